@@ -1,0 +1,82 @@
+// The debug and main consoles.
+#include "engine/core/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace {
+std::recursive_mutex& console_lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+}  // namespace
+
+TConsole::TConsole(const char* name) : m_name(name) {}
+
+void TConsole::Output(const char* fmt, ...) {
+    char small[1024];
+    va_list args;
+    va_start(args, fmt);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(small, sizeof small, fmt, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(copy);
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        va_end(copy);
+        Print(small);
+        return;
+    }
+    // Long messages are grown into a buffer of their own, never cut short.
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    std::vsnprintf(big.data(), big.size(), fmt, copy);
+    va_end(copy);
+    Print(big.data());
+}
+
+void TConsole::Print(const char* text) {
+    if (text == nullptr) return;
+    std::lock_guard<std::recursive_mutex> guard(console_lock());
+    if (m_capture != nullptr) m_capture->append(text);
+    if (m_file != nullptr) {
+        std::fputs(text, static_cast<FILE*>(m_file));
+        std::fflush(static_cast<FILE*>(m_file));
+    }
+    if (m_echo) std::fputs(text, stderr);
+}
+
+void TConsole::SetCapture(std::string* sink) {
+    std::lock_guard<std::recursive_mutex> guard(console_lock());
+    m_capture = sink;
+}
+
+bool TConsole::SetFile(const char* path) {
+    std::lock_guard<std::recursive_mutex> guard(console_lock());
+    if (m_file != nullptr) {
+        std::fclose(static_cast<FILE*>(m_file));
+        m_file = nullptr;
+    }
+    if (path == nullptr) return true;
+    m_file = std::fopen(path, "w");
+    return m_file != nullptr;
+}
+
+void TConsole::SetEcho(bool echo) {
+    std::lock_guard<std::recursive_mutex> guard(console_lock());
+    m_echo = echo;
+}
+
+TConsole& DebugConsole() {
+    static TConsole console("debug");
+    return console;
+}
+
+TConsole& MainConsole() {
+    static TConsole console("main");
+    return console;
+}

@@ -1,0 +1,4 @@
+// The runner's version text.
+#pragma once
+
+const char* Kilnary_VersionString();

@@ -1,0 +1,16 @@
+// Entry point of the kilnary executable.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/version.h"
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-version") == 0 || std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", Kilnary_VersionString());
+            return 0;
+        }
+    }
+    std::printf("%s\n", Kilnary_VersionString());
+    return 0;
+}

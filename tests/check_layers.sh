@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header its layer may not see:
+# SDL, GL or EGL under engine/ or game/; ImGui anywhere but engine/debug/.
+root="${1:-.}"
+status=0
+sources() {  # <dirs...>: the C and C++ files under them
+    find "$@" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) 2>/dev/null
+}
+check() {  # <description> <pattern> <files...>
+    local what="$1" pattern="$2"; shift 2
+    [ $# -eq 0 ] && return
+    local hits
+    hits=$(grep -nHE "$pattern" "$@")
+    if [ -n "$hits" ]; then
+        echo "forbidden include ($what):"
+        echo "$hits"
+        status=1
+    fi
+}
+mapfile -t engine_game < <(sources "$root/engine" "$root/game")
+check "SDL/GL/EGL in engine or game" \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL|GL/|GLES|EGL/|KHR/)' "${engine_game[@]}"
+mapfile -t not_debug < <(sources "$root/engine" "$root/game" "$root/platform" "$root/tools" | grep -v "^$root/engine/debug/")
+check "ImGui outside engine/debug" \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](imgui|implot)' "${not_debug[@]}"
+[ $status -eq 0 ] && echo "layering: ok"
+exit $status
