@@ -1,0 +1,46 @@
+// Environment and path texts, powers of two and the back end's "not offered" answer.
+#include "engine/core/common.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/memory_manager.h"
+
+namespace {
+char* copy_text(const char* text, size_t length) {
+    auto* block = static_cast<char*>(KNL_ALLOC(length + 1, true));
+    if (block != nullptr && length > 0) std::memcpy(block, text, length);
+    return block;
+}
+}  // namespace
+
+char* GetEnvUTF8(const char* name) {
+    if (name == nullptr) return nullptr;
+    // Linux keeps the environment as bytes; the engine treats them as UTF-8 throughout.
+    const char* value = std::getenv(name);
+    if (value == nullptr) return nullptr;
+    return copy_text(value, std::strlen(value));
+}
+
+char* Path_GetDirectory(const char* path, bool keep_separator) {
+    if (path == nullptr) return copy_text("", 0);
+    const char* last = nullptr;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') last = p;
+    }
+    if (last == nullptr) return copy_text("", 0);
+    size_t length = static_cast<size_t>(last - path) + (keep_separator ? 1 : 0);
+    return copy_text(path, length);
+}
+
+uint32_t NextPowerOfTwo(uint32_t n) {
+    n -= 1;
+    n |= n >> 1;
+    n |= n >> 2;
+    n |= n >> 4;
+    n |= n >> 8;
+    n |= n >> 16;
+    return n + 1;
+}
+
+bool StubReturnsFalse() { return false; }

@@ -1,0 +1,73 @@
+// Microsecond clock over CLOCK_MONOTONIC and the plain and accurate sleeps.
+#include "engine/core/timing.h"
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <sched.h>
+
+namespace {
+// The base is written once at start-up and read without a lock afterwards.
+std::atomic<int64_t> g_base_nanos{0};
+std::atomic<MessagePumpHook> g_pump{nullptr};
+std::atomic<int32_t> g_sleep_margin_ms{10};
+
+int64_t monotonic_nanos() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// One relative wait; interrupted waits resume for the time that is left.
+void wait_nanos(int64_t nanos) {
+    if (nanos <= 0) return;
+    timespec req{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
+    timespec rem{};
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &req, &rem) == EINTR) req = rem;
+}
+}  // namespace
+
+void Timing_Init() { g_base_nanos.store(monotonic_nanos(), std::memory_order_relaxed); }
+
+int64_t Timing_NowMicros() {
+    return (monotonic_nanos() - g_base_nanos.load(std::memory_order_relaxed)) / 1000;
+}
+
+int64_t Timing_ClampSleep(int64_t micros) {
+    if (micros <= 0) return 0;
+    return micros > k_timing_max_sleep_micros ? k_timing_max_sleep_micros : micros;
+}
+
+void Timing_Sleep(int64_t micros, bool accurate) {
+    micros = Timing_ClampSleep(micros);
+    if (micros == 0) return;
+    if (!accurate) {
+        wait_nanos(micros * 1000);
+        return;
+    }
+    int64_t start = Timing_NowMicros();
+    int64_t ms = (micros - static_cast<int64_t>(g_sleep_margin_ms.load()) * 1000) / 1000;
+    if (ms > 0) wait_nanos(ms * 1000000);
+    // The last stretch is spent pumping messages so the deadline is met on the clock, not on
+    // the scheduler's whim; a clock that goes back before the start ends the wait as well.
+    for (;;) {
+        MessagePumpHook pump = g_pump.load(std::memory_order_acquire);
+        if (pump != nullptr) {
+            pump();
+        } else {
+            sched_yield();
+        }
+        int64_t now = Timing_NowMicros();
+        if (now >= start + micros || now < start) break;
+    }
+}
+
+void Timing_SetMessagePump(MessagePumpHook hook) { g_pump.store(hook, std::memory_order_release); }
+MessagePumpHook Timing_GetMessagePump() { return g_pump.load(std::memory_order_acquire); }
+
+void Timing_SetSleepMargin(int32_t millis) { g_sleep_margin_ms.store(millis); }
+int32_t Timing_GetSleepMargin() { return g_sleep_margin_ms.load(); }
+
+void Sleep_Millis(int32_t millis) {
+    if (millis > 0) wait_nanos(static_cast<int64_t>(millis) * 1000000);
+}

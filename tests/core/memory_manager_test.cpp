@@ -1,0 +1,228 @@
+// Memory manager: size classes, heap headers, reallocation, aligned blocks and counters.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "engine/core/memory_manager.h"
+#include "engine/core/memory_pools.h"
+#include "tests/core/prestart_block.h"
+
+namespace {
+
+uint32_t word_at(const void* p, int offset) {
+    uint32_t v;
+    std::memcpy(&v, static_cast<const uint8_t*>(p) + offset, 4);
+    return v;
+}
+
+void* alloc(uint64_t n, bool clear = false) { return MemoryManager_Alloc(n, __FILE__, __LINE__, clear); }
+
+}  // namespace
+
+TEST(MemoryManager, ZeroBytesGivesNull) { EXPECT_EQ(alloc(0), nullptr); }
+
+// Sizes that land in a pool are never manager heap blocks; the others carry a header whose
+// recorded size is the request.
+TEST(MemoryManager, SizeClassBoundaries) {
+    struct Case {
+        uint64_t size;
+        bool pooled;
+    };
+    const Case cases[] = {{1, true},     {8, true},      {9, true},      {16, true},     {256, true},
+                          {512, true},   {513, false},   {1000, false},  {16383, false}, {16384, true},
+                          {16385, false}, {100000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        void* p = alloc(c.size, true);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(MemoryManager_IsBlock(p), !c.pooled);
+        if (!c.pooled) {
+            EXPECT_EQ(word_at(p, -24), static_cast<uint32_t>(c.size));
+            EXPECT_EQ(word_at(p, -20), 0xDEADC0DEu);
+            EXPECT_EQ(word_at(p, -16), 0xBAADB00Bu);
+        }
+        // The whole request is usable and cleared.
+        auto* bytes = static_cast<uint8_t*>(p);
+        for (uint64_t i = 0; i < c.size; ++i) ASSERT_EQ(bytes[i], 0) << i;
+        std::memset(p, 0xAB, c.size);
+        MemoryManager_Free(p);
+    }
+}
+
+// A pooled request reallocated to exactly its element size keeps its block; smaller or larger
+// sizes move to a new cleared block that keeps the old bytes.
+TEST(MemoryManager, ReallocKeepsOrMoves) {
+    auto* p = static_cast<uint8_t*>(alloc(10));
+    std::memcpy(p, "0123456789", 10);
+    EXPECT_EQ(MemoryManager_Realloc(p, 16, __FILE__, __LINE__), p);
+
+    auto* q = static_cast<uint8_t*>(MemoryManager_Realloc(p, 12, __FILE__, __LINE__));
+    ASSERT_NE(q, nullptr);
+    EXPECT_NE(q, p);
+    EXPECT_EQ(std::memcmp(q, "0123456789", 10), 0);
+
+    auto* r = static_cast<uint8_t*>(MemoryManager_Realloc(q, 4000, __FILE__, __LINE__));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(MemoryManager_IsBlock(r));
+    EXPECT_EQ(std::memcmp(r, "0123456789", 10), 0);
+    for (int i = 12; i < 4000; ++i) ASSERT_EQ(r[i], 0) << i;
+
+    EXPECT_EQ(MemoryManager_Realloc(r, 0, __FILE__, __LINE__), nullptr);
+
+    auto* fresh = static_cast<uint8_t*>(MemoryManager_Realloc(nullptr, 700, __FILE__, __LINE__));
+    ASSERT_NE(fresh, nullptr);
+    for (int i = 0; i < 700; ++i) ASSERT_EQ(fresh[i], 0) << i;
+    MemoryManager_Free(fresh);
+}
+
+TEST(MemoryManager, ReallocPtrStoresTheNewAddress) {
+    void* p = alloc(600);
+    void* old = p;
+    void* got = MemoryManager_ReallocPtr(&p, 2000, __FILE__, __LINE__);
+    EXPECT_EQ(got, p);
+    EXPECT_NE(p, old);
+    MemoryManager_Free(p);
+}
+
+TEST(MemoryManager, AlignedFromPoolDoesNotMove) {
+    void* p = MemoryManager_AllocAligned(100, 64, __FILE__, __LINE__);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+    EXPECT_FALSE(MemoryManager_IsBlock(p));  // a 256-byte pool element
+    MemoryManager_Free(p);
+}
+
+TEST(MemoryManager, AlignedFromHeapCarriesMarker) {
+    MemoryCounters before = MemoryManager_Counters();
+    // Several tries: the heap may hand out an already aligned address, which needs no marker.
+    for (uint64_t align : {64u, 128u, 4096u}) {
+        SCOPED_TRACE(align);
+        void* p = MemoryManager_AllocAligned(600, align, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % align, 0u);
+        EXPECT_TRUE(MemoryManager_IsBlock(p));
+        if (word_at(p, -8) == 0x1234ABCDu) {
+            EXPECT_NE(word_at(p, -4) & 0x80000000u, 0u);
+            EXPECT_LT(word_at(p, -4) & 0x7FFFFFFFu, align);
+        }
+        std::memset(p, 0x5A, 600);
+        MemoryManager_Free(p);
+    }
+    MemoryCounters after = MemoryManager_Counters();
+    EXPECT_EQ(after.current_bytes, before.current_bytes);
+    EXPECT_EQ(after.block_count, before.block_count);
+}
+
+TEST(MemoryManager, HeapCountersFollowAllocations) {
+    MemoryCounters before = MemoryManager_Counters();
+    void* p = alloc(5000);
+    MemoryCounters during = MemoryManager_Counters();
+    EXPECT_EQ(during.current_bytes, before.current_bytes + 5000);
+    EXPECT_EQ(during.block_count, before.block_count + 1);
+    EXPECT_GE(during.peak_bytes, during.current_bytes);
+    MemoryManager_Free(p);
+    MemoryCounters after = MemoryManager_Counters();
+    EXPECT_EQ(after.current_bytes, before.current_bytes);
+    EXPECT_EQ(after.block_count, before.block_count);
+}
+
+// The block made before the start came from the heap; freeing it now finds it by its header.
+TEST(MemoryManager, BlockFromBeforeStartFreesThroughHeader) {
+    ASSERT_NE(g_PreStartBlock, nullptr);
+    EXPECT_TRUE(MemoryManager_IsBlock(g_PreStartBlock));
+    MemoryCounters before = MemoryManager_Counters();
+    MemoryManager_Free(g_PreStartBlock);
+    g_PreStartBlock = nullptr;
+    MemoryCounters after = MemoryManager_Counters();
+    EXPECT_EQ(after.current_bytes + 100, before.current_bytes);
+}
+
+TEST(MemoryManager, ForeignPointerGoesBackToTheCHeap) {
+    void* p = std::malloc(64);
+    std::memset(p, 0, 64);
+    EXPECT_FALSE(MemoryManager_IsBlock(p));
+    MemoryManager_Free(p);  // must not crash or touch the counters
+    MemoryManager_Free(nullptr);
+}
+
+// The pool hands out the highest address of a new block first, and a freed element is reused.
+TEST(MemoryManager, PoolReusesFreedElements) {
+    void* a = alloc(40);
+    MemoryManager_Free(a);
+    void* b = alloc(33);
+    EXPECT_EQ(a, b);
+    MemoryManager_Free(b);
+}
+
+TEST(MemoryManager, PoolsSurviveManyThreads) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 5000; ++i) {
+                uint64_t size = 1 + static_cast<uint64_t>((i * 37 + t) % 700);
+                auto* p = static_cast<uint8_t*>(MemoryManager_Alloc(size, __FILE__, __LINE__, false));
+                p[0] = static_cast<uint8_t>(t);
+                p[size - 1] = static_cast<uint8_t>(t);
+                blocks.push_back(p);
+                if (i % 3 == 0) {
+                    MemoryManager_Free(blocks.front());
+                    blocks.erase(blocks.begin());
+                }
+            }
+            for (void* p : blocks) MemoryManager_Free(p);
+        });
+    }
+    for (auto& th : threads) th.join();
+    SUCCEED();
+}
+
+TEST(MemoryManager, ValueCellsComeBackThroughTheFrontCache) {
+    RValue_FreeCell(RValue_Alloc());  // makes sure the pool has a block
+    uint64_t free_before = RValue_PoolBytesFree();
+    void* cell = RValue_Alloc();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(RValue_PoolBytesFree(), free_before - 16);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(cell) % 16, 0u);
+    RValue_FreeCell(cell);
+    EXPECT_EQ(RValue_PoolBytesFree(), free_before);
+    EXPECT_EQ(RValue_Alloc(), cell);
+    RValue_FreeCell(cell);
+}
+
+TEST(MemoryManager, CheckingPoolRefusesForeignPointers) {
+    CBucketBase& stack = MemoryManager_StackPool();
+    void* own = stack.Alloc(true);
+    ASSERT_NE(own, nullptr);
+    int foreign = 0;
+    EXPECT_FALSE(stack.Free(&foreign));
+    EXPECT_TRUE(stack.Free(own));
+    stack.Check();  // every free entry lies inside the pool's blocks
+}
+
+TEST(MemoryManager, ReportStatsNamesItsFigures) {
+    std::vector<std::string> keys;
+    MemoryManager_ReportStats(
+        [](void* user, const char* key, uint64_t value) {
+            static_cast<std::vector<std::string>*>(user)->push_back(key);
+            EXPECT_NE(value, 0u);
+        },
+        &keys, true);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.front(), "totalUsed");
+}
+
+TEST(MemoryManager, ByteBufferGrowsByHalf) {
+    ByteBuffer buf{nullptr, 0, 0};
+    ASSERT_TRUE(ByteBuffer_Grow(&buf, 10));
+    EXPECT_EQ(buf.capacity, 15);
+    buf.used = 15;
+    std::memset(buf.data, 7, 15);
+    ASSERT_TRUE(ByteBuffer_Grow(&buf, 100));
+    EXPECT_EQ(buf.capacity, (15 + 100) * 3 / 2);
+    EXPECT_EQ(buf.data[14], 7);
+    std::free(buf.data);
+}
