@@ -1,0 +1,537 @@
+// The OpenGL 3.3 core device: state objects, buffers, textures, programs, offscreen targets, present.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gpu/gl33/gl33_context.h"
+#include "platform/gpu/gl33/gl33_device.h"
+#include "platform/gpu/gl33/gl33_maps.h"
+#include "platform/gpu/handle_pool.h"
+
+namespace platform::gpu {
+
+namespace {
+
+struct GlTexture {
+    GLuint name = 0;
+    GLuint fbo = 0;           // render targets: the framebuffer with this texture as colour 0
+    GLuint depth_stencil = 0; // render targets: 24-bit depth, 8-bit stencil
+    TextureDesc desc;
+};
+struct GlBuffer {
+    GLuint name = 0;
+    GLenum target = 0;
+    uint32_t size = 0;
+};
+struct GlProgram {
+    GLuint name = 0;
+    std::vector<VertexAttribute> attributes;
+    int stride = 0;
+};
+
+constexpr int k_constant_slots = 8;
+
+// What an unbound depth-stencil state means: depth test and write on, less, no stencil.
+DepthStencilDesc DefaultDepthStencil() {
+    DepthStencilDesc d;
+    d.depth_enable = true;
+    return d;
+}
+
+GLint BindingPoint(ShaderStage stage, int slot) { return (stage == ShaderStage::Vertex ? 0 : k_constant_slots) + slot; }
+
+}  // namespace
+
+class Gl33Device final : public IDevice {
+public:
+    explicit Gl33Device(std::unique_ptr<GlContext> context) : m_context(std::move(context)) {}
+    ~Gl33Device() override {
+        m_textures.ForEach([](GlTexture& t) { DeleteTexture(t); });
+        m_buffers.ForEach([](GlBuffer& b) { glDeleteBuffers(1, &b.name); });
+        m_samplers.ForEach([](GLuint& s) { glDeleteSamplers(1, &s); });
+        m_programs.ForEach([](GlProgram& p) { glDeleteProgram(p.name); });
+        if (m_scratch_fbo) glDeleteFramebuffers(1, &m_scratch_fbo);
+        if (m_vao) glDeleteVertexArrays(1, &m_vao);
+    }
+
+    bool Init(std::string* error) {
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        if (major * 10 + minor < 33) {
+            if (error) *error = "OpenGL 3.3 core is not available";
+            return false;
+        }
+        m_info.name = "gl33";
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        m_info.renderer = std::string(renderer ? renderer : "?") + " | " + (version ? version : "?") + " | " +
+                          m_context->Describe();
+        // Upper-left origin and a 0..1 depth range make viewports, scissors, texture rows and
+        // read-back rows line up with the engine's conventions without flipping anything.
+        auto clip_control = reinterpret_cast<void (*)(GLenum, GLenum)>(m_context->GetProcAddress("glClipControl"));
+        if (clip_control && (major * 10 + minor >= 45 || HasGlExtension("GL_ARB_clip_control"))) {
+            clip_control(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+            m_info.top_left_origin = true;
+        } else {
+            m_info.top_left_origin = false;
+        }
+        m_anisotropy = HasGlExtension("GL_ARB_texture_filter_anisotropic") ||
+                       HasGlExtension("GL_EXT_texture_filter_anisotropic");
+        SDL_DisplayMode mode;
+        if (m_context->HasWindow() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            m_info.display_width = mode.w;
+            m_info.display_height = mode.h;
+        }
+        glGenVertexArrays(1, &m_vao);
+        glBindVertexArray(m_vao);
+        glGenFramebuffers(1, &m_scratch_fbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glEnable(GL_SCISSOR_TEST);
+        m_context->DrawableSize(&m_swap_w, &m_swap_h);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    const DeviceInfo& Info() const override { return m_info; }
+
+    Result ResizeSwapChain(int width, int height) override {
+        // The window's drawable follows the window; only the recorded size changes here.
+        m_swap_w = width;
+        m_swap_h = height;
+        return Result::Ok;
+    }
+    void SwapChainSize(int* width, int* height) const override {
+        *width = m_swap_w;
+        *height = m_swap_h;
+    }
+
+    Result Present(TextureHandle frame, int sync_interval) override {
+        if (!m_context->HasWindow()) {
+            glFlush();
+            return Result::Ok;
+        }
+        int dw = 0, dh = 0;
+        m_context->DrawableSize(&dw, &dh);
+        if (GlTexture* t = m_textures.Get(frame); t && t->fbo) {
+            // The only flip: frame rows run top-down, the window's default framebuffer bottom-up.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glDisable(GL_SCISSOR_TEST);
+            glBlitFramebuffer(0, 0, t->desc.width, t->desc.height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                              (t->desc.width == dw && t->desc.height == dh) ? GL_NEAREST : GL_LINEAR);
+        }
+        m_context->SetSwapInterval(sync_interval);
+        m_context->Swap();
+        RestoreTarget();
+        ApplyRasterizer();
+        return glGetError() == GL_OUT_OF_MEMORY ? Result::Failed : Result::Ok;
+    }
+
+    BlendStateHandle CreateBlendState(const BlendDesc& d) override { return m_blend.Add(d); }
+    DepthStencilStateHandle CreateDepthStencilState(const DepthStencilDesc& d) override { return m_depth.Add(d); }
+    RasterizerStateHandle CreateRasterizerState(const RasterizerDesc& d) override { return m_raster.Add(d); }
+    SamplerHandle CreateSampler(const SamplerDesc& d) override {
+        GLuint s = 0;
+        glGenSamplers(1, &s);
+        ApplySamplerDesc(s, d, m_anisotropy);
+        return m_samplers.Add(s);
+    }
+    void Release(BlendStateHandle h) override { m_blend.Remove(h); }
+    void Release(DepthStencilStateHandle h) override { m_depth.Remove(h); }
+    void Release(RasterizerStateHandle h) override { m_raster.Remove(h); }
+    void Release(SamplerHandle h) override {
+        if (GLuint* s = m_samplers.Get(h)) glDeleteSamplers(1, s);
+        m_samplers.Remove(h);
+    }
+
+    void BindBlendState(BlendStateHandle h, const float factor[4], uint32_t) override {
+        const BlendDesc* d = m_blend.Get(h);
+        m_cur_blend = d ? *d : BlendDesc{};
+        std::memcpy(m_blend_factor, factor, sizeof m_blend_factor);
+        ApplyBlend();
+    }
+    void BindDepthStencilState(DepthStencilStateHandle h, uint32_t ref) override {
+        const DepthStencilDesc* d = m_depth.Get(h);
+        m_cur_depth = d ? *d : DefaultDepthStencil();
+        m_stencil_ref = ref;
+        ApplyDepthStencil();
+    }
+    void BindRasterizerState(RasterizerStateHandle h) override {
+        const RasterizerDesc* d = m_raster.Get(h);
+        m_cur_raster = d ? *d : RasterizerDesc{FillMode::Solid, CullMode::Back, false, true, false};
+        ApplyRasterizer();
+    }
+    void BindSamplers(int first, int count, const SamplerHandle* samplers) override {
+        for (int i = 0; i < count; ++i) {
+            const GLuint* s = m_samplers.Get(samplers[i]);
+            glBindSampler(first + i, s ? *s : 0);
+        }
+    }
+
+    BufferHandle CreateBuffer(BufferKind kind, uint32_t size, const void* data) override {
+        GlBuffer b;
+        b.target = kind == BufferKind::Vertex ? GL_ARRAY_BUFFER
+                   : kind == BufferKind::Index ? GL_ELEMENT_ARRAY_BUFFER : GL_UNIFORM_BUFFER;
+        b.size = size;
+        glGenBuffers(1, &b.name);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, b.name);
+        glBufferData(GL_COPY_WRITE_BUFFER, size, data, GL_DYNAMIC_DRAW);
+        return m_buffers.Add(b);
+    }
+    void UpdateBuffer(BufferHandle h, uint32_t offset, const void* data, uint32_t size) override {
+        GlBuffer* b = m_buffers.Get(h);
+        if (!b || offset > b->size || size > b->size - offset) return;
+        glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+        glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data);
+    }
+    void Release(BufferHandle h) override {
+        if (GlBuffer* b = m_buffers.Get(h)) {
+            if (h == m_vertex_buffer) m_vertex_buffer = {};
+            glDeleteBuffers(1, &b->name);
+        }
+        m_buffers.Remove(h);
+    }
+    void BindConstantBuffer(ShaderStage stage, int slot, BufferHandle h) override {
+        if (slot < 0 || slot >= k_constant_slots) return;
+        const GlBuffer* b = m_buffers.Get(h);
+        glBindBufferBase(GL_UNIFORM_BUFFER, BindingPoint(stage, slot), b ? b->name : 0);
+    }
+    void BindVertexBuffer(BufferHandle h) override {
+        m_vertex_buffer = h;
+        m_layout_dirty = true;
+    }
+
+    TextureHandle CreateTexture(const TextureDesc& desc, const void* pixels) override {
+        if (desc.width <= 0 || desc.height <= 0) return {};
+        GlTexture t;
+        t.desc = desc;
+        const GlFormat f = MapFormat(desc.format);
+        glGenTextures(1, &t.name);
+        glBindTexture(GL_TEXTURE_2D, t.name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, f.internal, desc.width, desc.height, 0, f.format, f.type, pixels);
+        if (!pixels) ZeroTexture(t);
+        if (desc.render_target) {
+            glGenRenderbuffers(1, &t.depth_stencil);
+            glBindRenderbuffer(GL_RENDERBUFFER, t.depth_stencil);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, desc.width, desc.height);
+            glGenFramebuffers(1, &t.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth_stencil);
+            const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            RestoreTarget();
+            if (!complete) {
+                DeleteTexture(t);
+                return {};
+            }
+        }
+        RebindStage0();
+        return m_textures.Add(t);
+    }
+    void Release(TextureHandle h) override {
+        if (GlTexture* t = m_textures.Get(h)) {
+            if (h == m_target) {
+                m_target = {};
+                RestoreTarget();
+            }
+            DeleteTexture(*t);
+        }
+        m_textures.Remove(h);
+    }
+    bool TextureSize(TextureHandle h, int* w, int* ht, TextureFormat* f) const override {
+        const GlTexture* t = m_textures.Get(h);
+        if (!t) return false;
+        if (w) *w = t->desc.width;
+        if (ht) *ht = t->desc.height;
+        if (f) *f = t->desc.format;
+        return true;
+    }
+    void WriteTexture(TextureHandle h, int x, int y, int w, int ht, const void* pixels) override {
+        GlTexture* t = m_textures.Get(h);
+        if (!t || !InBounds(*t, x, y, w, ht)) return;
+        const GlFormat f = MapFormat(t->desc.format);
+        glBindTexture(GL_TEXTURE_2D, t->name);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, ht, f.format, f.type, pixels);
+        RebindStage0();
+    }
+    bool ReadTexture(TextureHandle h, int x, int y, int w, int ht, void* out) override {
+        GlTexture* t = m_textures.Get(h);
+        if (!t || !InBounds(*t, x, y, w, ht)) return false;
+        const GlFormat f = MapFormat(t->desc.format);
+        if (t->fbo) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+        } else {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m_scratch_fbo);
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->name, 0);
+        }
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        // Row 0 of a texture is its top row, so the rows come out top first.
+        glReadPixels(x, y, w, ht, f.format, f.type, out);
+        RestoreTarget();
+        return glGetError() == GL_NO_ERROR;
+    }
+    void BindTexture(int stage, TextureHandle h) override {
+        if (stage < 0 || stage >= 8) return;
+        const GlTexture* t = m_textures.Get(h);
+        m_stage_textures[stage] = t ? t->name : 0;
+        glActiveTexture(GL_TEXTURE0 + stage);
+        glBindTexture(GL_TEXTURE_2D, m_stage_textures[stage]);
+        glActiveTexture(GL_TEXTURE0);
+    }
+    void SetRenderTarget(TextureHandle h) override {
+        const GlTexture* t = m_textures.Get(h);
+        m_target = (t && t->fbo) ? h : TextureHandle{};
+        RestoreTarget();
+    }
+
+    ProgramHandle CreateProgram(const ProgramDesc& desc, std::string* error) override {
+        GLuint vs = Compile(GL_VERTEX_SHADER, desc.vertex_source, error);
+        GLuint ps = vs ? Compile(GL_FRAGMENT_SHADER, desc.pixel_source, error) : 0;
+        if (!vs || !ps) {
+            if (vs) glDeleteShader(vs);
+            return {};
+        }
+        GLuint p = glCreateProgram();
+        glAttachShader(p, vs);
+        glAttachShader(p, ps);
+        for (size_t i = 0; i < desc.attributes.size(); ++i)
+            glBindAttribLocation(p, GLuint(i), desc.attributes[i].name);
+        glLinkProgram(p);
+        glDeleteShader(vs);
+        glDeleteShader(ps);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            if (error) *error = InfoLog(p, true);
+            glDeleteProgram(p);
+            return {};
+        }
+        // Constant buffers and texture stages are found by name, as the engine names them.
+        char name[32];
+        for (int slot = 0; slot < k_constant_slots; ++slot) {
+            for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Pixel}) {
+                std::snprintf(name, sizeof name, "%s_cb%d", stage == ShaderStage::Vertex ? "vs" : "ps", slot);
+                GLuint block = glGetUniformBlockIndex(p, name);
+                if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, BindingPoint(stage, slot));
+            }
+        }
+        glUseProgram(p);
+        for (int stage = 0; stage < 8; ++stage) {
+            std::snprintf(name, sizeof name, "tex%d", stage);
+            GLint loc = glGetUniformLocation(p, name);
+            if (loc >= 0) glUniform1i(loc, stage);
+        }
+        const GlProgram* cur = m_programs.Get(m_program);
+        glUseProgram(cur ? cur->name : 0);
+        return m_programs.Add(GlProgram{p, desc.attributes, desc.stride});
+    }
+    void Release(ProgramHandle h) override {
+        if (GlProgram* p = m_programs.Get(h)) glDeleteProgram(p->name);
+        m_programs.Remove(h);
+    }
+    void BindProgram(ProgramHandle h) override {
+        const GlProgram* p = m_programs.Get(h);
+        m_program = p ? h : ProgramHandle{};
+        glUseProgram(p ? p->name : 0);
+        m_layout_dirty = true;
+    }
+
+    void SetViewport(const Viewport& vp) override {
+        glViewport(GLint(vp.x), GLint(vp.y), GLsizei(vp.width), GLsizei(vp.height));
+        glDepthRangef(vp.min_depth, vp.max_depth);
+    }
+    void SetScissor(const Rect& r) override {
+        glScissor(r.left, r.top, r.right - r.left > 0 ? r.right - r.left : 0,
+                  r.bottom - r.top > 0 ? r.bottom - r.top : 0);
+    }
+    void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) override {
+        // A clear covers the whole target whatever the scissor and write masks say.
+        GLbitfield bits = 0;
+        glDisable(GL_SCISSOR_TEST);
+        if (flags & k_clear_colour) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+            bits |= GL_COLOR_BUFFER_BIT;
+        }
+        if (flags & k_clear_depth) {
+            glDepthMask(GL_TRUE);
+            glClearDepth(depth);
+            bits |= GL_DEPTH_BUFFER_BIT;
+        }
+        if (flags & k_clear_stencil) {
+            glStencilMask(0xFF);
+            glClearStencil(stencil);
+            bits |= GL_STENCIL_BUFFER_BIT;
+        }
+        if (bits) glClear(bits);
+        ApplyBlend();
+        ApplyDepthStencil();
+        ApplyRasterizer();
+    }
+    void Draw(Primitive primitive, int first, int count) override {
+        const GlProgram* p = m_programs.Get(m_program);
+        const GlBuffer* vb = m_buffers.Get(m_vertex_buffer);
+        if (!p || !vb || count <= 0) return;
+        if (m_layout_dirty) {
+            glBindBuffer(GL_ARRAY_BUFFER, vb->name);
+            for (GLuint i = 0; i < 16; ++i) {
+                if (i < p->attributes.size()) {
+                    const VertexAttribute& a = p->attributes[i];
+                    glEnableVertexAttribArray(i);
+                    glVertexAttribPointer(i, a.components, a.type == AttributeType::Float ? GL_FLOAT : GL_UNSIGNED_BYTE,
+                                          a.type == AttributeType::UByteNorm, p->stride,
+                                          reinterpret_cast<const void*>(intptr_t(a.offset)));
+                } else {
+                    glDisableVertexAttribArray(i);
+                }
+            }
+            m_layout_dirty = false;
+        }
+        glDrawArrays(MapPrimitive(primitive), first, count);
+    }
+    void Finish() override { glFinish(); }
+
+private:
+    bool HasGlExtension(const char* name) const {
+        GLint n = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+        for (GLint i = 0; i < n; ++i)
+            if (std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i)), name) == 0) return true;
+        return false;
+    }
+    static void DeleteTexture(GlTexture& t) {
+        if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+        if (t.depth_stencil) glDeleteRenderbuffers(1, &t.depth_stencil);
+        if (t.name) glDeleteTextures(1, &t.name);
+        t = GlTexture{};
+    }
+    static bool InBounds(const GlTexture& t, int x, int y, int w, int h) {
+        return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= t.desc.width && y + h <= t.desc.height;
+    }
+    void ZeroTexture(const GlTexture& t) {
+        const GlFormat f = MapFormat(t.desc.format);
+        std::vector<uint8_t> zeros(size_t(t.desc.width) * t.desc.height * FormatBytesPerPixel(t.desc.format));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.desc.width, t.desc.height, f.format, f.type, zeros.data());
+    }
+    void RebindStage0() { glBindTexture(GL_TEXTURE_2D, m_stage_textures[0]); }
+    void RestoreTarget() {
+        const GlTexture* t = m_textures.Get(m_target);
+        glBindFramebuffer(GL_FRAMEBUFFER, t ? t->fbo : 0);
+    }
+    void ApplyBlend() {
+        const BlendDesc& d = m_cur_blend;
+        if (d.enable) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+        glBlendFuncSeparate(MapBlend(d.src), MapBlend(d.dest), MapBlend(d.src_alpha), MapBlend(d.dest_alpha));
+        glBlendEquationSeparate(MapBlendOp(d.op), MapBlendOp(d.op_alpha));
+        glBlendColor(m_blend_factor[0], m_blend_factor[1], m_blend_factor[2], m_blend_factor[3]);
+        glColorMask(d.write_mask & 1, (d.write_mask >> 1) & 1, (d.write_mask >> 2) & 1, (d.write_mask >> 3) & 1);
+    }
+    void ApplyDepthStencil() {
+        const DepthStencilDesc& d = m_cur_depth;
+        // Without a depth test no depth is written either (GL does the same when the test is off).
+        if (d.depth_enable) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+        glDepthFunc(MapComparison(d.depth_func));
+        glDepthMask(d.depth_write ? GL_TRUE : GL_FALSE);
+        if (d.stencil_enable) glEnable(GL_STENCIL_TEST); else glDisable(GL_STENCIL_TEST);
+        const StencilFaceDesc* faces[2] = {&d.front, &d.back};
+        const GLenum gl_faces[2] = {GL_FRONT, GL_BACK};
+        for (int i = 0; i < 2; ++i) {
+            // GL names faces by its own winding; our front is the rasterizer's front.
+            const StencilFaceDesc& f = *faces[i];
+            glStencilFuncSeparate(gl_faces[i], MapComparison(f.func), GLint(m_stencil_ref & 0xFF), d.stencil_read_mask);
+            glStencilOpSeparate(gl_faces[i], MapStencilOp(f.fail), MapStencilOp(f.depth_fail), MapStencilOp(f.pass));
+        }
+        glStencilMask(d.stencil_write_mask);
+    }
+    void ApplyRasterizer() {
+        const RasterizerDesc& d = m_cur_raster;
+        glPolygonMode(GL_FRONT_AND_BACK, d.fill == FillMode::Wireframe ? GL_LINE : GL_FILL);
+        if (d.cull == CullMode::None) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(d.cull == CullMode::Front ? GL_FRONT : GL_BACK);
+        }
+        glFrontFace(FrontFaceWinding(d.front_ccw, m_info.top_left_origin));
+        if (d.depth_clip) glDisable(GL_DEPTH_CLAMP); else glEnable(GL_DEPTH_CLAMP);
+        if (d.scissor) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
+    }
+    static GLuint Compile(GLenum kind, const std::string& source, std::string* error) {
+        GLuint s = glCreateShader(kind);
+        const char* text = source.c_str();
+        glShaderSource(s, 1, &text, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            if (error) *error = InfoLog(s, false);
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+    static std::string InfoLog(GLuint object, bool program) {
+        char log[2048] = {};
+        if (program)
+            glGetProgramInfoLog(object, sizeof log, nullptr, log);
+        else
+            glGetShaderInfoLog(object, sizeof log, nullptr, log);
+        return log;
+    }
+
+    std::unique_ptr<GlContext> m_context;
+    DeviceInfo m_info;
+    bool m_anisotropy = false;
+    GLuint m_vao = 0, m_scratch_fbo = 0;
+    int m_swap_w = 0, m_swap_h = 0;
+    TextureHandle m_target;
+    ProgramHandle m_program;
+    BufferHandle m_vertex_buffer;
+    bool m_layout_dirty = true;
+    GLuint m_stage_textures[8] = {};
+    BlendDesc m_cur_blend;
+    float m_blend_factor[4] = {};
+    DepthStencilDesc m_cur_depth = DefaultDepthStencil();
+    uint32_t m_stencil_ref = 0;
+    RasterizerDesc m_cur_raster{FillMode::Solid, CullMode::Back, false, true, false};
+    HandlePool<BlendStateHandle, BlendDesc> m_blend;
+    HandlePool<DepthStencilStateHandle, DepthStencilDesc> m_depth;
+    HandlePool<RasterizerStateHandle, RasterizerDesc> m_raster;
+    HandlePool<SamplerHandle, GLuint> m_samplers;
+    HandlePool<BufferHandle, GlBuffer> m_buffers;
+    HandlePool<TextureHandle, GlTexture> m_textures;
+    HandlePool<ProgramHandle, GlProgram> m_programs;
+};
+
+std::unique_ptr<IDevice> CreateGl33HeadlessDevice(std::string* error) {
+    auto context = CreateEglSurfacelessContext(error);
+    if (!context) return nullptr;
+    auto device = std::make_unique<Gl33Device>(std::move(context));
+    if (!device->Init(error)) return nullptr;
+    return device;
+}
+
+void Gl33_PrepareWindowAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The window's own buffer is only a blit destination; depth and stencil live in the targets.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
+std::unique_ptr<IDevice> CreateGl33WindowDevice(void* sdl_window, std::string* error) {
+    auto context = CreateSdlWindowContext(sdl_window, error);
+    if (!context) return nullptr;
+    auto device = std::make_unique<Gl33Device>(std::move(context));
+    if (!device->Init(error)) return nullptr;
+    return device;
+}
+
+}  // namespace platform::gpu

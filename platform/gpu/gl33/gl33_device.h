@@ -1,0 +1,21 @@
+// Factories of the OpenGL 3.3 core device: headless over EGL without a surface, or on an SDL2 window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/gpu/gpu.h"
+
+namespace platform::gpu {
+
+// A device on a surfaceless EGL context (Mesa's software renderer where there is no GPU).
+// Null, with *error set, when no OpenGL 3.3 core context can be made.
+std::unique_ptr<IDevice> CreateGl33HeadlessDevice(std::string* error);
+
+// Sets the SDL GL attributes a window must be created with (core 3.3, double-buffered);
+// call before creating the SDL window with SDL_WINDOW_OPENGL.
+void Gl33_PrepareWindowAttributes();
+// A device on an SDL_Window (passed as an opaque pointer) made with SDL_WINDOW_OPENGL.
+std::unique_ptr<IDevice> CreateGl33WindowDevice(void* sdl_window, std::string* error);
+
+}  // namespace platform::gpu

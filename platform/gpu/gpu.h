@@ -1,0 +1,226 @@
+// The graphics device interface the engine draws through, in engine types; back ends are gl33/ and null.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::gpu {
+
+// A typed handle: a slot index plus the slot's generation when the object was made. Index 0 is
+// the null handle; a stale handle (generation no longer matching) is ignored by every call.
+template <class Tag>
+struct Handle {
+    uint32_t index = 0;
+    uint32_t generation = 0;
+    explicit operator bool() const { return index != 0; }
+    bool operator==(const Handle&) const = default;
+};
+using TextureHandle = Handle<struct TextureTag>;
+using SamplerHandle = Handle<struct SamplerTag>;
+using BlendStateHandle = Handle<struct BlendStateTag>;
+using DepthStencilStateHandle = Handle<struct DepthStencilStateTag>;
+using RasterizerStateHandle = Handle<struct RasterizerStateTag>;
+using BufferHandle = Handle<struct BufferTag>;
+using ProgramHandle = Handle<struct ProgramTag>;
+
+// The enumerations carry the numbering the engine's state tables are written in, so the engine
+// can hand values straight through; each back end maps them to its own API.
+enum class BlendFactor : uint8_t {
+    Zero = 1, One = 2, SrcColor = 3, InvSrcColor = 4, SrcAlpha = 5, InvSrcAlpha = 6,
+    DestAlpha = 7, InvDestAlpha = 8, DestColor = 9, InvDestColor = 10, SrcAlphaSat = 11,
+    BlendFactor = 14, InvBlendFactor = 15
+};
+enum class BlendOp : uint8_t { Add = 1, Subtract = 2, RevSubtract = 3, Min = 4, Max = 5 };
+enum class Comparison : uint8_t {
+    Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, NotEqual = 6, GreaterEqual = 7, Always = 8
+};
+enum class StencilOp : uint8_t {
+    Keep = 1, Zero = 2, Replace = 3, IncrSat = 4, DecrSat = 5, Invert = 6, Incr = 7, Decr = 8
+};
+enum class FillMode : uint8_t { Wireframe = 2, Solid = 3 };
+enum class CullMode : uint8_t { None = 1, Front = 2, Back = 3 };
+enum class TextureAddress : uint8_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4 };
+
+// Sampler filter bits: mip linear, magnification linear, minification linear; or anisotropic.
+constexpr uint32_t k_filter_mip_linear = 0x1;
+constexpr uint32_t k_filter_mag_linear = 0x4;
+constexpr uint32_t k_filter_min_linear = 0x10;
+constexpr uint32_t k_filter_anisotropic = 0x55;
+
+struct BlendDesc {
+    bool enable = false;
+    BlendFactor src = BlendFactor::One, dest = BlendFactor::Zero;
+    BlendOp op = BlendOp::Add;
+    BlendFactor src_alpha = BlendFactor::One, dest_alpha = BlendFactor::Zero;
+    BlendOp op_alpha = BlendOp::Add;
+    uint8_t write_mask = 15;  // bit 0 red, 1 green, 2 blue, 3 alpha
+    bool operator==(const BlendDesc&) const = default;
+};
+
+struct StencilFaceDesc {
+    StencilOp fail = StencilOp::Keep, depth_fail = StencilOp::Keep, pass = StencilOp::Keep;
+    Comparison func = Comparison::Always;
+    bool operator==(const StencilFaceDesc&) const = default;
+};
+
+struct DepthStencilDesc {
+    bool depth_enable = false;
+    bool depth_write = true;
+    Comparison depth_func = Comparison::Less;
+    bool stencil_enable = false;
+    uint8_t stencil_read_mask = 0xFF, stencil_write_mask = 0xFF;
+    StencilFaceDesc front, back;
+    bool operator==(const DepthStencilDesc&) const = default;
+};
+
+// Front faces are those wound clockwise on screen (y down) unless front_ccw is set.
+struct RasterizerDesc {
+    FillMode fill = FillMode::Solid;
+    CullMode cull = CullMode::None;
+    bool front_ccw = false;
+    bool depth_clip = true;
+    bool scissor = true;
+    bool operator==(const RasterizerDesc&) const = default;
+};
+
+struct SamplerDesc {
+    uint32_t filter = k_filter_mag_linear | k_filter_min_linear;
+    TextureAddress address_u = TextureAddress::Clamp, address_v = TextureAddress::Clamp,
+                   address_w = TextureAddress::Clamp;
+    float mip_bias = 0.0f;
+    uint32_t max_anisotropy = 1;
+    Comparison comparison = Comparison::Never;
+    float min_lod = 0.0f, max_lod = 16.0f;
+    bool operator==(const SamplerDesc&) const = default;
+};
+
+enum class TextureFormat : uint8_t { Rgba8, R8, Rg8, Rgba16F, R16F, R32F, Rgba32F };
+// Bytes per pixel of a format.
+int FormatBytesPerPixel(TextureFormat format);
+
+struct TextureDesc {
+    int width = 0, height = 0;
+    TextureFormat format = TextureFormat::Rgba8;
+    // A render target carries its own 24-bit depth and 8-bit stencil buffer.
+    bool render_target = false;
+};
+
+enum class BufferKind : uint8_t { Vertex, Index, Constant };
+enum class ShaderStage : uint8_t { Vertex, Pixel };
+enum class Primitive : uint8_t { PointList = 1, LineList, LineStrip, TriangleList, TriangleStrip, TriangleFan };
+enum class AttributeType : uint8_t { Float, UByteNorm };
+
+struct VertexAttribute {
+    const char* name;  // the input's name in the vertex program
+    AttributeType type;
+    int components;
+    int offset;
+};
+
+// Programs are written in the back end's shading language. Constant buffers are uniform
+// blocks named vs_cb<slot> and ps_cb<slot>; textures are samplers named tex<stage>.
+struct ProgramDesc {
+    std::string vertex_source;
+    std::string pixel_source;
+    std::vector<VertexAttribute> attributes;
+    int stride = 0;
+};
+
+struct Viewport {
+    float x = 0, y = 0, width = 0, height = 0, min_depth = 0, max_depth = 1;
+};
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+constexpr uint32_t k_clear_colour = 1, k_clear_depth = 2, k_clear_stencil = 4;
+
+enum class Result : uint8_t { Ok, DeviceRemoved, DeviceReset, InvalidCall, Failed };
+
+struct DeviceInfo {
+    std::string name;      // back end, e.g. "gl33" or "null"
+    std::string renderer;  // what drives it
+    bool top_left_origin = true;  // false when the back end flips in its projection instead
+    int display_width = 0, display_height = 0;
+};
+
+// One device with its immediate context. Coordinates are top-left based everywhere: viewport,
+// scissor, texture rows and read-back rows start at the top, as the engine's conventions want.
+// All calls are made on the main thread.
+class IDevice {
+public:
+    virtual ~IDevice() = default;
+    virtual const DeviceInfo& Info() const = 0;
+
+    // Swap chain: the window's back buffer (none for a headless device).
+    virtual Result ResizeSwapChain(int width, int height) = 0;
+    virtual void SwapChainSize(int* width, int* height) const = 0;
+    // Copies the frame texture onto the back buffer scaled to it, then shows it. Interval 0
+    // presents at once, 1 waits for the next vertical blank where the back end can.
+    virtual Result Present(TextureHandle frame, int sync_interval) = 0;
+
+    // State objects, made from descriptions and bound whole.
+    virtual BlendStateHandle CreateBlendState(const BlendDesc& desc) = 0;
+    virtual DepthStencilStateHandle CreateDepthStencilState(const DepthStencilDesc& desc) = 0;
+    virtual RasterizerStateHandle CreateRasterizerState(const RasterizerDesc& desc) = 0;
+    virtual SamplerHandle CreateSampler(const SamplerDesc& desc) = 0;
+    virtual void Release(BlendStateHandle h) = 0;
+    virtual void Release(DepthStencilStateHandle h) = 0;
+    virtual void Release(RasterizerStateHandle h) = 0;
+    virtual void Release(SamplerHandle h) = 0;
+    virtual void BindBlendState(BlendStateHandle h, const float factor[4], uint32_t sample_mask) = 0;
+    virtual void BindDepthStencilState(DepthStencilStateHandle h, uint32_t stencil_ref) = 0;
+    virtual void BindRasterizerState(RasterizerStateHandle h) = 0;
+    // Binds samplers first .. first + count - 1 of the pixel stage.
+    virtual void BindSamplers(int first, int count, const SamplerHandle* samplers) = 0;
+
+    // Buffers. Constant buffers bind to a stage and slot.
+    virtual BufferHandle CreateBuffer(BufferKind kind, uint32_t size, const void* data) = 0;
+    virtual void UpdateBuffer(BufferHandle h, uint32_t offset, const void* data, uint32_t size) = 0;
+    virtual void Release(BufferHandle h) = 0;
+    virtual void BindConstantBuffer(ShaderStage stage, int slot, BufferHandle h) = 0;
+    virtual void BindVertexBuffer(BufferHandle h) = 0;
+
+    // Textures: pixels rows from the top, tightly packed; null pixels leave them zero.
+    virtual TextureHandle CreateTexture(const TextureDesc& desc, const void* pixels) = 0;
+    virtual void Release(TextureHandle h) = 0;
+    virtual bool TextureSize(TextureHandle h, int* width, int* height, TextureFormat* format) const = 0;
+    virtual void WriteTexture(TextureHandle h, int x, int y, int width, int height, const void* pixels) = 0;
+    // Copies a rectangle, already inside the texture, into out (rows from the top, packed).
+    virtual bool ReadTexture(TextureHandle h, int x, int y, int width, int height, void* out) = 0;
+    virtual void BindTexture(int stage, TextureHandle h) = 0;
+    // Makes a render-target texture the target of drawing and clears; null unbinds.
+    virtual void SetRenderTarget(TextureHandle h) = 0;
+
+    virtual ProgramHandle CreateProgram(const ProgramDesc& desc, std::string* error) = 0;
+    virtual void Release(ProgramHandle h) = 0;
+    virtual void BindProgram(ProgramHandle h) = 0;
+
+    virtual void SetViewport(const Viewport& vp) = 0;
+    virtual void SetScissor(const Rect& r) = 0;
+    // Clears the whole current target (viewport and scissor do not limit it).
+    virtual void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) = 0;
+    virtual void Draw(Primitive primitive, int first_vertex, int vertex_count) = 0;
+    // Waits until the device has done everything submitted.
+    virtual void Finish() = 0;
+};
+
+// The null device: accepts every call, keeps objects and texture pixels in memory (so writes
+// read back) but draws nothing. Deterministic and threadless.
+class NullDevice;
+std::unique_ptr<IDevice> CreateNullDevice(int display_width = 1920, int display_height = 1080);
+
+// Test support for the null device: the next Present answers this result (once).
+void NullDevice_FailNextPresent(IDevice& device, Result result);
+// Counters of the null device: objects alive, presents done.
+struct NullDeviceStats {
+    int live_objects = 0;
+    int presents = 0;
+    int draws = 0;
+    int clears = 0;
+};
+NullDeviceStats NullDevice_Stats(const IDevice& device);
+
+}  // namespace platform::gpu

@@ -1,0 +1,178 @@
+// The null graphics device: keeps objects and texture pixels, draws nothing, presents nowhere.
+#include <cstring>
+
+#include "platform/gpu/gpu.h"
+#include "platform/gpu/handle_pool.h"
+
+namespace platform::gpu {
+
+namespace {
+
+struct NullTexture {
+    TextureDesc desc;
+    std::vector<uint8_t> pixels;
+};
+struct NullBuffer {
+    BufferKind kind = BufferKind::Vertex;
+    std::vector<uint8_t> bytes;
+};
+
+}  // namespace
+
+class NullDevice final : public IDevice {
+public:
+    NullDevice(int display_width, int display_height) {
+        m_info.name = "null";
+        m_info.renderer = "null device (draws nothing)";
+        m_info.display_width = display_width;
+        m_info.display_height = display_height;
+    }
+
+    const DeviceInfo& Info() const override { return m_info; }
+    Result ResizeSwapChain(int width, int height) override {
+        m_swap_w = width;
+        m_swap_h = height;
+        return Result::Ok;
+    }
+    void SwapChainSize(int* width, int* height) const override {
+        *width = m_swap_w;
+        *height = m_swap_h;
+    }
+    Result Present(TextureHandle, int) override {
+        Result r = m_next_present;
+        m_next_present = Result::Ok;
+        if (r == Result::Ok) ++m_stats.presents;
+        return r;
+    }
+
+    BlendStateHandle CreateBlendState(const BlendDesc& d) override { return m_blend.Add(d); }
+    DepthStencilStateHandle CreateDepthStencilState(const DepthStencilDesc& d) override { return m_depth.Add(d); }
+    RasterizerStateHandle CreateRasterizerState(const RasterizerDesc& d) override { return m_raster.Add(d); }
+    SamplerHandle CreateSampler(const SamplerDesc& d) override { return m_samplers.Add(d); }
+    void Release(BlendStateHandle h) override { m_blend.Remove(h); }
+    void Release(DepthStencilStateHandle h) override { m_depth.Remove(h); }
+    void Release(RasterizerStateHandle h) override { m_raster.Remove(h); }
+    void Release(SamplerHandle h) override { m_samplers.Remove(h); }
+    void BindBlendState(BlendStateHandle, const float*, uint32_t) override {}
+    void BindDepthStencilState(DepthStencilStateHandle, uint32_t) override {}
+    void BindRasterizerState(RasterizerStateHandle) override {}
+    void BindSamplers(int, int, const SamplerHandle*) override {}
+
+    BufferHandle CreateBuffer(BufferKind kind, uint32_t size, const void* data) override {
+        NullBuffer b;
+        b.kind = kind;
+        b.bytes.resize(size);
+        if (data && size) std::memcpy(b.bytes.data(), data, size);
+        return m_buffers.Add(std::move(b));
+    }
+    void UpdateBuffer(BufferHandle h, uint32_t offset, const void* data, uint32_t size) override {
+        NullBuffer* b = m_buffers.Get(h);
+        if (!b || offset > b->bytes.size() || size > b->bytes.size() - offset) return;
+        std::memcpy(b->bytes.data() + offset, data, size);
+    }
+    void Release(BufferHandle h) override { m_buffers.Remove(h); }
+    void BindConstantBuffer(ShaderStage, int, BufferHandle) override {}
+    void BindVertexBuffer(BufferHandle) override {}
+
+    TextureHandle CreateTexture(const TextureDesc& desc, const void* pixels) override {
+        if (desc.width <= 0 || desc.height <= 0) return {};
+        NullTexture t;
+        t.desc = desc;
+        size_t bytes = size_t(desc.width) * desc.height * FormatBytesPerPixel(desc.format);
+        t.pixels.assign(bytes, 0);
+        if (pixels) std::memcpy(t.pixels.data(), pixels, bytes);
+        return m_textures.Add(std::move(t));
+    }
+    void Release(TextureHandle h) override { m_textures.Remove(h); }
+    bool TextureSize(TextureHandle h, int* w, int* ht, TextureFormat* f) const override {
+        const NullTexture* t = m_textures.Get(h);
+        if (!t) return false;
+        if (w) *w = t->desc.width;
+        if (ht) *ht = t->desc.height;
+        if (f) *f = t->desc.format;
+        return true;
+    }
+    void WriteTexture(TextureHandle h, int x, int y, int w, int ht, const void* pixels) override {
+        CopyRect(h, x, y, w, ht, const_cast<void*>(pixels), true);
+    }
+    bool ReadTexture(TextureHandle h, int x, int y, int w, int ht, void* out) override {
+        return CopyRect(h, x, y, w, ht, out, false);
+    }
+    void BindTexture(int, TextureHandle) override {}
+    void SetRenderTarget(TextureHandle h) override { m_target = h; }
+
+    ProgramHandle CreateProgram(const ProgramDesc& desc, std::string*) override { return m_programs.Add(desc.stride); }
+    void Release(ProgramHandle h) override { m_programs.Remove(h); }
+    void BindProgram(ProgramHandle) override {}
+
+    void SetViewport(const Viewport&) override {}
+    void SetScissor(const Rect&) override {}
+    // A clear is the one drawing operation the null device carries out, so frame read-back
+    // shows the clear colour in runs without a GPU.
+    void Clear(uint32_t flags, const float rgba[4], float, uint8_t) override {
+        ++m_stats.clears;
+        NullTexture* t = m_textures.Get(m_target);
+        if (!t || !(flags & k_clear_colour) || t->desc.format != TextureFormat::Rgba8) return;
+        uint8_t px[4];
+        for (int i = 0; i < 4; ++i) {
+            float c = rgba[i] < 0 ? 0 : (rgba[i] > 1 ? 1 : rgba[i]);
+            px[i] = static_cast<uint8_t>(c * 255.0f + 0.5f);
+        }
+        for (size_t i = 0; i < t->pixels.size(); i += 4) std::memcpy(&t->pixels[i], px, 4);
+    }
+    void Draw(Primitive, int, int) override { ++m_stats.draws; }
+    void Finish() override {}
+
+    void FailNextPresent(Result r) { m_next_present = r; }
+    NullDeviceStats Stats() const {
+        NullDeviceStats s = m_stats;
+        s.live_objects = m_blend.Live() + m_depth.Live() + m_raster.Live() + m_samplers.Live() +
+                         m_buffers.Live() + m_textures.Live() + m_programs.Live();
+        return s;
+    }
+
+private:
+    bool CopyRect(TextureHandle h, int x, int y, int w, int ht, void* data, bool write) {
+        NullTexture* t = m_textures.Get(h);
+        if (!t || x < 0 || y < 0 || w <= 0 || ht <= 0 || x + w > t->desc.width || y + ht > t->desc.height)
+            return false;
+        const int bpp = FormatBytesPerPixel(t->desc.format);
+        for (int row = 0; row < ht; ++row) {
+            uint8_t* tex = &t->pixels[(size_t(y + row) * t->desc.width + x) * bpp];
+            uint8_t* mem = static_cast<uint8_t*>(data) + size_t(row) * w * bpp;
+            if (write)
+                std::memcpy(tex, mem, size_t(w) * bpp);
+            else
+                std::memcpy(mem, tex, size_t(w) * bpp);
+        }
+        return true;
+    }
+
+    DeviceInfo m_info;
+    int m_swap_w = 0, m_swap_h = 0;
+    Result m_next_present = Result::Ok;
+    TextureHandle m_target;
+    NullDeviceStats m_stats;
+    HandlePool<BlendStateHandle, BlendDesc> m_blend;
+    HandlePool<DepthStencilStateHandle, DepthStencilDesc> m_depth;
+    HandlePool<RasterizerStateHandle, RasterizerDesc> m_raster;
+    HandlePool<SamplerHandle, SamplerDesc> m_samplers;
+    HandlePool<BufferHandle, NullBuffer> m_buffers;
+    HandlePool<TextureHandle, NullTexture> m_textures;
+    HandlePool<ProgramHandle, int> m_programs;
+};
+
+std::unique_ptr<IDevice> CreateNullDevice(int display_width, int display_height) {
+    return std::make_unique<NullDevice>(display_width, display_height);
+}
+
+void NullDevice_FailNextPresent(IDevice& device, Result result) {
+    if (auto* d = dynamic_cast<NullDevice*>(&device)) d->FailNextPresent(result);
+}
+
+NullDeviceStats NullDevice_Stats(const IDevice& device) {
+    if (auto* d = dynamic_cast<const NullDevice*>(&device)) return d->Stats();
+    return {};
+}
+
+}  // namespace platform::gpu

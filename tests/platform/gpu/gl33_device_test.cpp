@@ -1,0 +1,202 @@
+// Pixel tests of the OpenGL 3.3 device on a surfaceless EGL context: clears, winding, depth, read-back rows.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "platform/gpu/gl33/gl33_device.h"
+
+using namespace platform::gpu;
+
+namespace {
+
+constexpr int k_w = 64, k_h = 32;
+
+struct Vertex {
+    float x, y, z;
+    uint8_t rgba[4];
+};
+
+const char* k_vs = R"(#version 330 core
+in vec3 in_pos;
+in vec4 in_colour;
+out vec4 v_colour;
+void main() { gl_Position = vec4(in_pos, 1.0); v_colour = in_colour; }
+)";
+const char* k_ps = R"(#version 330 core
+in vec4 v_colour;
+out vec4 out_colour;
+void main() { out_colour = v_colour; }
+)";
+
+class Gl33DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        m_dev = CreateGl33HeadlessDevice(&error);
+        if (!m_dev) GTEST_SKIP() << "no headless GL context: " << error;
+        m_target = m_dev->CreateTexture({k_w, k_h, TextureFormat::Rgba8, true}, nullptr);
+        ASSERT_TRUE(m_target);
+        m_dev->SetRenderTarget(m_target);
+        m_dev->SetViewport({0, 0, k_w, k_h, 0, 1});
+        m_dev->SetScissor({0, 0, k_w, k_h});
+        ProgramDesc pd;
+        pd.vertex_source = k_vs;
+        pd.pixel_source = k_ps;
+        pd.attributes = {{"in_pos", AttributeType::Float, 3, 0}, {"in_colour", AttributeType::UByteNorm, 4, 12}};
+        pd.stride = sizeof(Vertex);
+        m_program = m_dev->CreateProgram(pd, &error);
+        ASSERT_TRUE(m_program) << error;
+        m_dev->BindProgram(m_program);
+        m_vb = m_dev->CreateBuffer(BufferKind::Vertex, sizeof(Vertex) * 64, nullptr);
+        m_dev->BindVertexBuffer(m_vb);
+        SetStates(CullMode::None, false, Comparison::Less);
+    }
+
+    void SetStates(CullMode cull, bool depth, Comparison func) {
+        RasterizerDesc rd;
+        rd.cull = cull;
+        m_dev->BindRasterizerState(m_dev->CreateRasterizerState(rd));
+        DepthStencilDesc dd;
+        dd.depth_enable = depth;
+        dd.depth_func = func;
+        m_dev->BindDepthStencilState(m_dev->CreateDepthStencilState(dd), 0);
+        const float factor[4] = {};
+        m_dev->BindBlendState(m_dev->CreateBlendState(BlendDesc{}), factor, 0xFFFFFFFF);
+    }
+
+    void DrawTriangles(const std::vector<Vertex>& v) {
+        m_dev->UpdateBuffer(m_vb, 0, v.data(), uint32_t(v.size() * sizeof(Vertex)));
+        m_dev->Draw(Primitive::TriangleList, 0, int(v.size()));
+    }
+
+    std::array<uint8_t, 4> Pixel(int x, int y) {
+        std::array<uint8_t, 4> px{};
+        EXPECT_TRUE(m_dev->ReadTexture(m_target, x, y, 1, 1, px.data()));
+        return px;
+    }
+
+    void ClearBlack(float depth = 1.0f) {
+        const float black[4] = {0, 0, 0, 1};
+        m_dev->Clear(k_clear_colour | k_clear_depth | k_clear_stencil, black, depth, 0);
+    }
+
+    std::unique_ptr<IDevice> m_dev;
+    TextureHandle m_target;
+    ProgramHandle m_program;
+    BufferHandle m_vb;
+};
+
+using Px = std::array<uint8_t, 4>;
+const Px k_black{0, 0, 0, 255}, k_red{255, 0, 0, 255}, k_green{0, 255, 0, 255};
+
+// Left half: clockwise on screen (y down). Right half: counter-clockwise on screen.
+std::vector<Vertex> TwoWindings(float z) {
+    return {{-0.9f, 0.9f, z, {255, 0, 0, 255}},  {-0.1f, 0.9f, z, {255, 0, 0, 255}},
+            {-0.5f, -0.9f, z, {255, 0, 0, 255}}, {0.1f, 0.9f, z, {0, 255, 0, 255}},
+            {0.5f, -0.9f, z, {0, 255, 0, 255}},  {0.9f, 0.9f, z, {0, 255, 0, 255}}};
+}
+
+std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z, Px c) {
+    Vertex a{x0, y0, z, {c[0], c[1], c[2], c[3]}}, b{x1, y0, z, {c[0], c[1], c[2], c[3]}};
+    Vertex d{x1, y1, z, {c[0], c[1], c[2], c[3]}}, e{x0, y1, z, {c[0], c[1], c[2], c[3]}};
+    return {a, b, d, a, d, e};
+}
+
+}  // namespace
+
+TEST_F(Gl33DeviceTest, ClearFillsWholeTargetWithExactBytesDespiteScissor) {
+    EXPECT_TRUE(m_dev->Info().top_left_origin) << "clip control missing: " << m_dev->Info().renderer;
+    m_dev->SetScissor({0, 0, 4, 4});
+    const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    m_dev->Clear(k_clear_colour, colour, 1.0f, 0);
+    std::vector<uint8_t> all(size_t(k_w) * k_h * 4);
+    ASSERT_TRUE(m_dev->ReadTexture(m_target, 0, 0, k_w, k_h, all.data()));
+    for (int i = 0; i < k_w * k_h; ++i) {
+        ASSERT_EQ(all[i * 4 + 0], 51) << i;
+        ASSERT_EQ(all[i * 4 + 1], 102) << i;
+        ASSERT_EQ(all[i * 4 + 2], 153) << i;
+        ASSERT_EQ(all[i * 4 + 3], 255) << i;
+    }
+}
+
+TEST_F(Gl33DeviceTest, CullModesFollowClockwiseFrontFaces) {
+    struct Case {
+        CullMode cull;
+        Px left, right;
+    } cases[] = {{CullMode::None, k_red, k_green}, {CullMode::Back, k_red, k_black}, {CullMode::Front, k_black, k_green}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.cull));
+        SetStates(c.cull, false, Comparison::Always);
+        ClearBlack();
+        DrawTriangles(TwoWindings(0.5f));
+        EXPECT_EQ(Pixel(k_w / 4, k_h / 4), c.left);
+        EXPECT_EQ(Pixel(3 * k_w / 4, k_h / 4), c.right);
+    }
+}
+
+TEST_F(Gl33DeviceTest, TopOfClipSpaceIsFirstReadBackRowAndViewportCountsFromTop) {
+    ClearBlack();
+    DrawTriangles(Quad(-1, 1, 1, 0, 0.5f, k_red));  // upper half of clip space
+    EXPECT_EQ(Pixel(5, 2), k_red);
+    EXPECT_EQ(Pixel(5, k_h - 3), k_black);
+    // A viewport at the bottom-right quadrant, given top-left based.
+    ClearBlack();
+    m_dev->SetViewport({k_w / 2, k_h / 2, k_w / 2, k_h / 2, 0, 1});
+    m_dev->SetScissor({k_w / 2, k_h / 2, k_w, k_h});
+    DrawTriangles(Quad(-1, 1, 1, -1, 0.5f, k_green));
+    EXPECT_EQ(Pixel(k_w - 2, k_h - 2), k_green);
+    EXPECT_EQ(Pixel(k_w / 2 - 2, k_h / 2 - 2), k_black);
+    EXPECT_EQ(Pixel(k_w - 2, 2), k_black);
+}
+
+TEST_F(Gl33DeviceTest, DepthTestUsesZeroToOneRangeAndViewportDepthRange) {
+    SetStates(CullMode::None, true, Comparison::Less);
+    ClearBlack();
+    DrawTriangles(Quad(-1, 1, 1, -1, 0.8f, k_red));
+    DrawTriangles(Quad(-1, 1, 0, -1, 0.2f, k_green));  // nearer: wins on the left
+    DrawTriangles(Quad(0, 1, 1, -1, 0.9f, k_green));   // farther: loses on the right
+    EXPECT_EQ(Pixel(k_w / 4, k_h / 2), k_green);
+    EXPECT_EQ(Pixel(3 * k_w / 4, k_h / 2), k_red);
+
+    // Cleared depth 0.5: z = 0.2 lands at 0.2 with range 0..1 and passes; with the viewport's
+    // depth range 0.5..1 it lands at 0.6 and fails. A -1..1 mapping would get both wrong.
+    struct Case {
+        float min_depth, max_depth;
+        Px expect;
+    } cases[] = {{0.0f, 1.0f, k_green}, {0.5f, 1.0f, k_black}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.min_depth);
+        ClearBlack(0.5f);
+        m_dev->SetViewport({0, 0, k_w, k_h, c.min_depth, c.max_depth});
+        DrawTriangles(Quad(-1, 1, 1, -1, 0.2f, k_green));
+        EXPECT_EQ(Pixel(k_w / 2, k_h / 2), c.expect);
+    }
+}
+
+TEST_F(Gl33DeviceTest, GeometryBehindTheNearPlaneIsClipped) {
+    SetStates(CullMode::None, false, Comparison::Always);
+    ClearBlack();
+    DrawTriangles(Quad(-1, 1, 0, -1, -0.1f, k_red));
+    DrawTriangles(Quad(0, 1, 1, -1, 0.1f, k_red));
+    EXPECT_EQ(Pixel(k_w / 4, k_h / 2), k_black);
+    EXPECT_EQ(Pixel(3 * k_w / 4, k_h / 2), k_red);
+}
+
+TEST_F(Gl33DeviceTest, WrittenTextureRowsReadBackInPlaceAndStaleHandlesAreIgnored) {
+    uint8_t px[2 * 2 * 4];
+    for (int i = 0; i < 16; ++i) px[i] = uint8_t(i * 10);
+    TextureHandle t = m_dev->CreateTexture({4, 4, TextureFormat::Rgba8, false}, nullptr);
+    m_dev->WriteTexture(t, 1, 2, 2, 2, px);
+    uint8_t back[4 * 4 * 4];
+    ASSERT_TRUE(m_dev->ReadTexture(t, 0, 0, 4, 4, back));
+    EXPECT_EQ(0, std::memcmp(&back[(2 * 4 + 1) * 4], px, 8));
+    EXPECT_EQ(0, std::memcmp(&back[(3 * 4 + 1) * 4], px + 8, 8));
+    EXPECT_EQ(back[0], 0);
+    m_dev->Release(t);
+    EXPECT_FALSE(m_dev->ReadTexture(t, 0, 0, 1, 1, back));
+    TextureHandle t2 = m_dev->CreateTexture({4, 4, TextureFormat::Rgba8, false}, nullptr);
+    EXPECT_EQ(t2.index, t.index);
+    EXPECT_NE(t2.generation, t.generation);
+    EXPECT_FALSE(m_dev->ReadTexture(t, 0, 0, 1, 1, back));
+}
