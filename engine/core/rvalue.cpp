@@ -1,0 +1,415 @@
+// Construction, copying, assignment and release of values and shared strings, argument arrays,
+// the growable text buffer and the value stream format.
+#include "engine/core/rvalue.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "engine/core/ibuffer.h"
+#include "engine/core/memory_manager.h"
+#include "engine/core/ref_array.h"
+#include "engine/core/write_barrier.h"
+
+namespace {
+
+RefString* new_string_record() {
+    return static_cast<RefString*>(MemoryManager_Alloc(sizeof(RefString), __FILE__, __LINE__, true));
+}
+
+void delete_string_record(RefString* record) { MemoryManager_Free(record); }
+
+void string_add_ref(RefString* record) {
+    std::atomic_ref<int32_t>(record->m_count).fetch_add(1, std::memory_order_relaxed);
+}
+
+// Stamps an array with the current owner the first time a value copies or releases it.
+void stamp_if_unset(RefArray* array) {
+    if (array->m_owner == 0) array->m_owner = g_ArrayCurrentOwner;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Strings
+
+void RefString::InitWithCapacity(int32_t n) {
+    m_text = static_cast<char*>(MemoryManager_Alloc(static_cast<uint64_t>(n) + 1, __FILE__, __LINE__, false));
+    if (m_text != nullptr) m_text[n] = '\0';
+    m_count = 1;
+    m_size = n;
+}
+
+void RefString::InitCopy(const char* text) {
+    m_count = 1;
+    if (text == nullptr) {
+        m_text = nullptr;
+        m_size = 0;
+        return;
+    }
+    size_t n = std::strlen(text);
+    m_text = static_cast<char*>(MemoryManager_Alloc(n + 1, __FILE__, __LINE__, false));
+    if (m_text != nullptr) std::memcpy(m_text, text, n + 1);
+    m_size = static_cast<int32_t>(n);
+}
+
+void string_ref_release(RefString* record) {
+    if (record == nullptr) return;
+    LockRefStrings();
+    if (std::atomic_ref<int32_t>(record->m_count).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (record->m_size >= 0) MemoryManager_Free(record->m_text);
+        record->m_text = nullptr;
+        record->m_size = 0;
+        delete_string_record(record);
+    }
+    UnlockRefStrings();
+}
+
+void RValue_InitString(RValue* v, const char* text) {
+    RefString* record = new_string_record();
+    record->InitCopy(text);
+    v->str = record;
+    v->kind = static_cast<uint32_t>(RValueKind::String);
+}
+
+void RValue_SetConstString(RValue* v, const char* text) {
+    RefString* record = new_string_record();
+    record->m_text = const_cast<char*>(text);
+    record->m_count = 1;
+    record->m_size = text != nullptr ? static_cast<int32_t>(std::strlen(text) | 0x80000000u) : 0;
+    v->str = record;
+    v->kind = static_cast<uint32_t>(RValueKind::String);
+}
+
+void RValue_AssignString(RValue* v, const char* text) {
+    free_value(v);
+    v->flags = 0;
+    RValue_InitString(v, text);
+}
+
+void RValue_SetRefString(RValue* v, const RefString* source) {
+    free_value(v);
+    RefString* record = new_string_record();
+    record->m_text = source->m_text;
+    record->m_count = source->m_count;
+    record->m_size = source->m_size;
+    v->str = record;
+    v->flags = 0;
+    v->kind = static_cast<uint32_t>(RValueKind::String);
+}
+
+// ---------------------------------------------------------------------------------------------
+// References
+
+void copy_value_ref(RValue* dst, const RValue* src) {
+    switch (src->Kind()) {
+        case RValueKind::String:
+            if (src->str != nullptr) string_add_ref(src->str);
+            dst->str = src->str;
+            break;
+        case RValueKind::Array: {
+            RefArray* array = src->arr;
+            dst->arr = array;
+            if (array == nullptr) break;
+            if (g_ArrayCopyOnWrite) {
+                ++array->m_count;
+                stamp_if_unset(array);
+            }
+            GC_WriteBarrier(GetWriteBarrierOwner(), array->m_proxy);
+            break;
+        }
+        case RValueKind::Object:
+            dst->obj = src->obj;
+            if (src->obj != nullptr) GC_WriteBarrier(GetWriteBarrierOwner(), src->obj);
+            break;
+        default:
+            dst->v64 = src->v64;
+            break;
+    }
+}
+
+void release_value_ref(RValue* v) {
+    switch (v->Kind()) {
+        case RValueKind::String:
+            if (v->str != nullptr) string_ref_release(v->str);
+            v->str = nullptr;
+            break;
+        case RValueKind::Array:
+            if (v->arr != nullptr && g_ArrayCopyOnWrite) {
+                --v->arr->m_count;
+                stamp_if_unset(v->arr);
+            }
+            // The record itself is freed only by the collector through its proxy.
+            break;
+        case RValueKind::Ptr:
+            if ((v->flags & k_PtrOwnsObject) != 0 && v->ptr != nullptr) {
+                delete static_cast<OwnedByValue*>(v->ptr);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void assign_value(RValue* dst, const RValue* src) {
+    if (dst == src) return;
+    // src may live inside what releasing dst frees: work from a snapshot.
+    RValue snapshot;
+    std::memcpy(&snapshot, src, sizeof snapshot);
+    free_value(dst);
+    dst->kind = snapshot.kind;
+    dst->flags = snapshot.flags;
+    if (RValue_IsCountedKind(snapshot.kind)) {
+        copy_value_ref(dst, &snapshot);
+    } else {
+        dst->v64 = snapshot.v64;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+const char* RValue_GetTextOrEmpty(const RValue* v) {
+    const char* text = RValue_GetTextOrNull(v);
+    return text != nullptr ? text : "";
+}
+
+const char* RValue_GetTextOrNull(const RValue* v) {
+    if (v->Kind() != RValueKind::String || v->str == nullptr) return nullptr;
+    return v->str->m_text;
+}
+
+char* DuplicateString(const char* text) {
+    if (text == nullptr) return nullptr;
+    size_t n = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, false));
+    if (copy != nullptr) std::memcpy(copy, text, n);
+    return copy;
+}
+
+char* ConcatStrings(const char* a, const char* b) {
+    if (a == nullptr && b == nullptr) return nullptr;
+    size_t na = a != nullptr ? std::strlen(a) : 0;
+    size_t nb = b != nullptr ? std::strlen(b) : 0;
+    auto* out = static_cast<char*>(MemoryManager_Alloc(na + nb + 1, __FILE__, __LINE__, false));
+    if (out == nullptr) return nullptr;
+    if (na != 0) std::memcpy(out, a, na);
+    if (nb != 0) std::memcpy(out + na, b, nb);
+    out[na + nb] = '\0';
+    return out;
+}
+
+size_t StrNLen(const char* text, size_t max) {
+    if (text == nullptr) return 0;
+    const void* end = std::memchr(text, 0, max);
+    return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : max;
+}
+
+void* AllocMemory(size_t size) { return MemoryManager_Alloc(size, __FILE__, __LINE__, false); }
+void* ReallocMemory(void* block, size_t size) { return MemoryManager_Realloc(block, size, __FILE__, __LINE__); }
+void FreeMemory(void* block) { MemoryManager_Free(block); }
+
+// ---------------------------------------------------------------------------------------------
+// Argument arrays: one block of max(count, n) value pointers followed by the values.
+
+ArgumentArray make_argument_array(int32_t count, int32_t n, RValue* const* values) {
+    int32_t slots = count > n ? count : n;
+    ArgumentArray array{slots, nullptr};
+    if (slots <= 0) return array;
+    auto* block = static_cast<uint8_t*>(
+        MemoryManager_Alloc(static_cast<uint64_t>(slots) * (sizeof(RValue*) + sizeof(RValue)), __FILE__, __LINE__,
+                            true));
+    if (block == nullptr) {
+        array.count = 0;
+        return array;
+    }
+    array.args = reinterpret_cast<RValue**>(block);
+    RValue* cells = reinterpret_cast<RValue*>(block + static_cast<size_t>(slots) * sizeof(RValue*));
+    for (int32_t i = 0; i < slots; ++i) {
+        array.args[i] = &cells[i];
+        if (i < count) {
+            value_copy_construct(&cells[i], values[i]);
+        } else {
+            value_from_undefined(&cells[i]);
+            cells[i].flags = 0;
+        }
+    }
+    return array;
+}
+
+void destroy_argument_array(ArgumentArray* array) {
+    if (array->args == nullptr) return;
+    for (int32_t i = 0; i < array->count; ++i) {
+        free_value(array->args[i]);
+        value_from_undefined(array->args[i]);
+        array->args[i]->flags = 0;
+    }
+    MemoryManager_Free(array->args);
+    array->args = nullptr;
+    array->count = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Growable text buffer
+
+bool text_buffer_reserve(TextBuffer* buf, int32_t n) {
+    if (n < 0) return false;
+    if (buf->capacity - buf->length - 1 >= n) return true;
+    int64_t capacity = buf->capacity != 0 ? buf->capacity * 3LL / 2 : n * 3LL / 2;
+    if (capacity - buf->length - 1 < n) capacity = (static_cast<int64_t>(buf->length) + n) * 3 / 2 + 1;
+    if (capacity > INT32_MAX) return false;
+    auto* text = static_cast<char*>(MemoryManager_Alloc(static_cast<uint64_t>(capacity), __FILE__, __LINE__, true));
+    if (text == nullptr) return false;
+    if (buf->text != nullptr) {
+        std::memcpy(text, buf->text, static_cast<size_t>(buf->length));
+        MemoryManager_Free(buf->text);
+    }
+    buf->text = text;
+    buf->capacity = static_cast<int32_t>(capacity);
+    return true;
+}
+
+bool text_buffer_append(TextBuffer* buf, const char* text) {
+    if (text == nullptr) return true;
+    size_t n = std::strlen(text);
+    if (n > INT32_MAX || !text_buffer_reserve(buf, static_cast<int32_t>(n))) return false;
+    std::memcpy(buf->text + buf->length, text, n);
+    buf->length += static_cast<int32_t>(n);
+    buf->text[buf->length] = '\0';
+    return true;
+}
+
+void text_buffer_free(TextBuffer* buf) {
+    MemoryManager_Free(buf->text);
+    buf->text = nullptr;
+    buf->capacity = 0;
+    buf->length = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// IBuffer strings
+
+int IBuffer::WriteString(const char* text) {
+    static const char k_null_text[] = {4, 0};
+    RValue value;
+    value.flags = 0;
+    RValue_SetConstString(&value, text != nullptr ? text : k_null_text);
+    int result = Write(BufferType::String, &value);
+    free_value(&value);
+    return result;
+}
+
+char* IBuffer::ReadString() {
+    RValue value;
+    value_init_unset(&value);
+    value.flags = 0;
+    Read(BufferType::String, &value);
+    char* text = nullptr;
+    if (value.Kind() == RValueKind::String) text = DuplicateString(RValue_GetTextOrEmpty(&value));
+    free_value(&value);
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value stream: the kind word, then the payload by kind; arrays recurse.
+
+void Value_WriteToBuffer(IBuffer* buffer, const RValue* v) {
+    RValue word;
+    value_from_real(&word, static_cast<double>(v->kind));
+    word.flags = 0;
+    buffer->Write(BufferType::U32, &word);
+    RValue item;
+    item.flags = 0;
+    switch (v->Kind()) {
+        case RValueKind::Number:
+        case RValueKind::Bool:
+            value_from_real(&item, v->real);
+            buffer->Write(BufferType::F64, &item);
+            break;
+        case RValueKind::String:
+            if (v->str != nullptr) buffer->WriteString(v->str->m_text);
+            break;
+        case RValueKind::Array:
+            if (v->arr == nullptr) break;
+            value_from_real(&item, v->arr->m_length);
+            buffer->Write(BufferType::S32, &item);
+            for (int32_t i = 0; i < v->arr->m_length; ++i) Value_WriteToBuffer(buffer, &v->arr->m_items[i]);
+            break;
+        case RValueKind::Ptr:
+        case RValueKind::Int64:
+        case RValueKind::Ref:
+            value_from_int64(&item, v->v64);
+            buffer->Write(BufferType::U64, &item);
+            break;
+        case RValueKind::Int32:
+            value_from_real(&item, v->v32);
+            buffer->Write(BufferType::S32, &item);
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+// A buffer's numeric read as a plain number, whatever kind the buffer gave it.
+double read_number(IBuffer* buffer, BufferType type) {
+    RValue value;
+    value_init_unset(&value);
+    value.flags = 0;
+    buffer->Read(type, &value);
+    double d = value.Kind() == RValueKind::Int64 ? static_cast<double>(value.v64)
+               : value.Kind() == RValueKind::Number || value.Kind() == RValueKind::Bool ? value.real
+                                                                                      : 0.0;
+    free_value(&value);
+    return d;
+}
+
+int64_t read_int64(IBuffer* buffer) {
+    RValue value;
+    value_init_unset(&value);
+    value.flags = 0;
+    buffer->Read(BufferType::U64, &value);
+    int64_t i = value.Kind() == RValueKind::Int64 ? value.v64
+                : value.Kind() == RValueKind::Number ? static_cast<int64_t>(value.real)
+                                                     : 0;
+    free_value(&value);
+    return i;
+}
+}  // namespace
+
+void Value_ReadFromBuffer(IBuffer* buffer, RValue* v) {
+    uint32_t kind = static_cast<uint32_t>(static_cast<int32_t>(read_number(buffer, BufferType::S32)));
+    v->kind = kind;
+    v->v64 = 0;
+    switch (static_cast<RValueKind>(kind & k_RValueKindMask)) {
+        case RValueKind::Number:
+        case RValueKind::Bool:
+            v->real = read_number(buffer, BufferType::F64);
+            break;
+        case RValueKind::String: {
+            char* text = buffer->ReadString();
+            RValue_InitString(v, text);
+            v->kind = kind;
+            MemoryManager_Free(text);
+            break;
+        }
+        case RValueKind::Array: {
+            int32_t count = static_cast<int32_t>(read_number(buffer, BufferType::S32));
+            RefArray* array = RefArray_Create();
+            v->arr = array;
+            if (array != nullptr && count > 0 && RefArray_EnsureLength(array, count)) {
+                for (int32_t i = 0; i < count; ++i) Value_ReadFromBuffer(buffer, &array->m_items[i]);
+            }
+            break;
+        }
+        case RValueKind::Ptr:
+        case RValueKind::Int64:
+        case RValueKind::Ref:
+            v->v64 = read_int64(buffer);
+            break;
+        case RValueKind::Int32:
+            v->v32 = static_cast<int32_t>(read_number(buffer, BufferType::S32));
+            break;
+        default:
+            break;
+    }
+}
