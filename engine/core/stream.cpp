@@ -54,6 +54,19 @@ bool CStream::Grow(int64_t needed) {
     return true;
 }
 
+void CStream::Trim() {
+    if (m_position < 0 || m_position >= m_size) return;
+    if (!m_borrowed) {
+        if (m_position == 0) {
+            MemoryManager_Free(m_buffer);
+            m_buffer = nullptr;
+        } else if (auto* shrunk = static_cast<uint8_t*>(KNL_REALLOC(m_buffer, static_cast<uint64_t>(m_position)))) {
+            m_buffer = shrunk;
+        }
+    }
+    m_size = m_position;
+}
+
 int64_t CStream::Readable() const {
     if (m_position < 0 || m_position >= m_size) return 0;
     return m_size - m_position;
@@ -287,6 +300,8 @@ CStream* ZDecompressStream(CStream* input) {
         return nullptr;
     }
     DebugConsole().Output("Done ZDecompressStream\n");
+    // The reader must see the inflated length as the size, not the capacity growth left.
+    out->Trim();
     out->Seek(0, 0);
     return out;
 }

@@ -50,6 +50,10 @@ public:
     // The 32-bit byte length (0 for null), then the bytes without a terminator.
     void WriteString(const char* text);
 
+    // Makes the size the written length (the position), dropping the spare capacity that
+    // growth leaves, so a reader of the stream sees exactly the bytes written.
+    void Trim();
+
     bool Borrowed() const { return m_borrowed; }
     int64_t Size() const { return m_size; }
     int64_t Position() const { return m_position; }
