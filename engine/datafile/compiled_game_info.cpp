@@ -1,0 +1,146 @@
+// The compiled-game record, the variable tables made before the second chunk pass and the
+// resolution of every name-and-id slot after it.
+#include "engine/datafile/compiled_game_info.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/datafile/game_data.h"
+
+namespace {
+
+// Ids at and above this are the game's own variable names and scripts.
+constexpr int32_t k_name_id_base = 100000;
+
+struct CompiledGameStore {
+    CompiledGameInfo info;
+    std::vector<CompiledScriptEntry> entries;
+    std::unique_ptr<NameIdSlot[]> own_slots;
+};
+
+std::unique_ptr<CompiledGameStore> g_store;
+IScriptLinks* g_links = nullptr;
+CompiledGameHooks g_hooks;
+
+std::vector<std::string> g_instance_names;
+std::vector<std::string> g_global_names;
+int g_global_names_used = 0;
+int g_instance_count = 0;
+int g_member_slots = 0;
+
+} // namespace
+
+CompiledGameHooks& CompiledGame_Hooks() { return g_hooks; }
+CompiledGameInfo* CompiledGame_Info() { return g_store ? &g_store->info : nullptr; }
+void CompiledGame_SetLinks(IScriptLinks* links) { g_links = links; }
+IScriptLinks* CompiledGame_Links() { return g_links; }
+
+CompiledGameInfo* CompiledGameInfo_Init(const CompiledFunctionRow* rows, int row_count,
+                                        NameIdSlot** variable_slots, int instance_variable_count,
+                                        NameIdSlot** function_slots)
+{
+    auto store = std::make_unique<CompiledGameStore>();
+    if (row_count < 0) row_count = 0;
+    store->entries.resize(size_t(row_count));
+    store->own_slots = std::make_unique<NameIdSlot[]>(size_t(row_count) + 1);
+    for (int i = 0; i < row_count; ++i) {
+        // The compiler stores each entry's id as 100000 + its row; resolution rewrites it.
+        store->own_slots[i] = {rows[i].name, k_name_id_base + i};
+        store->entries[size_t(i)] = {rows[i].name, rows[i].function, &store->own_slots[i]};
+    }
+    CompiledGameInfo& info = store->info;
+    info.instanceVariableCount = instance_variable_count;
+    info.memberSlotCount = instance_variable_count;
+    info.scriptCount = row_count;
+    info.variableSlots = variable_slots;
+    info.functionSlots = function_slots;
+    info.scriptTable = row_count ? store->entries.data() : nullptr;
+    g_store = std::move(store);
+    return &g_store->info;
+}
+
+void CompiledGame_PrepareTables()
+{
+    if (g_hooks.reset_asset_tables) g_hooks.reset_asset_tables();
+
+    // Counts: the compiler's when it gave them (and no global object survives from before),
+    // else what the "VARI" chunk said.
+    const GameDataState& game = GameData();
+    g_instance_count = game.vari_instance_count;
+    g_member_slots = game.vari_member_slots;
+    CompiledGameInfo* info = CompiledGame_Info();
+    bool global_exists = g_hooks.global_object_exists && g_hooks.global_object_exists();
+    if (info && !global_exists) {
+        if (info->instanceVariableCount > 0) g_instance_count = info->instanceVariableCount;
+        if (info->memberSlotCount > 0) g_member_slots = info->memberSlotCount;
+    }
+
+    g_instance_names.clear();
+    if (g_links) {
+        g_links->init_variable_tables(g_instance_count, g_member_slots, 0);
+        if (info && info->variableSlots) {
+            // The links may keep the name pointers, so the list must not move its texts.
+            int named = 0;
+            while (named < g_instance_count && info->variableSlots[named]) ++named;
+            g_instance_names.reserve(size_t(named));
+            for (int i = 0; i < g_instance_count && info->variableSlots[i]; ++i) {
+                NameIdSlot* slot = info->variableSlots[i];
+                g_instance_names.emplace_back(slot->name ? slot->name : "");
+                slot->id = g_links->find_or_add_instance_slot(g_instance_names.back().c_str(), 1, 1);
+            }
+        }
+    }
+
+    if (g_hooks.create_global_object)
+        g_hooks.create_global_object(std::max(g_instance_count, g_member_slots));
+}
+
+void CompiledGame_ResolveSlots()
+{
+    CompiledGameInfo* info = CompiledGame_Info();
+    g_global_names.assign(size_t(std::max(g_member_slots, 0)), std::string());
+    g_global_names_used = 0;
+    if (info && g_links) {
+        for (NameIdSlot** p = info->variableSlots; p && *p; ++p) {
+            NameIdSlot* slot = *p;
+            const char* name = slot->name ? slot->name : "";
+            if (slot->id >= k_name_id_base) {
+                size_t n = size_t(slot->id - k_name_id_base);
+                // An id past the table the counts promised grows the table rather than
+                // writing past its end.
+                if (n >= g_global_names.size()) g_global_names.resize(n + 1);
+                g_global_names[n] = name;
+                g_links->set_variable_name(int(n), name);
+                g_global_names_used = std::max(g_global_names_used, int(n) + 1);
+                g_links->insert_variable_name(name, slot->id);
+            } else {
+                slot->id = g_links->find_or_add_global_name(name);
+            }
+        }
+        for (NameIdSlot** p = info->functionSlots; p && *p; ++p)
+            (*p)->id = g_links->find_function_id((*p)->name ? (*p)->name : "");
+        for (int i = 0; i < info->scriptCount; ++i) {
+            CompiledScriptEntry& entry = info->scriptTable[i];
+            if (!entry.slot || !entry.name) continue;
+            int id = g_links->find_function_id(entry.name);
+            if (id > 0) entry.slot->id = id;
+        }
+    }
+    if (g_hooks.loading_finished) g_hooks.loading_finished();
+}
+
+void CompiledGame_End()
+{
+    g_store.reset();
+    g_instance_names.clear();
+    g_global_names.clear();
+    g_global_names_used = 0;
+    g_instance_count = 0;
+    g_member_slots = 0;
+}
+
+const std::vector<std::string>& CompiledGame_InstanceVariableNames() { return g_instance_names; }
+const std::vector<std::string>& CompiledGame_GlobalNames() { return g_global_names; }
+int CompiledGame_GlobalNamesUsed() { return g_global_names_used; }
+int CompiledGame_InstanceVariableCount() { return g_instance_count; }
+int CompiledGame_MemberSlotCount() { return g_member_slots; }

@@ -1,0 +1,109 @@
+// The record that ties the compiled scripts to the game data file, and the resolution of the
+// name-and-id slots through which compiled code names built-ins, variables and scripts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RValue;
+class CInstance;
+class DataReader;
+struct TraceFrame;
+
+// A name the compiled code uses, with the id start-up resolves for it.
+struct NameIdSlot {
+    const char* name;
+    int32_t id;
+};
+
+// The two shapes of compiled function: scripts return their result, events return nothing.
+using KnlScriptFn = RValue& (*)(CInstance* self, CInstance* other, RValue& result, int argc,
+                                RValue** args);
+using KnlEventFn = void (*)(CInstance* self, CInstance* other);
+// A compiled function as the script table stores it; callers cast it back to its shape,
+// which its name prefix tells ("knl_Script_" scripts, the other prefixes events).
+using KnlFunction = void (*)();
+
+// One row of the generated table of compiled functions.
+struct CompiledFunctionRow {
+    const char* name;
+    KnlFunction function;
+};
+
+struct CompiledScriptEntry {
+    const char* name;
+    KnlFunction function;
+    NameIdSlot* slot;
+};
+
+struct CompiledGameInfo {
+    const uint8_t* embeddedData = nullptr;
+    uint32_t embeddedSize = 0;
+    int32_t instanceVariableCount = 0;
+    int32_t memberSlotCount = 0;
+    int32_t scriptCount = 0;
+    NameIdSlot** variableSlots = nullptr; // null-terminated
+    NameIdSlot** functionSlots = nullptr; // null-terminated
+    CompiledScriptEntry* scriptTable = nullptr;
+    TraceFrame** traceHead = nullptr;
+};
+
+// What slot resolution needs of the script runtime. The script area implements it over its
+// variable-name tables and its built-in, extension and script registries.
+class IScriptLinks {
+public:
+    virtual ~IScriptLinks() = default;
+    // Variable_InitTables.
+    virtual void init_variable_tables(int instance_count, int member_slots, int flags) = 0;
+    // Variable_FindOrAddInstanceSlot: the id of a game variable name (100000 + position).
+    virtual int find_or_add_instance_slot(const char* name, int id, int kind) = 0;
+    // Variable_FindOrAddGlobalName: a built-in variable's index, else 100000 + a position.
+    virtual int find_or_add_global_name(const char* name) = 0;
+    // Stores a name in the variable-name list at index (id - 100000).
+    virtual void set_variable_name(int index, const char* name) = 0;
+    // VariableNameMap_Insert.
+    virtual void insert_variable_name(const char* name, int id) = 0;
+    // Code_FindFunctionId: built-in index, 100000 + script, 500000 + extension, or -1.
+    virtual int find_function_id(const char* name) = 0;
+    // CodeLocals_Load: the code-locals table after the new-layout "FUNC" records.
+    virtual void load_code_locals(DataReader& rest) {}
+};
+
+// Calls of the preparation and resolution into areas that are built elsewhere; null entries
+// are skipped.
+struct CompiledGameHooks {
+    void (*reset_asset_tables)() = nullptr;        // preparation step 1
+    bool (*global_object_exists)() = nullptr;      // preparation step 2
+    void (*create_global_object)(int slot_count) = nullptr; // preparation steps 5-8
+    void (*loading_finished)() = nullptr;          // resolution step 5 (collector generation 0)
+};
+CompiledGameHooks& CompiledGame_Hooks();
+
+// The program's record, filled by CompiledGameInfo_Init; null before.
+CompiledGameInfo* CompiledGame_Info();
+void CompiledGame_SetLinks(IScriptLinks* links);
+IScriptLinks* CompiledGame_Links();
+
+// Fills the record from the generated table: one script-table entry per row, each with an
+// own-id slot holding 100000 + its row (what the compiler stores), plus the null-terminated
+// variable and function slot lists; the first instance_variable_count variable slots are the
+// game's own names. The record and the entries' slots live until CompiledGame_End.
+CompiledGameInfo* CompiledGameInfo_Init(const CompiledFunctionRow* rows, int row_count,
+                                        NameIdSlot** variable_slots, int instance_variable_count,
+                                        NameIdSlot** function_slots);
+
+// Preparation before the second chunk pass (steps 1-8; the counts, variable tables and
+// instance-variable names are done here, the rest through the hooks).
+void CompiledGame_PrepareTables();
+// Resolution after the second chunk pass.
+void CompiledGame_ResolveSlots();
+// Forgets the record, its tables and the name lists.
+void CompiledGame_End();
+
+// What preparation and resolution made.
+const std::vector<std::string>& CompiledGame_InstanceVariableNames();
+const std::vector<std::string>& CompiledGame_GlobalNames();
+int CompiledGame_GlobalNamesUsed();
+int CompiledGame_InstanceVariableCount();
+int CompiledGame_MemberSlotCount();
