@@ -150,7 +150,7 @@ void release_value_ref(RValue* v) {
     }
 }
 
-void assign_value(RValue* dst, const RValue* src) {
+void assign_value_counted(RValue* dst, const RValue* src) {
     if (dst == src) return;
     // src may live inside what releasing dst frees: work from a snapshot.
     RValue snapshot;

@@ -148,7 +148,16 @@ inline void value_copy_construct(RValue* dst, const RValue* src) {
     }
 }
 // dst = src, safe when src lives inside what dst's release frees (a[i] = a[j] and friends).
-void assign_value(RValue* dst, const RValue* src);
+void assign_value_counted(RValue* dst, const RValue* src);
+inline void assign_value(RValue* dst, const RValue* src) {
+    if (!RValue_IsCounted(*dst) && !RValue_IsCounted(*src)) {
+        dst->v64 = src->v64;
+        dst->flags = src->flags;
+        dst->kind = src->kind;
+        return;
+    }
+    assign_value_counted(dst, src);
+}
 void string_ref_release(RefString* record);
 
 // ---- assignment (each first releases the destination's counted payload) ----
