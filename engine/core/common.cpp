@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/memory_manager.h"
+#include "engine/core/rvalue.h"
 
 namespace {
 char* copy_text(const char* text, size_t length) {
@@ -31,6 +32,20 @@ char* Path_GetDirectory(const char* path, bool keep_separator) {
     if (last == nullptr) return copy_text("", 0);
     size_t length = static_cast<size_t>(last - path) + (keep_separator ? 1 : 0);
     return copy_text(path, length);
+}
+
+void RValue_SetDirectory(RValue* v, const char* path) {
+    if (path == nullptr) path = "";
+    size_t length = std::strlen(path);
+    if (length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\')) {
+        RValue_AssignString(v, path);
+        return;
+    }
+    char* text = copy_text(path, length + 1);
+    if (text == nullptr) return;
+    text[length] = '/';
+    RValue_AssignString(v, text);
+    MemoryManager_Free(text);
 }
 
 uint32_t NextPowerOfTwo(uint32_t n) {

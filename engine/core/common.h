@@ -12,6 +12,11 @@ char* GetEnvUTF8(const char* name);
 // would be empty. Free with MemoryManager_Free.
 char* Path_GetDirectory(const char* path, bool keep_separator);
 
+struct RValue;
+// Makes v a string holding path with a "/" appended unless it already ends with "/" or "\".
+// (Directories end in the platform's separator, and on Linux that is "/".)
+void RValue_SetDirectory(RValue* v, const char* path);
+
 // The smallest power of two >= n, computed in 32 bits: 0 wraps round to 0.
 uint32_t NextPowerOfTwo(uint32_t n);
 

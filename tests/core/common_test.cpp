@@ -9,6 +9,7 @@
 #include "engine/core/crc32.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/random.h"
+#include "engine/core/rvalue.h"
 
 namespace {
 
@@ -152,6 +153,26 @@ TEST(PathGetDirectory, Table) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path != nullptr ? c.path : "<null>") + (c.keep ? " keep" : ""));
         EXPECT_EQ(take_text(Path_GetDirectory(c.path, c.keep)), c.expected);
+    }
+}
+
+TEST(RValueSetDirectory, AppendsASeparatorOnlyWhenMissing) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {{"/home/me/save", "/home/me/save/"},
+                          {"/home/me/save/", "/home/me/save/"},
+                          {"C:\\games\\", "C:\\games\\"},
+                          {"rel", "rel/"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        RValue v;
+        value_from_real(&v, 3.0);
+        RValue_SetDirectory(&v, c.path);
+        ASSERT_EQ(v.kind & k_RValueKindMask, static_cast<uint32_t>(RValueKind::String));
+        EXPECT_STREQ(RValue_GetTextOrNull(&v), c.expected);
+        free_value(&v);
     }
 }
 
