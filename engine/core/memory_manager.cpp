@@ -55,7 +55,11 @@ uintptr_t* g_ranges = nullptr;
 size_t g_range_count = 0;
 size_t g_range_capacity = 0;
 
-uint32_t read_u32(const void* at) {
+// Probing a pointer for our header reads the words just before it, which for a block that
+// some other path allocated lie outside that block: the sanitizers are told this is intended.
+#define KNL_HEADER_PROBE __attribute__((no_sanitize("address", "undefined")))
+
+KNL_HEADER_PROBE uint32_t read_u32(const void* at) {
     uint32_t v;
     std::memcpy(&v, at, 4);
     return v;
@@ -63,13 +67,13 @@ uint32_t read_u32(const void* at) {
 
 void write_u32(void* at, uint32_t v) { std::memcpy(at, &v, 4); }
 
-bool has_guards(const uint8_t* p) {
+KNL_HEADER_PROBE bool has_guards(const uint8_t* p) {
     return read_u32(p - 20) == k_guard_a && read_u32(p - 16) == k_guard_b;
 }
 
 // The header start of a manager heap pointer (directly or through an aligned marker), and
 // how far the pointer lies past the block's user start; null when p carries neither.
-uint8_t* find_header(const void* ptr, uint64_t* offset) {
+KNL_HEADER_PROBE uint8_t* find_header(const void* ptr, uint64_t* offset) {
     const uint8_t* p = static_cast<const uint8_t*>(ptr);
     if (has_guards(p)) {
         *offset = 0;

@@ -211,8 +211,22 @@ TEST(MemoryManager, ReportStatsNamesItsFigures) {
             EXPECT_NE(value, 0u);
         },
         &keys, true);
+    // Only non-zero figures are reported, in this order; the peak is never zero once the heap
+    // has served a block (the platform heap's figure may read 0 under a sanitizer).
+    void* block = alloc(5000);
+    MemoryManager_Free(block);
+    keys.clear();
+    MemoryManager_ReportStats(
+        [](void* user, const char* key, uint64_t) { static_cast<std::vector<std::string>*>(user)->push_back(key); },
+        &keys, true);
+    const std::vector<std::string> order = {"totalUsed", "free", "peakUsage"};
     ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys.front(), "totalUsed");
+    EXPECT_EQ(keys.back(), "peakUsage");
+    size_t at = 0;
+    for (const std::string& key : keys) {
+        while (at < order.size() && order[at] != key) ++at;
+        EXPECT_LT(at, order.size()) << key << " out of order";
+    }
 }
 
 TEST(MemoryManager, ByteBufferGrowsByHalf) {
