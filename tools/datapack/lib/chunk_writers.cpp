@@ -1,0 +1,72 @@
+// The writer table and the container's own chunks: the header, the global-script list and
+// the dormant interpreted-code chunks, which a compiled game writes empty.
+//
+// Data files are written as bytecode version 17 (datafile::k_written_bytecode_version): the
+// general chunk in its version-14-and-up layout (room order at 0x80, game speed after it) and
+// the new layout of the interpreted-code tables. Every writer keeps to that one version.
+#include "tools/datapack/lib/chunk_writers.h"
+
+#include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/manifest.h"
+
+namespace datapack {
+
+bool write_gen8(const Manifest& manifest, DataFileWriter& file, std::string*)
+{
+    GeneralInfo info = manifest.general;
+    info.version = datafile::k_written_bytecode_version;
+    write_general_chunk(file, info);
+    return true;
+}
+
+bool write_glob(const Manifest& manifest, DataFileWriter& file, std::string* error)
+{
+    ChunkBuilder& c = file.add_chunk("GLOB");
+    c.u32(uint32_t(manifest.global_scripts.size()));
+    for (const std::string& name : manifest.global_scripts) {
+        int row = manifest.function_row("knl_GlobalScript_" + name);
+        if (row < 0) {
+            if (error) *error = "global script " + name + " has no compiled function row";
+            return false;
+        }
+        c.i32(row);
+    }
+    return true;
+}
+
+bool write_empty(const char* tag, DataFileWriter& file)
+{
+    file.add_chunk(tag);
+    return true;
+}
+
+static bool write_vari(const Manifest&, DataFileWriter& f, std::string*) { return write_empty("VARI", f); }
+static bool write_func(const Manifest&, DataFileWriter& f, std::string*) { return write_empty("FUNC", f); }
+static bool write_code(const Manifest&, DataFileWriter& f, std::string*) { return write_empty("CODE", f); }
+
+const std::vector<ChunkWriter>& chunk_writers()
+{
+    static const std::vector<ChunkWriter> table = {
+        {"GEN8", write_gen8},
+        {"GLOB", write_glob},
+        {"CODE", write_code},
+        {"VARI", write_vari},
+        {"FUNC", write_func},
+    };
+    return table;
+}
+
+bool build_data_file(const Manifest& manifest, std::vector<uint8_t>* out, std::string* error)
+{
+    DataFileWriter file;
+    for (const ChunkWriter& w : chunk_writers()) {
+        std::string why;
+        if (!w.write(manifest, file, &why)) {
+            if (error) *error = std::string(w.tag) + ": " + why;
+            return false;
+        }
+    }
+    return file.finish(out, error);
+}
+
+} // namespace datapack

@@ -1,0 +1,63 @@
+// The content manifest: every asset the game names by index, the game's compiled functions
+// and the header values, read from JSON text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/datapack/lib/general_writer.h"
+
+struct json_object;
+
+namespace datapack {
+
+// Asset lists in the manifest, in the order they are read and generated.
+enum class ManifestKind { Object, Sprite, Sound, Font, Room, Shader, Curve, Script, Count };
+const char* manifest_kind_key(ManifestKind kind); // "objects", "sprites", ...
+const char* manifest_kind_singular(ManifestKind kind); // "object", "sprite", ...
+
+struct ManifestEvent {
+    std::string event;  // "Create", "Step", ...
+    int number = 0;
+    std::string function; // knl_Object_<object>_<event>_<number>
+};
+
+// One asset slot. A gap in the pinned indices becomes a placeholder with a made-up name.
+struct ManifestAsset {
+    int index = 0;
+    std::string name;
+    bool placeholder = false;
+    json_object* json = nullptr; // the asset's own entry, for chunk writers that need more fields
+    std::vector<ManifestEvent> events; // objects
+    std::string creation_code;         // rooms: knl_RoomCC_... or empty
+};
+
+enum class FunctionKind { Script, ObjectEvent, GlobalScript, RoomCreation, Placeholder };
+
+struct ManifestFunction {
+    std::string name;
+    FunctionKind kind = FunctionKind::Placeholder;
+};
+
+struct JsonDeleter {
+    void operator()(json_object* j) const;
+};
+
+struct Manifest {
+    std::unique_ptr<json_object, JsonDeleter> root;
+    GeneralInfo general;
+    std::vector<ManifestAsset> assets[int(ManifestKind::Count)];
+    std::vector<std::string> global_scripts; // knl_GlobalScript_<name>, in run order
+    std::vector<std::string> variables;      // the game's own variable names, in slot order
+    std::vector<ManifestFunction> functions; // the compiled script table, by row
+
+    const std::vector<ManifestAsset>& list(ManifestKind kind) const { return assets[int(kind)]; }
+    // Row of a compiled function in the table, or -1.
+    int function_row(const std::string& name) const;
+};
+
+bool parse_manifest(const std::string& json_text, Manifest& out, std::string* error);
+bool load_manifest(const std::string& path, Manifest& out, std::string* error);
+
+} // namespace datapack

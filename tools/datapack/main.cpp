@@ -1,0 +1,53 @@
+// datapack: builds a game data file, or the game's generated code, from a content manifest.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/chunk_writers.h"
+#include "tools/datapack/lib/codegen.h"
+#include "tools/datapack/lib/manifest.h"
+
+static const char k_usage[] =
+    "usage: datapack build MANIFEST.json OUTPUT.win\n"
+    "       datapack gen-code MANIFEST.json OUTPUT_DIR\n";
+
+static int fail(const std::string& message)
+{
+    std::fprintf(stderr, "datapack: %s\n", message.c_str());
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(k_usage, stdout);
+        return 0;
+    }
+    if (argc != 4) {
+        std::fputs(k_usage, stderr);
+        return 2;
+    }
+    const std::string command = argv[1];
+    if (command != "build" && command != "gen-code") {
+        std::fputs(k_usage, stderr);
+        return 2;
+    }
+    datapack::Manifest manifest;
+    std::string error;
+    if (!datapack::load_manifest(argv[2], manifest, &error)) return fail(std::string(argv[2]) + ": " + error);
+
+    if (command == "gen-code") {
+        if (!datapack::write_generated_code(manifest, argv[3], &error)) return fail(error);
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+    if (!datapack::build_data_file(manifest, &bytes, &error)) return fail(error);
+    std::FILE* f = std::fopen(argv[3], "wb");
+    if (!f) return fail(std::string("cannot open ") + argv[3] + " for writing");
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) return fail(std::string("cannot write ") + argv[3]);
+    return 0;
+}
