@@ -1,4 +1,5 @@
-// RefArray: the reference-counted record behind a script array.
+// RefArray: the reference-counted record behind a script array, its copy-on-write rule and
+// the element reads and writes of compiled scripts, variable access and the built-ins.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@ struct RefArray {
     int32_t m_length;
 
     bool IsImmutable() const { return (m_flags & 1) != 0; }
+    static RValue* Item(RefArray* array, int32_t i) { return array->m_items + i; }
+    static int32_t Length(const RefArray* array) { return array->m_length; }
 };
 
 constexpr uint8_t k_RefArrayImmutable = 1;
@@ -22,7 +25,39 @@ constexpr uint8_t k_RefArrayImmutable = 1;
 extern uint64_t g_ArrayCurrentOwner;
 extern bool g_ArrayCopyOnWrite;
 
-// A new empty record with count 1 and owner 0.
+// A new GCArrayThing with its zeroed record; count 1 (while copy-on-write is on), owner 0.
 RefArray* RefArray_Create();
 // Grows the element block to at least length elements; new elements are number 0.
 bool RefArray_EnsureLength(RefArray* array, int32_t length);
+// A new record holding counted copies of source[start .. start + n) (n = INT32_MAX: to the
+// end), stamped with owner; the source loses one count. Null source gives null.
+RefArray* RefArray_CopyRange(RefArray* source, uint64_t owner, int32_t start, int32_t n);
+// Deletes an array that native code owns outright (its proxy and record) at once.
+void RefArray_Destroy(RefArray* array);
+
+// Element access. Negative indices give null / record the pending index error.
+RValue* RValue_ArrayElementForWrite(RValue* value, int32_t index);
+// As above, then pushes the array's proxy as write-barrier owner; the caller pops one.
+RValue* value_array_get_for_write(RValue* value, int32_t index);
+RValue* value_array_get(RValue* value, int32_t index);
+RValue* RValue_ArrayElementOrNull(RValue* value, int32_t index);
+bool GetIndexedValue(RValue* out, RValue* value, CInstance* self, int32_t index, bool for_write, bool grow);
+void SetIndexedValue(RValue* target, RValue* value, CInstance* self, int32_t index);
+void RefArray_WriteGrow(RValue* array_value, RValue* value, CInstance* self, int32_t index);
+
+// The one pending index error {set, index, second index, length, -1}; the variable-access
+// reporter reads it and must clear it once reported.
+struct PendingIndexError {
+    bool set;
+    int32_t index;
+    int32_t index2;
+    int32_t length;
+    int32_t extra;
+};
+PendingIndexError& PendingIndexErrorRecord();
+void PendingIndexError_Clear();
+
+// The object whose variable variable access is reading or writing (null: the global object),
+// and the owner a for-write GetIndexedValue remembered for the write that follows.
+extern QJObjectBase* g_IndexedAccessOwner;
+extern QJObjectBase* g_IndexedWriteOwner;

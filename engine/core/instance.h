@@ -1,0 +1,141 @@
+// CInstance: the record of a game-object instance in a room (kind 1 script object) with its
+// built-in variables, flags and alarms. Its behaviour (rooms, events, motion, collisions) is
+// the object subsystem's, reached through InstanceServices.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/qj_object.h"
+
+class CInstance;
+
+// Instance flags.
+constexpr uint32_t k_InstDeleted = 0x1;
+constexpr uint32_t k_InstBoundsStale = 0x8;
+constexpr uint32_t k_InstVisible = 0x10;
+constexpr uint32_t k_InstSolid = 0x20;
+constexpr uint32_t k_InstPersistent = 0x40;
+constexpr uint32_t k_InstOnLayer = 0x400;
+constexpr uint32_t k_InstTimelineRunning = 0x800;
+constexpr uint32_t k_InstTimelineLoops = 0x1000;
+constexpr uint32_t k_InstSimpleDraw = 0x4000;
+constexpr uint32_t k_InstInCollisionTree = 0x8000;
+constexpr uint32_t k_InstInSequence = 0x20000;
+constexpr uint32_t k_InstManaged = 0x200000;
+constexpr uint32_t k_InstInitialFlags = 0x01000000;
+
+constexpr int32_t k_InstanceAlarmCount = 12;
+
+// A link of one of the instance's three lists; empty when it points at itself.
+struct InstanceLink {
+    InstanceLink* next;
+    InstanceLink* prev;
+    void* list;
+    void Reset() {
+        next = this;
+        prev = this;
+        list = nullptr;
+    }
+    bool Linked() const { return next != this; }
+};
+
+// The services of the object, sprite and layer subsystems that instances call. Each is
+// optional; an unset one does nothing (or answers "none").
+struct InstanceServices {
+    // Binds the object definition: object link, lists, mask, depth, flags and sprite.
+    void (*set_object_index)(CInstance* inst, int32_t object_index);
+    // The object subsystem's part of PreFree (lists, physics, collision tree, skeletons).
+    void (*pre_free)(CInstance* inst);
+    // Teardown before the record is deleted (DeleteThis); also used by FreeFromRoom.
+    void (*teardown)(CInstance* inst);
+    void (*update_speed_direction)(CInstance* inst);
+    // Sprite queries: whether the sprite exists, is a skeleton sprite, its frame count (the
+    // length of track 0 for a skeleton sprite) and collision kind; -1 / 0 when absent.
+    bool (*sprite_exists)(int32_t sprite);
+    bool (*sprite_is_skeleton)(int32_t sprite);
+    float (*sprite_frame_count)(CInstance* inst, int32_t sprite);
+    int32_t (*sprite_collision_kind)(int32_t sprite);
+    // Keeps the skeleton instance only while the sprite is a skeleton sprite.
+    bool (*release_stale_skeleton)(CInstance* inst);
+    // Scales the skeleton instance's own frame position.
+    void (*scale_skeleton_frame)(CInstance* inst, float factor);
+    void* (*mask_skeleton)(CInstance* inst);
+    // The default depth of the drawing code.
+    float (*default_depth)();
+    // Queues the sequence instance object for marking.
+    QJObjectBase* (*sequence_object)(CInstance* inst);
+};
+InstanceServices& InstanceHooks();
+
+class CInstance : public QJObjectBase {
+public:
+    CInstance(float x, float y, int32_t id, int32_t object_index);
+
+    void DeleteThis(int flag) override;
+    bool Mark(uint32_t* bitmap, int32_t bit_count) override;
+    void Free(int flag) override;
+    void FreeDeferred(int flag, GCDeferredLists* lists) override;
+    void PreFree() override;
+
+    int32_t GetAlarm(int32_t index) const;
+    void SetAlarm(int32_t index, int32_t value);
+    float GetImageIndex();
+    float GetImageNumber();
+    void* GetCollisionSkeleton();
+    bool UsesSkeletonCollision();
+    void AddMotion(float direction, float speed);
+    void FreeFromRoom();
+
+    int64_t m_creation_step;
+    void* m_object_def;
+    void* m_physics;
+    void* m_skeleton;
+    void* m_collision_skeleton;
+    void* m_sequence_instance;
+    uint32_t m_inst_flags;
+    int32_t m_id;
+    int32_t m_object_index;
+    int32_t m_sprite_index;
+    float m_image_index;
+    float m_image_speed;
+    float m_image_xscale;
+    float m_image_yscale;
+    float m_image_angle;
+    float m_image_alpha;
+    uint32_t m_image_blend;
+    float m_x, m_y;
+    float m_xstart, m_ystart, m_xprevious, m_yprevious;
+    float m_direction, m_speed, m_friction;
+    float m_gravity_direction;
+    float m_gravity, m_hspeed, m_vspeed;
+    int32_t m_bbox[4];
+    int32_t m_alarms[k_InstanceAlarmCount];
+    void* m_path_timeline;
+    int32_t m_layer_id;
+    int32_t m_mask_index;
+    InstanceLink m_links[3];
+    float m_depth;
+    float m_last_frame_count;
+    // Fields of the instance behaviour: three start at -1, the 16-bit one at 2, the rest 0.
+    int32_t m_behaviour_a;
+    int32_t m_behaviour_b;
+    int32_t m_behaviour_c;
+    int16_t m_behaviour_short;
+    int64_t m_behaviour_words[4];
+};
+
+// The shared "[[Instance]]" prototype (made with the first instance).
+extern QJObjectBase* g_InstancePrototype;
+// The engine's event-pass counter (creation step of new instances).
+extern int64_t g_EventPassCounter;
+
+// The depth of self when it is an instance, else the drawing code's default depth.
+float Instance_DepthOrDefault(QJObjectBase* self);
+
+// The global with-iteration list (a ring through link 2 of each instance).
+struct WithList {
+    InstanceLink head;
+};
+WithList& GlobalWithList();
+void WithList_Append(CInstance* inst);
+bool WithList_AppendReport(CInstance* inst);
