@@ -1,0 +1,104 @@
+// The built-in variable table: a fixed array of 500 entries and a map from name to index.
+#include "engine/script/builtin_variables.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/console.h"
+#include "engine/core/message_box.h"
+#include "engine/core/rvalue.h"
+
+namespace {
+
+struct BuiltinVariable {
+    char* name;  // owned copy
+    BuiltinVarGetter getter;
+    BuiltinVarSetter setter;
+    bool writable;
+};
+
+BuiltinVariable g_vars[k_BuiltinVarCapacity];
+int32_t g_count = 0;
+int32_t g_boundary = -1;  // -1: no global group yet
+
+std::unordered_map<std::string, int32_t>& name_map()
+{
+    static std::unordered_map<std::string, int32_t> map;
+    return map;
+}
+
+} // namespace
+
+bool BuiltinVar_Add(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter, bool /*flag*/)
+{
+    if (g_count >= k_BuiltinVarCapacity) {
+        ShowMessageBox("INTERNAL ERROR: Adding too many variables");
+        return false;
+    }
+    if (name == nullptr || name[0] == '\0' || name_map().count(name) != 0) {
+        DebugConsole().Output("BuiltinVar_Add: refused %s: %s\n", name ? name : "(null)",
+                              name && name[0] ? "already registered" : "no name");
+        return false;
+    }
+    BuiltinVariable& entry = g_vars[g_count];
+    if (entry.name != nullptr) FreeMemory(entry.name);
+    entry.name = DuplicateString(name);
+    entry.getter = getter;
+    entry.setter = setter;
+    entry.writable = setter != nullptr;
+    name_map()[name] = g_count;
+    ++g_count;
+    return true;
+}
+
+int32_t BuiltinVar_Find(const char* name)
+{
+    if (name == nullptr) return -1;
+    auto it = name_map().find(name);
+    return it == name_map().end() ? -1 : it->second;
+}
+
+const char* BuiltinVar_GetName(int32_t index)
+{
+    if (index < 0 || index >= g_count) return "<unknown built-in variable>";
+    return g_vars[index].name;
+}
+
+bool BuiltinVar_IsWritable(int32_t index)
+{
+    return index >= 0 && index < g_count && g_vars[index].writable;
+}
+
+bool BuiltinVar_Get(CInstance* self, int32_t index, int32_t array_index, RValue* out)
+{
+    if (index < 0 || index >= g_count) return false;
+    value_init_unset(out);
+    if (g_vars[index].getter == nullptr) return false;
+    return g_vars[index].getter(self, array_index, out);
+}
+
+bool BuiltinVar_Set(CInstance* self, int32_t index, int32_t array_index, RValue* value)
+{
+    if (index < 0 || index >= g_count || g_vars[index].setter == nullptr) return false;
+    return g_vars[index].setter(self, array_index, value);
+}
+
+int32_t BuiltinVar_Count() { return g_count; }
+
+void BuiltinVar_BeginGlobalGroup()
+{
+    if (g_boundary < 0) g_boundary = g_count;
+}
+
+int32_t BuiltinVar_InstanceBoundary() { return g_boundary < 0 ? g_count : g_boundary; }
+
+void BuiltinVar_ClearAll()
+{
+    for (BuiltinVariable& entry : g_vars) {
+        if (entry.name != nullptr) FreeMemory(entry.name);
+        entry = BuiltinVariable{};
+    }
+    g_count = 0;
+    g_boundary = -1;
+    name_map().clear();
+}

@@ -1,0 +1,41 @@
+// The built-in variable table (x, room, score, working_directory ...): registration, lookup by
+// name and the getter/setter calls by index.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+
+// Getters and setters receive the instance, the element index (k_NoArrayIndex for none) and
+// the value; they answer whether the access worked.
+using BuiltinVarGetter = bool (*)(CInstance* self, int32_t array_index, RValue* out);
+using BuiltinVarSetter = bool (*)(CInstance* self, int32_t array_index, RValue* value);
+
+// The element index of an access without one.
+constexpr int32_t k_NoArrayIndex = INT32_MIN;
+constexpr int32_t k_BuiltinVarCapacity = 500;
+
+// Appends an entry (read-only when setter is null). The flag is not kept. With the table full
+// shows "INTERNAL ERROR: Adding too many variables" and registers nothing; a name already
+// registered is refused (with a debug console line), so no two entries share a name.
+bool BuiltinVar_Add(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter, bool flag = false);
+// The index of name, or -1.
+int32_t BuiltinVar_Find(const char* name);
+// The name of index, or "<unknown built-in variable>".
+const char* BuiltinVar_GetName(int32_t index);
+bool BuiltinVar_IsWritable(int32_t index);
+// Sets out to unset, then runs the getter; false for an index outside the table.
+bool BuiltinVar_Get(CInstance* self, int32_t index, int32_t array_index, RValue* out);
+// Runs the setter; false outside the table or for a read-only entry.
+bool BuiltinVar_Set(CInstance* self, int32_t index, int32_t array_index, RValue* value);
+int32_t BuiltinVar_Count();
+
+// The instance boundary: ids below it are the instance variables (registered first). The
+// registration order calls BuiltinVar_BeginGlobalGroup just before the first global one;
+// until then every registered entry counts as an instance variable.
+void BuiltinVar_BeginGlobalGroup();
+int32_t BuiltinVar_InstanceBoundary();
+
+// Frees the names and empties the table and the name map (shutdown).
+void BuiltinVar_ClearAll();
