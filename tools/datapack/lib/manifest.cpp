@@ -133,7 +133,8 @@ struct Parser {
             if (!get_string(e, "name", &a.name, true, where)) return false;
             if (index < 0 || index > k_max_index)
                 return fail(where + ": index " + std::to_string(index) + " is outside 0-99999");
-            if (!is_identifier(a.name)) return fail(where + ": name \"" + a.name + "\" is not an identifier");
+            if (!is_identifier(a.name) || a.name == "k_count")
+                return fail(where + ": name \"" + a.name + "\" is not an identifier (or is the reserved k_count)");
             if (by_index.count(index)) return fail(where + ": index " + std::to_string(index) + " is pinned twice");
             if (!names.insert(a.name).second) return fail(where + ": name \"" + a.name + "\" is used twice");
             a.index = int(index);
@@ -182,17 +183,25 @@ struct Parser {
         return true;
     }
 
+    // "creation_code": true gives knl_RoomCC_<room>_0_Create; a name or a list of names
+    // gives knl_RoomCC_<name> for each (the room's code and its instances' creation code).
     bool room_code(json_object* e, ManifestAsset& a, const std::string& where)
     {
         json_object* v = nullptr;
         if (!json_object_object_get_ex(e, "creation_code", &v)) return true;
         if (json_object_is_type(v, json_type_boolean)) {
-            if (json_object_get_boolean(v)) a.creation_code = "knl_RoomCC_" + a.name + "_0_Create";
+            if (json_object_get_boolean(v)) a.creation_code.push_back("knl_RoomCC_" + a.name + "_0_Create");
             return true;
         }
-        if (!json_object_is_type(v, json_type_string) || !is_identifier(json_object_get_string(v)))
-            return fail(where + ": \"creation_code\" must be true or a name");
-        a.creation_code = std::string("knl_RoomCC_") + json_object_get_string(v);
+        auto add = [&](json_object* n) {
+            if (!json_object_is_type(n, json_type_string) || !is_identifier(json_object_get_string(n)))
+                return fail(where + ": \"creation_code\" must be true, a name or a list of names");
+            a.creation_code.push_back(std::string("knl_RoomCC_") + json_object_get_string(n));
+            return true;
+        };
+        if (!json_object_is_type(v, json_type_array)) return add(v);
+        for (size_t i = 0; i < json_object_array_length(v); ++i)
+            if (!add(json_object_array_get_idx(v, i))) return false;
         return true;
     }
 
@@ -255,7 +264,7 @@ struct Parser {
             for (const ManifestEvent& ev : o.events) implied.push_back(ev.function);
         for (const std::string& g : m.global_scripts) implied.push_back("knl_GlobalScript_" + g);
         for (const ManifestAsset& r : m.list(ManifestKind::Room))
-            if (!r.creation_code.empty()) implied.push_back(r.creation_code);
+            for (const std::string& cc : r.creation_code) implied.push_back(cc);
 
         int64_t rows = pinned.empty() ? 0 : pinned.rbegin()->first + 1;
         m.functions.assign(size_t(rows), ManifestFunction{});

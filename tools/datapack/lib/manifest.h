@@ -30,7 +30,7 @@ struct ManifestAsset {
     bool placeholder = false;
     json_object* json = nullptr; // the asset's own entry, for chunk writers that need more fields
     std::vector<ManifestEvent> events; // objects
-    std::string creation_code;         // rooms: knl_RoomCC_... or empty
+    std::vector<std::string> creation_code; // rooms: knl_RoomCC_... functions, in the room's order
 };
 
 enum class FunctionKind { Script, ObjectEvent, GlobalScript, RoomCreation, Placeholder };
