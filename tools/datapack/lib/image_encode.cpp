@@ -106,7 +106,7 @@ bool write_png(const PngRows& rows, int32_t width, int32_t height, const PngOpti
             png_set_tRNS(png, info, rows.alphas.data(), int(rows.alphas.size()), nullptr);
     }
     png_write_info(png, info);
-    std::vector<png_bytep> pointers(size_t(height));
+    std::vector<png_bytep> pointers(static_cast<size_t>(height));
     for (int32_t y = 0; y < height; ++y)
         pointers[size_t(y)] = const_cast<png_bytep>(rows.data.data() + rows.row_bytes * size_t(y));
     png_write_image(png, pointers.data());
