@@ -57,7 +57,9 @@ TEST_F(ContainerTest, SizeFieldOneByteShortReadsNoChunkAndReportsTheSize)
     std::vector<uint8_t> bytes = file_with_test_chunk(12);
     put_u32(bytes, 4, uint32_t(bytes.size() - 9));
     // The second pass reads nothing but does not fail: the first pass has reported it.
-    EXPECT_TRUE(load(bytes));
+    EXPECT_FALSE(load(bytes));
+    EXPECT_FALSE(m_first_pass);
+    EXPECT_TRUE(m_second_pass);
     EXPECT_EQ(g_first_calls, 0);
     EXPECT_EQ(g_second_calls, 0);
     ASSERT_EQ(RaisedErrors().size(), 1u);

@@ -46,14 +46,18 @@ protected:
         ResetChunkReaders();
     }
 
-    // Both passes over bytes, as start-up runs them; the result is the second pass's.
+    // Both passes over bytes, as start-up runs them; true when both succeed.
     bool load(std::vector<uint8_t> bytes)
     {
         m_bytes = std::move(bytes);
         if (!DataFile_SetData(m_bytes.data(), uint32_t(m_bytes.size()))) return false;
-        Code_Load(GameData().data, GameData().size);
-        return LoadGameData();
+        m_first_pass = Code_Load(GameData().data, GameData().size);
+        m_second_pass = LoadGameData();
+        return m_first_pass && m_second_pass;
     }
+
+    bool m_first_pass = false;
+    bool m_second_pass = false;
 
     static std::vector<uint8_t> finish(const datapack::DataFileWriter& w)
     {
