@@ -217,6 +217,8 @@ bool Graphics_InitDevice(void* window, int width, int height, uint32_t flags) {
 bool Graphics_Init(void* window, int width, int height, uint32_t flags) {
     DeviceRecord& g = G();
     WindowState& ws = Win();
+    // A new start counts its frames and presents from zero (the first present shows the window).
+    g.counters = GraphicsCounters{};
     if (ws.width > 0) width = std::min(width, ws.width);
     if (ws.height > 0) height = std::min(height, ws.height);
     g.render_w = width;

@@ -1,0 +1,238 @@
+// Matrix routines, the matrix built-ins' engine functions and the script matrix stack.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/gfx/matrix.h"
+#include "engine/gfx/matrix_functions.h"
+#include "engine/gfx/matrix_state.h"
+#include "engine/gfx/gfx_hooks.h"
+#include "tests/gfx/gfx_test_support.h"
+
+using namespace gfx;
+
+namespace {
+
+std::vector<double> Elements(const Matrix& m) { return std::vector<double>(m.m, m.m + 16); }
+
+void ExpectPoint(const Matrix& m, float x, float y, float z, float ex, float ey, float ez) {
+    float out[4];
+    Matrix_TransformPoint(m, x, y, z, 1.0f, out);
+    EXPECT_NEAR(out[0], ex, 1e-5f);
+    EXPECT_NEAR(out[1], ey, 1e-5f);
+    EXPECT_NEAR(out[2], ez, 1e-5f);
+}
+
+Matrix Translation(float x, float y, float z) {
+    Matrix m = Matrix_Identity();
+    m.m[12] = x;
+    m.m[13] = y;
+    m.m[14] = z;
+    return m;
+}
+
+}  // namespace
+
+TEST(Matrix, ProjectionsFollowTheirFormulasAndDegenerateInputsGiveIdentity) {
+    struct Case {
+        const char* name;
+        void (*build)(Matrix*, float, float, float, float);
+        float a, b, n, f;
+        std::vector<std::pair<int, float>> expect;  // listed elements; all others 0
+    } cases[] = {
+        {"ortho", Matrix_BuildOrtho, 640, 480, 1, 101, {{0, 2.0f / 640}, {5, 2.0f / 480}, {10, 0.01f}, {14, -0.01f}, {15, 1}}},
+        {"perspective", Matrix_BuildPerspective, 4, 2, 1, 11, {{0, 0.5f}, {5, 1}, {10, 1.1f}, {11, 1}, {14, -1.1f}}},
+        {"fov", Matrix_BuildPerspectiveFov, 3.14159265f / 2, 2, 1, 11, {{0, 0.5f}, {5, 1}, {10, 1.1f}, {11, 1}, {14, -1.1f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Matrix m;
+        c.build(&m, c.a, c.b, c.n, c.f);
+        float want[16] = {};
+        for (auto [i, v] : c.expect) want[i] = v;
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], want[i], 1e-5f) << "element " << i;
+        // Each degenerate input gives the identity.
+        for (int which = 0; which < 3; ++which) {
+            SCOPED_TRACE(which);
+            Matrix d;
+            c.build(&d, which == 0 ? 0 : c.a, which == 1 ? 0 : c.b, c.n, which == 2 ? c.n : c.f);
+            EXPECT_TRUE(Matrix_IsIdentity(d));
+        }
+    }
+}
+
+TEST(Matrix, RotationsTurnXTowardsNegativeYForPositiveDegrees) {
+    Matrix rz;
+    Matrix_BuildRotationZ(&rz, 90);
+    ExpectPoint(rz, 1, 0, 0, 0, -1, 0);
+    ExpectPoint(Matrix_BuildTransform(0, 0, 0, 0, 0, 90, 1, 1, 1), 1, 0, 0, 0, -1, 0);
+    // Scale, then translate; no rotation.
+    ExpectPoint(Matrix_BuildTransform(10, 20, 30, 0, 0, 0, 2, 3, 4), 1, 1, 1, 12, 23, 34);
+    // x rotation of 90 takes y into z with the same sense of negated angles.
+    ExpectPoint(Matrix_BuildTransform(0, 0, 0, 90, 0, 0, 1, 1, 1), 0, 1, 0, 0, 0, -1);
+    ExpectPoint(Matrix_BuildTransform(0, 0, 0, 0, 90, 0, 1, 1, 1), 0, 0, 1, -1, 0, 0);
+}
+
+TEST(Matrix, LookAtMovesTheEyeToTheOriginLookingDownZ) {
+    Matrix v;
+    Matrix_BuildLookAt(&v, {0, 0, -10}, {0, 0, 0}, {0, 1, 0});
+    ExpectPoint(v, 0, 0, 0, 0, 0, 10);
+    ExpectPoint(v, 1, 2, 0, 1, 2, 10);
+    Matrix side;
+    Matrix_BuildLookAt(&side, {5, 0, 0}, {0, 0, 0}, {0, 1, 0});
+    ExpectPoint(side, 0, 0, 0, 0, 0, 5);  // the target lies straight ahead
+    ExpectPoint(side, 0, 0, 1, 1, 0, 5);  // left-handed: looking down -x, +z is on the right
+}
+
+TEST(Matrix, ProductsApplyTheLeftMatrixFirst) {
+    Matrix scale = Matrix_Identity();
+    scale.m[0] = scale.m[5] = scale.m[10] = 2;
+    Matrix out;
+    Matrix_Multiply(&out, Translation(1, 0, 0), scale);
+    ExpectPoint(out, 0, 0, 0, 2, 0, 0);
+    Matrix_Multiply(&out, scale, Translation(1, 0, 0));
+    ExpectPoint(out, 0, 0, 0, 1, 0, 0);
+    Matrix a = Translation(1, 0, 0);
+    Matrix_MultiplyOrdered(&a, a, scale);  // out may be a
+    ExpectPoint(a, 0, 0, 0, 2, 0, 0);
+}
+
+TEST(MatrixFunctions, TransformVertexUsesWAndNeverReadsPastAShortArray) {
+    const std::vector<double> m = Elements(Translation(5, 6, 7));
+    EXPECT_EQ(MatrixFn_TransformVertex(m, 1, 1, 1, std::nullopt), (std::vector<double>{6, 7, 8}));
+    EXPECT_EQ(MatrixFn_TransformVertex(m, 1, 1, 1, 0.0), (std::vector<double>{1, 1, 1, 0}));
+    const std::vector<double> short_m = {2, 0, 0, 0, 0, 2};
+    EXPECT_EQ(MatrixFn_TransformVertex(short_m, 1, 1, 1, std::nullopt), (std::vector<double>{2, 2, 0}));
+}
+
+TEST(MatrixFunctions, MisuseRaisesTheDocumentedMessages) {
+    gfx_test::Capture capture;
+    const std::vector<double> m16(16, 1.0), m15(15, 1.0);
+    struct Case {
+        const char* message;
+        bool (*call)(const std::vector<double>&, const std::vector<double>&);
+    } cases[] = {
+        {"matrix_build_projection_perspective() - can't have width or height of zero",
+         [](auto&, auto&) { return MatrixFn_BuildProjectionPerspective(0, 10, 1, 2).has_value(); }},
+        {"matrix_build_projection_perspective_fov() - can't have fov or aspect of zero",
+         [](auto&, auto&) { return MatrixFn_BuildProjectionPerspectiveFov(60, 0, 1, 2).has_value(); }},
+        {"Illegal matrix expected array with 16 elements",
+         [](auto& a, auto& b) { return MatrixFn_Multiply(a, b).has_value(); }},
+        {"Illegal matrix type", [](auto&, auto&) { return MatrixFn_Get(3).has_value(); }},
+        {"Illegal matrix type", [](auto& a, auto&) { return Matrix_SetFromValue(-1, {true, a}); }},
+        {"Illegal argument type, expecting matrix", [](auto&, auto&) { return Matrix_SetFromValue(1, {false, {}}); }},
+        {"Illegal matrix", [](auto&, auto& b) { return Matrix_SetFromValue(1, {true, b}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        gfx_test::Capture::Errors().clear();
+        EXPECT_FALSE(c.call(m16, m15));
+        ASSERT_EQ(gfx_test::Capture::Errors().size(), 1u);
+        EXPECT_EQ(gfx_test::Capture::Errors()[0], c.message);
+    }
+    // The ortho routine takes equal planes without complaint.
+    gfx_test::Capture::Errors().clear();
+    EXPECT_TRUE(Matrix_IsIdentity(MatrixFn_BuildProjectionOrtho(100, 100, 5, 5)));
+    EXPECT_TRUE(gfx_test::Capture::Errors().empty());
+}
+
+TEST(MatrixFunctions, SetFromValueUpdatesProductsFlagsAndViewExtents) {
+    gfx_test::Capture capture;
+    Matrix_ResetAll();
+    Matrix seen_view{}, seen_proj{};
+    int extent_calls = 0;
+    Gfx_Hooks().update_view_extents = [&](const Matrix& v, const Matrix& p) {
+        seen_view = v;
+        seen_proj = p;
+        ++extent_calls;
+    };
+    Matrix proj;
+    Matrix_BuildOrtho(&proj, 200, 100, 1, 11);
+    const std::vector<double> pe = Elements(proj), ve = Elements(Translation(1, 2, 3));
+    ASSERT_TRUE(Matrix_SetFromValue(1, {true, pe}));
+    EXPECT_EQ(extent_calls, 1);
+    ASSERT_TRUE(Matrix_SetFromValue(0, {true, ve}));
+    EXPECT_EQ(extent_calls, 2);
+    EXPECT_EQ(seen_view.m[12], 1.0f);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(seen_proj.m[i], (i % 4 == 1) ? -proj.m[i] : proj.m[i]) << i;
+
+    Graphics_TakeViewsChangedFlag();
+    const std::vector<double> we = Elements(Translation(10, 0, 0));
+    ASSERT_TRUE(Matrix_SetFromValue(2, {true, we}));
+    EXPECT_TRUE(Graphics_TakeViewsChangedFlag());
+    // world x view x projection of the origin: translated by 11, 2, 3, then projected.
+    float out[4];
+    Matrix_TransformPoint(Matrix_Get(4), 0, 0, 0, 1, out);
+    EXPECT_NEAR(out[0], 11 * 2.0f / 200, 1e-6f);
+    EXPECT_NEAR(out[1], 2 * 2.0f / 100, 1e-6f);
+    Gfx_Hooks().update_view_extents = nullptr;
+    Matrix_ResetAll();
+}
+
+TEST(MatrixStack, PushesUpToFiftyThenReportsFull) {
+    gfx_test::Capture capture;
+    MatrixStack stack;
+    stack.SetSlot0Identity();
+    EXPECT_TRUE(stack.IsEmpty());
+    for (int i = 1; i <= 50; ++i) ASSERT_TRUE(stack.Push(nullptr)) << i;
+    EXPECT_EQ(stack.TopIndex(), 50);
+    EXPECT_TRUE(gfx_test::Capture::Errors().empty());
+    EXPECT_FALSE(stack.Push(nullptr));
+    ASSERT_EQ(gfx_test::Capture::Errors().size(), 1u);
+    EXPECT_EQ(gfx_test::Capture::Errors()[0], "matrix_stack_push() - stack is full");
+    EXPECT_EQ(stack.TopIndex(), 50);
+}
+
+TEST(MatrixStack, PushMultipliesArgumentByTopAndPopBelowBottomGivesIdentity) {
+    gfx_test::Capture capture;
+    MatrixStack stack;
+    stack.SetSlot0Identity();
+    const std::vector<double> t = Elements(Translation(1, 0, 0));
+    Matrix scale = Matrix_Identity();
+    scale.m[0] = 3;
+    const std::vector<double> s = Elements(scale);
+    MatrixArg targ{true, t}, sarg{true, s};
+    ASSERT_TRUE(stack.Push(&sarg));
+    ASSERT_TRUE(stack.Push(&targ));  // translate x scale: translate first, then scale
+    ExpectPoint(stack.Top(), 0, 0, 0, 3, 0, 0);
+    stack.Pop();
+    stack.Pop();
+    EXPECT_TRUE(stack.IsEmpty());
+    ASSERT_TRUE(stack.Set(&targ));
+    stack.Pop();  // below the bottom
+    EXPECT_EQ(stack.TopIndex(), 0);
+    EXPECT_TRUE(Matrix_IsIdentity(stack.Top()));
+    stack.Push(nullptr);
+    stack.Set(&sarg);
+    stack.Clear();
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_TRUE(Matrix_IsIdentity(stack.Top()));
+}
+
+TEST(MatrixStack, MisuseLeavesTheStackAsItWas) {
+    gfx_test::Capture capture;
+    MatrixStack stack;
+    stack.SetSlot0Identity();
+    const std::vector<double> m15(15, 1.0);
+    MatrixArg not_array{false, {}}, bad{true, m15};
+    struct Case {
+        const char* message;
+        bool (*call)(MatrixStack&, MatrixArg&, MatrixArg&);
+    } cases[] = {
+        {"matrix_stack_push() - argument must be matrix", [](MatrixStack& s, MatrixArg& n, MatrixArg&) { return s.Push(&n); }},
+        {"matrix_stack_push() - matrix not valid", [](MatrixStack& s, MatrixArg&, MatrixArg& b) { return s.Push(&b); }},
+        {"matrix_stack_set() - expects matrix", [](MatrixStack& s, MatrixArg& n, MatrixArg&) { return s.Set(&n); }},
+        {"matrix_stack_set() - expects matrix", [](MatrixStack& s, MatrixArg&, MatrixArg&) { return s.Set(nullptr); }},
+        {"matrix_stack_set() - Illegal matrix", [](MatrixStack& s, MatrixArg&, MatrixArg& b) { return s.Set(&b); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        gfx_test::Capture::Errors().clear();
+        EXPECT_FALSE(c.call(stack, not_array, bad));
+        ASSERT_EQ(gfx_test::Capture::Errors().size(), 1u);
+        EXPECT_EQ(gfx_test::Capture::Errors()[0], c.message);
+        EXPECT_EQ(stack.TopIndex(), 0);
+        EXPECT_TRUE(Matrix_IsIdentity(stack.Top()));
+    }
+}
