@@ -1,0 +1,57 @@
+// The gl33 device on an SDL2 window: the frame texture is blitted to the window the right way up.
+// Runs only with a display (for example under xvfb-run); skips otherwise.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "platform/gpu/gl33/gl33_device.h"
+
+using namespace platform::gpu;
+
+TEST(Gl33Window, PresentShowsTheFrameUprightInTheWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video: " << SDL_GetError();
+    Gl33_PrepareWindowAttributes();
+    constexpr int w = 160, h = 120;
+    SDL_Window* window = SDL_CreateWindow("kilnary gl33 test", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!window) {
+        SDL_Quit();
+        GTEST_SKIP() << "no GL window: " << SDL_GetError();
+    }
+    {
+        std::string error;
+        std::unique_ptr<IDevice> dev = CreateGl33WindowDevice(window, &error);
+        ASSERT_TRUE(dev) << error;
+        TextureHandle frame = dev->CreateTexture({w, h, TextureFormat::Rgba8, true}, nullptr);
+        ASSERT_TRUE(frame);
+        // Clear colour over the whole frame, then a red band over its top quarter (rows 0..29).
+        dev->SetRenderTarget(frame);
+        const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+        dev->Clear(k_clear_colour, colour, 1.0f, 0);
+        std::vector<uint8_t> red(size_t(w) * 30 * 4);
+        for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;
+        dev->WriteTexture(frame, 0, 0, w, 30, red.data());
+        for (int i = 0; i < 3; ++i) {
+            SDL_PumpEvents();
+            ASSERT_EQ(dev->Present(frame, 0), Result::Ok);
+        }
+        // The window's buffer counts rows from the bottom: its top row must be red. After the
+        // same frame was presented three times every buffer of the swap chain holds it.
+        glFinish();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        std::array<uint8_t, 4> top{}, bottom{};
+        glReadPixels(w / 2, h - 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top.data());
+        glReadPixels(w / 2, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom.data());
+        EXPECT_EQ(top, (std::array<uint8_t, 4>{255, 0, 0, 255}));
+        EXPECT_EQ(bottom, (std::array<uint8_t, 4>{51, 102, 153, 255}));
+        // Keeps the window up so a screenshot can be taken from outside.
+        if (const char* hold = std::getenv("KILNARY_GPU_WINDOW_HOLD_MS")) SDL_Delay(Uint32(std::atoi(hold)));
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
