@@ -47,12 +47,5 @@ void ObjectServices_Reset();
 // Calls a method value with the object as self and other; nothing when it is no method.
 void CallIfMethodOnSelf(const RValue* method, QJObjectBase* self);
 
-// The main-thread marker: the thread that runs start-up (by default the one that loaded the
-// program). Main-thread-only code prints "THREAD SAFETY ERROR, ..." from any other thread.
-void Thread_MarkMain();
-bool Thread_IsMain();
-// Prints the thread-safety warning with the given detail when not on the main thread.
-void Thread_AssertMain(const char* detail);
-
 // "-headless": gc_collect does nothing in a headless run.
 extern bool g_Headless;

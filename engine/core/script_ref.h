@@ -25,3 +25,6 @@ public:
 extern QJObjectBase* g_MethodPrototype;
 // A method value calling a native body, bound to self (null: unbound).
 void MakeNativeMethodValue(RValue* out, ScriptFunction fn, QJObjectBase* self);
+// A "Property" accessor object (kind 4) with its bound object (slot 0, null: the reader's
+// self), getter (slot 1) and setter (slot 2) as native method values; out holds it as a struct.
+void PropertyAccessor_Create(RValue* out, QJObjectBase* bound, ScriptFunction getter, ScriptFunction setter);

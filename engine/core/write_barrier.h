@@ -7,6 +7,7 @@ class QJObjectBase;
 // The top of the write-barrier owner stack, or null when it is empty.
 QJObjectBase* GetWriteBarrierOwner();
 void PushWriteBarrierOwner(QJObjectBase* owner);
-void PopWriteBarrierOwners(int count = 1);
+// Pops count entries (never below empty) and returns the new depth.
+int PopWriteBarrierOwners(int count = 1);
 // Tells the collector that owner now refers to referenced (owner may be null: no owner).
 void GC_WriteBarrier(QJObjectBase* owner, QJObjectBase* referenced);

@@ -28,12 +28,7 @@ RValue make_array(int32_t length) {
 }
 
 // Arrays are freed by the collector; tests that make them free the records by hand.
-void free_array_record(RValue* v) {
-    RefArray* a = v->arr;
-    for (int32_t i = 0; i < a->m_length; ++i) free_value(&a->m_items[i]);
-    MemoryManager_Free(a->m_items);
-    MemoryManager_Free(a);
-}
+void free_array_record(RValue* v) { RefArray_Destroy(v->arr); }
 
 }  // namespace
 

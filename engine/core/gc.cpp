@@ -1,0 +1,295 @@
+// The generational, incremental mark-and-sweep collector of script objects.
+//
+// Invariants (all of them hold on the main thread, which alone marks, sweeps, runs the write
+// barrier and touches the object table, the remembered sets and the gray stack):
+//
+// * Tri-colour. An object is black when its mark epoch equals the current epoch (it has been
+//   scanned or is being scanned), gray while its queued flag (0x10) is set and it waits on the
+//   gray stack, white otherwise. Mark() blackens an object and queues its children, so no
+//   gray object is ever lost: scanning only stops between objects, with the read position
+//   saved, and resumes in the next step.
+// * Slot range. A collection of generation G may sweep only the slots [start, end) that held
+//   objects of generations 0..G when it began. A new object never gets a slot inside that
+//   range (the object table skips it), so objects made while marking is spread over several
+//   frames are never swept by that collection, and the mark bitmap stays valid across steps.
+// * Write barrier. No black object inside the range, nor any object outside it, may point at
+//   a white object of the range once the barrier returned: storing a reference into such a
+//   container queues the stored object with force (incremental-update barrier). Values are
+//   stored by the copy path of rvalue.cpp, which charges the barrier to the top of the
+//   write-barrier owner stack; native code that fills an object pushes it as owner first.
+// * Generations. An object's generation only grows (compaction promotes survivors). When an
+//   old object receives a reference to a younger one, the younger object is remembered in
+//   the remembered set of its own generation, and the old container in the sets of every
+//   generation strictly between the two; a collection of G starts by queueing, with force,
+//   everything in G's set. A remembered object's generation is never below the index of a
+//   set that holds it, so sweeping G only needs to clean the sets 0..G.
+// * Roots. The global container, the global variables' object and the root objects of the
+//   layer, camera and debugger systems are queued with force at every step. Native locals
+//   are not roots: collections (other than the stress build's marking, which never sweeps)
+//   run only between frames, when no script holds values on the native stack.
+// * Freeing thread. In thread mode the sweep runs PreFree and gives the slot back on the
+//   main thread, then hands the dead objects to the freeing thread. That thread only touches
+//   its batch and the deferred lists while done < request; the main thread touches them only
+//   while done >= request. The thread never changes a string or array count: string and
+//   array values go back to the main thread on the decref list.
+// * String lock. A string's count is changed atomically; every release holds the string lock
+//   (LockRefStrings), so a release anywhere never races an increment on the main thread.
+#include "engine/core/gc.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "engine/core/console.h"
+#include "engine/core/gc_internal.h"
+#include "engine/core/gc_object_container.h"
+#include "engine/core/memory_manager.h"
+#include "engine/core/object_services.h"
+#include "engine/core/object_table.h"
+#include "engine/core/qj_object.h"
+#include "engine/core/ref_array.h"
+#include "engine/core/timing.h"
+
+QJObjectBase* g_GlobalObject = nullptr;
+QJObjectBase* g_GlobalContainer = nullptr;
+bool g_DisposeCallsEnabled = true;
+
+namespace {
+GCState g_gc;
+bool g_records_ready = false;
+int32_t g_alloc_generation = 0;
+}  // namespace
+
+GCInternals& GCI() {
+    static GCInternals internals;
+    return internals;
+}
+
+void init_generation(GCGeneration& g) {
+    g.remembered.Init(16, nullptr);
+    g.roots = nullptr;
+    g.root_count = g.root_capacity = 0;
+    g.min_slot = INT_MAX;
+    g.max_slot = -1;
+    g.last_frame = -1;
+    g.reference_marked = g.first_freed = g.last_marked = g.last_freed = 0;
+    g.freed_ratio = 4096.0f;
+    g.previous_age = g.age = g.ratio_source = 0;
+    g.collection_time = 0;
+}
+
+GCState& GC() {
+    if (!g_records_ready) {
+        g_records_ready = true;
+        for (auto& g : g_gc.gens) init_generation(g);
+    }
+    return g_gc;
+}
+
+void GC_Init() {
+    GC();
+    if (g_GlobalContainer == nullptr) g_GlobalContainer = new GCObjectContainer();
+}
+
+int32_t GC_GetAllocGeneration() { return g_alloc_generation; }
+void GC_SetAllocGeneration(int32_t generation) { g_alloc_generation = std::clamp(generation, 0, 4); }
+
+void SlotRange_Include(GCGeneration* gen, int32_t slot) {
+    gen->min_slot = std::min(gen->min_slot, slot);
+    gen->max_slot = std::max(gen->max_slot, slot);
+}
+
+bool GC_InRange(int32_t slot) {
+    const GCState& gc = GC();
+    return slot >= gc.range_start && slot < gc.range_end;
+}
+
+void GC_ClearRange() {
+    g_gc.range_start = 0;
+    g_gc.range_end = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queueing
+
+void GC_QueueForScan(QJObjectBase* obj, bool force) {
+    if (obj == nullptr) return;
+    GCState& gc = GC();
+    if ((obj->m_flags & k_ObjQueued) != 0 || obj->m_mark_epoch == gc.epoch) return;
+    if (!force && obj->m_generation > gc.max_gen_marked) return;
+    obj->m_flags |= k_ObjQueued;
+    GCInternals& in = GCI();
+    if (in.gray_count == in.gray_capacity) {
+        int32_t capacity = in.gray_capacity > 0 ? in.gray_capacity * 2 : 1;
+        in.gray = static_cast<GrayEntry*>(KNL_REALLOC(in.gray, static_cast<uint64_t>(capacity) * sizeof(GrayEntry)));
+        in.gray_capacity = capacity;
+    }
+    in.gray[in.gray_count++] = GrayEntry{obj, force};
+}
+
+void GC_QueueValue(const RValue* value, QJObjectBase* holder) {
+    switch (value->Kind()) {
+        case RValueKind::Array:
+            if (value->arr != nullptr) GC_QueueForScan(value->arr->m_proxy, false);
+            break;
+        case RValueKind::Object:
+        case RValueKind::Accessor:
+            GC_QueueForScan(value->obj, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void GC_ForgetObject(QJObjectBase* obj) {
+    GCState& gc = GC();
+    int32_t top = std::min(obj->m_generation, k_GCGenerations - 1);
+    for (int32_t g = 0; g <= top; ++g) PointerSet_Remove(&gc.gens[g].remembered, obj);
+}
+
+void GC_ObjectDestroyed(QJObjectBase* obj) {
+    if (obj->m_table_slot < 0 && (obj->m_flags & (k_ObjQueued | k_ObjRemembered)) == 0) return;
+    GCState& gc = GC();
+    if ((obj->m_flags & k_ObjQueued) != 0) {
+        GCInternals& in = GCI();
+        for (int32_t i = in.read_position; i < in.gray_count; ++i) {
+            if (in.gray[i].obj == obj) in.gray[i].obj = nullptr;
+        }
+        obj->m_flags &= ~k_ObjQueued;
+    }
+    if ((obj->m_flags & k_ObjRemembered) != 0) {
+        for (auto& g : gc.gens) PointerSet_Remove(&g.remembered, obj);
+        obj->m_flags &= ~k_ObjRemembered;
+    }
+    for (auto& g : gc.gens) {
+        for (int32_t i = 0; i < g.root_count; ++i) {
+            if (g.roots[i] == obj) g.roots[i] = nullptr;
+        }
+    }
+    GCObjectTable_Remove(obj);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Switches
+
+void GC_SetEnabled(bool enabled) { GC().enabled = enabled; }
+void GC_RequestCollection() { GC().requested = true; }
+void GC_SetBudget(int64_t micros) { GC().budget_micros = micros; }
+void GC_SetThreadOption(bool on) { GC().thread_option = on; }
+
+// ---------------------------------------------------------------------------------------------
+// The per-frame step
+
+namespace {
+int32_t choose_next_generation(int32_t G) {
+    GCState& gc = GC();
+    GCGeneration& r = gc.gens[G];
+    bool promote = false;
+    if (r.last_marked <= 200 && r.collection_time <= 500) return 0;
+    double divisor = static_cast<double>(r.reference_marked - r.first_freed);
+    double survivors = divisor > 0 ? (r.last_marked - r.last_freed) / divisor : 0.0;
+    if (survivors > 2.0) {
+        promote = true;
+    } else if (G < 3 && r.last_marked > 0) {
+        if (r.freed_ratio == 0.0f) {
+            promote = true;
+        } else {
+            float before = r.freed_ratio;
+            r.freed_ratio *= 1.1f;
+            double freed = static_cast<double>(r.last_freed) / r.last_marked;
+            promote = freed < 4.0 && freed / before < 0.5;
+        }
+    } else if ((G == 1 || G == 2) && gc.gens[G - 1].collection_time > 0) {
+        promote = static_cast<double>(r.collection_time) / gc.gens[G - 1].collection_time > 2.0;
+    }
+    if (!promote) return 0;
+    int32_t next = G + 1;
+    if (next >= 4) {
+        next = 3;
+        gc.gens[3].reference_marked = gc.gens[3].last_marked;
+    }
+    return next;
+}
+}  // namespace
+
+void GC_Collect(int32_t gen) {
+    GCState& gc = GC();
+    gc.collected_this_frame = false;
+    if (!gc.on) return;
+    if (!gc.enabled && !gc.requested) return;
+    bool start = gc.requested || gen >= 0;
+    bool force = start;
+    if (start) gc.state = 0;
+    gc.requested = false;
+    int32_t G = gc.state == 0 ? (gen >= 0 ? gen : gc.next_generation) : gc.collecting;
+    if (gc.state == 0) {
+        for (int32_t g = 0; g < G && g < k_GCGenerations; ++g) {
+            PointerSet& set = gc.gens[g].remembered;
+            if (set.m_capacity > 16 && set.m_capacity > 16 * set.m_used) {
+                int32_t want = std::max(16, static_cast<int32_t>(set.m_used * 1.6666666));
+                int32_t capacity = 1;
+                while (capacity < want) capacity <<= 1;
+                if (capacity <= set.m_capacity) set.Rebuild(capacity);
+            }
+        }
+    }
+    GC_MarkAndSweep(G, gc.frame_counter, force);
+    if (gc.state == 1) return;
+    if (gc.state == 2) {
+        gc.last_collected = G;
+        gc.state = 0;
+        ++gc.frame_counter;
+        return;
+    }
+    gc.last_collected = G;
+    if (G < k_GCGenerations) gc.next_generation = choose_next_generation(G);
+    ++gc.frame_counter;
+}
+
+void GC_CollectNow() {
+    GCState& gc = GC();
+    if (!gc.on || g_Headless) return;
+    bool enabled = gc.enabled;
+    gc.enabled = true;
+    GC_Collect(4);
+    if (gc.thread_mode) GC_WaitForThread();
+    gc.enabled = enabled;
+}
+
+void GC_ResetGenerations() {
+    GCState& gc = GC();
+    if (!gc.on) return;
+    if (gc.thread_mode) GC_WaitForThread();
+    gc.next_generation = 0;
+    gc.frame_counter = 0;
+    for (auto& g : gc.gens) {
+        g.remembered.ClearWithCallback();
+        g.root_count = 0;
+        g.min_slot = INT_MAX;
+        g.max_slot = -1;
+        g.reference_marked = g.last_marked = g.last_freed = 0;
+        g.previous_age = g.age = g.ratio_source = 0;
+        g.freed_ratio = 4096.0f;
+    }
+    // Objects stay remembered only while a set holds them.
+    GCObjectTable& t = ObjectTable();
+    for (int32_t i = 0; i < t.capacity; ++i) {
+        if (QJObjectBase* obj = t.objects[i]) {
+            obj->m_flags &= ~k_ObjRemembered;
+            SlotRange_Include(&gc.gens[obj->m_generation], i);
+        }
+    }
+}
+
+void GC_Shutdown() {
+    GCState& gc = GC();
+    if (!gc.on) return;
+    if (gc.thread_mode) GC_WaitForThread();
+    if (g_GlobalObject != nullptr) {
+        for (int32_t g = 0; g <= g_GlobalObject->m_generation && g < k_GCGenerations; ++g) {
+            PointerSet_Remove(&gc.gens[g].remembered, g_GlobalObject);
+        }
+    }
+    g_GlobalObject = nullptr;
+    g_GlobalContainer = nullptr;
+}
