@@ -1,9 +1,10 @@
-// The debug and main consoles.
+// The debug and main consoles, the start-up trace console and their files.
 #include "engine/core/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -11,9 +12,16 @@ std::recursive_mutex& console_lock() {
     static std::recursive_mutex lock;
     return lock;
 }
+
+DummyConsole g_silent_trace;
+bool g_trace_to_debug = false;
 }  // namespace
 
 TConsole::TConsole(const char* name) : m_name(name) {}
+
+TConsole::~TConsole() {
+    if (m_file != nullptr) std::fclose(static_cast<FILE*>(m_file));
+}
 
 void TConsole::Output(const char* fmt, ...) {
     char small[1024];
@@ -55,14 +63,16 @@ void TConsole::SetCapture(std::string* sink) {
     m_capture = sink;
 }
 
-bool TConsole::SetFile(const char* path) {
+bool TConsole::SetFile(const char* path, bool append) {
     std::lock_guard<std::recursive_mutex> guard(console_lock());
     if (m_file != nullptr) {
         std::fclose(static_cast<FILE*>(m_file));
         m_file = nullptr;
     }
+    m_path.clear();
     if (path == nullptr) return true;
-    m_file = std::fopen(path, "w");
+    m_file = std::fopen(path, append ? "a" : "w");
+    if (m_file != nullptr) m_path = path;
     return m_file != nullptr;
 }
 
@@ -79,4 +89,18 @@ TConsole& DebugConsole() {
 TConsole& MainConsole() {
     static TConsole console("main");
     return console;
+}
+
+DummyConsole& StartupTraceConsole() {
+    if (g_trace_to_debug) return DebugConsole();
+    return g_silent_trace;
+}
+
+void Console_SetTraceToDebug(bool on) { g_trace_to_debug = on; }
+bool Console_TraceToDebug() { return g_trace_to_debug; }
+
+void Console_EchoWhenTerminal() {
+    bool terminal = isatty(STDERR_FILENO) == 1;
+    DebugConsole().SetEcho(terminal);
+    MainConsole().SetEcho(terminal);
 }

@@ -1,8 +1,10 @@
-// Entry point of the kilnary executable.
+// Entry point of the kilnary executable: "-version" prints the version, everything else runs
+// the runner.
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/version.h"
+#include "engine/runner/entry.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -11,6 +13,5 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::printf("%s\n", Kilnary_VersionString());
-    return 0;
+    return Runner_Main(argc, argv);
 }

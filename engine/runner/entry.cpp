@@ -1,0 +1,134 @@
+// The process entry and the restart loop.
+#include "engine/runner/entry.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "engine/core/console.h"
+#include "engine/core/timing.h"
+#include "engine/runner/at_files.h"
+#include "engine/runner/game_options.h"
+#include "engine/runner/launch.h"
+#include "engine/runner/runner_hooks.h"
+#include "engine/runner/startup.h"
+
+namespace {
+
+uint64_t g_main_thread_id = 0;
+
+bool file_opens(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+// Points a console at the file an option names; the file stays open across passes while
+// the option keeps naming it.
+void apply_console_file(TConsole& console, const std::string& path) {
+    if (path.empty() || console.FilePath() == path) return;
+    if (!console.SetFile(path.c_str(), true))
+        DebugConsole().Output("Unable to open %s for console output\n", path.c_str());
+}
+
+// What the parsed options change before start-up.
+void apply_options() {
+    const LaunchOptions& o = Launch_Options();
+    RunnerHookTable& hooks = RunnerHooks();
+    apply_console_file(MainConsole(), o.output_file);
+    apply_console_file(DebugConsole(), o.debug_output_file);
+    if (!o.debug_output_file.empty()) Console_SetTraceToDebug(true);
+    if (o.sleep_margin_given) Timing_SetSleepMargin(o.sleep_margin < 0 ? 0 : o.sleep_margin);
+    if (o.no_errors) Options_SetShowErrorDialogs(false);
+    if (o.physics_assert_handler && hooks.physics_install_assert_handler) hooks.physics_install_assert_handler();
+    if (o.headless && hooks.headless_mode) hooks.headless_mode();
+    // Step 4: the crash handler (also on with "-fullminidump" and "-headless").
+    if (o.minidump && hooks.crash_handler_install) hooks.crash_handler_install(o.full_minidump);
+}
+
+void run_one_pass() {
+    Launch_ClearRestart();
+    Runner_ResetPassState();
+
+    // A data.win beside the executable is the default game.
+    std::string beside = Runner_ExecutableDirectory() + "data.win";
+    if (file_opens(beside)) Launch_GameFile() = beside;
+
+    ParseCommandLine(Launch_CommandLine().c_str());
+    apply_options();
+
+    std::optional<std::string>& game_file = Launch_GameFile();
+    if (game_file.has_value() && !game_file->empty()) {
+        std::error_code ec;
+        std::filesystem::path full = std::filesystem::absolute(*game_file, ec);
+        if (!ec) *game_file = full.lexically_normal().string();
+    }
+
+    if (!Runner_Init()) throw RunnerExit{0};
+    // Linux has no timer resolution to set; the frame loop's sleeps are precise enough.
+    Runner_Startup();
+
+    RunnerHookTable& hooks = RunnerHooks();
+    if (!Launch_Options().headless && hooks.main_loop != nullptr) hooks.main_loop();
+    if (Runner_GameState().running == 0 && hooks.run_end_game != nullptr) hooks.run_end_game();
+    if (hooks.input_shutdown) hooks.input_shutdown();
+    if (hooks.profile_dump) hooks.profile_dump();
+
+    Runner_Shutdown();
+    Runner_Relaunch();
+    Runner_ResetGlobals();
+}
+
+}  // namespace
+
+uint64_t Runner_MainThreadId() { return g_main_thread_id; }
+
+std::string Runner_ExecutableDirectory() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string();
+    std::string text = exe.string();
+    size_t slash = text.find_last_of('/');
+    return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+}
+
+std::string Runner_JoinArguments(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i] != nullptr ? argv[i] : "";
+        if (i > 0) line += ' ';
+        bool blank = arg.empty();
+        for (char c : arg) blank = blank || static_cast<unsigned char>(c) <= 32;
+        if (blank) {
+            line += '"';
+            line += arg;
+            line += '"';
+        } else {
+            line += arg;
+        }
+    }
+    return line;
+}
+
+int32_t Runner_RunPasses(const std::string& command_line) {
+    Launch_CommandLine() = command_line;
+    try {
+        do {
+            run_one_pass();
+        } while (Launch_RestartRequested());
+    } catch (const RunnerExit& exit) {
+        return exit.code;
+    }
+    return Launch_ExitCode();
+}
+
+int Runner_Main(int argc, char** argv) {
+    Launch_SetExitCode(0);
+    g_main_thread_id = static_cast<uint64_t>(syscall(SYS_gettid));
+    Console_EchoWhenTerminal();
+    std::string line = Runner_JoinArguments(argc, argv);
+    AtFiles_Unpack(nullptr);
+    return Runner_RunPasses(line);
+}

@@ -1,0 +1,101 @@
+// The launch state of the process: command-line options, the token list, the game file path,
+// the exit code and the relaunch request.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The options of the command line. ParseCommandLine resets only the fields marked "reset on
+// every parse"; every other field keeps its last value from one pass of the restart loop to
+// the next, so a relaunch's short command line inherits them.
+struct LaunchOptions {
+    // Reset on every parse.
+    bool old_exec = false;
+    uint32_t overlay_flags = 0;
+    bool debug = false;
+    bool ext_calls_blocked = false;
+    bool input_recording = false;
+    bool input_playback = false;
+    bool no_audio = false;
+    bool in_a_window = false;
+
+    // Kept from parse to parse.
+    bool trace = false;
+    bool vm_trace = false;
+    bool no_errors = false;
+    bool minidump = false;
+    bool full_minidump = false;
+    bool output_debug_string = false;
+    bool physics_assert_handler = false;
+    bool steam = false;
+    bool network_debug = false;
+    bool headless = false;
+    bool sleep_margin_given = false;
+    int32_t sleep_margin = 0;
+    bool vb_method_from_command_line = false;
+    bool manual_vsync_from_command_line = false;
+    bool no_direct_input = false;
+    bool wallpaper = false;
+    bool monitor_given = false;
+    int32_t monitor_mode = 0;  // 0 the primary monitor, 1 the numbered one, 2 all monitors
+    int32_t monitor_index = 0;
+    int32_t profile_dump_frames = 0;
+    std::string minidump_dir;
+    std::string exit_file;
+    std::string record_file;
+    std::string playback_file;
+    std::string output_file;
+    std::string debug_output_file;
+    std::string profile_dump_file;
+};
+
+// The debug overlay's flag words that "-debug" and "-audiodebug" ask for.
+constexpr uint32_t k_OverlayDefaultWindows = 0x40000002;
+constexpr uint32_t k_OverlayAudioWindow = 0x40000010;
+
+// The fixed limits of the command line: longer tokens are cut, further tokens are parsed but
+// not kept in the list.
+constexpr size_t k_MaxCommandLineTokens = 100;
+constexpr size_t k_MaxTokenLength = 4095;
+
+LaunchOptions& Launch_Options();
+
+// The game data file's path: none until step 2 of a pass or "-game" sets it.
+std::optional<std::string>& Launch_GameFile();
+
+// The text ParseCommandLine reads in the next pass.
+std::string& Launch_CommandLine();
+
+// Reads one token from text at pos into token (quotes removed, cut to k_MaxTokenLength),
+// appends it to the token list and returns the position after it. At the end of the text,
+// or when only blanks remain, nothing is read or added and the position of the end comes back.
+size_t NextToken(const char* text, size_t pos, std::string* token);
+
+// Sets the options, the game file path and the token list from a command line. A null text
+// only resets the fields reset on every parse.
+void ParseCommandLine(const char* text);
+
+// The tokens of the last parsed command line, the first one first.
+int32_t CommandLine_Count();
+const char* CommandLine_Get(int32_t index); // null outside the list
+
+// The process's exit code (0 unless game_end or the uncaught-exception handler set one).
+int32_t Launch_ExitCode();
+void Launch_SetExitCode(int32_t code);
+
+// Asks for another pass with a new game after this one ends (game_change); exit_target, when
+// not empty, is started when that game ends in turn.
+void Runner_RequestGameChange(const char* target, const char* exit_target);
+bool Runner_GameChangePending();
+
+// Decides after shutdown whether another pass follows; sets the restart flag and the next
+// command line when it does.
+void Runner_Relaunch();
+bool Launch_RestartRequested();
+void Launch_ClearRestart();
+
+// Forgets every launch option, the game file, the tokens, the command line, the pending game
+// change and the exit code, as at process start (tests).
+void Launch_ResetProcessState();
