@@ -1,0 +1,420 @@
+// The game-script layer: slot resolution, values and their operators, members, elements,
+// literals, frames and thrown values, all over the script runtime's registries and calls.
+#include "engine/script/knl/knl.h"
+
+#include <vector>
+
+#include "engine/core/console.h"
+#include "engine/core/conversion.h"
+#include "engine/core/errors.h"
+#include "engine/core/gc.h"
+#include "engine/core/instance.h"
+#include "engine/core/operators.h"
+#include "engine/core/qj_object.h"
+#include "engine/core/ref_array.h"
+#include "engine/core/script_ref.h"
+#include "engine/core/value_text.h"
+#include "engine/core/write_barrier.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_variables.h"
+#include "engine/script/calls.h"
+#include "engine/script/script_table.h"
+#include "engine/script/variable_access.h"
+#include "engine/script/variable_names.h"
+
+namespace knl {
+
+namespace {
+
+Var* g_vars = nullptr;
+Fn* g_fns = nullptr;
+Frame* g_current = nullptr;
+
+CInstance* current_self() { return g_current ? g_current->self_instance() : nullptr; }
+CInstance* current_other() { return g_current ? g_current->other_instance() : nullptr; }
+
+// Pointers to the argument values, the shape compiled calls take.
+class ArgPointers {
+public:
+    ArgPointers(const Value* args, int argc) : m_pointers(size_t(argc > 0 ? argc : 0))
+    {
+        for (int i = 0; i < argc; ++i) m_pointers[size_t(i)] = const_cast<RValue*>(&args[i].raw());
+    }
+    RValue** data() { return m_pointers.empty() ? nullptr : m_pointers.data(); }
+
+private:
+    std::vector<RValue*> m_pointers;
+};
+
+Value binary(RValue* (*op)(RValue*, const RValue*, const RValue*), const Value& l, const Value& r)
+{
+    RValue out;
+    value_from_undefined(&out);
+    op(&out, &l.raw(), &r.raw());
+    return Value::Adopt(out);
+}
+
+// A method value with a native body or a function id, bound to self.
+Value bound_copy(const Value& method, QJObjectBase* self)
+{
+    auto* ref = static_cast<CScriptRef*>(method.object());
+    RValue out;
+    if (ref->m_native != nullptr) {
+        MakeNativeMethodValue(&out, ref->m_native, self);
+    } else {
+        MakeMethodValue(&out, RValue_ToInt32(&ref->m_function), self);
+    }
+    return Value::Adopt(out);
+}
+
+bool is_unbound_method(const Value& v)
+{
+    QJObjectBase* obj = v.object();
+    if (obj == nullptr || obj->Kind() != ObjectKind::ScriptRef) return false;
+    auto* ref = static_cast<CScriptRef*>(obj);
+    return !ref->m_bound_self.Is(RValueKind::Object);
+}
+
+} // namespace
+
+// ---- slots ----
+
+Var::Var(const char* name) : m_name(name)
+{
+    m_next = g_vars;
+    if (g_vars) g_vars->m_prev = this;
+    g_vars = this;
+}
+
+Var::~Var()
+{
+    if (m_prev) m_prev->m_next = m_next;
+    else g_vars = m_next;
+    if (m_next) m_next->m_prev = m_prev;
+}
+
+int32_t Var::id() const
+{
+    if (m_id < 0) RaiseError("variable %s used before its slot was resolved", m_name);
+    return m_id;
+}
+
+Fn::Fn(const char* name) : m_name(name)
+{
+    m_next = g_fns;
+    if (g_fns) g_fns->m_prev = this;
+    g_fns = this;
+}
+
+Fn::~Fn()
+{
+    if (m_prev) m_prev->m_next = m_next;
+    else g_fns = m_next;
+    if (m_next) m_next->m_prev = m_prev;
+}
+
+int32_t Fn::id() const
+{
+    if (m_id < 0) RaiseError("function %s used before its slot was resolved", m_name);
+    return m_id;
+}
+
+Value Fn::call(const Value* args, int argc) const
+{
+    int32_t function_id = id();
+    ArgPointers pointers(args, argc);
+    RValue result;
+    value_from_undefined(&result);
+    Code_CallFunctionId(current_self(), current_other(), result, argc, function_id, pointers.data());
+    return Value::Adopt(result);
+}
+
+Value Fn::method() const
+{
+    RValue out;
+    MakeMethodValue(&out, id(), nullptr);
+    return Value::Adopt(out);
+}
+
+int ResolveSlots()
+{
+    for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = Variable_FindOrAddSlot(nullptr, v->m_name);
+    int missing = 0;
+    for (Fn* f = g_fns; f != nullptr; f = f->m_next) {
+        int32_t id = k_FunctionIdNone;
+        if (!Code_FindFunctionId(f->m_name, &id)) id = Script_FindByName(f->m_name);
+        f->m_id = id;
+        if (id < 0) {
+            DebugConsole().Output("knl: no function called %s\n", f->m_name);
+            ++missing;
+        }
+    }
+    return missing;
+}
+
+// ---- values ----
+
+Value::Value(const Member& m) : Value(m.get()) {}
+Value::Value(const Element& e) : Value(e.get()) {}
+
+Value& Value::operator=(Value&& v) noexcept
+{
+    if (this != &v) {
+        free_value(&m_v);
+        m_v = v.m_v;
+        value_from_undefined(&v.m_v);
+    }
+    return *this;
+}
+
+Value Value::Adopt(RValue& v)
+{
+    Value out;
+    out.m_v = v;
+    value_from_undefined(&v);
+    return out;
+}
+
+Value Value::Object(QJObjectBase* object)
+{
+    Value out;
+    if (object != nullptr) value_from_object(&out.m_v, object);
+    return out;
+}
+
+bool Value::truthy() const { return RValue_ToBool(&m_v); }
+double Value::real() const { return RValue_ToReal(&m_v); }
+int32_t Value::to_int() const { return RValue_ToInt32(&m_v); }
+std::string Value::text() const { return RValue_TextOf(&m_v); }
+
+Member Value::operator[](const Var& var) const
+{
+    return Member(is_struct() ? Member::Via::Object : Member::Via::Number, *this, var.id());
+}
+
+Element Value::operator[](int index) { return Element(this, index); }
+Element Value::operator[](const Value& index) { return Element(this, index.to_int()); }
+
+Value Value::at(int index) const
+{
+    RValue copy;
+    value_copy_construct(&copy, &m_v);
+    Value holder = Adopt(copy);
+    return holder[index].get();
+}
+
+Value Value::call(const Value* args, int argc) const
+{
+    ArgPointers pointers(args, argc);
+    RValue result;
+    value_from_undefined(&result);
+    CallMethodValue(current_self(), current_other(), result, argc, m_v, pointers.data());
+    return Adopt(result);
+}
+
+Value& Value::operator+=(const Value& r) { value_add_assign(&m_v, &r.m_v); return *this; }
+Value& Value::operator-=(const Value& r) { value_sub_assign(&m_v, &r.m_v); return *this; }
+Value& Value::operator*=(const Value& r) { value_mul_assign(&m_v, &r.m_v); return *this; }
+Value& Value::operator/=(const Value& r) { value_div_assign(&m_v, &r.m_v); return *this; }
+Value& Value::operator%=(const Value& r) { value_mod_assign(&m_v, &r.m_v); return *this; }
+Value& Value::operator++() { value_increment(&m_v); return *this; }
+Value& Value::operator--() { value_decrement(&m_v); return *this; }
+
+Value Value::operator++(int)
+{
+    Value old = *this;
+    value_increment(&m_v);
+    return old;
+}
+
+Value operator+(const Value& l, const Value& r) { return binary(value_add, l, r); }
+Value operator-(const Value& l, const Value& r) { return binary(value_sub, l, r); }
+Value operator*(const Value& l, const Value& r) { return binary(value_mul, l, r); }
+Value operator/(const Value& l, const Value& r) { return binary(value_div, l, r); }
+Value operator%(const Value& l, const Value& r) { return binary(value_mod, l, r); }
+Value operator-(const Value& v)
+{
+    RValue out;
+    value_from_undefined(&out);
+    real_sub_value(&out, 0.0, &v.raw());
+    return Value::Adopt(out);
+}
+bool operator==(const Value& l, const Value& r) { return value_equals(&l.raw(), &r.raw()); }
+bool operator!=(const Value& l, const Value& r) { return value_not_equals(&l.raw(), &r.raw()); }
+bool operator<(const Value& l, const Value& r) { return value_less(&l.raw(), &r.raw()); }
+bool operator<=(const Value& l, const Value& r) { return value_less_equal(&l.raw(), &r.raw()); }
+bool operator>(const Value& l, const Value& r) { return value_greater(&l.raw(), &r.raw()); }
+bool operator>=(const Value& l, const Value& r) { return value_greater_equal(&l.raw(), &r.raw()); }
+
+// ---- members and elements ----
+
+Value Member::get() const
+{
+    RValue out;
+    value_from_undefined(&out);
+    switch (m_via) {
+    case Via::Object:
+        if (!Variable_GetFromObject(m_target.object(), m_id, k_NoArrayIndex, &out)) value_from_undefined(&out);
+        break;
+    case Via::Number:
+        if (m_target.to_int() == k_TargetGlobal) {
+            Variable_GetGlobal(m_id, k_NoArrayIndex, &out);
+        } else {
+            Variable_GetFromTarget(m_target.raw(), m_id, k_NoArrayIndex, &out, current_self(), current_other());
+        }
+        break;
+    case Via::Global: Variable_GetGlobal(m_id, k_NoArrayIndex, &out); break;
+    }
+    if (out.Is(RValueKind::Unset)) value_from_undefined(&out);
+    return Value::Adopt(out);
+}
+
+Member& Member::operator=(const Value& v)
+{
+    RValue* value = const_cast<RValue*>(&v.raw());
+    switch (m_via) {
+    case Via::Object: Variable_SetOnObject(m_target.object(), m_id, k_NoArrayIndex, value); break;
+    case Via::Number: {
+        int32_t number = m_target.to_int();
+        if (number == k_TargetSelf) Variable_SetOnObject(current_self(), m_id, k_NoArrayIndex, value);
+        else if (number == k_TargetOther) Variable_SetOnObject(current_other(), m_id, k_NoArrayIndex, value);
+        else if (number == k_TargetGlobal) GlobalVar_Set(m_id, k_NoArrayIndex, value);
+        else Variable_SetOnId(number, m_id, k_NoArrayIndex, value);
+        break;
+    }
+    case Via::Global: GlobalVar_Set(m_id, k_NoArrayIndex, value); break;
+    }
+    return *this;
+}
+
+RValue* Member::cell_for_write() const
+{
+    QJObjectBase* object = nullptr;
+    if (m_via == Via::Object) object = m_target.object();
+    else if (m_via == Via::Global || m_target.to_int() == k_TargetGlobal) object = g_GlobalObject;
+    else if (m_target.to_int() == k_TargetSelf) object = current_self();
+    else if (m_target.to_int() == k_TargetOther) object = current_other();
+    if (object == nullptr) {
+        RaiseError("unable to write an element of variable %s of that target", Variable_GetName(0, m_id));
+        return nullptr;
+    }
+    return object_get_var_for_write(object, m_id);
+}
+
+Element Member::operator[](int index) { return Element(this, index); }
+
+Value Element::get() const
+{
+    Value container = m_local ? *m_local : m_member->get();
+    RValue* element = value_array_get(&container.raw(), m_index);
+    if (element == nullptr || element == &container.raw()) return Value();
+    return Value(*element);
+}
+
+Element& Element::operator=(const Value& v)
+{
+    RValue* cell = m_local ? &m_local->raw() : m_member->cell_for_write();
+    if (cell != nullptr) SetIndexedValue(cell, const_cast<RValue*>(&v.raw()), current_self(), m_index);
+    return *this;
+}
+
+Member Target::operator[](const Var& var) const
+{
+    if (number == k_TargetGlobal) return Member(Member::Via::Global, Value(), var.id());
+    return Member(Member::Via::Number, Value(number), var.id());
+}
+
+// ---- literals ----
+
+Value Struct(std::initializer_list<Field> fields)
+{
+    RValue out;
+    RValue_NewStruct(&out);
+    Value result = Value::Adopt(out);
+    QJObjectBase* object = result.object();
+    for (const Field& field : fields) {
+        Value value = is_unbound_method(field.value) ? bound_copy(field.value, object) : field.value;
+        Variable_SetOnObject(object, field.var.id(), k_NoArrayIndex, &value.raw());
+    }
+    return result;
+}
+
+Value Array(std::initializer_list<Value> items)
+{
+    RValue out;
+    out.arr = RefArray_Create();
+    out.flags = 0;
+    out.kind = uint32_t(RValueKind::Array);
+    Value result = Value::Adopt(out);
+    // Literals are filled with no copy-on-write owner, as compiled array literals are.
+    uint64_t saved_owner = g_ArrayCurrentOwner;
+    g_ArrayCurrentOwner = 0;
+    int index = 0;
+    for (const Value& item : items)
+        SetIndexedValue(&result.raw(), const_cast<RValue*>(&item.raw()), nullptr, index++);
+    g_ArrayCurrentOwner = saved_owner;
+    return result;
+}
+
+Value Method(MethodBody body)
+{
+    RValue out;
+    MakeNativeMethodValue(&out, body, nullptr);
+    return Value::Adopt(out);
+}
+
+Value Bind(const Value& method, const Value& self)
+{
+    QJObjectBase* obj = method.object();
+    if (obj == nullptr || obj->Kind() != ObjectKind::ScriptRef) {
+        RaiseError("argument is not a method, unable to call");
+        return Value();
+    }
+    return bound_copy(method, self.object());
+}
+
+// ---- frames ----
+
+Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
+    : Frame(name, self, other, &result, argc, argv)
+{
+}
+
+Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv)
+    : m_trace(name), m_self(self), m_other(other), m_result(result), m_argc(argc < 0 ? 0 : argc), m_argv(argv),
+      m_previous(g_current)
+{
+    g_current = this;
+}
+
+Frame::~Frame() { g_current = m_previous; }
+
+Value Frame::arg(int i) const
+{
+    if (i < 0 || i >= m_argc || m_argv == nullptr || m_argv[i] == nullptr) return Value();
+    return Value(*m_argv[i]);
+}
+
+Value Frame::self() const { return Value::Object(m_self); }
+Value Frame::other() const { return Value::Object(m_other); }
+
+Member Frame::operator[](const Var& var) const
+{
+    return Member(Member::Via::Object, Value::Object(m_self), var.id());
+}
+
+Frame::Ret Frame::ret(const Value& v)
+{
+    assign_value(m_result, &v.raw());
+    return Ret{m_result};
+}
+
+Frame::Ret Frame::ret() { return Ret{m_result}; }
+
+Frame* Frame::Current() { return g_current; }
+
+// ---- thrown values ----
+
+void Throw(const Value& v) { throw QJKNLException(v.raw()); }
+
+} // namespace knl

@@ -1,0 +1,316 @@
+// The layer game scripts are written in: a value handle with the language's operators, name
+// slots resolved once at start-up, scoped frames, calls of built-ins, scripts and methods,
+// struct and array literals, and thrown values. A script reads like the script it stands for:
+//
+//     static knl::Var v_cards{"cards"};
+//     static knl::Fn array_length{"array_length"};
+//
+//     KNL_SCRIPT(hand_size) {
+//         knl::Frame f("hand_size", KNL_ARGS);
+//         knl::Value hand = f.arg(0);
+//         return f.ret(array_length(hand[v_cards]));
+//     }
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <type_traits>
+
+#include "engine/core/exception.h"
+#include "engine/core/rvalue.h"
+#include "engine/core/trace.h"
+
+class CInstance;
+class QJObjectBase;
+
+// The compiled names the runtime finds scripts and methods by.
+#define KNL_SCRIPT(name) \
+    RValue& knl_Script_##name(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
+#define KNL_METHOD(name) \
+    RValue* name(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** argv)
+// The parameters of a script or method, handed on to its Frame.
+#define KNL_ARGS self, other, result, argc, argv
+
+namespace knl {
+
+class Value;
+class Member;
+class Element;
+
+// ---- slots: names resolved to ids once, at start-up ----
+
+// A variable name (a member, an instance or a global variable, or a built-in variable).
+class Var {
+public:
+    explicit Var(const char* name);
+    ~Var();
+    Var(const Var&) = delete;
+    Var& operator=(const Var&) = delete;
+    const char* name() const { return m_name; }
+    // The variable id; raises an error when start-up has not resolved the slot.
+    int32_t id() const;
+
+private:
+    friend int ResolveSlots();
+    const char* m_name;
+    int32_t m_id = -1;
+    Var* m_next = nullptr;
+    Var* m_prev = nullptr;
+};
+
+// Anything callable by name: a built-in, a script (plain or "knl_Script_" name) or an
+// extension function. Calls run with the current frame's self and other.
+class Fn {
+public:
+    explicit Fn(const char* name);
+    ~Fn();
+    Fn(const Fn&) = delete;
+    Fn& operator=(const Fn&) = delete;
+    const char* name() const { return m_name; }
+    int32_t id() const;
+
+    template <class... A>
+    Value operator()(const A&... args) const;
+    Value call(const Value* args, int argc) const;
+    // An unbound method value calling this function (the script's `method(undefined, f)`).
+    Value method() const;
+
+private:
+    friend int ResolveSlots();
+    const char* m_name;
+    int32_t m_id = -1;
+    Fn* m_next = nullptr;
+    Fn* m_prev = nullptr;
+};
+
+// Resolves every Var and Fn alive now; answers how many Fn names nothing registers (each is
+// named on the debug console). Start-up calls it once the game data's tables are loaded.
+int ResolveSlots();
+
+// ---- values ----
+
+class Value {
+public:
+    Value() { value_from_undefined(&m_v); m_v.flags = 0; }
+    Value(double d) { value_from_real(&m_v, d); m_v.flags = 0; }
+    Value(int i) { value_from_int(&m_v, i); m_v.flags = 0; }
+    Value(int64_t i) { value_from_int64(&m_v, i); m_v.flags = 0; }
+    Value(const char* text) { RValue_InitString(&m_v, text); m_v.flags = 0; }
+    Value(const std::string& text) : Value(text.c_str()) {}
+    // Only a real bool becomes a bool value (pointers must not slip in through it).
+    template <class B, std::enable_if_t<std::is_same_v<B, bool>, int> = 0>
+    Value(B b) { value_from_bool(&m_v, b ? 1 : 0); m_v.flags = 0; }
+    Value(const RValue& v) { value_copy_construct(&m_v, &v); }
+    Value(const Value& v) { value_copy_construct(&m_v, &v.m_v); }
+    Value(Value&& v) noexcept : m_v(v.m_v) { value_from_undefined(&v.m_v); }
+    Value(const Member& m);
+    Value(const Element& e);
+    Value& operator=(const Value& v) { assign_value(&m_v, &v.m_v); return *this; }
+    Value& operator=(Value&& v) noexcept;
+    ~Value() { free_value(&m_v); }
+
+    // Takes over v's reference; v is left undefined.
+    static Value Adopt(RValue& v);
+    static Value Object(QJObjectBase* object);
+
+    RValue& raw() { return m_v; }
+    const RValue& raw() const { return m_v; }
+    RValueKind kind() const { return m_v.Kind(); }
+    bool is_undefined() const { return m_v.Is(RValueKind::Undefined) || m_v.Is(RValueKind::Unset); }
+    bool is_number() const { return m_v.Is(RValueKind::Number); }
+    bool is_string() const { return m_v.Is(RValueKind::String); }
+    bool is_array() const { return m_v.Is(RValueKind::Array); }
+    bool is_struct() const { return m_v.Is(RValueKind::Object); }
+    QJObjectBase* object() const { return is_struct() ? m_v.obj : nullptr; }
+
+    // The language's conversions: truth, number, integer and text.
+    bool truthy() const;
+    double real() const;
+    int32_t to_int() const;
+    std::string text() const;
+    explicit operator bool() const { return truthy(); }
+
+    // target.name: a member of a struct or instance, or of the instances a number names.
+    Member operator[](const Var& var) const;
+    // array[index]: reads copy the element; writes go into this value's array.
+    Element operator[](int index);
+    Element operator[](const Value& index);
+    Value at(int index) const;
+
+    // Calls this method value with the current frame's self and other.
+    template <class... A>
+    Value operator()(const A&... args) const;
+    Value call(const Value* args, int argc) const;
+
+    Value& operator+=(const Value& r);
+    Value& operator-=(const Value& r);
+    Value& operator*=(const Value& r);
+    Value& operator/=(const Value& r);
+    Value& operator%=(const Value& r);
+    Value& operator++();
+    Value operator++(int);
+    Value& operator--();
+
+private:
+    RValue m_v;
+};
+
+Value operator+(const Value& l, const Value& r);
+Value operator-(const Value& l, const Value& r);
+Value operator*(const Value& l, const Value& r);
+Value operator/(const Value& l, const Value& r);
+Value operator%(const Value& l, const Value& r);
+Value operator-(const Value& v);
+bool operator==(const Value& l, const Value& r);
+bool operator!=(const Value& l, const Value& r);
+bool operator<(const Value& l, const Value& r);
+bool operator<=(const Value& l, const Value& r);
+bool operator>(const Value& l, const Value& r);
+bool operator>=(const Value& l, const Value& r);
+inline bool operator!(const Value& v) { return !v.truthy(); }
+
+// A member of some target, read when used as a value and written by assignment.
+class Member {
+public:
+    // The ways a target is named: an object, a target number, or the global object.
+    enum class Via { Object, Number, Global };
+    Member(Via via, const Value& target, int32_t id) : m_via(via), m_target(target), m_id(id) {}
+
+    Value get() const;
+    Member& operator=(const Value& v);
+    Member& operator=(const Member& m) { return *this = m.get(); }
+    Member& operator+=(const Value& r) { return *this = get() + r; }
+    Member& operator-=(const Value& r) { return *this = get() - r; }
+    Member& operator*=(const Value& r) { return *this = get() * r; }
+    Member& operator++() { return *this = get() + Value(1); }
+    Member operator[](const Var& var) const { return get()[var]; }
+    Element operator[](int index);
+    template <class... A>
+    Value operator()(const A&... args) const { return get()(args...); }
+
+private:
+    friend class Element;
+    // The member's own cell (object targets only), for element writes.
+    RValue* cell_for_write() const;
+    Via m_via;
+    Value m_target;
+    int32_t m_id;
+};
+
+// An element of an array held by a local value or by a member.
+class Element {
+public:
+    Element(Value* local, int index) : m_local(local), m_member(nullptr), m_index(index) {}
+    Element(const Member* member, int index) : m_local(nullptr), m_member(member), m_index(index) {}
+    Value get() const;
+    Element& operator=(const Value& v);
+    Element& operator=(const Element& e) { return *this = e.get(); }
+    Element& operator+=(const Value& r) { return *this = get() + r; }
+    Member operator[](const Var& var) const { return get()[var]; }
+    template <class... A>
+    Value operator()(const A&... args) const { return get()(args...); }
+
+private:
+    Value* m_local;
+    const Member* m_member;
+    int m_index;
+};
+
+// The targets the language names with keywords: all, noone and global.
+struct Target {
+    int32_t number;
+    Member operator[](const Var& var) const;
+};
+inline constexpr Target all{-3};
+inline constexpr Target noone{-4};
+inline constexpr Target global{-5};
+
+// ---- literals ----
+
+struct Field {
+    const Var& var;
+    Value value;
+};
+// { name: value, ... }. A method value among the fields is bound to the new struct, as a
+// function declared in a struct literal is.
+Value Struct(std::initializer_list<Field> fields);
+Value Array(std::initializer_list<Value> items);
+// The body of a method written in C++ (see KNL_METHOD).
+using MethodBody = RValue* (*)(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** argv);
+// A method value of a native body, unbound until a struct literal or Bind binds it.
+Value Method(MethodBody body);
+Value Bind(const Value& method, const Value& self);
+
+// ---- frames ----
+
+// What a script or method body keeps for its whole run: its trace frame (so errors and the
+// call stack name it), its self and other (calls made inside run with them) and its result.
+class Frame {
+public:
+    Frame(const char* name, CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv);
+    Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv);
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    // The source line the body is at (for error messages and the call stack).
+    void line(int32_t n) { m_trace.SetLine(n); }
+    int argc() const { return m_argc; }
+    // Argument i, undefined past the ones given.
+    Value arg(int i) const;
+    Value self() const;
+    Value other() const;
+    CInstance* self_instance() const { return m_self; }
+    CInstance* other_instance() const { return m_other; }
+    // A variable of self: f[v_hp] stands for `hp`.
+    Member operator[](const Var& var) const;
+
+    // Stores the result; `return f.ret(x);` ends a script or a method.
+    struct Ret {
+        RValue* result;
+        operator RValue&() const { return *result; }
+        operator RValue*() const { return result; }
+    };
+    Ret ret(const Value& v);
+    Ret ret();
+
+    // The innermost frame running now, or null outside every script.
+    static Frame* Current();
+
+private:
+    ScopedTraceFrame m_trace;
+    CInstance* m_self;
+    CInstance* m_other;
+    RValue* m_result;
+    int m_argc;
+    RValue** m_argv;
+    Frame* m_previous;
+};
+
+// ---- thrown values ----
+
+// What `throw` throws and `catch` catches: any value (a runtime error arrives as a struct
+// with message, longMessage, script, line and stacktrace members).
+using Thrown = QJKNLException;
+[[noreturn]] void Throw(const Value& v);
+inline Value Caught(const Thrown& e) { return Value(e.Value()); }
+
+// ---- template bodies ----
+
+template <class... A>
+Value Fn::operator()(const A&... args) const
+{
+    std::array<Value, sizeof...(A)> values{Value(args)...};
+    return call(values.data(), int(sizeof...(A)));
+}
+
+template <class... A>
+Value Value::operator()(const A&... args) const
+{
+    std::array<Value, sizeof...(A)> values{Value(args)...};
+    return call(values.data(), int(sizeof...(A)));
+}
+
+} // namespace knl
