@@ -13,7 +13,7 @@ namespace {
 // A "fioq" blob of width x height with the given op bytes.
 std::vector<uint8_t> qoi_blob(uint16_t w, uint16_t h, const std::vector<uint8_t>& ops) {
     std::vector<uint8_t> b = {'f', 'i', 'o', 'q', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 0, 0, 0};
-    b.insert(b.end(), ops.begin(), ops.end());
+    for (uint8_t op : ops) b.push_back(op);
     return b;
 }
 
