@@ -1,0 +1,254 @@
+// Arrays: growth, the copy-on-write rule, index errors, element reads and writes across a
+// regrowth, and accessor elements.
+#include <gtest/gtest.h>
+
+#include "engine/core/gc_array_thing.h"
+#include "engine/core/script_ref.h"
+#include "tests/core/object_fixture.h"
+
+using namespace objtest;
+
+namespace {
+RValue Num(double d) {
+    RValue v;
+    v.flags = 0;
+    value_from_real(&v, d);
+    return v;
+}
+RValue Unset() {
+    RValue v;
+    v.flags = 0;
+    value_init_unset(&v);
+    return v;
+}
+RValue NewArray(int32_t length) {
+    RValue v = Unset();
+    v.arr = RefArray_Create();
+    v.kind = static_cast<uint32_t>(RValueKind::Array);
+    RefArray_EnsureLength(v.arr, length);
+    return v;
+}
+}  // namespace
+
+class ArrayAccess : public ObjectTest {};
+
+TEST_F(ArrayAccess, WritingIndexFiveOfAnEmptyArrayGivesLengthSix) {
+    RValue a = NewArray(0);
+    RValue seven = Num(7);
+    SetIndexedValue(&a, &seven, nullptr, 5);
+    ASSERT_EQ(a.arr->m_length, 6);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(a.arr->m_items[i].Kind(), RValueKind::Number);
+        EXPECT_EQ(a.arr->m_items[i].real, 0.0);
+    }
+    EXPECT_EQ(a.arr->m_items[5].real, 7.0);
+    // The compiled write path grows the same way.
+    RValue* e = RValue_ArrayElementForWrite(&a, 9);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(a.arr->m_length, 10);
+    EXPECT_EQ(e, &a.arr->m_items[9]);
+}
+
+TEST_F(ArrayAccess, NegativeIndexRecordsPendingErrorAndWritesNothing) {
+    RValue a = NewArray(3);
+    RValue seven = Num(7);
+    SetIndexedValue(&a, &seven, nullptr, -1);
+    EXPECT_EQ(a.arr->m_length, 3);
+    const PendingIndexError& err = PendingIndexErrorRecord();
+    EXPECT_TRUE(err.set);
+    EXPECT_EQ(err.index, -1);
+    EXPECT_EQ(err.length, 3);
+    EXPECT_EQ(err.extra, -1);
+    PendingIndexError_Clear();
+    EXPECT_FALSE(PendingIndexErrorRecord().set);
+    EXPECT_EQ(RValue_ArrayElementForWrite(&a, -2), nullptr);
+}
+
+TEST_F(ArrayAccess, NonArrayBecomesArrayAndReleasesItsString) {
+    RValue keep = Unset();
+    RValue_InitString(&keep, "old text");
+    RValue target = Unset();
+    assign_value(&target, &keep);
+    ASSERT_EQ(keep.str->m_count, 2);
+    RValue one = Num(1);
+    SetIndexedValue(&target, &one, nullptr, 2);
+    EXPECT_EQ(keep.str->m_count, 1);
+    ASSERT_EQ(target.Kind(), RValueKind::Array);
+    EXPECT_EQ(target.arr->m_length, 3);
+    free_value(&keep);
+}
+
+TEST_F(ArrayAccess, CopyOnWriteCopiesOnlyWhenTheStampDiffers) {
+    g_ArrayCurrentOwner = 11;
+    RValue a = NewArray(2);
+    a.arr->m_items[0] = Num(1);
+    RValue b = Unset();
+    assign_value(&b, &a);  // shared: count 2, stamp 11
+    RefArray* shared = a.arr;
+    ASSERT_EQ(shared->m_count, 2);
+    ASSERT_EQ(shared->m_owner, 11u);
+
+    RValue five = Num(5);
+    SetIndexedValue(&b, &five, nullptr, 0);  // same owner: no copy
+    EXPECT_EQ(b.arr, shared);
+    EXPECT_EQ(a.arr->m_items[0].real, 5.0);
+
+    g_ArrayCurrentOwner = 22;
+    RValue nine = Num(9);
+    SetIndexedValue(&b, &nine, nullptr, 0);  // another owner: the writer copies
+    ASSERT_NE(b.arr, shared);
+    EXPECT_EQ(b.arr->m_owner, 22u);
+    EXPECT_EQ(b.arr->m_items[0].real, 9.0);
+    EXPECT_EQ(a.arr->m_items[0].real, 5.0);
+    EXPECT_EQ(shared->m_count, 1);
+    EXPECT_EQ(b.arr->m_count, 1);
+
+    // A sole holder is never copied, whatever the stamp.
+    g_ArrayCurrentOwner = 33;
+    RefArray* own = b.arr;
+    SetIndexedValue(&b, &five, nullptr, 1);
+    EXPECT_EQ(b.arr, own);
+}
+
+TEST_F(ArrayAccess, CopyOnWriteSwitchOffSharesByReference) {
+    g_ArrayCopyOnWrite = false;
+    RValue a = NewArray(1);
+    EXPECT_EQ(a.arr->m_count, 0);
+    RValue b = Unset();
+    assign_value(&b, &a);
+    g_ArrayCurrentOwner = 44;
+    RValue two = Num(2);
+    SetIndexedValue(&b, &two, nullptr, 0);
+    EXPECT_EQ(b.arr, a.arr);
+    EXPECT_EQ(a.arr->m_items[0].real, 2.0);
+    EXPECT_EQ(a.arr->m_owner, 0u);
+}
+
+TEST_F(ArrayAccess, AssignAcrossRegrowthCopiesTheRightElement) {
+    // a[i] = a[j] with i beyond the end: the block moves while the source points into it.
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        RValue a = NewArray(4);
+        for (int i = 0; i < 4; ++i) RValue_InitString(&a.arr->m_items[i], std::to_string(i * 10).c_str());
+        RValue* src = &a.arr->m_items[2];
+        SetIndexedValue(&a, src, nullptr, 4000 + trial);
+        ASSERT_EQ(a.arr->m_length, 4001 + trial);
+        EXPECT_STREQ(RValue_GetTextOrEmpty(&a.arr->m_items[4000 + trial]), "20");
+        EXPECT_EQ(a.arr->m_items[2].str->m_count, 2);
+        // The built-ins' write path keeps the same rule.
+        RefArray_WriteGrow(&a, &a.arr->m_items[1], nullptr, 9000 + trial);
+        EXPECT_STREQ(RValue_GetTextOrEmpty(&a.arr->m_items[9000 + trial]), "10");
+    }
+}
+
+TEST_F(ArrayAccess, CompiledReadsReportTheirErrors) {
+    struct Case {
+        RValue value;
+        int32_t index;
+        const char* message;
+    };
+    RValue arr = NewArray(2);
+    Case cases[] = {
+        {Num(3), 0, "trying to index variable that is not an array"},
+        {arr, 5, "index out of bounds request 5 maximum size is 2"},
+        {arr, -1, "index out of bounds request -1 maximum size is 2"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Errors().clear();
+        value_array_get(&c.value, c.index);
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_EQ(Errors()[0], c.message);
+    }
+    Errors().clear();
+    EXPECT_EQ(value_array_get(&arr, 1), &arr.arr->m_items[1]);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ArrayAccess, BuiltinElementReadGivesNullOutside) {
+    RValue arr = NewArray(2);
+    EXPECT_EQ(RValue_ArrayElementOrNull(&arr, 1), &arr.arr->m_items[1]);
+    EXPECT_EQ(RValue_ArrayElementOrNull(&arr, 2), nullptr);
+    RValue unset = Unset();
+    EXPECT_EQ(RValue_ArrayElementOrNull(&unset, 0), nullptr);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "ARRAY argument is unset");
+}
+
+TEST_F(ArrayAccess, ImmutableArrayRefusesWrites) {
+    RValue arr = NewArray(1);
+    arr.arr->m_flags |= k_RefArrayImmutable;
+    RValue one = Num(1);
+    SetIndexedValue(&arr, &one, nullptr, 0);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors()[0], "Unable to write to immutable array");
+}
+
+TEST_F(ArrayAccess, IndexedReadOutsideRecordsErrorAndGivesZero) {
+    RValue arr = NewArray(2);
+    RValue out = Unset();
+    EXPECT_FALSE(GetIndexedValue(&out, &arr, nullptr, 7, false, false));
+    EXPECT_EQ(out.Kind(), RValueKind::Number);
+    EXPECT_EQ(out.real, 0.0);
+    EXPECT_TRUE(PendingIndexErrorRecord().set);
+    EXPECT_EQ(PendingIndexErrorRecord().index, 7);
+    EXPECT_EQ(PendingIndexErrorRecord().length, 2);
+
+    RValue num = Num(4);
+    EXPECT_FALSE(GetIndexedValue(&out, &num, nullptr, 0, false, false));
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "trying to index a variable which is not an array");
+}
+
+TEST_F(ArrayAccess, ForWriteReadMakesNestedArrays) {
+    // a[1][2] = v: the for-write read turns element 1 into an array and points at it.
+    RValue a = NewArray(0);
+    RValue out = Unset();
+    ASSERT_TRUE(GetIndexedValue(&out, &a, nullptr, 1, true, true));
+    ASSERT_EQ(out.Kind(), RValueKind::Ptr);
+    auto* element = static_cast<RValue*>(out.ptr);
+    EXPECT_EQ(element, &a.arr->m_items[1]);
+    EXPECT_EQ(element->Kind(), RValueKind::Array);
+    EXPECT_EQ(g_IndexedWriteOwner, a.arr->m_proxy);
+    RValue v = Num(8);
+    SetIndexedValue(element, &v, nullptr, 2);
+    EXPECT_EQ(a.arr->m_items[1].arr->m_items[2].real, 8.0);
+}
+
+namespace {
+double g_set_seen = 0;
+RValue* getter(CInstance* self, CInstance*, RValue* result, int32_t, RValue** args) {
+    value_from_real(result, static_cast<double>(args[0]->v64) + 0.5);
+    return result;
+}
+RValue* setter(CInstance*, CInstance*, RValue* result, int32_t, RValue** args) {
+    g_set_seen = args[0]->real;
+    return result;
+}
+}  // namespace
+
+TEST_F(ArrayAccess, AccessorElementsGoThroughGetterAndSetter) {
+    QJObjectBase* bound = NewStruct();
+    RValue acc = Unset();
+    PropertyAccessor_Create(&acc, bound, getter, setter);
+    RValue arr = NewArray(3);
+    SetIndexedValue(&arr, &acc, nullptr, 1);
+    RValue out = Unset();
+    ASSERT_TRUE(GetIndexedValue(&out, &arr, nullptr, 1, false, false));
+    EXPECT_EQ(out.real, 1.5);
+    RValue v = Num(42);
+    SetIndexedValue(&arr, &v, nullptr, 1);
+    EXPECT_EQ(g_set_seen, 42.0);
+    EXPECT_EQ(Value_AccessorObject(&arr.arr->m_items[1]), acc.obj);
+
+    // Without a bound object or a self there is nobody to call.
+    RValue loose = Unset();
+    PropertyAccessor_Create(&loose, nullptr, getter, nullptr);
+    GetIndexedValue(&out, &loose, nullptr, k_NoIndex, false, false);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors().back(), "Dynamically bound property called with NULL self");
+    Errors().clear();
+    SetIndexedValue(&loose, &v, reinterpret_cast<CInstance*>(bound), k_NoIndex);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors().back(), "Unable to set property");
+}
