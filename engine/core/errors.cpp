@@ -1,38 +1,72 @@
-// Raising runtime errors: formats the message and hands it to the installed handler.
+// Raising runtime errors: the message is cut into its fixed-size buffer and handed to the
+// error display (or to a handler installed by a tool or a test).
 #include "engine/core/errors.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/errors_display.h"
 
 namespace {
 RaiseErrorHandler g_handler = nullptr;
+bool g_errors_ignored = false;
+bool g_error_suppressed = false;
 
-[[noreturn]] void default_handler(const char* message) {
-    DebugConsole().Output("%s\n", message);
-    std::exit(1);
+// vsnprintf never writes past the buffer; a message that does not fit is cut.
+void format_cut(char* buffer, int size, const char* fmt, va_list args) {
+    int n = std::vsnprintf(buffer, static_cast<size_t>(size), fmt, args);
+    if (n < 0) buffer[0] = '\0';
+}
+
+void raise_formatted(const char* text) {
+    // A pending array-index failure belongs to the access that recorded it; once any error
+    // has been formatted it must not be reported again with a later, unrelated error.
+    Error_ClearPendingIndexError();
+    if (g_errors_ignored) return;
+    if (g_handler != nullptr) {
+        g_handler(text);
+        return;
+    }
+    Error_Raise(text, true, false);
 }
 }  // namespace
 
 void SetRaiseErrorHandler(RaiseErrorHandler handler) { g_handler = handler; }
 
+bool Error_IgnoreErrors() { return g_errors_ignored; }
+void Error_SetIgnoreErrors(bool ignore) { g_errors_ignored = ignore; }
+bool Error_Suppressed() { return g_error_suppressed; }
+void Error_ClearSuppressed() { g_error_suppressed = false; }
+
 void RaiseError(const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, fmt, args);
-    va_end(args);
-    std::vector<char> text(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
-    if (n > 0) std::vsnprintf(text.data(), text.size(), fmt, copy);
-    va_end(copy);
-    if (g_handler != nullptr) {
-        g_handler(text.data());
+    if (g_errors_ignored) {
+        g_error_suppressed = true;
         return;
     }
-    default_handler(text.data());
+    char text[k_RaiseErrorBufferSize];
+    va_list args;
+    va_start(args, fmt);
+    format_cut(text, sizeof text, fmt != nullptr ? fmt : "", args);
+    va_end(args);
+    raise_formatted(text);
+}
+
+void RaiseErrorText(const char* text) {
+    if (g_errors_ignored) {
+        g_error_suppressed = true;
+        return;
+    }
+    char cut[k_RaiseErrorBufferSize];
+    std::snprintf(cut, sizeof cut, "%s", text != nullptr ? text : "");
+    raise_formatted(cut);
+}
+
+void ConsolePrintf(const char* fmt, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    format_cut(text, sizeof text, fmt != nullptr ? fmt : "", args);
+    va_end(args);
+    DebugConsole().Print(text);
 }

@@ -1,0 +1,189 @@
+// The error display: headings by error context, the script stack, the script exception thrown
+// once the game runs, and the "Code Error" dialog with the abort that ends the game.
+#include "engine/core/errors_display.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/console.h"
+#include "engine/core/errors.h"
+#include "engine/core/exception.h"
+#include "engine/core/ref_array.h"
+#include "engine/core/rvalue.h"
+#include "engine/core/trace.h"
+#include "platform/dialogs/dialogs.h"
+
+namespace {
+
+struct DisplayState {
+    bool occurred = false;
+    bool abort_in_progress = false;
+    bool dialogs_enabled = true;
+    bool dialogs_suppressed = false;
+    bool exceptions_live = false;
+    RValue last_text{};
+};
+
+DisplayState g_state;
+ErrorContext g_context{};
+int32_t g_action_base = 0;
+ErrorDisplayHooks g_hooks{};
+
+constexpr int k_TextBuffer = 32 * 1024;
+
+// One formatting step of the display, cut at 32,767 characters.
+std::string format_step(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format_step(const char* fmt, ...) {
+    std::vector<char> buffer(k_TextBuffer, '\0');
+    va_list args;
+    va_start(args, fmt);
+    int n = std::vsnprintf(buffer.data(), buffer.size(), fmt, args);
+    va_end(args);
+    if (n < 0) return std::string();
+    return std::string(buffer.data());
+}
+
+const char* or_undefined(const char* name) { return name != nullptr ? name : "<undefined>"; }
+
+std::string build_heading(const char* message) {
+    const ErrorContext& c = g_context;
+    int32_t action = g_action_base + 1;
+    if (c.kind == k_ErrorContextRoomCreation) {
+        const char* room = g_hooks.room_name != nullptr ? g_hooks.room_name(c.room) : nullptr;
+        return format_step("FATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", or_undefined(room), message);
+    }
+    if (c.kind == k_ErrorContextShader) {
+        const char* stage = c.fragment ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
+                                       : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ";
+        return format_step("%s%s\n\n\n%s\n", stage, c.shader != nullptr ? c.shader : "", message);
+    }
+    if (c.kind == k_ErrorContextTimeline) {
+        const char* timeline = g_hooks.timeline_name != nullptr ? g_hooks.timeline_name(c.object) : nullptr;
+        return format_step("ERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", action, c.subtype,
+                           or_undefined(timeline), message);
+    }
+    const char* event = g_hooks.event_name != nullptr ? g_hooks.event_name(c.kind, c.subtype) : nullptr;
+    const char* object = g_hooks.object_name != nullptr ? g_hooks.object_name(c.object) : nullptr;
+    return format_step("ERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", action, or_undefined(event),
+                       or_undefined(object), message);
+}
+
+}  // namespace
+
+ErrorContext& Error_Context() { return g_context; }
+int32_t& Error_ActionBase() { return g_action_base; }
+void Error_SetHooks(const ErrorDisplayHooks& hooks) { g_hooks = hooks; }
+
+void Error_SetDialogsEnabled(bool enabled) { g_state.dialogs_enabled = enabled; }
+void Error_SetDialogsSuppressed(bool suppressed) { g_state.dialogs_suppressed = suppressed; }
+bool Error_DialogsEnabled() { return g_state.dialogs_enabled; }
+bool Error_DialogsSuppressed() { return g_state.dialogs_suppressed; }
+void Error_SetScriptExceptionsLive(bool live) { g_state.exceptions_live = live; }
+bool Error_ScriptExceptionsLive() { return g_state.exceptions_live; }
+bool Error_Occurred() { return g_state.occurred; }
+bool Error_AbortInProgress() { return g_state.abort_in_progress; }
+
+const char* Error_LastText() {
+    return g_state.last_text.Is(RValueKind::String) ? RValue_GetTextOrEmpty(&g_state.last_text) : "";
+}
+
+void Error_ResetState() {
+    free_value(&g_state.last_text);
+    g_state.last_text = RValue{};
+    g_state.occurred = false;
+    g_state.abort_in_progress = false;
+    g_state.dialogs_enabled = true;
+    g_state.dialogs_suppressed = false;
+    g_state.exceptions_live = false;
+    g_context = ErrorContext{};
+    g_action_base = 0;
+}
+
+void Error_Raise(const char* message, bool abort, bool do_not_throw) {
+    if (message == nullptr) message = "";
+    // The script stack, innermost first; the innermost frame names the script of the error.
+    std::vector<char*> texts;
+    const char* script = nullptr;
+    for (TraceFrame* f = Trace_Head(); f != nullptr; f = f->previous) {
+        const char* name = f->name != nullptr ? f->name : "";
+        if (script == nullptr) script = name;
+        std::string text = f->line >= 0 ? format_step("%s (line %d)", name, f->line) : std::string(name);
+        texts.push_back(DuplicateString(text.c_str()));
+    }
+    std::string long_text = build_heading(message) + "\n";
+
+    if (!do_not_throw && g_state.exceptions_live) {
+        RValue value{};
+        QJKNLException::Build(&value, message, long_text.c_str(), script != nullptr ? script : "unknown", 0,
+                              texts.data(), static_cast<int32_t>(texts.size()));
+        QJKNLException exception(value);
+        free_value(&value);
+        throw exception;
+    }
+    for (char* t : texts) FreeMemory(t);
+    Error_Show(long_text.c_str(), abort);
+}
+
+void Error_Show(const char* text, bool abort) {
+    if (g_state.abort_in_progress) return;
+    if (text == nullptr) text = "";
+    if (!g_state.dialogs_suppressed && g_state.dialogs_enabled) {
+        if (abort) {
+            ShowErrorDialog(text, false);
+        } else {
+            abort = ShowErrorDialog(text, true);
+        }
+    }
+    if (g_hooks.clear_input != nullptr) g_hooks.clear_input();
+    RValue_AssignString(&g_state.last_text, text);
+    if (!Error_IgnoreErrors()) MainConsole().Output("ERROR!!! :: %s\n", text);
+    g_state.occurred = true;
+    if (abort) {
+        g_state.abort_in_progress = true;
+        if (g_hooks.request_end_game != nullptr) g_hooks.request_end_game();
+    }
+}
+
+std::string Error_LayoutDialogText(const char* text) {
+    std::string dialog = "\r\n" + std::string(43, '_') + "\r\n";
+    std::string line;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        char c = *p;
+        if (c == '\t') {
+            line += "       ";
+        } else if (c == '\r' || c == '\n') {
+            dialog += line;
+            dialog += "\r\n";
+            line.clear();
+            if (p[1] == '\r' || p[1] == '\n') ++p;
+        } else {
+            line += c;
+        }
+    }
+    dialog += line;
+    return dialog;
+}
+
+bool ShowErrorDialog(const char* text, bool offer_ignore) {
+    std::string dialog = Error_LayoutDialogText(text);
+    if (g_hooks.debugger_connected != nullptr && g_hooks.debugger_connected()) {
+        if (g_hooks.debugger_hold_error != nullptr) g_hooks.debugger_hold_error(dialog.c_str());
+        return false;
+    }
+    // The platform layer has no Abort / Ignore box: Yes stands for Abort, No for Ignore.
+    if (offer_ignore) {
+        return platform::Dialogs().AskYesNo("Code Error", dialog.c_str()) == platform::MessageBoxButton::Yes;
+    }
+    platform::Dialogs().ShowMessage("Code Error", dialog.c_str());
+    return true;
+}
+
+namespace {
+void (*g_pending_index_clear)() = nullptr;
+}
+
+void Error_ClearPendingIndexError() {
+    if (g_pending_index_clear != nullptr) g_pending_index_clear();
+}

@@ -1,0 +1,61 @@
+// The trace-frame list and the call stack it gives to scripts.
+#include "engine/core/trace.h"
+
+#include <charconv>
+#include <string>
+
+#include "engine/core/conversion.h"
+#include "engine/core/ref_array.h"
+#include "engine/core/rvalue.h"
+
+namespace {
+TraceFrame* g_own_head = nullptr;
+TraceFrame** g_head_slot = &g_own_head;
+}  // namespace
+
+TraceFrame** Trace_HeadSlot() { return g_head_slot; }
+void Trace_SetHeadSlot(TraceFrame** head) { g_head_slot = head != nullptr ? head : &g_own_head; }
+
+TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line) {
+    frame->previous = *g_head_slot;
+    frame->name = name;
+    frame->line = line;
+    *g_head_slot = frame;
+    return frame;
+}
+
+void pop_trace_frame(TraceFrame* frame) { *g_head_slot = frame->previous; }
+
+int32_t Trace_Depth() {
+    int32_t depth = 0;
+    for (TraceFrame* f = Trace_Head(); f != nullptr; f = f->previous) ++depth;
+    return depth;
+}
+
+void Trace_GetCallstack(RValue* out, int32_t max) {
+    int32_t depth = Trace_Depth();
+    int32_t count = depth < max ? depth : max;
+    if (count < 0) count = 0;
+    RefArray* array = RefArray_Create();
+    RefArray_EnsureLength(array, count + 1);
+    TraceFrame* frame = Trace_Head();
+    for (int32_t i = 0; i < count && frame != nullptr; ++i, frame = frame->previous) {
+        std::string text = frame->name != nullptr ? frame->name : "";
+        if (frame->line >= 0) {
+            char digits[16];
+            auto r = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(frame->line) + 1);
+            text += ':';
+            text.append(digits, r.ptr);
+        }
+        RValue_InitString(&array->m_items[i], text.c_str());
+    }
+    free_value(out);
+    out->arr = array;
+    out->flags = 0;
+    out->kind = static_cast<uint32_t>(RValueKind::Array);
+}
+
+void debug_get_callstack(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    int32_t max = argc > 0 ? QJGI32(args, 0) : 100;
+    Trace_GetCallstack(&result, max);
+}

@@ -1,0 +1,30 @@
+// The text form of every value kind (concatenation, string arguments, debug output, error
+// messages), with cycle detection for arrays and structs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct RValue;
+struct TextBuffer;
+class QJObjectBase;
+
+// Appends v's text at *cursor in a memory-manager buffer [*start, *start + *capacity) that
+// always holds a terminating zero at the cursor; grows the buffer (to at least twice its
+// capacity) when the text does not fit. A null *start starts a new buffer.
+void RValue_ToText(char** cursor, char** start, int32_t* capacity, const RValue* v);
+// Appends v's text to out.
+void RValue_AppendText(std::string& out, const RValue* v);
+std::string RValue_TextOf(const RValue* v);
+// Appends v's text to a growable text buffer.
+void text_buffer_append_value(TextBuffer* buffer, const RValue* v);
+
+// The language layer's toString call for a struct or method: looks up the member toString
+// (own members, then the prototype chain) and, when callable, calls it with the struct as
+// self and other. Returns true and the call's result in *result when it was called.
+using StructToStringHook = bool (*)(QJObjectBase* object, RValue* result);
+void ValueText_SetStructToStringHook(StructToStringHook hook);
+
+// The number form used by RValue_ToText: "NaN", "inf" / "-inf", an integral value as an integer,
+// anything else with two decimals.
+void ValueText_AppendNumber(std::string& out, double d);
