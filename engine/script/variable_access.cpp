@@ -540,9 +540,11 @@ void GlobalVar_Set(int32_t id, int32_t array_index, RValue* value)
     QJObjectBase* global = g_GlobalObject;
     if (global == nullptr) return;
     PushWriteBarrierOwner(global);
-    RValue* slot = global->GetOrCreateMember(id);
+    // A global that had no member yet counts as unset, whatever kind new members start as.
+    RValue* slot = global->FindMemberById(id);
+    bool was_unset = slot == nullptr || slot->Is(RValueKind::Unset);
+    if (slot == nullptr) slot = global->GetOrCreateMember(id);
     if (slot != nullptr) {
-        bool was_unset = slot->Is(RValueKind::Unset);
         uint32_t attributes = slot->flags;
         SetIndexedValue(slot, value, owner_arg(global), array_index);
         slot->flags = was_unset ? 7 : attributes;
