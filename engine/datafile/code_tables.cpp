@@ -8,10 +8,12 @@
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/datafile/format/chunk_format.h"
 #include "engine/datafile/game_data.h"
+#include "engine/script/script_table.h"
 
 using namespace datafile;
 
 void DataFile_RegisterHeaderReaders(); // general_chunk.cpp
+void Script_LoadChunk(ChunkContext& chunk); // script_chunk.cpp
 
 namespace {
 
@@ -258,7 +260,11 @@ void read_code_list(DataReader& r, std::vector<int32_t>& out)
     for (uint32_t i = 0; i < count; ++i) out[i] = r.i32();
 }
 
-void GLOB_Load(ChunkContext& chunk) { read_code_list(chunk.payload, chunk.game.global_script_codes); }
+void GLOB_Load(ChunkContext& chunk)
+{
+    read_code_list(chunk.payload, chunk.game.global_script_codes);
+    if (chunk.payload.ok()) Script_SetGlobalScripts(chunk.game.global_script_codes);
+}
 void GMEN_Load(ChunkContext& chunk) { read_code_list(chunk.payload, chunk.game.game_end_codes); }
 
 void TPAG_Keep(ChunkContext& chunk)
@@ -296,5 +302,6 @@ void DataFile_RegisterOwnReaders()
     RegisterChunkReader("FUNC", ChunkPass::Second, Function_Load);
     RegisterChunkReader("CODE", ChunkPass::Second, CODE_SecondPass);
     RegisterChunkReader("FEAT", ChunkPass::Second, FEAT_Load);
+    RegisterChunkReader("SCPT", ChunkPass::Second, Script_LoadChunk);
     RegisterChunkReader("NINE", ChunkPass::Second, NINE_Notice);
 }

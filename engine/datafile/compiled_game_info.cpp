@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/datafile/game_data.h"
+#include "engine/script/script_table.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ CompiledGameInfo* CompiledGameInfo_Init(const CompiledFunctionRow* rows, int row
 
 void CompiledGame_PrepareTables()
 {
+    Script_Init();
     if (g_hooks.reset_asset_tables) g_hooks.reset_asset_tables();
 
     // Counts: the compiler's when it gave them (and no global object survives from before),
@@ -87,6 +89,7 @@ void CompiledGame_PrepareTables()
                 NameIdSlot* slot = info->variableSlots[i];
                 g_instance_names.emplace_back(slot->name ? slot->name : "");
                 slot->id = g_links->find_or_add_instance_slot(g_instance_names.back().c_str(), 1, 1);
+                g_links->add_instance_variable_name(g_instance_names.back().c_str());
             }
         }
     }
@@ -101,6 +104,7 @@ void CompiledGame_ResolveSlots()
     g_global_names.assign(size_t(std::max(g_member_slots, 0)), std::string());
     g_global_names_used = 0;
     if (info && g_links) {
+        g_links->init_global_names(int(g_global_names.size()));
         for (NameIdSlot** p = info->variableSlots; p && *p; ++p) {
             NameIdSlot* slot = *p;
             const char* name = slot->name ? slot->name : "";
@@ -144,3 +148,36 @@ const std::vector<std::string>& CompiledGame_GlobalNames() { return g_global_nam
 int CompiledGame_GlobalNamesUsed() { return g_global_names_used; }
 int CompiledGame_InstanceVariableCount() { return g_instance_count; }
 int CompiledGame_MemberSlotCount() { return g_member_slots; }
+
+namespace {
+
+// Script_Prepare's view of the compiled script table.
+class CompiledScripts : public ICompiledScripts {
+public:
+    bool entry(int32_t index, const char** name, KnlScriptFn* function) override
+    {
+        CompiledGameInfo* info = CompiledGame_Info();
+        if (!info || index < 0 || index >= info->scriptCount) return false;
+        const CompiledScriptEntry& e = info->scriptTable[index];
+        *name = e.name;
+        *function = reinterpret_cast<KnlScriptFn>(e.function);
+        return true;
+    }
+    void run_global_script(int32_t code_index) override
+    {
+        CompiledGameInfo* info = CompiledGame_Info();
+        if (!info || code_index < 0 || code_index >= info->scriptCount) return;
+        KnlFunction f = info->scriptTable[code_index].function;
+        if (!f) return;
+        CInstance* global = g_hooks.global_self ? g_hooks.global_self() : nullptr;
+        reinterpret_cast<KnlEventFn>(f)(global, global);
+    }
+};
+
+} // namespace
+
+ICompiledScripts& CompiledGame_Scripts()
+{
+    static CompiledScripts scripts;
+    return scripts;
+}

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-struct RValue;
-class CInstance;
+#include "engine/script/compiled_function.h"
+
 class DataReader;
 struct TraceFrame;
 
@@ -17,10 +17,6 @@ struct NameIdSlot {
     int32_t id;
 };
 
-// The two shapes of compiled function: scripts return their result, events return nothing.
-using KnlScriptFn = RValue& (*)(CInstance* self, CInstance* other, RValue& result, int argc,
-                                RValue** args);
-using KnlEventFn = void (*)(CInstance* self, CInstance* other);
 // A compiled function as the script table stores it; callers cast it back to its shape,
 // which its name prefix tells ("knl_Script_" scripts, the other prefixes events).
 using KnlFunction = void (*)();
@@ -58,6 +54,10 @@ public:
     virtual void init_variable_tables(int instance_count, int member_slots, int flags) = 0;
     // Variable_FindOrAddInstanceSlot: the id of a game variable name (100000 + position).
     virtual int find_or_add_instance_slot(const char* name, int id, int kind) = 0;
+    // Appends a name to the instance-variable name list (after its slot was found).
+    virtual void add_instance_variable_name(const char* name) {}
+    // Sizes the global-name list to count empty entries before the names are stored.
+    virtual void init_global_names(int count) {}
     // Variable_FindOrAddGlobalName: a built-in variable's index, else 100000 + a position.
     virtual int find_or_add_global_name(const char* name) = 0;
     // Stores a name in the variable-name list at index (id - 100000).
@@ -70,13 +70,17 @@ public:
     virtual void load_code_locals(DataReader& rest) {}
 };
 
+// The script runtime's registries behind IScriptLinks (what start-up installs).
+IScriptLinks& ScriptRuntimeLinks();
+
 // Calls of the preparation and resolution into areas that are built elsewhere; null entries
-// are skipped.
+// are skipped. The script table is emptied by the preparation itself (Script_Init).
 struct CompiledGameHooks {
     void (*reset_asset_tables)() = nullptr;        // preparation step 1
     bool (*global_object_exists)() = nullptr;      // preparation step 2
     void (*create_global_object)(int slot_count) = nullptr; // preparation steps 5-8
     void (*loading_finished)() = nullptr;          // resolution step 5 (collector generation 0)
+    CInstance* (*global_self)() = nullptr;         // self and other of the global initialisers
 };
 CompiledGameHooks& CompiledGame_Hooks();
 
@@ -98,6 +102,11 @@ CompiledGameInfo* CompiledGameInfo_Init(const CompiledFunctionRow* rows, int row
 void CompiledGame_PrepareTables();
 // Resolution after the second chunk pass.
 void CompiledGame_ResolveSlots();
+// The compiled script table as Script_Prepare binds it: entries by code index and the
+// global-script initialisers run with the global object as self and other.
+class ICompiledScripts;
+ICompiledScripts& CompiledGame_Scripts();
+
 // Forgets the record, its tables and the name lists.
 void CompiledGame_End();
 

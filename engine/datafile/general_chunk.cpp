@@ -5,6 +5,7 @@
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/format/chunk_format.h"
 #include "engine/datafile/game_data.h"
+#include "engine/script/variable_names.h"
 
 using namespace datafile;
 
@@ -60,6 +61,7 @@ void header_first_pass(ChunkContext& chunk)
     if (trace) trace->Output("Get Header Information\n");
     if (!General_Parse(chunk.payload, DataFile_InAWindow(), chunk.game.header)) return;
     chunk.game.new_code_layout = chunk.game.header.version >= k_new_code_layout_version;
+    Variable_SetCodeFormatFlag(chunk.game.new_code_layout);
     if (trace) trace->Output("InitKNLFunctions\n");
     if (DataFile_Hooks().init_knl_functions) DataFile_Hooks().init_knl_functions();
 }

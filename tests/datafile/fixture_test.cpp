@@ -1,6 +1,7 @@
 // The checked-in fixture manifest: the datapack tool writes its data file and the container
 // reads it back.
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -15,7 +16,12 @@ std::string source_dir()
     return dir ? dir : ".";
 }
 
-TEST_F(DataFileTest, DatapackWritesTheFixtureAndTheContainerReadsItBack)
+class FixtureTest : public DataFileTest {
+protected:
+    std::vector<uint8_t> m_all; // a copy of the file for the word reads below
+};
+
+TEST_F(FixtureTest, DatapackWritesTheFixtureAndTheContainerReadsItBack)
 {
     namespace fs = std::filesystem;
     const std::string manifest = source_dir() + "/tests/fixtures/datafile/fixture_manifest.json";
@@ -25,6 +31,7 @@ TEST_F(DataFileTest, DatapackWritesTheFixtureAndTheContainerReadsItBack)
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     ASSERT_TRUE(DataFile_ReadFile(out.string().c_str()));
+    m_all.assign(GameData().data, GameData().data + GameData().size);
     fs::remove(out);
     EXPECT_EQ(GameData().alloc_size, uint64_t(GameData().size) + 128);
     ASSERT_TRUE(Code_Load(GameData().data, GameData().size));
@@ -47,8 +54,16 @@ TEST_F(DataFileTest, DatapackWritesTheFixtureAndTheContainerReadsItBack)
     EXPECT_EQ(h.game_speed, 30.0f);
     // The global-script list names the initialiser's row of the compiled function table.
     EXPECT_EQ(GameData().global_script_codes, (std::vector<int32_t>{6}));
-    // The texts went to the string table, which the first pass found.
-    EXPECT_EQ(GameData().string_count, 3u); // "Default", "fixture", "Fixture Game"
+    // The texts went to the string table, which the first pass found: each entry points at
+    // a length word followed by the text.
+    std::vector<std::string> texts;
+    const uint8_t* d = GameData().data;
+    for (uint32_t i = 0; i < GameData().string_count; ++i) {
+        uint32_t at = get_u32(m_all, GameData().string_list_offset + 4 * i);
+        texts.emplace_back(reinterpret_cast<const char*>(d + at + 4), get_u32(m_all, at));
+    }
+    for (const char* expected : {"Default", "fixture", "Fixture Game", "knl_Script_card_lists"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
 }
 
 } // namespace

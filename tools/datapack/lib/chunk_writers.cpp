@@ -34,6 +34,35 @@ bool write_glob(const Manifest& manifest, DataFileWriter& file, std::string* err
     return true;
 }
 
+// "SCPT": one record per script index {name, code index}; a placeholder is an empty entry.
+// The name is the compiled name, which is what resolution looks scripts up by.
+bool write_scpt(const Manifest& manifest, DataFileWriter& file, std::string* error)
+{
+    const std::vector<ManifestAsset>& scripts = manifest.list(ManifestKind::Script);
+    ChunkBuilder& c = file.add_chunk("SCPT");
+    c.u32(uint32_t(scripts.size()));
+    std::vector<size_t> fields(scripts.size(), 0);
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        if (scripts[i].placeholder)
+            c.u32(0);
+        else
+            fields[i] = c.self_ref();
+    }
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        if (scripts[i].placeholder) continue;
+        const std::string name = "knl_Script_" + scripts[i].name;
+        int row = manifest.function_row(name);
+        if (row < 0) {
+            if (error) *error = "script " + scripts[i].name + " has no compiled function row";
+            return false;
+        }
+        c.set_self_ref(fields[i], c.size());
+        c.string_ref(name);
+        c.i32(row);
+    }
+    return true;
+}
+
 bool write_empty(const char* tag, DataFileWriter& file)
 {
     file.add_chunk(tag);
@@ -49,6 +78,7 @@ const std::vector<ChunkWriter>& chunk_writers()
     static const std::vector<ChunkWriter> table = {
         {"GEN8", write_gen8},
         {"GLOB", write_glob},
+        {"SCPT", write_scpt},
         {"CODE", write_code},
         {"VARI", write_vari},
         {"FUNC", write_func},

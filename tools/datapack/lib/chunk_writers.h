@@ -28,6 +28,7 @@ bool build_data_file(const Manifest& manifest, std::vector<uint8_t>* out, std::s
 // Writers of the container's own chunks, usable on their own by tests.
 bool write_gen8(const Manifest& manifest, DataFileWriter& file, std::string* error);
 bool write_glob(const Manifest& manifest, DataFileWriter& file, std::string* error);
+bool write_scpt(const Manifest& manifest, DataFileWriter& file, std::string* error);
 bool write_empty(const char* tag, DataFileWriter& file);
 
 } // namespace datapack
