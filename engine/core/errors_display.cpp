@@ -180,10 +180,4 @@ bool ShowErrorDialog(const char* text, bool offer_ignore) {
     return true;
 }
 
-namespace {
-void (*g_pending_index_clear)() = nullptr;
-}
-
-void Error_ClearPendingIndexError() {
-    if (g_pending_index_clear != nullptr) g_pending_index_clear();
-}
+void Error_ClearPendingIndexError() { PendingIndexError_Clear(); }

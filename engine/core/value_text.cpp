@@ -11,6 +11,8 @@
 #include "engine/core/console.h"
 #include "engine/core/errors.h"
 #include "engine/core/memory_manager.h"
+#include "engine/core/object_services.h"
+#include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
@@ -85,6 +87,17 @@ void append_array(std::string& out, RefArray* array) {
     out += " ]";
 }
 
+// The member toString (own members, then the prototype chain) called with the struct as self
+// and other when it is a method; the language layer may install a fuller lookup.
+bool call_to_string(QJObjectBase* object, RValue* result) {
+    RValue method{};
+    if (!Services().get_property(object, "toString", &method)) return false;
+    if (!method.Is(RValueKind::Object) || method.obj == nullptr || method.obj->Kind() != ObjectKind::ScriptRef) {
+        return false;
+    }
+    return Services().call_method(&method, object, object, result, 0, nullptr);
+}
+
 void append_struct(std::string& out, QJObjectBase* object) {
     if (object == nullptr) {
         out += "null";
@@ -95,10 +108,10 @@ void append_struct(std::string& out, QJObjectBase* object) {
         return;
     }
     VisitScope scope(object);
-    if (g_struct_to_string == nullptr) return;
     RValue result{};
     value_from_undefined(&result);
-    if (g_struct_to_string(object, &result) && result.Is(RValueKind::String)) out += RValue_GetTextOrEmpty(&result);
+    bool called = g_struct_to_string != nullptr ? g_struct_to_string(object, &result) : call_to_string(object, &result);
+    if (called && result.Is(RValueKind::String)) out += RValue_GetTextOrEmpty(&result);
     free_value(&result);
 }
 
