@@ -80,9 +80,17 @@ void append_array(std::string& out, RefArray* array) {
     }
     VisitScope scope(array);
     out += "[ ";
+    // Elements are read as scripts read them, so accessor elements print their getter's value.
+    RValue borrowed{};
+    borrowed.arr = array;
+    borrowed.kind = static_cast<uint32_t>(RValueKind::Array);
     for (int32_t i = 0; i < array->m_length; ++i) {
         if (i > 0) out += ',';
-        append_value(out, &array->m_items[i]);
+        RValue element{};
+        value_from_undefined(&element);
+        GetIndexedValue(&element, &borrowed, nullptr, i, false, false);
+        append_value(out, &element);
+        free_value(&element);
     }
     out += " ]";
 }
