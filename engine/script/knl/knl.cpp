@@ -2,6 +2,8 @@
 // literals, frames and thrown values, all over the script runtime's registries and calls.
 #include "engine/script/knl/knl.h"
 
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/core/console.h"
@@ -13,6 +15,7 @@
 #include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/script_ref.h"
+#include "engine/core/trace.h"
 #include "engine/core/value_text.h"
 #include "engine/core/write_barrier.h"
 #include "engine/script/builtin_registry.h"
@@ -142,7 +145,9 @@ int ResolveSlots()
     int missing = 0;
     for (Fn* f = g_fns; f != nullptr; f = f->m_next) {
         int32_t id = k_FunctionIdNone;
-        if (!Code_FindFunctionId(f->m_name, &id)) id = Script_FindByName(f->m_name);
+        // A script may also be named by its compiled name, "knl_Script_" + its name.
+        if (!Code_FindFunctionId(f->m_name, &id) && std::strncmp(f->m_name, "knl_Script_", 11) == 0)
+            Code_FindFunctionId(f->m_name + 11, &id);
         f->m_id = id;
         if (id < 0) {
             DebugConsole().Output("knl: no function called %s\n", f->m_name);
@@ -380,14 +385,29 @@ Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue& result
 {
 }
 
+static_assert(sizeof(TraceFrame) <= 3 * sizeof(void*) && alignof(TraceFrame) <= alignof(void*),
+              "a trace frame fits the room Frame keeps for it");
+
+namespace {
+TraceFrame* trace_of(void** storage) { return reinterpret_cast<TraceFrame*>(storage); }
+} // namespace
+
 Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv)
-    : m_trace(name), m_self(self), m_other(other), m_result(result), m_argc(argc < 0 ? 0 : argc), m_argv(argv),
+    : m_self(self), m_other(other), m_result(result), m_argc(argc < 0 ? 0 : argc), m_argv(argv),
       m_previous(g_current)
 {
+    push_trace_frame(new (m_trace) TraceFrame, name, -1);
     g_current = this;
 }
 
-Frame::~Frame() { g_current = m_previous; }
+// Runs when the body returns and when a thrown value unwinds through it.
+Frame::~Frame()
+{
+    g_current = m_previous;
+    pop_trace_frame(trace_of(m_trace));
+}
+
+void Frame::line(int32_t n) { trace_of(m_trace)->line = n; }
 
 Value Frame::arg(int i) const
 {

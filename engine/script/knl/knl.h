@@ -20,7 +20,6 @@
 
 #include "engine/core/exception.h"
 #include "engine/core/rvalue.h"
-#include "engine/core/trace.h"
 
 class CInstance;
 class QJObjectBase;
@@ -256,7 +255,7 @@ public:
     Frame& operator=(const Frame&) = delete;
 
     // The source line the body is at (for error messages and the call stack).
-    void line(int32_t n) { m_trace.SetLine(n); }
+    void line(int32_t n);
     int argc() const { return m_argc; }
     // Argument i, undefined past the ones given.
     Value arg(int i) const;
@@ -280,7 +279,10 @@ public:
     static Frame* Current();
 
 private:
-    ScopedTraceFrame m_trace;
+    // The trace frame itself, kept in place without its header: game code includes this
+    // file, and the runtime's headers declare built-ins (debug_get_callstack ...) whose
+    // names the game uses for its own function slots.
+    void* m_trace[3];
     CInstance* m_self;
     CInstance* m_other;
     RValue* m_result;

@@ -1,0 +1,205 @@
+// The game-script layer: slots resolve at start-up, scripts run through it call built-ins,
+// other scripts and methods, bound methods keep their self, thrown values and runtime errors
+// are caught, and the call stack names the frames innermost first.
+#include "engine/core/errors_display.h"
+#include "engine/core/trace.h"
+#include "engine/core/value_text.h"
+#include "engine/script/knl/knl.h"
+#include "tests/script/knl_card_scripts.h"
+#include "tests/script/script_fixture.h"
+
+using namespace scripttest;
+using knl::Value;
+
+namespace {
+
+std::vector<std::string> g_debug_lines;
+
+void builtin_array_length(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    int32_t n = argc > 0 && args[0].Is(RValueKind::Array) && args[0].arr ? args[0].arr->m_length : 0;
+    value_from_real(&result, n);
+}
+void builtin_string(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    RValue_AssignString(&result, argc > 0 ? RValue_TextOf(&args[0]).c_str() : "");
+}
+void builtin_show_debug_message(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    g_debug_lines.push_back(argc > 0 ? RValue_TextOf(&args[0]) : "");
+}
+void builtin_card_value(RValue& result, CInstance*, CInstance*, int, RValue*) { value_from_real(&result, -1); }
+
+class CardScripts : public ICompiledScripts {
+public:
+    bool entry(int32_t index, const char** name, KnlScriptFn* function) override
+    {
+        if (index < 0 || index >= k_CardScriptCount) return false;
+        *name = k_CardScripts[index].name;
+        *function = k_CardScripts[index].function;
+        return true;
+    }
+    void run_global_script(int32_t) override {}
+};
+
+class GameScripts : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        g_debug_lines.clear();
+        // The built-ins first, as start-up registers them; one shares a script's name.
+        Builtin_Register("array_length", builtin_array_length, 1);
+        Builtin_Register("string", builtin_string, 1);
+        Builtin_Register("show_debug_message", builtin_show_debug_message, 1);
+        Builtin_Register("debug_get_callstack", debug_get_callstack, -1);
+        Builtin_Register("card_value", builtin_card_value, 1);
+        std::vector<ScriptRecord> records;
+        for (int i = 0; i < k_CardScriptCount; ++i) records.push_back({true, k_CardScripts[i].name, i});
+        Script_Load(records.data(), int32_t(records.size()));
+        CardScripts compiled;
+        ASSERT_TRUE(Script_Prepare(compiled));
+        ASSERT_EQ(knl::ResolveSlots(), 0);
+    }
+    void TearDown() override
+    {
+        Error_SetScriptExceptionsLive(false);
+        ScriptTest::TearDown();
+    }
+};
+
+knl::Fn make_card{"make_card"};
+knl::Fn hand_value{"hand_value"};
+knl::Fn card_value{"card_value"};
+knl::Fn safe_draw{"safe_draw"};
+knl::Fn try_call{"try_call"};
+knl::Fn deal{"deal"};
+knl::Fn array_length{"array_length"};
+knl::Var rank{"rank"};
+knl::Var describe{"describe"};
+
+TEST_F(GameScripts, SlotsResolveOnceAtStartUp)
+{
+    EXPECT_EQ(array_length.id(), 0);
+    EXPECT_EQ(card_value.id(), 100001);  // the script hides the built-in of the same name
+    EXPECT_EQ(make_card.id(), 100000);
+    EXPECT_EQ(rank.id(), Variable_FindSlot("rank"));
+    EXPECT_GE(rank.id(), k_VariableIdBase);
+
+    knl::Fn missing{"no_such_function"};
+    knl::Fn by_compiled_name{"knl_Script_deal"};
+    EXPECT_EQ(knl::ResolveSlots(), 1);
+    EXPECT_EQ(by_compiled_name.id(), deal.id());
+    EXPECT_TRUE(Errors().empty());
+    missing.id();
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "function no_such_function used before its slot was resolved");
+}
+
+TEST_F(GameScripts, StructLiteralWithAMethod)
+{
+    Value card = make_card("hearts", 7);
+    ASSERT_TRUE(card.is_struct());
+    EXPECT_EQ(card[rank].get().real(), 7);
+    EXPECT_EQ(card[describe]().text(), "7 of hearts");
+}
+
+KNL_SCRIPT(call_from_elsewhere)
+{
+    knl::Frame f("call_from_elsewhere", KNL_ARGS);
+    return f.ret(f.arg(0)[describe]());
+}
+
+TEST_F(GameScripts, ABoundMethodKeepsItsSelf)
+{
+    Value card = make_card("spades", 12);
+    CInstance* table = world.Add(100001, 0);
+    RValue arg = card.raw();
+    RValue* args[] = {&arg};
+    RValue result;
+    value_from_undefined(&result);
+    // Called from a script whose self is an instance, the method still sees its card.
+    knl_Script_call_from_elsewhere(table, table, result, 1, args);
+    EXPECT_EQ(RValue_TextOf(&result), "12 of spades");
+    free_value(&result);
+}
+
+TEST_F(GameScripts, BuiltinsAndAnotherScriptInALoop)
+{
+    Value hand = knl::Array({make_card("hearts", 1), make_card("clubs", 12), make_card("spades", 7)});
+    EXPECT_EQ(hand_value(hand).real(), 11 + 10 + 7);
+    EXPECT_EQ(hand_value(knl::Array({})).real(), 0);
+}
+
+TEST_F(GameScripts, AThrownValueIsCaughtByTheCaller)
+{
+    Value none = safe_draw(knl::Array({}));
+    EXPECT_TRUE(none.is_undefined());
+    EXPECT_EQ(g_debug_lines, (std::vector<std::string>{"the deck is empty"}));
+    Value first = safe_draw(knl::Array({"ace", "king"}));
+    EXPECT_EQ(first.text(), "ace");
+    EXPECT_EQ(Trace_Depth(), 0);  // every frame popped, also on the way out of the throw
+}
+
+TEST_F(GameScripts, ARuntimeErrorIsCaughtAsAValue)
+{
+    SetRaiseErrorHandler(nullptr);
+    Error_SetScriptExceptionsLive(true);
+    Value caught = try_call(Value(99.5));
+    EXPECT_EQ(caught.text(), "attempting to call invalid function with script index 99");
+    EXPECT_EQ(try_call(make_card.method()).text(), "called");
+    EXPECT_EQ(Trace_Depth(), 0);
+}
+
+TEST_F(GameScripts, TheCallStackListsTheInnermostFrameFirst)
+{
+    Value stack = deal();
+    ASSERT_TRUE(stack.is_array());
+    ASSERT_EQ(array_length(stack).real(), 3);
+    EXPECT_EQ(stack.at(0).text(), "where_am_i:1");
+    EXPECT_EQ(stack.at(1).text(), "deal:2");
+    EXPECT_EQ(stack.at(2).real(), 0);
+}
+
+TEST_F(GameScripts, OperatorsFollowTheLanguage)
+{
+    EXPECT_EQ((Value(2) + Value("3")).real(), 5);
+    EXPECT_EQ((Value("a") + "b").text(), "ab");
+    EXPECT_EQ((Value(3) * "ab").text(), "ababab");
+    EXPECT_TRUE(Value(0.1 + 0.2) == Value(0.3));  // within the comparison epsilon
+    EXPECT_TRUE(Value("apple") < Value("banana"));
+    Value n = 1;
+    n += 2;
+    ++n;
+    EXPECT_EQ(n.real(), 4);
+    EXPECT_TRUE(Errors().empty());
+    Value s = "2";
+    s += 3;
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "unable to add a number to string");
+    EXPECT_EQ(s.text(), "2");
+}
+
+TEST_F(GameScripts, MembersOfEveryTarget)
+{
+    CInstance* a = world.Add(100001, 0);
+    CInstance* b = world.Add(100002, 0);
+    Value(100001)[rank] = 5;
+    EXPECT_EQ(Value::Object(a)[rank].get().real(), 5);
+    Value(0)[rank] = 6;  // every instance of object 0
+    EXPECT_EQ(Value::Object(b)[rank].get().real(), 6);
+    knl::all[rank] += 1;
+    EXPECT_EQ(Value::Object(a)[rank].get().real(), 7);
+    knl::global[rank] = 8;
+    EXPECT_EQ(knl::global[rank].get().real(), 8);
+    EXPECT_TRUE(knl::noone[rank].get().is_undefined());
+
+    // Array members written element by element land in the member itself.
+    Value card = make_card("hearts", 2);
+    card[rank] = knl::Array({1, 2});
+    card[rank][1] = 9;
+    EXPECT_EQ(card[rank].get().at(1).real(), 9);
+    EXPECT_TRUE(Errors().empty());
+}
+
+} // namespace
