@@ -72,8 +72,8 @@ int AtFiles_Unpack(const char* directory) {
         std::string from = base + name;
         struct stat st;
         if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        // A read-only file stays where it is.
-        if (access(from.c_str(), W_OK) != 0) continue;
+        // A read-only file (no owner write permission) stays where it is.
+        if ((st.st_mode & S_IWUSR) == 0) continue;
         bool escapes = false;
         AtFiles_TargetPath(name.c_str(), &escapes, target, sizeof target);
         if (escapes) {

@@ -8,6 +8,7 @@
 
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/manifest.h"
+#include "tools/datapack/lib/optn_writer.h"
 
 namespace datapack {
 
@@ -77,6 +78,7 @@ const std::vector<ChunkWriter>& chunk_writers()
 {
     static const std::vector<ChunkWriter> table = {
         {"GEN8", write_gen8},
+        {"OPTN", write_optn},
         {"GLOB", write_glob},
         {"SCPT", write_scpt},
         {"CODE", write_code},

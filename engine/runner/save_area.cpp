@@ -1,0 +1,37 @@
+// The save-area directory under the XDG data directory.
+#include "engine/runner/save_area.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+std::string component(const char* name) {
+    std::string out = name != nullptr ? name : "";
+    for (char& c : out)
+        if (c == '/') c = '_';
+    if (out.empty() || out == "." || out == "..") out = "_";
+    return out;
+}
+}  // namespace
+
+std::string SaveArea_Directory(const char* project_name) {
+    std::string base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    // The XDG rules ignore a relative XDG_DATA_HOME.
+    if (xdg != nullptr && xdg[0] == '/') {
+        base = xdg;
+    } else if (home != nullptr && home[0] != '\0') {
+        base = std::string(home) + "/.local/share";
+    } else {
+        base = ".";
+    }
+    if (base.back() != '/') base += '/';
+    return base + component(project_name) + "/";
+}
+
+bool SaveArea_Create(const std::string& directory) {
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    return std::filesystem::is_directory(directory, ec);
+}
