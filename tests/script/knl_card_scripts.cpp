@@ -22,10 +22,9 @@ Fn card_value{"card_value"};
 Fn draw_card{"draw_card"};
 Fn where_am_i{"where_am_i"};
 
-// function() { return string(rank) + " of " + suit; }
+// function() { return string(rank) + " of " + suit; }  (declared in make_card's struct literal)
 KNL_METHOD(make_card_describe)
 {
-    Frame f("make_card.describe", KNL_ARGS);
     return f.ret(string(f[rank]) + " of " + f[suit]);
 }
 
@@ -36,7 +35,6 @@ KNL_METHOD(make_card_describe)
 // }
 KNL_SCRIPT(make_card)
 {
-    Frame f("make_card", KNL_ARGS);
     return f.ret(Struct({{suit, f.arg(0)}, {rank, f.arg(1)}, {describe, Method(make_card_describe)}}));
 }
 
@@ -47,7 +45,6 @@ KNL_SCRIPT(make_card)
 // }
 KNL_SCRIPT(card_value)
 {
-    Frame f("card_value", KNL_ARGS);
     Value card = f.arg(0);
     if (card[rank] == 1) return f.ret(11);
     if (card[rank] > 10) return f.ret(10);
@@ -61,7 +58,6 @@ KNL_SCRIPT(card_value)
 // }
 KNL_SCRIPT(hand_value)
 {
-    Frame f("hand_value", KNL_ARGS);
     Value hand = f.arg(0);
     Value total = 0;
     for (Value i = 0; i < array_length(hand); ++i) total += card_value(hand[i]);
@@ -74,7 +70,6 @@ KNL_SCRIPT(hand_value)
 // }
 KNL_SCRIPT(draw_card)
 {
-    Frame f("draw_card", KNL_ARGS);
     Value deck = f.arg(0);
     if (array_length(deck) == 0) Throw(Struct({{message, "the deck is empty"}}));
     return f.ret(deck[0]);
@@ -86,7 +81,6 @@ KNL_SCRIPT(draw_card)
 // }
 KNL_SCRIPT(safe_draw)
 {
-    Frame f("safe_draw", KNL_ARGS);
     try {
         return f.ret(draw_card(f.arg(0)));
     } catch (const Thrown& e) {
@@ -101,7 +95,6 @@ KNL_SCRIPT(safe_draw)
 // }
 KNL_SCRIPT(try_call)
 {
-    Frame f("try_call", KNL_ARGS);
     try {
         f.arg(0)();
         return f.ret("called");
@@ -115,7 +108,6 @@ KNL_SCRIPT(try_call)
 // }
 KNL_SCRIPT(deal)
 {
-    Frame f("deal", KNL_ARGS);
     f.line(1);
     return f.ret(where_am_i());
 }
@@ -123,7 +115,6 @@ KNL_SCRIPT(deal)
 // function where_am_i() { return debug_get_callstack(); }
 KNL_SCRIPT(where_am_i)
 {
-    Frame f("where_am_i", KNL_ARGS);
     f.line(0);
     return f.ret(debug_get_callstack());
 }

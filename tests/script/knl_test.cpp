@@ -104,7 +104,8 @@ TEST_F(GameScripts, StructLiteralWithAMethod)
     EXPECT_EQ(card[describe]().text(), "7 of hearts");
 }
 
-KNL_SCRIPT(call_from_elsewhere)
+// A hand-written compiled function keeps its frame itself.
+RValue& knl_Script_call_from_elsewhere(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
 {
     knl::Frame f("call_from_elsewhere", KNL_ARGS);
     return f.ret(f.arg(0)[describe]());

@@ -2,13 +2,12 @@
 // slots resolved once at start-up, scoped frames, calls of built-ins, scripts and methods,
 // struct and array literals, and thrown values. A script reads like the script it stands for:
 //
-//     static knl::Var v_cards{"cards"};
+//     static knl::Var cards{"cards"};
 //     static knl::Fn array_length{"array_length"};
 //
-//     KNL_SCRIPT(hand_size) {
-//         knl::Frame f("hand_size", KNL_ARGS);
-//         knl::Value hand = f.arg(0);
-//         return f.ret(array_length(hand[v_cards]));
+//     KNL_SCRIPT(hand_size) {                       // function hand_size(hand) {
+//         knl::Value hand = f.arg(0);               //     return array_length(hand.cards);
+//         return f.ret(array_length(hand[cards]));  // }
 //     }
 #pragma once
 
@@ -24,12 +23,28 @@
 class CInstance;
 class QJObjectBase;
 
-// The compiled names the runtime finds scripts and methods by.
-#define KNL_SCRIPT(name) \
-    RValue& knl_Script_##name(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
-#define KNL_METHOD(name) \
-    RValue* name(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** argv)
-// The parameters of a script or method, handed on to its Frame.
+// A script: defines the compiled function knl_Script_<name> the runtime finds it by. Its body
+// sees its frame as f (arguments, self and other, the result), like the language's implicit
+// self and argument; f names the trace frame after the script.
+#define KNL_SCRIPT(name)                                                                             \
+    static RValue& knl_body_##name(knl::Frame& f);                                                  \
+    RValue& knl_Script_##name(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv) \
+    {                                                                                                \
+        knl::Frame f(#name, self, other, result, argc, argv);                                        \
+        return knl_body_##name(f);                                                                   \
+    }                                                                                                \
+    static RValue& knl_body_##name(knl::Frame& f)
+// A method body (a function declared inside a script or struct literal), the same way; use
+// Method(name) for its value.
+#define KNL_METHOD(name)                                                                             \
+    static RValue* knl_body_##name(knl::Frame& f);                                                  \
+    static RValue* name(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** argv) \
+    {                                                                                                \
+        knl::Frame f(#name, self, other, result, argc, argv);                                        \
+        return knl_body_##name(f);                                                                   \
+    }                                                                                                \
+    static RValue* knl_body_##name(knl::Frame& f)
+// The parameters of a hand-written compiled function, handed on to its Frame.
 #define KNL_ARGS self, other, result, argc, argv
 
 namespace knl {
@@ -254,7 +269,8 @@ public:
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
-    // The source line the body is at (for error messages and the call stack).
+    // The source line the body is at, counted from 0 (error messages and the call stack
+    // print it; the call stack as n + 1).
     void line(int32_t n);
     int argc() const { return m_argc; }
     // Argument i, undefined past the ones given.
