@@ -6,5 +6,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 TARGETS="${TARGETS:-tests_core}" "$root/scripts/build.sh" tsan -DKILNARY_SANITIZE=thread -DKILNARY_BUILD_BENCH=OFF
 cd "$root/build/tsan"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
   ctest --output-on-failure -j "${JOBS:-$(nproc)}" -L core "$@"

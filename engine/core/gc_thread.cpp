@@ -21,9 +21,16 @@
 namespace {
 ThreadRecord g_thread;
 std::once_flag g_thread_once;
-// Wakes the thread early when a batch is handed over; otherwise it sleeps out its wait.
-std::mutex g_wake_lock;
-std::condition_variable g_wake;
+// Wakes the thread early when a batch is handed over; otherwise it sleeps out its wait. The
+// thread runs until the process ends, so its lock and condition are never destroyed.
+struct Wake {
+    std::mutex lock;
+    std::condition_variable cond;
+};
+Wake& wake() {
+    static Wake* w = new Wake();
+    return *w;
+}
 
 template <typename T>
 void grow_list(T*& items, int32_t& capacity, int32_t count) {
@@ -96,8 +103,8 @@ uint32_t thread_main(void*) {
         if (sleep > target * 0.7) sleep = target * 0.7;
         else sleep += (target - sleep) * 0.02;
         if (sleep < 0) sleep = 0;
-        std::unique_lock<std::mutex> lock(g_wake_lock);
-        g_wake.wait_for(lock, std::chrono::microseconds(static_cast<int64_t>(sleep)), [&] {
+        std::unique_lock<std::mutex> lock(wake().lock);
+        wake().cond.wait_for(lock, std::chrono::microseconds(static_cast<int64_t>(sleep)), [&] {
             return in.done.load(std::memory_order_acquire) < in.request.load(std::memory_order_acquire);
         });
     }
@@ -141,10 +148,10 @@ void GC_HandOver() {
     GC_StartThread();
     in.batch_size = in.handover_count;
     {
-        std::lock_guard<std::mutex> lock(g_wake_lock);
+        std::lock_guard<std::mutex> lock(wake().lock);
         in.request.fetch_add(1, std::memory_order_release);
     }
-    g_wake.notify_one();
+    wake().cond.notify_one();
 }
 
 void GC_WaitForThread() {
