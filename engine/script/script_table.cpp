@@ -12,6 +12,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/rvalue.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/calls.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ void Script_SetGlobalScripts(const std::vector<int32_t>& code_indices)
 bool Script_Prepare(ICompiledScripts& compiled)
 {
     ScriptTable& t = table();
+    // Method values and statics structs share this prototype; it exists before any script runs.
+    Method_GetPrototype();
     for (auto& script : t.scripts) {
         if (!script) continue;
         const char* name = nullptr;

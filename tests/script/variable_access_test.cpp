@@ -2,6 +2,8 @@
 // structs, prototypes, the failure messages and the saved globals.
 #include <cmath>
 
+#include "engine/core/console.h"
+
 #include "engine/core/script_ref.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/memory_buffer.h"
@@ -375,6 +377,22 @@ TEST_F(VariableAccess, InstanceOrStructNames)
     EXPECT_FALSE(Variable_NoInstanceFlag());
     EXPECT_STREQ(GetInstanceOrStructName(nullptr, nullptr, 2), "<unknown_object>");
     EXPECT_TRUE(Variable_NoInstanceFlag());
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorkingDirectory, KeepsTheDataFilesDirectoryOnce)
+{
+    std::string log;
+    DebugConsole().SetCapture(&log);
+    WorkingDirectory_Init("/home/player/games/cards/data.win");
+    WorkingDirectory_Init("/somewhere/else/data.win");
+    DebugConsole().SetCapture(nullptr);
+    EXPECT_STREQ(WorkingDirectory_Get(), "/home/player/games/cards/");
+    std::string row(73, '#');
+    EXPECT_EQ(log, row + "\n####!!!!$$$$$$ pwd - /home/player/games/cards/\n" + row + "\n");
 }
 
 } // namespace
