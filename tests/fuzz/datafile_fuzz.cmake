@@ -5,4 +5,4 @@ add_executable(fuzz_datafile ${CMAKE_CURRENT_SOURCE_DIR}/datafile_fuzz.cpp ${fuz
 target_include_directories(fuzz_datafile PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(fuzz_datafile PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
 target_link_options(fuzz_datafile PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_libraries(fuzz_datafile PRIVATE engine_core)
+target_link_libraries(fuzz_datafile PRIVATE engine_script engine_core)
