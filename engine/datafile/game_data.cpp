@@ -9,6 +9,7 @@
 #include "engine/core/memory_manager.h"
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/compiled_game_info.h"
+#include "engine/datafile/debug_info.h"
 #include "engine/datafile/format/chunk_format.h"
 
 namespace {
@@ -193,5 +194,6 @@ void Code_End()
 {
     CompiledGame_End();
     free_data();
+    DebugInfo_Free();
     g_state = GameDataState{};
 }
