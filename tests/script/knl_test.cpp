@@ -203,4 +203,21 @@ TEST_F(GameScripts, MembersOfEveryTarget)
     EXPECT_TRUE(Errors().empty());
 }
 
+TEST_F(GameScripts, NestedElementsAreWrittenInPlace)
+{
+    // var rows = [[1, 2], [3, 4]]; rows[1][0] = 30; rows[0][1] += 5;
+    Value rows = knl::Array({knl::Array({1, 2}), knl::Array({3, 4})});
+    rows[1][0] = 30;
+    rows[Value(0)][Value(1)] += 5;
+    EXPECT_EQ(rows.at(1).at(0).real(), 30);
+    EXPECT_EQ(rows[0][1].get().real(), 7);
+    EXPECT_EQ(rows.at(0).at(0).real(), 1);
+
+    Value card = make_card("clubs", 3);
+    card[rank] = knl::Array({knl::Array({0})});
+    card[rank][0][0] = 8;
+    EXPECT_EQ(card[rank][0][0].get().real(), 8);
+    EXPECT_TRUE(Errors().empty());
+}
+
 } // namespace

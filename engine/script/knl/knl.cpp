@@ -306,19 +306,29 @@ RValue* Member::cell_for_write() const
     return object_get_var_for_write(object, m_id);
 }
 
-Element Member::operator[](int index) { return Element(this, index); }
+Element Member::operator[](int index) const { return Element(this, index); }
+Element Member::operator[](const Value& index) const { return Element(this, index.to_int()); }
+Element Element::operator[](const Value& index) const { return Element(this, index.to_int()); }
 
 Value Element::get() const
 {
-    Value container = m_local ? *m_local : m_member->get();
+    Value container = m_local ? *m_local : m_member ? m_member->get() : m_outer->get();
     RValue* element = value_array_get(&container.raw(), m_index);
     if (element == nullptr || element == &container.raw()) return Value();
     return Value(*element);
 }
 
+RValue* Element::container_for_write() const
+{
+    if (m_local) return &m_local->raw();
+    if (m_member) return m_member->cell_for_write();
+    RValue* outer = m_outer->container_for_write();
+    return outer ? RValue_ArrayElementForWrite(outer, m_outer->m_index) : nullptr;
+}
+
 Element& Element::operator=(const Value& v)
 {
-    RValue* cell = m_local ? &m_local->raw() : m_member->cell_for_write();
+    RValue* cell = container_for_write();
     if (cell != nullptr) SetIndexedValue(cell, const_cast<RValue*>(&v.raw()), current_self(), m_index);
     return *this;
 }

@@ -200,7 +200,8 @@ public:
     Member& operator*=(const Value& r) { return *this = get() * r; }
     Member& operator++() { return *this = get() + Value(1); }
     Member operator[](const Var& var) const { return get()[var]; }
-    Element operator[](int index);
+    Element operator[](int index) const;
+    Element operator[](const Value& index) const;
     template <class... A>
     Value operator()(const A&... args) const { return get()(args...); }
 
@@ -213,22 +214,31 @@ private:
     int32_t m_id;
 };
 
-// An element of an array held by a local value or by a member.
+// An element of an array held by a local value, a member or another element (a[i][j]).
+// Proxies live for the expression they are made in; keep a Value, not a proxy.
 class Element {
 public:
-    Element(Value* local, int index) : m_local(local), m_member(nullptr), m_index(index) {}
-    Element(const Member* member, int index) : m_local(nullptr), m_member(member), m_index(index) {}
+    Element(Value* local, int index) : m_local(local), m_index(index) {}
+    Element(const Member* member, int index) : m_member(member), m_index(index) {}
+    Element(const Element* outer, int index) : m_outer(outer), m_index(index) {}
     Value get() const;
     Element& operator=(const Value& v);
     Element& operator=(const Element& e) { return *this = e.get(); }
     Element& operator+=(const Value& r) { return *this = get() + r; }
+    Element& operator-=(const Value& r) { return *this = get() - r; }
     Member operator[](const Var& var) const { return get()[var]; }
+    Element operator[](int index) const { return Element(this, index); }
+    Element operator[](const Value& index) const;
     template <class... A>
     Value operator()(const A&... args) const { return get()(args...); }
 
 private:
-    Value* m_local;
-    const Member* m_member;
+    // The cell holding the array this element belongs to, made writable (copied before
+    // write, grown) on the way down.
+    RValue* container_for_write() const;
+    Value* m_local = nullptr;
+    const Member* m_member = nullptr;
+    const Element* m_outer = nullptr;
     int m_index;
 };
 
