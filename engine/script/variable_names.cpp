@@ -25,6 +25,7 @@ struct CodeLocals {
 // Variable_GetName stays valid while the lists grow.
 struct Tables {
     std::vector<InstanceName> instance_names;
+    std::unordered_map<std::string, int32_t> instance_ids;  // name -> id of the list above
     std::vector<std::unique_ptr<std::string>> slot_names;    // null: never filled
     int32_t slot_used = 0;
     std::vector<std::unique_ptr<std::string>> global_names;  // null: empty entry
@@ -57,6 +58,7 @@ void Variable_InitTables(int32_t instance_count, int32_t slot_count, int32_t /*u
 {
     Tables& t = tables();
     t.instance_names.clear();
+    t.instance_ids.clear();
     t.instance_names.reserve(size_t(instance_count > 0 ? instance_count : 0));
     t.slot_names.clear();
     t.slot_names.resize(size_t(slot_count > 0 ? slot_count : 0));
@@ -70,9 +72,8 @@ int32_t Variable_FindOrAddInstanceSlot(const char* name)
     Tables& t = tables();
     // A name that appears twice among the game's instance variables gets the id it got the
     // first time, so both slots address the same member.
-    for (const InstanceName& known : t.instance_names) {
-        if (known.name == name) return known.id;
-    }
+    auto known = t.instance_ids.find(name);
+    if (known != t.instance_ids.end()) return known->second;
     auto it = t.name_map.find(name);
     if (it != t.name_map.end() && it->second >= 0) return it->second;
     int32_t builtin = BuiltinVar_Find(name);
@@ -85,7 +86,9 @@ void Variable_AddInstanceVariableName(const char* name)
     if (name == nullptr) return;
     int32_t id = Variable_FindSlot(name);
     if (id < 0) id = BuiltinVar_Find(name);
-    tables().instance_names.push_back({name, id});
+    Tables& t = tables();
+    t.instance_names.push_back({name, id});
+    t.instance_ids.emplace(name, id);
 }
 
 int32_t Variable_InstanceVariableNameCount() { return int32_t(tables().instance_names.size()); }
