@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/errors_display.h"
 #include "engine/runner/game_options.h"
 #include "engine/runner/runner_hooks.h"
 
@@ -245,7 +246,7 @@ void Runner_Relaunch() {
         return;
     }
     if (!g_options.exit_file.empty()) {
-        if (hooks.clear_error_abort) hooks.clear_error_abort();
+        Error_ResetState();
         g_command_line = "-game \"" + g_options.exit_file + "\"";
         if (hooks.clear_save_working_directory) hooks.clear_save_working_directory();
         g_restart = true;

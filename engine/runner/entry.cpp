@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include "engine/core/console.h"
+#include "engine/core/errors_display.h"
+#include "engine/core/gc.h"
+#include "engine/core/object_services.h"
 #include "engine/core/timing.h"
 #include "engine/runner/at_files.h"
 #include "engine/runner/game_options.h"
@@ -43,7 +46,12 @@ void apply_options() {
     if (o.sleep_margin_given) Timing_SetSleepMargin(o.sleep_margin < 0 ? 0 : o.sleep_margin);
     if (o.no_errors) Options_SetShowErrorDialogs(false);
     if (o.physics_assert_handler && hooks.physics_install_assert_handler) hooks.physics_install_assert_handler();
-    if (o.headless && hooks.headless_mode) hooks.headless_mode();
+    if (o.headless) {
+        // No dialogs and no collection in a run without a window.
+        g_Headless = true;
+        Error_SetDialogsSuppressed(true);
+        GC_SetEnabled(false);
+    }
     // Step 4: the crash handler (also on with "-fullminidump" and "-headless").
     if (o.minidump && hooks.crash_handler_install) hooks.crash_handler_install(o.full_minidump);
 }

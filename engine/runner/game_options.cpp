@@ -3,13 +3,13 @@
 
 #include <cstring>
 
+#include "engine/core/errors_display.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/timing.h"
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/data_reader.h"
 #include "engine/datafile/game_data.h"
 #include "engine/runner/launch.h"
-#include "engine/runner/runner_hooks.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ void Options_ResetProcessValues() {
 
 void Options_SetShowErrorDialogs(bool on) {
     g_options.show_error_dialogs = on;
-    if (RunnerHooks().show_error_dialogs_changed) RunnerHooks().show_error_dialogs_changed(on);
+    Error_SetDialogsEnabled(on);
 }
 
 bool Options_Load(DataReader& payload) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string>
 
 struct RunnerHookTable {
@@ -45,8 +44,6 @@ struct RunnerHookTable {
     // Asks the user for a game file when none is known (not in headless mode); false when
     // the user gives none.
     bool (*open_game_file_dialog)(std::string* path) = nullptr;
-    // Shutdown runs inside a handler that gives a script exception to this.
-    void (*handle_uncaught_exception)(std::exception_ptr error) = nullptr;
 
     // The restart loop.
     void (*crash_handler_install)(bool full_memory) = nullptr;
@@ -55,12 +52,9 @@ struct RunnerHookTable {
     void (*run_end_game)() = nullptr;              // Run_EndGame
     void (*input_shutdown)() = nullptr;
     void (*profile_dump)() = nullptr;
-    void (*clear_error_abort)() = nullptr;         // the error display's abort state
     void (*clear_save_working_directory)() = nullptr;
     void (*reset_save_prefix)() = nullptr;         // GetSavePrePend's cached prefix
     void (*clear_display_name)() = nullptr;
-    void (*show_error_dialogs_changed)(bool on) = nullptr;  // "-noerrors" and Options_Reset
-    void (*headless_mode)() = nullptr;             // no error dialogs, collector off
 
     // Runner_Shutdown, in its order (each null entry is passed over).
     void (*gestures_free)() = nullptr;
@@ -85,12 +79,7 @@ struct RunnerHookTable {
     void (*audio_shutdown)() = nullptr;
     void (*window_destroy)() = nullptr;
     void (*buffers_free_all)() = nullptr;
-    void (*gc_shutdown)() = nullptr;
     void (*ds_free_all)() = nullptr;
-    void (*gc_collect_now)() = nullptr;
-    void (*gc_reset_generations)() = nullptr;
-    void (*gc_free_deferred)() = nullptr;          // objects waiting in the deferred-free lists
-    void (*forget_global_object)() = nullptr;
 
     // Runner_SetReleaseMode.
     void (*ds_register_fast_grid_access)() = nullptr;

@@ -11,6 +11,9 @@
 #include "engine/core/console.h"
 #include "engine/core/crc32.h"
 #include "engine/core/errors.h"
+#include "engine/core/errors_display.h"
+#include "engine/core/exception.h"
+#include "engine/core/gc.h"
 #include "engine/core/job_manager.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/memory_manager.h"
@@ -116,6 +119,9 @@ void Runner_ResetGameState() {
 }
 
 void Runner_ResetPassState() {
+    // The error display's state (an abort under way, the last error) belongs to the game
+    // that raised it; the options of the command line set its switches again after this.
+    Error_ResetState();
     Options_ResetProcessValues();
     Runner_ResetGameState();
     g_game.start_time = 0;
@@ -146,11 +152,9 @@ bool Runner_Init() {
         run(g_hooks.clear_deferred_lists);
         run(g_hooks.camera_manager_create);
         run(g_hooks.process_messages);
-    } catch (const RunnerExit&) {
-        throw;
-    } catch (...) {
+    } catch (const QJKNLException& e) {
         // A script exception here is the uncaught-exception handler's; start-up goes on.
-        if (g_hooks.handle_uncaught_exception) g_hooks.handle_uncaught_exception(std::current_exception());
+        HandleUncaughtException(e.Value());
     }
     return true;
 }
@@ -288,14 +292,12 @@ void Runner_Shutdown() {
         run(g_hooks.window_destroy);
         g_game.window_width = g_game.window_height = -1;
         run(g_hooks.buffers_free_all);
-        run(g_hooks.gc_shutdown);
+        GC_Shutdown();
         run(g_hooks.ds_free_all);
-        run(g_hooks.gc_collect_now);
-        run(g_hooks.gc_reset_generations);
-    } catch (const RunnerExit&) {
-        throw;
-    } catch (...) {
-        if (g_hooks.handle_uncaught_exception) g_hooks.handle_uncaught_exception(std::current_exception());
+        GC_CollectNow();
+        GC_ResetGenerations();
+    } catch (const QJKNLException& e) {
+        HandleUncaughtException(e.Value());
     }
 }
 
@@ -311,9 +313,10 @@ void Runner_ResetGlobals() {
     for (uint32_t& word : header.reserved_words) word = 0;
     g_game.window_width = g_game.window_height = -1;
     run(g_hooks.reset_window_state);
-    run(g_hooks.forget_global_object);
-    run(g_hooks.gc_collect_now);
-    run(g_hooks.gc_free_deferred);
+    // The collector's shutdown forgot the global object and its container.
+    GC_CollectNow();
+    GC_ProcessFreedLists();
+    ObjectFreeLists_Purge();
 }
 
 void Runner_SetReleaseMode(bool on) {

@@ -1,5 +1,6 @@
 // The restart loop in one process: start-up runs again for a relaunch and finds nothing of the
 // first game left; a missing game ends the loop with exit code 1.
+#include "engine/core/errors_display.h"
 #include "engine/core/job_manager.h"
 #include "engine/core/main_thread.h"
 #include "engine/datafile/chunk_registry.h"
@@ -38,6 +39,8 @@ struct PassView {
     JobManager* jobs;
     bool main_thread;
     bool have_error_form;
+    bool exceptions_live;
+    bool dialogs_suppressed;
 };
 std::vector<PassView> g_views;
 bool g_registered_this_pass = false;
@@ -63,7 +66,10 @@ void probe_reader(ChunkContext&) {
     v.jobs = JobManager_Get();
     v.main_thread = Thread_IsMain();
     v.have_error_form = Runner_ErrorDialogState() != nullptr;
+    v.exceptions_live = Error_ScriptExceptionsLive();
+    v.dialogs_suppressed = Error_DialogsSuppressed();
     g_views.push_back(v);
+    Error_SetScriptExceptionsLive(true);
     // The first game leaves marks the next pass must not see.
     Runner_GameState().score = 500;
     Runner_GameState().lives = 3;
@@ -139,6 +145,8 @@ TEST_F(RestartLoopTest, ExitTargetRunsStartUpAgainWithNothingLeftOver) {
         EXPECT_EQ(v->builtin_count, 1);
         EXPECT_TRUE(v->main_thread);
         EXPECT_TRUE(v->have_error_form);
+        EXPECT_FALSE(v->exceptions_live);
+        EXPECT_TRUE(v->dialogs_suppressed);  // "-headless", kept from the first command line
     }
     // The job manager is made once and kept.
     ASSERT_NE(a.jobs, nullptr);
