@@ -96,6 +96,21 @@ TEST_F(GameScripts, SlotsResolveOnceAtStartUp)
     EXPECT_EQ(Errors()[0], "function no_such_function used before its slot was resolved");
 }
 
+TEST_F(GameScripts, ScriptsListedUnderTheirCompiledNamesResolveToo)
+{
+    std::vector<std::string> names;
+    std::vector<ScriptRecord> records;
+    for (int i = 0; i < k_CardScriptCount; ++i) names.push_back(std::string("knl_Script_") + k_CardScripts[i].name);
+    for (int i = 0; i < k_CardScriptCount; ++i) records.push_back({true, names[size_t(i)].c_str(), i});
+    Script_Load(records.data(), int32_t(records.size()));
+    CardScripts compiled;
+    ASSERT_TRUE(Script_Prepare(compiled));
+    ASSERT_EQ(knl::ResolveSlots(), 0);
+    EXPECT_EQ(card_value.id(), 100001);  // still the script, not the built-in
+    Value hand = knl::Array({make_card("hearts", 13)});
+    EXPECT_EQ(hand_value(hand).real(), 10);
+}
+
 TEST_F(GameScripts, StructLiteralWithAMethod)
 {
     Value card = make_card("hearts", 7);

@@ -144,9 +144,11 @@ int ResolveSlots()
     for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = Variable_FindOrAddSlot(nullptr, v->m_name);
     int missing = 0;
     for (Fn* f = g_fns; f != nullptr; f = f->m_next) {
-        int32_t id = k_FunctionIdNone;
-        // A script may also be named by its compiled name, "knl_Script_" + its name.
-        if (!Code_FindFunctionId(f->m_name, &id) && std::strncmp(f->m_name, "knl_Script_", 11) == 0)
+        // Scripts first, so that they hide built-ins of the same name; the data file may list
+        // a script under its plain name or its compiled name ("knl_Script_" + name), and a
+        // slot may use either.
+        int32_t id = Script_FindByName(f->m_name);
+        if (id < 0 && !Code_FindFunctionId(f->m_name, &id) && std::strncmp(f->m_name, "knl_Script_", 11) == 0)
             Code_FindFunctionId(f->m_name + 11, &id);
         f->m_id = id;
         if (id < 0) {
