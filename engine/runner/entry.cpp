@@ -52,6 +52,7 @@ void apply_options() {
         Error_SetDialogsSuppressed(true);
         GC_SetEnabled(false);
     }
+    if (hooks.launch_options_parsed) hooks.launch_options_parsed(o);
     // Step 4: the crash handler (also on with "-fullminidump" and "-headless").
     if (o.minidump && hooks.crash_handler_install) hooks.crash_handler_install(o.full_minidump);
 }

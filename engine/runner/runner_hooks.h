@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct LaunchOptions;
+
 struct RunnerHookTable {
     // Runner_Init.
     void (*register_embedded_images)() = nullptr;  // the built-in embedded images
@@ -46,6 +48,9 @@ struct RunnerHookTable {
     bool (*open_game_file_dialog)(std::string* path) = nullptr;
 
     // The restart loop.
+    // Called after each parse of the command line, so the app can hand the options to the
+    // areas below the runner that act on them ("-ext", "-steam", "-trace", "-noaudio", ...).
+    void (*launch_options_parsed)(const LaunchOptions& options) = nullptr;
     void (*crash_handler_install)(bool full_memory) = nullptr;
     void (*physics_install_assert_handler)() = nullptr;
     void (*main_loop)() = nullptr;                 // runs frames while the running flag is 1

@@ -5,6 +5,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/game_data.h"
+#include "engine/gfx/graphics_device.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/game_options.h"
 #include "engine/runner/launch.h"
@@ -180,6 +181,29 @@ TEST_F(RestartLoopTest, GameChangeDuringAPassStartsTheTargetNext) {
     ASSERT_EQ(g_views.size(), 2u);
     EXPECT_EQ(g_views[1].game_id, 2u);
     EXPECT_EQ(g_views[1].tokens, (std::vector<std::string>{"-game", target}));
+}
+
+TEST_F(RestartLoopTest, NoGraphicsDeviceStopsStartUpAndThePassShutsDown) {
+    ScratchDir dir("nodevice");
+    runner_test::write_bytes(dir.file("g.win"), game_file(5, false));
+    std::vector<std::string> boxes;
+    gfx::Graphics_SetErrorBoxHook([&boxes](const std::string& text) { boxes.push_back(text); });
+    gfx::Graphics_SetDeviceFactories({{true, [] { return std::unique_ptr<platform::gpu::IDevice>(); }}});
+    static int parsed = 0;
+    parsed = 0;
+    RunnerHooks().launch_options_parsed = [](const LaunchOptions& o) { parsed += o.headless ? 1 : 0; };
+    Capture capture;
+    EXPECT_EQ(Runner_RunPasses("k -headless -game \"" + dir.file("g.win") + "\""), 0);
+    RunnerHooks().launch_options_parsed = nullptr;
+    gfx::Graphics_SetDeviceFactories({});
+    gfx::Graphics_SetErrorBoxHook(nullptr);
+    EXPECT_EQ(parsed, 1);
+    EXPECT_FALSE(boxes.empty());
+    // The game data was never read past the first pass, and shutdown still ran.
+    EXPECT_TRUE(g_views.empty());
+    EXPECT_EQ(capture.main.find("Variable_Global_Init()"), std::string::npos) << capture.main;
+    EXPECT_EQ(GameData().data, nullptr);
+    EXPECT_EQ(Builtin_Count(), 0);
 }
 
 TEST_F(RestartLoopTest, NoGameFileInHeadlessModeEndsWithExitCodeOne) {
