@@ -1,7 +1,13 @@
-// The matrix array of drawing: view, projection, world and their products.
+// The matrix array of drawing (view, projection, world and their products), the view rectangle,
+// culling bounds and frustum planes.
 #include "engine/gfx/matrix_state.h"
 
+#include <cmath>
+
+#include "engine/gfx/batcher.h"
 #include "engine/gfx/gfx_hooks.h"
+#include "engine/gfx/graphics_device.h"
+#include "engine/gfx/native_shader.h"
 #include "engine/gfx/state_cache.h"
 
 namespace gfx {
@@ -11,18 +17,43 @@ namespace {
 Matrix g_matrices[k_matrix_count] = {Matrix_Identity(), Matrix_Identity(), Matrix_Identity(), Matrix_Identity(),
                                      Matrix_Identity()};
 bool g_views_changed = false;
+bool g_frustum_stale = true;  // the view or projection changed since the planes were made
+float g_frustum[6][4] = {};
+ViewRect g_view_rect = {0, 0, 1, 1, 0};
+CullBounds g_bounds = {0, 0, 1, 1};
+ProjectionRecord g_projection = {true, 1.0f, 32000.0f};
+int g_room_w = 0, g_room_h = 0;
+
+// What follows any change of the three settable matrices.
+void AfterChange(bool view_or_projection) {
+    Matrix_Multiply(&g_matrices[k_matrix_world_view_projection], g_matrices[k_matrix_world_view],
+                    g_matrices[k_matrix_projection]);
+    if (ShaderRecord* s = Shader_Current(); s && s->u_matrices >= 0)
+        ShaderUniform_SetMatrices(s->u_matrices, k_matrix_count, &g_matrices[0].m[0]);
+    StateCache().MarkDirty(k_cache_matrices);
+    if (view_or_projection) g_frustum_stale = true;
+}
 
 }  // namespace
 
 void Matrix_Set(int type, const Matrix& m) {
     if (type < 0 || type > k_matrix_world) return;
-    // The pending batch was built under the old matrices.
-    Batch_FlushHook();
+    // The pending batch was built under the old matrices. The values are kept even before a
+    // device exists, so start-up code and tests can set them early.
+    if (Graphics_Device()) Batch_Flush();
     g_matrices[type] = m;
     Matrix_Multiply(&g_matrices[k_matrix_world_view], g_matrices[k_matrix_world], g_matrices[k_matrix_view]);
-    Matrix_Multiply(&g_matrices[k_matrix_world_view_projection], g_matrices[k_matrix_world_view],
-                    g_matrices[k_matrix_projection]);
-    StateCache().MarkDirty(k_cache_matrices);
+    AfterChange(type != k_matrix_world);
+}
+
+void Matrix_SetWorldViewProjection(const Matrix* world, const Matrix* view, const Matrix* projection) {
+    if (Graphics_Device()) Batch_Flush();
+    if (world) g_matrices[k_matrix_world] = *world;
+    if (view) g_matrices[k_matrix_view] = *view;
+    if (projection) g_matrices[k_matrix_projection] = *projection;
+    if (world || view)
+        Matrix_Multiply(&g_matrices[k_matrix_world_view], g_matrices[k_matrix_world], g_matrices[k_matrix_view]);
+    AfterChange(view || projection);
 }
 
 Matrix Matrix_Get(int type) {
@@ -32,6 +63,7 @@ Matrix Matrix_Get(int type) {
 
 void Matrix_ResetAll() {
     for (Matrix& m : g_matrices) m = Matrix_Identity();
+    g_frustum_stale = true;
 }
 
 void Graphics_SetViewsChangedFlag() { g_views_changed = true; }
@@ -43,7 +75,137 @@ bool Graphics_TakeViewsChangedFlag() {
 }
 
 void Graphics_UpdateViewExtents(const Matrix& view, const Matrix& projection) {
-    if (Gfx_Hooks().update_view_extents) Gfx_Hooks().update_view_extents(view, projection);
+    if (Gfx_Hooks().update_view_extents)
+        Gfx_Hooks().update_view_extents(view, projection);
+    else
+        Graphics_UpdateViewExtentsFull(view, projection, nullptr, nullptr);
+}
+
+bool Matrix_Inverse(Matrix* out) {
+    const float* m = out->m;
+    float inv[16];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (det == 0.0f) return false;
+    for (int i = 0; i < 16; ++i) out->m[i] = inv[i] / det;
+    return true;
+}
+
+void Matrix_ExtractFrustumPlanes(const Matrix& vp, float planes[6][4]) {
+    auto col = [&](int i, int r) { return vp.m[4 * r + i]; };
+    const int sign[6][2] = {{0, 1}, {0, -1}, {1, -1}, {1, 1}, {2, 0}, {2, -1}};
+    for (int p = 0; p < 6; ++p) {
+        for (int r = 0; r < 4; ++r) {
+            const float c = col(sign[p][0], r);
+            // Plane 4 (near) is column 2 alone; the others are column 3 plus or minus a column.
+            planes[p][r] = p == 4 ? c : col(3, r) + float(sign[p][1]) * c;
+        }
+        const float len = std::sqrt(planes[p][0] * planes[p][0] + planes[p][1] * planes[p][1] +
+                                    planes[p][2] * planes[p][2]);
+        if (len > 0.0f)
+            for (float& v : planes[p]) v /= len;
+    }
+}
+
+const float (*Graphics_GetFrustum())[4] {
+    if (g_frustum_stale) {
+        Matrix vp;
+        Matrix_Multiply(&vp, g_matrices[k_matrix_view], g_matrices[k_matrix_projection]);
+        Matrix_ExtractFrustumPlanes(vp, g_frustum);
+        g_frustum_stale = false;
+    }
+    return g_frustum;
+}
+
+void Graphics_SetViewExtents(float x, float y, float w, float h, float angle) {
+    if (std::fabs(angle) < 0.001f) {
+        g_bounds = {x - 0.999f, y - 0.999f, x + w + 0.999f, y + h + 0.999f};
+        return;
+    }
+    const float rad = angle * k_deg_to_rad;
+    const float c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+    const float W = c * w + s * h, H = s * w + c * h;
+    g_bounds = {x + (w - W) / 2, y + (h - H) / 2, x + (w + W) / 2, y + (h + H) / 2};
+}
+
+void Graphics_SetView2D(float x, float y, float w, float h, float angle) {
+    g_view_rect = {x, y, w, h, angle};
+    Graphics_SetViewExtents(x, y, w, h, angle);
+    const float rad = -angle * k_deg_to_rad;
+    Matrix view, projection;
+    Matrix_BuildLookAt(&view, {x + w / 2, y + h / 2, -16000.0f}, {x + w / 2, y + h / 2, 0.0f},
+                       {std::sin(rad), std::cos(rad), 0.0f});
+    Matrix_BuildOrtho(&projection, w, -h, 1.0f, 32000.0f);
+    g_projection = {true, 1.0f, 32000.0f};
+    Matrix_SetWorldViewProjection(nullptr, &view, &projection);
+}
+
+void Graphics_UpdateViewExtentsFull(const Matrix& view, const Matrix& projection, const Matrix* inverse_view,
+                                    const Matrix* inverse_view_projection) {
+    if (projection.m[2 * 4 + 3] != 0.0f) {
+        const float w = g_room_w > 0 ? float(g_room_w) : 1.0f, h = g_room_h > 0 ? float(g_room_h) : 1.0f;
+        g_view_rect = {0, 0, w, h, 0};
+        Graphics_SetViewExtents(0, 0, w, h, 0);
+        return;
+    }
+    Matrix iv = inverse_view ? *inverse_view : view;
+    if (!inverse_view) Matrix_Inverse(&iv);
+    Matrix ivp;
+    if (inverse_view_projection) {
+        ivp = *inverse_view_projection;
+    } else {
+        Matrix_Multiply(&ivp, view, projection);
+        Matrix_Inverse(&ivp);
+    }
+    auto len3 = [](const float* r) { return std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]); };
+    const float width = 2.0f * len3(&ivp.m[0]);
+    const float height = 2.0f * len3(&ivp.m[4]);
+    const float l1 = len3(&iv.m[4]);
+    float cosine = l1 > 0.0f ? iv.m[5] / l1 : 1.0f;
+    cosine = cosine < -1.0f ? -1.0f : (cosine > 1.0f ? 1.0f : cosine);
+    float angle = std::acos(cosine) / k_deg_to_rad;
+    if (iv.m[4] < 0.0f) angle = 360.0f - angle;
+    g_view_rect = {iv.m[12] - width / 2, iv.m[13] - height / 2, width, height, angle};
+    Graphics_SetViewExtents(g_view_rect.x, g_view_rect.y, width, height, angle);
+}
+
+ViewRect Graphics_GetViewRect() { return g_view_rect; }
+CullBounds Graphics_GetCullBounds() { return g_bounds; }
+ProjectionRecord Graphics_GetProjectionRecord() { return g_projection; }
+void Graphics_SetRoomSize(int width, int height) {
+    g_room_w = width;
+    g_room_h = height;
 }
 
 }  // namespace gfx

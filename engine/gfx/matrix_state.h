@@ -1,4 +1,5 @@
-// The current view, projection and world matrices with their products (what the batcher keeps).
+// The current view, projection and world matrices with their products, the view rectangle,
+// culling bounds and frustum planes derived from them.
 #pragma once
 
 #include "engine/gfx/matrix.h"
@@ -21,7 +22,36 @@ void Matrix_ResetAll();
 void Graphics_SetViewsChangedFlag();
 bool Graphics_TakeViewsChangedFlag();
 
-// A new view or projection updates the culling extents through the view code's hook.
+// A new view or projection updates the culling extents: through the view code's hook when one
+// is installed, else with Graphics_UpdateViewExtentsFull.
 void Graphics_UpdateViewExtents(const Matrix& view, const Matrix& projection);
+
+// Sets any of world, view and projection (null keeps it) and recomputes the products.
+void Matrix_SetWorldViewProjection(const Matrix* world, const Matrix* view, const Matrix* projection);
+// Replaces m by its inverse; false (m untouched) when the determinant is 0.
+bool Matrix_Inverse(Matrix* m);
+// The six planes (a, b, c, d) of view x projection: left, right, top, bottom, near, far.
+void Matrix_ExtractFrustumPlanes(const Matrix& view_projection, float planes[6][4]);
+const float (*Graphics_GetFrustum())[4];
+
+struct ViewRect {
+    float x, y, width, height, angle;
+};
+struct CullBounds {
+    float left, top, right, bottom;
+};
+struct ProjectionRecord {
+    bool orthographic;
+    float znear, zfar;
+};
+void Graphics_SetView2D(float x, float y, float width, float height, float angle);
+void Graphics_SetViewExtents(float x, float y, float width, float height, float angle);
+void Graphics_UpdateViewExtentsFull(const Matrix& view, const Matrix& projection, const Matrix* inverse_view,
+                                    const Matrix* inverse_view_projection);
+ViewRect Graphics_GetViewRect();
+CullBounds Graphics_GetCullBounds();
+ProjectionRecord Graphics_GetProjectionRecord();
+// The room size perspective views cull against (0 = no room, taken as 1 x 1).
+void Graphics_SetRoomSize(int width, int height);
 
 }  // namespace gfx

@@ -24,6 +24,7 @@ using DepthStencilStateHandle = Handle<struct DepthStencilStateTag>;
 using RasterizerStateHandle = Handle<struct RasterizerStateTag>;
 using BufferHandle = Handle<struct BufferTag>;
 using ProgramHandle = Handle<struct ProgramTag>;
+using InputLayoutHandle = Handle<struct InputLayoutTag>;
 
 // The enumerations carry the numbering the engine's state tables are written in, so the engine
 // can hand values straight through; each back end maps them to its own API.
@@ -96,21 +97,33 @@ struct SamplerDesc {
     bool operator==(const SamplerDesc&) const = default;
 };
 
-enum class TextureFormat : uint8_t { Rgba8, R8, Rg8, Rgba16F, R16F, R32F, Rgba32F };
-// Bytes per pixel of a format.
+// Bgra4 is 16 bits a pixel with blue in bits 0-3 and alpha in 12-15. Bc1/Bc2/Bc3/Bc7 are
+// block compressed (4 x 4 pixel blocks of 8 or 16 bytes) and cannot be render targets.
+enum class TextureFormat : uint8_t { Rgba8, R8, Rg8, Rgba16F, R16F, R32F, Rgba32F, Bgra4, Bc1, Bc2, Bc3, Bc7 };
+// Bytes per pixel of an uncompressed format; 0 for the block-compressed ones.
 int FormatBytesPerPixel(TextureFormat format);
+// Bytes of one 4 x 4 block of a compressed format; 0 for the others.
+int FormatBlockBytes(TextureFormat format);
+// Bytes a width x height level occupies, packed rows (whole blocks for compressed formats).
+size_t TextureLevelBytes(TextureFormat format, int width, int height);
 
 struct TextureDesc {
     int width = 0, height = 0;
     TextureFormat format = TextureFormat::Rgba8;
-    // A render target carries its own 24-bit depth and 8-bit stencil buffer.
     bool render_target = false;
+    // Levels of the mip chain; every level starts zeroed except level 0 when pixels are given.
+    int mip_levels = 1;
+    // Render targets only: with samples >= 2 drawing goes to a multisampled surface that
+    // ResolveTexture copies into the texture; with depth the target owns a 24-bit depth and
+    // 8-bit stencil buffer (multisampled like the colour).
+    int samples = 1;
+    bool depth = true;
 };
 
 enum class BufferKind : uint8_t { Vertex, Index, Constant };
 enum class ShaderStage : uint8_t { Vertex, Pixel };
 enum class Primitive : uint8_t { PointList = 1, LineList, LineStrip, TriangleList, TriangleStrip, TriangleFan };
-enum class AttributeType : uint8_t { Float, UByteNorm };
+enum class AttributeType : uint8_t { Float, UByteNorm, UByte };
 
 struct VertexAttribute {
     const char* name;  // the input's name in the vertex program
@@ -126,6 +139,46 @@ struct ProgramDesc {
     std::string pixel_source;
     std::vector<VertexAttribute> attributes;
     int stride = 0;
+};
+
+// One element of an input layout: the vertex program's input location it feeds.
+struct LayoutElement {
+    int location;
+    AttributeType type;
+    int components;
+    int offset;
+};
+
+// What a linked program declares, found by asking the driver. Uniform blocks become constant
+// buffers bound at (stage, slot); uniforms outside blocks live in one "globals" block of
+// CPU memory that UploadProgramGlobals sends (block -1, offsets into that memory, every array
+// element on its own 16 bytes).
+struct ProgramReflection {
+    struct Block {
+        std::string name;
+        ShaderStage stage;
+        int slot;
+        int size;
+    };
+    // kind: 1 bool, 2 int, 3 float, 5 matrix (columns x rows floats), 6 unsigned.
+    struct Variable {
+        std::string name;
+        int block;  // index into blocks, or -1 for the globals block
+        int offset, size, kind, columns, rows, array_elements;
+    };
+    struct Sampler {
+        std::string name;
+        int unit;
+    };
+    struct Attribute {
+        std::string name;
+        int location;
+    };
+    std::vector<Block> blocks;
+    std::vector<Variable> variables;
+    std::vector<Sampler> samplers;
+    std::vector<Attribute> attributes;
+    int globals_size = 0;
 };
 
 struct Viewport {
@@ -146,7 +199,9 @@ struct DeviceInfo {
     int display_width = 0, display_height = 0;
 };
 
-// One device with its immediate context. Coordinates are top-left based everywhere: viewport,
+// One device with its immediate context. The later calls (several targets, mip levels,
+// multisampling, reflection, input layouts) have plain fallbacks so small test devices need
+// not spell them out. Coordinates are top-left based everywhere: viewport,
 // scissor, texture rows and read-back rows start at the top, as the engine's conventions want.
 // All calls are made on the main thread.
 class IDevice {
@@ -193,10 +248,34 @@ public:
     virtual void BindTexture(int stage, TextureHandle h) = 0;
     // Makes a render-target texture the target of drawing and clears; null unbinds.
     virtual void SetRenderTarget(TextureHandle h) = 0;
+    // Up to four colour targets (null slots skipped) and the target whose depth buffer is used.
+    // All null falls back to no target, as SetRenderTarget with null.
+    virtual void SetRenderTargets(const TextureHandle colour[4], TextureHandle) { SetRenderTarget(colour[0]); }
+    // Writes a rectangle of one mip level; for compressed formats x, y are multiples of 4 and
+    // the data is whole blocks.
+    virtual void WriteTextureLevel(TextureHandle h, int level, int x, int y, int width, int height,
+                                   const void* pixels) {
+        if (level == 0) WriteTexture(h, x, y, width, height, pixels);
+    }
+    // Reads a whole mip level (TextureLevelBytes of its size); compressed levels come back as blocks.
+    virtual bool ReadTextureLevel(TextureHandle, int, void*) { return false; }
+    // Largest sample count a render target of the format can have (1 = no multisampling).
+    virtual int MaxSamples(TextureFormat) const { return 1; }
+    // Copies a multisampled target's drawing into its texture; nothing for other textures.
+    virtual void ResolveTexture(TextureHandle) {}
 
+    // On failure *error starts with "vertex: ", "pixel: " or "link: " by what failed.
     virtual ProgramHandle CreateProgram(const ProgramDesc& desc, std::string* error) = 0;
     virtual void Release(ProgramHandle h) = 0;
     virtual void BindProgram(ProgramHandle h) = 0;
+    virtual bool ReflectProgram(ProgramHandle, ProgramReflection*) { return false; }
+    // Sends the program's globals block (ProgramReflection::globals_size bytes).
+    virtual void UploadProgramGlobals(ProgramHandle, const void*, uint32_t) {}
+    // An input layout feeds the bound vertex buffer to program inputs by location. While one
+    // is bound it replaces the attributes the bound program was created with.
+    virtual InputLayoutHandle CreateInputLayout(const LayoutElement*, int, int) { return {}; }
+    virtual void Release(InputLayoutHandle) {}
+    virtual void BindInputLayout(InputLayoutHandle) {}
 
     virtual void SetViewport(const Viewport& vp) = 0;
     virtual void SetScissor(const Rect& r) = 0;

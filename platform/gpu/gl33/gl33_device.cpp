@@ -3,12 +3,14 @@
 #include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/gpu/gl33/gl33_context.h"
 #include "platform/gpu/gl33/gl33_device.h"
 #include "platform/gpu/gl33/gl33_maps.h"
+#include "platform/gpu/gl33/gl33_reflect.h"
 #include "platform/gpu/handle_pool.h"
 
 namespace platform::gpu {
@@ -17,10 +19,19 @@ namespace {
 
 struct GlTexture {
     GLuint name = 0;
-    GLuint fbo = 0;           // render targets: the framebuffer with this texture as colour 0
-    GLuint depth_stencil = 0; // render targets: 24-bit depth, 8-bit stencil
+    GLuint fbo = 0;           // render targets: the framebuffer drawing goes to
+    GLuint depth_stencil = 0; // render targets with depth: 24-bit depth, 8-bit stencil
+    GLuint msaa_colour = 0;   // multisampled targets: the surface drawn into
+    GLuint resolve_fbo = 0;   // multisampled targets: the texture as colour 0, resolves land here
     TextureDesc desc;
+    // The framebuffer whose colour 0 holds the texture's own pixels.
+    GLuint ReadFbo() const { return resolve_fbo ? resolve_fbo : fbo; }
 };
+struct GlLayout {
+    std::vector<LayoutElement> elements;
+    int stride = 0;
+};
+
 struct GlBuffer {
     GLuint name = 0;
     GLenum target = 0;
@@ -30,9 +41,14 @@ struct GlProgram {
     GLuint name = 0;
     std::vector<VertexAttribute> attributes;
     int stride = 0;
+    std::vector<GlGlobal> globals;
+    ProgramReflection reflection;
 };
 
-constexpr int k_constant_slots = 8;
+// Binding points: vertex-stage slots 0..15, then pixel-stage slots 0..15. Script programs'
+// own blocks take vertex-stage slots from 8 up, clear of the built-in shaders' slots.
+constexpr int k_constant_slots = 16;
+constexpr int k_program_block_slot = 8;
 
 // What an unbound depth-stencil state means: depth test and write on, less, no stencil.
 DepthStencilDesc DefaultDepthStencil() {
@@ -54,6 +70,7 @@ public:
         m_samplers.ForEach([](GLuint& s) { glDeleteSamplers(1, &s); });
         m_programs.ForEach([](GlProgram& p) { glDeleteProgram(p.name); });
         if (m_scratch_fbo) glDeleteFramebuffers(1, &m_scratch_fbo);
+        if (m_mrt_fbo) glDeleteFramebuffers(1, &m_mrt_fbo);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
     }
 
@@ -89,6 +106,8 @@ public:
         glGenVertexArrays(1, &m_vao);
         glBindVertexArray(m_vao);
         glGenFramebuffers(1, &m_scratch_fbo);
+        glGenFramebuffers(1, &m_mrt_fbo);
+        glGetIntegerv(GL_MAX_SAMPLES, &m_max_samples);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glEnable(GL_SCISSOR_TEST);
@@ -118,7 +137,7 @@ public:
         m_context->DrawableSize(&dw, &dh);
         if (GlTexture* t = m_textures.Get(frame); t && t->fbo) {
             // The only flip: frame rows run top-down, the window's default framebuffer bottom-up.
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, t->ReadFbo());
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glDisable(GL_SCISSOR_TEST);
             glBlitFramebuffer(0, 0, t->desc.width, t->desc.height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
@@ -207,26 +226,71 @@ public:
 
     TextureHandle CreateTexture(const TextureDesc& desc, const void* pixels) override {
         if (desc.width <= 0 || desc.height <= 0) return {};
+        const bool compressed = FormatBlockBytes(desc.format) != 0;
+        if (desc.render_target && compressed) return {};
+        if (desc.mip_levels < 1 || desc.samples < 1 || desc.samples > (m_max_samples > 1 ? m_max_samples : 1))
+            return {};
         GlTexture t;
         t.desc = desc;
         const GlFormat f = MapFormat(desc.format);
+        while (glGetError() != GL_NO_ERROR) {
+        }
         glGenTextures(1, &t.name);
         glBindTexture(GL_TEXTURE_2D, t.name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, f.internal, desc.width, desc.height, 0, f.format, f.type, pixels);
-        if (!pixels) ZeroTexture(t);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, desc.mip_levels - 1);
+        // Every level starts zeroed (level 0 holds the pixels when they are given), as a
+        // device texture made without initial data reads back.
+        for (int level = 0; level < desc.mip_levels; ++level) {
+            const int w = std::max(1, desc.width >> level), h = std::max(1, desc.height >> level);
+            const size_t bytes = TextureLevelBytes(desc.format, w, h);
+            std::vector<uint8_t> zeros;
+            const void* data = level == 0 ? pixels : nullptr;
+            if (!data) {
+                zeros.assign(bytes, 0);
+                data = zeros.data();
+            }
+            if (compressed)
+                glCompressedTexImage2D(GL_TEXTURE_2D, level, GLenum(f.internal), w, h, 0, GLsizei(bytes), data);
+            else
+                glTexImage2D(GL_TEXTURE_2D, level, f.internal, w, h, 0, f.format, f.type, data);
+        }
+        if (glGetError() != GL_NO_ERROR) {
+            DeleteTexture(t);
+            RebindStage0();
+            return {};
+        }
         if (desc.render_target) {
-            glGenRenderbuffers(1, &t.depth_stencil);
-            glBindRenderbuffer(GL_RENDERBUFFER, t.depth_stencil);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, desc.width, desc.height);
+            const bool msaa = desc.samples >= 2;
+            if (desc.depth) {
+                glGenRenderbuffers(1, &t.depth_stencil);
+                glBindRenderbuffer(GL_RENDERBUFFER, t.depth_stencil);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, msaa ? desc.samples : 0, GL_DEPTH24_STENCIL8,
+                                                 desc.width, desc.height);
+            }
             glGenFramebuffers(1, &t.fbo);
             glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth_stencil);
-            const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            if (msaa) {
+                glGenRenderbuffers(1, &t.msaa_colour);
+                glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_colour);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, GLenum(f.internal), desc.width,
+                                                 desc.height);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_colour);
+            } else {
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
+            }
+            if (t.depth_stencil)
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth_stencil);
+            bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            if (msaa && complete) {
+                glGenFramebuffers(1, &t.resolve_fbo);
+                glBindFramebuffer(GL_FRAMEBUFFER, t.resolve_fbo);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
+                complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            }
             RestoreTarget();
             if (!complete) {
                 DeleteTexture(t);
+                RebindStage0();
                 return {};
             }
         }
@@ -235,8 +299,15 @@ public:
     }
     void Release(TextureHandle h) override {
         if (GlTexture* t = m_textures.Get(h)) {
-            if (h == m_target) {
-                m_target = {};
+            bool targeted = false;
+            for (TextureHandle& c : m_targets) {
+                if (c == h) {
+                    c = {};
+                    targeted = true;
+                }
+            }
+            if (targeted) {
+                m_bound_fbo = 0;
                 RestoreTarget();
             }
             DeleteTexture(*t);
@@ -252,19 +323,57 @@ public:
         return true;
     }
     void WriteTexture(TextureHandle h, int x, int y, int w, int ht, const void* pixels) override {
+        WriteTextureLevel(h, 0, x, y, w, ht, pixels);
+    }
+    void WriteTextureLevel(TextureHandle h, int level, int x, int y, int w, int ht, const void* pixels) override {
         GlTexture* t = m_textures.Get(h);
-        if (!t || !InBounds(*t, x, y, w, ht)) return;
+        if (!t || level < 0 || level >= t->desc.mip_levels) return;
+        const int lw = std::max(1, t->desc.width >> level), lh = std::max(1, t->desc.height >> level);
+        if (x < 0 || y < 0 || w <= 0 || ht <= 0 || x + w > lw || y + ht > lh) return;
         const GlFormat f = MapFormat(t->desc.format);
         glBindTexture(GL_TEXTURE_2D, t->name);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, ht, f.format, f.type, pixels);
+        if (FormatBlockBytes(t->desc.format))
+            glCompressedTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, ht, GLenum(f.internal),
+                                      GLsizei(TextureLevelBytes(t->desc.format, w, ht)), pixels);
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, ht, f.format, f.type, pixels);
         RebindStage0();
+    }
+    bool ReadTextureLevel(TextureHandle h, int level, void* out) override {
+        GlTexture* t = m_textures.Get(h);
+        if (!t || level < 0 || level >= t->desc.mip_levels) return false;
+        const GlFormat f = MapFormat(t->desc.format);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glBindTexture(GL_TEXTURE_2D, t->name);
+        if (FormatBlockBytes(t->desc.format))
+            glGetCompressedTexImage(GL_TEXTURE_2D, level, out);
+        else
+            glGetTexImage(GL_TEXTURE_2D, level, f.format, f.type, out);
+        RebindStage0();
+        return glGetError() == GL_NO_ERROR;
+    }
+    int MaxSamples(TextureFormat format) const override {
+        if (FormatBlockBytes(format)) return 1;
+        return m_max_samples > 1 ? m_max_samples : 1;
+    }
+    void ResolveTexture(TextureHandle h) override {
+        GlTexture* t = m_textures.Get(h);
+        if (!t || !t->resolve_fbo) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t->resolve_fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, t->desc.width, t->desc.height, 0, 0, t->desc.width, t->desc.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        RestoreTarget();
+        ApplyRasterizer();
     }
     bool ReadTexture(TextureHandle h, int x, int y, int w, int ht, void* out) override {
         GlTexture* t = m_textures.Get(h);
-        if (!t || !InBounds(*t, x, y, w, ht)) return false;
+        if (!t || !InBounds(*t, x, y, w, ht) || FormatBlockBytes(t->desc.format)) return false;
         const GlFormat f = MapFormat(t->desc.format);
         if (t->fbo) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, t->ReadFbo());
         } else {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, m_scratch_fbo);
             glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->name, 0);
@@ -284,8 +393,50 @@ public:
         glActiveTexture(GL_TEXTURE0);
     }
     void SetRenderTarget(TextureHandle h) override {
-        const GlTexture* t = m_textures.Get(h);
-        m_target = (t && t->fbo) ? h : TextureHandle{};
+        const TextureHandle colour[4] = {h, {}, {}, {}};
+        SetRenderTargets(colour, h);
+    }
+    void SetRenderTargets(const TextureHandle colour[4], TextureHandle depth) override {
+        for (TextureHandle& c : m_targets) c = {};
+        const GlTexture* ts[4];
+        int count = 0;
+        for (int i = 0; i < 4; ++i) {
+            ts[i] = m_textures.Get(colour[i]);
+            if (ts[i] && !ts[i]->fbo) ts[i] = nullptr;
+            if (ts[i]) {
+                m_targets[i] = colour[i];
+                ++count;
+            }
+        }
+        const GlTexture* d = m_textures.Get(depth);
+        if (d && !d->depth_stencil) d = nullptr;
+        if (d) m_targets[4] = depth;
+        if (count == 0 && !d) {
+            m_bound_fbo = 0;
+        } else if (count == 1 && ts[0] && (d == ts[0] || (!d && !ts[0]->depth_stencil))) {
+            // The common case: one target with its own depth buffer, drawn through its own framebuffer.
+            m_bound_fbo = ts[0]->fbo;
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, m_mrt_fbo);
+            GLenum buffers[4];
+            for (int i = 0; i < 4; ++i) {
+                const GLenum point = GL_COLOR_ATTACHMENT0 + GLenum(i);
+                if (!ts[i]) {
+                    glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, 0, 0);
+                    buffers[i] = GL_NONE;
+                } else if (ts[i]->msaa_colour) {
+                    glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, ts[i]->msaa_colour);
+                    buffers[i] = point;
+                } else {
+                    glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, ts[i]->name, 0);
+                    buffers[i] = point;
+                }
+            }
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      d ? d->depth_stencil : 0);
+            glDrawBuffers(4, buffers);
+            m_bound_fbo = m_mrt_fbo;
+        }
         RestoreTarget();
     }
 
@@ -299,6 +450,8 @@ public:
         GLuint p = glCreateProgram();
         glAttachShader(p, vs);
         glAttachShader(p, ps);
+        // Programs made with their own attributes get locations 0..n-1; others keep the
+        // locations their source declares and are fed through input layouts.
         for (size_t i = 0; i < desc.attributes.size(); ++i)
             glBindAttribLocation(p, GLuint(i), desc.attributes[i].name);
         glLinkProgram(p);
@@ -307,28 +460,16 @@ public:
         GLint ok = 0;
         glGetProgramiv(p, GL_LINK_STATUS, &ok);
         if (!ok) {
-            if (error) *error = InfoLog(p, true);
+            if (error) *error = "link: " + InfoLog(p, true);
             glDeleteProgram(p);
             return {};
         }
-        // Constant buffers and texture stages are found by name, as the engine names them.
-        char name[32];
-        for (int slot = 0; slot < k_constant_slots; ++slot) {
-            for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Pixel}) {
-                std::snprintf(name, sizeof name, "%s_cb%d", stage == ShaderStage::Vertex ? "vs" : "ps", slot);
-                GLuint block = glGetUniformBlockIndex(p, name);
-                if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, BindingPoint(stage, slot));
-            }
-        }
+        GlProgram program{p, desc.attributes, desc.stride, {}, {}};
         glUseProgram(p);
-        for (int stage = 0; stage < 8; ++stage) {
-            std::snprintf(name, sizeof name, "tex%d", stage);
-            GLint loc = glGetUniformLocation(p, name);
-            if (loc >= 0) glUniform1i(loc, stage);
-        }
+        Gl33_ReflectProgram(p, k_constant_slots, k_program_block_slot, &program.reflection, &program.globals);
         const GlProgram* cur = m_programs.Get(m_program);
         glUseProgram(cur ? cur->name : 0);
-        return m_programs.Add(GlProgram{p, desc.attributes, desc.stride});
+        return m_programs.Add(std::move(program));
     }
     void Release(ProgramHandle h) override {
         if (GlProgram* p = m_programs.Get(h)) glDeleteProgram(p->name);
@@ -338,6 +479,38 @@ public:
         const GlProgram* p = m_programs.Get(h);
         m_program = p ? h : ProgramHandle{};
         glUseProgram(p ? p->name : 0);
+        m_layout_dirty = true;
+    }
+    bool ReflectProgram(ProgramHandle h, ProgramReflection* out) override {
+        const GlProgram* p = m_programs.Get(h);
+        if (!p) return false;
+        *out = p->reflection;
+        return true;
+    }
+    void UploadProgramGlobals(ProgramHandle h, const void* data, uint32_t size) override {
+        const GlProgram* p = m_programs.Get(h);
+        if (!p || p->globals.empty()) return;
+        glUseProgram(p->name);
+        Gl33_UploadGlobals(p->globals, static_cast<const uint8_t*>(data), size);
+        const GlProgram* cur = m_programs.Get(m_program);
+        glUseProgram(cur ? cur->name : 0);
+    }
+    InputLayoutHandle CreateInputLayout(const LayoutElement* elements, int count, int stride) override {
+        GlLayout l;
+        for (int i = 0; i < count; ++i) {
+            if (elements[i].location < 0 || elements[i].location >= 16) return {};
+            l.elements.push_back(elements[i]);
+        }
+        l.stride = stride;
+        return m_layouts.Add(std::move(l));
+    }
+    void Release(InputLayoutHandle h) override {
+        if (h == m_layout) m_layout = {};
+        m_layouts.Remove(h);
+    }
+    void BindInputLayout(InputLayoutHandle h) override {
+        if (h == m_layout) return;
+        m_layout = h;
         m_layout_dirty = true;
     }
 
@@ -379,6 +552,12 @@ public:
         if (!p || !vb || count <= 0) return;
         if (m_layout_dirty) {
             glBindBuffer(GL_ARRAY_BUFFER, vb->name);
+            if (const GlLayout* l = m_layouts.Get(m_layout)) {
+                ApplyLayout(*l);
+                m_layout_dirty = false;
+                glDrawArrays(MapPrimitive(primitive), first, count);
+                return;
+            }
             for (GLuint i = 0; i < 16; ++i) {
                 if (i < p->attributes.size()) {
                     const VertexAttribute& a = p->attributes[i];
@@ -404,7 +583,25 @@ private:
             if (std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i)), name) == 0) return true;
         return false;
     }
+    static void ApplyLayout(const GlLayout& l) {
+        bool used[16] = {};
+        for (const LayoutElement& e : l.elements) {
+            const GLuint loc = GLuint(e.location);
+            used[loc] = true;
+            glEnableVertexAttribArray(loc);
+            const void* offset = reinterpret_cast<const void*>(intptr_t(e.offset));
+            if (e.type == AttributeType::UByte)
+                glVertexAttribIPointer(loc, e.components, GL_UNSIGNED_BYTE, l.stride, offset);
+            else
+                glVertexAttribPointer(loc, e.components, e.type == AttributeType::Float ? GL_FLOAT : GL_UNSIGNED_BYTE,
+                                      e.type == AttributeType::UByteNorm, l.stride, offset);
+        }
+        for (GLuint i = 0; i < 16; ++i)
+            if (!used[i]) glDisableVertexAttribArray(i);
+    }
     static void DeleteTexture(GlTexture& t) {
+        if (t.resolve_fbo) glDeleteFramebuffers(1, &t.resolve_fbo);
+        if (t.msaa_colour) glDeleteRenderbuffers(1, &t.msaa_colour);
         if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
         if (t.depth_stencil) glDeleteRenderbuffers(1, &t.depth_stencil);
         if (t.name) glDeleteTextures(1, &t.name);
@@ -413,16 +610,8 @@ private:
     static bool InBounds(const GlTexture& t, int x, int y, int w, int h) {
         return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= t.desc.width && y + h <= t.desc.height;
     }
-    void ZeroTexture(const GlTexture& t) {
-        const GlFormat f = MapFormat(t.desc.format);
-        std::vector<uint8_t> zeros(size_t(t.desc.width) * t.desc.height * FormatBytesPerPixel(t.desc.format));
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.desc.width, t.desc.height, f.format, f.type, zeros.data());
-    }
     void RebindStage0() { glBindTexture(GL_TEXTURE_2D, m_stage_textures[0]); }
-    void RestoreTarget() {
-        const GlTexture* t = m_textures.Get(m_target);
-        glBindFramebuffer(GL_FRAMEBUFFER, t ? t->fbo : 0);
-    }
+    void RestoreTarget() { glBindFramebuffer(GL_FRAMEBUFFER, m_bound_fbo); }
     void ApplyBlend() {
         const BlendDesc& d = m_cur_blend;
         if (d.enable) glEnable(GL_BLEND); else glDisable(GL_BLEND);
@@ -469,7 +658,7 @@ private:
         GLint ok = 0;
         glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
         if (!ok) {
-            if (error) *error = InfoLog(s, false);
+            if (error) *error = std::string(kind == GL_VERTEX_SHADER ? "vertex: " : "pixel: ") + InfoLog(s, false);
             glDeleteShader(s);
             return 0;
         }
@@ -487,9 +676,12 @@ private:
     std::unique_ptr<GlContext> m_context;
     DeviceInfo m_info;
     bool m_anisotropy = false;
-    GLuint m_vao = 0, m_scratch_fbo = 0;
+    GLuint m_vao = 0, m_scratch_fbo = 0, m_mrt_fbo = 0;
+    GLint m_max_samples = 0;
     int m_swap_w = 0, m_swap_h = 0;
-    TextureHandle m_target;
+    TextureHandle m_targets[5];  // colour 0..3 and the depth texture now bound
+    GLuint m_bound_fbo = 0;
+    InputLayoutHandle m_layout;
     ProgramHandle m_program;
     BufferHandle m_vertex_buffer;
     bool m_layout_dirty = true;
@@ -506,6 +698,7 @@ private:
     HandlePool<BufferHandle, GlBuffer> m_buffers;
     HandlePool<TextureHandle, GlTexture> m_textures;
     HandlePool<ProgramHandle, GlProgram> m_programs;
+    HandlePool<InputLayoutHandle, GlLayout> m_layouts;
 };
 
 std::unique_ptr<IDevice> CreateGl33HeadlessDevice(std::string* error) {

@@ -5,6 +5,12 @@
 
 namespace platform::gpu {
 
+#ifndef GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+#define GL_COMPRESSED_RGBA_S3TC_DXT1_EXT 0x83F1
+#define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
+#define GL_COMPRESSED_RGBA_S3TC_DXT5_EXT 0x83F3
+#endif
+
 struct GlFormat {
     GLint internal;
     GLenum format;
@@ -20,6 +26,12 @@ inline GlFormat MapFormat(TextureFormat f) {
         case TextureFormat::R16F: return {GL_R16F, GL_RED, GL_HALF_FLOAT};
         case TextureFormat::R32F: return {GL_R32F, GL_RED, GL_FLOAT};
         case TextureFormat::Rgba32F: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+        // Blue in the low nibble, alpha in the high one, as the 16-bit word is laid out.
+        case TextureFormat::Bgra4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        case TextureFormat::Bc1: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_RGBA, GL_UNSIGNED_BYTE};
+        case TextureFormat::Bc2: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_RGBA, GL_UNSIGNED_BYTE};
+        case TextureFormat::Bc3: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_RGBA, GL_UNSIGNED_BYTE};
+        case TextureFormat::Bc7: return {GL_COMPRESSED_RGBA_BPTC_UNORM, GL_RGBA, GL_UNSIGNED_BYTE};
     }
     return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }

@@ -10,8 +10,18 @@ namespace {
 
 struct NullTexture {
     TextureDesc desc;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> pixels;               // level 0
+    std::vector<std::vector<uint8_t>> levels;  // levels 1 and up
 };
+struct NullLayout {
+    std::vector<LayoutElement> elements;
+    int stride = 0;
+};
+
+int LevelSide(int side, int level) {
+    const int s = side >> level;
+    return s < 1 ? 1 : s;
+}
 struct NullBuffer {
     BufferKind kind = BufferKind::Vertex;
     std::vector<uint8_t> bytes;
@@ -76,11 +86,15 @@ public:
 
     TextureHandle CreateTexture(const TextureDesc& desc, const void* pixels) override {
         if (desc.width <= 0 || desc.height <= 0) return {};
+        if (desc.render_target && FormatBlockBytes(desc.format)) return {};
         NullTexture t;
         t.desc = desc;
-        size_t bytes = size_t(desc.width) * desc.height * FormatBytesPerPixel(desc.format);
+        size_t bytes = TextureLevelBytes(desc.format, desc.width, desc.height);
         t.pixels.assign(bytes, 0);
         if (pixels) std::memcpy(t.pixels.data(), pixels, bytes);
+        for (int level = 1; level < desc.mip_levels; ++level)
+            t.levels.emplace_back(TextureLevelBytes(desc.format, LevelSide(desc.width, level),
+                                                    LevelSide(desc.height, level)), uint8_t(0));
         return m_textures.Add(std::move(t));
     }
     void Release(TextureHandle h) override { m_textures.Remove(h); }
@@ -100,10 +114,53 @@ public:
     }
     void BindTexture(int, TextureHandle) override {}
     void SetRenderTarget(TextureHandle h) override { m_target = h; }
+    void SetRenderTargets(const TextureHandle colour[4], TextureHandle depth) override {
+        m_target = colour[0] ? colour[0] : depth;
+    }
+    void WriteTextureLevel(TextureHandle h, int level, int x, int y, int w, int ht, const void* pixels) override {
+        if (level == 0 && !FormatBlockBytes(FormatOf(h))) {
+            WriteTexture(h, x, y, w, ht, pixels);
+            return;
+        }
+        // Compressed data and smaller levels are kept whole: only full-level writes are taken.
+        std::vector<uint8_t>* bytes = Level(h, level);
+        NullTexture* t = m_textures.Get(h);
+        if (!bytes || !t || x != 0 || y != 0) return;
+        if (w != LevelSide(t->desc.width, level) || ht != LevelSide(t->desc.height, level)) {
+            if (FormatBlockBytes(t->desc.format)) return;
+            CopyLevelRect(*bytes, LevelSide(t->desc.width, level), FormatBytesPerPixel(t->desc.format), w, ht,
+                          pixels);
+            return;
+        }
+        std::memcpy(bytes->data(), pixels, bytes->size());
+    }
+    bool ReadTextureLevel(TextureHandle h, int level, void* out) override {
+        std::vector<uint8_t>* bytes = Level(h, level);
+        if (!bytes) return false;
+        std::memcpy(out, bytes->data(), bytes->size());
+        return true;
+    }
+    int MaxSamples(TextureFormat) const override { return 1; }
+    void ResolveTexture(TextureHandle) override {}
 
     ProgramHandle CreateProgram(const ProgramDesc& desc, std::string*) override { return m_programs.Add(desc.stride); }
     void Release(ProgramHandle h) override { m_programs.Remove(h); }
     void BindProgram(ProgramHandle) override {}
+    // The null device compiles nothing, so its programs declare nothing.
+    bool ReflectProgram(ProgramHandle h, ProgramReflection* out) override {
+        if (!m_programs.Get(h)) return false;
+        *out = ProgramReflection{};
+        return true;
+    }
+    void UploadProgramGlobals(ProgramHandle, const void*, uint32_t) override {}
+    InputLayoutHandle CreateInputLayout(const LayoutElement* elements, int count, int stride) override {
+        NullLayout l;
+        l.elements.assign(elements, elements + count);
+        l.stride = stride;
+        return m_layouts.Add(std::move(l));
+    }
+    void Release(InputLayoutHandle h) override { m_layouts.Remove(h); }
+    void BindInputLayout(InputLayoutHandle) override {}
 
     void SetViewport(const Viewport&) override {}
     void SetScissor(const Rect&) override {}
@@ -127,16 +184,31 @@ public:
     NullDeviceStats Stats() const {
         NullDeviceStats s = m_stats;
         s.live_objects = m_blend.Live() + m_depth.Live() + m_raster.Live() + m_samplers.Live() +
-                         m_buffers.Live() + m_textures.Live() + m_programs.Live();
+                         m_buffers.Live() + m_textures.Live() + m_programs.Live() + m_layouts.Live();
         return s;
     }
 
 private:
+    TextureFormat FormatOf(TextureHandle h) {
+        NullTexture* t = m_textures.Get(h);
+        return t ? t->desc.format : TextureFormat::Rgba8;
+    }
+    std::vector<uint8_t>* Level(TextureHandle h, int level) {
+        NullTexture* t = m_textures.Get(h);
+        if (!t || level < 0 || level >= t->desc.mip_levels) return nullptr;
+        return level == 0 ? &t->pixels : &t->levels[size_t(level - 1)];
+    }
+    static void CopyLevelRect(std::vector<uint8_t>& bytes, int level_w, int bpp, int w, int h, const void* pixels) {
+        for (int row = 0; row < h; ++row)
+            std::memcpy(&bytes[size_t(row) * level_w * bpp], static_cast<const uint8_t*>(pixels) + size_t(row) * w * bpp,
+                        size_t(w) * bpp);
+    }
     bool CopyRect(TextureHandle h, int x, int y, int w, int ht, void* data, bool write) {
         NullTexture* t = m_textures.Get(h);
         if (!t || x < 0 || y < 0 || w <= 0 || ht <= 0 || x + w > t->desc.width || y + ht > t->desc.height)
             return false;
         const int bpp = FormatBytesPerPixel(t->desc.format);
+        if (bpp == 0) return false;
         for (int row = 0; row < ht; ++row) {
             uint8_t* tex = &t->pixels[(size_t(y + row) * t->desc.width + x) * bpp];
             uint8_t* mem = static_cast<uint8_t*>(data) + size_t(row) * w * bpp;
@@ -160,6 +232,7 @@ private:
     HandlePool<BufferHandle, NullBuffer> m_buffers;
     HandlePool<TextureHandle, NullTexture> m_textures;
     HandlePool<ProgramHandle, int> m_programs;
+    HandlePool<InputLayoutHandle, NullLayout> m_layouts;
 };
 
 std::unique_ptr<IDevice> CreateNullDevice(int display_width, int display_height) {

@@ -1,0 +1,309 @@
+// The vertex batcher: one CPU batch, fan expansion, the ring of device vertex buffers, the
+// built-in shader choice by format and the submission of each batch in one draw.
+#include "engine/gfx/batcher.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/console.h"
+#include "engine/gfx/builtin_shaders.h"
+#include "engine/gfx/graphics_device.h"
+#include "engine/gfx/native_shader.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/state_cache.h"
+#include "engine/gfx/texture.h"
+#include "engine/gfx/vertex_format.h"
+
+using namespace platform::gpu;
+
+namespace {
+
+struct Batch {
+    int32_t type = -1;
+    GRTexture* texture = nullptr;
+    int32_t format = 0, stride = 1;
+    int32_t count = 0;
+    uint8_t* buffer = nullptr;
+    size_t size = 0;
+    int32_t capacity = 0;
+    bool closed = true;
+    DeviceVertexBuffer* head = nullptr;
+    DeviceVertexBuffer* current = nullptr;
+    int ring_count = 0;
+    uint64_t frame = 0;
+    BatchStats stats;
+    std::vector<uint8_t> fan;  // expanded fans
+};
+Batch g_batch;
+
+// Built-in programs 1..4; they read the state cache's constant buffers, not their own.
+NativeShader g_builtin[5];
+bool g_builtin_made = false;
+
+void MakeBuiltin(int index) {
+    const BuiltinShaderSource src = BuiltinShader_Source(index);
+    NativeShader& s = g_builtin[index];
+    s.ReleaseDevice();
+    s.vertex_source = src.vertex;
+    s.pixel_source = src.pixel;
+    if (s.CreateDevice() < 0) {
+        gfx::Graphics_CheckResult(Result::Failed, "", __FILE__, __LINE__);
+        return;
+    }
+    // The cache owns the built-in constant buffers; the program's own copies are not needed.
+    if (IDevice* dev = gfx::Graphics_Device())
+        for (NativeConstantBuffer& cb : s.buffers)
+            if (cb.buffer) dev->Release(cb.buffer);
+    s.buffers.clear();
+    s.uniforms.clear();
+}
+
+Primitive Topology(int32_t type) {
+    switch (type) {
+        case 2: return Primitive::LineList;
+        case 3: return Primitive::LineStrip;
+        case 4: return Primitive::TriangleList;
+        case 5: return Primitive::TriangleStrip;
+        default: return Primitive::PointList;
+    }
+}
+
+DeviceVertexBuffer* FindRingBuffer(uint32_t bytes, int* visited) {
+    Batch& b = g_batch;
+    DeviceVertexBuffer* start = b.current ? b.current->next : b.head;
+    if (!start) start = b.head;
+    DeviceVertexBuffer* r = start;
+    for (int i = 0; i < b.ring_count && r; ++i) {
+        ++*visited;
+        if (r->size >= bytes && r->frame < b.frame) return r;
+        r = r->next ? r->next : b.head;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t Batch_FormatStride(int32_t format) {
+    if (format & k_vertex_format_custom) {
+        if (const VertexFormat* f = VertexFormat_Find(format)) return f->stride;
+        DebugConsole().Output("Invalid vertex format: 0x%x\n", unsigned(format));
+        return 1;
+    }
+    return format;
+}
+
+DeviceVertexBuffer* DeviceVertexBuffer::Create(int32_t format, int32_t count, uint32_t flags) {
+    auto* r = new DeviceVertexBuffer();
+    r->format = format;
+    r->stride = Batch_FormatStride(format);
+    r->flags = flags;
+    r->size = uint32_t(std::max(0, count)) * uint32_t(r->stride);
+    if (IDevice* dev = gfx::Graphics_Device()) {
+        r->buffer = dev->CreateBuffer(BufferKind::Vertex, r->size, nullptr);
+        if (!r->buffer) gfx::Graphics_CheckResult(Result::Failed, "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+    }
+    return r;
+}
+
+void DeviceVertexBuffer::Update(const void* data, uint32_t bytes) {
+    if (!buffer) return;
+    if (IDevice* dev = gfx::Graphics_Device()) dev->UpdateBuffer(buffer, 0, data, std::min(bytes, size));
+}
+
+void DeviceVertexBuffer::Release() {
+    if (buffer)
+        if (IDevice* dev = gfx::Graphics_Device()) dev->Release(buffer);
+    buffer = {};
+}
+
+uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int32_t n) {
+    Batch& b = g_batch;
+    ++b.stats.alloc_calls;
+    int32_t hint = 0;
+    if (!(b.texture == texture && b.type == type && b.format == format && gfx::RenderStates().PendingWord() == 0 &&
+          !b.closed && b.count + n <= b.capacity)) {
+        const int32_t old = b.count;
+        Batch_Flush();
+        b.type = type;
+        b.texture = texture;
+        b.format = format;
+        b.stride = Batch_FormatStride(format);
+        b.closed = type == k_prim_line_strip || type == k_prim_triangle_strip || type == k_prim_triangle_fan;
+        b.count = 0;
+        if (old + n > b.capacity && old + n <= Batch_GetMaxVerts()) hint = old;
+    }
+    const size_t needed = size_t(hint + b.count + n) * size_t(b.stride);
+    if (b.size < needed) {
+        size_t size = 1;
+        while (size < needed) size <<= 1;
+        b.buffer = static_cast<uint8_t*>(std::realloc(b.buffer, size));
+        b.size = size;
+    }
+    b.capacity = int32_t(b.size / size_t(b.stride));
+    uint8_t* out = b.buffer + size_t(b.count) * size_t(b.stride);
+    b.count += n;
+    return out;
+}
+
+void Batch_ReturnVerts(int32_t n) { g_batch.count = std::max(0, g_batch.count - n); }
+
+void Batch_Flush() {
+    Batch& b = g_batch;
+    IDevice* dev = gfx::Graphics_Device();
+    if (b.type != -1 && b.count > 0 && dev) {
+        b.stats.largest_batch = std::max(b.stats.largest_batch, b.count);
+        int32_t type = b.type;
+        int32_t vertices = b.count;
+        const uint8_t* data = b.buffer;
+        if (type == k_prim_triangle_fan) {
+            // A fan becomes the list of its triangles (0, i, i + 1).
+            const int32_t tris = std::max(0, b.count - 2);
+            b.fan.resize(size_t(tris) * 3 * size_t(b.stride));
+            uint8_t* out = b.fan.data();
+            for (int32_t i = 1; i <= tris; ++i) {
+                for (int32_t v : {0, i, i + 1}) {
+                    std::memcpy(out, b.buffer + size_t(v) * size_t(b.stride), size_t(b.stride));
+                    out += b.stride;
+                }
+            }
+            data = b.fan.data();
+            vertices = tris * 3;
+            type = k_prim_triangle_list;
+        }
+        const uint32_t bytes = uint32_t(vertices) * uint32_t(b.stride);
+        DeviceVertexBuffer* r = nullptr;
+        if (b.current) {
+            b.current->offset = (b.current->offset + uint32_t(b.stride) - 1) / uint32_t(b.stride) * uint32_t(b.stride);
+            if (b.current->offset + bytes <= b.current->size) r = b.current;
+        }
+        if (!r) {
+            int visited = 0;
+            r = FindRingBuffer(bytes, &visited);
+            b.stats.deepest_search = std::max(b.stats.deepest_search, visited);
+            if (r) r->offset = 0;
+        }
+        if (!r) {
+            const int32_t capacity = int32_t(std::max<uint32_t>(bytes, uint32_t(Batch_GetMaxBytes())) / uint32_t(b.stride));
+            r = DeviceVertexBuffer::Create(b.format, capacity, 2);
+            if (!b.head) {
+                b.head = r;
+            } else {
+                DeviceVertexBuffer* tail = b.head;
+                while (tail->next) tail = tail->next;
+                tail->next = r;
+            }
+            ++b.ring_count;
+            b.stats.ring_buffers = b.ring_count;
+        }
+        b.current = r;
+        r->frame = b.frame;
+        if (r->buffer && bytes > 0) dev->UpdateBuffer(r->buffer, r->offset, data, bytes);
+        if (vertices > 0) {
+            ShaderRecord* shader = Shader_Current();
+            const int stage = shader && NativeShader_Get(shader->native_id) && shader->base_texture_stage >= 0
+                                  ? shader->base_texture_stage : 0;
+            Graphics_SetTexture(stage, b.texture);
+            Batch_DrawBuiltin(type, vertices, r->offset, b.format, r->buffer);
+        }
+        r->offset += bytes;
+        b.stats.vertices += vertices;
+        ++b.stats.draws;
+    }
+    b.count = 0;
+    b.type = -1;
+    b.closed = true;
+    gfx::RenderStates().FlushDirty();
+}
+
+void Batch_DrawBuiltin(int32_t type, int32_t count, uint32_t offset, int32_t format, BufferHandle buffer) {
+    IDevice* dev = gfx::Graphics_Device();
+    if (!dev) return;
+    const int32_t stride = Batch_FormatStride(format);
+    NativeShader* shader = nullptr;
+    InputLayoutHandle layout;
+    bool builtin = false;
+    ShaderRecord* current = Shader_Current();
+    if (current && (shader = NativeShader_Get(current->native_id)) != nullptr) {
+        shader->UploadConstants();
+        layout = shader->GetInputLayout(format);
+        gfx::StateCache().MarkDirty(gfx::k_cache_matrices | gfx::k_cache_pixel | gfx::k_cache_lighting_fog |
+                                    gfx::k_cache_lights);
+    } else {
+        builtin = true;
+        const bool lit = gfx::StateCache().LightingEnabled();
+        int index = 3;
+        int32_t layout_format = format;
+        if (format & k_vertex_format_custom) {
+            const VertexFormat* f = VertexFormat_Find(format);
+            const uint32_t mask = f ? f->usage_mask : 0;
+            if (mask == 6) index = 3;
+            else if (mask == 22) index = 4;
+            else if (mask == 30) index = lit ? 2 : 1;
+            else layout_format = k_format_normal_textured;
+        } else if (format == k_format_colour) {
+            index = 3;
+        } else if (format == k_format_textured) {
+            index = 4;
+        } else if (format == k_format_normal_textured) {
+            index = lit ? 2 : 1;
+        } else {
+            layout_format = k_format_normal_textured;
+        }
+        shader = &g_builtin[index];
+        if (shader->program) layout = shader->GetInputLayout(layout_format);
+    }
+    if (!layout || !shader->program) {
+        DebugConsole().Output("Draw failed due to invalid input layout\n");
+        return;
+    }
+    dev->BindVertexBuffer(buffer);
+    dev->BindInputLayout(layout);
+    dev->BindProgram(shader->program);
+    gfx::StateCache().Apply(builtin);
+    dev->Draw(Topology(type), int(offset / uint32_t(std::max(1, stride))), count);
+}
+
+void Batch_EndFrame() {
+    Batch& b = g_batch;
+    ++b.frame;
+    b.type = -1;
+    b.count = 0;
+    b.closed = true;
+    b.stats.largest_frame_vertices = std::max(b.stats.largest_frame_vertices, b.stats.vertices);
+    b.stats.last_frame_draws = b.stats.draws;
+    b.stats.last_frame_vertices = b.stats.vertices;
+    b.stats.draws = 0;
+    b.stats.vertices = 0;
+}
+
+void Batch_ReleaseAll() {
+    Batch& b = g_batch;
+    for (DeviceVertexBuffer* r = b.head; r;) {
+        DeviceVertexBuffer* next = r->next;
+        r->Release();
+        delete r;
+        r = next;
+    }
+    b.head = b.current = nullptr;
+    b.ring_count = 0;
+    b.stats = BatchStats{};
+    for (NativeShader& s : g_builtin) s.ReleaseDevice();
+    g_builtin_made = false;
+}
+
+void Batch_CreateBuiltinShaders() {
+    Batch_ReleaseAll();
+    for (int i = 1; i <= 4; ++i) MakeBuiltin(i);
+    g_builtin_made = true;
+}
+
+void Batch_Shutdown() {}
+
+void Batch_ForgetTexture(GRTexture* texture) {
+    if (g_batch.texture == texture) g_batch.texture = nullptr;
+}
+
+const BatchStats& Batch_Stats() { return g_batch.stats; }
+uint64_t Batch_FrameNumber() { return g_batch.frame; }

@@ -1,0 +1,66 @@
+// The vertex batcher: vertices of every draw gathered into one CPU batch, submitted through a
+// ring of device vertex buffers with the built-in or the current script shader; Graphics_Clear.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gpu/gpu.h"
+
+struct GRTexture;
+
+// Primitive types.
+constexpr int32_t k_prim_point_list = 1, k_prim_line_list = 2, k_prim_line_strip = 3, k_prim_triangle_list = 4,
+                  k_prim_triangle_strip = 5, k_prim_triangle_fan = 6;
+// Built-in vertex formats (ids equal strides).
+constexpr int32_t k_format_colour = 16;          // position xyz, colour
+constexpr int32_t k_format_textured = 24;        // texcoord uv, colour, position xyz
+constexpr int32_t k_format_normal_textured = 36; // position xyz, normal xyz, colour, texcoord uv
+
+struct DeviceVertexBuffer {
+    int32_t format = 0, stride = 0;
+    uint32_t flags = 0;  // 2 = rewritten often
+    platform::gpu::BufferHandle buffer;
+    uint32_t offset = 0, size = 0;
+    uint64_t frame = 0;
+    DeviceVertexBuffer* next = nullptr;
+
+    static DeviceVertexBuffer* Create(int32_t format, int32_t count, uint32_t flags);
+    void Update(const void* data, uint32_t bytes);
+    void Release();
+};
+
+struct BatchStats {
+    int draws = 0, vertices = 0;  // this frame
+    int64_t alloc_calls = 0;
+    int largest_batch = 0, largest_frame_vertices = 0, deepest_search = 0;
+    int last_frame_draws = 0, last_frame_vertices = 0;
+    int ring_buffers = 0;
+    int clears = 0;
+};
+
+uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int32_t count);
+void Batch_ReturnVerts(int32_t count);
+void Batch_Flush();
+constexpr int32_t Batch_GetMaxVerts() { return 16384; }
+constexpr int32_t Batch_GetMaxBytes() { return 0x90000; }
+constexpr bool Batch_CanDrawFrozen(int32_t type) { return type != k_prim_triangle_fan; }
+constexpr bool Batch_KeepsFrozenBuffers() { return true; }
+void Batch_DrawBuiltin(int32_t type, int32_t count, uint32_t offset, int32_t format, platform::gpu::BufferHandle buffer);
+void Batch_EndFrame();
+void Batch_ReleaseAll();
+void Batch_CreateBuiltinShaders();
+void Batch_Shutdown();
+// The batch drops a texture that is being freed.
+void Batch_ForgetTexture(GRTexture* texture);
+const BatchStats& Batch_Stats();
+uint64_t Batch_FrameNumber();
+// The stride of a format id: custom formats by their table entry, built-ins by their id; an
+// unknown custom id prints "Invalid vertex format" and gives 1.
+int32_t Batch_FormatStride(int32_t format);
+
+// Clears the current targets; flags bit 0 colour, bit 1 depth and stencil.
+void Graphics_Clear(uint32_t colour, float depth, uint32_t flags);
+
+// Installs the graphics core's hooks for the batcher, textures and shaders (flush, end of
+// frame, stage binding, device release and re-creation, 2-D view).
+void Gfx_InstallBackEndHooks();

@@ -1,0 +1,9 @@
+// Sources of the built-in shader pairs: 1 textured unlit, 2 textured lit, 3 colour only,
+// 4 textured without a normal.
+#pragma once
+
+struct BuiltinShaderSource {
+    const char* vertex;
+    const char* pixel;
+};
+BuiltinShaderSource BuiltinShader_Source(int index);

@@ -1,0 +1,134 @@
+// Device textures: texture objects made from images or pixels, their device records made on
+// first use, stage binding, the white and frame textures, and the render-target stack.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gpu/gpu.h"
+
+struct GRTextureDevice;
+
+// Texture flag bits.
+constexpr uint32_t k_tex_full_size = 0x2;
+constexpr uint32_t k_tex_wants_mips = 0x10;
+constexpr uint32_t k_tex_reported = 0x80;
+constexpr uint32_t k_tex_keep_on_flush = 0x100;
+constexpr uint32_t k_tex_depth = 0x200;
+// Creation flag bits of GRTexture_Create.
+constexpr uint32_t k_create_render_target = 0x2;
+constexpr uint32_t k_create_depth = 0x4;
+constexpr uint32_t k_create_wants_mips = 0x20;
+constexpr uint32_t k_create_keep_on_flush = 0x40;
+// State bits of the device record.
+constexpr uint32_t k_dev_resolve_pending = 0x1;
+constexpr uint32_t k_dev_multisampled = 0x2;
+constexpr uint32_t k_dev_mip_capable = 0x4;
+constexpr uint32_t k_dev_mips_built = 0x8;
+
+struct GRTexture {
+    int32_t format = 6;
+    int32_t width = 0, height = 0;
+    int32_t mipLimit = 0;
+    int32_t pageIndex = -1;
+    uint32_t flags = 0;
+    GRTextureDevice* device = nullptr;
+    uint8_t* pixelMemory = nullptr;
+    const uint8_t* blob = nullptr;
+    uint32_t blobSize = 0;
+    bool ownsBlob = false;  // the texture frees the blob (set by the caller that hands it over)
+    GRTexture* next = nullptr;
+};
+
+// The device objects of a resident texture.
+struct GRTextureDevice {
+    platform::gpu::TextureDesc desc;
+    platform::gpu::TextureHandle texture;
+    uint32_t generation = 0;
+    uint32_t state = 0;
+};
+
+// What GRTexture_CreateFromPixels and GRTexture_CreateFromImage report.
+struct GRTextureInfo {
+    int32_t width = 0, height = 0, bitsPerPixel = 0, format = 0;
+};
+
+// Decoders of the texture-page image formats, which live above this library; the drawing code
+// installs them. Without them PNG and QOI blobs give no data.
+struct TextureImageDecoders {
+    bool (*png_info)(const uint8_t*, uint32_t, int32_t*, int32_t*) = nullptr;
+    uint8_t* (*png_decode)(const uint8_t*, uint32_t, int32_t*, int32_t*, bool apply_scale) = nullptr;
+    void (*png_release)() = nullptr;
+    bool (*qoi_info)(const uint8_t*, uint32_t, int32_t*, int32_t*) = nullptr;
+    uint8_t* (*qoi_decode)(const uint8_t*, uint32_t, int32_t*, int32_t*) = nullptr;
+    void (*qoi_free)(void*) = nullptr;
+};
+void Texture_SetImageDecoders(const TextureImageDecoders& decoders);
+
+// The texture-page tracker's calls (texture pages sit above this library; empty by default).
+struct TexturePageHooks {
+    void (*notify_ready)(int32_t page_index) = nullptr;
+    void (*log_unpacked)(int32_t page_index) = nullptr;
+    void (*log_flushed)(int32_t page_index) = nullptr;
+    bool (*debug_messages)() = nullptr;
+    bool (*blob_is_shared)(const uint8_t* blob) = nullptr;  // inside the data file: not freed
+};
+void Texture_SetPageHooks(const TexturePageHooks& hooks);
+
+int32_t GRTexture_FormatToDXGI(int32_t kind);
+// The device format of a kind; false for kinds the device cannot hold (7, 8, unknown).
+bool GRTexture_DeviceFormat(int32_t kind, platform::gpu::TextureFormat* out);
+int32_t Texture_FormatBytesPerPixel(int32_t kind);
+void Texture_SetMaxSizeForFeatureLevel(int32_t feature_level);
+int32_t Texture_GetMaxSize();
+
+GRTexture* GRTexture_Create(int32_t width, int32_t height, int32_t mipLimit, uint32_t creation_flags, int32_t format);
+GRTexture* GRTexture_CreateFromPixels(const uint8_t* pixels, uint32_t bytes, int32_t width, int32_t height,
+                                      GRTextureInfo* info, int32_t format);
+GRTexture* GRTexture_CreateFromImage(const uint8_t* blob, uint32_t size, GRTextureInfo* info, bool applyScale);
+void GRTexture_Prefetch(GRTexture* texture);
+void GRTexture_CreateWithData(GRTexture* texture, const uint8_t* pixels, int32_t width, int32_t height);
+void GRTexture_EnsureDeviceTexture(GRTexture* texture, bool resolve, int32_t mip_mode, const uint8_t* pixels,
+                                   int32_t width, int32_t height);
+void SetupD3DTexture(GRTexture* texture, int32_t mip_mode, const uint8_t* pixels, int32_t width, int32_t height);
+void GRTexture_ReleaseDevice(GRTexture* texture);
+void GRTexture_Unload(GRTexture* texture);
+void GRTexture_Free(GRTexture* texture);
+void GRTexture_FlushAll(bool all);
+bool GRTexture_UploadRegion(GRTexture* texture, int32_t x, int32_t y, int32_t width, int32_t height);
+// The newest texture of the global list (tests walk it).
+GRTexture* GRTexture_ListHead();
+// Takes a texture out of the global list (GRTexture_Free's last step).
+void GRTexture_Unlink(GRTexture* texture);
+// The device generation textures are made under; bumped whenever device objects are dropped.
+uint32_t Texture_DeviceGeneration();
+void Texture_BumpDeviceGeneration();
+
+// Copies pixels into the texture's pixel block with one pixel of edge padding and sends the
+// block when the texture is resident.
+namespace Graphics {
+bool CopySurface(GRTexture* texture, int32_t width, int32_t height, const uint8_t* pixels, uint32_t bytes,
+                 int32_t format);
+}
+
+void WhiteTexture_Create();
+GRTexture* WhiteTexture_Get();
+void BackBuffer_Create();
+GRTexture* FrameTexture_Get();
+void FrameTextures_Release();
+void FrameTextures_Recreate();
+void FrameTexture_Recreate();
+
+bool RenderTarget_Push();
+bool RenderTarget_Pop();
+bool RenderTarget_Set(int slot, GRTexture* texture);
+void RenderTarget_Apply();
+int RenderTarget_TopIndex();
+GRTexture* RenderTarget_Get(int slot);  // colour 0..3 of the top entry; 4 is the depth slot
+
+void Graphics_SetTexture(int stage, GRTexture* texture);
+void GRTexture_BindStage(int stage, GRTexture* texture, bool forced);
+void Graphics_ResetStageTextures();
+GRTexture* GRTexture_StageTexture(int stage);
+int64_t Texture_SwapCount();
+// Forgets every texture object (device shutdown in tests); device data is released first.
+void Texture_FreeAll();
