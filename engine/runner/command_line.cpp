@@ -6,8 +6,9 @@
 //
 //   option               on Linux
 //   -------------------  -----------------------------------------------------------------
-//   -minidump            sets the crash-handler flag; the handler writes our own crash
-//   -fullminidump        report instead of a Windows minidump (full memory: same report)
+//   -minidump            set the crash-handler flag; start-up installs the crash handler
+//   -fullminidump        through RunnerHooks().crash_handler_install, whose Linux report is
+//                        its own format, not a Windows minidump
 //   -minidumpdir DIR     kept for the crash handler as the directory of its reports
 //   -outputdebugstring   kept; there is no debugger output channel, the consoles' stderr
 //                        echo stands in for it
