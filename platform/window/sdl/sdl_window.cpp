@@ -1,0 +1,371 @@
+// The SDL2 window system and window: SDL events become engine messages with Windows key codes.
+#include "platform/window/sdl/sdl_window.h"
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <deque>
+
+#include "platform/window/sdl/sdl_keys.h"
+
+namespace platform::window {
+namespace {
+
+// A resize that the engine did not ask for is the user dragging the border (or the window
+// manager sizing the window); SDL reports no start or end of a drag, so the drag is taken to
+// have ended once the size has kept still this long.
+constexpr Uint32 k_drag_quiet_ms = 250;
+
+uint32_t modifiers_of(Uint16 mod) {
+    uint32_t m = 0;
+    if (mod & KMOD_SHIFT) m |= k_mod_shift;
+    if (mod & KMOD_ALT) m |= k_mod_alt;
+    if (mod & KMOD_CTRL) m |= k_mod_control;
+    return m;
+}
+
+uint32_t button_modifiers(Uint32 state) {
+    uint32_t m = 0;
+    if (state & SDL_BUTTON_LMASK) m |= k_mod_left_button;
+    if (state & SDL_BUTTON_RMASK) m |= k_mod_right_button;
+    if (state & SDL_BUTTON_MMASK) m |= k_mod_middle_button;
+    return m;
+}
+
+// SDL numbers the middle button 2 and the right one 3; the engine the other way round.
+int32_t engine_button(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 3;
+        case SDL_BUTTON_X1: return 4;
+        case SDL_BUTTON_X2: return 5;
+        default: return 0;
+    }
+}
+
+// Decodes one code point of UTF-8 text at *p, moving past it; U+FFFD for a broken sequence.
+uint32_t next_code_point(const unsigned char*& p) {
+    const unsigned char c = *p++;
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    uint32_t cp = c & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        if ((*p & 0xC0) != 0x80) return 0xFFFD;
+        cp = (cp << 6) | (*p++ & 0x3F);
+    }
+    return cp;
+}
+
+SDL_SystemCursor system_cursor(CursorShape shape) {
+    switch (shape) {
+        case CursorShape::Cross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case CursorShape::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+        case CursorShape::SizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
+        case CursorShape::SizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
+        case CursorShape::SizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+        case CursorShape::SizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
+        case CursorShape::Wait: return SDL_SYSTEM_CURSOR_WAIT;
+        case CursorShape::Hand: return SDL_SYSTEM_CURSOR_HAND;
+        case CursorShape::No: return SDL_SYSTEM_CURSOR_NO;
+        case CursorShape::AppStarting: return SDL_SYSTEM_CURSOR_WAITARROW;
+        case CursorShape::SizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
+        // SDL has no up-arrow or help cursor: the arrow stands in for both.
+        default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+class SdlWindowSystem;
+
+class SdlWindow : public IWindow {
+public:
+    SdlWindow(SdlWindowSystem& system, SDL_Window* window, const WindowStyle& style)
+        : m_system(system), m_window(window), m_style(style) {}
+    ~SdlWindow() override;
+
+    void* NativeHandle() const override { return m_window; }
+    void SetCaption(const std::string& text) override { SDL_SetWindowTitle(m_window, text.c_str()); }
+    std::string Caption() const override { return SDL_GetWindowTitle(m_window); }
+    Rect ClientRect() const override {
+        Rect r;
+        SDL_GetWindowPosition(m_window, &r.x, &r.y);
+        SDL_GetWindowSize(m_window, &r.width, &r.height);
+        return r;
+    }
+    void SetClientRect(const Rect& rect) override;
+    FrameExtents Frame() const override {
+        if (!m_style.decorated || m_style.fullscreen) return {};
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) != 0) return NominalFrame(m_style);
+        return {left, top, right, bottom};
+    }
+    void SetStyle(const WindowStyle& style) override {
+        if (style.fullscreen != m_style.fullscreen)
+            SDL_SetWindowFullscreen(m_window, style.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_SetWindowBordered(m_window, style.decorated ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowResizable(m_window, style.resizable ? SDL_TRUE : SDL_FALSE);
+        m_style = style;
+    }
+    WindowStyle Style() const override { return m_style; }
+    void SetSizeLimits(int32_t min_w, int32_t min_h, int32_t max_w, int32_t max_h) override {
+        SDL_SetWindowMinimumSize(m_window, min_w > 0 ? min_w : 0, min_h > 0 ? min_h : 0);
+        // SDL takes 0 as "no limit" only for both at once; a missing one is made unreachable.
+        if (max_w > 0 || max_h > 0)
+            SDL_SetWindowMaximumSize(m_window, max_w > 0 ? max_w : 1 << 16, max_h > 0 ? max_h : 1 << 16);
+        else
+            SDL_SetWindowMaximumSize(m_window, 0, 0);
+    }
+    void Show() override { SDL_ShowWindow(m_window); }
+    void Hide() override { SDL_HideWindow(m_window); }
+    bool Visible() const override { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) != 0; }
+    void Raise() override { SDL_RaiseWindow(m_window); }
+    bool HasFocus() const override { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+    void Minimize() override { SDL_MinimizeWindow(m_window); }
+    void Restore() override { SDL_RestoreWindow(m_window); }
+    bool Minimized() const override { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0; }
+    void SetCursorShape(CursorShape shape) override;
+    CursorShape Cursor() const override { return m_cursor; }
+    void SetMouseCapture(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+    void WarpMouse(int32_t x, int32_t y) override { SDL_WarpMouseInWindow(m_window, x, y); }
+
+    Uint32 Id() const { return SDL_GetWindowID(m_window); }
+    // The size the engine asked for last, so that the resize it causes is not taken for a drag.
+    int32_t expected_w = -1, expected_h = -1;
+
+private:
+    SdlWindowSystem& m_system;
+    SDL_Window* m_window;
+    WindowStyle m_style;
+    CursorShape m_cursor = CursorShape::Arrow;
+};
+
+class SdlWindowSystem : public IWindowSystem {
+public:
+    SdlWindowSystem() = default;
+    ~SdlWindowSystem() override {
+        for (SDL_Cursor*& c : m_cursors)
+            if (c) SDL_FreeCursor(c);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    const char* Name() const override { return "sdl"; }
+
+    std::unique_ptr<IWindow> CreateWindow(const WindowDesc& desc, std::string* error) override {
+        Uint32 flags = desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        if (desc.graphics) flags |= SDL_WINDOW_OPENGL;
+        if (!desc.style.decorated) flags |= SDL_WINDOW_BORDERLESS;
+        if (desc.style.resizable) flags |= SDL_WINDOW_RESIZABLE;
+        if (desc.style.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_Window* w = SDL_CreateWindow(desc.title.c_str(), desc.client.x, desc.client.y, desc.client.width,
+                                         desc.client.height, flags);
+        if (!w) {
+            if (error) *error = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
+            return nullptr;
+        }
+        auto window = std::make_unique<SdlWindow>(*this, w, desc.style);
+        m_window = window.get();
+        m_reported_w = desc.client.width;
+        m_reported_h = desc.client.height;
+        m_dragging = false;
+        return window;
+    }
+
+    bool PollMessage(Message* out) override;
+
+    std::vector<DisplayInfo> Displays() override {
+        std::vector<DisplayInfo> out;
+        const int n = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < n; ++i) {
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+            DisplayInfo d;
+            d.bounds = {r.x, r.y, r.w, r.h};
+            SDL_DisplayMode mode;
+            if (SDL_GetCurrentDisplayMode(i, &mode) == 0) d.refresh_hz = float(mode.refresh_rate);
+            d.primary = i == 0;  // SDL lists the primary display first
+            out.push_back(d);
+        }
+        return out;
+    }
+
+    FrameExtents FrameFor(const WindowStyle& style) const override {
+        // A live window of the same decoration shows what this desktop draws around it.
+        if (m_window && style.decorated && !style.fullscreen && m_window->Style().decorated &&
+            m_window->Style().resizable == style.resizable && !m_window->Style().fullscreen)
+            return m_window->Frame();
+        return NominalFrame(style);
+    }
+
+    bool GlobalMousePosition(int32_t* x, int32_t* y) override {
+        SDL_GetGlobalMouseState(x, y);
+        return true;
+    }
+
+    SDL_Cursor* CursorFor(CursorShape shape) {
+        SDL_Cursor*& c = m_cursors[size_t(shape)];
+        if (!c) c = SDL_CreateSystemCursor(system_cursor(shape));
+        return c;
+    }
+    void Forget(SdlWindow* window) {
+        if (m_window == window) m_window = nullptr;
+    }
+
+private:
+    void Translate(const SDL_Event& e);
+    void WindowEvent(const SDL_WindowEvent& e);
+    void SizeChanged(int32_t w, int32_t h);
+    void Queue(const Message& m) { m_pending.push_back(m); }
+
+    SdlWindow* m_window = nullptr;
+    std::deque<Message> m_pending;
+    std::array<SDL_Cursor*, 16> m_cursors{};
+    int32_t m_reported_w = 0, m_reported_h = 0;
+    bool m_dragging = false;
+    Uint32 m_last_drag_ms = 0;
+};
+
+SdlWindow::~SdlWindow() {
+    m_system.Forget(this);
+    SDL_DestroyWindow(m_window);
+}
+
+void SdlWindow::SetClientRect(const Rect& rect) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    if (w != rect.width || h != rect.height) {
+        expected_w = rect.width;
+        expected_h = rect.height;
+        SDL_SetWindowSize(m_window, rect.width, rect.height);
+    }
+    SDL_SetWindowPosition(m_window, rect.x, rect.y);
+}
+
+void SdlWindow::SetCursorShape(CursorShape shape) {
+    m_cursor = shape;
+    if (shape == CursorShape::None || shape == CursorShape::None2) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    if (SDL_Cursor* c = m_system.CursorFor(shape)) SDL_SetCursor(c);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool SdlWindowSystem::PollMessage(Message* out) {
+    SDL_Event e;
+    while (m_pending.empty() && SDL_PollEvent(&e)) Translate(e);
+    if (m_pending.empty() && m_dragging && SDL_GetTicks() - m_last_drag_ms >= k_drag_quiet_ms) {
+        m_dragging = false;
+        Queue(PlainMessage(MessageKind::SizingEnded));
+    }
+    if (m_pending.empty()) return false;
+    *out = m_pending.front();
+    m_pending.pop_front();
+    return true;
+}
+
+void SdlWindowSystem::SizeChanged(int32_t w, int32_t h) {
+    // SDL reports one change twice (size changed, then resized): only a new size counts.
+    if (w == m_reported_w && h == m_reported_h) return;
+    m_reported_w = w;
+    m_reported_h = h;
+    if (m_window && w == m_window->expected_w && h == m_window->expected_h) {
+        m_window->expected_w = m_window->expected_h = -1;
+    } else {
+        if (!m_dragging) Queue(PlainMessage(MessageKind::SizingStarted));
+        m_dragging = true;
+        m_last_drag_ms = SDL_GetTicks();
+    }
+    Queue(SizeMessage(w, h));
+}
+
+void SdlWindowSystem::WindowEvent(const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: SizeChanged(e.data1, e.data2); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: Queue(PlainMessage(MessageKind::FocusGained)); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Queue(PlainMessage(MessageKind::FocusLost)); break;
+        case SDL_WINDOWEVENT_MINIMIZED: Queue(PlainMessage(MessageKind::Minimized)); break;
+        case SDL_WINDOWEVENT_RESTORED: Queue(PlainMessage(MessageKind::Restored)); break;
+        case SDL_WINDOWEVENT_CLOSE: Queue(PlainMessage(MessageKind::CloseRequested)); break;
+        default: break;
+    }
+}
+
+void SdlWindowSystem::Translate(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_WINDOWEVENT: WindowEvent(e.window); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const SDL_Keysym& ks = e.key.keysym;
+            const KeyMapping k = Sdl_KeyFromScancode(ks.scancode, (ks.mod & KMOD_NUM) != 0, ks.sym);
+            if (k.key == 0) break;
+            const uint32_t mods = modifiers_of(ks.mod);
+            const bool down = e.type == SDL_KEYDOWN;
+            Queue(KeyMessage(down ? MessageKind::KeyDown : MessageKind::KeyUp, k.key, mods, k.extended,
+                             down && e.key.repeat != 0, k.specific_key));
+            if (down)
+                if (const uint32_t c = Sdl_ControlCharacter(k.key, mods)) Queue(TextMessage(c));
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            const auto* p = reinterpret_cast<const unsigned char*>(e.text.text);
+            while (*p) Queue(TextMessage(next_code_point(p)));
+            break;
+        }
+        case SDL_MOUSEMOTION: Queue(MouseMessage(MessageKind::MouseMove, e.motion.x, e.motion.y)); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int32_t b = engine_button(e.button.button);
+            if (b == 0) break;
+            Queue(MouseMessage(e.type == SDL_MOUSEBUTTONDOWN ? MessageKind::MouseButtonDown
+                                                             : MessageKind::MouseButtonUp,
+                               e.button.x, e.button.y, b, modifiers_of(Uint16(SDL_GetModState()))));
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            int32_t notches = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (notches == 0) break;
+            int gx = 0, gy = 0;
+            const Uint32 buttons = SDL_GetGlobalMouseState(&gx, &gy);
+            Queue(WheelMessage(notches * k_wheel_notch, gx, gy,
+                               modifiers_of(Uint16(SDL_GetModState())) | button_modifiers(buttons)));
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (!m_window) break;
+            const Rect r = m_window->ClientRect();
+            const MessageKind kind = e.type == SDL_FINGERDOWN ? MessageKind::PointerDown
+                                     : e.type == SDL_FINGERUP ? MessageKind::PointerUp
+                                                              : MessageKind::PointerUpdate;
+            Queue(PointerMessage(kind, int32_t(e.tfinger.fingerId), int32_t(e.tfinger.x * float(r.width)),
+                                 int32_t(e.tfinger.y * float(r.height))));
+            break;
+        }
+        case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED:
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED: Queue(PlainMessage(MessageKind::DevicesChanged)); break;
+        // SDL_QUIT follows the close request of the last window, which is already reported.
+        default: break;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error) {
+    // The runner handles its own signals, and minimising a fullscreen window on focus loss is
+    // the engine's decision, not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = std::string("SDL video: ") + SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<SdlWindowSystem>();
+}
+
+}  // namespace platform::window
