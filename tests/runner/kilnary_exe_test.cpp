@@ -37,6 +37,9 @@ const std::vector<std::string> k_trace_order = {
     "Get Resolution",
     "Get Header Information",
     "InitKNLFunctions",
+    // The built-in groups register in their fixed order, the high-score table first.
+    "HighScore..Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound.."
+    "Physics..Gamepad..Buffers..Networking..Shaders..Vexo..Multiplayer..Fini",
     "Create Window",
     "Init Graphics",
     "GR_D3D_Init()",
