@@ -63,19 +63,21 @@ const char* const k_vs_colour = KN_VS_HEAD
     "    v_fog = FogFactor(p);\n"
     "}\n";
 
+// The pixel block's members share names with the vertex blocks' (fogenable), which one GLSL
+// program cannot hold at global scope, so it is read through an instance name.
 #define KN_PS_HEAD                                                                                   \
     "#version 330 core\n"                                                                            \
     "layout(std140) uniform ps_cb0 { uint fogenable; float fogcol_r; float fogcol_g; float fogcol_b;\n" \
-    "                                uint alphatestenable; float alpharef; float pad0; float pad1; };\n" \
+    "                                uint alphatestenable; float alpharef; float pad0; float pad1; } ps;\n" \
     "in vec4 v_colour;\n"                                                                            \
     "in vec2 v_uv;\n"                                                                                \
     "in float v_fog;\n"                                                                              \
     "out vec4 out_colour;\n"                                                                         \
     "vec4 Finish(vec4 c) {\n"                                                                        \
     "    // Core GL has no alpha test: pixels at or below the reference are discarded here.\n"       \
-    "    if (alphatestenable != 0u && alpharef >= c.a) discard;\n"                                   \
-    "    if (fogenable != 0u)\n"                                                                     \
-    "        c.rgb = c.rgb + clamp(v_fog, 0.0, 1.0) * (vec3(fogcol_r, fogcol_g, fogcol_b) - c.rgb);\n" \
+    "    if (ps.alphatestenable != 0u && ps.alpharef >= c.a) discard;\n"                             \
+    "    if (ps.fogenable != 0u)\n"                                                                  \
+    "        c.rgb = c.rgb + clamp(v_fog, 0.0, 1.0) * (vec3(ps.fogcol_r, ps.fogcol_g, ps.fogcol_b) - c.rgb);\n" \
     "    return c;\n"                                                                                \
     "}\n"
 

@@ -1,0 +1,269 @@
+// Pixel tests of the vertex batcher and built-in shaders on headless GL: fans, batching, fog,
+// alpha test, lighting, clears, custom formats.
+#include "tests/gfx/backend_fixture.h"
+
+using namespace gfx_test;
+
+namespace {
+
+constexpr uint32_t k_red = 0xFF0000FFu, k_green = 0xFF00FF00u, k_blue = 0xFFFF0000u, k_black = 0xFF000000u,
+                   k_white = 0xFFFFFFFFu;
+
+using BatcherTest = BackendTest;
+
+TEST_F(BatcherTest, FanOfFiveIsDrawnAsNineListVertices) {
+    auto* v = reinterpret_cast<V16*>(Batch_AllocVerts(k_prim_triangle_fan, nullptr, k_format_colour, 5));
+    // Centre, then four corners of a square: triangles (0,1,2), (0,2,3), (0,3,4) cover its top,
+    // right and bottom quarters, not the left one.
+    v[0] = {20, 20, 0, k_red};
+    v[1] = {10, 10, 0, k_red};
+    v[2] = {30, 10, 0, k_red};
+    v[3] = {30, 30, 0, k_red};
+    v[4] = {10, 30, 0, k_red};
+    Batch_Flush();
+    EXPECT_EQ(Batch_Stats().draws, 1);
+    EXPECT_EQ(Batch_Stats().vertices, 9);
+    EXPECT_EQ(Pixel(20, 12), k_red);
+    EXPECT_EQ(Pixel(28, 20), k_red);
+    EXPECT_EQ(Pixel(20, 28), k_red);
+    EXPECT_EQ(Pixel(12, 20), k_black);
+}
+
+TEST_F(BatcherTest, SpritesOfOneTextureShareADrawUntilAStateChanges) {
+    GRTexture* t = MakeRgba(2, 2, {k_red, k_red, k_red, k_red});
+    // The CPU buffer first grows to fit what overflowed it; grow it before counting.
+    Batch_AllocVerts(k_prim_triangle_list, t, k_format_textured, 64);
+    Batch_ReturnVerts(64);
+    Batch_Flush();
+    const int before = Batch_Stats().draws;
+    Quad24(t, 0, 0, 8, 8);
+    Quad24(t, 10, 0, 18, 8);
+    Batch_Flush();
+    EXPECT_EQ(Batch_Stats().draws - before, 1);
+    EXPECT_EQ(Pixel(4, 4), k_red);
+    EXPECT_EQ(Pixel(14, 4), k_red);
+
+    Quad24(t, 0, 10, 8, 18);
+    gfx::RenderStates().SetRenderState(gfx::k_rs_blendenable, 0);
+    Quad24(t, 10, 10, 18, 18);
+    Batch_Flush();
+    EXPECT_EQ(Batch_Stats().draws - before, 3);
+
+    // Strips are never extended: two strips of four are two draws.
+    for (int i = 0; i < 2; ++i) {
+        auto* v = reinterpret_cast<V16*>(Batch_AllocVerts(k_prim_triangle_strip, nullptr, k_format_colour, 4));
+        const float x = 20.0f + 10.0f * float(i);
+        v[0] = {x, 20, 0, k_green}, v[1] = {x + 8, 20, 0, k_green}, v[2] = {x, 28, 0, k_green};
+        v[3] = {x + 8, 28, 0, k_green};
+    }
+    Batch_Flush();
+    EXPECT_EQ(Batch_Stats().draws - before, 5);
+    EXPECT_EQ(Pixel(24, 24), k_green);
+    EXPECT_EQ(Pixel(34, 24), k_green);
+}
+
+TEST_F(BatcherTest, ReturnedVerticesAreNotDrawn) {
+    Batch_Flush();
+    const int before = Batch_Stats().vertices;
+    Batch_AllocVerts(k_prim_point_list, nullptr, k_format_colour, 100);
+    Batch_ReturnVerts(40);
+    auto* v = reinterpret_cast<V16*>(Batch_AllocVerts(k_prim_point_list, nullptr, k_format_colour, 0)) - 60;
+    for (int i = 0; i < 60; ++i) v[i] = {float(i % 60) + 0.5f, 40.5f, 0, k_white};
+    Batch_Flush();
+    EXPECT_EQ(Batch_Stats().vertices - before, 60);
+    EXPECT_EQ(Pixel(59, 40), k_white);
+    EXPECT_EQ(Pixel(60, 40), k_black);
+}
+
+TEST_F(BatcherTest, OverflowFlushesFirstThenTheSameRunExtends) {
+    // A run that overflows the CPU buffer is flushed and the buffer grows so that the two
+    // together would have fitted; the next pair of the same size then shares one draw.
+    int draws[2];
+    for (int round = 0; round < 2; ++round) {
+        Batch_Flush();
+        const int before = Batch_Stats().draws;
+        for (int i = 0; i < 2; ++i) {
+            auto* v = reinterpret_cast<V16*>(Batch_AllocVerts(k_prim_point_list, nullptr, k_format_colour, 6000));
+            for (int k = 0; k < 6000; ++k) v[k] = {0.5f, 47.5f, 0, k_white};
+        }
+        Batch_Flush();
+        draws[round] = Batch_Stats().draws - before;
+    }
+    EXPECT_LE(draws[0], 2);  // 1 when an earlier test already grew the buffer
+    EXPECT_EQ(draws[1], 1);
+    EXPECT_EQ(Pixel(0, 47), k_white);
+}
+
+TEST_F(BatcherTest, FogMovesColourTowardsFogColourByViewDepth) {
+    gfx::RenderStateManager& rs = gfx::RenderStates();
+    rs.SetRenderState(gfx::k_rs_blendenable, 0);
+    rs.SetRenderState(gfx::k_rs_fogenable, 1);
+    rs.SetRenderState(gfx::k_rs_fogcolor, 0x0000FF);  // red
+    // The 2-D view's eye sits at z = -16000, so a vertex at z has view depth 16000 + z.
+    rs.SetRenderState(gfx::k_rs_fogstart, gfx::FloatBits(16000.0f));
+    rs.SetRenderState(gfx::k_rs_fogend, gfx::FloatBits(16100.0f));
+    Rect16(0, 0, 10, 10, k_blue, 0);     // factor 0
+    Rect16(10, 0, 20, 10, k_blue, 50);   // factor 0.5
+    Rect16(20, 0, 30, 10, k_blue, 200);  // factor above 1 is clamped
+    Batch_Flush();
+    ExpectNear(Pixel(5, 5), k_blue, 1, "near");
+    ExpectNear(Pixel(15, 5), 0xFF80007Fu, 2, "half way");
+    ExpectNear(Pixel(25, 5), k_red, 1, "far");
+    rs.SetRenderState(gfx::k_rs_fogenable, 0);
+    Rect16(30, 0, 40, 10, k_blue, 200);
+    ExpectNear(Pixel(35, 5), k_blue, 1, "fog off");
+}
+
+TEST_F(BatcherTest, AlphaTestDiscardsPixelsAtOrBelowTheReference) {
+    gfx::RenderStateManager& rs = gfx::RenderStates();
+    rs.SetRenderState(gfx::k_rs_blendenable, 0);
+    rs.SetRenderState(gfx::k_rs_alphatestenable, 1);
+    rs.SetRenderState(gfx::k_rs_alphatestref, 128);
+    // Texels with alpha 127, 128 and 129, point sampled across a 24-pixel quad.
+    GRTexture* t = MakeRgba(3, 1, {0x7F00FF00u, 0x8000FF00u, 0x8100FF00u});
+    Quad24(t, 0, 0, 24, 8);
+    Batch_Flush();
+    EXPECT_EQ(Pixel(4, 4), k_black);
+    EXPECT_EQ(Pixel(12, 4), k_black);
+    EXPECT_EQ(Pixel(20, 4), 0x8100FF00u);
+    rs.SetRenderState(gfx::k_rs_alphatestenable, 0);
+    Quad24(t, 0, 10, 24, 18);
+    EXPECT_EQ(Pixel(4, 14), 0x7F00FF00u);
+}
+
+void Quad36(GRTexture* t, float x0, float y0, float x1, float y1, uint32_t colour) {
+    auto* v = reinterpret_cast<V36*>(Batch_AllocVerts(k_prim_triangle_list, t, k_format_normal_textured, 6));
+    // Normals face the viewer (towards -z).
+    const V36 a{x0, y0, 0, 0, 0, -1, colour, 0, 0}, b{x1, y0, 0, 0, 0, -1, colour, 1, 0},
+        c{x1, y1, 0, 0, 0, -1, colour, 1, 1}, d{x0, y1, 0, 0, 0, -1, colour, 0, 1};
+    v[0] = a, v[1] = b, v[2] = c, v[3] = a, v[4] = c, v[5] = d;
+}
+
+TEST_F(BatcherTest, LightingAddsLightsToAmbientAndClampsAtOne) {
+    gfx::RenderStateManager& rs = gfx::RenderStates();
+    gfx::D3DStateCache& cache = gfx::StateCache();
+    rs.SetRenderState(gfx::k_rs_blendenable, 0);
+    // Unlit: the vertex colour as it is.
+    Quad36(nullptr, 0, 0, 8, 8, 0xFF404040u);
+    EXPECT_EQ(Pixel(4, 4), 0xFF404040u);
+
+    rs.SetRenderState(gfx::k_rs_lighting, 1);
+    cache.SetAmbientLight(0x400000);  // blue 0x40
+    cache.SetDirectionalLight(0, 0, 0, 1, 0x000080);  // travels away from the viewer: full strength
+    cache.EnableLight(0, true);
+    Quad36(nullptr, 10, 0, 18, 8, k_white);
+    ExpectNear(Pixel(14, 4), 0xFF400080u, 1, "directional");
+
+    // A point light: full strength anywhere inside its range, nothing outside it.
+    cache.EnableLight(0, false);
+    cache.SetPointLight(1, 24, 24, -10, 15, 0x00FF00);
+    cache.EnableLight(1, true);
+    Quad36(nullptr, 23, 23, 25, 25, k_white);
+    Quad36(nullptr, 50, 23, 52, 25, k_white);
+    ExpectNear(Pixel(24, 24), 0xFF40FC00u, 4, "inside range");
+    ExpectNear(Pixel(51, 24), 0xFF400000u, 1, "outside range");
+
+    // Bright lights on a white vertex saturate at 1.
+    cache.SetDirectionalLight(0, 0, 0, 1, 0xFFFFFF);
+    cache.EnableLight(0, true);
+    Quad36(nullptr, 30, 30, 38, 38, k_white);
+    EXPECT_EQ(Pixel(34, 34), k_white);
+    cache.EnableLight(0, false);
+    cache.EnableLight(1, false);
+    cache.SetAmbientLight(0);
+}
+
+TEST_F(BatcherTest, PartialClearDrawsInsideTheViewportOnlyAndRestoresState) {
+    Rect16(0, 0, 64, 48, k_green);
+    Batch_Flush();
+    gfx::Graphics_SetViewport(8, 4, 16, 12);
+    const gfx::Matrix view = gfx::Matrix_Get(gfx::k_matrix_view);
+    Graphics_Clear(k_red, 1.0f, 1);
+    EXPECT_EQ(Pixel(8, 4), k_red);
+    EXPECT_EQ(Pixel(23, 15), k_red);
+    EXPECT_EQ(Pixel(7, 4), k_green);
+    EXPECT_EQ(Pixel(24, 15), k_green);
+    EXPECT_EQ(Pixel(8, 16), k_green);
+    EXPECT_EQ(std::memcmp(gfx::Matrix_Get(gfx::k_matrix_view).m, view.m, sizeof view.m), 0);
+    // Blending was turned off for the clear only: a half-transparent rectangle still blends.
+    gfx::Graphics_SetViewport(0, 0, 64, 48);
+    Rect16(40, 0, 48, 8, 0x80FF0000u);
+    // Alpha blends as colour does: 0.5 x 0.5 + 1 x 0.5.
+    ExpectNear(Pixel(44, 4), 0xBF807F00u, 1, "blended after the clear");
+    // The whole viewport clears directly.
+    Graphics_Clear(k_blue, 1.0f, 1);
+    EXPECT_EQ(Pixel(0, 0), k_blue);
+    EXPECT_EQ(Pixel(63, 47), k_blue);
+}
+
+TEST_F(BatcherTest, CustomFormatsPickTheBuiltinShaderByTheirUsages) {
+    ASSERT_TRUE(VertexFormat_Begin(0));
+    VertexFormat_AddPosition();
+    VertexFormat_AddColour();
+    VertexFormat_AddTexcoord();
+    const int32_t id = VertexFormat_End();
+    struct V20 {
+        float x, y;
+        uint32_t colour;
+        float u, v;
+    };
+    GRTexture* t = MakeRgba(1, 1, {0xFFFF00FFu});
+    auto* v = reinterpret_cast<V20*>(Batch_AllocVerts(k_prim_triangle_strip, t, id, 4));
+    v[0] = {0, 0, 0xFF00FFFFu, 0, 0}, v[1] = {8, 0, 0xFF00FFFFu, 1, 0}, v[2] = {0, 8, 0xFF00FFFFu, 0, 1};
+    v[3] = {8, 8, 0xFF00FFFFu, 1, 1};
+    // Texture magenta x colour yellow = red.
+    EXPECT_EQ(Pixel(4, 4), k_red);
+
+    Batch_AllocVerts(k_prim_triangle_list, nullptr, 0x1000123, 3);
+    Batch_Flush();
+    EXPECT_NE(m_capture.Console().find("Invalid vertex format: 0x1000123\n"), std::string::npos);
+}
+
+TEST_F(BatcherTest, RingBuffersAreReusedOnlyAfterTheirFrame) {
+    // Each flush appends to the current ring buffer within a frame; a fresh frame restarts.
+    for (int i = 0; i < 3; ++i) {
+        Rect16(0, 0, 4, 4, k_red);
+        Batch_Flush();
+    }
+    EXPECT_EQ(Batch_Stats().ring_buffers, 1);
+    gfx::Graphics_EndFrame(false);
+    ASSERT_TRUE(gfx::Graphics_BeginFrame());
+    // A batch bigger than the 0x90000-byte buffer gets a buffer of its own.
+    const int n = 0x90000 / 16 + 3;
+    auto* v = reinterpret_cast<V16*>(Batch_AllocVerts(k_prim_triangle_list, nullptr, k_format_colour, n));
+    for (int i = 0; i < n; ++i) v[i] = {0, 0, 0, 0};
+    Batch_Flush();
+    EXPECT_EQ(Batch_Stats().ring_buffers, 2);
+}
+
+TEST_F(BatcherTest, MatricesAndViewExtents) {
+    gfx::Graphics_SetView2D(100, 50, 200, 100, 0);
+    gfx::CullBounds b = gfx::Graphics_GetCullBounds();
+    EXPECT_FLOAT_EQ(b.left, 100 - 0.999f);
+    EXPECT_FLOAT_EQ(b.bottom, 150 + 0.999f);
+    gfx::Graphics_SetViewExtents(100, 50, 200, 100, 90);
+    b = gfx::Graphics_GetCullBounds();
+    EXPECT_NEAR(b.left, 150, 1e-3);
+    EXPECT_NEAR(b.top, 0, 1e-3);
+    EXPECT_NEAR(b.right, 250, 1e-3);
+    EXPECT_NEAR(b.bottom, 200, 1e-3);
+    // The camera path recovers the same rectangle from the matrices.
+    gfx::Graphics_UpdateViewExtentsFull(gfx::Matrix_Get(gfx::k_matrix_view), gfx::Matrix_Get(gfx::k_matrix_projection),
+                                        nullptr, nullptr);
+    const gfx::ViewRect r = gfx::Graphics_GetViewRect();
+    EXPECT_NEAR(r.x, 100, 1e-2);
+    EXPECT_NEAR(r.y, 50, 1e-2);
+    EXPECT_NEAR(r.width, 200, 1e-2);
+    EXPECT_NEAR(r.height, 100, 1e-2);
+    gfx::Matrix singular{};
+    singular.m[0] = 1;
+    const gfx::Matrix copy = singular;
+    EXPECT_FALSE(gfx::Matrix_Inverse(&singular));
+    EXPECT_EQ(std::memcmp(copy.m, singular.m, sizeof copy.m), 0);
+    // Frustum: the left plane of the 2-D view passes x = 100, facing inwards.
+    const float(*planes)[4] = gfx::Graphics_GetFrustum();
+    EXPECT_NEAR(planes[0][0] * 100 + planes[0][3], 0, 1e-2);
+    EXPECT_GT(planes[0][0] * 150 + planes[0][3], 0);
+}
+
+}  // namespace
