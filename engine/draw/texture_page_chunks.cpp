@@ -1,0 +1,91 @@
+// The data-file readers of texture pages: "TXTR" makes a page per record and points the kept
+// "TPAG" entries at them; "EMBI" reads the named embedded images.
+#include <vector>
+
+#include "engine/core/console.h"
+#include "engine/datafile/chunk_registry.h"
+#include "engine/datafile/game_data.h"
+#include "engine/draw/texture_page.h"
+#include "engine/draw/texture_page_internal.h"
+
+namespace {
+
+constexpr uint32_t k_txtr_record_size = 28;
+
+// Rewrites each kept entry's page field from a TXTR index to its page id.
+void remap_entries(ChunkContext& chunk, const std::vector<int32_t>& page_ids)
+{
+    const GameDataState& game = chunk.game;
+    if (game.tpag_offset == 0) return;
+    DataReader tpag = chunk.payload.window(game.tpag_offset, game.tpag_length);
+    const uint32_t count = tpag.u32();
+    if (!tpag.fits(count, 4)) return;
+    for (uint32_t i = 0; i < count && tpag.ok(); ++i) {
+        const uint32_t at = tpag.u32();
+        TPE* entry = reinterpret_cast<TPE*>(tpag.mutable_at(at, sizeof(TPE)));
+        if (!entry) return;
+        const int32_t index = entry->page;
+        if (index < 0 || size_t(index) >= page_ids.size())
+            DebugConsole().Output("what!!!!\n");
+        else
+            entry->page = int16_t(page_ids[size_t(index)] & 0xFFFF);
+        TextureEntry_RegisterDataFile(entry, EntryOrigin::PageEntries);
+    }
+}
+
+void Texture_LoadChunk(ChunkContext& chunk)
+{
+    DataReader& r = chunk.payload;
+    TextureEntry_BeginDataFile(EntryOrigin::PageEntries);
+    const uint32_t count = r.u32();
+    if (!r.fits(count, 4)) return;
+    std::vector<int32_t> page_ids;
+    page_ids.reserve(count);
+    const PageTextureServices& services = TexturePage_TextureServices();
+    for (uint32_t i = 0; i < count; ++i) {
+        DataReader record = r.window(r.u32(), k_txtr_record_size);
+        const uint32_t flags = record.u32();
+        const int32_t mips = record.i32();
+        const uint32_t blob_size = record.u32();
+        const int16_t width = int16_t(record.u32());
+        const int16_t height = int16_t(record.u32());
+        const int32_t group = record.i32();
+        const uint32_t blob_at = record.u32();
+        const uint8_t* blob = blob_at != 0 ? record.mutable_at(blob_at, blob_size) : nullptr;
+        if (!record.ok()) return;
+
+        const int32_t id = TexturePage_CreateFromTXTR(blob, blob_size, (flags & 1) != 0);
+        page_ids.push_back(id);
+        TexturePage* page = TexturePage_Lookup(id);
+        page->sourceIndex = int32_t(i);
+        page->group = group;
+        page->mipLevels = mips;
+        if (!page->texture) {
+            // An external page: its size is only known from the record until its file loads.
+            page->width = width;
+            page->height = height;
+            page->textureWidth = uint16_t(width);
+            page->textureHeight = uint16_t(height);
+            page->texelWidth = width != 0 ? 1.0f / float(width) : 0.0f;
+            page->texelHeight = height != 0 ? 1.0f / float(height) : 0.0f;
+        } else if (mips != 0 && services.mark_mips) {
+            services.mark_mips(page->texture, mips);
+        }
+    }
+    remap_entries(chunk, page_ids);
+    TexturePage_CurrentLoader().PagesLoaded(page_ids.data(), int32_t(page_ids.size()));
+}
+
+void EmbeddedImage_LoadChunk(ChunkContext& chunk)
+{
+    // A version other than 1 leaves the table empty; the rest of the file still loads.
+    if (EmbeddedImage_Load(chunk.payload)) EmbeddedImage_FindFallback();
+}
+
+}  // namespace
+
+void TexturePages_RegisterReaders()
+{
+    RegisterChunkReader("TXTR", ChunkPass::Second, Texture_LoadChunk);
+    RegisterChunkReader("EMBI", ChunkPass::Second, EmbeddedImage_LoadChunk);
+}
