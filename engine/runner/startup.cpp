@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <exception>
 #include <memory>
 
 #include "engine/core/console.h"
@@ -17,7 +16,6 @@
 #include "engine/core/job_manager.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/memory_manager.h"
-#include "engine/core/message_box.h"
 #include "engine/core/timing.h"
 #include "engine/datafile/game_data.h"
 #include "engine/datafile/prepare_game.h"
