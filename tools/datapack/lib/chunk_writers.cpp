@@ -9,6 +9,7 @@
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/optn_writer.h"
+#include "tools/datapack/lib/texture_page_writer.h"
 
 namespace datapack {
 
@@ -84,6 +85,9 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"CODE", write_code},
         {"VARI", write_vari},
         {"FUNC", write_func},
+        {"TPAG", write_tpag},
+        {"TXTR", write_txtr},
+        {"EMBI", write_embi},
     };
     return table;
 }
