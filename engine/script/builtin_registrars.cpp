@@ -3,6 +3,7 @@
 #include "engine/script/builtin_registrars.h"
 
 #include "engine/core/common.h"
+#include "engine/script/maths_group.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ constexpr bool order_matches_enum()
 }
 static_assert(order_matches_enum(), "the order table follows the enum, row by row");
 
-BuiltinRegistrarFn g_installed[k_count] = {};
+// The script runtime's own registrars are installed from the start.
+static_assert(int32_t(BuiltinRegistrar::Math) == 1, "the maths group is the second row");
+BuiltinRegistrarFn g_installed[k_count] = {nullptr, Math_RegisterBuiltins};
 
 } // namespace
 
