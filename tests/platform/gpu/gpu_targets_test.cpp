@@ -1,0 +1,126 @@
+// Device calls for several targets, mip levels, reflection and input layouts, on GL and null.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/gpu/gl33/gl33_device.h"
+
+using namespace platform::gpu;
+
+namespace {
+
+std::unique_ptr<IDevice> MakeGl() {
+    std::string error;
+    return CreateGl33HeadlessDevice(&error);
+}
+
+TEST(GpuTargets, TwoColourTargetsReceiveTheirOwnOutputs) {
+    auto dev = MakeGl();
+    if (!dev) GTEST_SKIP() << "no headless GL context";
+    TextureDesc d{8, 8, TextureFormat::Rgba8, true};
+    TextureHandle a = dev->CreateTexture(d, nullptr), b = dev->CreateTexture(d, nullptr);
+    ASSERT_TRUE(a && b);
+    const TextureHandle colour[4] = {a, b, {}, {}};
+    dev->SetRenderTargets(colour, a);
+    dev->SetViewport({0, 0, 8, 8, 0, 1});
+    dev->SetScissor({0, 0, 8, 8});
+    ProgramDesc pd;
+    pd.vertex_source = "#version 330 core\nlayout(location = 0) in vec2 in_POSITION;\n"
+                       "void main() { gl_Position = vec4(in_POSITION, 0.5, 1.0); }\n";
+    pd.pixel_source = "#version 330 core\nlayout(location = 0) out vec4 o0;\nlayout(location = 1) out vec4 o1;\n"
+                      "void main() { o0 = vec4(1, 0, 0, 1); o1 = vec4(0, 0, 1, 1); }\n";
+    std::string error;
+    ProgramHandle p = dev->CreateProgram(pd, &error);
+    ASSERT_TRUE(p) << error;
+    ProgramReflection r;
+    ASSERT_TRUE(dev->ReflectProgram(p, &r));
+    ASSERT_EQ(r.attributes.size(), 1u);
+    EXPECT_EQ(r.attributes[0].name, "in_POSITION");
+    EXPECT_EQ(r.attributes[0].location, 0);
+    const float quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    BufferHandle vb = dev->CreateBuffer(BufferKind::Vertex, sizeof quad, quad);
+    const LayoutElement e{0, AttributeType::Float, 2, 0};
+    InputLayoutHandle layout = dev->CreateInputLayout(&e, 1, 8);
+    ASSERT_TRUE(layout);
+    dev->BindVertexBuffer(vb);
+    dev->BindInputLayout(layout);
+    dev->BindProgram(p);
+    dev->BindRasterizerState(dev->CreateRasterizerState(RasterizerDesc{}));
+    dev->BindDepthStencilState(dev->CreateDepthStencilState(DepthStencilDesc{}), 0);
+    const float factor[4] = {};
+    dev->BindBlendState(dev->CreateBlendState(BlendDesc{}), factor, ~0u);
+    dev->Draw(Primitive::TriangleStrip, 0, 4);
+    uint8_t pa[4], pb[4];
+    ASSERT_TRUE(dev->ReadTexture(a, 3, 3, 1, 1, pa));
+    ASSERT_TRUE(dev->ReadTexture(b, 3, 3, 1, 1, pb));
+    EXPECT_EQ(pa[0], 255);
+    EXPECT_EQ(pa[2], 0);
+    EXPECT_EQ(pb[0], 0);
+    EXPECT_EQ(pb[2], 255);
+}
+
+TEST(GpuTargets, ReflectionSeesBlocksLooseUniformsAndSamplers) {
+    auto dev = MakeGl();
+    if (!dev) GTEST_SKIP() << "no headless GL context";
+    ProgramDesc pd;
+    pd.vertex_source = "#version 330 core\nin vec3 in_POSITION;\nin vec4 in_COLOR1;\nuniform mat4 u_m;\n"
+                       "out vec4 c;\nvoid main() { gl_Position = u_m * vec4(in_POSITION, 1.0); c = in_COLOR1; }\n";
+    pd.pixel_source = "#version 330 core\nlayout(std140) uniform Block { float a; vec4 b; };\nuniform float u_f[2];\n"
+                      "uniform sampler2D s_main;\nuniform sampler2D tex3;\nin vec4 c;\nout vec4 o;\n"
+                      "void main() { o = c * a + b + u_f[1] + texture(s_main, vec2(0)) + texture(tex3, vec2(0)); }\n";
+    std::string error;
+    ProgramHandle p = dev->CreateProgram(pd, &error);
+    ASSERT_TRUE(p) << error;
+    ProgramReflection r;
+    ASSERT_TRUE(dev->ReflectProgram(p, &r));
+    ASSERT_EQ(r.blocks.size(), 1u);
+    EXPECT_EQ(r.blocks[0].name, "Block");
+    EXPECT_EQ(r.blocks[0].size, 32);
+    EXPECT_GE(r.blocks[0].slot, 8);
+    bool saw_b = false, saw_m = false, saw_f = false;
+    for (const ProgramReflection::Variable& v : r.variables) {
+        if (v.name == "b") {
+            saw_b = true;
+            EXPECT_EQ(v.block, 0);
+            EXPECT_EQ(v.offset, 16);
+        } else if (v.name == "u_m") {
+            saw_m = true;
+            EXPECT_EQ(v.block, -1);
+            EXPECT_EQ(v.kind, 5);
+            EXPECT_EQ(v.size, 64);
+        } else if (v.name == "u_f") {
+            saw_f = true;
+            EXPECT_EQ(v.array_elements, 2);
+            EXPECT_EQ(v.size, 20);  // one register, then the last element's 4 bytes
+        }
+    }
+    EXPECT_TRUE(saw_b && saw_m && saw_f);
+    EXPECT_EQ(r.globals_size, 64 + 32);
+    ASSERT_EQ(r.samplers.size(), 2u);
+    for (const ProgramReflection::Sampler& s : r.samplers) EXPECT_EQ(s.unit, s.name == "tex3" ? 3 : 0);
+}
+
+TEST(GpuTargets, NullDeviceKeepsEveryMipLevel) {
+    auto dev = CreateNullDevice();
+    TextureDesc d;
+    d.width = 4;
+    d.height = 2;
+    d.mip_levels = 3;
+    TextureHandle t = dev->CreateTexture(d, nullptr);
+    ASSERT_TRUE(t);
+    const uint32_t level1[2] = {0x11223344u, 0x55667788u};
+    dev->WriteTextureLevel(t, 1, 0, 0, 2, 1, level1);
+    uint32_t back[2] = {};
+    ASSERT_TRUE(dev->ReadTextureLevel(t, 1, back));
+    EXPECT_EQ(std::memcmp(back, level1, sizeof back), 0);
+    EXPECT_FALSE(dev->ReadTextureLevel(t, 3, back));
+    // Compressed formats hold whole blocks and cannot be targets.
+    TextureDesc bc{8, 8, TextureFormat::Bc1};
+    EXPECT_TRUE(dev->CreateTexture(bc, nullptr));
+    bc.render_target = true;
+    EXPECT_FALSE(dev->CreateTexture(bc, nullptr));
+    EXPECT_EQ(TextureLevelBytes(TextureFormat::Bc1, 8, 8), 32u);
+    EXPECT_EQ(TextureLevelBytes(TextureFormat::Bc7, 5, 5), 64u);
+}
+
+}  // namespace
