@@ -82,8 +82,11 @@ void Graphics_UpdateViewExtents(const Matrix& view, const Matrix& projection) {
 }
 
 bool Matrix_Inverse(Matrix* out) {
-    const float* m = out->m;
-    float inv[16];
+    // Cofactors in double: camera matrices mix large translations with small scales, and
+    // single precision loses visible accuracy in their products.
+    double m[16];
+    for (int i = 0; i < 16; ++i) m[i] = out->m[i];
+    double inv[16];
     inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
              m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
     inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
@@ -116,9 +119,9 @@ bool Matrix_Inverse(Matrix* out) {
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
     inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
               m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-    const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-    if (det == 0.0f) return false;
-    for (int i = 0; i < 16; ++i) out->m[i] = inv[i] / det;
+    const double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (det == 0.0) return false;
+    for (int i = 0; i < 16; ++i) out->m[i] = float(inv[i] / det);
     return true;
 }
 
