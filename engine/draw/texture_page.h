@@ -115,3 +115,7 @@ void EmbeddedImage_Clear();
 // ---- Data-file readers ----
 // Registers the "TXTR" and "EMBI" readers of the second pass.
 void TexturePages_RegisterReaders();
+
+// Start-up: pages make their textures with the graphics library's texture objects, which get
+// this area's PNG and QOI-style decoders.
+void TexturePage_UseDeviceTextures();
