@@ -1,0 +1,186 @@
+// The SDL window system on a real display (for example under xvfb-run); skips where there is none.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/gpu/gl33/gl33_device.h"
+#include "platform/window/sdl/sdl_window.h"
+
+using namespace platform::window;
+
+namespace {
+
+class SdlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+        std::string error;
+        system = CreateSdlWindowSystem(&error);
+        if (!system) GTEST_SKIP() << error;
+        WindowDesc desc;
+        desc.title = "kilnary window test";
+        desc.client = {40, 30, 320, 240};
+        desc.style = {true, true, false};
+        desc.graphics = false;
+        desc.visible = true;
+        window = system->CreateWindow(desc, &error);
+        ASSERT_TRUE(window) << error;
+        drain(200);  // the mapping, focus and exposure the desktop reports first
+    }
+    void TearDown() override {
+        window.reset();
+        system.reset();
+    }
+    // Every message that arrives within ms milliseconds.
+    std::vector<Message> drain(Uint32 ms) {
+        std::vector<Message> out;
+        const Uint32 end = SDL_GetTicks() + ms;
+        do {
+            Message m;
+            while (system->PollMessage(&m)) out.push_back(m);
+            SDL_Delay(5);
+        } while (SDL_GetTicks() < end);
+        return out;
+    }
+    static SDL_Event key_event(Uint32 type, SDL_Scancode sc, Uint16 mod, SDL_Keycode sym = SDLK_UNKNOWN) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        return e;
+    }
+    static std::vector<Message> of_kind(const std::vector<Message>& all, MessageKind kind) {
+        std::vector<Message> out;
+        for (const Message& m : all)
+            if (m.kind == kind) out.push_back(m);
+        return out;
+    }
+
+    std::unique_ptr<IWindowSystem> system;
+    std::unique_ptr<IWindow> window;
+};
+
+TEST_F(SdlWindowTest, WindowCarriesCaptionSizeAndANativeHandle) {
+    EXPECT_STREQ(system->Name(), "sdl");
+    EXPECT_NE(window->NativeHandle(), nullptr);
+    EXPECT_EQ(window->Caption(), "kilnary window test");
+    window->SetCaption("caf\xC3\xA9");
+    EXPECT_EQ(window->Caption(), "caf\xC3\xA9");
+    const Rect r = window->ClientRect();
+    EXPECT_EQ(r.width, 320);
+    EXPECT_EQ(r.height, 240);
+    EXPECT_TRUE(window->Visible());
+    ASSERT_FALSE(system->Displays().empty());
+    EXPECT_GT(system->Displays()[0].bounds.width, 0);
+    window->SetCursorShape(CursorShape::Hand);
+    EXPECT_EQ(window->Cursor(), CursorShape::Hand);
+    window->SetCursorShape(CursorShape::None);
+    EXPECT_EQ(window->Cursor(), CursorShape::None);
+}
+
+TEST_F(SdlWindowTest, KeyEventsBecomeVirtualKeysWithTheirControlCharacters) {
+    SDL_Event rctrl = key_event(SDL_KEYDOWN, SDL_SCANCODE_RCTRL, KMOD_RCTRL);
+    SDL_Event back = key_event(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, KMOD_NONE);
+    SDL_Event kp = key_event(SDL_KEYUP, SDL_SCANCODE_KP_7, KMOD_NONE);  // Num Lock off: Home
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "\xC3\xA9\xE2\x82\xAC");
+    for (SDL_Event* e : {&rctrl, &back, &kp, &text}) ASSERT_EQ(SDL_PushEvent(e), 1) << SDL_GetError();
+    const std::vector<Message> all = drain(50);
+    const std::vector<Message> downs = of_kind(all, MessageKind::KeyDown);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].key, 0x11);
+    EXPECT_EQ(downs[0].specific_key, 0xA3);
+    EXPECT_TRUE(downs[0].extended);
+    EXPECT_EQ(downs[0].modifiers, k_mod_control);
+    EXPECT_EQ(downs[1].key, 0x08);
+    const std::vector<Message> ups = of_kind(all, MessageKind::KeyUp);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].key, 0x24);
+    EXPECT_FALSE(ups[0].extended);
+    const std::vector<Message> chars = of_kind(all, MessageKind::Text);
+    ASSERT_EQ(chars.size(), 3u);
+    EXPECT_EQ(chars[0].character, 8u);   // made for the backspace key
+    EXPECT_EQ(chars[1].character, 0xE9u);
+    EXPECT_EQ(chars[2].character, 0x20ACu);
+    EXPECT_STREQ(chars[2].text, "\xE2\x82\xAC");
+}
+
+TEST_F(SdlWindowTest, MouseWheelAndCloseEvents) {
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_RIGHT;
+    down.button.x = 11;
+    down.button.y = 22;
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    for (SDL_Event* e : {&down, &wheel, &close}) ASSERT_EQ(SDL_PushEvent(e), 1);
+    const std::vector<Message> all = drain(50);
+    const std::vector<Message> buttons = of_kind(all, MessageKind::MouseButtonDown);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].button, 2);  // SDL's right button is the engine's button 2
+    EXPECT_EQ(buttons[0].x, 11);
+    const std::vector<Message> wheels = of_kind(all, MessageKind::MouseWheel);
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(wheels[0].wheel, -2 * k_wheel_notch);
+    EXPECT_EQ(of_kind(all, MessageKind::CloseRequested).size(), 1u);
+}
+
+TEST_F(SdlWindowTest, ResizingFromTheEngineIsNotTakenForADrag) {
+    Rect r = window->ClientRect();
+    r.width = 400;
+    r.height = 300;
+    window->SetClientRect(r);
+    const std::vector<Message> all = drain(400);
+    const std::vector<Message> sizes = of_kind(all, MessageKind::Resized);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back().width, 400);
+    EXPECT_EQ(sizes.back().height, 300);
+    EXPECT_TRUE(of_kind(all, MessageKind::SizingStarted).empty());
+    EXPECT_EQ(window->ClientRect().width, 400);
+}
+
+}  // namespace
+
+namespace {
+
+// The window made for graphics is the one the OpenGL device renders into and presents to.
+TEST(SdlWindowGraphics, OpenGlDeviceRendersIntoTheWindow) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+    std::string error;
+    std::unique_ptr<IWindowSystem> system = CreateSdlWindowSystem(&error);
+    if (!system) GTEST_SKIP() << error;
+    platform::gpu::Gl33_PrepareWindowAttributes();
+    WindowDesc desc;
+    desc.client = {0, 0, 200, 150};
+    desc.graphics = true;
+    std::unique_ptr<IWindow> window = system->CreateWindow(desc, &error);
+    if (!window) GTEST_SKIP() << "no OpenGL window: " << error;
+    {
+        std::unique_ptr<platform::gpu::IDevice> device =
+            platform::gpu::CreateGl33WindowDevice(window->NativeHandle(), &error);
+        ASSERT_TRUE(device) << error;
+        int w = 0, h = 0;
+        device->SwapChainSize(&w, &h);
+        EXPECT_EQ(w, 200);
+        EXPECT_EQ(h, 150);
+        window->Show();
+        platform::gpu::TextureHandle frame =
+            device->CreateTexture({200, 150, platform::gpu::TextureFormat::Rgba8, true}, nullptr);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(device->Present(frame, 0), platform::gpu::Result::Ok);
+        device->Release(frame);
+    }
+    window.reset();
+}
+
+}  // namespace
