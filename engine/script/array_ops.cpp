@@ -93,7 +93,7 @@ ArrayWalk ArrayWalk_Make(int32_t length, double offset, double count)
     walk.count = n > 0 ? int32_t(n) : 0;
     // A backward walk from just past the end begins at the last element instead.
     if (walk.step < 0 && walk.start == int32_t(L) && walk.count > 0) {
-        walk.start -= 1;
+        if (walk.start > 0) walk.start -= 1;
         walk.count -= 1;
     }
     return walk;
