@@ -112,6 +112,7 @@ protected:
         ScriptTest::TearDown();
     }
 
+public:
     // Calls a registered built-in by name through the registry's call path.
     Val Call(const char* name, std::vector<Val> args = {})
     {
@@ -123,6 +124,7 @@ protected:
         Builtin_Call(self_, self_, result.v, int(pointers.size()), index, pointers.data());
         return result;
     }
+    std::string CallText(const char* name, std::vector<Val> args = {}) { return Call(name, std::move(args)).Text(); }
 
     static std::vector<std::string>& Errors() { return scripttest::Errors(); }
     std::string LastError() const { return scripttest::Errors().empty() ? "" : scripttest::Errors().back(); }
