@@ -1,0 +1,172 @@
+// Code entries and their table: construction from the compiled-function table, the global
+// list of entries, and execution in the entry's calling form.
+#include "engine/script/code_entries.h"
+
+#include <cstring>
+
+#include "engine/core/errors.h"
+#include "engine/core/errors_display.h"
+#include "engine/core/memory_manager.h"
+#include "engine/script/compiled_function.h"
+
+namespace {
+
+struct CodeTable {
+    CCode** entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
+CodeTable g_table;
+CodeFunctionSource g_source{};
+CCode* g_list = nullptr;
+int32_t g_list_count = 0;
+bool g_compiled_mode = true;
+bool g_execution_enabled = true;
+
+constexpr uint32_t k_top_bit = 0x80000000u;
+
+void grow_table()
+{
+    int32_t capacity = g_table.capacity;
+    int32_t grown = capacity == 0 ? (g_source.script_count ? g_source.script_count() : 0) : (capacity * 3 + 1) / 2;
+    // A table must make room for at least the entry being added.
+    if (grown <= capacity) grown = capacity + 1;
+    g_table.entries = static_cast<CCode**>(ReallocMemory(g_table.entries, size_t(grown) * sizeof(CCode*)));
+    g_table.capacity = grown;
+}
+
+} // namespace
+
+CodeCallForm Code_CallFormOf(const char* name)
+{
+    if (name == nullptr) return CodeCallForm::Event;
+    if (std::strncmp(name, "knl_Script", 10) == 0 || std::strncmp(name, "knl_GlobalScript", 16) == 0)
+        return CodeCallForm::Script;
+    return CodeCallForm::Event;
+}
+
+CCode::CCode(int32_t number, int32_t kind)
+{
+    value_init_unset(&m_constant);
+    m_constant.flags = 0;
+    m_number = int32_t(uint32_t(number) & ~k_top_bit);
+    m_kind = kind + 1;
+    if (uint32_t(number) & k_top_bit) m_flags |= k_top_bit;
+    if (g_compiled_mode && g_source.row != nullptr) {
+        const char* name = nullptr;
+        CodeFunction function = nullptr;
+        if (g_source.row(m_number, &name, &function)) {
+            m_function = function;
+            BindName(name);
+        }
+    }
+    if (number >= 0) Link();
+}
+
+CCode::CCode(const char* name, CodeFunction function, int32_t kind)
+{
+    value_init_unset(&m_constant);
+    m_constant.flags = 0;
+    m_kind = kind + 1;
+    m_function = function;
+    BindName(name);
+}
+
+CCode::~CCode()
+{
+    if (m_linked) {
+        if (m_prev) m_prev->m_next = m_next;
+        else g_list = m_next;
+        if (m_next) m_next->m_prev = m_prev;
+        --g_list_count;
+    }
+    delete[] m_bytecode;
+    free_value(&m_constant);
+}
+
+void CCode::BindName(const char* name)
+{
+    m_name = name;
+    m_form = Code_CallFormOf(name);
+}
+
+void CCode::Link()
+{
+    m_next = g_list;
+    if (g_list) g_list->m_prev = this;
+    g_list = this;
+    m_linked = true;
+    ++g_list_count;
+}
+
+void CCode::SetConstant(const RValue& value) { assign_value(&m_constant, &value); }
+
+void CodeTable_SetFunctionSource(const CodeFunctionSource& source) { g_source = source; }
+
+int32_t CodeTable_Add(int32_t number, int32_t kind)
+{
+    if (g_table.count >= g_table.capacity) grow_table();
+    int32_t position = g_table.count++;
+    g_table.entries[position] = g_compiled_mode && number != -1 ? new CCode(number, kind) : nullptr;
+    return position;
+}
+
+CCode* CodeTable_Get(int32_t position)
+{
+    if (position < 0 || position >= g_table.count) return nullptr;
+    return g_table.entries[position];
+}
+
+int32_t CodeTable_Count() { return g_table.count; }
+int32_t CodeTable_Capacity() { return g_table.capacity; }
+
+void CodeTable_Free()
+{
+    for (int32_t i = 0; i < g_table.count; ++i) delete g_table.entries[i];
+    FreeMemory(g_table.entries);
+    g_table = CodeTable{};
+}
+
+CCode* Code_ListHead() { return g_list; }
+int32_t Code_ListCount() { return g_list_count; }
+
+void Code_SetCompiledMode(bool on) { g_compiled_mode = on; }
+bool Code_CompiledMode() { return g_compiled_mode; }
+void Code_SetExecutionEnabled(bool on) { g_execution_enabled = on; }
+bool Code_ExecutionEnabled() { return g_execution_enabled; }
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc)
+{
+    (void)argc;
+    if (!g_execution_enabled) return true;
+    Error_ClearSuppressed();
+    if (code == nullptr) return true;
+    if (code->m_kind == 1 || code->m_kind == 2) {
+        // Entries carry no bytecode in this program, so the interpreter path never runs.
+        if (code->m_function == nullptr) return true;
+        if (code->m_form == CodeCallForm::Script) {
+            reinterpret_cast<KnlScriptFn>(code->m_function)(self, other, *result, 0, nullptr);
+        } else {
+            reinterpret_cast<KnlEventFn>(code->m_function)(self, other);
+        }
+    } else if (code->m_kind == 3) {
+        assign_value(result, &code->m_constant);
+    }
+    return true;
+}
+
+bool Code_ExecuteOrReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc)
+{
+    if (Code_Execute(self, other, code, result, argc)) return true;
+    RaiseErrorText(Error_LastText());
+    Error_ClearSuppressed();
+    return false;
+}
+
+bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc)
+{
+    if (Code_Execute(self, other, code, result, argc)) return true;
+    RValue_AssignString(result, "ERROR");
+    return false;
+}

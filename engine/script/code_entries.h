@@ -1,0 +1,94 @@
+// Code entries: the records that stand for scripts, object events and global-script
+// initialisers, the table that addresses them by position, and their execution. Every entry
+// of this program is compiled; an entry's calling form follows from its name.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/rvalue.h"
+
+class CInstance;
+class QJObjectBase;
+
+// An untyped compiled function as the compiled-function table stores it.
+using CodeFunction = void (*)();
+
+// How an entry's compiled function is called.
+enum class CodeCallForm : int32_t {
+    Event = 0,   // (self, other): object events and other code
+    Script = 1,  // (self, other, result, argc, args): names starting "knl_Script" or "knl_GlobalScript"
+};
+
+class CCode {
+public:
+    // An entry for row number of the compiled-function table (top bit: a flag kept apart);
+    // kind is the creator's kind number, stored + 1. Entries with a non-negative number join
+    // the global list of code entries.
+    CCode(int32_t number, int32_t kind);
+    // An entry for a function given directly (loaders and tests), with its name.
+    CCode(const char* name, CodeFunction function, int32_t kind);
+    ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+
+    // Kind 3 entries return this value instead of running code.
+    void SetConstant(const RValue& value);
+
+    int32_t m_kind = 1;  // 1 and 2 run code, 3 returns the constant
+    const char* m_name = nullptr;
+    int32_t m_number = -1;
+    uint32_t m_flags = 0;  // bit 31: the number's top bit
+    CodeFunction m_function = nullptr;
+    CodeCallForm m_form = CodeCallForm::Event;
+    RValue m_constant;  // unset until SetConstant
+    QJObjectBase* m_statics = nullptr;
+    uint8_t* m_bytecode = nullptr;  // always null here: every entry is compiled
+    CCode* m_next = nullptr;
+    CCode* m_prev = nullptr;
+    bool m_linked = false;
+
+private:
+    void Link();
+    void BindName(const char* name);
+};
+
+// The calling form a name implies.
+CodeCallForm Code_CallFormOf(const char* name);
+
+// Where entries find their rows: the compiled-function table of the running game.
+struct CodeFunctionSource {
+    // Row number's name and function; false for a row that does not exist.
+    bool (*row)(int32_t number, const char** name, CodeFunction* function);
+    // The number of scripts of the compiled game (the table's first capacity).
+    int32_t (*script_count)();
+};
+void CodeTable_SetFunctionSource(const CodeFunctionSource& source);
+
+// Adds an entry for code number with kind (a null entry when compiled mode is off or number
+// is -1) and answers its position.
+int32_t CodeTable_Add(int32_t number, int32_t kind);
+// The entry at position, or null at or beyond the count.
+CCode* CodeTable_Get(int32_t position);
+int32_t CodeTable_Count();
+int32_t CodeTable_Capacity();
+// Deletes every entry and empties the table.
+void CodeTable_Free();
+
+// The global list of code entries (newest first) and its length.
+CCode* Code_ListHead();
+int32_t Code_ListCount();
+
+// The compiled-mode switch (on for the whole run) and the code-execution switch ("-oldexec"
+// turns it off, after which running an entry does nothing).
+void Code_SetCompiledMode(bool on);
+bool Code_CompiledMode();
+void Code_SetExecutionEnabled(bool on);
+bool Code_ExecutionEnabled();
+
+// Runs an entry: clears the error-suppressed flag, calls its function in its form (scripts
+// with no arguments), or copies a kind-3 entry's constant into result. Always true.
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
+// Code_Execute, raising the last error text (and clearing the suppressed flag) on failure.
+bool Code_ExecuteOrReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
+// Code_Execute, with the string "ERROR" as the result on failure.
+bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);

@@ -1,0 +1,197 @@
+// Event dispatch: PerformEvent and its variants. The nesting depth and the error context are
+// restored on every way out of an event, a script exception included, so that a caught
+// exception leaves neither a deeper count nor a stale context behind.
+#include "engine/script/dispatch.h"
+
+#include <vector>
+
+#include "engine/core/errors.h"
+#include "engine/core/errors_display.h"
+#include "engine/core/exception.h"
+#include "engine/core/instance.h"
+#include "engine/core/rvalue.h"
+#include "engine/script/code_entries.h"
+#include "engine/script/dispatch_objects.h"
+#include "engine/script/instance_world.h"
+#include "engine/script/script_table.h"
+#include "engine/script/variable_access.h"
+
+int32_t PendingRoom = k_PendingRoomNone;
+
+namespace {
+
+int32_t g_depth = 0;
+EventDispatchHooks g_hooks{};
+
+// Puts the error context back however the code it describes ends.
+class ContextScope {
+public:
+    ContextScope(int32_t kind, int32_t object, int32_t subtype) : m_saved(Error_Context())
+    {
+        ErrorContext& context = Error_Context();
+        context.kind = kind;
+        context.object = object;
+        context.subtype = subtype;
+    }
+    ~ContextScope() { Error_Context() = m_saved; }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+private:
+    ErrorContext m_saved;
+};
+
+class DepthScope {
+public:
+    DepthScope() { ++g_depth; }
+    ~DepthScope() { --g_depth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+};
+
+bool room_is_current()
+{
+    IInstanceWorld* world = Variable_InstanceWorld();
+    return world != nullptr && world->has_current_room();
+}
+
+bool room_is_persistent() { return g_hooks.room_is_persistent != nullptr && g_hooks.room_is_persistent(); }
+
+// Events that may still run while a room change is pending.
+bool runs_during_room_change(int32_t type)
+{
+    return type == k_EventCreate || type == k_EventDestroy || type == k_EventAlarm || type == k_EventOther ||
+           type == k_EventPreCreate;
+}
+
+void run_event(CInstance* self, CInstance* other, int32_t object_index, int32_t type, int32_t subtype)
+{
+    CObjectDef* object = Object_FindByIndex(object_index);
+    if (object == nullptr) return;
+    CEvent* event = object->GetEvent(type, subtype);
+    if (event == nullptr) return;
+    DepthScope depth;
+    if (g_depth > k_EventNestingLimit) {
+        RaiseError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        return;
+    }
+    ContextScope context(type, event->m_object_index, subtype);
+    if (event->m_code != nullptr) event->Execute(self, other);
+}
+
+// The instances PerformEventAll walks, taken before any event runs. Nested passes stack their
+// lists on the same buffer, so a warmed-up pass allocates nothing.
+std::vector<CInstance*>& pass_buffer()
+{
+    static std::vector<CInstance*> buffer;
+    return buffer;
+}
+
+bool take_instance(CInstance* inst, void*)
+{
+    pass_buffer().push_back(inst);
+    return true;
+}
+
+class PassScope {
+public:
+    PassScope() : m_first(pass_buffer().size()) {}
+    ~PassScope() { pass_buffer().resize(m_first); }
+    size_t first() const { return m_first; }
+
+private:
+    size_t m_first;
+};
+
+} // namespace
+
+void CEvent::Execute(CInstance* self, CInstance* other) const
+{
+    if (m_code == nullptr) return;
+    RValue result;
+    value_from_undefined(&result);
+    result.flags = 0;
+    struct Release {
+        RValue* v;
+        ~Release() { free_value(v); }
+    } release{&result};
+    Code_Execute(self, other, m_code, &result, 0);
+}
+
+int32_t Event_NestingDepth() { return g_depth; }
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t object_index, int32_t type, int32_t subtype)
+{
+    // A struct has none of an instance's fields, so nothing below may look at it as one.
+    if (self == nullptr || self->Kind() != ObjectKind::Instance) {
+        RaiseError("Attempt to dispatch event on non-instance object");
+        return;
+    }
+    if (!room_is_current()) return;
+    if (type == k_EventCleanUp) {
+        if (Error_Suppressed()) return;
+    } else if (PendingRoom != k_PendingRoomNone) {
+        bool persistent = (self->m_inst_flags & k_InstPersistent) != 0 || room_is_persistent();
+        if (!persistent || !runs_during_room_change(type)) return;
+    }
+    run_event(self, other, object_index, type, subtype);
+}
+
+void TryPerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t subtype)
+{
+    if (self == nullptr) return;
+    try {
+        PerformEvent(self, other, self->m_object_index, type, subtype);
+    } catch (const QJKNLException& e) {
+        HandleUncaughtException(e.Value());
+    }
+}
+
+void PerformEventAll(int32_t type, int32_t subtype)
+{
+    if (PendingRoom != k_PendingRoomNone) return;
+    IInstanceWorld* world = Variable_InstanceWorld();
+    if (world == nullptr) return;
+    PassScope pass;
+    world->visit_room(take_instance, nullptr);
+    for (size_t i = pass.first(); i < pass_buffer().size(); ++i) {
+        CInstance* inst = pass_buffer()[i];
+        if (!Instance_IsActive(inst)) continue;
+        PerformEvent(inst, inst, inst->m_object_index, type, subtype);
+    }
+}
+
+void PerformEventUnfiltered(CInstance* self, CInstance* other, int32_t object_index, int32_t type, int32_t subtype)
+{
+    run_event(self, other, object_index, type, subtype);
+}
+
+void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment)
+{
+    if (PendingRoom != k_PendingRoomNone) return;
+    uintptr_t entry = 0;
+    int32_t step = 0;
+    if (g_hooks.timeline_moment == nullptr || !g_hooks.timeline_moment(timeline, moment, &entry, &step)) return;
+    if (entry == 0) return;
+    ContextScope context(k_ErrorContextTimeline, timeline, step);
+    if (entry & 1) {
+        RValue result;
+        value_from_undefined(&result);
+        result.flags = 0;
+        struct Release {
+            RValue* v;
+            ~Release() { free_value(v); }
+        } release{&result};
+        Script_Perform(int32_t(entry >> 1), self, other, 0, &result, nullptr);
+    } else {
+        reinterpret_cast<const CEvent*>(entry)->Execute(self, other);
+    }
+}
+
+void EventDispatch_SetHooks(const EventDispatchHooks& hooks) { g_hooks = hooks; }
+
+void EventDispatch_Reset()
+{
+    g_depth = 0;
+    PendingRoom = k_PendingRoomNone;
+}

@@ -1,0 +1,60 @@
+// Event dispatch: the one door through which the engine runs an object's event for an
+// instance, with the nesting limit, the error context kept current and the gate that holds
+// events back while a room change is pending; its variants for every instance of the room,
+// for the top level (script exceptions handled as uncaught), for async delivery, and for one
+// timeline moment.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class QJObjectBase;
+
+// The one value through which any code asks for a room change; acted on at the end of a tick.
+extern int32_t PendingRoom;
+constexpr int32_t k_PendingRoomNone = -1;
+constexpr int32_t k_PendingRoomEndGame = -100;
+constexpr int32_t k_PendingRoomRestart = -200;
+constexpr int32_t k_PendingRoomLoadGame = -300;
+constexpr int32_t k_PendingRoomEndNow = -400;
+
+// Event types the gates name.
+constexpr int32_t k_EventCreate = 0;
+constexpr int32_t k_EventDestroy = 1;
+constexpr int32_t k_EventAlarm = 2;
+constexpr int32_t k_EventStep = 3;
+constexpr int32_t k_EventOther = 7;
+constexpr int32_t k_EventCleanUp = 12;
+constexpr int32_t k_EventPreCreate = 14;
+
+// The deepest nesting of events in progress; the next one is refused.
+constexpr int32_t k_EventNestingLimit = 32;
+int32_t Event_NestingDepth();
+
+// Runs event (type, subtype) of the object with that index for self (normally self's own
+// object; event_inherited passes a parent).
+void PerformEvent(CInstance* self, CInstance* other, int32_t object_index, int32_t type, int32_t subtype);
+// PerformEvent with self's own object, any script exception handed to the uncaught handler;
+// nothing for a null self.
+void TryPerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t subtype);
+// The event for every active instance of the current room, in list order, as self and
+// other; nothing while a room change is pending. Instances are taken before the events run,
+// so an event may destroy its own instance or others (those are skipped once flagged).
+void PerformEventAll(int32_t type, int32_t subtype);
+// Look-up, nesting guard, context and run, without the instance and room gates (async).
+void PerformEventUnfiltered(CInstance* self, CInstance* other, int32_t object_index, int32_t type,
+                            int32_t subtype);
+// Runs one moment of a timeline for an instance.
+void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
+
+// What dispatch asks of the room and timeline subsystems; unset members answer "not
+// persistent" and "no such timeline".
+struct EventDispatchHooks {
+    bool (*room_is_persistent)();
+    // The entry and time step of a timeline's moment; false when the timeline does not exist
+    // or the moment has no entry. An entry is a CEvent pointer, or 2 x script index + 1.
+    bool (*timeline_moment)(int32_t timeline, int32_t moment, uintptr_t* entry, int32_t* step);
+};
+void EventDispatch_SetHooks(const EventDispatchHooks& hooks);
+// Forgets the nesting depth and the pending room (a new pass of the restart loop, tests).
+void EventDispatch_Reset();
