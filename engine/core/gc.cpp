@@ -99,6 +99,38 @@ void SlotRange_Include(GCGeneration* gen, int32_t slot) {
     gen->max_slot = std::max(gen->max_slot, slot);
 }
 
+namespace {
+GCClockFn g_clock = nullptr;
+}  // namespace
+
+void GC_SetClock(GCClockFn clock) { g_clock = clock; }
+int64_t GC_Now() { return g_clock != nullptr ? g_clock() : Timing_NowMicros(); }
+uint64_t GC_WorkUnits() { return GCI().work_units; }
+
+bool GCBudget::Spent() {
+    if (force) return false;
+    GCInternals& in = GCI();
+    if (in.work_units < next_check) return false;
+    next_check = in.work_units + k_GCCheckUnits;
+    return GC_Now() > deadline;
+}
+
+bool GC_Freeing() {
+    GCPhase p = GC().phase;
+    return p == GCPhase::Sweep || p == GCPhase::Promote;
+}
+
+int32_t GC_EffectiveGeneration(const QJObjectBase* obj) {
+    const GCState& gc = GC();
+    const GCInternals& in = GCI();
+    int32_t g = obj->m_generation;
+    if (gc.phase == GCPhase::Promote && in.compacting && g < gc.collecting - 1 && obj->m_table_slot >= in.walk &&
+        obj->m_table_slot <= in.compact_last) {
+        return g + 1;
+    }
+    return g;
+}
+
 bool GC_InRange(int32_t slot) {
     const GCState& gc = GC();
     return slot >= gc.range_start && slot < gc.range_end;
@@ -115,16 +147,11 @@ void GC_ClearRange() {
 void GC_QueueForScan(QJObjectBase* obj, bool force) {
     if (obj == nullptr) return;
     GCState& gc = GC();
+    ++GCI().work_units;
     if ((obj->m_flags & k_ObjQueued) != 0 || obj->m_mark_epoch == gc.epoch) return;
     if (!force && obj->m_generation > gc.max_gen_marked) return;
     obj->m_flags |= k_ObjQueued;
-    GCInternals& in = GCI();
-    if (in.gray_count == in.gray_capacity) {
-        int32_t capacity = in.gray_capacity > 0 ? in.gray_capacity * 2 : 1;
-        in.gray = static_cast<GrayEntry*>(KNL_REALLOC(in.gray, static_cast<uint64_t>(capacity) * sizeof(GrayEntry)));
-        in.gray_capacity = capacity;
-    }
-    in.gray[in.gray_count++] = GrayEntry{obj, force};
+    Gray_Push(obj, force);
 }
 
 void GC_QueueValue(const RValue* value, QJObjectBase* holder) {
@@ -141,24 +168,28 @@ void GC_QueueValue(const RValue* value, QJObjectBase* holder) {
     }
 }
 
-void GC_ForgetObject(QJObjectBase* obj) {
+namespace {
+// Takes the object out of every remembered set, the one being merged included. An object
+// leaving the merge set mid-merge would shift the entries after it, so the merge ends first.
+void forget_remembered(QJObjectBase* obj) {
     GCState& gc = GC();
-    int32_t top = std::min(obj->m_generation, k_GCGenerations - 1);
-    for (int32_t g = 0; g <= top; ++g) PointerSet_Remove(&gc.gens[g].remembered, obj);
+    GCInternals& in = GCI();
+    if (in.merging && in.merge.Contains(obj)) GC_FinishMerge();
+    for (auto& g : gc.gens) PointerSet_Remove(&g.remembered, obj);
 }
+}  // namespace
+
+void GC_ForgetObject(QJObjectBase* obj) { forget_remembered(obj); }
 
 void GC_ObjectDestroyed(QJObjectBase* obj) {
     if (obj->m_table_slot < 0 && (obj->m_flags & (k_ObjQueued | k_ObjRemembered)) == 0) return;
     GCState& gc = GC();
     if ((obj->m_flags & k_ObjQueued) != 0) {
-        GCInternals& in = GCI();
-        for (int32_t i = in.read_position; i < in.gray_count; ++i) {
-            if (in.gray[i].obj == obj) in.gray[i].obj = nullptr;
-        }
+        Gray_Forget(obj);
         obj->m_flags &= ~k_ObjQueued;
     }
     if ((obj->m_flags & k_ObjRemembered) != 0) {
-        for (auto& g : gc.gens) PointerSet_Remove(&g.remembered, obj);
+        forget_remembered(obj);
         obj->m_flags &= ~k_ObjRemembered;
     }
     for (auto& g : gc.gens) {
@@ -212,6 +243,17 @@ int32_t choose_next_generation(int32_t G) {
 }
 }  // namespace
 
+namespace {
+// The bookkeeping of a step that completed a collection of G: the generation the next one
+// covers, and the frame counter.
+void collection_completed(int32_t G) {
+    GCState& gc = GC();
+    gc.last_collected = G;
+    if (G < k_GCGenerations) gc.next_generation = choose_next_generation(G);
+    ++gc.frame_counter;
+}
+}  // namespace
+
 void GC_Collect(int32_t gen) {
     GCState& gc = GC();
     gc.collected_this_frame = false;
@@ -219,6 +261,13 @@ void GC_Collect(int32_t gen) {
     if (!gc.enabled && !gc.requested) return;
     bool start = gc.requested || gen >= 0;
     bool force = start;
+    if ((start || gc.state == 0) && GC_Freeing()) {
+        // A collection that has started freeing cannot be abandoned: it ends first, as a
+        // completed collection of its own.
+        int32_t G = gc.collecting;
+        GC_FinishPending(gc.frame_counter);
+        collection_completed(G);
+    }
     if (start) gc.state = 0;
     gc.requested = false;
     int32_t G = gc.state == 0 ? (gen >= 0 ? gen : gc.next_generation) : gc.collecting;
@@ -241,9 +290,7 @@ void GC_Collect(int32_t gen) {
         ++gc.frame_counter;
         return;
     }
-    gc.last_collected = G;
-    if (G < k_GCGenerations) gc.next_generation = choose_next_generation(G);
-    ++gc.frame_counter;
+    collection_completed(G);
 }
 
 void GC_CollectNow() {
@@ -259,6 +306,7 @@ void GC_CollectNow() {
 void GC_ResetGenerations() {
     GCState& gc = GC();
     if (!gc.on) return;
+    GC_FinishPending(gc.frame_counter);
     if (gc.thread_mode) GC_WaitForThread();
     gc.next_generation = 0;
     gc.frame_counter = 0;
@@ -284,6 +332,7 @@ void GC_ResetGenerations() {
 void GC_Shutdown() {
     GCState& gc = GC();
     if (!gc.on) return;
+    GC_FinishPending(gc.frame_counter);
     if (gc.thread_mode) GC_WaitForThread();
     if (g_GlobalObject != nullptr) {
         for (int32_t g = 0; g <= g_GlobalObject->m_generation && g < k_GCGenerations; ++g) {

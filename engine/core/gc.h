@@ -52,6 +52,18 @@ struct GCDeferredLists {
     void AddArray(QJObjectBase* proxy);
 };
 
+// Where the collection under way stands (gc.cpp describes each phase). state is 1 in every
+// phase but Idle.
+enum class GCPhase : int32_t {
+    Idle,
+    Mark,     // scanning the gray queue
+    Reclaim,  // waiting for the freeing thread's last batch, then taking its lists back
+    Dispose,  // walking the range for dispose methods of unreachable structs
+    Unlink,   // walking the range to detach the weak references of unreachable objects
+    Sweep,    // walking the range freeing unreachable objects
+    Promote,  // merging the remembered sets and compacting (promoting) the table
+};
+
 // The collector's state (main thread).
 struct GCState {
     bool on = true;
@@ -61,6 +73,7 @@ struct GCState {
     bool thread_option = true;
     uint32_t epoch = 1;
     int32_t state = 0;
+    GCPhase phase = GCPhase::Idle;
     int32_t collecting = 0;
     int32_t range_start = 0;
     int32_t range_end = 0;
@@ -77,7 +90,8 @@ struct GCState {
     int32_t dispose_id = -1;
     bool dispose_looked_up = false;
     int64_t budget_micros = 100;
-    // Longest single GC_MarkAndSweep call so far, in microseconds (statistics for tools).
+    // Longest single GC_MarkAndSweep call so far, in microseconds on the collector's clock
+    // (statistics for tools and tests).
     int64_t longest_step = 0;
     GCGeneration gens[k_GCGenerations];
 };
@@ -120,3 +134,11 @@ void GC_SetThreadOption(bool on);
 void ObjectFreeLists_Purge();
 // A collection at an allocation point of the stress build: marks, never sweeps.
 void GC_StressPoint();
+
+// The clock the collector's budget and statistics read, in microseconds; null (the default)
+// is the engine clock. Tests inject one that advances with the collector's work.
+using GCClockFn = int64_t (*)();
+void GC_SetClock(GCClockFn clock);
+// Units of collector work done so far: objects scanned, references queued, table slots and
+// list entries walked. A step reads the clock once every 32 units.
+uint64_t GC_WorkUnits();

@@ -1,7 +1,101 @@
-// The marking operations of script objects: Mark queues what an object refers to, MarkOnly
-// and MarkMembers mark without queueing.
+// The marking operations of script objects (Mark queues what an object refers to, MarkOnly
+// and MarkMembers mark without queueing) and the collector's segmented gray queue.
 #include "engine/core/gc_internal.h"
+#include "engine/core/memory_manager.h"
 #include "engine/core/weak_ref.h"
+
+// ---------------------------------------------------------------------------------------------
+// The gray queue: first in, first out, over a chain of segments. Emptied segments go to a
+// spare list and are used again, so a queue that reached a size stays allocated at it and
+// never copies its entries.
+
+namespace {
+GraySegment* new_segment() {
+    GCInternals& in = GCI();
+    GraySegment* seg = in.gray_spare;
+    if (seg != nullptr) {
+        in.gray_spare = seg->next;
+    } else {
+        seg = static_cast<GraySegment*>(KNL_ALLOC(sizeof(GraySegment), false));
+    }
+    seg->next = nullptr;
+    seg->count = 0;
+    return seg;
+}
+
+void spare_segment(GraySegment* seg) {
+    GCInternals& in = GCI();
+    seg->next = in.gray_spare;
+    in.gray_spare = seg;
+}
+}  // namespace
+
+void Gray_Push(QJObjectBase* obj, bool force) {
+    GCInternals& in = GCI();
+    if (in.gray_tail == nullptr) {
+        in.gray_head = in.gray_tail = new_segment();
+        in.gray_read = 0;
+    } else if (in.gray_tail->count == k_GraySegmentEntries) {
+        GraySegment* seg = new_segment();
+        in.gray_tail->next = seg;
+        in.gray_tail = seg;
+    }
+    in.gray_tail->entries[in.gray_tail->count++] = GrayEntry{obj, force};
+    ++in.gray_pending;
+}
+
+bool Gray_Pop(GrayEntry* out) {
+    GCInternals& in = GCI();
+    for (;;) {
+        GraySegment* head = in.gray_head;
+        if (head == nullptr) return false;
+        if (in.gray_read < head->count) {
+            *out = head->entries[in.gray_read++];
+            --in.gray_pending;
+            return true;
+        }
+        // The head segment is used up: the last one is kept for the next pushes.
+        if (head == in.gray_tail) {
+            head->count = 0;
+            in.gray_read = 0;
+            return false;
+        }
+        in.gray_head = head->next;
+        in.gray_read = 0;
+        spare_segment(head);
+    }
+}
+
+void Gray_Clear() {
+    GCInternals& in = GCI();
+    int32_t from = in.gray_read;
+    for (GraySegment* seg = in.gray_head; seg != nullptr;) {
+        for (int32_t i = from; i < seg->count; ++i) {
+            if (seg->entries[i].obj != nullptr) seg->entries[i].obj->m_flags &= ~k_ObjQueued;
+        }
+        from = 0;
+        GraySegment* next = seg->next;
+        spare_segment(seg);
+        seg = next;
+    }
+    in.gray_head = in.gray_tail = nullptr;
+    in.gray_read = 0;
+    in.gray_pending = 0;
+}
+
+void Gray_Forget(const QJObjectBase* obj) {
+    GCInternals& in = GCI();
+    int32_t from = in.gray_read;
+    for (GraySegment* seg = in.gray_head; seg != nullptr; seg = seg->next) {
+        for (int32_t i = from; i < seg->count; ++i) {
+            if (seg->entries[i].obj == obj) seg->entries[i].obj = nullptr;
+        }
+        from = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marking
 
 bool QJObjectBase::Mark(uint32_t* bitmap, int32_t bit_count) {
     GCState& gc = GC();

@@ -1,5 +1,8 @@
-// One collection step: roots, incremental marking within the frame budget, dispose calls,
-// the sweep, remembered-set promotion, compaction and the generation statistics.
+// The end of a collection, in slices that stop when the step's budget is spent: the dispose
+// walk, the unlink walk, the sweep, the remembered-set promotion, compaction and the
+// generation statistics. Each walk keeps its place in GCInternals::walk.
+#include "engine/core/gc_sweep.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -9,54 +12,14 @@
 #include "engine/core/memory_manager.h"
 #include "engine/core/object_services.h"
 #include "engine/core/object_table.h"
-#include "engine/core/timing.h"
+#include "engine/core/weak_ref.h"
 
 namespace {
 
-// Set while the stress build marks at an allocation point: marking may finish, the sweep waits
-// for the next step taken between frames.
-bool g_marking_only = false;
+bool bit_set(const uint32_t* bitmap, int32_t i) { return (bitmap[i >> 5] & (1u << (i & 31))) != 0; }
 
-// One bit per table slot; clear the whole map at a start, only new words when continuing.
-void size_bitmap(bool clear_all) {
-    GCInternals& in = GCI();
-    int32_t words = (ObjectTable().capacity + 31) / 32;
-    if (words > in.bitmap_words) {
-        in.bitmap = static_cast<uint32_t*>(KNL_REALLOC(in.bitmap, static_cast<uint64_t>(words) * 4));
-        std::memset(in.bitmap + in.bitmap_words, 0, static_cast<size_t>(words - in.bitmap_words) * 4);
-        in.bitmap_words = words;
-    }
-    if (clear_all) std::memset(in.bitmap, 0, static_cast<size_t>(in.bitmap_words) * 4);
-}
-
-void add_root(GCGeneration& g, QJObjectBase* obj) {
-    if (obj == nullptr) return;
-    if (g.root_count == g.root_capacity) {
-        int32_t capacity = g.root_capacity > 0 ? g.root_capacity * 2 : 4;
-        g.roots = static_cast<QJObjectBase**>(KNL_REALLOC(g.roots, static_cast<uint64_t>(capacity) * sizeof(void*)));
-        g.root_capacity = capacity;
-    }
-    g.roots[g.root_count++] = obj;
-}
-
-void queue_roots(GCGeneration& g) {
-    GCState& gc = GC();
-    g.root_count = 0;
-    add_root(g, g_GlobalContainer);
-    add_root(g, g_GlobalObject);
-    ObjectServices& s = Services();
-    if (s.room_is_current()) {
-        add_root(g, s.layer_root());
-        add_root(g, s.camera_root());
-        add_root(g, s.debugger_root());
-    }
-    for (int32_t i = 0; i < g.root_count; ++i) {
-        QJObjectBase* root = g.roots[i];
-        if ((root->m_flags & k_ObjQueued) != 0 || root->m_mark_epoch == gc.epoch) continue;
-        gc.force = true;
-        GC_QueueForScan(root, true);
-    }
-}
+// The slots the walks cover: the collection's range, cut to the table.
+int32_t walk_end() { return std::min(GC().range_end, ObjectTable().capacity); }
 
 void handover_add(QJObjectBase* obj) {
     GCInternals& in = GCI();
@@ -69,93 +32,153 @@ void handover_add(QJObjectBase* obj) {
     in.handover[in.handover_count++] = obj;
 }
 
-// Calls the dispose method of every unreachable object that has one; true when any ran.
-bool run_dispose_calls(int32_t G) {
+// The next slot of a walk that only cares about unmarked objects: words whose 32 objects are
+// all marked are passed over at once (one unit each).
+bool skip_marked_word(int32_t* i, int32_t end) {
+    GCInternals& in = GCI();
+    if ((*i & 31) != 0 || in.bitmap[*i >> 5] != 0xFFFFFFFFu || *i + 32 > end) return false;
+    *i += 32;
+    ++in.work_units;
+    return true;
+}
+
+}  // namespace
+
+void GC_BeginWalk() {
+    GCInternals& in = GCI();
+    in.walk = std::max(GC().range_start, 0);
+}
+
+bool GC_DisposeWalk(int32_t G, GCBudget* budget) {
     GCState& gc = GC();
     GCInternals& in = GCI();
     if (!gc.dispose_looked_up) {
         gc.dispose_id = Services().find_slot("@@Dispose@@");
         gc.dispose_looked_up = true;
     }
-    if (gc.dispose_id < 0) return false;
+    if (gc.dispose_id < 0) return true;
     GCObjectTable& t = ObjectTable();
-    bool called = false;
-    int32_t end = std::min(gc.range_end, t.capacity);
-    for (int32_t i = std::max(gc.range_start, 0); i < end; ++i) {
+    while (in.walk < walk_end()) {
+        if (budget->Spent()) return false;
+        if (skip_marked_word(&in.walk, walk_end())) continue;
+        int32_t i = in.walk++;
+        ++in.work_units;
         QJObjectBase* obj = t.objects[i];
-        if (obj == nullptr || (in.bitmap[i >> 5] & (1u << (i & 31))) != 0) continue;
+        if (obj == nullptr || bit_set(in.bitmap, i)) continue;
         if (obj->m_generation > G || (obj->m_flags & k_ObjDisposed) != 0) continue;
         RValue* method = obj->GetReservedStruct();
         if (method == nullptr || method->Kind() == RValueKind::Unset) continue;
         RValue copy = *method;
         obj->m_flags |= k_ObjDisposed;
         CallIfMethodOnSelf(&copy, obj);
-        called = true;
+        in.dispose_called = true;
     }
-    return called;
+    return true;
 }
 
-int32_t sweep(int32_t G, int32_t live_at_start) {
+bool GC_UnlinkWalk(int32_t G, GCBudget* budget) {
+    GCInternals& in = GCI();
+    GCObjectTable& t = ObjectTable();
+    while (in.walk < walk_end()) {
+        if (budget->Spent()) return false;
+        if (skip_marked_word(&in.walk, walk_end())) continue;
+        int32_t i = in.walk++;
+        ++in.work_units;
+        QJObjectBase* obj = t.objects[i];
+        if (obj == nullptr || bit_set(in.bitmap, i) || obj->m_generation > G || obj->m_weak_ref_count == 0) continue;
+        // What PreFree does to the weak references, done early: from here on no script can
+        // reach the object again, so nothing can hold it once the sweep frees the objects it
+        // refers to.
+        for (uint32_t k = 0; k < obj->m_weak_ref_count; ++k) {
+            if (obj->m_weak_refs[k] != nullptr) obj->m_weak_refs[k]->m_target = nullptr;
+        }
+        KNL_FREE(obj->m_weak_refs);
+        obj->m_weak_refs = nullptr;
+        obj->m_weak_ref_count = 0;
+    }
+    return true;
+}
+
+void GC_BeginSweep(int32_t G) {
+    GCState& gc = GC();
+    GCInternals& in = GCI();
+    gc.max_gen_marked = 5;
+    gc.gens[G].last_freed = 0;
+    in.sweep_seen = 0;
+    in.sweep_live = ObjectTable().live;
+    GC_BeginWalk();
+    // The hand-over list gets room for every slot of the range now, while it is empty, so that
+    // it never grows (copying what it holds) in the middle of the sweep.
+    int32_t need = std::min(gc.range_end, ObjectTable().capacity) - in.walk;
+    if (gc.thread_mode && in.handover_count == 0 && need > in.handover_capacity) {
+        KNL_FREE(in.handover);
+        in.handover = static_cast<QJObjectBase**>(KNL_ALLOC(static_cast<uint64_t>(need) * sizeof(void*), false));
+        in.handover_capacity = need;
+    }
+}
+
+bool GC_SweepWalk(int32_t G, GCBudget* budget) {
     GCState& gc = GC();
     GCInternals& in = GCI();
     GCObjectTable& t = ObjectTable();
-    int32_t freed = 0;
-    int32_t seen = 0;
-    int32_t start = std::max(gc.range_start, 0);
-    int32_t end = std::min(gc.range_end, t.capacity);
-    for (int32_t word = start >> 5; word <= (end - 1) >> 5 && start < end; ++word) {
-        uint32_t bits = in.bitmap[word];
-        int32_t lo = std::max(word << 5, start);
-        int32_t hi = std::min((word << 5) + 32, end);
-        if (bits == 0xFFFFFFFFu) {
-            seen += hi - lo;
+    int32_t end = walk_end();
+    while (in.walk < end && in.sweep_seen < in.sweep_live) {
+        if (budget->Spent()) return false;
+        int32_t i = in.walk;
+        if ((i & 31) == 0 && in.bitmap[i >> 5] == 0xFFFFFFFFu && i + 32 <= end) {
+            // A word of all ones only adds its bits to the seen count.
+            in.sweep_seen += 32;
+            in.walk += 32;
+            ++in.work_units;
+            continue;
+        }
+        ++in.walk;
+        ++in.work_units;
+        QJObjectBase* obj = t.objects[i];
+        if (obj == nullptr) continue;
+        ++in.sweep_seen;
+        if (bit_set(in.bitmap, i) || obj->m_generation > G) continue;
+        if (obj->m_table_slot != i) {
+            DebugConsole().Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->m_table_slot, i);
+        }
+        if ((obj->m_flags & k_ObjRemembered) != 0) {
+            for (int32_t g = 0; g <= G; ++g) PointerSet_Remove(&gc.gens[g].remembered, obj);
+            obj->m_flags &= ~k_ObjRemembered;
+        }
+        if (gc.thread_mode) {
+            obj->PreFree();
+            GCObjectTable_Remove(obj);
+            handover_add(obj);
         } else {
-            for (int32_t i = lo; i < hi; ++i) {
-                QJObjectBase* obj = t.objects[i];
-                if (obj == nullptr) continue;
-                ++seen;
-                if ((bits & (1u << (i & 31))) != 0 || obj->m_generation > G) continue;
-                if (obj->m_table_slot != i) {
-                    DebugConsole().Output("Entry in wrong slot - entry = %d, actual = %d\n", obj->m_table_slot, i);
-                }
-                if ((obj->m_flags & k_ObjRemembered) != 0) {
-                    for (int32_t g = 0; g <= G; ++g) PointerSet_Remove(&gc.gens[g].remembered, obj);
-                    obj->m_flags &= ~k_ObjRemembered;
-                }
-                if (gc.thread_mode) {
-                    obj->PreFree();
-                    GCObjectTable_Remove(obj);
-                    handover_add(obj);
-                } else {
-                    QJObjectBase::FreeObject(obj);
-                }
-                ++freed;
-            }
+            QJObjectBase::FreeObject(obj);
         }
-        if (seen >= live_at_start) break;
+        ++gc.gens[G].last_freed;
     }
-    return freed;
+    return true;
 }
 
-void promote_remembered_sets(int32_t G) {
+void GC_BeginPromote(int32_t G) {
     GCState& gc = GC();
-    for (int32_t n = G - 2; n >= 0; --n) {
-        PointerSet& from = gc.gens[n].remembered;
-        PointerSet& to = gc.gens[n + 1].remembered;
-        for (int32_t i = 0; i < from.m_capacity; ++i) {
-            PointerSet::Entry& e = from.m_entries[i];
-            if (e.hash == 0) continue;
-            auto* obj = static_cast<QJObjectBase*>(e.key);
-            obj->m_flags |= k_ObjRemembered;
-            to.Insert(obj, obj);
-        }
-        from.ClearWithCallback();
-    }
-}
-
-void compact(int32_t G) {
-    GCState& gc = GC();
+    GCInternals& in = GCI();
     GCObjectTable& t = ObjectTable();
+    // Remembered sets follow the promotion: set n moves to n + 1 for n = G - 2 .. 0, set
+    // G - 1 keeping its own entries. The sets 1 .. G - 2 simply take over the tables below
+    // them; G - 2's old table is merged into G - 1's in slices, and set 0 starts empty.
+    if (G >= 2) {
+        in.merge = gc.gens[G - 2].remembered;
+        for (int32_t n = G - 2; n >= 1; --n) gc.gens[n].remembered = gc.gens[n - 1].remembered;
+        gc.gens[0].remembered.Init(16, in.merge.m_replace);
+        in.merging = true;
+        in.merge_index = 0;
+    }
+    GCGeneration& rg = gc.gens[G];
+    in.compacting = G > 1 || (t.live > 0 && rg.max_slot > rg.min_slot &&
+                              static_cast<double>(rg.max_slot - rg.min_slot) / t.live > 2.0);
+    in.walk = 0;  // the bitmap walk's start when nothing is compacted
+    if (!in.compacting) {
+        GC_ClearRange();
+        return;
+    }
     int32_t J = INT_MAX, L = -1;
     for (int32_t g = 0; g <= G && g < k_GCGenerations; ++g) {
         J = std::min(J, gc.gens[g].min_slot);
@@ -163,14 +186,66 @@ void compact(int32_t G) {
         gc.gens[g].min_slot = INT_MAX;
         gc.gens[g].max_slot = -1;
     }
-    if (L < 0) return;
+    if (L < 0) {
+        in.compacting = false;
+        GC_ClearRange();
+        return;
+    }
     L = std::min(L, t.capacity - 1);
-    int32_t cursor = J;
-    for (int32_t m = J; m <= L; ++m) {
+    in.compact_first = J;
+    in.compact_last = L;
+    in.compact_cursor = J;
+    in.walk = J;
+    // The walked slots are kept from new objects until the walk ends.
+    gc.range_start = J;
+    gc.range_end = L + 1;
+}
+
+void GC_FinishMerge() {
+    GCBudget unbounded{true, 0, 0};
+    GC_MergeWalk(&unbounded);
+}
+
+bool GC_MergeWalk(GCBudget* budget) {
+    GCState& gc = GC();
+    GCInternals& in = GCI();
+    if (!in.merging) return true;
+    PointerSet& to = gc.gens[gc.collecting - 1].remembered;
+    while (in.merge_index < in.merge.m_capacity) {
+        if (budget->Spent()) return false;
+        PointerSet::Entry& e = in.merge.m_entries[in.merge_index++];
+        ++in.work_units;
+        if (e.hash == 0) continue;
+        auto* obj = static_cast<QJObjectBase*>(e.key);
+        if (in.merge.m_replace != nullptr) in.merge.m_replace(&e);
+        obj->m_flags |= k_ObjRemembered;
+        to.Insert(obj, obj);
+    }
+    in.merging = false;
+    in.merge.Free();
+    return true;
+}
+
+bool GC_CompactWalk(int32_t G, GCBudget* budget) {
+    GCState& gc = GC();
+    GCInternals& in = GCI();
+    if (!in.compacting) return true;
+    GCObjectTable& t = ObjectTable();
+    int32_t L = std::min(in.compact_last, t.capacity - 1);
+    while (in.walk <= L) {
+        if (budget->Spent()) return false;
+        int32_t m = in.walk;
+        ++in.work_units;
         QJObjectBase* obj = t.objects[m];
-        if (obj == nullptr) continue;
-        if (obj->m_generation < G - 1) ++obj->m_generation;
-        while (cursor < m && t.objects[cursor] != nullptr) ++cursor;
+        if (obj == nullptr) {
+            ++in.walk;
+            continue;
+        }
+        int32_t& cursor = in.compact_cursor;
+        while (cursor < m && t.objects[cursor] != nullptr) {
+            ++cursor;
+            ++in.work_units;
+        }
         int32_t slot = m;
         if (cursor < m) {
             slot = cursor;
@@ -178,14 +253,34 @@ void compact(int32_t G) {
             t.objects[m] = nullptr;
             ++cursor;
         }
+        ++in.walk;
+        if (obj->m_generation < G - 1) ++obj->m_generation;
         obj->m_table_slot = slot;
         SlotRange_Include(&gc.gens[obj->m_generation], slot);
     }
     t.free_count = 0;
     t.cursor = 0;
+    in.compacting = false;
+    GC_ClearRange();
+    in.walk = 0;
+    return true;
 }
 
-void record_statistics(int32_t G, int32_t frame) {
+bool GC_ClearBitmapWalk(GCBudget* budget) {
+    GCInternals& in = GCI();
+    constexpr int32_t k_words_per_unit = 64;
+    while (in.walk < in.bitmap_words) {
+        if (budget->Spent()) return false;
+        int32_t n = std::min(k_words_per_unit, in.bitmap_words - in.walk);
+        std::memset(in.bitmap + in.walk, 0, static_cast<size_t>(n) * 4);
+        in.walk += n;
+        ++in.work_units;
+    }
+    in.bitmap_clear = true;
+    return true;
+}
+
+void GC_RecordStatistics(int32_t G, int32_t frame) {
     GCState& gc = GC();
     GCInternals& in = GCI();
     GCGeneration& r = gc.gens[G];
@@ -209,147 +304,4 @@ void record_statistics(int32_t G, int32_t frame) {
     r.age = in.age;
     r.last_frame = frame;
     r.last_marked = marked;
-    r.collection_time += Timing_NowMicros() - in.start_time;
-}
-
-}  // namespace
-
-void GC_MarkAndSweep(int32_t G, int32_t frame, bool force) {
-    GCState& gc = GC();
-    GCInternals& in = GCI();
-    if (!gc.on) {
-        gc.collected_this_frame = true;
-        return;
-    }
-    if (gc.state == 0 && G > 4) return;
-    int64_t entered = Timing_NowMicros();
-    in.in_collector = true;
-    size_bitmap(gc.state == 0);
-
-    if (gc.state == 0) {
-        ++gc.epoch;
-        gc.collecting = G;
-        gc.gens[G].collection_time = 0;
-        in.start_time = Timing_NowMicros();
-        in.deadline = in.start_time + gc.budget_micros;
-        int32_t start = INT_MAX, end = -1;
-        for (int32_t g = 0; g <= G; ++g) {
-            start = std::min(start, gc.gens[g].min_slot);
-            end = std::max(end, gc.gens[g].max_slot);
-        }
-        if (end < 0) {
-            GC_ClearRange();
-        } else {
-            gc.range_start = start;
-            gc.range_end = end + 1;
-        }
-        for (int32_t i = in.read_position; i < in.gray_count; ++i) {
-            if (in.gray[i].obj != nullptr) in.gray[i].obj->m_flags &= ~k_ObjQueued;
-        }
-        in.gray_count = 0;
-        in.read_position = 0;
-        gc.state = 1;
-        gc.marked_count = 0;
-        gc.max_gen_marked = G;
-        in.age = 0;
-        PointerSet& set = gc.gens[G].remembered;
-        for (int32_t i = 0; i < set.m_capacity; ++i) {
-            if (set.m_entries[i].hash == 0) continue;
-            auto* obj = static_cast<QJObjectBase*>(set.m_entries[i].key);
-            gc.force = true;
-            if ((obj->m_flags & k_ObjQueued) == 0 && obj->m_mark_epoch != gc.epoch) GC_QueueForScan(obj, true);
-            if (obj->m_generation == G) {
-                in.age = std::max(in.age, static_cast<int32_t>(gc.epoch - obj->m_creation_epoch));
-            }
-        }
-    } else {
-        in.start_time = Timing_NowMicros();
-        in.deadline = in.start_time + gc.budget_micros;
-        in.age = 0;
-    }
-    G = gc.collecting;
-
-    queue_roots(gc.gens[G]);
-
-    GCObjectTable& t = ObjectTable();
-    int32_t quota = 0;
-    if (gc.previous_live >= 0) {
-        gc.quota_average = 0.98 * gc.quota_average + 0.06 * std::max(0, t.live - gc.previous_live);
-        quota = static_cast<int32_t>(gc.quota_average);
-    }
-    gc.previous_live = t.live;
-    int32_t live_at_start = t.live;
-
-    int32_t scanned = 0;
-    while (in.read_position < in.gray_count) {
-        GrayEntry entry = in.gray[in.read_position++];
-        if (entry.obj == nullptr) continue;
-        if (entry.force) gc.force = true;
-        entry.obj->Mark(in.bitmap, in.bitmap_words * 32);
-        entry.obj->m_flags &= ~k_ObjQueued;
-        ++scanned;
-        if (!force && scanned >= quota && (scanned & 31) == 0 && Timing_NowMicros() > in.deadline) {
-            gc.gens[G].collection_time += Timing_NowMicros() - in.start_time;
-            gc.collected_this_frame = true;
-            in.in_collector = false;
-            gc.longest_step = std::max(gc.longest_step, Timing_NowMicros() - entered);
-            return;
-        }
-    }
-    in.gray_count = 0;
-    in.read_position = 0;
-    if (g_marking_only) {
-        in.in_collector = false;
-        return;
-    }
-
-    if (gc.thread_mode) {
-        if (!force && in.done.load(std::memory_order_acquire) < in.request.load(std::memory_order_acquire)) {
-            gc.collected_this_frame = true;
-            in.in_collector = false;
-            return;
-        }
-        GC_WaitForThread();
-    }
-    gc.thread_mode = gc.thread_option;
-    gc.max_gen_marked = 5;
-
-    if (g_DisposeCallsEnabled && run_dispose_calls(G)) {
-        gc.state = 2;
-        GC_ClearRange();
-        gc.collected_this_frame = true;
-        in.in_collector = false;
-        return;
-    }
-
-    gc.gens[G].last_freed = sweep(G, live_at_start);
-
-    if (gc.thread_mode) {
-        if (in.handover_count > 0) GC_HandOver();
-        else gc.thread_work_time = 0;
-    }
-
-    promote_remembered_sets(G);
-
-    GCGeneration& rg = gc.gens[G];
-    if (G > 1 || (t.live > 0 && rg.max_slot > rg.min_slot &&
-                  static_cast<double>(rg.max_slot - rg.min_slot) / t.live > 2.0)) {
-        compact(G);
-    }
-
-    record_statistics(G, frame);
-    gc.state = 0;
-    GC_ClearRange();
-    gc.collected_this_frame = true;
-    in.in_collector = false;
-    gc.longest_step = std::max(gc.longest_step, Timing_NowMicros() - entered);
-}
-
-void GC_StressPoint() {
-    GCState& gc = GC();
-    GCInternals& in = GCI();
-    if (!gc.on || !gc.enabled || in.in_collector) return;
-    g_marking_only = true;
-    GC_MarkAndSweep(gc.state == 1 ? gc.collecting : gc.next_generation, gc.frame_counter, true);
-    g_marking_only = false;
 }

@@ -163,6 +163,11 @@ void GC_WaitForThread() {
 }
 
 void GC_ProcessFreedLists() {
+    GCBudget unbounded{true, 0, 0};
+    GC_ProcessFreedListsWithin(&unbounded);
+}
+
+bool GC_ProcessFreedListsWithin(GCBudget* budget) {
     GCInternals& in = GCI();
     for (int32_t kind = 0; kind < k_ObjectKindCount; ++kind) {
         FreedList& freed = in.freed[kind];
@@ -174,8 +179,18 @@ void GC_ProcessFreedLists() {
         freed.head = freed.tail = nullptr;
     }
     GC().thread_work_time = in.thread_work.load(std::memory_order_relaxed);
+    // The batch is done with: the hand-over list is free for the next sweep. (A sweep under
+    // way never has a batch out, so the entries it added are kept.)
+    if (in.batch_size > 0) {
+        in.handover_count = 0;
+        in.batch_size = 0;
+    }
     GCDeferredLists& lists = in.deferred;
-    for (int32_t i = lists.decref_count - 1; i >= 0; --i) {
+    // Last entry first; the count shrinks as entries are done, so a slice stops anywhere.
+    while (lists.decref_count > 0) {
+        if (budget->Spent()) return false;
+        int32_t i = lists.decref_count - 1;
+        ++in.work_units;
         RValue* v = lists.decref[i];
         switch (v->Kind()) {
             case RValueKind::Array:
@@ -191,17 +206,18 @@ void GC_ProcessFreedLists() {
         v->kind = static_cast<uint32_t>(RValueKind::Unset);
         v->v64 = 0;
         if (lists.decref_reuse[i] == 1) lists.AddCell(v);
+        lists.decref_count = i;
     }
-    for (RValue* cell = lists.cells_head; cell != nullptr;) {
+    while (lists.cells_head != nullptr) {
+        if (budget->Spent()) return false;
+        ++in.work_units;
+        RValue* cell = lists.cells_head;
         RValue* next = static_cast<RValue*>(cell->ptr);
+        bool last = cell == lists.cells_tail;
+        lists.cells_head = last ? nullptr : next;
+        if (last) lists.cells_tail = nullptr;
         RValue_FreeCell(cell);
-        if (cell == lists.cells_tail) break;
-        cell = next;
     }
-    lists.cells_head = lists.cells_tail = nullptr;
-    lists.decref_count = 0;
-    in.handover_count = 0;
-    in.batch_size = 0;
     // Without the thread, arrays left for it are deleted here.
     if (!GC().thread_option) {
         for (int32_t i = lists.array_count - 1; i >= 0; --i) {
@@ -209,4 +225,5 @@ void GC_ProcessFreedLists() {
         }
         lists.array_count = 0;
     }
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/core/memory_manager.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/object_services.h"
+#include "engine/core/weak_ref.h"
 
 namespace {
 QJObjectBase** g_owners = nullptr;
@@ -37,23 +38,40 @@ int PopWriteBarrierOwners(int count) {
     return g_owner_count;
 }
 
+namespace {
+// Until the sweep starts, an unmarked object of the range may still be saved by marking it.
+bool may_still_mark() {
+    GCPhase p = GC().phase;
+    return p == GCPhase::Mark || p == GCPhase::Reclaim || p == GCPhase::Dispose || p == GCPhase::Unlink;
+}
+
+bool white_in_range(const QJObjectBase* obj) {
+    return GC_InRange(obj->m_table_slot) && !GC_MarkedNow(obj) && obj->m_generation <= GC().collecting;
+}
+}  // namespace
+
 void GC_WriteBarrier(QJObjectBase* container, QJObjectBase* stored) {
     GCState& gc = GC();
     if (!gc.on) return;
     Thread_AssertMain("You are copying a struct/array to another struct/array or a data structure on a thread");
     if (container == nullptr || stored == nullptr) return;
+    bool marking = gc.state == 1 && may_still_mark();
     bool queued = false;
-    if (gc.state == 1 && GC_InRange(stored->m_table_slot) && !GC_MarkedNow(stored) &&
-        stored->m_generation <= gc.collecting &&
-        (GC_MarkedNow(container) || !GC_InRange(container->m_table_slot))) {
+    if (marking && white_in_range(stored) && (GC_MarkedNow(container) || !GC_InRange(container->m_table_slot))) {
         GC_QueueForScan(stored, true);
         queued = true;
     }
-    if (stored->m_generation >= container->m_generation) return;
-    remember(stored, stored->m_generation);
-    if (gc.state == 1 && !queued && GC_InRange(stored->m_table_slot) && !GC_MarkedNow(stored) &&
-        stored->m_generation <= gc.collecting) {
-        GC_QueueForScan(stored, true);
+    // While the unlink walk runs, a new weak reference to an unmarked object means a script
+    // reached that object again (the walk may already have passed it): it is kept.
+    if (marking && gc.phase == GCPhase::Unlink && stored->Kind() == ObjectKind::WeakRef &&
+        static_cast<CWeakRef*>(stored)->m_target == container && white_in_range(container)) {
+        GC_QueueForScan(container, true);
     }
-    for (int32_t g = stored->m_generation + 1; g < container->m_generation; ++g) remember(container, g);
+    // During compaction an object the walk has yet to reach counts as already promoted.
+    int32_t stored_gen = GC_EffectiveGeneration(stored);
+    int32_t container_gen = GC_EffectiveGeneration(container);
+    if (stored_gen >= container_gen) return;
+    remember(stored, stored_gen);
+    if (marking && !queued && white_in_range(stored)) GC_QueueForScan(stored, true);
+    for (int32_t g = stored_gen + 1; g < container_gen; ++g) remember(container, g);
 }
