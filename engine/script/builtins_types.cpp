@@ -1,5 +1,6 @@
 // Script-facing type tests, conversions, method values and weak references, and the
 // registrar of the whole maths group in its fixed order.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -379,9 +380,25 @@ void F_MethodCall(RValue& result, CInstance* self, CInstance* other, int argc, R
     }
     RefArray* array = args[1].arr;
     int32_t L = array ? array->m_length : 0;
-    double offset = argc > 2 ? QJGI32(args, 2) : 0;
-    double length = argc > 3 ? QJGI32(args, 3) : L;
-    ArrayWalk walk = ArrayWalk_Make(L, offset, length);
+    int64_t offset = argc > 2 ? QJGI32(args, 2) : 0;
+    int64_t length = argc > 3 ? QJGI32(args, 3) : L;
+    // The range rule's variant of method_call: a backward walk from just past the end begins
+    // at the last element without giving up one of its elements.
+    ArrayWalk walk;
+    int64_t start = offset >= 0 ? std::min<int64_t>(offset, L) : std::max<int64_t>(offset + L, 0);
+    int64_t count;
+    if (length >= 0) {
+        count = std::min<int64_t>(length, L - start);
+    } else {
+        walk.step = -1;
+        count = std::min<int64_t>(-length, start + 1);
+        if (start == L) {
+            start = L - 1;
+            count = std::min<int64_t>(count, L);
+        }
+    }
+    walk.start = int32_t(start < 0 ? 0 : start);
+    walk.count = int32_t(count > 0 ? count : 0);
     std::vector<RValue*> chosen(size_t(walk.count));
     for (int32_t m = 0; m < walk.count; ++m) chosen[size_t(m)] = &array->m_items[walk.At(m)];
     Builtins_CallFunction(&result, self, other, &args[0], walk.count, chosen.data());

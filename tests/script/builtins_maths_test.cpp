@@ -290,8 +290,11 @@ const char* const k_expected_order[] = {
 
 TEST_F(MathsBuiltins, TheGroupRegistersInItsFixedOrderFromTheOrderFile)
 {
-    // Registered the way start-up does it: through the one registration-order list.
+    // Registered the way start-up does it: through the one registration-order list (the
+    // maths group is installed there by default; installed again here in case an earlier
+    // test took it out).
     Builtin_FreeTable();
+    BuiltinRegistrars_Install(BuiltinRegistrar::Math, Math_RegisterBuiltins);
     InitKNLFunctions(nullptr);
     constexpr int32_t n = int32_t(sizeof k_expected_order / sizeof k_expected_order[0]);
     static_assert(n == 178, "the maths group has 178 built-ins");
