@@ -1,0 +1,234 @@
+// The main loop, the tick that keeps the game at its speed, and the frame it runs.
+#include "engine/runner/frame.h"
+
+#include <cmath>
+
+#include "engine/core/console.h"
+#include "engine/core/exception.h"
+#include "engine/core/gc.h"
+#include "engine/core/job_manager.h"
+#include "engine/core/nursery.h"
+#include "engine/core/object_table.h"
+#include "engine/core/qj_object.h"
+#include "engine/core/timing.h"
+#include "engine/runner/room.h"
+#include "engine/runner/window.h"
+#include "engine/runner/startup.h"
+#include "engine/runner/update.h"
+
+namespace {
+
+class SystemClock : public FrameLoopClock {
+public:
+    int64_t NowMicros() override { return Timing_NowMicros(); }
+    void SleepPrecise(int64_t micros) override { Timing_Sleep(micros, true); }
+};
+SystemClock g_system_clock;
+FrameLoopClock* g_clock = &g_system_clock;
+
+FrameTiming g_timing;
+FrameHooks g_frame_hooks;
+double g_game_speed = 0;
+
+constexpr int32_t k_deletions_per_clock_read = 8;
+
+}  // namespace
+
+FrameLoopClock& SystemLoopClock() { return g_system_clock; }
+void Frame_SetClock(FrameLoopClock* clock) { g_clock = clock != nullptr ? clock : &g_system_clock; }
+FrameLoopClock& Frame_Clock() { return *g_clock; }
+FrameTiming& Frame_Timing() { return g_timing; }
+FrameHooks& Frame_Hooks() { return g_frame_hooks; }
+
+void GameSpeed_SetFPS(double fps) { g_game_speed = fps; }
+double GameSpeed_GetFPS() { return g_game_speed; }
+int32_t Frame_GameSpeedInt() { return int32_t(g_game_speed); }
+
+std::recursive_mutex& Frame_Lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+void Frame_ResetTiming() {
+    int64_t now = g_clock->NowMicros();
+    g_timing.frame_start = now;
+    g_timing.second_start = now;
+    g_timing.frames_last_second = 0;
+    g_timing.frames_this_second = 0;
+    g_timing.previous_frame_time = now;
+}
+
+void Frame_ProcessMessages() {
+    if (g_frame_hooks.process_messages) g_frame_hooks.process_messages();
+}
+
+int64_t Frame_ComputeWait(int32_t frame_rate, bool speed_set, int64_t used) {
+    if (!speed_set || frame_rate <= 0) return 0;
+    float wait = 1000000.0f / float(frame_rate) - float(used);
+    if (wait < 0.0f) wait = 0.0f;
+    if (wait > 1000000.0f) wait = 1000000.0f;
+    return int64_t(wait);
+}
+
+int32_t Frame_SwapInterval(bool vsync, float refresh_rate, int32_t frame_rate, bool speed_set, bool* presents_pace) {
+    int32_t interval = vsync ? 1 : 0;
+    *presents_pace = false;
+    if (!speed_set || frame_rate <= 0) return interval;
+    float r = refresh_rate / float(frame_rate);
+    // The whole number nearest r, a tie going down.
+    float n = std::ceil(r - 0.5f);
+    if (std::fabs(r - n) < 0.1f && n < 5.0f) {
+        if (int32_t(n) > interval) interval = int32_t(n);
+        *presents_pace = true;
+    }
+    return interval;
+}
+
+int64_t Run_FreePendingObjects(int64_t budget) {
+    int64_t start = g_clock->NowMicros();
+    int32_t since_read = 0;
+    for (int32_t kind = 0; kind < k_ObjectKindCount; ++kind) {
+        RecycleList& list = RecycleListOf(kind);
+        while (list.head != nullptr) {
+            QJObjectBase* obj = list.head;
+            list.head = obj->m_recycle_next;
+            if (list.head != nullptr) list.head->m_recycle_prev = nullptr;
+            obj->m_recycle_next = obj->m_recycle_prev = nullptr;
+            obj->DeleteThis(1);
+            if (++since_read == k_deletions_per_clock_read) {
+                since_read = 0;
+                if (g_clock->NowMicros() - start > budget) return 0;
+            }
+        }
+    }
+    int64_t left = budget - (g_clock->NowMicros() - start);
+    return left > 0 ? left : 0;
+}
+
+void SetSchedulerResolution(int32_t period) {
+    if (g_timing.scheduler_period >= 0) {
+        MainConsole().Output("Unsetting previous scheduler resolution of %d\n", g_timing.scheduler_period);
+        if (g_timing.saved_sleep_margin >= 0) Timing_SetSleepMargin(g_timing.saved_sleep_margin);
+        g_timing.scheduler_period = -1;
+        g_timing.saved_sleep_margin = -1;
+    }
+    if (period <= 0) return;
+    // Linux sleeps already resolve below a millisecond: the whole range is accepted.
+    if (period > 1000) period = 1000;
+    MainConsole().Output("Setting scheduler resolution to %d\n", period);
+    g_timing.scheduler_period = period;
+    if (Timing_GetSleepMargin() > period) {
+        g_timing.saved_sleep_margin = Timing_GetSleepMargin();
+        Timing_SetSleepMargin(period);
+    }
+}
+int32_t GetSchedulerResolution() { return g_timing.scheduler_period; }
+
+void Run_Frame() {
+    FrameHooks& h = g_frame_hooks;
+    if (h.frame_callback != nullptr) {
+        h.frame_callback(h.frame_state);
+        return;
+    }
+    int64_t now = g_clock->NowMicros();
+    g_timing.frame_delta = double(now - g_timing.previous_frame_time);
+    g_timing.previous_frame_time = now;
+    if (h.render_state_flush) h.render_state_flush();
+    if (h.apply_queued_load) h.apply_queued_load();
+    if (h.io_update) h.io_update();
+    if (h.pause_event_update) h.pause_event_update();
+    if (h.freeze_when_inactive && h.freeze_when_inactive()) return;
+
+    Run_Update();
+    if (PendingRoom != -1) return;
+
+    if (h.texture_loads_update) h.texture_loads_update();
+    if (CRoom* room = Runner_CurrentRoom()) room->RemoveDeadInstances(false);
+    if (Runner_GameState().draw_enable_drawevent) {
+        if (h.room_draw) h.room_draw();
+        Run_ProcessDeferred();
+    }
+    if (h.video_update) h.video_update();
+    Run_ProcessDeferred();
+    ++g_timing.drawn_frames;
+    if (PendingRoom == -1 && GC().enabled) GC_Collect(-1);
+}
+
+int32_t Run_Tick() {
+    FrameHooks& h = g_frame_hooks;
+    RunnerGameState& game = Runner_GameState();
+    Nursery_Reset();
+
+    int64_t now = g_clock->NowMicros();
+    g_timing.last_tick_time = now;
+    if (g_timing.frame_start > now) g_timing.frame_start = now;
+    bool speed_set = g_game_speed > 0;
+    g_timing.frame_rate = speed_set ? int32_t(g_game_speed) : 60;
+
+    int64_t used = now - g_timing.frame_start;
+    int64_t wait = Frame_ComputeWait(g_timing.frame_rate, speed_set, used);
+    if (g_timing.frame_wait && g_timing.timing_method != FrameTimingMethod::NoWait) {
+        if (g_timing.timing_method == FrameTimingMethod::VBlank && !g_timing.display_fallback) {
+            bool pace = false;
+            g_timing.swap_interval =
+                Frame_SwapInterval(g_timing.vsync_request, g_timing.refresh_rate, g_timing.frame_rate, speed_set, &pace);
+            if (pace) wait = 0;
+        }
+        g_timing.last_wait = wait;
+        if (JobManager* jobs = JobManager_Get()) wait = jobs->RunMainQueue(wait);
+        if (wait > 0) {
+            int64_t before = g_clock->NowMicros();
+            Run_FreePendingObjects(wait);
+            wait -= g_clock->NowMicros() - before;
+            if (wait < 0) wait = 0;
+        }
+        g_clock->SleepPrecise(wait);
+    } else {
+        g_timing.last_wait = 0;
+    }
+    if (game.running == 0) return 60;
+
+    now = g_clock->NowMicros();
+    g_timing.frame_start = now;
+    if (now / 1000000 > g_timing.second_start / 1000000) {
+        g_timing.frames_last_second = g_timing.frames_this_second;
+        g_timing.frames_this_second = 0;
+        g_timing.second_start = now;
+    }
+    ++g_timing.frames_this_second;
+
+    std::lock_guard<std::recursive_mutex> guard(Frame_Lock());
+    try {
+        if (h.audio_update) h.audio_update();
+        if (!game.debugger_pause) {
+            int32_t& resize = Window_PendingResizeCount();
+            if (resize > 1) {
+                if (h.apply_pending_window_size) h.apply_pending_window_size();
+                --resize;
+            } else if (resize == 1) {
+                if (h.reset_graphics_device) h.reset_graphics_device();
+                resize = 0;
+            }
+            if (h.begin_graphics_frame) h.begin_graphics_frame();
+            Run_Frame();
+            if (h.draw_virtual_keys) h.draw_virtual_keys();
+            if (h.end_graphics_frame) h.end_graphics_frame(PendingRoom < 0 && game.draw_enable_drawevent);
+            if (h.game_change_pending && h.game_change_pending()) PendingRoom = -400;
+            if (Run_HandlePendingRoom()) return 60;
+        }
+        if (h.debug_poll) h.debug_poll();
+    } catch (QJKNLException& e) {
+        HandleUncaughtException(e.Value());
+    }
+    ++g_timing.frame_counter;
+    return int32_t(g_game_speed);
+}
+
+void Run_MainLoop() {
+    RunnerGameState& game = Runner_GameState();
+    while (game.running == 1) {
+        if (g_frame_hooks.copy_input_snapshot) g_frame_hooks.copy_input_snapshot();
+        Run_Tick();
+        Frame_ProcessMessages();
+    }
+}

@@ -1,0 +1,179 @@
+// The update order of one frame with its early stop on a pending room change, the deferred
+// lists it flushes after every stage, and the image advance of each instance.
+#include "engine/runner/update.h"
+
+#include <algorithm>
+
+#include "engine/core/instance.h"
+#include "engine/runner/room.h"
+#include "engine/runner/room_services.h"
+
+namespace {
+
+constexpr int32_t k_other = 7;
+constexpr int32_t k_other_animation_end = 7;
+constexpr int32_t k_other_end_of_path = 8;
+
+struct DeferredLists {
+    std::vector<CInstance*> activation;
+    std::vector<CInstance*> relink;
+    std::vector<CInstance*> layer_moves;
+    std::vector<int32_t> particle_systems;
+};
+DeferredLists g_deferred;
+
+bool remove_from(std::vector<CInstance*>& list, CInstance* inst) {
+    auto it = std::find(list.begin(), list.end(), inst);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+bool pending() { return PendingRoom != -1; }
+
+// Runs a stage hook, flushes and tells whether the update is to stop.
+template <typename Fn, typename... Args>
+bool stage(Fn fn, Args... args) {
+    if (fn != nullptr) fn(args...);
+    Run_ProcessDeferred();
+    return pending();
+}
+
+void update_image_index(CInstance* inst) {
+    UpdateHooks& u = Update_Hooks();
+    if (u.update_image_index != nullptr) {
+        u.update_image_index(inst);
+        return;
+    }
+    // Without the sprite subsystem every sprite counts in frames per game frame at speed 1.
+    inst->m_image_index += inst->m_image_speed;
+    float n = inst->GetImageNumber();
+    bool wrapped = false;
+    if (inst->m_image_index >= n) {
+        inst->m_image_index -= n;
+        wrapped = true;
+    } else if (inst->m_image_index < 0) {
+        inst->m_image_index += n;
+        wrapped = true;
+    }
+    if (wrapped && RoomHooks().try_perform_event)
+        RoomHooks().try_perform_event(inst, inst, k_other, k_other_animation_end);
+}
+
+void motion_stage(CRoom* room) {
+    UpdateHooks& u = Update_Hooks();
+    int64_t s = g_EventPassCounter++;
+    for (CInstance* inst : room->active.Snapshot()) {
+        if (inst->m_inst_flags & (k_InstDeleted | k_InstDeactivated)) continue;
+        if (u.apply_friction_gravity) u.apply_friction_gravity(inst);
+        bool ended = u.advance_path ? u.advance_path(inst) : false;
+        if (ended && inst->m_creation_step <= s && RoomHooks().try_perform_event)
+            RoomHooks().try_perform_event(inst, inst, k_other, k_other_end_of_path);
+        float x = inst->m_x + inst->m_hspeed, y = inst->m_y + inst->m_vspeed;
+        if (u.set_position) u.set_position(inst, x, y);
+        else if (x != inst->m_x || y != inst->m_y) {
+            inst->m_x = x;
+            inst->m_y = y;
+            inst->m_inst_flags |= k_InstBoundsStale;
+        }
+    }
+}
+
+}  // namespace
+
+void Run_Update() {
+    CRoom* room = Runner_CurrentRoom();
+    if (room == nullptr) return;
+    UpdateHooks& u = Update_Hooks();
+    RoomWorldHooks& h = RoomHooks();
+
+    bool timelines = false, paths = false;
+    for (CInstance* inst : room->active.Snapshot()) {
+        inst->m_xprevious = inst->m_x;
+        inst->m_yprevious = inst->m_y;
+        update_image_index(inst);
+        timelines = timelines || (inst->m_inst_flags & k_InstTimelineRunning) != 0;
+        paths = paths || (u.follows_path != nullptr && u.follows_path(inst));
+    }
+    if (h.update_layers) h.update_layers(room);
+
+    if (u.sequences_event) u.sequences_event(3, 1);
+    if (stage(u.deliver_step_event, 1)) return;
+    if (stage(u.network_process)) return;
+    if (timelines && stage(u.step_timelines)) return;
+    if (stage(u.tick_time_sources)) return;
+    if (stage(u.deliver_alarms)) return;
+    if (stage(u.keyboard_events)) return;
+    if (stage(u.joystick_events)) return;
+    if (stage(u.mouse_events)) return;
+
+    if (u.layer_effects_step) u.layer_effects_step();
+    if (u.sequences_update_all) u.sequences_update_all();
+    if (u.sequences_event) u.sequences_event(3, 0);
+    if (stage(u.deliver_step_event, 0)) return;
+    if (u.sprite_events_dispatch) u.sprite_events_dispatch();
+
+    if (room->physics_world != nullptr && u.physics_step) {
+        extern int32_t Frame_GameSpeedInt();
+        u.physics_step(room, Frame_GameSpeedInt(), paths);
+    } else {
+        motion_stage(room);
+    }
+    Run_ProcessDeferred();
+    if (pending()) return;
+
+    if (stage(u.deliver_outside_events)) return;
+    if (stage(u.deliver_http_events)) return;
+    if (room->physics_world == nullptr && stage(u.perform_collisions)) return;
+    if (u.sequences_event) u.sequences_event(3, 2);
+    if (stage(u.deliver_step_event, 2)) return;
+    if (u.particles_update_all) u.particles_update_all();
+}
+
+void Run_ProcessDeferred() {
+    UpdateHooks& u = Update_Hooks();
+    if (!g_deferred.activation.empty()) {
+        if (CRoom* room = Runner_CurrentRoom()) room->UpdateActiveLists();
+        g_deferred.activation.clear();
+    }
+    for (CInstance* inst : g_deferred.relink) {
+        if (u.relink_object_lists) u.relink_object_lists(inst);
+        inst->m_inst_flags &= ~k_InstRelink;
+    }
+    g_deferred.relink.clear();
+    for (CInstance* inst : g_deferred.layer_moves)
+        if (RoomHooks().process_deferred_layer_move) RoomHooks().process_deferred_layer_move(inst);
+    g_deferred.layer_moves.clear();
+    for (int32_t id : g_deferred.particle_systems)
+        if (u.particle_process_deferred) u.particle_process_deferred(id);
+    g_deferred.particle_systems.clear();
+    if (u.audio_update_streams) u.audio_update_streams();
+}
+
+void Deferred_AddActivationChange(CInstance* inst) { g_deferred.activation.push_back(inst); }
+void Deferred_AddObjectRelink(CInstance* inst) { g_deferred.relink.push_back(inst); }
+void Deferred_AddLayerMove(CInstance* inst) { g_deferred.layer_moves.push_back(inst); }
+void Deferred_AddParticleSystem(int32_t id) { g_deferred.particle_systems.push_back(id); }
+bool Deferred_HasActivationChanges() { return !g_deferred.activation.empty(); }
+void Deferred_RemoveLayerMove(CInstance* inst) { remove_from(g_deferred.layer_moves, inst); }
+
+void Instance_RemoveFromDeferredLists(CInstance* inst) {
+    if (!g_deferred.activation.empty()) {
+        remove_from(g_deferred.activation, inst);
+        if (CRoom* room = Runner_CurrentRoom()) room->UnlinkInstance(inst);
+    }
+    remove_from(g_deferred.layer_moves, inst);
+    remove_from(g_deferred.relink, inst);
+}
+
+void Instance_ClearDeferredLists() {
+    g_deferred.relink.clear();
+    g_deferred.layer_moves.clear();
+}
+
+void Room_EndUpdateLists() {
+    if (CRoom* room = Runner_CurrentRoom()) room->UpdateActiveLists();
+    g_deferred.activation.clear();
+}
+
+void Update_ResetDeferred() { g_deferred = DeferredLists{}; }

@@ -1,0 +1,53 @@
+// The update order of a frame, room changes, and game start, end and restart.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CInstance;
+class CRoom;
+
+// The one value through which any code asks for a room change (-1 none, a room index, -100
+// end, -200 restart, -300 load the queued game, -400 end at once). The event dispatcher
+// shares it.
+extern int32_t PendingRoom;
+
+void Run_Update();
+void Run_ProcessDeferred();
+// Acts on PendingRoom; true when the main loop is to stop.
+bool Run_HandlePendingRoom();
+void Run_Start();
+void Run_StartGame();
+void Run_EndGame();
+void Room_Switch(int32_t index);
+void Room_End(bool ending);
+void Room_Start(int32_t index, bool first);
+
+int32_t Runner_CurrentRoomIndex();
+// The running room of an index (the room array of entered rooms), null when none.
+CRoom* Room_RunningAt(int32_t index);
+
+// The deferred lists that the update flushes after every stage.
+void Deferred_AddActivationChange(CInstance* inst);
+void Deferred_AddObjectRelink(CInstance* inst);
+void Deferred_AddLayerMove(CInstance* inst);
+void Deferred_AddParticleSystem(int32_t id);
+bool Deferred_HasActivationChanges();
+void Deferred_RemoveLayerMove(CInstance* inst);
+void Instance_RemoveFromDeferredLists(CInstance* inst);
+void Instance_ClearDeferredLists();
+void Room_EndUpdateLists();
+
+// The persistent instances carried from the room that ended to the next one.
+bool Room_CarriedHasId(int32_t id);
+int32_t Room_CarriedCount();
+void Room_FreeCarry();
+
+// The step counter of the motion stage (instances store it at creation).
+int64_t Run_StepCounter();
+// Whether a room has started since the game started.
+bool Run_RoomStarted();
+
+// Everything the update order keeps, back to its start values (tests, a new pass).
+void Update_ResetState();
