@@ -126,6 +126,9 @@ void Window_Destroy();
 // The per-pass window state back to its start values (the window itself is left alone). The
 // "first size message is ignored" switch is per process and is not reset.
 void Window_ResetState();
+// Hands the block's client-size limits (0 or less: none) to the window, so the user's
+// resizing keeps to them; the size-limit built-ins call it after changing a limit.
+void Window_ApplySizeLimits();
 // Shows the window, raises it and gives it the focus.
 void Window_BringToFront();
 // Posts the quit message: the next pump ends the main loop.

@@ -254,7 +254,7 @@ bool Window_Create(int32_t width, int32_t height) {
     if (!w.block_inherited) b.window_handle = uint64_t(reinterpret_cast<uintptr_t>(w.window->NativeHandle()));
 
     w.window->SetCaption(header.display_name ? header.display_name : "");
-    w.window->SetSizeLimits(b.min_width, b.min_height, b.max_width, b.max_height);
+    Window_ApplySizeLimits();
     if ((flags & datafile::gen::k_flag_show_cursor) && Game_Options().show_cursor) {
         w.current_cursor = CursorShape::Arrow;
         w.cursor_type = 0;
@@ -300,6 +300,11 @@ void Window_ResetState() {
     for (int i = 0; i < 10; ++i) w.device_x[i] = w.device_y[i] = w.device_down[i] = 0;
     w.thread_messages.clear();
     w.quit_posted = false;
+}
+
+void Window_ApplySizeLimits() {
+    const WindowBlock& b = g_window.block;
+    if (g_window.window) g_window.window->SetSizeLimits(b.min_width, b.min_height, b.max_width, b.max_height);
 }
 
 void Window_BringToFront() {

@@ -193,6 +193,17 @@ TEST_F(WindowTest, WallpaperModeCoversTheChosenMonitors) {
     }
 }
 
+TEST_F(WindowTest, SizeLimitsOfTheBlockReachTheWindow) {
+    WindowBlock& b = Window_Record().block;
+    b.min_width = 320;
+    b.min_height = 240;
+    create();
+    EXPECT_EQ(window()->SizeLimits(), (pw::Rect{320, 240, -1, -1}));
+    b.max_width = 1280;
+    Window_ApplySizeLimits();
+    EXPECT_EQ(window()->SizeLimits(), (pw::Rect{320, 240, 1280, -1}));
+}
+
 TEST_F(WindowTest, DestroyUnhooksTheGraphicsLayerAndBringToFrontShows) {
     create();
     Window_BringToFront();
