@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/compare.h"
+#include "engine/core/errors.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/random.h"
 #include "engine/core/write_barrier.h"
@@ -155,6 +156,23 @@ int RefArray_Compare(RefArray* a, RefArray* b)
         if (r != 0) return r;
     }
     return 0;
+}
+
+void Array_Get(RValue* out, RValue* value, int32_t index, bool by_reference)
+{
+    if (value->Is(RValueKind::Ptr) && value->ptr != nullptr) value = static_cast<RValue*>(value->ptr);
+    free_value(out);
+    value_from_undefined(out);
+    out->flags = 0;
+    if (!value->Is(RValueKind::Array)) return;
+    PendingIndexError_Clear();
+    GetIndexedValue(out, value, nullptr, index, by_reference, false);
+    const PendingIndexError& e = PendingIndexErrorRecord();
+    if (!e.set) return;
+    int32_t bad = e.index, length = e.length;
+    free_value(out);
+    value_from_undefined(out);
+    RaiseError("array_get :: Index [%d] out of range [%d]", bad, length);
 }
 
 void ArrayOps_Push(RValue* array_value, CInstance* self, const RValue* values, int32_t n)

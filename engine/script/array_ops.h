@@ -40,6 +40,11 @@ void RefArray_AppendCopy(RefArray* array, const RValue* value);
 // the comparison epsilon); 0 when equal.
 int RefArray_Compare(RefArray* a, RefArray* b);
 
+// The direct-call element read of compiled scripts: array_get without the argument checks.
+// A value that is not an array (after following a pointer) gives undefined and no error;
+// an index outside raises "array_get :: Index [%d] out of range [%d]".
+void Array_Get(RValue* out, RValue* value, int32_t index, bool by_reference);
+
 // ---- growth and shrinking (array_value holds the array; writes follow the element rules) ----
 void ArrayOps_Push(RValue* array_value, CInstance* self, const RValue* values, int32_t n);
 // out receives the removed element, or stays as it is (the caller's undefined) when empty.

@@ -154,6 +154,16 @@ TEST_F(ArrayBuiltins, ElementAccessAndItsMessages)
     pointer.flags = 0;
     EXPECT_EQ(Call("array_get", {Val::Of(pointer), 2}).Num(), 30);
 
+    // The direct-call form: no error for what is not an array.
+    Val out;
+    Val five(5);
+    Array_Get(&out.v, &five.v, 0, false);
+    EXPECT_TRUE(out.IsUndefined());
+    Array_Get(&out.v, &pointer, 1, false);
+    EXPECT_EQ(out.Num(), 20);
+    Array_Get(&out.v, &a.v, 9, false);
+    EXPECT_EQ(LastError(), "array_get :: Index [9] out of range [6]");
+
     // An old out-of-range failure is not reported again by a later good access.
     Call("array_get", {a, 100});
     Errors().clear();
