@@ -108,7 +108,8 @@ public:
     float m_direction, m_speed, m_friction;
     float m_gravity_direction;
     float m_gravity, m_hspeed, m_vspeed;
-    int32_t m_bbox[4];
+    // Bounding box left, top, right, bottom (whole pixels under the integer-box option).
+    float m_bbox[4];
     int32_t m_alarms[k_InstanceAlarmCount];
     void* m_path_timeline;
     int32_t m_layer_id;
@@ -116,6 +117,15 @@ public:
     InstanceLink m_links[3];
     float m_depth;
     float m_last_frame_count;
+    // Frames of animation accumulated since a skeleton was last posed.
+    float m_frame_advance;
+    // Playback time of the sequence that drives the sprite.
+    float m_sequence_time;
+    // The object definition kept between an object change and the relink of its lists.
+    void* m_prev_object_def;
+    // The current room's active or deactivated list.
+    CInstance* m_room_next;
+    CInstance* m_room_prev;
     // Fields of the instance behaviour: three start at -1, the 16-bit one at 2, the rest 0.
     int32_t m_behaviour_a;
     int32_t m_behaviour_b;

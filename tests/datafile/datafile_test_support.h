@@ -27,6 +27,8 @@ protected:
     {
         Code_End();
         ResetChunkReaders();
+        // Objects are read by the object area, which these tests do not link.
+        RegisterChunkReader("OBJT", ChunkPass::Second, ChunkReader_Skip);
         DataFile_Hooks() = DataFileHooks{};
         CompiledGame_Hooks() = CompiledGameHooks{};
         CompiledGame_SetLinks(nullptr);

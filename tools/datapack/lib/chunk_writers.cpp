@@ -8,6 +8,7 @@
 
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/manifest.h"
+#include "tools/datapack/lib/objt_writer.h"
 #include "tools/datapack/lib/optn_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 
@@ -88,6 +89,7 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"TPAG", write_tpag},
         {"TXTR", write_txtr},
         {"EMBI", write_embi},
+        {"OBJT", write_objt},
     };
     return table;
 }

@@ -1,0 +1,377 @@
+// Bounding boxes and hit tests of instances. Skeleton shapes belong to the sprite subsystem
+// and arrive with it; until then every shape is a sprite box, a rotated rectangle or a mask.
+#include "engine/object/bounding_box.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/errors.h"
+#include "engine/core/instance.h"
+#include "engine/object/instance_state.h"
+#include "engine/object/object_def.h"
+#include "engine/object/sprite_shapes.h"
+
+namespace {
+
+bool g_integer_boxes = false;
+constexpr double k_deg = 3.14159265358979323846 / 180.0;
+
+enum { L, T, R, B };
+
+// Round to nearest, ties to even.
+float round_even(float v) { return std::nearbyint(v); }
+
+// The sprite that gives the shape: the mask, else the sprite.
+int32_t shape_sprite(const CInstance* inst) { return inst->m_mask_index >= 0 ? inst->m_mask_index : inst->m_sprite_index; }
+
+bool shape_of(const CInstance* inst, SpriteShape* out) { return Sprite_Shape(shape_sprite(inst), out) && out->frames > 0; }
+
+bool refused(const CInstance* inst) { return (inst->m_inst_flags & (k_IfDeleted | k_IfDestroyPending)) != 0; }
+
+MaskPose pose_of(CInstance* inst)
+{
+    return MaskPose{shape_sprite(inst), int32_t(inst->m_image_index), inst->m_bbox,  inst->m_x,
+                    inst->m_y,          inst->m_image_xscale,       inst->m_image_yscale, inst->m_image_angle};
+}
+
+bool masks_available() { return Object_SpriteShapes() != nullptr && Object_SpriteShapes()->has_masks(); }
+
+// Local edges of the collision rectangle before turning.
+void local_edges(const CInstance* inst, const SpriteShape& s, float* l, float* r, float* t, float* b)
+{
+    float sx = inst->m_image_xscale, sy = inst->m_image_yscale;
+    *l = sx * (std::min(s.left, s.right) - float(s.origin_x));
+    *r = sx * (std::max(s.left, s.right) - float(s.origin_x) + 1.0f);
+    *t = sy * (std::min(s.top, s.bottom) - float(s.origin_y));
+    *b = sy * (std::max(s.top, s.bottom) - float(s.origin_y) + 1.0f);
+}
+
+// Projections of n points on the axis (ax, ay).
+void project(const float* xs, const float* ys, int n, float ax, float ay, float* lo, float* hi)
+{
+    *lo = *hi = xs[0] * ax + ys[0] * ay;
+    for (int i = 1; i < n; ++i) {
+        float p = xs[i] * ax + ys[i] * ay;
+        *lo = std::min(*lo, p);
+        *hi = std::max(*hi, p);
+    }
+}
+
+void edge_normal(float x0, float y0, float x1, float y1, float* nx, float* ny)
+{
+    float dx = x1 - x0, dy = y1 - y0;
+    float len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0.0f) len = 1.0f;
+    *nx = -dy / len;
+    *ny = dx / len;
+}
+
+// Separating-axis test over the given axes; touching counts as overlapping.
+bool sat(const float* ax, const float* ay, int axes, const float* x1, const float* y1, int n1, const float* x2,
+         const float* y2, int n2)
+{
+    for (int i = 0; i < axes; ++i) {
+        float lo1, hi1, lo2, hi2;
+        project(x1, y1, n1, ax[i], ay[i], &lo1, &hi1);
+        project(x2, y2, n2, ax[i], ay[i], &lo2, &hi2);
+        if (hi1 < lo2 || hi2 < lo1) return false;
+    }
+    return true;
+}
+
+void box_normals(const RotatedBox& r, float* ax, float* ay)
+{
+    edge_normal(r.x[0], r.y[0], r.x[1], r.y[1], &ax[0], &ay[0]);
+    edge_normal(r.x[1], r.y[1], r.x[2], r.y[2], &ax[1], &ay[1]);
+}
+
+} // namespace
+
+void Object_SetIntegerBoundingBoxes(bool on) { g_integer_boxes = on; }
+bool IntegerBoundingBoxes() { return g_integer_boxes; }
+
+// ---- rotated rectangles ----
+
+bool RotatedBox::ContainsPoint(float px, float py) const
+{
+    float ax[2], ay[2];
+    box_normals(*this, ax, ay);
+    return sat(ax, ay, 2, x, y, 4, &px, &py, 1);
+}
+
+bool RotatedBox::OverlapsRect(float x1, float y1, float x2, float y2) const
+{
+    const float qx[4] = {x1, x2, x1, x2}, qy[4] = {y1, y1, y2, y2};
+    float ax[4], ay[4];
+    box_normals(*this, ax, ay);
+    edge_normal(qx[0], qy[0], qx[1], qy[1], &ax[2], &ay[2]);
+    edge_normal(qx[1], qy[1], qx[2], qy[2], &ax[3], &ay[3]);
+    return sat(ax, ay, 4, x, y, 4, qx, qy, 4);
+}
+
+bool RotatedBox::OverlapsSegment(float x1, float y1, float x2, float y2) const
+{
+    const float qx[2] = {x1, x2}, qy[2] = {y1, y2};
+    float ax[3], ay[3];
+    box_normals(*this, ax, ay);
+    edge_normal(x1, y1, x2, y2, &ax[2], &ay[2]);
+    return sat(ax, ay, 3, x, y, 4, qx, qy, 2);
+}
+
+bool RotatedBox::OverlapsEllipse(float cx, float cy, float rx, float ry) const
+{
+    float k = rx != 0.0f ? std::fabs(ry / rx) : 1.0f;
+    RotatedBox s = *this;
+    for (float& v : s.x) v *= k;
+    float c[2] = {cx * k, cy};
+    float ax[2], ay[2];
+    box_normals(s, ax, ay);
+    float r = std::fabs(ry);
+    for (int i = 0; i < 2; ++i) {
+        float lo, hi;
+        project(s.x, s.y, 4, ax[i], ay[i], &lo, &hi);
+        float p = c[0] * ax[i] + c[1] * ay[i];
+        if (hi < p - r || p + r < lo) return false;
+    }
+    return true;
+}
+
+bool RotatedBox::Overlaps(const RotatedBox& o) const
+{
+    float ax[4], ay[4];
+    box_normals(*this, ax, ay);
+    box_normals(o, ax + 2, ay + 2);
+    return sat(ax, ay, 4, x, y, 4, o.x, o.y, 4);
+}
+
+RotatedBox Instance_BuildRotatedBox(CInstance* inst)
+{
+    RotatedBox out{};
+    SpriteShape s;
+    if (!Sprite_Shape(shape_sprite(inst), &s)) {
+        for (int i = 0; i < 4; ++i) out.x[i] = inst->m_x, out.y[i] = inst->m_y;
+        return out;
+    }
+    float l, r, t, b;
+    local_edges(inst, s, &l, &r, &t, &b);
+    double a = -double(inst->m_image_angle) * k_deg;
+    float c = float(std::cos(a)), sn = float(std::sin(a));
+    const float u[4] = {l, r, r, l}, v[4] = {t, t, b, b};
+    for (int i = 0; i < 4; ++i) {
+        out.x[i] = inst->m_x + c * u[i] - sn * v[i];
+        out.y[i] = inst->m_y + c * v[i] + sn * u[i];
+    }
+    return out;
+}
+
+// ---- boxes ----
+
+void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
+{
+    float old[4];
+    std::copy(inst->m_bbox, inst->m_bbox + 4, old);
+    float* bb = inst->m_bbox;
+    SpriteShape s;
+    bool collapsed = !Sprite_Shape(shape_sprite(inst), &s);
+    if (collapsed) {
+        bb[L] = bb[R] = inst->m_x;
+        bb[T] = bb[B] = inst->m_y;
+        inst->m_inst_flags &= ~(k_IfPrecise | k_IfBoxDirty);
+        return;
+    }
+    float x = inst->m_x, y = inst->m_y, sx = inst->m_image_xscale, sy = inst->m_image_yscale;
+    if (inst->m_image_angle != 0.0f) {
+        float l, r, t, b;
+        local_edges(inst, s, &l, &r, &t, &b);
+        double a = double(inst->m_image_angle) * k_deg;
+        float c = float(std::cos(a)), sn = float(std::sin(a));
+        bb[L] = x + std::min(c * l, c * r) + std::min(sn * t, sn * b);
+        bb[R] = x + std::max(c * l, c * r) + std::max(sn * t, sn * b);
+        bb[T] = y + std::min(c * t, c * b) - std::max(sn * l, sn * r);
+        bb[B] = y + std::max(c * t, c * b) - std::min(sn * l, sn * r);
+        if (g_integer_boxes) {
+            bb[L] = round_even(bb[L]);
+            bb[R] = round_even(bb[R]) - 1.0f;
+            bb[T] = round_even(bb[T]);
+            bb[B] = round_even(bb[B]) - 1.0f;
+        }
+    } else {
+        bb[L] = (s.left - float(s.origin_x)) * sx + x;
+        bb[R] = bb[L] + sx * (s.right - s.left + 1.0f);
+        if (g_integer_boxes) bb[L] = round_even(bb[L]), bb[R] = round_even(bb[R]);
+        bb[T] = (s.top - float(s.origin_y)) * sy + y;
+        bb[B] = bb[T] + sy * (s.bottom - s.top + 1.0f);
+        if (g_integer_boxes) bb[T] = round_even(bb[T]), bb[B] = round_even(bb[B]);
+        if (bb[L] > bb[R]) std::swap(bb[L], bb[R]);
+        if (bb[T] > bb[B]) std::swap(bb[T], bb[B]);
+        if (g_integer_boxes) bb[R] -= 1.0f, bb[B] -= 1.0f;
+    }
+    inst->m_inst_flags = s.collision_kind == 1 ? inst->m_inst_flags | k_IfPrecise : inst->m_inst_flags & ~k_IfPrecise;
+    inst->m_inst_flags &= ~k_IfBoxDirty;
+    for (int i = 0; i < 4; ++i) {
+        if (std::isfinite(bb[i])) continue;
+        if (ObjectDef* def = Instance_ObjectDef(inst))
+            RaiseError("Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f "
+                       "left %f right %f\n",
+                       inst->m_id, inst->m_object_index, Object_GetName(def->m_index), double(bb[T]), double(bb[B]),
+                       double(bb[L]), double(bb[R]));
+        else
+            RaiseError("Attempting to set Instance id %d with Object Index %d with invalid bound top %f bottom %f left "
+                       "%f right %f\n",
+                       inst->m_id, inst->m_object_index, double(bb[T]), double(bb[B]), double(bb[L]), double(bb[R]));
+        return;
+    }
+    if (update_tree && Object_CollisionTreeHooks().update_entry != nullptr) Object_CollisionTreeHooks().update_entry(inst, old);
+}
+
+void Instance_PoseCollisionSkeleton(CInstance* inst, bool update_tree)
+{
+    if ((inst->m_inst_flags & k_IfBoxDirty) != 0) Instance_ComputeBoundingBox(inst, update_tree);
+}
+
+// ---- hit tests ----
+
+bool Instance_CollisionPoint(CInstance* inst, float px, float py, bool precise)
+{
+    Instance_PoseCollisionSkeleton(inst, true);
+    const float* bb = inst->m_bbox;
+    float e = g_integer_boxes ? 1.0f : 0.0f;
+    if (px >= bb[R] + e || px < bb[L] || py >= bb[B] + e || py < bb[T]) return false;
+    SpriteShape s;
+    if (refused(inst) || !shape_of(inst, &s)) return false;
+    if (s.collision_kind == 2 && !Instance_BuildRotatedBox(inst).ContainsPoint(px, py)) return false;
+    if (!precise || s.collision_kind != 1 || !masks_available()) return true;
+    MaskPose p = pose_of(inst);
+    if (g_integer_boxes) {
+        p.x = round_even(p.x), p.y = round_even(p.y);
+        return Object_SpriteShapes()->mask_point(p, round_even(px), round_even(py), true);
+    }
+    return Object_SpriteShapes()->mask_point(p, px, py, false);
+}
+
+bool Instance_CollisionRectangle(CInstance* inst, float x1, float y1, float x2, float y2, bool precise)
+{
+    Instance_PoseCollisionSkeleton(inst, true);
+    const float* bb = inst->m_bbox;
+    float e = g_integer_boxes ? 1.0f : 0.0f;
+    if (std::min(x1, x2) >= bb[R] + e || bb[L] > std::max(x1, x2) || std::min(y1, y2) >= bb[B] + e ||
+        bb[T] > std::max(y1, y2))
+        return false;
+    SpriteShape s;
+    if (refused(inst) || !shape_of(inst, &s)) return false;
+    if (s.collision_kind == 2 && !Instance_BuildRotatedBox(inst).OverlapsRect(x1, y1, x2, y2)) return false;
+    if (precise && (inst->m_inst_flags & k_IfPrecise) != 0 && masks_available()) {
+        MaskPose p = pose_of(inst);
+        if (g_integer_boxes) {
+            p.x = round_even(p.x), p.y = round_even(p.y);
+            return Object_SpriteShapes()->mask_rect(p, round_even(x1), round_even(y1), round_even(x2), round_even(y2), true);
+        }
+        return Object_SpriteShapes()->mask_rect(p, x1, y1, x2, y2, false);
+    }
+    if (g_integer_boxes) return true;
+    // The overlap must hold a pixel centre.
+    if (std::floor(std::max(std::min(x1, x2), bb[L]) + 0.5f) == std::floor(std::min(std::max(x1, x2), bb[R]) + 0.5f))
+        return false;
+    if (std::floor(std::max(std::min(y1, y2), bb[T]) + 0.5f) == std::floor(std::min(std::max(y1, y2), bb[B]) + 0.5f))
+        return false;
+    return true;
+}
+
+bool Instance_CollisionLine(CInstance* inst, float x1, float y1, float x2, float y2, bool precise)
+{
+    Instance_PoseCollisionSkeleton(inst, true);
+    const float* bb = inst->m_bbox;
+    float m;
+    if (g_integer_boxes) {
+        m = 1.0f;
+        if (std::min(x1, x2) >= bb[R] + 1.0f || bb[L] > std::max(x1, x2) || std::min(y1, y2) >= bb[B] + 1.0f) return false;
+    } else {
+        m = -1e-5f;
+        if (bb[R] <= std::min(x1, x2) || bb[L] > std::max(x1, x2) || bb[B] <= std::min(y1, y2)) return false;
+    }
+    if (bb[T] > std::max(y1, y2)) return false;
+    SpriteShape s;
+    if (refused(inst) || !shape_of(inst, &s)) return false;
+    if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+    if (bb[L] > x1 && x2 != x1) {
+        y1 = y1 + (y2 - y1) * (bb[L] - x1) / (x2 - x1);
+        x1 = bb[L];
+    }
+    float g = bb[R] + m;
+    float end_x = std::min(x2, g);
+    float t = x2 > g && x2 != x1 ? y1 + (y2 - y1) * (g - x1) / (x2 - x1) : y2;
+    if (bb[T] > y1 && bb[T] > t) return false;
+    if (g_integer_boxes ? (y1 >= bb[B] + 1.0f && t >= bb[B] + 1.0f) : (bb[B] < y1 && bb[B] < t)) return false;
+    if (s.collision_kind == 2 && !Instance_BuildRotatedBox(inst).OverlapsSegment(x1, y1, end_x, t)) return false;
+    if (precise && (inst->m_inst_flags & k_IfPrecise) != 0 && masks_available()) {
+        MaskPose p = pose_of(inst);
+        if (g_integer_boxes) {
+            p.x = round_even(p.x), p.y = round_even(p.y);
+            return Object_SpriteShapes()->mask_line(p, round_even(x1), round_even(y1), round_even(x2), round_even(y2), true);
+        }
+        return Object_SpriteShapes()->mask_line(p, x1, y1, x2, y2, false);
+    }
+    return true;
+}
+
+bool Instance_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, float y2, bool precise)
+{
+    Instance_PoseCollisionSkeleton(inst, true);
+    const float* bb = inst->m_bbox;
+    float e = g_integer_boxes ? 1.0f : -1e-5f;
+    if (std::min(x1, x2) >= bb[R] + e || bb[L] > std::max(x1, x2) || std::min(y1, y2) >= bb[B] + e ||
+        bb[T] > std::max(y1, y2))
+        return false;
+    SpriteShape s;
+    if (refused(inst) || !shape_of(inst, &s)) return false;
+    if (round_even(x1) == round_even(x2) || round_even(y1) == round_even(y2))
+        return Instance_CollisionRectangle(inst, x1, y1, x2, y2, precise);
+    float gx0 = round_even(std::min(x1, x2)), gy0 = round_even(std::min(y1, y2));
+    float gx1 = round_even(std::max(x1, x2)), gy1 = round_even(std::max(y1, y2));
+    float cx = (x1 + x2) / 2.0f, cy = (y1 + y2) / 2.0f;
+    if ((cx < bb[L] || cx > bb[R]) && (cy < bb[T] || cy > bb[B])) {
+        float ex = (gx0 + gx1) / 2.0f, ey = (gy0 + gy1) / 2.0f, ax = (gx1 - gx0) / 2.0f, ay = (gy1 - gy0) / 2.0f;
+        const float px[4] = {bb[L], bb[L], bb[R], bb[R]}, py[4] = {bb[T], bb[B], bb[T], bb[B]};
+        bool any = false;
+        for (int i = 0; i < 4 && !any; ++i) {
+            float dx = (px[i] - ex) / ax, dy = (py[i] - ey) / ay;
+            any = dx * dx + dy * dy <= 1.0f;
+        }
+        if (!any) return false;
+    }
+    if (s.collision_kind == 2 &&
+        !Instance_BuildRotatedBox(inst).OverlapsEllipse(cx, cy, std::fabs(x1 - x2) / 2.0f, std::fabs(y2 - y1) / 2.0f))
+        return false;
+    if (precise && (inst->m_inst_flags & k_IfPrecise) != 0 && masks_available()) {
+        MaskPose p = pose_of(inst);
+        p.x = round_even(p.x), p.y = round_even(p.y);
+        return Object_SpriteShapes()->mask_ellipse(p, gx0, gy0, gx1, gy1);
+    }
+    return true;
+}
+
+bool Instance_InstancesCollide(CInstance* a, CInstance* b, bool recompute)
+{
+    if (a == b || refused(a) || refused(b)) return false;
+    if (recompute) {
+        if ((b->m_inst_flags & k_IfBoxDirty) != 0) Instance_ComputeBoundingBox(b, true);
+        if ((a->m_inst_flags & k_IfBoxDirty) != 0) Instance_ComputeBoundingBox(a, true);
+    }
+    const float* ab = a->m_bbox;
+    const float* bb = b->m_bbox;
+    float m = g_integer_boxes ? 1.0f : 0.0f;
+    if (bb[L] >= ab[R] + m || ab[L] >= bb[R] + m || bb[T] >= ab[B] + m || ab[T] >= bb[B] + m) return false;
+    SpriteShape sa, sb;
+    if (!shape_of(a, &sa) || !shape_of(b, &sb)) return false;
+    bool precise = sa.collision_kind == 1 || sb.collision_kind == 1;
+    bool turned = a->m_image_angle != 0.0f || b->m_image_angle != 0.0f;
+    if (sa.collision_kind == 2 || sb.collision_kind == 2 || (precise && turned)) {
+        if (!Instance_BuildRotatedBox(a).Overlaps(Instance_BuildRotatedBox(b))) return false;
+    }
+    if (precise && masks_available()) return Object_SpriteShapes()->mask_mask(pose_of(a), pose_of(b), g_integer_boxes);
+    if (precise) return true;
+    if (g_integer_boxes) return true;
+    if (std::floor(std::max(ab[L], bb[L]) + 0.49999f) == std::floor(std::min(ab[R], bb[R]) + 0.5f)) return false;
+    if (std::floor(std::max(ab[T], bb[T]) + 0.49999f) == std::floor(std::min(ab[B], bb[B]) + 0.5f)) return false;
+    return true;
+}

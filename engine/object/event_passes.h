@@ -1,0 +1,23 @@
+// The per-frame event passes of instances: begin, normal and end step, alarms, timelines,
+// outside-room, boundary and view events, and the delivery of asynchronous results. Every
+// stage takes the event step counter as its stamp and skips the instances made after it.
+#pragma once
+
+#include <cstdint>
+
+void Run_DeliverStepEvent(int32_t subtype);
+void Run_DeliverAlarms();
+void Run_StepTimeLines();
+void Run_DeliverOutsideEvents();
+// Performs async event (7, subtype) on every instance whose object has it; only the
+// delivered subtypes (60-64, 66-75, 80) get through.
+void Run_DeliverAsyncEvent(int32_t subtype);
+
+// The `async_load` map index (-1 none) the async events read. Asynchronous results are
+// queued as (map index, subtype) and delivered in order by Run_DeliverQueuedAsync, which
+// sets async_load for each and puts it back to -1 after each.
+int32_t& Async_Load();
+void Async_QueueEvent(int32_t map_index, int32_t subtype);
+void Run_DeliverQueuedAsync();
+// Hook of the sequences, which see every delivered async event first.
+void Async_SetSequenceHook(void (*perform_room_event)(int32_t type, int32_t subtype));
