@@ -1,37 +1,76 @@
 // The generational, incremental mark-and-sweep collector of script objects.
 //
 // Invariants (all of them hold on the main thread, which alone marks, sweeps, runs the write
-// barrier and touches the object table, the remembered sets and the gray stack):
+// barrier and touches the object table, the remembered sets and the gray queue):
 //
+// * Steps and budget. Every step (GC_Collect without a request) stops once the collector's
+//   clock has passed the step's deadline, entry time + budget. Work is counted in units (an
+//   object scanned, a reference queued, a slot walked, a list entry taken back) and the clock
+//   is read every 32 units, so a step overruns by at most 32 units plus the members of the
+//   one object being scanned (an object's members are queued in one go: array elements can
+//   be moved by plain copies that no barrier sees, so scanning one object cannot be split).
+//   The scan quota of the allocation rate is kept as a statistic and no longer lets a step
+//   run past its budget. A forced collection (a request, an explicit generation,
+//   GC_CollectNow) runs every phase to the end at once.
+// * Phases. A collection of G goes Mark -> Reclaim -> Dispose -> Unlink -> Sweep -> Promote
+//   -> Idle, each phase a walk that keeps its place between steps:
+//   Mark scans the gray queue; Reclaim waits for the freeing thread's last batch (a step
+//   that is not forced ends instead of waiting) and takes its lists back in slices; Dispose
+//   walks the range calling dispose methods of unmarked structs (when any ran, the
+//   collection ends there in state 2, freeing nothing); Unlink walks the range detaching the
+//   weak references of unmarked objects of generation <= G; Sweep walks the range freeing
+//   them (or handing them to the thread); Promote merges the remembered sets, compacts and
+//   promotes, clears the bitmap for the next collection and records the statistics. gc.state
+//   is 1 in every phase but Idle.
 // * Tri-colour. An object is black when its mark epoch equals the current epoch (it has been
 //   scanned or is being scanned), gray while its queued flag (0x10) is set and it waits on the
-//   gray stack, white otherwise. Mark() blackens an object and queues its children, so no
-//   gray object is ever lost: scanning only stops between objects, with the read position
-//   saved, and resumes in the next step.
-// * Slot range. A collection of generation G may sweep only the slots [start, end) that held
-//   objects of generations 0..G when it began. A new object never gets a slot inside that
-//   range (the object table skips it), so objects made while marking is spread over several
-//   frames are never swept by that collection, and the mark bitmap stays valid across steps.
-// * Write barrier. No black object inside the range, nor any object outside it, may point at
-//   a white object of the range once the barrier returned: storing a reference into such a
-//   container queues the stored object with force (incremental-update barrier). Values are
-//   stored by the copy path of rvalue.cpp, which charges the barrier to the top of the
-//   write-barrier owner stack; native code that fills an object pushes it as owner first.
+//   gray queue, white otherwise. Mark() blackens an object and queues its children, so no
+//   gray object is ever lost: scanning stops only between objects and the queue is kept.
+// * Nothing is freed while a white object can still be reached. Up to the end of Unlink an
+//   unmarked object may still be saved: every step of those phases queues the roots and
+//   drains the gray queue before its walk, and the barrier below marks what scripts store.
+//   Unlink cuts the last way a script can reach an unreachable object (its weak references;
+//   a weak reference made meanwhile to such an object marks it), and the sweep starts in the
+//   same step that finds the queue empty after the walk. From then on no script can reach a
+//   white object of the range, so freeing them over several steps is safe even though they
+//   may refer to one another.
+// * Slot range. A collection of G may sweep only the slots [start, end) that held objects of
+//   generations 0..G when it began. A new object never gets a slot inside that range (the
+//   object table skips it) until the sweep has ended, so objects made between steps are never
+//   swept by the collection under way, and the mark bitmap stays valid across steps. During
+//   compaction the range is the walked slots [J, L] instead, for the same reason.
+// * Write barrier. While an unmarked object may still be saved (Mark to Unlink), no black
+//   object inside the range, nor any object outside it, may point at a white object of the
+//   range once the barrier returned: storing a reference into such a container queues the
+//   stored object with force (incremental-update barrier). During Sweep and Promote the
+//   barrier does only the generation work. Values are stored by the copy path of rvalue.cpp,
+//   which charges the barrier to the top of the write-barrier owner stack; native code that
+//   fills an object pushes it as owner first.
 // * Generations. An object's generation only grows (compaction promotes survivors). When an
 //   old object receives a reference to a younger one, the younger object is remembered in
 //   the remembered set of its own generation, and the old container in the sets of every
 //   generation strictly between the two; a collection of G starts by queueing, with force,
 //   everything in G's set. A remembered object's generation is never below the index of a
 //   set that holds it, so sweeping G only needs to clean the sets 0..G.
+// * Promotion over several steps. Promote first shifts the sets (set n takes set n - 1's
+//   table for n = 1..G-2, set 0 starts empty, and G - 2's old table is merged into G - 1's
+//   in slices; until the merge ends that table counts as part of G - 1's set and an object
+//   leaving it ends the merge at once). The compaction walk then promotes objects one slot at
+//   a time; until it reaches an object that it will promote, the barrier counts the object
+//   one generation older already (GC_EffectiveGeneration), so every entry the barrier adds
+//   matches the generations the walk leaves behind. A collection that has started freeing is
+//   never abandoned: a request or a new collection finishes it first.
 // * Roots. The global container, the global variables' object and the root objects of the
-//   layer, camera and debugger systems are queued with force at every step. Native locals
-//   are not roots: collections (other than the stress build's marking, which never sweeps)
-//   run only between frames, when no script holds values on the native stack.
+//   layer, camera and debugger systems are queued with force at every step up to the sweep.
+//   Native locals are not roots: collections (other than the stress build's marking, which
+//   never sweeps) run only between frames, when no script holds values on the native stack.
 // * Freeing thread. In thread mode the sweep runs PreFree and gives the slot back on the
-//   main thread, then hands the dead objects to the freeing thread. That thread only touches
-//   its batch and the deferred lists while done < request; the main thread touches them only
-//   while done >= request. The thread never changes a string or array count: string and
-//   array values go back to the main thread on the decref list.
+//   main thread, then, when the sweep ends, hands the dead objects to the freeing thread. That
+//   thread only touches its batch and the deferred lists while done < request; the main thread
+//   touches them only while done >= request, and a sweep starts only after the previous
+//   batch's lists are taken back, so the hand-over list is the sweep's alone while it runs.
+//   The thread never changes a string or array count: string and array values go back to
+//   the main thread on the decref list.
 // * String lock. A string's count is changed atomically; every release holds the string lock
 //   (LockRefStrings), so a release anywhere never races an increment on the main thread.
 #include "engine/core/gc.h"
@@ -175,9 +214,68 @@ void forget_remembered(QJObjectBase* obj) {
     GCState& gc = GC();
     GCInternals& in = GCI();
     if (in.merging && in.merge.Contains(obj)) GC_FinishMerge();
-    for (auto& g : gc.gens) PointerSet_Remove(&g.remembered, obj);
+    for (int32_t g = 0; g < k_GCGenerations; ++g) {
+        PointerSet& set = gc.gens[g].remembered;
+        if (in.rs_scanning && g == gc.collecting) {
+            PointerSet_Remove(&in.rs_added, obj);
+            if (set.Contains(obj)) in.rs_removed.Insert(obj, obj);
+            continue;
+        }
+        PointerSet_Remove(&set, obj);
+    }
 }
 }  // namespace
+
+void GC_Remember(QJObjectBase* obj, int32_t g) {
+    GCState& gc = GC();
+    GCInternals& in = GCI();
+    obj->m_flags |= k_ObjRemembered;
+    if (in.rs_scanning && g == gc.collecting) {
+        PointerSet_Remove(&in.rs_removed, obj);
+        in.rs_added.Insert(obj, obj);
+        return;
+    }
+    gc.gens[g].remembered.Insert(obj, obj);
+}
+
+bool GC_ScanRemembered(GCBudget* budget) {
+    GCState& gc = GC();
+    GCInternals& in = GCI();
+    if (!in.rs_scanning) return true;
+    int32_t G = gc.collecting;
+    PointerSet& set = gc.gens[G].remembered;
+    while (in.rs_index < set.m_capacity) {
+        if (budget->Spent()) return false;
+        PointerSet::Entry& e = set.m_entries[in.rs_index++];
+        ++in.work_units;
+        if (e.hash == 0) continue;
+        auto* obj = static_cast<QJObjectBase*>(e.key);
+        if (in.rs_removed.m_used > 0 && in.rs_removed.Contains(obj)) continue;
+        gc.force = true;
+        if ((obj->m_flags & k_ObjQueued) == 0 && obj->m_mark_epoch != gc.epoch) GC_QueueForScan(obj, true);
+        if (obj->m_generation == G) {
+            in.age = std::max(in.age, static_cast<int32_t>(gc.epoch - obj->m_creation_epoch));
+        }
+    }
+    GC_EndRememberedScan();
+    return true;
+}
+
+void GC_EndRememberedScan() {
+    GCState& gc = GC();
+    GCInternals& in = GCI();
+    if (!in.rs_scanning) return;
+    in.rs_scanning = false;
+    PointerSet& set = gc.gens[gc.collecting].remembered;
+    for (int32_t i = 0; i < in.rs_removed.m_capacity; ++i) {
+        if (in.rs_removed.m_entries[i].hash != 0) PointerSet_Remove(&set, in.rs_removed.m_entries[i].key);
+    }
+    for (int32_t i = 0; i < in.rs_added.m_capacity; ++i) {
+        if (in.rs_added.m_entries[i].hash != 0) set.Insert(in.rs_added.m_entries[i].key, in.rs_added.m_entries[i].key);
+    }
+    in.rs_removed.ClearWithCallback();
+    in.rs_added.ClearWithCallback();
+}
 
 void GC_ForgetObject(QJObjectBase* obj) { forget_remembered(obj); }
 
@@ -307,6 +405,7 @@ void GC_ResetGenerations() {
     GCState& gc = GC();
     if (!gc.on) return;
     GC_FinishPending(gc.frame_counter);
+    GC_EndRememberedScan();
     if (gc.thread_mode) GC_WaitForThread();
     gc.next_generation = 0;
     gc.frame_counter = 0;

@@ -83,6 +83,14 @@ struct GCInternals {
     PointerSet merge{};
     bool merging = false;
     int32_t merge_index = 0;
+    // The remembered set of the generation under collection, queued in slices at the start of
+    // marking. While the scan runs its table is left as it is (entries would move): objects
+    // the barrier remembers in it wait in rs_added, objects that leave it in rs_removed, and
+    // both are applied when the scan ends.
+    bool rs_scanning = false;
+    int32_t rs_index = 0;
+    PointerSet rs_added{};
+    PointerSet rs_removed{};
 };
 GCInternals& GCI();
 
@@ -105,6 +113,12 @@ void Gray_Forget(const QJObjectBase* obj);
 int32_t GC_EffectiveGeneration(const QJObjectBase* obj);
 // True while the end of a collection has started freeing (sweep or compaction).
 bool GC_Freeing();
+// Remembers obj in generation g's set (the barrier's insertion).
+void GC_Remember(QJObjectBase* obj, int32_t g);
+// Queues the remembered set of the generation under collection (false: the budget ran out).
+bool GC_ScanRemembered(GCBudget* budget);
+// Ends a remembered-set scan at once, applying what waited for it.
+void GC_EndRememberedScan();
 // Merges the rest of the remembered set being merged at once.
 void GC_FinishMerge();
 // Runs the phases of the collection under way to its end with no budget.

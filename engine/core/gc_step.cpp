@@ -67,6 +67,12 @@ void queue_roots(GCGeneration& g) {
 void start_collection(int32_t G) {
     GCState& gc = GC();
     GCInternals& in = GCI();
+    // A scan left by an abandoned collection applies what waited for it to its own set first.
+    GC_EndRememberedScan();
+    if (in.rs_added.m_entries == nullptr) {
+        in.rs_added.Init(16, nullptr);
+        in.rs_removed.Init(16, nullptr);
+    }
     size_bitmap(true);
     ++gc.epoch;
     gc.collecting = G;
@@ -89,16 +95,9 @@ void start_collection(int32_t G) {
     gc.max_gen_marked = G;
     in.age = 0;
     in.dispose_called = false;
-    PointerSet& set = gc.gens[G].remembered;
-    for (int32_t i = 0; i < set.m_capacity; ++i) {
-        if (set.m_entries[i].hash == 0) continue;
-        auto* obj = static_cast<QJObjectBase*>(set.m_entries[i].key);
-        gc.force = true;
-        if ((obj->m_flags & k_ObjQueued) == 0 && obj->m_mark_epoch != gc.epoch) GC_QueueForScan(obj, true);
-        if (obj->m_generation == G) {
-            in.age = std::max(in.age, static_cast<int32_t>(gc.epoch - obj->m_creation_epoch));
-        }
-    }
+    // G's remembered set is queued in slices by the first steps of marking.
+    in.rs_scanning = true;
+    in.rs_index = 0;
 }
 
 // Scans gray objects until the queue is empty (true) or the budget is spent (false).
@@ -153,6 +152,7 @@ bool run_phases(GCBudget* budget, int32_t frame) {
                 // a weak reference, or a dispose method) is marked after all, and roots that
                 // changed since the last step are queued: both wait on the gray queue.
                 queue_roots(gc.gens[G]);
+                if (!GC_ScanRemembered(budget)) return false;
                 if (!drain_gray(budget)) return false;
                 break;
             default:

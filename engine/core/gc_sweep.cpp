@@ -150,6 +150,9 @@ bool GC_SweepWalk(int32_t G, GCBudget* budget) {
             GCObjectTable_Remove(obj);
             handover_add(obj);
         } else {
+            // Freeing here releases every member: the work counts them.
+            if (obj->m_members != nullptr) in.work_units += static_cast<uint64_t>(obj->m_members->m_used);
+            in.work_units += obj->m_slot_capacity;
             QJObjectBase::FreeObject(obj);
         }
         ++gc.gens[G].last_freed;

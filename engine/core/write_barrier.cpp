@@ -13,10 +13,7 @@ QJObjectBase** g_owners = nullptr;
 int32_t g_owner_count = 0;
 int32_t g_owner_capacity = 0;
 
-void remember(QJObjectBase* obj, int32_t generation) {
-    obj->m_flags |= k_ObjRemembered;
-    GC().gens[generation].remembered.Insert(obj, obj);
-}
+void remember(QJObjectBase* obj, int32_t generation) { GC_Remember(obj, generation); }
 }  // namespace
 
 QJObjectBase* GetWriteBarrierOwner() { return g_owner_count > 0 ? g_owners[g_owner_count - 1] : nullptr; }

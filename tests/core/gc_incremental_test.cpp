@@ -1,0 +1,388 @@
+// The collector spread over budgeted steps: with a clock that advances with the collector's
+// work, no step runs past its budget by more than the allowed overshoot; a spread collection
+// frees exactly what a complete one frees while objects are made and stored between its
+// steps; unreachable objects reached again through weak references before the sweep are kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/core/gc_internal.h"
+#include "engine/core/script_ref.h"
+#include "tests/core/object_fixture.h"
+
+using namespace objtest;
+
+namespace {
+
+// One microsecond per unit of collector work: a step's length on this clock is the work it
+// did, whatever the machine's load.
+int64_t work_clock() { return static_cast<int64_t>(GC_WorkUnits()); }
+
+constexpr int64_t k_budget = 100;
+// The clock is read every k_GCCheckUnits units; the objects here have at most a few members,
+// so one object's scan adds little on top.
+constexpr int64_t k_overshoot = 2 * k_GCCheckUnits;
+
+int32_t id_slot() { return Services().find_or_add_slot("test_id"); }
+
+void SetId(QJObjectBase* obj, int32_t id) {
+    RValue v;
+    v.flags = 0;
+    value_from_int(&v, id);
+    SetMember(obj, "test_id", v);
+}
+
+// The ids of every object still in the table.
+std::set<int32_t> LiveIds() {
+    std::set<int32_t> ids;
+    GCObjectTable& t = ObjectTable();
+    for (int32_t i = 0; i < t.capacity; ++i) {
+        QJObjectBase* obj = t.objects[i];
+        if (obj == nullptr) continue;
+        RValue* v = obj->FindMemberById(id_slot());
+        if (v != nullptr && v->Kind() == RValueKind::Number) ids.insert(static_cast<int32_t>(v->real));
+    }
+    return ids;
+}
+
+// A struct with an id, counting from *next.
+QJObjectBase* Made(int32_t* next) {
+    QJObjectBase* obj = NewStruct();
+    SetId(obj, (*next)++);
+    return obj;
+}
+
+// Four structs in a cycle plus an array of them hung off the first, and a fifth struct only
+// the first refers to ("tag"): returns the first. Five ids.
+QJObjectBase* MakeGroup(int32_t* next) {
+    QJObjectBase* g[4];
+    for (auto& s : g) s = Made(next);
+    RValue arr;
+    arr.flags = 0;
+    value_init_unset(&arr);
+    for (int i = 0; i < 4; ++i) {
+        SetObjectMember(g[i], "next", g[(i + 1) % 4]);
+        RValue v;
+        v.flags = 0;
+        value_from_object(&v, g[i]);
+        SetIndexedValue(&arr, &v, nullptr, i);
+    }
+    SetMember(g[0], "items", arr);
+    free_value(&arr);
+    SetObjectMember(g[0], "tag", Made(next));
+    return g[0];
+}
+
+void Drop(QJObjectBase* obj, const char* name) {
+    RValue none;
+    none.flags = 0;
+    value_from_undefined(&none);
+    SetMember(obj, name, none);
+}
+
+class GCIncremental : public ObjectTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ObjectTest::SetUp();
+        GC_SetThreadOption(GetParam());
+        CollectAll();
+        GC_SetClock(work_clock);
+        GC_SetBudget(k_budget);
+        // Known before the first collection, so that every collection walks for dispose methods.
+        Services().find_or_add_slot("@@Dispose@@");
+        GC().dispose_looked_up = false;
+    }
+    void TearDown() override {
+        GC_SetClock(nullptr);
+        GC_SetBudget(100);
+        GC_SetAllocGeneration(0);
+        for (QJObjectBase* r : m_rooted) GC_UnregisterObject(r);
+        CollectAll();
+        ObjectTest::TearDown();
+    }
+    QJObjectBase* Rooted(QJObjectBase* obj) {
+        AddToGlobalContainer(obj);
+        m_rooted.push_back(obj);
+        return obj;
+    }
+    // One budgeted step; returns its length on the work clock.
+    int64_t Step() {
+        int64_t before = work_clock();
+        GC_Collect(-1);
+        return work_clock() - before;
+    }
+    std::vector<QJObjectBase*> m_rooted;
+};
+
+TEST_P(GCIncremental, NoStepRunsPastItsBudget) {
+    int32_t next = 1;
+    QJObjectBase* root = Rooted(Made(&next));
+    QJObjectBase* prev = root;
+    for (int i = 0; i < 1500; ++i) {
+        QJObjectBase* g = MakeGroup(&next);
+        if (i % 3 != 0) {  // a third of the groups is garbage from the start
+            SetObjectMember(prev, "chain", g);
+            prev = g;
+        }
+    }
+    GC().next_generation = 0;
+    int64_t longest = 0;
+    int collections = 0;
+    std::set<GCPhase> seen;
+    for (int frame = 0; frame < 6000; ++frame) {
+        // Garbage, and a young group hung off the root in place of the last one.
+        MakeGroup(&next);
+        SetObjectMember(root, "young", MakeGroup(&next));
+        seen.insert(GC().phase);
+        GCPhase before = GC().phase;
+        int64_t took = Step();
+        if (took > k_budget + k_overshoot) ADD_FAILURE() << "step from phase " << static_cast<int>(before) << " to " << static_cast<int>(GC().phase) << " took " << took;
+        longest = std::max(longest, took);
+        if (GC().state == 0) ++collections;
+    }
+    EXPECT_LE(longest, k_budget + k_overshoot);
+    EXPECT_GE(collections, 3) << "collections should complete over the frames";
+    for (GCPhase p : {GCPhase::Mark, GCPhase::Dispose, GCPhase::Unlink, GCPhase::Sweep, GCPhase::Promote}) {
+        EXPECT_TRUE(seen.count(p) != 0) << "a step should have stopped in phase " << static_cast<int>(p);
+    }
+}
+
+// The same heap and the same stores, once with a complete collection of generation 2 followed
+// by the stores, once with the collection spread over steps and one store between each two:
+// the same objects must be freed.
+struct Scenario {
+    int32_t next = 1;
+    QJObjectBase* root = nullptr;
+    QJObjectBase* old = nullptr;  // generation 3, never collected here
+    std::vector<QJObjectBase*> chain;
+    std::vector<QJObjectBase*> young_in_old;
+
+    void Build(const std::function<QJObjectBase*(QJObjectBase*)>& rooted) {
+        root = rooted(Made(&next));
+        GC_SetAllocGeneration(3);
+        old = rooted(Made(&next));
+        GC_SetAllocGeneration(0);
+        QJObjectBase* prev = root;
+        for (int i = 0; i < 400; ++i) {
+            QJObjectBase* g = MakeGroup(&next);
+            if (i % 4 == 3) continue;  // garbage
+            SetObjectMember(prev, "chain", g);
+            chain.push_back(g);
+            prev = g;
+        }
+    }
+    // The k-th store made while the collection runs.
+    void Store(int k) {
+        std::string name = "m" + std::to_string(k);
+        switch (k % 4) {
+            case 0:  // a new object into the root
+                SetObjectMember(root, name.c_str(), Made(&next));
+                break;
+            case 1: {  // a young object into the old one
+                QJObjectBase* y = MakeGroup(&next);
+                SetObjectMember(old, name.c_str(), y);
+                young_in_old.push_back(y);
+                break;
+            }
+            case 2:  // new garbage
+                MakeGroup(&next);
+                break;
+            case 3: {  // a chain group's tag moves to the root; its old place lets go
+                QJObjectBase* from = chain[static_cast<size_t>(k * 7) % chain.size()];
+                RValue* tag = Member(from, "tag");
+                if (tag == nullptr || tag->Kind() != RValueKind::Object) break;
+                SetObjectMember(root, name.c_str(), tag->obj);
+                Drop(from, "tag");
+                break;
+            }
+        }
+    }
+};
+
+constexpr int k_stores = 400;
+
+TEST_P(GCIncremental, SpreadCollectionFreesWhatACompleteOneFrees) {
+    auto rooted = [this](QJObjectBase* o) { return Rooted(o); };
+
+    Scenario full;
+    full.Build(rooted);
+    GC_Collect(2);
+    ASSERT_EQ(GC().state, 0);
+    for (int k = 0; k < k_stores; ++k) full.Store(k);
+    GC_WaitForThread();
+    std::set<int32_t> full_after = LiveIds();
+    CollectAll();
+    std::set<int32_t> full_settled = LiveIds();
+    for (QJObjectBase* r : m_rooted) GC_UnregisterObject(r);
+    m_rooted.clear();
+    CollectAll();
+    ASSERT_TRUE(LiveIds().empty());
+
+    Scenario spread;
+    spread.Build(rooted);
+    GC().next_generation = 2;
+    int k = 0;
+    std::map<GCPhase, int> stores_in;
+    do {
+        Step();
+        if (k < k_stores && GC().state == 1) {
+            ++stores_in[GC().phase];
+            spread.Store(k++);
+        }
+    } while (GC().state == 1);
+    ASSERT_EQ(GC().last_collected, 2);
+    for (; k < k_stores; ++k) spread.Store(k);
+    EXPECT_GT(stores_in[GCPhase::Mark], 0);
+    EXPECT_GT(stores_in[GCPhase::Sweep], 0) << "stores should land in the middle of the sweep";
+    EXPECT_GT(stores_in[GCPhase::Promote], 0) << "stores should land in the middle of compaction";
+    GC_WaitForThread();
+    {
+        std::set<int32_t> live = LiveIds();
+        std::vector<int32_t> only_spread, only_full;
+        std::set_difference(live.begin(), live.end(), full_after.begin(), full_after.end(), std::back_inserter(only_spread));
+        std::set_difference(full_after.begin(), full_after.end(), live.begin(), live.end(), std::back_inserter(only_full));
+        for (int32_t i : only_spread) ADD_FAILURE() << "kept only by the spread collection: " << i;
+        for (int32_t i : only_full) ADD_FAILURE() << "kept only by the complete collection: " << i;
+    }
+
+    // Young objects stored into the old one mid-collection are remembered at the generation
+    // compaction left them in, so collecting that generation keeps them.
+    for (QJObjectBase* y : spread.young_in_old) {
+        ASSERT_LE(y->m_generation, 1);
+        EXPECT_TRUE(GC().gens[y->m_generation].remembered.Contains(y)) << y->m_generation;
+        for (int32_t g = y->m_generation + 1; g < 3; ++g) EXPECT_TRUE(GC().gens[g].remembered.Contains(spread.old));
+    }
+    std::vector<int32_t> young_ids;
+    for (QJObjectBase* y : spread.young_in_old) young_ids.push_back(static_cast<int32_t>(Member(y, "test_id")->real));
+    GC_Collect(0);
+    GC_Collect(1);
+    GC_WaitForThread();
+    std::set<int32_t> live = LiveIds();
+    for (int32_t id : young_ids) {
+        for (int32_t k = id; k < id + 5; ++k) EXPECT_TRUE(live.count(k) != 0) << k;
+    }
+    CollectAll();
+    EXPECT_EQ(LiveIds(), full_settled);
+}
+
+TEST_P(GCIncremental, WeakReferenceToGarbageSavesItOnlyBeforeTheSweep) {
+    int32_t next = 1;
+    QJObjectBase* root = Rooted(Made(&next));
+    QJObjectBase* prev = root;
+    for (int i = 0; i < 300; ++i) {  // live groups with garbage between: the walks take many steps
+        QJObjectBase* g = MakeGroup(&next);
+        SetObjectMember(prev, "chain", g);
+        prev = g;
+        Made(&next);
+    }
+    QJObjectBase* saved = MakeGroup(&next);  // garbage, reached again before the sweep
+    QJObjectBase* lost = MakeGroup(&next);   // garbage, looked for once the sweep runs
+    CWeakRef* to_saved = WeakRef_Create(saved);
+    CWeakRef* to_lost = WeakRef_Create(lost);
+    Rooted(to_saved);
+    Rooted(to_lost);
+    int32_t saved_id = static_cast<int32_t>(Member(saved, "test_id")->real);
+
+    GC().next_generation = 0;
+    bool stored = false;
+    do {
+        Step();
+        if (!stored && (GC().phase == GCPhase::Reclaim || GC().phase == GCPhase::Dispose)) {
+            ASSERT_NE(to_saved->m_target, nullptr);
+            SetObjectMember(root, "saved", to_saved->m_target);
+            stored = true;
+        }
+        if (GC().phase == GCPhase::Sweep) {
+            EXPECT_EQ(to_lost->m_target, nullptr);
+        }
+    } while (GC().state == 1);
+    ASSERT_TRUE(stored);
+    GC_WaitForThread();
+    std::set<int32_t> live = LiveIds();
+    // The saved group survives whole (its cycle and array included); the other is freed.
+    for (int32_t id = saved_id; id < saved_id + 5; ++id) EXPECT_TRUE(live.count(id) != 0) << id;
+    for (int32_t id = saved_id + 5; id < saved_id + 10; ++id) EXPECT_FALSE(live.count(id) != 0) << id;
+    EXPECT_EQ(to_saved->m_target, saved);
+    EXPECT_EQ(to_lost->m_target, nullptr);
+    ASSERT_EQ(Member(saved, "items")->Kind(), RValueKind::Array);
+    EXPECT_EQ(RValue_ArrayElementOrNull(Member(saved, "items"), 3)->Kind(), RValueKind::Object);
+}
+
+namespace {
+int g_disposed = 0;
+RValue* count_dispose(CInstance*, CInstance*, RValue* result, int32_t, RValue**) {
+    ++g_disposed;
+    return result;
+}
+}  // namespace
+
+TEST_P(GCIncremental, DisposeRunsOnceAndTheNextSpreadCollectionSweeps) {
+    int32_t next = 1;
+    QJObjectBase* root = Rooted(Made(&next));
+    QJObjectBase* prev = root;
+    for (int i = 0; i < 200; ++i) {
+        QJObjectBase* g = MakeGroup(&next);
+        SetObjectMember(prev, "chain", g);
+        prev = g;
+    }
+    QJObjectBase* obj = Made(&next);
+    int32_t id = next - 1;
+    RValue method;
+    method.flags = 0;
+    MakeNativeMethodValue(&method, count_dispose, nullptr);
+    SetMember(obj, "@@Dispose@@", method);
+    g_disposed = 0;
+    GC().dispose_looked_up = false;
+    GC().next_generation = 0;
+    int steps = 0;
+    do {
+        Step();
+        ++steps;
+    } while (GC().state == 1);
+    EXPECT_GT(steps, 1);
+    EXPECT_EQ(g_disposed, 1);
+    GC_WaitForThread();
+    EXPECT_TRUE(LiveIds().count(id) != 0);
+    GC().next_generation = 0;
+    do {
+        Step();
+    } while (GC().state == 1);
+    GC_WaitForThread();
+    EXPECT_EQ(g_disposed, 1);
+    EXPECT_FALSE(LiveIds().count(id) != 0);
+}
+
+TEST_P(GCIncremental, RequestDuringTheSweepFinishesItFirst) {
+    int32_t next = 1;
+    QJObjectBase* root = Rooted(Made(&next));
+    QJObjectBase* prev = root;
+    for (int i = 0; i < 300; ++i) {
+        QJObjectBase* g = MakeGroup(&next);
+        if (i % 2 == 0) {
+            SetObjectMember(prev, "chain", g);
+            prev = g;
+        }
+    }
+    GC().next_generation = 0;
+    while (GC().phase != GCPhase::Sweep) {
+        Step();
+        ASSERT_EQ(GC().state, 1) << "the collection should still be under way";
+    }
+    int32_t frames = GC().frame_counter;
+    GC_RequestCollection();
+    GC_Collect(-1);
+    EXPECT_EQ(GC().state, 0);
+    EXPECT_EQ(GC().frame_counter, frames + 2) << "the interrupted collection and the requested one";
+    GC_WaitForThread();
+    std::set<int32_t> live = LiveIds();
+    EXPECT_EQ(live.size(), 1u + 150u * 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FreeingThread, GCIncremental, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+}  // namespace
