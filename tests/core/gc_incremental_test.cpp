@@ -109,6 +109,12 @@ protected:
         m_rooted.push_back(obj);
         return obj;
     }
+    // The stress build starts a collection at every allocation point: the one under way ends
+    // before a test drives its own.
+    void Settle() {
+        while (GC().state == 1) GC_Collect(-1);
+        GC_WaitForThread();
+    }
     // One budgeted step; returns its length on the work clock.
     int64_t Step() {
         int64_t before = work_clock();
@@ -129,6 +135,7 @@ TEST_P(GCIncremental, NoStepRunsPastItsBudget) {
             prev = g;
         }
     }
+    Settle();
     GC().next_generation = 0;
     int64_t longest = 0;
     int collections = 0;
@@ -210,6 +217,7 @@ TEST_P(GCIncremental, SpreadCollectionFreesWhatACompleteOneFrees) {
 
     Scenario full;
     full.Build(rooted);
+    Settle();
     GC_Collect(2);
     ASSERT_EQ(GC().state, 0);
     for (int k = 0; k < k_stores; ++k) full.Store(k);
@@ -224,6 +232,7 @@ TEST_P(GCIncremental, SpreadCollectionFreesWhatACompleteOneFrees) {
 
     Scenario spread;
     spread.Build(rooted);
+    Settle();
     GC().next_generation = 2;
     int k = 0;
     std::map<GCPhase, int> stores_in;
@@ -286,6 +295,11 @@ TEST_P(GCIncremental, WeakReferenceToGarbageSavesItOnlyBeforeTheSweep) {
     Rooted(to_saved);
     Rooted(to_lost);
     int32_t saved_id = static_cast<int32_t>(Member(saved, "test_id")->real);
+    SetObjectMember(root, "hold_saved", saved);
+    SetObjectMember(root, "hold_lost", lost);
+    Settle();
+    Drop(root, "hold_saved");
+    Drop(root, "hold_lost");
 
     GC().next_generation = 0;
     bool stored = false;
@@ -335,6 +349,9 @@ TEST_P(GCIncremental, DisposeRunsOnceAndTheNextSpreadCollectionSweeps) {
     method.flags = 0;
     MakeNativeMethodValue(&method, count_dispose, nullptr);
     SetMember(obj, "@@Dispose@@", method);
+    SetObjectMember(root, "hold", obj);
+    Settle();
+    Drop(root, "hold");
     g_disposed = 0;
     GC().dispose_looked_up = false;
     GC().next_generation = 0;
@@ -367,6 +384,7 @@ TEST_P(GCIncremental, RequestDuringTheSweepFinishesItFirst) {
             prev = g;
         }
     }
+    Settle();
     GC().next_generation = 0;
     while (GC().phase != GCPhase::Sweep) {
         Step();
