@@ -100,6 +100,14 @@ void StructToText_Object(QJObjectBase* object, RValue* out);
 // A new JSON object of the struct's members and its prototypes' (json-c; the caller owns it).
 json_object* StructToJson(QJObjectBase* object);
 
+// ---- the intrinsics native code calls directly (built-in signature) ----
+// `new`: argument 0 the constructor (a method value, or a script id naming the global
+// variable that holds the constructor), then its arguments.
+void Intrinsic_NewKNLObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// instanceof: argument 0 the function (right side), argument 1 the value (left side).
+void Intrinsic_InstanceOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void Intrinsic_TypeOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
 // ---- registration and start-up ----
 // Registers the intrinsic built-ins, in their fixed order.
 void Intrinsics_Register();

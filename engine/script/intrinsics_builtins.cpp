@@ -405,3 +405,18 @@ void Intrinsics_Register()
 {
     for (const Row& row : k_rows) Builtin_Register(row.name, row.function, row.argc);
 }
+
+void Intrinsic_NewKNLObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    new_knl_object(result, self, other, argc, args);
+}
+
+void Intrinsic_InstanceOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    instanceof_intrinsic(result, self, other, argc, args);
+}
+
+void Intrinsic_TypeOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    typeof_intrinsic(result, self, other, argc, args);
+}

@@ -1,6 +1,7 @@
 // Card scripts in the game-script layer: a struct literal with a method, built-ins and another
-// script called from a loop, a throw caught by the caller, and the call stack. Each script's
-// source in the scripting language stands above it.
+// script called from a loop, a throw caught by the caller, the call stack, constructors with
+// statics and inheritance, `new`, and `with` over the room. Each script's source in the
+// scripting language stands above it.
 #include "tests/script/knl_card_scripts.h"
 
 #include "engine/script/knl/knl.h"
@@ -13,6 +14,8 @@ Var suit{"suit"};
 Var rank{"rank"};
 Var describe{"describe"};
 Var message{"message"};
+Var hp{"hp"};
+Var face{"face"};
 
 Fn array_length{"array_length"};
 Fn string{"string"};
@@ -21,6 +24,9 @@ Fn debug_get_callstack{"debug_get_callstack"};
 Fn card_value{"card_value"};
 Fn draw_card{"draw_card"};
 Fn where_am_i{"where_am_i"};
+Fn Card{"Card"};
+
+int g_card_statics_set = 0;
 
 // function() { return string(rank) + " of " + suit; }  (declared in make_card's struct literal)
 KNL_METHOD(make_card_describe)
@@ -119,10 +125,92 @@ KNL_SCRIPT(where_am_i)
     return f.ret(debug_get_callstack());
 }
 
+namespace {
+
+// function() { return string(rank) + " of " + suit; }   (Card's static describe)
+KNL_METHOD(card_describe)
+{
+    return f.ret(string(f[rank]) + " of " + f[suit]);
+}
+
+} // namespace
+
+int CardStaticsSetCount() { return g_card_statics_set; }
+
+// function Card(_suit, _rank) constructor {
+//     static describe = function() { ... };
+//     suit = _suit;
+//     rank = _rank;
+// }
+KNL_CONSTRUCTOR(Card)
+{
+    if (f.statics_once()) {
+        ++g_card_statics_set;
+        f.statics()[describe] = Method(card_describe);
+    }
+    f[suit] = f.arg(0);
+    f[rank] = f.arg(1);
+    return f.ret();
+}
+
+// function FaceCard(_suit, _rank, _face) : Card(_suit, _rank) constructor {
+//     face = _face;
+// }
+KNL_CONSTRUCTOR(FaceCard)
+{
+    f.inherit(Card, f.arg(0), f.arg(1));
+    f[face] = f.arg(2);
+    return f.ret();
+}
+
+// function new_card(_suit, _rank) { return new Card(_suit, _rank); }
+KNL_SCRIPT(new_card)
+{
+    return f.ret(New(Card, f.arg(0), f.arg(1)));
+}
+
+// function damage_all(amount) {
+//     var hit = 0;
+//     with (all) { hp -= amount; hit += 1; }
+//     return hit;
+// }
+KNL_SCRIPT(damage_all)
+{
+    Value amount = f.arg(0);
+    Value hit = 0;
+    With(all, [&] {
+        f[hp] -= amount;
+        hit += 1;
+    });
+    return f.ret(hit);
+}
+
+// function find_wounded(limit) {
+//     var found = noone;
+//     with (all) { if (hp < limit) { found = self; break; } }
+//     return found;
+// }
+KNL_SCRIPT(find_wounded)
+{
+    Value limit = f.arg(0);
+    Value found = noone.number;
+    With(all, [&] {
+        if (f[hp] < limit) {
+            found = f.self();
+            return false;  // break
+        }
+        return true;
+    });
+    return f.ret(found);
+}
+
 const CardScriptRow k_CardScripts[] = {
     {"make_card", knl_Script_make_card},   {"card_value", knl_Script_card_value},
     {"hand_value", knl_Script_hand_value}, {"draw_card", knl_Script_draw_card},
     {"safe_draw", knl_Script_safe_draw},   {"try_call", knl_Script_try_call},
     {"deal", knl_Script_deal},             {"where_am_i", knl_Script_where_am_i},
+    {"Card", knl_Script_Card, true},       {"FaceCard", knl_Script_FaceCard, true},
+    {"new_card", knl_Script_new_card},     {"damage_all", knl_Script_damage_all},
+    {"find_wounded", knl_Script_find_wounded},
 };
 const int k_CardScriptCount = int(sizeof k_CardScripts / sizeof k_CardScripts[0]);

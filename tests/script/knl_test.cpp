@@ -4,6 +4,7 @@
 #include "engine/core/errors_display.h"
 #include "engine/core/trace.h"
 #include "engine/core/value_text.h"
+#include "engine/script/intrinsics.h"
 #include "engine/script/knl/knl.h"
 #include "tests/script/knl_card_scripts.h"
 #include "tests/script/script_fixture.h"
@@ -55,7 +56,11 @@ protected:
         Builtin_Register("debug_get_callstack", debug_get_callstack, -1);
         Builtin_Register("card_value", builtin_card_value, 1);
         std::vector<ScriptRecord> records;
-        for (int i = 0; i < k_CardScriptCount; ++i) records.push_back({true, k_CardScripts[i].name, i});
+        // Constructors carry the top bit of their code index, as the data file marks them.
+        for (int i = 0; i < k_CardScriptCount; ++i) {
+            int32_t code = k_CardScripts[i].constructor ? int32_t(0x80000000u | uint32_t(i)) : i;
+            records.push_back({true, k_CardScripts[i].name, code});
+        }
         Script_Load(records.data(), int32_t(records.size()));
         CardScripts compiled;
         ASSERT_TRUE(Script_Prepare(compiled));
@@ -232,6 +237,73 @@ TEST_F(GameScripts, NestedElementsAreWrittenInPlace)
     card[rank] = knl::Array({knl::Array({0})});
     card[rank][0][0] = 8;
     EXPECT_EQ(card[rank][0][0].get().real(), 8);
+    EXPECT_TRUE(Errors().empty());
+}
+
+knl::Fn Card{"Card"};
+knl::Fn FaceCard{"FaceCard"};
+knl::Fn new_card{"new_card"};
+knl::Fn damage_all{"damage_all"};
+knl::Fn find_wounded{"find_wounded"};
+knl::Var hp{"hp"};
+knl::Var suit{"suit"};
+knl::Var face{"face"};
+
+void set_hp(CInstance* inst, double value)
+{
+    RValue v;
+    value_from_real(&v, value);
+    Variable_SetOnObject(inst, hp.id(), k_NoArrayIndex, &v);
+}
+double hp_of(CInstance* inst) { return Value(Value::Object(inst)[hp]).real(); }
+
+TEST_F(GameScripts, WithAllChangesEveryInstanceAndBreakStops)
+{
+    CInstance* a = world.Add(100001, 0);
+    CInstance* b = world.Add(100002, 0);
+    set_hp(a, 10);
+    set_hp(b, 4);
+    EXPECT_EQ(damage_all(3).real(), 2);
+    EXPECT_EQ(hp_of(a), 7);
+    EXPECT_EQ(hp_of(b), 1);
+    // The last instance is visited first, and the block stops at the first wounded one.
+    set_hp(a, 2);
+    EXPECT_EQ(find_wounded(5).object(), b);
+    EXPECT_EQ(find_wounded(0).real(), -4);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(GameScripts, NewBuildsTheStaticsOnceAndStaticMethodsSeeTheirStruct)
+{
+    Language_InstallServices();
+    int statics_before = CardStaticsSetCount();
+    Value first = new_card("hearts", 5);
+    Value second = knl::New(Card, "spades", 12);
+    ASSERT_TRUE(first.is_struct());
+    EXPECT_EQ(CardStaticsSetCount(), statics_before + 1);
+    EXPECT_EQ(first.object()->m_prototype, second.object()->m_prototype);
+    EXPECT_EQ(first[describe]().text(), "5 of hearts");
+    EXPECT_EQ(second[describe]().text(), "12 of spades");
+    // The struct prints its own members (in member-map order), not the statics' method.
+    std::string text = first.text();
+    EXPECT_TRUE(text == "{ suit : \"hearts\", rank : 5 }" || text == "{ rank : 5, suit : \"hearts\" }") << text;
+    EXPECT_EQ(knl::TypeOf(first), "object");
+    EXPECT_EQ(knl::TypeOf(first[describe]), "function");
+    EXPECT_TRUE(Errors().empty());
+    Language_Reset();
+}
+
+TEST_F(GameScripts, InstanceOfFollowsTheConstructorChain)
+{
+    Value king = knl::New(FaceCard, "clubs", 13, "king");
+    Value two = knl::New(Card, "clubs", 2);
+    EXPECT_EQ(king[describe]().text(), "13 of clubs");  // the parent's static, inherited
+    EXPECT_EQ(king[face].get().text(), "king");
+    EXPECT_TRUE(knl::InstanceOf(king, FaceCard));
+    EXPECT_TRUE(knl::InstanceOf(king, Card));
+    EXPECT_TRUE(knl::InstanceOf(two, Card));
+    EXPECT_FALSE(knl::InstanceOf(two, FaceCard));
+    EXPECT_FALSE(knl::InstanceOf(knl::Struct({}), Card));
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -9,6 +9,11 @@
 //         knl::Value hand = f.arg(0);               //     return array_length(hand.cards);
 //         return f.ret(array_length(hand[cards]));  // }
 //     }
+//
+// `with`, `new` and constructors read the same way:
+//
+//     With(all, [&] { f[hp] -= 1; });               // with (all) hp -= 1;
+//     Value c = New(Card, "hearts", 5);             // var c = new Card("hearts", 5);
 #pragma once
 
 #include <array>
@@ -34,6 +39,9 @@ class QJObjectBase;
         return knl_body_##name(f);                                                                   \
     }                                                                                                \
     static RValue& knl_body_##name(knl::Frame& f)
+// A constructor (`function name(...) constructor`): a script whose body runs with self the
+// struct that `new` made; the data file marks its script as a constructor.
+#define KNL_CONSTRUCTOR(name) KNL_SCRIPT(name)
 // A method body (a function declared inside a script or struct literal), the same way; use
 // Method(name) for its value.
 #define KNL_METHOD(name)                                                                             \
@@ -157,6 +165,8 @@ public:
     template <class... A>
     Value operator()(const A&... args) const;
     Value call(const Value* args, int argc) const;
+    // The same with self given (a bound method keeps its own).
+    Value call_on(const Value& self, const Value* args, int argc) const;
 
     Value& operator+=(const Value& r);
     Value& operator-=(const Value& r);
@@ -202,8 +212,9 @@ public:
     Member operator[](const Var& var) const { return get()[var]; }
     Element operator[](int index) const;
     Element operator[](const Value& index) const;
+    // target.name(args): an unbound method runs with the target as self.
     template <class... A>
-    Value operator()(const A&... args) const { return get()(args...); }
+    Value operator()(const A&... args) const;
 
 private:
     friend class Element;
@@ -304,7 +315,20 @@ public:
     // The innermost frame running now, or null outside every script.
     static Frame* Current();
 
+    // A constructor's statics struct: `static` members live there, and what `new` makes
+    // with the constructor has it as prototype. statics_once() is true on the first run of
+    // the constructor only, when the static members are to be set:
+    //     if (f.statics_once()) f.statics()[describe] = Method(card_describe);
+    Value statics() const;
+    bool statics_once();
+    // `constructor : Parent(args)`: runs the parent constructor on self and, once, makes the
+    // parent's statics the prototype of this constructor's statics.
+    template <class... A>
+    void inherit(const Fn& parent, const A&... args);
+    void inherit_with(const Fn& parent, const Value* args, int argc);
+
 private:
+    friend class WithBlock;
     // The trace frame itself, kept in place without its header: game code includes this
     // file, and the runtime's headers declare built-ins (debug_get_callstack ...) whose
     // names the game uses for its own function slots.
@@ -325,6 +349,47 @@ using Thrown = QJKNLException;
 [[noreturn]] void Throw(const Value& v);
 inline Value Caught(const Thrown& e) { return Value(e.Value()); }
 
+// ---- with, new, instanceof ----
+
+// The state of one with block over the current frame's self and other (With uses it).
+class WithBlock {
+public:
+    explicit WithBlock(const Value& target);
+    ~WithBlock();
+    WithBlock(const WithBlock&) = delete;
+    WithBlock& operator=(const WithBlock&) = delete;
+    // Whether the body runs at all, and the step to the next self.
+    bool started() const { return m_count > 0; }
+    bool next();
+
+private:
+    void* m_iterator[4];
+    CInstance* m_self = nullptr;  // used when no frame runs
+    CInstance* m_other = nullptr;
+    CInstance** m_self_slot;
+    CInstance** m_other_slot;
+    int32_t m_count = 0;
+};
+
+// with (target) { body }: the body runs for each instance (or the struct) the target names,
+// the last collected first, with self switched to it and other to the old self; both come
+// back afterwards, also when the body throws. A body returning false stops (break).
+template <class Body>
+void With(const Value& target, Body body);
+template <class Body>
+void With(Target target, Body body) { With(Value(target.number), body); }
+
+// new constructor(args...): a new struct made by the constructor (a script or a method).
+Value NewWith(const Value& constructor, const Value* args, int argc);
+template <class... A>
+Value New(const Fn& constructor, const A&... args);
+template <class... A>
+Value New(const Value& constructor, const A&... args);
+// value instanceof constructor: whether the constructor's statics are on the value's chain.
+bool InstanceOf(const Value& value, const Fn& constructor);
+// typeof value.
+std::string TypeOf(const Value& value);
+
 // ---- template bodies ----
 
 template <class... A>
@@ -339,6 +404,49 @@ Value Value::operator()(const A&... args) const
 {
     std::array<Value, sizeof...(A)> values{Value(args)...};
     return call(values.data(), int(sizeof...(A)));
+}
+
+template <class... A>
+Value Member::operator()(const A&... args) const
+{
+    std::array<Value, sizeof...(A)> values{Value(args)...};
+    Value self = m_via == Via::Object ? m_target : Value();
+    return get().call_on(self, values.data(), int(sizeof...(A)));
+}
+
+template <class... A>
+void Frame::inherit(const Fn& parent, const A&... args)
+{
+    std::array<Value, sizeof...(A)> values{Value(args)...};
+    inherit_with(parent, values.data(), int(sizeof...(A)));
+}
+
+template <class Body>
+void With(const Value& target, Body body)
+{
+    WithBlock block(target);
+    if (!block.started()) return;
+    do {
+        if constexpr (std::is_same_v<decltype(body()), bool>) {
+            if (!body()) break;
+        } else {
+            body();
+        }
+    } while (block.next());
+}
+
+template <class... A>
+Value New(const Fn& constructor, const A&... args)
+{
+    std::array<Value, sizeof...(A) + 1> values{Value(constructor.id()), Value(args)...};
+    return NewWith(values[0], values.data() + 1, int(sizeof...(A)));
+}
+
+template <class... A>
+Value New(const Value& constructor, const A&... args)
+{
+    std::array<Value, sizeof...(A) + 1> values{constructor, Value(args)...};
+    return NewWith(values[0], values.data() + 1, int(sizeof...(A)));
 }
 
 } // namespace knl

@@ -1,0 +1,154 @@
+// The game-script layer's `with`, `new`, constructors with their statics, instanceof and
+// typeof, over the with iterator and the language intrinsics.
+#include <vector>
+
+#include "engine/core/gc.h"
+#include "engine/core/instance.h"
+#include "engine/core/qj_object.h"
+#include "engine/core/trace.h"
+#include "engine/core/write_barrier.h"
+#include "engine/script/calls.h"
+#include "engine/script/intrinsics.h"
+#include "engine/script/knl/knl.h"
+#include "engine/script/script_table.h"
+#include "engine/script/variable_names.h"
+#include "engine/script/with_iterator.h"
+
+namespace knl {
+
+namespace {
+
+CInstance* current_self()
+{
+    Frame* f = Frame::Current();
+    return f ? f->self_instance() : nullptr;
+}
+
+CInstance* current_other()
+{
+    Frame* f = Frame::Current();
+    return f ? f->other_instance() : nullptr;
+}
+
+// Raw images of the values, side by side, as built-ins receive them.
+std::vector<RValue> raw_values(const Value& first, const Value* rest, int count)
+{
+    std::vector<RValue> values;
+    values.reserve(size_t(count) + 1);
+    values.push_back(first.raw());
+    for (int i = 0; i < count; ++i) values.push_back(rest[i].raw());
+    return values;
+}
+
+std::vector<RValue*> pointers_to(const Value* args, int argc)
+{
+    std::vector<RValue*> pointers(size_t(argc > 0 ? argc : 0) + 1);
+    for (int i = 0; i < argc; ++i) pointers[size_t(i)] = const_cast<RValue*>(&args[i].raw());
+    return pointers;
+}
+
+// The marker member of a statics struct whose static members have been set.
+int32_t statics_ready_id()
+{
+    static int32_t id = -1;
+    if (id < 0) id = Variable_FindOrAddSlot(nullptr, "@@StaticsReady@@");
+    return id;
+}
+
+} // namespace
+
+static_assert(sizeof(WithIterator) <= 4 * sizeof(void*), "the with iterator fits the room WithBlock keeps");
+
+WithBlock::WithBlock(const Value& target)
+{
+    Frame* f = Frame::Current();
+    m_self_slot = f ? &f->m_self : &m_self;
+    m_other_slot = f ? &f->m_other : &m_other;
+    auto* it = reinterpret_cast<WithIterator*>(m_iterator);
+    m_count = WithIterator_Begin(it, m_self_slot, m_other_slot, &target.raw());
+}
+
+WithBlock::~WithBlock() { WithIterator_End(reinterpret_cast<WithIterator*>(m_iterator), m_self_slot, m_other_slot); }
+
+bool WithBlock::next() { return WithIterator_Next(reinterpret_cast<WithIterator*>(m_iterator), m_self_slot); }
+
+Value Value::call_on(const Value& self, const Value* args, int argc) const
+{
+    if (!self.is_struct()) return call(args, argc);
+    std::vector<RValue*> pointers = pointers_to(args, argc);
+    RValue result;
+    value_from_undefined(&result);
+    result.flags = 0;
+    CallMethodValue(reinterpret_cast<CInstance*>(self.object()), current_self(), result, argc, m_v,
+                    pointers.data());
+    return Adopt(result);
+}
+
+Value Frame::statics() const
+{
+    const char* name = reinterpret_cast<const TraceFrame*>(m_trace)->name;
+    int32_t id = Script_FindByName(name);
+    return Value::Object(id >= 0 ? GetScriptStatics(id) : nullptr);
+}
+
+bool Frame::statics_once()
+{
+    QJObjectBase* object = statics().object();
+    if (object == nullptr) return false;
+    RValue* marker = object->FindMemberById(statics_ready_id());
+    if (marker != nullptr && !marker->Is(RValueKind::Unset)) return false;
+    RValue ready;
+    value_from_bool(&ready, 1);
+    ready.flags = 0;
+    *object->GetOrCreateMember(statics_ready_id()) = ready;
+    return true;
+}
+
+void Frame::inherit_with(const Fn& parent, const Value* args, int argc)
+{
+    QJObjectBase* own = statics().object();
+    QJObjectBase* inherited = GetScriptStatics(parent.id());
+    if (own != nullptr && inherited != nullptr && own->m_prototype != inherited) {
+        own->m_prototype = inherited;
+        GC_WriteBarrier(own, inherited);
+    }
+    std::vector<RValue*> pointers = pointers_to(args, argc);
+    RValue scratch;
+    value_from_undefined(&scratch);
+    scratch.flags = 0;
+    Code_CallFunctionId(m_self, m_other, scratch, argc, parent.id(), pointers.data());
+    free_value(&scratch);
+}
+
+Value NewWith(const Value& constructor, const Value* args, int argc)
+{
+    std::vector<RValue> values = raw_values(constructor, args, argc);
+    RValue result;
+    value_from_undefined(&result);
+    result.flags = 0;
+    Intrinsic_NewKNLObject(result, current_self(), current_other(), argc + 1, values.data());
+    return Value::Adopt(result);
+}
+
+bool InstanceOf(const Value& value, const Fn& constructor)
+{
+    Value method = constructor.method();
+    RValue args[2] = {method.raw(), value.raw()};
+    RValue result;
+    value_from_undefined(&result);
+    result.flags = 0;
+    Intrinsic_InstanceOf(result, current_self(), current_other(), 2, args);
+    return Value::Adopt(result).truthy();
+}
+
+std::string TypeOf(const Value& value)
+{
+    RValue arg = value.raw();
+    RValue result;
+    value_from_undefined(&result);
+    result.flags = 0;
+    Intrinsic_TypeOf(result, current_self(), current_other(), 1, &arg);
+    return Value::Adopt(result).text();
+}
+
+} // namespace knl
