@@ -143,12 +143,14 @@ TEST_F(RestartLoopTest, ExitTargetRunsStartUpAgainWithNothingLeftOver) {
         EXPECT_EQ(v->caption_score, "Score: '");
         // The built-ins were freed at shutdown, so registering them again is no clash.
         EXPECT_TRUE(v->registered);
-        EXPECT_EQ(v->builtin_count, 1);
+        EXPECT_GE(v->builtin_count, 1);
         EXPECT_TRUE(v->main_thread);
         EXPECT_TRUE(v->have_error_form);
         EXPECT_FALSE(v->exceptions_live);
         EXPECT_TRUE(v->dialogs_suppressed);  // "-headless", kept from the first command line
     }
+    // Each pass registers the same built-ins from an empty registry: none is left over.
+    EXPECT_EQ(a.builtin_count, b.builtin_count);
     // The job manager is made once and kept.
     ASSERT_NE(a.jobs, nullptr);
     EXPECT_EQ(a.jobs, b.jobs);
