@@ -1,0 +1,153 @@
+// The draw state shared by every 2-D draw: colour and alpha, circle tables, corner ids, the
+// white-quad colour cache, depth, and clearing the current target.
+#include "engine/draw/draw_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/gfx/batcher.h"
+#include "engine/gfx/texture.h"
+
+namespace {
+
+constexpr int32_t k_max_precision = 64;
+
+struct DrawState {
+    uint32_t colour = 0xFF000000u;
+    uint32_t alpha = 255;
+    int32_t precision = 0;
+    float cos_table[k_max_precision + 1] = {};
+    float sin_table[k_max_precision + 1] = {};
+    bool corner_ids = false;
+    float depth = 0.0f;
+    // The white quad at the last alpha asked for, plain and with corner ids.
+    float white_alpha = 1.0f;
+    uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint32_t white_ids[4] = {};
+};
+
+DrawState& S()
+{
+    static DrawState s = [] {
+        DrawState d;
+        for (uint32_t& c : d.white_ids) c = 0xFFFFFFFFu;
+        Draw_MarkCornerIds(d.white_ids);
+        return d;
+    }();
+    return s;
+}
+
+void build_tables(int32_t p)
+{
+    DrawState& s = S();
+    s.precision = p;
+    for (int32_t i = 0; i <= p; ++i) {
+        const float a = float(2.0 * M_PI * double(i) / double(p));
+        s.cos_table[i] = std::cos(a);
+        s.sin_table[i] = std::sin(a);
+    }
+}
+
+void ensure_tables()
+{
+    if (S().precision == 0) build_tables(24);
+}
+
+uint32_t quad_alpha_byte(float alpha)
+{
+    const float scaled = alpha * 255.0f;
+    if (scaled < 0.0f) return 0;
+    const int64_t a = int64_t(scaled);
+    return a >= 256 ? 255u : uint32_t(a);
+}
+
+}  // namespace
+
+void Draw_SetColour(uint32_t colour) { S().colour = S().alpha << 24 | (colour & 0xFFFFFF); }
+
+void Draw_SetAlpha(float alpha)
+{
+    DrawState& s = S();
+    s.alpha = uint32_t(std::min(std::max(alpha, 0.0f), 1.0f) * 255.0f);
+    s.colour = s.alpha << 24 | (s.colour & 0xFFFFFF);
+}
+
+uint32_t Draw_GetColour() { return S().colour; }
+float Draw_GetAlpha() { return float(S().alpha) / 255.0f; }
+
+void Draw_SetCirclePrecision(int32_t n)
+{
+    int32_t p = std::max(4, n);
+    p = p <= k_max_precision ? p & ~3 : k_max_precision;
+    build_tables(p);
+}
+
+int32_t Draw_GetCirclePrecision()
+{
+    ensure_tables();
+    return S().precision;
+}
+
+void Draw_ResetCirclePrecision() { build_tables(24); }
+
+const float* Draw_CircleCos()
+{
+    ensure_tables();
+    return S().cos_table;
+}
+
+const float* Draw_CircleSin()
+{
+    ensure_tables();
+    return S().sin_table;
+}
+
+void Draw_SetShaderCornerIds(bool on) { S().corner_ids = on; }
+bool Draw_GetShaderCornerIds() { return S().corner_ids; }
+
+void Draw_MarkCornerIds(uint32_t c[4])
+{
+    c[0] &= ~0x00010001u;
+    c[1] = (c[1] | 0x1u) & ~0x10000u;
+    c[2] = (c[2] | 0x10000u) & ~0x1u;
+    c[3] |= 0x00010001u;
+}
+
+void Draw_GetQuadColours(uint32_t colour, float alpha, uint32_t out[4])
+{
+    DrawState& s = S();
+    if (colour == 0xFFFFFFFFu) {
+        if (std::fabs(alpha - s.white_alpha) > 0.0001f) {
+            s.white_alpha = alpha;
+            const uint32_t c = quad_alpha_byte(alpha) << 24 | 0xFFFFFFu;
+            for (int i = 0; i < 4; ++i) s.white[i] = s.white_ids[i] = c;
+            Draw_MarkCornerIds(s.white_ids);
+        }
+        const uint32_t* src = s.corner_ids ? s.white_ids : s.white;
+        std::copy(src, src + 4, out);
+        return;
+    }
+    const uint32_t c = quad_alpha_byte(alpha) << 24 | (colour & 0xFFFFFF);
+    for (int i = 0; i < 4; ++i) out[i] = c;
+    if (s.corner_ids) Draw_MarkCornerIds(out);
+}
+
+uint32_t Colour_FromRGBBytes(uint8_t r, uint8_t g, uint8_t b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
+
+void Draw_Clear(uint32_t colour)
+{
+    Batch_Flush();
+    Graphics_Clear(colour, 1.0f, 3);
+}
+
+void Draw_ClearAlpha(uint32_t colour, float alpha)
+{
+    const uint32_t a = uint32_t(std::min(std::max(alpha, 0.0f), 1.0f) * 255.0f);
+    Draw_Clear(a << 24 | (colour & 0xFFFFFF));
+}
+
+void Draw_SetDepth(float depth) { S().depth = std::min(std::max(depth, -16000.0f), 16000.0f); }
+void Draw_SetDepthRaw(float depth) { S().depth = depth; }
+float Draw_GetDepth() { return S().depth; }
+
+GRTexture* Draw_WhiteTexture() { return WhiteTexture_Get(); }

@@ -1,0 +1,201 @@
+// Drawing texture-page entries: the trimmed image placed inside its full image, parts clipped
+// to the trimmed area, free corners and tiles over the view.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/draw/camera.h"
+#include "engine/draw/draw_state.h"
+#include "engine/draw/draw_vertex.h"
+#include "engine/draw/page_draw.h"
+#include "engine/draw/page_draw_internal.h"
+#include "engine/draw/texture_page.h"
+#include "engine/gfx/matrix_state.h"
+
+using namespace page_draw;
+
+namespace {
+
+// The entry's page, or a lent fallback while it loads; null when there is none.
+TexturePage* entry_page(const TPE* entry)
+{
+    if (!entry) return nullptr;
+    TexturePage* p = TexturePage_Get(entry->page, false, false, false, true);
+    return p && p->texture ? p : nullptr;
+}
+
+// An entry without a target size is drawn one pixel wide (and high) from then on.
+void repair_target(TPE* entry)
+{
+    if (entry->targetWidth == 0) entry->targetWidth = 1;
+    if (entry->targetHeight == 0) entry->targetHeight = 1;
+}
+
+// Steps 1 and 2 of a part draw: the part's left and top edges clipped to the trimmed image.
+// Returns left and top inside the trimmed image; width, height and the draw point move.
+void clip_leading(const TPE* e, float* left, float* top, float* width, float* height, float* x, float* y,
+                  float xscale, float yscale, float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    if (*left < float(e->xoffset)) {
+        const float d = float(e->xoffset) - *left;
+        *width -= d;
+        *x += d * c * xscale;
+        *y -= d * s * xscale;
+        *left = 0.0f;
+    } else {
+        *left -= float(e->xoffset);
+    }
+    if (*top < float(e->yoffset)) {
+        const float d = float(e->yoffset) - *top;
+        *height -= d;
+        *x += d * s * yscale;
+        *y += d * c * yscale;
+        *top = 0.0f;
+    } else {
+        *top -= float(e->yoffset);
+    }
+}
+
+}  // namespace
+
+bool TPE_Draw(TPE* entry, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
+              uint32_t colour, float alpha)
+{
+    TexturePage* p = entry_page(entry);
+    if (!p) return false;
+    repair_target(entry);
+    uint32_t colours[4];
+    Draw_GetQuadColours(colour, alpha, colours);
+    const float left = -(xorigin - float(entry->xoffset)) * xscale;
+    const float top = -(yorigin - float(entry->yoffset)) * yscale;
+    const float right = left + float(entry->targetWidth) * xscale;
+    const float bottom = top + float(entry->targetHeight) * yscale;
+    EmitRotated(p->texture, x, y, left, top, right, bottom, angle, 0.001f, float(entry->x) * p->texelWidth,
+                float(entry->y) * p->texelHeight, float(entry->x + entry->width) * p->texelWidth,
+                float(entry->y + entry->height) * p->texelHeight, colours);
+    return true;
+}
+
+bool TPE_DrawPart(TPE* entry, float left, float top, float width, float height, float x, float y, float xscale,
+                  float yscale, float angle, uint32_t colour, float alpha)
+{
+    TexturePage* p = entry_page(entry);
+    if (!p) return false;
+    repair_target(entry);
+    clip_leading(entry, &left, &top, &width, &height, &x, &y, xscale, yscale, angle);
+    if (left + width > float(entry->targetWidth)) width = float(entry->targetWidth) - left;
+    if (top + height > float(entry->targetHeight)) height = float(entry->targetHeight) - top;
+    if (width <= 0.0f || height <= 0.0f) return true;
+    uint32_t colours[4];
+    Draw_GetQuadColours(colour, alpha, colours);
+    // The page may hold the image smaller than its target size: scale back to page pixels.
+    const float sx = float(entry->width) / float(entry->targetWidth);
+    const float sy = float(entry->height) / float(entry->targetHeight);
+    const float u0 = float(entry->x) + left * sx, v0 = float(entry->y) + top * sy;
+    EmitRotated(p->texture, x, y, 0.0f, 0.0f, width * xscale, height * yscale, angle, 0.001f, u0 * p->texelWidth,
+                v0 * p->texelHeight, (u0 + width * sx) * p->texelWidth, (v0 + height * sy) * p->texelHeight, colours);
+    return true;
+}
+
+bool TPE_DrawGeneral(TPE* entry, float left, float top, float width, float height, float x, float y, float xscale,
+                     float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+{
+    TexturePage* p = entry_page(entry);
+    if (!p) return false;
+    repair_target(entry);
+    clip_leading(entry, &left, &top, &width, &height, &x, &y, xscale, yscale, angle);
+    width = std::fmin(float(entry->targetWidth), width);
+    height = std::fmin(float(entry->targetHeight), height);
+    uint32_t colours[4];
+    GeneralColours(c1, c2, c3, c4, alpha, colours);
+    const float u0 = float(entry->x) + left, v0 = float(entry->y) + top;
+    EmitRotated(p->texture, x, y, 0.0f, 0.0f, width * xscale, height * yscale, angle, 0.0001f, u0 * p->texelWidth,
+                v0 * p->texelHeight, (u0 + width) * p->texelWidth, (v0 + height) * p->texelHeight, colours);
+    return true;
+}
+
+bool TPE_DrawSimple(TPE* entry, float x, float y)
+{
+    TexturePage* p = entry_page(entry);
+    if (!p) return false;
+    repair_target(entry);
+    uint32_t colours[4];
+    Draw_GetQuadColours(0xFFFFFFFFu, Draw_GetAlpha(), colours);
+    const float left = x + float(entry->xoffset), top = y + float(entry->yoffset);
+    EmitRotated(p->texture, left, top, 0.0f, 0.0f, float(entry->targetWidth), float(entry->targetHeight), 0.0f, 0.001f,
+                float(entry->x) * p->texelWidth, float(entry->y) * p->texelHeight,
+                float(entry->x + entry->width) * p->texelWidth, float(entry->y + entry->height) * p->texelHeight,
+                colours);
+    return true;
+}
+
+bool TPE_DrawPos(TPE* entry, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha)
+{
+    TexturePage* p = entry_page(entry);
+    if (!p) return false;
+    uint32_t colours[4];
+    Draw_GetQuadColours(colour, alpha, colours);
+    const QuadPoint corners[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    TexturePage_EmitQuad(p->texture, corners, float(entry->x) * p->texelWidth, float(entry->y) * p->texelHeight,
+                         float(entry->x + entry->width) * p->texelWidth,
+                         float(entry->y + entry->height) * p->texelHeight, colours);
+    return true;
+}
+
+bool TPE_DrawTiled(TPE* entry, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
+                   bool tile_h, bool tile_v, float, float, float, float, uint32_t colour, float alpha)
+{
+    if (std::fabs(xscale) < 0.0001f || std::fabs(yscale) < 0.0001f) return false;
+    TexturePage* p = entry_page(entry);
+    if (!p) return false;
+    const CCamera* camera = CameraManager().GetActive();
+    if ((camera && !camera->Is2D()) || (!tile_h && !tile_v))
+        return TPE_Draw(entry, xorigin, yorigin, x, y, xscale, yscale, 0.0f, colour, alpha);
+    repair_target(entry);
+
+    const gfx::CullBounds view = gfx::Graphics_GetCullBounds();
+    const float step_x = float(entry->boundingWidth) * std::fabs(xscale);
+    const float step_y = float(entry->boundingHeight) * std::fabs(yscale);
+    if (step_x <= 0.0f || step_y <= 0.0f) return false;
+    float covered_w = step_x, covered_h = step_y;
+    if (tile_h) {
+        covered_w = ((view.right - view.left + step_x - 1.0f) / step_x + 2.0f) * step_x;
+        x = std::fmod(x - view.left, step_x) + view.left - step_x;
+    }
+    if (tile_v) {
+        covered_h = ((view.bottom - view.top + step_y - 1.0f) / step_y + 2.0f) * step_y;
+        y = std::fmod(y - view.top, step_y) + view.top - step_y;
+    }
+    const int32_t columns = int32_t(covered_w / step_x), rows = int32_t(covered_h / step_y);
+    if (columns <= 0 || rows <= 0) return true;
+
+    uint32_t c[4];
+    Draw_GetQuadColours(colour, alpha, c);
+    const float u0 = float(entry->x) * p->texelWidth, v0 = float(entry->y) * p->texelHeight;
+    const float u1 = float(entry->x + entry->width) * p->texelWidth;
+    const float v1 = float(entry->y + entry->height) * p->texelHeight;
+    const float w = float(entry->targetWidth) * xscale, h = float(entry->targetHeight) * yscale;
+    const float ox = x + float(entry->xoffset) * std::fabs(xscale), oy = y + float(entry->yoffset) * std::fabs(yscale);
+    const float z = Draw_GetDepth();
+    // Reserved in chunks the batch can hold, whole quads at a time.
+    constexpr int32_t k_chunk_quads = (Batch_GetMaxVerts() / 6 * 6) / 6;
+    const int64_t total = int64_t(columns) * rows;
+    int64_t done = 0;
+    while (done < total) {
+        const int32_t quads = int32_t(std::min<int64_t>(k_chunk_quads, total - done));
+        TexVertex* v = Draw_AllocVerts(k_prim_triangle_list, p->texture, quads * 6);
+        for (int32_t q = 0; q < quads; ++q, ++done) {
+            const int32_t r = int32_t(done / columns), col = int32_t(done % columns);
+            const float left = ox + float(col) * step_x, top = oy + float(r) * step_y;
+            TexVertex* t = v + q * 6;
+            Draw_SetVertex(t[0], left, top, z, c[0], u0, v0);
+            Draw_SetVertex(t[1], left + w, top, z, c[1], u1, v0);
+            Draw_SetVertex(t[2], left + w, top + h, z, c[2], u1, v1);
+            Draw_SetVertex(t[3], left, top, z, c[0], u0, v0);
+            Draw_SetVertex(t[4], left + w, top + h, z, c[2], u1, v1);
+            Draw_SetVertex(t[5], left, top + h, z, c[3], u0, v1);
+        }
+    }
+    return true;
+}
