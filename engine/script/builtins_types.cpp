@@ -566,6 +566,9 @@ BuiltinTable MathGroup_TypesTable() { return types_table(); }
 
 void Math_RegisterBuiltins()
 {
+    // Registration runs once per start-up pass; cached methods of an earlier pass belonged to
+    // a collector that has since been torn down.
+    MethodCache_Clear();
     for (const Slice& slice : k_order) {
         BuiltinTable table = slice.table();
         for (int32_t i = slice.first; i < slice.first + slice.count && i < table.count; ++i) {

@@ -23,7 +23,7 @@ BuiltinTable MathGroup_MathsTable();
 // Registers the whole group (178 built-ins) in its fixed order, slices of the tables above.
 void Math_RegisterBuiltins();
 // Forgets the cached unbound method values of `method` (their objects belong to the
-// collector); the collector's reset calls for it, and so do tests.
+// collector); every registration of the group starts with it, and tests call it.
 void MethodCache_Clear();
 
 // The function number a method value calls (a built-in's index or 100,000 + a script's),
