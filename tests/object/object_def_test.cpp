@@ -203,4 +203,24 @@ TEST_F(ObjectDefTest, CollisionPairsAreBuiltWhenAnObjectIsManaged)
     Object_SetFeatureMask(~uint64_t(0));
 }
 
+TEST_F(ObjectDefTest, AnEventCountPastThePayloadFailsTheChunk)
+{
+    ASSERT_TRUE(m_file.load({object_spec("oA", -1, {ev(3, 0, 1)})}, 17));
+    std::vector<uint8_t> bytes = m_file.m_bytes;
+    auto word = [&](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    // The record's offset follows the count; its event-type count sits at offset 84.
+    const size_t count_at = word(20) + 84;
+    ASSERT_EQ(word(count_at), 15u);
+    bytes[count_at + 3] = 0x7F;
+    ReadErrors errors;
+    DataReader r(bytes.data(), uint32_t(bytes.size()), 16, word(12), &errors);
+    Object_InitTable();
+    EXPECT_FALSE(Object_Load(r, 17));
+    EXPECT_TRUE(errors.failed());
+    EXPECT_FALSE(Object_Exists(0));
+}
+
 } // namespace
