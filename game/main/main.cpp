@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/version.h"
-#include "engine/runner/entry.h"
+#include "engine/app/app.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    return Runner_Main(argc, argv);
+    return App_Main(argc, argv);
 }

@@ -1,0 +1,110 @@
+// Wires the engine's areas into one runner and picks the platform back ends.
+#include "engine/app/app.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/core/console.h"
+#include "engine/draw/texture_page.h"
+#include "engine/gfx/batcher.h"
+#include "engine/gfx/graphics_device.h"
+#include "engine/runner/entry.h"
+#include "engine/runner/launch.h"
+#include "engine/runner/room_install.h"
+#include "engine/runner/runner_hooks.h"
+#include "engine/runner/window.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/sdl/sdl_dialogs.h"
+#include "platform/gpu/gl33/gl33_device.h"
+#include "platform/gpu/gpu.h"
+#include "platform/window/headless/headless_window.h"
+#include "platform/window/sdl/sdl_window.h"
+
+namespace {
+
+bool g_installed = false;
+std::unique_ptr<platform::window::IWindowSystem> g_window_system;
+
+// A windowed run renders into the SDL window; a headless one into an offscreen GL context,
+// and without GL into the null device. Each later factory is a fallback for the one before.
+void choose_device_factories(bool have_sdl_window) {
+    std::vector<gfx::DeviceFactory> factories;
+    if (have_sdl_window) {
+        factories.push_back({true, [] {
+                                 std::string error;
+                                 auto device = platform::gpu::CreateGl33WindowDevice(Window_NativeHandle(), &error);
+                                 if (!device) DebugConsole().Output("OpenGL window device: %s\n", error.c_str());
+                                 return device;
+                             }});
+    }
+    factories.push_back({!have_sdl_window, [] {
+                             std::string error;
+                             auto device = platform::gpu::CreateGl33HeadlessDevice(&error);
+                             if (!device) DebugConsole().Output("OpenGL headless device: %s\n", error.c_str());
+                             return device;
+                         }});
+    factories.push_back({false, [] { return platform::gpu::CreateNullDevice(); }});
+    gfx::Graphics_SetDeviceFactories(std::move(factories));
+}
+
+// Picks the window system for this pass: headless when asked for, SDL otherwise, falling
+// back to headless (with a console line) when SDL cannot open a display.
+bool create_window(int32_t width, int32_t height) {
+    bool headless = Launch_Options().headless;
+    bool sdl = false;
+    g_window_system.reset();
+    if (!headless) {
+        std::string error;
+        g_window_system = platform::window::CreateSdlWindowSystem(&error);
+        if (g_window_system) {
+            platform::gpu::Gl33_PrepareWindowAttributes();
+            sdl = true;
+        } else {
+            MainConsole().Output("No display (%s): running without a window\n", error.c_str());
+        }
+    }
+    if (!g_window_system) g_window_system = std::make_unique<platform::window::HeadlessWindowSystem>();
+    Window_SetSystem(g_window_system.get());
+    bool made = Window_Create(width, height);
+    choose_device_factories(made && sdl);
+    return made;
+}
+
+void destroy_window() {
+    Window_Destroy();
+    Window_SetSystem(nullptr);
+    g_window_system.reset();
+}
+
+void options_parsed(const LaunchOptions& options) {
+    platform::SetDialogs(options.headless ? nullptr : &platform::SdlDialogs());
+}
+
+}  // namespace
+
+void App_Install() {
+    if (g_installed) return;
+    g_installed = true;
+
+    // Graphics: the batcher and textures behind the device record; texture pages from the
+    // data file on device textures.
+    Gfx_InstallBackEndHooks();
+    TexturePages_RegisterReaders();
+    TexturePage_UseDeviceTextures();
+    choose_device_factories(false);
+
+    // Rooms, the frame loop and the update order.
+    Rooms_Install();
+
+    RunnerHookTable& hooks = RunnerHooks();
+    hooks.launch_options_parsed = options_parsed;
+    hooks.window_create = create_window;
+    hooks.window_destroy = destroy_window;
+    hooks.reset_window_state = Window_ResetState;
+    hooks.process_messages = ProcessMessages;
+}
+
+int App_Main(int argc, char** argv) {
+    App_Install();
+    return Runner_Main(argc, argv);
+}
