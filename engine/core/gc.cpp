@@ -261,6 +261,11 @@ bool GC_ScanRemembered(GCBudget* budget) {
     return true;
 }
 
+void GC_FinishRememberedScan() {
+    GCBudget unbounded{true, 0, 0};
+    GC_ScanRemembered(&unbounded);
+}
+
 void GC_EndRememberedScan() {
     GCState& gc = GC();
     GCInternals& in = GCI();
@@ -405,7 +410,7 @@ void GC_ResetGenerations() {
     GCState& gc = GC();
     if (!gc.on) return;
     GC_FinishPending(gc.frame_counter);
-    GC_EndRememberedScan();
+    GC_FinishRememberedScan();
     if (gc.thread_mode) GC_WaitForThread();
     gc.next_generation = 0;
     gc.frame_counter = 0;
@@ -432,6 +437,7 @@ void GC_Shutdown() {
     GCState& gc = GC();
     if (!gc.on) return;
     GC_FinishPending(gc.frame_counter);
+    GC_FinishRememberedScan();
     if (gc.thread_mode) GC_WaitForThread();
     if (g_GlobalObject != nullptr) {
         for (int32_t g = 0; g <= g_GlobalObject->m_generation && g < k_GCGenerations; ++g) {

@@ -117,8 +117,11 @@ bool GC_Freeing();
 void GC_Remember(QJObjectBase* obj, int32_t g);
 // Queues the remembered set of the generation under collection (false: the budget ran out).
 bool GC_ScanRemembered(GCBudget* budget);
-// Ends a remembered-set scan at once, applying what waited for it.
+// Ends a remembered-set scan where it stands, applying what waited for it (an abandoned
+// collection's scan; the finished scan's last act).
 void GC_EndRememberedScan();
+// Queues the rest of the remembered set under scan at once.
+void GC_FinishRememberedScan();
 // Merges the rest of the remembered set being merged at once.
 void GC_FinishMerge();
 // Runs the phases of the collection under way to its end with no budget.

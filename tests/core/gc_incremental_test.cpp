@@ -326,6 +326,70 @@ TEST_P(GCIncremental, WeakReferenceToGarbageSavesItOnlyBeforeTheSweep) {
     EXPECT_EQ(RValue_ArrayElementOrNull(Member(saved, "items"), 3)->Kind(), RValueKind::Object);
 }
 
+TEST_P(GCIncremental, RememberedSetScannedOverStepsKeepsWhatOldObjectsHold) {
+    int32_t next = 1;
+    // Old holders of young objects: generation 0's remembered set gets one entry per young
+    // object, enough that queueing it takes many steps.
+    GC_SetAllocGeneration(3);
+    std::vector<QJObjectBase*> holders;
+    for (int i = 0; i < 40; ++i) holders.push_back(Rooted(Made(&next)));
+    GC_SetAllocGeneration(0);
+    std::set<int32_t> kept;
+    std::map<QJObjectBase*, std::pair<QJObjectBase*, std::string>> held_by;
+    auto hold_young = [&](const std::string& name, size_t k) {
+        QJObjectBase* y = Made(&next);
+        kept.insert(next - 1);
+        QJObjectBase* holder = holders[k % holders.size()];
+        SetObjectMember(holder, name.c_str(), y);
+        held_by[y] = {holder, name};
+        return y;
+    };
+    for (size_t i = 0; i < 4000; ++i) hold_young("y" + std::to_string(i), i);
+    Settle();
+    const PointerSet& young_set = GC().gens[0].remembered;
+    ASSERT_GE(young_set.m_used, 4000);
+    GC().next_generation = 0;
+    Step();
+    ASSERT_TRUE(GCI().rs_scanning) << "the scan should outlast the first step";
+    std::vector<QJObjectBase*> late;
+    int stores = 0, destroyed = 0;
+    while (GC().state == 1) {
+        if (GCI().rs_scanning) {
+            // Native code destroys the object whose entry the scan has just passed: taken out
+            // of the table now, it would pull the next, unscanned entry back behind the scan.
+            int32_t i = GCI().rs_index - 1;
+            auto it = i >= 0 && young_set.m_entries[i].hash != 0
+                          ? held_by.find(static_cast<QJObjectBase*>(young_set.m_entries[i].key))
+                          : held_by.end();
+            if (it != held_by.end()) {
+                QJObjectBase* victim = it->first;
+                Drop(it->second.first, it->second.second.c_str());
+                kept.erase(static_cast<int32_t>(Member(victim, "test_id")->real));
+                held_by.erase(it);
+                victim->DeleteThis(1);
+                ++destroyed;
+            }
+            // Young objects remembered while the scan runs wait beside the table.
+            late.push_back(hold_young("late" + std::to_string(stores), static_cast<size_t>(stores)));
+            ++stores;
+        }
+        Step();
+    }
+    ASSERT_GT(stores, 10);
+    ASSERT_GT(destroyed, 10);
+    GC_WaitForThread();
+    std::set<int32_t> after = LiveIds();
+    for (int32_t id : kept) ASSERT_TRUE(after.count(id) != 0) << id;
+    for (QJObjectBase* y : late) {
+        EXPECT_TRUE(GC().gens[y->m_generation].remembered.Contains(y)) << "remembered once the scan ended";
+    }
+    // A collection of the young generation keeps everything the old holders refer to.
+    GC_Collect(0);
+    GC_WaitForThread();
+    after = LiveIds();
+    for (int32_t id : kept) ASSERT_TRUE(after.count(id) != 0) << id;
+}
+
 namespace {
 int g_disposed = 0;
 RValue* count_dispose(CInstance*, CInstance*, RValue* result, int32_t, RValue**) {
