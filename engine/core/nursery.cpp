@@ -31,14 +31,16 @@ std::recursive_mutex& nursery_mutex() {
 void* Nursery_Alloc(size_t n) {
     std::lock_guard<std::recursive_mutex> guard(nursery_mutex());
     Nursery& s = g_nursery;
+    // Every piece keeps 16-byte alignment, so values and pointers can live in it.
+    n = (n + 15) & ~static_cast<size_t>(15);
     if (s.left < n) {
         s.block_size = s.block_size + s.block_size / 2;
         if (s.block_size < n) s.block_size = n + n / 2;
-        auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(s.block_size + 8, __FILE__, __LINE__, true));
+        auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(s.block_size + 16, __FILE__, __LINE__, true));
         if (block == nullptr) return nullptr;
         *reinterpret_cast<void**>(block) = s.overflow;
         s.overflow = block;
-        s.cursor = block + 8;
+        s.cursor = block + 16;
         s.left = s.block_size;
     }
     uint8_t* result = s.cursor;

@@ -231,10 +231,12 @@ TEST(Nursery, BumpFreeLastAndReset) {
     auto* a = static_cast<char*>(Nursery_Alloc(10));
     auto* b = static_cast<char*>(Nursery_Alloc(10));
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(b, a + 10);
+    // Pieces are bumped in steps of 16 so that every piece can hold values.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
+    EXPECT_EQ(b, a + 16);
     Nursery_FreeLast(a);  // not the last allocation: ignored
     auto* c = static_cast<char*>(Nursery_Alloc(4));
-    EXPECT_EQ(c, b + 10);
+    EXPECT_EQ(c, b + 16);
     Nursery_FreeLast(c);
     EXPECT_EQ(Nursery_Alloc(4), c) << "the last allocation is given back";
     Nursery_Reset();
