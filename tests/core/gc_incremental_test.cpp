@@ -327,6 +327,10 @@ TEST_P(GCIncremental, WeakReferenceToGarbageSavesItOnlyBeforeTheSweep) {
 }
 
 TEST_P(GCIncremental, RememberedSetScannedOverStepsKeepsWhatOldObjectsHold) {
+#if KILNARY_GC_STRESS
+    // The stores below allocate, and there every allocation finishes marking, scan included.
+    GTEST_SKIP() << "marking never stops part-way in the stress build";
+#endif
     int32_t next = 1;
     // Old holders of young objects: generation 0's remembered set gets one entry per young
     // object, enough that queueing it takes many steps.
