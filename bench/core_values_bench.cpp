@@ -1,13 +1,16 @@
-// Copy, assign and release of values of each counted and plain kind.
+// Copy, assign and release of values of each counted and plain kind (kind: 0 number,
+// 1 string, 2 array, 3 struct).
 #include <benchmark/benchmark.h>
 
+#include "engine/core/main_thread.h"
 #include "engine/core/memory_manager.h"
+#include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
 
 namespace {
 
-enum class Kind { Number, String, Array };
+enum class Kind { Number, String, Array, Struct };
 
 RValue make(Kind kind) {
     RValue v{};
@@ -23,6 +26,9 @@ RValue make(Kind kind) {
             v.kind = static_cast<uint32_t>(RValueKind::Array);
             RefArray_EnsureLength(v.arr, 4);
             break;
+        case Kind::Struct:
+            RValue_NewStruct(&v);
+            break;
     }
     return v;
 }
@@ -30,6 +36,7 @@ RValue make(Kind kind) {
 // Copy-construct then release, as a compiled script does for a temporary.
 void BM_CopyRelease(benchmark::State& state) {
     MemoryManager_Start();
+    Thread_MarkMain();
     RValue src = make(static_cast<Kind>(state.range(0)));
     for (auto _ : state) {
         RValue dst;
@@ -42,6 +49,7 @@ void BM_CopyRelease(benchmark::State& state) {
 // Assign over a live value of the same kind, as a variable store does.
 void BM_Assign(benchmark::State& state) {
     MemoryManager_Start();
+    Thread_MarkMain();
     RValue a = make(static_cast<Kind>(state.range(0)));
     RValue b = make(static_cast<Kind>(state.range(0)));
     for (auto _ : state) {
@@ -64,7 +72,7 @@ void BM_NewString(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CopyRelease)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(BM_Assign)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_CopyRelease)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_Assign)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 BENCHMARK(BM_NewString);
 BENCHMARK_MAIN();
