@@ -1,0 +1,171 @@
+// Page and entry drawing on headless GL with point sampling: placement by origin, scale and
+// rotation, parts clipped to trimmed images, corner colours, free corners and tiling.
+#include "tests/draw/draw_fixture.h"
+
+using namespace draw_test;
+
+namespace {
+
+class PageDrawTest : public DrawTest {
+protected:
+    std::pair<int, int> Count(const std::function<void()>& f) {
+        Batch_Flush();
+        const int v0 = Batch_Stats().vertices, d0 = Batch_Stats().draws;
+        f();
+        Batch_Flush();
+        return {Batch_Stats().vertices - v0, Batch_Stats().draws - d0};
+    }
+    // An entry of the quarter page: its green top-right quarter trimmed out of a 6 x 6 image
+    // at (1, 2).
+    TPE Green(int32_t page) { return TPE{2, 0, 2, 2, 1, 2, 2, 2, 6, 6, int16_t(page)}; }
+};
+
+TEST_F(PageDrawTest, WholePageByOriginScaleAndRotation) {
+    const int32_t page = QuarterPage();
+    EXPECT_TRUE(TexturePage_Draw(page, 0, 0, 10, 10, 2, 2, 0, 0xFFFFFF, 1));
+    const struct { int x, y; uint32_t want; } probes[] = {
+        {10, 10, k_red}, {13, 13, k_red}, {14, 10, k_green}, {10, 14, k_blue}, {17, 17, k_white}, {18, 10, k_black}, {9, 9, k_black}};
+    for (const auto& p : probes) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(Pixel(p.x, p.y), p.want);
+    }
+    // The origin is subtracted after scaling; a quarter turn is counter-clockwise on screen:
+    // the top edge (red, green) becomes the left edge with green at the top.
+    EXPECT_TRUE(TexturePage_Draw(page, 2, 2, 40, 30, 2, 2, 1.5707964f, 0xFFFFFF, 1));
+    EXPECT_EQ(Pixel(37, 32), k_red);  // corners -4..4 about (40, 30): red lands at 36..40 by 30..34
+    EXPECT_EQ(Pixel(37, 28), k_green);
+    EXPECT_EQ(Pixel(41, 32), k_blue);
+    EXPECT_EQ(Pixel(41, 28), k_white);
+}
+
+TEST_F(PageDrawTest, ColourMultipliesTheTexture) {
+    const int32_t page = MakePage(2, 2, {k_white, k_white, k_white, k_white});
+    TexturePage_Draw(page, 0, 0, 0, 0, 4, 4, 0, 0x00FFFF, 1);  // yellow
+    EXPECT_EQ(Pixel(3, 3), k_yellow);
+    TexturePage_Draw(page, 0, 0, 20, 0, 4, 4, 0, 0xFFFFFF, 0.5f);
+    ExpectNear(Pixel(23, 3), 0xBF7F7F7Fu, 1, "half alpha");
+}
+
+TEST_F(PageDrawTest, PartsGeneralAndSimpleDraws) {
+    const int32_t page = QuarterPage();
+    EXPECT_TRUE(TexturePage_DrawPart(page, 2, 0, 2, 2, 20, 20, 3, 3, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(Pixel(20, 20), k_green);
+    EXPECT_EQ(Pixel(25, 25), k_green);
+    EXPECT_EQ(Pixel(26, 25), k_black);
+
+    // Corner colours over the white quarter, 20 x 20: each corner pixel is close to its colour.
+    EXPECT_TRUE(TexturePage_DrawGeneral(page, 2, 2, 2, 2, 40, 0, 10, 10, 0, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 1));
+    ExpectNear(Pixel(40, 0), k_red, 16, "top-left");
+    ExpectNear(Pixel(59, 0), k_green, 16, "top-right");
+    ExpectNear(Pixel(59, 19), k_blue, 16, "bottom-right");
+    ExpectNear(Pixel(40, 19), k_white, 16, "bottom-left");
+
+    Draw_SetAlpha(1.0f);
+    EXPECT_TRUE(TexturePage_DrawSimple(page, 0, 40));
+    EXPECT_EQ(Pixel(0, 40), k_red);
+    EXPECT_EQ(Pixel(3, 43), k_white);
+    EXPECT_EQ(Pixel(4, 43), k_black);
+}
+
+TEST_F(PageDrawTest, PagesNotLoadedDrawNothingAndPagesWithoutSizeBecomeEightSquare) {
+    const int32_t loading = TexturePage_CreateFromTXTR(nullptr, 0, false);
+    EXPECT_FALSE(TexturePage_Draw(loading, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+    EXPECT_FALSE(TexturePage_DrawSimple(loading, 0, 0));
+    EXPECT_FALSE(TexturePage_DrawTiled(loading, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 64, 48, 0xFFFFFF, 1));
+
+    const int32_t page = QuarterPage();
+    TexturePage* p = TexturePage_Lookup(page);
+    p->width = 0;
+    EXPECT_TRUE(TexturePage_Draw(page, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(p->width, 8);
+    EXPECT_EQ(p->height, 8);
+    EXPECT_EQ(p->texelWidth, 0.125f);
+    EXPECT_EQ(p->textureWidth, 8);
+}
+
+TEST_F(PageDrawTest, EntriesSitInsideTheirFullImage) {
+    const int32_t page = QuarterPage();
+    TPE e = Green(page);
+    EXPECT_TRUE(TPE_Draw(&e, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(Pixel(11, 12), k_green);
+    EXPECT_EQ(Pixel(12, 13), k_green);
+    EXPECT_EQ(Pixel(10, 10), k_black);
+    EXPECT_EQ(Pixel(13, 12), k_black);
+    // An image stored smaller than its target size is stretched back: 2 page pixels, 4 wide.
+    TPE stretched = e;
+    stretched.targetWidth = 4;
+    EXPECT_TRUE(TPE_Draw(&stretched, 0, 0, 30, 10, 1, 1, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(Pixel(34, 12), k_green);
+    EXPECT_EQ(Pixel(35, 12), k_black);
+    // Without a target width the entry is one pixel wide, and stays so.
+    TPE thin = e;
+    thin.targetWidth = 0;
+    EXPECT_TRUE(TPE_Draw(&thin, 0, 0, 50, 10, 1, 1, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(thin.targetWidth, 1);
+    EXPECT_EQ(Pixel(51, 12), k_green);
+    EXPECT_EQ(Pixel(52, 12), k_black);
+    EXPECT_TRUE(TPE_DrawSimple(&e, 0, 30));
+    EXPECT_EQ(Pixel(1, 32), k_green);
+    EXPECT_EQ(Pixel(0, 32), k_black);
+}
+
+TEST_F(PageDrawTest, EntryPartsAreClippedToTheTrimmedImage) {
+    const int32_t page = QuarterPage();
+    TPE e = Green(page);  // trimmed image at (1, 2), 2 x 2
+    // Entirely inside the transparent border: nothing is drawn, and that still counts as drawn.
+    bool drawn = false;
+    EXPECT_EQ(Count([&] { drawn = TPE_DrawPart(&e, 0, 0, 1, 2, 10, 10, 1, 1, 0, 0xFFFFFF, 1); }).first, 0);
+    EXPECT_TRUE(drawn);
+    // The part (0, 0, 6, 6) starts in the border: the draw point moves by the border, 4 x scale.
+    EXPECT_TRUE(TPE_DrawPart(&e, 0, 0, 6, 6, 10, 10, 4, 4, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(Pixel(14, 18), k_green);
+    EXPECT_EQ(Pixel(21, 25), k_green);
+    EXPECT_EQ(Pixel(13, 18), k_black);
+    EXPECT_EQ(Pixel(22, 25), k_black);
+    // The general form with corner colours, one page pixel per image pixel.
+    EXPECT_TRUE(TPE_DrawGeneral(&e, 0, 0, 6, 6, 40, 10, 4, 4, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1));
+    EXPECT_EQ(Pixel(44, 18), k_green);
+    EXPECT_EQ(Pixel(51, 25), k_green);
+}
+
+TEST_F(PageDrawTest, EntryOnFreeCorners) {
+    const int32_t page = QuarterPage();
+    TPE e = Green(page);
+    EXPECT_TRUE(TPE_DrawPos(&e, 10, 10, 20, 10, 20, 30, 10, 30, 0xFFFFFF, 1));
+    EXPECT_EQ(Pixel(10, 10), k_green);
+    EXPECT_EQ(Pixel(19, 29), k_green);
+    EXPECT_EQ(Pixel(20, 20), k_black);
+}
+
+TEST_F(PageDrawTest, TiledPagesExchangeRedAndBlue) {
+    const int32_t white = MakePage(4, 4, std::vector<uint32_t>(16, k_white));
+    // Column start: round(2) mod 4 moved to -2; 17 columns reach past 64, one fan each.
+    const auto [vertices, draws] = Count([&] {
+        EXPECT_TRUE(TexturePage_DrawTiled(white, 0, 0, 2, 20, 1, 1, true, false, 0, 0, 64, 48, 0x0000FF, 1));
+    });
+    EXPECT_EQ(draws, 17);
+    EXPECT_EQ(vertices, 17 * 6);
+    // The colour asked for is red; this routine alone swaps its red and blue bytes.
+    EXPECT_EQ(Pixel(0, 20), k_blue);
+    EXPECT_EQ(Pixel(63, 23), k_blue);
+    EXPECT_EQ(Pixel(10, 24), k_black);
+    EXPECT_EQ(Pixel(10, 19), k_black);
+    EXPECT_FALSE(TexturePage_DrawTiled(white, 0, 0, 2, 20, 0.1f, 1, true, false, 0, 0, 64, 48, 0x0000FF, 1));
+}
+
+TEST_F(PageDrawTest, TiledEntriesCoverTheView) {
+    const int32_t page = QuarterPage();
+    TPE e{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(page)};
+    EXPECT_TRUE(TPE_DrawTiled(&e, 0, 0, 1, 1, 1, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    // Tiles step by the full image from x = 1: pixel (1, 1) is a tile's red corner, (5, 5) too.
+    for (const auto& [x, y, want] : std::vector<std::tuple<int, int, uint32_t>>{
+             {1, 1, k_red}, {5, 5, k_red}, {0, 0, k_white}, {61, 45, k_red}, {63, 47, k_white}, {3, 1, k_green}, {1, 3, k_blue}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        EXPECT_EQ(Pixel(x, y), want);
+    }
+    EXPECT_FALSE(TPE_DrawTiled(&e, 0, 0, 1, 1, 0.00001f, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    // Without tiling, or under a 3-D camera, the entry is drawn once.
+    EXPECT_EQ(Count([&] { TPE_DrawTiled(&e, 0, 0, 1, 1, 1, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1); }).first, 6);
+}
+
+}  // namespace
