@@ -108,12 +108,14 @@ void GC_BeginSweep(int32_t G) {
     in.sweep_live = ObjectTable().live;
     GC_BeginWalk();
     // The hand-over list gets room for every slot of the range now, while it is empty, so that
-    // it never grows (copying what it holds) in the middle of the sweep.
+    // it never grows (copying what it holds) in the middle of the sweep. It doubles, so that a
+    // slowly growing heap replaces the block (a cost of its size) only now and then.
     int32_t need = std::min(gc.range_end, ObjectTable().capacity) - in.walk;
     if (gc.thread_mode && in.handover_count == 0 && need > in.handover_capacity) {
+        int32_t capacity = std::max(need, std::min(in.handover_capacity, INT32_MAX / 2) * 2);
         KNL_FREE(in.handover);
-        in.handover = static_cast<QJObjectBase**>(KNL_ALLOC(static_cast<uint64_t>(need) * sizeof(void*), false));
-        in.handover_capacity = need;
+        in.handover = static_cast<QJObjectBase**>(KNL_ALLOC(static_cast<uint64_t>(capacity) * sizeof(void*), false));
+        in.handover_capacity = capacity;
     }
 }
 
