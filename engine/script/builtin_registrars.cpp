@@ -19,6 +19,7 @@ constexpr RegistrarRow k_order[k_count] = {
     {BuiltinRegistrar::Game, "Game.."},
     {BuiltinRegistrar::Math, "Math.."},
     {BuiltinRegistrar::Graphics, "Graphic.."},
+    {BuiltinRegistrar::GraphicsText, nullptr},
     {BuiltinRegistrar::File, "File.."},
     {BuiltinRegistrar::Resource, "Resource.."},
     {BuiltinRegistrar::Interaction, "Interaction.."},

@@ -12,6 +12,7 @@ enum class BuiltinRegistrar : int32_t {
     Game,           // "Game.."        game, instance, collision and motion built-ins
     Math,           // "Math.."        arrays, strings, maths, random, type tests, methods
     Graphics,       // "Graphic.."     colour, display and drawing
+    GraphicsText,   //                 (same group) text drawing, measurement and fonts
     File,           // "File.."
     Resource,       // "Resource.."    asset and resource built-ins
     Interaction,    // "Interaction.."

@@ -166,15 +166,15 @@ TEST_F(BuiltinRegistryTest, RegistrationOrderIsFixed)
 
     const std::vector<std::string> expected_trace = {
         "Game..", "<reg_0>", "Math..", "<reg_1>", "Graphic..", "File..", "Resource..",
-        "Interaction..", "3D..", "Particle..", "Misc..", "<reg_8>", "Time..", "DS..",
-        "Sound..", "Physics..", "Gamepad..", "Buffers..", "<reg_15>", "Networking..",
+        "Interaction..", "3D..", "Particle..", "Misc..", "<reg_9>", "Time..", "DS..",
+        "Sound..", "Physics..", "Gamepad..", "Buffers..", "<reg_16>", "Networking..",
         "Shaders..", "Vexo..", "Multiplayer..", "Fini\n"};
     EXPECT_EQ(trace.lines, expected_trace);
     ASSERT_EQ(Builtin_Count(), 4);
     EXPECT_STREQ(Builtin_Entry(0)->name, "reg_0");
     EXPECT_STREQ(Builtin_Entry(1)->name, "reg_1");
-    EXPECT_STREQ(Builtin_Entry(2)->name, "reg_8");
-    EXPECT_STREQ(Builtin_Entry(3)->name, "reg_15");
+    EXPECT_STREQ(Builtin_Entry(2)->name, "reg_9");
+    EXPECT_STREQ(Builtin_Entry(3)->name, "reg_16");
 
     for (BuiltinRegistrar r : {BuiltinRegistrar::Misc, BuiltinRegistrar::Game,
                                BuiltinRegistrar::VertexBuffer, BuiltinRegistrar::Math})

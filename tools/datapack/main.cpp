@@ -7,11 +7,13 @@
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/codegen.h"
+#include "tools/datapack/lib/font_bake.h"
 #include "tools/datapack/lib/manifest.h"
 
 static const char k_usage[] =
     "usage: datapack build MANIFEST.json OUTPUT.win\n"
-    "       datapack gen-code MANIFEST.json OUTPUT_DIR\n";
+    "       datapack gen-code MANIFEST.json OUTPUT_DIR\n"
+    "       datapack builtin-font OUTPUT.cpp\n";
 
 static int fail(const std::string& message)
 {
@@ -23,6 +25,11 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(k_usage, stdout);
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "builtin-font") == 0) {
+        std::string error;
+        if (!datapack::write_builtin_font_source(argv[2], &error)) return fail(error);
         return 0;
     }
     if (argc != 4) {

@@ -63,6 +63,12 @@ size_t ChunkBuilder::self_ref(size_t target)
     return at;
 }
 
+void ChunkBuilder::chunk_ref(const char* tag, size_t target)
+{
+    m_refs.push_back({m_bytes.size(), false, target, tag_value(tag)});
+    u32(0);
+}
+
 void ChunkBuilder::set_self_ref(size_t field, size_t target)
 {
     for (Ref& ref : m_refs)
@@ -124,10 +130,19 @@ bool DataFileWriter::finish(std::vector<uint8_t>* out, std::string* error) const
         if (c.size()) std::memcpy(head + 8, c.data().data(), c.size());
         for (const ChunkBuilder::Ref& ref : c.m_refs) {
             uint64_t value;
-            if (ref.is_string)
+            if (ref.is_string) {
                 value = text_at[ids[c.m_strings[ref.target]]] + 4;
-            else
+            } else if (ref.chunk != 0) {
+                size_t k = 0;
+                while (k < m_chunks.size() && m_chunks[k].tag() != ref.chunk) ++k;
+                if (k == m_chunks.size() || ref.target > m_chunks[k].size()) {
+                    if (error) *error = "a chunk refers into a chunk that was not written";
+                    return false;
+                }
+                value = payload_at[k] + ref.target;
+            } else {
                 value = payload_at[i] + ref.target;
+            }
             put_u32(head + 8 + ref.at, uint32_t(value));
         }
     }

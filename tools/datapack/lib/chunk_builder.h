@@ -33,6 +33,9 @@ public:
     // the field's position so the target can be set once it is known.
     size_t self_ref(size_t target = 0);
     void set_self_ref(size_t field, size_t target);
+    // A u32 field holding the absolute offset of a position in the payload of the first
+    // chunk with another tag (a font's texture entry inside "TPAG", for one).
+    void chunk_ref(const char* tag, size_t target);
     void set_u32(size_t at, uint32_t v);
 
     size_t size() const { return m_bytes.size(); }
@@ -45,6 +48,7 @@ private:
         size_t at;
         bool is_string;
         size_t target; // payload position or string id
+        uint32_t chunk = 0; // tag of the chunk a position belongs to; 0 for this one
     };
     uint32_t m_tag;
     std::vector<uint8_t> m_bytes;

@@ -7,6 +7,7 @@
 #include "tools/datapack/lib/chunk_writers.h"
 
 #include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/objt_writer.h"
 #include "tools/datapack/lib/optn_writer.h"
@@ -86,9 +87,10 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"CODE", write_code},
         {"VARI", write_vari},
         {"FUNC", write_func},
-        {"TPAG", write_tpag},
-        {"TXTR", write_txtr},
+        {"TPAG", write_tpag_with_fonts},
+        {"TXTR", write_txtr_with_fonts},
         {"EMBI", write_embi},
+        {"FONT", write_font},
         {"OBJT", write_objt},
     };
     return table;

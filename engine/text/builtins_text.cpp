@@ -1,0 +1,315 @@
+// Script-facing text and font built-ins: thin adapters over the typed text and font functions,
+// one table and its registrar.
+#include "engine/text/builtins_text.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/conversion.h"
+#include "engine/core/errors.h"
+#include "engine/core/rvalue.h"
+#include "engine/script/builtin_registrars.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/text/font.h"
+#include "engine/text/text_draw.h"
+
+namespace {
+
+// The arguments with missing trailing ones read as undefined (the readers then report them).
+class Args {
+public:
+    Args(int argc, RValue* args, int n)
+    {
+        if (argc >= n) {
+            m_args = args;
+            return;
+        }
+        m_storage.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            if (i < argc) {
+                m_storage[size_t(i)] = args[i];
+            } else {
+                value_from_undefined(&m_storage[size_t(i)]);
+                m_storage[size_t(i)].flags = 0;
+            }
+        }
+        m_args = m_storage.data();
+    }
+    RValue* get() const { return m_args; }
+    float f(int i) const { return QJGF(m_args, i); }
+    int32_t i(int i) const { return QJGI32(m_args, i); }
+    uint32_t u(int i) const { return QJGU32(m_args, i); }
+    bool b(int i) const { return QJGB(m_args, i); }
+    // A text argument, copied: the conversion's temporary memory may be reused by the next one.
+    std::string s(int i) const { return QJGS(m_args, i); }
+    int32_t rounded(int i) const { return int32_t(std::lround(QJGR(m_args, i))); }
+
+private:
+    RValue* m_args;
+    std::vector<RValue> m_storage;
+};
+
+void number(RValue& result, double d) { value_from_real(&result, d); }
+void boolean(RValue& result, bool b) { value_from_bool(&result, b ? 1 : 0); }
+
+// ---- Drawing ----
+
+void F_DrawText(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 3);
+    Text_Draw(a.f(0), a.f(1), a.s(2).c_str(), -1, -1);
+}
+
+void F_DrawTextExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 5);
+    Text_Draw(a.f(0), a.f(1), a.s(2).c_str(), a.rounded(3), a.rounded(4));
+}
+
+void F_DrawTextColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 8);
+    Text_DrawColour(a.f(0), a.f(1), a.s(2).c_str(), -1, -1, a.u(3), a.u(4), a.u(5), a.u(6), a.f(7));
+}
+
+void F_DrawTextExtColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 10);
+    Text_DrawColour(a.f(0), a.f(1), a.s(2).c_str(), a.rounded(3), a.rounded(4), a.u(5), a.u(6), a.u(7), a.u(8),
+                    a.f(9));
+}
+
+void F_DrawTextTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 6);
+    Text_DrawTransformed(a.f(0), a.f(1), a.s(2).c_str(), -1, -1, a.f(3), a.f(4), a.f(5));
+}
+
+void F_DrawTextExtTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 8);
+    Text_DrawTransformed(a.f(0), a.f(1), a.s(2).c_str(), a.rounded(3), a.rounded(4), a.f(5), a.f(6), a.f(7));
+}
+
+void F_DrawTextTransformedColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 11);
+    Text_DrawTransformedColour(a.f(0), a.f(1), a.s(2).c_str(), -1, -1, a.f(3), a.f(4), a.f(5), a.u(6), a.u(7),
+                               a.u(8), a.u(9), a.f(10));
+}
+
+void F_DrawTextExtTransformedColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 13);
+    Text_DrawTransformedColour(a.f(0), a.f(1), a.s(2).c_str(), a.rounded(3), a.rounded(4), a.f(5), a.f(6), a.f(7),
+                               a.u(8), a.u(9), a.u(10), a.u(11), a.f(12));
+}
+
+// ---- Measurement and state ----
+
+void F_StringWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    number(result, Text_StringWidth(a.s(0).c_str(), -1, -1));
+}
+
+void F_StringHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    number(result, Text_StringHeight(a.s(0).c_str(), -1, -1));
+}
+
+void F_StringWidthExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 3);
+    number(result, Text_StringWidth(a.s(0).c_str(), a.rounded(1), a.rounded(2)));
+}
+
+void F_StringHeightExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 3);
+    number(result, Text_StringHeight(a.s(0).c_str(), a.rounded(1), a.rounded(2)));
+}
+
+void F_DrawSetFont(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    Font_SetCurrent(a.i(0));
+}
+
+void F_DrawGetFont(RValue& result, CInstance*, CInstance*, int, RValue*) { number(result, Draw_GetFont()); }
+
+void F_DrawSetHAlign(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    Text_SetHAlign(a.i(0));
+}
+
+void F_DrawGetHAlign(RValue& result, CInstance*, CInstance*, int, RValue*) { number(result, Text_GetHAlign()); }
+
+void F_DrawSetVAlign(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    Text_SetVAlign(a.i(0));
+}
+
+void F_DrawGetVAlign(RValue& result, CInstance*, CInstance*, int, RValue*) { number(result, Text_GetVAlign()); }
+
+// ---- The font table ----
+
+void F_FontAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 6);
+    number(result, Font_Add(a.s(0).c_str(), a.f(1), a.b(2), a.b(3), a.i(4), a.i(5)));
+}
+
+void F_FontAddSprite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 4);
+    const int32_t index = Font_AddSprite(a.i(0), a.i(1), a.b(2), a.i(3));
+    if (index < 0) RaiseError("Trying to create font from non-existing sprite.");
+    number(result, index);
+}
+
+void F_FontAddSpriteExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 4);
+    const int32_t index = Font_AddSpriteExt(a.i(0), a.s(1).c_str(), a.b(2), a.i(3));
+    if (index < 0) RaiseError("Trying to create font from non-existing sprite.");
+    number(result, index);
+}
+
+void F_FontReplaceSprite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 5);
+    boolean(result, Font_ReplaceSprite(a.i(0), a.i(1), a.i(2), a.b(3), a.i(4)));
+}
+
+void F_FontReplaceSpriteExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 5);
+    boolean(result, Font_ReplaceSpriteExt(a.i(0), a.i(1), a.s(2).c_str(), a.b(3), a.i(4)));
+}
+
+void F_FontDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    if (!Font_Delete(a.i(0))) RaiseError("Trying to delete non-existing font.");
+}
+
+void F_FontExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    boolean(result, Font_Exists(a.i(0)));
+}
+
+void F_FontGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    RValue_AssignString(&result, Font_GetName(a.i(0)));
+}
+
+// The getters of one font's fields; a font that does not exist answers the fallback.
+template <typename Get>
+void font_field(RValue& result, int argc, RValue* args, Get get, double fallback)
+{
+    Args a(argc, args, 1);
+    CFontKN* font = Font_AtIndex(a.i(0));
+    number(result, font ? double(get(*font)) : fallback);
+}
+
+void F_FontGetFontName(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    CFontKN* font = Font_AtIndex(a.i(0));
+    RValue_AssignString(&result, font ? font->GetFontName() : "");
+}
+
+void F_FontGetSize(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    font_field(r, n, a, [](CFontKN& f) { return f.GetSize(); }, 0.0);
+}
+void F_FontGetBold(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    font_field(r, n, a, [](CFontKN& f) { return f.IsBold() ? 1 : 0; }, 0.0);
+}
+void F_FontGetItalic(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    font_field(r, n, a, [](CFontKN& f) { return f.IsItalic() ? 1 : 0; }, 0.0);
+}
+void F_FontGetFirst(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    font_field(r, n, a, [](CFontKN& f) { return f.GetFirst(); }, 0.0);
+}
+void F_FontGetLast(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    font_field(r, n, a, [](CFontKN& f) { return f.GetLast(); }, 0.0);
+}
+
+void F_FontAddEnableAA(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    Font_SetAddAntialias(a.b(0));
+}
+
+void F_FontAddGetEnableAA(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    boolean(result, Font_GetAddAntialias());
+}
+
+const BuiltinFunction k_text_builtins[] = {
+    {"draw_text", F_DrawText, 3},
+    {"draw_text_ext", F_DrawTextExt, 5},
+    {"draw_text_colour", F_DrawTextColour, 8},
+    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+    {"draw_text_transformed", F_DrawTextTransformed, 6},
+    {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
+    {"draw_text_color", F_DrawTextColour, 8},
+    {"draw_text_ext_color", F_DrawTextExtColour, 10},
+    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+    {"string_width", F_StringWidth, 1},
+    {"string_width_ext", F_StringWidthExt, 3},
+    {"string_height", F_StringHeight, 1},
+    {"string_height_ext", F_StringHeightExt, 3},
+    {"draw_set_font", F_DrawSetFont, 1},
+    {"draw_get_font", F_DrawGetFont, 0},
+    {"draw_set_halign", F_DrawSetHAlign, 1},
+    {"draw_get_halign", F_DrawGetHAlign, 0},
+    {"draw_set_valign", F_DrawSetVAlign, 1},
+    {"draw_get_valign", F_DrawGetVAlign, 0},
+    {"font_add", F_FontAdd, 6},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+    {"font_replace_sprite", F_FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+    {"font_delete", F_FontDelete, 1},
+    {"font_exists", F_FontExists, 1},
+    {"font_get_name", F_FontGetName, 1},
+    {"font_get_fontname", F_FontGetFontName, 1},
+    {"font_get_size", F_FontGetSize, 1},
+    {"font_get_bold", F_FontGetBold, 1},
+    {"font_get_italic", F_FontGetItalic, 1},
+    {"font_get_first", F_FontGetFirst, 1},
+    {"font_get_last", F_FontGetLast, 1},
+    {"font_add_enable_aa", F_FontAddEnableAA, 1},
+    {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
+};
+
+}  // namespace
+
+void Text_RegisterBuiltins()
+{
+    for (const BuiltinFunction& row : k_text_builtins) Builtin_Register(row.name, row.function, row.argc);
+}
+
+int32_t Text_BuiltinCount() { return int32_t(sizeof k_text_builtins / sizeof k_text_builtins[0]); }
+
+void Text_Install()
+{
+    BuiltinRegistrars_Install(BuiltinRegistrar::GraphicsText, Text_RegisterBuiltins);
+    Font_RegisterReaders();
+}

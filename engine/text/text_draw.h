@@ -1,0 +1,82 @@
+// Text drawing: the current font and alignment, lines split at breaks and at a wrap width,
+// the draw_text family and string measurement, as typed engine functions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CFontKN;
+struct FontEffectParams;
+
+// One line: its code points inside the list's buffer (ended by a 0) and the layout fields of
+// paragraph layout, left zero by the splitter.
+struct TextLine {
+    uint32_t* text = nullptr;
+    float x = 0.0f, y = 0.0f, word_gap = 0.0f, width = 0.0f;
+    bool last_of_paragraph = false;
+    int32_t word_count = 0;
+};
+
+struct TextLineList {
+    std::vector<uint32_t> buffer;  // the whole string's code points plus a 0
+    std::vector<TextLine> lines;
+    int32_t count() const { return int32_t(lines.size()); }
+    // TextLineList::Free
+    void Free();
+};
+
+bool IsUnicodeWhitespace(uint32_t c);
+
+// Splits with the prepared font's advances (-1: no wrapping).
+void Text_SplitLines(const char* text, int32_t wrap_width, TextLineList& list);
+
+void Font_SetCurrent(int32_t index);
+int32_t Draw_GetFont();
+void Text_SetHAlign(int32_t align);
+void Text_SetVAlign(int32_t align);
+int32_t Text_GetHAlign();
+int32_t Text_GetVAlign();
+// The font of the next draw: the current font when it exists, else the built-in font.
+CFontKN* Text_PrepareFont();
+CFontKN* Text_PreparedFont();
+
+// separation -1: the line height; wrap width -1: no wrapping. Colours are 0xBBGGRR, corners
+// top-left, top-right, bottom-right, bottom-left; angles in degrees.
+void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t wrap_width);
+void Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t wrap_width, uint32_t c1,
+                     uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+void Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t wrap_width,
+                          float xscale, float yscale, float angle);
+void Text_DrawTransformedColour(float x, float y, const char* text, int32_t separation, int32_t wrap_width,
+                                float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                                uint32_t c4, float alpha);
+int32_t Text_StringWidth(const char* text, int32_t separation, int32_t wrap_width);
+int32_t Text_StringHeight(const char* text, int32_t separation, int32_t wrap_width);
+
+// Game end: built-in font current, alignments 0, start draw colour, full alpha.
+void Text_Reset();
+// Runner shutdown: destroys the built-in font, then as Text_Reset.
+void Text_Shutdown();
+
+// ---- Signed-distance-field brackets around a text draw ----
+// The shaders of distance-field text are not part of this area yet: the brackets keep the
+// active-mode bookkeeping and the shadow-pass decision, and select no shader.
+bool Font_NeedsShadowPass(const CFontKN* font, const FontEffectParams* params);
+void Font_SDFBegin(CFontKN* font, bool shadow_pass, const FontEffectParams* params);
+void Font_SDFEnd();
+int32_t Font_SDFActiveMode();
+
+// ---- Glyph quads ----
+// Adds one textured quad (corners top-left, top-right, bottom-right, bottom-left) with its
+// texture rectangle and corner colours to the vertex batch; false when the page has no
+// texture or the batch could not supply the vertices.
+bool TextQuad_Add(int32_t page, const float xs[4], const float ys[4], float u0, float v0, float u1, float v1,
+                  const uint32_t colours[4]);
+// Draws part (sx, sy, sw, sh) of an image at (ex, ey) on a page at (dx, dy), scaled and rotated
+// (radians, counter-clockwise on screen) about (dx, dy), with a gradient and alpha.
+bool TextQuad_DrawPart(int32_t page, int32_t ex, int32_t ey, float sx, float sy, float sw, float sh, float dx,
+                       float dy, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                       uint32_t c4, float alpha);
+// The vertex colour of a corner: colour with the alpha byte, and the corner number in bits 0
+// and 16 while corner ids are on.
+uint32_t TextQuad_Colour(uint32_t colour, float alpha, int corner);
