@@ -71,7 +71,7 @@ protected:
     }
 
     // A surface's pixel as 0xAABBGGRR.
-    uint32_t SurfacePixel(int32_t id, int x, int y) {
+    uint32_t SurfaceAt(int32_t id, int x, int y) {
         const std::vector<uint8_t> px = Surface_ReadPixels(id, x, y, 1, 1);
         if (px.size() < 4) return 0xDEADBEEFu;
         return uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | uint32_t(px[3]) << 24;
