@@ -26,8 +26,7 @@ void JS_CallGetHook(QJObjectBase* object, RValue* out, const char* name);
 void JS_GetProperty(QJObjectBase* object, RValue* out, const char* name);
 bool JS_HasProperty(QJObjectBase* object, const char* name);
 // JS_GetProperty with an accessor pair resolved through its getter (undefined without one).
-// Out then holds a value of its own that the caller releases; plain results are borrowed
-// and need no release (releasing them is still safe: the result is a counted copy).
+// Out receives a counted copy of its own, which the caller releases.
 void JS_GetValue(QJObjectBase* self, RValue* out, const char* name);
 // Element or named member of an "Array" object, else the named member copied; false when
 // an ordinary object has no such member.
