@@ -149,10 +149,12 @@ void CCamera::BuildOrthoView(float cx, float cy)
 void CCamera::BuildPerspectiveView(float cx, float cy)
 {
     // The eye stands back by the width with a near plane of 1 and a view volume 1 wide there,
-    // so the rectangle width x height on the room plane fills the view exactly.
+    // so the rectangle width x height on the room plane fills the view exactly. The height is
+    // positive, as in the orthographic view: the device projection already turns y downwards,
+    // and a negative height here would draw the room upside down (pixel tests pin this).
     gfx::Matrix view, proj;
     gfx::Matrix_BuildLookAt(&view, {cx, cy, -m_width}, {cx, cy, 0.0f}, up_vector(m_angle));
-    gfx::Matrix_BuildPerspective(&proj, 1.0f, -m_height / m_width, 1.0f, k_far_plane);
+    gfx::Matrix_BuildPerspective(&proj, 1.0f, m_height / m_width, 1.0f, k_far_plane);
     SetViewMat(view);
     SetProjMat(proj);
     m_dirty = false;

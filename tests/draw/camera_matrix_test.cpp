@@ -47,10 +47,9 @@ TEST_F(CameraMatrices, BothProjectionsFillTheViewWithTheRectangle)
             cam.BuildOrthoView(200, 100);
         EXPECT_EQ(cam.Is2D(), !c.perspective);
         EXPECT_EQ(cam.GetProjMat().m[11] != 0.0f, c.perspective);
-        // The rectangle's corners land on the view's corners and its centre in the middle. The
-        // orthographic view puts the top-left at the top (device y up); the perspective view is
-        // built with a negative height (-height / width), so its y runs the other way.
-        const float ysign = c.perspective ? -1.0f : 1.0f;
+        // The rectangle's corners land on the view's corners and its centre in the middle, the
+        // top-left at the top (device y up) for both kinds of view.
+        const float ysign = 1.0f;
         const struct { float x, y, nx, ny; } probes[] = {
             {100, 50, -1, 1}, {300, 150, 1, -1}, {200, 100, 0, 0}, {150, 125, -0.5f, -0.5f}};
         for (const auto& p : probes) {

@@ -38,7 +38,9 @@ protected:
         Draw_ResetCirclePrecision();
         Draw_SetShaderCornerIds(false);
         Draw_SetDepthRaw(0.0f);
+        // As a game's load does: the table emptied, then the default camera that surfaces use.
         CameraManager().Clear();
+        Camera_CreateDefault();
         CameraManager().SetActive(-1);
         Surface_SetHooks(SurfaceHooks{});
         Surface_SetGuiDrawing(false);
