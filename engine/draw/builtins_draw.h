@@ -1,0 +1,46 @@
+// The graphics group of built-ins: the one ordered list of its registrations and the functions
+// that areas supply for its rows (display, drawing, colours, surfaces, sprites, text, debug views).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/builtin_registry.h"
+
+struct GraphicsBuiltinRow {
+    const char* name;
+    int32_t argc;  // the registered argument count; -1 any number
+};
+
+// The group's rows in registration order.
+const GraphicsBuiltinRow* Graphics_BuiltinRows(int32_t* count);
+// Supplies the function of the row called name; false when no row has that name. Areas above
+// drawing (sprites, fonts, text, debug views) supply theirs at start-up, before registration.
+bool Graphics_ProvideBuiltin(const char* name, BuiltinFn function);
+// The function supplied for a row, null when none.
+BuiltinFn Graphics_ProvidedBuiltin(const char* name);
+// Forgets every supplied function (tests).
+void Graphics_ClearProvidedBuiltins();
+// The group's registrar: supplies the drawing area's own functions, then registers every row
+// that has a function, in order. Rows of areas that supplied nothing are left out.
+void Graphics_RegisterBuiltins();
+
+// The drawing area's suppliers, one per adapter file.
+void Display_ProvideBuiltins();
+void Colour_ProvideBuiltins();
+void Draw_ProvideBuiltins();
+
+// Installs the drawing area's registrars (graphics, shaders, vertex buffers) into the fixed
+// registration order and its data-file readers.
+void DrawArea_InstallBuiltins();
+
+// The switches owned by the drawing built-ins.
+bool Draw_EventsEnabled();
+bool Draw_VectorAntialias();
+float Draw_VectorAntialiasLevel();
+bool Draw_SkeletonBlendModes();
+
+// Direct forms compiled scripts call for the colour built-ins.
+int32_t Colour_GetRed(int32_t colour);
+int32_t Colour_GetGreen(int32_t colour);
+int32_t Colour_GetBlue(int32_t colour);
+int32_t Colour_MakeRGB(int32_t red, int32_t green, int32_t blue);
