@@ -3,6 +3,7 @@
 #include "engine/script/builtin_registrars.h"
 
 #include "engine/core/common.h"
+#include "engine/script/intrinsics.h"
 #include "engine/script/maths_group.h"
 
 namespace {
@@ -52,9 +53,16 @@ constexpr bool order_matches_enum()
 }
 static_assert(order_matches_enum(), "the order table follows the enum, row by row");
 
+// The language's intrinsic built-ins have no group of their own: they follow the maths group,
+// whose type-test and method built-ins they stand beside.
+void Math_And_Intrinsics_RegisterBuiltins() {
+    Math_RegisterBuiltins();
+    Intrinsics_Register();
+}
+
 // The script runtime's own registrars are installed from the start.
 static_assert(int32_t(BuiltinRegistrar::Math) == 1, "the maths group is the second row");
-BuiltinRegistrarFn g_installed[k_count] = {nullptr, Math_RegisterBuiltins};
+BuiltinRegistrarFn g_installed[k_count] = {nullptr, Math_And_Intrinsics_RegisterBuiltins};
 
 } // namespace
 
