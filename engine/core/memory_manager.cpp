@@ -42,6 +42,13 @@ std::recursive_mutex& address_lock(const void* p) {  // "MemoryManagerReallocMut
     return locks[(((v >> 8) ^ v) * 7) & 31];
 }
 
+// The calling thread's own share of the counters: what it allocated less what it freed, pool
+// blocks left out. Tests read it, because other threads (the collector's freeing thread, job
+// workers) move the global counters at any time.
+thread_local int64_t t_thread_bytes = 0;
+thread_local int64_t t_thread_blocks = 0;
+thread_local bool t_growing_pool = false;
+
 uint64_t g_current_bytes = 0;
 uint64_t g_peak_bytes = 0;
 uint32_t g_block_count = 0;
@@ -57,7 +64,7 @@ size_t g_range_capacity = 0;
 
 // Probing a pointer for our header reads the words just before it, which for a block that
 // some other path allocated lie outside that block: the sanitizers are told this is intended.
-#define KNL_HEADER_PROBE __attribute__((no_sanitize("address", "undefined")))
+#define KNL_HEADER_PROBE __attribute__((no_sanitize("address", "undefined", "thread")))
 
 KNL_HEADER_PROBE uint32_t read_u32(const void* at) {
     uint32_t v;
@@ -191,6 +198,10 @@ void* heap_alloc(uint64_t size, bool clear) {
         g_peak_bytes = std::max(g_peak_bytes, g_current_bytes);
         ++g_block_count;
     }
+    if (!t_growing_pool) {
+        t_thread_bytes += static_cast<int64_t>(size);
+        ++t_thread_blocks;
+    }
     if (clear) std::memset(block + k_header, 0, static_cast<size_t>(size));
     return block + k_header;
 }
@@ -260,13 +271,17 @@ bool CBucketBase::AddBlockLocked() {
     size_t count;
     if (m_layout == BucketLayout::ValueCells) {
         bytes = m_block_bytes + 32;
+        t_growing_pool = true;
         start = static_cast<uint8_t*>(::operator new(bytes, std::nothrow));
+        t_growing_pool = false;
         if (start == nullptr) return false;
         first = (reinterpret_cast<uintptr_t>(start) + 32 + 15) & ~uintptr_t(15);
         count = 65535;
     } else {
         bytes = m_block_bytes + m_element + 16;
+        t_growing_pool = true;
         start = static_cast<uint8_t*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, false));
+        t_growing_pool = false;
         if (start == nullptr) return false;
         uintptr_t past_header = reinterpret_cast<uintptr_t>(start) + 17;
         first = (past_header + m_element - 1) / m_element * m_element;
@@ -401,6 +416,8 @@ void MemoryManager_Free(void* p) {
         if (uint8_t* header = find_header(p, &offset)) {
             g_current_bytes -= read_u32(header + 8);
             --g_block_count;
+            t_thread_bytes -= read_u32(header + 8);
+            --t_thread_blocks;
             release = header;
         }
     }
@@ -440,6 +457,8 @@ bool MemoryManager_IsBlock(const void* p) {
     uint64_t offset = 0;
     return find_header(p, &offset) != nullptr;
 }
+
+MemoryThreadCounters MemoryManager_ThreadCounters() { return {t_thread_bytes, t_thread_blocks}; }
 
 MemoryCounters MemoryManager_Counters() {
     std::lock_guard<std::recursive_mutex> guard(manager_lock());

@@ -35,6 +35,13 @@ struct MemoryCounters {
     uint32_t block_count;
 };
 MemoryCounters MemoryManager_Counters();
+// The calling thread's heap allocations less its frees since it started (pool blocks not
+// included): unlike the global counters, no other thread moves these.
+struct MemoryThreadCounters {
+    int64_t bytes;
+    int64_t blocks;
+};
+MemoryThreadCounters MemoryManager_ThreadCounters();
 
 // One 16-byte value cell for object members, from the value pool's front cache or the
 // value pool. Not cleared. RValue_FreeCell gives a cell back to the front cache (main thread).

@@ -96,7 +96,7 @@ TEST(MemoryManager, AlignedFromPoolDoesNotMove) {
 }
 
 TEST(MemoryManager, AlignedFromHeapCarriesMarker) {
-    MemoryCounters before = MemoryManager_Counters();
+    MemoryThreadCounters before = MemoryManager_ThreadCounters();
     // Several tries: the heap may hand out an already aligned address, which needs no marker.
     for (uint64_t align : {64u, 128u, 4096u}) {
         SCOPED_TRACE(align);
@@ -111,33 +111,35 @@ TEST(MemoryManager, AlignedFromHeapCarriesMarker) {
         std::memset(p, 0x5A, 600);
         MemoryManager_Free(p);
     }
-    MemoryCounters after = MemoryManager_Counters();
-    EXPECT_EQ(after.current_bytes, before.current_bytes);
-    EXPECT_EQ(after.block_count, before.block_count);
+    MemoryThreadCounters after = MemoryManager_ThreadCounters();
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.blocks, before.blocks);
 }
 
 TEST(MemoryManager, HeapCountersFollowAllocations) {
-    MemoryCounters before = MemoryManager_Counters();
+    MemoryThreadCounters before = MemoryManager_ThreadCounters();
     void* p = alloc(5000);
-    MemoryCounters during = MemoryManager_Counters();
-    EXPECT_EQ(during.current_bytes, before.current_bytes + 5000);
-    EXPECT_EQ(during.block_count, before.block_count + 1);
-    EXPECT_GE(during.peak_bytes, during.current_bytes);
+    MemoryThreadCounters during = MemoryManager_ThreadCounters();
+    EXPECT_EQ(during.bytes, before.bytes + 5000);
+    EXPECT_EQ(during.blocks, before.blocks + 1);
+    MemoryCounters global = MemoryManager_Counters();
+    EXPECT_GE(global.peak_bytes, global.current_bytes);
+    EXPECT_GE(global.current_bytes, 5000u);
     MemoryManager_Free(p);
-    MemoryCounters after = MemoryManager_Counters();
-    EXPECT_EQ(after.current_bytes, before.current_bytes);
-    EXPECT_EQ(after.block_count, before.block_count);
+    MemoryThreadCounters after = MemoryManager_ThreadCounters();
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.blocks, before.blocks);
 }
 
 // The block made before the start came from the heap; freeing it now finds it by its header.
 TEST(MemoryManager, BlockFromBeforeStartFreesThroughHeader) {
     ASSERT_NE(g_PreStartBlock, nullptr);
     EXPECT_TRUE(MemoryManager_IsBlock(g_PreStartBlock));
-    MemoryCounters before = MemoryManager_Counters();
+    MemoryThreadCounters before = MemoryManager_ThreadCounters();
     MemoryManager_Free(g_PreStartBlock);
     g_PreStartBlock = nullptr;
-    MemoryCounters after = MemoryManager_Counters();
-    EXPECT_EQ(after.current_bytes + 100, before.current_bytes);
+    MemoryThreadCounters after = MemoryManager_ThreadCounters();
+    EXPECT_EQ(after.bytes + 100, before.bytes);
 }
 
 TEST(MemoryManager, ForeignPointerGoesBackToTheCHeap) {

@@ -114,21 +114,25 @@ TEST(RValue, NullConstStringIsEmptyText) {
     free_value(&v);
 }
 
-// A text past the pool sizes lives on the manager heap, where the counters see its free.
+// A text past the pool sizes lives on the manager heap, where this thread's counters see its
+// free; the record itself is a pool element and is not counted.
 TEST(RValue, LastReleaseFreesOwnedTextOnce) {
     std::string big(3000, 'q');
-    MemoryCounters before = MemoryManager_Counters();
+    MemoryThreadCounters before = MemoryManager_ThreadCounters();
     RValue s = make_string(big.c_str());
-    EXPECT_EQ(MemoryManager_Counters().current_bytes, before.current_bytes + 3001);
+    MemoryThreadCounters made = MemoryManager_ThreadCounters();
+    EXPECT_EQ(made.bytes, before.bytes + 3001);
+    EXPECT_EQ(made.blocks, before.blocks + 1);
     RValue a{}, b{};
     value_copy_construct(&a, &s);
     assign_value(&b, &a);
     EXPECT_EQ(s.str->m_count, 3);
     free_value(&s);
     free_value(&a);
-    EXPECT_EQ(MemoryManager_Counters().current_bytes, before.current_bytes + 3001);
+    EXPECT_EQ(MemoryManager_ThreadCounters().bytes, made.bytes);
     free_value(&b);
-    EXPECT_EQ(MemoryManager_Counters().current_bytes, before.current_bytes);
+    EXPECT_EQ(MemoryManager_ThreadCounters().bytes, before.bytes);
+    EXPECT_EQ(MemoryManager_ThreadCounters().blocks, before.blocks);
     EXPECT_EQ(b.str, nullptr);
 }
 

@@ -219,7 +219,7 @@ char* text_block(const char* text) {
 }
 
 TEST(OwningArray, SetLengthGrowsWithNullsAndFreesWhatItDrops) {
-    uint32_t blocks_before = MemoryManager_Counters().block_count;
+    int64_t blocks_before = MemoryManager_ThreadCounters().blocks;
     auto* array = new cOwningArrayFree();
     array->SetLength(3);
     EXPECT_EQ(array->Length(), 3u);
@@ -231,9 +231,9 @@ TEST(OwningArray, SetLengthGrowsWithNullsAndFreesWhatItDrops) {
     EXPECT_STREQ(array->Get(2), "two");
     EXPECT_EQ(array->Get(4), nullptr);
 
-    uint32_t with_two = MemoryManager_Counters().block_count;
+    int64_t with_two = MemoryManager_ThreadCounters().blocks;
     array->SetLength(1);
-    EXPECT_EQ(MemoryManager_Counters().block_count, with_two - 1);
+    EXPECT_EQ(MemoryManager_ThreadCounters().blocks, with_two - 1);
     EXPECT_STREQ(array->Get(0), "zero");
     EXPECT_EQ(array->Get(2), nullptr);
 
@@ -245,17 +245,17 @@ TEST(OwningArray, SetLengthGrowsWithNullsAndFreesWhatItDrops) {
     EXPECT_EQ(array->Length(), 0u);
     EXPECT_FALSE(array->ClearSlot(0));
     delete array;
-    EXPECT_EQ(MemoryManager_Counters().block_count, blocks_before);
+    EXPECT_EQ(MemoryManager_ThreadCounters().blocks, blocks_before);
 }
 
 TEST(OwningArray, DestructorFreesEveryItem) {
-    uint32_t blocks_before = MemoryManager_Counters().block_count;
+    int64_t blocks_before = MemoryManager_ThreadCounters().blocks;
     auto* array = new cOwningArrayFree();
     array->SetLength(2);
     array->Set(0, text_block("a"));
     array->Set(1, text_block("b"));
     delete array;
-    EXPECT_EQ(MemoryManager_Counters().block_count, blocks_before);
+    EXPECT_EQ(MemoryManager_ThreadCounters().blocks, blocks_before);
 }
 
 class RecordingDialogs : public platform::IDialogs {
