@@ -89,6 +89,14 @@ const char* Error_LastText() {
     return g_state.last_text.Is(RValueKind::String) ? RValue_GetTextOrEmpty(&g_state.last_text) : "";
 }
 
+void Error_SetOccurred(bool occurred) { g_state.occurred = occurred; }
+
+void Error_SetLastText(const RValue* text) {
+    free_value(&g_state.last_text);
+    g_state.last_text = RValue{};
+    if (text != nullptr && text->Is(RValueKind::String)) value_copy_construct(&g_state.last_text, text);
+}
+
 void Error_ResetState() {
     free_value(&g_state.last_text);
     g_state.last_text = RValue{};

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct RValue;
+
 // Where the running code came from; the dispatchers save and restore it around each call.
 // kind: the event type of an object event, 100,000 for a timeline moment, -1 for a shader
 // being compiled, -2 for a room's creation code.
@@ -52,6 +54,9 @@ bool Error_ScriptExceptionsLive();
 bool Error_Occurred();
 bool Error_AbortInProgress();
 const char* Error_LastText();  // "" before the first error
+// What the error_occurred and error_last built-in variables write.
+void Error_SetOccurred(bool occurred);
+void Error_SetLastText(const RValue* text);  // shares a string value's record; else none
 // Forgets the displays' state and the context (a new pass of the restart loop, tests).
 void Error_ResetState();
 
