@@ -8,8 +8,10 @@
 #include "engine/draw/texture_page.h"
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
+#include "engine/object/object_world.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/launch.h"
+#include "engine/runner/object_links.h"
 #include "engine/runner/room_install.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/window.h"
@@ -93,8 +95,11 @@ void App_Install() {
     TexturePage_UseDeviceTextures();
     choose_device_factories(false);
 
-    // Rooms, the frame loop and the update order.
+    // Objects and their event passes; rooms, the frame loop and the update order, whose
+    // hooks Rooms_Install points at the object area; the compiled game's code.
+    ObjectArea_Install();
     Rooms_Install();
+    Runner_LinkCompiledGame();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

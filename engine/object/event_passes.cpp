@@ -151,7 +151,7 @@ void Run_DeliverOutsideEvents()
 {
     IObjectRoom* room = Room_Current();
     if (room == nullptr) return;
-    float w = float(room->width()), h = float(room->height());
+    float w = float(room->room_width()), h = float(room->room_height());
     const int32_t other = int32_t(EventType::Other);
 
     int64_t stamp = take_stamp();
@@ -184,7 +184,7 @@ void Run_DeliverOutsideEvents()
     ViewGeometry views[8];
     for (int32_t j = 0; j < 8; ++j) {
         ViewArea area;
-        if (!room->views_enabled() || !room->view(j, &area) || !area.visible) continue;
+        if (!room->room_views_enabled() || !room->view(j, &area) || !area.visible) continue;
         ViewGeometry& g = views[j];
         g.used = true;
         g.camera = area.has_camera;

@@ -1,4 +1,4 @@
-// The current room, the instance-id table, the room stand-in and the instance world that
+// The current room, the instance-id table, the room stand-in for room-less tests and the instance world that
 // variable access and `with` consult.
 #include "engine/object/object_world.h"
 
@@ -38,6 +38,13 @@ void InstanceId_Remove(CInstance* inst)
     if (it != g_ids.end() && it->second == inst) g_ids.erase(it);
 }
 int32_t& InstanceId_Last() { return g_last_id; }
+int32_t InstanceId_Count() { return int32_t(g_ids.size()); }
+void InstanceId_Clear() { g_ids.clear(); }
+
+CInstance* Room_CreateInstance(float x, float y, int32_t object_index)
+{
+    return g_room != nullptr ? g_room->create_instance(x, y, object_index) : nullptr;
+}
 
 // ---- the room stand-in ----
 

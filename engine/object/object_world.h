@@ -1,6 +1,6 @@
 // The room the object passes act on, the instance-id table, instance creation and the
-// engine's pending room code. Rooms are built by another subsystem: it implements
-// IObjectRoom; until then RoomStandIn keeps the two instance lists and the views.
+// engine's pending room code. The runner's rooms implement IObjectRoom; RoomStandIn is a
+// room of our own for tests that run the object area without rooms.
 #pragma once
 
 #include <cstdint>
@@ -19,21 +19,28 @@ struct ViewArea {
 class IObjectRoom {
 public:
     virtual ~IObjectRoom() = default;
-    virtual int32_t width() = 0;
-    virtual int32_t height() = 0;
-    virtual bool persistent() { return false; }
+    virtual int32_t room_width() = 0;
+    virtual int32_t room_height() = 0;
+    virtual bool room_persistent() { return false; }
     // The active and deactivated lists, linked through the instances' room links.
     virtual CInstance* first_active() = 0;
     virtual CInstance* first_deactivated() = 0;
     // CRoom::UpdateActiveLists: moves instances between the lists by their flag 0x2.
     virtual void update_active_lists() = 0;
-    virtual bool views_enabled() { return false; }
+    virtual bool room_views_enabled() { return false; }
     // View j (0-7); false when the room has no such view.
     virtual bool view(int32_t, ViewArea*) { return false; }
+    // A new instance of the object at (x, y) with the next instance id, in the id table and
+    // at the end of the active list; no events run (the instance commands add those).
+    virtual CInstance* create_instance(float x, float y, int32_t object_index) = 0;
+    // Takes every instance flagged deleted out of the room and the id table.
+    virtual void remove_dead_instances() = 0;
 };
 
 IObjectRoom* Room_Current();
 void Room_SetCurrent(IObjectRoom* room);
+// create_instance of the current room; null when there is none.
+CInstance* Room_CreateInstance(float x, float y, int32_t object_index);
 
 // The pending room code: -1 none, a room index, -100 end, -200 restart, -400 end after an
 // error; and the current room index.
@@ -45,8 +52,10 @@ int32_t& Room_TransitionKind();
 CInstance* FindInstanceByIdObject(int32_t id);
 void InstanceId_Add(CInstance* inst);
 void InstanceId_Remove(CInstance* inst);
-// The id of the most recently created instance.
+// The id of the most recently created instance; creation pre-increments it.
 int32_t& InstanceId_Last();
+int32_t InstanceId_Count();
+void InstanceId_Clear();
 
 // A room of our own: the two lists, a size, views, instance creation and the removal of
 // dead instances. Tests and start-up use it while rooms are not built.
@@ -55,17 +64,17 @@ public:
     RoomStandIn(int32_t width, int32_t height) : m_width(width), m_height(height) {}
     ~RoomStandIn() override;
 
-    int32_t width() override { return m_width; }
-    int32_t height() override { return m_height; }
-    bool persistent() override { return m_persistent; }
+    int32_t room_width() override { return m_width; }
+    int32_t room_height() override { return m_height; }
+    bool room_persistent() override { return m_persistent; }
     CInstance* first_active() override { return m_active.head; }
     CInstance* first_deactivated() override { return m_deactivated.head; }
     void update_active_lists() override;
-    bool views_enabled() override { return m_views_enabled; }
+    bool room_views_enabled() override { return m_views_enabled; }
     bool view(int32_t j, ViewArea* out) override;
+    CInstance* create_instance(float x, float y, int32_t object_index) override { return CreateInstance(x, y, object_index); }
+    void remove_dead_instances() override { RemoveDeadInstances(); }
 
-    // A new instance of the object at (x, y) with the next instance id, at the end of the
-    // active list (no events run; the instance commands add those).
     CInstance* CreateInstance(float x, float y, int32_t object_index);
     // Unlinks and frees every instance flagged deleted.
     void RemoveDeadInstances();

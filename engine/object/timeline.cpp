@@ -1,4 +1,4 @@
-// Timelines and their moments, and the table of timelines.
+// Timelines and their moments, and the dispatch hook that runs a moment.
 #include "engine/object/timeline.h"
 
 #include "engine/datafile/data_reader.h"
@@ -7,8 +7,6 @@
 #include "engine/script/dispatch.h"
 
 namespace {
-
-std::vector<CTimeLine*> g_timelines;
 
 bool is_script(uintptr_t entry) { return (entry & 1u) != 0; }
 
@@ -119,34 +117,10 @@ int32_t CTimeLine::LastMomentAtOrBefore(double x) const
     return -1;
 }
 
-CTimeLine* TimeLine_AtIndex(int32_t index)
-{
-    return index >= 0 && size_t(index) < g_timelines.size() ? g_timelines[size_t(index)] : nullptr;
-}
-
-int32_t TimeLine_Add(CTimeLine* timeline)
-{
-    g_timelines.push_back(timeline);
-    return int32_t(g_timelines.size()) - 1;
-}
-
-void TimeLine_FreeAll()
-{
-    for (CTimeLine* t : g_timelines) delete t;
-    g_timelines.clear();
-}
-
-bool TimeLine_Prepare()
-{
-    for (CTimeLine* t : g_timelines)
-        if (t != nullptr) t->Prepare();
-    return true;
-}
-
 void TimeLine_InstallDispatchHook()
 {
     EventDispatchHooks hooks{};
-    hooks.room_is_persistent = [] { return Room_Current() != nullptr && Room_Current()->persistent(); };
+    hooks.room_is_persistent = [] { return Room_Current() != nullptr && Room_Current()->room_persistent(); };
     hooks.timeline_moment = [](int32_t timeline, int32_t moment, uintptr_t* entry, int32_t* step) {
         CTimeLine* t = TimeLine_AtIndex(timeline);
         if (t == nullptr || moment < 0 || moment >= t->GetMomentCount()) return false;

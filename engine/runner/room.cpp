@@ -1,4 +1,5 @@
-// The room list, the instance id map, the instance lists and the reading of "ROOM" records.
+// The room list, the instance lists, the views the object area reads, and the reading of
+// "ROOM" records.
 #include "engine/runner/room.h"
 
 #include <cstdio>
@@ -26,24 +27,9 @@ RoomListState g_list;
 
 CRoom* g_current_room = nullptr;
 
-// The id map: buckets of doubly linked nodes, new nodes at the tail of their bucket.
-struct IdNode {
-    IdNode* prev;
-    IdNode* next;
-    int32_t id;
-    CInstance* inst;
-};
-constexpr uint32_t k_id_buckets = 1u << 14;
-constexpr uint32_t k_id_mask = k_id_buckets - 1;
-IdNode* g_id_heads[k_id_buckets];
-IdNode* g_id_tails[k_id_buckets];
-int32_t g_id_count = 0;
-
 uint32_t g_saved_id_counter = 0;
 
 }  // namespace
-
-int32_t InstanceIdCounter = 0;
 
 RoomWorldHooks& RoomHooks() { return g_room_hooks; }
 UpdateHooks& Update_Hooks() { return g_update_hooks; }
@@ -55,104 +41,69 @@ void RoomHooks_Reset() {
 // ---- instance lists ----
 
 void RoomInstanceList::PushBack(CInstance* inst) {
-    if (m_nodes.count(inst) != 0) return;
-    Node* n = new Node{m_tail, nullptr, inst};
-    if (m_tail != nullptr) m_tail->next = n; else m_head = n;
-    m_tail = n;
-    m_nodes[inst] = n;
+    if (!m_members.insert(inst).second) return;
+    inst->m_room_prev = m_tail;
+    inst->m_room_next = nullptr;
+    if (m_tail != nullptr) m_tail->m_room_next = inst; else m_head = inst;
+    m_tail = inst;
     ++m_count;
 }
 
 void RoomInstanceList::PushFront(CInstance* inst) {
-    if (m_nodes.count(inst) != 0) return;
-    Node* n = new Node{nullptr, m_head, inst};
-    if (m_head != nullptr) m_head->prev = n; else m_tail = n;
-    m_head = n;
-    m_nodes[inst] = n;
+    if (!m_members.insert(inst).second) return;
+    inst->m_room_prev = nullptr;
+    inst->m_room_next = m_head;
+    if (m_head != nullptr) m_head->m_room_prev = inst; else m_tail = inst;
+    m_head = inst;
     ++m_count;
 }
 
 bool RoomInstanceList::Remove(CInstance* inst) {
-    auto it = m_nodes.find(inst);
-    if (it == m_nodes.end()) return false;
-    Node* n = it->second;
-    if (n->prev != nullptr) n->prev->next = n->next; else m_head = n->next;
-    if (n->next != nullptr) n->next->prev = n->prev; else m_tail = n->prev;
-    m_nodes.erase(it);
-    delete n;
+    if (m_members.erase(inst) == 0) return false;
+    if (inst->m_room_prev != nullptr) inst->m_room_prev->m_room_next = inst->m_room_next; else m_head = inst->m_room_next;
+    if (inst->m_room_next != nullptr) inst->m_room_next->m_room_prev = inst->m_room_prev; else m_tail = inst->m_room_prev;
+    inst->m_room_next = inst->m_room_prev = nullptr;
     --m_count;
     return true;
 }
 
 CInstance* RoomInstanceList::Next(CInstance* inst) const {
-    auto it = m_nodes.find(inst);
-    if (it == m_nodes.end() || it->second->next == nullptr) return nullptr;
-    return it->second->next->inst;
+    return Contains(inst) ? inst->m_room_next : nullptr;
 }
 
 std::vector<CInstance*> RoomInstanceList::Snapshot() const {
     std::vector<CInstance*> out;
     out.reserve(size_t(m_count));
-    for (Node* n = m_head; n != nullptr; n = n->next) out.push_back(n->inst);
+    for (CInstance* i = m_head; i != nullptr; i = i->m_room_next) out.push_back(i);
     return out;
 }
 
 void RoomInstanceList::Clear() {
-    Node* n = m_head;
-    while (n != nullptr) {
-        Node* next = n->next;
-        delete n;
-        n = next;
-    }
+    // The instances may already be freed, so their links are left as they are.
     m_head = m_tail = nullptr;
     m_count = 0;
-    m_nodes.clear();
+    m_members.clear();
 }
 
-// ---- instance id map ----
+// ---- views as the object area's outside-view pass sees them ----
 
-void InstanceIdMap_Add(CInstance* inst) {
-    uint32_t b = uint32_t(inst->m_id) & k_id_mask;
-    IdNode* n = new IdNode{g_id_tails[b], nullptr, inst->m_id, inst};
-    if (g_id_tails[b] != nullptr) g_id_tails[b]->next = n; else g_id_heads[b] = n;
-    g_id_tails[b] = n;
-    ++g_id_count;
-}
-
-void InstanceIdMap_Remove(CInstance* inst) {
-    uint32_t b = uint32_t(inst->m_id) & k_id_mask;
-    for (IdNode* n = g_id_heads[b]; n != nullptr; n = n->next) {
-        if (n->id != inst->m_id) continue;
-        if (n->prev != nullptr) n->prev->next = n->next; else g_id_heads[b] = n->next;
-        if (n->next != nullptr) n->next->prev = n->prev; else g_id_tails[b] = n->prev;
-        delete n;
-        --g_id_count;
-        return;
+bool CRoom::view(int32_t j, ViewArea* out) {
+    if (j < 0 || j >= k_RoomViewCount) return false;
+    const RoomView& v = views[j];
+    *out = ViewArea{};
+    out->visible = v.visible;
+    out->has_camera = v.camera >= 0;
+    if (out->has_camera) {
+        // Bottom-left, bottom-right, top-right, top-left of the viewed rectangle: each edge
+        // has the outside on its positive side, as the pass expects.
+        const float x = v.view_x, y = v.view_y, w = v.view_w, h = v.view_h;
+        const float c[8] = {x, y + h, x + w, y + h, x + w, y, x, y};
+        for (int i = 0; i < 8; ++i) out->corners[i] = c[i];
     }
+    return true;
 }
 
-CInstance* InstanceIdMap_Find(int32_t id) {
-    for (IdNode* n = g_id_heads[uint32_t(id) & k_id_mask]; n != nullptr; n = n->next)
-        if (n->id == id) return n->inst;
-    return nullptr;
-}
-
-int32_t InstanceIdMap_Count() { return g_id_count; }
-
-void InstanceIdMap_Clear() {
-    for (uint32_t b = 0; b < k_id_buckets; ++b) {
-        IdNode* n = g_id_heads[b];
-        while (n != nullptr) {
-            IdNode* next = n->next;
-            delete n;
-            n = next;
-        }
-        g_id_heads[b] = g_id_tails[b] = nullptr;
-    }
-    g_id_count = 0;
-}
-
-void InstanceId_SetLast(uint32_t n) { InstanceIdCounter = int32_t(n); }
+void InstanceId_SetLast(uint32_t n) { InstanceId_Last() = int32_t(n); }
 void SavedIdCounter_Set(uint32_t n) { g_saved_id_counter = n; }
 uint32_t SavedIdCounter_Get() { return g_saved_id_counter; }
 
@@ -322,7 +273,7 @@ void Room_ClearAll() {
 }
 
 void Room_FreeAll() {
-    g_current_room = nullptr;
+    Runner_SetCurrentRoom(nullptr);
     Room_ClearAll();
 }
 
@@ -435,4 +386,7 @@ bool Room_Assign(int32_t index, int32_t source_index) {
 bool Room_Prepare() { return true; }
 
 CRoom* Runner_CurrentRoom() { return g_current_room; }
-void Runner_SetCurrentRoom(CRoom* room) { g_current_room = room; }
+void Runner_SetCurrentRoom(CRoom* room) {
+    g_current_room = room;
+    Room_SetCurrent(room);
+}

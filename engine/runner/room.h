@@ -1,16 +1,21 @@
 // Rooms: the room record (CRoom) with its views and instance lists, the room list read from
-// the "ROOM" chunk, the instance id map, and instance creation and reaping.
+// the "ROOM" chunk, and instance creation and reaping. CRoom is the object area's room
+// (IObjectRoom): its lists are the ones the event passes walk, and its instances live in the
+// object area's one instance-id table.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "engine/object/object_world.h"
+
 class CInstance;
 class DataReader;
+class IBuffer;
 struct ChunkContext;
 
 // Instance flags the room code reads beyond those of the instance record.
@@ -58,8 +63,10 @@ struct RoomDefinition {
     std::vector<RoomInstanceDefinition> instances;
 };
 
-// A doubly linked list of instances. The instance record has no room links of its own, so
-// the list keeps its nodes and finds them through a map.
+// A doubly linked list of instances through the instances' room links (m_room_next,
+// m_room_prev), so the object area's passes walk it directly. An instance is in at most one
+// room list at a time; the member set lets Remove and Contains refuse instances of other lists
+// instead of corrupting them.
 class RoomInstanceList {
 public:
     RoomInstanceList() = default;
@@ -70,9 +77,9 @@ public:
     void PushBack(CInstance* inst);
     void PushFront(CInstance* inst);
     bool Remove(CInstance* inst);
-    bool Contains(CInstance* inst) const { return m_nodes.count(inst) != 0; }
+    bool Contains(CInstance* inst) const { return m_members.count(inst) != 0; }
     int32_t Count() const { return m_count; }
-    CInstance* First() const { return m_head ? m_head->inst : nullptr; }
+    CInstance* First() const { return m_head; }
     // The instance after inst in the list, null at the end or when inst is not in it.
     CInstance* Next(CInstance* inst) const;
     // The instances in list order (a copy, so the walk may change the list).
@@ -82,21 +89,16 @@ public:
     int32_t mode = 1;
 
 private:
-    struct Node {
-        Node* prev;
-        Node* next;
-        CInstance* inst;
-    };
-    Node* m_head = nullptr;
-    Node* m_tail = nullptr;
+    CInstance* m_head = nullptr;
+    CInstance* m_tail = nullptr;
     int32_t m_count = 0;
-    std::unordered_map<CInstance*, Node*> m_nodes;
+    std::unordered_set<CInstance*> m_members;
 };
 
-class CRoom {
+class CRoom : public IObjectRoom {
 public:
     CRoom();
-    ~CRoom();
+    ~CRoom() override;
     CRoom(const CRoom&) = delete;
     CRoom& operator=(const CRoom&) = delete;
 
@@ -130,6 +132,26 @@ public:
     void RemoveSequenceElementId(int32_t id);
 
     void CreateEmptyDefinition();
+
+    // The saved-game room record. Serialise raises "ERROR: game_save unavailable for rooms
+    // using physics" (and writes nothing) for a room with a physics world; Deserialise with
+    // register also puts the instances into the id table and on their layers.
+    void Serialise(IBuffer* buffer);
+    void Deserialise(IBuffer* buffer, bool register_instances);
+
+    // ---- IObjectRoom ----
+    int32_t room_width() override { return width; }
+    int32_t room_height() override { return height; }
+    bool room_persistent() override { return persistent; }
+    CInstance* first_active() override { return active.First(); }
+    CInstance* first_deactivated() override { return deactivated.First(); }
+    void update_active_lists() override { UpdateActiveLists(); }
+    bool room_views_enabled() override { return views_enabled; }
+    bool view(int32_t j, ViewArea* out) override;
+    CInstance* create_instance(float x, float y, int32_t object_index) override {
+        return CreateInstanceAt(x, y, object_index);
+    }
+    void remove_dead_instances() override { RemoveDeadInstances(false); }
 
     std::string caption;
     bool has_caption = false;
@@ -165,15 +187,8 @@ public:
     uint32_t sequence_list_offset = 0;
 };
 
-// ---- the instance id map ----
-void InstanceIdMap_Add(CInstance* inst);
-void InstanceIdMap_Remove(CInstance* inst);
-CInstance* InstanceIdMap_Find(int32_t id);
-int32_t InstanceIdMap_Count();
-void InstanceIdMap_Clear();
-
-// The id of the most recently created instance; creation pre-increments it.
-extern int32_t InstanceIdCounter;
+// The instance-id table is the object area's (FindInstanceByIdObject, InstanceId_Add,
+// InstanceId_Remove, InstanceId_Last); the general chunk sets its counter through this.
 void InstanceId_SetLast(uint32_t n);
 void SavedIdCounter_Set(uint32_t n);
 uint32_t SavedIdCounter_Get();
@@ -200,7 +215,8 @@ int32_t Room_Duplicate(int32_t index);
 bool Room_Assign(int32_t index, int32_t source);
 bool Room_Prepare();
 
-// The running room (null when none) and its index.
+// The running room (null when none) and its index. Setting it also makes it the object
+// area's current room (Room_SetCurrent).
 CRoom* Runner_CurrentRoom();
 int32_t Runner_CurrentRoomIndex();
 void Runner_SetCurrentRoom(CRoom* room);

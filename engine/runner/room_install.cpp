@@ -4,21 +4,27 @@
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/game_data.h"
 #include "engine/runner/background.h"
+#include "engine/object/object_def.h"
+#include "engine/object/timeline.h"
 #include "engine/runner/frame.h"
+#include "engine/runner/object_links.h"
 #include "engine/runner/room.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/room_services.h"
-#include "engine/script/dispatch.h"
+#include "engine/runner/timeline_load.h"
 #include "engine/runner/update.h"
+#include "engine/script/dispatch.h"
 
 void Rooms_ResetTables() {
     Room_ClearAll();
     Background_Init();
+    TimeLine_Init();
 }
 
 void Rooms_Install() {
     RegisterChunkReader("ROOM", ChunkPass::Second, Room_Load);
     RegisterChunkReader("BGND", ChunkPass::Second, Background_Load);
+    RegisterChunkReader("TMLN", ChunkPass::Second, TimeLine_Load);
 
     DataFileHooks& d = DataFile_Hooks();
     d.instance_id_set_last = InstanceId_SetLast;
@@ -30,6 +36,7 @@ void Rooms_Install() {
     h.perform_event = PerformEvent;
     h.try_perform_event = TryPerformEvent;
     h.perform_event_all = PerformEventAll;
+    Rooms_LinkObjectArea();
 
     RunnerHookTable& r = RunnerHooks();
     r.main_loop = Run_MainLoop;
@@ -40,4 +47,9 @@ void Rooms_Install() {
     r.clear_deferred_lists = Instance_ClearDeferredLists;
     r.backgrounds_free_all = Background_Free;
     r.tileset_init_textures = Background_InitTextures;
+    r.timelines_free_all = TimeLine_FreeAll;
+    r.objects_free_all = [] {
+        EventLists_Free();
+        Object_FreeAll();
+    };
 }

@@ -45,9 +45,7 @@ CRoom::~CRoom() {
     // Persistent instances carried on to the next room leave with their object link.
     for (CInstance* inst : active.Snapshot()) {
         if (!(inst->m_inst_flags & k_InstPersistent) || !Room_CarriedHasId(inst->m_id)) continue;
-        void* object = inst->m_object_def;
-        RemoveInstance(inst, false, true, true);
-        inst->m_object_def = object;
+        DetachInstance(inst, true);
     }
     Reset();
     if (physics_world != nullptr && h.physics_world_free) h.physics_world_free(this);
@@ -150,7 +148,7 @@ void CRoom::InstantiateFromDefinition(CRoom* source, bool reset, bool create_ins
             }
             AddToGlobalContainer(inst);
             active.PushBack(inst);
-            InstanceIdMap_Add(inst);
+            InstanceId_Add(inst);
             if (h.collision_add) h.collision_add(inst);
             creation_ids.push_back(d.id);
             creation_codes.push_back({d.pre_create_code, d.creation_code});
@@ -161,21 +159,21 @@ void CRoom::InstantiateFromDefinition(CRoom* source, bool reset, bool create_ins
         CInstance* copy = h.instance_clone ? h.instance_clone(src)
                                            : new CInstance(src->m_x, src->m_y, src->m_id, src->m_object_index);
         active.PushBack(copy);
-        InstanceIdMap_Add(copy);
+        InstanceId_Add(copy);
     }
     for (CInstance* src : source->deactivated.Snapshot()) {
         CInstance* copy = h.instance_clone ? h.instance_clone(src)
                                            : new CInstance(src->m_x, src->m_y, src->m_id, src->m_object_index);
         copy->m_inst_flags |= k_InstInDeactivatedList;
         deactivated.PushBack(copy);
-        InstanceIdMap_Add(copy);
+        InstanceId_Add(copy);
     }
 }
 
 static CInstance* create_common(CRoom* room, float x, float y, int32_t object, int form, float depth,
                                 int32_t layer) {
     RoomWorldHooks& h = RoomHooks();
-    CInstance* inst = new CInstance(x, y, ++InstanceIdCounter, object);
+    CInstance* inst = new CInstance(x, y, ++InstanceId_Last(), object);
     if (form != 0) {
         if ((inst->m_inst_flags & k_InstManaged) && h.managed_creation_refused) {
             if (const char* why = h.managed_creation_refused()) {
@@ -188,7 +186,7 @@ static CInstance* create_common(CRoom* room, float x, float y, int32_t object, i
     }
     add_to_room_services(room, inst);
     room->active.PushBack(inst);
-    InstanceIdMap_Add(inst);
+    InstanceId_Add(inst);
     if (form == 1 && h.layer_add_instance_to) h.layer_add_instance_to(room, inst, layer);
     else if (h.layer_add_instance) h.layer_add_instance(room, inst);
     if (h.object_inherit_collision_flag) h.object_inherit_collision_flag(object);
@@ -210,7 +208,7 @@ void CRoom::AddInstance(CInstance* inst) {
     RoomWorldHooks& h = RoomHooks();
     AddToGlobalContainer(inst);
     active.PushBack(inst);
-    InstanceIdMap_Add(inst);
+    InstanceId_Add(inst);
     if (h.layer_add_instance) h.layer_add_instance(this, inst);
     if (h.object_inherit_collision_flag) h.object_inherit_collision_flag(inst->m_object_index);
     if (h.collision_add) h.collision_add(inst);
@@ -222,7 +220,7 @@ int32_t CRoom::AddInstanceDefinition(int32_t x, int32_t y, int32_t object) {
     d.x = x;
     d.y = y;
     d.object = object;
-    d.id = ++InstanceIdCounter;
+    d.id = ++InstanceId_Last();
     // A definition added at run time carries no code (a null entry rather than entry 0).
     d.creation_code = -1;
     d.pre_create_code = -1;
@@ -237,7 +235,7 @@ void CRoom::ClearInstanceDefinitions() {
 
 void CRoom::RemoveInstance(CInstance* inst, bool remove_el, bool remove_el2, bool check_member) {
     if (remove_el || remove_el2) remove_element(this, inst);
-    InstanceIdMap_Remove(inst);
+    InstanceId_Remove(inst);
     inst->FreeFromRoom();
     if (remove_el) GC_UnregisterObject(inst);
     RoomInstanceList& list = (inst->m_inst_flags & k_InstDeactivated) ? deactivated : active;
@@ -246,9 +244,15 @@ void CRoom::RemoveInstance(CInstance* inst, bool remove_el, bool remove_el2, boo
 }
 
 void CRoom::DetachInstance(CInstance* inst, bool remove_el) {
+    // The instance travels on: the object area's part of leaving a room also frees the path
+    // and timeline record, which the instance still needs in the next room, so the record
+    // is held back across the removal along with the object link.
     void* object = inst->m_object_def;
+    void* path_timeline = inst->m_path_timeline;
+    inst->m_path_timeline = nullptr;
     RemoveInstance(inst, false, remove_el, true);
     inst->m_object_def = object;
+    inst->m_path_timeline = path_timeline;
 }
 
 void CRoom::UnlinkInstance(CInstance* inst) {
@@ -272,7 +276,7 @@ void CRoom::RemoveDeadInstances(bool) {
             if (!(inst->m_inst_flags & k_InstDeleted)) continue;
             Deferred_RemoveLayerMove(inst);
             remove_element(this, inst);
-            InstanceIdMap_Remove(inst);
+            InstanceId_Remove(inst);
             inst->FreeFromRoom();
             GC_UnregisterObject(inst);
             list->Remove(inst);
@@ -311,7 +315,7 @@ void CRoom::CleanUpPersistent() {
 void CRoom::ClearActive() {
     for (CInstance* inst : active.Snapshot()) {
         remove_element(this, inst);
-        InstanceIdMap_Remove(inst);
+        InstanceId_Remove(inst);
         inst->FreeFromRoom();
         GC_UnregisterObject(inst);
         Instance_RemoveFromDeferredLists(inst);
@@ -323,7 +327,7 @@ void CRoom::ClearActive() {
 void CRoom::ClearDeactivated() {
     for (CInstance* inst : deactivated.Snapshot()) {
         remove_element(this, inst);
-        InstanceIdMap_Remove(inst);
+        InstanceId_Remove(inst);
         inst->FreeFromRoom();
         GC_UnregisterObject(inst);
         deactivated.Remove(inst);
@@ -336,7 +340,7 @@ void CRoom::RemoveManagedInstances() {
         if (!(inst->m_inst_flags & k_InstManaged)) continue;
         inst->m_inst_flags &= ~k_InstPersistent;
         remove_element(this, inst);
-        InstanceIdMap_Remove(inst);
+        InstanceId_Remove(inst);
         inst->FreeFromRoom();
         GC_UnregisterObject(inst);
         Instance_RemoveFromDeferredLists(inst);

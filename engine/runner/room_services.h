@@ -120,7 +120,6 @@ struct UpdateHooks {
     void (*deliver_http_events)() = nullptr;
     void (*perform_collisions)() = nullptr;
     void (*particles_update_all)() = nullptr;
-    void (*relink_object_lists)(CInstance* inst) = nullptr;
     void (*particle_process_deferred)(int32_t id) = nullptr;
     void (*audio_update_streams)() = nullptr;
 

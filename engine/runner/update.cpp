@@ -1,10 +1,13 @@
 // The update order of one frame with its early stop on a pending room change, the deferred
-// lists it flushes after every stage, and the image advance of each instance.
+// lists it flushes after every stage, and the image advance of each instance. Activation
+// changes and object relinks are the object area's lists (instance_state.h); the layer moves
+// and particle-system moves are kept here.
 #include "engine/runner/update.h"
 
 #include <algorithm>
 
 #include "engine/core/instance.h"
+#include "engine/object/instance_state.h"
 #include "engine/runner/room.h"
 #include "engine/runner/room_services.h"
 
@@ -15,8 +18,6 @@ constexpr int32_t k_other_animation_end = 7;
 constexpr int32_t k_other_end_of_path = 8;
 
 struct DeferredLists {
-    std::vector<CInstance*> activation;
-    std::vector<CInstance*> relink;
     std::vector<CInstance*> layer_moves;
     std::vector<int32_t> particle_systems;
 };
@@ -132,15 +133,8 @@ void Run_Update() {
 
 void Run_ProcessDeferred() {
     UpdateHooks& u = Update_Hooks();
-    if (!g_deferred.activation.empty()) {
-        if (CRoom* room = Runner_CurrentRoom()) room->UpdateActiveLists();
-        g_deferred.activation.clear();
-    }
-    for (CInstance* inst : g_deferred.relink) {
-        if (u.relink_object_lists) u.relink_object_lists(inst);
-        inst->m_inst_flags &= ~k_InstRelink;
-    }
-    g_deferred.relink.clear();
+    // The current room's activation moves, then the object relinks.
+    Object_ProcessDeferred();
     for (CInstance* inst : g_deferred.layer_moves)
         if (RoomHooks().process_deferred_layer_move) RoomHooks().process_deferred_layer_move(inst);
     g_deferred.layer_moves.clear();
@@ -150,30 +144,32 @@ void Run_ProcessDeferred() {
     if (u.audio_update_streams) u.audio_update_streams();
 }
 
-void Deferred_AddActivationChange(CInstance* inst) { g_deferred.activation.push_back(inst); }
-void Deferred_AddObjectRelink(CInstance* inst) { g_deferred.relink.push_back(inst); }
 void Deferred_AddLayerMove(CInstance* inst) { g_deferred.layer_moves.push_back(inst); }
 void Deferred_AddParticleSystem(int32_t id) { g_deferred.particle_systems.push_back(id); }
-bool Deferred_HasActivationChanges() { return !g_deferred.activation.empty(); }
 void Deferred_RemoveLayerMove(CInstance* inst) { remove_from(g_deferred.layer_moves, inst); }
 
 void Instance_RemoveFromDeferredLists(CInstance* inst) {
-    if (!g_deferred.activation.empty()) {
-        remove_from(g_deferred.activation, inst);
+    std::vector<CInstance*>& activation = ActivationChangeList();
+    if (!activation.empty()) {
+        remove_from(activation, inst);
         if (CRoom* room = Runner_CurrentRoom()) room->UnlinkInstance(inst);
     }
     remove_from(g_deferred.layer_moves, inst);
-    remove_from(g_deferred.relink, inst);
+    remove_from(ObjectChangeList(), inst);
 }
 
 void Instance_ClearDeferredLists() {
-    g_deferred.relink.clear();
+    ObjectChangeList().clear();
     g_deferred.layer_moves.clear();
 }
 
 void Room_EndUpdateLists() {
     if (CRoom* room = Runner_CurrentRoom()) room->UpdateActiveLists();
-    g_deferred.activation.clear();
+    ActivationChangeList().clear();
 }
 
-void Update_ResetDeferred() { g_deferred = DeferredLists{}; }
+void Update_ResetDeferred() {
+    g_deferred = DeferredLists{};
+    ObjectChangeList().clear();
+    ActivationChangeList().clear();
+}

@@ -28,12 +28,10 @@ int32_t Runner_CurrentRoomIndex();
 // The running room of an index (the room array of entered rooms), null when none.
 CRoom* Room_RunningAt(int32_t index);
 
-// The deferred lists that the update flushes after every stage.
-void Deferred_AddActivationChange(CInstance* inst);
-void Deferred_AddObjectRelink(CInstance* inst);
+// The deferred lists that the update flushes after every stage: the object area's
+// activation changes and object relinks (ActivationChangeList, ObjectChangeList), and these.
 void Deferred_AddLayerMove(CInstance* inst);
 void Deferred_AddParticleSystem(int32_t id);
-bool Deferred_HasActivationChanges();
 void Deferred_RemoveLayerMove(CInstance* inst);
 void Instance_RemoveFromDeferredLists(CInstance* inst);
 void Instance_ClearDeferredLists();

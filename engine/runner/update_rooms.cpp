@@ -9,6 +9,7 @@
 #include "engine/core/memory_manager.h"
 #include "engine/core/qj_object.h"
 #include "engine/datafile/game_data.h"
+#include "engine/object/object_world.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/room.h"
 #include "engine/runner/room_services.h"
@@ -31,9 +32,10 @@ struct Carried {
     std::string layer_name;
 };
 
+// The current room index is the object area's (Room_CurrentIndex), which the room
+// commands read.
 struct RoomRunState {
     std::vector<CRoom*> running;  // the room array: one running room per entered index
-    int32_t current_index = -1;
     std::vector<Carried> carry;
     bool room_started = false;
 };
@@ -59,7 +61,7 @@ void delete_running_rooms() {
 
 // The instance of the room that carries this id, if the room holds one.
 CInstance* room_instance_with_id(CRoom* room, int32_t id) {
-    CInstance* inst = InstanceIdMap_Find(id);
+    CInstance* inst = FindInstanceByIdObject(id);
     if (inst == nullptr) return nullptr;
     return room->active.Contains(inst) || room->deactivated.Contains(inst) ? inst : nullptr;
 }
@@ -87,7 +89,7 @@ void place_carried(CRoom* room) {
         if (h.collision_add) h.collision_add(inst);
         if (h.physics_recreate) h.physics_recreate(inst);
         room->active.PushFront(inst);
-        InstanceIdMap_Add(inst);
+        InstanceId_Add(inst);
         inst->m_inst_flags &= ~k_InstOnLayer;
         if (h.layer_add_instance_to) h.layer_add_instance_to(room, inst, layer);
         inst->m_inst_flags = (inst->m_inst_flags & ~k_InstInCollisionTree) | k_InstCarriedIn;
@@ -98,7 +100,7 @@ void place_carried(CRoom* room) {
 void run_creation(CRoom* room) {
     RoomWorldHooks& h = RoomHooks();
     for (size_t i = 0; i < room->creation_ids.size(); ++i) {
-        CInstance* inst = InstanceIdMap_Find(room->creation_ids[i]);
+        CInstance* inst = FindInstanceByIdObject(room->creation_ids[i]);
         if (inst == nullptr) continue;
         if (inst->m_inst_flags & k_InstCarriedIn) {
             inst->m_inst_flags &= ~k_InstCarriedIn;
@@ -130,7 +132,7 @@ void run_room_code(CRoom* room) {
 
 }  // namespace
 
-int32_t Runner_CurrentRoomIndex() { return g_run.current_index; }
+int32_t Runner_CurrentRoomIndex() { return Room_CurrentIndex(); }
 CRoom* Room_RunningAt(int32_t index) {
     return index >= 0 && size_t(index) < g_run.running.size() ? g_run.running[size_t(index)] : nullptr;
 }
@@ -149,6 +151,7 @@ void Update_ResetState() {
     delete_running_rooms();
     Runner_SetCurrentRoom(nullptr);
     g_run = RoomRunState{};
+    Room_CurrentIndex() = -1;
     Update_ResetDeferred();
     PendingRoom = -1;
 }
@@ -180,7 +183,7 @@ bool Run_HandlePendingRoom() {
 
 void Room_Switch(int32_t index) {
     if (!GameData().header.quiet && Update_Hooks().debug_queue_message) {
-        std::string text = std::string("Room switch from ") + Room_GetName(g_run.current_index) + " to " +
+        std::string text = std::string("Room switch from ") + Room_GetName(Room_CurrentIndex()) + " to " +
                            Room_GetName(index);
         Update_Hooks().debug_queue_message(text.c_str());
     }
@@ -235,13 +238,13 @@ void Room_End(bool ending) {
             if (inst->m_inst_flags & (k_InstDeleted | k_InstDeactivated | k_InstPersistent | k_InstDestroyScheduled))
                 continue;
             if (h.object_remove_instance) h.object_remove_instance(inst);
-            InstanceIdMap_Remove(inst);
+            InstanceId_Remove(inst);
         }
         if (h.destroy_room_sequences) h.destroy_room_sequences(room);
         if (h.collision_reset) h.collision_reset();
     } else {
         if (h.destroy_room_sequences) h.destroy_room_sequences(room);
-        int32_t index = g_run.current_index;
+        int32_t index = Room_CurrentIndex();
         if (index >= 0 && size_t(index) < g_run.running.size() && g_run.running[size_t(index)] == room)
             g_run.running[size_t(index)] = nullptr;
         delete room;
@@ -257,7 +260,7 @@ void Room_Start(int32_t index, bool first) {
     if (first && u.io_clear) u.io_clear();
     if (h.effects_clear) h.effects_clear();
     if (index >= 0 && size_t(index) >= g_run.running.size()) g_run.running.resize(size_t(index) + 1, nullptr);
-    g_run.current_index = index;
+    Room_CurrentIndex() = index;
     CRoom* room = Room_RunningAt(index);
     Runner_SetCurrentRoom(room);
 
@@ -266,7 +269,7 @@ void Room_Start(int32_t index, bool first) {
         for (CInstance* inst : room->active.Snapshot()) {
             if (h.object_add_instance) h.object_add_instance(inst);
             if (h.physics_recreate) h.physics_recreate(inst);
-            InstanceIdMap_Add(inst);
+            InstanceId_Add(inst);
             inst->m_inst_flags &= ~k_InstInCollisionTree;
             if (h.collision_add) h.collision_add(inst);
         }
@@ -356,7 +359,7 @@ void Run_EndGame() {
     Room_End(true);
     delete_running_rooms();
     Runner_SetCurrentRoom(nullptr);
-    g_run.current_index = -1;
+    Room_CurrentIndex() = -1;
     UpdateHooks& u = Update_Hooks();
     if (u.extension_finalize && !u.extension_finalize()) return;
     if (u.end_game_reset) u.end_game_reset();

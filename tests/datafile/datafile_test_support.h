@@ -27,8 +27,10 @@ protected:
     {
         Code_End();
         ResetChunkReaders();
-        // Objects are read by the object area, which these tests do not link.
+        // Objects and rooms are read by the object area and the runner, which these tests do
+        // not link.
         RegisterChunkReader("OBJT", ChunkPass::Second, ChunkReader_Skip);
+        RegisterChunkReader("ROOM", ChunkPass::Second, ChunkReader_Skip);
         DataFile_Hooks() = DataFileHooks{};
         CompiledGame_Hooks() = CompiledGameHooks{};
         CompiledGame_SetLinks(nullptr);

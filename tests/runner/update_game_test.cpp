@@ -84,7 +84,7 @@ protected:
         RoomHooks_Reset();
         Update_ResetState();
         Room_ClearAll();
-        InstanceIdMap_Clear();
+        InstanceId_Clear();
         GC_SetEnabled(false);
         g_log.clear();
         g_frame = 0;
@@ -150,7 +150,7 @@ protected:
         Update_ResetState();
         RoomHooks_Reset();
         Room_ClearAll();
-        InstanceIdMap_Clear();
+        InstanceId_Clear();
         Runner_GameState().running = 0;
     }
 
@@ -221,15 +221,15 @@ TEST_F(UpdateGameTest, StartChangeCarryAndRestartInOrder) {
 
 TEST_F(UpdateGameTest, PersistentInstanceKeepsItsState) {
     Run_StartGame();
-    CInstance* keeper = InstanceIdMap_Find(100001);
+    CInstance* keeper = FindInstanceByIdObject(100001);
     ASSERT_NE(keeper, nullptr);
     keeper->m_x = 77;
     PendingRoom = 1;
     ASSERT_FALSE(Run_HandlePendingRoom());
     EXPECT_EQ(Runner_CurrentRoomIndex(), 1);
-    EXPECT_EQ(InstanceIdMap_Find(100001), keeper);
+    EXPECT_EQ(FindInstanceByIdObject(100001), keeper);
     EXPECT_EQ(keeper->m_x, 77);
-    EXPECT_EQ(InstanceIdMap_Find(100002), nullptr);  // left with the first room
+    EXPECT_EQ(FindInstanceByIdObject(100002), nullptr);  // left with the first room
     EXPECT_EQ(Runner_CurrentRoom()->active.First(), keeper);
     EXPECT_EQ(Room_RunningAt(0), nullptr);  // not persistent: deleted
 }
@@ -237,7 +237,7 @@ TEST_F(UpdateGameTest, PersistentInstanceKeepsItsState) {
 TEST_F(UpdateGameTest, TimelineStageRunsOnlyWithARunningTimeline) {
     Run_StartGame();
     frames(1);
-    InstanceIdMap_Find(100002)->m_inst_flags |= k_InstTimelineRunning;
+    FindInstanceByIdObject(100002)->m_inst_flags |= k_InstTimelineRunning;
     frames(1);
     std::vector<std::string> tail(g_log.end() - 11, g_log.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"-- frame 0", "begin step", "alarms", "step", "end step", "-- frame 1",

@@ -6,12 +6,17 @@
 // the new layout of the interpreted-code tables. Every writer keeps to that one version.
 #include "tools/datapack/lib/chunk_writers.h"
 
+#include <algorithm>
+
+#include "tools/datapack/lib/bgnd_writer.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/objt_writer.h"
 #include "tools/datapack/lib/optn_writer.h"
+#include "tools/datapack/lib/room_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
+#include "tools/datapack/lib/tmln_writer.h"
 
 namespace datapack {
 
@@ -19,6 +24,8 @@ bool write_gen8(const Manifest& manifest, DataFileWriter& file, std::string*)
 {
     GeneralInfo info = manifest.general;
     info.version = datafile::k_written_bytecode_version;
+    // Instances made at run time count on from the last id; the rooms' own ids come first.
+    info.instance_id_counter = std::max(info.instance_id_counter, uint32_t(std::max(highest_room_instance_id(manifest), 0)));
     write_general_chunk(file, info);
     return true;
 }
@@ -92,6 +99,9 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"EMBI", write_embi},
         {"FONT", write_font},
         {"OBJT", write_objt},
+        {"BGND", write_bgnd},
+        {"TMLN", write_tmln},
+        {"ROOM", write_room},
     };
     return table;
 }

@@ -2,7 +2,14 @@
 // each list a count and record offsets.
 #include "tools/datapack/lib/room_writer.h"
 
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+
 #include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/manifest.h"
 
 namespace datapack {
 
@@ -28,7 +35,7 @@ void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms)
         c.u32(r.colour);
         c.u32(r.show_colour ? 1 : 0);
         c.i32(r.creation_code);
-        c.u16(r.flags);
+        c.u16(uint16_t(r.flags | (r.views_enabled ? 1 : 0)));
         c.u16(uint16_t(r.version));
         c.u32(0);  // backgrounds: none
         size_t views_field = c.self_ref();
@@ -74,6 +81,160 @@ void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms)
             c.u32(0);  // an empty layer list
         }
     }
+}
+
+namespace {
+
+struct RoomReader {
+    const Manifest& manifest;
+    std::string* error;
+    std::map<std::string, int32_t> objects;
+
+    bool fail(const std::string& message) {
+        if (error) *error = message;
+        return false;
+    }
+    static json_object* get(json_object* j, const char* key) {
+        json_object* v = nullptr;
+        return j != nullptr && json_object_object_get_ex(j, key, &v) ? v : nullptr;
+    }
+    template <typename T> static void number(json_object* j, const char* key, T* field) {
+        if (json_object* v = get(j, key)) *field = T(json_object_get_double(v));
+    }
+    static void flag(json_object* j, const char* key, bool* field) {
+        if (json_object* v = get(j, key)) *field = json_object_get_boolean(v);
+    }
+    static void rect(json_object* j, const char* key, int32_t* out) {
+        json_object* v = get(j, key);
+        if (v == nullptr || !json_object_is_type(v, json_type_array)) return;
+        for (size_t i = 0; i < 4 && i < json_object_array_length(v); ++i)
+            out[i] = json_object_get_int(json_object_array_get_idx(v, i));
+    }
+
+    // The compiled row of a creation-code name the room lists; -1 with no key.
+    bool code(const ManifestAsset& room, json_object* j, const char* key, int32_t* row) {
+        json_object* v = get(j, key);
+        if (v == nullptr) return true;
+        std::string function = std::string("knl_RoomCC_") + json_object_get_string(v);
+        if (std::find(room.creation_code.begin(), room.creation_code.end(), function) == room.creation_code.end())
+            return fail("room " + room.name + ": \"" + key + "\" names " + json_object_get_string(v) +
+                        ", which is not in its \"creation_code\" list");
+        *row = manifest.function_row(function);
+        return *row >= 0 || fail("room " + room.name + ": " + function + " has no compiled function row");
+    }
+
+    bool object(const std::string& where, json_object* j, int32_t* index) {
+        json_object* v = get(j, "object");
+        if (v == nullptr) return fail(where + ": \"object\" is missing");
+        auto it = objects.find(json_object_get_string(v));
+        if (it == objects.end()) return fail(where + ": object \"" + json_object_get_string(v) + "\" is no object");
+        *index = it->second;
+        return true;
+    }
+
+    bool room(const ManifestAsset& a, RoomSpec* r, int32_t* next_id) {
+        r->name = a.name;
+        json_object* j = a.json;
+        number(j, "width", &r->width);
+        number(j, "height", &r->height);
+        number(j, "speed", &r->speed);
+        number(j, "colour", &r->colour);
+        flag(j, "persistent", &r->persistent);
+        flag(j, "show_colour", &r->show_colour);
+        flag(j, "views_enabled", &r->views_enabled);
+        if (json_object* v = get(j, "caption")) r->caption = json_object_get_string(v);
+        if (get(j, "code") != nullptr) {
+            if (!code(a, j, "code", &r->creation_code)) return false;
+        } else if (json_object* v = get(j, "creation_code"); v != nullptr && json_object_is_type(v, json_type_boolean)) {
+            r->creation_code = manifest.function_row("knl_RoomCC_" + a.name + "_0_Create");
+        }
+        if (json_object* views = get(j, "views")) {
+            if (!json_object_is_type(views, json_type_array) || json_object_array_length(views) > 8)
+                return fail("room " + a.name + ": \"views\" must be an array of at most 8 views");
+            for (size_t i = 0; i < json_object_array_length(views); ++i) {
+                json_object* e = json_object_array_get_idx(views, i);
+                RoomViewSpec view;
+                flag(e, "visible", &view.visible);
+                rect(e, "view", view.view);
+                rect(e, "port", view.port);
+                if (get(e, "object") != nullptr &&
+                    !object("room " + a.name + ".views[" + std::to_string(i) + "]", e, &view.object))
+                    return false;
+                r->views.push_back(view);
+            }
+        }
+        if (json_object* list = get(j, "instances")) {
+            if (!json_object_is_type(list, json_type_array)) return fail("room " + a.name + ": \"instances\" must be an array");
+            for (size_t i = 0; i < json_object_array_length(list); ++i) {
+                json_object* e = json_object_array_get_idx(list, i);
+                std::string where = "room " + a.name + ".instances[" + std::to_string(i) + "]";
+                RoomInstanceSpec s;
+                if (!object(where, e, &s.object)) return false;
+                number(e, "x", &s.x);
+                number(e, "y", &s.y);
+                int64_t id = 0;
+                if (json_object* v = get(e, "id")) {
+                    id = json_object_get_int64(v);
+                    if (id <= 100000 || id > INT32_MAX) return fail(where + ": \"id\" must be above 100000");
+                } else {
+                    id = int64_t(*next_id) + 1;
+                }
+                s.id = int32_t(id);
+                *next_id = std::max(*next_id, s.id);
+                if (!code(a, e, "creation_code", &s.creation_code)) return false;
+                if (!code(a, e, "pre_create_code", &s.pre_create_code)) return false;
+                number(e, "xscale", &s.xscale);
+                number(e, "yscale", &s.yscale);
+                number(e, "image_speed", &s.image_speed);
+                number(e, "image_index", &s.image_index);
+                number(e, "colour", &s.colour);
+                number(e, "angle", &s.angle);
+                r->instances.push_back(s);
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool rooms_from_manifest(const Manifest& manifest, std::vector<RoomSpec>* out, std::string* error)
+{
+    RoomReader reader{manifest, error, {}};
+    for (const ManifestAsset& o : manifest.list(ManifestKind::Object))
+        if (!o.placeholder) reader.objects[o.name] = o.index;
+    int32_t next_id = int32_t(std::min<uint32_t>(manifest.general.instance_id_counter, INT32_MAX));
+    out->clear();
+    for (const ManifestAsset& a : manifest.list(ManifestKind::Room)) {
+        RoomSpec r;
+        if (a.placeholder) {
+            r.present = false;
+        } else if (!reader.room(a, &r, &next_id)) {
+            return false;
+        }
+        out->push_back(std::move(r));
+    }
+    return true;
+}
+
+int32_t highest_room_instance_id(const Manifest& manifest)
+{
+    std::vector<RoomSpec> rooms;
+    std::string ignored;
+    if (!rooms_from_manifest(manifest, &rooms, &ignored)) return 0;
+    int32_t highest = 0;
+    for (const RoomSpec& r : rooms)
+        for (const RoomInstanceSpec& s : r.instances) highest = std::max(highest, s.id);
+    return highest;
+}
+
+bool write_room(const Manifest& manifest, DataFileWriter& file, std::string* error)
+{
+    if (manifest.list(ManifestKind::Room).empty()) return true;
+    std::vector<RoomSpec> rooms;
+    if (!rooms_from_manifest(manifest, &rooms, error)) return false;
+    write_room_chunk(file, rooms);
+    return true;
 }
 
 } // namespace datapack

@@ -8,6 +8,7 @@
 namespace datapack {
 
 class DataFileWriter;
+struct Manifest;
 
 struct RoomInstanceSpec {
     int32_t x = 0, y = 0;
@@ -38,10 +39,26 @@ struct RoomSpec {
     int32_t creation_code = -1;
     uint16_t flags = 0;
     int16_t version = 2;  // 2 writes an empty layer list
+    bool views_enabled = false;  // flag 1 of the record's flag word
     std::vector<RoomViewSpec> views;
     std::vector<RoomInstanceSpec> instances;
 };
 
 void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms);
+
+// The rooms of the manifest (placeholders become empty slots). Keys of a room entry: "width",
+// "height", "speed", "colour", "caption", "persistent", "show_colour", "views_enabled",
+// "code" (the room's creation code: a name X of its "creation_code" list, function
+// knl_RoomCC_X; with "creation_code": true the room's code is knl_RoomCC_<room>_0_Create),
+// "views" ({"visible", "view": [x, y, w, h], "port": [x, y, w, h], "object": name}) and
+// "instances" ({"object": name, "x", "y", "id", "creation_code", "pre_create_code" (names
+// X as above), "xscale", "yscale", "image_speed", "image_index", "colour", "angle"}).
+// Instances without an "id" are numbered on from the highest id given so far, starting
+// after game.instance_id_counter.
+bool rooms_from_manifest(const Manifest& manifest, std::vector<RoomSpec>* out, std::string* error);
+// The highest instance id the manifest's rooms place (0 when none, or when they do not read).
+int32_t highest_room_instance_id(const Manifest& manifest);
+// The writer-table entry: a "ROOM" chunk of the manifest's rooms (none without rooms).
+bool write_room(const Manifest& manifest, DataFileWriter& file, std::string* error);
 
 } // namespace datapack

@@ -1,0 +1,181 @@
+// The saved-game room record: the room's fields, its eight views, its layers (through the
+// layer area's hooks) and its active and deactivated instances.
+#include <string>
+
+#include "engine/core/conversion.h"
+#include "engine/core/errors.h"
+#include "engine/core/ibuffer.h"
+#include "engine/core/instance.h"
+#include "engine/core/memory_manager.h"
+#include "engine/core/qj_object.h"
+#include "engine/core/rvalue.h"
+#include "engine/object/object_world.h"
+#include "engine/runner/room.h"
+#include "engine/runner/room_services.h"
+
+namespace {
+
+void write_number(IBuffer* b, BufferType type, double v) {
+    RValue r;
+    value_from_real(&r, v);
+    b->Write(type, &r);
+}
+void write_s32(IBuffer* b, int32_t v) { write_number(b, BufferType::S32, double(v)); }
+void write_u32(IBuffer* b, uint32_t v) { write_number(b, BufferType::U32, double(v)); }
+void write_f32(IBuffer* b, float v) { write_number(b, BufferType::F32, double(v)); }
+
+// Set when a read runs past the buffer's end: the instance lists stop there rather than
+// making instances from nothing (a damaged or cut-short save).
+bool g_read_failed = false;
+
+double read_number(IBuffer* b, BufferType type) {
+    RValue r;
+    value_init_unset(&r);
+    if (b->Read(type, &r) != 0) g_read_failed = true;
+    double d = RValue_ToReal(&r);
+    free_value(&r);
+    return d;
+}
+int32_t read_s32(IBuffer* b) { return int32_t(read_number(b, BufferType::S32)); }
+uint32_t read_u32(IBuffer* b) { return uint32_t(read_number(b, BufferType::U32)); }
+float read_f32(IBuffer* b) { return float(read_number(b, BufferType::F32)); }
+
+std::string read_string(IBuffer* b) {
+    char* text = b->ReadString();
+    std::string s = text != nullptr ? text : "";
+    if (text != nullptr) FreeMemory(text);
+    return s;
+}
+
+void view_serialise(const RoomView& v, IBuffer* b) {
+    write_s32(b, v.visible ? 1 : 0);
+    // View positions and sizes are saved as whole numbers.
+    for (float f : {v.view_x, v.view_y, v.view_w, v.view_h}) write_s32(b, int32_t(f));
+    for (int32_t i : {v.port_x, v.port_y, v.port_w, v.port_h}) write_s32(b, i);
+    write_f32(b, v.angle);
+    for (int32_t i : {v.border_h, v.border_v, v.speed_h, v.speed_v, v.object, v.reserved, v.camera}) write_s32(b, i);
+}
+
+void view_deserialise(RoomView& v, IBuffer* b) {
+    v.visible = read_s32(b) != 0;
+    for (float* f : {&v.view_x, &v.view_y, &v.view_w, &v.view_h}) *f = float(read_s32(b));
+    for (int32_t* i : {&v.port_x, &v.port_y, &v.port_w, &v.port_h}) *i = read_s32(b);
+    v.angle = read_f32(b);
+    for (int32_t* i : {&v.border_h, &v.border_v, &v.speed_h, &v.speed_v, &v.object, &v.reserved, &v.camera})
+        *i = read_s32(b);
+}
+
+// Until the object area saves instances itself, the record keeps an instance's identity,
+// place, image and alarms: enough to bring a saved room back with the same instances.
+void instance_serialise(CInstance* inst, IBuffer* b) {
+    RoomWorldHooks& h = RoomHooks();
+    if (h.instance_serialise) {
+        h.instance_serialise(inst, b);
+        return;
+    }
+    write_s32(b, inst->m_id);
+    write_s32(b, inst->m_object_index);
+    for (float f : {inst->m_x, inst->m_y, inst->m_xstart, inst->m_ystart, inst->m_depth}) write_f32(b, f);
+    write_s32(b, inst->m_sprite_index);
+    for (float f : {inst->m_image_index, inst->m_image_speed, inst->m_image_xscale, inst->m_image_yscale,
+                    inst->m_image_angle, inst->m_image_alpha})
+        write_f32(b, f);
+    write_u32(b, inst->m_image_blend);
+    write_u32(b, inst->m_inst_flags);
+    for (int32_t a : inst->m_alarms) write_s32(b, a);
+}
+
+CInstance* instance_deserialise(IBuffer* b) {
+    RoomWorldHooks& h = RoomHooks();
+    if (h.instance_deserialise) return h.instance_deserialise(b);
+    int32_t id = read_s32(b);
+    int32_t object = read_s32(b);
+    float x = read_f32(b), y = read_f32(b);
+    auto* inst = new CInstance(x, y, id, object);
+    inst->m_xstart = read_f32(b);
+    inst->m_ystart = read_f32(b);
+    inst->m_depth = read_f32(b);
+    inst->m_sprite_index = read_s32(b);
+    for (float* f : {&inst->m_image_index, &inst->m_image_speed, &inst->m_image_xscale, &inst->m_image_yscale,
+                     &inst->m_image_angle, &inst->m_image_alpha})
+        *f = read_f32(b);
+    inst->m_image_blend = read_u32(b);
+    inst->m_inst_flags = read_u32(b);
+    for (int32_t& a : inst->m_alarms) a = read_s32(b);
+    return inst;
+}
+
+}  // namespace
+
+void CRoom::Serialise(IBuffer* b) {
+    if (physics_world != nullptr) {
+        RaiseError("ERROR: game_save unavailable for rooms using physics");
+        return;
+    }
+    RoomWorldHooks& h = RoomHooks();
+    b->WriteString(caption.c_str());
+    write_s32(b, width);
+    write_s32(b, height);
+    write_s32(b, speed);
+    write_s32(b, persistent ? 1 : 0);
+    write_u32(b, colour);
+    write_s32(b, show_colour ? 1 : 0);
+    b->WriteString(creation_code_name.c_str());
+    write_s32(b, views_enabled ? 1 : 0);
+    for (const RoomView& v : views) view_serialise(v, b);
+    // The layer area writes the layer count and each layer with its elements.
+    if (h.serialise_layers) h.serialise_layers(this, b);
+    else write_s32(b, 0);
+    std::vector<CInstance*> list = active.Snapshot();
+    write_s32(b, int32_t(list.size()));
+    for (CInstance* inst : list) instance_serialise(inst, b);
+    list = deactivated.Snapshot();
+    write_s32(b, int32_t(list.size()));
+    for (CInstance* inst : list) instance_serialise(inst, b);
+}
+
+void CRoom::Deserialise(IBuffer* b, bool register_instances) {
+    RoomWorldHooks& h = RoomHooks();
+    g_read_failed = false;
+    caption = read_string(b);
+    has_caption = true;
+    width = read_s32(b);
+    height = read_s32(b);
+    speed = read_s32(b);
+    persistent = read_s32(b) != 0;
+    colour = read_u32(b);
+    show_colour = read_s32(b) != 0;
+    creation_code_name = read_string(b);
+    views_enabled = read_s32(b) != 0;
+    for (RoomView& v : views) view_deserialise(v, b);
+    if (h.deserialise_layers) {
+        h.deserialise_layers(this, b);
+    } else if (int32_t layers = read_s32(b); layers != 0) {
+        // Without the layer reader the rest of the record cannot be found.
+        RaiseError("Saved room has %d layers and no layer reader is installed", layers);
+        return;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        int32_t n = read_s32(b);
+        for (int32_t i = 0; i < n && !g_read_failed; ++i) {
+            CInstance* inst = instance_deserialise(b);
+            if (inst == nullptr) return;
+            if (g_read_failed) {
+                // Cut short inside the instance: it is not part of the room.
+                inst->Free(0);
+                return;
+            }
+            AddToGlobalContainer(inst);
+            if (pass == 0) {
+                active.PushBack(inst);
+            } else {
+                inst->m_inst_flags |= k_InstInDeactivatedList;
+                deactivated.PushBack(inst);
+            }
+            if (register_instances) {
+                InstanceId_Add(inst);
+                if (h.layer_add_instance) h.layer_add_instance(this, inst);
+            }
+        }
+    }
+}
