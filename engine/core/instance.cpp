@@ -71,6 +71,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t object_index)
       m_prev_object_def(nullptr),
       m_room_next(nullptr),
       m_room_prev(nullptr),
+      m_collision_stamp(-1),
       m_behaviour_a(-1),
       m_behaviour_b(-1),
       m_behaviour_c(-1),

@@ -127,6 +127,8 @@ public:
     CInstance* m_room_next;
     CInstance* m_room_prev;
     // Fields of the instance behaviour: three start at -1, the 16-bit one at 2, the rest 0.
+    // The number of the last collision pass that examined the instance (-1 none).
+    int32_t m_collision_stamp;
     int32_t m_behaviour_a;
     int32_t m_behaviour_b;
     int32_t m_behaviour_c;

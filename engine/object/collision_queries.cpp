@@ -1,0 +1,436 @@
+// Collision and position queries over the collision tree or the instance lists, the trial
+// placement of the caller, distances, snapping and the ordering of list results.
+#include "engine/object/collision_queries.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/errors.h"
+#include "engine/core/instance.h"
+#include "engine/core/reference.h"
+#include "engine/core/rvalue.h"
+#include "engine/object/bounding_box.h"
+#include "engine/object/collision_tree.h"
+#include "engine/object/instance_iterator.h"
+#include "engine/object/instance_state.h"
+#include "engine/object/object_def.h"
+#include "engine/object/object_world.h"
+#include "engine/object/rtree.h"
+#include "engine/object/sprite_shapes.h"
+
+namespace {
+
+CollisionTilemapHooks g_tilemaps;
+CollisionListHooks g_lists;
+
+bool is_instance(const CInstance* self)
+{
+    return self != nullptr && self->m_kind == int32_t(ObjectKind::Instance);
+}
+
+bool alive(const CInstance* inst) { return (inst->m_inst_flags & k_IfSkipMask) == 0; }
+
+bool matches_target(const CInstance* inst, int32_t target)
+{
+    if (target == -3) return true;
+    if (target >= 100000) return inst->m_id == target;
+    if (target < 0) return false;
+    if (inst->m_object_index == target) return true;
+    ObjectDef* def = Instance_ObjectDef(inst);
+    return def != nullptr && def->HasAncestor(target);
+}
+
+// Walks the instances a target names by list, calling visit until it answers false.
+template <class Visit>
+void walk_lists(int32_t target, Visit&& visit)
+{
+    IObjectRoom* room = Room_Current();
+    if (room == nullptr) return;
+    if (target == -3) {
+        for (CInstance* inst = room->first_active(); inst != nullptr;) {
+            CInstance* next = inst->m_room_next;
+            if (!visit(inst)) return;
+            inst = next;
+        }
+    } else if (target >= 100000) {
+        if (CInstance* inst = FindInstanceByIdObject(target)) visit(inst);
+    } else if (target >= 0) {
+        ObjectDef* def = ObjectDef_Find(target);
+        if (def == nullptr) return;
+        for (InstanceList::Node* n = def->m_family_instances.head; n != nullptr;) {
+            InstanceList::Node* next = n->next;
+            if (!visit(n->inst)) return;
+            n = next;
+        }
+    }
+}
+
+// The tree's candidates are gathered first and tested afterwards, so a shape test that
+// refreshes a box can never change the tree under a search in progress.
+int32_t g_depth = 0;
+std::vector<CInstance*> g_candidates;
+
+struct Gather {
+    std::vector<CInstance*>* out;
+    int32_t target;
+};
+
+bool gather_visit(CInstance* inst, void* context)
+{
+    auto* g = static_cast<Gather*>(context);
+    if (alive(inst) && matches_target(inst, g->target)) g->out->push_back(inst);
+    return true;
+}
+
+class Candidates {
+public:
+    Candidates() : m_list(g_depth++ == 0 ? g_candidates : m_local) { m_list.clear(); }
+    ~Candidates() { --g_depth; }
+    std::vector<CInstance*>& list() { return m_list; }
+
+private:
+    std::vector<CInstance*> m_local;
+    std::vector<CInstance*>& m_list;
+};
+
+void tree_box(RTree& tree, const float* box, int32_t target, std::vector<CInstance*>& out)
+{
+    RTreeRect r = RTreeRect_FromBox(box);
+    const float lo[2] = {r.min_x, r.min_y}, hi[2] = {r.max_x, r.max_y};
+    Gather g{&out, target};
+    tree.Search(lo, hi, gather_visit, &g);
+}
+
+struct Shape {
+    QueryShape kind;
+    float x1, y1, x2, y2;
+    bool prec;
+};
+
+bool shape_hit(CInstance* inst, const Shape& s)
+{
+    switch (s.kind) {
+    case QueryShape::Point: return Instance_CollisionPoint(inst, s.x1, s.y1, s.prec);
+    case QueryShape::Rectangle: return Instance_CollisionRectangle(inst, s.x1, s.y1, s.x2, s.y2, s.prec);
+    case QueryShape::Ellipse: return Instance_CollisionEllipse(inst, s.x1, s.y1, s.x2, s.y2, s.prec);
+    case QueryShape::Line: return Instance_CollisionLine(inst, s.x1, s.y1, s.x2, s.y2, s.prec);
+    }
+    return false;
+}
+
+CInstance* shape_query(CInstance* self, const Shape& s, int32_t target, bool notme, bool may_use_tree,
+                       std::vector<CInstance*>* out)
+{
+    if (Room_Current() == nullptr) return nullptr;
+    CInstance* left_out = notme && is_instance(self) ? self : nullptr;
+    QuerySource source = may_use_tree ? Collision_PrepareTree(target) : QuerySource::Lists;
+    if (source == QuerySource::Nothing) return nullptr;
+    if (source == QuerySource::Tree) {
+        CollisionTree_FlushMoved();
+        Candidates c;
+        RTree& tree = CollisionTree_Ensure();
+        if (s.kind == QueryShape::Line) {
+            Gather g{&c.list(), target};
+            tree.SearchSegment(s.x1, s.y1, s.x2, s.y2, gather_visit, &g);
+        } else {
+            const float box[4] = {s.x1, s.y1, s.x2, s.y2};
+            tree_box(tree, box, target, c.list());
+        }
+        for (CInstance* inst : c.list()) {
+            if (inst == left_out || !shape_hit(inst, s)) continue;
+            if (out == nullptr) return inst;
+            out->push_back(inst);
+        }
+        return nullptr;
+    }
+    CInstance* found = nullptr;
+    walk_lists(target, [&](CInstance* inst) {
+        if (!alive(inst) || inst == left_out || !shape_hit(inst, s)) return true;
+        if (out == nullptr) {
+            found = inst;
+            return false;
+        }
+        out->push_back(inst);
+        return true;
+    });
+    return found;
+}
+
+// The caller moved to a trial position with its box recomputed; put back exactly on leaving.
+class TrialMove {
+public:
+    TrialMove(CInstance* inst, float x, float y) : m_inst(inst), m_x(inst->m_x), m_y(inst->m_y), m_flags(inst->m_inst_flags)
+    {
+        std::copy(inst->m_bbox, inst->m_bbox + 4, m_box);
+        inst->m_x = x;
+        inst->m_y = y;
+        Instance_ComputeBoundingBox(inst, false);
+    }
+    ~TrialMove()
+    {
+        constexpr uint32_t kept = k_IfBoxDirty | k_IfPrecise;
+        m_inst->m_x = m_x;
+        m_inst->m_y = m_y;
+        std::copy(m_box, m_box + 4, m_inst->m_bbox);
+        m_inst->m_inst_flags = (m_inst->m_inst_flags & ~kept) | (m_flags & kept);
+    }
+
+private:
+    CInstance* m_inst;
+    float m_x, m_y;
+    uint32_t m_flags;
+    float m_box[4];
+};
+
+// instance_place and place_empty: the first instance of the target the moved caller meets.
+// Through the lists, place_empty's candidates face the instance test alone.
+CInstance* place_query(CInstance* self, float x, float y, int32_t target, std::vector<CInstance*>* out,
+                       bool lists_check_alive)
+{
+    QuerySource source = Collision_PrepareTree(target);
+    if (source == QuerySource::Nothing) return nullptr;
+    if (source == QuerySource::Tree) CollisionTree_FlushMoved();
+    TrialMove move(self, x, y);
+    if (source == QuerySource::Tree) {
+        Candidates c;
+        tree_box(CollisionTree_Ensure(), self->m_bbox, target, c.list());
+        for (CInstance* inst : c.list()) {
+            if (inst == self || inst->m_id == self->m_id || !Instance_InstancesCollide(self, inst, true)) continue;
+            if (out == nullptr) return inst;
+            out->push_back(inst);
+        }
+        return nullptr;
+    }
+    CInstance* found = nullptr;
+    walk_lists(target, [&](CInstance* inst) {
+        if (lists_check_alive && !alive(inst)) return true;
+        if (!Instance_InstancesCollide(self, inst, true)) return true;
+        if (out == nullptr) {
+            found = inst;
+            return false;
+        }
+        out->push_back(inst);
+        return true;
+    });
+    return found;
+}
+
+void mark_family(int32_t index)
+{
+    Object_ForEach(
+        [](ObjectDef* def, void* user) {
+            int32_t idx = *static_cast<int32_t*>(user);
+            if (def->m_index == idx || def->HasAncestor(idx)) def->m_flags |= k_ObjTreeTracked;
+        },
+        &index);
+}
+
+float box_gap(float lo_a, float hi_a, float lo_b, float hi_b)
+{
+    // b's far edge before a's near edge, b's near edge past a's far edge, else overlapping.
+    if (hi_b - lo_a < 0.0f) return hi_b - lo_a;
+    if (lo_b - hi_a > 0.0f) return lo_b - hi_a;
+    return 0.0f;
+}
+
+void fresh_box(CInstance* inst)
+{
+    if ((inst->m_inst_flags & k_IfBoxDirty) != 0) Instance_ComputeBoundingBox(inst, true);
+}
+
+} // namespace
+
+CollisionTilemapHooks& Collision_TilemapHooks() { return g_tilemaps; }
+CollisionListHooks& Collision_ListHooks() { return g_lists; }
+
+QuerySource Collision_PrepareTree(int32_t target)
+{
+    if (target >= 100000) return QuerySource::Lists;
+    RTree& tree = CollisionTree_Ensure();
+    if (target == -3) {
+        if (CollisionTree_AllInstances()) return QuerySource::Tree;
+        Object_ForEach(
+            [](ObjectDef* def, void*) {
+                if (def->m_instances.count == 0) return;
+                for (InstanceList::Node* n = def->m_instances.head; n != nullptr; n = n->next)
+                    CollisionTree_InsertForQuery(n->inst);
+                def->m_flags |= k_ObjTreeTracked;
+            },
+            nullptr);
+        CollisionTree_AllInstances() = true;
+        return QuerySource::Tree;
+    }
+    if (target < 0) return QuerySource::Nothing;
+    ObjectDef* def = ObjectDef_Find(target);
+    if (def == nullptr || def->m_family_instances.count == 0) return QuerySource::Nothing;
+    if (def->Managed() && Collision_RollbackActive()) return QuerySource::Lists;
+    if (def->m_family_instances.count < tree.RootLevel()) return QuerySource::Lists;
+    if ((def->m_flags & k_ObjTreeTracked) != 0 || CollisionTree_AllInstances()) return QuerySource::Tree;
+    mark_family(target);
+    for (InstanceList::Node* n = def->m_family_instances.head; n != nullptr; n = n->next)
+        CollisionTree_InsertForQuery(n->inst);
+    return QuerySource::Tree;
+}
+
+CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool prec, bool notme,
+                                  std::vector<CInstance*>* out)
+{
+    return shape_query(self, Shape{QueryShape::Point, x, y, x, y, prec}, target, notme, false, out);
+}
+
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                      bool prec, bool notme, std::vector<CInstance*>* out)
+{
+    return shape_query(self, Shape{QueryShape::Rectangle, x1, y1, x2, y2, prec}, target, notme, true, out);
+}
+
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, bool prec,
+                                 bool notme, std::vector<CInstance*>* out)
+{
+    return shape_query(self, Shape{QueryShape::Line, x1, y1, x2, y2, prec}, target, notme, true, out);
+}
+
+CInstance* Collision_EllipseQuery(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                  bool prec, bool notme, std::vector<CInstance*>* out)
+{
+    return shape_query(self, Shape{QueryShape::Ellipse, x1, y1, x2, y2, prec}, target, notme, false, out);
+}
+
+CInstance* Command_InstancePosition(float x, float y, int32_t target, std::vector<CInstance*>* out)
+{
+    return shape_query(nullptr, Shape{QueryShape::Point, x, y, x, y, true}, target, false, false, out);
+}
+
+CInstance* Instance_InstancePlace(CInstance* self, float x, float y, int32_t target, std::vector<CInstance*>* out)
+{
+    if (!is_instance(self)) {
+        RaiseError("current self is not an instance");
+        return nullptr;
+    }
+    if (Room_Current() == nullptr) return nullptr;
+    return place_query(self, x, y, target, out, true);
+}
+
+bool Instance_TilemapPlace(CInstance* self, float x, float y, int32_t tilemap)
+{
+    if (!is_instance(self) || g_tilemaps.instance == nullptr) return false;
+    TrialMove move(self, x, y);
+    return g_tilemaps.instance(tilemap, self, true);
+}
+
+bool Instance_PlaceMeeting(CInstance* self, int32_t target, float x, float y)
+{
+    return Instance_InstancePlace(self, x, y, target, nullptr) != nullptr;
+}
+
+bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target)
+{
+    if (!is_instance(self)) {
+        RaiseError("current self is not an instance");
+        return true;
+    }
+    if (Room_Current() == nullptr) return true;
+    return place_query(self, x, y, target, nullptr, false) == nullptr;
+}
+
+bool Instance_PlaceFree(CInstance* self, float x, float y)
+{
+    if (!is_instance(self)) {
+        RaiseError("current self is not an instance");
+        return true;
+    }
+    IObjectRoom* room = Room_Current();
+    if (room == nullptr) return true;
+    auto blocks = [self](CInstance* inst) {
+        return alive(inst) && inst->m_id != self->m_id && (inst->m_inst_flags & k_IfSolid) != 0 &&
+               Instance_InstancesCollide(self, inst, true);
+    };
+    if (Collision_RollbackActive()) {
+        TrialMove move(self, x, y);
+        for (CInstance* inst = room->first_active(); inst != nullptr; inst = inst->m_room_next)
+            if (blocks(inst)) return false;
+        return true;
+    }
+    if (!CollisionTree_Exists()) return true;
+    CollisionTree_FlushMoved();
+    TrialMove move(self, x, y);
+    Candidates c;
+    tree_box(CollisionTree_Ensure(), self->m_bbox, -3, c.list());
+    for (CInstance* inst : c.list())
+        if (blocks(inst)) return false;
+    return true;
+}
+
+bool Command_PositionEmpty(float x, float y) { return Command_InstancePosition(x, y, -3, nullptr) == nullptr; }
+
+float Instance_DistanceToObject(CInstance* self, CInstance* other, int32_t target)
+{
+    float best = 1000000.0f;
+    bool any = false;
+    fresh_box(self);
+    const float* a = self->m_bbox;
+    InstanceIterator it;
+    it.Init(target, self, other, false);
+    for (CInstance* inst = it.Get(); inst != nullptr; it.Next(), inst = it.Get()) {
+        if (inst == self || inst->m_kind != int32_t(ObjectKind::Instance) || !alive(inst)) continue;
+        fresh_box(inst);
+        const float* b = inst->m_bbox;
+        float dx = box_gap(a[0], a[2], b[0], b[2]);
+        float dy = box_gap(a[1], a[3], b[1], b[3]);
+        float d = std::sqrt(dx * dx + dy * dy);
+        if (!any || d < best) best = d;
+        any = true;
+    }
+    return any ? best : 1000000.0f;
+}
+
+double Instance_DistanceToPoint(CInstance* self, double x, double y)
+{
+    fresh_box(self);
+    const float* b = self->m_bbox;
+    double dx = x < b[0] ? b[0] - x : x > b[2] ? x - b[2] : 0.0;
+    double dy = y < b[1] ? b[1] - y : y > b[3] ? y - b[3] : 0.0;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+bool Instance_PlaceSnapped(CInstance* self, double hsnap, double vsnap)
+{
+    // nearbyint rounds halves to even in the default rounding mode.
+    if (hsnap > 0.0 && std::fabs(double(self->m_x) - std::nearbyint(double(self->m_x) / hsnap) * hsnap) >= 0.001)
+        return false;
+    if (vsnap > 0.0 && std::fabs(double(self->m_y) - std::nearbyint(double(self->m_y) / vsnap) * vsnap) >= 0.001)
+        return false;
+    return true;
+}
+
+int32_t Collision_AppendResults(std::vector<QueryHit>& found, void* list, float x, float y, bool ordered)
+{
+    if (ordered) {
+        std::vector<std::pair<float, size_t>> keyed;
+        keyed.reserve(found.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            float px = 0.0f, py = 0.0f;
+            float d = 0.0f;
+            if (found[i].inst != nullptr) {
+                px = found[i].inst->m_x, py = found[i].inst->m_y;
+                d = (px - x) * (px - x) + (py - y) * (py - y);
+            } else if (g_tilemaps.position != nullptr && g_tilemaps.position(found[i].tilemap, &px, &py)) {
+                d = (px - x) * (px - x) + (py - y) * (py - y);
+            }
+            keyed.emplace_back(d, i);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& l, const auto& r) { return l.first < r.first; });
+        std::vector<QueryHit> sorted;
+        sorted.reserve(found.size());
+        for (const auto& k : keyed) sorted.push_back(found[k.second]);
+        found.swap(sorted);
+    }
+    for (const QueryHit& h : found) {
+        RValue v;
+        if (h.inst != nullptr) value_from_ref(&v, k_RefInstance, h.inst->m_id);
+        else value_from_ref(&v, k_RefTilemap, h.tilemap);
+        if (g_lists.add != nullptr) g_lists.add(list, &v);
+    }
+    return int32_t(found.size());
+}

@@ -1,0 +1,80 @@
+// Collision and position queries: which instances a point, rectangle, ellipse or segment
+// touches, what the calling instance would touch elsewhere, what lies at a point, distances
+// and the snapping test. Targets here are plain numbers (-3 all, an object index, an instance
+// id); the script adapters unpack references, arrays and tilemaps before calling in.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+struct RValue;
+
+// How a target is searched: not at all, by walking instance lists, or through the tree.
+enum class QuerySource { Nothing, Lists, Tree };
+// Collision_PrepareTree: decides, and puts the target's instances into the tree on first use.
+QuerySource Collision_PrepareTree(int32_t target);
+
+enum class QueryShape { Point, Rectangle, Ellipse, Line };
+
+// One shape query. Each answers the first instance found, or null; with a result list every
+// hit is appended there and the answer is null. prec asks for mask tests; notme leaves the
+// caller out when it is an instance.
+CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool prec, bool notme,
+                                  std::vector<CInstance*>* out);
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                      bool prec, bool notme, std::vector<CInstance*>* out);
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, bool prec,
+                                 bool notme, std::vector<CInstance*>* out);
+// CInstance::CollisionEllipseQuery: circles and ellipses, given by their bounding box.
+CInstance* Collision_EllipseQuery(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                  bool prec, bool notme, std::vector<CInstance*>* out);
+// CInstance::InstancePlace: the caller moved to (x, y) against the target's instances.
+CInstance* Instance_InstancePlace(CInstance* self, float x, float y, int32_t target, std::vector<CInstance*>* out);
+// Whether the caller moved to (x, y) meets the tilemap (through the tilemap hooks).
+bool Instance_TilemapPlace(CInstance* self, float x, float y, int32_t tilemap);
+// Instances whose shape holds the point (precise, nobody left out).
+CInstance* Command_InstancePosition(float x, float y, int32_t target, std::vector<CInstance*>* out);
+
+// CInstance::PlaceMeeting: whether InstancePlace finds anything (false, with the error, for a
+// caller that is not an instance).
+bool Instance_PlaceMeeting(CInstance* self, int32_t target, float x, float y);
+// True unless the caller moved to (x, y) touches an instance of the target.
+bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target);
+// True unless the caller moved to (x, y) touches a solid instance.
+bool Instance_PlaceFree(CInstance* self, float x, float y);
+bool Command_PositionEmpty(float x, float y);
+
+// The smallest gap between the caller's box and the target's boxes; 1000000 when none.
+float Instance_DistanceToObject(CInstance* self, CInstance* other, int32_t target);
+double Instance_DistanceToPoint(CInstance* self, double x, double y);
+bool Instance_PlaceSnapped(CInstance* self, double hsnap, double vsnap);
+
+// Tilemap tests, installed by the tilemap code; unset entries miss.
+struct CollisionTilemapHooks {
+    bool (*point)(int32_t tilemap, float x, float y, bool prec) = nullptr;
+    bool (*rectangle)(int32_t tilemap, float x1, float y1, float x2, float y2, bool prec) = nullptr;
+    bool (*ellipse)(int32_t tilemap, float x1, float y1, float x2, float y2, bool prec) = nullptr;
+    bool (*line)(int32_t tilemap, float x1, float y1, float x2, float y2, bool prec) = nullptr;
+    bool (*instance)(int32_t tilemap, CInstance* inst, bool prec) = nullptr;
+    // The position of the tilemap's layer element; false when it has no cell data.
+    bool (*position)(int32_t tilemap, float* x, float* y) = nullptr;
+};
+CollisionTilemapHooks& Collision_TilemapHooks();
+
+// The ds_list access the _list forms need (DsList_Get and appending); installed by the data
+// structures. Without it every list is missing.
+struct CollisionListHooks {
+    void* (*get)(int32_t id) = nullptr;
+    void (*add)(void* list, const RValue* value) = nullptr;
+};
+CollisionListHooks& Collision_ListHooks();
+
+// A hit of a query: an instance, or a tilemap (inst null).
+struct QueryHit {
+    CInstance* inst;
+    int32_t tilemap;
+};
+// Collision_AppendResults: the hits into the list in the order found, or by ascending squared
+// distance from (x, y) when ordered; answers how many were added.
+int32_t Collision_AppendResults(std::vector<QueryHit>& found, void* list, float x, float y, bool ordered);

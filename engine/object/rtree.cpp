@@ -1,0 +1,386 @@
+// The instance R-tree: insertion by least enlargement, the quadratic split, removal with the
+// re-insertion of under-full nodes, rectangle and segment searches, and the node pool.
+#include "engine/object/rtree.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/core/memory_manager.h"
+
+namespace {
+
+float area(const RTreeRect& r) { return (r.max_x - r.min_x) * (r.max_y - r.min_y); }
+
+RTreeRect combine(const RTreeRect& a, const RTreeRect& b)
+{
+    return RTreeRect{std::min(a.min_x, b.min_x), std::min(a.min_y, b.min_y), std::max(a.max_x, b.max_x),
+                     std::max(a.max_y, b.max_y)};
+}
+
+RTreeRect cover(const RTree::Node* node)
+{
+    RTreeRect r = node->entries[0].rect;
+    for (int32_t i = 1; i < node->count; ++i) r = combine(r, node->entries[i].rect);
+    return r;
+}
+
+// Least area enlargement; ties to the smaller area, then to the earlier entry.
+int32_t pick_branch(const RTreeRect& rect, const RTree::Node* node)
+{
+    int32_t best = 0;
+    float best_growth = 0.0f, best_area = 0.0f;
+    for (int32_t i = 0; i < node->count; ++i) {
+        const RTreeRect& r = node->entries[i].rect;
+        float a = area(r);
+        float growth = area(combine(rect, r)) - a;
+        if (i == 0 || growth < best_growth || (growth == best_growth && a < best_area)) {
+            best = i;
+            best_growth = growth;
+            best_area = a;
+        }
+    }
+    return best;
+}
+
+// Removes entry i by moving the last entry into its place.
+void disconnect(RTree::Node* node, int32_t i)
+{
+    node->entries[i] = node->entries[node->count - 1];
+    --node->count;
+}
+
+} // namespace
+
+RTreeRect RTreeRect_FromBox(const float box[4])
+{
+    return RTreeRect{std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
+                     std::max(box[1], box[3])};
+}
+
+bool RTreeRect_SegmentCrosses(const RTreeRect& r, float x1, float y1, float x2, float y2)
+{
+    float left = r.min_x, right = r.max_x + 1.0f, top = r.min_y, bottom = r.max_y + 1.0f;
+    if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+    if (x2 < left || x1 > right) return false;
+    if (x1 < left && x2 != x1) {
+        y1 = y1 + (y2 - y1) * (left - x1) / (x2 - x1);
+        x1 = left;
+    }
+    if (x2 > right && x2 != x1) {
+        y2 = y1 + (y2 - y1) * (right - x1) / (x2 - x1);
+        x2 = right;
+    }
+    if (y1 < top && y2 < top) return false;
+    if (y1 >= bottom && y2 >= bottom) return false;
+    return true;
+}
+
+// ---- the node pool ----
+
+RTree::RTree(int32_t nodes_per_block) : m_per_block(std::max(1, nodes_per_block))
+{
+    m_blocks.push_back(static_cast<Node*>(MemoryManager_AllocCount(size_t(m_per_block), sizeof(Node))));
+    m_root = alloc_node();
+    m_root->level = 0;
+}
+
+RTree::~RTree()
+{
+    for (Node* block : m_blocks) MemoryManager_Free(block);
+}
+
+RTree::Node* RTree::alloc_node()
+{
+    Node* node;
+    if (m_free != nullptr) {
+        node = m_free;
+        m_free = node->entries[0].child;
+    } else {
+        if (m_used_in_last == m_per_block) {
+            m_blocks.push_back(static_cast<Node*>(MemoryManager_AllocCount(size_t(m_per_block), sizeof(Node))));
+            m_used_in_last = 0;
+        }
+        node = m_blocks.back() + m_used_in_last++;
+    }
+    node->count = 0;
+    node->level = -1;
+    ++m_live;
+    return node;
+}
+
+void RTree::free_node(Node* node)
+{
+    node->entries[0].child = m_free;
+    m_free = node;
+    --m_live;
+}
+
+// ---- insertion ----
+
+void RTree::Insert(const RTreeRect& rect, CInstance* item) { insert_at(Entry{rect, nullptr, item}, 0); }
+
+void RTree::insert_at(const Entry& e, int32_t level)
+{
+    Node* sibling = nullptr;
+    if (!insert_rec(e, m_root, &sibling, level)) return;
+    Node* root = alloc_node();
+    root->level = m_root->level + 1;
+    root->entries[0] = Entry{cover(m_root), m_root, nullptr};
+    root->entries[1] = Entry{cover(sibling), sibling, nullptr};
+    root->count = 2;
+    m_root = root;
+}
+
+// True when node split; the new sibling is then in *split_out.
+bool RTree::insert_rec(const Entry& e, Node* node, Node** split_out, int32_t level)
+{
+    if (node->level > level) {
+        int32_t i = pick_branch(e.rect, node);
+        Node* other = nullptr;
+        if (!insert_rec(e, node->entries[i].child, &other, level)) {
+            node->entries[i].rect = combine(e.rect, node->entries[i].rect);
+            return false;
+        }
+        node->entries[i].rect = cover(node->entries[i].child);
+        return add_entry(Entry{cover(other), other, nullptr}, node, split_out);
+    }
+    return add_entry(e, node, split_out);
+}
+
+bool RTree::add_entry(const Entry& e, Node* node, Node** split_out)
+{
+    if (node->count < k_MaxEntries) {
+        node->entries[node->count++] = e;
+        return false;
+    }
+    split(node, e, split_out);
+    return true;
+}
+
+// The quadratic split of a full node and one more entry over the node (group 0) and a new
+// node of its level (group 1).
+void RTree::split(Node* node, const Entry& extra, Node** split_out)
+{
+    constexpr int32_t n = k_MaxEntries + 1;
+    constexpr int32_t fill_limit = n - k_MinEntries;
+    Entry all[n];
+    for (int32_t i = 0; i < k_MaxEntries; ++i) all[i] = node->entries[i];
+    all[k_MaxEntries] = extra;
+
+    RTreeRect whole = all[0].rect;
+    for (int32_t i = 1; i < n; ++i) whole = combine(whole, all[i].rect);
+    float areas[n];
+    for (int32_t i = 0; i < n; ++i) areas[i] = area(all[i].rect);
+
+    int32_t group[n];
+    bool taken[n] = {};
+    int32_t count[2] = {0, 0};
+    RTreeRect gcover[2] = {};
+    float garea[2] = {0.0f, 0.0f};
+    auto classify = [&](int32_t i, int32_t g) {
+        taken[i] = true;
+        group[i] = g;
+        gcover[g] = count[g] == 0 ? all[i].rect : combine(all[i].rect, gcover[g]);
+        garea[g] = area(gcover[g]);
+        ++count[g];
+    };
+
+    // Seeds: the first pair with the greatest waste.
+    float worst = -area(whole) - 1.0f;
+    int32_t seed0 = 0, seed1 = 1;
+    bool chosen = false;
+    for (int32_t i = 0; i < n - 1; ++i) {
+        for (int32_t j = i + 1; j < n; ++j) {
+            float waste = area(combine(all[i].rect, all[j].rect)) - areas[i] - areas[j];
+            if (waste > worst || (waste == worst && !chosen)) {
+                worst = waste;
+                seed0 = i;
+                seed1 = j;
+                chosen = true;
+            }
+        }
+    }
+    classify(seed0, 0);
+    classify(seed1, 1);
+
+    while (count[0] + count[1] < n && count[0] < fill_limit && count[1] < fill_limit) {
+        float biggest = -1.0f;
+        int32_t pick = -1, pick_group = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (taken[i]) continue;
+            float growth0 = area(combine(all[i].rect, gcover[0])) - garea[0];
+            float growth1 = area(combine(all[i].rect, gcover[1])) - garea[1];
+            float diff = growth1 - growth0;
+            int32_t g = 0;
+            if (diff < 0.0f) {
+                g = 1;
+                diff = -diff;
+            }
+            if (pick < 0 || diff > biggest) {
+                biggest = diff;
+                pick = i;
+                pick_group = g;
+            } else if (diff == biggest && count[g] < count[pick_group]) {
+                pick = i;
+                pick_group = g;
+            }
+        }
+        classify(pick, pick_group);
+    }
+    if (count[0] + count[1] < n) {
+        int32_t rest = count[0] >= fill_limit ? 1 : 0;
+        for (int32_t i = 0; i < n; ++i)
+            if (!taken[i]) classify(i, rest);
+    }
+
+    Node* sibling = alloc_node();
+    sibling->level = node->level;
+    node->count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        Node* to = group[i] == 0 ? node : sibling;
+        to->entries[to->count++] = all[i];
+    }
+    *split_out = sibling;
+}
+
+// ---- removal ----
+
+// The nodes to re-insert after a removal: a singly linked list, newest first.
+struct RTree::Reinsert {
+    Reinsert* next;
+    Node* node;
+};
+
+bool RTree::Remove(const RTreeRect& rect, CInstance* item)
+{
+    Reinsert* list = nullptr;
+    bool found = remove_rec(rect, item, m_root, &list);
+    while (list != nullptr) {
+        Node* node = list->node;
+        for (int32_t i = 0; i < node->count; ++i) insert_at(node->entries[i], node->level);
+        Reinsert* next = list->next;
+        free_node(node);
+        delete list;
+        list = next;
+    }
+    if (found && m_root->count == 1 && m_root->level > 0) {
+        Node* old = m_root;
+        m_root = old->entries[0].child;
+        free_node(old);
+    }
+    return found;
+}
+
+bool RTree::remove_rec(const RTreeRect& rect, CInstance* item, Node* node, Reinsert** list)
+{
+    if (node->level > 0) {
+        for (int32_t i = 0; i < node->count; ++i) {
+            if (!rect.Overlaps(node->entries[i].rect)) continue;
+            Node* child = node->entries[i].child;
+            if (!remove_rec(rect, item, child, list)) continue;
+            if (child->count >= k_MinEntries) {
+                node->entries[i].rect = cover(child);
+            } else {
+                *list = new Reinsert{*list, child};
+                disconnect(node, i);
+            }
+            return true;
+        }
+        return false;
+    }
+    for (int32_t i = 0; i < node->count; ++i) {
+        if (node->entries[i].item != item) continue;
+        disconnect(node, i);
+        return true;
+    }
+    return false;
+}
+
+// ---- searches ----
+
+int32_t RTree::Search(const float min[2], const float max[2], Callback callback, void* context) const
+{
+    bool stop = false;
+    return search_rec(m_root, RTreeRect{min[0], min[1], max[0], max[1]}, callback, context, &stop);
+}
+
+int32_t RTree::search_rec(const Node* node, const RTreeRect& q, Callback cb, void* ctx, bool* stop) const
+{
+    int32_t hits = 0;
+    for (int32_t i = 0; i < node->count && !*stop; ++i) {
+        const Entry& e = node->entries[i];
+        if (!q.Overlaps(e.rect)) continue;
+        if (node->level > 0) {
+            hits += search_rec(e.child, q, cb, ctx, stop);
+        } else {
+            ++hits;
+            if (cb != nullptr && !cb(e.item, ctx)) *stop = true;
+        }
+    }
+    return hits;
+}
+
+int32_t RTree::SearchSegment(float x1, float y1, float x2, float y2, Callback callback, void* context) const
+{
+    const float seg[4] = {x1, y1, x2, y2};
+    bool stop = false;
+    return search_segment_rec(m_root, seg, callback, context, &stop);
+}
+
+int32_t RTree::search_segment_rec(const Node* node, const float* seg, Callback cb, void* ctx, bool* stop) const
+{
+    int32_t hits = 0;
+    for (int32_t i = 0; i < node->count && !*stop; ++i) {
+        const Entry& e = node->entries[i];
+        if (!RTreeRect_SegmentCrosses(e.rect, seg[0], seg[1], seg[2], seg[3])) continue;
+        if (node->level > 0) {
+            hits += search_segment_rec(e.child, seg, cb, ctx, stop);
+        } else {
+            ++hits;
+            if (cb != nullptr && !cb(e.item, ctx)) *stop = true;
+        }
+    }
+    return hits;
+}
+
+// ---- inspection ----
+
+RTreeRect RTree::RootCover() const { return m_root->count > 0 ? cover(m_root) : RTreeRect{0, 0, 0, 0}; }
+
+namespace {
+
+void items_rec(const RTree::Node* node, std::vector<CInstance*>& out)
+{
+    for (int32_t i = 0; i < node->count; ++i) {
+        if (node->level > 0) items_rec(node->entries[i].child, out);
+        else out.push_back(node->entries[i].item);
+    }
+}
+
+bool validate_rec(const RTree::Node* node, bool is_root, std::string* why)
+{
+    if (!is_root && (node->count < RTree::k_MinEntries || node->count > RTree::k_MaxEntries)) {
+        *why = "node of level " + std::to_string(node->level) + " holds " + std::to_string(node->count);
+        return false;
+    }
+    if (node->level <= 0) return node->level == 0 || (*why = "negative level", false);
+    for (int32_t i = 0; i < node->count; ++i) {
+        const RTree::Node* child = node->entries[i].child;
+        if (child->level != node->level - 1) return *why = "level does not step by one", false;
+        RTreeRect c = cover(child), r = node->entries[i].rect;
+        if (c.min_x < r.min_x || c.min_y < r.min_y || c.max_x > r.max_x || c.max_y > r.max_y)
+            return *why = "entry does not cover its child", false;
+        if (!validate_rec(child, false, why)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RTree::Items(std::vector<CInstance*>& out) const { items_rec(m_root, out); }
+
+bool RTree::Validate(std::string* why) const
+{
+    std::string dummy;
+    return validate_rec(m_root, true, why != nullptr ? why : &dummy);
+}

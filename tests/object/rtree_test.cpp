@@ -1,0 +1,251 @@
+// The instance R-tree against a brute-force list on random boxes: insertion, searches,
+// removal with re-insertion, the quadratic split and the segment search.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "engine/object/rtree.h"
+
+namespace {
+
+// The tree never looks at its items, so small numbers stand in for instances.
+CInstance* item(int i) { return reinterpret_cast<CInstance*>(uintptr_t(i + 1) * 16); }
+
+struct Box {
+    RTreeRect rect;
+    CInstance* who;
+};
+
+RTreeRect random_rect(std::mt19937& rng, float world, float size)
+{
+    std::uniform_real_distribution<float> pos(0.0f, world), len(0.0f, size);
+    float x = pos(rng), y = pos(rng);
+    return RTreeRect{x, y, x + len(rng), y + len(rng)};
+}
+
+bool collect(CInstance* inst, void* ctx)
+{
+    static_cast<std::vector<CInstance*>*>(ctx)->push_back(inst);
+    return true;
+}
+
+std::set<CInstance*> search(const RTree& t, const RTreeRect& q)
+{
+    std::vector<CInstance*> found;
+    const float lo[2] = {q.min_x, q.min_y}, hi[2] = {q.max_x, q.max_y};
+    int32_t n = t.Search(lo, hi, collect, &found);
+    EXPECT_EQ(size_t(n), found.size());
+    return std::set<CInstance*>(found.begin(), found.end());
+}
+
+std::set<CInstance*> brute(const std::vector<Box>& boxes, const RTreeRect& q)
+{
+    std::set<CInstance*> out;
+    for (const Box& b : boxes)
+        if (b.rect.Overlaps(q)) out.insert(b.who);
+    return out;
+}
+
+void expect_valid(const RTree& t)
+{
+    std::string why;
+    EXPECT_TRUE(t.Validate(&why)) << why;
+}
+
+TEST(RTree, RandomInsertRemoveAndSearchMatchBruteForce)
+{
+    for (uint32_t seed : {1u, 7u, 1234u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        RTree tree(16);  // small blocks, so the pool grows and reuses nodes
+        std::vector<Box> boxes;
+        for (int i = 0; i < 600; ++i) {
+            boxes.push_back(Box{random_rect(rng, 1000.0f, 40.0f), item(i)});
+            tree.Insert(boxes.back().rect, boxes.back().who);
+        }
+        expect_valid(tree);
+        EXPECT_GE(tree.RootLevel(), 3);
+        for (int q = 0; q < 200; ++q) {
+            RTreeRect r = random_rect(rng, 1000.0f, 120.0f);
+            ASSERT_EQ(search(tree, r), brute(boxes, r));
+        }
+        // Remove two thirds in random order; under-full nodes are re-inserted.
+        std::shuffle(boxes.begin(), boxes.end(), rng);
+        for (int i = 0; i < 400; ++i) {
+            ASSERT_TRUE(tree.Remove(boxes.back().rect, boxes.back().who));
+            boxes.pop_back();
+            if (i % 50 == 0) expect_valid(tree);
+        }
+        expect_valid(tree);
+        std::vector<CInstance*> items;
+        tree.Items(items);
+        EXPECT_EQ(items.size(), boxes.size());
+        for (int q = 0; q < 200; ++q) {
+            RTreeRect r = random_rect(rng, 1000.0f, 120.0f);
+            ASSERT_EQ(search(tree, r), brute(boxes, r));
+        }
+        // Move some: remove under the old box, insert under a new one.
+        for (int i = 0; i < 100; ++i) {
+            Box& b = boxes[size_t(i)];
+            ASSERT_TRUE(tree.Remove(b.rect, b.who));
+            b.rect = random_rect(rng, 1000.0f, 40.0f);
+            tree.Insert(b.rect, b.who);
+        }
+        expect_valid(tree);
+        for (int q = 0; q < 100; ++q) {
+            RTreeRect r = random_rect(rng, 1000.0f, 120.0f);
+            ASSERT_EQ(search(tree, r), brute(boxes, r));
+        }
+        for (const Box& b : boxes) ASSERT_TRUE(tree.Remove(b.rect, b.who));
+        EXPECT_EQ(tree.RootLevel(), 0);
+        EXPECT_EQ(tree.Root()->count, 0);
+        EXPECT_EQ(tree.LiveNodes(), 1);
+    }
+}
+
+TEST(RTree, TouchingRectanglesOverlapAndSearchCanStopEarly)
+{
+    RTree tree;
+    tree.Insert(RTreeRect{0, 0, 10, 10}, item(0));
+    tree.Insert(RTreeRect{10, 0, 20, 10}, item(1));
+    tree.Insert(RTreeRect{30, 30, 40, 40}, item(2));
+    EXPECT_EQ(search(tree, RTreeRect{10, 10, 10, 10}), (std::set<CInstance*>{item(0), item(1)}));
+    EXPECT_TRUE(search(tree, RTreeRect{20.5f, 0, 29.5f, 50}).empty());
+
+    int calls = 0;
+    const float lo[2] = {0, 0}, hi[2] = {50, 50};
+    int32_t n = tree.Search(lo, hi, [](CInstance*, void* c) { return ++*static_cast<int*>(c) < 2; }, &calls);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(n, 2);
+}
+
+TEST(RTree, RemovalNeedsAnOverlappingBoxAndFallsBackToTheRootCover)
+{
+    RTree tree;
+    for (int i = 0; i < 30; ++i) tree.Insert(RTreeRect{float(i * 10), 0, float(i * 10 + 5), 5}, item(i));
+    // A box far from the entry does not reach it; the tree is left as it was.
+    EXPECT_FALSE(tree.Remove(RTreeRect{1000, 1000, 1001, 1001}, item(3)));
+    EXPECT_FALSE(tree.Remove(RTreeRect{0, 0, 300, 5}, item(99)));
+    std::vector<CInstance*> items;
+    tree.Items(items);
+    EXPECT_EQ(items.size(), 30u);
+    // Any box that overlaps the path works: the leaf compares items, not rectangles.
+    EXPECT_TRUE(tree.Remove(tree.RootCover(), item(3)));
+    EXPECT_TRUE(tree.Remove(RTreeRect{40, 0, 41, 1}, item(4)));
+    items.clear();
+    tree.Items(items);
+    EXPECT_EQ(items.size(), 28u);
+    expect_valid(tree);
+}
+
+TEST(RTree, SeventhEntrySplitsTheLeafByTheQuadraticRule)
+{
+    RTree tree;
+    // A cluster on the left, one on the right, and one far below the middle.
+    const RTreeRect rects[7] = {
+        {0, 0, 1, 1}, {1, 0, 2, 1}, {0, 1, 1, 2}, {100, 0, 101, 1}, {101, 0, 102, 1}, {100, 1, 101, 2}, {50, 50, 51, 51},
+    };
+    for (int i = 0; i < 6; ++i) tree.Insert(rects[i], item(i));
+    EXPECT_EQ(tree.RootLevel(), 0);
+    tree.Insert(rects[6], item(6));
+    ASSERT_EQ(tree.RootLevel(), 1);
+    ASSERT_EQ(tree.Root()->count, 2);
+    // Seeds: the entry at (101, 0) and the new one waste the most. Growth is measured in
+    // area, so the right cluster and then the left squares join group 0 (each grows it less
+    // than the far seed's group) until group 0 holds 5; the last square goes to group 1.
+    auto leaf_items = [&](int e) {
+        std::set<CInstance*> s;
+        const RTree::Node* n = tree.Root()->entries[e].child;
+        for (int i = 0; i < n->count; ++i) s.insert(n->entries[i].item);
+        return s;
+    };
+    EXPECT_EQ(leaf_items(0), (std::set<CInstance*>{item(0), item(1), item(3), item(4), item(5)}));
+    EXPECT_EQ(leaf_items(1), (std::set<CInstance*>{item(2), item(6)}));
+    // Both nodes are refilled in entry order.
+    const RTree::Node* old_node = tree.Root()->entries[0].child;
+    const CInstance* order[5] = {item(0), item(1), item(3), item(4), item(5)};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(old_node->entries[i].item, order[i]);
+    expect_valid(tree);
+}
+
+TEST(RTree, SplitGivesEachGroupAtLeastTwoEntries)
+{
+    RTree tree;
+    // Six identical boxes and a distant one: without the fill rule the distant one would sit alone.
+    for (int i = 0; i < 6; ++i) tree.Insert(RTreeRect{0, 0, 1, 1}, item(i));
+    tree.Insert(RTreeRect{500, 500, 501, 501}, item(6));
+    ASSERT_EQ(tree.RootLevel(), 1);
+    for (int e = 0; e < 2; ++e) EXPECT_GE(tree.Root()->entries[e].child->count, 2);
+    expect_valid(tree);
+}
+
+TEST(RTree, InsertionPrefersLeastEnlargementThenSmallerArea)
+{
+    RTree tree;
+    // A big box and a small one inside it, three of each: the split leaves one leaf covering
+    // the big box and another covering only the small one.
+    for (int i = 0; i < 3; ++i) tree.Insert(RTreeRect{0, 0, 40, 40}, item(i));
+    for (int i = 3; i < 7; ++i) tree.Insert(RTreeRect{10, 10, 12, 12}, item(i));
+    ASSERT_EQ(tree.RootLevel(), 1);
+    const RTree::Node* root = tree.Root();
+    int big = root->entries[0].rect.max_x == 40 ? 0 : 1;
+    ASSERT_EQ(root->entries[1 - big].rect.max_x, 12);
+    auto holds = [&](int e, CInstance* who) {
+        const RTree::Node* n = root->entries[e].child;
+        for (int i = 0; i < n->count; ++i)
+            if (n->entries[i].item == who) return true;
+        return false;
+    };
+    // Inside both covers: no enlargement either way, so the smaller cover takes it.
+    tree.Insert(RTreeRect{11, 11, 11.5f, 11.5f}, item(7));
+    EXPECT_TRUE(holds(1 - big, item(7)));
+    // Inside the big cover only: the least enlargement wins.
+    tree.Insert(RTreeRect{30, 30, 31, 31}, item(8));
+    EXPECT_TRUE(holds(big, item(8)));
+}
+
+TEST(RTree, SegmentSearchWidensRightAndBottomEdges)
+{
+    RTreeRect r{10, 10, 20, 20};
+    struct Case {
+        float x1, y1, x2, y2;
+        bool hit;
+    } cases[] = {
+        {0, 15, 30, 15, true},     // straight through
+        {20.5f, 0, 20.5f, 30, true},  // along the widened right edge
+        {21.5f, 0, 21.5f, 30, false},
+        {0, 20.5f, 30, 20.5f, true},  // inside the widened bottom band
+        {0, 21, 30, 21, false},       // at the widened bottom: refused
+        {0, 9, 30, 9, false},         // above
+        {0, 0, 9.5f, 30, false},      // ends left of the box
+        {0, 0, 30, 30, true},         // diagonal
+        {30, 0, 0, 30, true},         // the other diagonal, given right to left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
+        EXPECT_EQ(RTreeRect_SegmentCrosses(r, c.x1, c.y1, c.x2, c.y2), c.hit);
+    }
+    RTree tree;
+    std::vector<Box> boxes;
+    std::mt19937 rng(5);
+    for (int i = 0; i < 200; ++i) {
+        boxes.push_back(Box{random_rect(rng, 500.0f, 30.0f), item(i)});
+        tree.Insert(boxes.back().rect, boxes.back().who);
+    }
+    std::uniform_real_distribution<float> pos(0.0f, 500.0f);
+    for (int q = 0; q < 100; ++q) {
+        float x1 = pos(rng), y1 = pos(rng), x2 = pos(rng), y2 = pos(rng);
+        std::vector<CInstance*> found;
+        tree.SearchSegment(x1, y1, x2, y2, collect, &found);
+        std::set<CInstance*> want;
+        for (const Box& b : boxes)
+            if (RTreeRect_SegmentCrosses(b.rect, x1, y1, x2, y2)) want.insert(b.who);
+        ASSERT_EQ(std::set<CInstance*>(found.begin(), found.end()), want);
+    }
+}
+
+} // namespace
