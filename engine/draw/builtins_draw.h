@@ -38,9 +38,30 @@ bool Draw_EventsEnabled();
 bool Draw_VectorAntialias();
 float Draw_VectorAntialiasLevel();
 bool Draw_SkeletonBlendModes();
+// The switches back to their start values (tests and restarts).
+void Draw_ResetSwitches();
+// The view being drawn (view_current), as the display services report it; 0 without them.
+int32_t Draw_CurrentView();
+// The surface drawing, surface and screen-save built-ins' supplier.
+void DrawSurface_ProvideBuiltins();
+
+// ---- values the graphics built-ins return ----
+struct RValue;
+// The result (released first) becomes a new array of count numbers.
+void Array_CreateFromReals(RValue* result, int32_t count, const double* values);
+// The length of an array value, -1 for anything else.
+int32_t Array_GetLength(const RValue* value);
+// Appends a counted copy of value to an array value (structs and methods through the write
+// barrier); false when array is no array.
+bool Array_PushValue(RValue* array, const RValue* value);
+// A pixel of a surface format as a script value: numbers for the 8-bit formats, [r, g, b, a]
+// for the float formats; -1 (result untouched) for an unknown format, else 1.
+int32_t Pixel_ToValue(RValue* result, const uint8_t* pixel, int32_t format);
 
 // Direct forms compiled scripts call for the colour built-ins.
 int32_t Colour_GetRed(int32_t colour);
 int32_t Colour_GetGreen(int32_t colour);
 int32_t Colour_GetBlue(int32_t colour);
 int32_t Colour_MakeRGB(int32_t red, int32_t green, int32_t blue);
+// The direct form compiled scripts call for surface_set_target.
+bool Surface_SetTarget(int32_t id);

@@ -32,6 +32,8 @@ struct DisplayServices {
     bool (*view_on_screen)(int32_t view) = nullptr;
     // The game's show-cursor option.
     bool (*show_cursor)() = nullptr;
+    // The view being drawn (view_current).
+    int32_t (*current_view)() = nullptr;
 };
 void Display_SetServices(const DisplayServices& services);
 const DisplayServices& Display_Services();
