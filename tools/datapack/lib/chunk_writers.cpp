@@ -14,6 +14,7 @@
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/objt_writer.h"
 #include "tools/datapack/lib/optn_writer.h"
+#include "tools/datapack/lib/shdr_writer.h"
 #include "tools/datapack/lib/room_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 #include "tools/datapack/lib/tmln_writer.h"
@@ -99,6 +100,7 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"EMBI", write_embi},
         {"FONT", write_font},
         {"OBJT", write_objt},
+        {"SHDR", write_shdr},
         {"BGND", write_bgnd},
         {"TMLN", write_tmln},
         {"ROOM", write_room},
