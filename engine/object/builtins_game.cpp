@@ -10,6 +10,9 @@
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
 #include "engine/core/timing.h"
+#include "engine/object/collision_queries.h"
+#include "engine/object/containment.h"
+#include "engine/object/instance_commands.h"
 #include "engine/object/object_world.h"
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_registrars.h"
@@ -76,5 +79,9 @@ const Row k_rows[] = {
 
 void Object_RegisterGameFunctions()
 {
+    Collision_RegisterPlaceBuiltins();
+    Collision_RegisterQueryBuiltins();
+    Instance_RegisterBuiltins();
     for (const Row& r : k_rows) Builtin_Register(r.name, r.fn, r.argc);
+    Containment_RegisterBuiltins();
 }

@@ -78,3 +78,8 @@ struct QueryHit {
 // Collision_AppendResults: the hits into the list in the order found, or by ascending squared
 // distance from (x, y) when ordered; answers how many were added.
 int32_t Collision_AppendResults(std::vector<QueryHit>& found, void* list, float x, float y, bool ordered);
+
+// The rows of the game-function group: the place commands and distances (after the motion
+// rows), then the collision and position queries (after paths and motion planning).
+void Collision_RegisterPlaceBuiltins();
+void Collision_RegisterQueryBuiltins();

@@ -219,8 +219,10 @@ TEST_F(CommandsTest, TheRegistrarEntersTheRoomAndGameBuiltinsInOrder)
     const char* const order[] = {"room_goto", "room_goto_previous", "room_goto_next", "room_previous",
                                  "room_next", "room_restart", "game_end", "game_restart", "game_change",
                                  "sleep", "scheduler_resolution_set", "scheduler_resolution_get"};
-    ASSERT_EQ(Builtin_Count(), 12);
-    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(Builtin_IndexOf(order[i]), i) << order[i];
+    // The room and game rows follow the collision and instance rows, in their own order.
+    int32_t base = Builtin_IndexOf("room_goto");
+    ASSERT_GT(base, 0);
+    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(Builtin_IndexOf(order[i]), base + i) << order[i];
     const BuiltinFunction* next = Builtin_Entry(Builtin_IndexOf("room_next"));
     RValue result, arg;
     value_from_real(&arg, 2);
