@@ -22,6 +22,8 @@
 #include "platform/window/headless/headless_window.h"
 #include "platform/window/sdl/sdl_window.h"
 
+void App_InstallBuiltinVariables();
+
 namespace {
 
 bool g_installed = false;
@@ -100,6 +102,8 @@ void App_Install() {
     ObjectArea_Install();
     Rooms_Install();
     Runner_LinkCompiledGame();
+    // The built-in variables and the miscellaneous built-ins on rooms and instances.
+    App_InstallBuiltinVariables();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;
