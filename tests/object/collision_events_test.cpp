@@ -1,0 +1,241 @@
+// The collision tree kept in step with instances (entry, moves, removal, rebuilds) and the
+// collision event pass: pairs once each way per step, the stamp, solid put-back, instances
+// destroyed by an earlier pair.
+#include <random>
+#include <set>
+
+#include "collision_fixture.h"
+#include "engine/object/bounding_box.h"
+#include "engine/object/rtree.h"
+
+namespace {
+
+using namespace collision_test;
+
+std::set<CInstance*> tree_items()
+{
+    std::set<CInstance*> out;
+    if (RTree* t = CollisionTree_Get()) {
+        std::vector<CInstance*> v;
+        t->Items(v);
+        out.insert(v.begin(), v.end());
+    }
+    return out;
+}
+
+bool in_tree_at(CInstance* inst)
+{
+    RTree* t = CollisionTree_Get();
+    if (t == nullptr) return false;
+    RTreeRect r = RTreeRect_FromBox(inst->m_bbox);
+    const float lo[2] = {r.min_x, r.min_y}, hi[2] = {r.max_x, r.max_y};
+    struct Ctx {
+        CInstance* who;
+        bool found;
+    } ctx{inst, false};
+    t->Search(lo, hi,
+              [](CInstance* i, void* c) {
+                  auto* x = static_cast<Ctx*>(c);
+                  x->found |= i == x->who;
+                  return true;
+              },
+              &ctx);
+    return ctx.found;
+}
+
+class TreeTest : public CollisionWorldTest {};
+
+TEST_F(TreeTest, OnlyCollidingSolidOrQueriedObjectsEnterTheTree)
+{
+    // oA and oB collide with each other; oS is solid; oC is neither.
+    load_objects({obj("oA", {{4, 1, 0}}), obj("oB"), obj("oS", {}, true), obj("oC")});
+    CInstance* a = add(0, 0, 0);
+    CInstance* b = add(1, 50, 0);
+    CInstance* s = add(2, 100, 0);
+    CInstance* c = add(3, 150, 0);
+    EXPECT_EQ(tree_items(), (std::set<CInstance*>{a, b, s}));
+    for (CInstance* i : {a, b, s}) EXPECT_NE(i->m_inst_flags & k_IfInTree, 0u);
+    EXPECT_EQ(c->m_inst_flags & k_IfInTree, 0u);
+    // Both objects of a collision event are queued for the pass; the solid one is not.
+    std::vector<CInstance*> check;
+    CollisionTree_CheckList(check);
+    EXPECT_EQ(check, (std::vector<CInstance*>{b, a}));
+    // An instance without sprite or mask gets a point box and stays out.
+    CInstance* bare = make(0, 5, 5);
+    Instance_SetSpriteIndex(bare, -1);
+    CollisionTree_AddInstance(bare);
+    EXPECT_EQ(bare->m_inst_flags & k_IfInTree, 0u);
+}
+
+TEST_F(TreeTest, MovesAreQueuedAndFlushedIntoTheTree)
+{
+    load_objects({obj("oS", {}, true)});
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> pos(0.0f, 400.0f);
+    std::vector<CInstance*> all;
+    for (int i = 0; i < 120; ++i) all.push_back(add(0, pos(rng), pos(rng)));
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            CInstance* inst = all[size_t(rng() % all.size())];
+            Instance_SetPosition(inst, pos(rng), pos(rng));
+        }
+        std::vector<CInstance*> moved;
+        CollisionTree_MovedList(moved);
+        EXPECT_FALSE(moved.empty());
+        CollisionTree_FlushMoved();
+        CollisionTree_MovedList(moved);
+        EXPECT_TRUE(moved.empty());
+        std::string why;
+        ASSERT_TRUE(CollisionTree_Get()->Validate(&why)) << why;
+        EXPECT_EQ(tree_items().size(), all.size());
+        for (CInstance* inst : all) ASSERT_TRUE(in_tree_at(inst)) << inst->m_id;
+    }
+}
+
+TEST_F(TreeTest, RemovalFallsBackToTheWholeTreeAndUnlinksTheLists)
+{
+    load_objects({obj("oA", {{4, 0, 0}})});
+    std::vector<CInstance*> all;
+    for (int i = 0; i < 40; ++i) all.push_back(add(0, float(i * 20), 0));
+    CInstance* victim = all[7];
+    // The box changes behind the tree's back: removal under it misses, the root cover finds it.
+    victim->m_bbox[0] = 5000, victim->m_bbox[1] = 5000, victim->m_bbox[2] = 5010, victim->m_bbox[3] = 5010;
+    Instance_RemoveFromCollisionTree(victim);
+    EXPECT_EQ(tree_items().count(victim), 0u);
+    EXPECT_EQ(tree_items().size(), 39u);
+    EXPECT_EQ(victim->m_inst_flags & k_IfInTree, 0u);
+    std::vector<CInstance*> check;
+    CollisionTree_CheckList(check);
+    EXPECT_EQ(std::count(check.begin(), check.end(), victim), 0);
+    // Freeing an instance takes it out as well.
+    CInstance* freed = all[3];
+    freed->m_inst_flags |= k_IfDeleted;
+    m_room->RemoveDeadInstances();
+    EXPECT_EQ(tree_items().size(), 38u);
+    CollisionTree_CheckList(check);
+    EXPECT_EQ(check.size(), 38u);
+}
+
+TEST_F(TreeTest, RebuildIndexesTheActiveListAndClearsQueryMarksOnRequest)
+{
+    load_objects({obj("oA", {{4, 0, 0}}), obj("oQ")});
+    CInstance* a = add(0, 0, 0);
+    CInstance* q = add(1, 20, 0);
+    EXPECT_EQ(Collision_PrepareTree(1), QuerySource::Tree);  // the query marks oQ
+    EXPECT_TRUE(tree_items().count(q));
+    CollisionTree_Rebuild(false);
+    EXPECT_EQ(tree_items(), (std::set<CInstance*>{a, q}));
+    CollisionTree_Rebuild(true);
+    EXPECT_EQ(ObjectDef_Find(1)->m_flags & k_ObjTreeTracked, 0u);
+    EXPECT_EQ(tree_items(), (std::set<CInstance*>{a}));
+    EXPECT_EQ(q->m_inst_flags & k_IfInTree, 0u);
+    // Deactivated instances are left out and lose their mark.
+    Instance_Deactivate(a);
+    Object_ProcessDeferred();
+    CollisionTree_Rebuild(true);
+    EXPECT_TRUE(tree_items().empty());
+    EXPECT_EQ(a->m_inst_flags & k_IfInTree, 0u);
+    // Managed instances are kept out while a rollback session runs.
+    Instance_Activate(a);
+    Object_ProcessDeferred();
+    a->m_inst_flags |= k_IfManaged;
+    Run_BeginManagedInstances();
+    EXPECT_TRUE(tree_items().empty());
+    Run_EndManagedInstances();
+    EXPECT_EQ(tree_items(), (std::set<CInstance*>{a}));
+}
+
+class PassTest : public CollisionWorldTest {};
+
+TEST_F(PassTest, OverlappingPairsGetTheirEventsOnceEachWayEveryStep)
+{
+    // oA's event with oB logs code 0; oB's event with oA logs code 1.
+    load_objects({obj("oA", {{4, 1, 0}}), obj("oB", {{4, 0, 1}})});
+    CInstance* a = add(0, 0, 0);
+    CInstance* b = add(1, 5, 0);
+    add(1, 100, 100);  // far away: no pair
+    const std::string ab = "0:" + id_of(a) + ":" + id_of(b), ba = "1:" + id_of(b) + ":" + id_of(a);
+    std::vector<std::vector<std::string>> steps;
+    for (int i = 0; i < 4; ++i) {
+        Log().clear();
+        Run_PerformCollisions();
+        steps.push_back(Log());
+    }
+    // The most recently queued instance is examined first; the one found is queued for the
+    // next step, so the order alternates while they keep overlapping without moving.
+    EXPECT_EQ(steps[0], (std::vector<std::string>{ba, ab}));
+    EXPECT_EQ(steps[1], (std::vector<std::string>{ab, ba}));
+    EXPECT_EQ(steps[2], (std::vector<std::string>{ba, ab}));
+    EXPECT_EQ(steps[3], (std::vector<std::string>{ab, ba}));
+    // Apart, nothing more.
+    Instance_SetPosition(b, 300, 300);
+    Log().clear();
+    Run_PerformCollisions();
+    Run_PerformCollisions();
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(PassTest, InheritedEventsCountAndTouchingBoxesAreLeftToTheExactTest)
+{
+    // oChild inherits oParent's event with oB.
+    load_objects({obj("oParent", {{4, 2, 0}}), obj("oChild", {}, false, 0), obj("oB")});
+    CInstance* c = add(1, 0, 0);
+    CInstance* b = add(2, 10, 0);  // boxes 0..10 and 10..20 only touch: no collision
+    Run_PerformCollisions();
+    EXPECT_TRUE(Log().empty());
+    Instance_SetPosition(b, 9, 0);
+    Run_PerformCollisions();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"0:" + id_of(c) + ":" + id_of(b)}));
+}
+
+TEST_F(PassTest, AnInstanceDestroyedByAnEarlierPairGetsNoMoreEvents)
+{
+    // oA's event with oB logs and destroys oA.
+    load_objects({obj("oA", {{4, 1, 7}}), obj("oB")});
+    CInstance* a = add(0, 0, 0);
+    add(1, 3, 0);
+    add(1, 6, 0);
+    Run_PerformCollisions();
+    EXPECT_EQ(Log().size(), 1u);
+    EXPECT_NE(a->m_inst_flags & k_IfDeleted, 0u);
+    Run_PerformCollisions();
+    EXPECT_EQ(Log().size(), 1u);
+}
+
+TEST_F(PassTest, SolidInstancesAndTheirPartnersArePutBack)
+{
+    load_objects({obj("oSolid", {{4, 1, 0}}, true), obj("oPlain")});
+    CInstance* s = add(0, 0, 0);
+    CInstance* p = add(1, 50, 0);
+    s->m_xprevious = 0, s->m_yprevious = 0;
+    p->m_xprevious = 60, p->m_yprevious = 0;
+    Instance_SetPosition(s, 45, 0);
+    Instance_EnsurePathRecord(p).path_position = 0.5f;
+    Instance_PathRecord(p)->path_position_previous = 0.25f;
+    Run_PerformCollisions();
+    EXPECT_EQ(Log().size(), 1u);
+    EXPECT_FLOAT_EQ(s->m_x, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_x, 60.0f);
+    EXPECT_FLOAT_EQ(Instance_PathRecord(p)->path_position, 0.25f);
+}
+
+TEST_F(PassTest, DeactivatedInstancesAreSkipped)
+{
+    load_objects({obj("oA", {{4, 1, 0}}), obj("oB", {{4, 0, 1}})});
+    add(0, 0, 0);
+    CInstance* b = add(1, 5, 0);
+    Instance_Deactivate(b);
+    Run_PerformCollisions();
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(PassTest, PassWithoutTreeOnlyCountsTheStep)
+{
+    load_objects({obj("oA", {{4, 0, 0}})});
+    int32_t before = CollisionTree_PassNumber();
+    Run_PerformCollisions();
+    EXPECT_EQ(CollisionTree_PassNumber(), before + 1);
+    EXPECT_TRUE(Log().empty());
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+// Collision and position queries: the tree and the lists give the same answers on random
+// worlds; self and id targets, distances, snapping; the built-ins' target dispatch (arrays,
+// references, tilemaps), handle messages and the _list forms with their ordering.
+#include <random>
+#include <set>
+
+#include "collision_fixture.h"
+#include "engine/core/ref_array.h"
+#include "engine/core/reference.h"
+#include "engine/object/bounding_box.h"
+#include "engine/object/collision_queries.h"
+#include "engine/object/room_commands.h"
+#include "engine/object/rtree.h"
+#include "engine/script/builtin_registry.h"
+
+namespace {
+
+using namespace collision_test;
+
+// A ds_list stand-in: lists by id, each a vector of values.
+std::map<int32_t, std::vector<RValue>>& Lists()
+{
+    static std::map<int32_t, std::vector<RValue>> lists;
+    return lists;
+}
+
+class QueryTest : public CollisionWorldTest {
+protected:
+    void SetUp() override
+    {
+        CollisionWorldTest::SetUp();
+        Lists().clear();
+        Collision_ListHooks().get = [](int32_t id) -> void* {
+            auto it = Lists().find(id);
+            return it == Lists().end() ? nullptr : &it->second;
+        };
+        Collision_ListHooks().add = [](void* list, const RValue* v) { static_cast<std::vector<RValue>*>(list)->push_back(*v); };
+        Builtin_FreeTable();
+        Object_RegisterGameFunctions();
+    }
+    void TearDown() override
+    {
+        Builtin_FreeTable();
+        Collision_ListHooks() = CollisionListHooks{};
+        Collision_TilemapHooks() = CollisionTilemapHooks{};
+        CollisionWorldTest::TearDown();
+    }
+    RValue call(const char* name, CInstance* self, std::vector<RValue> args, CInstance* other = nullptr)
+    {
+        const BuiltinFunction* f = Builtin_Entry(Builtin_IndexOf(name));
+        EXPECT_NE(f, nullptr) << name;
+        RValue result;
+        value_from_undefined(&result);
+        if (f != nullptr) f->function(result, self, other, int(args.size()), args.data());
+        return result;
+    }
+    static RValue num(double d)
+    {
+        RValue v;
+        value_from_real(&v, d);
+        return v;
+    }
+    static RValue ref(int32_t type, int32_t index)
+    {
+        RValue v;
+        value_from_ref(&v, type, index);
+        return v;
+    }
+    static int32_t id_in(const RValue& v)
+    {
+        if (v.Is(RValueKind::Ref)) return Ref_Index(v.v64);
+        return int32_t(v.real);
+    }
+    // A world of three objects (oKid is oBase's child) at random places and scales.
+    std::vector<CInstance*> random_world(uint32_t seed, int n)
+    {
+        load_objects({obj("oBase"), obj("oKid", {}, false, 0), obj("oOther")});
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> pos(0.0f, 300.0f), scale(0.5f, 3.0f);
+        std::vector<CInstance*> all;
+        for (int i = 0; i < n; ++i) {
+            CInstance* inst = add(int32_t(rng() % 3), pos(rng), pos(rng));
+            Instance_SetImageXScale(inst, scale(rng));
+            Instance_SetImageYScale(inst, scale(rng));
+            all.push_back(inst);
+        }
+        return all;
+    }
+};
+
+std::set<CInstance*> as_set(const std::vector<CInstance*>& v) { return std::set<CInstance*>(v.begin(), v.end()); }
+
+bool of_target(CInstance* inst, int32_t target)
+{
+    if (target == -3) return true;
+    if (target >= 100000) return inst->m_id == target;
+    return inst->m_object_index == target || Instance_ObjectDef(inst)->HasAncestor(target);
+}
+
+TEST_F(QueryTest, TreeAnswersMatchTheInstanceLists)
+{
+    std::vector<CInstance*> all = random_world(11, 150);
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> pos(-20.0f, 320.0f);
+    const int32_t targets[] = {-3, 0, 1, 2};
+    for (int q = 0; q < 150; ++q) {
+        float x1 = pos(rng), y1 = pos(rng), x2 = pos(rng), y2 = pos(rng);
+        int32_t target = targets[q % 4];
+        SCOPED_TRACE(testing::Message() << "query " << q << " target " << target);
+        std::set<CInstance*> want_rect, want_line;
+        for (CInstance* inst : all) {
+            if (!of_target(inst, target)) continue;
+            if (Instance_CollisionRectangle(inst, x1, y1, x2, y2, false)) want_rect.insert(inst);
+            if (Instance_CollisionLine(inst, x1, y1, x2, y2, false)) want_line.insert(inst);
+        }
+        std::vector<CInstance*> got;
+        Command_CollisionRectangle(nullptr, x1, y1, x2, y2, target, false, false, &got);
+        ASSERT_EQ(as_set(got), want_rect);
+        CInstance* first = Command_CollisionRectangle(nullptr, x1, y1, x2, y2, target, false, false, nullptr);
+        ASSERT_EQ(first != nullptr, !want_rect.empty());
+        if (first != nullptr) ASSERT_TRUE(want_rect.count(first));
+        got.clear();
+        Command_CollisionLine(nullptr, x1, y1, x2, y2, target, false, false, &got);
+        ASSERT_EQ(as_set(got), want_line);
+
+        // Place queries: the tree against a walk with the instance test.
+        CInstance* self = all[size_t(q) % all.size()];
+        std::set<CInstance*> want_place;
+        float ox = self->m_x, oy = self->m_y;
+        for (CInstance* inst : all) {
+            if (inst == self || !of_target(inst, target)) continue;
+            self->m_x = x1, self->m_y = y1;
+            Instance_ComputeBoundingBox(self, false);
+            bool hit = Instance_InstancesCollide(self, inst, true);
+            self->m_x = ox, self->m_y = oy;
+            Instance_ComputeBoundingBox(self, false);
+            if (hit) want_place.insert(inst);
+        }
+        const float box_before[4] = {self->m_bbox[0], self->m_bbox[1], self->m_bbox[2], self->m_bbox[3]};
+        got.clear();
+        Instance_InstancePlace(self, x1, y1, target, &got);
+        ASSERT_EQ(as_set(got), want_place);
+        EXPECT_EQ(Instance_PlaceEmpty(self, x1, y1, target), want_place.empty());
+        // The caller is back where it was, box and all.
+        ASSERT_EQ(self->m_x, ox);
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(self->m_bbox[k], box_before[k]);
+    }
+    // After moves the tree still agrees.
+    for (int i = 0; i < 100; ++i) Instance_SetPosition(all[size_t(rng() % all.size())], pos(rng), pos(rng));
+    for (int q = 0; q < 50; ++q) {
+        float x1 = pos(rng), y1 = pos(rng), x2 = x1 + 40, y2 = y1 + 40;
+        std::set<CInstance*> want;
+        for (CInstance* inst : all)
+            if (Instance_CollisionRectangle(inst, x1, y1, x2, y2, false)) want.insert(inst);
+        std::vector<CInstance*> got;
+        Command_CollisionRectangle(nullptr, x1, y1, x2, y2, -3, false, false, &got);
+        ASSERT_EQ(as_set(got), want);
+    }
+}
+
+TEST_F(QueryTest, ListShapesAndTargetsAgreeWithDirectTests)
+{
+    std::vector<CInstance*> all = random_world(21, 80);
+    std::mt19937 rng(22);
+    std::uniform_real_distribution<float> pos(0.0f, 300.0f);
+    for (int q = 0; q < 100; ++q) {
+        float x = pos(rng), y = pos(rng), r = 30.0f;
+        int32_t target = q % 2 == 0 ? -3 : 0;
+        std::set<CInstance*> want_pt, want_el;
+        for (CInstance* inst : all) {
+            if (!of_target(inst, target)) continue;
+            if (Instance_CollisionPoint(inst, x, y, true)) want_pt.insert(inst);
+            if (Instance_CollisionEllipse(inst, x - r, y - r, x + r, y + r, false)) want_el.insert(inst);
+        }
+        std::vector<CInstance*> got;
+        Command_InstancePosition(x, y, target, &got);
+        ASSERT_EQ(as_set(got), want_pt);
+        got.clear();
+        Collision_EllipseQuery(nullptr, x - r, y - r, x + r, y + r, target, false, false, &got);
+        ASSERT_EQ(as_set(got), want_el);
+    }
+}
+
+TEST_F(QueryTest, SelfAndIdTargets)
+{
+    load_objects({obj("oA")});
+    CInstance* a = add(0, 0, 0);
+    CInstance* b = add(0, 5, 0);
+    EXPECT_EQ(Instance_InstancePlace(a, 0, 0, a->m_id, nullptr), nullptr);  // never meets itself
+    EXPECT_EQ(Instance_InstancePlace(a, 0, 0, b->m_id, nullptr), b);
+    EXPECT_TRUE(id_in(call("instance_place", a, {num(0), num(0), num(0)})) == b->m_id);
+    EXPECT_FALSE(call("place_meeting", a, {num(0), num(0), num(-1)}).real != 0);
+    EXPECT_TRUE(call("place_meeting", a, {num(0), num(0), num(-2)}, b).real != 0);
+    EXPECT_EQ(id_in(call("collision_point", a, {num(1), num(1), num(-1), num(0), num(0)})), -4);
+    // notme leaves the caller out only.
+    EXPECT_EQ(id_in(call("collision_point", a, {num(6), num(1), num(0), num(0), num(1)})), b->m_id);
+    EXPECT_EQ(id_in(call("collision_point", a, {num(1), num(1), num(0), num(0), num(1)})), -4);
+    EXPECT_TRUE(call("position_meeting", a, {num(1), num(1), num(-1)}).real != 0);
+    EXPECT_FALSE(call("position_empty", a, {num(1), num(1)}).real != 0);
+    EXPECT_TRUE(call("position_empty", a, {num(100), num(100)}).real != 0);
+    // A caller that is not an instance.
+    EXPECT_TRUE(Instance_PlaceEmpty(nullptr, 0, 0, -3));
+    ASSERT_FALSE(ObjectRaisedErrors().empty());
+    EXPECT_EQ(ObjectRaisedErrors().back(), "current self is not an instance");
+}
+
+TEST_F(QueryTest, PlaceFreeLooksOnlyAtSolids)
+{
+    load_objects({obj("oMover"), obj("oWall", {}, true), obj("oDecor")});
+    CInstance* m = add(0, 0, 0);
+    add(1, 100, 0);
+    add(2, 50, 0);
+    EXPECT_TRUE(Instance_PlaceFree(m, 50, 0));
+    EXPECT_FALSE(Instance_PlaceFree(m, 95, 0));
+    EXPECT_TRUE(Instance_PlaceFree(m, 111, 0));
+    EXPECT_FLOAT_EQ(m->m_x, 0.0f);
+    EXPECT_TRUE(Instance_PlaceEmpty(m, 30, 30, -3));
+    EXPECT_FALSE(Instance_PlaceEmpty(m, 50, 0, -3));
+}
+
+TEST_F(QueryTest, DistancesAndSnapping)
+{
+    load_objects({obj("oA"), obj("oB")});
+    CInstance* a = add(0, 0, 0);
+    EXPECT_FLOAT_EQ(Instance_DistanceToObject(a, nullptr, 1), 1000000.0f);
+    CInstance* b = add(1, 13, 14);  // gaps 3 and 4
+    EXPECT_FLOAT_EQ(Instance_DistanceToObject(a, nullptr, 1), 5.0f);
+    Instance_SetPosition(b, 5, 5);
+    EXPECT_FLOAT_EQ(Instance_DistanceToObject(a, nullptr, 1), 0.0f);
+    EXPECT_DOUBLE_EQ(Instance_DistanceToPoint(a, 5, 5), 0.0);
+    EXPECT_DOUBLE_EQ(Instance_DistanceToPoint(a, 13, 14), 5.0);
+    struct Case {
+        float x;
+        double h, v;
+        bool snapped;
+    } cases[] = {{32.0004f, 16, 0, true}, {32.002f, 16, 0, false}, {40.0f, 16, 0, false}, {40.0f, 0, 0, true},
+                 {48.0f, 16, 16, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        a->m_x = c.x;
+        a->m_y = 0;
+        EXPECT_EQ(Instance_PlaceSnapped(a, c.h, c.v), c.snapped);
+    }
+}
+
+TEST_F(QueryTest, ArraysReferencesAndHandleMessages)
+{
+    load_objects({obj("oA"), obj("oB")});
+    CInstance* a = add(0, 0, 0);
+    CInstance* b = add(1, 100, 0);
+    RValue arr;
+    value_init_unset(&arr);
+    arr.flags = 0;
+    arr.arr = RefArray_Create();
+    arr.kind = uint32_t(RValueKind::Array);
+    RefArray_EnsureLength(arr.arr, 2);
+    *RefArray::Item(arr.arr, 0) = num(0);
+    *RefArray::Item(arr.arr, 1) = ref(k_RefObject, 1);
+    // The first element misses at (101, 1), the second hits.
+    EXPECT_EQ(id_in(call("collision_rectangle", nullptr, {num(101), num(1), num(102), num(2), arr, num(0), num(0)})), b->m_id);
+    EXPECT_EQ(id_in(call("collision_rectangle", nullptr, {num(1), num(1), num(2), num(2), arr, num(0), num(0)})), a->m_id);
+    EXPECT_EQ(id_in(call("collision_rectangle", nullptr,
+                         {num(1), num(1), num(2), num(2), ref(k_RefInstance, a->m_id), num(0), num(0)})),
+              a->m_id);
+    RValue r = call("collision_rectangle", nullptr, {num(1), num(1), num(2), num(2), ref(k_RefDsList, 3), num(0), num(0)});
+    ASSERT_FALSE(ObjectRaisedErrors().empty());
+    EXPECT_EQ(ObjectRaisedErrors().back(),
+              "collision_rectangle being called with handle that isn't a tilemap, instance or object 33554433\n");
+    call("collision_circle", nullptr, {num(1), num(1), num(3), ref(k_RefSprite, 0), num(0), num(0)});
+    EXPECT_EQ(ObjectRaisedErrors().back(),
+              "Collision test being called with handle that isn't a tilemap, instance or object 16777217\n");
+    (void)r;
+}
+
+TEST_F(QueryTest, TilemapTargetsGoThroughTheTilemapHooks)
+{
+    load_objects({obj("oA")});
+    add(0, 0, 0);
+    Collision_TilemapHooks().point = [](int32_t, float x, float, bool) { return x >= 50.0f; };
+    RValue tm = ref(k_RefTilemap, 9);
+    RValue miss = call("instance_position", nullptr, {num(20), num(200), tm});
+    EXPECT_TRUE(miss.Is(RValueKind::Number) && miss.real == -4.0);
+    RValue hit = call("instance_position", nullptr, {num(60), num(200), tm});
+    ASSERT_TRUE(hit.Is(RValueKind::Ref));
+    EXPECT_EQ(Ref_Type(hit.v64), k_RefTilemap);
+    EXPECT_EQ(Ref_Index(hit.v64), 9);
+    EXPECT_TRUE(call("position_meeting", nullptr, {num(60), num(200), tm}).real != 0);
+}
+
+TEST_F(QueryTest, ListFormsAppendInOrderFoundOrByDistance)
+{
+    load_objects({obj("oA")});
+    CInstance* far = add(0, 40, 0);
+    CInstance* near = add(0, 10, 0);
+    CInstance* tie = add(0, 10, 20);  // as far from (10, 10) as near
+    Lists()[1];
+    RValue n = call("collision_rectangle_list", nullptr,
+                    {num(0), num(-1), num(20), num(21), num(0), num(0), num(0), num(1), num(1)});
+    EXPECT_DOUBLE_EQ(n.real, 2.0);
+    ASSERT_EQ(Lists()[1].size(), 2u);
+    std::set<int32_t> got{id_in(Lists()[1][0]), id_in(Lists()[1][1])};
+    EXPECT_EQ(got, (std::set<int32_t>{near->m_id, tie->m_id}));  // equal distance: either order
+    // Ordered from the start of the line: nearest first.
+    Lists()[2];
+    n = call("collision_line_list", nullptr,
+             {num(60), num(5), num(0), num(5), num(0), num(0), num(0), num(2), num(1)});
+    EXPECT_DOUBLE_EQ(n.real, 2.0);
+    ASSERT_EQ(Lists()[2].size(), 2u);
+    EXPECT_EQ(id_in(Lists()[2][0]), far->m_id);
+    EXPECT_EQ(id_in(Lists()[2][1]), near->m_id);
+    // A missing list: nothing added, the result left unset.
+    RValue none = call("collision_point_list", nullptr, {num(45), num(5), num(0), num(0), num(0), num(77), num(0)});
+    EXPECT_TRUE(none.Is(RValueKind::Undefined));
+    EXPECT_EQ(Lists().count(77), 0u);
+    // instance_place_list and instance_position_list.
+    Lists()[3];
+    n = call("instance_place_list", far, {num(5), num(5), num(-3), num(3), num(0)});
+    EXPECT_DOUBLE_EQ(n.real, 1.0);  // near only; the caller never meets itself
+    EXPECT_EQ(id_in(Lists()[3][0]), near->m_id);
+    Lists()[4];
+    n = call("instance_position_list", nullptr, {num(12), num(5), num(0), num(4)});
+    EXPECT_DOUBLE_EQ(n.real, 1.0);
+    EXPECT_EQ(id_in(Lists()[4][0]), near->m_id);
+}
+
+TEST_F(QueryTest, ObjectsEnterTheTreeOnFirstQueryAndSmallOnesAreWalked)
+{
+    load_objects({obj("oA"), obj("oB")});
+    std::vector<CInstance*> many;
+    for (int i = 0; i < 40; ++i) many.push_back(add(0, float(i * 15), 0));
+    CInstance* lone = add(1, 0, 50);
+    EXPECT_EQ(many[0]->m_inst_flags & k_IfInTree, 0u);
+    EXPECT_EQ(Collision_PrepareTree(0), QuerySource::Tree);
+    EXPECT_NE(ObjectDef_Find(0)->m_flags & k_ObjTreeTracked, 0u);
+    for (CInstance* inst : many) EXPECT_NE(inst->m_inst_flags & k_IfInTree, 0u);
+    // The tree now has more levels than oB has instances: oB is walked, not indexed.
+    ASSERT_GT(CollisionTree_Get()->RootLevel(), 1);
+    EXPECT_EQ(Collision_PrepareTree(1), QuerySource::Lists);
+    EXPECT_EQ(lone->m_inst_flags & k_IfInTree, 0u);
+    EXPECT_EQ(Collision_PrepareTree(lone->m_id), QuerySource::Lists);
+    EXPECT_EQ(Collision_PrepareTree(-1), QuerySource::Nothing);
+    EXPECT_EQ(Collision_PrepareTree(55), QuerySource::Nothing);
+    // All instances: everything goes in.
+    EXPECT_EQ(Collision_PrepareTree(-3), QuerySource::Tree);
+    EXPECT_TRUE(CollisionTree_AllInstances());
+    EXPECT_NE(lone->m_inst_flags & k_IfInTree, 0u);
+    // An indexed instance that moves is refreshed before the next query.
+    Instance_SetPosition(lone, 500, 500);
+    EXPECT_EQ(Command_CollisionPoint(nullptr, 505, 505, -3, false, false, nullptr), lone);
+    EXPECT_EQ(Command_CollisionRectangle(nullptr, 500, 500, 502, 502, 1, false, false, nullptr), lone);
+}
+
+} // namespace
