@@ -16,6 +16,7 @@
 #include "tools/datapack/lib/optn_writer.h"
 #include "tools/datapack/lib/shdr_writer.h"
 #include "tools/datapack/lib/room_writer.h"
+#include "tools/datapack/lib/sprt_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 #include "tools/datapack/lib/tmln_writer.h"
 
@@ -99,6 +100,7 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"TXTR", write_txtr_with_fonts},
         {"EMBI", write_embi},
         {"FONT", write_font},
+        {"SPRT", write_sprt},
         {"OBJT", write_objt},
         {"SHDR", write_shdr},
         {"BGND", write_bgnd},

@@ -1,0 +1,366 @@
+// Script-facing sprite built-ins: the draw_sprite family (rows of the graphics group) and the
+// sprite rows of the resource group, as thin adapters over the typed sprite operations; and
+// the sprite area's install.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/conversion.h"
+#include "engine/core/errors.h"
+#include "engine/core/instance.h"
+#include "engine/core/reference.h"
+#include "engine/core/rvalue.h"
+#include "engine/draw/builtins_draw.h"
+#include "engine/draw/draw_state.h"
+#include "engine/script/builtin_registrars.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_hooks.h"
+#include "engine/sprite/sprite_install.h"
+#include "engine/sprite/sprite_table.h"
+
+namespace {
+
+// The arguments, with missing trailing ones read as undefined (the readers then report them).
+class Args {
+public:
+    Args(int argc, RValue* args, int n)
+    {
+        if (argc >= n) {
+            m_args = args;
+            return;
+        }
+        m_storage.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            if (i < argc) {
+                m_storage[size_t(i)] = args[i];
+            } else {
+                value_from_undefined(&m_storage[size_t(i)]);
+                m_storage[size_t(i)].flags = 0;
+            }
+        }
+        m_args = m_storage.data();
+    }
+    float f(int i) const { return QJGF(m_args, i); }
+    int32_t i(int i) const { return QJGI32(m_args, i); }
+    uint32_t u(int i) const { return QJGU32(m_args, i); }
+
+private:
+    RValue* m_args;
+    std::vector<RValue> m_storage;
+};
+
+void sprite_ref(RValue& result, int32_t index)
+{
+    value_from_asset_ref(&result, int64_t(k_RefSprite) << 32 | int64_t(uint32_t(index)));
+}
+
+// A negative sub-image in an instance's context means the instance's image index.
+float subimage(CInstance* self, float subimg) { return subimg < 0.0f && self ? self->m_image_index : subimg; }
+
+CSprite* renderable(int32_t index)
+{
+    CSprite* s = Sprite_AtIndex(index);
+    if (!s) RaiseError("Unable to render sprite %d\n", index);
+    return s;
+}
+
+// The refusals of the forms that draw bitmap frames only.
+bool kind_refused(const CSprite* s, const char* name, bool vectors_too)
+{
+    if (vectors_too && s->spriteType == k_sprite_vector) {
+        RaiseError("%s: not supported for vector sprites", name);
+        return true;
+    }
+    if (s->spriteType == k_sprite_skeleton) {
+        RaiseError("%s: not supported for skeleton based sprites", name);
+        return true;
+    }
+    return false;
+}
+
+// ---- drawing ----
+
+void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*)
+{
+    if (!self) return;
+    CSprite* s = Sprite_AtIndex(self->m_sprite_index);
+    if (!s) return;
+    s->Draw(self->GetImageIndex(), self->m_x, self->m_y, self->m_image_xscale, self->m_image_yscale,
+            self->m_image_angle, self->m_image_blend, self->m_image_alpha);
+}
+
+void F_DrawSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 4);
+    if (CSprite* s = renderable(a.i(0))) s->DrawSimple(subimage(self, a.f(1)), a.f(2), a.f(3));
+}
+
+void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 9);
+    if (CSprite* s = renderable(a.i(0)))
+        s->Draw(subimage(self, a.f(1)), a.f(2), a.f(3), a.f(4), a.f(5), a.f(6), a.u(7) & 0xFFFFFF, a.f(8));
+}
+
+void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 16);
+    CSprite* s = renderable(a.i(0));
+    if (!s || kind_refused(s, "draw_sprite_general", true)) return;
+    s->DrawGeneral(subimage(self, a.f(1)), a.f(2), a.f(3), a.f(4), a.f(5), a.f(6), a.f(7), a.f(8), a.f(9), a.f(10),
+                   a.u(11), a.u(12), a.u(13), a.u(14), a.f(15));
+}
+
+void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 8);
+    CSprite* s = renderable(a.i(0));
+    if (!s || kind_refused(s, "draw_sprite_part", true)) return;
+    s->DrawPart(subimage(self, a.f(1)), a.f(2), a.f(3), a.f(4), a.f(5), a.f(6), a.f(7), 1.0f, 1.0f, 0xFFFFFF,
+                Draw_GetAlpha());
+}
+
+void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 12);
+    CSprite* s = renderable(a.i(0));
+    if (!s || kind_refused(s, "draw_sprite_part_ext", true)) return;
+    s->DrawPart(subimage(self, a.f(1)), a.f(2), a.f(3), a.f(4), a.f(5), a.f(6), a.f(7), a.f(8), a.f(9),
+                a.u(10) & 0xFFFFFF, a.f(11));
+}
+
+void F_DrawSpritePos(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 11);
+    CSprite* s = Sprite_AtIndex(a.i(0));
+    if (!s) {
+        RaiseError("Trying to draw non-existing sprite.");
+        return;
+    }
+    if (kind_refused(s, "draw_sprite_pos", true)) return;
+    s->DrawPos(subimage(self, a.f(1)), a.f(2), a.f(3), a.f(4), a.f(5), a.f(6), a.f(7), a.f(8), a.f(9), 0xFFFFFFFFu,
+               a.f(10));
+}
+
+void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 6);
+    CSprite* s = renderable(a.i(0));
+    if (!s || kind_refused(s, "draw_sprite_stretched", false)) return;
+    s->DrawStretched(subimage(self, a.f(1)), a.f(2), a.f(3), a.f(4), a.f(5), 0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 8);
+    CSprite* s = renderable(a.i(0));
+    if (!s || kind_refused(s, "draw_sprite_stretched_ext", false)) return;
+    s->DrawStretched(subimage(self, a.f(1)), a.f(2), a.f(3), a.f(4), a.f(5), a.u(6) & 0xFFFFFF, a.f(7));
+}
+
+void draw_tiled(CSprite* s, float sub, float x, float y, float xs, float ys, uint32_t colour, float alpha)
+{
+    int32_t w = 0, h = 0;
+    const SpriteAreaHooks& hooks = Sprite_AreaHooks();
+    if (!hooks.room_size || !hooks.room_size(&w, &h)) return;
+    s->DrawTiled(sub, x, y, xs, ys, true, true, 0.0f, 0.0f, float(w), float(h), colour, alpha);
+}
+
+void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 4);
+    CSprite* s = renderable(a.i(0));
+    if (!s || kind_refused(s, "draw_sprite_tiled", false)) return;
+    draw_tiled(s, subimage(self, a.f(1)), a.f(2), a.f(3), 1.0f, 1.0f, 0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 8);
+    CSprite* s = renderable(a.i(0));
+    if (!s || kind_refused(s, "draw_sprite_tiled_ext", false)) return;
+    draw_tiled(s, subimage(self, a.f(1)), a.f(2), a.f(3), a.f(4), a.f(5), a.u(6) & 0xFFFFFF, a.f(7));
+}
+
+// ---- resources ----
+
+void sprite_changed(int32_t index)
+{
+    if (Sprite_AreaHooks().instances_sprite_changed) Sprite_AreaHooks().instances_sprite_changed(index);
+}
+
+void F_SpriteExists(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    value_from_bool(&r, Sprite_AtIndex(a.i(0)) != nullptr);
+}
+
+void F_SpriteGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    RValue_InitString(&r, Sprite_GetName(a.i(0)));
+}
+
+// The numeric getters: -1 when the sprite is absent.
+template <typename Get>
+void getter(RValue& r, int argc, RValue* args, Get get)
+{
+    Args a(argc, args, 1);
+    const CSprite* s = Sprite_AtIndex(a.i(0));
+    value_from_real(&r, s ? double(get(s)) : -1.0);
+}
+
+void F_SpriteGetNumber(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->frameCount; }); }
+void F_SpriteGetWidth(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->width; }); }
+void F_SpriteGetHeight(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->height; }); }
+void F_SpriteGetXOffset(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->xOrigin; }); }
+void F_SpriteGetYOffset(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->yOrigin; }); }
+void F_SpriteGetBBoxMode(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->bboxMode; }); }
+void F_SpriteGetBBoxLeft(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->bboxLeft; }); }
+void F_SpriteGetBBoxRight(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->bboxRight; }); }
+void F_SpriteGetBBoxTop(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->bboxTop; }); }
+void F_SpriteGetBBoxBottom(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->bboxBottom; }); }
+
+void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 9);
+    CSprite* s = Sprite_AtIndex(a.i(0));
+    if (!s || s->frameCount <= 0) return;
+    if (s->spriteType == k_sprite_vector) {
+        RaiseError("sprite_collision_mask: not supported for vector sprites");
+        return;
+    }
+    const int32_t kind = a.i(7);
+    s->collisionKind = kind == 1 ? k_collide_box : k_collide_precise;
+    const float box[4] = {a.f(3), a.f(4), a.f(5), a.f(6)};
+    s->CreateCollisionMask(QJGR(args, 1) > 0.0, a.i(2), box, kind, a.u(8) << 24);
+    sprite_changed(s->index);
+}
+
+void F_SpriteSetOffset(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 3);
+    CSprite* s = Sprite_AtIndex(a.i(0));
+    if (!s) return;
+    s->xOrigin = a.i(1);
+    s->yOrigin = a.i(2);
+    s->ComputeCullRadius();
+    sprite_changed(s->index);
+}
+
+void F_SpriteSetBBoxMode(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    CSprite* s = Sprite_AtIndex(a.i(0));
+    if (!s) return;
+    s->SetBBoxMode(a.i(1));
+    sprite_changed(s->index);
+}
+
+void F_SpriteSetBBox(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 5);
+    CSprite* s = Sprite_AtIndex(a.i(0));
+    if (!s) return;
+    const float box[4] = {a.f(1), a.f(2), a.f(3), a.f(4)};
+    s->SetBBox(box);
+    sprite_changed(s->index);
+}
+
+void F_SpriteCreateFromSurface(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 9);
+    sprite_ref(r, Sprite_CreateFromSurface(a.i(0), a.i(1), a.i(2), a.i(3), a.i(4), QJGR(args, 5) > 0.0,
+                                           QJGR(args, 6) > 0.0, a.i(7), a.i(8)));
+}
+
+void F_SpriteDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    const int32_t index = a.i(0);
+    value_from_real(&r, Sprite_AtIndex(index) ? (Sprite_Delete(index) ? 1.0 : 0.0) : -1.0);
+}
+
+void F_SpriteDuplicate(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    sprite_ref(r, Sprite_Duplicate(a.i(0)));
+}
+
+void F_SpriteAssign(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    const CSprite* d = Sprite_AtIndex(a.i(0));
+    const CSprite* s = Sprite_AtIndex(a.i(1));
+    if (!d || !s) {
+        RaiseError("Cannot assign to or from non-existing sprite");
+        return;
+    }
+    Sprite_Assign(a.i(0), a.i(1));
+}
+
+struct Row {
+    const char* name;
+    BuiltinFn function;
+    int32_t argc;
+};
+
+const Row k_graphics_rows[] = {
+    {"draw_self", F_DrawSelf, 0},
+    {"draw_sprite", F_DrawSprite, 4},
+    {"draw_sprite_ext", F_DrawSpriteExt, 9},
+    {"draw_sprite_pos", F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+    {"draw_sprite_part", F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+};
+
+// The sprite rows of the resource group, in the group's order.
+const Row k_resource_rows[] = {
+    {"sprite_exists", F_SpriteExists, 1},
+    {"sprite_get_name", F_SpriteGetName, 1},
+    {"sprite_get_number", F_SpriteGetNumber, 1},
+    {"sprite_get_width", F_SpriteGetWidth, 1},
+    {"sprite_get_height", F_SpriteGetHeight, 1},
+    {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
+    {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
+    {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
+    {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
+    {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
+    {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
+    {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
+    {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+    {"sprite_set_offset", F_SpriteSetOffset, 3},
+    {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
+    {"sprite_set_bbox", F_SpriteSetBBox, 5},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+    {"sprite_delete", F_SpriteDelete, 1},
+    {"sprite_duplicate", F_SpriteDuplicate, 1},
+    {"sprite_assign", F_SpriteAssign, 2},
+};
+
+}  // namespace
+
+void Sprite_ProvideBuiltins()
+{
+    for (const Row& row : k_graphics_rows) Graphics_ProvideBuiltin(row.name, row.function);
+}
+
+void Sprite_RegisterResourceBuiltins()
+{
+    for (const Row& row : k_resource_rows) Builtin_Register(row.name, row.function, row.argc);
+}
+
+void Sprite_Install()
+{
+    Sprite_RegisterReader();
+    Sprite_InstallShapes();
+    Sprite_InstallTextHooks();
+    Sprite_ProvideBuiltins();
+    BuiltinRegistrars_Install(BuiltinRegistrar::Resource, Sprite_RegisterResourceBuiltins);
+}

@@ -1,0 +1,168 @@
+// The sprite asset: frames on texture pages or made at run time, origin, bounding box, masks,
+// and the drawing, mask and precise-collision operations on it.
+#pragma once
+
+#include <cstdint>
+
+class CBitmap32;
+class CInstance;
+class DataReader;
+class IBitmap;
+class TBitmap;
+struct TPE;
+
+// Assets of neighbouring areas a sprite may carry; they stay opaque here and are handled
+// through SpriteAreaHooks (sprite_hooks.h) by the areas that own them.
+struct CSequence;
+struct CNineSliceData;
+struct CSkeletonSprite;
+
+// One run-time collision mask: size bytes of packed 1-bit rows, most significant bit leftmost.
+struct CollisionMask {
+    int32_t size = 0;
+    uint8_t* bits = nullptr;
+};
+
+enum SpriteKind : int32_t { k_sprite_bitmap = 0, k_sprite_vector = 1, k_sprite_skeleton = 2 };
+enum SpriteBBoxMode : int32_t { k_bbox_automatic = 0, k_bbox_full = 1, k_bbox_manual = 2 };
+enum SpriteCollisionKind : int32_t { k_collide_box = 0, k_collide_precise = 1, k_collide_rotated = 2, k_collide_skeleton = 3 };
+
+// Bytes of one mask of a w x h frame.
+inline int32_t CollisionMask_Size(int32_t w, int32_t h) { return h * ((w + 7) / 8); }
+
+class CSprite {
+public:
+    CSprite();
+    virtual ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    // ---- record ----
+    void Clear();
+    // Fills the sprite from the SPRT record at record_offset of the loaded file; the file
+    // reader bounds every read. Returns false only when the record does not fit the file.
+    bool LoadFromChunk(DataReader& file, uint32_t record_offset);
+    // The frame's TPE pointer, or its run-time page id widened; -1 for vector sprites and
+    // sprites without frames.
+    intptr_t GetTexture(int32_t frame) const;
+    void ComputeCullRadius();
+    // frame wrapped into [0, frameCount).
+    int32_t WrapFrame(int32_t frame) const;
+
+    // ---- drawing (angles in degrees) ----
+    void Draw(float subimg, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+    void DrawForInstance(CInstance* inst);
+    void DrawSimple(float subimg, float x, float y);
+    void DrawForInstanceSimple(CInstance* inst);
+    void DrawStretched(float subimg, float x, float y, float w, float h, uint32_t colour, float alpha);
+    void DrawTiled(float subimg, float x, float y, float xscale, float yscale, bool tile_h, bool tile_v, float rx,
+                   float ry, float rw, float rh, uint32_t colour, float alpha);
+    void DrawGeneral(float subimg, float left, float top, float w, float h, float x, float y, float xscale,
+                     float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+    void DrawPart(float subimg, float left, float top, float w, float h, float x, float y, float xscale, float yscale,
+                  uint32_t colour, float alpha);
+    void DrawPos(float subimg, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha);
+
+    // ---- masks and bounding boxes ----
+    const uint8_t* GetCollisionMask(int32_t frame) const;
+    bool PointInMask(int32_t x, int32_t y, const uint8_t* bits) const;
+    // box: left, top, right, bottom; tolerance is the alpha threshold x 2^24.
+    void CreateCollisionMask(bool separate, int32_t mode, const float box[4], int32_t kind, uint32_t tolerance);
+    void SetBBox(const float box[4]);
+    void SetBBoxMode(int32_t mode);
+    void ComputeBoundingBox();
+    void BuildPreciseMasks();
+    void FreeMasks();
+    // out: left, top, right, bottom relative to the origin, scaled, unrotated.
+    float* GetScaledBBox(float out[4], float xscale, float yscale) const;
+
+    // ---- precise collisions (box: left, top, right, bottom in room space) ----
+    bool CollideSprite(int32_t frame1, const float* box1, float x1, float y1, float xs1, float ys1, float a1,
+                       CSprite* other, int32_t frame2, const float* box2, float x2, float y2, float xs2, float ys2,
+                       float a2);
+    bool CollideSpriteCompat(int32_t frame1, const float* box1, float x1, float y1, float xs1, float ys1, float a1,
+                             CSprite* other, int32_t frame2, const float* box2, float x2, float y2, float xs2,
+                             float ys2, float a2);
+    bool CollidePoint(int32_t frame, const float* box, int32_t x, int32_t y, float xs, float ys, float angle, float px,
+                      float py);
+    bool CollidePointCompat(int32_t frame, const float* box, int32_t x, int32_t y, float xs, float ys, float angle,
+                            float px, float py);
+    bool CollideRect(int32_t frame, const float* box, float x, float y, float xs, float ys, float angle,
+                     const float rect[4]);
+    bool CollideRectCompat(int32_t frame, const float* box, int32_t x, int32_t y, float xs, float ys, float angle,
+                           const float rect[4]);
+    bool CollideLine(int32_t frame, const float* box, float x, float y, float xs, float ys, float angle, float lx1,
+                     float ly1, float lx2, float ly2);
+    bool CollideLineCompat(int32_t frame, const float* box, int32_t x, int32_t y, float xs, float ys, float angle,
+                           int32_t lx1, int32_t ly1, int32_t lx2, int32_t ly2);
+    bool CollideEllipse(int32_t frame, const float* box, int32_t x, int32_t y, float xs, float ys, float angle,
+                        const float ellipse[4]);
+
+    // ---- run-time frames ----
+    void CreateFrameTextures(bool from_raw);
+    void BuildFrameTPEs();
+    void FreeTextures();
+    CBitmap32* GenerateBitmapDataForFrame(int32_t frame);
+    bool GenerateAllBitmaps();
+    TBitmap* GetFrameBitmapCopy(int32_t frame) const;
+    // A new box {left, top, right, bottom} the caller frees with delete[].
+    float* GetFrameRect(int32_t frame) const;
+    void Assign(CSprite* source);
+    void AddFromBitmap(IBitmap* bitmap, bool remove_background, bool smooth, bool plain_copy);
+    void CreateFromBitmap(IBitmap* bitmap, int32_t collision_kind, bool transparent, bool smooth, bool preload,
+                          int32_t xorigin, int32_t yorigin, bool plain_copy);
+
+    // True when frameTPEs point into the game data (present and not owned).
+    bool FramesFromGameData() const { return frameTPEs != nullptr && !ownsTPEs; }
+
+    // ---- fields ----
+    int32_t maskCount = 0;
+    CollisionMask* masks = nullptr;
+    int32_t bitmapCount = 0;
+    CBitmap32** bitmaps = nullptr;
+    int32_t textureCount = 0;
+    int32_t* textures = nullptr;
+    TPE** frameTPEs = nullptr;
+    CSkeletonSprite* skeleton = nullptr;
+    const uint8_t* dataMasks = nullptr;
+    const char* name = nullptr;
+    CSequence* sequence = nullptr;
+    CNineSliceData* nineSlice = nullptr;
+    int32_t vectorItemCount = 0;
+    int32_t bboxMode = 0;
+    float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    int32_t frameCount = 0;
+    int32_t width = 1, height = 1;
+    int32_t xOrigin = 0, yOrigin = 0;
+    int32_t cullRadius = 0;
+    int32_t ownedTPECount = 0;
+    int32_t index = 0;
+    int32_t dataMaskCount = 0;
+    float playbackSpeed = 30.0f;
+    int32_t playbackSpeedType = 0;
+    int32_t spriteType = 0;
+    bool fromGameData = false;
+    int32_t collisionKind = 1;
+    bool masksBuilt = false;
+    bool transparent = true;
+    bool smooth = false;
+    bool preload = true;
+    bool separateMasks = true;
+    bool ownsTPEs = false;
+
+private:
+    void reset_defaults();
+    // The frameTPEs array itself is ours to free (a copy of another sprite's shares it).
+    bool m_tpe_array_owned = false;
+    void free_bitmaps();
+    void fill_collision_mask(const uint8_t* or_mask, uint8_t* target, const CBitmap32* bitmap, int32_t kind,
+                             uint32_t tolerance) const;
+};
+
+// True when the point (x, y, z) with the radius may be seen through the current view.
+bool Draw_IsVisible(float x, float y, float z, float radius);
+// While set, sprites are not culled. The drawing state does not keep this flag yet; the view
+// set-up and the room composition switch it here.
+void Sprite_SetCullingOff(bool off);
+bool Sprite_CullingOff();

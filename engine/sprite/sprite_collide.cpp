@@ -1,0 +1,329 @@
+// Precise collision tests against sprite masks, in the normal family (samples at pixel
+// centres over float boxes) and the compatibility family (whole pixels, rounded positions).
+#include <algorithm>
+#include <cmath>
+
+#include "engine/sprite/sprite.h"
+
+namespace {
+
+constexpr float k_pi = 3.1415927f;
+
+float floor_fast(float v) { return float(int32_t(v + 32768.0f)) - 32768.0f; }
+float ceil_fast(float v) { return 32768.0f - float(int32_t(32768.0f - v)); }
+
+// Room offsets from an instance's position into its sprite's frame space.
+struct FrameMap {
+    float s = 0.0f, c = 1.0f, xs = 1.0f, ys = 1.0f, ox = 0.0f, oy = 0.0f;
+    bool rotate = false;
+
+    FrameMap(const CSprite* sprite, float xscale, float yscale, float angle, bool turn)
+        : xs(xscale), ys(yscale), ox(float(sprite->xOrigin)), oy(float(sprite->yOrigin)), rotate(turn)
+    {
+        if (rotate) {
+            const float theta = -angle * k_pi / 180.0f;
+            s = std::sin(theta);
+            c = std::cos(theta);
+        }
+    }
+    void map(float dx, float dy, float* u, float* v) const
+    {
+        if (rotate) {
+            *u = (dy * s + dx * c) / xs + ox;
+            *v = (dy * c - dx * s) / ys + oy;
+        } else {
+            *u = dx / xs + ox;
+            *v = dy / ys + oy;
+        }
+    }
+};
+
+// The mask bit at (trunc u, trunc v) or (floor u, floor v); false outside the frame.
+// Truncation sends (-1, 0) to column 0, as the sampling rules say.
+bool bit_at(const CSprite* s, const uint8_t* mask, float u, float v)
+{
+    return s->PointInMask(int32_t(u), int32_t(v), mask);
+}
+bool floor_bit(const CSprite* s, const uint8_t* mask, float u, float v)
+{
+    return s->PointInMask(int32_t(std::floor(u)), int32_t(std::floor(v)), mask);
+}
+
+// One sprite's side of a sprite-against-sprite sample in the normal family.
+struct Side {
+    const CSprite* sprite;
+    const uint8_t* mask;
+    FrameMap frame;
+    float x, y, al, at, ar, ab;
+
+    Side(const CSprite* s, int32_t f, float px, float py, float xs, float ys, float angle)
+        : sprite(s), mask(s->GetCollisionMask(f)), frame(s, xs, ys, angle, std::fabs(angle) > 0.00001f), x(px), y(py)
+    {
+        al = s->bboxLeft, at = s->bboxTop, ar = s->bboxRight + 1.0f, ab = s->bboxBottom + 1.0f;
+        if (s->collisionKind == k_collide_precise) {
+            al = std::max(0.0f, al), at = std::max(0.0f, at);
+            ar = std::min(float(s->width), ar), ab = std::min(float(s->height), ab);
+        }
+    }
+    bool column_outside(float sx) const
+    {
+        if (frame.rotate) return false;
+        const float u = (sx - x) / frame.xs + frame.ox;
+        return u < al || u >= ar;
+    }
+    bool accepts(float sx, float sy) const
+    {
+        float u, v;
+        frame.map(sx - x, sy - y, &u, &v);
+        if (u < al || u >= ar || v < at || v >= ab) return false;
+        return !mask || bit_at(sprite, mask, u, v);
+    }
+};
+
+// One sprite's side in the compatibility family.
+struct CompatSide {
+    const CSprite* sprite;
+    const uint8_t* mask;
+    FrameMap frame;
+    float px, py;
+
+    CompatSide(const CSprite* s, int32_t f, float x, float y, float xs, float ys, float angle, bool turn)
+        : sprite(s), mask(s->GetCollisionMask(f)), frame(s, xs, ys, angle, turn)
+    {
+        px = std::nearbyint(x);
+        py = std::nearbyint(y);
+    }
+};
+
+}  // namespace
+
+bool CSprite::CollideSprite(int32_t f1, const float* b1, float x1, float y1, float xs1, float ys1, float a1,
+                            CSprite* other, int32_t f2, const float* b2, float x2, float y2, float xs2, float ys2,
+                            float a2)
+{
+    if (!other || xs1 == 0.0f || ys1 == 0.0f || xs2 == 0.0f || ys2 == 0.0f) return false;
+    const float sx0 = floor_fast(std::max(b1[0], b2[0])) + 0.5f, sx1 = ceil_fast(std::min(b1[2], b2[2]));
+    const float sy0 = floor_fast(std::max(b1[1], b2[1])) + 0.5f, sy1 = ceil_fast(std::min(b1[3], b2[3]));
+    const Side a(this, f1, x1, y1, xs1, ys1, a1), b(other, f2, x2, y2, xs2, ys2, a2);
+    for (float sx = sx0; sx < sx1; sx += 1.0f) {
+        if (a.column_outside(sx) || b.column_outside(sx)) continue;
+        for (float sy = sy0; sy < sy1; sy += 1.0f)
+            if (a.accepts(sx, sy) && b.accepts(sx, sy)) return true;
+    }
+    return false;
+}
+
+bool CSprite::CollideSpriteCompat(int32_t f1, const float* b1, float x1, float y1, float xs1, float ys1, float a1,
+                                  CSprite* other, int32_t f2, const float* b2, float x2, float y2, float xs2, float ys2,
+                                  float a2)
+{
+    if (!other || frameCount <= 0 || other->frameCount <= 0) return false;
+    if (xs1 == 0.0f || ys1 == 0.0f || xs2 == 0.0f || ys2 == 0.0f) return false;
+    const int32_t ix0 = int32_t(std::max(b1[0], b2[0])), ix1 = int32_t(std::min(b1[2], b2[2]));
+    const int32_t iy0 = int32_t(std::max(b1[1], b2[1])), iy1 = int32_t(std::min(b1[3], b2[3]));
+    auto near1 = [](float v) { return std::fabs(v - 1.0f) <= 0.00001f; };
+    const bool turned = std::fabs(a1) > 0.00001f || std::fabs(a2) > 0.00001f;
+    const bool unit = near1(xs1) && near1(ys1) && near1(xs2) && near1(ys2) && !turned;
+    CompatSide sides[2] = {CompatSide(this, f1, x1, y1, xs1, ys1, a1, turned),
+                           CompatSide(other, f2, x2, y2, xs2, ys2, a2, turned)};
+    if (!unit) {
+        for (CompatSide& s : sides) {
+            if (1.0f / s.frame.xs < 0.0f) s.px -= 1.0f;
+            if (1.0f / s.frame.ys < 0.0f) s.py -= 1.0f;
+        }
+    }
+    for (int32_t x = ix0; x <= ix1; ++x) {
+        for (int32_t y = iy0; y <= iy1; ++y) {
+            bool hit = true;
+            for (const CompatSide& s : sides) {
+                const CSprite* sp = s.sprite;
+                if (unit) {
+                    const int32_t u = x - int32_t(s.px) + sp->xOrigin, v = y - int32_t(s.py) + sp->yOrigin;
+                    hit = !s.mask || sp->PointInMask(u, v, s.mask);
+                } else if (!turned) {
+                    const float u = std::trunc((float(x) - s.px) / s.frame.xs + s.frame.ox);
+                    const float v = std::trunc((float(y) - s.py) / s.frame.ys + s.frame.oy);
+                    hit = !s.mask || sp->PointInMask(int32_t(u), int32_t(v), s.mask);
+                } else {
+                    float u, v;
+                    s.frame.map(float(x) - s.px, float(y) - s.py, &u, &v);
+                    hit = u >= 0.0f && u < float(sp->width) && v >= 0.0f && v < float(sp->height) &&
+                          (!s.mask || bit_at(sp, s.mask, u, v));
+                }
+                if (!hit) break;
+            }
+            if (hit) return true;
+        }
+    }
+    return false;
+}
+
+bool CSprite::CollidePoint(int32_t frame, const float*, int32_t x, int32_t y, float xs, float ys, float angle, float px,
+                           float py)
+{
+    if (frameCount <= 0) return false;
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (!mask) return true;
+    const FrameMap m(this, xs, ys, angle, std::fabs(angle) >= 0.0001f);
+    float u, v;
+    m.map(px - float(x), py - float(y), &u, &v);
+    return floor_bit(this, mask, u, v);
+}
+
+bool CSprite::CollidePointCompat(int32_t frame, const float*, int32_t x, int32_t y, float xs, float ys, float angle,
+                                 float px, float py)
+{
+    if (frameCount <= 0) return false;
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (!mask) return true;
+    const FrameMap m(this, xs, ys, angle, std::fabs(angle) >= 0.0001f);
+    float u, v;
+    m.map(px - (float(x) - 0.5f), py - (float(y) - 0.5f), &u, &v);
+    return floor_bit(this, mask, u, v);
+}
+
+bool CSprite::CollideRect(int32_t frame, const float* box, float x, float y, float xs, float ys, float angle,
+                          const float rect[4])
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (!mask) return true;
+    if (frameCount <= 0) return false;
+    const FrameMap m(this, xs, ys, angle, std::fabs(angle) > 0.00001f);
+    const float sx0 = floor_fast(std::max(box[0], rect[0])) + 0.5f, sx1 = ceil_fast(std::min(box[2], rect[2]));
+    const float sy0 = floor_fast(std::max(box[1], rect[1])) + 0.5f, sy1 = ceil_fast(std::min(box[3], rect[3]));
+    const float L = bboxLeft, T = bboxTop, R = bboxRight + 1.0f, B = bboxBottom + 1.0f;
+    for (float sx = sx0; sx < sx1; sx += 1.0f) {
+        if (sx < rect[0] || sx > rect[2]) continue;
+        for (float sy = sy0; sy < sy1; sy += 1.0f) {
+            if (sy < rect[1] || sy > rect[3]) continue;
+            float u, v;
+            m.map(sx - x, sy - y, &u, &v);
+            if (u < L || u >= R || v < T || v >= B) continue;
+            if (bit_at(this, mask, u, v)) return true;
+        }
+    }
+    return false;
+}
+
+bool CSprite::CollideRectCompat(int32_t frame, const float* box, int32_t x, int32_t y, float xs, float ys, float angle,
+                                const float rect[4])
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (!mask) return true;
+    if (frameCount <= 0) return false;
+    const int32_t ix0 = int32_t(std::max(box[0], rect[0])), ix1 = int32_t(std::min(box[2], rect[2]));
+    const int32_t iy0 = int32_t(std::max(box[1], rect[1])), iy1 = int32_t(std::min(box[3], rect[3]));
+    const bool plain = xs == 1.0f && ys == 1.0f && std::fabs(angle) < 0.0001f;
+    const FrameMap m(this, xs, ys, angle, true);
+    for (int32_t sx = ix0; sx <= ix1; ++sx) {
+        for (int32_t sy = iy0; sy <= iy1; ++sy) {
+            if (plain) {
+                const float u = std::trunc(float(sx - x) + 0.5f + float(xOrigin));
+                const float v = std::trunc(float(sy - y) + 0.5f + float(yOrigin));
+                if (PointInMask(int32_t(u), int32_t(v), mask)) return true;
+            } else {
+                float u, v;
+                m.map(float(sx) - (float(x) - 0.5f), float(sy) - (float(y) - 0.5f), &u, &v);
+                if (floor_bit(this, mask, u, v)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CSprite::CollideLine(int32_t frame, const float* box, float x, float y, float xs, float ys, float angle, float lx1,
+                          float ly1, float lx2, float ly2)
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (!mask) return true;
+    if (frameCount <= 0) return false;
+    float u, v;
+    if (lx1 == lx2 && ly1 == ly2) {
+        const FrameMap m(this, xs, ys, angle, std::fabs(angle) >= 0.0001f);
+        m.map(lx1 - std::trunc(x), ly1 - std::trunc(y), &u, &v);
+        return floor_bit(this, mask, u, v);
+    }
+    const FrameMap m(this, xs, ys, angle, true);
+    if (std::fabs(lx2 - lx1) >= std::fabs(ly2 - ly1)) {
+        if (lx1 > lx2) std::swap(lx1, lx2), std::swap(ly1, ly2);
+        const float end = std::min(box[2], lx2);
+        for (float X = std::max(box[0], lx1); X <= end; X += 1.0f) {
+            const float Y = (X - lx1) * (ly2 - ly1) / (lx2 - lx1) + ly1;
+            m.map(X - x, Y - y, &u, &v);
+            if (floor_bit(this, mask, u, v)) return true;
+        }
+    } else {
+        if (ly1 > ly2) std::swap(lx1, lx2), std::swap(ly1, ly2);
+        const float end = std::min(box[3], ly2);
+        for (float Y = std::max(box[1], ly1); Y <= end; Y += 1.0f) {
+            const float X = (Y - ly1) * (lx2 - lx1) / (ly2 - ly1) + lx1;
+            m.map(X - x, Y - y, &u, &v);
+            if (floor_bit(this, mask, u, v)) return true;
+        }
+    }
+    return false;
+}
+
+bool CSprite::CollideLineCompat(int32_t frame, const float* box, int32_t x, int32_t y, float xs, float ys, float angle,
+                                int32_t lx1, int32_t ly1, int32_t lx2, int32_t ly2)
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (!mask) return true;
+    if (frameCount <= 0) return false;
+    if (lx1 == lx2 || ly1 == ly2) {
+        const float rect[4] = {float(std::min(lx1, lx2)), float(std::min(ly1, ly2)), float(std::max(lx1, lx2)),
+                               float(std::max(ly1, ly2))};
+        return CollideRectCompat(frame, box, x, y, xs, ys, angle, rect);
+    }
+    const FrameMap m(this, xs, ys, angle, true);
+    const float bx = float(x) - 0.5f, by = float(y) - 0.5f;
+    float u, v;
+    if (std::abs(lx2 - lx1) >= std::abs(ly2 - ly1)) {
+        if (lx1 > lx2) std::swap(lx1, lx2), std::swap(ly1, ly2);
+        const int32_t from = int32_t(std::max(box[0], float(lx1))), to = int32_t(std::min(box[2], float(lx2)));
+        for (int32_t X = from; X <= to; ++X) {
+            const float Y = float(X - lx1) * float(ly2 - ly1) / float(lx2 - lx1) + float(ly1);
+            m.map(float(X) - bx, Y - by, &u, &v);
+            if (floor_bit(this, mask, u, v)) return true;
+        }
+    } else {
+        if (ly1 > ly2) std::swap(lx1, lx2), std::swap(ly1, ly2);
+        const int32_t from = int32_t(std::max(box[1], float(ly1))), to = int32_t(std::min(box[3], float(ly2)));
+        for (int32_t Y = from; Y <= to; ++Y) {
+            const float X = float(Y - ly1) * float(lx2 - lx1) / float(ly2 - ly1) + float(lx1);
+            m.map(X - bx, float(Y) - by, &u, &v);
+            if (floor_bit(this, mask, u, v)) return true;
+        }
+    }
+    return false;
+}
+
+bool CSprite::CollideEllipse(int32_t frame, const float* box, int32_t x, int32_t y, float xs, float ys, float angle,
+                             const float e[4])
+{
+    const uint8_t* mask = GetCollisionMask(frame);
+    if (!mask) return true;
+    if (frameCount <= 0) return false;
+    const float cx = (e[0] + e[2]) / 2.0f, cy = (e[1] + e[3]) / 2.0f;
+    const float rx = (e[2] - e[0]) / 2.0f, ry = (e[3] - e[1]) / 2.0f;
+    // A flat ellipse has no inside to sample.
+    if (rx == 0.0f || ry == 0.0f) return false;
+    const int32_t ix0 = int32_t(std::max(box[0], e[0])), ix1 = int32_t(std::min(box[2], e[2]));
+    const int32_t iy0 = int32_t(std::max(box[1], e[1])), iy1 = int32_t(std::min(box[3], e[3]));
+    const bool plain = xs == 1.0f && ys == 1.0f && std::fabs(angle) < 0.0001f;
+    const FrameMap m(this, xs, ys, angle, true);
+    for (int32_t sx = ix0; sx <= ix1; ++sx) {
+        for (int32_t sy = iy0; sy <= iy1; ++sy) {
+            const float dx = (float(sx) - cx) / rx, dy = (float(sy) - cy) / ry;
+            if (dx * dx + dy * dy > 1.0f) continue;
+            if (plain) {
+                if (PointInMask(sx - x + xOrigin, sy - y + yOrigin, mask)) return true;
+            } else {
+                float u, v;
+                m.map(float(sx) - (float(x) - 0.5f), float(sy) - (float(y) - 0.5f), &u, &v);
+                if (floor_bit(this, mask, u, v)) return true;
+            }
+        }
+    }
+    return false;
+}

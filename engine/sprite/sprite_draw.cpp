@@ -1,0 +1,251 @@
+// Sprite drawing: sub-image to frame, culling against the view, and dispatch to the drawer that
+// suits the sprite's kind, with the numbered drawing errors.
+#include <cmath>
+
+#include "engine/core/console.h"
+#include "engine/core/errors.h"
+#include "engine/core/instance.h"
+#include "engine/draw/draw_state.h"
+#include "engine/draw/page_draw.h"
+#include "engine/gfx/matrix_state.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_hooks.h"
+
+namespace {
+
+bool g_culling_off = false;
+constexpr float k_pi = 3.1415927f;
+const char* k_nine_slice_refusal = "This function can't be used to draw sprites that have nine-slice drawing enabled";
+
+float radians(float degrees) { return degrees * k_pi / 180.0f; }
+
+bool nine_slice_on(const CSprite* s)
+{
+    const SpriteAreaHooks& h = Sprite_AreaHooks();
+    return s->nineSlice && h.nine_slice_enabled && h.nine_slice_enabled(s->nineSlice);
+}
+
+// floor(sub-image) wrapped into the frames.
+int32_t frame_of(const CSprite* s, float subimg) { return s->WrapFrame(int32_t(std::floor(subimg))); }
+
+void report(const CSprite* s, int number)
+{
+    if (number == 0)
+        DebugConsole().Output("Error attempting to draw sprite %s\n", s->name ? s->name : "");
+    else
+        DebugConsole().Output("Error attempting to draw sprite (%d) %s\n", number, s->name ? s->name : "");
+}
+
+bool culled(float x, float y, float radius)
+{
+    return !g_culling_off && !Draw_IsVisible(x, y, Draw_GetDepth(), radius);
+}
+
+TPE* entry(const CSprite* s, int32_t f) { return s->frameTPEs[f]; }
+int32_t page(const CSprite* s, int32_t f) { return s->textures && f < s->textureCount ? s->textures[f] : -1; }
+
+// The dispatch shared by the full forms (the vector, skeleton and nine-slice drawers and the
+// texture drawers with origin, scale and rotation).
+void draw_full(CSprite* s, float subimg, int32_t f, float x, float y, float xs, float ys, float angle, uint32_t colour,
+               float alpha, int entry_error, int page_error)
+{
+    const SpriteAreaHooks& h = Sprite_AreaHooks();
+    if (s->spriteType == k_sprite_skeleton) {
+        if (h.skeleton_draw) h.skeleton_draw(s->skeleton, subimg, x, y, xs, ys, angle, colour, alpha, s);
+        return;
+    }
+    if (s->spriteType == k_sprite_vector) {
+        if (h.vector_draw) h.vector_draw(s, f, float(s->xOrigin), float(s->yOrigin), x, y, xs, ys, angle, colour, alpha);
+        return;
+    }
+    if (nine_slice_on(s)) {
+        h.nine_slice_draw(s->nineSlice, x, y, float(s->width) * xs, float(s->height) * ys, angle, colour, alpha, f, s,
+                          false);
+        return;
+    }
+    const float a = radians(angle);
+    if (s->frameTPEs) {
+        if (!TPE_Draw(entry(s, f), float(s->xOrigin), float(s->yOrigin), x, y, xs, ys, a, colour, alpha))
+            report(s, entry_error);
+    } else if (!TexturePage_Draw(page(s, f), float(s->xOrigin), float(s->yOrigin), x, y, xs, ys, a, colour, alpha)) {
+        report(s, page_error);
+    }
+}
+
+void draw_simple(CSprite* s, float subimg, int32_t f, float x, float y, int entry_error, int page_error)
+{
+    if (s->spriteType != k_sprite_bitmap || nine_slice_on(s)) {
+        draw_full(s, subimg, f, x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFFFFu, 1.0f, entry_error, page_error);
+        return;
+    }
+    const float px = x - float(s->xOrigin), py = y - float(s->yOrigin);
+    if (s->frameTPEs) {
+        if (!TPE_DrawSimple(entry(s, f), px, py)) report(s, entry_error);
+    } else if (!TexturePage_DrawSimple(page(s, f), px, py)) {
+        report(s, page_error);
+    }
+}
+
+}  // namespace
+
+void Sprite_SetCullingOff(bool off) { g_culling_off = off; }
+bool Sprite_CullingOff() { return g_culling_off; }
+
+bool Draw_IsVisible(float x, float y, float z, float radius)
+{
+    const gfx::Matrix w = gfx::Matrix_Get(gfx::k_matrix_world);
+    float scale = 0.0f;
+    for (int c = 0; c < 3; ++c) {
+        const float a = w.m[c], b = w.m[4 + c], d = w.m[8 + c];
+        scale = std::fmax(scale, std::sqrt(a * a + b * b + d * d));
+    }
+    float p[4];
+    gfx::Matrix_TransformPoint(w, x, y, z, 1.0f, p);
+    const float(*planes)[4] = gfx::Graphics_GetFrustum();
+    const float limit = -(scale * radius);
+    for (int i = 0; i < 6; ++i)
+        if (planes[i][0] * p[0] + planes[i][1] * p[1] + planes[i][2] * p[2] + planes[i][3] < limit) return false;
+    return true;
+}
+
+void CSprite::Draw(float subimg, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha)
+{
+    if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
+    const int32_t f = frame_of(this, subimg);
+    if (spriteType != k_sprite_skeleton) {
+        const float r = std::fmax(std::fabs(float(cullRadius) * xs), std::fabs(float(cullRadius) * ys));
+        if (culled(x, y, r)) return;
+    }
+    draw_full(this, subimg, f, x, y, xs, ys, angle, colour, alpha, 0, 0);
+}
+
+void CSprite::DrawForInstance(CInstance* inst)
+{
+    if (frameCount <= 0) return;
+    const float index = inst->GetImageIndex();
+    const int32_t f = frame_of(this, index);
+    const float xs = inst->m_image_xscale, ys = inst->m_image_yscale;
+    if (spriteType != k_sprite_skeleton) {
+        const float r = std::fmax(std::fabs(float(cullRadius) * xs), std::fabs(float(cullRadius) * ys));
+        if (culled(inst->m_x, inst->m_y, r)) return;
+    }
+    draw_full(this, index, f, inst->m_x, inst->m_y, xs, ys, inst->m_image_angle, inst->m_image_blend,
+              inst->m_image_alpha, 3, 4);
+}
+
+void CSprite::DrawSimple(float subimg, float x, float y)
+{
+    if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
+    const int32_t f = frame_of(this, subimg);
+    if (spriteType != k_sprite_skeleton && culled(x, y, float(cullRadius))) return;
+    draw_simple(this, subimg, f, x, y, 7, 6);
+}
+
+void CSprite::DrawForInstanceSimple(CInstance* inst)
+{
+    if (spriteType != k_sprite_skeleton && culled(inst->m_x, inst->m_y, float(cullRadius))) return;
+    if (frameCount <= 0) return;
+    float index = inst->GetImageIndex();
+    const int32_t f = WrapFrame(int32_t(index));
+    const float n = float(frameCount);
+    if (index < 0.0f || index >= n) index = std::fmod(std::fmod(index, n) + n, n);
+    draw_simple(this, index, nine_slice_on(this) ? int32_t(index) : f, inst->m_x, inst->m_y, 9, 8);
+}
+
+void CSprite::DrawStretched(float subimg, float x, float y, float w, float h, uint32_t colour, float alpha)
+{
+    if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
+    if (w <= 0.0f || h <= 0.0f || width <= 0 || height <= 0) return;
+    const int32_t f = frame_of(this, subimg);
+    const float xs = w / float(width), ys = h / float(height);
+    const SpriteAreaHooks& hooks = Sprite_AreaHooks();
+    if (spriteType == k_sprite_vector) {
+        if (hooks.vector_draw) hooks.vector_draw(this, f, 0.0f, 0.0f, x, y, xs, ys, 0.0f, colour, alpha);
+        return;
+    }
+    if (spriteType == k_sprite_skeleton) return;
+    if (nine_slice_on(this)) {
+        hooks.nine_slice_draw(nineSlice, x, y, w, h, 0.0f, colour, alpha, f, this, true);
+        return;
+    }
+    if (frameTPEs) {
+        if (!TPE_Draw(entry(this, f), 0.0f, 0.0f, x, y, xs, ys, 0.0f, colour, alpha)) report(this, 10);
+    } else if (!TexturePage_Draw(page(this, f), 0.0f, 0.0f, x, y, xs, ys, 0.0f, colour, alpha)) {
+        report(this, 11);
+    }
+}
+
+void CSprite::DrawTiled(float subimg, float x, float y, float xs, float ys, bool tile_h, bool tile_v, float rx,
+                        float ry, float rw, float rh, uint32_t colour, float alpha)
+{
+    if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
+    const int32_t f = frame_of(this, subimg);
+    // Vector tiling belongs to the vector area, which is not part of this build: nothing draws.
+    if (spriteType == k_sprite_vector || spriteType == k_sprite_skeleton) return;
+    if (nine_slice_on(this)) {
+        RaiseError("%s", k_nine_slice_refusal);
+        return;
+    }
+    const float ox = float(xOrigin), oy = float(yOrigin);
+    if (frameTPEs) {
+        if (!TPE_DrawTiled(entry(this, f), ox, oy, x, y, xs, ys, tile_h, tile_v, rx, ry, rw, rh, colour, alpha))
+            report(this, 16);
+    } else if (!TexturePage_DrawTiled(page(this, f), ox, oy, x, y, xs, ys, tile_h, tile_v, rx, ry, rw, rh, colour,
+                                      alpha)) {
+        report(this, 17);
+    }
+}
+
+void CSprite::DrawGeneral(float subimg, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                          float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+{
+    if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
+    const int32_t f = frame_of(this, subimg);
+    if (spriteType != k_sprite_bitmap) return;
+    const float a = radians(angle);
+    if (!g_culling_off) {
+        const float wp = w * xs, hp = h * ys, c = std::cos(a), s = std::sin(a);
+        const float cx = x + (wp * c + hp * s) / 2.0f, cy = y + (hp * c - wp * s) / 2.0f;
+        if (!Draw_IsVisible(cx, cy, Draw_GetDepth(), std::sqrt(wp * wp + hp * hp) / 2.0f)) return;
+    }
+    if (nine_slice_on(this)) {
+        RaiseError("%s", k_nine_slice_refusal);
+        return;
+    }
+    if (frameTPEs) {
+        if (!TPE_DrawGeneral(entry(this, f), left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha)) report(this, 14);
+    } else if (!TexturePage_DrawGeneral(page(this, f), left, top, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha)) {
+        report(this, 15);
+    }
+}
+
+void CSprite::DrawPart(float subimg, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                       uint32_t colour, float alpha)
+{
+    if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
+    const int32_t f = frame_of(this, subimg);
+    if (spriteType != k_sprite_bitmap) return;
+    if (nine_slice_on(this)) {
+        RaiseError("%s", k_nine_slice_refusal);
+        return;
+    }
+    if (frameTPEs) {
+        if (!TPE_DrawPart(entry(this, f), left, top, w, h, x, y, xs, ys, 0.0f, colour, alpha)) report(this, 12);
+    } else if (!TexturePage_DrawPart(page(this, f), left, top, w, h, x, y, xs, ys, 0.0f, colour, alpha)) {
+        report(this, 13);
+    }
+}
+
+void CSprite::DrawPos(float subimg, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                      uint32_t colour, float alpha)
+{
+    if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
+    const int32_t f = frame_of(this, subimg);
+    if (nine_slice_on(this)) {
+        RaiseError("%s", k_nine_slice_refusal);
+        return;
+    }
+    // A skeleton sprite's frame count does not bound its entries: the texture path is not its.
+    if (!frameTPEs || spriteType == k_sprite_skeleton) return;
+    if (!TPE_DrawPos(entry(this, f), x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha)) report(this, 5);
+}

@@ -1,0 +1,13 @@
+// The sprite area's start-up: the SPRT reader, the shapes provider of the instance collisions,
+// the sprite hook of fonts and text, and the sprite built-ins.
+#pragma once
+
+// Everything below in one call (the app calls it before start-up).
+void Sprite_Install();
+// The sprite table becomes the provider of sprite shapes and masks for instance collisions.
+void Sprite_InstallShapes();
+// Fonts made from sprites and text drawing reach sprites through the text area's hooks.
+void Sprite_InstallTextHooks();
+// The graphics rows of the draw_sprite family and the sprite rows of the resource group.
+void Sprite_ProvideBuiltins();
+void Sprite_RegisterResourceBuiltins();

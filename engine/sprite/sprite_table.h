@@ -1,0 +1,43 @@
+// The sprite table: every sprite by index, their names and the name map, the SPRT chunk, and
+// the small shared routines that live beside it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CSprite;
+class DataReader;
+
+// ---- lookups (Sprite_Exists is the instance area's, answered through the shapes provider) ----
+CSprite* Sprite_AtIndex(int32_t index);
+int32_t Sprite_Find(const char* name);
+// The slot's name, or "<undefined>".
+const char* Sprite_GetName(int32_t index);
+int32_t Sprite_Count();
+int32_t Sprite_CountExisting();
+void Sprite_CollectIds(std::vector<int32_t>* out);
+
+// ---- life cycle ----
+void Sprite_Init();
+// The SPRT payload: count, then count absolute record offsets (0 leaves the slot empty).
+bool Sprite_Load(DataReader& payload);
+void Sprite_InitTextures();
+void Sprite_FreeAll();
+// Registers the SPRT reader of the second pass.
+void Sprite_RegisterReader();
+
+// ---- creating and removing ----
+int32_t Sprite_CreateNew();
+bool Sprite_Assign(int32_t destination, int32_t source);
+bool Sprite_Delete(int32_t index);
+int32_t Sprite_Duplicate(int32_t index);
+// A new sprite whose one frame is the surface's rectangle; -1 when the surface can't be read.
+int32_t Sprite_CreateFromSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool remove_background,
+                                 bool smooth, int32_t xorigin, int32_t yorigin);
+
+// ---- shared routines ----
+float FloatWrap(float a, float b);
+bool CStringEquals(const char* a, const char* b);
+// The text of the last skeleton error (a 1024-byte buffer).
+const char* Sprite_SkeletonErrorText();
+void Sprite_SetSkeletonErrorText(const char* text);

@@ -1,0 +1,202 @@
+// Sprite drawing on headless GL: a four-frame colour strip drawn in every form, probed at the
+// corners the arguments put it, with the frame each sub-image picks; culling; drawing errors.
+#include <functional>
+
+#include "engine/core/instance.h"
+#include "engine/gfx/batcher.h"
+#include "engine/gfx/matrix_state.h"
+#include "tests/sprite/sprite_fixture.h"
+
+using namespace sprite_test;
+using draw_test::k_black;
+using draw_test::k_blue;
+using draw_test::k_green;
+using draw_test::k_red;
+using draw_test::k_white;
+
+namespace {
+
+struct Probe {
+    int x, y;
+    uint32_t want;
+};
+
+class SpriteDrawTest : public SpriteTest {
+protected:
+    void ExpectProbes(std::initializer_list<Probe> probes)
+    {
+        for (const Probe& p : probes) {
+            SCOPED_TRACE(testing::Message() << "probe " << p.x << "," << p.y);
+            EXPECT_EQ(Pixel(p.x, p.y), p.want);
+        }
+    }
+    int Vertices(const std::function<void()>& f)
+    {
+        Batch_Flush();
+        const int v0 = Batch_Stats().vertices;
+        f();
+        Batch_Flush();
+        return Batch_Stats().vertices - v0;
+    }
+};
+
+TEST_F(SpriteDrawTest, SubImagesPickFramesByFloorAndWrap)
+{
+    CSprite* s = StripSprite();
+    ASSERT_NE(s, nullptr);
+    const struct {
+        float subimg;
+        uint32_t colour;
+    } cases[] = {{0.0f, k_red}, {5.7f, k_green}, {2.0f, k_blue}, {-0.5f, k_white}, {-6.0f, k_blue}};
+    int x = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sub-image " << c.subimg);
+        s->Draw(c.subimg, float(x), 0.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+        s->DrawSimple(c.subimg, float(x), 10.0f);
+        EXPECT_EQ(Pixel(x, 0), c.colour);
+        EXPECT_EQ(Pixel(x + 3, 3), c.colour);
+        EXPECT_EQ(Pixel(x, 10), c.colour);
+        EXPECT_EQ(Pixel(x + 3, 13), c.colour);
+        x += 8;
+    }
+    EXPECT_EQ(Pixel(4, 0), k_black);
+    EXPECT_EQ(Pixel(0, 4), k_black);
+}
+
+TEST_F(SpriteDrawTest, OriginScaleAndRotationPlaceTheFrame)
+{
+    CSprite* s = StripSprite(2, 2);
+    ASSERT_NE(s, nullptr);
+    // Scale 2 about the origin (2, 2): the 8 x 8 image runs from (16, 6) to (23, 13).
+    s->Draw(2.0f, 20.0f, 10.0f, 2.0f, 2.0f, 0.0f, 0xFFFFFF, 1.0f);
+    ExpectProbes({{16, 6, k_blue}, {23, 13, k_blue}, {15, 6, k_black}, {24, 13, k_black}, {16, 14, k_black}});
+    // A quarter turn counter-clockwise about (44, 30): frame point (u, v) lands at
+    // (44 + (v - 2) * 2, 30 - (u - 2) * 2), so the image covers x 40..47 and y 26..33.
+    s->Draw(1.0f, 44.0f, 30.0f, 2.0f, 2.0f, 90.0f, 0xFFFFFF, 1.0f);
+    ExpectProbes({{40, 26, k_green}, {47, 33, k_green}, {39, 30, k_black}, {48, 30, k_black}, {44, 34, k_black}});
+    // The simple form subtracts the origin.
+    s->DrawSimple(0.0f, 4.0f, 40.0f);
+    ExpectProbes({{2, 38, k_red}, {5, 41, k_red}, {1, 38, k_black}, {6, 41, k_black}});
+}
+
+TEST_F(SpriteDrawTest, PartStretchedGeneralPosAndTiledForms)
+{
+    CSprite* s = StripSprite(1, 1);
+    ASSERT_NE(s, nullptr);
+    // Part: the 2 x 3 rectangle at (1, 0) of the red frame, scale 3, no origin.
+    s->DrawPart(0.0f, 1.0f, 0.0f, 2.0f, 3.0f, 2.0f, 2.0f, 3.0f, 3.0f, 0xFFFFFF, 1.0f);
+    ExpectProbes({{2, 2, k_red}, {7, 10, k_red}, {8, 2, k_black}, {2, 11, k_black}});
+    // Stretched: from the top-left corner, origin ignored, 4 x 4 to 12 x 2.
+    s->DrawStretched(1.0f, 12.0f, 2.0f, 12.0f, 2.0f, 0xFFFFFF, 1.0f);
+    ExpectProbes({{12, 2, k_green}, {23, 3, k_green}, {24, 2, k_black}, {12, 4, k_black}, {11, 2, k_black}});
+    // General: the white frame at scale 4 with four corner colours, from (44, 2).
+    s->DrawGeneral(3.0f, 0.0f, 0.0f, 4.0f, 4.0f, 44.0f, 2.0f, 4.0f, 4.0f, 0.0f, 0x0000FF, 0x00FF00, 0xFF0000,
+                   0xFFFFFF, 1.0f);
+    ExpectNear(Pixel(44, 2), k_red, 24, "general top-left");
+    ExpectNear(Pixel(59, 2), k_green, 24, "general top-right");
+    ExpectNear(Pixel(59, 17), k_blue, 24, "general bottom-right");
+    ExpectNear(Pixel(44, 17), k_white, 24, "general bottom-left");
+    EXPECT_EQ(Pixel(60, 2), k_black);
+    // Free corners: the blue frame on the rectangle (26, 6)-(34, 10).
+    s->DrawPos(2.0f, 26, 6, 34, 6, 34, 10, 26, 10, 0xFFFFFFFFu, 1.0f);
+    ExpectProbes({{26, 6, k_blue}, {33, 9, k_blue}, {34, 6, k_black}, {26, 10, k_black}});
+}
+
+TEST_F(SpriteDrawTest, TiledFormCoversTheViewAlongTheTiledAxes)
+{
+    CSprite* s = StripSprite();
+    ASSERT_NE(s, nullptr);
+    // One row across the whole view: the band 30..33 is white, nothing above or below.
+    s->DrawTiled(3.0f, 5.0f, 30.0f, 1.0f, 1.0f, true, false, 0.0f, 0.0f, 64.0f, 48.0f, 0xFFFFFF, 1.0f);
+    ExpectProbes({{0, 30, k_white}, {63, 33, k_white}, {31, 30, k_white}, {0, 34, k_black}, {63, 29, k_black}});
+    // Both axes: every pixel of the view, in the blue frame.
+    s->DrawTiled(2.0f, 5.0f, 7.0f, 1.0f, 1.0f, true, true, 0.0f, 0.0f, 64.0f, 48.0f, 0xFFFFFF, 1.0f);
+    ExpectProbes({{0, 0, k_blue}, {63, 47, k_blue}, {31, 30, k_blue}});
+}
+
+TEST_F(SpriteDrawTest, InstanceFormsFloorOrTruncateTheImageIndex)
+{
+    CSprite* s = StripSprite();
+    ASSERT_NE(s, nullptr);
+    CInstance inst(0.0f, 0.0f, 100001, 0);
+    inst.m_sprite_index = 0;
+    inst.m_image_index = -0.5f;
+    inst.m_image_xscale = inst.m_image_yscale = 1.0f;
+    inst.m_image_angle = 0.0f;
+    inst.m_image_alpha = 1.0f;
+    inst.m_image_blend = 0xFFFFFF;
+    inst.m_x = 0.0f;
+    inst.m_y = 0.0f;
+    s->DrawForInstance(&inst);
+    inst.m_x = 10.0f;
+    s->DrawForInstanceSimple(&inst);
+    EXPECT_EQ(Pixel(0, 0), k_white);  // floor(-0.5) = -1: frame 3
+    EXPECT_EQ(Pixel(10, 0), k_red);   // trunc(-0.5) = 0: frame 0
+}
+
+TEST_F(SpriteDrawTest, CullingFollowsTheViewTheWorldScaleAndTheSwitch)
+{
+    CSprite* s = StripSprite();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->cullRadius, 6);  // sqrt(32) rounded up
+    EXPECT_EQ(Vertices([&] { s->Draw(0.0f, 200.0f, 10.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f); }), 0);
+    Sprite_SetCullingOff(true);
+    EXPECT_EQ(Vertices([&] { s->Draw(0.0f, 200.0f, 10.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f); }), 6);
+    Sprite_SetCullingOff(false);
+    // 8 pixels right of the view: out of reach of radius 6, in reach of radius 6 x 2 scaled.
+    EXPECT_FALSE(Draw_IsVisible(72.0f, 10.0f, 0.0f, 6.0f));
+    EXPECT_TRUE(Draw_IsVisible(72.0f, 10.0f, 0.0f, 12.0f));
+    gfx::Matrix scale3 = gfx::Matrix_Identity();
+    scale3.m[0] = scale3.m[5] = scale3.m[10] = 3.0f;
+    gfx::Matrix_Set(gfx::k_matrix_world, scale3);
+    // The point moves to 216, the radius triples to 18: still out; radius 60 reaches.
+    EXPECT_FALSE(Draw_IsVisible(72.0f, 10.0f, 0.0f, 6.0f));
+    EXPECT_TRUE(Draw_IsVisible(72.0f, 10.0f, 0.0f, 60.0f));
+    gfx::Matrix_Set(gfx::k_matrix_world, gfx::Matrix_Identity());
+}
+
+TEST_F(SpriteDrawTest, FailedDrawsWriteTheNumberedErrorLine)
+{
+    // A frame whose page does not exist cannot be drawn.
+    std::vector<TPE> entries = {TPE{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 999}};
+    ASSERT_TRUE(m_file.build(entries, {Spec("sprBad", 4, 4, {0})}));
+    ASSERT_TRUE(m_file.load());
+    CSprite* s = Sprite_AtIndex(0);
+    ASSERT_NE(s, nullptr);
+    const struct {
+        const char* line;
+        std::function<void()> draw;
+    } cases[] = {
+        {"Error attempting to draw sprite sprBad\n", [&] { s->Draw(0, 8, 8, 1, 1, 0, 0xFFFFFF, 1); }},
+        {"Error attempting to draw sprite (7) sprBad\n", [&] { s->DrawSimple(0, 8, 8); }},
+        {"Error attempting to draw sprite (10) sprBad\n", [&] { s->DrawStretched(0, 8, 8, 4, 4, 0xFFFFFF, 1); }},
+        {"Error attempting to draw sprite (12) sprBad\n", [&] { s->DrawPart(0, 0, 0, 2, 2, 8, 8, 1, 1, 0xFFFFFF, 1); }},
+        {"Error attempting to draw sprite (14) sprBad\n",
+         [&] { s->DrawGeneral(0, 0, 0, 2, 2, 8, 8, 1, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1); }},
+        {"Error attempting to draw sprite (16) sprBad\n",
+         [&] { s->DrawTiled(0, 8, 8, 1, 1, true, true, 0, 0, 64, 48, 0xFFFFFF, 1); }},
+        {"Error attempting to draw sprite (5) sprBad\n", [&] { s->DrawPos(0, 0, 0, 4, 0, 4, 4, 0, 4, 0xFFFFFFFFu, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        m_console.clear();
+        c.draw();
+        EXPECT_EQ(m_console, c.line);
+    }
+    // An empty sprite draws nothing and says nothing.
+    CSprite empty;
+    m_console.clear();
+    empty.Draw(0, 8, 8, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(m_console, "");
+}
+
+TEST_F(SpriteDrawTest, StretchedRefusesEmptySizes)
+{
+    CSprite* s = StripSprite();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Vertices([&] { s->DrawStretched(0, 2, 2, 8, 0, 0xFFFFFF, 1); }), 0);
+    EXPECT_EQ(Vertices([&] { s->DrawStretched(0, 2, 2, -1, 8, 0xFFFFFF, 1); }), 0);
+    EXPECT_EQ(Vertices([&] { s->DrawStretched(0, 2, 2, 8, 8, 0xFFFFFF, 1); }), 6);
+}
+
+}  // namespace

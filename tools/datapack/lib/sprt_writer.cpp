@@ -1,0 +1,181 @@
+// The SPRT chunk writer and the manifest's sprites section.
+#include "tools/datapack/lib/sprt_writer.h"
+
+#include <json-c/json.h>
+
+#include <algorithm>
+
+#include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/font_writer.h"
+#include "tools/datapack/lib/manifest.h"
+#include "tools/datapack/lib/texture_page_writer.h"
+
+namespace datapack {
+
+namespace {
+
+int32_t mask_size(const SpriteSpec& s) { return s.height * ((s.width + 7) / 8); }
+
+bool int_key(json_object* o, const char* key, int32_t* out)
+{
+    json_object* v = nullptr;
+    if (!json_object_object_get_ex(o, key, &v)) return false;
+    *out = json_object_get_int(v);
+    return true;
+}
+
+void bool_key(json_object* o, const char* key, bool* out)
+{
+    json_object* v = nullptr;
+    if (json_object_object_get_ex(o, key, &v)) *out = json_object_get_boolean(v);
+}
+
+// The ints of an array key; empty when absent.
+std::vector<int32_t> ints_key(json_object* o, const char* key)
+{
+    std::vector<int32_t> out;
+    json_object* v = nullptr;
+    if (!json_object_object_get_ex(o, key, &v) || !json_object_is_type(v, json_type_array)) return out;
+    for (size_t i = 0; i < json_object_array_length(v); ++i) out.push_back(json_object_get_int(json_object_array_get_idx(v, i)));
+    return out;
+}
+
+// Alpha of pixel (x, y) of the full frame image of an entry, 0 outside its trimmed rectangle.
+uint8_t frame_alpha(const TextureSet& set, const TextureEntrySpec& e, int32_t x, int32_t y)
+{
+    const int32_t px = x - e.xoffset, py = y - e.yoffset;
+    if (px < 0 || py < 0 || px >= e.width || py >= e.height) return 0;
+    if (e.page < 0 || size_t(e.page) >= set.pages.size()) return 0;
+    const TexturePageSpec& page = set.pages[size_t(e.page)];
+    const int32_t gx = e.x + px, gy = e.y + py;
+    if (gx >= page.width || gy >= page.height) return 0;
+    const size_t at = (size_t(gy) * size_t(page.width) + size_t(gx)) * 4 + 3;
+    return at < page.rgba.size() ? page.rgba[at] : 0;
+}
+
+}  // namespace
+
+bool write_sprt_chunk(const std::vector<SpriteSpec>& sprites, uint32_t tpag_count, DataFileWriter& file,
+                      std::string* error)
+{
+    ChunkBuilder& c = file.add_chunk("SPRT");
+    c.u32(uint32_t(sprites.size()));
+    std::vector<size_t> fields(sprites.size(), 0);
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        if (sprites[i].present)
+            fields[i] = c.self_ref();
+        else
+            c.u32(0);
+    }
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const SpriteSpec& s = sprites[i];
+        if (!s.present) continue;
+        for (const std::vector<uint8_t>& m : s.masks) {
+            if (int32_t(m.size()) != mask_size(s)) {
+                if (error) *error = "sprite " + s.name + " has a mask of the wrong size";
+                return false;
+            }
+        }
+        c.set_self_ref(fields[i], c.size());
+        c.string_ref(s.name);
+        for (int32_t v : {s.width, s.height, s.bbox_left, s.bbox_right, s.bbox_bottom, s.bbox_top}) c.i32(v);
+        c.u32(s.transparent), c.u32(s.smooth), c.u32(s.preload);
+        for (int32_t v : {s.bbox_mode, s.collision_kind, s.xorigin, s.yorigin}) c.i32(v);
+        const int32_t frames = int32_t(s.frames.size());
+        if (s.version <= 0) {
+            if (s.version == -2 || frames == 0) {
+                c.i32(0);
+                c.i32(frames);
+            } else {
+                c.i32(frames);
+            }
+        } else {
+            c.i32(-1);
+            c.i32(s.version);
+            c.i32(s.sprite_type);
+            c.f32(s.speed);
+            c.i32(s.speed_type);
+            if (s.version >= 2) c.u32(0);  // no embedded sequence
+            if (s.version >= 3) c.u32(0);  // no nine-slice block
+            if (s.sprite_type != 0) continue;
+            c.i32(frames);
+        }
+        for (int32_t f : s.frames) {
+            if (f < 0 || uint32_t(f) >= tpag_count)
+                c.u32(0);
+            else
+                c.chunk_ref("TPAG", tpag_entry_position(tpag_count, uint32_t(f)));
+        }
+        c.u32(uint32_t(s.masks.size()));
+        for (const std::vector<uint8_t>& m : s.masks) c.bytes(m.data(), m.size());
+    }
+    return true;
+}
+
+bool sprites_from_manifest(const Manifest& manifest, const TextureSet& set, std::vector<SpriteSpec>* out,
+                           std::string* error)
+{
+    out->clear();
+    for (const ManifestAsset& a : manifest.list(ManifestKind::Sprite)) {
+        SpriteSpec s;
+        s.name = a.name;
+        json_object* o = a.json;
+        if (a.placeholder || !o) {
+            out->push_back(s);  // a named sprite without frames
+            continue;
+        }
+        s.frames = ints_key(o, "frames");
+        for (int32_t f : s.frames) {
+            if (f < 0 || size_t(f) >= set.entries.size()) {
+                if (error) *error = "sprite " + a.name + " names texture entry " + std::to_string(f) + ", which does not exist";
+                return false;
+            }
+        }
+        if (!s.frames.empty()) {
+            const TextureEntrySpec& e = set.entries[size_t(s.frames[0])];
+            s.width = e.bounding_width;
+            s.height = e.bounding_height;
+        }
+        int_key(o, "width", &s.width);
+        int_key(o, "height", &s.height);
+        const std::vector<int32_t> origin = ints_key(o, "origin");
+        if (origin.size() == 2) s.xorigin = origin[0], s.yorigin = origin[1];
+        s.bbox_right = s.width - 1;
+        s.bbox_bottom = s.height - 1;
+        const std::vector<int32_t> box = ints_key(o, "bbox");
+        if (box.size() == 4) s.bbox_left = box[0], s.bbox_top = box[1], s.bbox_right = box[2], s.bbox_bottom = box[3];
+        int_key(o, "bbox_mode", &s.bbox_mode);
+        s.collision_kind = 0;
+        int_key(o, "collision_kind", &s.collision_kind);
+        bool_key(o, "transparent", &s.transparent);
+        bool_key(o, "smooth", &s.smooth);
+        bool_key(o, "preload", &s.preload);
+        int32_t speed_type = 0;
+        if (int_key(o, "speed_type", &speed_type)) s.speed_type = speed_type;
+        json_object* v = nullptr;
+        if (json_object_object_get_ex(o, "speed", &v)) s.speed = float(json_object_get_double(v));
+        if (s.collision_kind == 1) {
+            bool single = false;
+            bool_key(o, "single_mask", &single);
+            const size_t count = single ? std::min<size_t>(1, s.frames.size()) : s.frames.size();
+            for (size_t k = 0; k < count; ++k) {
+                const TextureEntrySpec& e = set.entries[size_t(s.frames[k])];
+                s.masks.push_back(pack_mask(s.width, s.height, [&](int32_t x, int32_t y) { return frame_alpha(set, e, x, y) != 0; }));
+            }
+        }
+        out->push_back(s);
+    }
+    return true;
+}
+
+bool write_sprt(const Manifest& manifest, DataFileWriter& file, std::string* error)
+{
+    if (manifest.list(ManifestKind::Sprite).empty()) return true;
+    TextureSet set;
+    if (!texture_set_with_fonts(manifest, &set, error)) return false;
+    std::vector<SpriteSpec> sprites;
+    if (!sprites_from_manifest(manifest, set, &sprites, error)) return false;
+    return write_sprt_chunk(sprites, uint32_t(set.entries.size()), file, error);
+}
+
+}  // namespace datapack
