@@ -127,10 +127,18 @@ void F_SurfaceResize(RValue& r, CInstance*, CInstance*, int, RValue* a)
 
 void F_SurfaceFree(RValue&, CInstance*, CInstance*, int, RValue* a) { SurfaceFn_Free(SurfaceArg(a, 0)); }
 
+// Any value that names no surface only answers false here: surface_exists is how scripts ask.
 void F_SurfaceExists(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    const int64_t packed = RValue_ToRefIndex(a, 0, k_RefSurface, true);
-    Bool(r, packed != -1 && Surface_Exists(Ref_Index(packed)));
+    const RValue& v = a[0];
+    int32_t id = -1;
+    if (v.Is(RValueKind::Ref)) {
+        if (Ref_Type(v.v64) == k_RefSurface) id = Ref_Index(v.v64);
+    } else if (v.Is(RValueKind::Number) || v.Is(RValueKind::Int32) || v.Is(RValueKind::Int64) ||
+               v.Is(RValueKind::Bool)) {
+        id = QJGI32(a, 0);
+    }
+    Bool(r, id >= 0 && Surface_Exists(id));
 }
 
 void F_SurfaceGetWidth(RValue& r, CInstance*, CInstance*, int, RValue* a) { value_from_real(&r, Surface_GetWidth(SurfaceArg(a, 0))); }
