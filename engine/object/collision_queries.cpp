@@ -65,27 +65,46 @@ void walk_lists(int32_t target, Visit&& visit)
     }
 }
 
-// The tree's candidates are gathered first and tested afterwards, so a shape test that
-// refreshes a box can never change the tree under a search in progress.
-int32_t g_depth = 0;
-std::vector<CInstance*> g_candidates;
-
-struct Gather {
-    std::vector<CInstance*>* out;
+// A search of the tree. Candidates are tested as the search meets them, in tree order; from
+// the first candidate whose box is out of date on, the rest are kept and tested after the
+// search, because refreshing a box re-indexes it and the tree must not change under a search.
+struct TreeQuery {
     int32_t target;
+    bool (*test)(CInstance* inst, void* context);
+    void* context;
+    std::vector<CInstance*>* out;  // every hit; null: stop at the first
+    std::vector<CInstance*>* later;
+    bool deferring;
+    CInstance* found;
 };
 
-bool gather_visit(CInstance* inst, void* context)
+bool tree_visit(CInstance* inst, void* context)
 {
-    auto* g = static_cast<Gather*>(context);
-    if (alive(inst) && matches_target(inst, g->target)) g->out->push_back(inst);
-    return true;
+    auto* q = static_cast<TreeQuery*>(context);
+    if (!alive(inst) || !matches_target(inst, q->target)) return true;
+    if (q->deferring || (inst->m_inst_flags & k_IfBoxDirty) != 0) {
+        q->deferring = true;
+        q->later->push_back(inst);
+        return true;
+    }
+    if (!q->test(inst, q->context)) return true;
+    if (q->out != nullptr) {
+        q->out->push_back(inst);
+        return true;
+    }
+    q->found = inst;
+    return false;
 }
 
-class Candidates {
+// Queries do not nest, but a shape test of another subsystem might start one: the deferred
+// list is shared only by the outermost query.
+int32_t g_depth = 0;
+std::vector<CInstance*> g_later;
+
+class LaterList {
 public:
-    Candidates() : m_list(g_depth++ == 0 ? g_candidates : m_local) { m_list.clear(); }
-    ~Candidates() { --g_depth; }
+    LaterList() : m_list(g_depth++ == 0 ? g_later : m_local) { m_list.clear(); }
+    ~LaterList() { --g_depth; }
     std::vector<CInstance*>& list() { return m_list; }
 
 private:
@@ -93,12 +112,27 @@ private:
     std::vector<CInstance*>& m_list;
 };
 
-void tree_box(RTree& tree, const float* box, int32_t target, std::vector<CInstance*>& out)
+// Runs a box search (line null) or a segment search (line = x1, y1, x2, y2).
+CInstance* tree_query(const float* box, const float* line, int32_t target, bool (*test)(CInstance*, void*),
+                      void* context, std::vector<CInstance*>* out)
 {
-    RTreeRect r = RTreeRect_FromBox(box);
-    const float lo[2] = {r.min_x, r.min_y}, hi[2] = {r.max_x, r.max_y};
-    Gather g{&out, target};
-    tree.Search(lo, hi, gather_visit, &g);
+    LaterList later;
+    TreeQuery q{target, test, context, out, &later.list(), false, nullptr};
+    RTree& tree = CollisionTree_Ensure();
+    if (line != nullptr) {
+        tree.SearchSegment(line[0], line[1], line[2], line[3], tree_visit, &q);
+    } else {
+        RTreeRect r = RTreeRect_FromBox(box);
+        const float lo[2] = {r.min_x, r.min_y}, hi[2] = {r.max_x, r.max_y};
+        tree.Search(lo, hi, tree_visit, &q);
+    }
+    if (q.found != nullptr) return q.found;
+    for (CInstance* inst : later.list()) {
+        if (!test(inst, context)) continue;
+        if (out == nullptr) return inst;
+        out->push_back(inst);
+    }
+    return nullptr;
 }
 
 struct Shape {
@@ -127,21 +161,16 @@ CInstance* shape_query(CInstance* self, const Shape& s, int32_t target, bool not
     if (source == QuerySource::Nothing) return nullptr;
     if (source == QuerySource::Tree) {
         CollisionTree_FlushMoved();
-        Candidates c;
-        RTree& tree = CollisionTree_Ensure();
-        if (s.kind == QueryShape::Line) {
-            Gather g{&c.list(), target};
-            tree.SearchSegment(s.x1, s.y1, s.x2, s.y2, gather_visit, &g);
-        } else {
-            const float box[4] = {s.x1, s.y1, s.x2, s.y2};
-            tree_box(tree, box, target, c.list());
-        }
-        for (CInstance* inst : c.list()) {
-            if (inst == left_out || !shape_hit(inst, s)) continue;
-            if (out == nullptr) return inst;
-            out->push_back(inst);
-        }
-        return nullptr;
+        struct Ctx {
+            const Shape* s;
+            CInstance* left_out;
+        } ctx{&s, left_out};
+        auto test = [](CInstance* inst, void* c) {
+            auto* x = static_cast<Ctx*>(c);
+            return inst != x->left_out && shape_hit(inst, *x->s);
+        };
+        const float box[4] = {s.x1, s.y1, s.x2, s.y2};
+        return tree_query(box, s.kind == QueryShape::Line ? box : nullptr, target, test, &ctx, out);
     }
     CInstance* found = nullptr;
     walk_lists(target, [&](CInstance* inst) {
@@ -192,14 +221,12 @@ CInstance* place_query(CInstance* self, float x, float y, int32_t target, std::v
     if (source == QuerySource::Tree) CollisionTree_FlushMoved();
     TrialMove move(self, x, y);
     if (source == QuerySource::Tree) {
-        Candidates c;
-        tree_box(CollisionTree_Ensure(), self->m_bbox, target, c.list());
-        for (CInstance* inst : c.list()) {
-            if (inst == self || inst->m_id == self->m_id || !Instance_InstancesCollide(self, inst, true)) continue;
-            if (out == nullptr) return inst;
-            out->push_back(inst);
-        }
-        return nullptr;
+        auto test = [](CInstance* inst, void* c) {
+            auto* me = static_cast<CInstance*>(c);
+            return inst != me && inst->m_id != me->m_id && Instance_InstancesCollide(me, inst, true);
+        };
+        const float box[4] = {self->m_bbox[0], self->m_bbox[1], self->m_bbox[2], self->m_bbox[3]};
+        return tree_query(box, nullptr, target, test, self, out);
     }
     CInstance* found = nullptr;
     walk_lists(target, [&](CInstance* inst) {
@@ -341,24 +368,22 @@ bool Instance_PlaceFree(CInstance* self, float x, float y)
     }
     IObjectRoom* room = Room_Current();
     if (room == nullptr) return true;
-    auto blocks = [self](CInstance* inst) {
-        return alive(inst) && inst->m_id != self->m_id && (inst->m_inst_flags & k_IfSolid) != 0 &&
-               Instance_InstancesCollide(self, inst, true);
+    auto blocks = [](CInstance* inst, void* c) {
+        auto* me = static_cast<CInstance*>(c);
+        return alive(inst) && inst->m_id != me->m_id && (inst->m_inst_flags & k_IfSolid) != 0 &&
+               Instance_InstancesCollide(me, inst, true);
     };
     if (Collision_RollbackActive()) {
         TrialMove move(self, x, y);
         for (CInstance* inst = room->first_active(); inst != nullptr; inst = inst->m_room_next)
-            if (blocks(inst)) return false;
+            if (blocks(inst, self)) return false;
         return true;
     }
     if (!CollisionTree_Exists()) return true;
     CollisionTree_FlushMoved();
     TrialMove move(self, x, y);
-    Candidates c;
-    tree_box(CollisionTree_Ensure(), self->m_bbox, -3, c.list());
-    for (CInstance* inst : c.list())
-        if (blocks(inst)) return false;
-    return true;
+    const float box[4] = {self->m_bbox[0], self->m_bbox[1], self->m_bbox[2], self->m_bbox[3]};
+    return tree_query(box, nullptr, -3, blocks, self, nullptr) == nullptr;
 }
 
 bool Command_PositionEmpty(float x, float y) { return Command_InstancePosition(x, y, -3, nullptr) == nullptr; }
