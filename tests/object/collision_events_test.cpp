@@ -239,3 +239,40 @@ TEST_F(PassTest, PassWithoutTreeOnlyCountsTheStep)
 }
 
 } // namespace
+
+namespace {
+
+using namespace collision_test;
+
+class RollbackPassTest : public CollisionWorldTest {
+protected:
+    void TearDown() override
+    {
+        Collision_Services() = CollisionServices{};
+        CollisionWorldTest::TearDown();
+    }
+};
+
+TEST_F(RollbackPassTest, ManagedPairsRunStraightOverTheObjectListsWithoutTheTree)
+{
+    datapack::ObjectSpec m1 = obj("oM1", {{4, 1, 0}}), m2 = obj("oM2", {{4, 0, 1}});
+    m1.managed = m2.managed = true;
+    load_objects({m1, m2});
+    CInstance* a = add(0, 0, 0);
+    CInstance* b = add(1, 5, 0);
+    EXPECT_NE(a->m_inst_flags & k_IfManaged, 0u);
+    Collision_Services().rollback_active = [] { return true; };
+    Run_BeginManagedInstances();
+    EXPECT_EQ(a->m_inst_flags & k_IfInTree, 0u);
+    const std::vector<std::string> each_step = {"0:" + id_of(a) + ":" + id_of(b), "1:" + id_of(b) + ":" + id_of(a)};
+    for (int i = 0; i < 2; ++i) {
+        Log().clear();
+        Run_PerformCollisions();
+        EXPECT_EQ(Log(), each_step);
+    }
+    Collision_Services().rollback_active = nullptr;
+    Run_EndManagedInstances();
+    EXPECT_NE(a->m_inst_flags & k_IfInTree, 0u);
+}
+
+} // namespace

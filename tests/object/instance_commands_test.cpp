@@ -344,3 +344,47 @@ TEST_F(CommandTest, TheGroupRegistersItsRowsInOrder)
 }
 
 } // namespace
+
+namespace {
+
+using namespace collision_test;
+
+class RollbackCommandTest : public CollisionWorldTest {
+protected:
+    void TearDown() override
+    {
+        Collision_Services() = CollisionServices{};
+        CollisionWorldTest::TearDown();
+    }
+};
+
+TEST_F(RollbackCommandTest, ManagedDestroysWaitForTheSessionUnlessImmediate)
+{
+    datapack::ObjectSpec m = obj("oManaged", {{1, 0, 2}, {12, 0, 3}});
+    m.managed = true;
+    load_objects({m});
+    CInstance* a = make(0);
+    CInstance* b = make(0);
+    Collision_Services().rollback_active = [] { return true; };
+    Instance_Destroy(nullptr, nullptr, a->m_id, true, false);
+    EXPECT_NE(a->m_inst_flags & k_IfDestroyPending, 0u);
+    EXPECT_NE(a->m_inst_flags & 0x400000u, 0u);
+    EXPECT_EQ(a->m_inst_flags & k_IfDeleted, 0u);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Instance_PendingDestroyCount(), 1);
+    // A pending instance no longer counts; immediate destroys run at once.
+    EXPECT_EQ(Command_InstanceNumber(0), 1);
+    Instance_Destroy(nullptr, nullptr, b->m_id, false, true);
+    EXPECT_NE(b->m_inst_flags & k_IfDeleted, 0u);
+    // While the session forbids changes to managed objects, destroying one is an error.
+    InstanceCommand_Hooks().managed_change_refused = [] { return "not now"; };
+    CInstance* c = make(0);
+    Instance_Destroy(nullptr, nullptr, c->m_id, true, false);
+    EXPECT_EQ(ObjectRaisedErrors().back(),
+              "Unable to destroy managed object during draw or destroy event and before the rollback start event.");
+    Command_InstanceChange(c, 0, true);
+    EXPECT_EQ(ObjectRaisedErrors().back(), "Unable to change managed object: not now");
+    Instance_PendingDestroyCount() = 0;
+}
+
+} // namespace
