@@ -1,0 +1,98 @@
+// What the layer system needs of the rooms, instances, objects, sprites, sequences, particle
+// systems and effects around it. Rooms and sprites sit above or beside this area, so the app
+// (or a test) installs them; the entries that lower areas can answer default to those.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/rvalue.h"
+
+class CInstance;
+class CRoom;
+class QJObjectBase;
+class CLayer;
+struct CLayerElement;
+struct CLayerTilemapElement;
+struct CLayerSequenceElement;
+
+struct LayerViewExtents {
+    float left, top, right, bottom;
+};
+
+struct LayerWorld {
+    // ---- rooms ----
+    CRoom* (*current_room)() = nullptr;
+    // The room definition of an index from the game data; null when none.
+    CRoom* (*room_at_index)(int32_t index) = nullptr;
+    // The running room of an index (rooms kept in play); null when none.
+    CRoom* (*running_room)(int32_t index) = nullptr;
+    // Every instance of the room, active ones first (the instance-id table's instances).
+    void (*room_instances)(CRoom* room, std::vector<CInstance*>* out) = nullptr;
+
+    // ---- instances and events (defaults: the object area and dispatch) ----
+    CInstance* (*find_instance)(int32_t id) = nullptr;
+    // Destroys the instance of that id with its destroy and clean-up events.
+    void (*destroy_instance)(int32_t id) = nullptr;
+    void (*perform_event)(CInstance* self, int32_t type, int32_t subtype) = nullptr;
+    bool (*object_has_event)(int32_t object, int32_t type, int32_t subtype) = nullptr;
+    // The object indices that have the event; null when none.
+    const std::vector<int32_t>* (*objects_with_event)(int32_t type, int32_t subtype) = nullptr;
+    // The object's first instance and whether it has a second.
+    CInstance* (*object_first_instance)(int32_t object, bool* has_second) = nullptr;
+    CInstance* (*make_script_instance)() = nullptr;
+    void (*free_script_instance)(CInstance* inst) = nullptr;
+    void (*run_script)(int32_t index, CInstance* self) = nullptr;
+    void (*call_method)(CInstance* self, const RValue& method) = nullptr;
+    CInstance* (*method_self)() = nullptr;
+    void (*event_context_get)(int32_t* type, int32_t* subtype, int32_t* object) = nullptr;
+    void (*event_context_set)(int32_t type, int32_t subtype, int32_t object) = nullptr;
+
+    // ---- effects and shaders ----
+    bool (*is_effect_instance)(const RValue& effect) = nullptr;
+    // Calls "layer_begin" / "layer_end" of the effect's implementation; false when it has none.
+    bool (*effect_call)(const RValue& effect, const char* method, int32_t layer_id) = nullptr;
+    void (*shader_set)(int32_t shader) = nullptr;
+    void (*shader_reset)() = nullptr;
+
+    // ---- sprites ----
+    bool (*sprite_exists)(int32_t sprite) = nullptr;
+    bool (*sprite_size)(int32_t sprite, float* width, float* height) = nullptr;
+    bool (*sprite_nine_slice)(int32_t sprite) = nullptr;
+    void (*sprite_draw)(int32_t sprite, float image, float x, float y, float xscale, float yscale, float angle,
+                        uint32_t colour, float alpha) = nullptr;
+    void (*sprite_draw_part)(int32_t sprite, float image, float left, float top, float width, float height, float x,
+                             float y, float xscale, float yscale, uint32_t colour, float alpha) = nullptr;
+    // Tiled over the area with the sprite's origin taken as (0, 0) for this draw.
+    void (*sprite_draw_tiled)(int32_t sprite, float image, float x, float y, float xscale, float yscale, bool htiled,
+                              bool vtiled, float left, float top, float width, float height, uint32_t colour,
+                              float alpha) = nullptr;
+    void (*sprite_draw_instance)(CInstance* inst, bool simple) = nullptr;
+
+    // ---- elements built elsewhere (tilemaps, sequences, particle systems) ----
+    void (*draw_tilemap)(const LayerViewExtents& extents, CLayer* layer, CLayerTilemapElement* element) = nullptr;
+    void (*draw_sequence)(const LayerViewExtents& extents, CLayer* layer, CLayerSequenceElement* element) = nullptr;
+    // A new sequence instance for the element: its id, or -1 when none can be made.
+    int32_t (*sequence_create)(CLayerSequenceElement* element) = nullptr;
+    void (*sequence_destroy)(int32_t instance_id) = nullptr;
+    bool (*particle_asset_exists)(int32_t asset) = nullptr;
+    int32_t (*particle_instantiate)(int32_t asset, CLayer* layer, CLayerElement* element) = nullptr;
+    bool (*particle_draw)(int32_t system, const CLayerElement* element) = nullptr;
+
+    // ---- frame ----
+    // The graphics start-up keep-aspect setting.
+    bool (*keep_aspect)() = nullptr;
+    int32_t (*cursor_sprite)() = nullptr;
+    void (*mouse_raw)(int32_t* x, int32_t* y) = nullptr;
+    uint32_t (*frame_counter)() = nullptr;
+    // The deferred work run after each draw-type pass (Run_ProcessDeferred).
+    void (*process_deferred)() = nullptr;
+};
+
+// Installs a world; entries left null take the defaults of the lower areas (or none).
+void Layer_SetWorld(const LayerWorld& world);
+const LayerWorld& Layer_World();
+
+// The current room through the world (null when none is installed).
+CRoom* Layer_CurrentRoom();
+CInstance* Layer_FindInstance(int32_t id);

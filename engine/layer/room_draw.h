@@ -1,0 +1,40 @@
+// Drawing a room's frame: the application surface, the eight views with their cameras and the
+// draw-type events, the copy to the back buffer inside the aspect-keeping rectangle, the GUI
+// events under their own projection and the cursor sprite; the view camera set-up for a
+// rectangle, the GUI transform and the sizing of the render area at room start.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/gfx/matrix.h"
+#include "engine/layer/layer_world.h"
+
+class CCamera;
+struct SurfaceHooks;
+
+void Room_DrawFrame();
+void Room_DrawView(const LayerViewExtents& extents);
+void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool keep_aspect,
+                                 bool reset_states);
+void Room_UpdateApplicationSurfaceSize();
+void Views_UpdateCameras();
+CCamera* Views_SetActiveCamera(float x, float y, float w, float h, float angle);
+void Views_ApplyCamera(float x, float y, float w, float h, float angle, CCamera* camera);
+void Views_ComputeGuiMatrices(gfx::Matrix* view, gfx::Matrix* window_to_gui, float* scale_x, float* scale_y,
+                              float* offset_x, float* offset_y);
+void Views_SetupGuiProjection();
+void Display_SetGuiTransform();
+// display_set_gui_size and display_set_gui_maximise (arguments given: 0 to 4).
+void Display_SetGuiSize(int32_t width, int32_t height);
+void Display_SetGuiMaximise(int32_t argc, const float* args);
+
+int32_t Views_CurrentView();
+bool Views_DrawingGui();
+void Views_GetPortScale(float* x, float* y);
+const gfx::Matrix& Views_WindowToGuiMatrix();
+// The application surface's current size.
+void RoomFrame_AppSurfaceSize(int32_t* width, int32_t* height);
+// Every frame-drawing setting back to its start value (a new game, tests).
+void RoomFrame_Reset();
+// Fills the surface stack's hooks with the views' camera set-up and the GUI projection.
+void RoomFrame_FillSurfaceHooks(SurfaceHooks* hooks);
