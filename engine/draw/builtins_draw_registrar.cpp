@@ -1,5 +1,7 @@
 // The graphics group's registrar: its rows in their fixed order (which decides the built-ins'
-// indices), the functions areas supply for them, and the drawing area's install.
+// indices), the functions areas supply for them, and the drawing area's install. The row table
+// is one list on purpose, longer than a registrar file usually is: splitting it would scatter
+// the one order it exists to keep.
 #include <cstring>
 
 #include "engine/core/console.h"

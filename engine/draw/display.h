@@ -17,7 +17,8 @@ class IWindowSystem;
 struct DisplayServices {
     platform::window::IWindow* (*window)() = nullptr;
     platform::window::IWindowSystem* (*window_system)() = nullptr;
-    // The application surface's size; false when it is not enabled.
+    // The application surface's size; false when it is not enabled. Left null, the surface
+    // table's application surface is used.
     bool (*app_surface)(int32_t* width, int32_t* height) = nullptr;
     bool (*keep_aspect)() = nullptr;
     // The application surface size over the extent of all visible view ports.

@@ -4,6 +4,7 @@
 
 #include "engine/draw/camera.h"
 #include "engine/draw/display.h"
+#include "engine/draw/surface.h"
 #include "engine/gfx/graphics_device.h"
 
 namespace {
@@ -41,7 +42,18 @@ Frame CurrentFrame()
     f.bw = float(gfx::Graphics_GetWindowWidth());
     f.bh = float(gfx::Graphics_GetWindowHeight());
     int32_t aw = 0, ah = 0;
-    const bool surface = s.app_surface && s.app_surface(&aw, &ah);
+    bool surface;
+    if (s.app_surface) {
+        surface = s.app_surface(&aw, &ah);
+    } else {
+        // Without a stand-in the surface table's own application surface answers.
+        const int32_t id = Surface_GetApplicationSurface();
+        surface = Surface_ApplicationEnabled() && Surface_Exists(id);
+        if (surface) {
+            aw = Surface_GetWidth(id);
+            ah = Surface_GetHeight(id);
+        }
+    }
     if (aw <= 0 || ah <= 0) {
         aw = int32_t(f.bw);
         ah = int32_t(f.bh);

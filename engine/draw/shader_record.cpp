@@ -62,6 +62,18 @@ void PlaceInTable(int32_t index, std::unique_ptr<Shader> shader)
     g_table[size_t(index)] = std::move(shader);
 }
 
+// The floats a uniform of the current native shader holds. GLSL linkers shorten an array to
+// the elements the program reads, so the engine's light arrays are sent only as far as they fit
+// (a script's array that does not fit is still refused by the setter with its message).
+int UniformFloats(const Shader* s, int32_t handle, int wanted)
+{
+    const NativeShader* n = NativeShader_Get(s->native_id);
+    if (!n || handle < 0 || handle >= int32_t(n->uniforms.size())) return 0;
+    const NativeUniform& u = n->uniforms[size_t(handle)];
+    const int64_t holds = int64_t(u.rows) * u.columns * std::max(1, u.elements);
+    return int(std::min<int64_t>(wanted, holds));
+}
+
 void UploadEngineUniforms(Shader* s)
 {
     if (s->u_matrices >= 0) {
@@ -79,7 +91,8 @@ void UploadEngineUniforms(Shader* s)
     gfx::StateCache().BuildLightConstants(block);
     auto slot = [&](int kind, int light) { return reinterpret_cast<const float*>(block + 16 + kind * 256 + light * 32); };
     if (s->u_ambient_colour >= 0)
-        ShaderUniform_SetFloatArray(s->u_ambient_colour, 4, reinterpret_cast<const float*>(block));
+        ShaderUniform_SetFloatArray(s->u_ambient_colour, UniformFloats(s, s->u_ambient_colour, 4),
+                                    reinterpret_cast<const float*>(block));
     float direction[32], colour[32], pos_range[32];
     for (int i = 0; i < 8; ++i) {
         const float* d = slot(0, i);
@@ -90,9 +103,12 @@ void UploadEngineUniforms(Shader* s)
         std::memcpy(pos_range + 4 * i, p, 16);
         std::memcpy(colour + 4 * i, point ? p + 4 : d + 4, 16);
     }
-    if (s->u_lights_direction >= 0) ShaderUniform_SetFloatArray(s->u_lights_direction, 32, direction);
-    if (s->u_lights_colour >= 0) ShaderUniform_SetFloatArray(s->u_lights_colour, 32, colour);
-    if (s->u_lights_pos_range >= 0) ShaderUniform_SetFloatArray(s->u_lights_pos_range, 32, pos_range);
+    if (s->u_lights_direction >= 0)
+        ShaderUniform_SetFloatArray(s->u_lights_direction, UniformFloats(s, s->u_lights_direction, 32), direction);
+    if (s->u_lights_colour >= 0)
+        ShaderUniform_SetFloatArray(s->u_lights_colour, UniformFloats(s, s->u_lights_colour, 32), colour);
+    if (s->u_lights_pos_range >= 0)
+        ShaderUniform_SetFloatArray(s->u_lights_pos_range, UniformFloats(s, s->u_lights_pos_range, 32), pos_range);
     if (s->u_lighting_enabled >= 0) {
         const double on[4] = {gfx::StateCache().LightingEnabled() ? 1.0 : 0.0, 0, 0, 0};
         ShaderUniform_SetBuiltinInts(s->u_lighting_enabled, 1, on);

@@ -57,7 +57,8 @@ public:
     void ReleaseDevice();
 };
 
-// The part of a shader asset this layer fills and reads.
+// The part of a shader asset this layer fills and reads; the asset record itself (Shader, in
+// engine/draw/shader_record.h) derives from it and owns the pending/current selection.
 struct ShaderRecord {
     std::string name;
     int32_t kind = 0;
@@ -73,7 +74,8 @@ struct ShaderRecord {
             u_ambient_colour = -1, u_lighting_enabled = -1;
 };
 
-// The script shader in use; none selects the built-in shaders.
+// The script shader in use; none selects the built-in shaders. Shader_ApplyPending (the shader
+// records) makes a shader current; the clear only saves and restores it around its own draw.
 ShaderRecord* Shader_Current();
 void Shader_SetCurrent(ShaderRecord* shader);
 

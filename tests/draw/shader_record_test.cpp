@@ -4,6 +4,8 @@
 #include "tests/draw/shader_record_fixture.h"
 
 #include "engine/gfx/matrix_state.h"
+#include "engine/gfx/render_state.h"
+#include "engine/gfx/state_cache.h"
 
 using namespace shader_test;
 using builtins_draw_test::Val;
@@ -246,6 +248,69 @@ TEST_F(ShaderRecordTest, DirectCallsBehaveAsTheBuiltins)
     EXPECT_EQ(Pixel(2, 2), 0xFFFF00FFu);
     Shader_Reset(0, nullptr);
     EXPECT_EQ(Shader_GetCurrentIndex(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A shader that shows the engine's light uniforms as its colour.
+const char* k_lights_ps = R"(#version 330 core
+uniform vec4 kn_AmbientColour;
+uniform vec4 kn_Lights_Direction[8];
+uniform vec4 kn_Lights_PosRange[8];
+uniform vec4 kn_Lights_Colour[8];
+uniform int kn_LightingEnabled;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 o;
+void main() {
+    float r = kn_Lights_PosRange[2].w / 100.0 + kn_Lights_Direction[1].x + kn_Lights_Colour[3].r;
+    o = vec4(r, kn_Lights_Colour[1].g, kn_AmbientColour.b * float(kn_LightingEnabled), 1.0);
+}
+)";
+
+TEST_F(ShaderRecordTest, LightsAndAmbientReachTheShaderWhenItBecomesCurrent)
+{
+    std::vector<datapack::ShaderSpec> specs(1);
+    specs[0].name = "shd_lights";
+    specs[0].vertex_glsl = k_tint_vs;
+    specs[0].pixel_glsl = k_lights_ps;
+    LoadShaders(specs);
+    const Shader* s = Shader_Get(0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->error.empty()) << s->error;
+    EXPECT_GE(s->u_ambient_colour, 0);
+    EXPECT_GE(s->u_lights_direction, 0);
+    EXPECT_GE(s->u_lights_pos_range, 0);
+    EXPECT_GE(s->u_lights_colour, 0);
+    EXPECT_GE(s->u_lighting_enabled, 0);
+
+    gfx::D3DStateCache& cache = gfx::StateCache();
+    cache.SetAmbientLight(0xFF0000);                        // blue
+    cache.SetDirectionalLight(1, 0.25f, 1, 0, 0x00FF00);   // green
+    cache.EnableLight(1, true);
+    cache.SetPointLight(2, 5, 6, 7, 50, 0x000000);
+    cache.EnableLight(2, true);
+    cache.SetDirectionalLight(3, 0, 1, 0, 0x0000FF);       // red, but switched off
+    cache.EnableLight(3, false);
+    gfx::Graphics_SetLighting(true);
+    Batch_Flush();
+    Call("shader_set", {Val::Ref(k_RefShader, 0)});
+    Call("draw_rectangle", {0, 0, 5, 5, Val::Bool(false)});
+    // The linker keeps only the array elements the program reads; the engine sends what fits
+    // and raises nothing.
+    EXPECT_TRUE(Errors().empty()) << LastError();
+    const uint32_t p = Pixel(2, 2);
+    EXPECT_NEAR(int(p & 0xFF), 191, 1);
+    EXPECT_EQ((p >> 8) & 0xFF, 255u);
+    EXPECT_EQ((p >> 16) & 0xFF, 255u);
+
+    Call("shader_reset");
+    cache.SetAmbientLight(0);
+    for (int i = 1; i <= 3; ++i) cache.EnableLight(i, false);
+    gfx::Graphics_SetLighting(false);
+    Batch_Flush();
 }
 
 }  // namespace
