@@ -15,6 +15,7 @@
 #include "engine/runner/room_install.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/window.h"
+#include "engine/sprite/sprite_install.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/sdl/sdl_dialogs.h"
 #include "platform/gpu/gl33/gl33_device.h"
@@ -104,6 +105,8 @@ void App_Install() {
     Runner_LinkCompiledGame();
     // The built-in variables and the miscellaneous built-ins on rooms and instances.
     App_InstallBuiltinVariables();
+    // Sprites: the SPRT reader, instance shapes and masks, the text hook and built-ins.
+    Sprite_Install();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;
