@@ -78,7 +78,7 @@ void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms)
         }
         if (r.version >= 2) {
             c.set_self_ref(layers_field, c.size());
-            c.u32(0);  // an empty layer list
+            write_room_layers(c, r.layers);
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/datapack/lib/room_layers_writer.h"
+
 namespace datapack {
 
 class DataFileWriter;
@@ -42,6 +44,7 @@ struct RoomSpec {
     bool views_enabled = false;  // flag 1 of the record's flag word
     std::vector<RoomViewSpec> views;
     std::vector<RoomInstanceSpec> instances;
+    std::vector<RoomLayerSpec> layers;  // the layer list (version 2 and later)
 };
 
 void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms);
