@@ -216,6 +216,8 @@ void Room_DrawFrame()
             g.app_w = rw;
             g.app_h = rh;
         }
+        // The surface table answers the application surface's size from what it is told.
+        Surface_SetApplicationSize(g.app_w, g.app_h);
     } else {
         g.app_w = ww;
         g.app_h = wh;

@@ -1,0 +1,213 @@
+// A room drawn headless through the application surface: a colour background, a sprite
+// element and an instance with draw and GUI events, seen through two view ports, copied to the
+// window inside keep-aspect bars; instances placed on a named layer and depth changes reorder
+// the drawing.
+#include "engine/draw/display.h"
+#include "engine/layer/layer_draw.h"
+#include "engine/layer/layer_install.h"
+#include "engine/layer/room_draw.h"
+#include "engine/runner/room_services.h"
+#include "layer_test_support.h"
+#include "tests/draw/draw_fixture.h"
+
+using namespace layer_test;
+
+namespace {
+
+constexpr uint32_t k_grey = 0xFF808080u, k_magenta = 0xFFFF00FFu;
+std::vector<CInstance*> g_object_instances;
+
+void rect(float x, float y, uint32_t colour)
+{
+    Draw_SetColour(colour & 0xFFFFFF);
+    Draw_SetAlpha(1);
+    Draw_Rectangle(x, y, x + 3, y + 3, false);
+}
+
+class RoomDrawTest : public draw_test::DrawTest {
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Thread_MarkMain();
+        GC_Init();
+        GC().enabled = false;
+        Layers_InitPools();
+        LayerIds_Reset();
+        Instances().clear();
+        g_object_instances.clear();
+        RoomFrame_Reset();
+        LayerWorld w;
+        w.current_room = [] { return CurrentRoom(); };
+        w.find_instance = [](int32_t id) -> CInstance* {
+            auto it = Instances().find(id);
+            return it == Instances().end() ? nullptr : it->second;
+        };
+        w.object_has_event = [](int32_t object, int32_t type, int32_t sub) {
+            return object == 0 && type == 8 && (sub == 0 || sub == 64);
+        };
+        w.objects_with_event = [](int32_t type, int32_t sub) -> const std::vector<int32_t>* {
+            static const std::vector<int32_t> zero{0};
+            return type == 8 && (sub == 0 || sub == 64) ? &zero : nullptr;
+        };
+        w.object_first_instance = [](int32_t object, bool* second) -> CInstance* {
+            *second = g_object_instances.size() > 1;
+            return object == 0 && !g_object_instances.empty() ? g_object_instances[0] : nullptr;
+        };
+        w.perform_event = [](CInstance* self, int32_t, int32_t sub) {
+            if (sub == 64) rect(0, 0, draw_test::k_yellow);
+            else rect(self->m_x, self->m_y, self->m_id == 100001 ? draw_test::k_red : k_magenta);
+        };
+        w.sprite_exists = [](int32_t s) { return s == 1; };
+        w.sprite_draw = [](int32_t, float, float x, float y, float, float, float, uint32_t colour, float) {
+            rect(x, y, 0xFF000000u | colour);
+        };
+        w.keep_aspect = [] { return true; };
+        Layer_SetWorld(w);
+        DisplayServices d;
+        d.app_surface = [](int32_t* width, int32_t* height) {
+            *width = 32;
+            *height = 32;
+            return true;
+        };
+        d.keep_aspect = [] { return true; };
+        Display_SetServices(d);
+        SurfaceHooks hooks;
+        RoomFrame_FillSurfaceHooks(&hooks);
+        Surface_SetHooks(hooks);
+        Surface_SetApplicationEnabled(true);
+        Surface_SetApplicationDrawEnabled(true);
+        Window_SetColour(0x808080);
+        Layers_FillRoomHooks(&m_hooks);
+
+        m_room = new CRoom();
+        CurrentRoom() = m_room;
+        m_room->width = m_room->height = 32;
+        m_room->views_enabled = true;
+        m_room->show_colour = true;
+        m_room->colour = 0;
+        m_room->clear_display_buffer = true;
+        for (int i = 0; i < 2; ++i) {
+            RoomView& v = m_room->views[i];
+            v.visible = true;
+            v.view_x = 0, v.view_y = 0, v.view_w = 16, v.view_h = 32;
+            v.port_x = 16 * i, v.port_y = 0, v.port_w = 16, v.port_h = 32;
+            v.reserved = -1;
+            v.camera = CameraFn_CreateView(0, 0, 16, 32);
+        }
+        CLayer* bg = CLayerManager::AddLayer(m_room, -10, "Background");
+        auto* be = ElementPool::AllocAs<CLayerBackgroundElement>(LayerElementKind::Background);
+        be->background = new CLayerBackground();
+        be->background->visible = true;
+        be->background->sprite_index = -1;
+        be->background->blendColour = 0xFF0000;  // blue
+        be->background->blendAlpha = 1.5f;        // taken as fully opaque
+        CLayerManager::AddElement(m_room, bg, be, true);
+        CLayer* assets = CLayerManager::AddLayer(m_room, 0, "Assets");
+        auto* s = ElementPool::AllocAs<CLayerSpriteElement>(LayerElementKind::Sprite);
+        s->sprite_index = 1;
+        s->x = 8;
+        s->y = 20;
+        s->image_blend = 0x00FF00;
+        CLayerManager::AddElement(m_room, assets, s, true);
+        CLayerManager::AddLayer(m_room, 10, "Instances");
+        Room_UpdateApplicationSurfaceSize();
+    }
+    void TearDown() override
+    {
+        if (m_room) {
+            CLayerManager::FreeRoomLayers(m_room);
+            CurrentRoom() = nullptr;
+            delete m_room;
+        }
+        Display_SetServices(DisplayServices{});
+        Layer_SetWorld(LayerWorld{});
+        RoomFrame_Reset();
+        Window_SetColour(0);
+        DrawTest::TearDown();
+    }
+
+    // instance_create_layer: a new instance on the named layer, through the room's hook.
+    CInstance* create_on_layer(int32_t id, float x, float y, const char* layer)
+    {
+        CInstance* inst = new CInstance(x, y, id, 0);
+        inst->m_inst_flags |= k_InstVisible;
+        inst->m_layer_id = -1;
+        Instances()[id] = inst;
+        g_object_instances.push_back(inst);
+        m_hooks.layer_add_instance_to(m_room, inst, CLayerManager::GetLayerFromName(m_room, layer)->id);
+        return inst;
+    }
+
+    RoomWorldHooks m_hooks;
+    CRoom* m_room = nullptr;
+};
+
+TEST_F(RoomDrawTest, ViewPortsGuiAndKeepAspectBars)
+{
+    CInstance* inst = create_on_layer(100001, 4, 4, "Instances");
+    EXPECT_EQ(inst->m_depth, 10.0f);
+    Room_DrawFrame();
+    EXPECT_EQ(SurfaceStack_Depth(), 0);
+    float px, py;
+    Views_GetPortScale(&px, &py);
+    EXPECT_EQ(px, 1.0f);
+    EXPECT_EQ(py, 1.0f);
+    // The 32 x 32 application surface fills a 48 x 48 square in the middle of the 64 x 48
+    // window, 1.5 window pixels to a surface pixel.
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {2, 24, k_grey, "left bar"},
+        {61, 24, k_grey, "right bar"},
+        {16, 9, draw_test::k_red, "instance in view 0"},
+        {41, 9, draw_test::k_red, "instance in view 1"},
+        {23, 33, draw_test::k_green, "sprite element in view 0"},
+        {47, 33, draw_test::k_green, "sprite element in view 1"},
+        {12, 42, draw_test::k_blue, "colour background"},
+        {36, 42, draw_test::k_blue, "colour background in view 1"},
+        {10, 2, draw_test::k_yellow, "GUI at the GUI origin"},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(Pixel(p.x, p.y), p.colour);
+    }
+}
+
+TEST_F(RoomDrawTest, LayerOrderDecidesWhatIsOnTopAndFollowsDepthChanges)
+{
+    CInstance* a = create_on_layer(100001, 4, 4, "Instances");
+    CInstance* b = new CInstance(4, 4, 100002, 0);
+    b->m_inst_flags |= k_InstVisible;
+    b->m_layer_id = -1;
+    b->m_depth = 20;
+    Instances()[100002] = b;
+    g_object_instances.push_back(b);
+    m_hooks.layer_add_instance(m_room, b);
+    // Layers draw from the head of the depth-ordered list: depth 20 after depth 10.
+    Room_DrawFrame();
+    EXPECT_EQ(Pixel(16, 9), k_magenta);
+    a->m_depth = 40;
+    m_hooks.process_deferred_layer_move(a);
+    CLayer* moved = CLayerManager::GetLayerFromID(m_room, a->m_layer_id);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(moved->dynamic);
+    EXPECT_EQ(moved->depth, 40);
+    Graphics_Clear(0xFF000000u, 1.0f, 3);
+    Room_DrawFrame();
+    EXPECT_EQ(Pixel(16, 9), draw_test::k_red);
+}
+
+TEST_F(RoomDrawTest, InvisibleLayerDrawsNothing)
+{
+    create_on_layer(100001, 4, 4, "Instances");
+    CLayerManager::GetLayerFromName(m_room, "Instances")->visible = false;
+    Room_DrawFrame();
+    EXPECT_EQ(Pixel(16, 9), draw_test::k_blue);
+}
+
+}  // namespace
