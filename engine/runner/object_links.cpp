@@ -3,7 +3,12 @@
 // instance creation code.
 #include "engine/runner/object_links.h"
 
+#include <algorithm>
+
+#include "engine/core/gc.h"
 #include "engine/core/instance.h"
+#include "engine/core/qj_object.h"
+#include "engine/core/write_barrier.h"
 #include "engine/core/rvalue.h"
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/datafile/prepare_game.h"
@@ -18,6 +23,7 @@
 #include "engine/runner/room_services.h"
 #include "engine/runner/update.h"
 #include "engine/script/code_entries.h"
+#include "engine/script/intrinsics.h"
 #include "engine/script/script_table.h"
 
 namespace {
@@ -65,10 +71,8 @@ void code_run(int32_t index, CInstance* self, CInstance* other) {
     Code_ExecuteOrReport(self, other, code, &result, 0);
 }
 
-void build_object_lists() {
-    EventLists_Build();
-    CreateColPairs();
-}
+// Builds the per-event object lists and the collision pairs.
+void build_object_lists() { EventLists_Build(); }
 
 // A game without rows runs no code.
 bool compiled_row(int32_t number, const char** name, CodeFunction* function) {
@@ -86,16 +90,37 @@ int32_t compiled_script_count() {
     return info != nullptr ? info->scriptCount : 0;
 }
 
+// The global object of the pass: the global variables' home and the holder of the collector's
+// object container, through which instances, rooms' temporary selves and every other object
+// handed to the container stay alive. Without it the collector would free live instances.
+void create_global_object(int slot_count) {
+    GC_Init();
+    QJObjectBase* prototype = JS_CreateBaseObjectPrototype();
+    // With the collector on, the global object is made straight into the oldest generation.
+    int32_t generation = GC_GetAllocGeneration();
+    if (GC().enabled) GC_SetAllocGeneration(4);
+    QJObjectBase* global = AllocObject(uint32_t(std::max(slot_count, 0)), 0xFFFFFF, ObjectKind::Struct, true);
+    GC_SetAllocGeneration(generation);
+    global->m_prototype = prototype;
+    GC_WriteBarrier(global, prototype);
+    global->AddObject("@@ObjectContainer@@", g_GlobalContainer, 0);
+    g_GlobalObject = global;
+}
+
 }  // namespace
 
 void Runner_LinkCompiledGame() {
     CompiledGame_SetLinks(&ScriptRuntimeLinks());
     CodeTable_SetFunctionSource(CodeFunctionSource{compiled_row, compiled_script_count});
-    CompiledGame_Hooks().reset_asset_tables = [] {
+    CompiledGameHooks& compiled = CompiledGame_Hooks();
+    compiled.reset_asset_tables = [] {
         Rooms_ResetTables();
         EventLists_Free();
         Object_InitTable();
     };
+    compiled.global_object_exists = [] { return g_GlobalObject != nullptr; };
+    compiled.create_global_object = create_global_object;
+    compiled.global_self = [] { return reinterpret_cast<CInstance*>(g_GlobalObject); };
     PrepareGameSteps& steps = PrepareGame_Steps();
     steps.script_prepare = [] { return Script_Prepare(CompiledGame_Scripts()) ? 1 : 0; };
     steps.timeline_prepare = TimeLine_Prepare;
