@@ -10,6 +10,7 @@
 #include "engine/gfx/graphics_device.h"
 #include "engine/object/object_world.h"
 #include "engine/runner/entry.h"
+#include "engine/runner/frame.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/object_links.h"
 #include "engine/runner/room_install.h"
@@ -114,6 +115,14 @@ void App_Install() {
     hooks.window_destroy = destroy_window;
     hooks.reset_window_state = Window_ResetState;
     hooks.process_messages = ProcessMessages;
+
+    // Every frame is drawn between a begin and an end of the graphics frame. The OpenGL back
+    // ends give no vertical-blank wait of their own, so the presents cannot pace the game:
+    // the tick sleeps out the frame budget instead (the display fallback).
+    FrameHooks& frame = Frame_Hooks();
+    frame.begin_graphics_frame = [] { gfx::Graphics_BeginFrame(); };
+    frame.end_graphics_frame = [](bool present) { gfx::Graphics_EndFrame(present); };
+    Frame_Timing().display_fallback = true;
 }
 
 int App_Main(int argc, char** argv) {
