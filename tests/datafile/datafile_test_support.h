@@ -31,6 +31,8 @@ protected:
         // not link.
         RegisterChunkReader("OBJT", ChunkPass::Second, ChunkReader_Skip);
         RegisterChunkReader("ROOM", ChunkPass::Second, ChunkReader_Skip);
+        // Shaders are read by the drawing area.
+        RegisterChunkReader("SHDR", ChunkPass::Second, ChunkReader_Skip);
         DataFile_Hooks() = DataFileHooks{};
         CompiledGame_Hooks() = CompiledGameHooks{};
         CompiledGame_SetLinks(nullptr);
