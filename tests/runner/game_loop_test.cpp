@@ -28,9 +28,11 @@
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/update.h"
+#include "engine/script/builtin_registrars.h"
 #include "engine/script/code_entries.h"
 #include "engine/script/compiled_function.h"
 #include "engine/script/dispatch.h"
+#include "engine/script/instance_world.h"
 #include "runner_test_support.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/manifest.h"
@@ -145,6 +147,7 @@ protected:
         m_runner_hooks = RunnerHooks();
         m_steps = PrepareGame_Steps();
         m_compiled_hooks = CompiledGame_Hooks();
+        m_datafile_hooks = DataFile_Hooks();
         Launch_ResetProcessState();
         ResetChunkReaders();
         RoomHooks_Reset();
@@ -187,6 +190,12 @@ protected:
         ResetChunkReaders();
         RoomCommands_Reset();
         Launch_ResetProcessState();
+        // What the installs left in the layers below, so later tests start clean.
+        BuiltinRegistrars_Install(BuiltinRegistrar::Game, nullptr);
+        DataFile_Hooks() = m_datafile_hooks;
+        InstanceHooks() = InstanceServices{};
+        Variable_SetInstanceWorld(nullptr);
+        EventDispatch_Reset();
     }
 
     // "-headless" ends a pass after start-up, so the frames run without it; the test installs
@@ -201,6 +210,7 @@ protected:
     RunnerHookTable m_runner_hooks;
     PrepareGameSteps m_steps;
     CompiledGameHooks m_compiled_hooks;
+    DataFileHooks m_datafile_hooks;
 };
 
 TEST_F(GameLoopTest, FramesRunInUpdateOrderThroughRoomChangeRestartAndEnd) {
