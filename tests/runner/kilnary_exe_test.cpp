@@ -108,3 +108,39 @@ TEST(KilnaryExeTest, AtFilesAreUnpackedBeforeTheGameIsLookedFor) {
 }
 
 } // namespace
+
+namespace {
+
+// Objects, rooms and a timeline: every chunk has its reader in the app, and the first room
+// starts (a headless pass ends after start-up).
+const char k_world_manifest[] = R"({
+  "game": {"name": "world_fixture", "speed": 60},
+  "objects": [{"index": 0, "name": "oKeeper", "persistent": true, "events": [{"event": "Step", "number": 1}]},
+              {"index": 1, "name": "oWorker", "events": [{"event": "Create"}, {"event": "Alarm", "number": 0}]}],
+  "rooms": [{"index": 0, "name": "rmFirst", "creation_code": true,
+             "instances": [{"object": "oKeeper"}, {"object": "oWorker", "x": 5}]},
+            {"index": 1, "name": "rmSecond", "instances": [{"object": "oWorker"}]}],
+  "timelines": [{"index": 0, "name": "tlPulse", "moments": [{"step": 2, "function": "knl_Object_oWorker_Create_0"}]}],
+  "backgrounds": [{"index": 0, "name": "bgTiles", "tile_width": 8, "tile_height": 8, "tiles": 2}]
+})";
+
+TEST(KilnaryExeTest, AGameWithObjectsRoomsAndATimelineLoadsAndStartsItsFirstRoom) {
+    ScratchDir dir("exe_world");
+    runner_test::write_file(dir.file("manifest.json"), k_world_manifest);
+    std::string command = quote(KILNARY_DATAPACK_EXE) + " build " + quote(dir.file("manifest.json")) + " " +
+                          quote(dir.file("world.win"));
+    ASSERT_EQ(runner_test::run_command(command), 0) << command;
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-game world.win -headless -output log.txt -debugoutput dbg.txt"), 0)
+        << runner_test::read_text(dir.file("stderr.txt"));
+    std::string trace = runner_test::read_text(dir.file("dbg.txt"));
+    EXPECT_EQ(trace.find("unknown Chunk"), std::string::npos) << trace;
+    for (const char* chunk : {"Process Chunk: OBJT", "Process Chunk: TMLN", "Process Chunk: BGND", "Process Chunk: ROOM"})
+        EXPECT_NE(trace.find(chunk), std::string::npos) << chunk;
+    std::string log = runner_test::read_text(dir.file("log.txt"));
+    EXPECT_TRUE(runner_test::lines_in_order(log, {"TimeLine_Prepare() ", "Object_Prepare() ", "Room_Prepare() ",
+                                                  "Finished PrepareGame() ", "Done ObjectLists", "About to startroom",
+                                                  "Entering main loop."}))
+        << log;
+}
+
+}  // namespace
