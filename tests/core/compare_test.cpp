@@ -11,62 +11,13 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
+#include "tests/core/value_fixture.h"
 
 namespace {
 
-std::vector<std::string> g_messages;
-void record(const char* message) { g_messages.push_back(message); }
+using namespace valtest;
 
-RValue number(double d) {
-    RValue v{};
-    value_from_real(&v, d);
-    return v;
-}
-RValue int32v(int32_t i) {
-    RValue v{};
-    v.v32 = i;
-    v.kind = static_cast<uint32_t>(RValueKind::Int32);
-    return v;
-}
-RValue int64v(int64_t i) {
-    RValue v{};
-    value_from_int64(&v, i);
-    return v;
-}
-RValue boolv(bool b) {
-    RValue v{};
-    value_from_bool(&v, b ? 1 : 0);
-    return v;
-}
-RValue refv(int32_t type, int32_t index) {
-    RValue v{};
-    value_from_ref(&v, type, index);
-    return v;
-}
-RValue kind_only(RValueKind k) {
-    RValue v{};
-    v.kind = static_cast<uint32_t>(k);
-    return v;
-}
-
-class Compare : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_messages.clear();
-        SetRaiseErrorHandler(record);
-    }
-    void TearDown() override {
-        SetRaiseErrorHandler(nullptr);
-        for (RValue& s : m_strings) free_value(&s);
-    }
-    RValue str(const char* text) {
-        RValue v{};
-        RValue_InitString(&v, text);
-        m_strings.push_back(v);
-        return v;
-    }
-    std::vector<RValue> m_strings;
-};
+class Compare : public ValueTest {};
 
 int cmp(const RValue& l, const RValue& r, int mode = 0) { return RValue_Compare(&l, &r, MathEpsilon, mode); }
 

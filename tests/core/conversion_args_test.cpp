@@ -10,11 +10,11 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
+#include "tests/core/value_fixture.h"
 
 namespace {
 
-std::vector<std::string> g_messages;
-void record(const char* message) { g_messages.push_back(message); }
+using namespace valtest;
 
 // A registry entry as the registry lays it out: the name comes first.
 struct FakeEntry {
@@ -24,42 +24,16 @@ struct FakeEntry {
 };
 const FakeEntry k_Entry{"test_builtin", nullptr, 1};
 
-RValue number(double d) {
-    RValue v{};
-    value_from_real(&v, d);
-    return v;
-}
-RValue kind_only(RValueKind k) {
-    RValue v{};
-    v.kind = static_cast<uint32_t>(k);
-    return v;
-}
-
-class ArgReaders : public ::testing::Test {
+class ArgReaders : public ValueTest {
 protected:
     void SetUp() override {
-        g_messages.clear();
-        SetRaiseErrorHandler(record);
+        ValueTest::SetUp();
         Builtin_SetCurrent(reinterpret_cast<const BuiltinFunction*>(&k_Entry));
     }
     void TearDown() override {
         Builtin_SetCurrent(nullptr);
-        SetRaiseErrorHandler(nullptr);
-        for (RValue& s : m_values) free_value(&s);
+        ValueTest::TearDown();
     }
-    RValue str(const char* text) {
-        RValue v{};
-        RValue_InitString(&v, text);
-        m_values.push_back(v);
-        return v;
-    }
-    std::string take_message() {
-        if (g_messages.size() != 1) return "<" + std::to_string(g_messages.size()) + " messages>";
-        std::string m = g_messages[0];
-        g_messages.clear();
-        return m;
-    }
-    std::vector<RValue> m_values;
 };
 
 }  // namespace

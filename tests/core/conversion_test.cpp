@@ -11,54 +11,13 @@
 #include "engine/core/nursery.h"
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
+#include "tests/core/value_fixture.h"
 
 namespace {
 
-std::vector<std::string> g_messages;
-void record(const char* message) { g_messages.push_back(message); }
+using namespace valtest;
 
-RValue number(double d) {
-    RValue v{};
-    value_from_real(&v, d);
-    return v;
-}
-RValue int32v(int32_t i) {
-    RValue v{};
-    v.v64 = 0;
-    v.v32 = i;
-    v.kind = static_cast<uint32_t>(RValueKind::Int32);
-    return v;
-}
-RValue kind_only(RValueKind k) {
-    RValue v{};
-    v.kind = static_cast<uint32_t>(k);
-    return v;
-}
-
-class Conversion : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_messages.clear();
-        SetRaiseErrorHandler(record);
-    }
-    void TearDown() override {
-        SetRaiseErrorHandler(nullptr);
-        for (RValue& s : m_strings) free_value(&s);
-    }
-    RValue str(const char* text) {
-        RValue v{};
-        RValue_InitString(&v, text);
-        m_strings.push_back(v);
-        return v;
-    }
-    std::string take_message() {
-        if (g_messages.size() != 1) return "<" + std::to_string(g_messages.size()) + " messages>";
-        std::string m = g_messages[0];
-        g_messages.clear();
-        return m;
-    }
-    std::vector<RValue> m_strings;
-};
+class Conversion : public ValueTest {};
 
 }  // namespace
 

@@ -8,20 +8,13 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/number.h"
+#include "tests/core/value_fixture.h"
 
 namespace {
 
-std::vector<std::string> g_messages;
-void record(const char* message) { g_messages.push_back(message); }
+using namespace valtest;
 
-class NumberParse : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_messages.clear();
-        SetRaiseErrorHandler(record);
-    }
-    void TearDown() override { SetRaiseErrorHandler(nullptr); }
-};
+class NumberParse : public ValueTest {};
 
 }  // namespace
 

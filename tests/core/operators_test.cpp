@@ -10,38 +10,11 @@
 #include "engine/core/errors.h"
 #include "engine/core/operators.h"
 #include "engine/core/rvalue.h"
+#include "tests/core/value_fixture.h"
 
 namespace {
 
-std::vector<std::string> g_messages;
-void record(const char* message) { g_messages.push_back(message); }
-
-RValue number(double d) {
-    RValue v{};
-    value_from_real(&v, d);
-    return v;
-}
-RValue int32v(int32_t i) {
-    RValue v{};
-    v.v32 = i;
-    v.kind = static_cast<uint32_t>(RValueKind::Int32);
-    return v;
-}
-RValue int64v(int64_t i) {
-    RValue v{};
-    value_from_int64(&v, i);
-    return v;
-}
-RValue boolv(bool b) {
-    RValue v{};
-    value_from_bool(&v, b ? 1 : 0);
-    return v;
-}
-RValue kind_only(RValueKind k) {
-    RValue v{};
-    v.kind = static_cast<uint32_t>(k);
-    return v;
-}
+using namespace valtest;
 
 // What a value holds, as one comparable text: kind and payload.
 std::string show(const RValue& v) {
@@ -55,22 +28,8 @@ std::string show(const RValue& v) {
     }
 }
 
-class Operators : public ::testing::Test {
+class Operators : public ValueTest {
 protected:
-    void SetUp() override {
-        g_messages.clear();
-        SetRaiseErrorHandler(record);
-    }
-    void TearDown() override {
-        SetRaiseErrorHandler(nullptr);
-        for (RValue& s : m_values) free_value(&s);
-    }
-    RValue str(const char* text) {
-        RValue v{};
-        RValue_InitString(&v, text);
-        m_values.push_back(v);
-        return v;
-    }
     // Runs a two-operand form and returns the shown result (the result is released).
     std::string run(RValue* (*op)(RValue*, const RValue*, const RValue*), const RValue& l, const RValue& r) {
         RValue out{};
@@ -79,7 +38,6 @@ protected:
         free_value(&out);
         return s;
     }
-    std::vector<RValue> m_values;
 };
 
 using BinaryOp = RValue* (*)(RValue*, const RValue*, const RValue*);

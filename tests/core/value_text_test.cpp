@@ -12,17 +12,11 @@
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
 #include "engine/core/value_text.h"
+#include "tests/core/value_fixture.h"
 
 namespace {
 
-std::vector<std::string> g_messages;
-void record(const char* message) { g_messages.push_back(message); }
-
-RValue number(double d) {
-    RValue v{};
-    value_from_real(&v, d);
-    return v;
-}
+using namespace valtest;
 
 RValue array_of(std::initializer_list<RValue> items) {
     RValue v{};
@@ -34,14 +28,10 @@ RValue array_of(std::initializer_list<RValue> items) {
     return v;
 }
 
-class ValueText : public ::testing::Test {
+class ValueText : public ValueTest {
 protected:
-    void SetUp() override {
-        g_messages.clear();
-        SetRaiseErrorHandler(record);
-    }
     void TearDown() override {
-        SetRaiseErrorHandler(nullptr);
+        ValueTest::TearDown();
         // Outer arrays were kept after their elements: destroy them first.
         for (auto it = m_arrays.rbegin(); it != m_arrays.rend(); ++it) RefArray_Destroy(it->arr);
     }
