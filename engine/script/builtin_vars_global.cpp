@@ -16,6 +16,7 @@
 #include "engine/core/value_text.h"
 #include "engine/script/builtin_variables.h"
 #include "engine/script/builtin_vars_services.h"
+#include "engine/script/builtin_vars_values.h"
 #include "engine/script/builtins_date.h"
 #include "engine/script/builtins_event.h"
 #include "engine/script/builtins_misc.h"
@@ -38,37 +39,11 @@ constexpr int32_t k_ViewCount = 8;
 
 // ---- shared conversions ----
 
-double number_of(const RValue* v) { return v->Is(RValueKind::Number) ? v->real : RValue_ToReal(v); }
-// Nearest integer, ties to even (the default rounding mode).
-int32_t rounded(const RValue* v)
-{
-    double d = std::nearbyint(number_of(v));
-    return TruncToInt32(d);
-}
-
-bool put_real(RValue* out, double d)
-{
-    value_assign_real(out, d);
-    return true;
-}
-
-bool put_undefined(RValue* out)
-{
-    value_assign_undefined(out);
-    return true;
-}
+using namespace builtin_vars;
 
 bool put_text(RValue* out, const char* text)
 {
     RValue_AssignString(out, text);
-    return true;
-}
-
-bool put_ref(RValue* out, int32_t type, int32_t index)
-{
-    free_value(out);
-    value_from_asset_ref(out, Ref_Pack(type, index));
-    out->flags = 0;
     return true;
 }
 

@@ -12,8 +12,11 @@
 #include "engine/core/rvalue.h"
 #include "engine/script/builtin_variables.h"
 #include "engine/script/builtin_vars_services.h"
+#include "engine/script/builtin_vars_values.h"
 
 namespace {
+
+using namespace builtin_vars;
 
 InstanceVarHooks g_hooks;
 
@@ -31,30 +34,8 @@ constexpr uint32_t k_ObjectCollisionFlags = 0x08 | 0x20;
 
 bool is_instance(const CInstance* self) { return self != nullptr && self->Kind() == ObjectKind::Instance; }
 
-double number_of(const RValue* v) { return v->Is(RValueKind::Number) ? v->real : RValue_ToReal(v); }
-int32_t rounded(const RValue* v) { return TruncToInt32(std::nearbyint(number_of(v))); }
 // "Rounded through a float": the number narrowed to single precision, then rounded.
 int32_t rounded_float(const RValue* v) { return TruncToInt32(std::nearbyint(double(float(number_of(v))))); }
-
-bool put_real(RValue* out, double d)
-{
-    value_assign_real(out, d);
-    return true;
-}
-
-bool put_undefined(RValue* out)
-{
-    value_assign_undefined(out);
-    return true;
-}
-
-bool put_ref(RValue* out, int32_t type, int32_t index)
-{
-    free_value(out);
-    value_from_asset_ref(out, Ref_Pack(type, index));
-    out->flags = 0;
-    return true;
-}
 
 void mark_moved(CInstance* inst)
 {
