@@ -247,33 +247,7 @@ void F_MathSetEpsilon(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 
 void F_MathGetEpsilon(RValue& result, CInstance*, CInstance*, int, RValue*) { number(result, MathEpsilon); }
 
-// ---- rounding ----
-
-void F_Round(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    ArgPad p(argc, args, 1);
-    number(result, Math_Round(QJGR(p.args(), 0)));
-}
-
-void F_Sign(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    ArgPad p(argc, args, 1);
-    number(result, Math_Sign(QJGR(p.args(), 0)));
-}
-
-void F_Frac(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    ArgPad p(argc, args, 1);
-    number(result, Math_Frac(QJGR(p.args(), 0)));
-}
-
 // ---- random ----
-
-void F_Random(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    ArgPad p(argc, args, 1);
-    number(result, Math_Random(QJGR(p.args(), 0)));
-}
 
 void F_RandomRange(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
@@ -318,7 +292,7 @@ void F_Randomize(RValue& result, CInstance*, CInstance*, int, RValue*)
 
 const BuiltinFunction k_maths_builtins[] = {
     // registered 71-115
-    {"random", F_Random, 1},
+    {"random", unary<Math_Random>, 1},
     {"random_range", F_RandomRange, 2},
     {"irandom", F_IRandom, 1},
     {"irandom_range", F_IRandomRange, 2},
@@ -327,11 +301,11 @@ const BuiltinFunction k_maths_builtins[] = {
     {"randomize", F_Randomize, 0},
     {"randomise", F_Randomize, 0},
     {"abs", unary<d_abs>, 1},
-    {"round", F_Round, 1},
+    {"round", unary<Math_Round>, 1},
     {"floor", unary<d_floor>, 1},
     {"ceil", unary<d_ceil>, 1},
-    {"sign", F_Sign, 1},
-    {"frac", F_Frac, 1},
+    {"sign", unary<Math_Sign>, 1},
+    {"frac", unary<Math_Frac>, 1},
     {"sqrt", F_Sqrt, 1},
     {"sqr", unary<d_sqr>, 1},
     {"exp", unary<d_exp>, 1},
