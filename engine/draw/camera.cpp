@@ -7,11 +7,10 @@
 
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
-#include "engine/core/gc.h"
 #include "engine/core/ibuffer.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/reference.h"
-#include "engine/core/write_barrier.h"
+#include "engine/core/value_slots_proxy.h"
 #include "engine/gfx/matrix_state.h"
 
 namespace {
@@ -25,48 +24,9 @@ constexpr float k_far_plane = 32000.0f;
 void Camera_SetWorld(const CameraWorld& world) { g_world = world; }
 const CameraWorld& Camera_World() { return g_world; }
 
-// Keeps a camera's script values alive: the collector marks them through this object, which
-// lives in the global container from the first struct/method value stored until the camera
-// goes.
-class Camera_GCProxy : public QJObjectBase {
-public:
-    explicit Camera_GCProxy(CCamera* camera)
-        : QJObjectBase(g_DefaultSlotCount, static_cast<uint32_t>(RValueKind::Unset)), m_camera(camera)
-    {
-        m_kind = static_cast<int32_t>(ObjectKind::Container);
-        Register();
-    }
-    bool Mark(uint32_t* bitmap, int32_t bit_count) override
-    {
-        if (!QJObjectBase::Mark(bitmap, bit_count)) return false;
-        if (m_camera) {
-            GC_QueueValue(&m_camera->m_begin_script, this);
-            GC_QueueValue(&m_camera->m_end_script, this);
-            GC_QueueValue(&m_camera->m_update_script, this);
-        }
-        return true;
-    }
-    void Free(int flag) override
-    {
-        FreeMembers(flag, nullptr);
-        DeleteThis(1);
-    }
-    void FreeDeferred(int flag, GCDeferredLists* lists) override
-    {
-        FreeMembers(flag, lists);
-        DeleteThis(1);
-    }
-
-    CCamera* m_camera;
-};
-
 CCamera::~CCamera()
 {
-    if (m_proxy) {
-        m_proxy->m_camera = nullptr;
-        GC_UnregisterObject(m_proxy);
-        m_proxy = nullptr;
-    }
+    ValueSlots_Release(m_proxy);
     release_scripts();
 }
 
@@ -279,14 +239,9 @@ void Value_CheckScriptRef(const RValue& value, const char* name)
 void CCamera::set_script(RValue& slot, const RValue& value, const char* name)
 {
     Value_CheckScriptRef(value, name);
-    if (value.Is(RValueKind::Object) && !m_proxy) {
-        m_proxy = new Camera_GCProxy(this);
-        AddToGlobalContainer(m_proxy);
-    }
-    PushWriteBarrierOwner(m_proxy);
-    free_value(&slot);
-    value_copy_construct(&slot, &value);
-    PopWriteBarrierOwners(1);
+    // The proxy keeps the camera's script values alive for the collector from the first struct
+    // or method stored until the camera goes.
+    ValueSlots_Store(m_proxy, {&m_begin_script, &m_end_script, &m_update_script}, slot, value);
 }
 
 void CCamera::SetBeginScript(const RValue& value) { set_script(m_begin_script, value, "camera_set_begin_script"); }

@@ -11,7 +11,7 @@
 
 class CInstance;
 class IBuffer;
-class Camera_GCProxy;
+class ValueSlotsProxy;
 
 // What cameras need of the room, the instances and the script runtime. Each entry may be null:
 // cameras then behave as without a room, without targets and without an internal instance.
@@ -112,13 +112,12 @@ public:
     gfx::Matrix DeviceProjection() const;
 
 private:
-    friend class Camera_GCProxy;
     void set_script(RValue& slot, const RValue& value, const char* name);
     bool run_script(const RValue& slot);
     void update_2d();
     void release_scripts();
 
-    Camera_GCProxy* m_proxy = nullptr;
+    ValueSlotsProxy* m_proxy = nullptr;
     gfx::Matrix m_proj, m_view, m_view_proj, m_inv_proj, m_inv_view, m_inv_view_proj;
     float m_x, m_y, m_width, m_height;
     float m_speed_x, m_speed_y, m_border_x, m_border_y;

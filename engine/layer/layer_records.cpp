@@ -5,45 +5,10 @@
 
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
-#include "engine/core/gc.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/reference.h"
-#include "engine/core/write_barrier.h"
+#include "engine/core/value_slots_proxy.h"
 #include "engine/layer/layer_types.h"
-
-// Lets the collector see the structs and methods a layer holds in its script and effect
-// values. It lives in the global container from the first such value until its layer goes.
-class Layer_GCProxy : public QJObjectBase {
-public:
-    explicit Layer_GCProxy(CLayer* layer)
-        : QJObjectBase(g_DefaultSlotCount, static_cast<uint32_t>(RValueKind::Unset)), owner(layer)
-    {
-        m_kind = static_cast<int32_t>(ObjectKind::Container);
-        Register();
-    }
-    bool Mark(uint32_t* bitmap, int32_t bit_count) override
-    {
-        if (!QJObjectBase::Mark(bitmap, bit_count)) return false;
-        if (owner) {
-            GC_QueueValue(&owner->beginScript, this);
-            GC_QueueValue(&owner->endScript, this);
-            GC_QueueValue(&owner->effect, this);
-        }
-        return true;
-    }
-    void Free(int flag) override
-    {
-        FreeMembers(flag, nullptr);
-        DeleteThis(1);
-    }
-    void FreeDeferred(int flag, GCDeferredLists* lists) override
-    {
-        FreeMembers(flag, lists);
-        DeleteThis(1);
-    }
-
-    CLayer* owner;
-};
 
 char* Layer_DuplicateText(const char* text)
 {
@@ -208,11 +173,7 @@ void CLayer::DestroyContents()
     name_owned = false;
     delete effectInfo;
     effectInfo = nullptr;
-    if (gcProxy) {
-        gcProxy->owner = nullptr;
-        GC_UnregisterObject(gcProxy);
-        gcProxy = nullptr;
-    }
+    ValueSlots_Release(gcProxy);
     while (elements.head) {
         CLayerElement* e = elements.head;
         elements.Unlink(e);
@@ -274,14 +235,9 @@ bool has_script(const RValue& v)
 
 void CLayer::store_value(RValue& slot, const RValue& value)
 {
-    if (value.Is(RValueKind::Object) && gcProxy == nullptr) {
-        gcProxy = new Layer_GCProxy(this);
-        AddToGlobalContainer(gcProxy);
-    }
-    PushWriteBarrierOwner(gcProxy);
-    free_value(&slot);
-    value_copy_construct(&slot, &value);
-    PopWriteBarrierOwners(1);
+    // The proxy lets the collector see the structs and methods in the script and effect values
+    // from the first such value until the layer goes.
+    ValueSlots_Store(gcProxy, {&beginScript, &endScript, &effect}, slot, value);
 }
 
 void CLayer::SetBeginScript(const RValue& value)

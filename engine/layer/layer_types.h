@@ -8,7 +8,7 @@
 
 class CInstance;
 class CLayer;
-class Layer_GCProxy;
+class ValueSlotsProxy;
 
 enum class LayerElementKind : int32_t {
     Undefined = 0,
@@ -261,7 +261,7 @@ public:
     ElementList elements;
     CLayer* next;
     CLayer* prev;
-    Layer_GCProxy* gcProxy;
+    ValueSlotsProxy* gcProxy;
 
 private:
     void store_value(RValue& slot, const RValue& value);
