@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/core/console.h"
+#include "engine/draw/builtins_draw.h"
+#include "engine/draw/display.h"
 #include "engine/draw/texture_page.h"
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
@@ -82,6 +84,22 @@ void destroy_window() {
     g_window_system.reset();
 }
 
+// The window and display built-ins see the game window, its windowing system and the mouse
+// through the window record.
+void install_display() {
+    DisplayServices display;
+    display.window = [] { return Window_Platform(); };
+    display.window_system = [] { return Window_Record().system; };
+    display.mouse_position = [](int32_t device, int32_t* x, int32_t* y) {
+        if (device < 0 || device > 9) return false;
+        const RunnerWindow& w = Window_Record();
+        *x = device == 0 ? w.mouse_x : w.device_x[device];
+        *y = device == 0 ? w.mouse_y : w.device_y[device];
+        return true;
+    };
+    Display_SetServices(display);
+}
+
 void options_parsed(const LaunchOptions& options) {
     platform::SetDialogs(options.headless ? nullptr : &platform::SdlDialogs());
 }
@@ -108,6 +126,10 @@ void App_Install() {
     App_InstallBuiltinVariables();
     // Sprites: the SPRT reader, instance shapes and masks, the text hook and built-ins.
     Sprite_Install();
+    // Drawing: the graphics, shader and vertex-buffer registrars, the SHDR reader and the
+    // display built-ins on the game window.
+    DrawArea_InstallBuiltins();
+    install_display();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;
