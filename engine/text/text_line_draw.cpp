@@ -42,6 +42,13 @@ void gradient(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float s, float
     out[3] = Colour_Merge(c4, c3, f0);
 }
 
+// Moves the pen by the kerning of the previous glyph against this one, where the font has any.
+void kern(float* pen, const FontGlyph* g, const FontGlyph* previous, float xscale)
+{
+    if (previous && g->kerning_count > 0)
+        if (const FontKerningPair* k = FontGlyph_FindKerning(g, previous->character)) *pen += float(k->amount) * xscale;
+}
+
 float line_width(CFontKN& font, const uint32_t* text, float xscale)
 {
     int32_t L = 0;
@@ -133,9 +140,7 @@ void CFontKN::DrawLine(float x, float y, const uint32_t* text, uint32_t colour, 
             previous = nullptr;
             continue;
         }
-        if (previous && g->kerning_count > 0)
-            if (const FontKerningPair* k = FontGlyph_FindKerning(g, previous->character))
-                pen += float(k->amount) * m_xscale;
+        kern(&pen, g, previous, m_xscale);
         if (int32_t(g->width) * int32_t(g->height) > 0) {
             const float left = pen + (float(g->offset) - t) * m_xscale - 1.0f;
             const float right = left + float(g->width + 2) * m_xscale;
@@ -184,9 +189,7 @@ void CFontKN::DrawLineColour(float x, float y, const uint32_t* text, uint32_t c1
     for (const uint32_t* p = text; *p; ++p) {
         const FontGlyph* g = GetGlyph(*p);
         if (!g) continue;
-        if (previous && g->kerning_count > 0)
-            if (const FontKerningPair* k = FontGlyph_FindKerning(g, previous->character))
-                pen += float(k->amount) * m_xscale;
+        kern(&pen, g, previous, m_xscale);
         const float adv = float(g->advance) * m_xscale;
         gradient(c1, c2, c3, c4, s, adv, L, cc);
         if (int32_t(g->width) * int32_t(g->height) > 0)
@@ -238,8 +241,7 @@ void CFontKN::DrawLineTransformed(float x, float y, const uint32_t* text, float 
     for (const uint32_t* p = text; *p; ++p) {
         const FontGlyph* g = GetGlyph(*p);
         if (!g) continue;
-        if (previous && g->kerning_count > 0)
-            if (const FontKerningPair* k = FontGlyph_FindKerning(g, previous->character)) pen += float(k->amount) * xs;
+        kern(&pen, g, previous, xs);
         if (int32_t(g->width) * int32_t(g->height) > 0) {
             const float l = pen + (float(g->offset) - 1.0f - t) * xs, r = l + float(g->width + 2) * xs;
             const float tp = pen_y - (1.0f + t) * ys, b = tp + float(g->height + 2) * ys;
@@ -300,8 +302,7 @@ void CFontKN::DrawLineTransformedColour(float x, float y, const uint32_t* text, 
     for (const uint32_t* p = text; *p; ++p) {
         const FontGlyph* g = GetGlyph(*p);
         if (!g) continue;
-        if (previous && g->kerning_count > 0)
-            if (const FontKerningPair* k = FontGlyph_FindKerning(g, previous->character)) pen += float(k->amount) * xs;
+        kern(&pen, g, previous, xs);
         const float adv = float(g->advance) * m_xscale;
         gradient(c1, c2, c3, c4, s, adv, L, cc);
         if (int32_t(g->width) * int32_t(g->height) > 0) {
