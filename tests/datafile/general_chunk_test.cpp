@@ -52,6 +52,26 @@ protected:
         h.game_speed_set_fps = [](double fps) { g_fps = fps; };
         h.room_order_load = [](const GeneralHeader& hd) { g_rooms_seen = hd.room_order.size(); };
     }
+
+    // The sample of a version without its three texts, written alone: a chunk to damage.
+    static std::vector<uint8_t> textless_chunk(uint8_t version)
+    {
+        datapack::GeneralInfo info = sample(version);
+        info.config_name.clear();
+        info.project_name.clear();
+        info.display_name.clear();
+        datapack::DataFileWriter w;
+        datapack::write_general_chunk(w, info);
+        return finish(w);
+    }
+
+    // The file does not load, and the first error raised names what was wrong with it.
+    void expect_rejected(std::vector<uint8_t> bytes, const char* reason)
+    {
+        EXPECT_FALSE(load(std::move(bytes)));
+        ASSERT_FALSE(RaisedErrors().empty());
+        EXPECT_NE(RaisedErrors()[0].find(reason), std::string::npos) << RaisedErrors()[0];
+    }
 };
 
 TEST_F(GeneralChunkTest, FieldsFollowTheVersion)
@@ -131,52 +151,28 @@ TEST_F(GeneralChunkTest, EveryHeaderChunkRegistersTheBuiltinsAgain)
 
 TEST_F(GeneralChunkTest, HeaderTooShortForItsVersionIsAnError)
 {
-    datapack::GeneralInfo info = sample(14);
-    info.config_name.clear();
-    info.project_name.clear();
-    info.display_name.clear();
-    datapack::DataFileWriter w;
-    datapack::write_general_chunk(w, info);
-    std::vector<uint8_t> bytes = finish(w);
+    std::vector<uint8_t> bytes = textless_chunk(14);
     // Drop the game speed (the chunk's last field) and keep the sizes honest.
     size_t speed_at = 16 + datafile::gen::room_order_offset(14) + 4 + 12 + datafile::gen::k_speed_gap;
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(speed_at));
     cut.insert(cut.end(), bytes.begin() + long(speed_at) + 4, bytes.end());
     put_u32(cut, 4, uint32_t(cut.size() - 8));
     put_u32(cut, 12, get_u32(cut, 12) - 4);
-    EXPECT_FALSE(load(cut));
-    ASSERT_FALSE(RaisedErrors().empty());
-    EXPECT_NE(RaisedErrors()[0].find("chunk GEN8"), std::string::npos) << RaisedErrors()[0];
+    expect_rejected(cut, "chunk GEN8");
 }
 
 TEST_F(GeneralChunkTest, RoomCountLargerThanTheChunkIsRejected)
 {
-    datapack::GeneralInfo info = sample(17);
-    info.config_name.clear();
-    info.project_name.clear();
-    info.display_name.clear();
-    datapack::DataFileWriter w;
-    datapack::write_general_chunk(w, info);
-    std::vector<uint8_t> bytes = finish(w);
+    std::vector<uint8_t> bytes = textless_chunk(17);
     put_u32(bytes, 16 + datafile::gen::room_order_offset(17), 0x40000000u);
-    EXPECT_FALSE(load(bytes));
-    ASSERT_FALSE(RaisedErrors().empty());
-    EXPECT_NE(RaisedErrors()[0].find("count 1073741824"), std::string::npos) << RaisedErrors()[0];
+    expect_rejected(bytes, "count 1073741824");
 }
 
 TEST_F(GeneralChunkTest, TextOffsetsOutsideTheFileAreRejected)
 {
-    datapack::GeneralInfo info = sample(17);
-    info.config_name.clear();
-    info.project_name.clear();
-    info.display_name.clear();
-    datapack::DataFileWriter w;
-    datapack::write_general_chunk(w, info);
-    std::vector<uint8_t> bytes = finish(w);
+    std::vector<uint8_t> bytes = textless_chunk(17);
     put_u32(bytes, 16 + datafile::gen::k_project_name, uint32_t(bytes.size()) + 100);
-    EXPECT_FALSE(load(bytes));
-    ASSERT_FALSE(RaisedErrors().empty());
-    EXPECT_NE(RaisedErrors()[0].find("outside the file"), std::string::npos) << RaisedErrors()[0];
+    expect_rejected(bytes, "outside the file");
 }
 
 } // namespace
