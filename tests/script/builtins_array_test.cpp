@@ -195,11 +195,7 @@ TEST_F(ArrayBuiltins, TwoDimensionalForms)
     EXPECT_EQ(Call("array_set_2D_post", {a, 1, 0, 6}).Num(), 4);
     EXPECT_EQ(Call("array_get_2D", {a, 1, 0}).Num(), 6);
 
-    struct Case {
-        const char* name;
-        std::vector<Val> args;
-        const char* message;
-    } cases[] = {
+    ExpectErrors({
         {"array_get_2D", {a, 0, 0}, "array_get_2D :: first referenced entry is not an array"},
         {"array_get_2D", {a, 7, 0}, "array_get_2D :: first referenced entry is not an array"},
         {"array_get_2D", {a, 1, 5}, "array_get_2d :: variable Index [5] out of range [3]"},
@@ -210,13 +206,7 @@ TEST_F(ArrayBuiltins, TwoDimensionalForms)
         {"array_set_2D", {a, 1, 1}, "array_set_2d :: takes 4 arguments"},
         {"array_set_2D_pre", {2, 1, 1, 1}, "array_set_2d_pre :: argument 0 is not an array"},
         {"array_set_2D_post", {a, 1, 8, 1}, "array_set_2d_post :: variable Index [8] out of range [3]"},
-    };
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        Errors().clear();
-        Call(c.name, c.args);
-        EXPECT_EQ(LastError(), c.message);
-    }
+    });
 }
 
 TEST_F(ArrayBuiltins, CopyConcatAndEquality)

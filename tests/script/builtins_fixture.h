@@ -129,6 +129,22 @@ public:
     static std::vector<std::string>& Errors() { return scripttest::Errors(); }
     std::string LastError() const { return scripttest::Errors().empty() ? "" : scripttest::Errors().back(); }
 
+    // A call that must fail: the built-in, its arguments and the message it raises last.
+    struct ErrorCall {
+        const char* name;
+        std::vector<Val> args;
+        const char* message;
+    };
+    void ExpectErrors(const std::vector<ErrorCall>& calls)
+    {
+        for (const ErrorCall& e : calls) {
+            SCOPED_TRACE(e.message);
+            Errors().clear();
+            Call(e.name, e.args);
+            EXPECT_EQ(LastError(), e.message);
+        }
+    }
+
     CInstance* self_ = nullptr;
 };
 

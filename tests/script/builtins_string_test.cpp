@@ -200,23 +200,13 @@ TEST_F(StringBuiltins, TrimmingWithAndWithoutASet)
     run_rows(this, rows);
     EXPECT_TRUE(Errors().empty());
 
-    struct ErrorRow {
-        const char* name;
-        std::vector<Val> args;
-        const char* message;
-    } errors[] = {
+    ExpectErrors({
         {"string_trim", {}, "string_trim :: function expects either 1 or 2 arguments"},
         {"string_trim_start", {"a", Val::Array({}), 3}, "string_trim_start:: function expects either 1 or 2 arguments"},
         {"string_trim_end", {"a", Val::Array({"x", 1})}, "string_trim_end :: argument1 should be an array of strings"},
         {"string_trim", {"a", Val::Array({1})}, "string_trim :: argument1 should be an array of strings"},
         {"string_trim", {"a", "b"}, "string_trim :: argument 1 is not an array"},
-    };
-    for (ErrorRow& e : errors) {
-        SCOPED_TRACE(e.message);
-        Errors().clear();
-        Call(e.name, e.args);
-        EXPECT_EQ(LastError(), e.message);
-    }
+    });
 }
 
 TEST_F(StringBuiltins, SplittingIntoArrays)

@@ -245,24 +245,14 @@ TEST_F(TypeBuiltins, WeakReferencesFollowTheirTarget)
     EXPECT_TRUE(Call("weak_ref_any_alive", {Val::Array({ref}), 3}).IsUndefined());
     EXPECT_TRUE(Errors().empty());
 
-    struct ErrorRow {
-        const char* name;
-        std::vector<Val> args;
-        const char* message;
-    } errors[] = {
+    ExpectErrors({
         {"weak_ref_create", {}, "incorrect number of arguments to weak_ref_create"},
         {"weak_ref_create", {5}, "invalid argument passed to weak_ref_create"},
         {"weak_ref_alive", {ref, ref}, "incorrect number of arguments to weak_ref_alive"},
         {"weak_ref_any_alive", {Val::Array({})}, "array passed to weak_ref_any_alive is invalid"},
         {"weak_ref_any_alive", {5}, "first argument to weak_ref_any_alive is not an array"},
         {"weak_ref_any_alive", {}, "incorrect number of arguments to weak_ref_any_alive"},
-    };
-    for (ErrorRow& e : errors) {
-        SCOPED_TRACE(e.message);
-        Errors().clear();
-        Call(e.name, e.args);
-        EXPECT_EQ(LastError(), e.message);
-    }
+    });
 }
 
 } // namespace
