@@ -38,6 +38,33 @@ protected:
     Val Format(int32_t id) { return Val::Ref(k_RefVertexFormat, id); }
     Val NewBuffer(int32_t size = 256) { return Call("vertex_create_buffer_ext", {size}); }
 
+    // Calls that must fail, each raising its message last: with the built-in named per call,
+    // or one built-in for every row.
+    struct ErrorCall {
+        const char* name;
+        std::vector<Val> args;
+        const char* message;
+    };
+    struct ErrorArgs {
+        std::vector<Val> args;
+        const char* message;
+    };
+    void ExpectError(const char* name, const std::vector<Val>& args, const char* message)
+    {
+        SCOPED_TRACE(message);
+        Errors().clear();
+        Call(name, args);
+        EXPECT_EQ(LastError(), message);
+    }
+    void ExpectErrors(const std::vector<ErrorCall>& calls)
+    {
+        for (const ErrorCall& c : calls) ExpectError(c.name, c.args, c.message);
+    }
+    void ExpectErrors(const char* name, const std::vector<ErrorArgs>& calls)
+    {
+        for (const ErrorArgs& c : calls) ExpectError(name, c.args, c.message);
+    }
+
     // An axis-aligned quad as two triangles in colour c.
     void Quad(const Val& vb, float x0, float y0, float x1, float y1, uint32_t c)
     {
@@ -62,21 +89,11 @@ TEST_F(VertexBufferTest, BuilderMessagesInTheirOrder)
 {
     const int32_t fmt = PosColour();
     const Val vb = NewBuffer();
-    const struct {
-        const char* name;
-        std::vector<Val> args;
-        const char* message;
-    } cases[] = {
+    ExpectErrors({
         {"vertex_position", {vb, 1}, "VERTEX BUILDER: Illegal argument count"},
         {"vertex_position", {Val::Ref(k_RefVertexBuffer, 40), 1, 2}, "VERTEX BUILDER: Illegal vertex buffer specified."},
         {"vertex_position", {vb, 1, 2}, "VERTEX BUILDER: Must use vertex_begin() before writing to buffer"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        Errors().clear();
-        Call(c.name, c.args);
-        EXPECT_EQ(LastError(), c.message);
-    }
+    });
     Call("vertex_begin", {vb, Format(fmt)});
     Errors().clear();
     Call("vertex_texcoord", {vb, 0, 0});
@@ -183,47 +200,27 @@ TEST_F(VertexBufferTest, FreezeRefusals)
     Quad(vb, 0, 0, 1, 1, 0);
     Call("vertex_end", {vb});
     EXPECT_EQ(Num("vertex_freeze", {vb}), 0);
-    const struct {
-        const char* name;
-        std::vector<Val> args;
-        const char* message;
-    } cases[] = {
+    ExpectErrors({
         {"vertex_freeze", {vb}, "vertex_freeze: Illegal vertex buffer specified."},
         {"vertex_freeze", {}, "vertex_freeze: Illegal argument count"},
         {"vertex_position", {vb, 1, 2}, "VERTEX BUILDER: Illegal vertex buffer specified."},
         {"vertex_begin", {vb, Format(PosColour())}, "Illegal vertex buffer specified"},
         {"vertex_end", {vb}, "Illegal vertex buffer specified."},
         {"vertex_submit", {vb, k_prim_triangle_fan, -1}, "vertex_submit: Primitive type error."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        Errors().clear();
-        Call(c.name, c.args);
-        EXPECT_EQ(LastError(), c.message);
-    }
+    });
 }
 
 TEST_F(VertexBufferTest, SubmitChecks)
 {
     const int32_t fmt = PosColour();
     const Val vb = NewBuffer();
-    const struct {
-        const char* name;
-        std::vector<Val> args;
-        const char* message;
-    } cases[] = {
+    ExpectErrors({
         {"vertex_submit", {vb, 4}, "vertex_submit: Illegal argument count"},
         {"vertex_submit", {Val::Ref(k_RefVertexBuffer, 31), 4, -1}, "vertex_submit: Illegal vertex buffer specified."},
         {"vertex_submit", {vb, 4, -1}, "vertex_submit: Must finish with vertex_end() before submitting."},
         {"vertex_submit_ext", {vb, 4, -1, -1, 3}, "vertex_submit_ext: offset cannot be a negative number!"},
         {"vertex_submit_ext", {vb, 4, -1, 0, 3}, "vertex_submit_ext: Must finish with vertex_end() before submitting."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        Errors().clear();
-        Call(c.name, c.args);
-        EXPECT_EQ(LastError(), c.message);
-    }
+    });
     Call("vertex_begin", {vb, Format(fmt)});
     Quad(vb, 0, 0, 4, 4, 0x00FF00);
     Call("vertex_end", {vb});
@@ -354,10 +351,7 @@ TEST_F(VertexBufferTest, UpdatesFromVertexBuffers)
     Call("vertex_colour", {other, 0, 1});
     Call("vertex_texcoord", {other, 0, 0});
     Call("vertex_end", {other});
-    const struct {
-        std::vector<Val> args;
-        const char* message;
-    } cases[] = {
+    ExpectErrors("vertex_update_buffer_from_vertex", {
         {{b, 0}, "vertex_update_buffer_from_vertex: Illegal argument count"},
         {{Val::Ref(k_RefVertexBuffer, 60), 0, a}, "vertex_update_buffer_from_vertex: destination vertex buffer index is out of range"},
         {{b, -1, a}, "vertex_update_buffer_from_buffer: destination vertex must be a positive number"},
@@ -365,13 +359,7 @@ TEST_F(VertexBufferTest, UpdatesFromVertexBuffers)
         {{b, 0, b}, "vertex_update_buffer_from_vertex: source and destination cannot be the same vertex buffer"},
         {{b, 0, other}, "vertex_update_buffer_from_vertex: source and destination vertex buffers must use the same vertex format"},
         {{b, 0, a, -2}, "vertex_update_buffer_from_buffer: source vertex must be a positive number"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        Errors().clear();
-        Call("vertex_update_buffer_from_vertex", c.args);
-        EXPECT_EQ(LastError(), c.message);
-    }
+    });
     Call("vertex_freeze", {a});
     Errors().clear();
     Call("vertex_update_buffer_from_vertex", {b, 0, a});
@@ -449,10 +437,7 @@ TEST_F(ByteBufferTest, UpdatesAlignedToElements)
     Call("vertex_position", {vb, 0, 0});
     Call("vertex_colour", {vb, 0, 1});
     Call("vertex_end", {vb});
-    const struct {
-        std::vector<Val> args;
-        const char* message;
-    } cases[] = {
+    ExpectErrors("vertex_update_buffer_from_buffer", {
         {{vb, 0}, "vertex_update_buffer_from_buffer: Illegal argument count"},
         {{Val::Ref(k_RefVertexBuffer, 50), 0, Bytes()}, "vertex_update_buffer_from_buffer: Vertex Buffer index is out of range"},
         {{vb, -4, Bytes()}, "vertex_update_buffer_from_buffer: destination offset must be a positive number"},
@@ -460,13 +445,7 @@ TEST_F(ByteBufferTest, UpdatesAlignedToElements)
         {{vb, 0, Bytes(), -1}, "vertex_update_buffer_from_buffer: source offset must be a positive number"},
         {{vb, 2, Bytes()}, "vertex_update_buffer_from_buffer: destination offset must be aligned to a vertex element"},
         {{vb, 0, Bytes(), 0, 6}, "vertex_update_buffer_from_buffer: destination size must be aligned to a vertex element"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        Errors().clear();
-        Call("vertex_update_buffer_from_buffer", c.args);
-        EXPECT_EQ(LastError(), c.message);
-    }
+    });
     // Two vertices from byte 12 land at vertex 1: the buffer grows to three vertices.
     Errors().clear();
     Call("vertex_update_buffer_from_buffer", {vb, 12, Bytes(), 12, 24});
