@@ -49,19 +49,6 @@ void CreateNative(Shader* s)
     }
 }
 
-void PlaceInTable(int32_t index, std::unique_ptr<Shader> shader)
-{
-    if (index >= int32_t(g_table.size())) g_table.resize(size_t(index) + 1);
-    Shader* old = g_table[size_t(index)].get();
-    if (old && (old == g_pending || old == Shader_Current())) {
-        Batch_Flush();
-        if (old == g_pending) g_pending = nullptr;
-        if (old == Shader_Current()) Shader_SetCurrent(nullptr);
-        g_changed = g_pending != static_cast<Shader*>(Shader_Current());
-    }
-    g_table[size_t(index)] = std::move(shader);
-}
-
 // The floats a uniform of the current native shader holds. GLSL linkers shorten an array to
 // the elements the program reads, so the engine's light arrays are sent only as far as they fit
 // (a script's array that does not fit is still refused by the setter with its message).
@@ -179,24 +166,6 @@ void Shader_FreeAll()
     g_base_stage = 0;
     Shader_SetCurrent(nullptr);
     g_table.clear();
-}
-
-Shader* Shader_Install(int32_t index, const char* name, int32_t kind, const uint8_t* vertex_object,
-                       uint32_t vertex_size, const uint8_t* pixel_object, uint32_t pixel_size)
-{
-    if (index < 0) return nullptr;
-    auto s = std::make_unique<Shader>();
-    s->index = index;
-    s->name = name ? name : "";
-    s->kind = kind & 0x7FFFFFFF;
-    s->vertex_object = vertex_object;
-    s->vertex_size = vertex_size;
-    s->pixel_object = pixel_object;
-    s->pixel_size = pixel_size;
-    CreateNative(s.get());
-    Shader* raw = s.get();
-    PlaceInTable(index, std::move(s));
-    return raw;
 }
 
 int32_t Shader_Count() { return int32_t(g_table.size()); }

@@ -27,10 +27,6 @@ bool Shader_Load(DataReader& payload);
 void Shader_RegisterReader();
 // Empties the table and forgets the pending and current shader (shutdown and tests).
 void Shader_FreeAll();
-// Puts a shader built elsewhere (tests, run-time assets) at index; the table grows to fit.
-// The native shader is created as for a loaded one.
-Shader* Shader_Install(int32_t index, const char* name, int32_t kind, const uint8_t* vertex_object,
-                       uint32_t vertex_size, const uint8_t* pixel_object, uint32_t pixel_size);
 int32_t Shader_Count();
 Shader* Shader_Get(int32_t index);
 bool Shader_Exists(int32_t index);
