@@ -114,6 +114,20 @@ void write_element(RValue* element, RValue* value, CInstance* self, int32_t inde
     if (element != value) assign_value(element, value);
 }
 
+// Writes value at index of array, growing it to reach the index; a negative index is recorded
+// as the pending index error instead, and an immutable array raises its error first.
+void write_grown(RefArray* array, RValue* value, CInstance* self, int32_t index) {
+    if (array->IsImmutable()) RaiseError("Unable to write to immutable array");
+    if (index < 0) {
+        record_index_error(index, array->m_length);
+        return;
+    }
+    grow_for(array, index, &value);
+    PushWriteBarrierOwner(array->m_proxy);
+    write_element(&array->m_items[index], value, self, index);
+    PopWriteBarrierOwners(1);
+}
+
 void read_accessor(QJObjectBase* accessor, CInstance* self, RValue* out, int32_t index) {
     free_value(out);
     value_from_undefined(out);
@@ -209,31 +223,12 @@ void SetIndexedValue(RValue* target, RValue* value, CInstance* self, int32_t ind
         array = make_new_array(target, GetWriteBarrierOwner(), false);
     }
     stamp_if_unset(array);
-    if (array->IsImmutable()) {
-        RaiseError("Unable to write to immutable array");
-    }
-    if (index < 0) {
-        record_index_error(index, array->m_length);
-        return;
-    }
-    grow_for(array, index, &value);
-    PushWriteBarrierOwner(array->m_proxy);
-    write_element(&array->m_items[index], value, self, index);
-    PopWriteBarrierOwners(1);
+    write_grown(array, value, self, index);
 }
 
 void RefArray_WriteGrow(RValue* array_value, RValue* value, CInstance* self, int32_t index) {
     if (array_value->Kind() != RValueKind::Array || array_value->arr == nullptr) return;
-    RefArray* array = array_value->arr;
-    if (array->IsImmutable()) RaiseError("Unable to write to immutable array");
-    if (index < 0) {
-        record_index_error(index, array->m_length);
-        return;
-    }
-    grow_for(array, index, &value);
-    PushWriteBarrierOwner(array->m_proxy);
-    write_element(&array->m_items[index], value, self, index);
-    PopWriteBarrierOwners(1);
+    write_grown(array_value->arr, value, self, index);
 }
 
 // ---------------------------------------------------------------------------------------------
