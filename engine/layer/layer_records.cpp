@@ -21,52 +21,38 @@ char* Layer_DuplicateText(const char* text)
 
 // ---- lists ----
 
-void ElementList::PushFront(CLayerElement* e) { InsertAfter(nullptr, e); }
-void ElementList::PushBack(CLayerElement* e) { InsertBefore(nullptr, e); }
+template <typename Node>
+void LinkedList<Node>::PushFront(Node* n) { InsertAfter(nullptr, n); }
+template <typename Node>
+void LinkedList<Node>::PushBack(Node* n) { InsertBefore(nullptr, n); }
 
-void ElementList::InsertAfter(CLayerElement* after, CLayerElement* e)
+template <typename Node>
+void LinkedList<Node>::InsertAfter(Node* after, Node* n)
 {
-    e->prev = after;
-    e->next = after ? after->next : head;
-    if (e->next) e->next->prev = e; else tail = e;
-    if (after) after->next = e; else head = e;
+    n->prev = after;
+    n->next = after ? after->next : head;
+    if (n->next) n->next->prev = n; else tail = n;
+    if (after) after->next = n; else head = n;
     ++count;
 }
 
-void ElementList::InsertBefore(CLayerElement* before, CLayerElement* e)
+template <typename Node>
+void LinkedList<Node>::InsertBefore(Node* before, Node* n)
 {
-    InsertAfter(before ? before->prev : tail, e);
+    InsertAfter(before ? before->prev : tail, n);
 }
 
-void ElementList::Unlink(CLayerElement* e)
+template <typename Node>
+void LinkedList<Node>::Unlink(Node* n)
 {
-    if (e->prev) e->prev->next = e->next; else head = e->next;
-    if (e->next) e->next->prev = e->prev; else tail = e->prev;
-    e->next = e->prev = nullptr;
+    if (n->prev) n->prev->next = n->next; else head = n->next;
+    if (n->next) n->next->prev = n->prev; else tail = n->prev;
+    n->next = n->prev = nullptr;
     --count;
 }
 
-void LayerList::PushFront(CLayer* l) { InsertAfter(nullptr, l); }
-void LayerList::PushBack(CLayer* l) { InsertBefore(nullptr, l); }
-
-void LayerList::InsertAfter(CLayer* after, CLayer* l)
-{
-    l->prev = after;
-    l->next = after ? after->next : head;
-    if (l->next) l->next->prev = l; else tail = l;
-    if (after) after->next = l; else head = l;
-    ++count;
-}
-
-void LayerList::InsertBefore(CLayer* before, CLayer* l) { InsertAfter(before ? before->prev : tail, l); }
-
-void LayerList::Unlink(CLayer* l)
-{
-    if (l->prev) l->prev->next = l->next; else head = l->next;
-    if (l->next) l->next->prev = l->prev; else tail = l->prev;
-    l->next = l->prev = nullptr;
-    --count;
-}
+template struct LinkedList<CLayerElement>;
+template struct LinkedList<CLayer>;
 
 // ---- effect descriptions ----
 

@@ -194,31 +194,23 @@ struct LayerEffectInfo {
     void CopyFrom(const LayerEffectInfo& other);
 };
 
-// A list of elements (or of layers): head, tail and an exact count. Every list of the layer
-// system has ownership mode 1; rooms empty theirs member by member.
-struct ElementList {
-    CLayerElement* head = nullptr;
-    CLayerElement* tail = nullptr;
+// A list of elements or of layers, threaded through their next and prev: head, tail and an
+// exact count. Every list of the layer system has ownership mode 1; rooms empty theirs member
+// by member. Its operations are built for the two node kinds in layer_records.cpp.
+template <typename Node>
+struct LinkedList {
+    Node* head = nullptr;
+    Node* tail = nullptr;
     int32_t count = 0;
 
-    void PushFront(CLayerElement* e);
-    void PushBack(CLayerElement* e);
-    void InsertAfter(CLayerElement* after, CLayerElement* e);  // null after: the front
-    void InsertBefore(CLayerElement* before, CLayerElement* e);  // null before: the end
-    void Unlink(CLayerElement* e);
+    void PushFront(Node* n);
+    void PushBack(Node* n);
+    void InsertAfter(Node* after, Node* n);    // null after: the front
+    void InsertBefore(Node* before, Node* n);  // null before: the end
+    void Unlink(Node* n);
 };
-
-struct LayerList {
-    CLayer* head = nullptr;
-    CLayer* tail = nullptr;
-    int32_t count = 0;
-
-    void PushFront(CLayer* l);
-    void PushBack(CLayer* l);
-    void InsertAfter(CLayer* after, CLayer* l);   // null after: the front
-    void InsertBefore(CLayer* before, CLayer* l);  // null before: the end
-    void Unlink(CLayer* l);
-};
+using ElementList = LinkedList<CLayerElement>;
+using LayerList = LinkedList<CLayer>;
 
 class CLayer {
 public:
