@@ -73,6 +73,22 @@ int unset_compare() {
     return 0;
 }
 
+// What a number, int32, int64, bool, ref or struct on the left answers for a right side it has
+// no rule of its own for: an array is illegal, undefined is not comparable, unset raises, and
+// anything else differs.
+int against_other(K rk, int mode) {
+    switch (rk) {
+        case K::Array:
+            return illegal_array(mode);
+        case K::Undefined:
+            return k_CompareNotComparable;
+        case K::Unset:
+            return unset_compare();
+        default:
+            return 1;
+    }
+}
+
 int byte_compare(const char* a, const char* b) {
     int r = std::strcmp(a, b);  // strcmp compares as unsigned bytes
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
@@ -107,17 +123,15 @@ int RValue_Compare(const RValue* l, const RValue* r, double eps, int mode) {
                     double d = 0.0;
                     return parse_real(r, mode, &d) ? numeric(l->real, d, eps) : 1;
                 }
-                case K::Array:
-                    return illegal_array(mode);
-                case K::Undefined:
-                    return k_CompareNotComparable;
                 case K::Int32:
                 case K::Ref:
                     return single(l->real, index_of(r), eps);
                 case K::Int64:
                     return numeric(l->real, static_cast<double>(r->v64), eps);
+                case K::Array:
+                case K::Undefined:
                 case K::Unset:
-                    return unset_compare();
+                    return against_other(rk, mode);
                 default:
                     return -1;
             }
@@ -175,16 +189,10 @@ int RValue_Compare(const RValue* l, const RValue* r, double eps, int mode) {
             }
         case K::Object:
             switch (rk) {
-                case K::Array:
-                    return illegal_array(mode);
-                case K::Undefined:
-                    return k_CompareNotComparable;
-                case K::Unset:
-                    return unset_compare();
                 case K::Object:
                     return address_compare(l->obj, r->obj);
                 default:
-                    return 1;
+                    return against_other(rk, mode);
             }
         case K::Int32:
             switch (rk) {
@@ -192,20 +200,14 @@ int RValue_Compare(const RValue* l, const RValue* r, double eps, int mode) {
                     return single(l->v32, r->real, eps);
                 case K::String:
                     return string_vs_int(r, l->v32, true, mode, false);
-                case K::Array:
-                    return illegal_array(mode);
-                case K::Undefined:
-                    return k_CompareNotComparable;
                 case K::Int32:
                     return integer(l->v32, r->v32);
                 case K::Int64:
                     return integer<int64_t>(l->v32, r->v64);
                 case K::Bool:
                     return integer<int64_t>(l->v32, TruncToInt64(r->real));
-                case K::Unset:
-                    return unset_compare();
                 default:
-                    return 1;
+                    return against_other(rk, mode);
             }
         case K::Int64:
             switch (rk) {
@@ -213,10 +215,6 @@ int RValue_Compare(const RValue* l, const RValue* r, double eps, int mode) {
                     return numeric(static_cast<double>(l->v64), r->real, eps);
                 case K::String:
                     return string_vs_int(r, l->v64, false, mode, false);
-                case K::Array:
-                    return illegal_array(mode);
-                case K::Undefined:
-                    return k_CompareNotComparable;
                 case K::Int32:
                 case K::Ref:
                     return integer<int64_t>(l->v64, index_of(r));
@@ -224,10 +222,8 @@ int RValue_Compare(const RValue* l, const RValue* r, double eps, int mode) {
                     return integer(l->v64, r->v64);
                 case K::Bool:
                     return integer(l->v64, TruncToInt64(r->real));
-                case K::Unset:
-                    return unset_compare();
                 default:
-                    return 1;
+                    return against_other(rk, mode);
             }
         case K::Bool:
             switch (rk) {
@@ -238,19 +234,13 @@ int RValue_Compare(const RValue* l, const RValue* r, double eps, int mode) {
                     int64_t b = 0;
                     return parse_bool(r, mode, &b) ? integer(TruncToInt64(l->real), b) : 1;
                 }
-                case K::Array:
-                    return illegal_array(mode);
-                case K::Undefined:
-                    return k_CompareNotComparable;
                 case K::Int32:
                 case K::Ref:
                     return integer<int64_t>(TruncToInt64(l->real), index_of(r));
                 case K::Int64:
                     return integer(TruncToInt64(l->real), r->v64);
-                case K::Unset:
-                    return unset_compare();
                 default:
-                    return 1;
+                    return against_other(rk, mode);
             }
         case K::Ref:
             switch (rk) {
@@ -258,20 +248,14 @@ int RValue_Compare(const RValue* l, const RValue* r, double eps, int mode) {
                     return single(index_of(l), r->real, eps);
                 case K::String:
                     return string_vs_int(r, index_of(l), true, mode, false);
-                case K::Array:
-                    return illegal_array(mode);
-                case K::Undefined:
-                    return k_CompareNotComparable;
                 case K::Int64:
                     return integer<int64_t>(index_of(l), r->v64);
                 case K::Bool:
                     return integer<int64_t>(index_of(l), TruncToInt64(r->real));
                 case K::Ref:
                     return integer(l->v64, r->v64);
-                case K::Unset:
-                    return unset_compare();
                 default:
-                    return 1;
+                    return against_other(rk, mode);
             }
         case K::Unset:
             switch (rk) {
