@@ -69,8 +69,10 @@ void F_ShaderIsCompiled(RValue& result, CInstance*, CInstance*, int, RValue* arg
     value_from_bool(&result, s && s->error.empty() ? 1 : 0);
 }
 
+// Registered for any count: a call without the handle sets nothing.
 void UniformValues(int argc, RValue* args, bool floats)
 {
+    if (argc < 1) return;
     const int32_t handle = QJGI32(args, 0);
     double v[4] = {};
     const int count = argc - 1 < 4 ? argc - 1 : 4;

@@ -118,8 +118,10 @@ TEST_F(ShaderRecordTest, DrawsThroughTheShaderWithItsUniforms)
     Call("shader_set_uniform_f", {tint, 1, 0, 0, 1});
     Call("draw_rectangle", {0, 0, 9, 9, Val::Bool(false)});
     EXPECT_EQ(Pixel(4, 4), k_red);
-    // Only the handle: a count of 0 changes no value.
+    // Only the handle: a count of 0 changes no value; without even the handle nothing is read.
     Call("shader_set_uniform_f", {tint});
+    Call("shader_set_uniform_f");
+    Call("shader_set_uniform_i");
     Call("shader_set_uniform_f_array", {add, Val::Array({0, 0, 0, 0, 0, 0, 1, 0})});
     Call("draw_rectangle", {20, 0, 29, 9, Val::Bool(false)});
     EXPECT_EQ(Pixel(24, 4), k_red | 0x00FF0000u);
