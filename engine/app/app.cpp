@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/app_install.h"
 #include "engine/core/console.h"
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/display.h"
@@ -16,17 +17,19 @@
 #include "engine/runner/launch.h"
 #include "engine/runner/object_links.h"
 #include "engine/runner/room_install.h"
+#include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/window.h"
+#include "engine/script/builtin_vars_services.h"
 #include "engine/sprite/sprite_install.h"
+#include "engine/sprite/sprite_table.h"
+#include "engine/text/text_draw.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/sdl/sdl_dialogs.h"
 #include "platform/gpu/gl33/gl33_device.h"
 #include "platform/gpu/gpu.h"
 #include "platform/window/headless/headless_window.h"
 #include "platform/window/sdl/sdl_window.h"
-
-void App_InstallBuiltinVariables();
 
 namespace {
 
@@ -131,12 +134,32 @@ void App_Install() {
     DrawArea_InstallBuiltins();
     install_display();
 
+    // The value runtime's services from the script runtime and the language layer.
+    App_InstallScriptServices();
+    // The collision tree under rooms, the update and the instance commands.
+    App_InstallCollisions();
+    // Fonts and text; surfaces, texture pages, cameras and the display's room questions;
+    // room layers and the room's frame (after the display, whose services they extend).
+    App_InstallText();
+    App_InstallDrawing();
+    App_InstallLayers();
+
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;
     hooks.window_create = create_window;
     hooks.window_destroy = destroy_window;
-    hooks.reset_window_state = Window_ResetState;
+    // The per-game values: the window's and those the built-in variables keep (score, lives,
+    // health, captions, cursor sprite).
+    hooks.reset_window_state = [] {
+        Window_ResetState();
+        BuiltinVars_ResetGameState();
+    };
     hooks.process_messages = ProcessMessages;
+    hooks.sprite_init_textures = Sprite_InitTextures;
+    hooks.sprites_free_all = Sprite_FreeAll;
+    hooks.pass_end = App_EndPass;
+    // Game end puts text drawing back: built-in font, alignments, start colour, full alpha.
+    Update_Hooks().end_game_reset = Text_Reset;
 
     // Every frame is drawn between a begin and an end of the graphics frame. The OpenGL back
     // ends give no vertical-blank wait of their own, so the presents cannot pace the game:

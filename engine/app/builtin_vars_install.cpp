@@ -116,7 +116,7 @@ bool path_get(CInstance* inst, PathVar f, double* out)
 
 } // namespace
 
-// Called by App_Install.
+// Called by App_Install (declared in app_install.h).
 void App_InstallBuiltinVariables()
 {
     RunnerHooks().builtin_vars_init = BuiltinVars_Init;

@@ -88,6 +88,7 @@ void run_one_pass() {
     Runner_Shutdown();
     Runner_Relaunch();
     Runner_ResetGlobals();
+    if (hooks.pass_end) hooks.pass_end();
 }
 
 }  // namespace

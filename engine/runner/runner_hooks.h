@@ -60,6 +60,9 @@ struct RunnerHookTable {
     void (*clear_save_working_directory)() = nullptr;
     void (*reset_save_prefix)() = nullptr;         // GetSavePrePend's cached prefix
     void (*clear_display_name)() = nullptr;
+    // The end of every pass, after the collector's last sweep: caches that held the pass's
+    // collected objects (prototypes, handlers, internal instances) are dropped here.
+    void (*pass_end)() = nullptr;
 
     // Runner_Shutdown, in its order (each null entry is passed over).
     void (*gestures_free)() = nullptr;

@@ -97,6 +97,20 @@ void place_carried(CRoom* room) {
     }
 }
 
+// Carried instances that no room takes in (a restart, the end of the pass): each gives back its
+// object link and path record while the objects still exist, and leaves the collector's
+// container so the next collection frees it. Left in the container they would never be freed.
+void drop_carried() {
+    for (Carried& c : g_run.carry) {
+        CInstance* inst = c.inst;
+        if (inst == nullptr) continue;
+        Instance_RemoveFromDeferredLists(inst);
+        inst->FreeFromRoom();
+        GC_UnregisterObject(inst);
+    }
+    g_run.carry.clear();
+}
+
 void run_creation(CRoom* room) {
     RoomWorldHooks& h = RoomHooks();
     for (size_t i = 0; i < room->creation_ids.size(); ++i) {
@@ -145,7 +159,7 @@ bool Room_CarriedHasId(int32_t id) {
     return false;
 }
 int32_t Room_CarriedCount() { return int32_t(g_run.carry.size()); }
-void Room_FreeCarry() { g_run.carry.clear(); }
+void Room_FreeCarry() { drop_carried(); }
 
 void Update_ResetState() {
     delete_running_rooms();
@@ -323,7 +337,7 @@ void Run_StartGame() {
     if (g_run.running.size() < size_t(Room_Count())) g_run.running.resize(size_t(Room_Count()), nullptr);
     if (!g_run.carry.empty()) {
         out.Print("Doing Persistent Instances\n");
-        g_run.carry.clear();
+        drop_carried();
         out.Print("Done Persistent Instances\n");
     }
     g_run.carry.clear();

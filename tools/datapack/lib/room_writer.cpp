@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <utility>
 
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/manifest.h"
@@ -134,6 +135,7 @@ struct RoomReader {
 
     bool room(const ManifestAsset& a, RoomSpec* r, int32_t* next_id) {
         r->name = a.name;
+        instance_layers.clear();
         json_object* j = a.json;
         number(j, "width", &r->width);
         number(j, "height", &r->height);
@@ -189,8 +191,91 @@ struct RoomReader {
                 number(e, "image_index", &s.image_index);
                 number(e, "colour", &s.colour);
                 number(e, "angle", &s.angle);
+                if (json_object* v = get(e, "layer")) instance_layers.push_back({s.id, json_object_get_string(v)});
                 r->instances.push_back(s);
             }
+        }
+        return layers(a, j, r);
+    }
+
+    // Instances name their layer ("layer": a layer name); the layer list takes their ids.
+    std::vector<std::pair<int32_t, std::string>> instance_layers;
+
+    bool sprite(const std::string& where, json_object* j, int32_t* index) {
+        json_object* v = get(j, "sprite");
+        if (v == nullptr) return true;
+        for (const ManifestAsset& s : manifest.list(ManifestKind::Sprite))
+            if (!s.placeholder && s.name == json_object_get_string(v)) {
+                *index = s.index;
+                return true;
+            }
+        return fail(where + ": sprite \"" + json_object_get_string(v) + "\" is no sprite");
+    }
+
+    bool layers(const ManifestAsset& a, json_object* j, RoomSpec* r) {
+        json_object* list = get(j, "layers");
+        if (list == nullptr) {
+            if (!instance_layers.empty()) return fail("room " + a.name + ": an instance names a layer, but the room has no \"layers\"");
+            return true;
+        }
+        if (!json_object_is_type(list, json_type_array)) return fail("room " + a.name + ": \"layers\" must be an array");
+        static const std::map<std::string, int32_t> k_types = {
+            {"background", 1}, {"instances", 2}, {"assets", 3}, {"tilemap", 4}, {"effect", 6}};
+        for (size_t i = 0; i < json_object_array_length(list); ++i) {
+            json_object* e = json_object_array_get_idx(list, i);
+            std::string where = "room " + a.name + ".layers[" + std::to_string(i) + "]";
+            RoomLayerSpec l;
+            l.id = int32_t(i) + 1;
+            if (json_object* v = get(e, "name")) l.name = json_object_get_string(v);
+            json_object* type = get(e, "type");
+            if (type == nullptr) return fail(where + ": \"type\" is missing");
+            auto it = k_types.find(json_object_get_string(type));
+            if (it == k_types.end()) return fail(where + ": \"type\" must be background, instances, assets, tilemap or effect");
+            l.type = it->second;
+            number(e, "id", &l.id);
+            number(e, "depth", &l.depth);
+            number(e, "xoffset", &l.xoffset);
+            number(e, "yoffset", &l.yoffset);
+            number(e, "hspeed", &l.hspeed);
+            number(e, "vspeed", &l.vspeed);
+            flag(e, "visible", &l.visible);
+            // Background layers: a colour (alpha x 255 in the top byte) and an optional sprite.
+            number(e, "colour", &l.bg_colour);
+            flag(e, "foreground", &l.bg_foreground);
+            flag(e, "htiled", &l.bg_htiled);
+            flag(e, "vtiled", &l.bg_vtiled);
+            flag(e, "stretch", &l.bg_stretch);
+            if (!sprite(where, e, &l.bg_sprite)) return false;
+            for (const auto& [id, name] : instance_layers)
+                if (l.type == 2 && name == l.name) l.instances.push_back(id);
+            if (json_object* sprites = get(e, "sprites")) {
+                if (!json_object_is_type(sprites, json_type_array)) return fail(where + ": \"sprites\" must be an array");
+                for (size_t k = 0; k < json_object_array_length(sprites); ++k) {
+                    json_object* se = json_object_array_get_idx(sprites, k);
+                    std::string at = where + ".sprites[" + std::to_string(k) + "]";
+                    RoomLayerAssetSpec s;
+                    if (get(se, "sprite") == nullptr) return fail(at + ": \"sprite\" is missing");
+                    if (!sprite(at, se, &s.index)) return false;
+                    s.name = "graphic_" + std::to_string(k);
+                    if (json_object* v = get(se, "name")) s.name = json_object_get_string(v);
+                    number(se, "x", &s.x);
+                    number(se, "y", &s.y);
+                    number(se, "xscale", &s.xscale);
+                    number(se, "yscale", &s.yscale);
+                    number(se, "colour", &s.colour);
+                    number(se, "speed", &s.speed);
+                    number(se, "frame", &s.frame);
+                    number(se, "rotation", &s.rotation);
+                    l.sprites.push_back(s);
+                }
+            }
+            r->layers.push_back(std::move(l));
+        }
+        for (const auto& [id, name] : instance_layers) {
+            bool found = false;
+            for (const RoomLayerSpec& l : r->layers) found = found || (l.type == 2 && l.name == name);
+            if (!found) return fail("room " + a.name + ": instance " + std::to_string(id) + " names \"" + name +
+                                    "\", which is no instances layer");
         }
         return true;
     }

@@ -57,7 +57,12 @@ void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms);
 // "instances" ({"object": name, "x", "y", "id", "creation_code", "pre_create_code" (names
 // X as above), "xscale", "yscale", "image_speed", "image_index", "colour", "angle"}).
 // Instances without an "id" are numbered on from the highest id given so far, starting
-// after game.instance_id_counter.
+// after game.instance_id_counter. "layers" lists the room's layers ({"name", "type":
+// "background" | "instances" | "assets" | "tilemap" | "effect", "id" (default its place, from 1),
+// "depth", "visible", "xoffset", "yoffset", "hspeed", "vspeed"; background layers "colour",
+// "sprite", "htiled", "vtiled", "stretch", "foreground"; assets layers "sprites": [{"sprite",
+// "x", "y", "xscale", "yscale", "colour", "speed", "frame", "rotation", "name"}]); an instance's
+// "layer" key puts it on the instances layer of that name.
 bool rooms_from_manifest(const Manifest& manifest, std::vector<RoomSpec>* out, std::string* error);
 // The highest instance id the manifest's rooms place (0 when none, or when they do not read).
 int32_t highest_room_instance_id(const Manifest& manifest);

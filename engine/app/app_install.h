@@ -1,0 +1,22 @@
+// The app's install steps, one per group of areas, in the order App_Install calls them; and the
+// end of a pass of the restart loop, which drops what the collector freed.
+#pragma once
+
+// The built-in variables and the miscellaneous built-ins (builtin_vars_install.cpp).
+void App_InstallBuiltinVariables();
+// The script runtime's and the language layer's answers in the value runtime's hooks.
+void App_InstallScriptServices();
+// The collision tree in the rooms and the update; creation, copying and layers of the
+// instance commands in the running room.
+void App_InstallCollisions();
+// Fonts and text: the FONT reader, the text built-ins, the drawing state they draw with.
+void App_InstallText();
+// Surfaces, texture pages, cameras, image jobs and the display's room-facing services.
+void App_InstallDrawing();
+// Room layers: the room and frame hooks and the layer world (rooms, instances, sprites).
+void App_InstallLayers();
+
+// Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
+// held an object of that pass is emptied, so the next pass makes its own, and the room change
+// that ended the game is forgotten. Safe to call at any point between passes.
+void App_EndPass();

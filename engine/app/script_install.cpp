@@ -1,0 +1,33 @@
+// Connects the script runtime and the language layer to the value runtime's hooks, and drops
+// their cached objects at the end of each pass of the restart loop.
+#include "engine/app/app_install.h"
+
+#include "engine/core/instance.h"
+#include "engine/core/script_ref.h"
+#include "engine/runner/update.h"
+#include "engine/script/calls.h"
+#include "engine/script/intrinsics.h"
+
+void App_InstallScriptServices()
+{
+    // Slot lookup, built-in variable indices and method calls first; the language layer's
+    // struct prototype, property reads, conversions and exception handling on top of them.
+    ScriptRuntime_InstallServices();
+    Language_InstallServices();
+}
+
+void App_EndPass()
+{
+    // The collector's shutdown forgot the global container and its last sweep freed what it
+    // held: the language layer's base prototype and handler, the method and instance
+    // prototypes. Left cached, the next pass would hang its global object, its methods and its
+    // first instances under freed memory. (The cameras and their internal instance went with
+    // the rooms, before the sweep.)
+    Language_Reset();
+    Language_InstallServices();
+    g_MethodPrototype = nullptr;
+    g_InstancePrototype = nullptr;
+    // The room change that ended the game (-100 end, -400 end at once) belongs to that game;
+    // left pending, the next pass would end before its first room.
+    PendingRoom = -1;
+}
