@@ -31,8 +31,9 @@ protected:
         // not link.
         RegisterChunkReader("OBJT", ChunkPass::Second, ChunkReader_Skip);
         RegisterChunkReader("ROOM", ChunkPass::Second, ChunkReader_Skip);
-        // Shaders are read by the drawing area.
+        // Shaders and sprites are read by the drawing and sprite areas.
         RegisterChunkReader("SHDR", ChunkPass::Second, ChunkReader_Skip);
+        RegisterChunkReader("SPRT", ChunkPass::Second, ChunkReader_Skip);
         DataFile_Hooks() = DataFileHooks{};
         CompiledGame_Hooks() = CompiledGameHooks{};
         CompiledGame_SetLinks(nullptr);
