@@ -2,9 +2,12 @@
 // a registrar is added here, in its place, and nowhere else.
 #include "engine/script/builtin_registrars.h"
 
+#include <array>
+
 #include "engine/core/common.h"
 #include "engine/script/intrinsics.h"
 #include "engine/script/maths_group.h"
+#include "engine/script/resource_registrar.h"
 
 namespace {
 
@@ -20,7 +23,6 @@ constexpr RegistrarRow k_order[k_count] = {
     {BuiltinRegistrar::Game, "Game.."},
     {BuiltinRegistrar::Math, "Math.."},
     {BuiltinRegistrar::Graphics, "Graphic.."},
-    {BuiltinRegistrar::GraphicsText, nullptr},
     {BuiltinRegistrar::File, "File.."},
     {BuiltinRegistrar::Resource, "Resource.."},
     {BuiltinRegistrar::Interaction, "Interaction.."},
@@ -60,9 +62,17 @@ void Math_And_Intrinsics_RegisterBuiltins() {
     Intrinsics_Register();
 }
 
-// The script runtime's own registrars are installed from the start.
-static_assert(int32_t(BuiltinRegistrar::Math) == 1, "the maths group is the second row");
-BuiltinRegistrarFn g_installed[k_count] = {nullptr, Math_And_Intrinsics_RegisterBuiltins};
+// The script runtime's own registrars are installed from the start. The resource group's
+// registrar is one of them: the areas above supply its rows by name, so one fixed list of
+// names keeps their order whichever areas take part.
+constexpr std::array<BuiltinRegistrarFn, k_count> installed_from_start()
+{
+    std::array<BuiltinRegistrarFn, k_count> installed{};
+    installed[size_t(BuiltinRegistrar::Math)] = Math_And_Intrinsics_RegisterBuiltins;
+    installed[size_t(BuiltinRegistrar::Resource)] = Resource_RegisterBuiltins;
+    return installed;
+}
+constinit std::array<BuiltinRegistrarFn, k_count> g_installed = installed_from_start();
 
 } // namespace
 

@@ -11,10 +11,9 @@
 enum class BuiltinRegistrar : int32_t {
     Game,           // "Game.."        game, instance, collision and motion built-ins
     Math,           // "Math.."        arrays, strings, maths, random, type tests, methods
-    Graphics,       // "Graphic.."     colour, display and drawing
-    GraphicsText,   //                 (same group) text drawing, measurement and fonts
+    Graphics,       // "Graphic.."     colour, display, drawing and text
     File,           // "File.."
-    Resource,       // "Resource.."    asset and resource built-ins
+    Resource,       // "Resource.."    asset and resource built-ins (sprites, fonts, paths...)
     Interaction,    // "Interaction.."
     Graphics3D,     // "3D.."          matrices, lights, graphics state
     Particle,       // "Particle.."

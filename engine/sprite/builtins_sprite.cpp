@@ -12,8 +12,8 @@
 #include "engine/core/rvalue.h"
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/draw_state.h"
-#include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/resource_registrar.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/sprite/sprite_install.h"
@@ -320,7 +320,7 @@ const Row k_graphics_rows[] = {
     {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
 };
 
-// The sprite rows of the resource group, in the group's order.
+// The sprite rows of the resource group.
 const Row k_resource_rows[] = {
     {"sprite_exists", F_SpriteExists, 1},
     {"sprite_get_name", F_SpriteGetName, 1},
@@ -349,11 +349,7 @@ const Row k_resource_rows[] = {
 void Sprite_ProvideBuiltins()
 {
     for (const Row& row : k_graphics_rows) Graphics_ProvideBuiltin(row.name, row.function);
-}
-
-void Sprite_RegisterResourceBuiltins()
-{
-    for (const Row& row : k_resource_rows) Builtin_Register(row.name, row.function, row.argc);
+    for (const Row& row : k_resource_rows) Resource_ProvideBuiltin(row.name, row.function, row.argc);
 }
 
 void Sprite_Install()
@@ -362,5 +358,4 @@ void Sprite_Install()
     Sprite_InstallShapes();
     Sprite_InstallTextHooks();
     Sprite_ProvideBuiltins();
-    BuiltinRegistrars_Install(BuiltinRegistrar::Resource, Sprite_RegisterResourceBuiltins);
 }

@@ -8,6 +8,5 @@ void Sprite_Install();
 void Sprite_InstallShapes();
 // Fonts made from sprites and text drawing reach sprites through the text area's hooks.
 void Sprite_InstallTextHooks();
-// The graphics rows of the draw_sprite family and the sprite rows of the resource group.
+// Supplies the graphics rows of the draw_sprite family and the sprite rows of the resource group.
 void Sprite_ProvideBuiltins();
-void Sprite_RegisterResourceBuiltins();

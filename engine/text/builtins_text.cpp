@@ -1,5 +1,5 @@
 // Script-facing text and font built-ins: thin adapters over the typed text and font functions,
-// one table and its registrar.
+// supplied by name to the graphics group (text) and the resource group (fonts).
 #include "engine/text/builtins_text.h"
 
 #include <cmath>
@@ -9,8 +9,9 @@
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
 #include "engine/core/rvalue.h"
-#include "engine/script/builtin_registrars.h"
+#include "engine/draw/builtins_draw.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/resource_registrar.h"
 #include "engine/text/font.h"
 #include "engine/text/text_draw.h"
 
@@ -258,35 +259,38 @@ void F_FontAddGetEnableAA(RValue& result, CInstance*, CInstance*, int, RValue*)
     boolean(result, Font_GetAddAntialias());
 }
 
-const BuiltinFunction k_text_builtins[] = {
-    {"draw_text", F_DrawText, 3},
-    {"draw_text_ext", F_DrawTextExt, 5},
-    {"draw_text_colour", F_DrawTextColour, 8},
-    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
-    {"draw_text_transformed", F_DrawTextTransformed, 6},
-    {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
-    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
-    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
-    {"draw_text_color", F_DrawTextColour, 8},
-    {"draw_text_ext_color", F_DrawTextExtColour, 10},
-    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
-    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
-    {"string_width", F_StringWidth, 1},
-    {"string_width_ext", F_StringWidthExt, 3},
-    {"string_height", F_StringHeight, 1},
-    {"string_height_ext", F_StringHeightExt, 3},
-    {"draw_set_font", F_DrawSetFont, 1},
-    {"draw_get_font", F_DrawGetFont, 0},
-    {"draw_set_halign", F_DrawSetHAlign, 1},
-    {"draw_get_halign", F_DrawGetHAlign, 0},
-    {"draw_set_valign", F_DrawSetVAlign, 1},
-    {"draw_get_valign", F_DrawGetVAlign, 0},
-    {"font_add", F_FontAdd, 6},
-    {"font_add_sprite", F_FontAddSprite, 4},
-    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
-    {"font_replace_sprite", F_FontReplaceSprite, 5},
-    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
-    {"font_delete", F_FontDelete, 1},
+// The text rows of the graphics group (their places and counts are the graphics registrar's).
+struct GraphicsRow {
+    const char* name;
+    BuiltinFn function;
+};
+const GraphicsRow k_graphics_rows[] = {
+    {"draw_get_font", F_DrawGetFont},
+    {"draw_set_font", F_DrawSetFont},
+    {"draw_get_halign", F_DrawGetHAlign},
+    {"draw_set_halign", F_DrawSetHAlign},
+    {"draw_get_valign", F_DrawGetVAlign},
+    {"draw_set_valign", F_DrawSetVAlign},
+    {"string_width", F_StringWidth},
+    {"string_height", F_StringHeight},
+    {"string_width_ext", F_StringWidthExt},
+    {"string_height_ext", F_StringHeightExt},
+    {"draw_text", F_DrawText},
+    {"draw_text_ext", F_DrawTextExt},
+    {"draw_text_transformed", F_DrawTextTransformed},
+    {"draw_text_ext_transformed", F_DrawTextExtTransformed},
+    {"draw_text_color", F_DrawTextColour},
+    {"draw_text_colour", F_DrawTextColour},
+    {"draw_text_transformed_color", F_DrawTextTransformedColour},
+    {"draw_text_transformed_colour", F_DrawTextTransformedColour},
+    {"draw_text_ext_color", F_DrawTextExtColour},
+    {"draw_text_ext_colour", F_DrawTextExtColour},
+    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour},
+    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour},
+};
+
+// The font rows of the resource group, with their registered argument counts.
+const BuiltinFunction k_resource_rows[] = {
     {"font_exists", F_FontExists, 1},
     {"font_get_name", F_FontGetName, 1},
     {"font_get_fontname", F_FontGetFontName, 1},
@@ -297,19 +301,32 @@ const BuiltinFunction k_text_builtins[] = {
     {"font_get_last", F_FontGetLast, 1},
     {"font_add_enable_aa", F_FontAddEnableAA, 1},
     {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
+    {"font_add", F_FontAdd, 6},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+    {"font_replace_sprite", F_FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+    {"font_delete", F_FontDelete, 1},
 };
 
 }  // namespace
 
-void Text_RegisterBuiltins()
+int32_t Text_ProvideBuiltins()
 {
-    for (const BuiltinFunction& row : k_text_builtins) Builtin_Register(row.name, row.function, row.argc);
+    int32_t taken = 0;
+    for (const GraphicsRow& row : k_graphics_rows) taken += Graphics_ProvideBuiltin(row.name, row.function) ? 1 : 0;
+    for (const BuiltinFunction& row : k_resource_rows)
+        taken += Resource_ProvideBuiltin(row.name, row.function, row.argc) ? 1 : 0;
+    return taken;
 }
 
-int32_t Text_BuiltinCount() { return int32_t(sizeof k_text_builtins / sizeof k_text_builtins[0]); }
+int32_t Text_BuiltinCount()
+{
+    return int32_t(sizeof k_graphics_rows / sizeof k_graphics_rows[0] + sizeof k_resource_rows / sizeof k_resource_rows[0]);
+}
 
 void Text_Install()
 {
-    BuiltinRegistrars_Install(BuiltinRegistrar::GraphicsText, Text_RegisterBuiltins);
+    Text_ProvideBuiltins();
     Font_RegisterReaders();
 }

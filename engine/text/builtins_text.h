@@ -1,10 +1,11 @@
-// The text and font built-ins' registrar, installed in the graphics group's text row.
+// The text and font built-ins, supplied to the rows the graphics and resource groups keep for them.
 #pragma once
 
 #include <cstdint>
 
-// Registers every text and font built-in in table order.
-void Text_RegisterBuiltins();
+// Supplies the text rows to the graphics group and the font rows to the resource group; the
+// number of rows the groups took (every one of Text_BuiltinCount when the lists agree).
+int32_t Text_ProvideBuiltins();
 int32_t Text_BuiltinCount();
-// Installs Text_RegisterBuiltins as the GraphicsText registrar and the FONT chunk reader.
+// Supplies the built-ins and installs the FONT chunk reader.
 void Text_Install();

@@ -10,6 +10,7 @@
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/extension_functions.h"
+#include "engine/script/resource_registrar.h"
 #include "engine/script/script_table.h"
 
 namespace {
@@ -166,19 +167,67 @@ TEST_F(BuiltinRegistryTest, RegistrationOrderIsFixed)
 
     const std::vector<std::string> expected_trace = {
         "Game..", "<reg_0>", "Math..", "<reg_1>", "Graphic..", "File..", "Resource..",
-        "Interaction..", "3D..", "Particle..", "Misc..", "<reg_9>", "Time..", "DS..",
-        "Sound..", "Physics..", "Gamepad..", "Buffers..", "<reg_16>", "Networking..",
+        "Interaction..", "3D..", "Particle..", "Misc..", "<reg_8>", "Time..", "DS..",
+        "Sound..", "Physics..", "Gamepad..", "Buffers..", "<reg_15>", "Networking..",
         "Shaders..", "Vexo..", "Multiplayer..", "Fini\n"};
     EXPECT_EQ(trace.lines, expected_trace);
     ASSERT_EQ(Builtin_Count(), 4);
     EXPECT_STREQ(Builtin_Entry(0)->name, "reg_0");
     EXPECT_STREQ(Builtin_Entry(1)->name, "reg_1");
-    EXPECT_STREQ(Builtin_Entry(2)->name, "reg_9");
-    EXPECT_STREQ(Builtin_Entry(3)->name, "reg_16");
+    EXPECT_STREQ(Builtin_Entry(2)->name, "reg_8");
+    EXPECT_STREQ(Builtin_Entry(3)->name, "reg_15");
 
     for (BuiltinRegistrar r : {BuiltinRegistrar::Misc, BuiltinRegistrar::Game,
                                BuiltinRegistrar::VertexBuffer, BuiltinRegistrar::Math})
         BuiltinRegistrars_Install(r, nullptr);
+    g_ran = nullptr;
+    g_trace = nullptr;
+}
+
+// The resource group: areas supply rows by name in any order; they register in the group's
+// order, after the game group and before the misc group, with the counts their areas give.
+TEST_F(BuiltinRegistryTest, ResourceRowsRegisterInTheGroupsOrder)
+{
+    int32_t count = 0;
+    const char* const* names = Resource_BuiltinNames(&count);
+    ASSERT_EQ(count, 192);
+    EXPECT_STREQ(names[0], "sprite_exists");
+    EXPECT_STREQ(names[15], "font_set_cache_size");
+    EXPECT_STREQ(names[55], "font_exists");
+    EXPECT_STREQ(names[191], "asset_clear_tags");
+
+    Resource_ClearProvidedBuiltins();
+    EXPECT_FALSE(Resource_ProvideBuiltin("draw_text", answer_one, 3)) << "a graphics row";
+    EXPECT_FALSE(Resource_ProvideBuiltin(nullptr, answer_one, 0));
+    EXPECT_TRUE(Resource_ProvideBuiltin("asset_clear_tags", answer_two, -1));
+    EXPECT_TRUE(Resource_ProvideBuiltin("font_delete", answer_one, 1));
+    EXPECT_TRUE(Resource_ProvideBuiltin("sprite_exists", answer_one, 1));
+    EXPECT_EQ(Resource_ProvidedBuiltin("font_delete"), answer_one);
+    EXPECT_EQ(Resource_ProvidedBuiltin("font_exists"), nullptr);
+
+    BuiltinRegistrars_Install(BuiltinRegistrar::Game, recording_registrar<BuiltinRegistrar::Game>);
+    BuiltinRegistrars_Install(BuiltinRegistrar::Misc, recording_registrar<BuiltinRegistrar::Misc>);
+    std::vector<std::string> ran;
+    RecordingConsole trace;
+    g_ran = &ran;
+    g_trace = &trace;
+    InitKNLFunctions(&trace);
+    const int32_t game = Builtin_IndexOf("reg_0");
+    const int32_t sprite = Builtin_IndexOf("sprite_exists");
+    ASSERT_GE(game, 0);
+    ASSERT_GE(sprite, 0);
+    EXPECT_GT(sprite, game);
+    EXPECT_EQ(Builtin_IndexOf("font_delete"), sprite + 1);
+    EXPECT_EQ(Builtin_IndexOf("asset_clear_tags"), sprite + 2);
+    EXPECT_EQ(Builtin_IndexOf("reg_8"), sprite + 3) << "the misc group comes after the resource group";
+    const BuiltinFunction* tags = Builtin_Entry(sprite + 2);
+    ASSERT_NE(tags, nullptr);
+    EXPECT_EQ(tags->argc, -1);
+    EXPECT_EQ(tags->function, answer_two);
+
+    BuiltinRegistrars_Install(BuiltinRegistrar::Game, nullptr);
+    BuiltinRegistrars_Install(BuiltinRegistrar::Misc, nullptr);
+    Resource_ClearProvidedBuiltins();
     g_ran = nullptr;
     g_trace = nullptr;
 }

@@ -1,7 +1,10 @@
-// The text built-ins: every row registers, and the adapters pass rounded numbers and texts to
-// the typed functions.
+// The text built-ins: every row finds its place in the graphics or resource group, and the
+// adapters pass rounded numbers and texts to the typed functions.
 #include "engine/core/rvalue.h"
+#include "engine/draw/builtins_draw.h"
+#include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/resource_registrar.h"
 #include "engine/text/builtins_text.h"
 #include "tests/text/text_fixture.h"
 
@@ -43,8 +46,14 @@ RValue str(const char* s)
 TEST_F(TextBuiltins, RegisterAndCall)
 {
     Builtin_FreeTable();
-    Text_RegisterBuiltins();
-    ASSERT_EQ(Builtin_Count(), Text_BuiltinCount());
+    Graphics_ClearProvidedBuiltins();
+    Resource_ClearProvidedBuiltins();
+    ASSERT_EQ(Text_ProvideBuiltins(), Text_BuiltinCount()) << "every row has its place in a group";
+    Resource_RegisterBuiltins();
+    Graphics_RegisterBuiltins();
+    for (const char* name : {"draw_text", "draw_text_ext_transformed_color", "draw_get_valign", "font_add",
+                             "font_delete", "font_add_get_enable_aa"})
+        EXPECT_GE(Builtin_IndexOf(name), 0) << name;
 
     Font_SetCurrent(MonoSpriteFont("abcd ", 10, 20));
     std::vector<RValue> args = {str("ab cd")};
@@ -79,6 +88,55 @@ TEST_F(TextBuiltins, RegisterAndCall)
     ASSERT_EQ(RaisedErrors().size(), 2u);
     EXPECT_EQ(RaisedErrors()[1], "Trying to create font from non-existing sprite.");
     Builtin_FreeTable();
+    Graphics_ClearProvidedBuiltins();
+    Resource_ClearProvidedBuiltins();
+}
+
+// The text rows land at their places in the graphics group and the font rows at theirs in the
+// resource group, wherever the registration order puts those groups.
+TEST_F(TextBuiltins, RowsTakeTheirPlacesInTheirGroups)
+{
+    Builtin_FreeTable();
+    Graphics_ClearProvidedBuiltins();
+    Resource_ClearProvidedBuiltins();
+    DrawArea_InstallBuiltins();
+    Text_ProvideBuiltins();
+    InitKNLFunctions(nullptr);
+
+    // The graphics group: every registered row in the group's order, the text rows among them.
+    int32_t count = 0;
+    const GraphicsBuiltinRow* rows = Graphics_BuiltinRows(&count);
+    int32_t previous = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t index = Builtin_IndexOf(rows[i].name);
+        if (index < 0) continue;
+        EXPECT_GT(index, previous) << rows[i].name;
+        previous = index;
+    }
+    const int32_t first = Builtin_IndexOf("draw_get_font");
+    ASSERT_GE(first, 0);
+    EXPECT_GT(first, Builtin_IndexOf("draw_vertex_texture_colour"));
+    EXPECT_EQ(Builtin_IndexOf("draw_text_ext_transformed_colour"), first + 21) << "the text rows are one run";
+    EXPECT_LT(first + 21, Builtin_IndexOf("surface_create"));
+    const BuiltinFunction* colour = Builtin_Entry(Builtin_IndexOf("draw_text_colour"));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->argc, 8);
+    EXPECT_EQ(colour->function, Builtin_Entry(Builtin_IndexOf("draw_text_color"))->function);
+
+    // The resource group follows the graphics group; the font rows keep its order.
+    const int32_t exists = Builtin_IndexOf("font_exists");
+    EXPECT_GT(exists, previous);
+    EXPECT_EQ(Builtin_IndexOf("font_add"), exists + 10);
+    EXPECT_EQ(Builtin_IndexOf("font_delete"), exists + 15);
+    const BuiltinFunction* add = Builtin_Entry(Builtin_IndexOf("font_add"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->argc, 6);
+
+    for (BuiltinRegistrar r : {BuiltinRegistrar::Graphics, BuiltinRegistrar::Shader, BuiltinRegistrar::VertexBuffer})
+        BuiltinRegistrars_Install(r, nullptr);
+    Builtin_FreeTable();
+    Graphics_ClearProvidedBuiltins();
+    Resource_ClearProvidedBuiltins();
 }
 
 }  // namespace
