@@ -15,6 +15,8 @@
 #include "engine/runner/window.h"
 #include "engine/runner/startup.h"
 #include "engine/runner/update.h"
+#include "engine/script/builtins_misc.h"
+#include "engine/sprite/game_speed.h"
 
 namespace {
 
@@ -28,21 +30,32 @@ FrameLoopClock* g_clock = &g_system_clock;
 
 FrameTiming g_timing;
 FrameHooks g_frame_hooks;
-double g_game_speed = 0;
 
 constexpr int32_t k_deletions_per_clock_read = 8;
 
 }  // namespace
 
 FrameLoopClock& SystemLoopClock() { return g_system_clock; }
-void Frame_SetClock(FrameLoopClock* clock) { g_clock = clock != nullptr ? clock : &g_system_clock; }
+// The game speed clock reads the same time as the loop, so a test's clock drives both.
+void Frame_SetClock(FrameLoopClock* clock) {
+    g_clock = clock != nullptr ? clock : &g_system_clock;
+    Game_Speed().SetClock(clock != nullptr ? +[] { return g_clock->NowMicros(); } : nullptr);
+}
 FrameLoopClock& Frame_Clock() { return *g_clock; }
 FrameTiming& Frame_Timing() { return g_timing; }
 FrameHooks& Frame_Hooks() { return g_frame_hooks; }
 
-void GameSpeed_SetFPS(double fps) { g_game_speed = fps; }
-double GameSpeed_GetFPS() { return g_game_speed; }
-int32_t Frame_GameSpeedInt() { return int32_t(g_game_speed); }
+void GameSpeed_SetFPS(double fps) { Game_Speed().SetFPS(fps); }
+double GameSpeed_GetFPS() { return Game_Speed().GetFPS(); }
+double GameSpeed_GetSetFPS() { return Game_Speed().fps(); }
+int32_t Frame_GameSpeedInt() { return int32_t(Game_Speed().GetFPS()); }
+
+void GameSpeed_InstallHooks() {
+    MiscBuiltinHooks& misc = Misc_Hooks();
+    misc.game_speed_get = GameSpeed_GetFPS;
+    misc.game_speed_set = GameSpeed_SetFPS;
+    misc.game_speed_set_rate = GameSpeed_GetSetFPS;
+}
 
 std::recursive_mutex& Frame_Lock() {
     static std::recursive_mutex lock;
@@ -162,8 +175,10 @@ int32_t Run_Tick() {
     int64_t now = g_clock->NowMicros();
     g_timing.last_tick_time = now;
     if (g_timing.frame_start > now) g_timing.frame_start = now;
-    bool speed_set = g_game_speed > 0;
-    g_timing.frame_rate = speed_set ? int32_t(g_game_speed) : 60;
+    GameSpeed& speed = Game_Speed();
+    speed.Tick();
+    bool speed_set = speed.fps() > 0;
+    g_timing.frame_rate = speed_set ? int32_t(speed.GetFPS()) : 60;
 
     int64_t used = now - g_timing.frame_start;
     int64_t wait = Frame_ComputeWait(g_timing.frame_rate, speed_set, used);
@@ -221,7 +236,7 @@ int32_t Run_Tick() {
         HandleUncaughtException(e.Value());
     }
     ++g_timing.frame_counter;
-    return int32_t(g_game_speed);
+    return int32_t(speed.GetFPS());
 }
 
 void Run_MainLoop() {

@@ -48,10 +48,17 @@ struct FrameTiming {
 FrameTiming& Frame_Timing();
 void Frame_ResetTiming();
 
-// The game speed (GameSpeed::SetFPS / GetFPS); 0 means unset.
+// The game speed clock (Game_Speed, ticked once per frame by Run_Tick) for callers that take
+// plain functions: GameSpeed::SetFPS, GameSpeed::GetFPS (the frames per second in effect, the
+// measured rate in real time), the set speed itself (0 or less in real time) and the integer
+// frames per second.
 void GameSpeed_SetFPS(double fps);
 double GameSpeed_GetFPS();
+double GameSpeed_GetSetFPS();
 int32_t Frame_GameSpeedInt();
+// Points the script built-ins' game speed hooks (game_set_speed, game_get_speed, room_speed)
+// at the clock.
+void GameSpeed_InstallHooks();
 
 // The services of the frame in other areas; null entries are passed over.
 struct FrameHooks {

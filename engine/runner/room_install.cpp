@@ -31,6 +31,7 @@ void Rooms_Install() {
     d.saved_id_counter_set = SavedIdCounter_Set;
     d.room_order_load = [](const GeneralHeader& header) { RoomOrder_Load(header.room_order); };
     d.game_speed_set_fps = GameSpeed_SetFPS;
+    GameSpeed_InstallHooks();
 
     RoomWorldHooks& h = RoomHooks();
     h.perform_event = PerformEvent;

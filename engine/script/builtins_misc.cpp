@@ -102,7 +102,9 @@ bool Game_SetSpeed(double value, int32_t type)
 double Game_GetSpeed(int32_t type)
 {
     double fps = g_hooks.game_speed_get ? g_hooks.game_speed_get() : 0;
-    if (!(fps > 0)) return 0;
+    // In real time the answer is 0 whatever rate the clock measured.
+    const double set = g_hooks.game_speed_set_rate ? g_hooks.game_speed_set_rate() : fps;
+    if (!(set > 0) || !(fps > 0)) return 0;
     return type == 0 ? fps : 1000000.0 / fps;
 }
 

@@ -14,9 +14,12 @@ class CInstance;
 // What the group needs of areas above the script runtime. Every entry may be null: the
 // built-in then does nothing and answers its default.
 struct MiscBuiltinHooks {
-    // The game speed (GameSpeed::GetFPS / SetFPS).
+    // The game speed (GameSpeed::GetFPS / SetFPS), and the speed as set: 0 or less while the
+    // game runs in real time, when GetFPS reports the measured rate. Without the last, the
+    // first stands for both.
     double (*game_speed_get)() = nullptr;
     void (*game_speed_set)(double fps) = nullptr;
+    double (*game_speed_set_rate)() = nullptr;
     // Queues a text for the debugger link (kind 1).
     void (*debug_queue_message)(int32_t kind, const char* text) = nullptr;
     // Queues a data-structure map as an async event of a subtype (event_perform_async).

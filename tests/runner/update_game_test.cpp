@@ -18,6 +18,8 @@
 #include "engine/runner/room_services.h"
 #include "engine/runner/startup.h"
 #include "engine/runner/update.h"
+#include "engine/script/builtins_misc.h"
+#include "engine/sprite/game_speed.h"
 #include "tests/runner/runner_test_support.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/room_writer.h"
@@ -260,6 +262,43 @@ TEST_F(UpdateGameTest, TickWaitsOutTheFrameBudget) {
     // Frames that take no time sleep their whole budget: 60 frames are one second.
     EXPECT_NEAR(double(m_clock.slept), 1000000.0, 60.0 * 2);
     GameSpeed_SetFPS(0);
+}
+
+// The tick works the one game speed clock: fixed steps when a speed is set, the driven time
+// otherwise; the script built-ins read it through the hooks the runner installs.
+TEST_F(UpdateGameTest, TickAdvancesTheGameSpeedClock) {
+    GameSpeed_InstallHooks();
+    Frame_Timing().timing_method = FrameTimingMethod::Sleep;
+    Run_StartGame();
+    Frame_ResetTiming();
+    GameSpeed_SetFPS(50);
+    const int64_t start = Game_Speed().lastTickTime();
+    EXPECT_EQ(start, m_clock.now) << "the clock reads the loop's time";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Run_Tick(), 50);
+    EXPECT_EQ(Game_Speed().lastTickTime(), start + 3 * 20000);
+    EXPECT_EQ(Game_Speed().lastTickLength(), 20000);
+    EXPECT_EQ(Frame_Timing().frame_rate, 50);
+    EXPECT_DOUBLE_EQ(Game_GetSpeed(0), 50);
+    EXPECT_DOUBLE_EQ(Game_GetSpeed(1), 20000);
+    ASSERT_TRUE(Game_SetSpeed(40000, 1));  // microseconds per frame
+    EXPECT_DOUBLE_EQ(Game_Speed().fps(), 25);
+
+    // Real time: no wait, the rate is measured, and game_get_speed answers 0.
+    ASSERT_TRUE(Game_SetSpeed(0, 0));
+    Run_Tick();
+    m_clock.now += 25000;
+    EXPECT_EQ(Run_Tick(), 40);
+    EXPECT_EQ(Game_Speed().lastTickLength(), 25000);
+    EXPECT_EQ(Frame_Timing().frame_rate, 60);
+    EXPECT_EQ(Frame_Timing().last_wait, 0);
+    EXPECT_DOUBLE_EQ(GameSpeed_GetFPS(), 40);
+    EXPECT_DOUBLE_EQ(Misc_Hooks().game_speed_get(), 40) << "room_speed reads the measured rate";
+    EXPECT_DOUBLE_EQ(Game_GetSpeed(0), 0);
+
+    MiscBuiltinHooks& misc = Misc_Hooks();
+    misc.game_speed_get = nullptr;
+    misc.game_speed_set = nullptr;
+    misc.game_speed_set_rate = nullptr;
 }
 
 TEST(FrameTiming, WaitAndSwapInterval) {
