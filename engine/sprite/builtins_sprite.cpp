@@ -13,6 +13,7 @@
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/draw_state.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/padded_args.h"
 #include "engine/script/resource_registrar.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_hooks.h"
@@ -21,34 +22,7 @@
 
 namespace {
 
-// The arguments, with missing trailing ones read as undefined (the readers then report them).
-class Args {
-public:
-    Args(int argc, RValue* args, int n)
-    {
-        if (argc >= n) {
-            m_args = args;
-            return;
-        }
-        m_storage.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            if (i < argc) {
-                m_storage[size_t(i)] = args[i];
-            } else {
-                value_from_undefined(&m_storage[size_t(i)]);
-                m_storage[size_t(i)].flags = 0;
-            }
-        }
-        m_args = m_storage.data();
-    }
-    float f(int i) const { return QJGF(m_args, i); }
-    int32_t i(int i) const { return QJGI32(m_args, i); }
-    uint32_t u(int i) const { return QJGU32(m_args, i); }
-
-private:
-    RValue* m_args;
-    std::vector<RValue> m_storage;
-};
+using Args = PaddedArgs;
 
 void sprite_ref(RValue& result, int32_t index)
 {

@@ -11,45 +11,14 @@
 #include "engine/core/rvalue.h"
 #include "engine/draw/builtins_draw.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/padded_args.h"
 #include "engine/script/resource_registrar.h"
 #include "engine/text/font.h"
 #include "engine/text/text_draw.h"
 
 namespace {
 
-// The arguments with missing trailing ones read as undefined (the readers then report them).
-class Args {
-public:
-    Args(int argc, RValue* args, int n)
-    {
-        if (argc >= n) {
-            m_args = args;
-            return;
-        }
-        m_storage.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            if (i < argc) {
-                m_storage[size_t(i)] = args[i];
-            } else {
-                value_from_undefined(&m_storage[size_t(i)]);
-                m_storage[size_t(i)].flags = 0;
-            }
-        }
-        m_args = m_storage.data();
-    }
-    RValue* get() const { return m_args; }
-    float f(int i) const { return QJGF(m_args, i); }
-    int32_t i(int i) const { return QJGI32(m_args, i); }
-    uint32_t u(int i) const { return QJGU32(m_args, i); }
-    bool b(int i) const { return QJGB(m_args, i); }
-    // A text argument, copied: the conversion's temporary memory may be reused by the next one.
-    std::string s(int i) const { return QJGS(m_args, i); }
-    int32_t rounded(int i) const { return int32_t(std::lround(QJGR(m_args, i))); }
-
-private:
-    RValue* m_args;
-    std::vector<RValue> m_storage;
-};
+using Args = PaddedArgs;
 
 void number(RValue& result, double d) { value_from_real(&result, d); }
 void boolean(RValue& result, bool b) { value_from_bool(&result, b ? 1 : 0); }
