@@ -8,6 +8,7 @@
 
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/manifest.h"
+#include "tools/datapack/lib/manifest_list.h"
 
 namespace datapack {
 
@@ -41,74 +42,42 @@ void write_background_chunk(DataFileWriter& file, const std::vector<BackgroundSp
 
 bool backgrounds_from_manifest(const Manifest& manifest, std::vector<BackgroundSpec>* out, std::string* error)
 {
-    auto fail = [&](const std::string& message) {
-        if (error) *error = message;
-        return false;
-    };
-    out->clear();
-    json_object* list = nullptr;
-    if (!manifest.root || !json_object_object_get_ex(manifest.root.get(), "backgrounds", &list)) return true;
-    if (!json_object_is_type(list, json_type_array)) return fail("\"backgrounds\" must be an array");
-    std::map<int64_t, BackgroundSpec> by_index;
-    std::set<std::string> names;
-    for (size_t i = 0; i < json_object_array_length(list); ++i) {
-        json_object* e = json_object_array_get_idx(list, i);
-        std::string where = "backgrounds[" + std::to_string(i) + "]";
-        json_object* v = nullptr;
-        if (!json_object_is_type(e, json_type_object)) return fail(where + " must be an object");
-        if (!json_object_object_get_ex(e, "index", &v) || !json_object_is_type(v, json_type_int))
-            return fail(where + ": \"index\" must be a number");
-        int64_t index = json_object_get_int64(v);
-        if (index < 0 || index > 99999) return fail(where + ": index is outside 0-99999");
-        if (by_index.count(index)) return fail(where + ": index " + std::to_string(index) + " is pinned twice");
-        BackgroundSpec b;
-        if (!json_object_object_get_ex(e, "name", &v) || !json_object_is_type(v, json_type_string))
-            return fail(where + ": \"name\" must be a text");
-        b.name = json_object_get_string(v);
-        if (!names.insert(b.name).second) return fail(where + ": name \"" + b.name + "\" is used twice");
-        auto flag = [&](const char* key, bool* field) {
-            if (json_object_object_get_ex(e, key, &v)) *field = json_object_get_boolean(v);
-        };
-        auto number = [&](const char* key, int32_t* field) {
-            if (json_object_object_get_ex(e, key, &v)) *field = json_object_get_int(v);
-        };
-        flag("transparent", &b.transparent);
-        flag("smooth", &b.smooth);
-        flag("preload", &b.preload);
-        number("tile_width", &b.tile_width);
-        number("tile_height", &b.tile_height);
-        number("separator_h", &b.sep_h);
-        number("separator_v", &b.sep_v);
-        number("columns", &b.columns);
-        number("frames", &b.frames);
-        number("tiles", &b.tiles);
-        number("collision_sprite", &b.collision_sprite);
-        if (json_object_object_get_ex(e, "frame_length", &v)) b.frame_length = json_object_get_int64(v);
-        if (b.tiles < 0 || b.frames < 1 || int64_t(b.tiles) * b.frames > 1 << 24)
-            return fail(where + ": \"tiles\" and \"frames\" must be 0 or more and 1 or more");
-        if (json_object_object_get_ex(e, "tile_frames", &v)) {
-            if (!json_object_is_type(v, json_type_array) ||
-                json_object_array_length(v) != size_t(b.tiles) * size_t(b.frames))
-                return fail(where + ": \"tile_frames\" must hold tiles x frames numbers");
-            for (size_t k = 0; k < json_object_array_length(v); ++k)
-                b.tile_frames.push_back(uint32_t(json_object_get_int64(json_object_array_get_idx(v, k))));
-        } else {
-            for (int32_t t = 0; t < b.tiles; ++t)
-                for (int32_t f = 0; f < b.frames; ++f) b.tile_frames.push_back(uint32_t(t));
-        }
-        by_index.emplace(index, std::move(b));
-    }
-    int64_t next = 0;
-    for (auto& [index, b] : by_index) {
-        for (; next < index; ++next) {
-            BackgroundSpec gap;
-            gap.present = false;
-            out->push_back(gap);
-        }
-        out->push_back(std::move(b));
-        next = index + 1;
-    }
-    return true;
+    return read_pinned_list<BackgroundSpec>(
+        manifest, "backgrounds", out, error,
+        [](json_object* e, const std::string& where, BackgroundSpec& b) -> std::string {
+            json_object* v = nullptr;
+            auto flag = [&](const char* key, bool* field) {
+                if (json_object_object_get_ex(e, key, &v)) *field = json_object_get_boolean(v);
+            };
+            auto number = [&](const char* key, int32_t* field) {
+                if (json_object_object_get_ex(e, key, &v)) *field = json_object_get_int(v);
+            };
+            flag("transparent", &b.transparent);
+            flag("smooth", &b.smooth);
+            flag("preload", &b.preload);
+            number("tile_width", &b.tile_width);
+            number("tile_height", &b.tile_height);
+            number("separator_h", &b.sep_h);
+            number("separator_v", &b.sep_v);
+            number("columns", &b.columns);
+            number("frames", &b.frames);
+            number("tiles", &b.tiles);
+            number("collision_sprite", &b.collision_sprite);
+            if (json_object_object_get_ex(e, "frame_length", &v)) b.frame_length = json_object_get_int64(v);
+            if (b.tiles < 0 || b.frames < 1 || int64_t(b.tiles) * b.frames > 1 << 24)
+                return where + ": \"tiles\" and \"frames\" must be 0 or more and 1 or more";
+            if (json_object_object_get_ex(e, "tile_frames", &v)) {
+                if (!json_object_is_type(v, json_type_array) ||
+                    json_object_array_length(v) != size_t(b.tiles) * size_t(b.frames))
+                    return where + ": \"tile_frames\" must hold tiles x frames numbers";
+                for (size_t k = 0; k < json_object_array_length(v); ++k)
+                    b.tile_frames.push_back(uint32_t(json_object_get_int64(json_object_array_get_idx(v, k))));
+            } else {
+                for (int32_t t = 0; t < b.tiles; ++t)
+                    for (int32_t f = 0; f < b.frames; ++f) b.tile_frames.push_back(uint32_t(t));
+            }
+            return "";
+        });
 }
 
 bool write_bgnd(const Manifest& manifest, DataFileWriter& file, std::string* error)

@@ -9,6 +9,7 @@
 
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/manifest.h"
+#include "tools/datapack/lib/manifest_list.h"
 
 namespace datapack {
 
@@ -46,67 +47,35 @@ void write_timeline_chunk(DataFileWriter& file, const std::vector<TimelineSpec>&
 
 bool timelines_from_manifest(const Manifest& manifest, std::vector<TimelineSpec>* out, std::string* error)
 {
-    auto fail = [&](const std::string& message) {
-        if (error) *error = message;
-        return false;
-    };
-    out->clear();
-    json_object* list = nullptr;
-    if (!manifest.root || !json_object_object_get_ex(manifest.root.get(), "timelines", &list)) return true;
-    if (!json_object_is_type(list, json_type_array)) return fail("\"timelines\" must be an array");
-    std::map<int64_t, TimelineSpec> by_index;
-    std::set<std::string> names;
-    for (size_t i = 0; i < json_object_array_length(list); ++i) {
-        json_object* e = json_object_array_get_idx(list, i);
-        std::string where = "timelines[" + std::to_string(i) + "]";
-        json_object* v = nullptr;
-        if (!json_object_is_type(e, json_type_object)) return fail(where + " must be an object");
-        if (!json_object_object_get_ex(e, "index", &v) || !json_object_is_type(v, json_type_int))
-            return fail(where + ": \"index\" must be a number");
-        int64_t index = json_object_get_int64(v);
-        if (index < 0 || index > 99999) return fail(where + ": index is outside 0-99999");
-        if (by_index.count(index)) return fail(where + ": index " + std::to_string(index) + " is pinned twice");
-        TimelineSpec t;
-        if (!json_object_object_get_ex(e, "name", &v) || !json_object_is_type(v, json_type_string))
-            return fail(where + ": \"name\" must be a text");
-        t.name = json_object_get_string(v);
-        if (!names.insert(t.name).second) return fail(where + ": name \"" + t.name + "\" is used twice");
-        json_object* moments = nullptr;
-        if (json_object_object_get_ex(e, "moments", &moments)) {
-            if (!json_object_is_type(moments, json_type_array)) return fail(where + ": \"moments\" must be an array");
-            for (size_t k = 0; k < json_object_array_length(moments); ++k) {
-                json_object* m = json_object_array_get_idx(moments, k);
-                std::string at = where + ".moments[" + std::to_string(k) + "]";
-                TimelineMomentSpec spec;
-                if (!json_object_object_get_ex(m, "step", &v) || !json_object_is_type(v, json_type_int))
-                    return fail(at + ": \"step\" must be a number");
-                spec.step = json_object_get_int(v);
-                if (json_object_object_get_ex(m, "function", &v)) {
-                    spec.code = manifest.function_row(json_object_get_string(v));
-                    if (spec.code < 0)
-                        return fail(at + ": \"" + std::string(json_object_get_string(v)) + "\" is no compiled function");
+    return read_pinned_list<TimelineSpec>(
+        manifest, "timelines", out, error,
+        [&manifest](json_object* e, const std::string& where, TimelineSpec& t) -> std::string {
+            json_object* v = nullptr;
+            json_object* moments = nullptr;
+            if (json_object_object_get_ex(e, "moments", &moments)) {
+                if (!json_object_is_type(moments, json_type_array)) return where + ": \"moments\" must be an array";
+                for (size_t k = 0; k < json_object_array_length(moments); ++k) {
+                    json_object* m = json_object_array_get_idx(moments, k);
+                    std::string at = where + ".moments[" + std::to_string(k) + "]";
+                    TimelineMomentSpec spec;
+                    if (!json_object_object_get_ex(m, "step", &v) || !json_object_is_type(v, json_type_int))
+                        return at + ": \"step\" must be a number";
+                    spec.step = json_object_get_int(v);
+                    if (json_object_object_get_ex(m, "function", &v)) {
+                        spec.code = manifest.function_row(json_object_get_string(v));
+                        if (spec.code < 0)
+                            return at + ": \"" + std::string(json_object_get_string(v)) + "\" is no compiled function";
+                    }
+                    t.moments.push_back(spec);
                 }
-                t.moments.push_back(spec);
             }
-        }
-        std::sort(t.moments.begin(), t.moments.end(),
-                  [](const TimelineMomentSpec& a, const TimelineMomentSpec& b) { return a.step < b.step; });
-        for (size_t k = 1; k < t.moments.size(); ++k)
-            if (t.moments[k].step == t.moments[k - 1].step)
-                return fail(where + ": step " + std::to_string(t.moments[k].step) + " appears twice");
-        by_index.emplace(index, std::move(t));
-    }
-    int64_t next = 0;
-    for (auto& [index, t] : by_index) {
-        for (; next < index; ++next) {
-            TimelineSpec gap;
-            gap.present = false;
-            out->push_back(gap);
-        }
-        out->push_back(std::move(t));
-        next = index + 1;
-    }
-    return true;
+            std::sort(t.moments.begin(), t.moments.end(),
+                      [](const TimelineMomentSpec& a, const TimelineMomentSpec& b) { return a.step < b.step; });
+            for (size_t k = 1; k < t.moments.size(); ++k)
+                if (t.moments[k].step == t.moments[k - 1].step)
+                    return where + ": step " + std::to_string(t.moments[k].step) + " appears twice";
+            return "";
+        });
 }
 
 bool write_tmln(const Manifest& manifest, DataFileWriter& file, std::string* error)
