@@ -24,6 +24,13 @@
 #include "engine/core/errors.h"
 #include "engine/core/memory_pools.h"
 
+// Under AddressSanitizer or ThreadSanitizer the heap is the sanitizer's own, and mallinfo2()
+// reports nothing; the sanitizer runtime tells its own figure instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KILNARY_SANITIZER_HEAP 1
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 constexpr uint32_t k_guard_a = 0xDEADC0DE;
@@ -476,9 +483,13 @@ uint64_t MemoryManager_PooledBytesFree() {
 }
 
 void Memory_GetUsage(uint64_t* total_used, uint64_t* free_bytes, uint64_t* peak) {
-    struct mallinfo2 info = mallinfo2();
     uint64_t pooled = MemoryManager_PooledBytesFree() + RValue_PoolBytesFree();
+#ifdef KILNARY_SANITIZER_HEAP
+    uint64_t in_use = static_cast<uint64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    struct mallinfo2 info = mallinfo2();
     uint64_t in_use = static_cast<uint64_t>(info.uordblks) + static_cast<uint64_t>(info.hblkhd);
+#endif
     *total_used = in_use > pooled ? in_use - pooled : 0;
     *free_bytes = pooled;
     std::lock_guard<std::recursive_mutex> guard(manager_lock());
