@@ -71,6 +71,7 @@ protected:
     }
     void TearDown() override
     {
+        for (RValue& v : m_kept) free_value(&v);
         Language_Reset();
         ScriptTest::TearDown();
     }
@@ -95,6 +96,14 @@ protected:
         v.flags = 0;
         return v;
     }
+    // A string argument nobody else keeps: the intrinsics copy what they store, so the fixture
+    // frees it at tear-down.
+    RValue KeptText(const char* text)
+    {
+        m_kept.push_back(Text(text));
+        return m_kept.back();
+    }
+    std::vector<RValue> m_kept;
     static RValue Unset()
     {
         RValue v;
@@ -264,7 +273,7 @@ TEST_F(Intrinsics, ObjectLiteralsAndAccessorPairs)
     EXPECT_EQ(p->m_slots[1].obj, setter.obj);
     EXPECT_TRUE(p->m_slots[0].Is(RValueKind::Accessor));
 
-    RValue object = Call("@@NewObject@@", {Text("a"), Number(1), Text("b"), Text("two"), Text("dangling")});
+    RValue object = Call("@@NewObject@@", {KeptText("a"), Number(1), KeptText("b"), KeptText("two"), KeptText("dangling")});
     ASSERT_TRUE(object.Is(RValueKind::Object));
     EXPECT_EQ(object.obj->FindMemberByName("a")->flags, 7u);
     EXPECT_FALSE(object.obj->HasMember("dangling"));
@@ -287,7 +296,7 @@ TEST_F(Intrinsics, SelfOtherGlobalAndTargets)
     RValue null_object = Call("@@NullObject@@", {});
     EXPECT_TRUE(null_object.Is(RValueKind::Object));
     EXPECT_EQ(null_object.obj, nullptr);
-    Call("$FAIL", {Text("expected %d things")});
+    Call("$FAIL", {KeptText("expected %d things")});
     EXPECT_EQ(LastError(), "expected %d things");
 }
 
@@ -301,7 +310,7 @@ TEST_F(Intrinsics, TheUnhandledHandlerKeepsThePreviousOne)
     EXPECT_EQ(LastError(), "attempting to call invalid function with script index 100077");
     ASSERT_TRUE(previous.Is(RValueKind::Object));
     EXPECT_EQ(previous.obj, handler.obj);
-    Call("exception_unhandled_handler", {Text("not callable")});
+    Call("exception_unhandled_handler", {KeptText("not callable")});
     EXPECT_EQ(LastError(), "argument needs to be callable");
 }
 

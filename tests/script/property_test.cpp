@@ -199,6 +199,7 @@ TEST_F(Properties, ArgumentsAndArrayObjectsIndexTheirBacking)
     EXPECT_EQ(deleted.real, 1.0);
     JS_OrdinaryDelete(o, &deleted, "7", false);
     EXPECT_EQ(deleted.real, 0.0);
+    free_value(&b);  // the arguments object took its own copy
 
     // An "Array" object grows its backing when an element past the end is written.
     QJObjectBase* array = AllocObject(2, uint32_t(RValueKind::Unset), ObjectKind::ArrayLike, true);
