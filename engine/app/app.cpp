@@ -13,6 +13,7 @@
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
 #include "engine/object/object_world.h"
+#include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/launch.h"
@@ -106,6 +107,10 @@ void install_display() {
 
 void options_parsed(const LaunchOptions& options) {
     platform::SetDialogs(options.headless ? nullptr : &platform::SdlDialogs());
+    // The script-facing console writer appends to the same "-output" and "-debugoutput"
+    // files as the engine's consoles.
+    ConsoleWriter_SetFile(false, options.output_file.empty() ? nullptr : options.output_file.c_str());
+    ConsoleWriter_SetFile(true, options.debug_output_file.empty() ? nullptr : options.debug_output_file.c_str());
 }
 
 }  // namespace
@@ -144,6 +149,10 @@ void App_Install() {
     App_InstallText();
     App_InstallDrawing();
     App_InstallLayers();
+    // Instances on sprites, layers and the frame loop; the image advance and motion step.
+    App_InstallInstances();
+    // Error headings and the end of the game; exit codes; the options the frame loop reads.
+    App_InstallRunnerServices();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;
@@ -170,8 +179,14 @@ void App_Install() {
     // and while the tick's precise sleep polls the clock.
     frame.process_messages = ProcessMessages;
     Timing_SetMessagePump(ProcessMessages);
-    frame.begin_graphics_frame = [] { gfx::Graphics_BeginFrame(); };
-    frame.end_graphics_frame = [](bool present) { gfx::Graphics_EndFrame(present); };
+    frame.begin_graphics_frame = [] {
+        App_FrameWorkBegins();
+        gfx::Graphics_BeginFrame();
+    };
+    frame.end_graphics_frame = [](bool present) {
+        App_FrameWorkEnds();
+        gfx::Graphics_EndFrame(present);
+    };
     Frame_Timing().display_fallback = true;
 }
 

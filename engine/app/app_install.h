@@ -4,6 +4,9 @@
 
 // The built-in variables and the miscellaneous built-ins (builtin_vars_install.cpp).
 void App_InstallBuiltinVariables();
+// The start and end of a graphics frame's work, which fps_real measures.
+void App_FrameWorkBegins();
+void App_FrameWorkEnds();
 // The script runtime's and the language layer's answers in the value runtime's hooks.
 void App_InstallScriptServices();
 // The collision tree in the rooms and the update; creation, copying and layers of the
@@ -15,6 +18,10 @@ void App_InstallText();
 void App_InstallDrawing();
 // Room layers: the room and frame hooks and the layer world (rooms, instances, sprites).
 void App_InstallLayers();
+// The error display's names and end of the game, the exit codes, the options the loop reads.
+void App_InstallRunnerServices();
+// Instance behaviour on sprites, layers and the frame loop; the update's image advance and motion.
+void App_InstallInstances();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change

@@ -1,6 +1,12 @@
 // Connects the built-in variables and the miscellaneous built-ins to the areas that own
 // what they read and write: rooms and views, the game speed, and instance behaviour.
+#include <string>
+
 #include "engine/core/instance.h"
+#include "engine/datafile/game_data.h"
+#include "engine/draw/surface.h"
+#include "engine/runner/entry.h"
+#include "engine/runner/save_area.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/frame.h"
@@ -114,7 +120,47 @@ bool path_get(CInstance* inst, PathVar f, double* out)
     return true;
 }
 
+// The game's texts; the temporary and cache directories are not made by this build.
+bool game_text(GameText which, std::string* out)
+{
+    const GeneralHeader& header = GameData().header;
+    switch (which) {
+    case GameText::DisplayName:
+        if (header.display_name == nullptr) return false;
+        *out = header.display_name;
+        return true;
+    case GameText::ProjectName:
+        *out = header.project_name != nullptr ? header.project_name : "";
+        return true;
+    case GameText::SaveId:
+        *out = SaveArea_Directory(header.project_name != nullptr ? header.project_name : "");
+        return true;
+    case GameText::ProgramDirectory: {
+        std::string dir = Runner_ExecutableDirectory();
+        if (!dir.empty() && dir.back() == '/') dir.pop_back();
+        *out = dir;
+        return true;
+    }
+    case GameText::TempDirectory:
+    case GameText::CacheDirectory: return false;
+    }
+    return false;
+}
+
+// The rate the last frame's own work allows: 1,000,000 over the time from the start of the
+// graphics frame to its end, before the present.
+int64_t g_frame_work_start = 0;
+float g_fps_real = 0.0f;
+
 } // namespace
+
+void App_FrameWorkBegins() { g_frame_work_start = Frame_Clock().NowMicros(); }
+
+void App_FrameWorkEnds()
+{
+    const int64_t took = Frame_Clock().NowMicros() - g_frame_work_start;
+    g_fps_real = took > 0 ? 1000000.0f / float(took) : 0.0f;
+}
 
 // Called by App_Install (declared in app_install.h).
 void App_InstallBuiltinVariables()
@@ -148,6 +194,11 @@ void App_InstallBuiltinVariables()
     g.view_get = view_get;
     g.view_set = view_set;
     g.fps = [] { return Frame_Timing().frames_last_second; };
+    g.fps_real = [] { return g_fps_real; };
+    g.game_id = [] { return int32_t(GameData().header.game_id); };
+    g.debug_build = [] { return (GameData().header.quiet & 1) == 0; };
+    g.game_text = game_text;
+    g.application_surface = Surface_GetApplicationSurface;
 
     InstanceVarHooks& h = InstanceVar_Hooks();
     h.set_position = Instance_SetPosition;

@@ -22,6 +22,7 @@ struct DisplayState {
     bool abort_in_progress = false;
     bool dialogs_enabled = true;
     bool dialogs_suppressed = false;
+    bool always_offer_ignore = false;  // the options chunk: Ignore even when aborting
     bool exceptions_live = false;
     RValue last_text{};
 };
@@ -81,6 +82,7 @@ void Error_SetDialogsEnabled(bool enabled) { g_state.dialogs_enabled = enabled; 
 void Error_SetDialogsSuppressed(bool suppressed) { g_state.dialogs_suppressed = suppressed; }
 bool Error_DialogsEnabled() { return g_state.dialogs_enabled; }
 bool Error_DialogsSuppressed() { return g_state.dialogs_suppressed; }
+void Error_SetAlwaysOfferIgnore(bool on) { g_state.always_offer_ignore = on; }
 void Error_SetScriptExceptionsLive(bool live) { g_state.exceptions_live = live; }
 bool Error_ScriptExceptionsLive() { return g_state.exceptions_live; }
 bool Error_Occurred() { return g_state.occurred; }
@@ -105,6 +107,7 @@ void Error_ResetState() {
     g_state.abort_in_progress = false;
     g_state.dialogs_enabled = true;
     g_state.dialogs_suppressed = false;
+    g_state.always_offer_ignore = false;
     g_state.exceptions_live = false;
     g_context = ErrorContext{};
     g_action_base = 0;
@@ -139,7 +142,7 @@ void Error_Show(const char* text, bool abort) {
     if (g_state.abort_in_progress) return;
     if (text == nullptr) text = "";
     if (!g_state.dialogs_suppressed && g_state.dialogs_enabled) {
-        if (abort) {
+        if (abort && !g_state.always_offer_ignore) {
             ShowErrorDialog(text, false);
         } else {
             abort = ShowErrorDialog(text, true);

@@ -47,6 +47,8 @@ void Error_SetDialogsEnabled(bool enabled);      // off with "-noerrors"
 void Error_SetDialogsSuppressed(bool suppressed);  // on with "-headless"
 bool Error_DialogsEnabled();
 bool Error_DialogsSuppressed();
+// The game's option to offer Ignore in every error dialog, aborting ones included.
+void Error_SetAlwaysOfferIgnore(bool on);
 // Set once the game's variable-name map exists: from then on errors are thrown.
 void Error_SetScriptExceptionsLive(bool live);
 bool Error_ScriptExceptionsLive();

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "engine/object/object_def.h"
+
 const char* Event_TypeName(int32_t type)
 {
     switch (EventType(type)) {
@@ -69,4 +71,92 @@ const char* Event_MouseName(int32_t subtype)
     if (subtype == 60) return "Mouse Wheel Up";
     if (subtype == 61) return "Mouse Wheel Down";
     return nullptr;
+}
+
+const char* Event_KeyName(int32_t key)
+{
+    static char text[16];
+    switch (key) {
+    case 0: return "<no key>";
+    case 1: return "<any key>";
+    case 8: return "<Backspace>";
+    case 9: return "<Tab>";
+    case 13: return "<Enter>";
+    case 16: return "<Shift>";
+    case 17: return "<Ctrl>";
+    case 18: return "<Alt>";
+    case 27: return "<Escape>";
+    case 32: return "<Space>";
+    case 33: return "<Page Up>";
+    case 34: return "<Page Down>";
+    case 35: return "<End>";
+    case 36: return "<Home>";
+    case 37: return "<Left>";
+    case 38: return "<Up>";
+    case 39: return "<Right>";
+    case 40: return "<Down>";
+    case 45: return "<Insert>";
+    case 46: return "<Delete>";
+    case 106: return "Keypad *";
+    case 107: return "Keypad +";
+    case 109: return "Keypad -";
+    case 110: return "Keypad .";
+    case 111: return "Keypad /";
+    default: break;
+    }
+    if ((key >= 48 && key <= 57) || (key >= 65 && key <= 90)) std::snprintf(text, sizeof text, "%c-key", char(key));
+    else if (key >= 96 && key <= 105) std::snprintf(text, sizeof text, "Keypad-%d", key - 96);
+    else if (key >= 112 && key <= 123) std::snprintf(text, sizeof text, "F%d", key - 111);
+    else return "<unknown>";
+    return text;
+}
+
+// The joystick rows of the mouse subtypes: directions at 16 and 31, buttons at 21 and 36.
+static const char* joystick_name(int32_t subtype)
+{
+    static char text[32];
+    static const char* const k_directions[] = {"Left", "Right", "Up", "Down"};
+    for (int pad = 1; pad <= 2; ++pad) {
+        const int32_t first = pad == 1 ? 16 : 31;
+        if (subtype >= first && subtype < first + 4) {
+            std::snprintf(text, sizeof text, "Joystick %d %s", pad, k_directions[subtype - first]);
+            return text;
+        }
+        if (subtype >= first + 5 && subtype < first + 13) {
+            std::snprintf(text, sizeof text, "Joystick %d Button %d", pad, subtype - first - 4);
+            return text;
+        }
+    }
+    return nullptr;
+}
+
+const char* EventName_Get(int32_t type, int32_t subtype)
+{
+    static char text[512];
+    auto or_unknown = [](const char* name) { return name != nullptr ? name : "<unknown>"; };
+    switch (EventType(type)) {
+    case EventType::Create: return "Create Event";
+    case EventType::Destroy: return "Destroy Event";
+    case EventType::Alarm: std::snprintf(text, sizeof text, "Alarm Event for alarm %d", subtype); break;
+    case EventType::Step: std::snprintf(text, sizeof text, " Step Event%d", subtype); break;
+    case EventType::Collision: std::snprintf(text, sizeof text, " Step Event%s", Object_GetName(subtype)); break;
+    case EventType::Keyboard: std::snprintf(text, sizeof text, "Keyboard Event for %s Key", Event_KeyName(subtype)); break;
+    case EventType::Mouse: {
+        const char* name = Event_MouseName(subtype);
+        std::snprintf(text, sizeof text, "Mouse Event for %s", or_unknown(name ? name : joystick_name(subtype)));
+        break;
+    }
+    case EventType::Other:
+        if (subtype >= 60) std::snprintf(text, sizeof text, "Async Event: %s", or_unknown(Event_OtherName(subtype)));
+        else std::snprintf(text, sizeof text, "Other Event: %s", or_unknown(Event_OtherName(subtype)));
+        break;
+    case EventType::Draw: return "Draw Event";
+    case EventType::KeyPress: std::snprintf(text, sizeof text, "Key Press Event for %s Key", Event_KeyName(subtype)); break;
+    case EventType::KeyRelease:
+        std::snprintf(text, sizeof text, "Key Release Event for %s Key", Event_KeyName(subtype));
+        break;
+    case EventType::PreCreate: return "PreCreate Event";
+    default: return "<Unknown Event>";
+    }
+    return text;
 }

@@ -96,3 +96,8 @@ constexpr uint64_t EventKey(EventType type, int32_t subtype) { return EventKey(i
 const char* Event_TypeName(int32_t type);
 const char* Event_OtherName(int32_t subtype);
 const char* Event_MouseName(int32_t subtype);
+// The name an error heading gives the running event ("Alarm Event for alarm 3", "Other Event:
+// User Defined 2", "Key Press Event for <Enter> Key"); formatted names last until the next call.
+const char* EventName_Get(int32_t type, int32_t subtype);
+// A key's name in those texts ("<Enter>", "A-key", "Keypad-1", "F1", "<unknown>").
+const char* Event_KeyName(int32_t key);

@@ -196,6 +196,30 @@ void Instance_UpdateHVSpeed(CInstance* inst)
     dirty(inst);
 }
 
+// The first motion step of an instance each update: friction brings the speed towards 0 (a
+// negative friction speeds it up) without passing through it, then gravity pulls along its
+// direction.
+void Instance_ApplyFrictionAndGravity(CInstance* inst)
+{
+    if (inst->m_friction != 0.0f) {
+        float s = inst->m_speed;
+        float next = s > 0.0f ? s - inst->m_friction : s + inst->m_friction;
+        if ((s > 0.0f && next < 0.0f) || (s < 0.0f && next > 0.0f)) {
+            inst->m_speed = 0.0f;
+            Instance_UpdateHVSpeed(inst);
+        } else if (s != 0.0f && next != s) {
+            inst->m_speed = next;
+            Instance_UpdateHVSpeed(inst);
+        }
+    }
+    if (inst->m_gravity != 0.0f) {
+        double a = double(inst->m_gravity_direction) * double(k_pi) / 180.0;
+        inst->m_hspeed += float(std::cos(a) * double(inst->m_gravity));
+        inst->m_vspeed -= float(std::sin(a) * double(inst->m_gravity));
+        Instance_UpdateSpeedDirection(inst);
+    }
+}
+
 void Instance_SetPathField(CInstance* inst, PathField field, double value)
 {
     PathRecord& p = Instance_EnsurePathRecord(inst);

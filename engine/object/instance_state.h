@@ -82,6 +82,8 @@ void Instance_SetSpeed(CInstance* inst, float v);
 void Instance_SetDirection(CInstance* inst, float d);
 void Instance_UpdateSpeedDirection(CInstance* inst);
 void Instance_UpdateHVSpeed(CInstance* inst);
+// Friction towards speed 0, then gravity along its direction (the motion stage's first step).
+void Instance_ApplyFrictionAndGravity(CInstance* inst);
 
 // Path and timeline fields; path positions are clamped to 0..1.
 enum class PathField {

@@ -180,8 +180,15 @@ public:
             n = next;
         }
     }
-    // Instances being created are in the room at once here, so both lists are empty.
-    void visit_creating(int32_t, InstanceVisitor, void*) override {}
+    // The two deferred lists of the update: instances whose active state changed (0) and
+    // instances changed into another object whose object lists are not relinked yet (1).
+    void visit_creating(int32_t list, InstanceVisitor visit, void* user) override
+    {
+        std::vector<CInstance*>& pending = list == 0 ? ActivationChangeList() : ObjectChangeList();
+        const std::vector<CInstance*> snapshot = pending;
+        for (CInstance* inst : snapshot)
+            if (!visit(inst, user)) return;
+    }
     bool object_is_or_inherits(int32_t instance_object, int32_t object_index) override
     {
         if (instance_object == object_index) return true;

@@ -163,7 +163,10 @@ void Game_RequestEnd()
 
 void Game_End(int32_t argc, RValue** args)
 {
-    if (argc > 0 && args != nullptr && args[0] != nullptr) g_exit_code = RValue_ToInt32(args[0]);
+    if (argc > 0 && args != nullptr && args[0] != nullptr) {
+        g_exit_code = RValue_ToInt32(args[0]);
+        if (g_hooks.set_exit_code != nullptr) g_hooks.set_exit_code(g_exit_code);
+    }
     if (!g_end_running) Game_RequestEnd();
     ConsoleWriter_Print(false, "###game_end###%d\n", g_exit_code);
 }

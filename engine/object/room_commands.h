@@ -23,6 +23,8 @@ struct RoomCommandHooks {
     void (*set_scheduler_resolution)(int32_t millis) = nullptr;
     int32_t (*get_scheduler_resolution)() = nullptr;
     void (*game_change)(const char* exe, const char* params, const char* dir) = nullptr;
+    // game_end's code becomes the process's exit code.
+    void (*set_exit_code)(int32_t code) = nullptr;
 };
 RoomCommandHooks& RoomCommand_Hooks();
 void RoomOrder_Set(const std::vector<int32_t>& order, int32_t room_count);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -76,12 +77,16 @@ void run_one_pass() {
     }
 
     if (!Runner_Init()) throw RunnerExit{0};
-    // Linux has no timer resolution to set; the frame loop's sleeps are precise enough.
-    Runner_Startup();
-
     RunnerHookTable& hooks = RunnerHooks();
-    if (!Launch_Options().headless && hooks.main_loop != nullptr) hooks.main_loop();
-    if (Runner_GameState().running == 0 && hooks.run_end_game != nullptr) hooks.run_end_game();
+    std::optional<int32_t> ended;
+    try {
+        // Linux has no timer resolution to set; the frame loop's sleeps are precise enough.
+        Runner_Startup();
+        if (!Launch_Options().headless && hooks.main_loop != nullptr) hooks.main_loop();
+    } catch (const RunnerProcessEnd& end) {
+        ended = end.code;
+    }
+    if (!ended && Runner_GameState().running == 0 && hooks.run_end_game != nullptr) hooks.run_end_game();
     if (hooks.input_shutdown) hooks.input_shutdown();
     if (hooks.profile_dump) hooks.profile_dump();
 
@@ -89,6 +94,10 @@ void run_one_pass() {
     Runner_Relaunch();
     Runner_ResetGlobals();
     if (hooks.pass_end) hooks.pass_end();
+    if (ended) {
+        Launch_ClearRestart();
+        throw RunnerExit{*ended};
+    }
 }
 
 }  // namespace
@@ -130,6 +139,9 @@ int32_t Runner_RunPasses(const std::string& command_line) {
         } while (Launch_RestartRequested());
     } catch (const RunnerExit& exit) {
         return exit.code;
+    } catch (const RunnerProcessEnd& end) {
+        // An uncaught exception during the shutdown itself.
+        return end.code;
     }
     return Launch_ExitCode();
 }

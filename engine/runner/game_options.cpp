@@ -9,6 +9,9 @@
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/data_reader.h"
 #include "engine/datafile/game_data.h"
+#include "engine/draw/display.h"
+#include "engine/draw/draw_state.h"
+#include "engine/object/bounding_box.h"
 #include "engine/runner/launch.h"
 
 namespace {
@@ -121,6 +124,17 @@ void load_old_layout(DataReader& r) {
     read_constants(r, optn::k_old_constants_count);
 }
 
+// The options take effect where they are read: the error dialog's Ignore button, the
+// collision boxes, the window's clear colour and the drawing state's colour.
+void apply() {
+    const GameOptions& o = g_options;
+    Error_SetAlwaysOfferIgnore(o.always_offer_ignore);
+    Object_SetIntegerBoundingBoxes(o.collision_compatibility);
+    Window_SetColour(o.window_colour);
+    Draw_SetColour(o.draw_colour & 0xFFFFFFu);
+    Draw_SetAlpha(float(o.draw_colour >> 24) / 255.0f);
+}
+
 void optn_reader(ChunkContext& chunk) { Options_Load(chunk.payload); }
 
 }  // namespace
@@ -143,12 +157,14 @@ void Options_Reset() {
     o.value_38 = true;
     o.window_colour_raw = 0xFFFFFF;
     o.version_major = o.version_minor = o.version_build = o.version_revision = 0;
+    apply();
 }
 
 void Options_ResetProcessValues() {
     g_options = GameOptions{};
     g_ArrayCopyOnWrite = true;
     Timing_SetSleepMargin(k_start_sleep_margin);
+    apply();
 }
 
 void Options_SetShowErrorDialogs(bool on) {
@@ -159,8 +175,12 @@ void Options_SetShowErrorDialogs(bool on) {
 bool Options_Load(DataReader& payload) {
     int32_t marker = payload.i32_at(0x00);
     if (!payload.ok()) return true;  // the failed read has already stopped the chunk
-    if (marker < 0) return load_new_layout(payload);
-    load_old_layout(payload);
+    if (marker < 0) {
+        if (!load_new_layout(payload)) return false;
+    } else {
+        load_old_layout(payload);
+    }
+    apply();
     return true;
 }
 

@@ -54,6 +54,12 @@ ErrorDialogState* Runner_ErrorDialogState();
 struct RunnerExit {
     int32_t code;
 };
+// Thrown by the uncaught-exception handler's end of the process once the report is shown: the
+// restart loop unwinds the game's stack, shuts the pass down in order (no game-end events run)
+// and returns the code without another pass.
+struct RunnerProcessEnd {
+    int32_t code;
+};
 
 // Process-level services that need no game data. Always true.
 bool Runner_Init();

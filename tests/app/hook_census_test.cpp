@@ -95,15 +95,8 @@ const Pending k_pending[] = {
     {"Display_Services.app_surface", "wiring (issue 24)"},
     {"Display_Services.mouse_delta", "keyboard and mouse (issue 28)"},
     {"Display_Services.wallpaper_mode", "live wallpaper (issue 61)"},
-    {"Error_Hooks.clear_input", "keyboard and mouse (issue 28)"},
     {"Error_Hooks.debugger_connected", "debugger link (issue 64)"},
     {"Error_Hooks.debugger_hold_error", "debugger link (issue 64)"},
-    {"Error_Hooks.event_name", "wiring (issue 24)"},
-    {"Error_Hooks.object_name", "wiring (issue 24)"},
-    {"Error_Hooks.request_end_game", "wiring (issue 24)"},
-    {"Error_Hooks.room_name", "wiring (issue 24)"},
-    {"Error_Hooks.timeline_name", "wiring (issue 24)"},
-    {"Exception_SetExitHook", "wiring (issue 24)"},
     {"Frame_Hooks.apply_pending_window_size", "wiring (issue 24)"},
     {"Frame_Hooks.apply_queued_load", "engine saved games (issue 50)"},
     {"Frame_Hooks.audio_update", "audio (issues 33, 34)"},
@@ -111,7 +104,6 @@ const Pending k_pending[] = {
     {"Frame_Hooks.debug_poll", "debugger link (issue 64)"},
     {"Frame_Hooks.draw_virtual_keys", "keyboard and mouse (issue 28)"},
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
-    {"Frame_Hooks.freeze_when_inactive", "wiring (issue 24)"},
     {"Frame_Hooks.game_change_pending", "game_change (issue 44)"},
     {"Frame_Hooks.io_update", "keyboard and mouse (issue 28)"},
     {"Frame_Hooks.pause_event_update", "keyboard and mouse (issue 28)"},
@@ -123,12 +115,7 @@ const Pending k_pending[] = {
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
     {"Gfx_Hooks.run_jobs_for", "wiring (issue 24)"},
     {"Gfx_Hooks.update_view_extents", "wiring (issue 24)"},
-    {"GlobalVar_Hooks.application_surface", "wiring (issue 24)"},
     {"GlobalVar_Hooks.audio_bus_main", "audio buses (issue 54)"},
-    {"GlobalVar_Hooks.debug_build", "wiring (issue 24)"},
-    {"GlobalVar_Hooks.fps_real", "wiring (issue 24)"},
-    {"GlobalVar_Hooks.game_id", "wiring (issue 24)"},
-    {"GlobalVar_Hooks.game_text", "wiring (issue 24)"},
     {"GlobalVar_Hooks.key_get", "keyboard and mouse (issue 28)"},
     {"GlobalVar_Hooks.key_set", "keyboard and mouse (issue 28)"},
     {"GlobalVar_Hooks.keyboard_string_get", "keyboard and mouse (issue 28)"},
@@ -137,41 +124,19 @@ const Pending k_pending[] = {
     {"GlobalVar_Hooks.mouse_room_x", "keyboard and mouse (issue 28)"},
     {"GlobalVar_Hooks.mouse_room_y", "keyboard and mouse (issue 28)"},
     {"GlobalVar_Hooks.mouse_set_button", "keyboard and mouse (issue 28)"},
-    {"Graphics_WindowHooks.apply_window_mode", "wiring (issue 24)"},
-    {"Graphics_WindowHooks.monitor_size", "wiring (issue 24)"},
-    {"Graphics_WindowHooks.process_messages", "wiring (issue 24)"},
-    {"Graphics_WindowHooks.refresh_info", "wiring (issue 24)"},
-    {"Graphics_WindowHooks.resize_client", "wiring (issue 24)"},
-    {"Graphics_WindowHooks.show_window", "wiring (issue 24)"},
     {"InstanceCommand_Hooks.managed_change_refused", "rollback (issue 63)"},
     {"InstanceCommand_Hooks.rollback_frame", "rollback (issue 63)"},
-    {"InstanceHooks.default_depth", "wiring (issue 24)"},
     {"InstanceHooks.mask_skeleton", "skeleton sprites (issue 59)"},
     {"InstanceHooks.release_stale_skeleton", "skeleton sprites (issue 59)"},
     {"InstanceHooks.scale_skeleton_frame", "skeleton sprites (issue 59)"},
     {"InstanceHooks.sequence_object", "sequences (issue 56)"},
-    {"InstanceHooks.sprite_collision_kind", "wiring (issue 24)"},
-    {"InstanceHooks.sprite_frame_count", "wiring (issue 24)"},
     {"InstanceHooks.sprite_is_skeleton", "skeleton sprites (issue 59)"},
     {"InstanceVar_Hooks.async_load_map", "async request list (issue 32)"},
-    {"InstanceVar_Hooks.collision_all_mode", "wiring (issue 24)"},
-    {"InstanceVar_Hooks.compute_bbox", "wiring (issue 24)"},
-    {"InstanceVar_Hooks.delta_time", "wiring (issue 24)"},
-    {"InstanceVar_Hooks.depth_changed", "wiring (issue 24)"},
-    {"InstanceVar_Hooks.display_aa", "wiring (issue 24)"},
     {"InstanceVar_Hooks.event_data_map", "wiring (issue 24)"},
-    {"InstanceVar_Hooks.instance_layer", "wiring (issue 24)"},
-    {"InstanceVar_Hooks.layer_exists", "wiring (issue 24)"},
-    {"InstanceVar_Hooks.move_to_layer", "wiring (issue 24)"},
-    {"InstanceVar_Hooks.object_flags", "wiring (issue 24)"},
-    {"InstanceVar_Hooks.object_name", "wiring (issue 24)"},
     {"InstanceVar_Hooks.phy_get", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_has_body", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_has_world", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_set", "physics (issue 58)"},
-    {"InstanceVar_Hooks.sprite_count", "wiring (issue 24)"},
-    {"InstanceVar_Hooks.sprite_exists", "wiring (issue 24)"},
-    {"InstanceVar_Hooks.sprite_metrics", "wiring (issue 24)"},
     {"Layer_World.draw_sequence", "sequences (issue 56)"},
     {"Layer_World.draw_tilemap", "tilemaps (issue 47)"},
     {"Layer_World.effect_call", "layer effects (issue 48)"},
@@ -260,7 +225,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
     {"ScriptByteBuffer_SetLookup", "byte buffers (issue 30)"},
-    {"Sprite_AreaHooks.instances_sprite_changed", "wiring (issue 24)"},
     {"Sprite_AreaHooks.nine_slice_draw", "sprite forms (issue 49)"},
     {"Sprite_AreaHooks.nine_slice_enabled", "sprite forms (issue 49)"},
     {"Sprite_AreaHooks.nine_slice_free", "sprite forms (issue 49)"},
@@ -272,12 +236,10 @@ const Pending k_pending[] = {
     {"Sprite_AreaHooks.vector_draw", "sprite forms (issue 49)"},
     {"Surface_Hooks.debug_message", "wiring (issue 24)"},
     {"Text_Services.load_font_file", "wiring (issue 24)"},
-    {"Text_Services.start_colour", "wiring (issue 24)"},
     {"TexturePage_TextureServices.format_supported", "wiring (issue 24)"},
     {"Texture_PageHooks.blob_is_shared", "wiring (issue 24)"},
     {"Texture_PageHooks.debug_messages", "wiring (issue 24)"},
     {"Update_Hooks.advance_path", "paths (issue 50)"},
-    {"Update_Hooks.apply_friction_gravity", "wiring (issue 24)"},
     {"Update_Hooks.audio_update_streams", "audio streams (issue 53)"},
     {"Update_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"Update_Hooks.effects_init", "layer effects (issue 48)"},
@@ -299,7 +261,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.sequences_update_all", "sequences (issue 56)"},
     {"Update_Hooks.sprite_events_dispatch", "wiring (issue 24)"},
     {"Update_Hooks.tick_time_sources", "time sources (issue 35)"},
-    {"Update_Hooks.update_image_index", "wiring (issue 24)"},
     {"VM_SetExitHook", "bytecode machine (issue 64)"},
 };
 
@@ -315,6 +276,15 @@ Table table(const char* name, T& (*get)())
     return {name, [get](const std::function<void(std::string_view, bool)>& visit) {
                 field_walk::for_each_hook(get(), visit);
             }};
+}
+
+// Tables whose hooks live as long as the game window: walked while a window made through the
+// app's own window hook exists.
+std::vector<Table> window_tables()
+{
+    return {
+        table("Graphics_WindowHooks", gfx::Graphics_WindowHooks),
+    };
 }
 
 std::vector<Table> tables()
@@ -342,7 +312,6 @@ std::vector<Table> tables()
         table("Collision_ListHooks", Collision_ListHooks),
         table("Collision_TilemapHooks", Collision_TilemapHooks),
         table("Gfx_Hooks", gfx::Gfx_Hooks),
-        table("Graphics_WindowHooks", gfx::Graphics_WindowHooks),
         table("Texture_PageHooks", Texture_PageHooks),
         table("Texture_ImageDecoders", Texture_ImageDecoders),
         table("TexturePage_TextureServices", TexturePage_TextureServices),
@@ -365,7 +334,6 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"Exception_SetUnhandledHook", [] { return Exception_UnhandledHook() != nullptr; }},
         {"Exception_SetToStringHook", [] { return Exception_ToStringHook() != nullptr; }},
         {"Exception_SetPrototypeHook", [] { return Exception_PrototypeHook() != nullptr; }},
-        {"Exception_SetExitHook", [] { return Exception_ExitHook() != nullptr; }},
         {"Conversion_SetToNumberHook", [] { return Conversion_ToNumberHook() != nullptr; }},
         {"Conversion_SetMakeMethodHook", [] { return Conversion_MakeMethodHook() != nullptr; }},
         {"MessageBox_SetPreDialogHook", [] { return MessageBox_PreDialogHook() != nullptr; }},
@@ -388,18 +356,27 @@ protected:
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         App_Install();
+        s_hooks.clear();
+        walk(tables());
+        for (const auto& [name, filled] : singles()) s_hooks[name] = filled();
+        // No display: the app's window hook makes a headless window.
+        ASSERT_TRUE(RunnerHooks().window_create(320, 240));
+        walk(window_tables());
+        RunnerHooks().window_destroy();
+    }
+
+    static void walk(const std::vector<Table>& list)
+    {
+        for (const Table& t : list)
+            t.walk([&](std::string_view field, bool set) { s_hooks[std::string(t.name) + "." + std::string(field)] = set; });
     }
 
     // Every hook with whether it is filled, "Table.field" or the setter's name.
-    static std::map<std::string, bool> census()
-    {
-        std::map<std::string, bool> hooks;
-        for (const Table& t : tables())
-            t.walk([&](std::string_view field, bool set) { hooks[std::string(t.name) + "." + std::string(field)] = set; });
-        for (const auto& [name, filled] : singles()) hooks[name] = filled();
-        return hooks;
-    }
+    static const std::map<std::string, bool>& census() { return s_hooks; }
+
+    static std::map<std::string, bool> s_hooks;
 };
+std::map<std::string, bool> HookCensusTest::s_hooks;
 
 TEST_F(HookCensusTest, EveryHookIsInstalledOrPending)
 {
@@ -415,7 +392,7 @@ TEST_F(HookCensusTest, EveryHookIsInstalledOrPending)
 
 TEST_F(HookCensusTest, PendingRowsNameEmptyHooksOnly)
 {
-    std::map<std::string, bool> hooks = census();
+    const std::map<std::string, bool>& hooks = census();
     std::set<std::string> seen;
     for (const Pending& p : k_pending) {
         SCOPED_TRACE(p.hook);

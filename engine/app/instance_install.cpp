@@ -1,0 +1,192 @@
+// Connects instance behaviour to the areas that own what it reads: sprites (frame counts,
+// sizes, playback speed and collision kinds), room layers (the layer variable and depth
+// changes), the frame loop (delta time) and the update's image advance and motion step.
+#include "engine/app/app_install.h"
+
+#include <algorithm>
+
+#include "engine/core/instance.h"
+#include "engine/draw/draw_state.h"
+#include "engine/gfx/graphics_device.h"
+#include "engine/layer/layer_manager.h"
+#include "engine/object/bounding_box.h"
+#include "engine/object/instance_state.h"
+#include "engine/object/object_def.h"
+#include "engine/runner/frame.h"
+#include "engine/runner/room.h"
+#include "engine/runner/room_services.h"
+#include "engine/runner/update.h"
+#include "engine/script/builtin_vars_services.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_hooks.h"
+#include "engine/sprite/sprite_table.h"
+#include "platform/gpu/gpu.h"
+
+namespace {
+
+constexpr int32_t k_event_other = 7;
+constexpr int32_t k_other_animation_end = 7;
+
+// ---- sprites ----
+
+float sprite_frame_count(CInstance*, int32_t sprite)
+{
+    const CSprite* s = Sprite_AtIndex(sprite);
+    return s != nullptr ? float(s->frameCount) : 0.0f;
+}
+
+int32_t sprite_collision_kind(int32_t sprite)
+{
+    const CSprite* s = Sprite_AtIndex(sprite);
+    return s != nullptr ? s->collisionKind : 0;
+}
+
+bool sprite_metrics(int32_t sprite, float* w, float* h, float* xorigin, float* yorigin)
+{
+    const CSprite* s = Sprite_AtIndex(sprite);
+    if (s == nullptr) return false;
+    *w = float(s->width);
+    *h = float(s->height);
+    *xorigin = float(s->xOrigin);
+    *yorigin = float(s->yOrigin);
+    return true;
+}
+
+// Every instance that shows or masks with the sprite gets its box recomputed.
+void instances_sprite_changed(int32_t sprite)
+{
+    CRoom* room = Runner_CurrentRoom();
+    if (room == nullptr) return;
+    auto mark = [sprite](CInstance* inst) {
+        if (inst->m_sprite_index == sprite || inst->m_mask_index == sprite) inst->m_inst_flags |= k_IfBoxDirty;
+    };
+    for (CInstance* inst : room->active.Snapshot()) mark(inst);
+    for (CInstance* inst : room->deactivated.Snapshot()) mark(inst);
+}
+
+// ---- the image advance of the update ----
+
+// The image index moves by the image speed, scaled by the sprite's playback speed: per game
+// frame (speed type 1) or per second (any other type, divided by the game speed). Passing
+// either end of the frames wraps once and runs Animation End.
+void update_image_index(CInstance* inst)
+{
+    const CSprite* s = Sprite_AtIndex(inst->m_sprite_index);
+    float index = inst->GetImageIndex();
+    if (s == nullptr) {
+        index += inst->m_image_speed;
+    } else if (s->playbackSpeedType == 1) {
+        index += inst->m_image_speed * s->playbackSpeed;
+    } else {
+        const float fps = float(GameSpeed_GetFPS());
+        if (fps != 0.0f) index += s->playbackSpeed / fps * inst->m_image_speed;
+    }
+    inst->m_image_index = index;
+    const float n = inst->GetImageNumber();
+    bool wrapped = false;
+    if (inst->m_image_index >= n) {
+        inst->m_frame_advance += n;
+        inst->m_image_index -= n;
+        wrapped = true;
+    } else if (inst->m_image_index < 0.0f) {
+        inst->m_frame_advance -= n;
+        inst->m_image_index += n;
+        wrapped = true;
+    }
+    if (wrapped && RoomHooks().try_perform_event)
+        RoomHooks().try_perform_event(inst, inst, k_event_other, k_other_animation_end);
+}
+
+// ---- layers ----
+
+bool instance_layer(CInstance* inst, int32_t* layer_id)
+{
+    CRoom* room = Runner_CurrentRoom();
+    CLayer* layer = room != nullptr ? CLayerManager::GetLayerFromID(room, inst->m_layer_id) : nullptr;
+    if (layer == nullptr || layer->dynamic) return false;
+    *layer_id = layer->id;
+    return true;
+}
+
+bool layer_exists(int32_t layer_id)
+{
+    CRoom* room = Runner_CurrentRoom();
+    return room != nullptr && CLayerManager::GetLayerFromID(room, layer_id) != nullptr;
+}
+
+void move_to_layer(CInstance* inst, int32_t layer_id)
+{
+    CRoom* room = Runner_CurrentRoom();
+    if (room == nullptr) {
+        inst->m_layer_id = layer_id;
+        return;
+    }
+    CLayerManager::RemoveInstance(room, inst);
+    inst->m_layer_id = layer_id;
+    if (CLayer* layer = CLayerManager::GetLayerFromID(room, layer_id))
+        CLayerManager::AddInstanceToLayer(room, layer, inst);
+}
+
+// A depth write moves the instance between layers after the stage (once per change list).
+void depth_changed(CInstance* inst)
+{
+    Deferred_RemoveLayerMove(inst);
+    Deferred_AddLayerMove(inst);
+}
+
+uint32_t object_flags(int32_t object_index)
+{
+    const ObjectDef* def = ObjectDef_Find(object_index);
+    return def != nullptr ? def->m_flags : 0;
+}
+
+const char* object_name(int32_t object_index)
+{
+    return ObjectDef_Find(object_index) != nullptr ? Object_GetName(object_index) : nullptr;
+}
+
+// One bit per sample count the device can draw a colour target with: 2, 4, 8 and 16.
+int32_t display_aa()
+{
+    platform::gpu::IDevice* device = gfx::Graphics_Device();
+    if (device == nullptr) return 0;
+    const int most = device->MaxSamples(platform::gpu::TextureFormat::Rgba8);
+    int32_t flags = 0;
+    for (int n = 2; n <= 16; n *= 2)
+        if (n <= most) flags |= n;
+    return flags;
+}
+
+}  // namespace
+
+void App_InstallInstances()
+{
+    InstanceServices& s = InstanceHooks();
+    s.sprite_frame_count = sprite_frame_count;
+    s.sprite_collision_kind = sprite_collision_kind;
+    s.default_depth = Draw_GetDepth;
+
+    InstanceVarHooks& v = InstanceVar_Hooks();
+    v.compute_bbox = [](CInstance* inst) { Instance_ComputeBoundingBox(inst, true); };
+    v.collision_all_mode = [] {
+        const CollisionTreeHooks& tree = Object_CollisionTreeHooks();
+        return tree.all_instances_mode != nullptr && tree.all_instances_mode();
+    };
+    v.object_flags = object_flags;
+    v.object_name = object_name;
+    v.depth_changed = depth_changed;
+    v.sprite_exists = [](int32_t sprite) { return Sprite_AtIndex(sprite) != nullptr; };
+    v.sprite_count = Sprite_Count;
+    v.sprite_metrics = sprite_metrics;
+    v.instance_layer = instance_layer;
+    v.layer_exists = layer_exists;
+    v.move_to_layer = move_to_layer;
+    v.delta_time = [] { return int64_t(Frame_Timing().frame_delta); };
+    v.display_aa = display_aa;
+
+    Sprite_AreaHooks().instances_sprite_changed = instances_sprite_changed;
+
+    UpdateHooks& u = Update_Hooks();
+    u.update_image_index = update_image_index;
+    u.apply_friction_gravity = Instance_ApplyFrictionAndGravity;
+}

@@ -1,0 +1,69 @@
+// Connects the error display and the end of the process to the runner: the names an error
+// heading shows, how an aborting error ends the game, the exit codes of game_end and of an
+// uncaught exception, and the game options the frame loop and text drawing read.
+#include "engine/app/app_install.h"
+
+#include "engine/core/errors_display.h"
+#include "engine/core/exception.h"
+#include "engine/object/event_types.h"
+#include "engine/object/object_def.h"
+#include "engine/object/room_commands.h"
+#include "engine/object/timeline.h"
+#include "engine/runner/frame.h"
+#include "engine/runner/game_options.h"
+#include "engine/runner/launch.h"
+#include "engine/runner/room.h"
+#include "engine/runner/startup.h"
+#include "engine/runner/update.h"
+#include "engine/runner/window.h"
+#include "engine/runner/window_input.h"
+#include "engine/text/text_services.h"
+
+namespace {
+
+// Nothing stays held after the dialog: every key up, mouse device 0 released.
+void clear_input()
+{
+    WindowInputSink& input = Window_InputSink();
+    input.IO_ClearAllKeys();
+    input.IO_ClearMouseDevice(0);
+}
+
+// An aborting error (or the player's Abort) ends the game in order: the pending room that
+// ends at once, and the quit message for the main loop.
+void request_end_game()
+{
+    PendingRoom = -400;
+    Window_PostQuit();
+}
+
+// The uncaught-exception handler has shown its report: the code becomes the process's exit
+// code and the restart loop ends the pass (RunnerProcessEnd).
+[[noreturn]] void end_process(int code)
+{
+    Launch_SetExitCode(code);
+    throw RunnerProcessEnd{code};
+}
+
+}  // namespace
+
+void App_InstallRunnerServices()
+{
+    ErrorDisplayHooks errors{};
+    errors.room_name = Room_GetName;
+    errors.timeline_name = TimeLine_GetName;
+    errors.object_name = Object_GetName;
+    errors.event_name = EventName_Get;
+    errors.clear_input = clear_input;
+    errors.request_end_game = request_end_game;
+    Error_SetHooks(errors);
+    Exception_SetExitHook(end_process);
+    RoomCommand_Hooks().set_exit_code = Launch_SetExitCode;
+
+    // Freeze while inactive: the options ask for it and the window has lost the focus.
+    Frame_Hooks().freeze_when_inactive = [] {
+        return Game_Options().freeze_when_inactive && !Window_Record().display.has_focus;
+    };
+    // Game end puts the draw colour back to the game's start draw colour.
+    Text_Services().start_colour = [] { return Game_Options().start_draw_colour & 0xFFFFFFu; };
+}

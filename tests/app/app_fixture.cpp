@@ -1,0 +1,152 @@
+// The fixture game runner and the by-name helpers of app_fixture.h.
+#include "app_fixture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/app/app.h"
+#include "engine/core/conversion.h"
+#include "engine/draw/surface.h"
+#include "engine/runner/entry.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_variables.h"
+#include "tools/datapack/lib/chunk_writers.h"
+
+namespace app_test {
+
+namespace {
+
+int g_next_file = 0;
+
+}  // namespace
+
+FixtureGame::~FixtureGame()
+{
+    if (!m_path.empty()) std::filesystem::remove(m_path);
+    for (const std::string& f : m_scratch) std::filesystem::remove(f);
+}
+
+bool FixtureGame::Build(const char* manifest, const std::map<std::string, KnlFunction>& functions, std::string* error)
+{
+    if (!datapack::parse_manifest(manifest, m_manifest, error)) return false;
+    std::vector<uint8_t> bytes;
+    if (!datapack::build_data_file(m_manifest, &bytes, error)) return false;
+    m_path = (std::filesystem::temp_directory_path() /
+              ("kilnary_fixture_" + std::to_string(::getpid()) + "_" + std::to_string(g_next_file++) + ".win"))
+                 .string();
+    FILE* f = std::fopen(m_path.c_str(), "wb");
+    if (f == nullptr) {
+        *error = "cannot write " + m_path;
+        return false;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    for (const datapack::ManifestFunction& function : m_manifest.functions) m_names.push_back(function.name);
+    for (const std::string& name : m_names) {
+        auto it = functions.find(name);
+        m_rows.push_back({name.c_str(), it != functions.end() ? it->second : nullptr});
+    }
+    for (const auto& [name, function] : functions) {
+        bool listed = false;
+        for (const std::string& n : m_names) listed = listed || n == name;
+        if (!listed) {
+            *error = "the manifest names no function " + name;
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t FixtureGame::Run(const std::string& options)
+{
+    CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr);
+    return Runner_RunPasses("kilnary " + options + " -game \"" + m_path + "\"");
+}
+
+std::string FixtureGame::Scratch(const std::string& name)
+{
+    std::string path = m_path + "." + name;
+    std::filesystem::remove(path);
+    m_scratch.push_back(path);
+    return path;
+}
+
+void InstallHeadless()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    App_Install();
+}
+
+RValue Var(CInstance* self, const char* name, int32_t index)
+{
+    RValue out{};
+    const int32_t id = BuiltinVar_Find(name);
+    EXPECT_GE(id, 0) << "no built-in variable " << name;
+    if (id >= 0) EXPECT_TRUE(BuiltinVar_Get(self, id, index, &out)) << name;
+    return out;
+}
+
+double VarReal(CInstance* self, const char* name, int32_t index)
+{
+    RValue v = Var(self, name, index);
+    double d = RValue_ToReal(&v);
+    free_value(&v);
+    return d;
+}
+
+void SetVar(CInstance* self, const char* name, double value)
+{
+    const int32_t id = BuiltinVar_Find(name);
+    ASSERT_GE(id, 0) << "no built-in variable " << name;
+    RValue v = Real(value);
+    EXPECT_TRUE(BuiltinVar_Set(self, id, k_NoArrayIndex, &v)) << name;
+}
+
+RValue Call(const char* name, CInstance* self, std::vector<RValue> args)
+{
+    RValue result{};
+    value_from_undefined(&result);
+    const BuiltinFunction* entry = Builtin_Entry(Builtin_IndexOf(name));
+    EXPECT_NE(entry, nullptr) << "no built-in " << name;
+    if (entry != nullptr) entry->function(result, self, self, int(args.size()), args.data());
+    for (RValue& a : args) free_value(&a);
+    return result;
+}
+
+double CallReal(const char* name, CInstance* self, std::vector<RValue> args)
+{
+    RValue v = Call(name, self, std::move(args));
+    double d = RValue_ToReal(&v);
+    free_value(&v);
+    return d;
+}
+
+RValue Real(double d)
+{
+    RValue v{};
+    value_from_real(&v, d);
+    return v;
+}
+
+RValue Text(const char* text)
+{
+    RValue v{};
+    RValue_InitString(&v, text);
+    return v;
+}
+
+std::string TextOf(const RValue& v) { return RValue_GetTextOrEmpty(&v); }
+
+uint32_t AppSurfacePixel(int32_t x, int32_t y)
+{
+    const std::vector<uint8_t> p = Surface_ReadPixels(Surface_GetApplicationSurface(), x, y, 1, 1);
+    if (p.size() < 4) return 0;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+}  // namespace app_test

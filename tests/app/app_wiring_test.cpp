@@ -1,0 +1,314 @@
+// Whole-app checks of what the running game does with the values and hooks the areas share:
+// built-in variables read from the frame loop, sprites, layers and the game header; the
+// update's image advance and motion; depth changes in the draw order; bounding boxes after a
+// scale change; the draw-event switch; method text; exit codes and the console files; the
+// error display. Each runs a datapack-built fixture through the real start-up, headless.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app_fixture.h"
+#include "engine/core/errors.h"
+#include "engine/core/instance.h"
+#include "engine/draw/surface.h"
+#include "engine/object/room_commands.h"
+#include "engine/runner/frame.h"
+
+namespace {
+
+using namespace app_test;
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// One step hook per test: the begin step (or end step) of the fixture's probe object calls it
+// with the frame number, counted from 1.
+std::function<void(CInstance*, int)> g_on_step;
+std::function<void(CInstance*)> g_on_create;
+std::function<void(CInstance*)> g_on_other;
+int g_frame = 0;
+
+void probe_step(CInstance* self, CInstance*)
+{
+    ++g_frame;
+    if (g_on_step) g_on_step(self, g_frame);
+}
+void probe_create(CInstance* self, CInstance*)
+{
+    if (g_on_create) g_on_create(self);
+}
+void probe_other(CInstance* self, CInstance*)
+{
+    if (g_on_other) g_on_other(self);
+}
+
+class AppWiringTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallHeadless(); }
+    void SetUp() override
+    {
+        g_frame = 0;
+        g_on_step = nullptr;
+        g_on_create = nullptr;
+        g_on_other = nullptr;
+    }
+    void TearDown() override
+    {
+        g_on_step = nullptr;
+        g_on_create = nullptr;
+        g_on_other = nullptr;
+    }
+    void build(FixtureGame& game, const std::string& manifest, const std::map<std::string, KnlFunction>& functions)
+    {
+        std::string error;
+        ASSERT_TRUE(game.Build(manifest.c_str(), functions, &error)) << error;
+    }
+};
+
+// 32 x 32 frames on one page: three sprite frames side by side.
+const char k_textures[] = R"(
+  "textures": {
+    "pages": [{"width": 96, "height": 32, "encoding": "png", "colour": [0, 255, 0, 255]},
+              {"width": 8, "height": 8, "encoding": "png", "colour": [255, 0, 0, 255]},
+              {"width": 8, "height": 8, "encoding": "png", "colour": [0, 0, 255, 255]}],
+    "entries": [[0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0], [32, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0],
+                [64, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0], [0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 1],
+                [0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 2]]
+  },)";
+
+std::string manifest(int speed, const std::string& sprites, const std::string& objects, const std::string& instances,
+                     const std::string& extra_game = "")
+{
+    return std::string("{\"game\": {\"name\": \"wiring\", \"display_name\": \"Wiring Fixture\", \"game_id\": 4321, "
+                       "\"window_width\": 64, \"window_height\": 48, \"speed\": ") +
+           std::to_string(speed) + extra_game + "}," + k_textures + "\"sprites\": [" + sprites + "], \"objects\": [" +
+           objects + "], \"rooms\": [{\"index\": 0, \"name\": \"rmWiring\", \"width\": 64, \"height\": 48, \"speed\": " +
+           std::to_string(speed) +
+           ", \"colour\": 0, \"instances\": [" + instances +
+           "], \"layers\": [{\"name\": \"Instances\", \"type\": \"instances\", \"id\": 7, \"depth\": 100},"
+           " {\"name\": \"Background\", \"type\": \"background\", \"depth\": -1000, \"colour\": 4278190080}]}]}";
+}
+
+const char k_box_sprite[] =
+    R"({"index": 0, "name": "sprBox", "frames": [0, 1, 2], "origin": [16, 8], "speed": 1, "speed_type": 1})";
+
+TEST_F(AppWiringTest, BuiltInVariablesReadTheRunningGame)
+{
+    FixtureGame game;
+    build(game,
+          manifest(60, k_box_sprite, R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
+                   R"({"object": "oProbe", "x": 20, "y": 20, "xscale": 2, "layer": "Instances"})"),
+          {{"knl_Object_oProbe_Step_1", fn(probe_step)}});
+    std::vector<double> deltas;
+    std::map<std::string, double> seen;
+    std::string display_name;
+    g_on_step = [&](CInstance* self, int frame) {
+        if (frame >= 3) deltas.push_back(VarReal(self, "delta_time"));
+        if (frame == 12) {
+            for (const char* name : {"sprite_width", "sprite_height", "sprite_xoffset", "sprite_yoffset", "fps_real",
+                                     "layer", "game_id", "debug_mode", "application_surface"})
+                seen[name] = VarReal(self, name);
+            RValue text = Var(self, "game_display_name");
+            display_name = TextOf(text);
+            free_value(&text);
+            seen["surface_now"] = Surface_GetApplicationSurface();
+            Game_RequestEnd();
+        }
+    };
+    ASSERT_EQ(game.Run(), 0);
+    ASSERT_EQ(g_frame, 12);
+    // The frame loop keeps the game at 60 frames a second: the time between frames is about
+    // 16,667 microseconds (the median, so one late frame on a busy machine does not decide).
+    std::sort(deltas.begin(), deltas.end());
+    EXPECT_NEAR(deltas[deltas.size() / 2], 16667.0, 1667.0);
+    // The sprite is 32 x 32 with its origin at (16, 8); the instance is scaled 2 across.
+    EXPECT_EQ(seen["sprite_width"], 64);
+    EXPECT_EQ(seen["sprite_height"], 32);
+    EXPECT_EQ(seen["sprite_xoffset"], 32);
+    EXPECT_EQ(seen["sprite_yoffset"], 8);
+    EXPECT_GT(seen["fps_real"], 0);
+    EXPECT_EQ(seen["layer"], 7);
+    EXPECT_EQ(seen["game_id"], 4321);
+    EXPECT_EQ(seen["debug_mode"], 1);
+    EXPECT_GE(seen["application_surface"], 0);
+    EXPECT_EQ(seen["application_surface"], seen["surface_now"]);
+    EXPECT_EQ(display_name, "Wiring Fixture");
+}
+
+// The image advance per step for both speed types at two game speeds: frames per game frame
+// ignore the game speed; frames per second divide by it.
+TEST_F(AppWiringTest, ImageIndexAdvancesBySpriteSpeedTypeAndGameSpeed)
+{
+    struct Case {
+        int game_speed;
+        int speed_type;
+        double sprite_speed;
+        std::vector<double> expected;  // image_index at the begin steps of frames 1..4
+    };
+    const Case cases[] = {
+        {60, 1, 1.0, {1, 2, 0, 1}},
+        {30, 1, 1.0, {1, 2, 0, 1}},
+        {60, 0, 30.0, {0.5, 1, 1.5, 2}},
+        {30, 0, 30.0, {1, 2, 0, 1}},
+        {30, 0, 15.0, {0.5, 1, 1.5, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("game speed " + std::to_string(c.game_speed) + ", speed type " + std::to_string(c.speed_type) +
+                     ", sprite speed " + std::to_string(c.sprite_speed));
+        SetUp();
+        const std::string sprite = R"({"index": 0, "name": "sprBox", "frames": [0, 1, 2], "speed": )" +
+                                   std::to_string(c.sprite_speed) + R"(, "speed_type": )" + std::to_string(c.speed_type) + "}";
+        FixtureGame game;
+        build(game,
+              manifest(c.game_speed, sprite,
+                       R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
+                       R"({"object": "oProbe", "x": 20, "y": 20, "layer": "Instances"})"),
+              {{"knl_Object_oProbe_Step_1", fn(probe_step)}});
+        std::vector<double> indices;
+        g_on_step = [&](CInstance* self, int frame) {
+            indices.push_back(VarReal(self, "image_index"));
+            if (frame == 4) Game_RequestEnd();
+        };
+        ASSERT_EQ(game.Run(), 0);
+        EXPECT_EQ(indices, c.expected);
+    }
+}
+
+TEST_F(AppWiringTest, ImageIndexWrapsOnceWithOneAnimationEnd)
+{
+    FixtureGame game;
+    build(game,
+          manifest(60, k_box_sprite,
+                   R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Create"},
+                      {"event": "Step", "number": 1}, {"event": "Other", "number": 7}]})",
+                   R"({"object": "oProbe", "x": 20, "y": 20, "layer": "Instances"})"),
+          {{"knl_Object_oProbe_Create_0", fn(probe_create)},
+           {"knl_Object_oProbe_Step_1", fn(probe_step)},
+           {"knl_Object_oProbe_Other_7", fn(probe_other)}});
+    int animation_ends = 0;
+    std::vector<double> indices;
+    g_on_create = [](CInstance* self) { SetVar(self, "image_index", 2.5); };
+    g_on_other = [&](CInstance*) { ++animation_ends; };
+    g_on_step = [&](CInstance* self, int frame) {
+        indices.push_back(VarReal(self, "image_index"));
+        if (frame == 1) EXPECT_EQ(animation_ends, 1);
+        if (frame == 2) Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    // 2.5 + 1 passes the 3 frames: one wrap to 0.5 and one Animation End; then 1.5.
+    EXPECT_EQ(indices, (std::vector<double>{0.5, 1.5}));
+    EXPECT_EQ(animation_ends, 1);
+}
+
+TEST_F(AppWiringTest, FrictionAndGravityMoveInstancesEachStep)
+{
+    FixtureGame game;
+    build(game,
+          manifest(60, k_box_sprite,
+                   R"({"index": 0, "name": "oProbe", "events": [{"event": "Create"}, {"event": "Step", "number": 2}]})",
+                   R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"},
+                      {"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
+          {{"knl_Object_oProbe_Create_0", fn(probe_create)}, {"knl_Object_oProbe_Step_2", fn(probe_step)}});
+    CInstance* slider = nullptr;
+    CInstance* faller = nullptr;
+    g_on_create = [&](CInstance* self) {
+        if (slider == nullptr) {
+            slider = self;
+            SetVar(self, "speed", 4);
+            SetVar(self, "friction", 0.5);
+        } else {
+            faller = self;
+            SetVar(self, "gravity", 1);
+            SetVar(self, "gravity_direction", 270);
+        }
+    };
+    std::vector<double> xs, ys;
+    g_on_step = [&](CInstance* self, int) {
+        if (self == slider) xs.push_back(VarReal(self, "x"));
+        if (self == faller) ys.push_back(VarReal(self, "y"));
+        if (ys.size() == 10) Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    // Friction takes 0.5 off the speed before each move, stopping at 0; gravity adds 1 down.
+    EXPECT_EQ(xs, (std::vector<double>{3.5, 6.5, 9, 11, 12.5, 13.5, 14, 14, 14, 14}));
+    EXPECT_EQ(ys, (std::vector<double>{1, 3, 6, 10, 15, 21, 28, 36, 45, 55}));
+}
+
+// Two 8 x 8 sprites overlap on one layer; writing the depth of the one underneath moves it to
+// a layer of that depth, drawn after the instances layer (the layers draw in the room's list
+// order, smallest depth first), so it comes on top.
+TEST_F(AppWiringTest, DepthWriteMovesAnInstanceOverAnother)
+{
+    FixtureGame game;
+    build(game,
+          manifest(60,
+                   R"({"index": 0, "name": "sprRed", "frames": [3]}, {"index": 1, "name": "sprBlue", "frames": [4]})",
+                   R"({"index": 0, "name": "oRed", "sprite": 0, "events": [{"event": "Create"}]},
+                      {"index": 1, "name": "oBlue", "sprite": 1, "events": [{"event": "Create"}]},
+                      {"index": 2, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})",
+                   R"({"object": "oRed", "x": 10, "y": 10, "layer": "Instances"},
+                      {"object": "oBlue", "x": 12, "y": 12, "layer": "Instances"},
+                      {"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
+          {{"knl_Object_oRed_Create_0", fn(probe_create)},
+           {"knl_Object_oBlue_Create_0", fn(probe_create)},
+           {"knl_Object_oProbe_Step_1", fn(probe_step)}});
+    std::vector<CInstance*> made;
+    g_on_create = [&](CInstance* self) { made.push_back(self); };
+    constexpr uint32_t k_red = 0xFF0000FFu, k_blue = 0xFFFF0000u;
+    uint32_t before = 0, after = 0, under_colour = 0;
+    g_on_step = [&](CInstance* self, int frame) {
+        // Begin step of frame 3 sees the drawing of frame 2.
+        if (frame == 3) {
+            before = AppSurfacePixel(14, 14);
+            ASSERT_TRUE(before == k_red || before == k_blue) << std::hex << before;
+            CInstance* under = before == k_red ? made[1] : made[0];
+            under_colour = before == k_red ? k_blue : k_red;
+            SetVar(under, "depth", 150);
+        }
+        if (frame == 6) {
+            after = AppSurfacePixel(14, 14);
+            Game_RequestEnd();
+        }
+    };
+    ASSERT_EQ(game.Run(), 0);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_NE(before, after);
+    EXPECT_EQ(after, under_colour);
+}
+
+TEST_F(AppWiringTest, BoundingBoxReadRightAfterAMirroringScaleIsTheMirroredBox)
+{
+    FixtureGame game;
+    build(game,
+          manifest(60, R"({"index": 0, "name": "sprBox", "frames": [0]})",
+                   R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
+                   R"({"object": "oProbe", "x": 40, "y": 20, "layer": "Instances"})"),
+          {{"knl_Object_oProbe_Step_1", fn(probe_step)}});
+    double left = 0, right = 0, mirrored_left = 0, mirrored_right = 0;
+    g_on_step = [&](CInstance* self, int) {
+        left = VarReal(self, "bbox_left");
+        right = VarReal(self, "bbox_right");
+        SetVar(self, "image_xscale", -1);
+        mirrored_left = VarReal(self, "bbox_left");
+        mirrored_right = VarReal(self, "bbox_right");
+        Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    // Origin 0 of a 32-wide box: 40..72 unmirrored, reflected about x = 40.
+    EXPECT_EQ(left, 40);
+    EXPECT_EQ(right, 72);
+    EXPECT_NE(mirrored_left, left);
+    EXPECT_EQ(mirrored_left, 2 * 40 - right);
+    EXPECT_EQ(mirrored_right, 2 * 40 - left);
+}
+
+}  // namespace
