@@ -14,13 +14,16 @@
 #include "engine/draw/surface.h"
 #include "engine/draw/texture_page.h"
 #include "engine/draw/texture_page_services.h"
+#include "engine/gfx/frame_pacing.h"
 #include "engine/gfx/gfx_hooks.h"
+#include "engine/gfx/graphics_device.h"
 #include "engine/gfx/image/image_jobs.h"
 #include "engine/layer/room_draw.h"
 #include "engine/object/bounding_box.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
 #include "engine/object/object_world.h"
+#include "engine/runner/frame.h"
 #include "engine/runner/room.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
@@ -201,6 +204,11 @@ void App_InstallDrawing()
         return room->views_enabled && v.visible && v.reserved == -1;
     };
     display.show_cursor = [] { return (GameData().header.info_flags & datafile::gen::k_flag_show_cursor) != 0; };
+    // display_set_timing_method reaches the frame loop's wait and the presents' pacing.
+    display.timing_method_changed = [](int32_t method) {
+        Frame_Timing().timing_method = FrameTimingMethod(method);
+        gfx::Graphics_Pacing().timing_method = gfx::TimingMethod(method);
+    };
     Display_SetServices(display);
 
     // The surface stack sets up the views' cameras and the GUI projection through the room

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/core/console.h"
+#include "engine/core/timing.h"
 #include "engine/gfx/graphics_device.h"
 #include "platform/window/window.h"
 
@@ -30,7 +31,6 @@ struct DisplayState {
     int32_t requested_width = 0, requested_height = 0;
     bool changed = false;
     int32_t default_width = 640, default_height = 480;
-    int32_t sleep_margin = 10;
     int32_t timing_method = 1;
     int32_t min_width = 0, max_width = 0, min_height = 0, max_height = 0;
 };
@@ -346,13 +346,16 @@ bool Window_TakeChangedFlag()
     return was;
 }
 
-int32_t Display_GetSleepMargin() { return g.sleep_margin; }
-void Display_SetSleepMargin(int32_t ms) { g.sleep_margin = ms; }
+// The sleep margin is the frame loop's: the last milliseconds of each precise sleep poll.
+int32_t Display_GetSleepMargin() { return Timing_GetSleepMargin(); }
+void Display_SetSleepMargin(int32_t ms) { Timing_SetSleepMargin(ms < 0 ? 0 : ms); }
 int32_t Display_GetTimingMethod() { return g.timing_method; }
 
 void Display_SetTimingMethod(int32_t method)
 {
-    if (method >= 0 && method <= 2) g.timing_method = method;
+    if (method < 0 || method > 2) return;
+    g.timing_method = method;
+    if (g_services.timing_method_changed) g_services.timing_method_changed(method);
 }
 
 void Display_Reset(int32_t antialias, bool vsync)

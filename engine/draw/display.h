@@ -35,6 +35,9 @@ struct DisplayServices {
     bool (*show_cursor)() = nullptr;
     // The view being drawn (view_current).
     int32_t (*current_view)() = nullptr;
+    // display_set_timing_method's method (0 sleep, 1 vertical blank, 2 no wait) for the frame
+    // loop's wait and the presents.
+    void (*timing_method_changed)(int32_t method) = nullptr;
 };
 void Display_SetServices(const DisplayServices& services);
 const DisplayServices& Display_Services();

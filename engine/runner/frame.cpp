@@ -11,6 +11,7 @@
 #include "engine/core/object_table.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/timing.h"
+#include "engine/draw/builtins_draw.h"
 #include "engine/runner/room.h"
 #include "engine/runner/window.h"
 #include "engine/runner/startup.h"
@@ -157,7 +158,8 @@ void Run_Frame() {
 
     if (h.texture_loads_update) h.texture_loads_update();
     if (CRoom* room = Runner_CurrentRoom()) room->RemoveDeadInstances(false);
-    if (Runner_GameState().draw_enable_drawevent) {
+    // draw_enable_drawevent(false) skips the whole room drawing and the present.
+    if (Draw_EventsEnabled()) {
         if (h.room_draw) h.room_draw();
         Run_ProcessDeferred();
     }
@@ -227,7 +229,7 @@ int32_t Run_Tick() {
             if (h.begin_graphics_frame) h.begin_graphics_frame();
             Run_Frame();
             if (h.draw_virtual_keys) h.draw_virtual_keys();
-            if (h.end_graphics_frame) h.end_graphics_frame(PendingRoom < 0 && game.draw_enable_drawevent);
+            if (h.end_graphics_frame) h.end_graphics_frame(PendingRoom < 0 && Draw_EventsEnabled());
             if (h.game_change_pending && h.game_change_pending()) PendingRoom = -400;
             if (Run_HandlePendingRoom()) return 60;
         }

@@ -19,6 +19,7 @@
 #include "engine/core/timing.h"
 #include "engine/datafile/game_data.h"
 #include "engine/datafile/prepare_game.h"
+#include "engine/draw/builtins_draw.h"
 #include "engine/gfx/gfx_hooks.h"
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/image/embedded_images.h"
@@ -107,7 +108,8 @@ void Runner_ResetGameState() {
     g_game.transition_kind = 0;
     g_game.view_current = 0;
     g_game.cursor_sprite = -1;
-    g_game.draw_enable_drawevent = true;
+    // draw_enable_drawevent and the other drawing switches start on again.
+    Draw_ResetSwitches();
     g_game.running = 0;
     g_game.debugger_pause = false;
     g_game.quit_requested = false;

@@ -27,7 +27,6 @@ struct RunnerGameState {
     int32_t transition_kind = 0;
     int32_t view_current = 0;
     int32_t cursor_sprite = -1;
-    bool draw_enable_drawevent = true;
     int32_t running = 0;      // the running flag: the main loop runs while it is 1
     bool debugger_pause = false;
     bool quit_requested = false;

@@ -18,6 +18,7 @@
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_variables.h"
 #include "engine/script/extension_functions.h"
+#include "engine/script/property.h"
 #include "engine/script/script_table.h"
 #include "engine/script/variable_access.h"
 #include "engine/script/variable_names.h"
@@ -273,6 +274,9 @@ QJObjectBase* Method_GetPrototype()
     proto->m_prototype = nullptr;
     proto->m_class_name = "[[Method]]";
     proto->m_flags |= k_ObjExtensible;
+    // Its members (toString) are read through the ordinary property hooks, as those of the
+    // language's other prototypes are: string() of a method finds toString here.
+    JS_SetOrdinaryHooks(proto);
     AddToGlobalContainer(proto);
     g_MethodPrototype = proto;
     // The toString method is itself a method value, so it needs the prototype to exist first.

@@ -12,6 +12,7 @@
 #include "engine/core/conversion.h"
 #include "engine/draw/surface.h"
 #include "engine/runner/entry.h"
+#include "engine/runner/launch.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_variables.h"
 #include "tools/datapack/lib/chunk_writers.h"
@@ -64,6 +65,8 @@ bool FixtureGame::Build(const char* manifest, const std::map<std::string, KnlFun
 int32_t FixtureGame::Run(const std::string& options)
 {
     CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr);
+    // Each run stands for a new process, which starts with exit code 0.
+    Launch_SetExitCode(0);
     return Runner_RunPasses("kilnary " + options + " -game \"" + m_path + "\"");
 }
 

@@ -13,6 +13,7 @@
 
 #include "app_fixture.h"
 #include "engine/core/errors.h"
+#include "engine/core/timing.h"
 #include "engine/core/instance.h"
 #include "engine/draw/surface.h"
 #include "engine/object/room_commands.h"
@@ -309,6 +310,113 @@ TEST_F(AppWiringTest, BoundingBoxReadRightAfterAMirroringScaleIsTheMirroredBox)
     EXPECT_NE(mirrored_left, left);
     EXPECT_EQ(mirrored_left, 2 * 40 - right);
     EXPECT_EQ(mirrored_right, 2 * 40 - left);
+}
+
+}  // namespace
+
+namespace {
+
+RValue& foo_script(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
+
+// A rectangle drawn by the Draw event moves 10 pixels a step; once draw events are switched
+// off the application surface keeps the last picture drawn.
+TEST_F(AppWiringTest, DrawEventsOffLeaveTheApplicationSurfaceUndrawn)
+{
+    FixtureGame game;
+    build(game,
+          manifest(60, k_box_sprite,
+                   R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}, {"event": "Draw"}]})",
+                   R"({"object": "oProbe", "x": 0, "y": 10, "layer": "Instances"})"),
+          {{"knl_Object_oProbe_Step_1", fn(probe_step)}, {"knl_Object_oProbe_Draw_0", fn(probe_other)}});
+    g_on_other = [](CInstance* self) {
+        Call("draw_set_colour", self, {Real(0x0000FF)});
+        Call("draw_rectangle", self, {Real(self->m_x), Real(self->m_y), Real(self->m_x + 7), Real(self->m_y + 7), Real(0)});
+    };
+    // The Draw event of frame n draws at x = 10n; the begin step of frame n sees the picture
+    // of frame n - 1, so the rectangle drawn last lies at the x the instance has on entry.
+    std::map<int, uint32_t> at_x;
+    uint32_t first_rectangle = 0;
+    g_on_step = [&](CInstance* self, int frame) {
+        if (frame >= 2) at_x[frame] = AppSurfacePixel(int32_t(self->m_x) + 2, 12);
+        if (frame == 2) Call("draw_enable_drawevent", self, {Real(0)});
+        if (frame == 4) {
+            first_rectangle = AppSurfacePixel(12, 12);
+            Game_RequestEnd();
+        }
+        SetVar(self, "x", self->m_x + 10);
+    };
+    ASSERT_EQ(game.Run(), 0);
+    constexpr uint32_t k_red = 0xFF0000FFu, k_black = 0xFF000000u;
+    EXPECT_EQ(at_x[2], k_red);
+    // Frames 2 and 3 drew nothing: frame 4 sees no rectangle at x = 30 and the one of frame 1
+    // still at x = 10.
+    EXPECT_EQ(at_x[3], k_black);
+    EXPECT_EQ(at_x[4], k_black);
+    EXPECT_EQ(first_rectangle, k_red);
+}
+
+TEST_F(AppWiringTest, DisplayTimingSettingsReachTheFrameLoop)
+{
+    FixtureGame game;
+    build(game,
+          manifest(60, k_box_sprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})",
+                   R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
+          {{"knl_Object_oProbe_Step_1", fn(probe_step)}});
+    FrameTimingMethod method{};
+    int32_t margin = -1;
+    g_on_step = [&](CInstance* self, int) {
+        Call("display_set_timing_method", self, {Real(0)});
+        Call("display_set_sleep_margin", self, {Real(3)});
+        method = Frame_Timing().timing_method;
+        margin = Timing_GetSleepMargin();
+        Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_EQ(method, FrameTimingMethod::Sleep);
+    EXPECT_EQ(margin, 3);
+    Timing_SetSleepMargin(10);
+}
+
+TEST_F(AppWiringTest, MethodTextNamesItsFunction)
+{
+    FixtureGame game;
+    build(game,
+          manifest(60, k_box_sprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]}],
+                   "scripts": [{"index": 0, "name": "foo"})",
+                   R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
+          {{"knl_Object_oProbe_Step_1", fn(probe_step)}, {"knl_Script_foo", fn(foo_script)}});
+    std::string text;
+    g_on_step = [&](CInstance* self, int) {
+        RValue undefined{};
+        value_from_undefined(&undefined);
+        // The script's function id: the scripts' ids start at 100000.
+        RValue m = Call("method", self, {undefined, Real(100000)});
+        RValue s = Call("string", self, {m});
+        text = TextOf(s);
+        free_value(&s);
+        Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_EQ(text, "function foo");
+}
+
+// game_end(3) ends the process with 3; the console files get the lines their console prints.
+TEST_F(AppWiringTest, GameEndCodeIsTheExitCodeAndTheConsoleFilesHoldTheirLines)
+{
+    FixtureGame game;
+    build(game,
+          manifest(60, k_box_sprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})",
+                   R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
+          {{"knl_Object_oProbe_Step_1", fn(probe_step)}});
+    g_on_step = [&](CInstance* self, int frame) {
+        if (frame != 2) return;
+        Call("game_end", self, {Real(3)});
+        Call("room_goto", self, {Real(0)});
+    };
+    const std::string output = game.Scratch("out.txt"), debug = game.Scratch("debug.txt");
+    EXPECT_EQ(game.Run("-noerrors -output \"" + output + "\" -debugoutput \"" + debug + "\""), 3);
+    EXPECT_NE(read_file(output).find("###game_end###3\n"), std::string::npos) << read_file(output);
+    EXPECT_NE(read_file(debug).find("Unable to change room when exiting the game\n"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Window and display built-ins over the headless window: caption, colour, cursor and lock,
 // size and place, fullscreen and border, limits, timing settings, monitors.
+#include "engine/core/timing.h"
 #include "tests/draw/display_fixture.h"
 
 using namespace display_test;
@@ -171,6 +172,9 @@ TEST_F(DisplayTest, TimingSettingsAndFixedAnswers)
     EXPECT_EQ(Num("display_get_sleep_margin"), 10);
     Call("display_set_sleep_margin", {4});
     EXPECT_EQ(Num("display_get_sleep_margin"), 4);
+    // The margin is the frame loop's own.
+    EXPECT_EQ(Timing_GetSleepMargin(), 4);
+    Timing_SetSleepMargin(10);
     EXPECT_EQ(Num("display_get_orientation"), 0);
     EXPECT_EQ(Num("display_set_ui_visibility", {7}), 0);
     EXPECT_EQ(Num("window_get_visible"), 1);
