@@ -83,7 +83,7 @@ TEST(Manifest, BadManifestsAreRejectedWithAMessage)
         {"{\"sprites\": [{\"index\": \"0\", \"name\": \"a\"}]}", "must be an integer"},
         {"{\"sprites\": [{\"index\": 1, \"name\": \"sprite_placeholder_0\"}]}", "placeholder"},
         {"{\"game\": {\"room_order\": [\"nowhere\"]}}", "not a room"},
-        {"{\"game\": {\"speed\": 0}}", "above 0"},
+        {"{\"game\": {\"speed\": -1}}", "must be 0 (not set) or above"},
         {"{\"game\": {\"window_width\": -5}}", "out of range"},
         {"{\"functions\": [{\"index\": 0, \"name\": \"helper\"}]}", "is not a knl_Script_"},
         {"{\"scripts\": [{\"index\": 0, \"name\": \"a\"}], \"functions\": [{\"index\": 0, \"name\": "
@@ -99,6 +99,16 @@ TEST(Manifest, BadManifestsAreRejectedWithAMessage)
         EXPECT_FALSE(datapack::parse_manifest(c.json, m, &error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+TEST(Manifest, GameSpeedZeroMeansNotSet)
+{
+    Manifest m;
+    std::string error;
+    ASSERT_TRUE(datapack::parse_manifest("{\"game\": {\"speed\": 0}}", m, &error)) << error;
+    EXPECT_EQ(m.general.game_speed, 0.0f);
+    ASSERT_TRUE(datapack::parse_manifest("{\"game\": {}}", m, &error)) << error;
+    EXPECT_EQ(m.general.game_speed, 60.0f);
 }
 
 TEST(Manifest, BuildWritesTheGlobalScriptRows)
