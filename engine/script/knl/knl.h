@@ -23,6 +23,7 @@
 #include <type_traits>
 
 #include "engine/core/exception.h"
+#include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
 
 class CInstance;
