@@ -96,11 +96,11 @@ namespace {
 void drop_code_of_another_game()
 {
     if (!g_store || g_store->game_name == nullptr) return;
-    const char* file_game = GameData().header.project_name;
-    if (file_game != nullptr && std::strcmp(file_game, g_store->game_name) == 0) return;
+    const char* file_game = GameData().header.project_name ? GameData().header.project_name : "";
+    if (std::strcmp(file_game, g_store->game_name) == 0) return;
     DebugConsole().Output("knl: the game data file is game \"%s\" but this runner holds the code of game "
                           "\"%s\"; the file runs without game code\n",
-                          file_game ? file_game : "", g_store->game_name);
+                          file_game, g_store->game_name);
     g_store.reset();
 }
 

@@ -176,4 +176,12 @@ TEST_F(RegisteredGameTest, ADataFileOfAnotherGameRunsWithoutThisGamesCode)
     EXPECT_TRUE(Script_Prepare(CompiledGame_Scripts()));
 }
 
+TEST_F(RegisteredGameTest, AGameWithoutANameKeepsItsCodeForItsUnnamedDataFile)
+{
+    m_tables.game_name = "";
+    ASSERT_TRUE(load_pass(fixture_file("")));
+    ASSERT_NE(CompiledGame_Info(), nullptr) << m_debug;
+    EXPECT_TRUE(Script_Prepare(CompiledGame_Scripts()));
+}
+
 } // namespace
