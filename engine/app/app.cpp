@@ -7,6 +7,7 @@
 #include "engine/app/app_install.h"
 #include "engine/core/console.h"
 #include "engine/core/timing.h"
+#include "engine/datafile/game_data.h"
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/display.h"
 #include "engine/draw/texture_page.h"
@@ -21,6 +22,7 @@
 #include "engine/runner/room_install.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/runner/startup.h"
 #include "engine/runner/window.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/sprite/sprite_install.h"
@@ -153,6 +155,8 @@ void App_Install() {
     App_InstallInstances();
     // Error headings and the end of the game; exit codes; the options the frame loop reads.
     App_InstallRunnerServices();
+    // The async event queue, the debug dumps and the reference check of the misc built-ins.
+    App_InstallMiscServices();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;
@@ -168,6 +172,8 @@ void App_Install() {
     hooks.sprite_init_textures = Sprite_InitTextures;
     hooks.sprites_free_all = Sprite_FreeAll;
     hooks.pass_end = App_EndPass;
+    // The header chunk of the first pass registers every built-in group.
+    DataFile_Hooks().init_knl_functions = Runner_InitKNLFunctions;
     // Game end puts text drawing back: built-in font, alignments, start colour, full alpha.
     Update_Hooks().end_game_reset = Text_Reset;
 

@@ -20,6 +20,8 @@ void App_InstallDrawing();
 void App_InstallLayers();
 // The error display's names and end of the game, the exit codes, the options the loop reads.
 void App_InstallRunnerServices();
+// The miscellaneous built-ins' async queue, debug dumps and reference check.
+void App_InstallMiscServices();
 // Instance behaviour on sprites, layers and the frame loop; the update's image advance and motion.
 void App_InstallInstances();
 

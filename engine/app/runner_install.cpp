@@ -5,7 +5,12 @@
 
 #include "engine/core/errors_display.h"
 #include "engine/core/exception.h"
+#include "engine/datafile/game_data.h"
+#include "engine/draw/draw_state.h"
+#include "engine/gfx/image/embedded_images.h"
+#include "engine/gfx/vertex_format.h"
 #include "engine/object/event_types.h"
+#include "engine/object/object_world.h"
 #include "engine/object/object_def.h"
 #include "engine/object/room_commands.h"
 #include "engine/object/timeline.h"
@@ -13,10 +18,13 @@
 #include "engine/runner/game_options.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/room.h"
+#include "engine/runner/runner_hooks.h"
 #include "engine/runner/startup.h"
 #include "engine/runner/update.h"
 #include "engine/runner/window.h"
 #include "engine/runner/window_input.h"
+#include "engine/script/variable_access.h"
+#include "engine/script/variable_names.h"
 #include "engine/text/text_services.h"
 
 namespace {
@@ -59,6 +67,27 @@ void App_InstallRunnerServices()
     Error_SetHooks(errors);
     Exception_SetExitHook(end_process);
     RoomCommand_Hooks().set_exit_code = Launch_SetExitCode;
+
+    // Start-up and shutdown steps this build has something for.
+    RunnerHookTable& runner = RunnerHooks();
+    runner.register_embedded_images = [] { EmbeddedImage_SetTable(EmbeddedImage_BuiltinTable()); };
+    runner.precompute_circles = Draw_ResetCirclePrecision;
+    // The variable-name tables start empty; errors show rather than throw until the game's
+    // variables are set up, when the global-variable flags are made.
+    runner.variable_tables_start = [] {
+        Variable_InitTables(0, 0);
+        Error_SetScriptExceptionsLive(false);
+    };
+    runner.variable_global_init = [] {
+        GlobalVarFlags_Init();
+        Error_SetScriptExceptionsLive(true);
+    };
+    // The rooms are gone; their instances go with the collector's shutdown, so the id table
+    // forgets them here (a relaunch must not find the last game's instances by id).
+    runner.instances_free_all = InstanceId_Clear;
+    runner.vertex_formats_free = VertexFormat_FreeAll;
+    // The next game brings its own display name.
+    runner.clear_display_name = [] { GameData().header.display_name = nullptr; };
 
     // Freeze while inactive: the options ask for it and the window has lost the focus.
     Frame_Hooks().freeze_when_inactive = [] {

@@ -17,6 +17,9 @@ SurfaceState& Surfaces()
     return s;
 }
 
+int32_t Surface_Count() { return int32_t(Surfaces().table.size()); }
+int32_t Surface_IdCounter() { return Surfaces().next_id; }
+
 GRTexture* Surface_DeviceTexture(const SurfaceRecord* r)
 {
     if (!r || r->texture < 0) return nullptr;

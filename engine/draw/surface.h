@@ -58,6 +58,9 @@ bool Surface_IsValidFormat(int32_t format);
 // ---- The table ----
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format);
 bool Surface_Exists(int32_t id);
+// The number of surfaces, and the id the next new surface is tried at.
+int32_t Surface_Count();
+int32_t Surface_IdCounter();
 SurfaceRecord* Surface_Find(int32_t id);
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);

@@ -71,6 +71,7 @@ TexturePageLoader& TexturePage_CurrentLoader() { return *g_loader; }
 void TexturePage_SetTextureServices(const PageTextureServices& services) { g_services = services; }
 const PageTextureServices& TexturePage_TextureServices() { return g_services; }
 void TexturePage_SetLoader(TexturePageLoader* loader) { g_loader = loader ? loader : &g_null_loader; }
+bool TexturePage_HasLoader() { return g_loader != &g_null_loader; }
 void TexturePage_SetFreeSurfacesHook(void (*free_surfaces)()) { g_free_surfaces = free_surfaces; }
 FreeSurfacesHook TexturePage_FreeSurfacesHook() { return g_free_surfaces; }
 

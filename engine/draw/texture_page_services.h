@@ -68,6 +68,8 @@ public:
 };
 // Installs the loader (null: a loader that loads nothing and has no groups).
 void TexturePage_SetLoader(TexturePageLoader* loader);
+// Whether a loader other than the default one is installed.
+bool TexturePage_HasLoader();
 
 // Called by TexturePage_FreeAll to empty the surface table.
 void TexturePage_SetFreeSurfacesHook(void (*free_surfaces)());

@@ -9,6 +9,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/errors_display.h"
+#include "engine/core/exception.h"
 #include "engine/core/gc.h"
 #include "engine/core/object_services.h"
 #include "engine/core/timing.h"
@@ -17,6 +18,7 @@
 #include "engine/runner/launch.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/startup.h"
+#include "engine/runner/update.h"
 
 namespace {
 
@@ -80,13 +82,20 @@ void run_one_pass() {
     RunnerHookTable& hooks = RunnerHooks();
     std::optional<int32_t> ended;
     try {
-        // Linux has no timer resolution to set; the frame loop's sleeps are precise enough.
-        Runner_Startup();
-        if (!Launch_Options().headless && hooks.main_loop != nullptr) hooks.main_loop();
+        try {
+            // Linux has no timer resolution to set; the frame loop's sleeps are precise enough.
+            Runner_Startup();
+            if (!Launch_Options().headless && hooks.main_loop != nullptr) hooks.main_loop();
+        } catch (const QJKNLException& e) {
+            // A script exception that no frame caught, e.g. a fatal error while the game is
+            // prepared: reported, and the process ends.
+            HandleUncaughtException(e.Value());
+        }
     } catch (const RunnerProcessEnd& end) {
         ended = end.code;
     }
-    if (!ended && Runner_GameState().running == 0 && hooks.run_end_game != nullptr) hooks.run_end_game();
+    if (ended) Run_DiscardGame();
+    else if (Runner_GameState().running == 0 && hooks.run_end_game != nullptr) hooks.run_end_game();
     if (hooks.input_shutdown) hooks.input_shutdown();
     if (hooks.profile_dump) hooks.profile_dump();
 

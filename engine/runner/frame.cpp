@@ -166,7 +166,8 @@ void Run_Frame() {
     if (h.video_update) h.video_update();
     Run_ProcessDeferred();
     ++g_timing.drawn_frames;
-    if (PendingRoom == -1 && GC().enabled) GC_Collect(-1);
+    // The step itself does nothing while the collector is disabled, unless gc_collect asked.
+    if (PendingRoom == -1) GC_Collect(-1);
 }
 
 int32_t Run_Tick() {

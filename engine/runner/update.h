@@ -20,6 +20,9 @@ bool Run_HandlePendingRoom();
 void Run_Start();
 void Run_StartGame();
 void Run_EndGame();
+// The end of a game that the process leaves at once (an uncaught exception): its rooms are
+// deleted without room-end or game-end events.
+void Run_DiscardGame();
 void Room_Switch(int32_t index);
 void Room_End(bool ending);
 void Room_Start(int32_t index, bool first);

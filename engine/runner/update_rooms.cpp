@@ -369,6 +369,13 @@ void Run_Start() {
     out.Print("**********************************.\n");
 }
 
+void Run_DiscardGame() {
+    delete_running_rooms();
+    Runner_SetCurrentRoom(nullptr);
+    Room_CurrentIndex() = -1;
+    if (RoomHooks().collision_reset) RoomHooks().collision_reset();
+}
+
 void Run_EndGame() {
     Room_End(true);
     delete_running_rooms();

@@ -113,4 +113,5 @@ void RecordingInputSink::PauseEvent_Register() { log.push_back({"PauseEvent_Regi
 
 WindowInputSink& Window_InputSink() { return g_sink ? *g_sink : recording(); }
 void Window_SetInputSink(WindowInputSink* sink) { g_sink = sink; }
+bool Window_HasInputSink() { return g_sink != nullptr; }
 RecordingInputSink& Window_RecordingSink() { return recording(); }

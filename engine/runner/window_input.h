@@ -81,5 +81,7 @@ public:
 WindowInputSink& Window_InputSink();
 // Installs a sink; null goes back to the recording one. The caller keeps ownership.
 void Window_SetInputSink(WindowInputSink* sink);
+// Whether a sink other than the recording one is installed.
+bool Window_HasInputSink();
 // The process-wide recording sink.
 RecordingInputSink& Window_RecordingSink();

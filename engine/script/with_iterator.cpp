@@ -210,6 +210,7 @@ CInstance* FindInstanceById(int32_t id)
 }
 
 void Variable_SetBytecodeSelfObject(BytecodeSelfObjectFn fn) { g_bytecode_self_object = fn; }
+BytecodeSelfObjectFn Variable_BytecodeSelfObject() { return g_bytecode_self_object; }
 
 bool Variable_GetFromIdChecked_2(int32_t target, int32_t id, int32_t array_index, RValue* out)
 {

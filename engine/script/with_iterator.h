@@ -40,3 +40,4 @@ bool Variable_GetFromIdChecked_2(int32_t target, int32_t id, int32_t array_index
 // target -1; the interpreter installs it (nothing runs bytecode here, so -1 prints).
 using BytecodeSelfObjectFn = int32_t (*)();
 void Variable_SetBytecodeSelfObject(BytecodeSelfObjectFn fn);
+BytecodeSelfObjectFn Variable_BytecodeSelfObject();

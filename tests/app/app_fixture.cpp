@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "engine/app/app.h"
 #include "engine/core/conversion.h"
@@ -150,6 +152,61 @@ uint32_t AppSurfacePixel(int32_t x, int32_t y)
     const std::vector<uint8_t> p = Surface_ReadPixels(Surface_GetApplicationSurface(), x, y, 1, 1);
     if (p.size() < 4) return 0;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+Probe& TheProbe()
+{
+    static Probe probe;
+    return probe;
+}
+
+void ProbeStep(CInstance* self, CInstance*)
+{
+    Probe& p = TheProbe();
+    ++p.frame;
+    if (p.step) p.step(self, p.frame);
+}
+
+void ProbeCreate(CInstance* self, CInstance*)
+{
+    if (TheProbe().create) TheProbe().create(self);
+}
+
+void ProbeOther(CInstance* self, CInstance*)
+{
+    if (TheProbe().other) TheProbe().other(self);
+}
+
+const char k_BoxSprite[] =
+    R"({"index": 0, "name": "sprBox", "frames": [0, 1, 2], "origin": [16, 8], "speed": 1, "speed_type": 1})";
+
+std::string FixtureManifest(int speed, const std::string& sprites, const std::string& objects,
+                            const std::string& instances, const std::string& scripts)
+{
+    const std::string rate = std::to_string(speed);
+    return R"({"game": {"name": "wiring", "display_name": "Wiring Fixture", "game_id": 4321,
+                        "window_width": 64, "window_height": 48, "speed": )" + rate + R"(},
+  "textures": {
+    "pages": [{"width": 96, "height": 32, "encoding": "png", "colour": [0, 255, 0, 255]},
+              {"width": 8, "height": 8, "encoding": "png", "colour": [255, 0, 0, 255]},
+              {"width": 8, "height": 8, "encoding": "png", "colour": [0, 0, 255, 255]}],
+    "entries": [[0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0], [32, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0],
+                [64, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0], [0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 1],
+                [0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 2]]
+  },
+  "sprites": [)" + sprites + R"(], "objects": [)" + objects + R"(], "scripts": [)" + scripts + R"(],
+  "rooms": [{"index": 0, "name": "rmWiring", "width": 64, "height": 48, "speed": )" + rate + R"(, "colour": 0,
+             "instances": [)" + instances + R"(],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
+                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
 }
 
 }  // namespace app_test

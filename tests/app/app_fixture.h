@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/core/rvalue.h"
+#include <gtest/gtest.h>
+
 #include "engine/datafile/compiled_game_info.h"
 #include "tools/datapack/lib/manifest.h"
 
@@ -50,6 +53,43 @@ private:
 
 // Installs the app once and keeps the run headless: no display is used.
 void InstallHeadless();
+
+// The events of a fixture's probe objects call what the running test set: step(self, n) with
+// the probe's step count from 1, create(self), other(self) (any further event).
+struct Probe {
+    std::function<void(CInstance*, int)> step;
+    std::function<void(CInstance*)> create;
+    std::function<void(CInstance*)> other;
+    int frame = 0;
+};
+Probe& TheProbe();
+void ProbeStep(CInstance* self, CInstance* other);
+void ProbeCreate(CInstance* self, CInstance* other);
+void ProbeOther(CInstance* self, CInstance* other);
+
+// A fixture room of 64 x 48 at the given speed: an instances layer (id 7, depth 100) over an
+// opaque black background (depth -1000, drawn first); texture entries 0-2 are 32 x 32 green
+// frames, 3 an 8 x 8 red one, 4 an 8 x 8 blue one. sprites, objects and instances are the
+// JSON lists' contents; scripts, when given, the "scripts" list's.
+std::string FixtureManifest(int speed, const std::string& sprites, const std::string& objects,
+                            const std::string& instances, const std::string& scripts = "");
+// A 3-frame 32 x 32 sprite, origin (16, 8), one frame per game frame.
+extern const char k_BoxSprite[];
+
+// A headless app with a fresh probe for every test.
+class ProbeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallHeadless(); }
+    void SetUp() override { TheProbe() = Probe{}; }
+    void TearDown() override { TheProbe() = Probe{}; }
+    void Build(FixtureGame& game, const std::string& manifest, const std::map<std::string, KnlFunction>& functions)
+    {
+        std::string error;
+        ASSERT_TRUE(game.Build(manifest.c_str(), functions, &error)) << error;
+    }
+};
+
+std::string ReadFile(const std::string& path);
 
 // A built-in variable of self by name (array index for name[i]); fails the test when no
 // variable has that name.

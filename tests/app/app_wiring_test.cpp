@@ -6,10 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 
 #include "app_fixture.h"
 #include "engine/core/errors.h"
@@ -23,98 +19,21 @@ namespace {
 
 using namespace app_test;
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// One step hook per test: the begin step (or end step) of the fixture's probe object calls it
-// with the frame number, counted from 1.
-std::function<void(CInstance*, int)> g_on_step;
-std::function<void(CInstance*)> g_on_create;
-std::function<void(CInstance*)> g_on_other;
-int g_frame = 0;
-
-void probe_step(CInstance* self, CInstance*)
-{
-    ++g_frame;
-    if (g_on_step) g_on_step(self, g_frame);
-}
-void probe_create(CInstance* self, CInstance*)
-{
-    if (g_on_create) g_on_create(self);
-}
-void probe_other(CInstance* self, CInstance*)
-{
-    if (g_on_other) g_on_other(self);
-}
-
-class AppWiringTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InstallHeadless(); }
-    void SetUp() override
-    {
-        g_frame = 0;
-        g_on_step = nullptr;
-        g_on_create = nullptr;
-        g_on_other = nullptr;
-    }
-    void TearDown() override
-    {
-        g_on_step = nullptr;
-        g_on_create = nullptr;
-        g_on_other = nullptr;
-    }
-    void build(FixtureGame& game, const std::string& manifest, const std::map<std::string, KnlFunction>& functions)
-    {
-        std::string error;
-        ASSERT_TRUE(game.Build(manifest.c_str(), functions, &error)) << error;
-    }
-};
-
-// 32 x 32 frames on one page: three sprite frames side by side.
-const char k_textures[] = R"(
-  "textures": {
-    "pages": [{"width": 96, "height": 32, "encoding": "png", "colour": [0, 255, 0, 255]},
-              {"width": 8, "height": 8, "encoding": "png", "colour": [255, 0, 0, 255]},
-              {"width": 8, "height": 8, "encoding": "png", "colour": [0, 0, 255, 255]}],
-    "entries": [[0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0], [32, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0],
-                [64, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0], [0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 1],
-                [0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 2]]
-  },)";
-
-std::string manifest(int speed, const std::string& sprites, const std::string& objects, const std::string& instances,
-                     const std::string& extra_game = "")
-{
-    return std::string("{\"game\": {\"name\": \"wiring\", \"display_name\": \"Wiring Fixture\", \"game_id\": 4321, "
-                       "\"window_width\": 64, \"window_height\": 48, \"speed\": ") +
-           std::to_string(speed) + extra_game + "}," + k_textures + "\"sprites\": [" + sprites + "], \"objects\": [" +
-           objects + "], \"rooms\": [{\"index\": 0, \"name\": \"rmWiring\", \"width\": 64, \"height\": 48, \"speed\": " +
-           std::to_string(speed) +
-           ", \"colour\": 0, \"instances\": [" + instances +
-           "], \"layers\": [{\"name\": \"Instances\", \"type\": \"instances\", \"id\": 7, \"depth\": 100},"
-           " {\"name\": \"Background\", \"type\": \"background\", \"depth\": -1000, \"colour\": 4278190080}]}]}";
-}
-
-const char k_box_sprite[] =
-    R"({"index": 0, "name": "sprBox", "frames": [0, 1, 2], "origin": [16, 8], "speed": 1, "speed_type": 1})";
+using AppWiringTest = ProbeTest;
 
 TEST_F(AppWiringTest, BuiltInVariablesReadTheRunningGame)
 {
     FixtureGame game;
-    build(game,
-          manifest(60, k_box_sprite, R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
+    Build(game,
+          FixtureManifest(60, k_BoxSprite, R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
                    R"({"object": "oProbe", "x": 20, "y": 20, "xscale": 2, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(probe_step)}});
+          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
     std::vector<double> deltas;
     std::map<std::string, double> seen;
     std::string display_name;
-    g_on_step = [&](CInstance* self, int frame) {
+    TheProbe().step = [&](CInstance* self, int frame) {
         if (frame >= 3) deltas.push_back(VarReal(self, "delta_time"));
-        if (frame == 12) {
+        if (frame == 32) {
             for (const char* name : {"sprite_width", "sprite_height", "sprite_xoffset", "sprite_yoffset", "fps_real",
                                      "layer", "game_id", "debug_mode", "application_surface"})
                 seen[name] = VarReal(self, name);
@@ -126,11 +45,14 @@ TEST_F(AppWiringTest, BuiltInVariablesReadTheRunningGame)
         }
     };
     ASSERT_EQ(game.Run(), 0);
-    ASSERT_EQ(g_frame, 12);
+    ASSERT_EQ(TheProbe().frame, 32);
     // The frame loop keeps the game at 60 frames a second: the time between frames is about
     // 16,667 microseconds (the median, so one late frame on a busy machine does not decide).
-    std::sort(deltas.begin(), deltas.end());
-    EXPECT_NEAR(deltas[deltas.size() / 2], 16667.0, 1667.0);
+    std::vector<double> sorted = deltas;
+    std::sort(sorted.begin(), sorted.end());
+    std::string all;
+    for (double d : deltas) all += std::to_string(int64_t(d)) + " ";
+    EXPECT_NEAR(sorted[sorted.size() / 2], 16667.0, 1667.0) << all;
     // The sprite is 32 x 32 with its origin at (16, 8); the instance is scaled 2 across.
     EXPECT_EQ(seen["sprite_width"], 64);
     EXPECT_EQ(seen["sprite_height"], 32);
@@ -169,13 +91,13 @@ TEST_F(AppWiringTest, ImageIndexAdvancesBySpriteSpeedTypeAndGameSpeed)
         const std::string sprite = R"({"index": 0, "name": "sprBox", "frames": [0, 1, 2], "speed": )" +
                                    std::to_string(c.sprite_speed) + R"(, "speed_type": )" + std::to_string(c.speed_type) + "}";
         FixtureGame game;
-        build(game,
-              manifest(c.game_speed, sprite,
+        Build(game,
+              FixtureManifest(c.game_speed, sprite,
                        R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
                        R"({"object": "oProbe", "x": 20, "y": 20, "layer": "Instances"})"),
-              {{"knl_Object_oProbe_Step_1", fn(probe_step)}});
+              {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
         std::vector<double> indices;
-        g_on_step = [&](CInstance* self, int frame) {
+        TheProbe().step = [&](CInstance* self, int frame) {
             indices.push_back(VarReal(self, "image_index"));
             if (frame == 4) Game_RequestEnd();
         };
@@ -187,19 +109,19 @@ TEST_F(AppWiringTest, ImageIndexAdvancesBySpriteSpeedTypeAndGameSpeed)
 TEST_F(AppWiringTest, ImageIndexWrapsOnceWithOneAnimationEnd)
 {
     FixtureGame game;
-    build(game,
-          manifest(60, k_box_sprite,
+    Build(game,
+          FixtureManifest(60, k_BoxSprite,
                    R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Create"},
                       {"event": "Step", "number": 1}, {"event": "Other", "number": 7}]})",
                    R"({"object": "oProbe", "x": 20, "y": 20, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Create_0", fn(probe_create)},
-           {"knl_Object_oProbe_Step_1", fn(probe_step)},
-           {"knl_Object_oProbe_Other_7", fn(probe_other)}});
+          {{"knl_Object_oProbe_Create_0", fn(ProbeCreate)},
+           {"knl_Object_oProbe_Step_1", fn(ProbeStep)},
+           {"knl_Object_oProbe_Other_7", fn(ProbeOther)}});
     int animation_ends = 0;
     std::vector<double> indices;
-    g_on_create = [](CInstance* self) { SetVar(self, "image_index", 2.5); };
-    g_on_other = [&](CInstance*) { ++animation_ends; };
-    g_on_step = [&](CInstance* self, int frame) {
+    TheProbe().create = [](CInstance* self) { SetVar(self, "image_index", 2.5); };
+    TheProbe().other = [&](CInstance*) { ++animation_ends; };
+    TheProbe().step = [&](CInstance* self, int frame) {
         indices.push_back(VarReal(self, "image_index"));
         if (frame == 1) EXPECT_EQ(animation_ends, 1);
         if (frame == 2) Game_RequestEnd();
@@ -213,15 +135,15 @@ TEST_F(AppWiringTest, ImageIndexWrapsOnceWithOneAnimationEnd)
 TEST_F(AppWiringTest, FrictionAndGravityMoveInstancesEachStep)
 {
     FixtureGame game;
-    build(game,
-          manifest(60, k_box_sprite,
+    Build(game,
+          FixtureManifest(60, k_BoxSprite,
                    R"({"index": 0, "name": "oProbe", "events": [{"event": "Create"}, {"event": "Step", "number": 2}]})",
                    R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"},
                       {"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Create_0", fn(probe_create)}, {"knl_Object_oProbe_Step_2", fn(probe_step)}});
+          {{"knl_Object_oProbe_Create_0", fn(ProbeCreate)}, {"knl_Object_oProbe_Step_2", fn(ProbeStep)}});
     CInstance* slider = nullptr;
     CInstance* faller = nullptr;
-    g_on_create = [&](CInstance* self) {
+    TheProbe().create = [&](CInstance* self) {
         if (slider == nullptr) {
             slider = self;
             SetVar(self, "speed", 4);
@@ -233,7 +155,7 @@ TEST_F(AppWiringTest, FrictionAndGravityMoveInstancesEachStep)
         }
     };
     std::vector<double> xs, ys;
-    g_on_step = [&](CInstance* self, int) {
+    TheProbe().step = [&](CInstance* self, int) {
         if (self == slider) xs.push_back(VarReal(self, "x"));
         if (self == faller) ys.push_back(VarReal(self, "y"));
         if (ys.size() == 10) Game_RequestEnd();
@@ -250,8 +172,8 @@ TEST_F(AppWiringTest, FrictionAndGravityMoveInstancesEachStep)
 TEST_F(AppWiringTest, DepthWriteMovesAnInstanceOverAnother)
 {
     FixtureGame game;
-    build(game,
-          manifest(60,
+    Build(game,
+          FixtureManifest(60,
                    R"({"index": 0, "name": "sprRed", "frames": [3]}, {"index": 1, "name": "sprBlue", "frames": [4]})",
                    R"({"index": 0, "name": "oRed", "sprite": 0, "events": [{"event": "Create"}]},
                       {"index": 1, "name": "oBlue", "sprite": 1, "events": [{"event": "Create"}]},
@@ -259,14 +181,14 @@ TEST_F(AppWiringTest, DepthWriteMovesAnInstanceOverAnother)
                    R"({"object": "oRed", "x": 10, "y": 10, "layer": "Instances"},
                       {"object": "oBlue", "x": 12, "y": 12, "layer": "Instances"},
                       {"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oRed_Create_0", fn(probe_create)},
-           {"knl_Object_oBlue_Create_0", fn(probe_create)},
-           {"knl_Object_oProbe_Step_1", fn(probe_step)}});
+          {{"knl_Object_oRed_Create_0", fn(ProbeCreate)},
+           {"knl_Object_oBlue_Create_0", fn(ProbeCreate)},
+           {"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
     std::vector<CInstance*> made;
-    g_on_create = [&](CInstance* self) { made.push_back(self); };
+    TheProbe().create = [&](CInstance* self) { made.push_back(self); };
     constexpr uint32_t k_red = 0xFF0000FFu, k_blue = 0xFFFF0000u;
     uint32_t before = 0, after = 0, under_colour = 0;
-    g_on_step = [&](CInstance* self, int frame) {
+    TheProbe().step = [&](CInstance* self, int frame) {
         // Begin step of frame 3 sees the drawing of frame 2.
         if (frame == 3) {
             before = AppSurfacePixel(14, 14);
@@ -289,13 +211,13 @@ TEST_F(AppWiringTest, DepthWriteMovesAnInstanceOverAnother)
 TEST_F(AppWiringTest, BoundingBoxReadRightAfterAMirroringScaleIsTheMirroredBox)
 {
     FixtureGame game;
-    build(game,
-          manifest(60, R"({"index": 0, "name": "sprBox", "frames": [0]})",
+    Build(game,
+          FixtureManifest(60, R"({"index": 0, "name": "sprBox", "frames": [0]})",
                    R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
                    R"({"object": "oProbe", "x": 40, "y": 20, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(probe_step)}});
+          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
     double left = 0, right = 0, mirrored_left = 0, mirrored_right = 0;
-    g_on_step = [&](CInstance* self, int) {
+    TheProbe().step = [&](CInstance* self, int) {
         left = VarReal(self, "bbox_left");
         right = VarReal(self, "bbox_right");
         SetVar(self, "image_xscale", -1);
@@ -316,6 +238,9 @@ TEST_F(AppWiringTest, BoundingBoxReadRightAfterAMirroringScaleIsTheMirroredBox)
 
 namespace {
 
+using namespace app_test;
+using AppWiringTest = ProbeTest;
+
 RValue& foo_script(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
 
 // A rectangle drawn by the Draw event moves 10 pixels a step; once draw events are switched
@@ -323,12 +248,12 @@ RValue& foo_script(CInstance*, CInstance*, RValue& result, int, RValue**) { retu
 TEST_F(AppWiringTest, DrawEventsOffLeaveTheApplicationSurfaceUndrawn)
 {
     FixtureGame game;
-    build(game,
-          manifest(60, k_box_sprite,
+    Build(game,
+          FixtureManifest(60, k_BoxSprite,
                    R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}, {"event": "Draw"}]})",
                    R"({"object": "oProbe", "x": 0, "y": 10, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(probe_step)}, {"knl_Object_oProbe_Draw_0", fn(probe_other)}});
-    g_on_other = [](CInstance* self) {
+          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}, {"knl_Object_oProbe_Draw_0", fn(ProbeOther)}});
+    TheProbe().other = [](CInstance* self) {
         Call("draw_set_colour", self, {Real(0x0000FF)});
         Call("draw_rectangle", self, {Real(self->m_x), Real(self->m_y), Real(self->m_x + 7), Real(self->m_y + 7), Real(0)});
     };
@@ -336,7 +261,7 @@ TEST_F(AppWiringTest, DrawEventsOffLeaveTheApplicationSurfaceUndrawn)
     // of frame n - 1, so the rectangle drawn last lies at the x the instance has on entry.
     std::map<int, uint32_t> at_x;
     uint32_t first_rectangle = 0;
-    g_on_step = [&](CInstance* self, int frame) {
+    TheProbe().step = [&](CInstance* self, int frame) {
         if (frame >= 2) at_x[frame] = AppSurfacePixel(int32_t(self->m_x) + 2, 12);
         if (frame == 2) Call("draw_enable_drawevent", self, {Real(0)});
         if (frame == 4) {
@@ -358,13 +283,13 @@ TEST_F(AppWiringTest, DrawEventsOffLeaveTheApplicationSurfaceUndrawn)
 TEST_F(AppWiringTest, DisplayTimingSettingsReachTheFrameLoop)
 {
     FixtureGame game;
-    build(game,
-          manifest(60, k_box_sprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})",
+    Build(game,
+          FixtureManifest(60, k_BoxSprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})",
                    R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(probe_step)}});
+          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
     FrameTimingMethod method{};
     int32_t margin = -1;
-    g_on_step = [&](CInstance* self, int) {
+    TheProbe().step = [&](CInstance* self, int) {
         Call("display_set_timing_method", self, {Real(0)});
         Call("display_set_sleep_margin", self, {Real(3)});
         method = Frame_Timing().timing_method;
@@ -380,13 +305,12 @@ TEST_F(AppWiringTest, DisplayTimingSettingsReachTheFrameLoop)
 TEST_F(AppWiringTest, MethodTextNamesItsFunction)
 {
     FixtureGame game;
-    build(game,
-          manifest(60, k_box_sprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]}],
-                   "scripts": [{"index": 0, "name": "foo"})",
-                   R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(probe_step)}, {"knl_Script_foo", fn(foo_script)}});
+    Build(game,
+          FixtureManifest(60, k_BoxSprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})",
+                   R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})", R"({"index": 0, "name": "foo"})"),
+          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}, {"knl_Script_foo", fn(foo_script)}});
     std::string text;
-    g_on_step = [&](CInstance* self, int) {
+    TheProbe().step = [&](CInstance* self, int) {
         RValue undefined{};
         value_from_undefined(&undefined);
         // The script's function id: the scripts' ids start at 100000.
@@ -404,19 +328,19 @@ TEST_F(AppWiringTest, MethodTextNamesItsFunction)
 TEST_F(AppWiringTest, GameEndCodeIsTheExitCodeAndTheConsoleFilesHoldTheirLines)
 {
     FixtureGame game;
-    build(game,
-          manifest(60, k_box_sprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})",
+    Build(game,
+          FixtureManifest(60, k_BoxSprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})",
                    R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(probe_step)}});
-    g_on_step = [&](CInstance* self, int frame) {
+          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+    TheProbe().step = [&](CInstance* self, int frame) {
         if (frame != 2) return;
         Call("game_end", self, {Real(3)});
         Call("room_goto", self, {Real(0)});
     };
     const std::string output = game.Scratch("out.txt"), debug = game.Scratch("debug.txt");
     EXPECT_EQ(game.Run("-noerrors -output \"" + output + "\" -debugoutput \"" + debug + "\""), 3);
-    EXPECT_NE(read_file(output).find("###game_end###3\n"), std::string::npos) << read_file(output);
-    EXPECT_NE(read_file(debug).find("Unable to change room when exiting the game\n"), std::string::npos);
+    EXPECT_NE(ReadFile(output).find("###game_end###3\n"), std::string::npos) << ReadFile(output);
+    EXPECT_NE(ReadFile(debug).find("Unable to change room when exiting the game\n"), std::string::npos);
 }
 
 }  // namespace

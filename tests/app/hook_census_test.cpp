@@ -24,11 +24,13 @@
 
 #include "engine/app/app.h"
 #include "engine/core/conversion.h"
+#include "engine/core/csv.h"
 #include "engine/core/errors_display.h"
 #include "engine/core/exception.h"
 #include "engine/core/instance.h"
 #include "engine/core/message_box.h"
 #include "engine/core/object_services.h"
+#include "engine/core/reference.h"
 #include "engine/core/timing.h"
 #include "engine/core/value_text.h"
 #include "engine/datafile/compiled_game_info.h"
@@ -55,12 +57,15 @@
 #include "engine/runner/frame.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/runner/window_input.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/script/builtins_misc.h"
 #include "engine/script/dispatch.h"
+#include "engine/script/extension_functions.h"
 #include "engine/script/instance_world.h"
 #include "engine/script/interp_frame.h"
 #include "engine/script/maths_group.h"
+#include "engine/script/with_iterator.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/text/text_services.h"
 #include "tests/support/field_walk.h"
@@ -73,6 +78,14 @@ struct Pending {
     const char* area;  // who fills it
 };
 const Pending k_pending[] = {
+    {"Asset_SetFindByName", "asset lookup (issue 46)"},
+    {"Extension_SetNativeCall", "extension packages (issue 60)"},
+    {"Extension_SetScriptCall", "extension packages (issue 60)"},
+    {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
+    {"Csv_SetFileSource", "file sandbox (issue 31)"},
+    {"Csv_SetGridSink", "data structures (issue 29)"},
+    {"TexturePage_SetLoader", "texture groups (issue 48)"},
+    {"Window_SetInputSink", "keyboard and mouse (issue 28)"},
     {"Async_SetSequenceHook", "sequences (issue 56)"},
     {"Background_Hooks.bitmap_delete", "wiring (issue 24)"},
     {"Background_Hooks.texture_free", "wiring (issue 24)"},
@@ -90,8 +103,7 @@ const Pending k_pending[] = {
     {"CompiledGame_Hooks.loading_finished", "wiring (issue 24)"},
     {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
-    {"DataFile_Hooks.init_knl_functions", "wiring (issue 24)"},
-    {"DataFile_Hooks.post_load", "wiring (issue 24)"},
+    {"DataFile_Hooks.post_load", "texture groups (issue 48)"},
     {"Display_Services.app_surface", "wiring (issue 24)"},
     {"Display_Services.mouse_delta", "keyboard and mouse (issue 28)"},
     {"Display_Services.wallpaper_mode", "live wallpaper (issue 61)"},
@@ -131,7 +143,6 @@ const Pending k_pending[] = {
     {"InstanceHooks.scale_skeleton_frame", "skeleton sprites (issue 59)"},
     {"InstanceHooks.sequence_object", "sequences (issue 56)"},
     {"InstanceHooks.sprite_is_skeleton", "skeleton sprites (issue 59)"},
-    {"InstanceVar_Hooks.async_load_map", "async request list (issue 32)"},
     {"InstanceVar_Hooks.event_data_map", "wiring (issue 24)"},
     {"InstanceVar_Hooks.phy_get", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_has_body", "physics (issue 58)"},
@@ -148,19 +159,13 @@ const Pending k_pending[] = {
     {"Layer_World.sequence_create", "sequences (issue 56)"},
     {"Layer_World.sequence_destroy", "sequences (issue 56)"},
     {"MessageBox_SetPreDialogHook", "wiring (issue 24)"},
-    {"Misc_Hooks.async_queue_event", "async request list (issue 32)"},
     {"Misc_Hooks.crash_now", "crash reports (issue 60)"},
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
-    {"Misc_Hooks.object_name", "wiring (issue 24)"},
-    {"Misc_Hooks.private_memory", "wiring (issue 24)"},
-    {"Misc_Hooks.resource_count", "wiring (issue 24)"},
-    {"Misc_Hooks.visit_room_instances", "wiring (issue 24)"},
     {"PrepareGame_Steps.audio_init", "audio (issues 33, 34)"},
     {"PrepareGame_Steps.game_prepare", "wiring (issue 24)"},
     {"PrepareGame_Steps.push_render_state", "wiring (issue 24)"},
     {"PrepareGame_Steps.sequence_bind", "sequences (issue 55)"},
     {"PrepareGame_Steps.show_message", "wiring (issue 24)"},
-    {"Reference_SetCheck", "wiring (issue 24)"},
     {"RoomCommand_Hooks.game_change", "game_change (issue 44)"},
     {"RoomHooks.deserialise_layers", "layers in saved games (issue 47)"},
     {"RoomHooks.effects_clear", "layer effects (issue 48)"},
@@ -184,7 +189,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.audio_shutdown", "audio (issues 33, 34)"},
     {"RunnerHooks.audio_system_status_event", "audio (issues 33, 34)"},
     {"RunnerHooks.buffers_free_all", "byte buffers (issue 30)"},
-    {"RunnerHooks.clear_display_name", "wiring (issue 24)"},
     {"RunnerHooks.clear_save_working_directory", "wiring (issue 24)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
     {"RunnerHooks.ds_free_all", "data structures (issue 29)"},
@@ -194,7 +198,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.high_score_reset", "high scores (issue 45)"},
     {"RunnerHooks.high_score_save_and_free", "high scores (issue 45)"},
     {"RunnerHooks.input_shutdown", "keyboard and mouse (issue 28)"},
-    {"RunnerHooks.instances_free_all", "wiring (issue 24)"},
     {"RunnerHooks.io_init", "keyboard and mouse (issue 28)"},
     {"RunnerHooks.network_shutdown", "networking (issue 62)"},
     {"RunnerHooks.open_game_file_dialog", "file dialogs (issue 44)"},
@@ -203,10 +206,8 @@ const Pending k_pending[] = {
     {"RunnerHooks.particles_init", "particles (issue 57)"},
     {"RunnerHooks.physics_install_assert_handler", "physics (issue 58)"},
     {"RunnerHooks.platform_start", "wiring (issue 24)"},
-    {"RunnerHooks.precompute_circles", "wiring (issue 24)"},
     {"RunnerHooks.profile_dump", "profiler (issue 61)"},
     {"RunnerHooks.profiler_free", "profiler (issue 61)"},
-    {"RunnerHooks.register_embedded_images", "wiring (issue 24)"},
     {"RunnerHooks.reset_save_prefix", "wiring (issue 24)"},
     {"RunnerHooks.sequences_free_all", "sequences (issue 56)"},
     {"RunnerHooks.spine_error_count", "skeleton sprites (issue 59)"},
@@ -216,10 +217,7 @@ const Pending k_pending[] = {
     {"RunnerHooks.temp_directory_remove", "temporary directories (issue 44)"},
     {"RunnerHooks.text_files_close_all", "file sandbox (issue 31)"},
     {"RunnerHooks.texture_load_manager_create", "texture groups (issue 48)"},
-    {"RunnerHooks.variable_global_init", "wiring (issue 24)"},
-    {"RunnerHooks.variable_tables_start", "wiring (issue 24)"},
     {"RunnerHooks.vertex_builtins_for_mode", "wiring (issue 24)"},
-    {"RunnerHooks.vertex_formats_free", "wiring (issue 24)"},
     {"RunnerHooks.vm_init", "wiring (issue 24)"},
     {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
@@ -329,7 +327,6 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
 {
     return {
         {"Timing_SetMessagePump", [] { return Timing_GetMessagePump() != nullptr; }},
-        {"Reference_SetCheck", [] { return Reference_Check() != nullptr; }},
         {"ValueText_SetStructToStringHook", [] { return ValueText_StructToStringHook() != nullptr; }},
         {"Exception_SetUnhandledHook", [] { return Exception_UnhandledHook() != nullptr; }},
         {"Exception_SetToStringHook", [] { return Exception_ToStringHook() != nullptr; }},
@@ -346,6 +343,15 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"ScriptByteBuffer_SetLookup", [] { return ScriptByteBuffer_Lookup() != nullptr; }},
         {"Object_SetSpriteShapes", [] { return Object_SpriteShapes() != nullptr; }},
         {"Variable_SetInstanceWorld", [] { return Variable_InstanceWorld() != nullptr; }},
+        {"Variable_SetBytecodeSelfObject", [] { return Variable_BytecodeSelfObject() != nullptr; }},
+        {"Asset_SetFindByName", [] { return Asset_FindByName() != nullptr; }},
+        {"Extension_SetNativeCall", [] { return Extension_NativeCall() != nullptr; }},
+        {"Extension_SetScriptCall", [] { return Extension_ScriptCall() != nullptr; }},
+        {"Csv_SetFileSource", [] { return Csv_HasFileSource(); }},
+        {"Csv_SetGridSink", [] { return Csv_HasGridSink(); }},
+        {"TexturePage_SetLoader", [] { return TexturePage_HasLoader(); }},
+        {"Window_SetInputSink", [] { return Window_HasInputSink(); }},
+        {"CompiledGame_SetLinks", [] { return CompiledGame_Links() != nullptr; }},
     };
 }
 
