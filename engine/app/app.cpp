@@ -143,6 +143,7 @@ void App_Install() {
     App_InstallText();
     App_InstallDrawing();
     App_InstallLayers();
+    App_InstallDataStructures();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

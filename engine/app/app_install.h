@@ -15,6 +15,9 @@ void App_InstallText();
 void App_InstallDrawing();
 // Room layers: the room and frame hooks and the layer world (rooms, instances, sprites).
 void App_InstallLayers();
+// The data structures: registrar, shutdown sweeps, release-mode switch, collision lists, the
+// load_csv grids and the resource counts.
+void App_InstallDataStructures();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change

@@ -50,6 +50,7 @@ void CDS_List::Delete(int32_t position) {
 
 bool CDS_List::Set(int32_t position, const RValue* value, RValue* old, const char* what) {
     int64_t count = std::max<int64_t>(m_count, int64_t(position) + 1);
+    if (!Ds_CheckSize(count, what)) return false;
     if (count >= m_capacity && !Reserve(count + 16, what)) return false;
     m_count = int32_t(count);
     if (old != nullptr) value_copy_construct(old, &m_elements[position]);
