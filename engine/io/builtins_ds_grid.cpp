@@ -236,7 +236,7 @@ void value_search(RValue& result, RValue* args, bool disk, Found what) {
     const RValue* value = &args[disk ? 4 : 5];
     int32_t fx = -1, fy = -1;
     if (!visit_area(args, disk, &g, [&](int32_t x, int32_t y) {
-            if (Ds_Compare(g.grid->Cell(x, y), value) != 0) return true;
+            if (!Ds_Equal(g.grid->Cell(x, y), value)) return true;
             fx = x;
             fy = y;
             return false;

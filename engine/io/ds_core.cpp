@@ -116,15 +116,38 @@ bool Ds_CheckSize(int64_t n, const char* what) {
     return false;
 }
 
+namespace {
+
+// The block behind a value array of a given capacity: a power of two of at least 16 slots.
+// Capacities follow each kind's own growth rule (often 16 at a time); the block doubles, so a
+// long run of appends copies each value a bounded number of times.
+int64_t block_slots(int64_t capacity) {
+    if (capacity <= 0) return 0;
+    int64_t n = 16;
+    while (n < capacity) n <<= 1;
+    return n;
+}
+
+}  // namespace
+
 bool Ds_ResizeValues(RValue** values, int32_t* capacity, int64_t new_capacity, const char* what) {
     if (!Ds_CheckSize(new_capacity, what)) return false;
-    if (new_capacity == *capacity) return true;
-    // The manager's reallocation fills the new bytes with zero: the number 0.
-    void* block = MemoryManager_Realloc(*values, uint64_t(new_capacity) * sizeof(RValue), __FILE__, __LINE__);
-    if (block == nullptr && new_capacity > 0) return false;
-    *values = static_cast<RValue*>(block);
+    int64_t have = block_slots(*capacity), want = block_slots(new_capacity);
+    if (want != have) {
+        // The manager's reallocation fills the new bytes with zero: the number 0. Slots past
+        // the capacity inside the block hold the number 0 too (callers release before shrinking).
+        void* block = MemoryManager_Realloc(*values, uint64_t(want) * sizeof(RValue), __FILE__, __LINE__);
+        if (block == nullptr && want > 0) return false;
+        *values = static_cast<RValue*>(block);
+    }
     *capacity = int32_t(new_capacity);
     return true;
+}
+
+RValue* Ds_AllocValues(int64_t capacity) {
+    int64_t n = block_slots(capacity);
+    if (n == 0) return nullptr;
+    return static_cast<RValue*>(MemoryManager_Alloc(uint64_t(n) * sizeof(RValue), __FILE__, __LINE__, true));
 }
 
 // ---- tables ----

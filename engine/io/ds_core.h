@@ -94,12 +94,25 @@ void Ds_CopyOut(RValue* out, const RValue* stored);
 inline int Ds_Compare(const RValue* a, const RValue* b) {
     return RValue_Compare(a, b, DsPrecision, k_CompareEquality);
 }
+// Ds_Compare(a, b) == 0, with plain numbers compared inline (as the comparison does: equal
+// within the tolerance; equal infinities equal; NaN equal to nothing).
+inline bool Ds_Equal(const RValue* a, const RValue* b) {
+    constexpr uint32_t number = uint32_t(RValueKind::Number);
+    if (a->kind == number && b->kind == number) {
+        double d = a->real - b->real;
+        return a->real == b->real || (d <= DsPrecision && -d <= DsPrecision);
+    }
+    return Ds_Compare(a, b) == 0;
+}
 // Releases n values and leaves each the number 0.
 void Ds_ReleaseValues(RValue* values, int64_t n);
 // Reallocates a value array from capacity to new_capacity values (new slots the number 0; the
 // caller has released any values past new_capacity). Over k_DsMaxValues: the runtime error
 // "<what> :: size %lld is over the limit of %lld values" and false, nothing changed.
 bool Ds_ResizeValues(RValue** values, int32_t* capacity, int64_t new_capacity, const char* what);
+// A zeroed value array for capacity values, as Ds_ResizeValues would make it (null for 0). Arrays
+// handed to a structure whole (the text readers') must come from here.
+RValue* Ds_AllocValues(int64_t capacity);
 // The size check alone: false after the same error when n is negative or over the limit.
 bool Ds_CheckSize(int64_t n, const char* what);
 

@@ -22,7 +22,7 @@ bool CDS_List::Reserve(int64_t capacity, const char* what) {
     return Ds_ResizeValues(&m_elements, &m_capacity, capacity, what);
 }
 
-bool CDS_List::Add(const RValue* value, const char* what) {
+bool CDS_List::AddSlow(const RValue* value, const char* what) {
     if (m_count >= m_capacity && !Reserve(int64_t(m_capacity) + std::max(16, m_capacity / 8), what)) return false;
     DsProxy_EnsureFor(m_proxy, DsKind::List, this, *value);
     Ds_Store(m_proxy, &m_elements[m_count], value);
@@ -68,14 +68,18 @@ void CDS_List::Clear() {
     DsLock lock;
     DsClearWalk walk;
     m_stamp = walk.Epoch();
-    // A nested destruction may run script-visible conversions that raise; the list stays whole
-    // until each element is dealt with.
     for (int32_t i = 0; i < m_count; ++i) {
         RValue& e = m_elements[i];
-        Ds_DestroyNested(e);
-        e.kind &= ~k_DsMarks;
+        if ((e.kind & k_DsMarks) != 0) {
+            Ds_DestroyNested(e);
+            e.kind &= ~k_DsMarks;
+        }
         free_value(&e);
-        std::memset(&e, 0, sizeof(RValue));
+        // The number 0 again, written slot by slot: a bulk clear of a large array may bypass
+        // the cache, and the list is usually filled again at once.
+        e.v64 = 0;
+        e.flags = 0;
+        e.kind = uint32_t(RValueKind::Number);
     }
     m_count = 0;
     DsProxy_Release(m_proxy);
@@ -97,7 +101,7 @@ bool CDS_List::CopyFrom(const CDS_List& source) {
 
 int32_t CDS_List::Find(const RValue* value) const {
     for (int32_t i = 0; i < m_count; ++i)
-        if (Ds_Compare(&m_elements[i], value) == 0) return i;
+        if (Ds_Equal(&m_elements[i], value)) return i;
     return -1;
 }
 

@@ -19,7 +19,15 @@ public:
 
     // Appends a copy: capacity grows by max(16, capacity / 8) when full. False after the size
     // limit's error (what names the caller).
-    bool Add(const RValue* value, const char* what = "ds_list_add");
+    bool Add(const RValue* value, const char* what = "ds_list_add") {
+        // The common case inline: room left, and a value that neither counts references nor
+        // needs the collector. Slots past the count hold the number 0, so nothing is released.
+        if (m_count < m_capacity && !RValue_IsCounted(*value) && !Ds_ValueNeedsProxy(*value)) {
+            m_elements[m_count++] = *value;
+            return true;
+        }
+        return AddSlow(value, what);
+    }
     // Inserts at 0 .. count (capacity = count + 16 when full).
     bool Insert(int32_t position, const RValue* value);
     // Removes the element at 0 .. count - 1; its nested structure stays.
@@ -50,6 +58,7 @@ public:
     DS_GCProxy* m_proxy = nullptr;
 
 private:
+    bool AddSlow(const RValue* value, const char* what);
     bool Reserve(int64_t capacity, const char* what);
 };
 

@@ -109,7 +109,7 @@ void CDS_Map::Unlink(DsMapNode* node) {
 DsMapNode* CDS_Map::Find(const RValue* key) const {
     uint32_t hash = Hash(key);
     for (DsMapNode* n = m_buckets[hash & uint32_t(m_mask)].first; n != nullptr; n = n->next)
-        if (n->hash == hash && Ds_Compare(&n->key, key) == 0) return n;
+        if (n->hash == hash && Ds_Equal(&n->key, key)) return n;
     return nullptr;
 }
 
@@ -191,7 +191,7 @@ DsMapNode* CDS_Map::FindPrevious(const RValue* key) const {
     // Equality alone decides here (no hash test), so the whole walk is needed.
     DsMapNode* previous = nullptr;
     for (DsMapNode* n = FindFirst(); n != nullptr; n = Next(n)) {
-        if (Ds_Compare(&n->key, key) == 0) return previous;
+        if (Ds_Equal(&n->key, key)) return previous;
         previous = n;
     }
     return nullptr;

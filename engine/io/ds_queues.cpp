@@ -60,7 +60,7 @@ bool CDS_Priority::Add(const RValue* value, const RValue* priority) {
 
 int32_t CDS_Priority::FindValue(const RValue* value) const {
     for (int32_t i = 0; i < m_count; ++i)
-        if (Ds_Compare(&m_values[i], value) == 0) return i;
+        if (Ds_Equal(&m_values[i], value)) return i;
     return -1;
 }
 

@@ -145,11 +145,7 @@ private:
 // Values read apart: released and freed unless taken.
 class ValueBlock {
 public:
-    explicit ValueBlock(int64_t n) : m_n(n) {
-        if (n > 0)
-            m_values = static_cast<RValue*>(
-                MemoryManager_Alloc(uint64_t(n) * sizeof(RValue), __FILE__, __LINE__, true));
-    }
+    explicit ValueBlock(int64_t n) : m_values(Ds_AllocValues(n)), m_n(n) {}
     ~ValueBlock() {
         Ds_ReleaseValues(m_values, m_n);
         MemoryManager_Free(m_values);
@@ -165,7 +161,7 @@ public:
     }
 
 private:
-    RValue* m_values = nullptr;
+    RValue* m_values;
     int64_t m_n;
 };
 
