@@ -15,7 +15,7 @@ void App_InstallText();
 void App_InstallDrawing();
 // Room layers: the room and frame hooks and the layer world (rooms, instances, sprites).
 void App_InstallLayers();
-// The data structures: registrar, shutdown sweeps, release-mode switch, collision lists, the
+// The data structures: built-ins, shutdown sweeps, release-mode switch, collision lists, the
 // load_csv grids and the resource counts.
 void App_InstallDataStructures();
 

@@ -1,4 +1,4 @@
-// Connects the data structures to the running game: their registrar, the shutdown sweeps, the
+// Connects the data structures to the running game: their built-ins, the shutdown sweeps, the
 // release-mode switch, the lists of the collision queries, the grids of load_csv and the
 // resource counts of debug_event.
 #include "engine/app/app_install.h"
@@ -9,12 +9,11 @@
 #include "engine/object/collision_queries.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/startup.h"
-#include "engine/script/builtin_registrars.h"
 #include "engine/script/builtins_misc.h"
 
 void App_InstallDataStructures()
 {
-    BuiltinRegistrars_Install(BuiltinRegistrar::Ds, Ds_RegisterBuiltins);
+    Ds_SupplyBuiltins();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.ds_free_all = Ds_FreeAll;

@@ -1,19 +1,14 @@
-// The data-structure registrar (137 rows in family order), the two kind-independent
+// The data-structure built-ins' supply to their registrar's rows, the two kind-independent
 // built-ins, the runtime-checks switch, and the services other areas reach through the app.
 #include <cmath>
 
 #include "engine/core/csv.h"
-#include "engine/core/errors.h"
 #include "engine/io/builtins_ds_internal.h"
 #include "engine/io/ds.h"
 #include "engine/io/ds_grid.h"
 #include "engine/io/ds_list.h"
 
 namespace ds_builtins {
-
-void NotAvailableYet(RValue&, CInstance*, CInstance*, int, RValue*) {
-    RaiseError("%s is not available yet", GetFunctionName(Builtin_Current()));
-}
 
 namespace {
 
@@ -27,9 +22,9 @@ void ds_exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetBool(result, Ds_Exists(&pad.get()[0], QJGI32(pad.get(), 1)));
 }
 
-constexpr BuiltinFunction k_shared_rows[] = {
-    {"ds_set_precision", ds_set_precision, 1},
-    {"ds_exists", ds_exists, 2},
+constexpr BuiltinSupply k_shared_rows[] = {
+    {"ds_set_precision", ds_set_precision},
+    {"ds_exists", ds_exists},
 };
 
 // The grid sink of load_csv.
@@ -46,19 +41,10 @@ public:
 }  // namespace
 }  // namespace ds_builtins
 
-void Ds_RegisterBuiltins() {
+int32_t Ds_SupplyBuiltins() {
     using namespace ds_builtins;
-    using Family = const BuiltinFunction* (*)(int32_t*);
-    static constexpr Family k_families[] = {
-        [](int32_t* n) { return rows_of(k_shared_rows, n); },
-        StackRows, QueueRows, ListRows, MapRows, PriorityRows, GridRows,
-    };
-    for (Family family : k_families) {
-        int32_t n = 0;
-        const BuiltinFunction* rows = family(&n);
-        for (int32_t i = 0; i < n; ++i) Builtin_Register(rows[i].name, rows[i].function, rows[i].argc);
-    }
-    if (!RuntimeChecksEnabled) BindGridAccess(false);
+    return Builtin_SupplyAll(k_shared_rows) + SupplyStackRows() + SupplyQueueRows() + SupplyListRows() +
+           SupplyMapRows() + SupplyPriorityRows() + SupplyGridRows();
 }
 
 void Ds_RegisterFastGridAccess(bool checks) { ds_builtins::BindGridAccess(checks); }

@@ -276,54 +276,60 @@ DS_BUILTIN(ds_grid_sort, 3) {
 }
 
 
-constexpr BuiltinFunction k_rows[] = {
-    {"ds_grid_create", ds_grid_create, 2},
-    {"ds_grid_destroy", ds_grid_destroy, 1},
-    {"ds_grid_copy", ds_grid_copy, 2},
-    {"ds_grid_resize", ds_grid_resize, 3},
-    {"ds_grid_width", ds_grid_width, 1},
-    {"ds_grid_height", ds_grid_height, 1},
-    {"ds_grid_clear", ds_grid_clear, 2},
-    {"ds_grid_set", ds_grid_set, 4},
-    {"ds_grid_set_pre", ds_grid_set_pre, 4},
-    {"ds_grid_set_post", ds_grid_set_post, 4},
-    {"ds_grid_add", ds_grid_add, 4},
-    {"ds_grid_multiply", ds_grid_multiply, 4},
-    {"ds_grid_set_region", ds_grid_set_region, 6},
-    {"ds_grid_add_region", ds_grid_add_region, 6},
-    {"ds_grid_multiply_region", ds_grid_multiply_region, 6},
-    {"ds_grid_set_disk", ds_grid_set_disk, 5},
-    {"ds_grid_add_disk", ds_grid_add_disk, 5},
-    {"ds_grid_multiply_disk", ds_grid_multiply_disk, 5},
-    {"ds_grid_set_grid_region", ds_grid_set_grid_region, 8},
-    {"ds_grid_add_grid_region", ds_grid_add_grid_region, 8},
-    {"ds_grid_multiply_grid_region", ds_grid_multiply_grid_region, 8},
-    {"ds_grid_get", ds_grid_get, 3},
-    {"ds_grid_get_sum", ds_grid_get_sum, 5},
-    {"ds_grid_get_max", ds_grid_get_max, 5},
-    {"ds_grid_get_min", ds_grid_get_min, 5},
-    {"ds_grid_get_mean", ds_grid_get_mean, 5},
-    {"ds_grid_get_disk_sum", ds_grid_get_disk_sum, 4},
-    {"ds_grid_get_disk_max", ds_grid_get_disk_max, 4},
-    {"ds_grid_get_disk_min", ds_grid_get_disk_min, 4},
-    {"ds_grid_get_disk_mean", ds_grid_get_disk_mean, 4},
-    {"ds_grid_value_exists", ds_grid_value_exists, 6},
-    {"ds_grid_value_x", ds_grid_value_x, 6},
-    {"ds_grid_value_y", ds_grid_value_y, 6},
-    {"ds_grid_value_disk_exists", ds_grid_value_disk_exists, 5},
-    {"ds_grid_value_disk_x", ds_grid_value_disk_x, 5},
-    {"ds_grid_value_disk_y", ds_grid_value_disk_y, 5},
-    {"ds_grid_shuffle", ds_grid_shuffle, 1},
-    {"ds_grid_write", ds_grid_write, 1},
-    {"ds_grid_read", ds_grid_read, 2},
-    {"ds_grid_sort", ds_grid_sort, 3},
-    // The motion-planning grids are not built yet.
-    {"ds_grid_to_mp_grid", NotAvailableYet, -1},
+constexpr BuiltinSupply k_rows[] = {
+    {"ds_grid_create", ds_grid_create},
+    {"ds_grid_destroy", ds_grid_destroy},
+    {"ds_grid_copy", ds_grid_copy},
+    {"ds_grid_resize", ds_grid_resize},
+    {"ds_grid_width", ds_grid_width},
+    {"ds_grid_height", ds_grid_height},
+    {"ds_grid_clear", ds_grid_clear},
+    {"ds_grid_set", ds_grid_set},
+    {"ds_grid_set_pre", ds_grid_set_pre},
+    {"ds_grid_set_post", ds_grid_set_post},
+    {"ds_grid_add", ds_grid_add},
+    {"ds_grid_multiply", ds_grid_multiply},
+    {"ds_grid_set_region", ds_grid_set_region},
+    {"ds_grid_add_region", ds_grid_add_region},
+    {"ds_grid_multiply_region", ds_grid_multiply_region},
+    {"ds_grid_set_disk", ds_grid_set_disk},
+    {"ds_grid_add_disk", ds_grid_add_disk},
+    {"ds_grid_multiply_disk", ds_grid_multiply_disk},
+    {"ds_grid_set_grid_region", ds_grid_set_grid_region},
+    {"ds_grid_add_grid_region", ds_grid_add_grid_region},
+    {"ds_grid_multiply_grid_region", ds_grid_multiply_grid_region},
+    {"ds_grid_get", ds_grid_get},
+    {"ds_grid_get_sum", ds_grid_get_sum},
+    {"ds_grid_get_max", ds_grid_get_max},
+    {"ds_grid_get_min", ds_grid_get_min},
+    {"ds_grid_get_mean", ds_grid_get_mean},
+    {"ds_grid_get_disk_sum", ds_grid_get_disk_sum},
+    {"ds_grid_get_disk_max", ds_grid_get_disk_max},
+    {"ds_grid_get_disk_min", ds_grid_get_disk_min},
+    {"ds_grid_get_disk_mean", ds_grid_get_disk_mean},
+    {"ds_grid_value_exists", ds_grid_value_exists},
+    {"ds_grid_value_x", ds_grid_value_x},
+    {"ds_grid_value_y", ds_grid_value_y},
+    {"ds_grid_value_disk_exists", ds_grid_value_disk_exists},
+    {"ds_grid_value_disk_x", ds_grid_value_disk_x},
+    {"ds_grid_value_disk_y", ds_grid_value_disk_y},
+    {"ds_grid_shuffle", ds_grid_shuffle},
+    {"ds_grid_write", ds_grid_write},
+    {"ds_grid_read", ds_grid_read},
+    {"ds_grid_sort", ds_grid_sort},
 };
 
 }  // namespace
 
-const BuiltinFunction* GridRows(int32_t* count) { return rows_of(k_rows, count); }
+int32_t SupplyGridRows() {
+    int32_t n = Builtin_SupplyAll(k_rows);
+    // Registered anew each start-up: while runtime checks are off the unchecked pair stands.
+    if (!RuntimeChecksEnabled) {
+        Builtin_Supply("ds_grid_set", DsGrid_SetUnchecked);
+        Builtin_Supply("ds_grid_get", DsGrid_GetUnchecked);
+    }
+    return n;
+}
 
 void BindGridAccess(bool checks) {
     Builtin_Find("ds_grid_set", checks ? ds_grid_set : DsGrid_SetUnchecked);

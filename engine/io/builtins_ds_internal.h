@@ -1,14 +1,14 @@
 // What the data-structure built-in files share: handle resolution, argument padding, results
-// and each family's table of rows.
+// and each family's supply of functions to the registrar's rows.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/conversion.h"
 #include "engine/core/reference.h"
 #include "engine/io/ds_core.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/script/padded_args.h"
 
 // Defines built-in name over a body that reads at least n arguments (missing trailing ones
@@ -55,23 +55,14 @@ inline void SetHandle(RValue& result, int32_t type, int32_t index) {
 // A legacy flag read as the list, grid, queue and stack readers read it: an int32 above 0.
 inline bool LegacyArg(int argc, RValue* args, int i) { return argc > i && QJGI32(args, i) > 0; }
 
-// A row whose area is not built yet: registered in its place, raising a runtime error that
-// names the built-in.
-void NotAvailableYet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-template <size_t N>
-const BuiltinFunction* rows_of(const BuiltinFunction (&rows)[N], int32_t* count) {
-    *count = int32_t(N);
-    return rows;
-}
-
-// Each family's rows in registration order.
-const BuiltinFunction* ListRows(int32_t* count);
-const BuiltinFunction* MapRows(int32_t* count);
-const BuiltinFunction* GridRows(int32_t* count);
-const BuiltinFunction* PriorityRows(int32_t* count);
-const BuiltinFunction* QueueRows(int32_t* count);
-const BuiltinFunction* StackRows(int32_t* count);
+// Each family supplies its functions to the rows of the data-structure registrar by name; the
+// number supplied.
+int32_t SupplyListRows();
+int32_t SupplyMapRows();
+int32_t SupplyGridRows();
+int32_t SupplyPriorityRows();
+int32_t SupplyQueueRows();
+int32_t SupplyStackRows();
 // Binds "ds_grid_set" and "ds_grid_get" to the checked forms or the unchecked pair.
 void BindGridAccess(bool checks);
 

@@ -192,34 +192,34 @@ void ds_list_set_pre(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     list_set(result, argc, args, SetForm::Pre, "ds_list_set_pre");
 }
 
-constexpr BuiltinFunction k_rows[] = {
-    {"ds_list_create", ds_list_create, 0},
-    {"ds_list_destroy", ds_list_destroy, 1},
-    {"ds_list_clear", ds_list_clear, 1},
-    {"ds_list_copy", ds_list_copy, 2},
-    {"ds_list_size", ds_list_size, 1},
-    {"ds_list_empty", ds_list_empty, 1},
-    {"ds_list_add", ds_list_add, -1},
-    {"ds_list_insert", ds_list_insert, 3},
-    {"ds_list_replace", ds_list_replace, 3},
-    {"ds_list_delete", ds_list_delete, 2},
-    {"ds_list_find_index", ds_list_find_index, 2},
-    {"ds_list_find_value", ds_list_find_value, 2},
-    {"ds_list_is_map", ds_list_is_map, 2},
-    {"ds_list_is_list", ds_list_is_list, 2},
-    {"ds_list_mark_as_list", ds_list_mark_as_list, 2},
-    {"ds_list_mark_as_map", ds_list_mark_as_map, 2},
-    {"ds_list_sort", ds_list_sort, 2},
-    {"ds_list_shuffle", ds_list_shuffle, 1},
-    {"ds_list_write", ds_list_write, 1},
-    {"ds_list_read", ds_list_read, 2},
-    {"ds_list_set", ds_list_set, 3},
-    {"ds_list_set_post", ds_list_set_post, 3},
-    {"ds_list_set_pre", ds_list_set_pre, 3},
+constexpr BuiltinSupply k_rows[] = {
+    {"ds_list_create", ds_list_create},
+    {"ds_list_destroy", ds_list_destroy},
+    {"ds_list_clear", ds_list_clear},
+    {"ds_list_copy", ds_list_copy},
+    {"ds_list_size", ds_list_size},
+    {"ds_list_empty", ds_list_empty},
+    {"ds_list_add", ds_list_add},
+    {"ds_list_insert", ds_list_insert},
+    {"ds_list_replace", ds_list_replace},
+    {"ds_list_delete", ds_list_delete},
+    {"ds_list_find_index", ds_list_find_index},
+    {"ds_list_find_value", ds_list_find_value},
+    {"ds_list_is_map", ds_list_is_map},
+    {"ds_list_is_list", ds_list_is_list},
+    {"ds_list_mark_as_list", ds_list_mark_as_list},
+    {"ds_list_mark_as_map", ds_list_mark_as_map},
+    {"ds_list_sort", ds_list_sort},
+    {"ds_list_shuffle", ds_list_shuffle},
+    {"ds_list_write", ds_list_write},
+    {"ds_list_read", ds_list_read},
+    {"ds_list_set", ds_list_set},
+    {"ds_list_set_post", ds_list_set_post},
+    {"ds_list_set_pre", ds_list_set_pre},
 };
 
 }  // namespace
 
-const BuiltinFunction* ListRows(int32_t* count) { return rows_of(k_rows, count); }
+int32_t SupplyListRows() { return Builtin_SupplyAll(k_rows); }
 
 }  // namespace ds_builtins

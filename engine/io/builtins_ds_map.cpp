@@ -203,44 +203,39 @@ DS_BUILTIN_GUARDED(ds_map_read, 2, DsLock lock) {
 }
 
 
-constexpr BuiltinFunction k_rows[] = {
-    {"ds_map_create", ds_map_create, 0},
-    {"ds_map_destroy", ds_map_destroy, 1},
-    {"ds_map_clear", ds_map_clear, 1},
-    {"ds_map_copy", ds_map_copy, 2},
-    {"ds_map_size", ds_map_size, 1},
-    {"ds_map_empty", ds_map_empty, 1},
-    {"ds_map_add", ds_map_add, 3},
-    {"ds_map_set", ds_map_set, 3},
-    {"ds_map_set_pre", ds_map_set_pre, 3},
-    {"ds_map_set_post", ds_map_set_post, 3},
-    {"ds_map_add_list", ds_map_add_list, 3},
-    {"ds_map_add_map", ds_map_add_map, 3},
-    {"ds_map_replace", ds_map_replace, 3},
-    {"ds_map_replace_list", ds_map_replace_list, 3},
-    {"ds_map_replace_map", ds_map_replace_map, 3},
-    {"ds_map_delete", ds_map_delete, 2},
-    {"ds_map_exists", ds_map_exists, 2},
-    {"ds_map_keys_to_array", ds_map_keys_to_array, -1},
-    {"ds_map_values_to_array", ds_map_values_to_array, -1},
-    {"ds_map_find_value", ds_map_find_value, 2},
-    {"ds_map_is_map", ds_map_is_map, 2},
-    {"ds_map_is_list", ds_map_is_list, 2},
-    {"ds_map_find_previous", ds_map_find_previous, 2},
-    {"ds_map_find_next", ds_map_find_next, 2},
-    {"ds_map_find_first", ds_map_find_first, 1},
-    {"ds_map_find_last", ds_map_find_last, 1},
-    {"ds_map_write", ds_map_write, 1},
-    {"ds_map_read", ds_map_read, 2},
-    // JSON text, digests and the file sandbox are not built yet.
-    {"ds_map_secure_save", NotAvailableYet, 2},
-    {"ds_map_secure_load", NotAvailableYet, 1},
-    {"ds_map_secure_load_buffer", NotAvailableYet, 1},
-    {"ds_map_secure_save_buffer", NotAvailableYet, 2},
+constexpr BuiltinSupply k_rows[] = {
+    {"ds_map_create", ds_map_create},
+    {"ds_map_destroy", ds_map_destroy},
+    {"ds_map_clear", ds_map_clear},
+    {"ds_map_copy", ds_map_copy},
+    {"ds_map_size", ds_map_size},
+    {"ds_map_empty", ds_map_empty},
+    {"ds_map_add", ds_map_add},
+    {"ds_map_set", ds_map_set},
+    {"ds_map_set_pre", ds_map_set_pre},
+    {"ds_map_set_post", ds_map_set_post},
+    {"ds_map_add_list", ds_map_add_list},
+    {"ds_map_add_map", ds_map_add_map},
+    {"ds_map_replace", ds_map_replace},
+    {"ds_map_replace_list", ds_map_replace_list},
+    {"ds_map_replace_map", ds_map_replace_map},
+    {"ds_map_delete", ds_map_delete},
+    {"ds_map_exists", ds_map_exists},
+    {"ds_map_keys_to_array", ds_map_keys_to_array},
+    {"ds_map_values_to_array", ds_map_values_to_array},
+    {"ds_map_find_value", ds_map_find_value},
+    {"ds_map_is_map", ds_map_is_map},
+    {"ds_map_is_list", ds_map_is_list},
+    {"ds_map_find_previous", ds_map_find_previous},
+    {"ds_map_find_next", ds_map_find_next},
+    {"ds_map_find_first", ds_map_find_first},
+    {"ds_map_find_last", ds_map_find_last},
+    {"ds_map_write", ds_map_write},
+    {"ds_map_read", ds_map_read},
 };
 
 }  // namespace
 
-const BuiltinFunction* MapRows(int32_t* count) { return rows_of(k_rows, count); }
+int32_t SupplyMapRows() { return Builtin_SupplyAll(k_rows); }
 
 }  // namespace ds_builtins

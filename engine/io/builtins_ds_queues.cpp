@@ -194,58 +194,58 @@ using P = CDS_Priority;
 using Q = CDS_Queue;
 using S = CDS_Stack;
 
-constexpr BuiltinFunction k_priority_rows[] = {
-    {"ds_priority_create", create<P>, 0},
-    {"ds_priority_destroy", destroy<P>, 1},
-    {"ds_priority_clear", clear<P>, 1},
-    {"ds_priority_copy", copy<P>, 2},
-    {"ds_priority_size", size<P>, 1},
-    {"ds_priority_empty", empty<P>, 1},
-    {"ds_priority_add", ds_priority_add, 3},
-    {"ds_priority_change_priority", ds_priority_change_priority, 3},
-    {"ds_priority_find_priority", ds_priority_find_priority, 2},
-    {"ds_priority_delete_value", ds_priority_delete_value, 2},
-    {"ds_priority_delete_min", ds_priority_delete_min, 1},
-    {"ds_priority_find_min", ds_priority_find_min, 1},
-    {"ds_priority_delete_max", ds_priority_delete_max, 1},
-    {"ds_priority_find_max", ds_priority_find_max, 1},
-    {"ds_priority_write", write<P>, 1},
-    {"ds_priority_read", read<P>, 2},
+constexpr BuiltinSupply k_priority_rows[] = {
+    {"ds_priority_create", create<P>},
+    {"ds_priority_destroy", destroy<P>},
+    {"ds_priority_clear", clear<P>},
+    {"ds_priority_copy", copy<P>},
+    {"ds_priority_size", size<P>},
+    {"ds_priority_empty", empty<P>},
+    {"ds_priority_add", ds_priority_add},
+    {"ds_priority_change_priority", ds_priority_change_priority},
+    {"ds_priority_find_priority", ds_priority_find_priority},
+    {"ds_priority_delete_value", ds_priority_delete_value},
+    {"ds_priority_delete_min", ds_priority_delete_min},
+    {"ds_priority_find_min", ds_priority_find_min},
+    {"ds_priority_delete_max", ds_priority_delete_max},
+    {"ds_priority_find_max", ds_priority_find_max},
+    {"ds_priority_write", write<P>},
+    {"ds_priority_read", read<P>},
 };
 
-constexpr BuiltinFunction k_queue_rows[] = {
-    {"ds_queue_create", create<Q>, 0},
-    {"ds_queue_destroy", destroy<Q>, 1},
-    {"ds_queue_clear", clear<Q>, 1},
-    {"ds_queue_copy", copy<Q>, 2},
-    {"ds_queue_size", size<Q>, 1},
-    {"ds_queue_empty", empty<Q>, 1},
-    {"ds_queue_enqueue", ds_queue_enqueue, -1},
-    {"ds_queue_dequeue", ds_queue_dequeue, 1},
-    {"ds_queue_head", ds_queue_head, 1},
-    {"ds_queue_tail", ds_queue_tail, 1},
-    {"ds_queue_write", write<Q>, 1},
-    {"ds_queue_read", read<Q>, 2},
+constexpr BuiltinSupply k_queue_rows[] = {
+    {"ds_queue_create", create<Q>},
+    {"ds_queue_destroy", destroy<Q>},
+    {"ds_queue_clear", clear<Q>},
+    {"ds_queue_copy", copy<Q>},
+    {"ds_queue_size", size<Q>},
+    {"ds_queue_empty", empty<Q>},
+    {"ds_queue_enqueue", ds_queue_enqueue},
+    {"ds_queue_dequeue", ds_queue_dequeue},
+    {"ds_queue_head", ds_queue_head},
+    {"ds_queue_tail", ds_queue_tail},
+    {"ds_queue_write", write<Q>},
+    {"ds_queue_read", read<Q>},
 };
 
-constexpr BuiltinFunction k_stack_rows[] = {
-    {"ds_stack_create", create<S>, 0},
-    {"ds_stack_destroy", destroy<S>, 1},
-    {"ds_stack_clear", clear<S>, 1},
-    {"ds_stack_copy", copy<S>, 2},
-    {"ds_stack_size", size<S>, 1},
-    {"ds_stack_empty", empty<S>, 1},
-    {"ds_stack_push", ds_stack_push, -1},
-    {"ds_stack_pop", ds_stack_pop, 1},
-    {"ds_stack_top", ds_stack_top, 1},
-    {"ds_stack_write", write<S>, 1},
-    {"ds_stack_read", read<S>, 2},
+constexpr BuiltinSupply k_stack_rows[] = {
+    {"ds_stack_create", create<S>},
+    {"ds_stack_destroy", destroy<S>},
+    {"ds_stack_clear", clear<S>},
+    {"ds_stack_copy", copy<S>},
+    {"ds_stack_size", size<S>},
+    {"ds_stack_empty", empty<S>},
+    {"ds_stack_push", ds_stack_push},
+    {"ds_stack_pop", ds_stack_pop},
+    {"ds_stack_top", ds_stack_top},
+    {"ds_stack_write", write<S>},
+    {"ds_stack_read", read<S>},
 };
 
 }  // namespace
 
-const BuiltinFunction* PriorityRows(int32_t* count) { return rows_of(k_priority_rows, count); }
-const BuiltinFunction* QueueRows(int32_t* count) { return rows_of(k_queue_rows, count); }
-const BuiltinFunction* StackRows(int32_t* count) { return rows_of(k_stack_rows, count); }
+int32_t SupplyPriorityRows() { return Builtin_SupplyAll(k_priority_rows); }
+int32_t SupplyQueueRows() { return Builtin_SupplyAll(k_queue_rows); }
+int32_t SupplyStackRows() { return Builtin_SupplyAll(k_stack_rows); }
 
 }  // namespace ds_builtins

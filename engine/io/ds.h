@@ -7,8 +7,11 @@
 struct RValue;
 class CsvGridSink;
 
-// Registers the 137 data-structure built-ins in their family order.
-void Ds_RegisterBuiltins();
+// Supplies the functions of the data-structure registrar's rows (every row but the four secure
+// map files and ds_grid_to_mp_grid, whose areas are not built yet); the number supplied. The
+// registrar then registers all 137 rows in their family order. While runtime checks are off the
+// grid accessors supplied are the unchecked pair.
+int32_t Ds_SupplyBuiltins();
 // Binds "ds_grid_set" and "ds_grid_get" to the checked forms (checks true) or the unchecked ones.
 void Ds_RegisterFastGridAccess(bool checks);
 // knl_release_mode's switch: checks = (x < 0.5); stores it and re-binds the grid accessors.

@@ -14,6 +14,7 @@
 #include "engine/io/ds_list.h"
 #include "engine/io/ds_map.h"
 #include "engine/io/ds_queues.h"
+#include "engine/script/builtin_rows.h"
 #include "tests/script/builtins_fixture.h"
 
 namespace dstest {
@@ -34,7 +35,8 @@ protected:
         }
         DsPrecision = 1e-08;
         RuntimeChecksEnabled = true;
-        Ds_RegisterBuiltins();
+        Ds_SupplyBuiltins();
+        BuiltinRows_Register(BuiltinRegistrar::Ds);
         DebugConsole().SetCapture(&console);
     }
     void TearDown() override
