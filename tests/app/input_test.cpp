@@ -17,6 +17,7 @@
 #include "engine/datafile/game_data.h"
 #include "engine/draw/display.h"
 #include "engine/input/io_state.h"
+#include "engine/layer/room_draw.h"
 #include "engine/runner/window.h"
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_registry.h"
@@ -64,6 +65,7 @@ protected:
         InitKNLFunctions(nullptr);
         BuiltinVars_Init();
         Window_ResetState();
+        RoomFrame_Reset();
         Window_Record().skip_next_size = false;
         Window_SetSystem(&system);
         GameData().header.window_width = 200;
@@ -314,6 +316,11 @@ TEST_F(InputAppTest, KeyboardStringKeepsWholeCharacters)
     system.Push(text('b'));
     frame({text('c')});
     EXPECT_EQ(var_text("keyboard_string"), "bc");
+
+    // At the limit, backspace and control characters only edit the text; they never restart it.
+    set_var("keyboard_string", Value(std::string(1023, 'q').c_str()));
+    frame({text(8), text(13)});
+    EXPECT_EQ(IO_KeyboardStringLength(), 1022);
 
     // Backspace on an empty text stores nothing and is the last character.
     set_var("keyboard_string", Value(""));
