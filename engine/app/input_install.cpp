@@ -4,10 +4,12 @@
 #include <string>
 
 #include "engine/app/app_install.h"
+#include "engine/core/errors_display.h"
 #include "engine/draw/display.h"
 #include "engine/input/builtins_input.h"
 #include "engine/input/io_events.h"
 #include "engine/input/io_state.h"
+#include "engine/input/pause_event.h"
 #include "engine/input/virtual_keys.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/room_services.h"
@@ -58,14 +60,17 @@ void App_InstallInput()
     frame.copy_input_snapshot = IO_CopyTouchSnapshot;
     frame.io_update = IO_Update;
     frame.draw_virtual_keys = VirtualKeys_Draw;
-    // Between frames the main loop takes the window's messages, which the input state records.
-    frame.process_messages = ProcessMessages;
+    frame.pause_event_update = PauseEvent_Update;
 
     UpdateHooks& update = Update_Hooks();
     update.keyboard_events = IO_DispatchKeyboardEvents;
     update.mouse_events = IO_DispatchMouseEvents;
     update.io_clear = IO_Clear;
     RoomHooks().virtual_keys_clear = VirtualKeys_Clear;
+    // Nothing stays held after a runtime error's dialog.
+    ErrorDisplayHooks errors = Error_Hooks();
+    errors.clear_input = IO_Clear;
+    Error_SetHooks(errors);
 
     // The mouse as the display sees it: device 0 is the mouse itself, 1..9 the touch devices.
     DisplayServices display = Display_Services();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/input/io_internal.h"
+#include "engine/input/pause_event.h"
 #include "engine/input/touch_point.h"
 #include "engine/input/virtual_keys.h"
 #include "engine/input/window_input_sink.h"
@@ -86,6 +87,7 @@ public:
     void IO_OnTouchDevice(int32_t d, int32_t x, int32_t y, bool down) override { ::IO_OnTouchDevice(d, x, y, down); }
     void IO_ClearAllKeys() override { ::IO_ClearAllKeys(); }
     void IO_ClearMouseDevice(int32_t device) override { ::IO_ClearMouseDevice(device); }
+    void PauseEvent_Register() override { ::PauseEvent_Register(); }
 };
 
 } // namespace
@@ -370,6 +372,7 @@ void IO_Init()
     g_frame = IOState{};
     g_pending = IOPendingState{};
     g_pending_synced = false;
+    PauseEvent_Reset();
     IO_Clear();
     IO_ResetKeyMap();
     VirtualKeys_Init();

@@ -17,7 +17,9 @@
 #include "engine/datafile/game_data.h"
 #include "engine/draw/display.h"
 #include "engine/input/io_state.h"
+#include "engine/input/pause_event.h"
 #include "engine/layer/room_draw.h"
+#include "engine/runner/frame.h"
 #include "engine/runner/window.h"
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_registry.h"
@@ -355,6 +357,11 @@ TEST_F(InputAppTest, FocusChangeClearsTheKeysButKeepsTheText)
     EXPECT_EQ(var("keyboard_lastkey"), 0);
     EXPECT_EQ(button_checks(1), (Checks{0, 0, 0}));
     EXPECT_EQ(var_text("keyboard_string"), "hi");
+    // Another application took the activation: the game is paused for exactly one frame.
+    Frame_Hooks().pause_event_update();
+    EXPECT_TRUE(PauseEvent_IsPaused());
+    Frame_Hooks().pause_event_update();
+    EXPECT_FALSE(PauseEvent_IsPaused());
 }
 
 TEST_F(InputAppTest, ClearsTakeTheMessagesAlreadyWaiting)
