@@ -40,9 +40,6 @@ void key_set(KeyVar which, int32_t value)
     }
 }
 
-// The platform group: its rows of the other areas join it as they are built.
-void platform_registrar() { DeviceMouse_RegisterBuiltins(); }
-
 } // namespace
 
 void App_InstallInput()
@@ -102,5 +99,5 @@ void App_InstallInput()
     vars.keyboard_string_set = IO_SetKeyboardString;
 
     BuiltinRegistrars_Install(BuiltinRegistrar::Interaction, Interaction_RegisterBuiltins);
-    BuiltinRegistrars_Install(BuiltinRegistrar::Platform, platform_registrar);
+    Input_SupplyBuiltins();
 }

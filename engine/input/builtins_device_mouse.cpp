@@ -9,7 +9,7 @@
 #include "engine/input/builtins_input.h"
 #include "engine/input/io_state.h"
 #include "engine/input/virtual_keys.h"
-#include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/script/padded_args.h"
 
 namespace {
@@ -83,30 +83,22 @@ void F_DeviceToGui(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
     value_from_real(&r, std::floor(X ? gx : gy));
 }
 
-struct Row {
-    const char* name;
-    BuiltinFn function;
-    int32_t argc;
-};
-constexpr Row k_rows[] = {
-    {"virtual_key_add", F_VirtualKeyAdd, 5},
-    {"virtual_key_delete", F_VirtualKeyDelete, 1},
-    {"virtual_key_show", F_VirtualKeyShow, 1},
-    {"virtual_key_hide", F_VirtualKeyHide, 1},
-    {"device_mouse_check_button", F_DeviceMouseCheck<Mouse_CheckButton>, 2},
-    {"device_mouse_check_button_pressed", F_DeviceMouseCheck<Mouse_CheckButtonPressed>, 2},
-    {"device_mouse_check_button_released", F_DeviceMouseCheck<Mouse_CheckButtonReleased>, 2},
-    {"device_mouse_x", F_DevicePosition<Window_DeviceMouseRoomX>, 1},
-    {"device_mouse_y", F_DevicePosition<Window_DeviceMouseRoomY>, 1},
-    {"device_mouse_raw_x", F_DevicePosition<IO_DeviceMouseX>, 1},
-    {"device_mouse_raw_y", F_DevicePosition<IO_DeviceMouseY>, 1},
-    {"device_mouse_x_to_gui", F_DeviceToGui<true>, 1},
-    {"device_mouse_y_to_gui", F_DeviceToGui<false>, 1},
+const BuiltinSupply k_supplies[] = {
+    {"virtual_key_add", F_VirtualKeyAdd},
+    {"virtual_key_delete", F_VirtualKeyDelete},
+    {"virtual_key_show", F_VirtualKeyShow},
+    {"virtual_key_hide", F_VirtualKeyHide},
+    {"device_mouse_check_button", F_DeviceMouseCheck<Mouse_CheckButton>},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheck<Mouse_CheckButtonPressed>},
+    {"device_mouse_check_button_released", F_DeviceMouseCheck<Mouse_CheckButtonReleased>},
+    {"device_mouse_x", F_DevicePosition<Window_DeviceMouseRoomX>},
+    {"device_mouse_y", F_DevicePosition<Window_DeviceMouseRoomY>},
+    {"device_mouse_raw_x", F_DevicePosition<IO_DeviceMouseX>},
+    {"device_mouse_raw_y", F_DevicePosition<IO_DeviceMouseY>},
+    {"device_mouse_x_to_gui", F_DeviceToGui<true>},
+    {"device_mouse_y_to_gui", F_DeviceToGui<false>},
 };
 
 } // namespace
 
-void DeviceMouse_RegisterBuiltins()
-{
-    for (const Row& row : k_rows) Builtin_Register(row.name, row.function, row.argc);
-}
+void DeviceMouse_SupplyBuiltins() { Builtin_SupplyAll(k_supplies); }

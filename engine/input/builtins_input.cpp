@@ -2,15 +2,13 @@
 // input state that read their arguments, call the typed operation and set a real result.
 #include "engine/input/builtins_input.h"
 
-#include <iterator>
-
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
 #include "engine/core/rvalue.h"
 #include "engine/datafile/game_data.h"
 #include "engine/draw/display.h"
 #include "engine/input/io_state.h"
-#include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/script/padded_args.h"
 #include "platform/window/window.h"
 
@@ -175,104 +173,34 @@ void F_DoubleClickEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args
 
 void F_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
-// A row whose area is not built yet: it holds its place and says so when called.
-void F_NotAvailableYet(RValue&, CInstance*, CInstance*, int, RValue*)
-{
-    const BuiltinFunction* f = Builtin_Current();
-    RaiseError("%s is not available yet", f != nullptr ? f->name : "this function");
-}
-
-struct Row {
-    const char* name;
-    BuiltinFn function;  // null: not available yet
-    int32_t argc;
+// The interaction group's keyboard and mouse rows.
+const BuiltinSupply k_supplies[] = {
+    {"keyboard_check", F_KeyboardCheck<IO_KeyDown>},
+    {"keyboard_check_pressed", F_KeyboardCheck<IO_KeyPressed>},
+    {"keyboard_check_released", F_KeyboardCheck<IO_KeyReleased>},
+    {"keyboard_check_direct", F_KeyboardCheckDirect},
+    {"keyboard_get_numlock", F_KeyboardGetNumlock},
+    {"keyboard_set_numlock", F_KeyboardSetNumlock},
+    {"keyboard_key_press", F_KeyboardKeyPress},
+    {"keyboard_key_release", F_KeyboardKeyRelease},
+    {"keyboard_set_map", F_KeyboardSetMap},
+    {"keyboard_get_map", F_KeyboardGetMap},
+    {"keyboard_unset_map", F_KeyboardUnsetMap},
+    {"keyboard_clear", F_KeyboardClear},
+    {"mouse_check_button", F_MouseCheck<Mouse_CheckButton>},
+    {"mouse_check_button_pressed", F_MouseCheck<Mouse_CheckButtonPressed>},
+    {"mouse_check_button_released", F_MouseCheck<Mouse_CheckButtonReleased>},
+    {"mouse_wheel_up", F_MouseWheelUp},
+    {"mouse_wheel_down", F_MouseWheelDown},
+    {"mouse_clear", F_MouseClear},
+    {"io_clear", F_IoClear},
+    {"device_mouse_dbclick_enable", F_DoubleClickEnable},
+    {"browser_input_capture", F_Nothing},
+    {"keyboard_virtual_show", F_Nothing},
+    {"keyboard_virtual_hide", F_Nothing},
+    {"keyboard_virtual_status", F_Nothing},
+    {"keyboard_virtual_height", F_Nothing},
 };
-
-// The interaction group in its order: the dialogs, the high-score table and the file dialogs
-// (their areas are not built yet), then the keyboard and mouse.
-constexpr Row k_interaction_rows[] = {
-    {"show_message", nullptr, 1},
-    {"show_question", nullptr, 1},
-    {"get_string", nullptr, 2},
-    {"get_integer", nullptr, 2},
-    {"show_message_async", nullptr, 1},
-    {"show_question_async", nullptr, 1},
-    {"get_string_async", nullptr, 2},
-    {"get_integer_async", nullptr, 2},
-    {"get_login_async", nullptr, 2},
-    {"show_error", nullptr, 2},
-    {"show_info", nullptr, 0},
-    {"load_info", nullptr, 1},
-    {"highscore_add", nullptr, 2},
-    {"highscore_clear", nullptr, 0},
-    {"highscore_name", nullptr, 1},
-    {"highscore_value", nullptr, 1},
-    {"draw_highscore", nullptr, 4},
-    {"get_open_filename", nullptr, 2},
-    {"get_open_filename_ext", nullptr, 4},
-    {"get_save_filename", nullptr, 2},
-    {"get_save_filename_ext", nullptr, 4},
-    {"keyboard_check", F_KeyboardCheck<IO_KeyDown>, 1},
-    {"keyboard_check_pressed", F_KeyboardCheck<IO_KeyPressed>, 1},
-    {"keyboard_check_released", F_KeyboardCheck<IO_KeyReleased>, 1},
-    {"keyboard_check_direct", F_KeyboardCheckDirect, 1},
-    {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
-    {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
-    {"keyboard_key_press", F_KeyboardKeyPress, 1},
-    {"keyboard_key_release", F_KeyboardKeyRelease, 1},
-    {"keyboard_set_map", F_KeyboardSetMap, 2},
-    {"keyboard_get_map", F_KeyboardGetMap, 1},
-    {"keyboard_unset_map", F_KeyboardUnsetMap, 0},
-    {"keyboard_clear", F_KeyboardClear, 1},
-    {"mouse_check_button", F_MouseCheck<Mouse_CheckButton>, 1},
-    {"mouse_check_button_pressed", F_MouseCheck<Mouse_CheckButtonPressed>, 1},
-    {"mouse_check_button_released", F_MouseCheck<Mouse_CheckButtonReleased>, 1},
-    {"mouse_wheel_up", F_MouseWheelUp, 0},
-    {"mouse_wheel_down", F_MouseWheelDown, 0},
-    {"mouse_clear", F_MouseClear, 1},
-    {"io_clear", F_IoClear, 0},
-    {"device_mouse_dbclick_enable", F_DoubleClickEnable, 0},
-    {"browser_input_capture", F_Nothing, 1},
-    {"keyboard_virtual_show", F_Nothing, 4},
-    {"keyboard_virtual_hide", F_Nothing, 0},
-    {"keyboard_virtual_status", F_Nothing, 0},
-    {"keyboard_virtual_height", F_Nothing, 0},
-};
-static_assert(std::size(k_interaction_rows) == 46, "the interaction group has 46 rows");
-
-// The gesture settings: the setters, then the getters in the same order.
-constexpr Row k_gesture_rows[] = {
-    {"gesture_drag_time", nullptr, 1},
-    {"gesture_drag_distance", nullptr, 1},
-    {"gesture_flick_speed", nullptr, 1},
-    {"gesture_double_tap_time", nullptr, 1},
-    {"gesture_double_tap_distance", nullptr, 1},
-    {"gesture_pinch_distance", nullptr, 1},
-    {"gesture_pinch_angle_towards", nullptr, 1},
-    {"gesture_pinch_angle_away", nullptr, 1},
-    {"gesture_rotate_angle", nullptr, 1},
-    {"gesture_rotate_time", nullptr, 1},
-    {"gesture_tap_count", nullptr, 1},
-    {"gesture_get_drag_time", nullptr, 0},
-    {"gesture_get_drag_distance", nullptr, 0},
-    {"gesture_get_flick_speed", nullptr, 0},
-    {"gesture_get_double_tap_time", nullptr, 0},
-    {"gesture_get_double_tap_distance", nullptr, 0},
-    {"gesture_get_pinch_distance", nullptr, 0},
-    {"gesture_get_pinch_angle_towards", nullptr, 0},
-    {"gesture_get_pinch_angle_away", nullptr, 0},
-    {"gesture_get_rotate_angle", nullptr, 0},
-    {"gesture_get_rotate_time", nullptr, 0},
-    {"gesture_get_tap_count", nullptr, 0},
-};
-static_assert(std::size(k_gesture_rows) == 22, "the gesture built-ins are 22");
-
-template <size_t N>
-void register_rows(const Row (&rows)[N])
-{
-    for (const Row& row : rows)
-        Builtin_Register(row.name, row.function != nullptr ? row.function : F_NotAvailableYet, row.argc);
-}
 
 } // namespace
 
@@ -297,11 +225,14 @@ bool Input_DoubleClickEnabled() { return g_double_click; }
 
 void Interaction_RegisterBuiltins()
 {
-    // The caption the dialogs show until window_set_caption replaces it.
+    // The caption the dialogs show until window_set_caption replaces it; the group's rows
+    // register from their list right after.
     const char* name = GameData().header.display_name;
     Window_SetCaption(name != nullptr && *name != '\0' ? name : "Made with Kilnary");
-    register_rows(k_interaction_rows);
-    Gesture_RegisterBuiltins();
 }
 
-void Gesture_RegisterBuiltins() { register_rows(k_gesture_rows); }
+void Input_SupplyBuiltins()
+{
+    Builtin_SupplyAll(k_supplies);
+    DeviceMouse_SupplyBuiltins();
+}

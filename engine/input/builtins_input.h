@@ -1,4 +1,4 @@
-// The keyboard and mouse built-ins: the interaction group's registrar with its rows, the
+// The keyboard and mouse built-ins: the interaction group's keyboard and mouse rows, the
 // device-mouse and virtual-key rows of the platform group, and the direct forms compiled
 // scripts call.
 #pragma once
@@ -16,12 +16,12 @@ void Mouse_CheckButton(RValue& result, CInstance* self, CInstance* other, int32_
 void Mouse_CheckButtonPressed(RValue& result, CInstance* self, CInstance* other, int32_t button, int32_t device);
 void Mouse_CheckButtonReleased(RValue& result, CInstance* self, CInstance* other, int32_t button, int32_t device);
 
-// The interaction group: the window caption's first copy, the dialog, high-score and
-// file-dialog rows, the keyboard and mouse rows, then the gesture rows.
+// The interaction group's registrar: it stores the window caption's first copy, before the
+// group's rows (dialogs, high scores, file dialogs, keyboard and mouse, gestures) register.
 void Interaction_RegisterBuiltins();
-// The gesture built-ins (22 rows).
-void Gesture_RegisterBuiltins();
-// The 13 virtual-key and device-mouse rows of the platform group, in their order.
-void DeviceMouse_RegisterBuiltins();
+// Supplies the rows this layer implements: the interaction group's keyboard and mouse rows and
+// the platform group's virtual-key and device-mouse rows.
+void Input_SupplyBuiltins();
+void DeviceMouse_SupplyBuiltins();
 // Whether device_mouse_dbclick_enable last asked for double clicks (nothing else reads it).
 bool Input_DoubleClickEnabled();

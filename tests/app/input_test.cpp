@@ -23,6 +23,7 @@
 #include "engine/runner/window.h"
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/script/builtin_variables.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/script/calls.h"
@@ -532,48 +533,16 @@ TEST_F(InputAppTest, MouseVariablesAndTheirSetters)
     EXPECT_EQ(var_text("keyboard_lastchar"), "x");
 }
 
-TEST_F(InputAppTest, InteractionAndPlatformRowsRegisterInTheirOrder)
+TEST_F(InputAppTest, RowsOfUnbuiltAreasBesideTheInputRowsSayTheyAreNotAvailable)
 {
-    // The interaction group: dialogs, high scores and file dialogs hold their places, then the
-    // keyboard and mouse, then the gesture settings; the platform group starts with the input
-    // layer's rows.
-    const std::vector<std::vector<const char*>> runs = {
-        {"show_message", "show_question", "get_string", "get_integer", "show_message_async", "show_question_async",
-         "get_string_async", "get_integer_async", "get_login_async", "show_error", "show_info", "load_info",
-         "highscore_add", "highscore_clear", "highscore_name", "highscore_value", "draw_highscore",
-         "get_open_filename", "get_open_filename_ext", "get_save_filename", "get_save_filename_ext",
-         "keyboard_check", "keyboard_check_pressed", "keyboard_check_released", "keyboard_check_direct",
-         "keyboard_get_numlock", "keyboard_set_numlock", "keyboard_key_press", "keyboard_key_release",
-         "keyboard_set_map", "keyboard_get_map", "keyboard_unset_map", "keyboard_clear", "mouse_check_button",
-         "mouse_check_button_pressed", "mouse_check_button_released", "mouse_wheel_up", "mouse_wheel_down",
-         "mouse_clear", "io_clear", "device_mouse_dbclick_enable", "browser_input_capture", "keyboard_virtual_show",
-         "keyboard_virtual_hide", "keyboard_virtual_status", "keyboard_virtual_height", "gesture_drag_time",
-         "gesture_drag_distance", "gesture_flick_speed", "gesture_double_tap_time", "gesture_double_tap_distance",
-         "gesture_pinch_distance", "gesture_pinch_angle_towards", "gesture_pinch_angle_away", "gesture_rotate_angle",
-         "gesture_rotate_time", "gesture_tap_count", "gesture_get_drag_time", "gesture_get_drag_distance",
-         "gesture_get_flick_speed", "gesture_get_double_tap_time", "gesture_get_double_tap_distance",
-         "gesture_get_pinch_distance", "gesture_get_pinch_angle_towards", "gesture_get_pinch_angle_away",
-         "gesture_get_rotate_angle", "gesture_get_rotate_time", "gesture_get_tap_count"},
-        {"virtual_key_add", "virtual_key_delete", "virtual_key_show", "virtual_key_hide", "device_mouse_check_button",
-         "device_mouse_check_button_pressed", "device_mouse_check_button_released", "device_mouse_x",
-         "device_mouse_y", "device_mouse_raw_x", "device_mouse_raw_y", "device_mouse_x_to_gui",
-         "device_mouse_y_to_gui"},
-    };
-    for (const auto& run : runs) {
-        const int32_t first = Builtin_IndexOf(run[0]);
-        ASSERT_GE(first, 0) << run[0];
-        for (size_t i = 0; i < run.size(); ++i) EXPECT_EQ(Builtin_IndexOf(run[i]), first + int32_t(i)) << run[i];
-    }
-    // The interaction group follows the resource group and comes before the matrices.
-    EXPECT_LT(Builtin_IndexOf("keyboard_check"), Builtin_IndexOf("variable_global_get"));
-
-    // A row whose area is not built yet says so by name.
     for (const char* name : {"show_message", "highscore_add", "get_open_filename", "gesture_get_tap_count"}) {
         g_errors.clear();
         call(name, {1, 2});
         ASSERT_EQ(g_errors.size(), 1u) << name;
         EXPECT_EQ(g_errors[0], std::string(name) + " is not available yet");
     }
+    EXPECT_FALSE(Builtin_IsPending(Builtin_IndexOf("keyboard_check")));
+    EXPECT_FALSE(Builtin_IsPending(Builtin_IndexOf("device_mouse_y_to_gui")));
 }
 
 }  // namespace
