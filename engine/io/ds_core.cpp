@@ -51,6 +51,8 @@ DS_GCProxy::DS_GCProxy(DsKind kind, void* structure)
 
 bool DS_GCProxy::Mark(uint32_t* bitmap, int32_t bit_count) {
     if (!QJObjectBase::Mark(bitmap, bit_count)) return false;
+    // Other threads fill maps and lists under the lock; the walk must not meet them half done.
+    DsLock lock;
     if (m_structure == nullptr) return true;
     switch (DsKind(m_proxy_kind)) {
         case DsKind::Map: static_cast<const CDS_Map*>(m_structure)->MarkValues(this); break;
