@@ -11,6 +11,16 @@
 #include "engine/runner/startup.h"
 #include "engine/script/builtins_misc.h"
 
+namespace {
+
+// debug_event's resource counts: each area that keeps a table of its own answers its keys.
+bool resource_count(const char* key, int32_t* count, int32_t* max_index, int32_t* allocated)
+{
+    return Ds_ResourceCount(key, count, max_index, allocated);
+}
+
+}  // namespace
+
 void App_InstallDataStructures()
 {
     Ds_SupplyBuiltins();
@@ -25,5 +35,5 @@ void App_InstallDataStructures()
     lists.get = Ds_CollisionListGet;
     lists.add = Ds_CollisionListAdd;
     Csv_SetGridSink(Ds_CsvGridSink());
-    Misc_Hooks().resource_count = Ds_ResourceCount;
+    Misc_Hooks().resource_count = resource_count;
 }
