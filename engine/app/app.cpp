@@ -143,6 +143,8 @@ void App_Install() {
     App_InstallText();
     App_InstallDrawing();
     App_InstallLayers();
+    // Buffers and their files.
+    App_InstallBuffers();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

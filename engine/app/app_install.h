@@ -15,6 +15,9 @@ void App_InstallText();
 void App_InstallDrawing();
 // Room layers: the room and frame hooks and the layer world (rooms, instances, sprites).
 void App_InstallLayers();
+// Buffers: the buffer registrar, the vertex built-ins' byte-buffer look-up, buffer files in
+// the save area, the buffer counts and the shutdown that frees every buffer.
+void App_InstallBuffers();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change
