@@ -127,6 +127,7 @@ void Buffer_FreeAll()
         if (live(slot)) delete slot;
         slot = nullptr;
     }
+    std::vector<IBuffer*>().swap(g_slots);
 }
 
 int32_t Buffer_Count(int32_t* highest_index, int32_t* capacity)

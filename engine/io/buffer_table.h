@@ -32,7 +32,8 @@ void Buffer_Delete(int32_t index);
 // The script deletion, under the lock: a buffer with users is kept and its users count is
 // answered; otherwise the buffer (if any) is destroyed, the slot emptied and 0 answered.
 int32_t Buffer_DeleteUnlessInUse(int32_t index);
-// Destroys every buffer and empties every slot (engine shutdown and game restart).
+// Destroys every buffer and gives the table back: the next buffer finds an empty table of
+// capacity 0, as at start-up (engine shutdown and game restart).
 void Buffer_FreeAll();
 // Occupied slots; the highest occupied index (-1 when none) and the capacity.
 int32_t Buffer_Count(int32_t* highest_index, int32_t* capacity);

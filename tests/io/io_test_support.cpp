@@ -101,7 +101,7 @@ Val BufferCalls::Call(const char* name, std::vector<Val> args)
 
 IBuffer* BufferCalls::Get(const Val& handle) { return Buffer_Get(handle.Index()); }
 
-std::vector<uint8_t> BufferCalls::Bytes(const Val& handle, int from, int count)
+std::vector<uint8_t> BufferCalls::BytesOf(const Val& handle, int from, int count)
 {
     IBuffer* b = Get(handle);
     if (b == nullptr || from < 0 || from + count > b->m_size) return {};

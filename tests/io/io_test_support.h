@@ -55,7 +55,7 @@ protected:
     // A new buffer's handle.
     Val Create(int size, int type, int alignment) { return Call("buffer_create", {size, type, alignment}); }
     IBuffer* Get(const Val& handle);
-    std::vector<uint8_t> Bytes(const Val& handle, int from, int count);
+    std::vector<uint8_t> BytesOf(const Val& handle, int from, int count);
     Capture capture;
 };
 
