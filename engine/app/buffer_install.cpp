@@ -70,8 +70,8 @@ void App_InstallBuffers()
         g_next_resource_count = misc.resource_count;
         misc.resource_count = resource_count;
     }
-    if (Reference_GetCheck() != reference_check) {
-        g_next_reference_check = Reference_GetCheck();
+    if (Reference_Check() != reference_check) {
+        g_next_reference_check = Reference_Check();
         Reference_SetCheck(reference_check);
     }
 }

@@ -1,5 +1,5 @@
 // The buffer built-ins over handles and typed values (create, delete, write, read, peek, poke,
-// seek, queries), and the registrar with the group's one table of 42 rows.
+// seek, queries), and the group's one table of what this area supplies to the buffer rows.
 #include "engine/io/builtins_buffer.h"
 
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/io/buffer.h"
 #include "engine/io/buffer_table.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/script/padded_args.h"
 
 IBuffer* BufferArg(RValue* args, int i)
@@ -222,20 +223,6 @@ void F_SetUsedSize(RValue&, CInstance*, CInstance*, int, RValue* args)
     b->RaiseUsed(size);
 }
 
-// ---- the asynchronous rows ----
-
-BufferAsyncBuiltins g_async;
-
-template <BuiltinFn BufferAsyncBuiltins::*Slot>
-void async_row(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-{
-    if (BuiltinFn f = g_async.*Slot) {
-        f(result, self, other, argc, args);
-        return;
-    }
-    RaiseError("%s is not available yet", GetFunctionName(Builtin_Current()));
-}
-
 // Every adapter reads its arguments by position: missing trailing ones read as undefined, so
 // the argument readers report them instead of reading past the caller's values.
 template <BuiltinFn F, int N>
@@ -259,11 +246,6 @@ const BuiltinFunction k_rows[] = {
     ROW("buffer_load", F_BufferLoad, 1),
     ROW("buffer_load_ext", F_BufferLoadExt, 3),
     ROW("buffer_load_partial", F_BufferLoadPartial, 5),
-    {"buffer_save_async", async_row<&BufferAsyncBuiltins::save_async>, 4},
-    {"buffer_load_async", async_row<&BufferAsyncBuiltins::load_async>, 4},
-    {"buffer_async_group_begin", async_row<&BufferAsyncBuiltins::group_begin>, 1},
-    {"buffer_async_group_end", async_row<&BufferAsyncBuiltins::group_end>, 0},
-    {"buffer_async_group_option", async_row<&BufferAsyncBuiltins::group_option>, 2},
     ROW("buffer_copy", F_BufferCopy, 5),
     ROW("buffer_copy_stride", F_BufferCopyStride, 8),
     ROW("buffer_exists", F_Exists, 1),
@@ -291,13 +273,7 @@ const BuiltinFunction k_rows[] = {
     ROW("buffer_decompress", F_BufferDecompress, 1),
 };
 #undef ROW
-static_assert(sizeof(k_rows) / sizeof(k_rows[0]) == 42, "the buffer group has 42 rows");
 
 }  // namespace
 
-void Buffer_ProvideAsyncBuiltins(const BufferAsyncBuiltins& functions) { g_async = functions; }
-
-void Buffer_RegisterBuiltins()
-{
-    for (const BuiltinFunction& row : k_rows) Builtin_Register(row.name, row.function, row.argc);
-}
+void Buffer_RegisterBuiltins() { Builtin_SupplyAll(k_rows); }

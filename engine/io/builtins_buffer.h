@@ -1,6 +1,6 @@
 // The buffer built-ins: thin adapters over the buffer table and IBuffer, in three files
 // (values and handles, ranges and files, vertex buffers and surfaces), and the registrar that
-// registers all 42 in their fixed order.
+// supplies them to the buffer group's rows.
 #pragma once
 
 #include <cstdint>
@@ -18,17 +18,9 @@ int32_t BufferArgIndex(RValue* args, int i);
 // result = a handle to the buffer in slot index.
 void BufferResult(RValue& result, int32_t index);
 
-// Registers the 42 built-ins in their order. The five asynchronous rows call what
-// Buffer_ProvideAsyncBuiltins supplied, or raise "not available yet" until then.
+// Supplies the group's rows by name: all but the five asynchronous ones, which their own area
+// supplies; the buffer row list then registers every row in its order.
 void Buffer_RegisterBuiltins();
-struct BufferAsyncBuiltins {
-    BuiltinFn save_async = nullptr;
-    BuiltinFn load_async = nullptr;
-    BuiltinFn group_begin = nullptr;
-    BuiltinFn group_end = nullptr;
-    BuiltinFn group_option = nullptr;
-};
-void Buffer_ProvideAsyncBuiltins(const BufferAsyncBuiltins& functions);
 
 // The adapters of the other two files, in the registrar's order.
 #define KNL_BUFFER_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)

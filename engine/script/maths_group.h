@@ -34,8 +34,7 @@ int32_t Method_GetFunctionIndex(const RValue* method);
 // exist); every other type is valid.
 using ReferenceCheck = bool (*)(int32_t type_code, int32_t index);
 void Reference_SetCheck(ReferenceCheck check);
-// The check installed now (null when none), so an area can hand on the types it does not keep.
-ReferenceCheck Reference_GetCheck();
+ReferenceCheck Reference_Check();
 bool Reference_IsValid(int32_t type_code, int32_t index);
 
 // The arguments with missing trailing ones read as undefined, so an adapter can read

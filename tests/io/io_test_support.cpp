@@ -14,6 +14,7 @@
 #include "engine/io/buffer_table.h"
 #include "engine/io/builtins_buffer.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/script/calls.h"
 
 namespace io_test {
@@ -78,14 +79,17 @@ Capture::~Capture()
 void BufferCalls::SetUp()
 {
     Builtin_FreeTable();
+    Builtin_ClearSupplied();
     Buffer_FreeAll();
     Buffer_RegisterBuiltins();
+    BuiltinRows_Register(BuiltinRegistrar::Buffer);
 }
 
 void BufferCalls::TearDown()
 {
     Buffer_FreeAll();
     Builtin_FreeTable();
+    Builtin_ClearSupplied();
 }
 
 Val BufferCalls::Call(const char* name, std::vector<Val> args)
