@@ -34,31 +34,40 @@ bool IBuffer::Base64Decode(const char* text, int32_t destination_offset, int32_t
     return true;
 }
 
+namespace {
+
+// The digest of a whole-size range, fed piece by piece.
+template <class Context>
+Context digest_of(const IBuffer& b, int32_t offset, int32_t count)
+{
+    Context context;
+    Context::Init(&context);
+    Buffer_VisitSizeRange(
+        b, offset, count,
+        [](void* user, const uint8_t* bytes, int32_t n) {
+            Context::Update(static_cast<Context*>(user), bytes, uint32_t(n));
+        },
+        &context);
+    Context::Final(&context);
+    return context;
+}
+
+}  // namespace
+
 void IBuffer::Md5(RValue* out, int32_t offset, int32_t count)
 {
+    // A block of size 0 leaves the value as it was.
     if (m_size <= 0) return;
-    ::Md5 context;
-    ::Md5::Init(&context);
-    Buffer_VisitSizeRange(
-        *this, offset, count,
-        [](void* user, const uint8_t* bytes, int32_t n) { ::Md5::Update(static_cast<::Md5*>(user), bytes, uint32_t(n)); },
-        &context);
-    ::Md5::Final(&context);
+    const std::string text = Md5_Text(digest_of<::Md5>(*this, offset, count));
     free_value(out);
-    RValue_InitString(out, Md5_Text(context).c_str());
+    RValue_InitString(out, text.c_str());
 }
 
 void IBuffer::Sha1(RValue* out, int32_t offset, int32_t count)
 {
-    ::Sha1 context;
-    ::Sha1::Init(&context);
-    Buffer_VisitSizeRange(
-        *this, offset, count,
-        [](void* user, const uint8_t* bytes, int32_t n) { ::Sha1::Update(static_cast<::Sha1*>(user), bytes, uint32_t(n)); },
-        &context);
-    ::Sha1::Final(&context);
+    const std::string text = Sha1_Text(digest_of<::Sha1>(*this, offset, count));
     free_value(out);
-    RValue_InitString(out, Sha1_Text(context).c_str());
+    RValue_InitString(out, text.c_str());
 }
 
 void IBuffer::Crc32(RValue* out, int32_t offset, int32_t count)

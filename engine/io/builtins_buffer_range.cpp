@@ -43,6 +43,30 @@ bool address_inside(const IBuffer& b, int64_t* address)
     return *address >= 0 && *address < b.m_size;
 }
 
+// The two buffers of a copy, with the copies' own messages; null after a report.
+IBuffer* source_arg(RValue* args, int i)
+{
+    const int32_t index = BufferArgIndex(args, i);
+    IBuffer* source = Buffer_Get(index);
+    if (source == nullptr) RaiseError("Illegal Source Buffer Index %d", index);
+    return source;
+}
+
+IBuffer* destination_arg(RValue* args, int i, const IBuffer* source)
+{
+    const int32_t index = BufferArgIndex(args, i);
+    IBuffer* destination = Buffer_Get(index);
+    if (destination == nullptr) {
+        RaiseError("Illegal Destination Buffer Index %d", index);
+        return nullptr;
+    }
+    if (destination == source) {
+        RaiseError("Source and Destination buffers can't be the same");
+        return nullptr;
+    }
+    return destination;
+}
+
 }  // namespace
 
 // ---- files ----
@@ -95,34 +119,17 @@ void F_BufferLoadPartial(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_BufferCopy(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     set_number(result, 0);
-    const int32_t source_index = BufferArgIndex(args, 0);
-    IBuffer* source = Buffer_Get(source_index);
-    if (source == nullptr) {
-        RaiseError("Illegal Source Buffer Index %d", source_index);
-        return;
-    }
-    const int32_t destination_index = BufferArgIndex(args, 3);
-    IBuffer* destination = Buffer_Get(destination_index);
-    if (destination == nullptr) {
-        RaiseError("Illegal Destination Buffer Index %d", destination_index);
-        return;
-    }
-    if (source == destination) {
-        RaiseError("Source and Destination buffers can't be the same");
-        return;
-    }
+    IBuffer* source = source_arg(args, 0);
+    IBuffer* destination = source != nullptr ? destination_arg(args, 3, source) : nullptr;
+    if (destination == nullptr) return;
     source->CopyTo(QJGI32(args, 1), QJGI32(args, 2), destination, QJGI32(args, 4));
 }
 
 void F_BufferCopyStride(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     set_number(result, 0);
-    const int32_t source_index = BufferArgIndex(args, 0);
-    IBuffer* source = Buffer_Get(source_index);
-    if (source == nullptr) {
-        RaiseError("Illegal Source Buffer Index %d", source_index);
-        return;
-    }
+    IBuffer* source = source_arg(args, 0);
+    if (source == nullptr) return;
     int64_t source_offset = QJGI32(args, 1);
     const int64_t item_size = QJGI32(args, 2);
     const int64_t source_stride = QJGI32(args, 3);
@@ -135,16 +142,8 @@ void F_BufferCopyStride(RValue& result, CInstance*, CInstance*, int, RValue* arg
         RaiseError("Count cannot be a negative number");
         return;
     }
-    const int32_t destination_index = BufferArgIndex(args, 5);
-    IBuffer* destination = Buffer_Get(destination_index);
-    if (destination == nullptr) {
-        RaiseError("Illegal Destination Buffer Index %d", destination_index);
-        return;
-    }
-    if (source == destination) {
-        RaiseError("Source and Destination buffers can't be the same");
-        return;
-    }
+    IBuffer* destination = destination_arg(args, 5, source);
+    if (destination == nullptr) return;
     if (item_size == 0 || count == 0) return;
     int64_t destination_offset = QJGI32(args, 6);
     const int64_t destination_stride = QJGI32(args, 7);

@@ -25,23 +25,20 @@
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
 #include "engine/core/value_text.h"
-#include "engine/datafile/compiled_game_info.h"
 #include "engine/gfx/vertex_format.h"
 #include "engine/io/buffer_table.h"
 #include "engine/object/room_commands.h"
-#include "engine/runner/entry.h"
 #include "engine/runner/frame.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
-#include "tools/datapack/lib/chunk_writers.h"
-#include "tools/datapack/lib/manifest.h"
+#include "tests/app/app_fixture.h"
 
 namespace {
 
 constexpr const char* k_manifest = R"({
-  "game": {"name": "bufsave", "speed": 60, "window_width": 32, "window_height": 32},
+  "game": {"name": "bufsave", "speed": 60, "window_width": 64, "window_height": 48},
   "objects": [{"index": 0, "name": "oSaver", "events": [{"event": "Step", "number": 1}]}],
-  "rooms": [{"index": 0, "name": "rmSave", "width": 32, "height": 32, "speed": 60,
+  "rooms": [{"index": 0, "name": "rmSave", "width": 64, "height": 48, "speed": 60,
              "instances": [{"object": "oSaver", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "depth": 0}]}]
 })";
@@ -162,8 +159,6 @@ void saver_begin_step(CInstance*, CInstance*)
     }
 }
 
-KnlFunction ev(void (*f)(CInstance*, CInstance*)) { return reinterpret_cast<KnlFunction>(f); }
-
 class AppBufferSaveTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -184,15 +179,9 @@ protected:
         setenv("XDG_DATA_HOME", m_root.c_str(), 1);
 
         std::string error;
-        ASSERT_TRUE(datapack::parse_manifest(k_manifest, m_manifest, &error)) << error;
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(datapack::build_data_file(m_manifest, &bytes, &error)) << error;
-        m_game = (m_root / "game.win").string();
-        std::ofstream(m_game, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      std::streamsize(bytes.size()));
-        for (const datapack::ManifestFunction& fn : m_manifest.functions) m_names.push_back(fn.name);
-        for (const std::string& name : m_names)
-            m_rows.push_back({name.c_str(), name == "knl_Object_oSaver_Step_1" ? ev(saver_begin_step) : nullptr});
+        ASSERT_TRUE(m_game.Build(k_manifest, (m_root / "game.win").string(),
+                                 {{"knl_Object_oSaver_Step_1", app_test::Event(saver_begin_step)}}, &error))
+            << error;
         DebugConsole().SetCapture(&g_console);
     }
 
@@ -212,17 +201,14 @@ protected:
     }
 
     std::filesystem::path m_root;
-    std::string m_game, m_xdg;
+    std::string m_xdg;
     bool m_had_xdg = false;
-    datapack::Manifest m_manifest;
-    std::vector<std::string> m_names;
-    std::vector<CompiledFunctionRow> m_rows;
+    app_test::FixtureGame m_game;
 };
 
 TEST_F(AppBufferSaveTest, SavedGameRoundTripsThroughTheSaveArea)
 {
-    CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr);
-    ASSERT_EQ(Runner_RunPasses("kilnary -noerrors -game \"" + m_game + "\""), 0);
+    ASSERT_EQ(m_game.Run(), 0);
     ASSERT_EQ(g_run.frame, 4);
 
     // The save-area file holds exactly the text and its zero.

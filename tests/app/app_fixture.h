@@ -1,0 +1,36 @@
+// A datapack-built fixture game for the whole-app tests: the data file written from a manifest,
+// and the table of compiled functions that gives the named events their C++ bodies.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/datafile/compiled_game_info.h"
+
+class CInstance;
+
+namespace app_test {
+
+// An object event's body as the compiled-function table holds it.
+KnlFunction Event(void (*body)(CInstance* self, CInstance* other));
+
+class FixtureGame {
+public:
+    // Writes the data file of the manifest to path and makes a row for every compiled function
+    // it names, with the body given in functions (null for the rest). False with error set.
+    bool Build(const char* manifest, const std::string& path, const std::map<std::string, KnlFunction>& functions,
+               std::string* error);
+    // Hands the rows to the runner, as the game's code does before each pass.
+    void Install();
+    // Runs the restart loop on the file: its exit code.
+    int Run();
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::vector<std::string> m_names;
+    std::vector<CompiledFunctionRow> m_rows;
+};
+
+}  // namespace app_test
