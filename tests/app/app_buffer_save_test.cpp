@@ -161,12 +161,7 @@ void saver_begin_step(CInstance*, CInstance*)
 
 class AppBufferSaveTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        App_Install();
-    }
+    static void SetUpTestSuite() { app_test::InstallHeadless(); }
 
     void SetUp() override
     {

@@ -2,12 +2,22 @@
 #include "tests/app/app_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "engine/app/app.h"
 
 #include "engine/runner/entry.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/manifest.h"
 
 namespace app_test {
+
+void InstallHeadless()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    App_Install();
+}
 
 KnlFunction Event(void (*body)(CInstance*, CInstance*)) { return reinterpret_cast<KnlFunction>(body); }
 

@@ -12,6 +12,10 @@ class CInstance;
 
 namespace app_test {
 
+// No display: the app falls back to the headless window and the offscreen GL device. Installs
+// the app as kilnary does.
+void InstallHeadless();
+
 // An object event's body as the compiled-function table holds it.
 KnlFunction Event(void (*body)(CInstance* self, CInstance* other));
 

@@ -134,13 +134,7 @@ using app_test::Event;
 
 class AppGameTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        // No display: the app falls back to the headless window and the offscreen GL device.
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        App_Install();
-    }
+    static void SetUpTestSuite() { app_test::InstallHeadless(); }
 
     void SetUp() override
     {
