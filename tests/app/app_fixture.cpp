@@ -51,7 +51,9 @@ void FixtureGame::Install() { CompiledGameInfo_Init(m_rows.data(), int(m_rows.si
 int FixtureGame::Run()
 {
     Install();
-    return Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\"");
+    return RunPasses();
 }
+
+int FixtureGame::RunPasses() { return Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\""); }
 
 }  // namespace app_test

@@ -27,8 +27,15 @@ public:
                std::string* error);
     // Hands the rows to the runner, as the game's code does before each pass.
     void Install();
-    // Runs the restart loop on the file: its exit code.
+    // Installs the rows and runs the restart loop on the file: its exit code.
     int Run();
+    // The restart loop alone, for games that registered their tables.
+    int RunPasses();
+    // The rows as a game registers them with its name.
+    CompiledGameTables Tables(const char* game_name) const
+    {
+        return {game_name, m_rows.data(), int(m_rows.size()), nullptr, 0};
+    }
     const std::string& path() const { return m_path; }
 
 private:
