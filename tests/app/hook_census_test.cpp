@@ -44,6 +44,7 @@
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/image/image_jobs.h"
 #include "engine/gfx/texture.h"
+#include "engine/io/buffer_files.h"
 #include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/collision_queries.h"
@@ -181,7 +182,6 @@ const Pending k_pending[] = {
     {"PrepareGame_Steps.push_render_state", "wiring (issue 24)"},
     {"PrepareGame_Steps.sequence_bind", "sequences (issue 55)"},
     {"PrepareGame_Steps.show_message", "wiring (issue 24)"},
-    {"Reference_SetCheck", "wiring (issue 24)"},
     {"RoomCommand_Hooks.game_change", "game_change (issue 44)"},
     {"RoomHooks.deserialise_layers", "layers in saved games (issue 47)"},
     {"RoomHooks.effects_clear", "layer effects (issue 48)"},
@@ -204,7 +204,6 @@ const Pending k_pending[] = {
     {"RoomHooks.set_current_object", "wiring (issue 24)"},
     {"RunnerHooks.audio_shutdown", "audio (issues 33, 34)"},
     {"RunnerHooks.audio_system_status_event", "audio (issues 33, 34)"},
-    {"RunnerHooks.buffers_free_all", "byte buffers (issue 30)"},
     {"RunnerHooks.clear_display_name", "wiring (issue 24)"},
     {"RunnerHooks.clear_save_working_directory", "wiring (issue 24)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
@@ -241,7 +240,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
-    {"ScriptByteBuffer_SetLookup", "byte buffers (issue 30)"},
     {"Sprite_AreaHooks.instances_sprite_changed", "wiring (issue 24)"},
     {"Sprite_AreaHooks.nine_slice_draw", "sprite forms (issue 49)"},
     {"Sprite_AreaHooks.nine_slice_enabled", "sprite forms (issue 49)"},
@@ -331,6 +329,7 @@ std::vector<Table> tables()
         table("Sprite_AreaHooks", Sprite_AreaHooks),
         table("Text_Services", Text_Services),
         table("Layer_World", Layer_World),
+        table("Buffer_FileServices", Buffer_FileServices),
         table("Input_Hooks", Input_Hooks),
     };
 }
