@@ -34,8 +34,9 @@ void visit_room_instances(void (*visit)(CInstance* inst, void* user), void* user
     for (CInstance* inst : room->active.Snapshot()) visit(inst, user);
 }
 
-// The tables this build keeps; the data structures, buffers, audio, particles, paths and time
-// sources report nothing until their areas exist.
+// The tables kept by the areas wired here; other keys go on to the counts installed before
+// (data structures, buffers), and report nothing when no area keeps them.
+bool (*g_next_resource_count)(const char*, int32_t*, int32_t*, int32_t*) = nullptr;
 bool resource_count(const char* key, int32_t* count, int32_t* max_index, int32_t* allocated)
 {
     auto single = [&](int32_t n) {
@@ -56,9 +57,7 @@ bool resource_count(const char* key, int32_t* count, int32_t* max_index, int32_t
         if (room == nullptr) return false;
         return single(int32_t(room->active.Snapshot().size()));
     }
-    (void)max_index;
-    (void)allocated;
-    return false;
+    return g_next_resource_count != nullptr && g_next_resource_count(key, count, max_index, allocated);
 }
 
 // The process's private memory: the private pages of every mapping.
@@ -96,6 +95,9 @@ bool asset_exists(int32_t kind, int32_t index)
     }
 }
 
+// Assets, instances, vertex buffers and formats, surfaces; other types go on to the check
+// installed before (data structures, buffers).
+ReferenceCheck g_next_reference_check = nullptr;
 bool reference_check(int32_t type_code, int32_t index)
 {
     if ((uint32_t(type_code) >> 24) == 0x01) return asset_exists(type_code, index);
@@ -105,7 +107,7 @@ bool reference_check(int32_t type_code, int32_t index)
     case k_RefVertexBuffer: return index >= 0 && index < VertexBuffer_Count();
     case k_RefVertexFormat: return VertexFormat_Find(index) != nullptr;
     case k_RefSurface: return index >= 0 && index < Surface_IdCounter();
-    default: return false;  // data structures, buffers, particles, time sources: not built
+    default: return g_next_reference_check != nullptr && g_next_reference_check(type_code, index);
     }
 }
 
@@ -118,9 +120,15 @@ void App_InstallMiscServices()
     misc.async_queue_event = [](int32_t subtype, int32_t map) { Async_QueueEvent(map, subtype); };
     misc.visit_room_instances = visit_room_instances;
     misc.object_name = [](int32_t object) { return ObjectDef_Find(object) != nullptr ? Object_GetName(object) : nullptr; };
-    misc.resource_count = resource_count;
     misc.private_memory = private_memory;
+    if (misc.resource_count != resource_count) {
+        g_next_resource_count = misc.resource_count;
+        misc.resource_count = resource_count;
+    }
+    if (Reference_Check() != reference_check) {
+        g_next_reference_check = Reference_Check();
+        Reference_SetCheck(reference_check);
+    }
 
     InstanceVar_Hooks().async_load_map = [] { return Async_Load(); };
-    Reference_SetCheck(reference_check);
 }

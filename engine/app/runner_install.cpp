@@ -22,20 +22,11 @@
 #include "engine/runner/startup.h"
 #include "engine/runner/update.h"
 #include "engine/runner/window.h"
-#include "engine/runner/window_input.h"
 #include "engine/script/variable_access.h"
 #include "engine/script/variable_names.h"
 #include "engine/text/text_services.h"
 
 namespace {
-
-// Nothing stays held after the dialog: every key up, mouse device 0 released.
-void clear_input()
-{
-    WindowInputSink& input = Window_InputSink();
-    input.IO_ClearAllKeys();
-    input.IO_ClearMouseDevice(0);
-}
 
 // An aborting error (or the player's Abort) ends the game in order: the pending room that
 // ends at once, and the quit message for the main loop.
@@ -62,7 +53,7 @@ void App_InstallRunnerServices()
     errors.timeline_name = TimeLine_GetName;
     errors.object_name = Object_GetName;
     errors.event_name = EventName_Get;
-    errors.clear_input = clear_input;
+    // clear_input is the input area's (App_InstallInput).
     errors.request_end_game = request_end_game;
     Error_SetHooks(errors);
     Exception_SetExitHook(end_process);

@@ -1,7 +1,6 @@
-// The fixture game runner and the by-name helpers of app_fixture.h.
-#include "app_fixture.h"
+// A datapack-built fixture game for the whole-app tests, the probe and the by-name helpers.
+#include "tests/app/app_fixture.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_variables.h"
 #include "tools/datapack/lib/chunk_writers.h"
+#include "tools/datapack/lib/manifest.h"
 
 namespace app_test {
 
@@ -27,32 +27,57 @@ int g_next_file = 0;
 
 }  // namespace
 
+void InstallHeadless()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    App_Install();
+}
+
+KnlFunction Event(void (*body)(CInstance*, CInstance*)) { return reinterpret_cast<KnlFunction>(body); }
+KnlFunction Script(RValue& (*body)(CInstance*, CInstance*, RValue&, int, RValue**))
+{
+    return reinterpret_cast<KnlFunction>(body);
+}
+
 FixtureGame::~FixtureGame()
 {
-    if (!m_path.empty()) std::filesystem::remove(m_path);
+    if (m_owns_path && !m_path.empty()) std::filesystem::remove(m_path);
     for (const std::string& f : m_scratch) std::filesystem::remove(f);
 }
 
-bool FixtureGame::Build(const char* manifest, const std::map<std::string, KnlFunction>& functions, std::string* error)
+bool FixtureGame::Build(const char* manifest, const std::string& path,
+                        const std::map<std::string, KnlFunction>& functions, std::string* error)
 {
-    if (!datapack::parse_manifest(manifest, m_manifest, error)) return false;
+    datapack::Manifest parsed;
     std::vector<uint8_t> bytes;
-    if (!datapack::build_data_file(m_manifest, &bytes, error)) return false;
-    m_path = (std::filesystem::temp_directory_path() /
-              ("kilnary_fixture_" + std::to_string(::getpid()) + "_" + std::to_string(g_next_file++) + ".win"))
-                 .string();
-    FILE* f = std::fopen(m_path.c_str(), "wb");
-    if (f == nullptr) {
-        *error = "cannot write " + m_path;
+    if (!datapack::parse_manifest(manifest, parsed, error) || !datapack::build_data_file(parsed, &bytes, error))
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        if (f != nullptr) std::fclose(f);
+        *error = "cannot write " + path;
         return false;
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    for (const datapack::ManifestFunction& function : m_manifest.functions) m_names.push_back(function.name);
+    m_path = path;
+    m_names.clear();
+    m_rows.clear();
+    for (const datapack::ManifestFunction& fn : parsed.functions) m_names.push_back(fn.name);
     for (const std::string& name : m_names) {
         auto it = functions.find(name);
         m_rows.push_back({name.c_str(), it != functions.end() ? it->second : nullptr});
     }
+    return true;
+}
+
+bool FixtureGame::Build(const char* manifest, const std::map<std::string, KnlFunction>& functions, std::string* error)
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("kilnary_fixture_" + std::to_string(::getpid()) + "_" + std::to_string(g_next_file++) + ".win"))
+                                 .string();
+    if (!Build(manifest, path, functions, error)) return false;
+    m_owns_path = true;
     for (const auto& [name, function] : functions) {
         bool listed = false;
         for (const std::string& n : m_names) listed = listed || n == name;
@@ -64,10 +89,18 @@ bool FixtureGame::Build(const char* manifest, const std::map<std::string, KnlFun
     return true;
 }
 
-int32_t FixtureGame::Run(const std::string& options)
+void FixtureGame::Install() { CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr); }
+
+int FixtureGame::Run() { return Run("-noerrors"); }
+
+int FixtureGame::Run(const std::string& options)
 {
-    CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr);
-    // Each run stands for a new process, which starts with exit code 0.
+    Install();
+    return RunPasses(options);
+}
+
+int FixtureGame::RunPasses(const std::string& options)
+{
     Launch_SetExitCode(0);
     return Runner_RunPasses("kilnary " + options + " -game \"" + m_path + "\"");
 }
@@ -80,11 +113,27 @@ std::string FixtureGame::Scratch(const std::string& name)
     return path;
 }
 
-void InstallHeadless()
+Probe& TheProbe()
 {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    App_Install();
+    static Probe probe;
+    return probe;
+}
+
+void ProbeStep(CInstance* self, CInstance*)
+{
+    Probe& p = TheProbe();
+    ++p.frame;
+    if (p.step) p.step(self, p.frame);
+}
+
+void ProbeCreate(CInstance* self, CInstance*)
+{
+    if (TheProbe().create) TheProbe().create(self);
+}
+
+void ProbeOther(CInstance* self, CInstance*)
+{
+    if (TheProbe().other) TheProbe().other(self);
 }
 
 RValue Var(CInstance* self, const char* name, int32_t index)
@@ -152,29 +201,6 @@ uint32_t AppSurfacePixel(int32_t x, int32_t y)
     const std::vector<uint8_t> p = Surface_ReadPixels(Surface_GetApplicationSurface(), x, y, 1, 1);
     if (p.size() < 4) return 0;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-Probe& TheProbe()
-{
-    static Probe probe;
-    return probe;
-}
-
-void ProbeStep(CInstance* self, CInstance*)
-{
-    Probe& p = TheProbe();
-    ++p.frame;
-    if (p.step) p.step(self, p.frame);
-}
-
-void ProbeCreate(CInstance* self, CInstance*)
-{
-    if (TheProbe().create) TheProbe().create(self);
-}
-
-void ProbeOther(CInstance* self, CInstance*)
-{
-    if (TheProbe().other) TheProbe().other(self);
 }
 
 const char k_BoxSprite[] =

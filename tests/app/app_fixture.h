@@ -1,9 +1,12 @@
-// A datapack-built fixture game run through the whole app in this process: the manifest is
-// written into a data file, the game's compiled functions are bound by name, and the restart
-// loop runs it as kilnary would (headless unless a display is wanted). Also small helpers to
-// read built-in variables and call built-ins by name, as game code does.
+// A datapack-built fixture game for the whole-app tests: the data file written from a manifest,
+// and the table of compiled functions that gives the named events their C++ bodies. Also a
+// probe for tests whose events report back, a small fixture room, and helpers that read
+// built-in variables and call built-ins by name as game code does.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,21 +14,20 @@
 #include <vector>
 
 #include "engine/core/rvalue.h"
-#include <gtest/gtest.h>
-
 #include "engine/datafile/compiled_game_info.h"
-#include "tools/datapack/lib/manifest.h"
 
 class CInstance;
 
 namespace app_test {
 
-// An object event or script as the table binds it.
-template <class F>
-KnlFunction fn(F f)
-{
-    return reinterpret_cast<KnlFunction>(f);
-}
+// No display: the app falls back to the headless window and the offscreen GL device. Installs
+// the app as kilnary does.
+void InstallHeadless();
+
+// An object event's body as the compiled-function table holds it.
+KnlFunction Event(void (*body)(CInstance* self, CInstance* other));
+// A script's body as the table holds it.
+KnlFunction Script(RValue& (*body)(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args));
 
 class FixtureGame {
 public:
@@ -34,25 +36,38 @@ public:
     FixtureGame(const FixtureGame&) = delete;
     FixtureGame& operator=(const FixtureGame&) = delete;
 
-    // Builds the data file; the manifest's functions are bound to functions by name (the
-    // others stay unbound). False with *error on a bad manifest.
+    // Writes the data file of the manifest to path and makes a row for every compiled function
+    // it names, with the body given in functions (null for the rest). False with error set.
+    bool Build(const char* manifest, const std::string& path, const std::map<std::string, KnlFunction>& functions,
+               std::string* error);
+    // The same into a temporary file that goes with the game; a function the manifest does
+    // not name is an error too.
     bool Build(const char* manifest, const std::map<std::string, KnlFunction>& functions, std::string* error);
-    // Runs the restart loop on the game with these extra options; answers the exit code.
-    int32_t Run(const std::string& options = "-noerrors");
-    const std::string& Path() const { return m_path; }
-    // A scratch file beside the data file, removed with it.
+    // Hands the rows to the runner, as the game's code does before each pass.
+    void Install();
+    // Installs the rows and runs the restart loop on the file: its exit code.
+    int Run();
+    // The same with these options before "-game" (default "-noerrors").
+    int Run(const std::string& options);
+    // The restart loop alone, for games that registered their tables. Each run stands for a
+    // new process, which starts with exit code 0.
+    int RunPasses(const std::string& options = "-noerrors");
+    // The rows as a game registers them with its name.
+    CompiledGameTables Tables(const char* game_name) const
+    {
+        return {game_name, m_rows.data(), int(m_rows.size()), nullptr, 0};
+    }
+    const std::string& path() const { return m_path; }
+    // A scratch file beside a temporary data file, removed with it.
     std::string Scratch(const std::string& name);
 
 private:
-    datapack::Manifest m_manifest;
     std::string m_path;
+    bool m_owns_path = false;
     std::vector<std::string> m_names;
     std::vector<CompiledFunctionRow> m_rows;
     std::vector<std::string> m_scratch;
 };
-
-// Installs the app once and keeps the run headless: no display is used.
-void InstallHeadless();
 
 // The events of a fixture's probe objects call what the running test set: step(self, n) with
 // the probe's step count from 1, create(self), other(self) (any further event).
@@ -89,8 +104,6 @@ protected:
     }
 };
 
-std::string ReadFile(const std::string& path);
-
 // A built-in variable of self by name (array index for name[i]); fails the test when no
 // variable has that name.
 RValue Var(CInstance* self, const char* name, int32_t index = INT32_MIN);
@@ -105,5 +118,6 @@ std::string TextOf(const RValue& v);
 
 // RGBA (red in the low byte) of the application surface at a point.
 uint32_t AppSurfacePixel(int32_t x, int32_t y);
+std::string ReadFile(const std::string& path);
 
 }  // namespace app_test

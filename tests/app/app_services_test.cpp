@@ -4,7 +4,7 @@
 // the error display (its heading, the end of the game, the exit code).
 #include <gtest/gtest.h>
 
-#include "app_fixture.h"
+#include "tests/app/app_fixture.h"
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
 #include "engine/core/errors_display.h"
@@ -25,7 +25,7 @@ const char k_probe_instance[] = R"({"object": "oProbe", "x": 0, "y": 0, "layer":
 TEST_F(AppServicesTest, HandleParseAcceptsLiveReferencesOnly)
 {
     FixtureGame game;
-    Build(game, FixtureManifest(60, k_BoxSprite, k_probe_object, k_probe_instance), {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+    Build(game, FixtureManifest(60, k_BoxSprite, k_probe_object, k_probe_instance), {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     struct Parse {
         std::string text;
         bool valid;
@@ -66,7 +66,7 @@ TEST_F(AppServicesTest, EventPerformAsyncIsDeliveredInALaterStepWithItsMap)
                           R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1},
                              {"event": "Other", "number": 62}]})",
                           k_probe_instance),
-          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}, {"knl_Object_oProbe_Other_62", fn(ProbeOther)}});
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}, {"knl_Object_oProbe_Other_62", Event(ProbeOther)}});
     std::vector<std::pair<int, double>> delivered;  // (step, async_load)
     int step = 0;
     TheProbe().other = [&](CInstance* self) { delivered.emplace_back(step, VarReal(self, "async_load")); };
@@ -86,7 +86,7 @@ TEST_F(AppServicesTest, DebugEventReportsInstancesResourcesAndMemory)
 {
     FixtureGame game;
     Build(game, FixtureManifest(60, k_BoxSprite, k_probe_object, std::string(k_probe_instance) + "," + k_probe_instance),
-          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     double sprites = -1, rooms = -1, instances = -1, memory = -1;
     TheProbe().step = [&](CInstance* self, int) {
         Call("debug_event", self, {Text("DumpInstances")});
@@ -118,7 +118,7 @@ TEST_F(AppServicesTest, DebugEventReportsInstancesResourcesAndMemory)
 TEST_F(AppServicesTest, GcCollectCollectsWhileTheCollectorIsDisabled)
 {
     FixtureGame game;
-    Build(game, FixtureManifest(60, k_BoxSprite, k_probe_object, k_probe_instance), {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+    Build(game, FixtureManifest(60, k_BoxSprite, k_probe_object, k_probe_instance), {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     RValue weak{};
     std::vector<double> alive;
     TheProbe().step = [&](CInstance* self, int frame) {
@@ -158,7 +158,7 @@ TEST_F(AppServicesTest, WithVisitsInstancesChangedIntoTheObjectThisStep)
                              {"index": 1, "name": "oTarget"}, {"index": 2, "name": "oOther"})",
                           R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"},
                              {"object": "oOther", "x": 5, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     std::vector<float> visited_x;
     TheProbe().step = [&](CInstance* self, int) {
         RValue other_object = Real(2);
@@ -195,7 +195,7 @@ TEST_F(AppServicesTest, RuntimeErrorIsReportedWithItsHeadingAndEndsTheGame)
                              {"index": 1, "name": "oFail", "events": [{"event": "Step", "number": 0}]})",
                           R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"},
                              {"object": "oFail", "x": 0, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}, {"knl_Object_oFail_Step_0", fn(ProbeOther)}});
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}, {"knl_Object_oFail_Step_0", Event(ProbeOther)}});
     int last_frame = 0;
     bool caught = false;
     TheProbe().step = [&](CInstance*, int frame) { last_frame = frame; };
@@ -224,7 +224,7 @@ TEST_F(AppServicesTest, RuntimeErrorIsReportedWithItsHeadingAndEndsTheGame)
 TEST_F(AppServicesTest, AnAbortingErrorEndsTheGameInOrder)
 {
     FixtureGame game;
-    Build(game, FixtureManifest(60, k_BoxSprite, k_probe_object, k_probe_instance), {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+    Build(game, FixtureManifest(60, k_BoxSprite, k_probe_object, k_probe_instance), {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     int last_frame = 0;
     TheProbe().step = [&](CInstance*, int frame) {
         last_frame = frame;

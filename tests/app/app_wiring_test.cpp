@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app_fixture.h"
+#include "tests/app/app_fixture.h"
 #include "engine/core/errors.h"
 #include "engine/core/timing.h"
 #include "engine/core/instance.h"
@@ -27,7 +27,7 @@ TEST_F(AppWiringTest, BuiltInVariablesReadTheRunningGame)
     Build(game,
           FixtureManifest(60, k_BoxSprite, R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
                    R"({"object": "oProbe", "x": 20, "y": 20, "xscale": 2, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     std::vector<double> deltas;
     std::map<std::string, double> seen;
     std::string display_name;
@@ -95,7 +95,7 @@ TEST_F(AppWiringTest, ImageIndexAdvancesBySpriteSpeedTypeAndGameSpeed)
               FixtureManifest(c.game_speed, sprite,
                        R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
                        R"({"object": "oProbe", "x": 20, "y": 20, "layer": "Instances"})"),
-              {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+              {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
         std::vector<double> indices;
         TheProbe().step = [&](CInstance* self, int frame) {
             indices.push_back(VarReal(self, "image_index"));
@@ -114,9 +114,9 @@ TEST_F(AppWiringTest, ImageIndexWrapsOnceWithOneAnimationEnd)
                    R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Create"},
                       {"event": "Step", "number": 1}, {"event": "Other", "number": 7}]})",
                    R"({"object": "oProbe", "x": 20, "y": 20, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Create_0", fn(ProbeCreate)},
-           {"knl_Object_oProbe_Step_1", fn(ProbeStep)},
-           {"knl_Object_oProbe_Other_7", fn(ProbeOther)}});
+          {{"knl_Object_oProbe_Create_0", Event(ProbeCreate)},
+           {"knl_Object_oProbe_Step_1", Event(ProbeStep)},
+           {"knl_Object_oProbe_Other_7", Event(ProbeOther)}});
     int animation_ends = 0;
     std::vector<double> indices;
     TheProbe().create = [](CInstance* self) { SetVar(self, "image_index", 2.5); };
@@ -140,7 +140,7 @@ TEST_F(AppWiringTest, FrictionAndGravityMoveInstancesEachStep)
                    R"({"index": 0, "name": "oProbe", "events": [{"event": "Create"}, {"event": "Step", "number": 2}]})",
                    R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"},
                       {"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Create_0", fn(ProbeCreate)}, {"knl_Object_oProbe_Step_2", fn(ProbeStep)}});
+          {{"knl_Object_oProbe_Create_0", Event(ProbeCreate)}, {"knl_Object_oProbe_Step_2", Event(ProbeStep)}});
     CInstance* slider = nullptr;
     CInstance* faller = nullptr;
     TheProbe().create = [&](CInstance* self) {
@@ -181,9 +181,9 @@ TEST_F(AppWiringTest, DepthWriteMovesAnInstanceOverAnother)
                    R"({"object": "oRed", "x": 10, "y": 10, "layer": "Instances"},
                       {"object": "oBlue", "x": 12, "y": 12, "layer": "Instances"},
                       {"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oRed_Create_0", fn(ProbeCreate)},
-           {"knl_Object_oBlue_Create_0", fn(ProbeCreate)},
-           {"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+          {{"knl_Object_oRed_Create_0", Event(ProbeCreate)},
+           {"knl_Object_oBlue_Create_0", Event(ProbeCreate)},
+           {"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     std::vector<CInstance*> made;
     TheProbe().create = [&](CInstance* self) { made.push_back(self); };
     constexpr uint32_t k_red = 0xFF0000FFu, k_blue = 0xFFFF0000u;
@@ -215,7 +215,7 @@ TEST_F(AppWiringTest, BoundingBoxReadRightAfterAMirroringScaleIsTheMirroredBox)
           FixtureManifest(60, R"({"index": 0, "name": "sprBox", "frames": [0]})",
                    R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
                    R"({"object": "oProbe", "x": 40, "y": 20, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     double left = 0, right = 0, mirrored_left = 0, mirrored_right = 0;
     TheProbe().step = [&](CInstance* self, int) {
         left = VarReal(self, "bbox_left");
@@ -252,7 +252,7 @@ TEST_F(AppWiringTest, DrawEventsOffLeaveTheApplicationSurfaceUndrawn)
           FixtureManifest(60, k_BoxSprite,
                    R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}, {"event": "Draw"}]})",
                    R"({"object": "oProbe", "x": 0, "y": 10, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}, {"knl_Object_oProbe_Draw_0", fn(ProbeOther)}});
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}, {"knl_Object_oProbe_Draw_0", Event(ProbeOther)}});
     TheProbe().other = [](CInstance* self) {
         Call("draw_set_colour", self, {Real(0x0000FF)});
         Call("draw_rectangle", self, {Real(self->m_x), Real(self->m_y), Real(self->m_x + 7), Real(self->m_y + 7), Real(0)});
@@ -286,7 +286,7 @@ TEST_F(AppWiringTest, DisplayTimingSettingsReachTheFrameLoop)
     Build(game,
           FixtureManifest(60, k_BoxSprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})",
                    R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     FrameTimingMethod method{};
     int32_t margin = -1;
     TheProbe().step = [&](CInstance* self, int) {
@@ -308,7 +308,7 @@ TEST_F(AppWiringTest, MethodTextNamesItsFunction)
     Build(game,
           FixtureManifest(60, k_BoxSprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})",
                    R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})", R"({"index": 0, "name": "foo"})"),
-          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}, {"knl_Script_foo", fn(foo_script)}});
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}, {"knl_Script_foo", Script(foo_script)}});
     std::string text;
     TheProbe().step = [&](CInstance* self, int) {
         RValue undefined{};
@@ -331,7 +331,7 @@ TEST_F(AppWiringTest, GameEndCodeIsTheExitCodeAndTheConsoleFilesHoldTheirLines)
     Build(game,
           FixtureManifest(60, k_BoxSprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})",
                    R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Step_1", fn(ProbeStep)}});
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     TheProbe().step = [&](CInstance* self, int frame) {
         if (frame != 2) return;
         Call("game_end", self, {Real(3)});
