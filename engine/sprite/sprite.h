@@ -110,6 +110,12 @@ public:
     float* GetFrameRect(int32_t frame) const;
     void Assign(CSprite* source);
     void AddFromBitmap(IBitmap* bitmap, bool remove_background, bool smooth, bool plain_copy);
+    // Appends the source's frames (sprite_merge); a destination from the game data is refused
+    // with a script error and left as it was.
+    void AddFromSprite(CSprite* source);
+    // Each frame's alpha becomes at most the brightness of the source's frame (i mod its count)
+    // (sprite_set_alpha_from_sprite); frames from the game data on either side are refused.
+    void SetAlphaFromSprite(CSprite* source);
     void CreateFromBitmap(IBitmap* bitmap, int32_t collision_kind, bool transparent, bool smooth, bool preload,
                           int32_t xorigin, int32_t yorigin, bool plain_copy);
 
@@ -153,6 +159,13 @@ public:
 
 private:
     void reset_defaults();
+    // Appends copies of the source's texture pages (read back; -1 when unreadable) and of its
+    // owned entries, their target rectangles scaled by (ax, ay), each on its copied page; a
+    // missing page writes "<who> Error duplicating TPE data for sprite <n>" on the debug console.
+    void append_page_copies(const CSprite& source, float ax, float ay, const char* who);
+    // A copy of a game-data sprite shares the game data's entries, one per old frame; a sprite
+    // whose frames grow drops them so that run-time entries are built for every frame.
+    void drop_shared_entries();
     // The frameTPEs array itself is ours to free (a copy of another sprite's shares it).
     bool m_tpe_array_owned = false;
     void free_bitmaps();
