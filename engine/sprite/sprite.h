@@ -11,6 +11,19 @@ class IBitmap;
 class TBitmap;
 struct TPE;
 
+// Four corners of a tile cell, top-left, top-right, bottom-right, bottom-left.
+struct TileQuad {
+    struct Corner {
+        float x, y;
+    } c[4];
+};
+
+// Whether any whole-pixel sample of the cell lies in the ellipse of the rectangle; a zero-sized
+// ellipse meets nothing.
+bool Collision_RectOverlapsEllipse(const TileQuad& room, float left, float top, float right, float bottom);
+// Whether a line (x1 <= x2) passes through the cell, stepping along its major axis.
+bool Collision_LineHitsRect(const TileQuad& room, float x1, float y1, float x2, float y2);
+
 // Assets of neighbouring areas a sprite may carry; they stay opaque here and are handled
 // through SpriteAreaHooks (sprite_hooks.h) by the areas that own them.
 struct CSequence;
@@ -98,6 +111,21 @@ public:
                            int32_t lx1, int32_t ly1, int32_t lx2, int32_t ly2);
     bool CollideEllipse(int32_t frame, const float* box, int32_t x, int32_t y, float xs, float ys, float angle,
                         const float ellipse[4]);
+
+    // ---- tile cells (room quad: the cell in the room; mask quad: the same corners in the
+    // tileset's mask after the tile's flip, mirror and rotation) ----
+    // This sprite, as an instance's, against the cell's tileset mask (rows of (mask width + 7) / 8
+    // bytes; null: the whole cell is solid).
+    bool CollideTileMask(int32_t frame, const float* box, float x, float y, float xs, float ys, float angle,
+                         const TileQuad& room, const TileQuad& mask, const uint8_t* tile_bits, int32_t mask_width);
+    // This sprite as the tileset: its mask bits (null: solid) against an ellipse, a line (x1 <= x2)
+    // or a rectangle, each given by left, top, right, bottom or by its ends.
+    bool CollideTileEllipse(const uint8_t* tile_bits, const TileQuad& room, const TileQuad& mask, float left,
+                            float top, float right, float bottom);
+    bool CollideTileLine(const uint8_t* tile_bits, const TileQuad& room, const TileQuad& mask, float x1, float y1,
+                         float x2, float y2);
+    bool CollideTileRect(const uint8_t* tile_bits, const TileQuad& room, const TileQuad& mask, float left, float top,
+                         float right, float bottom, int32_t mask_width);
 
     // ---- run-time frames ----
     void CreateFrameTextures(bool from_raw);
