@@ -31,8 +31,12 @@ void sprite_ref(RValue& result, int32_t index)
     value_from_asset_ref(&result, int64_t(k_RefSprite) << 32 | int64_t(uint32_t(index)));
 }
 
-// A negative sub-image in an instance's context means the instance's image index.
-float subimage(CInstance* self, float subimg) { return subimg < 0.0f && self ? self->m_image_index : subimg; }
+// A negative sub-image in an instance's context means the instance's image index; any other
+// self (a struct in a method) passes it on unchanged.
+float subimage(CInstance* self, float subimg)
+{
+    return subimg < 0.0f && Instance_IsInstance(self) ? self->m_image_index : subimg;
+}
 
 CSprite* renderable(int32_t index)
 {
@@ -59,7 +63,7 @@ bool kind_refused(const CSprite* s, const char* name, bool vectors_too)
 
 void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*)
 {
-    if (!self) return;
+    if (!RequireInstanceContext(reinterpret_cast<QJObjectBase*>(self))) return;
     CSprite* s = Sprite_AtIndex(self->m_sprite_index);
     if (!s) return;
     s->Draw(self->GetImageIndex(), self->m_x, self->m_y, self->m_image_xscale, self->m_image_yscale,
