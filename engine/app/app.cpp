@@ -188,6 +188,10 @@ void App_Install() {
         App_FrameWorkBegins();
         gfx::Graphics_BeginFrame();
     };
+    // A requested window size is applied over the frames of the countdown, then the device
+    // is reset for the new back buffer.
+    frame.apply_pending_window_size = gfx::Window_ApplyPendingSize;
+    frame.reset_graphics_device = [] { gfx::Graphics_ResetDevice(); };
     frame.end_graphics_frame = [](bool present) {
         App_FrameWorkEnds();
         gfx::Graphics_EndFrame(present);

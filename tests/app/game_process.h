@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,5 +125,45 @@ private:
     pid_t m_pid = -1;
     int m_exit_code = -1;
 };
+
+// The first line an xdotool command prints, without its line break; "ok" when it succeeds
+// without printing, empty on failure.
+inline std::string xdotool(const std::string& args)
+{
+    const std::string command = "xdotool " + args + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return "";
+    char line[256] = {};
+    const bool got = std::fgets(line, sizeof(line), pipe) != nullptr;
+    const int status = ::pclose(pipe);
+    if (status != 0 && !got) return "";
+    std::string out = got ? line : "ok";
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// Waits until the main console holds text, at most ten seconds.
+inline bool wait_for(const GameProcess& game, const std::string& text)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (game.out().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The id of the runner's visible window, found by its class (the runner's name); empty when
+// none shows within five seconds.
+inline std::string find_window(const std::string& runner_name)
+{
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+        window = xdotool("search --onlyvisible --classname " + runner_name);
+        if (window.empty()) pause_ms(50);
+    }
+    return window;
+}
 
 } // namespace game_process

@@ -3,7 +3,6 @@
 // console shows what its events saw. Skipped without a display or xdotool.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -13,33 +12,6 @@ namespace {
 
 using namespace game_process;
 
-// The first line an xdotool command prints, without its line break; empty on failure.
-std::string xdotool(const std::string& args)
-{
-    const std::string command = "xdotool " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return "";
-    char line[256] = {};
-    const bool got = std::fgets(line, sizeof(line), pipe) != nullptr;
-    const int status = ::pclose(pipe);
-    if (status != 0 && !got) return "";
-    std::string out = got ? line : "ok";
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
-// Waits until the main console holds text, at most ten seconds.
-bool wait_for(const GameProcess& game, const std::string& text)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (game.out().find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 TEST(InputOnADisplay, KeysTextAndClicksReachTheGamesEvents)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run the tests under xvfb-run)";
@@ -48,11 +20,7 @@ TEST(InputOnADisplay, KeysTextAndClicksReachTheGamesEvents)
     GameProcess game(KILNARY_TYPER_EXE, {});
     ASSERT_TRUE(wait_for(game, "typer ready")) << game.stdio();
     // The window by its class, the runner's name (the game sets no caption).
-    std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-        window = xdotool("search --onlyvisible --classname fixture_typer");
-        if (window.empty()) pause_ms(50);
-    }
+    const std::string window = find_window("fixture_typer");
     ASSERT_FALSE(window.empty()) << game.stdio();
     ASSERT_FALSE(xdotool("windowfocus " + window).empty());
     pause_ms(200);
