@@ -21,11 +21,12 @@ function(kilnary_library target dir)
   endif()
 endfunction()
 
-# kilnary_test(<area> [LIBS <targets...>] [DIR <dir>])
-# One GoogleTest executable per area, from tests/<area>/*.cpp, labelled with the area.
+# kilnary_test(<area> [LIBS <targets...>] [DIR <dir>] [RESOURCE_LOCK <name>])
+# One GoogleTest executable per area, from tests/<area>/*.cpp, labelled with the area. With
+# RESOURCE_LOCK its tests never run at the same time as other tests holding the same lock.
 # A folder that has its own main.cpp gets gtest without gtest_main.
 function(kilnary_test area)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;RESOURCE_LOCK" "LIBS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}/${area}")
   endif()
@@ -41,10 +42,14 @@ function(kilnary_test area)
   else()
     target_link_libraries(tests_${name} PRIVATE ${ARG_LIBS} kilnary_test_support GTest::gtest_main GTest::gmock)
   endif()
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
   gtest_discover_tests(tests_${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${area}" ENVIRONMENT "KILNARY_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES LABELS "${area}" ENVIRONMENT "KILNARY_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${lock})
 endfunction()
 
 # kilnary_bench(<name> <source> [LIBS <targets...>])

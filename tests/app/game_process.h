@@ -49,10 +49,11 @@ inline bool in_order(const std::string& text, const std::vector<std::string>& pa
 
 // One runner in a scratch folder of its own, its consoles in out.txt (main, "-output") and
 // dbg.txt (debug, "-debugoutput"). A runner still going when the test ends is stopped by its
-// process id.
+// process id. It sees the display only when asked (with_display): otherwise it runs in its
+// headless window, so runners of other tests never take the keyboard focus from a display test.
 class GameProcess {
 public:
-    GameProcess(const std::string& exe, const std::vector<std::string>& args)
+    GameProcess(const std::string& exe, const std::vector<std::string>& args, bool with_display = false)
         : m_dir(fs::temp_directory_path() /
                 ("kilnary_runner_" + std::to_string(::getpid()) + "_" + std::to_string(++s_count)))
     {
@@ -63,6 +64,15 @@ public:
         std::vector<char*> argv;
         for (std::string& a : argv_text) argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            if (!with_display && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0)) continue;
+            env_text.push_back(entry);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env_text) envp.push_back(e.data());
+        envp.push_back(nullptr);
         const std::string dir = m_dir.string();
         const std::string stdio = (m_dir / "stdio.txt").string();
         m_pid = ::fork();
@@ -74,7 +84,7 @@ public:
                 ::dup2(fd, 1);
                 ::dup2(fd, 2);
             }
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
     }

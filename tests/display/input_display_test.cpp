@@ -17,7 +17,7 @@ TEST(InputOnADisplay, KeysTextAndClicksReachTheGamesEvents)
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run the tests under xvfb-run)";
     if (std::system("xdotool version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
 
-    GameProcess game(KILNARY_TYPER_EXE, {});
+    GameProcess game(KILNARY_TYPER_EXE, {}, true);
     ASSERT_TRUE(wait_for(game, "typer ready")) << game.stdio();
     // The window by its class, the runner's name (the game sets no caption).
     const std::string window = find_window("fixture_typer");

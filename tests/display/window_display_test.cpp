@@ -21,7 +21,7 @@ TEST(WindowOnADisplay, ResizeIsSeenAndACloseRequestEndsTheGame)
 #ifndef KILNARY_X11_CLOSE_EXE
     GTEST_SKIP() << "no X11 helper (libx11-dev)";
 #else
-    GameProcess game(KILNARY_WINDOW_EXE, {});
+    GameProcess game(KILNARY_WINDOW_EXE, {}, true);
     ASSERT_TRUE(wait_for(game, "window size 160 120")) << game.stdio() << game.out();
     const std::string window = find_window("fixture_window");
     ASSERT_FALSE(window.empty()) << game.stdio();
