@@ -204,8 +204,11 @@ int BundleArea_ResolvePath(const char* name, std::string* out)
     const std::string full = Path_Lexical(current, name);
     std::string rest;
     std::string result;
-    if (Path_IsWithin(full, current, &rest)) {
-        result = Path_IsWithin(full, program) ? full : join(program, rest);
+    // A path already inside the program area stays as it is, as in the save area.
+    if (Path_IsWithin(full, program)) {
+        result = full;
+    } else if (Path_IsWithin(full, current, &rest)) {
+        result = join(program, rest);
     } else if (Path_IsWithin(full, working_directory(), &rest)) {
         result = join(program, rest);
     } else if (FileSandbox_Off() || PathList_Allows(FileSandbox_ReadList(), full)) {
