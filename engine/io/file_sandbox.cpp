@@ -163,15 +163,19 @@ int SaveArea_ResolvePath(const char* name, std::string* out)
         // A path already inside the save area stays as it is. This is tested before the
         // current directory: a game started from the home directory would otherwise move a
         // resolved save path into the save area a second time.
+        // Only absolute names are moved from the current or working directory into the save
+        // area: a relative name means the save area itself, so one that climbs out of it is
+        // refused wherever the program was started.
+        const bool absolute_name = name[0] == '/' || name[0] == '\\';
         std::string rest;
         bool matched = true;
         std::string result;
         const std::string working = working_directory();
         if (Path_IsWithin(full, save)) {
             result = full;
-        } else if (Path_IsWithin(full, current, &rest)) {
+        } else if (absolute_name && Path_IsWithin(full, current, &rest)) {
             result = join(save, rest);
-        } else if (Path_IsWithin(full, working, &rest)) {
+        } else if (absolute_name && Path_IsWithin(full, working, &rest)) {
             result = join(save, rest);
         } else {
             matched = false;

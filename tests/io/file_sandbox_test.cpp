@@ -94,6 +94,10 @@ TEST_F(Sandbox, ASavePathIsNotMovedAgainWhenStartedFromAnAncestor)
     EXPECT_EQ(once, S(tree.save / "controls.json"));
     EXPECT_EQ(Save(once.c_str()), once);
     EXPECT_EQ(Save("sub/../controls.json"), once);
+    // A relative name that climbs out is refused, although the current directory holds it.
+    EXPECT_EQ(Save("../../escape.txt"), "");
+    // An absolute name in the current directory is still moved into the save area.
+    EXPECT_EQ(Save(S(tree.root / "notes.txt").c_str()), S(tree.save / "notes.txt"));
 }
 
 TEST_F(Sandbox, AnEmptyWorkingDirectoryMatchesNothing)
