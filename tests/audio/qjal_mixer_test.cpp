@@ -143,6 +143,39 @@ TEST_F(QjalMixerTest, InterpolationPartners)
     }
 }
 
+// The reader against a frame-by-frame model of the fixed-point walk over a looping buffer.
+TEST_F(QjalMixerTest, ReaderFollowsTheFixedPointWalkAtAnyPitch)
+{
+    OpenManual();
+    std::vector<float> ramp(37);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = float(i) / 64.0f;
+    int32_t b = MakeBuffer(AL_FORMAT_MONO_FLOAT32, ramp.data(), int32_t(ramp.size() * 4), 48000);
+    buffer(b)->loop_start = 5;
+    buffer(b)->loop_end = 30;
+    for (float pitch : {0.3f, 1.0f, 1.7f, 3.9f, 31.0f}) {
+        SCOPED_TRACE(pitch);
+        int32_t s = MakeSource(b);
+        qjalSourcei(s, AL_LOOPING, 1);
+        qjalSourcef(s, AL_PITCH, pitch);
+        source(s)->frame = 2;
+        int32_t produced = 0;
+        std::vector<float> out = Read(s, 200, &produced);
+        ASSERT_EQ(produced, 200);
+        const uint32_t step = uint32_t(QJAL_SourceStep(source(s), buffer(b), device()));
+        uint64_t pos = 2;
+        uint32_t fraction = 0;
+        for (size_t i = 0; i < 200; ++i) {
+            uint64_t partner = pos + 1 >= 30 && pos < 30 ? 5 : pos + 1;
+            float u = float(fraction) / 16384.0f;
+            ASSERT_FLOAT_EQ(out[i], (1.0f - u) * ramp[pos] + u * ramp[partner]) << "frame " << i;
+            uint32_t sum = fraction + step;
+            fraction = sum & 0x3FFF;
+            uint64_t moved = pos + (sum >> 14);
+            pos = moved >= 30 && pos < 30 ? (moved - 30) % 25 + 5 : moved;
+        }
+    }
+}
+
 TEST_F(QjalMixerTest, RampFromThePreviousToTheTargetGains)
 {
     OpenManual();

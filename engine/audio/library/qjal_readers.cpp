@@ -97,6 +97,21 @@ struct Reader {
         return settle(at, queued);
     }
 
+    // The end of the stretch from the frame on within which the partner is simply the next
+    // frame and a step needs no loop or buffer checks.
+    static uint64_t run_limit(const Cursor& at, bool looping)
+    {
+        const QJALBuffer* b = at.buffer;
+        if (looping && loop_valid(b) && at.frame < b->loop_end) return b->loop_end;
+        return length(b);
+    }
+
+    static void write_frame(float* out, const uint8_t* cur, const uint8_t* par, float u)
+    {
+        for (int c = 0; c < Channels; ++c)
+            out[c] = (1.0f - u) * sample_value<T>(cur + c * sizeof(T)) + u * sample_value<T>(par + c * sizeof(T));
+    }
+
     static int32_t read(float* out, int32_t frames, const QJALBuffer* buffer, const QJALSource* source,
                         const ALCdevice_struct* device)
     {
@@ -105,21 +120,43 @@ struct Reader {
         const uint32_t step_size = uint32_t(QJAL_SourceStep(source, buffer, device));
         Cursor at{buffer, source->frame};
         uint32_t fraction = source->fraction & 0x3FFF;
-        if (!settle(at, queued)) return 0;
-        Cursor with = partner(at, looping, queued);
-        for (int32_t i = 0; i < frames; ++i) {
-            const float u = float(fraction) * (1.0f / 16384.0f);
-            const auto* cur = static_cast<const uint8_t*>(at.buffer->data) + at.frame * k_frame_bytes;
-            const auto* par = static_cast<const uint8_t*>(with.buffer->data) + with.frame * k_frame_bytes;
-            for (int c = 0; c < Channels; ++c)
-                out[i * Channels + c] = (1.0f - u) * sample_value<T>(cur + c * sizeof(T)) +
-                                        u * sample_value<T>(par + c * sizeof(T));
-            uint32_t sum = fraction + step_size;
+        if (frames <= 0 || !settle(at, queued)) return 0;
+        int32_t i = 0;
+        for (;;) {
+            const uint64_t limit = run_limit(at, looping);
+            if (at.frame + 1 < limit) {
+                // The fast run: no checks until a step would reach the limit.
+                const auto* base = static_cast<const uint8_t*>(at.buffer->data);
+                uint64_t pos = at.frame;
+                for (;;) {
+                    const uint8_t* cur = base + pos * k_frame_bytes;
+                    write_frame(out + size_t(i) * Channels, cur, cur + k_frame_bytes, float(fraction) * (1.0f / 16384.0f));
+                    const uint32_t sum = fraction + step_size;
+                    fraction = sum & 0x3FFF;
+                    const uint64_t moved = pos + (sum >> 14);
+                    if (moved + 1 < limit) {
+                        pos = moved;
+                        if (++i == frames) return frames;
+                        continue;
+                    }
+                    at.frame = pos;
+                    if (!step(at, sum >> 14, looping, queued)) return i;
+                    if (++i == frames) return frames;
+                    break;
+                }
+                continue;
+            }
+            // Near a loop end or a buffer end: the partner and the step follow their rules.
+            const Cursor with = partner(at, looping, queued);
+            write_frame(out + size_t(i) * Channels,
+                        static_cast<const uint8_t*>(at.buffer->data) + at.frame * k_frame_bytes,
+                        static_cast<const uint8_t*>(with.buffer->data) + with.frame * k_frame_bytes,
+                        float(fraction) * (1.0f / 16384.0f));
+            const uint32_t sum = fraction + step_size;
             fraction = sum & 0x3FFF;
             if (!step(at, sum >> 14, looping, queued)) return i;
-            with = partner(at, looping, queued);
+            if (++i == frames) return frames;
         }
-        return frames;
     }
 };
 
