@@ -138,6 +138,25 @@ TEST_F(BuiltinsBuffer, ReadingOutsideTheBufferAnswersZeroOnTheConsole)
     EXPECT_EQ(address.v.ptr, Get(b)->m_data);
 }
 
+// The entry points compiled scripts and engine code call without the built-in table.
+TEST_F(BuiltinsBuffer, DirectWritesCheckTheHandle)
+{
+    const Val b = Create(2, k_fixed, 1);
+    const Val value = 0x0102;
+    EXPECT_EQ(Buffer_WriteChecked(b.Index(), k_u16, &value.v), 0);
+    EXPECT_EQ(Buffer_WriteChecked(b.Index(), k_u16, &value.v), -2);
+    EXPECT_EQ(BytesOf(b, 0, 2), (Bytes{2, 1}));
+    const uint8_t bytes[3] = {7, 8, 9};
+    const Val g = Create(0, k_grow, 1);
+    EXPECT_EQ(Buffer_AppendBytes(g.Index(), bytes, 3), 0);
+    EXPECT_EQ(BytesOf(g, 0, 3), (Bytes{7, 8, 9}));
+    EXPECT_TRUE(capture.errors.empty());
+    EXPECT_EQ(Buffer_WriteChecked(9, k_u8, &value.v), -1);
+    EXPECT_EQ(capture.LastError(), "Illegal Buffer Index 9");
+    EXPECT_EQ(Buffer_AppendBytes(-1, bytes, 3), -1);
+    EXPECT_EQ(capture.LastError(), "Illegal Buffer Index -1");
+}
+
 TEST_F(BuiltinsBuffer, BufferInUseCannotBeDeleted)
 {
     const Val b = Create(4, k_grow, 1);
