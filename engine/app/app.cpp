@@ -143,6 +143,8 @@ void App_Install() {
     // Buffers, then files (the sandbox, which buffer files go through too).
     App_InstallBuffers();
     App_InstallFiles();
+    // Audio: the output device, the library's start, tick and end.
+    App_InstallAudio();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;
