@@ -152,14 +152,14 @@ inline std::string xdotool(const std::string& args)
     return out;
 }
 
-// Waits until the main console holds text, at most ten seconds.
-inline bool wait_for(const GameProcess& game, const std::string& text)
+// Waits until the main console holds text, at most ms milliseconds (ten seconds by default).
+inline bool wait_for(const GameProcess& game, const std::string& text, int ms = 10000)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int waited = 0; waited < ms; waited += 20) {
         if (game.out().find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    return game.out().find(text) != std::string::npos;
 }
 
 inline void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -46,6 +46,9 @@
 #include "engine/gfx/image/image_jobs.h"
 #include "engine/gfx/texture.h"
 #include "engine/io/buffer_files.h"
+#include "engine/io/builtins_file.h"
+#include "engine/io/file_sandbox.h"
+#include "engine/io/pre_graphics.h"
 #include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/collision_queries.h"
@@ -84,7 +87,6 @@ const Pending k_pending[] = {
     {"Extension_SetNativeCall", "extension packages (issue 60)"},
     {"Extension_SetScriptCall", "extension packages (issue 60)"},
     {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
-    {"Csv_SetFileSource", "file sandbox (issue 31)"},
     {"TexturePage_SetLoader", "texture groups (issue 48)"},
     {"Async_SetSequenceHook", "sequences (issue 56)"},
     {"Background_Hooks.bitmap_delete", "wiring (issue 24)"},
@@ -107,7 +109,6 @@ const Pending k_pending[] = {
     {"Error_Hooks.debugger_connected", "debugger link (issue 64)"},
     {"Error_Hooks.debugger_hold_error", "debugger link (issue 64)"},
     {"Frame_Hooks.apply_queued_load", "engine saved games (issue 50)"},
-    {"Frame_Hooks.audio_update", "audio (issues 33, 34)"},
     {"Frame_Hooks.debug_poll", "debugger link (issue 64)"},
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Frame_Hooks.game_change_pending", "game_change (issue 44)"},
@@ -144,7 +145,7 @@ const Pending k_pending[] = {
     {"MessageBox_SetPreDialogHook", "wiring (issue 24)"},
     {"Misc_Hooks.crash_now", "crash reports (issue 60)"},
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
-    {"PrepareGame_Steps.audio_init", "audio (issues 33, 34)"},
+    {"PreGraphics_Hooks.start_library", "extension packages (issue 60)"},
     {"PrepareGame_Steps.game_prepare", "wiring (issue 24)"},
     {"PrepareGame_Steps.push_render_state", "wiring (issue 24)"},
     {"PrepareGame_Steps.sequence_bind", "sequences (issue 55)"},
@@ -169,7 +170,6 @@ const Pending k_pending[] = {
     {"RoomHooks.room_code_slot_count", "wiring (issue 24)"},
     {"RoomHooks.serialise_layers", "layers in saved games (issue 47)"},
     {"RoomHooks.set_current_object", "wiring (issue 24)"},
-    {"RunnerHooks.audio_shutdown", "audio (issues 33, 34)"},
     {"RunnerHooks.audio_system_status_event", "audio (issues 33, 34)"},
     {"RunnerHooks.clear_save_working_directory", "wiring (issue 24)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
@@ -193,7 +193,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.splash_show", "splash (issue 60)"},
     {"RunnerHooks.temp_directory_create", "temporary directories (issue 44)"},
     {"RunnerHooks.temp_directory_remove", "temporary directories (issue 44)"},
-    {"RunnerHooks.text_files_close_all", "file sandbox (issue 31)"},
     {"RunnerHooks.texture_load_manager_create", "texture groups (issue 48)"},
     {"RunnerHooks.vertex_builtins_for_mode", "wiring (issue 24)"},
     {"RunnerHooks.vm_init", "wiring (issue 24)"},
@@ -295,6 +294,9 @@ std::vector<Table> tables()
         table("Layer_World", Layer_World),
         table("Buffer_FileServices", Buffer_FileServices),
         table("Input_Hooks", Input_Hooks),
+        table("FileSandbox_Hooks", FileSandbox_Hooks),
+        table("File_Hooks", File_Hooks),
+        table("PreGraphics_Hooks", PreGraphics_Hooks),
     };
 }
 

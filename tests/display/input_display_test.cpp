@@ -40,7 +40,14 @@ TEST(InputOnADisplay, KeysTextAndClicksReachTheGamesEvents)
     pause_ms(150);
     xdotool("mouseup 3");
     pause_ms(100);
-    xdotool("key Escape");
+    // Escape held across a few frames, sent again while the game still runs (a loaded machine
+    // can be slow to deliver it).
+    for (int i = 0; i < 5 && game.out().find("typer text:") == std::string::npos; ++i) {
+        xdotool("keydown Escape");
+        pause_ms(100);
+        xdotool("keyup Escape");
+        if (wait_for(game, "typer text:", 2000)) break;
+    }
 
     ASSERT_TRUE(game.wait()) << game.stdio();
     EXPECT_EQ(game.exit_code(), 0) << game.stdio();
