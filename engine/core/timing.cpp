@@ -11,6 +11,8 @@ namespace {
 std::atomic<int64_t> g_base_nanos{0};
 std::atomic<MessagePumpHook> g_pump{nullptr};
 std::atomic<int32_t> g_sleep_margin_ms{10};
+// The longest wait between two message pumps in the polled part of an accurate sleep.
+constexpr int64_t k_poll_slice_micros = 500;
 
 int64_t monotonic_nanos() {
     timespec ts{};
@@ -50,6 +52,8 @@ void Timing_Sleep(int64_t micros, bool accurate) {
     if (ms > 0) wait_nanos(ms * 1000000);
     // The last stretch is spent pumping messages so the deadline is met on the clock, not on
     // the scheduler's whim; a clock that goes back before the start ends the wait as well.
+    // Between pumps the thread waits a short slice (never past the deadline) rather than
+    // spinning, so a game does not hold a whole core for the margin of every frame.
     for (;;) {
         MessagePumpHook pump = g_pump.load(std::memory_order_acquire);
         if (pump != nullptr) {
@@ -59,6 +63,8 @@ void Timing_Sleep(int64_t micros, bool accurate) {
         }
         int64_t now = Timing_NowMicros();
         if (now >= start + micros || now < start) break;
+        const int64_t left = start + micros - now;
+        wait_nanos((left < k_poll_slice_micros ? left : k_poll_slice_micros) * 1000);
     }
 }
 
