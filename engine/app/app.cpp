@@ -13,6 +13,7 @@
 #include "engine/draw/texture_page.h"
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
+#include "engine/layer/room_draw.h"
 #include "engine/object/object_world.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
@@ -164,10 +165,11 @@ void App_Install() {
     hooks.launch_options_parsed = options_parsed;
     hooks.window_create = create_window;
     hooks.window_destroy = destroy_window;
-    // The per-game values: the window's and those the built-in variables keep (score, lives,
-    // health, captions, cursor sprite).
+    // The per-game values: the window's, the room drawing's (the application surface's size)
+    // and those the built-in variables keep (score, lives, health, captions, cursor sprite).
     hooks.reset_window_state = [] {
         Window_ResetState();
+        RoomFrame_Reset();
         BuiltinVars_ResetGameState();
     };
     hooks.process_messages = ProcessMessages;

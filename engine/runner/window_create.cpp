@@ -283,6 +283,8 @@ void Window_Destroy() {
 void Window_ResetState() {
     RunnerWindow& w = g_window;
     w.display = gfx::WindowState{};
+    // A resize still counting down belongs to the old window.
+    Window_PendingResizeCount() = 0;
     w.wallpaper = false;
     w.monitors.clear();
     w.primary_monitor = 0;

@@ -73,6 +73,7 @@
 #include "engine/script/with_iterator.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/text/text_services.h"
+#include "tests/app/app_fixture.h"
 #include "tests/support/field_walk.h"
 
 namespace {
@@ -330,34 +331,50 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
     };
 }
 
-class HookCensusTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+// Every hook with whether it is filled, "Table.field" or the setter's name, as the app
+// installs them. Taken before the first test of the process runs (App_Install runs once per
+// process, and later tests put stand-ins of their own into the tables), when a census test is
+// among the tests to run.
+std::map<std::string, bool>& census_hooks()
+{
+    static std::map<std::string, bool> hooks;
+    return hooks;
+}
+
+void walk(const std::vector<Table>& list)
+{
+    for (const Table& t : list)
+        t.walk([&](std::string_view field, bool set) { census_hooks()[std::string(t.name) + "." + std::string(field)] = set; });
+}
+
+class TakeCensus : public ::testing::Environment {
+public:
+    void SetUp() override
     {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        App_Install();
-        s_hooks.clear();
+        const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+        bool wanted = false;
+        for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+            wanted = wanted || (std::string_view(suite.name()) == "HookCensusTest" && suite.should_run());
+        }
+        if (!wanted) return;
+        // Installed as every app test installs it; no display: the app's window hook makes a
+        // headless window.
+        app_test::InstallHeadless();
         walk(tables());
-        for (const auto& [name, filled] : singles()) s_hooks[name] = filled();
-        // No display: the app's window hook makes a headless window.
+        for (const auto& [name, filled] : singles()) census_hooks()[name] = filled();
         ASSERT_TRUE(RunnerHooks().window_create(320, 240));
         walk(window_tables());
         RunnerHooks().window_destroy();
     }
-
-    static void walk(const std::vector<Table>& list)
-    {
-        for (const Table& t : list)
-            t.walk([&](std::string_view field, bool set) { s_hooks[std::string(t.name) + "." + std::string(field)] = set; });
-    }
-
-    // Every hook with whether it is filled, "Table.field" or the setter's name.
-    static const std::map<std::string, bool>& census() { return s_hooks; }
-
-    static std::map<std::string, bool> s_hooks;
 };
-std::map<std::string, bool> HookCensusTest::s_hooks;
+[[maybe_unused]] ::testing::Environment* const g_take_census = ::testing::AddGlobalTestEnvironment(new TakeCensus);
+
+class HookCensusTest : public ::testing::Test {
+protected:
+    static const std::map<std::string, bool>& census() { return census_hooks(); }
+    void SetUp() override { ASSERT_FALSE(census().empty()) << "the census was not taken"; }
+};
 
 TEST_F(HookCensusTest, EveryHookIsInstalledOrPending)
 {

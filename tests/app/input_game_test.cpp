@@ -21,6 +21,7 @@
 #include "engine/layer/room_draw.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
+#include "engine/runner/launch.h"
 #include "engine/runner/window.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
@@ -216,6 +217,7 @@ protected:
     int32_t run()
     {
         CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr);
+        Launch_SetExitCode(0);  // as a new process starts
         return Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\"");
     }
 

@@ -17,6 +17,7 @@
 #include "engine/draw/surface.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
+#include "engine/runner/launch.h"
 #include "engine/script/knl/knl.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/manifest.h"
@@ -220,6 +221,7 @@ protected:
 TEST_F(ScriptBuiltinsAppTest, CameraMatrixAndVertexFormatBuiltinsDriveTheFrame)
 {
     CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr);
+    Launch_SetExitCode(0);  // as a new process starts
     ASSERT_EQ(Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\""), 0);
     ASSERT_EQ(g_run.frame, k_end_frame);
     ASSERT_EQ(g_run.app_w, 64);
