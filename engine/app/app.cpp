@@ -142,6 +142,8 @@ void App_Install() {
     App_InstallInput();
     // Buffers and their files.
     App_InstallBuffers();
+    // The async request list, JSON, asynchronous buffer files and zip archives.
+    App_InstallAsyncAndFiles();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

@@ -24,6 +24,9 @@ void App_InstallInput();
 // Buffers: the buffer registrar, the vertex built-ins' byte-buffer look-up, buffer files in
 // the save area, the buffer counts and the shutdown that frees every buffer.
 void App_InstallBuffers();
+// The async request list (event_perform_async, async_load, the shutdown's sweep), JSON, the
+// asynchronous buffer saves and loads and zip archives.
+void App_InstallAsyncAndFiles();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change
