@@ -140,10 +140,13 @@ void App_Install() {
     App_InstallDataStructures();
     // The keyboard and mouse: the window's messages, the frame's update and the step's events.
     App_InstallInput();
-    // Buffers and their files.
+    // Buffers, then files (the sandbox, which buffer files go through too).
     App_InstallBuffers();
-    // The async request list, JSON, asynchronous buffer files and zip archives.
-    App_InstallAsyncAndFiles();
+    App_InstallFiles();
+    // The async request list, JSON, asynchronous buffer files and zip archives (over the files).
+    App_InstallAsyncAndArchives();
+    // Audio: the output device, the library's start, tick and end.
+    App_InstallAudio();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

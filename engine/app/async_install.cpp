@@ -8,7 +8,7 @@
 #include "engine/script/builtin_vars_services.h"
 #include "engine/script/builtins_misc.h"
 
-void App_InstallAsyncAndFiles()
+void App_InstallAsyncAndArchives()
 {
     Json_SupplyBuiltins();
     Misc_Hooks().async_queue_event = [](int32_t subtype, int32_t map) { Async_QueueEvent(map, subtype); };
