@@ -10,11 +10,11 @@
 #include "engine/core/reference.h"
 #include "engine/io/base64.h"
 #include "engine/io/buffer.h"
-#include "engine/io/buffer_files.h"
 #include "engine/io/buffer_table.h"
 #include "engine/io/builtins_ds_internal.h"
 #include "engine/io/digest.h"
 #include "engine/io/ds_map.h"
+#include "engine/io/file_sandbox.h"
 #include "engine/io/json.h"
 #include "platform/system/system.h"
 
@@ -128,8 +128,7 @@ DS_BUILTIN(ds_map_secure_save, 2) {
     const int32_t index = map_slot(args);
     const std::string name = QJGS(args, 1);
     const std::string text = DsSecure_Encode(index);
-    const BufferFileServices& files = Buffer_FileServices();
-    if (files.save_write != nullptr) files.save_write(name.c_str(), text.data(), text.size());
+    SaveArea_WriteFile(name.c_str(), text.data(), text.size());
     SetNumber(result, 0);
 }
 
@@ -148,11 +147,8 @@ DS_BUILTIN(ds_map_secure_save_buffer, 2) {
 DS_BUILTIN(ds_map_secure_load, 1) {
     SetNumber(result, -1);
     const std::string name = QJGS(args, 0);
-    const BufferFileServices& files = Buffer_FileServices();
     std::vector<uint8_t> bytes;
-    if (files.save_exists == nullptr || files.save_load == nullptr || !files.save_exists(name.c_str()) ||
-        !files.save_load(name.c_str(), &bytes))
-        return;
+    if (!SaveArea_FileExists(name.c_str()) || !SaveArea_LoadFile(name.c_str(), &bytes)) return;
     load_result(result, DsSecure_Decode(bytes.data(), bytes.size()));
 }
 

@@ -9,7 +9,7 @@
 #include "engine/io/ds_secure.h"
 #include "engine/io/json.h"
 #include "tests/io/ds_fixture.h"
-#include "tests/io/io_test_support.h"
+#include "tests/io/file_fixture.h"
 
 using namespace dstest;
 
@@ -55,14 +55,13 @@ protected:
     }
     std::string FileText(const char* name)
     {
-        std::vector<uint8_t> bytes = files.Read(files.save / name);
-        return std::string(bytes.begin(), bytes.end());
+        return filetest::SandboxTree::Read(files.save / name);
     }
     void WriteText(const char* name, const std::string& text)
     {
-        files.Write(files.save / name, std::vector<uint8_t>(text.begin(), text.end()));
+        filetest::SandboxTree::Write(files.save / name, text);
     }
-    io_test::ScratchFiles files;
+    filetest::SandboxTree files;
 };
 
 TEST_F(DsSecureTest, TheMachineTagIsEightyHexDigitsOfTheIdentifier)
@@ -96,6 +95,10 @@ TEST_F(DsSecureTest, AMapRoundTripsThroughASaveAreaFile)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(decoded.data())), json);
 
     ExpectSample(Call("ds_map_secure_load", {"progress.dat"}));
+    // Names pass the sandbox: one that climbs out of the save area writes nothing.
+    Call("ds_map_secure_save", {map, "../escape.dat"});
+    EXPECT_FALSE(std::filesystem::exists(files.root / "escape.dat"));
+    EXPECT_EQ(Call("ds_map_secure_load", {"../escape.dat"}).Num(), -1);
 }
 
 TEST_F(DsSecureTest, AnEmptyMapSavesItsBracesAndLoadsEmpty)
