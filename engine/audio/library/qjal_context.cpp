@@ -153,6 +153,26 @@ void QJAL_DestroyContext(QJALContext* context)
     if (context == nullptr) return;
     QJALContext* expected = context;
     g_current.compare_exchange_strong(expected, nullptr);
+    // Records still in the context go with it (the audio layer deletes its own first; a
+    // context closed without that would otherwise leave them behind).
+    auto free_sources = [](QJALSource* s) {
+        while (s != nullptr) {
+            QJALSource* next = s->next;
+            s->~QJALSource();
+            QJAL_Free(s);
+            s = next;
+        }
+    };
+    free_sources(context->sources_head);
+    free_sources(context->free_sources);
+    for (QJALBuffer* b = context->buffers_head; b != nullptr;) {
+        QJALBuffer* next = b->next;
+        if ((b->flags & k_buffer_owns_data) != 0) QJAL_Free(const_cast<void*>(b->data));
+        QJAL_Free(b->name);
+        b->~QJALBuffer();
+        QJAL_Free(b);
+        b = next;
+    }
     context->~QJALContext();
     QJAL_Free(context);
 }
