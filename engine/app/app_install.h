@@ -34,6 +34,9 @@ void App_InstallAudio();
 // The audio interface's off switch, from "-noaudio" (called after each parse of the command line).
 struct LaunchOptions;
 void App_AudioOptionsParsed(const LaunchOptions& options);
+// The async request list (event_perform_async, async_load, the shutdown's sweep), JSON, the
+// asynchronous buffer saves and loads and zip archives.
+void App_InstallAsyncAndArchives();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change
