@@ -24,7 +24,7 @@
 #include "engine/core/console.h"
 #include "engine/core/errors.h"
 #include "engine/datafile/compiled_game_info.h"
-#include "engine/object/event_passes.h"
+#include "engine/io/async_requests.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/launch.h"

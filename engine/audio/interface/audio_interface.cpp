@@ -22,7 +22,7 @@
 #include "engine/datafile/chunk_registry.h"
 #include "engine/io/ds_map.h"
 #include "engine/io/file_sandbox.h"
-#include "engine/object/event_passes.h"
+#include "engine/io/async_requests.h"
 #include "engine/object/event_types.h"
 #include "engine/script/builtins_misc.h"
 
