@@ -455,6 +455,13 @@ TEST_F(AudioLayerTest, IdsPickTheirTableAndAVoiceLoopEndKeepsToItsSound)
     voice->SetLoopStart(5.0);
     EXPECT_EQ(voice->GetLoopStart(), 4.0);
     EXPECT_FALSE(Audio_GetLoop(0)) << "a sound id never loops";
+    std::vector<VoiceDebugInfo> sources;
+    ASSERT_EQ(Audio_GetVoiceDebugInfo(&sources), 0);
+    ASSERT_EQ(sources.size(), 128u) << "one record per source";
+    EXPECT_EQ(sources[0].state, 1) << "playing";
+    EXPECT_GT(sources[0].buffer, 0);
+    EXPECT_EQ(sources[1].buffer, -1);
+    EXPECT_EQ(sources[1].state, 0) << "initial";
     Audio_SetLoop(handle, true);
     EXPECT_TRUE(Audio_GetLoop(handle));
 }
