@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/app/app_install.h"
+#include "engine/audio/interface/audio_interface.h"
 #include "engine/core/console.h"
 #include "engine/core/timing.h"
 #include "engine/datafile/game_data.h"
@@ -107,6 +108,7 @@ void options_parsed(const LaunchOptions& options) {
     // files as the engine's consoles.
     ConsoleWriter_SetFile(false, options.output_file.empty() ? nullptr : options.output_file.c_str());
     ConsoleWriter_SetFile(true, options.debug_output_file.empty() ? nullptr : options.debug_output_file.c_str());
+    App_AudioOptionsParsed(options);
 }
 
 }  // namespace
@@ -155,9 +157,11 @@ void App_Install() {
     // Buffers, then files (the sandbox, which buffer files go through too).
     App_InstallBuffers();
     App_InstallFiles();
+    // The async request list, JSON, asynchronous buffer files and zip archives (over the files).
+    App_InstallAsyncAndArchives();
     // Audio: the output device, the library's start, tick and end.
     App_InstallAudio();
-    // The async event queue, the debug dumps and the reference check of the misc built-ins
+    // The debug dumps and the reference check of the misc built-ins
     // (after the areas whose counts and checks they chain to).
     App_InstallMiscServices();
 
@@ -178,8 +182,12 @@ void App_Install() {
     hooks.pass_end = App_EndPass;
     // The header chunk of the first pass registers every built-in group.
     DataFile_Hooks().init_knl_functions = Runner_InitKNLFunctions;
-    // Game end puts text drawing back: built-in font, alignments, start colour, full alpha.
-    Update_Hooks().end_game_reset = Text_Reset;
+    // Game end puts text drawing back (built-in font, alignments, start colour, full alpha)
+    // and stops every voice at once.
+    Update_Hooks().end_game_reset = [] {
+        Text_Reset();
+        AudioInterface_StopAll(true);
+    };
 
     // Every frame is drawn between a begin and an end of the graphics frame. The OpenGL back
     // ends give no vertical-blank wait of their own, so the presents cannot pace the game:

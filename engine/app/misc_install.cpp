@@ -1,5 +1,4 @@
-// Connects the miscellaneous built-ins to the areas they report on: the async event queue,
-// the debug_event dumps (instances, resource counts, private memory) and the check of
+// Connects the miscellaneous built-ins to the areas they report on: the debug_event dumps (instances, resource counts, private memory) and the check of
 // references that handle_parse reads back.
 #include "engine/app/app_install.h"
 
@@ -116,8 +115,6 @@ bool reference_check(int32_t type_code, int32_t index)
 void App_InstallMiscServices()
 {
     MiscBuiltinHooks& misc = Misc_Hooks();
-    // event_perform_async: the map is delivered with its subtype in a later frame.
-    misc.async_queue_event = [](int32_t subtype, int32_t map) { Async_QueueEvent(map, subtype); };
     misc.visit_room_instances = visit_room_instances;
     misc.object_name = [](int32_t object) { return ObjectDef_Find(object) != nullptr ? Object_GetName(object) : nullptr; };
     misc.private_memory = private_memory;
@@ -129,6 +126,4 @@ void App_InstallMiscServices()
         g_next_reference_check = Reference_Check();
         Reference_SetCheck(reference_check);
     }
-
-    InstanceVar_Hooks().async_load_map = [] { return Async_Load(); };
 }
