@@ -33,6 +33,7 @@ TEST_F(AppServicesTest, HandleParseAcceptsLiveReferencesOnly)
     std::vector<Parse> cases;
     std::vector<bool> parsed;
     TheProbe().step = [&](CInstance* self, int) {
+        const int map = int(CallReal("ds_map_create", self));
         cases = {
             {"ref instance " + std::to_string(self->m_id), true},
             {"ref instance " + std::to_string(self->m_id + 1000), false},
@@ -41,7 +42,8 @@ TEST_F(AppServicesTest, HandleParseAcceptsLiveReferencesOnly)
             {"ref object 0", true},
             {"ref room 0", true},
             {"ref room 3", false},
-            {"ref ds_map 0", false},  // no data structures exist
+            {"ref ds_map " + std::to_string(map), true},
+            {"ref ds_map " + std::to_string(map + 1000), false},
         };
         for (const Parse& c : cases) {
             RValue v = Call("handle_parse", self, {Text(c.text.c_str())});
