@@ -6,6 +6,7 @@
 
 #include "engine/app/app_install.h"
 #include "engine/core/console.h"
+#include "engine/core/message_box.h"
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/display.h"
 #include "engine/draw/texture_page.h"
@@ -15,6 +16,7 @@
 #include "engine/runner/entry.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/launch.h"
+#include "engine/runner/load_game.h"
 #include "engine/runner/object_links.h"
 #include "engine/runner/room_install.h"
 #include "engine/runner/room_services.h"
@@ -155,6 +157,12 @@ void App_Install() {
         BuiltinVars_ResetGameState();
     };
     hooks.process_messages = ProcessMessages;
+    // SDL has no file chooser: with no game, a windowed run says in a box how to give one
+    // (the runner prints the same line on stderr) and ends.
+    hooks.open_game_file_dialog = [](std::string*) {
+        TryShowMessageBox(k_NoGameText);
+        return false;
+    };
     hooks.sprite_init_textures = Sprite_InitTextures;
     hooks.sprites_free_all = Sprite_FreeAll;
     hooks.pass_end = App_EndPass;

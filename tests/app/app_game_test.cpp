@@ -178,7 +178,7 @@ protected:
     int32_t run()
     {
         CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr);
-        return Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\"");
+        return Runner_RunPasses({"kilnary", "-noerrors", "-game", m_path});
     }
 
     // RGBA of the application surface as it was at the begin step of a frame.

@@ -25,8 +25,10 @@ void build_fixture(const ScratchDir& dir, const std::string& name) {
     ASSERT_EQ(runner_test::run_command(command), 0) << command;
 }
 
-int run_kilnary(const ScratchDir& dir, const std::string& exe, const std::string& args) {
-    std::string command = "cd " + quote(dir.path().string()) + " && " + quote(exe) + " " + args +
+// prefix goes before the executable (an env command).
+int run_kilnary(const ScratchDir& dir, const std::string& exe, const std::string& args,
+                const std::string& prefix = "") {
+    std::string command = "cd " + quote(dir.path().string()) + " && " + prefix + quote(exe) + " " + args +
                           " >stdout.txt 2>stderr.txt";
     return runner_test::run_command(command);
 }
@@ -98,6 +100,106 @@ TEST(KilnaryExeTest, DataWinBesideTheExecutableIsTheDefaultGame) {
     EXPECT_EQ(run_kilnary(dir, dir.file("bin/kilnary"), "-headless -debugoutput dbg.txt"), 0);
     std::string trace = runner_test::read_text(dir.file("dbg.txt"));
     EXPECT_NE(trace.find("RunnerLoadGame() - " + dir.file("bin/data.win")), std::string::npos) << trace;
+}
+
+// The lines a run wrote on stderr.
+std::vector<std::string> stderr_lines(const ScratchDir& dir) {
+    std::vector<std::string> lines;
+    std::string text = runner_test::read_text(dir.file("stderr.txt"));
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Without a display, so no message box can wait for a click.
+const char k_no_display[] = "env -u DISPLAY -u WAYLAND_DISPLAY ";
+
+TEST(KilnaryExeTest, HelpListsTheOptionsAndStartsNothing) {
+    ScratchDir dir("exe_help");
+    runner_test::write_file(dir.file("keep@me.txt"), "x");
+    for (const char* option : {"--help", "-h", "-noaudio --help"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, option), 0);
+        std::string out = runner_test::read_text(dir.file("stdout.txt"));
+        for (const char* line : {"usage: kilnary", "  -game FILE", "  -headless", "  -output FILE"})
+            EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    }
+    // The "@" step belongs to runs that start a game.
+    EXPECT_TRUE(fs::exists(dir.path() / "keep@me.txt"));
+}
+
+TEST(KilnaryExeTest, AMissingGameFileIsOneLineOnStderrAndExitCodeOne) {
+    ScratchDir dir("exe_missing");
+    struct Case {
+        std::string args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"-game missing.win", "Unable to find game!!: " + dir.file("missing.win")},
+        {"-game missing.win -headless", "Unable to find game!!: " + dir.file("missing.win")},
+        {"-headless", "No game to run: kilnary runs data.win beside the executable"},
+        {"", "No game to run: kilnary runs data.win beside the executable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, c.args, k_no_display), 1);
+        std::vector<std::string> lines = stderr_lines(dir);
+        ASSERT_EQ(lines.size(), 1u) << runner_test::read_text(dir.file("stderr.txt"));
+        EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+    }
+}
+
+TEST(KilnaryExeTest, UnknownArgumentsAreNamedOnStderrAndPassedOver) {
+    ScratchDir dir("exe_unknown");
+    build_fixture(dir, "fixture.win");
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-nosound -game fixture.win -headless fixture.win"), 0);
+    std::vector<std::string> lines = stderr_lines(dir);
+    ASSERT_EQ(lines.size(), 2u) << runner_test::read_text(dir.file("stderr.txt"));
+    EXPECT_NE(lines[0].find("unknown option \"-nosound\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("argument \"fixture.win\" passed over (a game file is given with -game FILE)"),
+              std::string::npos)
+        << lines[1];
+}
+
+TEST(KilnaryExeTest, ADataFileThatDoesNotLoadEndsWithExitCodeOneAndOneLine) {
+    ScratchDir dir("exe_badfile");
+    build_fixture(dir, "fixture.win");
+    std::vector<uint8_t> bytes = runner_test::read_file(dir.file("fixture.win"));
+    // Cut short: the container's size no longer matches.
+    runner_test::write_bytes(dir.file("short.win"), std::vector<uint8_t>(bytes.begin(), bytes.end() - 40));
+    // A chunk whose length runs past the end of the file.
+    std::vector<uint8_t> long_chunk = bytes;
+    long_chunk[12] = 0xFF;
+    long_chunk[13] = 0xFF;
+    runner_test::write_bytes(dir.file("long.win"), long_chunk);
+    for (const char* name : {"short.win", "long.win"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, std::string("-headless -game ") + name), 1);
+        std::vector<std::string> lines = stderr_lines(dir);
+        ASSERT_EQ(lines.size(), 1u) << runner_test::read_text(dir.file("stderr.txt"));
+        EXPECT_EQ(lines[0].rfind("Failed to load the game " + dir.file(name) + ": ", 0), 0u) << lines[0];
+    }
+}
+
+// Each argument reaches the option table as one value: a quote in a file name cannot close
+// the name and open an option of its own.
+TEST(KilnaryExeTest, QuotesInAGameFileNameStayPartOfTheName) {
+    ScratchDir dir("exe_quotes");
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-headless -game 'g\"x -output \"victim.txt'", k_no_display), 1);
+    EXPECT_FALSE(fs::exists(dir.path() / "victim.txt"));
+    std::vector<std::string> lines = stderr_lines(dir);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Unable to find game!!: " + dir.file("g\"x -output \"victim.txt"));
+
+    build_fixture(dir, "we\"ird.win");
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-headless -game 'we\"ird.win' -output log.txt"), 0)
+        << runner_test::read_text(dir.file("stderr.txt"));
+    EXPECT_NE(runner_test::read_text(dir.file("log.txt")).find("Run_Start"), std::string::npos);
 }
 
 TEST(KilnaryExeTest, AtFilesAreUnpackedBeforeTheGameIsLookedFor) {
