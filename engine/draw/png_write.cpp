@@ -1,13 +1,13 @@
 // The PNG writer of surface and screen saves: 8-bit RGBA rows through libpng into memory,
-// then one write of the collected bytes to a file in the save area.
+// then one crash-consistent write of the collected bytes to a file in the save area.
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/file_write.h"
 #include "engine/draw/surface.h"
 
 namespace {
@@ -31,14 +31,6 @@ void on_error(png_structp png, png_const_charp)
 }
 
 void on_warning(png_structp, png_const_charp) {}
-
-bool save_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 // The stages run in a function of their own so nothing with a destructor lives across the
 // long jumps.
@@ -96,7 +88,13 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
     PngSink sink;
     const bool ok = encode(png, info, &sink, rows.data(), width, height);
     png_destroy_write_struct(&png, &info);
-    // The collected bytes are written even after a failed stage, as a partial file.
-    const bool saved = save_bytes(path, sink.bytes);
-    return ok && saved;
+    // Only a whole image replaces the file, and in one step: a failed stage or a process killed
+    // mid-write leaves the file that was there.
+    if (!ok) return false;
+    std::string error;
+    if (!File_WriteWhole(path, sink.bytes.data(), sink.bytes.size(), &error)) {
+        DebugConsole().Output("[write_png_file] %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/file_write.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/codegen.h"
@@ -51,10 +52,7 @@ int main(int argc, char** argv)
     }
     std::vector<uint8_t> bytes;
     if (!datapack::build_data_file(manifest, &bytes, &error)) return fail(error);
-    std::FILE* f = std::fopen(argv[3], "wb");
-    if (!f) return fail(std::string("cannot open ") + argv[3] + " for writing");
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) return fail(std::string("cannot write ") + argv[3]);
+    // A build killed half-way leaves the data file that was there.
+    if (!File_WriteWhole(argv[3], bytes.data(), bytes.size(), &error)) return fail(error);
     return 0;
 }
