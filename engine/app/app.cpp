@@ -21,6 +21,7 @@
 #include "engine/runner/room_install.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/runner/save_area.h"
 #include "engine/runner/window.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/sprite/sprite_install.h"
@@ -166,6 +167,8 @@ void App_Install() {
     hooks.sprite_init_textures = Sprite_InitTextures;
     hooks.sprites_free_all = Sprite_FreeAll;
     hooks.pass_end = App_EndPass;
+    // A relaunch computes the next game's save area afresh.
+    hooks.reset_save_prefix = SaveArea_ResetPrefix;
     // Game end puts text drawing back: built-in font, alignments, start colour, full alpha.
     Update_Hooks().end_game_reset = Text_Reset;
 

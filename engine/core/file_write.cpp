@@ -111,3 +111,38 @@ bool File_WriteWhole(const std::string& path, const void* data, size_t size, std
     sync_directory(directory);
     return true;
 }
+
+bool Path_JoinInside(const std::string& directory, const char* name, std::string* path) {
+    if (name == nullptr || name[0] == '\0' || name[0] == '/') return false;
+    const std::string n(name);
+    if (n.size() > 2048) return false;
+    std::string base = directory.empty() ? "." : directory;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    // Every ".." part is refused, wherever it stands, before anything is looked at.
+    for (size_t start = 0; start <= n.size();) {
+        size_t end = n.find('/', start);
+        if (n.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return false;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    // A link on the way may only lead to somewhere inside the directory.
+    char* real_base = ::realpath(base.c_str(), nullptr);
+    std::string inside = real_base != nullptr ? std::string(real_base) : std::string();
+    std::free(real_base);
+    for (size_t end = 0; end != std::string::npos;) {
+        end = n.find('/', end + 1);
+        std::string part = base + "/" + n.substr(0, end);
+        struct stat st;
+        if (::lstat(part.c_str(), &st) != 0) break;  // nothing further exists yet
+        if (!S_ISLNK(st.st_mode)) continue;
+        char* real = ::realpath(part.c_str(), nullptr);
+        std::string target = real != nullptr ? std::string(real) : std::string();
+        std::free(real);
+        // A dangling link, or one that leads out, is not followed.
+        if (inside.empty() || target.empty() ||
+            (target != inside && target.compare(0, inside.size() + 1, inside + "/") != 0))
+            return false;
+    }
+    *path = base + "/" + n;
+    return true;
+}

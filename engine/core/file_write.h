@@ -1,5 +1,6 @@
 // Whole-file writes that a crash cannot half-do: every file the engine and its tools write
-// whole (saved images, data files, generated code, save-area files) goes through here.
+// whole (saved images, data files, generated code, save-area files) goes through here. Also
+// the one check that keeps a script's file name inside the folder it is meant for.
 #pragma once
 
 #include <cstddef>
@@ -17,3 +18,9 @@ bool File_WriteWhole(const std::string& path, const void* data, size_t size, std
 inline bool File_WriteWhole(const std::string& path, const std::string& text, std::string* error = nullptr) {
     return File_WriteWhole(path, text.data(), text.size(), error);
 }
+
+// Places a script's file name inside directory: *path = directory + "/" + name. Refused (false)
+// are empty and absolute names, names longer than 2048 bytes, names with a ".." part, and
+// names that pass through a symbolic link, at any part, whose target lies outside directory
+// (a link whose target stays inside is followed). Parts that do not exist yet are fine.
+bool Path_JoinInside(const std::string& directory, const char* name, std::string* path);

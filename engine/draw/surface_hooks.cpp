@@ -3,6 +3,7 @@
 // the culling and GUI flags, the window rectangles and save-area paths.
 #include <string>
 
+#include "engine/core/file_write.h"
 #include "engine/draw/camera.h"
 #include "engine/draw/surface.h"
 #include "engine/gfx/graphics_device.h"
@@ -62,23 +63,11 @@ void app_surface_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bott
     client_size(right, bottom);
 }
 
-// Relative names only, with no ".." component, under the save directory: a script's file name
-// can never reach outside it.
+// Relative names only, kept inside the save directory (Path_JoinInside): a script's file
+// name can never reach outside it.
 bool resolve_save_path(const char* name, std::string* path)
 {
-    if (!name || !*name || name[0] == '/') return false;
-    const std::string n(name);
-    if (n.size() > 2048) return false;
-    size_t start = 0;
-    while (start <= n.size()) {
-        const size_t end = n.find('/', start);
-        const std::string part = n.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..") return false;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    *path = g_save_directory + "/" + n;
-    return true;
+    return Path_JoinInside(g_save_directory, name, path);
 }
 
 SurfaceHooks with_defaults(SurfaceHooks h)

@@ -4,7 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/console.h"
+#include "engine/core/file_write.h"
+#include "engine/datafile/game_data.h"
+
 namespace {
+std::string g_prefix;
+
 std::string component(const char* name) {
     std::string out = name != nullptr ? name : "";
     for (char& c : out)
@@ -34,4 +40,19 @@ bool SaveArea_Create(const std::string& directory) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     return std::filesystem::is_directory(directory, ec);
+}
+
+const std::string& SaveArea_Prefix() {
+    const char* project = GameData().header.project_name;
+    if (!g_prefix.empty() || project == nullptr || project[0] == '\0') return g_prefix;
+    g_prefix = SaveArea_Directory(project);
+    StartupTraceConsole().Output("SavePrePend = %s\n", g_prefix.c_str());
+    return g_prefix;
+}
+
+void SaveArea_ResetPrefix() { g_prefix.clear(); }
+
+bool SaveArea_ResolveName(const char* name, std::string* path) {
+    const std::string& prefix = SaveArea_Prefix();
+    return Path_JoinInside(prefix.empty() ? "." : prefix, name, path);
 }

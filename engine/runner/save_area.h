@@ -11,3 +11,13 @@
 std::string SaveArea_Directory(const char* project_name);
 // Creates the directory and its parents; false when it cannot be made.
 bool SaveArea_Create(const std::string& directory);
+
+// The save-area prefix of the running game: SaveArea_Directory of the data file's project
+// name, computed once and cached ("SavePrePend = ..." on the start-up trace console); empty
+// while the game has no project name, so that names stay relative to the working directory.
+const std::string& SaveArea_Prefix();
+// Forgets the cached prefix, so the next game computes its own.
+void SaveArea_ResetPrefix();
+// Maps a script's file name into the save area (Path_JoinInside): relative names land under
+// the prefix, and nothing leads out of it. False refuses the name.
+bool SaveArea_ResolveName(const char* name, std::string* path);

@@ -103,4 +103,34 @@ TEST_F(FileWriteTest, AChildKilledMidWriteLeavesThePreviousFile) {
     EXPECT_EQ(CountTemporaryFiles(target), 0);
 }
 
+TEST_F(FileWriteTest, ScriptNamesStayInsideTheirDirectory) {
+    fs::create_directories(m_dir / "save" / "real");
+    fs::create_directories(m_dir / "elsewhere");
+    const std::string save = (m_dir / "save").string();
+    fs::create_directory_symlink(m_dir / "elsewhere", m_dir / "save" / "out");
+    fs::create_directory_symlink(m_dir / "save" / "real", m_dir / "save" / "in");
+    fs::create_symlink(m_dir / "elsewhere" / "f.txt", m_dir / "save" / "file_out.txt");
+    fs::create_symlink(m_dir / "save" / "missing", m_dir / "save" / "dangling");
+    struct Case {
+        const char* name;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a.png", true},           {"shots/new/a.png", true}, {"real/a.png", true},
+        {"in/a.png", true},        {"./a.png", true},         {"x..y.png", true},
+        {"", false},               {"/etc/passwd", false},    {"../a.png", false},
+        {"shots/../../a", false},  {"..", false},             {"out/a.png", false},
+        {"out", false},            {"file_out.txt", false},   {"dangling/a.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = "unchanged";
+        EXPECT_EQ(Path_JoinInside(save, c.name, &path), c.allowed);
+        EXPECT_EQ(path, c.allowed ? save + "/" + c.name : "unchanged");
+    }
+    std::string path;
+    EXPECT_FALSE(Path_JoinInside(save, nullptr, &path));
+    EXPECT_FALSE(Path_JoinInside(save, std::string(3000, 'a').c_str(), &path));
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // The save-area directory under XDG_DATA_HOME or ~/.local/share.
 #include <cstdlib>
 
+#include <filesystem>
+
+#include "engine/datafile/game_data.h"
 #include "engine/runner/save_area.h"
 #include "runner_test_support.h"
 
@@ -67,4 +70,31 @@ TEST_F(SaveAreaTest, CreateMakesTheParents) {
     EXPECT_TRUE(std::filesystem::is_directory(area));
 }
 
-} // namespace
+TEST_F(SaveAreaTest, NamesResolveUnderTheGamesSaveAreaAndTheRelaunchForgetsIt) {
+    runner_test::ScratchDir dir("save_area");
+    setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    SaveArea_ResetPrefix();
+    GameData().header.project_name = "Card Game";
+    EXPECT_EQ(SaveArea_Prefix(), dir.file("Card Game") + "/");
+    std::string path;
+    ASSERT_TRUE(SaveArea_ResolveName("shots/a.png", &path));
+    EXPECT_EQ(path, dir.file("Card Game") + "/shots/a.png");
+    EXPECT_FALSE(SaveArea_ResolveName("../a.png", &path));
+    // A link inside the save area that leads out of it is not followed.
+    std::filesystem::create_directories(dir.path() / "Card Game");
+    std::filesystem::create_directory_symlink(dir.path(), dir.path() / "Card Game" / "up");
+    EXPECT_FALSE(SaveArea_ResolveName("up/a.png", &path));
+
+    // The prefix is kept until it is reset; a game without a project name has none.
+    GameData().header.project_name = "Other";
+    EXPECT_EQ(SaveArea_Prefix(), dir.file("Card Game") + "/");
+    SaveArea_ResetPrefix();
+    EXPECT_EQ(SaveArea_Prefix(), dir.file("Other") + "/");
+    SaveArea_ResetPrefix();
+    GameData().header.project_name = nullptr;
+    EXPECT_EQ(SaveArea_Prefix(), "");
+    ASSERT_TRUE(SaveArea_ResolveName("a.png", &path));
+    EXPECT_EQ(path, "./a.png");
+}
+
+}  // namespace
