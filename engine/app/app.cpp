@@ -7,6 +7,7 @@
 #include "engine/app/app_install.h"
 #include "engine/core/console.h"
 #include "engine/core/message_box.h"
+#include "engine/core/timing.h"
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/display.h"
 #include "engine/draw/texture_page.h"
@@ -176,6 +177,10 @@ void App_Install() {
     // ends give no vertical-blank wait of their own, so the presents cannot pace the game:
     // the tick sleeps out the frame budget instead (the display fallback).
     FrameHooks& frame = Frame_Hooks();
+    // The window's messages (close, resize, focus, keys, mouse) are drained after every tick
+    // and while the tick's precise sleep polls the clock.
+    frame.process_messages = ProcessMessages;
+    Timing_SetMessagePump(ProcessMessages);
     frame.begin_graphics_frame = [] { gfx::Graphics_BeginFrame(); };
     frame.end_graphics_frame = [](bool present) { gfx::Graphics_EndFrame(present); };
     Frame_Timing().display_fallback = true;

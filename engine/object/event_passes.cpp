@@ -249,6 +249,7 @@ void Run_DeliverAsyncEvent(int32_t subtype)
 int32_t& Async_Load() { return g_async_load; }
 void Async_QueueEvent(int32_t map_index, int32_t subtype) { g_async_queue.emplace_back(map_index, subtype); }
 void Async_SetSequenceHook(void (*hook)(int32_t, int32_t)) { g_sequence_hook = hook; }
+AsyncSequenceHook Async_SequenceHook() { return g_sequence_hook; }
 
 void Run_DeliverQueuedAsync()
 {

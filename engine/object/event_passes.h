@@ -21,3 +21,5 @@ void Async_QueueEvent(int32_t map_index, int32_t subtype);
 void Run_DeliverQueuedAsync();
 // Hook of the sequences, which see every delivered async event first.
 void Async_SetSequenceHook(void (*perform_room_event)(int32_t type, int32_t subtype));
+using AsyncSequenceHook = void (*)(int32_t type, int32_t subtype);
+AsyncSequenceHook Async_SequenceHook();

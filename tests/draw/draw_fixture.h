@@ -79,7 +79,10 @@ protected:
         return uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | uint32_t(px[3]) << 24;
     }
 
+    // The source tree comes from KILNARY_SOURCE_DIR (ctest sets it); __FILE__ is relative to
+    // the build directory, not to the directory the tests run in.
     static std::string GoldenPath(const std::string& name) {
+        if (const char* root = std::getenv("KILNARY_SOURCE_DIR")) return std::string(root) + "/tests/golden/draw/" + name;
         std::string dir = __FILE__;
         dir = dir.substr(0, dir.rfind('/'));
         return dir + "/../golden/draw/" + name;
