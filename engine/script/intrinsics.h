@@ -98,6 +98,7 @@ void StructToText(RValue& result, CInstance* self, CInstance* other, int argc, R
 // The text StructToText gives for an object.
 void StructToText_Object(QJObjectBase* object, RValue* out);
 // A new JSON object of the struct's members and its prototypes' (json-c; the caller owns it).
+// Structs and arrays nested deeper than k_ValueTextMaxDepth, and cycles, become null.
 json_object* StructToJson(QJObjectBase* object);
 
 // ---- the intrinsics native code calls directly (built-in signature) ----

@@ -78,8 +78,21 @@ bool holds_property_accessor(const RValue* v)
 
 json_object* value_to_json(const RValue* v);
 
+// How many arrays and structs the JSON walk is inside; past k_ValueTextMaxDepth a container
+// becomes null, as a cycle does, so a deep chain converts without running out of stack.
+int32_t g_json_depth = 0;
+
+class JsonDepth {
+public:
+    JsonDepth() { ++g_json_depth; }
+    ~JsonDepth() { --g_json_depth; }
+    JsonDepth(const JsonDepth&) = delete;
+    JsonDepth& operator=(const JsonDepth&) = delete;
+};
+
 json_object* array_to_json(RefArray* array)
 {
+    JsonDepth depth;
     json_object* out = json_object_new_array();
     if (array == nullptr) return out;
     for (int32_t i = 0; i < array->m_length; ++i) json_object_array_add(out, value_to_json(&array->m_items[i]));
@@ -100,9 +113,11 @@ json_object* value_to_json(const RValue* v)
     case RValueKind::Int32: return json_object_new_int64(v->v32);
     case RValueKind::Int64: return json_object_new_int64(v->v64);
     case RValueKind::String: return json_object_new_string(RValue_GetTextOrEmpty(v));
-    case RValueKind::Array: return array_to_json(v->arr);
+    case RValueKind::Array:
+        if (g_json_depth >= k_ValueTextMaxDepth) return nullptr;
+        return array_to_json(v->arr);
     case RValueKind::Object:
-        if (v->obj == nullptr || is_in_progress(v->obj)) return nullptr;
+        if (v->obj == nullptr || is_in_progress(v->obj) || g_json_depth >= k_ValueTextMaxDepth) return nullptr;
         return StructToJson(v->obj);
     default: return nullptr;  // JSON null
     }
@@ -147,6 +162,7 @@ void StructToText(RValue& result, CInstance* self, CInstance*, int, RValue*)
 
 json_object* StructToJson(QJObjectBase* object)
 {
+    JsonDepth depth;
     json_object* out = json_object_new_object();
     if (object == nullptr) return out;
     ProgressScope scope(object);

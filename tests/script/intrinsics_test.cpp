@@ -383,6 +383,58 @@ TEST_F(Intrinsics, StructJsonHasDataMembersOfTheChain)
     free_value(&list);
 }
 
+// A chain nested far past any real data, as a script building a list with structs could make:
+// printing and JSON stop at the depth bound with the cycle marker and null, on the stack they
+// have.
+TEST_F(Intrinsics, AStructChainAHundredThousandDeepPrintsAndConverts)
+{
+    constexpr int k_links = 100000;
+    QJObjectBase* top = NewStruct();
+    QJObjectBase* at = top;
+    for (int i = 0; i < k_links; ++i) {
+        QJObjectBase* next = NewStruct();
+        RValue link = Object(next);
+        at->AddRValue("next", &link, 7);
+        at = next;
+    }
+    RValue chain = Object(top);
+    const std::string text = RValue_TextOf(&chain);
+    std::string expected;
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "{ next : ";
+    expected += "\"Warning: recursive struct found\"";
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += " }";
+    EXPECT_EQ(text, expected);
+
+    json_object* json = StructToJson(top);
+    const std::string json_text = json_object_to_json_string_ext(json, JSON_C_TO_STRING_PLAIN);
+    json_object_put(json);
+    expected.clear();
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "{\"next\":";
+    expected += "null";
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "}";
+    EXPECT_EQ(json_text, expected);
+}
+
+TEST_F(Intrinsics, AnArrayNestedAHundredThousandDeepPrints)
+{
+    RValue outer = Call("@@NewKNLArray@@", {});
+    RValue at = outer;
+    for (int i = 0; i < 100000; ++i) {
+        RValue inner = Call("@@NewKNLArray@@", {});
+        RefArray_EnsureLength(at.arr, 1);
+        assign_value(&at.arr->m_items[0], &inner);
+        at = inner;
+        free_value(&inner);
+    }
+    const std::string text = RValue_TextOf(&outer);
+    std::string expected;
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "[ ";
+    expected += "\"Warning: recursive array found\"";
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += " ]";
+    EXPECT_EQ(text, expected);
+    free_value(&outer);
+}
+
 TEST_F(Intrinsics, CallIfMethodCallsFunctionObjectsOnly)
 {
     RValue result;
