@@ -69,5 +69,7 @@ void ConsoleWriter_SetOutputDebugString(bool on, void (*sink)(const char* text))
 // The folding of line ends that standard output gets.
 std::string Console_FoldLineEnds(const char* text);
 
-// Registers the game-function group's built-ins that exist, in their order.
+// Supplies the game-function group's built-ins (the object area's registrar installs it).
+void Object_SupplyGameFunctions();
+// Supplies them and registers the whole game group's rows, in order (tests without start-up).
 void Object_RegisterGameFunctions();

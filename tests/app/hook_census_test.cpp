@@ -43,6 +43,7 @@
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/image/image_jobs.h"
 #include "engine/gfx/texture.h"
+#include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/collision_queries.h"
 #include "engine/object/collision_tree.h"
@@ -93,9 +94,7 @@ const Pending k_pending[] = {
     {"DataFile_Hooks.init_knl_functions", "wiring (issue 24)"},
     {"DataFile_Hooks.post_load", "wiring (issue 24)"},
     {"Display_Services.app_surface", "wiring (issue 24)"},
-    {"Display_Services.mouse_delta", "keyboard and mouse (issue 28)"},
     {"Display_Services.wallpaper_mode", "live wallpaper (issue 61)"},
-    {"Error_Hooks.clear_input", "keyboard and mouse (issue 28)"},
     {"Error_Hooks.debugger_connected", "debugger link (issue 64)"},
     {"Error_Hooks.debugger_hold_error", "debugger link (issue 64)"},
     {"Error_Hooks.event_name", "wiring (issue 24)"},
@@ -107,14 +106,10 @@ const Pending k_pending[] = {
     {"Frame_Hooks.apply_pending_window_size", "wiring (issue 24)"},
     {"Frame_Hooks.apply_queued_load", "engine saved games (issue 50)"},
     {"Frame_Hooks.audio_update", "audio (issues 33, 34)"},
-    {"Frame_Hooks.copy_input_snapshot", "keyboard and mouse (issue 28)"},
     {"Frame_Hooks.debug_poll", "debugger link (issue 64)"},
-    {"Frame_Hooks.draw_virtual_keys", "keyboard and mouse (issue 28)"},
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Frame_Hooks.freeze_when_inactive", "wiring (issue 24)"},
     {"Frame_Hooks.game_change_pending", "game_change (issue 44)"},
-    {"Frame_Hooks.io_update", "keyboard and mouse (issue 28)"},
-    {"Frame_Hooks.pause_event_update", "keyboard and mouse (issue 28)"},
     {"Frame_Hooks.render_state_flush", "wiring (issue 24)"},
     {"Frame_Hooks.reset_graphics_device", "wiring (issue 24)"},
     {"Frame_Hooks.texture_loads_update", "texture groups (issue 48)"},
@@ -129,14 +124,6 @@ const Pending k_pending[] = {
     {"GlobalVar_Hooks.fps_real", "wiring (issue 24)"},
     {"GlobalVar_Hooks.game_id", "wiring (issue 24)"},
     {"GlobalVar_Hooks.game_text", "wiring (issue 24)"},
-    {"GlobalVar_Hooks.key_get", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.key_set", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.keyboard_string_get", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.keyboard_string_set", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.mouse_button", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.mouse_room_x", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.mouse_room_y", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.mouse_set_button", "keyboard and mouse (issue 28)"},
     {"Graphics_WindowHooks.apply_window_mode", "wiring (issue 24)"},
     {"Graphics_WindowHooks.monitor_size", "wiring (issue 24)"},
     {"Graphics_WindowHooks.process_messages", "wiring (issue 24)"},
@@ -228,9 +215,7 @@ const Pending k_pending[] = {
     {"RunnerHooks.high_score_load", "high scores (issue 45)"},
     {"RunnerHooks.high_score_reset", "high scores (issue 45)"},
     {"RunnerHooks.high_score_save_and_free", "high scores (issue 45)"},
-    {"RunnerHooks.input_shutdown", "keyboard and mouse (issue 28)"},
     {"RunnerHooks.instances_free_all", "wiring (issue 24)"},
-    {"RunnerHooks.io_init", "keyboard and mouse (issue 28)"},
     {"RunnerHooks.network_shutdown", "networking (issue 62)"},
     {"RunnerHooks.particles_create_shape_textures", "particles (issue 57)"},
     {"RunnerHooks.particles_free_all", "particles (issue 57)"},
@@ -284,11 +269,8 @@ const Pending k_pending[] = {
     {"Update_Hooks.follows_path", "paths (issue 50)"},
     {"Update_Hooks.game_load", "engine saved games (issue 50)"},
     {"Update_Hooks.gamepad_post_discovered", "gamepads (issue 43)"},
-    {"Update_Hooks.io_clear", "keyboard and mouse (issue 28)"},
     {"Update_Hooks.joystick_events", "gamepads (issue 43)"},
-    {"Update_Hooks.keyboard_events", "keyboard and mouse (issue 28)"},
     {"Update_Hooks.layer_effects_step", "layer effects (issue 48)"},
-    {"Update_Hooks.mouse_events", "keyboard and mouse (issue 28)"},
     {"Update_Hooks.network_process", "networking (issue 62)"},
     {"Update_Hooks.particle_process_deferred", "particles (issue 57)"},
     {"Update_Hooks.particles_update_all", "particles (issue 57)"},
@@ -350,6 +332,7 @@ std::vector<Table> tables()
         table("Sprite_AreaHooks", Sprite_AreaHooks),
         table("Text_Services", Text_Services),
         table("Layer_World", Layer_World),
+        table("Input_Hooks", Input_Hooks),
     };
 }
 

@@ -1,6 +1,7 @@
 // The game-script layer: slots resolve at start-up, scripts run through it call built-ins,
 // other scripts and methods, bound methods keep their self, thrown values and runtime errors
 // are caught, and the call stack names the frames innermost first.
+#include "engine/core/console.h"
 #include "engine/core/errors_display.h"
 #include "engine/core/trace.h"
 #include "engine/core/value_text.h"
@@ -92,8 +93,13 @@ TEST_F(GameScripts, SlotsResolveOnceAtStartUp)
     EXPECT_GE(rank.id(), k_VariableIdBase);
 
     knl::Fn missing{"no_such_function"};
+    knl::Fn missing_elsewhere{"no_such_function"};  // another file's slot of the same name
     knl::Fn by_compiled_name{"knl_Script_deal"};
+    std::string console;
+    DebugConsole().SetCapture(&console);
     EXPECT_EQ(knl::ResolveSlots(), 1);
+    DebugConsole().SetCapture(nullptr);
+    EXPECT_EQ(console, "knl: no function called no_such_function\n");
     EXPECT_EQ(by_compiled_name.id(), deal.id());
     EXPECT_TRUE(Errors().empty());
     missing.id();

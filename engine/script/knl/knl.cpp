@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <new>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/core/console.h"
@@ -13,6 +15,7 @@
 #include "engine/core/instance.h"
 #include "engine/core/operators.h"
 #include "engine/core/qj_object.h"
+#include "engine/core/reference.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/script_ref.h"
 #include "engine/core/trace.h"
@@ -26,6 +29,9 @@
 #include "engine/script/variable_names.h"
 
 namespace knl {
+
+static_assert(Member::k_NoElement == k_NoArrayIndex, "the layer's no-element index is the runtime's");
+static_assert(Member::k_FirstVariableId == k_VariableIdBase, "the layer's first variable id is the runtime's");
 
 namespace {
 
@@ -143,6 +149,9 @@ int ResolveSlots()
 {
     for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = Variable_FindOrAddSlot(nullptr, v->m_name);
     int missing = 0;
+    // Several slots may share a name (one per file that calls it); each missing name is
+    // named once.
+    std::set<std::string> reported;
     for (Fn* f = g_fns; f != nullptr; f = f->m_next) {
         // Scripts first, so that they hide built-ins of the same name; the data file may list
         // a script under its plain name or its compiled name ("knl_Script_" + name), and a
@@ -151,7 +160,7 @@ int ResolveSlots()
         if (id < 0 && !Code_FindFunctionId(f->m_name, &id) && std::strncmp(f->m_name, "knl_Script_", 11) == 0)
             Code_FindFunctionId(f->m_name + 11, &id);
         f->m_id = id;
-        if (id < 0) {
+        if (id < 0 && reported.insert(f->m_name).second) {
             DebugConsole().Output("knl: no function called %s\n", f->m_name);
             ++missing;
         }
@@ -179,6 +188,14 @@ Value Value::Adopt(RValue& v)
     Value out;
     out.m_v = v;
     value_from_undefined(&v);
+    return out;
+}
+
+Value Value::Ref(int32_t type, int32_t index)
+{
+    Value out;
+    value_from_ref(&out.m_v, type, index);
+    out.m_v.flags = 0;
     return out;
 }
 
@@ -255,43 +272,55 @@ bool operator>=(const Value& l, const Value& r) { return value_greater_equal(&l.
 
 // ---- members and elements ----
 
-Value Member::get() const
+Value Member::get_at(int32_t index) const
 {
     RValue out;
     value_from_undefined(&out);
-    switch (m_via) {
-    case Via::Object:
-        if (!Variable_GetFromObject(m_target.object(), m_id, k_NoArrayIndex, &out)) value_from_undefined(&out);
-        break;
-    case Via::Number:
-        if (m_target.to_int() == k_TargetGlobal) {
-            Variable_GetGlobal(m_id, k_NoArrayIndex, &out);
-        } else {
-            Variable_GetFromTarget(m_target.raw(), m_id, k_NoArrayIndex, &out, current_self(), current_other());
+    if (BuiltinVar_IsGlobal(m_id)) {
+        // Engine state (room, score, event_type ...): one value, whichever target names it.
+        BuiltinVar_Get(current_self(), m_id, index, &out);
+    } else {
+        switch (m_via) {
+        case Via::Object:
+            if (!Variable_GetFromObject(m_target.object(), m_id, index, &out)) value_from_undefined(&out);
+            break;
+        case Via::Number:
+            if (m_target.to_int() == k_TargetGlobal) {
+                Variable_GetGlobal(m_id, index, &out);
+            } else {
+                Variable_GetFromTarget(m_target.raw(), m_id, index, &out, current_self(), current_other());
+            }
+            break;
+        case Via::Global: Variable_GetGlobal(m_id, index, &out); break;
         }
-        break;
-    case Via::Global: Variable_GetGlobal(m_id, k_NoArrayIndex, &out); break;
     }
     if (out.Is(RValueKind::Unset)) value_from_undefined(&out);
     return Value::Adopt(out);
 }
 
-Member& Member::operator=(const Value& v)
+void Member::set_at(int32_t index, const Value& v) const
 {
     RValue* value = const_cast<RValue*>(&v.raw());
+    if (BuiltinVar_IsGlobal(m_id)) {
+        if (!BuiltinVar_IsWritable(m_id)) {
+            RaiseError("unable to set built in variable %s\n", BuiltinVar_GetName(m_id));
+            return;
+        }
+        BuiltinVar_Set(current_self(), m_id, index, value);
+        return;
+    }
     switch (m_via) {
-    case Via::Object: Variable_SetOnObject(m_target.object(), m_id, k_NoArrayIndex, value); break;
+    case Via::Object: Variable_SetOnObject(m_target.object(), m_id, index, value); break;
     case Via::Number: {
         int32_t number = m_target.to_int();
-        if (number == k_TargetSelf) Variable_SetOnObject(current_self(), m_id, k_NoArrayIndex, value);
-        else if (number == k_TargetOther) Variable_SetOnObject(current_other(), m_id, k_NoArrayIndex, value);
-        else if (number == k_TargetGlobal) GlobalVar_Set(m_id, k_NoArrayIndex, value);
-        else Variable_SetOnId(number, m_id, k_NoArrayIndex, value);
+        if (number == k_TargetSelf) Variable_SetOnObject(current_self(), m_id, index, value);
+        else if (number == k_TargetOther) Variable_SetOnObject(current_other(), m_id, index, value);
+        else if (number == k_TargetGlobal) GlobalVar_Set(m_id, index, value);
+        else Variable_SetOnId(number, m_id, index, value);
         break;
     }
-    case Via::Global: GlobalVar_Set(m_id, k_NoArrayIndex, value); break;
+    case Via::Global: GlobalVar_Set(m_id, index, value); break;
     }
-    return *this;
 }
 
 RValue* Member::cell_for_write() const
@@ -314,6 +343,7 @@ Element Element::operator[](const Value& index) const { return Element(this, ind
 
 Value Element::get() const
 {
+    if (m_member && m_member->builtin_id()) return m_member->get_at(m_index);
     Value container = m_local ? *m_local : m_member ? m_member->get() : m_outer->get();
     RValue* element = value_array_get(&container.raw(), m_index);
     if (element == nullptr || element == &container.raw()) return Value();
@@ -330,6 +360,10 @@ RValue* Element::container_for_write() const
 
 Element& Element::operator=(const Value& v)
 {
+    if (m_member && m_member->builtin_id()) {
+        m_member->set_at(m_index, v);
+        return *this;
+    }
     RValue* cell = container_for_write();
     if (cell != nullptr) SetIndexedValue(cell, const_cast<RValue*>(&v.raw()), current_self(), m_index);
     return *this;
