@@ -330,7 +330,7 @@ TEST_F(AppGameTest, RelaunchPassRunsTheGameAgainWithItsOwnPrototypes)
         g_run.frame = 0;
         App_EndPass();
     };
-    int32_t exit_code = Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\"");
+    int32_t exit_code = Runner_RunPasses({"kilnary", "-noerrors", "-game", m_path});
     RunnerHooks().pass_end = App_EndPass;
     CompiledGame_Register(nullptr);
     ASSERT_EQ(exit_code, 0);
