@@ -136,7 +136,9 @@ TEST(KilnaryExeTest, HelpListsTheOptionsAndStartsNothing) {
 }
 
 TEST(KilnaryExeTest, AMissingGameFileIsOneLineOnStderrAndExitCodeOne) {
+    // A copy of kilnary in a folder without data.win (its build folder has one).
     ScratchDir dir("exe_missing");
+    fs::copy_file(KILNARY_EXE, dir.path() / "kilnary");
     struct Case {
         std::string args;
         std::string line;
@@ -149,7 +151,7 @@ TEST(KilnaryExeTest, AMissingGameFileIsOneLineOnStderrAndExitCodeOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, c.args, k_no_display), 1);
+        EXPECT_EQ(run_kilnary(dir, dir.file("kilnary"), c.args, k_no_display), 1);
         std::vector<std::string> lines = stderr_lines(dir);
         ASSERT_EQ(lines.size(), 1u) << runner_test::read_text(dir.file("stderr.txt"));
         EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
