@@ -90,7 +90,7 @@ void show_splash() {
 }
 
 // A data file that does not load ends the process with exit code 1 and one line on stderr
-// naming the file and, when an error was raised, the first line of its text.
+// naming the file and, when an error was raised, the first line of its message.
 void report_load_failure() {
     DebugConsole().Record("Failed to load the game\n");
     std::string reason = Error_LastMessage();
@@ -98,10 +98,7 @@ void report_load_failure() {
     reason = start == std::string::npos ? std::string() : reason.substr(start);
     reason = reason.substr(0, reason.find_first_of("\r\n"));
     const std::optional<std::string>& file = Launch_GameFile();
-    std::fprintf(stderr, "Failed to load the game %s%s%s\n", file.has_value() ? file->c_str() : "",
-                 reason.empty() ? "" : ": ", reason.c_str());
-    std::fflush(stderr);
-    Launch_SetExitCode(1);
+    Runner_ReportStartFailure("Failed to load the game " + file.value_or("") + (reason.empty() ? "" : ": ") + reason);
 }
 
 }  // namespace
@@ -282,6 +279,11 @@ void Runner_Startup() {
 }
 
 void Runner_FreePersistentCarry() { run(g_hooks.persistent_carry_free); }
+
+void Runner_ReportStartFailure(const std::string& line) {
+    Console_Report(DebugConsole(), "%s", line.c_str());
+    Launch_SetExitCode(1);
+}
 
 void Runner_Shutdown() {
     try {
