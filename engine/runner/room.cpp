@@ -12,6 +12,7 @@
 #include "engine/datafile/game_data.h"
 #include "engine/core/instance.h"
 #include "engine/runner/room_services.h"
+#include "engine/runner/update.h"
 
 namespace {
 
@@ -280,7 +281,8 @@ void Room_ClearAll() {
 }
 
 void Room_FreeAll() {
-    Runner_SetCurrentRoom(nullptr);
+    // The running rooms first: a headless pass never ended its first room.
+    Room_FreeRunning();
     Room_ClearAll();
 }
 

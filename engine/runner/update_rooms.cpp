@@ -161,6 +161,20 @@ bool Room_CarriedHasId(int32_t id) {
 int32_t Room_CarriedCount() { return int32_t(g_run.carry.size()); }
 void Room_FreeCarry() { drop_carried(); }
 
+namespace {
+bool g_freeing_running = false;
+}  // namespace
+
+bool Room_FreeingRunning() { return g_freeing_running; }
+
+void Room_FreeRunning() {
+    g_freeing_running = true;
+    delete_running_rooms();
+    g_freeing_running = false;
+    Runner_SetCurrentRoom(nullptr);
+    Room_CurrentIndex() = -1;
+}
+
 void Update_ResetState() {
     delete_running_rooms();
     Runner_SetCurrentRoom(nullptr);
