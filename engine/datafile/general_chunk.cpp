@@ -1,4 +1,5 @@
 // The general chunk ("GEN8", also "GEN7" and "GENL" in the first pass): its fields by version.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/console.h"
@@ -54,21 +55,17 @@ bool General_Parse(DataReader& r, bool in_a_window, GeneralHeader& out)
 
 namespace {
 
-// The window size the header asks for is bounded before anything uses it: 0 (or a version
-// without the fields) takes the default 640 x 480, and a size past 16384 (a negative one
-// read as unsigned among them), which no window or texture can have and whose sums overflow,
-// is cut to 16384.
+// The window size the header asks for is bounded before anything uses it: a side past 16384
+// (a negative one read as unsigned among them), which no window or texture can have and whose
+// sums overflow, is cut to 16384.
 constexpr uint32_t k_max_window_side = 16384;
 
 void bound_window_size(GeneralHeader& h, bool report)
 {
     const uint32_t w = h.window_width, ht = h.window_height;
-    auto bound = [](uint32_t side, uint32_t fallback) {
-        return side == 0 ? fallback : side > k_max_window_side ? k_max_window_side : side;
-    };
-    h.window_width = bound(w, 640);
-    h.window_height = bound(ht, 480);
-    if (report && h.version >= 8 && (h.window_width != w || h.window_height != ht))
+    h.window_width = std::min(w, k_max_window_side);
+    h.window_height = std::min(ht, k_max_window_side);
+    if (report && (h.window_width != w || h.window_height != ht))
         DebugConsole().Output("The game's window size %u x %u is out of range; %u x %u is used\n", w, ht,
                               h.window_width, h.window_height);
 }

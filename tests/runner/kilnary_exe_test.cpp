@@ -2,6 +2,7 @@
 // "-debugoutput" logs with the start-up steps in order, and data.win beside the executable.
 #include <unistd.h>
 
+#include "engine/datafile/format/chunk_format.h"
 #include "runner_test_support.h"
 
 namespace {
@@ -229,6 +230,54 @@ const char k_world_manifest[] = R"({
   "timelines": [{"index": 0, "name": "tlPulse", "moments": [{"step": 2, "function": "knl_Object_oWorker_Create_0"}]}],
   "backgrounds": [{"index": 0, "name": "bgTiles", "tile_width": 8, "tile_height": 8, "tiles": 2}]
 })";
+
+uint32_t get_u32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// Values of the data file that would overflow or exhaust memory are bounded as they are used:
+// the game loads, or fails with one line.
+TEST(KilnaryExeTest, OutOfRangeRoomValuesEndCleanly) {
+    ScratchDir dir("exe_bounds");
+    runner_test::write_file(dir.file("manifest.json"), k_world_manifest);
+    ASSERT_EQ(runner_test::run_command(quote(KILNARY_DATAPACK_EXE) + " build " + quote(dir.file("manifest.json")) +
+                                       " " + quote(dir.file("world.win"))),
+              0);
+    const std::vector<uint8_t> good = runner_test::read_file(dir.file("world.win"));
+
+    // The room order's first entry names room 0x7FFFFFFF: starting it would grow the running
+    // rooms to 2^31 entries.
+    std::vector<uint8_t> far = good;
+    const int64_t gen = runner_test::find_chunk(far, "GEN8");
+    ASSERT_GE(gen, 0);
+    const size_t order = size_t(gen) + datafile::gen::room_order_offset(far[size_t(gen) + 1]);
+    ASSERT_GE(get_u32(far, order), 1u);
+    put_u32(far, order + 4, 0x7FFFFFFF);
+    runner_test::write_bytes(dir.file("far.win"), far);
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-game far.win -headless"), 1);
+    std::vector<std::string> lines = stderr_lines(dir);
+    ASSERT_EQ(lines.size(), 1u) << runner_test::read_text(dir.file("stderr.txt"));
+    EXPECT_EQ(lines[0], "The game's first room (2147483647) does not exist");
+
+    // The first room's physics gravity is NaN and its world on: cut to 0 with a line.
+    std::vector<uint8_t> nan = good;
+    const int64_t rooms = runner_test::find_chunk(nan, "ROOM");
+    ASSERT_GE(rooms, 0);
+    const size_t record = get_u32(nan, size_t(rooms) + 4);
+    put_u32(nan, record + 56, 1);
+    put_u32(nan, record + 56 + 20, 0x7FC00000u);
+    put_u32(nan, record + 56 + 24, 0x4F800000u);  // 2^32
+    runner_test::write_bytes(dir.file("nan.win"), nan);
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-game nan.win -headless -debugoutput dbg.txt"), 0)
+        << runner_test::read_text(dir.file("stderr.txt"));
+    EXPECT_NE(runner_test::read_text(dir.file("dbg.txt"))
+                  .find("Room rmFirst: gravity nan, 4.29497e+09 is out of range; 0, 2147483647 is used"),
+              std::string::npos)
+        << runner_test::read_text(dir.file("dbg.txt"));
+}
 
 TEST(KilnaryExeTest, AGameWithObjectsRoomsAndATimelineLoadsAndStartsItsFirstRoom) {
     ScratchDir dir("exe_world");
