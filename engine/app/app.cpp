@@ -140,8 +140,11 @@ void App_Install() {
     App_InstallText();
     App_InstallDrawing();
     App_InstallLayers();
+    App_InstallDataStructures();
     // The keyboard and mouse: the window's messages, the frame's update and the step's events.
     App_InstallInput();
+    // Buffers and their files.
+    App_InstallBuffers();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

@@ -222,6 +222,6 @@ void App_InstallDrawing()
         *height = Window_GetClientHeight();
     };
     // surface_save and screen_save write into the game's save area.
-    surfaces.resolve_save_path = SaveArea_ResolveName;
+    surfaces.resolve_save_path = SaveArea_ResolvePath;
     Surface_SetHooks(surfaces);
 }

@@ -118,10 +118,12 @@ bool Path_JoinInside(const std::string& directory, const char* name, std::string
     if (n.size() > 2048) return false;
     std::string base = directory.empty() ? "." : directory;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    // Every ".." part is refused, wherever it stands, before anything is looked at.
-    for (size_t start = 0; start <= n.size();) {
+    // Every part must be a plain name: an empty, "." or ".." part is refused, wherever it
+    // stands, before anything is looked at.
+    for (size_t start = 0;;) {
         size_t end = n.find('/', start);
-        if (n.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return false;
+        const std::string part = n.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
         if (end == std::string::npos) break;
         start = end + 1;
     }

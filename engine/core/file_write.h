@@ -20,7 +20,8 @@ inline bool File_WriteWhole(const std::string& path, const std::string& text, st
 }
 
 // Places a script's file name inside directory: *path = directory + "/" + name. Refused (false)
-// are empty and absolute names, names longer than 2048 bytes, names with a ".." part, and
-// names that pass through a symbolic link, at any part, whose target lies outside directory
-// (a link whose target stays inside is followed). Parts that do not exist yet are fine.
+// are empty and absolute names, names longer than 2048 bytes, names with an empty, "." or ".."
+// part, and names that pass through a symbolic link, at any part, whose target lies outside
+// directory (a link whose target stays inside is followed). Parts that do not exist yet are
+// fine.
 bool Path_JoinInside(const std::string& directory, const char* name, std::string* path);

@@ -24,6 +24,7 @@
 
 #include "engine/app/app.h"
 #include "engine/core/conversion.h"
+#include "engine/core/csv.h"
 #include "engine/core/errors_display.h"
 #include "engine/core/exception.h"
 #include "engine/core/instance.h"
@@ -43,6 +44,7 @@
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/image/image_jobs.h"
 #include "engine/gfx/texture.h"
+#include "engine/io/buffer_files.h"
 #include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/collision_queries.h"
@@ -78,8 +80,6 @@ const Pending k_pending[] = {
     {"Background_Hooks.bitmap_delete", "wiring (issue 24)"},
     {"Background_Hooks.texture_free", "wiring (issue 24)"},
     {"Background_Hooks.texture_from_bitmap", "wiring (issue 24)"},
-    {"Collision_ListHooks.add", "data structures (issue 29)"},
-    {"Collision_ListHooks.get", "data structures (issue 29)"},
     {"Collision_Services.advance_path", "paths (issue 50)"},
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
     {"Collision_TilemapHooks.ellipse", "tilemap collision tests (issue 50)"},
@@ -91,6 +91,7 @@ const Pending k_pending[] = {
     {"CompiledGame_Hooks.loading_finished", "wiring (issue 24)"},
     {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
+    {"Csv_SetFileSource", "file sandbox (issue 31)"},
     {"DataFile_Hooks.init_knl_functions", "wiring (issue 24)"},
     {"DataFile_Hooks.post_load", "wiring (issue 24)"},
     {"Display_Services.app_surface", "wiring (issue 24)"},
@@ -175,14 +176,12 @@ const Pending k_pending[] = {
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"Misc_Hooks.object_name", "wiring (issue 24)"},
     {"Misc_Hooks.private_memory", "wiring (issue 24)"},
-    {"Misc_Hooks.resource_count", "wiring (issue 24)"},
     {"Misc_Hooks.visit_room_instances", "wiring (issue 24)"},
     {"PrepareGame_Steps.audio_init", "audio (issues 33, 34)"},
     {"PrepareGame_Steps.game_prepare", "wiring (issue 24)"},
     {"PrepareGame_Steps.push_render_state", "wiring (issue 24)"},
     {"PrepareGame_Steps.sequence_bind", "sequences (issue 55)"},
     {"PrepareGame_Steps.show_message", "wiring (issue 24)"},
-    {"Reference_SetCheck", "wiring (issue 24)"},
     {"RoomCommand_Hooks.game_change", "game_change (issue 44)"},
     {"RoomHooks.deserialise_layers", "layers in saved games (issue 47)"},
     {"RoomHooks.effects_clear", "layer effects (issue 48)"},
@@ -205,12 +204,9 @@ const Pending k_pending[] = {
     {"RoomHooks.set_current_object", "wiring (issue 24)"},
     {"RunnerHooks.audio_shutdown", "audio (issues 33, 34)"},
     {"RunnerHooks.audio_system_status_event", "audio (issues 33, 34)"},
-    {"RunnerHooks.buffers_free_all", "byte buffers (issue 30)"},
     {"RunnerHooks.clear_display_name", "wiring (issue 24)"},
     {"RunnerHooks.clear_save_working_directory", "wiring (issue 24)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
-    {"RunnerHooks.ds_free_all", "data structures (issue 29)"},
-    {"RunnerHooks.ds_register_fast_grid_access", "data structures (issue 29)"},
     {"RunnerHooks.gestures_free", "gestures (issue 43)"},
     {"RunnerHooks.high_score_load", "high scores (issue 45)"},
     {"RunnerHooks.high_score_reset", "high scores (issue 45)"},
@@ -242,7 +238,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
-    {"ScriptByteBuffer_SetLookup", "byte buffers (issue 30)"},
     {"Sprite_AreaHooks.instances_sprite_changed", "wiring (issue 24)"},
     {"Sprite_AreaHooks.nine_slice_draw", "sprite forms (issue 49)"},
     {"Sprite_AreaHooks.nine_slice_enabled", "sprite forms (issue 49)"},
@@ -332,6 +327,7 @@ std::vector<Table> tables()
         table("Sprite_AreaHooks", Sprite_AreaHooks),
         table("Text_Services", Text_Services),
         table("Layer_World", Layer_World),
+        table("Buffer_FileServices", Buffer_FileServices),
         table("Input_Hooks", Input_Hooks),
     };
 }
@@ -359,6 +355,8 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"ScriptByteBuffer_SetLookup", [] { return ScriptByteBuffer_Lookup() != nullptr; }},
         {"Object_SetSpriteShapes", [] { return Object_SpriteShapes() != nullptr; }},
         {"Variable_SetInstanceWorld", [] { return Variable_InstanceWorld() != nullptr; }},
+        {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
+        {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},
     };
 }
 

@@ -117,7 +117,8 @@ TEST_F(FileWriteTest, ScriptNamesStayInsideTheirDirectory) {
     };
     const Case cases[] = {
         {"a.png", true},           {"shots/new/a.png", true}, {"real/a.png", true},
-        {"in/a.png", true},        {"./a.png", true},         {"x..y.png", true},
+        {"in/a.png", true},        {"./a.png", false},        {"x..y.png", true},
+        {"a//b.png", false},       {"shots/", false},
         {"", false},               {"/etc/passwd", false},    {"../a.png", false},
         {"shots/../../a", false},  {"..", false},             {"out/a.png", false},
         {"out", false},            {"file_out.txt", false},   {"dangling/a.png", false},

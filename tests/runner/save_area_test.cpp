@@ -70,31 +70,30 @@ TEST_F(SaveAreaTest, CreateMakesTheParents) {
     EXPECT_TRUE(std::filesystem::is_directory(area));
 }
 
-TEST_F(SaveAreaTest, NamesResolveUnderTheGamesSaveAreaAndTheRelaunchForgetsIt) {
+TEST_F(SaveAreaTest, NamesResolveUnderTheGamesSaveAreaAndNoLinkLeadsOut) {
     runner_test::ScratchDir dir("save_area");
     setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-    SaveArea_ResetPrefix();
+    const char* kept = GameData().header.project_name;
     GameData().header.project_name = "Card Game";
-    EXPECT_EQ(SaveArea_Prefix(), dir.file("Card Game") + "/");
+    EXPECT_EQ(SaveArea_GameDirectory(), dir.file("Card Game") + "/");
     std::string path;
-    ASSERT_TRUE(SaveArea_ResolveName("shots/a.png", &path));
+    ASSERT_TRUE(SaveArea_ResolvePath("shots/a.png", &path));
     EXPECT_EQ(path, dir.file("Card Game") + "/shots/a.png");
-    EXPECT_FALSE(SaveArea_ResolveName("../a.png", &path));
-    // A link inside the save area that leads out of it is not followed.
+    EXPECT_FALSE(SaveArea_ResolvePath("../a.png", &path));
+    // A link inside the save area that leads out of it is not followed, for reads or writes.
     std::filesystem::create_directories(dir.path() / "Card Game");
     std::filesystem::create_directory_symlink(dir.path(), dir.path() / "Card Game" / "up");
-    EXPECT_FALSE(SaveArea_ResolveName("up/a.png", &path));
-
-    // The prefix is kept until it is reset; a game without a project name has none.
-    GameData().header.project_name = "Other";
-    EXPECT_EQ(SaveArea_Prefix(), dir.file("Card Game") + "/");
-    SaveArea_ResetPrefix();
-    EXPECT_EQ(SaveArea_Prefix(), dir.file("Other") + "/");
-    SaveArea_ResetPrefix();
-    GameData().header.project_name = nullptr;
-    EXPECT_EQ(SaveArea_Prefix(), "");
-    ASSERT_TRUE(SaveArea_ResolveName("a.png", &path));
-    EXPECT_EQ(path, "./a.png");
+    runner_test::write_file(dir.file("outside.txt"), "secret");
+    EXPECT_FALSE(SaveArea_ResolvePath("up/outside.txt", &path));
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(SaveArea_LoadFile("up/outside.txt", &bytes));
+    EXPECT_FALSE(SaveArea_WriteFile("up/outside.txt", "x", 1));
+    EXPECT_EQ(runner_test::read_text(dir.file("outside.txt")), "secret");
+    // Writes replace the whole file in one step.
+    ASSERT_TRUE(SaveArea_WriteFile("slot1.sav", "first", 5));
+    ASSERT_TRUE(SaveArea_WriteFile("slot1.sav", "second", 6));
+    EXPECT_EQ(runner_test::read_text(dir.file("Card Game/slot1.sav")), "second");
+    GameData().header.project_name = kept;
 }
 
 }  // namespace
