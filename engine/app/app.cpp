@@ -145,6 +145,8 @@ void App_Install() {
     App_InstallInput();
     // Buffers and their files.
     App_InstallBuffers();
+    // Audio: the output device, the library's start, tick and end.
+    App_InstallAudio();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

@@ -24,6 +24,9 @@ void App_InstallInput();
 // Buffers: the buffer registrar, the vertex built-ins' byte-buffer look-up, buffer files in
 // the save area, the buffer counts and the shutdown that frees every buffer.
 void App_InstallBuffers();
+// Audio: the system output the library plays on, and the library's start at the game's
+// preparation, its per-frame tick and its end at shutdown.
+void App_InstallAudio();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change

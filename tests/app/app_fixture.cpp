@@ -16,6 +16,9 @@ void InstallHeadless()
 {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    // Audio is on, over the library's null device: SDL is asked for a driver it does not have.
+    // Runners started from the tests inherit the choice.
+    setenv("SDL_AUDIODRIVER", k_no_audio_driver, 1);
     App_Install();
 }
 

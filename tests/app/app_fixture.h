@@ -12,9 +12,11 @@ class CInstance;
 
 namespace app_test {
 
-// No display: the app falls back to the headless window and the offscreen GL device. Installs
-// the app as kilnary does.
+// No display: the app falls back to the headless window and the offscreen GL device; no SDL
+// audio driver: the audio library falls back to its null device. Installs the app as kilnary does.
 void InstallHeadless();
+// The SDL audio driver name InstallHeadless sets, which SDL does not have.
+constexpr const char* k_no_audio_driver = "none";
 
 // An object event's body as the compiled-function table holds it.
 KnlFunction Event(void (*body)(CInstance* self, CInstance* other));
