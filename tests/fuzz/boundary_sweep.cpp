@@ -127,6 +127,8 @@ pid_t start_run(const Options& o, const fs::path& dir, const fs::path& file) {
     setenv("XDG_DATA_HOME", dir.c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    // Audio over the audio library's null device (SDL has no driver of this name).
+    setenv("SDL_AUDIODRIVER", "none", 1);
     // A sanitizer's report ends the run with its own exit code; leaks are another check's.
     setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=0:quarantine_size_mb=16:allocator_may_return_null=0", 1);
     setenv("UBSAN_OPTIONS", "halt_on_error=1:exitcode=87:print_stacktrace=1", 1);

@@ -29,7 +29,10 @@ void build_fixture(const ScratchDir& dir, const std::string& name) {
 // prefix goes before the executable (an env command).
 int run_kilnary(const ScratchDir& dir, const std::string& exe, const std::string& args,
                 const std::string& prefix = "") {
-    std::string command = "cd " + quote(dir.path().string()) + " && " + prefix + quote(exe) + " " + args +
+    // Audio is on, over the audio library's null device: SDL is asked for a driver it does
+    // not have (the test machines have no sound card, whose libraries would print on stderr).
+    std::string command = "cd " + quote(dir.path().string()) + " && SDL_AUDIODRIVER=none " + prefix + quote(exe) +
+                          " " + args +
                           " >stdout.txt 2>stderr.txt";
     return runner_test::run_command(command);
 }
