@@ -3,11 +3,9 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <filesystem>
 #include <vector>
 
 #include "engine/core/console.h"
-#include "engine/core/file_write.h"
 #include "engine/draw/surface.h"
 
 namespace {
@@ -65,11 +63,7 @@ bool encode(png_structp png, png_infop info, PngSink* sink, png_bytep* rows, int
 
 bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height)
 {
-    std::string path;
-    if (!pixels || width <= 0 || height <= 0 || !Surface_Hooks().resolve_save_path(name, &path)) return false;
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (!pixels || width <= 0 || height <= 0 || name == nullptr) return false;
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     if (!png) {
@@ -91,9 +85,8 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
     // Only a whole image replaces the file, and in one step: a failed stage or a process killed
     // mid-write leaves the file that was there.
     if (!ok) return false;
-    std::string error;
-    if (!File_WriteWhole(path, sink.bytes.data(), sink.bytes.size(), &error)) {
-        DebugConsole().Output("[write_png_file] %s\n", error.c_str());
+    if (!Surface_Hooks().write_save_file(name, sink.bytes.data(), sink.bytes.size())) {
+        DebugConsole().Output("[write_png_file] cannot write \"%s\"\n", name);
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/datafile/compiled_game_info.h"
+#include "tests/script/builtins_fixture.h"
 
 class CInstance;
 
@@ -17,6 +18,10 @@ namespace app_test {
 void InstallHeadless();
 // The SDL audio driver name InstallHeadless sets, which SDL does not have.
 constexpr const char* k_no_audio_driver = "none";
+
+// Calls a built-in by its name with self as self and other, as compiled code does; a name that
+// is not registered fails the test and gives undefined.
+builtintest::Val CallBuiltin(CInstance* self, const char* name, std::vector<builtintest::Val> args = {});
 
 // An object event's body as the compiled-function table holds it.
 KnlFunction Event(void (*body)(CInstance* self, CInstance* other));

@@ -236,7 +236,8 @@ TEST_F(AppGameTest, RoomLayersAndObjectEventsDrawThroughTheWholeApp)
 }
 
 // surface_save with a relative name writes into the game's save area under XDG_DATA_HOME,
-// named after the project; a name that would leave it is refused.
+// named after the project; a name that would leave it, or a link inside it that leads out,
+// is refused.
 TEST_F(AppGameTest, SurfaceSaveWritesIntoTheGamesSaveArea)
 {
     namespace fs = std::filesystem;
@@ -250,11 +251,21 @@ TEST_F(AppGameTest, SurfaceSaveWritesIntoTheGamesSaveArea)
     g_run.save_name = "../escape.png";
     g_run.frame = 0;
     const int32_t second = run();
+    const bool escaped = g_run.saved;
+    // A link inside the save area that leads out of it is not followed.
+    fs::create_directories(data / "outside");
+    fs::create_directory_symlink(data / "outside", data / "wired" / "up");
+    g_run.save_name = "up/frame.png";
+    g_run.frame = 0;
+    const int32_t third = run();
     if (old != nullptr) setenv("XDG_DATA_HOME", kept.c_str(), 1); else unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(second, 0);
+    EXPECT_EQ(third, 0);
+    EXPECT_FALSE(escaped);
     EXPECT_FALSE(g_run.saved);
     EXPECT_FALSE(fs::exists(data / "escape.png"));
+    EXPECT_TRUE(fs::is_empty(data / "outside"));
     const fs::path shot = data / "wired" / "shots" / "frame.png";
     ASSERT_TRUE(fs::exists(shot));
     std::vector<uint8_t> bytes(fs::file_size(shot));

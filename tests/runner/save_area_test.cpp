@@ -70,29 +70,19 @@ TEST_F(SaveAreaTest, CreateMakesTheParents) {
     EXPECT_TRUE(std::filesystem::is_directory(area));
 }
 
-TEST_F(SaveAreaTest, NamesResolveUnderTheGamesSaveAreaAndNoLinkLeadsOut) {
+// The loaded game's save area is named after its project; the relaunch reset lets the next
+// game's area be announced again.
+TEST_F(SaveAreaTest, TheGamesSaveAreaIsNamedAfterItsProject) {
     runner_test::ScratchDir dir("save_area");
     setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
     const char* kept = GameData().header.project_name;
     GameData().header.project_name = "Card Game";
     EXPECT_EQ(SaveArea_GameDirectory(), dir.file("Card Game") + "/");
-    std::string path;
-    ASSERT_TRUE(SaveArea_ResolvePath("shots/a.png", &path));
-    EXPECT_EQ(path, dir.file("Card Game") + "/shots/a.png");
-    EXPECT_FALSE(SaveArea_ResolvePath("../a.png", &path));
-    // A link inside the save area that leads out of it is not followed, for reads or writes.
-    std::filesystem::create_directories(dir.path() / "Card Game");
-    std::filesystem::create_directory_symlink(dir.path(), dir.path() / "Card Game" / "up");
-    runner_test::write_file(dir.file("outside.txt"), "secret");
-    EXPECT_FALSE(SaveArea_ResolvePath("up/outside.txt", &path));
-    std::vector<uint8_t> bytes;
-    EXPECT_FALSE(SaveArea_LoadFile("up/outside.txt", &bytes));
-    EXPECT_FALSE(SaveArea_WriteFile("up/outside.txt", "x", 1));
-    EXPECT_EQ(runner_test::read_text(dir.file("outside.txt")), "secret");
-    // Writes replace the whole file in one step.
-    ASSERT_TRUE(SaveArea_WriteFile("slot1.sav", "first", 5));
-    ASSERT_TRUE(SaveArea_WriteFile("slot1.sav", "second", 6));
-    EXPECT_EQ(runner_test::read_text(dir.file("Card Game/slot1.sav")), "second");
+    GameData().header.project_name = "Next Game";
+    SaveArea_ResetPrefix();
+    EXPECT_EQ(SaveArea_GameDirectory(), dir.file("Next Game") + "/");
+    GameData().header.project_name = nullptr;
+    EXPECT_EQ(SaveArea_GameDirectory(), dir.file("_") + "/");
     GameData().header.project_name = kept;
 }
 
