@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/file_write.h"
 
 namespace {
 // The path buffer of the step; longer names are passed over.
@@ -28,16 +29,6 @@ void skip(const std::string& name, const char* why) {
     DebugConsole().Output("Skipping \"%s\": %s\n", name.c_str(), why);
 }
 
-// Moves from to to unless to exists; the check and the move are one step where the file
-// system allows, so a file that appears in between is not overwritten either.
-bool move_without_replacing(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the no-replace move: a hard link fails on an existing name.
-    if (link(from.c_str(), to.c_str()) != 0) return false;
-    unlink(from.c_str());
-    return true;
-}
 }  // namespace
 
 const char* AtFiles_TargetPath(const char* name, bool* escapes, char* out, unsigned out_size) {
@@ -122,7 +113,7 @@ int AtFiles_Unpack(const char* directory) {
             *p = '/';
             made = mkdir(sub.c_str(), 0777) == 0 || errno == EEXIST;
         }
-        if (made && move_without_replacing(from, to)) {
+        if (made && File_RenameNoReplaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str()) == 0) {
             ++moved;
         } else if (errno == EEXIST) {
             skip(name, "its target appeared meanwhile and is not overwritten");
