@@ -1,7 +1,6 @@
 // The language intrinsics: array and object literals, typeof, new with scripts and function
 // objects, instanceof, accessor pairs, the unhandled-exception handler, and the text and JSON
 // forms of structs.
-#include <json-c/json.h>
 
 #include <initializer_list>
 #include <string>
@@ -351,42 +350,10 @@ TEST_F(Intrinsics, StructTextOfNestedAndCyclicStructs)
     EXPECT_EQ(RValue_TextOf(&empty), "{  }");
 }
 
-TEST_F(Intrinsics, StructJsonHasDataMembersOfTheChain)
-{
-    QJObjectBase* proto = NewStruct();
-    RValue shared = Number(2);
-    proto->AddRValue("shared", &shared, 7);
-    RValue shadowed = Text("proto");
-    proto->AddRValue("name", &shadowed, 7);
-    QJObjectBase* object = NewStruct();
-    object->m_prototype = proto;
-    RValue name = Text("own");
-    object->AddRValue("name", &name, 7);
-    RValue method;
-    MakeMethodValue(&method, 100001, nullptr);
-    object->AddRValue("act", &method, 7);
-    RValue list = Call("@@NewKNLArray@@", {Number(1.5), Text("x")});
-    object->AddRValue("list", &list, 7);
-    json_object* json = StructToJson(object);
-    json_object* member = nullptr;
-    ASSERT_TRUE(json_object_object_get_ex(json, "name", &member));
-    EXPECT_STREQ(json_object_get_string(member), "own");
-    ASSERT_TRUE(json_object_object_get_ex(json, "shared", &member));
-    EXPECT_EQ(json_object_get_int(member), 2);
-    EXPECT_FALSE(json_object_object_get_ex(json, "act", nullptr));
-    ASSERT_TRUE(json_object_object_get_ex(json, "list", &member));
-    EXPECT_STREQ(json_object_to_json_string_ext(member, JSON_C_TO_STRING_PLAIN), "[1.5,\"x\"]");
-    EXPECT_EQ(json_object_object_length(json), 3);
-    json_object_put(json);
-    free_value(&name);
-    free_value(&shadowed);
-    free_value(&list);
-}
-
 // A chain nested far past any real data, as a script building a list with structs could make:
-// printing and JSON stop at the depth bound with the cycle marker and null, on the stack they
-// have.
-TEST_F(Intrinsics, AStructChainAHundredThousandDeepPrintsAndConverts)
+// printing stops at the depth bound with the cycle marker, on the stack it has (JSON: the
+// JSON tests).
+TEST_F(Intrinsics, AStructChainAHundredThousandDeepPrints)
 {
     constexpr int k_links = 100000;
     QJObjectBase* top = NewStruct();
@@ -404,15 +371,6 @@ TEST_F(Intrinsics, AStructChainAHundredThousandDeepPrintsAndConverts)
     expected += "\"Warning: recursive struct found\"";
     for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += " }";
     EXPECT_EQ(text, expected);
-
-    json_object* json = StructToJson(top);
-    const std::string json_text = json_object_to_json_string_ext(json, JSON_C_TO_STRING_PLAIN);
-    json_object_put(json);
-    expected.clear();
-    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "{\"next\":";
-    expected += "null";
-    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "}";
-    EXPECT_EQ(json_text, expected);
 }
 
 TEST_F(Intrinsics, AnArrayNestedAHundredThousandDeepPrints)
