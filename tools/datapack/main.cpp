@@ -6,6 +6,8 @@
 
 #include "engine/core/file_write.h"
 #include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/sond_writer.h"
+#include "tools/datapack/ogg_encode.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/codegen.h"
 #include "tools/datapack/lib/font_bake.h"
@@ -50,9 +52,12 @@ int main(int argc, char** argv)
         if (!datapack::write_generated_code(manifest, argv[3], &error)) return fail(error);
         return 0;
     }
+    datapack::set_ogg_encoder(datapack::encode_ogg_vorbis);
     std::vector<uint8_t> bytes;
     if (!datapack::build_data_file(manifest, &bytes, &error)) return fail(error);
     // A build killed half-way leaves the data file that was there.
     if (!File_WriteWhole(argv[3], bytes.data(), bytes.size(), &error)) return fail(error);
+    // The audio groups above 0 have files of their own beside the data file.
+    if (!datapack::write_audio_group_files(manifest, argv[3], &error)) return fail(error);
     return 0;
 }
