@@ -119,18 +119,20 @@ bool FixtureGame::Build(const char* manifest, const std::map<std::string, KnlFun
 
 void FixtureGame::Install() { CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr); }
 
-int FixtureGame::Run() { return Run("-noerrors"); }
-
-int FixtureGame::Run(const std::string& options)
+int FixtureGame::Run(const std::vector<std::string>& options)
 {
     Install();
     return RunPasses(options);
 }
 
-int FixtureGame::RunPasses(const std::string& options)
+int FixtureGame::RunPasses(const std::vector<std::string>& options)
 {
     Launch_SetExitCode(0);
-    return Runner_RunPasses("kilnary " + options + " -game \"" + m_path + "\"");
+    std::vector<std::string> args = {"kilnary"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("-game");
+    args.push_back(m_path);
+    return Runner_RunPasses(args);
 }
 
 std::string FixtureGame::Scratch(const std::string& name)

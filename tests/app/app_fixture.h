@@ -56,13 +56,12 @@ public:
                std::string* error);
     // Hands the rows to the runner, as the game's code does before each pass.
     void Install();
-    // Installs the rows and runs the restart loop on the file: its exit code.
-    int Run();
-    // The same with these options before "-game" (default "-noerrors").
-    int Run(const std::string& options);
+    // Installs the rows and runs the restart loop on the file with these options before
+    // "-game": its exit code.
+    int Run(const std::vector<std::string>& options = {"-noerrors"});
     // The restart loop alone, for games that registered their tables. Each run stands for a
     // new process, which starts with exit code 0.
-    int RunPasses(const std::string& options = "-noerrors");
+    int RunPasses(const std::vector<std::string>& options = {"-noerrors"});
     // The rows as a game registers them with its name.
     CompiledGameTables Tables(const char* game_name) const
     {

@@ -108,7 +108,7 @@ TEST_F(AppServicesTest, DebugEventReportsInstancesResourcesAndMemory)
         Game_RequestEnd();
     };
     const std::string debug = game.Scratch("debug.txt");
-    ASSERT_EQ(game.Run("-noerrors -debugoutput \"" + debug + "\""), 0);
+    ASSERT_EQ(game.Run({"-noerrors", "-debugoutput", debug}), 0);
     EXPECT_EQ(sprites, 1);
     EXPECT_EQ(rooms, 1);
     EXPECT_EQ(instances, 2);
@@ -212,7 +212,7 @@ TEST_F(AppServicesTest, RuntimeErrorIsReportedWithItsHeadingAndEndsTheGame)
         if (last_frame == 2) RaiseError("boom %d", 7);
     };
     const std::string output = game.Scratch("out.txt");
-    EXPECT_EQ(game.Run("-noerrors -output \"" + output + "\""), 1);
+    EXPECT_EQ(game.Run({"-noerrors", "-output", output}), 1);
     EXPECT_TRUE(caught);
     EXPECT_EQ(last_frame, 2);
     const std::string log = ReadFile(output);
@@ -233,7 +233,7 @@ TEST_F(AppServicesTest, AnAbortingErrorEndsTheGameInOrder)
         if (frame == 2) Error_Show("aborting now", true);
     };
     const std::string output = game.Scratch("out.txt");
-    EXPECT_EQ(game.Run("-noerrors -output \"" + output + "\""), 0);
+    EXPECT_EQ(game.Run({"-noerrors", "-output", output}), 0);
     EXPECT_EQ(last_frame, 2);
     EXPECT_NE(ReadFile(output).find("ERROR!!! :: aborting now"), std::string::npos);
 }

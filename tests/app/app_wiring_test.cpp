@@ -338,7 +338,7 @@ TEST_F(AppWiringTest, GameEndCodeIsTheExitCodeAndTheConsoleFilesHoldTheirLines)
         Call("room_goto", self, {Real(0)});
     };
     const std::string output = game.Scratch("out.txt"), debug = game.Scratch("debug.txt");
-    EXPECT_EQ(game.Run("-noerrors -output \"" + output + "\" -debugoutput \"" + debug + "\""), 3);
+    EXPECT_EQ(game.Run({"-noerrors", "-output", output, "-debugoutput", debug}), 3);
     EXPECT_NE(ReadFile(output).find("###game_end###3\n"), std::string::npos) << ReadFile(output);
     EXPECT_NE(ReadFile(debug).find("Unable to change room when exiting the game\n"), std::string::npos);
 }

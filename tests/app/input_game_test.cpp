@@ -218,7 +218,7 @@ protected:
     {
         CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr);
         Launch_SetExitCode(0);  // as a new process starts
-        return Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\"");
+        return Runner_RunPasses({"kilnary", "-noerrors", "-game", m_path});
     }
 
     // The frame's events of one kind ("local"/"global" for the mouse, "key" for the three key
