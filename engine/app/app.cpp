@@ -22,6 +22,7 @@
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/window.h"
 #include "engine/script/builtin_vars_services.h"
+#include "engine/script/builtins_date.h"
 #include "engine/sprite/sprite_install.h"
 #include "engine/sprite/sprite_table.h"
 #include "engine/text/text_draw.h"
@@ -36,11 +37,17 @@ namespace {
 
 bool g_installed = false;
 std::unique_ptr<platform::window::IWindowSystem> g_window_system;
+const AppHost* g_host = nullptr;
 
 // A windowed run renders into the SDL window; a headless one into an offscreen GL context,
 // and without GL into the null device. Each later factory is a fallback for the one before.
 void choose_device_factories(bool have_sdl_window) {
     std::vector<gfx::DeviceFactory> factories;
+    if (g_host != nullptr && g_host->null_graphics) {
+        factories.push_back({false, [] { return platform::gpu::CreateNullDevice(); }});
+        gfx::Graphics_SetDeviceFactories(std::move(factories));
+        return;
+    }
     if (have_sdl_window) {
         factories.push_back({true, [] {
                                  std::string error;
@@ -59,12 +66,19 @@ void choose_device_factories(bool have_sdl_window) {
     gfx::Graphics_SetDeviceFactories(std::move(factories));
 }
 
-// Picks the window system for this pass: headless when asked for, SDL otherwise, falling
-// back to headless (with a console line) when SDL cannot open a display.
+// Picks the window system for this pass: the host's when there is one, headless when asked
+// for, SDL otherwise, falling back to headless (with a console line) when SDL cannot open a
+// display.
 bool create_window(int32_t width, int32_t height) {
     bool headless = Launch_Options().headless;
     bool sdl = false;
     g_window_system.reset();
+    if (g_host != nullptr && g_host->window_system != nullptr) {
+        Window_SetSystem(g_host->window_system);
+        bool made = Window_Create(width, height);
+        choose_device_factories(false);
+        return made;
+    }
     if (!headless) {
         std::string error;
         g_window_system = platform::window::CreateSdlWindowSystem(&error);
@@ -105,10 +119,17 @@ void install_display() {
 }
 
 void options_parsed(const LaunchOptions& options) {
-    platform::SetDialogs(options.headless ? nullptr : &platform::SdlDialogs());
+    platform::SetDialogs(options.headless || g_host != nullptr ? nullptr : &platform::SdlDialogs());
 }
 
+// The game's clock and the date are the frame loop's: a clock set with Frame_SetClock drives
+// current_time, the game speed and date_current_datetime alike.
+int64_t frame_clock_now() { return Frame_Clock().NowMicros(); }
+int64_t frame_clock_wall() { return Frame_Clock().WallMicros(); }
+
 }  // namespace
+
+void App_SetHost(const AppHost* host) { g_host = host; }
 
 void App_Install() {
     if (g_installed) return;
@@ -170,6 +191,8 @@ void App_Install() {
     // and while the tick's precise sleep polls the clock.
     frame.process_messages = ProcessMessages;
     Timing_SetMessagePump(ProcessMessages);
+    Timing_SetClockSource(frame_clock_now);
+    Date_SetClockSource(frame_clock_wall);
     frame.begin_graphics_frame = [] { gfx::Graphics_BeginFrame(); };
     frame.end_graphics_frame = [](bool present) { gfx::Graphics_EndFrame(present); };
     Frame_Timing().display_fallback = true;

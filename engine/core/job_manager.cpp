@@ -339,14 +339,15 @@ int32_t JobManager::TokenCount() {
 
 int64_t JobManager::RunMainQueue(int64_t budget_micros) {
     if (m_main == nullptr || m_main->Pending() == 0) return budget_micros;
-    int64_t start = Timing_NowMicros();
+    // The budget is spent in real time, whatever clock drives the game.
+    int64_t start = Timing_MonotonicMicros();
     int64_t now = start;
     while (now < start + budget_micros) {
         if (m_main->Pending() == 0) break;
         m_main->SetState(JobWorker::Running);
         // All blocked: poll again at once, the main thread has nothing else to do meanwhile.
         if (!m_main->RunOne()) m_main->SetState(JobWorker::Idle);
-        now = Timing_NowMicros();
+        now = Timing_MonotonicMicros();
     }
     return std::max<int64_t>(0, budget_micros - (now - start));
 }

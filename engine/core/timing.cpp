@@ -11,6 +11,7 @@ namespace {
 std::atomic<int64_t> g_base_nanos{0};
 std::atomic<MessagePumpHook> g_pump{nullptr};
 std::atomic<int32_t> g_sleep_margin_ms{10};
+std::atomic<TimingClockSource> g_clock_source{nullptr};
 
 int64_t monotonic_nanos() {
     timespec ts{};
@@ -29,9 +30,17 @@ void wait_nanos(int64_t nanos) {
 
 void Timing_Init() { g_base_nanos.store(monotonic_nanos(), std::memory_order_relaxed); }
 
-int64_t Timing_NowMicros() {
+int64_t Timing_MonotonicMicros() {
     return (monotonic_nanos() - g_base_nanos.load(std::memory_order_relaxed)) / 1000;
 }
+
+int64_t Timing_NowMicros() {
+    TimingClockSource source = g_clock_source.load(std::memory_order_acquire);
+    return source != nullptr ? source() : Timing_MonotonicMicros();
+}
+
+void Timing_SetClockSource(TimingClockSource source) { g_clock_source.store(source, std::memory_order_release); }
+TimingClockSource Timing_ClockSource() { return g_clock_source.load(std::memory_order_acquire); }
 
 int64_t Timing_ClampSleep(int64_t micros) {
     if (micros <= 0) return 0;
@@ -45,7 +54,7 @@ void Timing_Sleep(int64_t micros, bool accurate) {
         wait_nanos(micros * 1000);
         return;
     }
-    int64_t start = Timing_NowMicros();
+    int64_t start = Timing_MonotonicMicros();
     int64_t ms = (micros - static_cast<int64_t>(g_sleep_margin_ms.load()) * 1000) / 1000;
     if (ms > 0) wait_nanos(ms * 1000000);
     // The last stretch is spent pumping messages so the deadline is met on the clock, not on
@@ -57,7 +66,7 @@ void Timing_Sleep(int64_t micros, bool accurate) {
         } else {
             sched_yield();
         }
-        int64_t now = Timing_NowMicros();
+        int64_t now = Timing_MonotonicMicros();
         if (now >= start + micros || now < start) break;
     }
 }

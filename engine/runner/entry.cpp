@@ -58,6 +58,15 @@ void apply_options() {
 }
 
 void run_one_pass() {
+    Runner_BeginPass();
+    RunnerHookTable& hooks = RunnerHooks();
+    if (!Launch_Options().headless && hooks.main_loop != nullptr) hooks.main_loop();
+    Runner_EndPass();
+}
+
+}  // namespace
+
+void Runner_BeginPass() {
     Launch_ClearRestart();
     Runner_ResetPassState();
 
@@ -78,9 +87,10 @@ void run_one_pass() {
     if (!Runner_Init()) throw RunnerExit{0};
     // Linux has no timer resolution to set; the frame loop's sleeps are precise enough.
     Runner_Startup();
+}
 
+void Runner_EndPass() {
     RunnerHookTable& hooks = RunnerHooks();
-    if (!Launch_Options().headless && hooks.main_loop != nullptr) hooks.main_loop();
     if (Runner_GameState().running == 0 && hooks.run_end_game != nullptr) hooks.run_end_game();
     if (hooks.input_shutdown) hooks.input_shutdown();
     if (hooks.profile_dump) hooks.profile_dump();
@@ -90,8 +100,6 @@ void run_one_pass() {
     Runner_ResetGlobals();
     if (hooks.pass_end) hooks.pass_end();
 }
-
-}  // namespace
 
 uint64_t Runner_MainThreadId() { return g_main_thread_id; }
 

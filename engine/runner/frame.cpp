@@ -2,6 +2,7 @@
 #include "engine/runner/frame.h"
 
 #include <cmath>
+#include <ctime>
 
 #include "engine/core/console.h"
 #include "engine/core/exception.h"
@@ -22,7 +23,7 @@ namespace {
 
 class SystemClock : public FrameLoopClock {
 public:
-    int64_t NowMicros() override { return Timing_NowMicros(); }
+    int64_t NowMicros() override { return Timing_MonotonicMicros(); }
     void SleepPrecise(int64_t micros) override { Timing_Sleep(micros, true); }
 };
 SystemClock g_system_clock;
@@ -34,6 +35,12 @@ FrameHooks g_frame_hooks;
 constexpr int32_t k_deletions_per_clock_read = 8;
 
 }  // namespace
+
+int64_t FrameLoopClock::WallMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
 
 FrameLoopClock& SystemLoopClock() { return g_system_clock; }
 // The game speed clock reads the same time as the loop, so a test's clock drives both.
@@ -239,11 +246,13 @@ int32_t Run_Tick() {
     return int32_t(speed.GetFPS());
 }
 
+void Run_LoopTurn() {
+    if (g_frame_hooks.copy_input_snapshot) g_frame_hooks.copy_input_snapshot();
+    Run_Tick();
+    Frame_ProcessMessages();
+}
+
 void Run_MainLoop() {
     RunnerGameState& game = Runner_GameState();
-    while (game.running == 1) {
-        if (g_frame_hooks.copy_input_snapshot) g_frame_hooks.copy_input_snapshot();
-        Run_Tick();
-        Frame_ProcessMessages();
-    }
+    while (game.running == 1) Run_LoopTurn();
 }

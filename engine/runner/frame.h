@@ -12,8 +12,11 @@ public:
     virtual int64_t NowMicros() = 0;
     // The precise sleep of the tick: returns when the clock has passed now + micros.
     virtual void SleepPrecise(int64_t micros) = 0;
+    // The date and time of day: microseconds since 1970-01-01 00:00 UTC (the system's real-time
+    // clock unless a clock says otherwise).
+    virtual int64_t WallMicros();
 };
-// Timing_NowMicros and the precise Timing_Sleep.
+// The monotonic clock and the precise Timing_Sleep.
 FrameLoopClock& SystemLoopClock();
 // Null puts the system clock back.
 void Frame_SetClock(FrameLoopClock* clock);
@@ -95,8 +98,11 @@ void Run_Frame();
 // Deletes objects waiting on the collector's recycle lists until the budget is spent,
 // reading the clock after every 8 deletions; returns the budget left.
 int64_t Run_FreePendingObjects(int64_t budget_micros);
-// Runs ticks while the running flag is 1, pumping messages after each.
+// Runs turns of the loop while the running flag is 1.
 void Run_MainLoop();
+// One turn of the main loop: the input snapshot, a tick, then the window's messages. A host
+// that runs the frames itself calls it once a frame.
+void Run_LoopTurn();
 void Frame_ProcessMessages();
 
 void SetSchedulerResolution(int32_t period_millis);

@@ -56,6 +56,7 @@
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/script/builtin_vars_services.h"
+#include "engine/script/builtins_date.h"
 #include "engine/script/builtins_misc.h"
 #include "engine/script/dispatch.h"
 #include "engine/script/instance_world.h"
@@ -360,6 +361,8 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
 {
     return {
         {"Timing_SetMessagePump", [] { return Timing_GetMessagePump() != nullptr; }},
+        {"Timing_SetClockSource", [] { return Timing_ClockSource() != nullptr; }},
+        {"Date_SetClockSource", [] { return Date_ClockSource() != nullptr; }},
         {"Reference_SetCheck", [] { return Reference_Check() != nullptr; }},
         {"ValueText_SetStructToStringHook", [] { return ValueText_StructToStringHook() != nullptr; }},
         {"Exception_SetUnhandledHook", [] { return Exception_UnhandledHook() != nullptr; }},

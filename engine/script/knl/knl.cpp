@@ -145,20 +145,28 @@ Value Fn::method() const
     return Value::Adopt(out);
 }
 
+int32_t FunctionIdOf(const char* name)
+{
+    // Scripts first, so that they hide built-ins of the same name; the data file may list a
+    // script under its plain name or its compiled name ("knl_Script_" + name), and a caller
+    // may use either.
+    int32_t id = Script_FindByName(name);
+    if (id < 0 && !Code_FindFunctionId(name, &id) && std::strncmp(name, "knl_Script_", 11) == 0)
+        Code_FindFunctionId(name + 11, &id);
+    return id < 0 ? -1 : id;
+}
+
+int32_t VariableIdOf(const char* name) { return Variable_FindOrAddSlot(nullptr, name); }
+
 int ResolveSlots()
 {
-    for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = Variable_FindOrAddSlot(nullptr, v->m_name);
+    for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = VariableIdOf(v->m_name);
     int missing = 0;
     // Several slots may share a name (one per file that calls it); each missing name is
     // named once.
     std::set<std::string> reported;
     for (Fn* f = g_fns; f != nullptr; f = f->m_next) {
-        // Scripts first, so that they hide built-ins of the same name; the data file may list
-        // a script under its plain name or its compiled name ("knl_Script_" + name), and a
-        // slot may use either.
-        int32_t id = Script_FindByName(f->m_name);
-        if (id < 0 && !Code_FindFunctionId(f->m_name, &id) && std::strncmp(f->m_name, "knl_Script_", 11) == 0)
-            Code_FindFunctionId(f->m_name + 11, &id);
+        int32_t id = FunctionIdOf(f->m_name);
         f->m_id = id;
         if (id < 0 && reported.insert(f->m_name).second) {
             DebugConsole().Output("knl: no function called %s\n", f->m_name);
