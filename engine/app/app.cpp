@@ -44,7 +44,14 @@ const AppHost* g_host = nullptr;
 void choose_device_factories(bool have_sdl_window) {
     std::vector<gfx::DeviceFactory> factories;
     if (g_host != nullptr && g_host->null_graphics) {
-        factories.push_back({false, [] { return platform::gpu::CreateNullDevice(); }});
+        // The null device reports the host's display as its own.
+        factories.push_back({false, [] {
+                                 platform::window::Rect display{0, 0, 1920, 1080};
+                                 if (g_host->window_system != nullptr)
+                                     for (const platform::window::DisplayInfo& d : g_host->window_system->Displays())
+                                         if (d.primary) display = d.bounds;
+                                 return platform::gpu::CreateNullDevice(display.width, display.height);
+                             }});
         gfx::Graphics_SetDeviceFactories(std::move(factories));
         return;
     }

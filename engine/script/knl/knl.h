@@ -110,13 +110,6 @@ public:
 
 private:
     friend int ResolveSlots();
-
-// Names learnt while the game runs (a test harness reading a name from its script), resolved
-// as slots are: a function's id (scripts first, under their plain or "knl_Script_" name, then
-// built-ins and extension functions), -1 when nothing is called so; a variable's id, a new
-// name getting a slot of its own.
-int32_t FunctionIdOf(const char* name);
-int32_t VariableIdOf(const char* name);
     const char* m_name;
     int32_t m_id = -1;
     Var* m_next = nullptr;
@@ -153,6 +146,13 @@ private:
 // every pass, when it resolves the compiled game's own slots: after the game data's chunks
 // are read, so scripts, built-ins and variable names are all known.
 int ResolveSlots();
+
+// Names learnt while the game runs (a test harness reading a name from its script), resolved
+// as slots are: a function's id (scripts first, under their plain or "knl_Script_" name, then
+// built-ins and extension functions), -1 when nothing is called so; a variable's id, a new
+// name getting a slot of its own.
+int32_t FunctionIdOf(const char* name);
+int32_t VariableIdOf(const char* name);
 
 // ---- values ----
 
