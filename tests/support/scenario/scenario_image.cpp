@@ -5,6 +5,8 @@
 
 #include "engine/draw/surface.h"
 #include "engine/draw/texture_formats/png_decoder.h"
+#include "engine/gfx/graphics_device.h"
+#include "platform/gpu/gpu.h"
 #include "tests/support/scenario/scenario.h"
 #include "tools/datapack/lib/image_encode.h"
 
@@ -78,6 +80,9 @@ Image Scenario::screenshot()
         m_error = "screenshot: there is no application surface";
         return image;
     }
+    // Every command of the frame completes first: without it the offscreen device has been seen
+    // to hand back the surface as an earlier frame left it.
+    if (platform::gpu::IDevice* device = gfx::Graphics_Device()) device->Finish();
     image.width = Surface_GetWidth(app);
     image.height = Surface_GetHeight(app);
     image.rgba = Surface_ReadPixels(app, 0, 0, image.width, image.height);
