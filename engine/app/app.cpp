@@ -109,19 +109,12 @@ void destroy_window() {
     g_window_system.reset();
 }
 
-// The window and display built-ins see the game window, its windowing system and the mouse
-// through the window record.
+// The window and display built-ins see the game window and its windowing system through the
+// window record (the mouse comes with the input layer).
 void install_display() {
     DisplayServices display;
     display.window = [] { return Window_Platform(); };
     display.window_system = [] { return Window_Record().system; };
-    display.mouse_position = [](int32_t device, int32_t* x, int32_t* y) {
-        if (device < 0 || device > 9) return false;
-        const RunnerWindow& w = Window_Record();
-        *x = device == 0 ? w.mouse_x : w.device_x[device];
-        *y = device == 0 ? w.mouse_y : w.device_y[device];
-        return true;
-    };
     Display_SetServices(display);
 }
 
@@ -172,6 +165,11 @@ void App_Install() {
     App_InstallText();
     App_InstallDrawing();
     App_InstallLayers();
+    App_InstallDataStructures();
+    // The keyboard and mouse: the window's messages, the frame's update and the step's events.
+    App_InstallInput();
+    // Buffers and their files.
+    App_InstallBuffers();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

@@ -87,11 +87,20 @@ struct ViewGeometry {
 
 } // namespace
 
-void Run_DeliverStepEvent(int32_t subtype)
+void Run_DeliverStepEvent(int32_t subtype) { Run_PerformEventOnAll(int32_t(EventType::Step), subtype); }
+
+void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstance*, void*), void* user)
 {
     int64_t stamp = take_stamp();
-    walk_list(int32_t(EventType::Step), subtype, stamp,
-              [subtype](CInstance* inst) { TryPerformEvent(inst, inst, int32_t(EventType::Step), subtype); });
+    walk_list(type, subtype, stamp, [&](CInstance* inst) {
+        if (accept == nullptr || accept(inst, user)) TryPerformEvent(inst, inst, type, subtype);
+    });
+}
+
+void Run_VisitEventInstances(int32_t type, int32_t subtype, void (*visit)(CInstance*, void*), void* user)
+{
+    int64_t stamp = take_stamp();
+    walk_list(type, subtype, stamp, [&](CInstance* inst) { visit(inst, user); });
 }
 
 void Run_DeliverAlarms()

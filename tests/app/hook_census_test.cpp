@@ -24,6 +24,7 @@
 
 #include "engine/app/app.h"
 #include "engine/core/conversion.h"
+#include "engine/core/csv.h"
 #include "engine/core/errors_display.h"
 #include "engine/core/exception.h"
 #include "engine/core/instance.h"
@@ -43,6 +44,8 @@
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/image/image_jobs.h"
 #include "engine/gfx/texture.h"
+#include "engine/io/buffer_files.h"
+#include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/collision_queries.h"
 #include "engine/object/collision_tree.h"
@@ -78,8 +81,6 @@ const Pending k_pending[] = {
     {"Background_Hooks.bitmap_delete", "wiring (issue 24)"},
     {"Background_Hooks.texture_free", "wiring (issue 24)"},
     {"Background_Hooks.texture_from_bitmap", "wiring (issue 24)"},
-    {"Collision_ListHooks.add", "data structures (issue 29)"},
-    {"Collision_ListHooks.get", "data structures (issue 29)"},
     {"Collision_Services.advance_path", "paths (issue 50)"},
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
     {"Collision_TilemapHooks.ellipse", "tilemap collision tests (issue 50)"},
@@ -91,12 +92,11 @@ const Pending k_pending[] = {
     {"CompiledGame_Hooks.loading_finished", "wiring (issue 24)"},
     {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
+    {"Csv_SetFileSource", "file sandbox (issue 31)"},
     {"DataFile_Hooks.init_knl_functions", "wiring (issue 24)"},
     {"DataFile_Hooks.post_load", "wiring (issue 24)"},
     {"Display_Services.app_surface", "wiring (issue 24)"},
-    {"Display_Services.mouse_delta", "keyboard and mouse (issue 28)"},
     {"Display_Services.wallpaper_mode", "live wallpaper (issue 61)"},
-    {"Error_Hooks.clear_input", "keyboard and mouse (issue 28)"},
     {"Error_Hooks.debugger_connected", "debugger link (issue 64)"},
     {"Error_Hooks.debugger_hold_error", "debugger link (issue 64)"},
     {"Error_Hooks.event_name", "wiring (issue 24)"},
@@ -108,14 +108,10 @@ const Pending k_pending[] = {
     {"Frame_Hooks.apply_pending_window_size", "wiring (issue 24)"},
     {"Frame_Hooks.apply_queued_load", "engine saved games (issue 50)"},
     {"Frame_Hooks.audio_update", "audio (issues 33, 34)"},
-    {"Frame_Hooks.copy_input_snapshot", "keyboard and mouse (issue 28)"},
     {"Frame_Hooks.debug_poll", "debugger link (issue 64)"},
-    {"Frame_Hooks.draw_virtual_keys", "keyboard and mouse (issue 28)"},
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Frame_Hooks.freeze_when_inactive", "wiring (issue 24)"},
     {"Frame_Hooks.game_change_pending", "game_change (issue 44)"},
-    {"Frame_Hooks.io_update", "keyboard and mouse (issue 28)"},
-    {"Frame_Hooks.pause_event_update", "keyboard and mouse (issue 28)"},
     {"Frame_Hooks.render_state_flush", "wiring (issue 24)"},
     {"Frame_Hooks.reset_graphics_device", "wiring (issue 24)"},
     {"Frame_Hooks.texture_loads_update", "texture groups (issue 48)"},
@@ -130,14 +126,6 @@ const Pending k_pending[] = {
     {"GlobalVar_Hooks.fps_real", "wiring (issue 24)"},
     {"GlobalVar_Hooks.game_id", "wiring (issue 24)"},
     {"GlobalVar_Hooks.game_text", "wiring (issue 24)"},
-    {"GlobalVar_Hooks.key_get", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.key_set", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.keyboard_string_get", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.keyboard_string_set", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.mouse_button", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.mouse_room_x", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.mouse_room_y", "keyboard and mouse (issue 28)"},
-    {"GlobalVar_Hooks.mouse_set_button", "keyboard and mouse (issue 28)"},
     {"Graphics_WindowHooks.apply_window_mode", "wiring (issue 24)"},
     {"Graphics_WindowHooks.monitor_size", "wiring (issue 24)"},
     {"Graphics_WindowHooks.process_messages", "wiring (issue 24)"},
@@ -189,14 +177,12 @@ const Pending k_pending[] = {
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"Misc_Hooks.object_name", "wiring (issue 24)"},
     {"Misc_Hooks.private_memory", "wiring (issue 24)"},
-    {"Misc_Hooks.resource_count", "wiring (issue 24)"},
     {"Misc_Hooks.visit_room_instances", "wiring (issue 24)"},
     {"PrepareGame_Steps.audio_init", "audio (issues 33, 34)"},
     {"PrepareGame_Steps.game_prepare", "wiring (issue 24)"},
     {"PrepareGame_Steps.push_render_state", "wiring (issue 24)"},
     {"PrepareGame_Steps.sequence_bind", "sequences (issue 55)"},
     {"PrepareGame_Steps.show_message", "wiring (issue 24)"},
-    {"Reference_SetCheck", "wiring (issue 24)"},
     {"RoomCommand_Hooks.game_change", "game_change (issue 44)"},
     {"RoomHooks.deserialise_layers", "layers in saved games (issue 47)"},
     {"RoomHooks.effects_clear", "layer effects (issue 48)"},
@@ -219,19 +205,14 @@ const Pending k_pending[] = {
     {"RoomHooks.set_current_object", "wiring (issue 24)"},
     {"RunnerHooks.audio_shutdown", "audio (issues 33, 34)"},
     {"RunnerHooks.audio_system_status_event", "audio (issues 33, 34)"},
-    {"RunnerHooks.buffers_free_all", "byte buffers (issue 30)"},
     {"RunnerHooks.clear_display_name", "wiring (issue 24)"},
     {"RunnerHooks.clear_save_working_directory", "wiring (issue 24)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
-    {"RunnerHooks.ds_free_all", "data structures (issue 29)"},
-    {"RunnerHooks.ds_register_fast_grid_access", "data structures (issue 29)"},
     {"RunnerHooks.gestures_free", "gestures (issue 43)"},
     {"RunnerHooks.high_score_load", "high scores (issue 45)"},
     {"RunnerHooks.high_score_reset", "high scores (issue 45)"},
     {"RunnerHooks.high_score_save_and_free", "high scores (issue 45)"},
-    {"RunnerHooks.input_shutdown", "keyboard and mouse (issue 28)"},
     {"RunnerHooks.instances_free_all", "wiring (issue 24)"},
-    {"RunnerHooks.io_init", "keyboard and mouse (issue 28)"},
     {"RunnerHooks.network_shutdown", "networking (issue 62)"},
     {"RunnerHooks.open_game_file_dialog", "file dialogs (issue 44)"},
     {"RunnerHooks.particles_create_shape_textures", "particles (issue 57)"},
@@ -260,7 +241,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
-    {"ScriptByteBuffer_SetLookup", "byte buffers (issue 30)"},
     {"Sprite_AreaHooks.instances_sprite_changed", "wiring (issue 24)"},
     {"Sprite_AreaHooks.nine_slice_draw", "sprite forms (issue 49)"},
     {"Sprite_AreaHooks.nine_slice_enabled", "sprite forms (issue 49)"},
@@ -287,11 +267,8 @@ const Pending k_pending[] = {
     {"Update_Hooks.follows_path", "paths (issue 50)"},
     {"Update_Hooks.game_load", "engine saved games (issue 50)"},
     {"Update_Hooks.gamepad_post_discovered", "gamepads (issue 43)"},
-    {"Update_Hooks.io_clear", "keyboard and mouse (issue 28)"},
     {"Update_Hooks.joystick_events", "gamepads (issue 43)"},
-    {"Update_Hooks.keyboard_events", "keyboard and mouse (issue 28)"},
     {"Update_Hooks.layer_effects_step", "layer effects (issue 48)"},
-    {"Update_Hooks.mouse_events", "keyboard and mouse (issue 28)"},
     {"Update_Hooks.network_process", "networking (issue 62)"},
     {"Update_Hooks.particle_process_deferred", "particles (issue 57)"},
     {"Update_Hooks.particles_update_all", "particles (issue 57)"},
@@ -353,6 +330,8 @@ std::vector<Table> tables()
         table("Sprite_AreaHooks", Sprite_AreaHooks),
         table("Text_Services", Text_Services),
         table("Layer_World", Layer_World),
+        table("Buffer_FileServices", Buffer_FileServices),
+        table("Input_Hooks", Input_Hooks),
     };
 }
 
@@ -381,6 +360,8 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"ScriptByteBuffer_SetLookup", [] { return ScriptByteBuffer_Lookup() != nullptr; }},
         {"Object_SetSpriteShapes", [] { return Object_SpriteShapes() != nullptr; }},
         {"Variable_SetInstanceWorld", [] { return Variable_InstanceWorld() != nullptr; }},
+        {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
+        {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},
     };
 }
 
