@@ -214,6 +214,27 @@ TEST(ScenarioAccess, NothingIsReadOnceTheGameHasEnded)
     EXPECT_EQ(s.call("add_numbers").error, "the game is not running");
 }
 
+// An error no script catches ends the game as it ends the process in a player's run: the pass
+// ends, the test goes on, the report is in the log.
+TEST(ScenarioAccess, AnUncaughtErrorInAFrameEndsTheGameNotTheTest)
+{
+    static int steps = 0;
+    const KnlFunction throwing = reinterpret_cast<KnlFunction>(+[](CInstance*, CInstance*) {
+        if (++steps == 2) knl::Throw(knl::Value("the deck is empty"));
+    });
+    Options o = game(fixture::k_clock);
+    o.rows = {{"knl_Object_oClock_Step_0", throwing}};
+    steps = 0;
+    Scenario s(o);
+    ASSERT_TRUE(s.started()) << s.error();
+    EXPECT_EQ(s.step(5), 2);
+    EXPECT_FALSE(s.running());
+    EXPECT_NE(s.exit_code(), 0);
+    bool reported = false;
+    for (const std::string& line : s.log()) reported = reported || line.find("the deck is empty") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
 TEST(ScenarioEnvironment, TheSaveAreaIsATemporaryDataHomeRemovedAfterwards)
 {
     const char* before = std::getenv("XDG_DATA_HOME");
