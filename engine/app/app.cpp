@@ -130,6 +130,7 @@ int64_t frame_clock_wall() { return Frame_Clock().WallMicros(); }
 }  // namespace
 
 void App_SetHost(const AppHost* host) { g_host = host; }
+const AppHost* App_Host() { return g_host; }
 
 void App_Install() {
     if (g_installed) return;

@@ -13,9 +13,13 @@ struct AppHost {
     platform::window::IWindowSystem* window_system = nullptr;
     // The null graphics device instead of the offscreen OpenGL one (no pixels to read back).
     bool null_graphics = false;
+    // Audio plays into the audio library's null device instead of the system's output.
+    bool null_audio = true;
 };
-// Null hands the passes back to the desktop. The host is read when a pass opens its window.
+// Null hands the passes back to the desktop. The host is read when a pass opens its window
+// and its audio output.
 void App_SetHost(const AppHost* host);
+const AppHost* App_Host();
 
 // Installs every area's readers and hooks once per process. Safe to call again.
 void App_Install();

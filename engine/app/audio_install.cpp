@@ -1,5 +1,6 @@
 // Audio in the running game: the app picks the system output (SDL2), and audio starts with the
 // game's preparation, runs once a frame and ends with the runner, unless "-noaudio" was given.
+#include "engine/app/app.h"
 #include "engine/app/app_install.h"
 #include "engine/audio/audio_library.h"
 #include "engine/audio/library/qjal_device.h"
@@ -36,8 +37,13 @@ void audio_shutdown()
 void App_InstallAudio()
 {
     // SDL2 plays the output when it can open a device; otherwise the library falls back to its
-    // null device and says so.
-    QJAL_SetOutputFactory([] { return platform::audio_out::CreateSdlOutput(); });
+    // null device and says so. A host that runs the game in its own process may ask for the
+    // null device (no output from a test).
+    QJAL_SetOutputFactory([]() -> std::unique_ptr<platform::audio_out::IOutput> {
+        const AppHost* host = App_Host();
+        if (host != nullptr && host->null_audio) return nullptr;
+        return platform::audio_out::CreateSdlOutput();
+    });
     PrepareGame_Steps().audio_init = audio_init;
     Frame_Hooks().audio_update = audio_update;
     RunnerHooks().audio_shutdown = audio_shutdown;
