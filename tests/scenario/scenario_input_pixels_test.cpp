@@ -36,12 +36,6 @@ std::vector<std::string> lines_starting(const std::vector<std::string>& log, con
     return out;
 }
 
-bool pending(Scenario& s, const std::string& name, const std::vector<knl::Value>& args)
-{
-    const scenario::Answer a = s.call(name, args);
-    return !a.ok && a.error.find("not available yet") != std::string::npos;
-}
-
 // What reaches the input layer, with the frame that was running when it came.
 class FrameSink : public RecordingInputSink {
 public:
@@ -113,7 +107,6 @@ TEST(ScenarioInput, AKeyReadsPressedHeldAndReleasedInItsFrames)
 {
     Scenario s(game(fixture::k_keys));
     ASSERT_TRUE(s.started()) << s.error();
-    if (pending(s, "keyboard_check", {knl::Value(90)})) GTEST_SKIP() << "keyboard_check is not built yet";
     s.step(4);
     s.key_down(scenario::KeyCode("Z"));
     s.step(2);
@@ -133,7 +126,6 @@ TEST(ScenarioInput, AClickOnAnInstanceReachesItsLeftReleasedEventOnce)
 {
     Scenario s(game(fixture::k_button));
     ASSERT_TRUE(s.started()) << s.error();
-    if (pending(s, "mouse_check_button", {knl::Value(1)})) GTEST_SKIP() << "the mouse is not built yet";
     s.mouse_move(14, 14);
     s.step();
     s.mouse_button(1, true);

@@ -253,13 +253,13 @@ TEST(ScenarioEnvironment, TheSaveAreaIsATemporaryDataHomeRemovedAfterwards)
         EXPECT_EQ(area.rfind(home + "/", 0), 0u) << area;
         EXPECT_TRUE(fs::exists(s.game_directory() + "/tables/stats.csv"));
         EXPECT_TRUE(fs::exists(s.game_directory() + "/data.win"));
-        if (!pending(s, "file_text_open_write", {knl::Value("a.txt")})) {
-            const scenario::Answer f = s.call("file_text_open_write", {knl::Value("a.txt")});
-            ASSERT_TRUE(f.ok) << f.error;
-            s.call("file_text_write_string", {f.value, knl::Value("kept")});
-            s.call("file_text_close", {f.value});
-            EXPECT_TRUE(fs::exists(area + "a.txt")) << area;
-        }
+        const scenario::Answer f = s.call("file_text_open_write", {knl::Value("a.txt")});
+        ASSERT_TRUE(f.ok) << f.error;
+        ASSERT_TRUE(s.call("file_text_write_string", {f.value, knl::Value("kept")}).ok);
+        ASSERT_TRUE(s.call("file_text_close", {f.value}).ok);
+        std::string kept;
+        std::getline(std::ifstream(area + "a.txt"), kept);
+        EXPECT_EQ(kept, "kept") << area;
     }
     EXPECT_FALSE(fs::exists(home));
     const char* after = std::getenv("XDG_DATA_HOME");
