@@ -2,8 +2,14 @@
 // that chooses between the SDL, OpenGL, headless and null implementations.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 namespace platform::window {
 class IWindowSystem;
+}
+namespace platform::audio_out {
+class IOutput;
 }
 
 // A program that runs the game inside its own process and drives it (the scenario harness of
@@ -13,8 +19,9 @@ struct AppHost {
     platform::window::IWindowSystem* window_system = nullptr;
     // The null graphics device instead of the offscreen OpenGL one (no pixels to read back).
     bool null_graphics = false;
-    // Audio plays into the audio library's null device instead of the system's output.
-    bool null_audio = true;
+    // The audio output the game plays into instead of the system's: a new, unopened output,
+    // or null for the audio library's null device. Unset: the audio library's null device.
+    std::function<std::unique_ptr<platform::audio_out::IOutput>()> audio_output;
 };
 // Null hands the passes back to the desktop. The host is read when a pass opens its window
 // and its audio output.

@@ -1,5 +1,5 @@
 // The scenario harness on the scenario fixture's code: the fixed clock and seed, binding by
-// name, access and calls by name, the environment, the audio stand-ins, and the end of a game.
+// name, access and calls by name, the environment, the audio output and its tap, and the end of a game.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/save_area.h"
 #include "engine/runner/window.h"
+#include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_rows.h"
 #include "knl_functions.h"
 #include "tests/scenario/scenario_manifests.h"
@@ -264,8 +266,9 @@ TEST(ScenarioEnvironment, TheSaveAreaIsATemporaryDataHomeRemovedAfterwards)
     EXPECT_FALSE(fs::exists(home));
     const char* after = std::getenv("XDG_DATA_HOME");
     EXPECT_EQ(after ? std::string(after) : std::string(), saved);
-    if (const char* real_home = std::getenv("HOME"))
+    if (const char* real_home = std::getenv("HOME")) {
         EXPECT_FALSE(fs::exists(std::string(real_home) + "/.local/share/scenario_fixture/a.txt"));
+    }
 }
 
 TEST(ScenarioEnvironment, FocusAndTheVirtualDisplay)
@@ -278,22 +281,28 @@ TEST(ScenarioEnvironment, FocusAndTheVirtualDisplay)
     ASSERT_TRUE(s.started()) << s.error();
     s.step();
     EXPECT_FALSE(Window_Record().display.has_focus);
-    if (!pending(s, "window_has_focus", {})) EXPECT_EQ(s.call("window_has_focus").value.real(), 0);
+    if (!pending(s, "window_has_focus", {})) {
+        EXPECT_EQ(s.call("window_has_focus").value.real(), 0);
+    }
     EXPECT_EQ(s.call("display_get_width").value.real(), 1280);
     EXPECT_EQ(s.call("display_get_height").value.real(), 720);
     s.set_focus(true);
     s.step();
     EXPECT_TRUE(Window_Record().display.has_focus);
-    if (!pending(s, "window_has_focus", {})) EXPECT_EQ(s.call("window_has_focus").value.real(), 1);
+    if (!pending(s, "window_has_focus", {})) {
+        EXPECT_EQ(s.call("window_has_focus").value.real(), 1);
+    }
 }
 
-TEST(ScenarioAudio, StandInsPlayByTheClockAndLogWhatChanges)
+// The game's sounds play into an output the harness mixes frame by frame: what plays follows
+// the scenario's clock, whatever the wall clock does, and the calls that change it are logged.
+TEST(ScenarioAudio, SoundsPlayByTheFrameClockAndTheTapLogsWhatChanges)
 {
     Scenario s(game(fixture::k_noise));
     ASSERT_TRUE(s.started()) << s.error();
     s.step(20);
     // Frame 1 played the half-second beep, frame 2 the looping hum.
-    ASSERT_GE(s.audio_log().size(), 2u);
+    ASSERT_EQ(s.audio_log().size(), 2u);
     EXPECT_EQ(s.audio_log()[0].text(), "frame 1: audio_play_sound(0, 10, 0) = 400001");
     EXPECT_EQ(s.audio_log()[1].text(), "frame 2: audio_play_sound(1, 5, 1) = 400002");
     struct Ask {
@@ -301,30 +310,46 @@ TEST(ScenarioAudio, StandInsPlayByTheClockAndLogWhatChanges)
         double id;
         bool playing;
     };
-    // The beep (0.5 s, 30 frames from frame 1) ends by frame 31; the hum loops until stopped.
-    for (const Ask& a : std::vector<Ask>{{20, 400001, true}, {20, 0, true}, {31, 400001, false}, {31, 0, false},
-                                         {31, 400002, true}, {31, 1, true}}) {
+    // The beep (0.5 s: 30 frames of output from frame 1) ends in frame 30; the hum loops on.
+    for (const Ask& a : std::vector<Ask>{{20, 400001, true}, {20, 0, true}, {29, 400001, true}, {31, 400001, false},
+                                         {31, 0, false}, {31, 400002, true}, {31, 1, true}, {90, 400002, true}}) {
         SCOPED_TRACE(std::to_string(a.frame) + " " + std::to_string(a.id));
         s.step(a.frame - s.frame());
         EXPECT_EQ(s.call("audio_is_playing", {knl::Value(a.id)}).value.truthy(), a.playing);
     }
-    EXPECT_EQ(s.call("audio_sound_length", {knl::Value(0)}).value.real(), 0.5);
-    EXPECT_EQ(s.call("audio_sound_length", {knl::Value(400001)}).value.real(), 0.5);
-    EXPECT_EQ(s.call("audio_sound_length", {knl::Value(1)}).value.real(), -1);
+    EXPECT_NEAR(s.call("audio_sound_length", {knl::Value(0)}).value.real(), 0.5, 1e-3);
     EXPECT_TRUE(s.call("audio_stop_sound", {knl::Value(1)}).ok);
+    EXPECT_EQ(s.audio_log().back().text(), "frame 90: audio_stop_sound(1)");
+    s.step();
     EXPECT_FALSE(s.call("audio_is_playing", {knl::Value(400002)}).value.truthy());
-    EXPECT_EQ(s.audio_log().back().text(), "frame 31: audio_stop_sound(1)");
+    // Queries are not logged.
+    EXPECT_EQ(s.audio_log().size(), 3u);
 }
 
-TEST(ScenarioAudio, TheStandInsAreTakenBackAfterTheRun)
+TEST(ScenarioAudio, TheTapIsTakenBackAfterTheRun)
 {
-    ASSERT_EQ(Builtin_Supplied("audio_play_sound"), nullptr);
+    App_Install();
+    const BuiltinRegistrarFn registrar = BuiltinRegistrars_Installed(BuiltinRegistrar::Sound);
+    ASSERT_NE(registrar, nullptr);
+    // A run's start-up has the sound area supply its functions.
+    { Scenario s(game(fixture::k_noise)); }
+    const BuiltinFn engine = Builtin_Supplied("audio_play_sound");
+    ASSERT_NE(engine, nullptr);
     {
         Scenario s(game(fixture::k_noise));
         ASSERT_TRUE(s.started()) << s.error();
-        EXPECT_NE(Builtin_Supplied("audio_play_sound"), nullptr);
+        EXPECT_NE(Builtin_Supplied("audio_play_sound"), engine);
     }
-    EXPECT_EQ(Builtin_Supplied("audio_play_sound"), nullptr);
+    EXPECT_EQ(Builtin_Supplied("audio_play_sound"), engine);
+    EXPECT_EQ(BuiltinRegistrars_Installed(BuiltinRegistrar::Sound), registrar);
+    // Another run taps the engine's function again, not the last run's tap.
+    Scenario s(game(fixture::k_noise));
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step(2);
+    ASSERT_EQ(s.audio_log().size(), 2u);
+    EXPECT_EQ(s.audio_log()[0].call, "audio_play_sound");
+    const double handle = std::stod(s.audio_log()[0].result);
+    EXPECT_TRUE(s.call("audio_is_playing", {knl::Value(handle)}).value.truthy()) << handle;
 }
 
 TEST(ScenarioLifetime, OneScenarioAtATime)

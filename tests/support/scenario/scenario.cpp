@@ -26,6 +26,7 @@
 #include "engine/runner/startup.h"
 #include "engine/script/calls.h"
 #include "platform/window/headless/headless_window.h"
+#include "platform/audio_out/audio_out.h"
 #include "tests/support/scenario/scenario_audio.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/manifest.h"
@@ -204,7 +205,7 @@ Scenario::Scenario(Options options) : m_options(std::move(options))
 
     if (!prepare_game()) return;
 
-    m_audio = std::make_unique<AudioStandIns>(*this, m_options.sound_lengths);
+    m_audio = std::make_unique<AudioTap>(*this);
     m_clock = std::make_unique<TestClock>(m_options.frame_rate, m_options.date);
     Frame_SetClock(m_clock.get());
     m_window_system = std::make_unique<win::HeadlessWindowSystem>(m_options.display_width, m_options.display_height,
@@ -212,6 +213,7 @@ Scenario::Scenario(Options options) : m_options(std::move(options))
     m_host = std::make_unique<AppHost>();
     m_host->window_system = m_window_system.get();
     m_host->null_graphics = !m_options.pixels;
+    m_host->audio_output = [this] { return m_audio->make_output(); };
     App_SetHost(m_host.get());
 
     std::vector<const char*> argv = {"kilnary", "-noerrors", "-game", m_data_path.c_str()};
@@ -291,12 +293,6 @@ bool Scenario::prepare_game()
         }
         m_game_name = manifest.general.project_name;
         m_variable_names = manifest.variables;
-        for (const datapack::ManifestAsset& sound : manifest.list(datapack::ManifestKind::Sound)) {
-            json_object* length = nullptr;
-            if (!sound.placeholder && sound.json && json_object_object_get_ex(sound.json, "length", &length) &&
-                !m_options.sound_lengths.count(sound.index))
-                m_options.sound_lengths[sound.index] = json_object_get_double(length);
-        }
     } else {
         std::error_code ec;
         m_data_path = m_game_directory + "/" + fs::path(o.data_file).filename().string();
@@ -408,6 +404,7 @@ int Scenario::step(int frames)
         m_clock->to_frame(m_frame);
         try {
             Run_LoopTurn();
+            m_audio->mix_frame(m_frame, m_options.frame_rate);
         } catch (const RunnerExit& e) {
             m_exit_code = e.code;
             Runner_GameState().running = 0;

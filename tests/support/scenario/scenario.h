@@ -47,8 +47,6 @@ struct Options {
     int32_t frame_rate = 60;
     // The date and time at frame 0, seconds since 1970-01-01 00:00 UTC; it moves with the clock.
     int64_t date = 1704067200;  // 2024-01-01 00:00:00 UTC
-    // Sound lengths in seconds by sound index, beside the manifest's own "length" keys.
-    std::map<int32_t, double> sound_lengths;
     // More command-line options for the runner (the harness gives -game and -noerrors).
     std::vector<std::string> arguments;
 
@@ -68,7 +66,7 @@ struct Answer {
     std::string text() const;
 };
 
-// One call of an audio built-in the recording stand-ins answered.
+// One call of an audio built-in that changes what plays, as the tap logged it.
 struct AudioCall {
     int frame = 0;
     std::string call;
@@ -106,7 +104,7 @@ struct Comparison {
 // "delete", "home", "end", or a number (the virtual-key code). -1 for none of these.
 int32_t KeyCode(const std::string& name);
 
-class AudioStandIns;
+class AudioTap;
 
 class Scenario {
 public:
@@ -175,7 +173,7 @@ public:
     const std::string& data_home() const { return m_data_home; }
     const std::string& game_directory() const { return m_game_directory; }
 
-    // The scenario alive now, null when none (the audio stand-ins record into it).
+    // The scenario alive now, null when none (the audio tap records into it).
     static Scenario* Current();
 
 private:
@@ -194,9 +192,9 @@ private:
     std::unique_ptr<TestClock> m_clock;
     std::unique_ptr<platform::window::HeadlessWindowSystem> m_window_system;
     std::unique_ptr<AppHost> m_host;
-    std::unique_ptr<AudioStandIns> m_audio;
+    std::unique_ptr<AudioTap> m_audio;
     std::vector<AudioCall> m_audio_log;
-    friend class AudioStandIns;
+    friend class AudioTap;
 
     // The game's code as registered for start-up: names and rows kept alive here.
     std::string m_game_name;

@@ -1,152 +1,153 @@
-// The recording audio stand-ins: voices by handle on the frame clock, and the call log.
+// The scenario's audio: an output mixed frame by frame on the test's thread, and the tap that
+// logs the audio built-ins' calls.
 #include "tests/support/scenario/scenario_audio.h"
 
+#include <array>
+#include <utility>
+
 #include "engine/core/rvalue.h"
+#include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_rows.h"
 #include "engine/script/knl/knl.h"
+#include "platform/audio_out/null/null_output.h"
 #include "tests/support/scenario/scenario.h"
 
 namespace scenario {
 
 namespace {
+AudioTap* g_active = nullptr;
+}
 
-double number(int argc, const RValue* args, int i, double fallback = 0)
+// The library's output for a pass: the threadless null output, rendered only when the harness
+// pumps it, which tells the tap when the library lets it go.
+class FrameOutput final : public platform::audio_out::IOutput {
+public:
+    FrameOutput() = default;
+    ~FrameOutput() override
+    {
+        if (g_active != nullptr) g_active->closed(this);
+    }
+    bool Open(platform::audio_out::Format* obtained, std::string* error) override
+    {
+        if (!m_null.Open(obtained, error)) return false;
+        m_rate = obtained->rate;
+        return true;
+    }
+    void SetRenderer(platform::audio_out::RenderFn render, void* user) override { m_null.SetRenderer(render, user); }
+    void SetLostHandler(platform::audio_out::LostFn lost) override { m_null.SetLostHandler(lost); }
+    void Start() override { m_null.Start(); }
+    void Stop() override { m_null.Stop(); }
+    void Pump(int32_t frames) { m_null.Pump(frames); }
+    int32_t rate() const { return m_rate; }
+
+private:
+    platform::audio_out::NullOutput m_null;
+    int32_t m_rate = 0;
+};
+
+namespace {
+
+// The built-ins that change what plays. Queries (audio_is_playing, audio_sound_length, ...) are
+// not logged: games ask them every step.
+constexpr std::array<const char*, 20> k_tapped = {
+    "audio_play_sound",     "audio_play_sound_on",   "audio_play_sound_at",   "audio_play_sound_ext",
+    "audio_stop_sound",     "audio_stop_all",        "audio_pause_sound",     "audio_resume_sound",
+    "audio_pause_all",      "audio_resume_all",      "audio_sound_gain",      "audio_sound_pitch",
+    "audio_group_set_gain", "audio_group_stop_all",  "audio_master_gain",     "audio_set_master_gain",
+    "audio_play_music",     "audio_stop_music",      "audio_sound_loop",      "audio_sound_set_track_position",
+};
+// The area's function of each tapped row. Kept after a run: a table registered during the run
+// still points at the tap until the next registration.
+std::array<BuiltinFn, k_tapped.size()> g_original{};
+
+template <size_t I>
+void tapped(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    return i < argc ? knl::Value(args[i]).real() : fallback;
+    std::vector<std::string> arguments;
+    if (g_active != nullptr)
+        for (int i = 0; i < argc; ++i) arguments.push_back(knl::Value(args[i]).text());
+    g_original[I](result, self, other, argc, args);
+    // A call that raised an error changed nothing and is not logged.
+    if (g_active != nullptr) g_active->record(k_tapped[I], std::move(arguments), result);
+}
+
+template <size_t... I>
+constexpr std::array<BuiltinFn, sizeof...(I)> taps(std::index_sequence<I...>)
+{
+    return {&tapped<I>...};
+}
+constexpr std::array<BuiltinFn, k_tapped.size()> k_taps = taps(std::make_index_sequence<k_tapped.size()>());
+
+BuiltinRegistrarFn g_area_registrar = nullptr;
+
+// The sound registrar while a scenario runs: the area's, then the tap over every row it
+// supplied. Rows no area supplies stay as they are ("... is not available yet").
+void tap_registrar()
+{
+    if (g_area_registrar != nullptr) g_area_registrar();
+    for (size_t i = 0; i < k_tapped.size(); ++i) {
+        const BuiltinFn supplied = Builtin_Supplied(k_tapped[i]);
+        if (supplied == nullptr || supplied == k_taps[i]) continue;
+        g_original[i] = supplied;
+        Builtin_Supply(k_tapped[i], k_taps[i]);
+    }
 }
 
 }  // namespace
 
-AudioStandIns::AudioStandIns(Scenario& owner, std::map<int32_t, double> lengths)
-    : m_owner(owner), m_lengths(std::move(lengths))
+AudioTap::AudioTap(Scenario& owner) : m_owner(owner)
 {
-    const BuiltinSupply rows[] = {
-        {"audio_play_sound", play_sound},       {"audio_stop_sound", stop_sound},
-        {"audio_is_playing", is_playing},       {"audio_sound_pitch", sound_pitch},
-        {"audio_sound_gain", sound_gain},       {"audio_group_set_gain", group_set_gain},
-        {"audio_sound_length", sound_length},
-    };
-    // Only rows no area supplies: once the audio engine supplies a row, the game calls it.
-    for (const BuiltinSupply& row : rows) {
-        if (Builtin_Supplied(row.name) != nullptr) continue;
-        if (Builtin_Supply(row.name, row.function)) m_supplied.push_back(row.name);
-    }
+    g_active = this;
+    // The sound area supplies its functions when its registrar runs, at each pass's start-up:
+    // the tap goes in right after, before the rows register.
+    g_area_registrar = BuiltinRegistrars_Installed(BuiltinRegistrar::Sound);
+    BuiltinRegistrars_Install(BuiltinRegistrar::Sound, tap_registrar);
 }
 
-AudioStandIns::~AudioStandIns()
+AudioTap::~AudioTap()
 {
-    for (const std::string& name : m_supplied) Builtin_Withdraw(name.c_str());
+    BuiltinRegistrars_Install(BuiltinRegistrar::Sound, g_area_registrar);
+    for (size_t i = 0; i < k_tapped.size(); ++i)
+        if (Builtin_Supplied(k_tapped[i]) == k_taps[i]) Builtin_Supply(k_tapped[i], g_original[i]);
+    if (g_active == this) g_active = nullptr;
 }
 
-AudioStandIns* AudioStandIns::Active()
+std::unique_ptr<platform::audio_out::IOutput> AudioTap::make_output()
 {
-    Scenario* s = Scenario::Current();
-    return s != nullptr ? s->m_audio.get() : nullptr;
+    auto output = std::make_unique<FrameOutput>();
+    m_output = output.get();
+    m_opened_at = m_owner.frame();
+    m_mixed = 0;
+    return output;
 }
 
-bool AudioStandIns::playing(const Voice& voice) const
+void AudioTap::closed(const FrameOutput* output)
 {
-    if (voice.stopped) return false;
-    if (voice.loop) return true;
-    auto length = m_lengths.find(voice.sound);
-    if (length == m_lengths.end()) return true;
-    const double rate = m_owner.m_options.frame_rate > 0 ? m_owner.m_options.frame_rate : 60;
-    const double elapsed = double(m_owner.m_frame - voice.start_frame) / rate * voice.pitch;
-    return elapsed < length->second;
+    if (m_output != output) return;
+    m_output = nullptr;
+    m_mixed = 0;
 }
 
-void AudioStandIns::record(const char* call, int argc, const RValue* args, const std::string& result)
+void AudioTap::mix_frame(int frame, int frame_rate)
+{
+    if (m_output == nullptr || m_output->rate() <= 0 || frame_rate <= 0) return;
+    // Whole sample frames up to the frame's end, counted from the frame the output opened in,
+    // so no fraction is lost over many frames.
+    const int64_t end = int64_t(frame - m_opened_at) * m_output->rate() / frame_rate;
+    if (end <= m_mixed) return;
+    m_output->Pump(int32_t(end - m_mixed));
+    m_mixed = end;
+}
+
+void AudioTap::record(const char* call, std::vector<std::string> arguments, const RValue& result)
 {
     AudioCall c;
-    c.frame = m_owner.m_frame;
+    c.frame = m_owner.frame();
     c.call = call;
-    for (int i = 0; i < argc; ++i) c.arguments.push_back(knl::Value(args[i]).text());
-    c.result = result;
+    c.arguments = std::move(arguments);
+    const knl::Value value(result);
+    if (!value.is_undefined()) c.result = value.text();
     m_owner.m_audio_log.push_back(std::move(c));
-}
-
-// audio_play_sound(sound, priority, loop, [gain, offset, pitch, listener_mask])
-void AudioStandIns::play_sound(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    AudioStandIns* a = Active();
-    if (a == nullptr) return value_assign_real(&result, -1);
-    Voice v;
-    v.sound = int32_t(number(argc, args, 0));
-    v.loop = number(argc, args, 2) >= 0.5;
-    v.gain = number(argc, args, 3, 1);
-    v.pitch = number(argc, args, 5, 1);
-    v.start_frame = a->m_owner.m_frame;
-    const int32_t handle = a->m_next++;
-    a->m_voices[handle] = v;
-    a->record("audio_play_sound", argc, args, knl::Value(double(handle)).text());
-    value_assign_real(&result, handle);
-}
-
-// audio_stop_sound(handle or sound): one voice, or every voice of the sound.
-void AudioStandIns::stop_sound(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    value_assign_undefined(&result);
-    AudioStandIns* a = Active();
-    if (a == nullptr) return;
-    const int32_t id = int32_t(number(argc, args, 0));
-    for (auto& [handle, voice] : a->m_voices)
-        if (handle == id || (id < k_first_handle && voice.sound == id)) voice.stopped = true;
-    a->record("audio_stop_sound", argc, args, "");
-}
-
-// audio_is_playing(handle or sound): not logged, games ask it every step.
-void AudioStandIns::is_playing(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    bool on = false;
-    if (AudioStandIns* a = Active()) {
-        const int32_t id = int32_t(number(argc, args, 0));
-        for (const auto& [handle, voice] : a->m_voices)
-            if ((handle == id || (id < k_first_handle && voice.sound == id)) && a->playing(voice)) on = true;
-    }
-    value_assign_bool(&result, on);
-}
-
-// audio_sound_pitch(handle or sound, pitch)
-void AudioStandIns::sound_pitch(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    value_assign_undefined(&result);
-    AudioStandIns* a = Active();
-    if (a == nullptr) return;
-    const int32_t id = int32_t(number(argc, args, 0));
-    for (auto& [handle, voice] : a->m_voices)
-        if (handle == id || (id < k_first_handle && voice.sound == id)) voice.pitch = number(argc, args, 1, 1);
-    a->record("audio_sound_pitch", argc, args, "");
-}
-
-// audio_sound_gain(handle or sound, gain, milliseconds)
-void AudioStandIns::sound_gain(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    value_assign_undefined(&result);
-    AudioStandIns* a = Active();
-    if (a == nullptr) return;
-    const int32_t id = int32_t(number(argc, args, 0));
-    for (auto& [handle, voice] : a->m_voices)
-        if (handle == id || (id < k_first_handle && voice.sound == id)) voice.gain = number(argc, args, 1, 1);
-    a->record("audio_sound_gain", argc, args, "");
-}
-
-// audio_group_set_gain(group, gain, milliseconds)
-void AudioStandIns::group_set_gain(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    value_assign_undefined(&result);
-    if (AudioStandIns* a = Active()) a->record("audio_group_set_gain", argc, args, "");
-}
-
-// audio_sound_length(handle or sound): seconds from the game's table, -1 when unknown.
-void AudioStandIns::sound_length(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    double seconds = -1;
-    if (AudioStandIns* a = Active()) {
-        int32_t sound = int32_t(number(argc, args, 0));
-        if (auto v = a->m_voices.find(sound); v != a->m_voices.end()) sound = v->second.sound;
-        if (auto l = a->m_lengths.find(sound); l != a->m_lengths.end()) seconds = l->second;
-    }
-    value_assign_real(&result, seconds);
 }
 
 }  // namespace scenario

@@ -1,61 +1,52 @@
-// Recording stand-ins for the audio built-ins a game calls, while the audio engine is not
-// built: they keep the sounds "playing" by the frame clock and log every call that changes
-// what plays. They take the registry's rows only where no area supplies one, and only while
-// a scenario runs; the shipped game never sees them.
+// The game's audio in a scenario: the engine plays into an output of the harness's own, which
+// mixes exactly one frame's worth of audio after each frame on the test's thread (so what plays
+// follows the scenario's clock, not the wall clock), and a tap on the audio built-ins logs every
+// call that changes what plays. The shipped game never sees either.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct RValue;
 class CInstance;
 
+namespace platform::audio_out {
+class IOutput;
+}
+
 namespace scenario {
 
 class Scenario;
 
-class AudioStandIns {
+class FrameOutput;
+
+class AudioTap {
 public:
-    AudioStandIns(Scenario& owner, std::map<int32_t, double> lengths);
-    ~AudioStandIns();  // withdraws what it supplied
-    AudioStandIns(const AudioStandIns&) = delete;
-    AudioStandIns& operator=(const AudioStandIns&) = delete;
+    explicit AudioTap(Scenario& owner);
+    ~AudioTap();  // gives the area's functions back
+    AudioTap(const AudioTap&) = delete;
+    AudioTap& operator=(const AudioTap&) = delete;
 
-    // The first handle audio_play_sound answers; each later play answers the next number.
-    static constexpr int32_t k_first_handle = 400001;
+    // The output the app opens for the game (each pass opens a new one; -noaudio none).
+    std::unique_ptr<platform::audio_out::IOutput> make_output();
+    // Mixes the audio of a frame: after frame n, (n - the frame the output opened in) /
+    // frame_rate seconds of output have been mixed.
+    void mix_frame(int frame, int frame_rate);
+    // Sample frames mixed so far on the open output (0 without one).
+    int64_t frames_mixed() const { return m_mixed; }
 
-    struct Voice {
-        int32_t sound = 0;
-        bool loop = false;
-        int start_frame = 0;
-        double gain = 1, pitch = 1;
-        bool stopped = false;
-    };
-    // The voices started so far, by handle.
-    const std::map<int32_t, Voice>& voices() const { return m_voices; }
-    // Whether a voice still plays at the owner's frame: not stopped, and looping or not past
-    // its sound's length (a sound of unknown length plays until stopped).
-    bool playing(const Voice& voice) const;
+    // Logs a call of a tapped built-in (the tap's functions call it).
+    void record(const char* call, std::vector<std::string> arguments, const RValue& result);
+    // The open output is going away.
+    void closed(const FrameOutput* output);
 
 private:
-    // The stand-ins, in the registry's shape (they find the running scenario themselves).
-    static AudioStandIns* Active();
-    void record(const char* call, int argc, const RValue* args, const std::string& result);
-    static void play_sound(RValue& result, CInstance*, CInstance*, int argc, RValue* args);
-    static void stop_sound(RValue& result, CInstance*, CInstance*, int argc, RValue* args);
-    static void is_playing(RValue& result, CInstance*, CInstance*, int argc, RValue* args);
-    static void sound_pitch(RValue& result, CInstance*, CInstance*, int argc, RValue* args);
-    static void sound_gain(RValue& result, CInstance*, CInstance*, int argc, RValue* args);
-    static void group_set_gain(RValue& result, CInstance*, CInstance*, int argc, RValue* args);
-    static void sound_length(RValue& result, CInstance*, CInstance*, int argc, RValue* args);
-
     Scenario& m_owner;
-    std::map<int32_t, double> m_lengths;
-    std::map<int32_t, Voice> m_voices;
-    int32_t m_next = k_first_handle;
-    std::vector<std::string> m_supplied;
+    FrameOutput* m_output = nullptr;  // owned by the audio library
+    int m_opened_at = 0;  // the scenario's frame when the output opened
+    int64_t m_mixed = 0;
 };
 
 }  // namespace scenario
