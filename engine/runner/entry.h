@@ -4,13 +4,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// The process entry. Returns the exit code.
+// The process entry. "--help" (or "-h") prints the options and returns 0 before anything
+// else; otherwise unknown arguments are named on stderr, "@" files are unpacked and the
+// restart loop runs. Returns the exit code.
 int Runner_Main(int argc, char** argv);
 
-// The restart loop on a command line: one pass of start-up, main loop and shutdown, then
-// another while a relaunch was asked for. Returns the exit code.
-int32_t Runner_RunPasses(const std::string& command_line);
+// The restart loop on the arguments (program path first): one pass of start-up, main loop
+// and shutdown, then another while a relaunch was asked for. Returns the exit code.
+int32_t Runner_RunPasses(const std::vector<std::string>& args);
 
 // One pass of the restart loop in two halves, around its main loop, for a host that runs the
 // frames itself (Run_LoopTurn). BeginPass parses Launch_CommandLine() and starts the game up;
@@ -19,9 +22,8 @@ int32_t Runner_RunPasses(const std::string& command_line);
 void Runner_BeginPass();
 void Runner_EndPass();
 
-// The command line text of an argument vector: the arguments joined by blanks, each one that
-// is empty or holds a blank wrapped in double quotes.
-std::string Runner_JoinArguments(int argc, const char* const* argv);
+// Names on stderr each argument that is no option and no option's value (they are passed over).
+void Runner_ReportUnknownArguments(const std::vector<std::string>& args);
 
 // The directory of the running executable, with its last "/".
 std::string Runner_ExecutableDirectory();

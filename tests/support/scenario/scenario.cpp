@@ -216,9 +216,9 @@ Scenario::Scenario(Options options) : m_options(std::move(options))
     m_host->audio_output = [this] { return m_audio->make_output(); };
     App_SetHost(m_host.get());
 
-    std::vector<const char*> argv = {"kilnary", "-noerrors", "-game", m_data_path.c_str()};
-    for (const std::string& a : m_options.arguments) argv.push_back(a.c_str());
-    Launch_CommandLine() = Runner_JoinArguments(int(argv.size()), argv.data());
+    std::vector<std::string> args = {"kilnary", "-noerrors", "-game", m_data_path};
+    args.insert(args.end(), m_options.arguments.begin(), m_options.arguments.end());
+    Launch_CommandLine() = args;
     m_started = begin_pass();
     if (m_started && !m_options.focused) set_focus(false);
 }
