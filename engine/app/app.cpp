@@ -18,6 +18,7 @@
 #include "engine/runner/launch.h"
 #include "engine/runner/object_links.h"
 #include "engine/runner/room_install.h"
+#include "engine/runner/resource.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/window.h"
@@ -145,6 +146,8 @@ void App_Install() {
     App_InstallFiles();
     // Audio: the output device, the library's start, tick and end.
     App_InstallAudio();
+    // Resources: asset kinds and names, tags, languages and the resource rows they answer.
+    Resource_Install();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

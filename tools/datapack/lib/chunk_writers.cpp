@@ -17,6 +17,7 @@
 #include "tools/datapack/lib/shdr_writer.h"
 #include "tools/datapack/lib/room_writer.h"
 #include "tools/datapack/lib/sprt_writer.h"
+#include "tools/datapack/lib/tags_lang_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 #include "tools/datapack/lib/tmln_writer.h"
 
@@ -106,6 +107,8 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"BGND", write_bgnd},
         {"TMLN", write_tmln},
         {"ROOM", write_room},
+        {"TAGS", write_tags},
+        {"LANG", write_lang},
     };
     return table;
 }
