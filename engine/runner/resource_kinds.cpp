@@ -1,6 +1,6 @@
-// The asset kinds the runner's areas own, registered in the asset table: objects, sprites,
-// rooms, scripts, fonts, timelines, shaders and tilesets. Sounds, paths, sequences, animation
-// curves and particle-system assets are registered by their own areas when those exist.
+// The asset kinds the runner's areas own, registered in the asset table: objects, rooms, scripts, fonts, timelines, shaders and tilesets. Sounds, paths, sequences, animation
+// curves and particle-system assets are registered by their own areas when those exist;
+// sprites by the sprite area.
 #include <cstring>
 #include <vector>
 
@@ -13,8 +13,6 @@
 #include "engine/script/asset_registry.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/script_table.h"
-#include "engine/sprite/sprite.h"
-#include "engine/sprite/sprite_table.h"
 #include "engine/text/font.h"
 
 namespace {
@@ -47,8 +45,6 @@ void collect_present(std::vector<int32_t>& out)
         if (Exists(i)) out.push_back(i);
 }
 
-bool sprite_exists(int32_t index) { return Sprite_AtIndex(index) != nullptr; }
-const char* sprite_name(int32_t index) { return Sprite_AtIndex(index) ? Sprite_GetName(index) : nullptr; }
 const char* object_name(int32_t index)
 {
     ObjectDef* d = ObjectDef_Find(index);
@@ -66,10 +62,6 @@ const char* tileset_name(int32_t index) { return Background_Exists(index) ? Back
 void Resource_RegisterAssetKinds()
 {
     Asset_RegisterKind(k_AssetObject, {Object_Count, Object_Exists, object_name, Object_FindByName, collect_objects});
-    AssetKindOps sprites{Sprite_Count, sprite_exists, sprite_name, Sprite_Find,
-                         [](std::vector<int32_t>& out) { Sprite_CollectIds(&out); }};
-    sprites.empty_slot_is_invalid = true;
-    Asset_RegisterKind(k_AssetSprite, sprites);
     Asset_RegisterKind(k_AssetRoom, {Room_Count, Room_Exists, room_name, Room_FindByName,
                                      collect_present<Room_Exists, Room_Count>});
     Asset_RegisterKind(k_AssetScript, {Script_Count, Script_Exists, script_name, Script_FindByName, collect_scripts});
