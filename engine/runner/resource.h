@@ -7,7 +7,7 @@
 
 struct RValue;
 
-// Registers the asset kinds of objects, rooms, scripts, fonts, timelines, shaders and
+// Registers the asset kinds of objects, sounds, rooms, scripts, fonts, timelines, shaders and
 // tilesets in the asset table and the name look-up behind asset_get_index.
 void Resource_RegisterAssetKinds();
 // Supplies every resource row this area answers (call before the registrars run).

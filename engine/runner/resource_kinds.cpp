@@ -1,9 +1,12 @@
-// The asset kinds the runner's areas own, registered in the asset table: objects, rooms, scripts, fonts, timelines, shaders and tilesets. Sounds, paths, sequences, animation
-// curves and particle-system assets are registered by their own areas when those exist;
-// sprites by the sprite area.
+// The asset kinds the runner's areas own, registered in the asset table: objects, sounds,
+// rooms, scripts, fonts, timelines, shaders and tilesets. Paths, sequences, animation curves
+// and particle-system assets are registered by their own areas when those exist; sprites by
+// the sprite area.
 #include <cstring>
 #include <vector>
 
+#include "engine/audio/interface/audio_interface.h"
+#include "engine/audio/layer/audio_layer.h"
 #include "engine/draw/shader_record.h"
 #include "engine/object/object_def.h"
 #include "engine/object/timeline.h"
@@ -50,6 +53,13 @@ const char* object_name(int32_t index)
     ObjectDef* d = ObjectDef_Find(index);
     return d && d->m_has_name ? d->m_name : nullptr;
 }
+const char* sound_name(int32_t id) { return AudioInterface_SoundExists(id) ? Audio_GetSoundName(id) : nullptr; }
+void collect_sounds(std::vector<int32_t>& out)
+{
+    std::vector<int32_t> ids;
+    AudioInterface_GetSoundIds(&ids);
+    out.insert(out.end(), ids.begin(), ids.end());
+}
 const char* room_name(int32_t index) { return Room_Exists(index) ? Room_GetName(index) : nullptr; }
 const char* script_name(int32_t id) { return Script_Exists(id) ? Script_GetName(id) : nullptr; }
 const char* font_name(int32_t index) { return Font_Exists(index) ? Font_GetName(index) : nullptr; }
@@ -62,6 +72,8 @@ const char* tileset_name(int32_t index) { return Background_Exists(index) ? Back
 void Resource_RegisterAssetKinds()
 {
     Asset_RegisterKind(k_AssetObject, {Object_Count, Object_Exists, object_name, Object_FindByName, collect_objects});
+    Asset_RegisterKind(k_AssetSound, {Audio_GetSoundCount, AudioInterface_SoundExists, sound_name,
+                                      AudioInterface_FindSoundByName, collect_sounds});
     Asset_RegisterKind(k_AssetRoom, {Room_Count, Room_Exists, room_name, Room_FindByName,
                                      collect_present<Room_Exists, Room_Count>});
     Asset_RegisterKind(k_AssetScript, {Script_Count, Script_Exists, script_name, Script_FindByName, collect_scripts});
