@@ -142,6 +142,9 @@ void App_Install() {
     App_InstallInput();
     // Buffers and their files.
     App_InstallBuffers();
+    // Animation curves and time sources.
+    App_InstallSequences();
+    App_InstallTimeSources();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;
