@@ -381,8 +381,10 @@ void AnimCurve_CollectIds(std::vector<int32_t>* ids)
 float AnimCurveChannel_Evaluate(CAnimCurveChannel* channel, float position)
 {
     if (channel->NeedsRebuild()) {
+        // The rebuilt samples take a stamp of their own (the counter moves on), so that a point
+        // edited right after this evaluation carries a newer stamp than the channel.
         channel->Rebuild();
-        channel->m_change_stamp = SequenceChangeCounter();
+        channel->MarkDirty();
     }
     float t = position;
     if (t < 0.0f) t = 0.0f;

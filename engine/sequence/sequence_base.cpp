@@ -13,6 +13,7 @@ int64_t g_change_counter = 1;
 
 int64_t SequenceChangeCounter() { return g_change_counter; }
 int64_t SequenceChangeCounter_Take() { return g_change_counter++; }
+void SequenceChangeCounter_Set(int64_t value) { g_change_counter = value; }
 
 CSequenceBaseClass::CSequenceBaseClass() : QJObjectBase(0, static_cast<uint32_t>(RValueKind::Unset))
 {

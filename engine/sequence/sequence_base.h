@@ -36,6 +36,8 @@ enum class SequenceObjectKind : int32_t {
 int64_t SequenceChangeCounter();
 // Takes a new stamp: answers the counter and moves it on by one.
 int64_t SequenceChangeCounter_Take();
+// Moves the counter to a value (tests; the counter only ever moves forward in a run).
+void SequenceChangeCounter_Set(int64_t value);
 
 class CSequenceBaseClass : public QJObjectBase {
 public:
