@@ -1,17 +1,15 @@
 // Buffers in the running game: the buffer registrar, the byte-buffer look-up of the vertex
-// built-ins, files through the save area, the buffer counts of debug_event and reference
-// checks, and the shutdown that frees every buffer.
+// built-ins, the buffer counts of debug_event and reference checks, and the shutdown that frees
+// every buffer. Their files go through the sandbox (file_install.cpp).
 #include <cstring>
 
 #include "engine/app/app_install.h"
 #include "engine/core/ibuffer.h"
 #include "engine/core/reference.h"
 #include "engine/draw/vertex_buffer.h"
-#include "engine/io/buffer_files.h"
 #include "engine/io/buffer_table.h"
 #include "engine/io/builtins_buffer.h"
 #include "engine/runner/runner_hooks.h"
-#include "engine/runner/save_area.h"
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtins_misc.h"
 #include "engine/script/maths_group.h"
@@ -55,15 +53,6 @@ void App_InstallBuffers()
     BuiltinRegistrars_Install(BuiltinRegistrar::Buffer, Buffer_RegisterBuiltins);
     ScriptByteBuffer_SetLookup(byte_buffer);
     RunnerHooks().buffers_free_all = Buffer_FreeAll;
-
-    // Until the file sandbox is built, buffer files live in the game's save area and are read
-    // from the program area when the save area has no such file.
-    BufferFileServices& files = Buffer_FileServices();
-    files.save_write = SaveArea_WriteFile;
-    files.save_exists = SaveArea_FileExists;
-    files.save_load = SaveArea_LoadFile;
-    files.bundle_exists = BundleArea_FileExists;
-    files.bundle_load = BundleArea_LoadFile;
 
     MiscBuiltinHooks& misc = Misc_Hooks();
     if (misc.resource_count != resource_count) {

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include "engine/app/app.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/script/calls.h"
 
 #include "engine/runner/entry.h"
 #include "tools/datapack/lib/chunk_writers.h"
@@ -16,7 +20,22 @@ void InstallHeadless()
 {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    // Audio is on, over the library's null device: SDL is asked for a driver it does not have.
+    // Runners started from the tests inherit the choice.
+    setenv("SDL_AUDIODRIVER", k_no_audio_driver, 1);
     App_Install();
+}
+
+builtintest::Val CallBuiltin(CInstance* self, const char* name, std::vector<builtintest::Val> args)
+{
+    builtintest::Val result;
+    const int32_t index = Builtin_IndexOf(name);
+    EXPECT_GE(index, 0) << name << " is not registered";
+    if (index < 0) return result;
+    std::vector<RValue*> pointers;
+    for (builtintest::Val& a : args) pointers.push_back(&a.v);
+    Builtin_Call(self, self, result.v, int(pointers.size()), index, pointers.data());
+    return result;
 }
 
 KnlFunction Event(void (*body)(CInstance*, CInstance*)) { return reinterpret_cast<KnlFunction>(body); }

@@ -7,14 +7,21 @@
 #include <vector>
 
 #include "engine/datafile/compiled_game_info.h"
+#include "tests/script/builtins_fixture.h"
 
 class CInstance;
 
 namespace app_test {
 
-// No display: the app falls back to the headless window and the offscreen GL device. Installs
-// the app as kilnary does.
+// No display: the app falls back to the headless window and the offscreen GL device; no SDL
+// audio driver: the audio library falls back to its null device. Installs the app as kilnary does.
 void InstallHeadless();
+// The SDL audio driver name InstallHeadless sets, which SDL does not have.
+constexpr const char* k_no_audio_driver = "none";
+
+// Calls a built-in by its name with self as self and other, as compiled code does; a name that
+// is not registered fails the test and gives undefined.
+builtintest::Val CallBuiltin(CInstance* self, const char* name, std::vector<builtintest::Val> args = {});
 
 // An object event's body as the compiled-function table holds it.
 KnlFunction Event(void (*body)(CInstance* self, CInstance* other));

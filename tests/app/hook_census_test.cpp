@@ -45,6 +45,9 @@
 #include "engine/gfx/image/image_jobs.h"
 #include "engine/gfx/texture.h"
 #include "engine/io/buffer_files.h"
+#include "engine/io/builtins_file.h"
+#include "engine/io/file_sandbox.h"
+#include "engine/io/pre_graphics.h"
 #include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/collision_queries.h"
@@ -91,7 +94,6 @@ const Pending k_pending[] = {
     {"CompiledGame_Hooks.loading_finished", "wiring (issue 24)"},
     {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
-    {"Csv_SetFileSource", "file sandbox (issue 31)"},
     {"DataFile_Hooks.init_knl_functions", "wiring (issue 24)"},
     {"DataFile_Hooks.post_load", "wiring (issue 24)"},
     {"Display_Services.app_surface", "wiring (issue 24)"},
@@ -106,7 +108,6 @@ const Pending k_pending[] = {
     {"Exception_SetExitHook", "wiring (issue 24)"},
     {"Frame_Hooks.apply_pending_window_size", "wiring (issue 24)"},
     {"Frame_Hooks.apply_queued_load", "engine saved games (issue 50)"},
-    {"Frame_Hooks.audio_update", "audio (issues 33, 34)"},
     {"Frame_Hooks.debug_poll", "debugger link (issue 64)"},
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Frame_Hooks.freeze_when_inactive", "wiring (issue 24)"},
@@ -177,7 +178,7 @@ const Pending k_pending[] = {
     {"Misc_Hooks.object_name", "wiring (issue 24)"},
     {"Misc_Hooks.private_memory", "wiring (issue 24)"},
     {"Misc_Hooks.visit_room_instances", "wiring (issue 24)"},
-    {"PrepareGame_Steps.audio_init", "audio (issues 33, 34)"},
+    {"PreGraphics_Hooks.start_library", "extension packages (issue 60)"},
     {"PrepareGame_Steps.game_prepare", "wiring (issue 24)"},
     {"PrepareGame_Steps.push_render_state", "wiring (issue 24)"},
     {"PrepareGame_Steps.sequence_bind", "sequences (issue 55)"},
@@ -202,7 +203,6 @@ const Pending k_pending[] = {
     {"RoomHooks.room_code_slot_count", "wiring (issue 24)"},
     {"RoomHooks.serialise_layers", "layers in saved games (issue 47)"},
     {"RoomHooks.set_current_object", "wiring (issue 24)"},
-    {"RunnerHooks.audio_shutdown", "audio (issues 33, 34)"},
     {"RunnerHooks.audio_system_status_event", "audio (issues 33, 34)"},
     {"RunnerHooks.clear_display_name", "wiring (issue 24)"},
     {"RunnerHooks.clear_save_working_directory", "wiring (issue 24)"},
@@ -229,7 +229,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.splash_show", "splash (issue 60)"},
     {"RunnerHooks.temp_directory_create", "temporary directories (issue 44)"},
     {"RunnerHooks.temp_directory_remove", "temporary directories (issue 44)"},
-    {"RunnerHooks.text_files_close_all", "file sandbox (issue 31)"},
     {"RunnerHooks.texture_load_manager_create", "texture groups (issue 48)"},
     {"RunnerHooks.variable_global_init", "wiring (issue 24)"},
     {"RunnerHooks.variable_tables_start", "wiring (issue 24)"},
@@ -329,6 +328,9 @@ std::vector<Table> tables()
         table("Layer_World", Layer_World),
         table("Buffer_FileServices", Buffer_FileServices),
         table("Input_Hooks", Input_Hooks),
+        table("FileSandbox_Hooks", FileSandbox_Hooks),
+        table("File_Hooks", File_Hooks),
+        table("PreGraphics_Hooks", PreGraphics_Hooks),
     };
 }
 
