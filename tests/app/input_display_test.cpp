@@ -28,15 +28,17 @@ std::string xdotool(const std::string& args)
     return out;
 }
 
-// Waits until the main console holds text, at most ten seconds.
-bool wait_for(const GameProcess& game, const std::string& text)
+// Waits until the main console holds text, at most `ms` milliseconds.
+bool wait_for_ms(const GameProcess& game, const std::string& text, int ms)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int waited = 0; waited < ms; waited += 20) {
         if (game.out().find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    return game.out().find(text) != std::string::npos;
 }
+
+bool wait_for(const GameProcess& game, const std::string& text) { return wait_for_ms(game, text, 10000); }
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -72,7 +74,14 @@ TEST(InputOnADisplay, KeysTextAndClicksReachTheGamesEvents)
     pause_ms(150);
     xdotool("mouseup 3");
     pause_ms(100);
-    xdotool("key Escape");
+    // Escape held across a few frames, sent again while the game still runs (a loaded machine
+    // can be slow to deliver it).
+    for (int i = 0; i < 5 && game.out().find("typer text:") == std::string::npos; ++i) {
+        xdotool("keydown Escape");
+        pause_ms(100);
+        xdotool("keyup Escape");
+        if (wait_for_ms(game, "typer text:", 2000)) break;
+    }
 
     ASSERT_TRUE(game.wait()) << game.stdio();
     EXPECT_EQ(game.exit_code(), 0) << game.stdio();
