@@ -143,6 +143,8 @@ void App_Install() {
     // Buffers, then files (the sandbox, which buffer files go through too).
     App_InstallBuffers();
     App_InstallFiles();
+    // The async request list, JSON, asynchronous buffer files and zip archives (over the files).
+    App_InstallAsyncAndArchives();
     // Audio: the output device, the library's start, tick and end.
     App_InstallAudio();
     // Animation curves and time sources.

@@ -30,6 +30,9 @@ void App_InstallFiles();
 // Audio: the system output the library plays on, and the library's start at the game's
 // preparation, its per-frame tick and its end at shutdown.
 void App_InstallAudio();
+// The async request list (event_perform_async, async_load, the shutdown's sweep), JSON, the
+// asynchronous buffer saves and loads and zip archives.
+void App_InstallAsyncAndArchives();
 
 // Animation curves: the ACRV reader, the curve built-ins of the resource group and the
 // shutdown that empties the curve table.

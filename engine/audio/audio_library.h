@@ -1,6 +1,18 @@
 // The engine's start, per-frame work and end of the audio library below the audio layer:
 // hooks, the output device with its context, the bus manager, device reopening and clocks.
-// The audio layer's start-up, tick and shutdown build on these three.
+//
+// How the audio layer builds on the library:
+// - The app picks the system output once (engine/app/audio_install.cpp sets
+//   QJAL_SetOutputFactory to the SDL2 output); tests pick the manual output or none.
+// - The layer's start-up calls AudioLibrary_Start (hooks, output, context, bus manager) and
+//   then makes its listener and sources with the qjal calls; it hands its playback tracker
+//   to QJAL_SetSourcesEndedCallback, which the mixing thread calls with the ids of sources
+//   that ran out of data.
+// - Its tick runs AudioLibrary_ReopenIfChanged first and AudioLibrary_StampClocks after its
+//   tracker update; sources played during the frame start at the tick's instant.
+// - Its shutdown deletes its sources and buffers and ends with AudioLibrary_Shutdown.
+// Engine/app installs AudioLibrary_Start, AudioLibrary_Tick and AudioLibrary_Shutdown as the
+// game's audio start, frame update and end until the layer's own functions replace them.
 #pragma once
 
 // Installs the engine's hook tables, opens the output (the platform output the app chose,

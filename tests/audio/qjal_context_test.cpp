@@ -320,6 +320,36 @@ TEST_F(QjalContextTest, WithoutAContextCallsDoNothing)
     EXPECT_EQ(qjalGetError(), AL_NO_ERROR);
 }
 
+int g_frees = 0;
+QJAL_AllocatorFunctions g_engine_alloc;
+void counting_free(void* p)
+{
+    ++g_frees;
+    g_engine_alloc.free(p);
+}
+
+TEST_F(QjalContextTest, ABufferFreesItsDataOnlyWhenItOwnsIt)
+{
+    g_engine_alloc = QJAL_Allocator();
+    QJAL_AllocatorFunctions counting{g_engine_alloc.alloc, g_engine_alloc.aligned_alloc, counting_free};
+    ASSERT_EQ(QJAL_SetAllocatorFunctions(&counting), 0);
+    int32_t ids[2] = {};
+    qjalGenBuffers(2, ids);
+    void* owned = QJAL_Alloc(8);
+    int16_t borrowed[4] = {};
+    qjalBufferData(ids[0], AL_FORMAT_MONO16, owned, 8, 8000);
+    qjalBufferData(ids[1], AL_FORMAT_MONO16, borrowed, 8, 8000);
+    QJAL_SetBufferOwnsData(ids[0]);
+    QJAL_SetBufferName(ids[0], "tone");
+    EXPECT_STREQ(m_context->buffer_by_id[size_t(ids[0])]->name, "tone");
+    g_frees = 0;
+    qjalDeleteBuffers(2, ids);
+    EXPECT_EQ(g_frees, 2 + 2) << "the owned data and the name, and the two records";
+    EXPECT_EQ(qjalIsBuffer(ids[0]), 0);
+    EXPECT_EQ(qjalIsBuffer(ids[1]), 0);
+    ASSERT_EQ(QJAL_SetAllocatorFunctions(&g_engine_alloc), 0);
+}
+
 TEST_F(QjalContextTest, FormatTables)
 {
     struct Case {

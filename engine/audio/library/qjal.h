@@ -106,8 +106,8 @@ int32_t QJAL_FormatBytesPerSample(int32_t format);
 int32_t QJAL_FormatChannels(int32_t format);
 
 // Context and library state. There is one context, made current by QJAL_OpenOutput.
-// QJAL_CreateContext gives null when out of memory; QJAL_DestroyContext frees the context and
-// its mutex (its sources and buffers are not released).
+// QJAL_CreateContext gives null when out of memory; QJAL_DestroyContext frees the context, its
+// mutex and the sources and buffers still in it (no device may be mixing it any more).
 QJALContext* QJAL_CreateContext(ALCdevice_struct* device);
 void QJAL_DestroyContext(QJALContext* context);
 bool QJAL_MakeContextCurrent(QJALContext* context);  // no lock; always true

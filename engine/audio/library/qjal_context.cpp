@@ -85,6 +85,20 @@ void store_ranged(float* field, float x, float hi)
 // The play position in seconds and in frames, for the offset queries.
 bool has_offset(const QJALSource* s) { return s->state == AL_PLAYING || s->state == AL_PAUSED; }
 
+// The checks a source query makes before its parameter, in order: a context (else nothing
+// happens), an output (else AL_INVALID_VALUE), a known id (else AL_INVALID_NAME).
+QJALSource* queried_source(const QJALCurrentLock& scope, int32_t id, bool has_output)
+{
+    if (scope.context() == nullptr) return nullptr;
+    if (!has_output) {
+        QJAL_SetError(AL_INVALID_VALUE);
+        return nullptr;
+    }
+    QJALSource* s = QJAL_FindSource(scope.context(), id);
+    if (s == nullptr) QJAL_SetError(AL_INVALID_NAME);
+    return s;
+}
+
 }  // namespace
 
 void QJAL_SetError(int32_t code) { g_error.store(code, std::memory_order_relaxed); }
@@ -153,6 +167,26 @@ void QJAL_DestroyContext(QJALContext* context)
     if (context == nullptr) return;
     QJALContext* expected = context;
     g_current.compare_exchange_strong(expected, nullptr);
+    // Records still in the context go with it (the audio layer deletes its own first; a
+    // context closed without that would otherwise leave them behind).
+    auto free_sources = [](QJALSource* s) {
+        while (s != nullptr) {
+            QJALSource* next = s->next;
+            s->~QJALSource();
+            QJAL_Free(s);
+            s = next;
+        }
+    };
+    free_sources(context->sources_head);
+    free_sources(context->free_sources);
+    for (QJALBuffer* b = context->buffers_head; b != nullptr;) {
+        QJALBuffer* next = b->next;
+        if ((b->flags & k_buffer_owns_data) != 0) QJAL_Free(const_cast<void*>(b->data));
+        QJAL_Free(b->name);
+        b->~QJALBuffer();
+        QJAL_Free(b);
+        b = next;
+    }
     context->~QJALContext();
     QJAL_Free(context);
 }
@@ -300,16 +334,8 @@ void qjalSourcei(int32_t id, int32_t param, int32_t value)
 void qjalGetSourcef(int32_t id, int32_t param, float* out)
 {
     QJALCurrentLock scope;
-    if (scope.context() == nullptr) return;
-    if (out == nullptr) {
-        QJAL_SetError(AL_INVALID_VALUE);
-        return;
-    }
-    QJALSource* s = QJAL_FindSource(scope.context(), id);
-    if (s == nullptr) {
-        QJAL_SetError(AL_INVALID_NAME);
-        return;
-    }
+    QJALSource* s = queried_source(scope, id, out != nullptr);
+    if (s == nullptr) return;
     switch (param) {
         case AL_CONE_INNER_ANGLE: *out = s->cone_inner_angle; break;
         case AL_CONE_OUTER_ANGLE: *out = s->cone_outer_angle; break;
@@ -336,16 +362,8 @@ void qjalGetSourcef(int32_t id, int32_t param, float* out)
 void qjalGetSourcei(int32_t id, int32_t param, int32_t* out)
 {
     QJALCurrentLock scope;
-    if (scope.context() == nullptr) return;
-    if (out == nullptr) {
-        QJAL_SetError(AL_INVALID_VALUE);
-        return;
-    }
-    QJALSource* s = QJAL_FindSource(scope.context(), id);
-    if (s == nullptr) {
-        QJAL_SetError(AL_INVALID_NAME);
-        return;
-    }
+    QJALSource* s = queried_source(scope, id, out != nullptr);
+    if (s == nullptr) return;
     switch (param) {
         case AL_SOURCE_RELATIVE: *out = s->relative; break;
         case AL_CONE_INNER_ANGLE: *out = trunc_i32(s->cone_inner_angle); break;

@@ -86,6 +86,9 @@ bool shares_mask(const QJALSource* s, const ALCdevice_struct* d) { return (s->ma
 
 void QJAL_SetSourcesEndedCallback(QJAL_SourcesEndedFn callback, void* user)
 {
+    // The advance pass reads the pair under the context's mutex, so a device already mixing
+    // sees the old pair or the new one, never half of each.
+    QJALCurrentLock lock;
     g_ended = callback;
     g_ended_user = user;
 }
@@ -237,8 +240,12 @@ void QJAL_AdvanceSources(ALCdevice_struct* device, uint32_t frames)
     // Reused between passes on the mixing thread.
     static thread_local std::vector<int32_t> ended;
     ended.clear();
+    QJAL_SourcesEndedFn report = nullptr;
+    void* report_user = nullptr;
     {
         QJALLock hold(c->mutex);
+        report = g_ended;
+        report_user = g_ended_user;
         for (QJALSource* s = c->sources_head; s != nullptr; s = s->next) {
             if (s->state != AL_PLAYING || s->current == nullptr) continue;
             const uint64_t n = s->start_period_frames > 0 ? uint64_t(s->start_period_frames) : frames;
@@ -276,5 +283,5 @@ void QJAL_AdvanceSources(ALCdevice_struct* device, uint32_t frames)
         }
     }
     reset_chunk_log();
-    if (!ended.empty() && g_ended != nullptr) g_ended(g_ended_user, ended.data(), int32_t(ended.size()));
+    if (!ended.empty() && report != nullptr) report(report_user, ended.data(), int32_t(ended.size()));
 }
