@@ -36,6 +36,8 @@ protected:
         RegisterChunkReader("SPRT", ChunkPass::Second, ChunkReader_Skip);
         // Animation curves are read by the sequence area.
         RegisterChunkReader("ACRV", ChunkPass::Second, ChunkReader_Skip);
+        // Sounds and audio groups are read by the audio area.
+        for (const char* tag : {"SOND", "AGRP", "AUDO"}) RegisterChunkReader(tag, ChunkPass::Second, ChunkReader_Skip);
         DataFile_Hooks() = DataFileHooks{};
         CompiledGame_Hooks() = CompiledGameHooks{};
         CompiledGame_SetLinks(nullptr);
