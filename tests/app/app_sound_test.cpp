@@ -329,7 +329,7 @@ TEST_F(AppSoundTest, TheGamePlaysItsSoundsLoadsItsGroupsAndHearsTheirEvents)
 TEST_F(AppSoundTest, NoAudioSaysUnavailableOnceAndKnowsNoSound)
 {
     m_game.Install();
-    ASSERT_EQ(Runner_RunPasses("kilnary -noerrors -noaudio -game \"" + m_win + "\""), 0);
+    ASSERT_EQ(Runner_RunPasses({"kilnary", "-noerrors", "-noaudio", "-game", m_win}), 0);
     EXPECT_TRUE(g.noaudio);
     EXPECT_EQ(g.statuses, std::vector<std::string>{"unavailable"});
     EXPECT_NE(g.play_missing_error.find("invalid reference"), std::string::npos) << g.play_missing_error;
