@@ -153,6 +153,9 @@ void App_Install() {
     App_InstallAsyncAndArchives();
     // Audio: the output device, the library's start, tick and end.
     App_InstallAudio();
+    // Animation curves and time sources.
+    App_InstallSequences();
+    App_InstallTimeSources();
     // Resources: asset kinds and names, tags, languages and the resource rows they answer.
     Resource_Install();
 
