@@ -22,7 +22,7 @@
 #include "engine/core/exception.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/reference.h"
-#include "engine/draw/surface.h"
+#include "engine/io/file_sandbox.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/language.h"
 #include "engine/script/builtin_registrars.h"
@@ -211,7 +211,7 @@ void room_code(CInstance* self, CInstance*)
 
     // Sprites: a strip of the three frames, and a font made of them.
     call("sprite_save_strip", {0, "strip.png"});
-    if (Surface_Hooks().resolve_save_path) Surface_Hooks().resolve_save_path("strip.png", &r.strip_path);
+    SaveArea_ResolvePath("strip.png", &r.strip_path);
     Val font = call("font_add_sprite", {0, 65, Val::Bool(false), 0});
     call("draw_set_font", {font});
     r.width_a = call("string_width", {"A"}).Num();
