@@ -30,6 +30,7 @@
 #include "engine/core/instance.h"
 #include "engine/core/message_box.h"
 #include "engine/core/object_services.h"
+#include "engine/core/reference.h"
 #include "engine/core/timing.h"
 #include "engine/core/value_text.h"
 #include "engine/datafile/compiled_game_info.h"
@@ -220,7 +221,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.profile_dump", "profiler (issue 61)"},
     {"RunnerHooks.profiler_free", "profiler (issue 61)"},
     {"RunnerHooks.register_embedded_images", "wiring (issue 24)"},
-    {"RunnerHooks.sequences_free_all", "sequences (issue 56)"},
     {"RunnerHooks.spine_error_count", "skeleton sprites (issue 59)"},
     {"RunnerHooks.splash_available", "splash (issue 60)"},
     {"RunnerHooks.splash_show", "splash (issue 60)"},
@@ -270,7 +270,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.sequences_event", "sequences (issue 56)"},
     {"Update_Hooks.sequences_update_all", "sequences (issue 56)"},
     {"Update_Hooks.sprite_events_dispatch", "wiring (issue 24)"},
-    {"Update_Hooks.tick_time_sources", "time sources (issue 35)"},
     {"Update_Hooks.update_image_index", "wiring (issue 24)"},
     {"VM_SetExitHook", "bytecode machine (issue 64)"},
 };
@@ -359,6 +358,7 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"Variable_SetInstanceWorld", [] { return Variable_InstanceWorld() != nullptr; }},
         {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
         {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},
+        {"Asset_SetFindByName", [] { return Asset_FindByNameHook() != nullptr; }},
     };
 }
 
