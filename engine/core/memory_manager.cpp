@@ -225,6 +225,27 @@ void* alloc_or_report(uint64_t size, bool clear) {
     return p;
 }
 
+// Resizes a heap block in the C runtime heap (moving it only when it cannot grow in place):
+// null when p is not a plain heap block (a pool element or an aligned block), when the new
+// size belongs to a pool, or when the heap has no room (p then stays valid).
+void* heap_resize(void* p, uint64_t old_size, uint64_t size) {
+    if (size > UINT64_MAX - k_header) return nullptr;
+    if (g_started.load(std::memory_order_acquire) && (size <= 512 || size == 16384)) return nullptr;
+    if (!has_guards(static_cast<const uint8_t*>(p))) return nullptr;
+    uint8_t* header = static_cast<uint8_t*>(p) - k_header;
+    auto* block = static_cast<uint8_t*>(std::realloc(header, static_cast<size_t>(size + k_header)));
+    if (block == nullptr) return nullptr;
+    write_u32(block + 8, static_cast<uint32_t>(size));
+    {
+        std::lock_guard<std::recursive_mutex> guard(manager_lock());
+        g_current_bytes = g_current_bytes - old_size + size;
+        g_peak_bytes = std::max(g_peak_bytes, g_current_bytes);
+    }
+    t_thread_bytes += static_cast<int64_t>(size) - static_cast<int64_t>(old_size);
+    if (size > old_size) std::memset(block + k_header + old_size, 0, static_cast<size_t>(size - old_size));
+    return block + k_header;
+}
+
 // Old size of a block for reallocation; false when the manager did not make it.
 bool block_size(void* p, uint64_t* size) {
     if (CBucketBase* pool = find_bucket(p)) {
@@ -445,6 +466,9 @@ void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line) 
         MemoryManager_Free(p);
         return nullptr;
     }
+    // A heap block that stays a heap block is resized where it lies when the C heap can
+    // extend it; only the new tail is cleared.
+    if (void* resized = heap_resize(p, old_size, size)) return resized;
     void* fresh = MemoryManager_Alloc(size, file, line, true);
     if (fresh == nullptr) return nullptr;
     std::memcpy(fresh, p, static_cast<size_t>(std::min(size, old_size)));

@@ -118,18 +118,7 @@ bool RefArray_Resize(RefArray* array, int32_t length)
         RefArray_EnsureLength(array, length);
         return true;
     }
-    for (int32_t i = length; i < array->m_length; ++i) {
-        free_value(&array->m_items[i]);
-        value_init_unset(&array->m_items[i]);
-    }
-    if (length == 0) {
-        MemoryManager_Free(array->m_items);
-        array->m_items = nullptr;
-    } else {
-        void* items = MemoryManager_Realloc(array->m_items, uint64_t(length) * sizeof(RValue), __FILE__, __LINE__);
-        if (items != nullptr) array->m_items = static_cast<RValue*>(items);
-    }
-    array->m_length = length;
+    RefArray_Shrink(array, length);
     return true;
 }
 

@@ -49,6 +49,59 @@ TEST_F(ArrayAccess, WritingIndexFiveOfAnEmptyArrayGivesLengthSix) {
     EXPECT_EQ(e, &a.arr->m_items[9]);
 }
 
+// Writes one past the end grow the block geometrically: n such writes keep every value, and
+// the block is never more than twice the length. A write at the last index first allocates
+// the exact length, as array_create does.
+TEST_F(ArrayAccess, WritesPastTheEndGrowGeometrically) {
+    RValue a = NewArray(0);
+    int reallocations = 0;
+    RValue* block = nullptr;
+    for (int i = 0; i < 5000; ++i) {
+        RValue v = Num(i);
+        SetIndexedValue(&a, &v, nullptr, i);
+        if (a.arr->m_items != block) ++reallocations, block = a.arr->m_items;
+        ASSERT_EQ(a.arr->m_length, i + 1);
+        ASSERT_GE(a.arr->m_capacity, a.arr->m_length);
+        ASSERT_LE(a.arr->m_capacity, 2 * a.arr->m_length);
+    }
+    EXPECT_LE(reallocations, 14);  // log2(5000) + 1 growth steps at most
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(a.arr->m_items[i].real, i) << i;
+
+    RValue b = NewArray(0);
+    RValue one = Num(1);
+    SetIndexedValue(&b, &one, nullptr, 999);
+    EXPECT_EQ(b.arr->m_capacity, 1000);
+    RValue c = NewArray(300);
+    EXPECT_EQ(c.arr->m_capacity, 300);
+}
+
+// Shortening keeps the block until a quarter of it is in use; elements that come back by a
+// later growth are number 0, never the values that were cut off.
+TEST_F(ArrayAccess, RegrownElementsAreZeroNotTheOldValues) {
+    RValue a = NewArray(0);
+    for (int i = 0; i < 64; ++i) {
+        RValue v = Unset();
+        RValue_InitString(&v, "cut off");
+        SetIndexedValue(&a, &v, nullptr, i);
+        free_value(&v);
+    }
+    RefArray_Shrink(a.arr, 40);
+    EXPECT_EQ(a.arr->m_length, 40);
+    EXPECT_EQ(a.arr->m_capacity, 64);
+    RefArray_EnsureLength(a.arr, 64);
+    for (int i = 40; i < 64; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.arr->m_items[i].Kind(), RValueKind::Number);
+        EXPECT_EQ(a.arr->m_items[i].real, 0.0);
+    }
+    RefArray_Shrink(a.arr, 10);
+    EXPECT_EQ(a.arr->m_capacity, 10);
+    EXPECT_STREQ(RValue_GetTextOrEmpty(&a.arr->m_items[9]), "cut off");
+    RefArray_Shrink(a.arr, 0);
+    EXPECT_EQ(a.arr->m_items, nullptr);
+    EXPECT_EQ(a.arr->m_capacity, 0);
+}
+
 TEST_F(ArrayAccess, NegativeIndexRecordsPendingErrorAndWritesNothing) {
     RValue a = NewArray(3);
     RValue seven = Num(7);
