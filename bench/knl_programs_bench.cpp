@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/core/gc.h"
 #include "engine/core/instance.h"
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/object/room_commands.h"
@@ -35,6 +36,7 @@ knl::Fn variable_struct_get{"variable_struct_get"};
 knl::Fn string_length{"string_length"};
 knl::Fn add_two{"bench_add"};
 knl::Var total{"total"};
+knl::Var keys_var{"keys"};
 
 // Set by --n_scale: shrinks every program's n (the code before growth was amortised needs
 // a smaller n to finish).
@@ -138,6 +140,16 @@ constexpr const char* k_manifest = R"({
 
 int64_t scaled(int64_t n) { return std::max<int64_t>(1, int64_t(double(n) * g_scale)); }
 
+// What the frame loop does between frames: the collector frees the garbage of the last run
+// (values held only by C++ locals are no roots: keep them in a variable of the controller).
+void collect_between_runs(benchmark::State& state)
+{
+    state.PauseTiming();
+    GC_CollectNow();
+    GC_WaitForThread();
+    state.ResumeTiming();
+}
+
 // Runs one program per iteration and checks its answer, so a fast wrong program cannot pass.
 void run_program(benchmark::State& state, const knl::Fn& program, double expected)
 {
@@ -149,6 +161,7 @@ void run_program(benchmark::State& state, const knl::Fn& program, double expecte
             state.SkipWithError(("wrong answer " + result.text()).c_str());
             break;
         }
+        collect_between_runs(state);
     }
     state.counters["n"] = double(n);
 }
@@ -165,19 +178,25 @@ void BM_Calls(benchmark::State& state) { run_program(state, calls, triangle(scal
 void BM_Dictionary(benchmark::State& state)
 {
     const int64_t n = scaled(state.range(0));
-    Value keys = array_create(Value(double(n)));
+    knl::Frame& f = *knl::Frame::Current();
+    f[keys_var] = array_create(Value(double(n)));
+    Value keys = f[keys_var];
     for (int64_t i = 0; i < n; ++i) keys[int(i)] = Value("k" + std::to_string(i));
+    f[keys_var] = keys;
     for (auto _ : state) {
-        Value result = dictionary(keys);
+        Value result = dictionary(f[keys_var]);
         if (result.real() != triangle(n)) {
             state.SkipWithError(("wrong answer " + result.text()).c_str());
             break;
         }
+        collect_between_runs(state);
     }
+    f[keys_var] = Value();
     state.counters["n"] = double(n);
 }
 
-#define PROGRAM(fn, n) BENCHMARK(fn)->Arg(n)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)
+#define PROGRAM(fn, n) \
+    BENCHMARK(fn)->Arg(n)->MeasureProcessCPUTime()->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond)
 PROGRAM(BM_FillSum, 1000000);
 PROGRAM(BM_GrowWrites, 1000000);
 PROGRAM(BM_GrowPush, 1000000);

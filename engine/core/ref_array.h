@@ -49,6 +49,34 @@ RValue* value_array_get(RValue* value, int32_t index);
 RValue* RValue_ArrayElementOrNull(RValue* value, int32_t index);
 bool GetIndexedValue(RValue* out, RValue* value, CInstance* self, int32_t index, bool for_write, bool grow);
 void SetIndexedValue(RValue* target, RValue* value, CInstance* self, int32_t index);
+
+// The common indexed store done inline, with the same result SetIndexedValue gives: the
+// target is an array this write need not copy (its stamp is the current owner or it is the
+// only reference), not immutable; the index lies inside it or one past its end within the
+// block's room; neither the old element nor the value is a counted kind, so there is no
+// reference to take or drop, no accessor to call and nothing for the write barrier. Answers
+// false and changes nothing otherwise: SetIndexedValue then does the whole work.
+inline bool RefArray_StorePlain(RValue* target, int32_t index, const RValue* value) {
+    if (!target->Is(RValueKind::Array) || RValue_IsCounted(*value)) return false;
+    RefArray* array = target->arr;
+    if (array == nullptr || array->IsImmutable()) return false;
+    if (g_ArrayCopyOnWrite) {
+        if (array->m_owner != g_ArrayCurrentOwner && array->m_count != 1) return false;
+        if (array->m_owner == 0) array->m_owner = g_ArrayCurrentOwner;
+    }
+    RValue* element;
+    if (static_cast<uint32_t>(index) < static_cast<uint32_t>(array->m_length)) {
+        element = array->m_items + index;
+        if (RValue_IsCounted(*element)) return false;
+    } else if (index == array->m_length && index < array->m_capacity) {
+        element = array->m_items + index;  // room past the end holds no value
+        ++array->m_length;
+    } else {
+        return false;
+    }
+    *element = *value;
+    return true;
+}
 void RefArray_WriteGrow(RValue* array_value, RValue* value, CInstance* self, int32_t index);
 
 // The one pending index error {set, index, second index, length, -1}; the variable-access
