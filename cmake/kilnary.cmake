@@ -53,3 +53,77 @@ function(kilnary_bench name src)
   add_executable(bench_${name} ${src})
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
+
+# kilnary_game(<name> MANIFEST <manifest.json> [SOURCES <files or folders>...])
+# A runner for one game: the executable <name> in this folder's build directory, with
+# data.win beside it. The game's code is the library <name>_code (an object library, so every
+# compiled function it defines reaches the runner), built from SOURCES (a folder stands for
+# every .cpp under it) and the compiled-function table `datapack gen-code` writes from the
+# manifest. The table, the asset constants ("knl_assets.h", "knl_functions.h") and data.win
+# are made again whenever the manifest changes. A function the manifest names that no source
+# defines is named at start-up ("knl: no game code defines ..."). Tests of a game's code link
+# <name>_code.
+function(kilnary_game name)
+  cmake_parse_arguments(ARG "" "MANIFEST" "SOURCES" ${ARGN})
+  if(NOT ARG_MANIFEST)
+    message(FATAL_ERROR "kilnary_game(${name}): MANIFEST is required")
+  endif()
+  get_filename_component(manifest "${ARG_MANIFEST}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(srcs)
+  foreach(item IN LISTS ARG_SOURCES)
+    get_filename_component(path "${item}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(IS_DIRECTORY "${path}")
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS "${path}/*.cpp")
+      list(APPEND srcs ${found})
+    elseif(EXISTS "${path}")
+      list(APPEND srcs "${path}")
+    else()
+      message(FATAL_ERROR "kilnary_game(${name}): no source ${path}")
+    endif()
+  endforeach()
+
+  set(gen "${CMAKE_CURRENT_BINARY_DIR}/${name}_knl")
+  set(table "${gen}/knl_functions.cpp" "${gen}/knl_functions.h" "${gen}/knl_assets.h")
+  add_custom_command(OUTPUT ${table}
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${gen}"
+    COMMAND datapack gen-code "${manifest}" "${gen}"
+    COMMAND ${CMAKE_COMMAND} -E touch ${table}
+    DEPENDS datapack "${manifest}"
+    COMMENT "Generating the compiled-function table of ${name}" VERBATIM)
+  set(data "${CMAKE_CURRENT_BINARY_DIR}/data.win")
+  add_custom_command(OUTPUT "${data}"
+    COMMAND datapack build "${manifest}" "${data}"
+    DEPENDS datapack "${manifest}"
+    COMMENT "Building the data file of ${name}" VERBATIM)
+  add_custom_target(${name}_data DEPENDS "${data}")
+
+  add_library(${name}_code OBJECT ${srcs} "${gen}/knl_functions.cpp")
+  target_include_directories(${name}_code PUBLIC "${gen}" "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name}_code PUBLIC engine_app)
+  add_executable(${name} "${PROJECT_SOURCE_DIR}/game/main/main.cpp")
+  target_link_libraries(${name} PRIVATE ${name}_code)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  add_dependencies(${name} ${name}_data)
+endfunction()
+
+# kilnary_doc_game(<markdown> <prefix>)
+# Builds the game a document spells out, file by file, so the document cannot go stale: every
+# fenced block whose info string holds file=NAME is written to NAME in a folder of the build
+# tree, which is added like any game folder with its kilnary_game target renamed
+# <prefix>_<name> (so it never clashes with a game a reader built from the same document).
+function(kilnary_doc_game markdown prefix)
+  get_filename_component(stem "${markdown}" NAME_WE)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/doc_games/${stem}")
+  file(REMOVE_RECURSE "${dir}")
+  file(MAKE_DIRECTORY "${dir}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${markdown}")
+  execute_process(COMMAND awk -v "dir=${dir}" -f "${PROJECT_SOURCE_DIR}/cmake/doc_files.awk" "${markdown}"
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT EXISTS "${dir}/CMakeLists.txt")
+    message(FATAL_ERROR "${markdown} spells out no game (no file=CMakeLists.txt block)")
+  endif()
+  file(READ "${dir}/CMakeLists.txt" text)
+  string(REGEX REPLACE "kilnary_game\\(([A-Za-z0-9_]+)" "kilnary_game(${prefix}_\\1" text "${text}")
+  file(WRITE "${dir}/CMakeLists.txt" "${text}")
+  add_subdirectory("${dir}" "${dir}-build")
+endfunction()

@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libbz2-dev libfreetype-dev
   libjson-c-dev libzip-dev libogg-dev libvorbisidec-dev libimgui-dev libbox2d-dev
   libsdl2-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri mesa-utils-bin
-  xvfb xauth fonts-dejavu-core fonts-dejavu-extra
+  xvfb xauth xdotool fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()

@@ -5,4 +5,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" release
 cd "$root/build/release"
-ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600
+# Under a virtual X display, so the tests that open real windows run instead of skipping.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600

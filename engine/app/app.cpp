@@ -6,6 +6,7 @@
 
 #include "engine/app/app_install.h"
 #include "engine/core/console.h"
+#include "engine/core/timing.h"
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/display.h"
 #include "engine/draw/texture_page.h"
@@ -87,19 +88,12 @@ void destroy_window() {
     g_window_system.reset();
 }
 
-// The window and display built-ins see the game window, its windowing system and the mouse
-// through the window record.
+// The window and display built-ins see the game window and its windowing system through the
+// window record (the mouse comes with the input layer).
 void install_display() {
     DisplayServices display;
     display.window = [] { return Window_Platform(); };
     display.window_system = [] { return Window_Record().system; };
-    display.mouse_position = [](int32_t device, int32_t* x, int32_t* y) {
-        if (device < 0 || device > 9) return false;
-        const RunnerWindow& w = Window_Record();
-        *x = device == 0 ? w.mouse_x : w.device_x[device];
-        *y = device == 0 ? w.mouse_y : w.device_y[device];
-        return true;
-    };
     Display_SetServices(display);
 }
 
@@ -143,6 +137,9 @@ void App_Install() {
     App_InstallText();
     App_InstallDrawing();
     App_InstallLayers();
+    App_InstallDataStructures();
+    // The keyboard and mouse: the window's messages, the frame's update and the step's events.
+    App_InstallInput();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;
@@ -165,6 +162,10 @@ void App_Install() {
     // ends give no vertical-blank wait of their own, so the presents cannot pace the game:
     // the tick sleeps out the frame budget instead (the display fallback).
     FrameHooks& frame = Frame_Hooks();
+    // The window's messages (close, resize, focus, keys, mouse) are drained after every tick
+    // and while the tick's precise sleep polls the clock.
+    frame.process_messages = ProcessMessages;
+    Timing_SetMessagePump(ProcessMessages);
     frame.begin_graphics_frame = [] { gfx::Graphics_BeginFrame(); };
     frame.end_graphics_frame = [](bool present) { gfx::Graphics_EndFrame(present); };
     Frame_Timing().display_fallback = true;

@@ -15,6 +15,12 @@ void App_InstallText();
 void App_InstallDrawing();
 // Room layers: the room and frame hooks and the layer world (rooms, instances, sprites).
 void App_InstallLayers();
+// The data structures: built-ins, shutdown sweeps, release-mode switch, collision lists, the
+// load_csv grids and the resource counts.
+void App_InstallDataStructures();
+// The keyboard and mouse: the window's input sink, the input update and events, the virtual
+// keys, the input variables and the interaction and platform registrars (after the display).
+void App_InstallInput();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change

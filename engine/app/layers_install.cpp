@@ -8,6 +8,7 @@
 #include "engine/core/instance.h"
 #include "engine/datafile/format/chunk_format.h"
 #include "engine/datafile/game_data.h"
+#include "engine/input/io_state.h"
 #include "engine/layer/layer_install.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/instance_commands.h"
@@ -17,7 +18,6 @@
 #include "engine/runner/room.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/update.h"
-#include "engine/runner/window.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_hooks.h"
@@ -148,9 +148,8 @@ void App_InstallLayers()
     w.keep_aspect = [] { return (GameData().header.info_flags & datafile::gen::k_flag_keep_aspect) != 0; };
     w.cursor_sprite = [] { return GameState_Vars().cursor_sprite; };
     w.mouse_raw = [](int32_t* x, int32_t* y) {
-        const RunnerWindow& window = Window_Record();
-        *x = window.mouse_x;
-        *y = window.mouse_y;
+        *x = IO_MouseX();
+        *y = IO_MouseY();
     };
     w.frame_counter = [] { return uint32_t(Frame_Timing().frame_counter); };
     w.process_deferred = Run_ProcessDeferred;

@@ -101,6 +101,7 @@ const char* GetFunctionName(const BuiltinFunction* entry) {
 }
 
 void Conversion_SetToNumberHook(ToNumberHook hook) { g_to_number = hook; }
+ToNumberHook Conversion_ToNumberHook() { return g_to_number; }
 
 bool Value_ToNumber(RValue* out, const RValue* value, bool want_int64) {
     if (g_to_number != nullptr) return g_to_number(out, value, want_int64);

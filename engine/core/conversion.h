@@ -23,6 +23,7 @@ const char* GetFunctionName(const BuiltinFunction* entry);
 // numbers and integers as they are, texts by the language's number syntax, anything else NaN.
 using ToNumberHook = bool (*)(RValue* out, const RValue* value, bool want_int64);
 void Conversion_SetToNumberHook(ToNumberHook hook);
+ToNumberHook Conversion_ToNumberHook();
 bool Value_ToNumber(RValue* out, const RValue* value, bool want_int64);
 
 // ---- general converters (errors go through RaiseError; the fallback is false / 0 / null) ----
@@ -76,3 +77,4 @@ bool RequireInstanceContext(const QJObjectBase* self);
 // The method maker of the `method` built-in: out = method(undefined, function index).
 using MakeMethodHook = void (*)(RValue* out, CInstance* self, CInstance* other, double function_index);
 void Conversion_SetMakeMethodHook(MakeMethodHook hook);
+MakeMethodHook Conversion_MakeMethodHook();

@@ -43,6 +43,7 @@ void type_message(RValue* args, int i, const char* expecting) {
 }  // namespace
 
 void Conversion_SetMakeMethodHook(MakeMethodHook hook) { g_make_method = hook; }
+MakeMethodHook Conversion_MakeMethodHook() { return g_make_method; }
 
 bool QJGB(RValue* args, int i) {
     const RValue* v = &args[i];

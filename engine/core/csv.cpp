@@ -78,6 +78,8 @@ CsvTable Csv_Split(const uint8_t* data, size_t size) {
 
 void Csv_SetFileSource(CsvFileSource* source) { g_source = source != nullptr ? source : &g_no_files; }
 void Csv_SetGridSink(CsvGridSink* sink) { g_sink = sink != nullptr ? sink : &g_no_grids; }
+CsvFileSource* Csv_FileSource() { return g_source != &g_no_files ? g_source : nullptr; }
+CsvGridSink* Csv_GridSink() { return g_sink != &g_no_grids ? g_sink : nullptr; }
 
 int32_t LoadCsvToGrid(const char* name) {
     if (name == nullptr) return -1;

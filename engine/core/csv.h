@@ -44,6 +44,9 @@ public:
 // The caller keeps ownership.
 void Csv_SetFileSource(CsvFileSource* source);
 void Csv_SetGridSink(CsvGridSink* sink);
+// What is installed, null while the default stands.
+CsvFileSource* Csv_FileSource();
+CsvGridSink* Csv_GridSink();
 
 // Loads the named file, splits it and makes a grid of width x rows whose cells are the
 // fields' texts (numbers too); fields past the width are dropped and missing ones leave the

@@ -75,6 +75,7 @@ std::string build_heading(const char* message) {
 ErrorContext& Error_Context() { return g_context; }
 int32_t& Error_ActionBase() { return g_action_base; }
 void Error_SetHooks(const ErrorDisplayHooks& hooks) { g_hooks = hooks; }
+const ErrorDisplayHooks& Error_Hooks() { return g_hooks; }
 
 void Error_SetDialogsEnabled(bool enabled) { g_state.dialogs_enabled = enabled; }
 void Error_SetDialogsSuppressed(bool suppressed) { g_state.dialogs_suppressed = suppressed; }

@@ -40,6 +40,7 @@ struct ErrorDisplayHooks {
     void (*debugger_hold_error)(const char* text);  // pending error, wait while paused, clear
 };
 void Error_SetHooks(const ErrorDisplayHooks& hooks);
+const ErrorDisplayHooks& Error_Hooks();
 
 // Flags the command line and the debugger link set.
 void Error_SetDialogsEnabled(bool enabled);      // off with "-noerrors"

@@ -111,8 +111,11 @@ const char* TErrStreamConsole::Print(const char* fmt, ...) {
 // Uncaught exceptions
 
 void Exception_SetUnhandledHook(UnhandledExceptionHook hook) { g_unhandled_hook = hook; }
+UnhandledExceptionHook Exception_UnhandledHook() { return g_unhandled_hook; }
 void Exception_SetToStringHook(ValueToStringHook hook) { g_to_string_hook = hook; }
+ValueToStringHook Exception_ToStringHook() { return g_to_string_hook; }
 void Exception_SetExitHook(ExitProcessHook hook) { g_exit_hook = hook; }
+ExitProcessHook Exception_ExitHook() { return g_exit_hook; }
 int Exception_ExitCode() { return g_exit_code; }
 
 void Exception_BuildReport(const RValue& exception, TErrStreamConsole& out) {

@@ -68,17 +68,21 @@ private:
 // *result and returns true. Installed by the language intrinsics.
 using UnhandledExceptionHook = bool (*)(const RValue& exception, RValue* result);
 void Exception_SetUnhandledHook(UnhandledExceptionHook hook);
+UnhandledExceptionHook Exception_UnhandledHook();
 // The language's string form of a non-error value thrown by a script (JS_ToString).
 using ValueToStringHook = void (*)(const RValue& value, TErrStreamConsole& out);
 void Exception_SetToStringHook(ValueToStringHook hook);
+ValueToStringHook Exception_ToStringHook();
 // Gives the exception prototype its members (the language layer's toString function object,
 // attribute word 6); called for every new prototype.
 class QJObjectBase;
 using ExceptionPrototypeHook = void (*)(QJObjectBase* prototype);
 void Exception_SetPrototypeHook(ExceptionPrototypeHook hook);
+ExceptionPrototypeHook Exception_PrototypeHook();
 // How the process ends (std::exit by default; tests and the restart loop may intercept).
 using ExitProcessHook = void (*)(int code);
 void Exception_SetExitHook(ExitProcessHook hook);
+ExitProcessHook Exception_ExitHook();
 // The exit code stored by the last uncaught exception.
 int Exception_ExitCode();
 

@@ -23,6 +23,7 @@ QJObjectBase* make_prototype() {
 }  // namespace
 
 void Exception_SetPrototypeHook(ExceptionPrototypeHook hook) { g_prototype_hook = hook; }
+ExceptionPrototypeHook Exception_PrototypeHook() { return g_prototype_hook; }
 
 void QJKNLException::Build(RValue* out, const char* message, const char* long_message, const char* script,
                            int32_t line, char** texts, int32_t n) {

@@ -26,6 +26,7 @@ std::string MessageBox_GetCaption() {
 }
 
 void MessageBox_SetPreDialogHook(PreDialogHook hook) { g_pre_dialog.store(hook); }
+PreDialogHook MessageBox_PreDialogHook() { return g_pre_dialog.load(); }
 
 int ShowMessageBox(const char* text) {
     PreDialogHook hook = g_pre_dialog.load();

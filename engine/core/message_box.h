@@ -15,3 +15,4 @@ std::string MessageBox_GetCaption();
 // Runs before every message box: the graphics back end's chance to leave full screen.
 using PreDialogHook = void (*)();
 void MessageBox_SetPreDialogHook(PreDialogHook hook);
+PreDialogHook MessageBox_PreDialogHook();

@@ -184,6 +184,7 @@ void append_value(std::string& out, const RValue* v) {
 }  // namespace
 
 void ValueText_SetStructToStringHook(StructToStringHook hook) { g_struct_to_string = hook; }
+StructToStringHook ValueText_StructToStringHook() { return g_struct_to_string; }
 
 void ValueText_AppendNumber(std::string& out, double d) {
     if (std::isnan(d)) {

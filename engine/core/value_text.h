@@ -24,6 +24,7 @@ void text_buffer_append_value(TextBuffer* buffer, const RValue* v);
 // self and other. Returns true and the call's result in *result when it was called.
 using StructToStringHook = bool (*)(QJObjectBase* object, RValue* result);
 void ValueText_SetStructToStringHook(StructToStringHook hook);
+StructToStringHook ValueText_StructToStringHook();
 
 // The number form used by RValue_ToText: "NaN", "inf" / "-inf", an integral value as an integer,
 // anything else with two decimals.

@@ -3,9 +3,14 @@
 #include "engine/datafile/compiled_game_info.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
+#include "engine/core/console.h"
+#include "engine/core/rvalue.h"
+#include "engine/datafile/format/compiled_table_format.h"
 #include "engine/datafile/game_data.h"
+#include "engine/script/knl/knl.h"
 #include "engine/script/script_table.h"
 
 namespace {
@@ -17,9 +22,14 @@ struct CompiledGameStore {
     CompiledGameInfo info;
     std::vector<CompiledScriptEntry> entries;
     std::unique_ptr<NameIdSlot[]> own_slots;
+    // Made from registered tables: the game's name and its variable slots.
+    const char* game_name = nullptr;
+    std::vector<NameIdSlot> variables;
+    std::vector<NameIdSlot*> variable_list; // null-terminated
 };
 
 std::unique_ptr<CompiledGameStore> g_store;
+const CompiledGameTables* g_registered = nullptr;
 IScriptLinks* g_links = nullptr;
 CompiledGameHooks g_hooks;
 
@@ -60,8 +70,45 @@ CompiledGameInfo* CompiledGameInfo_Init(const CompiledFunctionRow* rows, int row
     return &g_store->info;
 }
 
+void CompiledGame_Register(const CompiledGameTables* tables) { g_registered = tables; }
+const CompiledGameTables* CompiledGame_Registered() { return g_registered; }
+
+void CompiledGame_CreateFromRegistered()
+{
+    const CompiledGameTables* t = g_registered;
+    if (t == nullptr) return;
+    int variable_count = t->variables ? std::max(t->variable_count, 0) : 0;
+    CompiledGameInfo_Init(t->rows, t->rows ? t->row_count : 0, nullptr, variable_count, nullptr);
+    CompiledGameStore& store = *g_store;
+    store.game_name = t->game_name;
+    // The game's own names start unresolved (-1); preparation gives them their ids.
+    store.variables.resize(size_t(variable_count));
+    for (int i = 0; i < variable_count; ++i) store.variables[size_t(i)] = {t->variables[i], -1};
+    for (NameIdSlot& slot : store.variables) store.variable_list.push_back(&slot);
+    store.variable_list.push_back(nullptr);
+    store.info.variableSlots = store.variable_list.data();
+}
+
+namespace {
+
+// A runner holds one game's code; a data file of another game (run with -game) would bind
+// its code indices to that game's functions. Such a file runs without code.
+void drop_code_of_another_game()
+{
+    if (!g_store || g_store->game_name == nullptr) return;
+    const char* file_game = GameData().header.project_name ? GameData().header.project_name : "";
+    if (std::strcmp(file_game, g_store->game_name) == 0) return;
+    DebugConsole().Output("knl: the game data file is game \"%s\" but this runner holds the code of game "
+                          "\"%s\"; the file runs without game code\n",
+                          file_game, g_store->game_name);
+    g_store.reset();
+}
+
+} // namespace
+
 void CompiledGame_PrepareTables()
 {
+    drop_code_of_another_game();
     Script_Init();
     if (g_hooks.reset_asset_tables) g_hooks.reset_asset_tables();
 
@@ -98,6 +145,23 @@ void CompiledGame_PrepareTables()
         g_hooks.create_global_object(std::max(g_instance_count, g_member_slots));
 }
 
+namespace {
+
+// The manifest named these functions, but the game's runner was linked without them (the
+// generated table refers to them weakly): say so once per pass, by name.
+void report_rows_without_code(const CompiledGameInfo& info)
+{
+    size_t prefix = std::strlen(datafile::k_PlaceholderRowPrefix);
+    for (int i = 0; i < info.scriptCount; ++i) {
+        const CompiledScriptEntry& entry = info.scriptTable[i];
+        if (entry.function != nullptr || entry.name == nullptr) continue;
+        if (std::strncmp(entry.name, datafile::k_PlaceholderRowPrefix, prefix) == 0) continue;
+        DebugConsole().Output("knl: no game code defines %s\n", entry.name);
+    }
+}
+
+} // namespace
+
 void CompiledGame_ResolveSlots()
 {
     CompiledGameInfo* info = CompiledGame_Info();
@@ -130,6 +194,9 @@ void CompiledGame_ResolveSlots()
             if (id > 0) entry.slot->id = id;
         }
     }
+    if (info) report_rows_without_code(*info);
+    // The game-script layer's own slots, now that scripts, built-ins and names are known.
+    knl::ResolveSlots();
     if (g_hooks.loading_finished) g_hooks.loading_finished();
 }
 
@@ -170,7 +237,15 @@ public:
         KnlFunction f = info->scriptTable[code_index].function;
         if (!f) return;
         CInstance* global = g_hooks.global_self ? g_hooks.global_self() : nullptr;
-        reinterpret_cast<KnlEventFn>(f)(global, global);
+        // A global script's initialiser has a script's shape (as code entries call it).
+        RValue result;
+        value_from_undefined(&result);
+        result.flags = 0;
+        struct Release {
+            RValue* v;
+            ~Release() { free_value(v); }
+        } release{&result};
+        reinterpret_cast<KnlScriptFn>(f)(global, global, result, 0, nullptr);
     }
 };
 

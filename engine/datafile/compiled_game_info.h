@@ -84,6 +84,22 @@ struct CompiledGameHooks {
 };
 CompiledGameHooks& CompiledGame_Hooks();
 
+// What a game's runner links in: the tables `datapack gen-code` writes from the game's
+// manifest. The runner registers them once, before start-up; every pass of the restart loop
+// (a relaunch included) makes its record from them, since shutdown forgets the record.
+struct CompiledGameTables {
+    const char* game_name;              // the manifest's game name (the data file's project name)
+    const CompiledFunctionRow* rows;    // the compiled script table by row
+    int row_count;
+    const char* const* variables;       // the game's own variable names, in slot order
+    int variable_count;
+};
+void CompiledGame_Register(const CompiledGameTables* tables);
+const CompiledGameTables* CompiledGame_Registered();
+// Start-up's reading of the game file (RunnerLoadGame): makes the pass's record from the
+// registered tables; without registered tables the record stays as it is.
+void CompiledGame_CreateFromRegistered();
+
 // The program's record, filled by CompiledGameInfo_Init; null before.
 CompiledGameInfo* CompiledGame_Info();
 void CompiledGame_SetLinks(IScriptLinks* links);
@@ -100,7 +116,9 @@ CompiledGameInfo* CompiledGameInfo_Init(const CompiledFunctionRow* rows, int row
 // Preparation before the second chunk pass (steps 1-8; the counts, variable tables and
 // instance-variable names are done here, the rest through the hooks).
 void CompiledGame_PrepareTables();
-// Resolution after the second chunk pass.
+// Resolution after the second chunk pass: the record's slots, then the game-script layer's
+// (knl::ResolveSlots). Rows that name a function no game code defines are named on the debug
+// console ("knl: no game code defines NAME").
 void CompiledGame_ResolveSlots();
 // The compiled script table as Script_Prepare binds it: entries by code index and the
 // global-script initialisers run with the global object as self and other.

@@ -3,6 +3,7 @@
 #include "engine/core/conversion.h"
 #include "engine/core/rvalue.h"
 #include "engine/draw/builtins_draw.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/draw/colour.h"
 
 namespace {
@@ -38,11 +39,7 @@ void F_Merge(RValue& r, CInstance*, CInstance*, int, RValue* a)
     value_from_real(&r, Colour_Merge(ColourArg(a, 0), ColourArg(a, 1), QJGF(a, 2)) & 0xFFFFFFu);
 }
 
-struct Supply {
-    const char* name;
-    BuiltinFn fn;
-};
-const Supply k_supplies[] = {
+const BuiltinSupply k_supplies[] = {
     {"make_color_rgb", F_MakeRGB},         {"make_colour_rgb", F_MakeRGB},
     {"make_color_hsv", F_MakeHSV},         {"make_colour_hsv", F_MakeHSV},
     {"color_get_red", F_GetRed},           {"colour_get_red", F_GetRed},
@@ -58,7 +55,7 @@ const Supply k_supplies[] = {
 
 void Colour_ProvideBuiltins()
 {
-    for (const Supply& s : k_supplies) Graphics_ProvideBuiltin(s.name, s.fn);
+    Builtin_SupplyAll(k_supplies);
 }
 
 // The direct forms compiled scripts call.

@@ -8,6 +8,7 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
 #include "engine/draw/builtins_draw.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/draw/display.h"
 #include "engine/gfx/graphics_device.h"
 #include "platform/window/window.h"
@@ -150,11 +151,7 @@ void F_WindowGetVisibleRects(RValue& r, CInstance*, CInstance*, int, RValue* a)
     r.flags = 0;
 }
 
-struct Supply {
-    const char* name;
-    BuiltinFn fn;
-};
-const Supply k_supplies[] = {
+const BuiltinSupply k_supplies[] = {
     {"display_get_width", F_DisplayGetWidth},
     {"display_get_height", F_DisplayGetHeight},
     {"display_get_frequency", F_DisplayGetFrequency},
@@ -223,5 +220,5 @@ const Supply k_supplies[] = {
 
 void Display_ProvideBuiltins()
 {
-    for (const Supply& s : k_supplies) Graphics_ProvideBuiltin(s.name, s.fn);
+    Builtin_SupplyAll(k_supplies);
 }

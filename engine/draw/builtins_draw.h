@@ -1,27 +1,13 @@
-// The graphics group of built-ins: the one ordered list of its registrations and the functions
-// that areas supply for its rows (display, drawing, colours, surfaces, sprites, text, debug views).
+// The drawing area's built-ins: the suppliers of the graphics group's rows (display, drawing,
+// colours, surfaces), the area's install and the switches its built-ins own.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/script/builtin_registry.h"
 
-struct GraphicsBuiltinRow {
-    const char* name;
-    int32_t argc;  // the registered argument count; -1 any number
-};
-
-// The group's rows in registration order.
-const GraphicsBuiltinRow* Graphics_BuiltinRows(int32_t* count);
-// Supplies the function of the row called name; false when no row has that name. Areas above
-// drawing (sprites, fonts, text, debug views) supply theirs at start-up, before registration.
-bool Graphics_ProvideBuiltin(const char* name, BuiltinFn function);
-// The function supplied for a row, null when none.
-BuiltinFn Graphics_ProvidedBuiltin(const char* name);
-// Forgets every supplied function (tests).
-void Graphics_ClearProvidedBuiltins();
-// The group's registrar: supplies the drawing area's own functions, then registers every row
-// that has a function, in order. Rows of areas that supplied nothing are left out.
+// Runs before the graphics group's rows register: supplies the drawing area's own functions.
+// The rows themselves (their order, names and counts) are the graphics list of builtin_rows.
 void Graphics_RegisterBuiltins();
 
 // The drawing area's suppliers, one per adapter file.

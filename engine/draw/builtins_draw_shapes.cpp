@@ -6,6 +6,7 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
 #include "engine/draw/builtins_draw.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/draw/colour.h"
 #include "engine/draw/display.h"
 #include "engine/draw/draw_state.h"
@@ -201,11 +202,7 @@ void F_DrawEnableSkeletonBlend(RValue& r, CInstance*, CInstance*, int, RValue* a
 void F_DrawGetSkeletonBlend(RValue& r, CInstance*, CInstance*, int, RValue*) { value_from_real(&r, g_skeleton_blend ? 1 : 0); }
 void F_AlternateSync(RValue& r, CInstance*, CInstance*, int, RValue*) { value_from_real(&r, 0); }
 
-struct Supply {
-    const char* name;
-    BuiltinFn fn;
-};
-const Supply k_supplies[] = {
+const BuiltinSupply k_supplies[] = {
     {"draw_enable_drawevent", F_DrawEnableDrawEvent},
     {"display_set_windows_alternate_sync", F_AlternateSync},
     {"draw_getpixel", F_DrawGetPixel},
@@ -284,6 +281,6 @@ void Draw_ResetSwitches()
 
 void Draw_ProvideBuiltins()
 {
-    for (const Supply& s : k_supplies) Graphics_ProvideBuiltin(s.name, s.fn);
+    Builtin_SupplyAll(k_supplies);
     DrawSurface_ProvideBuiltins();
 }

@@ -5,6 +5,7 @@
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
 #include "engine/draw/builtins_draw.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/draw/display.h"
 #include "engine/draw/draw_state.h"
 #include "engine/draw/surface.h"
@@ -207,11 +208,7 @@ void F_ScreenSavePart(RValue& r, CInstance*, CInstance*, int, RValue* a)
     Bool(r, ScreenFn_SavePart(QJGS(a, 0), QJGI32(a, 1), QJGI32(a, 2), QJGI32(a, 3), QJGI32(a, 4)));
 }
 
-struct Supply {
-    const char* name;
-    BuiltinFn fn;
-};
-const Supply k_supplies[] = {
+const BuiltinSupply k_supplies[] = {
     {"screen_save", F_ScreenSave},
     {"screen_save_part", F_ScreenSavePart},
     {"surface_create", F_SurfaceCreate},
@@ -252,7 +249,7 @@ const Supply k_supplies[] = {
 
 void DrawSurface_ProvideBuiltins()
 {
-    for (const Supply& s : k_supplies) Graphics_ProvideBuiltin(s.name, s.fn);
+    Builtin_SupplyAll(k_supplies);
 }
 
 // The direct form compiled scripts call for surface_set_target.

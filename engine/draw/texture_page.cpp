@@ -72,6 +72,7 @@ void TexturePage_SetTextureServices(const PageTextureServices& services) { g_ser
 const PageTextureServices& TexturePage_TextureServices() { return g_services; }
 void TexturePage_SetLoader(TexturePageLoader* loader) { g_loader = loader ? loader : &g_null_loader; }
 void TexturePage_SetFreeSurfacesHook(void (*free_surfaces)()) { g_free_surfaces = free_surfaces; }
+FreeSurfacesHook TexturePage_FreeSurfacesHook() { return g_free_surfaces; }
 
 int32_t TexturePage_BytesPerPixel(int32_t format)
 {

@@ -71,3 +71,5 @@ void TexturePage_SetLoader(TexturePageLoader* loader);
 
 // Called by TexturePage_FreeAll to empty the surface table.
 void TexturePage_SetFreeSurfacesHook(void (*free_surfaces)());
+using FreeSurfacesHook = void (*)();
+FreeSurfacesHook TexturePage_FreeSurfacesHook();

@@ -44,6 +44,7 @@ void EnsureVertexRoom(VertexBuffer* vb, uint32_t stride)
 }  // namespace
 
 void ScriptByteBuffer_SetLookup(ScriptByteBufferLookup lookup) { g_byte_lookup = lookup; }
+ScriptByteBufferLookup ScriptByteBuffer_Lookup() { return g_byte_lookup; }
 
 bool ScriptByteBuffer_Get(int32_t index, ScriptByteBuffer* out)
 {

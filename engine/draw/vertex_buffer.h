@@ -35,6 +35,7 @@ struct ScriptByteBuffer {
 };
 using ScriptByteBufferLookup = bool (*)(int32_t index, ScriptByteBuffer* out);
 void ScriptByteBuffer_SetLookup(ScriptByteBufferLookup lookup);
+ScriptByteBufferLookup ScriptByteBuffer_Lookup();
 bool ScriptByteBuffer_Get(int32_t index, ScriptByteBuffer* out);
 
 // ---- the table ----

@@ -93,7 +93,9 @@ bool DebugMessages() { return g_page_hooks.debug_messages && g_page_hooks.debug_
 }  // namespace
 
 void Texture_SetImageDecoders(const TextureImageDecoders& decoders) { g_decoders = decoders; }
+const TextureImageDecoders& Texture_ImageDecoders() { return g_decoders; }
 void Texture_SetPageHooks(const TexturePageHooks& hooks) { g_page_hooks = hooks; }
+const TexturePageHooks& Texture_PageHooks() { return g_page_hooks; }
 uint32_t Texture_DeviceGeneration() { return g_generation; }
 void Texture_BumpDeviceGeneration() { ++g_generation; }
 GRTexture* GRTexture_ListHead() { return g_head; }

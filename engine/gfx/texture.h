@@ -63,6 +63,7 @@ struct TextureImageDecoders {
     void (*qoi_free)(void*) = nullptr;
 };
 void Texture_SetImageDecoders(const TextureImageDecoders& decoders);
+const TextureImageDecoders& Texture_ImageDecoders();
 
 // The texture-page tracker's calls (texture pages sit above this library; empty by default).
 struct TexturePageHooks {
@@ -73,6 +74,7 @@ struct TexturePageHooks {
     bool (*blob_is_shared)(const uint8_t* blob) = nullptr;  // inside the data file: not freed
 };
 void Texture_SetPageHooks(const TexturePageHooks& hooks);
+const TexturePageHooks& Texture_PageHooks();
 
 int32_t GRTexture_FormatToDXGI(int32_t kind);
 // The device format of a kind; false for kinds the device cannot hold (7, 8, unknown).

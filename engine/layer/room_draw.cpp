@@ -524,6 +524,12 @@ void Display_SetGuiSize(int32_t width, int32_t height)
     if (g.drawing_gui) Display_SetGuiTransform();
 }
 
+void Display_GetGuiSize(int32_t* width, int32_t* height)
+{
+    *width = g.gui_w;
+    *height = g.gui_h;
+}
+
 void Display_SetGuiMaximise(int32_t argc, const float* args)
 {
     g.gui_max = true;

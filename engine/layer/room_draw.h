@@ -27,6 +27,8 @@ void Display_SetGuiTransform();
 // display_set_gui_size and display_set_gui_maximise (arguments given: 0 to 4).
 void Display_SetGuiSize(int32_t width, int32_t height);
 void Display_SetGuiMaximise(int32_t argc, const float* args);
+// The GUI size display_set_gui_size set; -1 for each while it follows the display.
+void Display_GetGuiSize(int32_t* width, int32_t* height);
 
 int32_t Views_CurrentView();
 bool Views_DrawingGui();

@@ -11,6 +11,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/object/collision_queries.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 
 namespace {
 
@@ -348,13 +349,7 @@ void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int, R
     value_from_bool(&result, found_something(found));
 }
 
-struct Row {
-    const char* name;
-    BuiltinFn fn;
-    int32_t argc;
-};
-
-const Row k_place_rows[] = {
+const BuiltinFunction k_place_rows[] = {
     {"place_free", F_PlaceFree, 2},
     {"place_empty", F_PlaceEmpty, 2},
     {"place_meeting", F_PlaceMeeting, 3},
@@ -363,7 +358,7 @@ const Row k_place_rows[] = {
     {"distance_to_object", F_DistanceToObject, 1},
 };
 
-const Row k_query_rows[] = {
+const BuiltinFunction k_query_rows[] = {
     {"collision_point", F_CollisionPoint, 5},
     {"collision_point_list", F_CollisionPointList, 7},
     {"collision_rectangle", F_CollisionRectangle, 7},
@@ -384,12 +379,12 @@ const Row k_query_rows[] = {
 
 } // namespace
 
-void Collision_RegisterPlaceBuiltins()
+void Collision_SupplyPlaceBuiltins()
 {
-    for (const Row& r : k_place_rows) Builtin_Register(r.name, r.fn, r.argc);
+    Builtin_SupplyAll(k_place_rows);
 }
 
-void Collision_RegisterQueryBuiltins()
+void Collision_SupplyQueryBuiltins()
 {
-    for (const Row& r : k_query_rows) Builtin_Register(r.name, r.fn, r.argc);
+    Builtin_SupplyAll(k_query_rows);
 }

@@ -3,6 +3,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/object/containment.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 
 namespace {
 
@@ -42,13 +43,7 @@ void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int, RValue* a)
                     Rectangle_InCircle(QJGF(a, 0), QJGF(a, 1), QJGF(a, 2), QJGF(a, 3), QJGF(a, 4), QJGF(a, 5), QJGF(a, 6)));
 }
 
-struct Row {
-    const char* name;
-    BuiltinFn fn;
-    int32_t argc;
-};
-
-const Row k_rows[] = {
+const BuiltinFunction k_rows[] = {
     {"point_in_rectangle", F_PointInRectangle, 6},
     {"point_in_triangle", F_PointInTriangle, 8},
     {"point_in_circle", F_PointInCircle, 5},
@@ -59,7 +54,7 @@ const Row k_rows[] = {
 
 } // namespace
 
-void Containment_RegisterBuiltins()
+void Containment_SupplyBuiltins()
 {
-    for (const Row& r : k_rows) Builtin_Register(r.name, r.fn, r.argc);
+    Builtin_SupplyAll(k_rows);
 }

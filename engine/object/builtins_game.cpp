@@ -17,6 +17,7 @@
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 
 namespace {
 
@@ -54,13 +55,7 @@ void F_SchedulerGet(RValue& result, CInstance*, CInstance*, int, RValue*)
     value_from_real(&result, Scheduler_GetResolution());
 }
 
-struct Row {
-    const char* name;
-    BuiltinFn fn;
-    int32_t argc;
-};
-
-const Row k_rows[] = {
+const BuiltinFunction k_rows[] = {
     {"room_goto", F_RoomGoto, 1},
     {"room_goto_previous", F_RoomGotoPrevious, 0},
     {"room_goto_next", F_RoomGotoNext, 0},
@@ -77,11 +72,17 @@ const Row k_rows[] = {
 
 } // namespace
 
+void Object_SupplyGameFunctions()
+{
+    Collision_SupplyPlaceBuiltins();
+    Collision_SupplyQueryBuiltins();
+    Instance_SupplyBuiltins();
+    Builtin_SupplyAll(k_rows);
+    Containment_SupplyBuiltins();
+}
+
 void Object_RegisterGameFunctions()
 {
-    Collision_RegisterPlaceBuiltins();
-    Collision_RegisterQueryBuiltins();
-    Instance_RegisterBuiltins();
-    for (const Row& r : k_rows) Builtin_Register(r.name, r.fn, r.argc);
-    Containment_RegisterBuiltins();
+    Object_SupplyGameFunctions();
+    BuiltinRows_Register(BuiltinRegistrar::Game);
 }

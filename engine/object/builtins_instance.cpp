@@ -9,6 +9,7 @@
 #include "engine/object/instance_iterator.h"
 #include "engine/object/instance_state.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 
 namespace {
 
@@ -147,13 +148,7 @@ void F_ActivateRegion(RValue&, CInstance*, CInstance*, int, RValue* a)
     Command_ActivateRegion(QJGF(a, 0), QJGF(a, 1), QJGF(a, 2), QJGF(a, 3), QJGB(a, 4));
 }
 
-struct Row {
-    const char* name;
-    BuiltinFn fn;
-    int32_t argc;
-};
-
-const Row k_rows[] = {
+const BuiltinFunction k_rows[] = {
     {"instance_find", F_InstanceFind, 2},
     {"instance_exists", F_InstanceExists, 1},
     {"instance_number", F_InstanceNumber, 1},
@@ -187,7 +182,7 @@ void Instance_DestroyArgs(CInstance* self, CInstance* other, int argc, RValue** 
     Instance_Destroy(self, other, target_arg(*args[0]), events, false);
 }
 
-void Instance_RegisterBuiltins()
+void Instance_SupplyBuiltins()
 {
-    for (const Row& r : k_rows) Builtin_Register(r.name, r.fn, r.argc);
+    Builtin_SupplyAll(k_rows);
 }

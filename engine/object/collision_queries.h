@@ -81,5 +81,5 @@ int32_t Collision_AppendResults(std::vector<QueryHit>& found, void* list, float 
 
 // The rows of the game-function group: the place commands and distances (after the motion
 // rows), then the collision and position queries (after paths and motion planning).
-void Collision_RegisterPlaceBuiltins();
-void Collision_RegisterQueryBuiltins();
+void Collision_SupplyPlaceBuiltins();
+void Collision_SupplyQueryBuiltins();

@@ -13,5 +13,5 @@ int Rectangle_InRectangle(float sx1, float sy1, float sx2, float sy2, float dx1,
 int Rectangle_InTriangle(double sx1, double sy1, double sx2, double sy2, double x1, double y1, double x2, double y2,
                          double x3, double y3);
 
-// Registers the six containment built-ins (last rows of the game-function group).
-void Containment_RegisterBuiltins();
+// Supplies the six containment built-ins (last rows of the game-function group).
+void Containment_SupplyBuiltins();

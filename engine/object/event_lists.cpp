@@ -18,16 +18,18 @@ EventLists* g_lists = nullptr;
 std::vector<uint64_t> g_pairs;
 uint64_t g_feature_mask = ~uint64_t(0);
 
-// The lists that are built: (type, highest subtype).
+// The lists that are built: (type, highest subtype). The three key events list every key code
+// 0..255, so keys above 128 (the left and right Shift, Control and Alt, the punctuation keys)
+// raise their events too.
 struct BuiltRange {
     EventType type;
     int32_t last;
 };
 constexpr BuiltRange k_built[] = {
     {EventType::Create, 0},      {EventType::Destroy, 0},  {EventType::Alarm, 12},
-    {EventType::Step, 16},       {EventType::Keyboard, 128}, {EventType::Mouse, 128},
-    {EventType::Other, 128},     {EventType::Draw, 77},    {EventType::KeyPress, 128},
-    {EventType::KeyRelease, 128}, {EventType::Gesture, 128}, {EventType::PreCreate, 0},
+    {EventType::Step, 16},       {EventType::Keyboard, 255}, {EventType::Mouse, 128},
+    {EventType::Other, 128},     {EventType::Draw, 77},    {EventType::KeyPress, 255},
+    {EventType::KeyRelease, 255}, {EventType::Gesture, 128}, {EventType::PreCreate, 0},
 };
 
 std::vector<ObjectDef*> by_index()

@@ -87,11 +87,20 @@ struct ViewGeometry {
 
 } // namespace
 
-void Run_DeliverStepEvent(int32_t subtype)
+void Run_DeliverStepEvent(int32_t subtype) { Run_PerformEventOnAll(int32_t(EventType::Step), subtype); }
+
+void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstance*, void*), void* user)
 {
     int64_t stamp = take_stamp();
-    walk_list(int32_t(EventType::Step), subtype, stamp,
-              [subtype](CInstance* inst) { TryPerformEvent(inst, inst, int32_t(EventType::Step), subtype); });
+    walk_list(type, subtype, stamp, [&](CInstance* inst) {
+        if (accept == nullptr || accept(inst, user)) TryPerformEvent(inst, inst, type, subtype);
+    });
+}
+
+void Run_VisitEventInstances(int32_t type, int32_t subtype, void (*visit)(CInstance*, void*), void* user)
+{
+    int64_t stamp = take_stamp();
+    walk_list(type, subtype, stamp, [&](CInstance* inst) { visit(inst, user); });
 }
 
 void Run_DeliverAlarms()
@@ -249,6 +258,7 @@ void Run_DeliverAsyncEvent(int32_t subtype)
 int32_t& Async_Load() { return g_async_load; }
 void Async_QueueEvent(int32_t map_index, int32_t subtype) { g_async_queue.emplace_back(map_index, subtype); }
 void Async_SetSequenceHook(void (*hook)(int32_t, int32_t)) { g_sequence_hook = hook; }
+AsyncSequenceHook Async_SequenceHook() { return g_sequence_hook; }
 
 void Run_DeliverQueuedAsync()
 {

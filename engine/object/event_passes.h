@@ -5,7 +5,16 @@
 
 #include <cstdint>
 
+class CInstance;
+
 void Run_DeliverStepEvent(int32_t subtype);
+// Under a new stamp, performs event (type, subtype) on every instance of every object on the
+// event's list that a pass would not skip, with the instance as self and other; with accept,
+// only on the instances it accepts (checked just before each one's turn).
+void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstance* inst, void* user) = nullptr,
+                           void* user = nullptr);
+// Under a new stamp, calls visit on the same instances without performing anything.
+void Run_VisitEventInstances(int32_t type, int32_t subtype, void (*visit)(CInstance* inst, void* user), void* user);
 void Run_DeliverAlarms();
 void Run_StepTimeLines();
 void Run_DeliverOutsideEvents();
@@ -21,3 +30,5 @@ void Async_QueueEvent(int32_t map_index, int32_t subtype);
 void Run_DeliverQueuedAsync();
 // Hook of the sequences, which see every delivered async event first.
 void Async_SetSequenceHook(void (*perform_room_event)(int32_t type, int32_t subtype));
+using AsyncSequenceHook = void (*)(int32_t type, int32_t subtype);
+AsyncSequenceHook Async_SequenceHook();

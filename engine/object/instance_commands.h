@@ -78,4 +78,4 @@ const std::vector<CInstance*>& Instance_DeactivatedSnapshot();
 
 // The instance built-ins: queries and commands, position commands, deactivation and
 // activation, in their order of the game-function group.
-void Instance_RegisterBuiltins();
+void Instance_SupplyBuiltins();

@@ -14,5 +14,5 @@ void ObjectArea_Install()
     CollisionTree_Install();
     Object_InstallInstanceWorld();
     TimeLine_InstallDispatchHook();
-    BuiltinRegistrars_Install(BuiltinRegistrar::Game, Object_RegisterGameFunctions);
+    BuiltinRegistrars_Install(BuiltinRegistrar::Game, Object_SupplyGameFunctions);
 }

@@ -221,6 +221,8 @@ void ConsoleWriter_Print(bool debug, const char* fmt, ...)
 void ConsoleWriter_SetFile(bool debug, const char* path) { g_files[debug ? 1 : 0] = path != nullptr ? path : ""; }
 void ConsoleWriter_SetLogHook(void (*hook)(const char*)) { g_log_hook = hook; }
 void ConsoleWriter_SetDebuggerCapture(void (*capture)(const char*)) { g_capture = capture; }
+ConsoleTextHook ConsoleWriter_LogHook() { return g_log_hook; }
+ConsoleTextHook ConsoleWriter_DebuggerCapture() { return g_capture; }
 void ConsoleWriter_SetOutputDebugString(bool on, void (*sink)(const char*))
 {
     g_ods_on = on;

@@ -62,9 +62,14 @@ void ConsoleWriter_Print(bool debug, const char* fmt, ...) __attribute__((format
 void ConsoleWriter_SetFile(bool debug, const char* path);  // null: no file
 void ConsoleWriter_SetLogHook(void (*hook)(const char* text));
 void ConsoleWriter_SetDebuggerCapture(void (*capture)(const char* text));
+using ConsoleTextHook = void (*)(const char* text);
+ConsoleTextHook ConsoleWriter_LogHook();
+ConsoleTextHook ConsoleWriter_DebuggerCapture();
 void ConsoleWriter_SetOutputDebugString(bool on, void (*sink)(const char* text));
 // The folding of line ends that standard output gets.
 std::string Console_FoldLineEnds(const char* text);
 
-// Registers the game-function group's built-ins that exist, in their order.
+// Supplies the game-function group's built-ins (the object area's registrar installs it).
+void Object_SupplyGameFunctions();
+// Supplies them and registers the whole game group's rows, in order (tests without start-up).
 void Object_RegisterGameFunctions();

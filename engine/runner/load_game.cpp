@@ -8,6 +8,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/message_box.h"
+#include "engine/datafile/compiled_game_info.h"
 #include "engine/datafile/game_data.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/runner_hooks.h"
@@ -59,4 +60,6 @@ void Runner_LoadGame() {
         throw RunnerExit{1};
     }
     trace.Output("Loaded File %s(%d)\n", path.c_str(), int32_t(GameData().size));
+    // The compiled game's record for this pass, from the tables the game's runner registered.
+    CompiledGame_CreateFromRegistered();
 }

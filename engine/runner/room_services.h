@@ -91,6 +91,8 @@ struct RoomWorldHooks {
     void (*cameras_room_start)(CRoom* room) = nullptr;
     void (*particles_room_start)(CRoom* room) = nullptr;
     void (*particles_room_end)() = nullptr;
+    // The input layer's touch records: every on-screen virtual key is freed at a room end.
+    void (*virtual_keys_clear)() = nullptr;
     void (*effects_clear)() = nullptr;
     void (*layer_effects_call)(CRoom* room, const char* method) = nullptr;  // "room_start"/"room_end"
 };

@@ -87,6 +87,7 @@ struct RunnerHookTable {
     void (*audio_shutdown)() = nullptr;
     void (*window_destroy)() = nullptr;
     void (*buffers_free_all)() = nullptr;
+    void (*mp_grids_free_all)() = nullptr;         // MpGrid_FreeAll
     void (*ds_free_all)() = nullptr;
 
     // Runner_SetReleaseMode.

@@ -290,6 +290,7 @@ void Runner_Shutdown() {
         run(g_hooks.window_destroy);
         g_game.window_width = g_game.window_height = -1;
         run(g_hooks.buffers_free_all);
+        run(g_hooks.mp_grids_free_all);
         GC_Shutdown();
         run(g_hooks.ds_free_all);
         GC_CollectNow();

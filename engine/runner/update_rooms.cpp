@@ -226,6 +226,7 @@ void Room_End(bool ending) {
     PendingRoom = saved;
 
     if (h.particles_room_end) h.particles_room_end();
+    if (h.virtual_keys_clear) h.virtual_keys_clear();
     Room_EndUpdateLists();
 
     g_run.carry.clear();

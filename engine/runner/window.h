@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/gfx/graphics_device.h"
+#include "engine/input/touch_point.h"
 #include "platform/window/window.h"
 
 // Window style values.
@@ -27,16 +28,12 @@ constexpr uint32_t k_WS_THICKFRAME = 0x00040000;
 // The platform style a style value stands for.
 platform::window::WindowStyle Window_PlatformStyle(uint32_t style);
 
-// One pointer (touch) record; 128 of them, the first ten mirrored into the device arrays.
-struct PointerRecord {
-    int32_t flags = 0;  // 0 free; sign bit in use; 0x2 down; 0x1 went down in this message
-    int32_t x = 0, y = 0;
-    int32_t input_field = 0;  // kept by the input layer
-    int32_t id = -1;
-};
-constexpr int k_PointerRecords = 128;
-constexpr int32_t k_PointerDownNew = int32_t(0x80000003u);
-constexpr int32_t k_PointerDownHeld = int32_t(0x80000002u);
+// The window's touch points (the input layer's type): 128 records, the first ten mirrored into
+// the input layer's devices.
+using PointerRecord = TouchPoint;
+constexpr int k_PointerRecords = k_TouchPointCount;
+constexpr int32_t k_PointerDownNew = k_TouchDownNew;
+constexpr int32_t k_PointerDownHeld = k_TouchDownHeld;
 
 // The window fields of the shared runner block that a child runner inherits from its parent.
 // Focus, fullscreen, exclusive fullscreen and borderless fullscreen live in the graphics
@@ -99,7 +96,6 @@ struct RunnerWindow {
     bool changing_display_mode = false;  // set by the graphics layer while it changes the mode
 
     PointerRecord pointers[k_PointerRecords];
-    int32_t device_x[10] = {}, device_y[10] = {}, device_down[10] = {};
 
     std::deque<ThreadMessage> thread_messages;
     bool quit_posted = false;

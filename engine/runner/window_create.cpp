@@ -297,7 +297,6 @@ void Window_ResetState() {
     w.display_resize = false;
     w.changing_display_mode = false;
     for (PointerRecord& p : w.pointers) p = PointerRecord{};
-    for (int i = 0; i < 10; ++i) w.device_x[i] = w.device_y[i] = w.device_down[i] = 0;
     w.thread_messages.clear();
     w.quit_posted = false;
 }

@@ -82,6 +82,19 @@ void RecordingInputSink::IO_OnMouseButtonUp(int32_t button, int32_t x, int32_t y
     if (button >= 1 && button <= 5) button_down[button] = false;
 }
 
+void RecordingInputSink::IO_OnMouseMove(int32_t x, int32_t y) {
+    mouse_x = x;
+    mouse_y = y;
+}
+
+void RecordingInputSink::IO_OnTouchDevice(int32_t device, int32_t x, int32_t y, bool down) {
+    log.push_back({"IO_OnTouchDevice", device, x, down ? 1 : 0});
+    if (device < 0 || device >= 10) return;
+    device_x[device] = x;
+    device_y[device] = y;
+    device_down[device] = down ? 1 : 0;
+}
+
 void RecordingInputSink::IO_OnWheelUp(uint32_t modifiers, int32_t x, int32_t y, bool*) {
     log.push_back({"IO_OnWheelUp", int32_t(modifiers), x, y});
     ++wheel_up;

@@ -1,42 +1,11 @@
-// What the window's message handling hands to the input layer, and a default that records it.
+// The runner's slot for the input layer's sink, and a default sink that records what it is handed.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The input layer's side of the window: the calls the message handling makes, named after
-// the input layer's operations. The input subsystem installs its own; until then the
-// recording sink below keeps plain key, mouse and text state.
-class WindowInputSink {
-public:
-    virtual ~WindowInputSink() = default;
-    // The 8 gamepad slots, made when the window is created.
-    virtual void Gamepads_Init() {}
-    // modifiers: bit 0 Shift, bit 1 Alt, bit 2 Control.
-    virtual void IO_OnKeyDown(int32_t key, uint32_t modifiers, bool repeat) = 0;
-    virtual void IO_OnKeyUp(int32_t key, uint32_t modifiers) = 0;
-    // One character of text: a Unicode code point, control characters included.
-    virtual void IO_OnChar(uint32_t character) = 0;
-    // button 1 left, 2 right, 3 middle, 4 and 5 the extra buttons; client coordinates.
-    virtual void IO_OnMouseButtonDown(int32_t button, int32_t x, int32_t y) = 0;
-    virtual void IO_OnMouseButtonUp(int32_t button, int32_t x, int32_t y) = 0;
-    // modifiers: bits 0-2 as for keys, bit 3 left, bit 4 right, bit 5 middle button held;
-    // the position is on the screen. handled starts false.
-    virtual void IO_OnWheelUp(uint32_t modifiers, int32_t x, int32_t y, bool* handled) = 0;
-    virtual void IO_OnWheelDown(uint32_t modifiers, int32_t x, int32_t y, bool* handled) = 0;
-    virtual void IO_ClearAllKeys() = 0;
-    // Device 0-9; others are ignored.
-    virtual void IO_ClearMouseDevice(int32_t device) = 0;
-    // An input device came or went: the legacy joystick probe, then the pad layers (the
-    // DirectInput one only when it is not switched off).
-    virtual void Joystick_Rescan() {}
-    virtual void XInput_DeviceChanged() {}
-    virtual void DirectInput_DevicesChanged() {}
-    // The game lost the activation to another application (the pause event of the
-    // platform services).
-    virtual void PauseEvent_Register() {}
-};
+#include "engine/input/window_input_sink.h"
 
 // The default sink: which keys and buttons are held, the last key, the text typed and the
 // wheel counts, with every call in a log for whoever wants the order.
@@ -54,8 +23,10 @@ public:
     void IO_OnChar(uint32_t character) override;
     void IO_OnMouseButtonDown(int32_t button, int32_t x, int32_t y) override;
     void IO_OnMouseButtonUp(int32_t button, int32_t x, int32_t y) override;
+    void IO_OnMouseMove(int32_t x, int32_t y) override;
     void IO_OnWheelUp(uint32_t modifiers, int32_t x, int32_t y, bool* handled) override;
     void IO_OnWheelDown(uint32_t modifiers, int32_t x, int32_t y, bool* handled) override;
+    void IO_OnTouchDevice(int32_t device, int32_t x, int32_t y, bool down) override;
     void IO_ClearAllKeys() override;
     void IO_ClearMouseDevice(int32_t device) override;
     void Joystick_Rescan() override;
@@ -74,6 +45,9 @@ public:
     std::string keyboard_string;
     bool button_down[6] = {};     // index 1-5
     int32_t wheel_up = 0, wheel_down = 0;
+    int32_t mouse_x = 0, mouse_y = 0;
+    // The first ten touch points as devices: position and whether the pointer is down.
+    int32_t device_x[10] = {}, device_y[10] = {}, device_down[10] = {};
     std::vector<Call> log;
 };
 

@@ -105,9 +105,14 @@ void focus_lost() {
     activate(false);
     HandleThreadMessage({ThreadMessageKind::ActivateApp, 0});
     w.display.has_focus = false;
-    // Fingers that were down are gone; the device arrays keep their last state.
-    for (PointerRecord& p : w.pointers)
-        if (p.flags & 0x2) p = PointerRecord{};
+    // Fingers that were down are gone: their records are freed, and a device among the first
+    // ten is let go where it was, so it does not stay held while no finger holds it.
+    for (int i = 0; i < k_PointerRecords; ++i) {
+        PointerRecord& p = w.pointers[i];
+        if (!(p.flags & 0x2)) continue;
+        if (i < k_TouchDevices) Window_InputSink().IO_OnTouchDevice(i, p.x, p.y, false);
+        p = PointerRecord{};
+    }
 }
 
 void button_down(const Message& m) {
@@ -134,11 +139,8 @@ PointerRecord* find_pointer(int32_t id, int* index) {
     return nullptr;
 }
 
-void set_device(int index, int32_t x, int32_t y, int32_t down) {
-    if (index >= 10) return;
-    W().device_x[index] = x;
-    W().device_y[index] = y;
-    W().device_down[index] = down;
+void set_device(int index, int32_t x, int32_t y, bool down) {
+    if (index < k_TouchDevices) Window_InputSink().IO_OnTouchDevice(index, x, y, down);
 }
 
 // Touch pointers: a record per finger while it is down. A down with every record taken, or
@@ -159,7 +161,7 @@ void pointer_message(const Message& m) {
         p.y = m.y;
         p.id = m.pointer_id;
         p.flags = k_PointerDownNew;
-        set_device(index, m.x, m.y, 1);
+        set_device(index, m.x, m.y, true);
         return;
     }
     PointerRecord* p = find_pointer(m.pointer_id, &index);
@@ -167,10 +169,10 @@ void pointer_message(const Message& m) {
     if (m.kind == MessageKind::PointerUpdate) {
         p->x = m.x;
         p->y = m.y;
-        set_device(index, m.x, m.y, 1);
+        set_device(index, m.x, m.y, true);
         p->flags = k_PointerDownHeld;
     } else {
-        set_device(index, m.x, m.y, 0);
+        set_device(index, m.x, m.y, false);
         p->x = m.x;
         p->y = m.y;
         p->id = -1;
@@ -248,6 +250,7 @@ void HandleThreadMessage(const ThreadMessage& t) {
         case ThreadMessageKind::MouseMove:
             w.mouse_x = t.a;
             w.mouse_y = t.b;
+            input.IO_OnMouseMove(t.a, t.b);
             return;
         case ThreadMessageKind::MouseWheel: {
             bool handled = false;

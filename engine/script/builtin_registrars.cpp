@@ -5,9 +5,9 @@
 #include <array>
 
 #include "engine/core/common.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/script/intrinsics.h"
 #include "engine/script/maths_group.h"
-#include "engine/script/resource_registrar.h"
 
 namespace {
 
@@ -23,6 +23,7 @@ constexpr RegistrarRow k_order[k_count] = {
     {BuiltinRegistrar::Game, "Game.."},
     {BuiltinRegistrar::Math, "Math.."},
     {BuiltinRegistrar::Graphics, "Graphic.."},
+    {BuiltinRegistrar::Camera, nullptr},
     {BuiltinRegistrar::File, "File.."},
     {BuiltinRegistrar::Resource, "Resource.."},
     {BuiltinRegistrar::Interaction, "Interaction.."},
@@ -62,14 +63,12 @@ void Math_And_Intrinsics_RegisterBuiltins() {
     Intrinsics_Register();
 }
 
-// The script runtime's own registrars are installed from the start. The resource group's
-// registrar is one of them: the areas above supply its rows by name, so one fixed list of
-// names keeps their order whichever areas take part.
+// The script runtime's own registrars are installed from the start; the resource group needs
+// none, because its row list registers by itself with whatever the areas above supplied.
 constexpr std::array<BuiltinRegistrarFn, k_count> installed_from_start()
 {
     std::array<BuiltinRegistrarFn, k_count> installed{};
     installed[size_t(BuiltinRegistrar::Math)] = Math_And_Intrinsics_RegisterBuiltins;
-    installed[size_t(BuiltinRegistrar::Resource)] = Resource_RegisterBuiltins;
     return installed;
 }
 constinit std::array<BuiltinRegistrarFn, k_count> g_installed = installed_from_start();
@@ -93,6 +92,7 @@ void InitKNLFunctions(DummyConsole* trace)
     for (const RegistrarRow& row : k_order) {
         if (row.group_text && trace) trace->Print(row.group_text);
         if (BuiltinRegistrarFn fn = g_installed[int32_t(row.which)]) fn();
+        BuiltinRows_Register(row.which);
     }
     if (trace) trace->Print("Fini\n");
 }

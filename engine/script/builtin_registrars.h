@@ -5,13 +5,16 @@
 #include <cstdint>
 
 // Every registrar, in registration order. Groups print their trace text before their first
-// registrar. Areas above the script runtime install their registrar functions with
-// BuiltinRegistrars_Install (the app does it before start-up), because the script runtime
-// cannot call into them; registrars of the script runtime itself are called directly.
+// registrar. Most registrars have a row list (builtin_rows.h) that registers in full, in order,
+// whatever areas have supplied; an area may install a function with BuiltinRegistrars_Install
+// that runs just before its registrar's rows register (to supply functions or prepare state).
+// The maths, misc, shader and vertex-buffer registrars have no list: their installed function
+// registers their complete table itself. (The high-score step that comes first is the runner's.)
 enum class BuiltinRegistrar : int32_t {
     Game,           // "Game.."        game, instance, collision and motion built-ins
     Math,           // "Math.."        arrays, strings, maths, random, type tests, methods
     Graphics,       // "Graphic.."     colour, display, drawing and text
+    Camera,         //                 (same group) cameras and views
     File,           // "File.."
     Resource,       // "Resource.."    asset and resource built-ins (sprites, fonts, paths...)
     Interaction,    // "Interaction.."
@@ -43,7 +46,7 @@ void BuiltinRegistrars_Install(BuiltinRegistrar which, BuiltinRegistrarFn fn);
 // The trace text printed before which runs, or null when it continues the previous group.
 const char* BuiltinRegistrars_GroupText(BuiltinRegistrar which);
 
-// Runs every registrar in order, printing each group's text and "Fini\n" last on trace.
-// A registrar that nobody installed is skipped (its group text is still printed).
+// Runs every registrar in order, printing each group's text and "Fini\n" last on trace: the
+// installed function (if any), then the registrar's row list (if any).
 class DummyConsole;
 void InitKNLFunctions(DummyConsole* trace);

@@ -7,6 +7,7 @@
 #include "engine/core/message_box.h"
 #include "engine/core/name_table.h"
 #include "engine/core/rvalue.h"
+#include "engine/script/variable_names.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ void BuiltinVar_BeginGlobalGroup()
 }
 
 int32_t BuiltinVar_InstanceBoundary() { return g_boundary < 0 ? g_count : g_boundary; }
+bool BuiltinVar_IsGlobal(int32_t id) { return id >= BuiltinVar_InstanceBoundary() && id < k_VariableIdBase; }
 
 void BuiltinVar_ClearAll()
 {

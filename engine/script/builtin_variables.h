@@ -36,6 +36,10 @@ int32_t BuiltinVar_Count();
 // until then every registered entry counts as an instance variable.
 void BuiltinVar_BeginGlobalGroup();
 int32_t BuiltinVar_InstanceBoundary();
+// Whether id is a global built-in variable's (room, score ...): from the boundary up to the
+// first variable id (100,000). Their values are engine state, read and written through the
+// accessors whatever object or target names them.
+bool BuiltinVar_IsGlobal(int32_t id);
 
 // Frees the names and empties the table and the name map (shutdown).
 void BuiltinVar_ClearAll();

@@ -21,6 +21,7 @@
 #include "engine/core/trace.h"
 #include "engine/core/value_text.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/script/builtins_date.h"
 #include "engine/script/string_utf8.h"
 
@@ -32,12 +33,6 @@ DebugCommandFlags g_command_flags;
 bool g_quiet = false;
 bool g_steam = false;
 
-std::map<std::string, BuiltinFn>& provided()
-{
-    static std::map<std::string, BuiltinFn> rows;
-    return rows;
-}
-
 constexpr uint32_t k_attr = 7;
 
 } // namespace
@@ -47,8 +42,6 @@ DebugOverlayState& Debug_OverlayState() { return g_overlay; }
 DebugCommandFlags& Debug_CommandFlags() { return g_command_flags; }
 void Misc_SetQuietMode(bool quiet) { g_quiet = quiet; }
 void Misc_SetSteamMode(bool steam) { g_steam = steam; }
-void Misc_ProvideBuiltin(const char* name, BuiltinFn function) { provided()[name] = function; }
-void Misc_ClearProvidedBuiltins() { provided().clear(); }
 
 // ---- debug output ----
 
@@ -414,12 +407,8 @@ BuiltinTable table_of(const BuiltinFunction (&rows)[N])
 
 // ---- registration ----
 
-// A row another area implements: registered when it has been provided.
-void register_provided(const char* name, int32_t argc)
-{
-    auto it = provided().find(name);
-    if (it != provided().end() && it->second != nullptr) Builtin_Register(name, it->second, argc, false);
-}
+// A row another area implements: what it supplied, or the not-available stub in its place.
+void register_provided(const char* name) { Builtin_RegisterMiscSupplied(name); }
 
 void register_slice(BuiltinTable table, int32_t first, int32_t count)
 {
@@ -440,30 +429,30 @@ void Misc_RegisterBuiltins()
     BuiltinTable events = Event_BuiltinTable();
     register_slice(events, 0, 5);  // event_inherited .. event_perform_object
     if (!g_steam) {
-        register_provided("external_define", -1);
-        register_provided("external_call", -1);
-        register_provided("external_free", 1);
+        register_provided("external_define");
+        register_provided("external_call");
+        register_provided("external_free");
     }
-    register_provided("window_handle", 0);
-    register_provided("window_device", 0);
+    register_provided("window_handle");
+    register_provided("window_device");
     register_all(Misc_DebugTable());
     Builtin_Register("debug_get_callstack", debug_get_callstack, 0, false);
-    register_provided("gif_add_surface", 3);
-    register_provided("gif_save", 2);
-    register_provided("gif_save_buffer", 1);
-    register_provided("gif_open", -1);
+    register_provided("gif_add_surface");
+    register_provided("gif_save");
+    register_provided("gif_save_buffer");
+    register_provided("gif_open");
     register_slice(events, 5, 2);  // alarm_set, alarm_get
     register_all(Variable_BuiltinTable());
     register_all(Misc_GcTable());
-    register_provided("clipboard_has_text", 0);
-    register_provided("clipboard_set_text", 1);
-    register_provided("clipboard_get_text", 0);
+    register_provided("clipboard_has_text");
+    register_provided("clipboard_set_text");
+    register_provided("clipboard_get_text");
     register_all(Date_BuiltinTable());
     register_all(Misc_SpeedTable());
-    register_provided("extension_exists", 1);
-    register_provided("extension_get_version", 1);
-    register_provided("extension_get_options", 1);
-    register_provided("extension_get_option_count", 1);
-    register_provided("extension_get_option_names", 1);
-    register_provided("extension_get_option_value", 2);
+    register_provided("extension_exists");
+    register_provided("extension_get_version");
+    register_provided("extension_get_options");
+    register_provided("extension_get_option_count");
+    register_provided("extension_get_option_names");
+    register_provided("extension_get_option_value");
 }

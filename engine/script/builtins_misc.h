@@ -64,10 +64,9 @@ void Misc_SetQuietMode(bool quiet);
 // With "-steam" the external library rows are left out of the group.
 void Misc_SetSteamMode(bool steam);
 
-// Rows of the group that other areas implement (external_define, window_handle,
-// clipboard_*, gif_*, extension_* ...). A row nobody provides is not registered.
-void Misc_ProvideBuiltin(const char* name, BuiltinFn function);
-void Misc_ClearProvidedBuiltins();
+// Rows of the group that other areas implement (external_define, window_handle, clipboard_*,
+// gif_*, extension_* ...) are supplied with Builtin_Supply (builtin_rows.h); a row nobody
+// supplies holds its place and raises "... is not available yet".
 
 // ---- typed bodies ----
 // Prints to the main console in pieces of 1023 bytes and, unless quiet, queues the text for

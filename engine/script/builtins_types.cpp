@@ -589,6 +589,7 @@ int32_t Method_GetFunctionIndex(const RValue* method)
 }
 
 void Reference_SetCheck(ReferenceCheck check) { g_reference_check = check; }
+ReferenceCheck Reference_Check() { return g_reference_check; }
 
 bool Reference_IsValid(int32_t type_code, int32_t index)
 {

@@ -109,8 +109,6 @@ void read_into(RValue& result, QJObjectBase* object, int32_t id)
     free_value(&value);
 }
 
-bool global_builtin(int32_t id) { return id >= BuiltinVar_InstanceBoundary() && id < k_VariableIdBase; }
-
 // The global object's variable id; a built-in global is read through its getter, since its
 // value is engine state rather than a member of the global object.
 bool read_global(int32_t id, RValue* out)
@@ -264,7 +262,7 @@ void variable_global_get(RValue& result, CInstance*, CInstance*, int argc, RValu
     PAD(1);
     set_undefined(result);
     int32_t id = Variable_IdForRead(QJGS(a, 0));
-    if (id < 0 || (id < k_VariableIdBase && !global_builtin(id)) || g_GlobalObject == nullptr) return;
+    if (id < 0 || (id < k_VariableIdBase && !BuiltinVar_IsGlobal(id)) || g_GlobalObject == nullptr) return;
     RValue value;
     value_from_undefined(&value);
     if (read_global(id, &value) && !value.Is(RValueKind::Unset)) {
@@ -281,7 +279,7 @@ void variable_global_set(RValue&, CInstance*, CInstance*, int argc, RValue* args
     RValue* value = &a[1];
     int32_t builtin = BuiltinVar_Find(name);
     if (builtin >= 0) {
-        if (global_builtin(builtin)) BuiltinVar_Set(nullptr, builtin, k_NoArrayIndex, value);
+        if (BuiltinVar_IsGlobal(builtin)) BuiltinVar_Set(nullptr, builtin, k_NoArrayIndex, value);
         return;
     }
     GlobalVar_Set(Variable_FindOrAddSlot(nullptr, name), k_NoArrayIndex, value);

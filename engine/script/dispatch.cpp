@@ -189,6 +189,7 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline,
 }
 
 void EventDispatch_SetHooks(const EventDispatchHooks& hooks) { g_hooks = hooks; }
+const EventDispatchHooks& EventDispatch_Hooks() { return g_hooks; }
 
 void EventDispatch_Reset()
 {

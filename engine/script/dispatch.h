@@ -56,5 +56,6 @@ struct EventDispatchHooks {
     bool (*timeline_moment)(int32_t timeline, int32_t moment, uintptr_t* entry, int32_t* step);
 };
 void EventDispatch_SetHooks(const EventDispatchHooks& hooks);
+const EventDispatchHooks& EventDispatch_Hooks();
 // Forgets the nesting depth and the pending room (a new pass of the restart loop, tests).
 void EventDispatch_Reset();

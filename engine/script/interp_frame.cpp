@@ -114,5 +114,6 @@ void RaiseFatalError(VMContext* context, const char* fmt, ...)
 
 bool VM_FatalErrorRaised() { return g_fatal_raised; }
 void VM_SetExitHook(VMExitHook hook) { g_exit_hook = hook; }
+VMExitHook VM_ExitHook() { return g_exit_hook; }
 
 uint32_t RValue_KindOf(const RValue* value) { return value->kind & k_RValueKindMask; }

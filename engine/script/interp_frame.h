@@ -84,6 +84,7 @@ bool VM_FatalErrorRaised();
 // How the process ends after a fatal error (std::exit by default; tests intercept).
 using VMExitHook = void (*)(int code);
 void VM_SetExitHook(VMExitHook hook);
+VMExitHook VM_ExitHook();
 
 // The kind word's low 24 bits.
 uint32_t RValue_KindOf(const RValue* value);

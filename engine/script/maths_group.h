@@ -34,6 +34,7 @@ int32_t Method_GetFunctionIndex(const RValue* method);
 // exist); every other type is valid.
 using ReferenceCheck = bool (*)(int32_t type_code, int32_t index);
 void Reference_SetCheck(ReferenceCheck check);
+ReferenceCheck Reference_Check();
 bool Reference_IsValid(int32_t type_code, int32_t index);
 
 // The arguments with missing trailing ones read as undefined, so an adapter can read

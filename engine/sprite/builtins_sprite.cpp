@@ -14,7 +14,7 @@
 #include "engine/draw/draw_state.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/padded_args.h"
-#include "engine/script/resource_registrar.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/sprite/sprite_install.h"
@@ -274,13 +274,8 @@ void F_SpriteAssign(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     Sprite_Assign(a.i(0), a.i(1));
 }
 
-struct Row {
-    const char* name;
-    BuiltinFn function;
-    int32_t argc;
-};
 
-const Row k_graphics_rows[] = {
+const BuiltinFunction k_graphics_rows[] = {
     {"draw_self", F_DrawSelf, 0},
     {"draw_sprite", F_DrawSprite, 4},
     {"draw_sprite_ext", F_DrawSpriteExt, 9},
@@ -295,7 +290,7 @@ const Row k_graphics_rows[] = {
 };
 
 // The sprite rows of the resource group.
-const Row k_resource_rows[] = {
+const BuiltinFunction k_resource_rows[] = {
     {"sprite_exists", F_SpriteExists, 1},
     {"sprite_get_name", F_SpriteGetName, 1},
     {"sprite_get_number", F_SpriteGetNumber, 1},
@@ -322,8 +317,8 @@ const Row k_resource_rows[] = {
 
 void Sprite_ProvideBuiltins()
 {
-    for (const Row& row : k_graphics_rows) Graphics_ProvideBuiltin(row.name, row.function);
-    for (const Row& row : k_resource_rows) Resource_ProvideBuiltin(row.name, row.function, row.argc);
+    Builtin_SupplyAll(k_graphics_rows);
+    Builtin_SupplyAll(k_resource_rows);
 }
 
 void Sprite_Install()

@@ -12,7 +12,7 @@
 #include "engine/draw/builtins_draw.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/padded_args.h"
-#include "engine/script/resource_registrar.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/text/font.h"
 #include "engine/text/text_draw.h"
 
@@ -229,11 +229,7 @@ void F_FontAddGetEnableAA(RValue& result, CInstance*, CInstance*, int, RValue*)
 }
 
 // The text rows of the graphics group (their places and counts are the graphics registrar's).
-struct GraphicsRow {
-    const char* name;
-    BuiltinFn function;
-};
-const GraphicsRow k_graphics_rows[] = {
+const BuiltinSupply k_graphics_rows[] = {
     {"draw_get_font", F_DrawGetFont},
     {"draw_set_font", F_DrawSetFont},
     {"draw_get_halign", F_DrawGetHAlign},
@@ -282,11 +278,7 @@ const BuiltinFunction k_resource_rows[] = {
 
 int32_t Text_ProvideBuiltins()
 {
-    int32_t taken = 0;
-    for (const GraphicsRow& row : k_graphics_rows) taken += Graphics_ProvideBuiltin(row.name, row.function) ? 1 : 0;
-    for (const BuiltinFunction& row : k_resource_rows)
-        taken += Resource_ProvideBuiltin(row.name, row.function, row.argc) ? 1 : 0;
-    return taken;
+    return Builtin_SupplyAll(k_graphics_rows) + Builtin_SupplyAll(k_resource_rows);
 }
 
 int32_t Text_BuiltinCount()

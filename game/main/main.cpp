@@ -1,10 +1,11 @@
-// Entry point of the kilnary executable: "-version" prints the version, everything else runs
-// the runner.
+// Entry point of a game's runner (kilnary and every game made with kilnary_game): "-version"
+// prints the version; otherwise the game's compiled tables are registered and the runner runs.
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/version.h"
 #include "engine/app/app.h"
+#include "engine/core/version.h"
+#include "knl_functions.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    CompiledGame_Register(&k_knl_game);
     return App_Main(argc, argv);
 }

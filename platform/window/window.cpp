@@ -59,6 +59,32 @@ Message PlainMessage(MessageKind kind) {
     return m;
 }
 
+uint32_t ControlCharacter(int32_t key, uint32_t modifiers) {
+    if (modifiers & k_mod_alt) return 0;
+    const bool control = (modifiers & k_mod_control) != 0;
+    if (control && key >= 'A' && key <= 'Z') return uint32_t(key - 'A' + 1);
+    switch (key) {
+        case vk::k_back: return control ? 0x7F : 0x08;
+        case vk::k_return: return control ? 0x0A : 0x0D;
+        case vk::k_tab: return control ? 0 : 0x09;
+        case vk::k_escape: return 0x1B;
+        default: return 0;
+    }
+}
+
+Message InjectedKeyMessage(int32_t key, bool down) {
+    const MessageKind kind = down ? MessageKind::KeyDown : MessageKind::KeyUp;
+    switch (key) {
+        case vk::k_lshift:
+        case vk::k_rshift: return KeyMessage(kind, vk::k_shift, 0, false, false, key);
+        case vk::k_lcontrol: return KeyMessage(kind, vk::k_control, 0, false, false, key);
+        case vk::k_rcontrol: return KeyMessage(kind, vk::k_control, 0, true, false, key);
+        case vk::k_lalt: return KeyMessage(kind, vk::k_alt, 0, false, false, key);
+        case vk::k_ralt: return KeyMessage(kind, vk::k_alt, 0, true, false, key);
+        default: return KeyMessage(kind, key);
+    }
+}
+
 int EncodeUtf8(uint32_t c, char out[8]) {
     // Surrogates and values past the Unicode range cannot be encoded; they become U+FFFD.
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;

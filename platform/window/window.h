@@ -83,6 +83,14 @@ Message WheelMessage(int32_t wheel, int32_t screen_x, int32_t screen_y, uint32_t
 Message PointerMessage(MessageKind kind, int32_t pointer_id, int32_t x, int32_t y);
 Message SizeMessage(int32_t width, int32_t height);
 Message PlainMessage(MessageKind kind);
+// The key message a keyboard would send for a virtual key: the side codes of Shift, Control and
+// Alt (0xA0-0xA5) go out as the generic key with their side, the right-hand ones extended.
+Message InjectedKeyMessage(int32_t key, bool down);
+// The control character a key-down produces as text, which desktop text events leave out:
+// backspace 8 (127 with Control), return 13 (10 with Control), tab 9 (none with Control),
+// escape 27, and with Control the letters A-Z 1-26; 0 for every other key and whenever Alt is
+// held (Windows makes those system characters, which are not text).
+uint32_t ControlCharacter(int32_t key, uint32_t modifiers);
 // Writes the UTF-8 form of a code point (at most 4 bytes plus the terminator); returns its length.
 int EncodeUtf8(uint32_t code_point, char out[8]);
 
@@ -179,6 +187,16 @@ public:
     virtual FrameExtents FrameFor(const WindowStyle& style) const = 0;
     // The pointer's position on the screen; false when unknown.
     virtual bool GlobalMousePosition(int32_t* x, int32_t* y) = 0;
+    // Whether the key of a virtual-key code is held on the keyboard right now (the mouse
+    // buttons' codes 1, 2, 4, 5 and 6 included). The desktop tells a window system this only
+    // while one of its windows has the keyboard focus, so the answer is the game window's view.
+    virtual bool KeyState(int32_t key) = 0;
+    // Queues the key-down or key-up of a virtual key behind the messages already waiting, as
+    // the keyboard would send it; a key-down that makes a control character sends it too.
+    virtual void InjectKey(int32_t key, bool down) = 0;
+    // Num Lock as this application sees it, and setting it (for this application only).
+    virtual bool NumLock() = 0;
+    virtual void SetNumLock(bool on) = 0;
 };
 
 // The decorations both back ends assume before a real frame can be measured: a 23-pixel

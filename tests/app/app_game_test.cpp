@@ -262,18 +262,19 @@ TEST_F(AppGameTest, RelaunchPassRunsTheGameAgainWithItsOwnPrototypes)
 {
     g_run.change_game = true;
     g_run.end_frame = 3;
-    // The game's code table goes with the data file at shutdown; the game hands it over again
-    // for the next pass.
-    static std::vector<CompiledFunctionRow>* rows;
-    rows = &m_rows;
+    // The game's code table goes with the data file at shutdown; each pass makes it again from
+    // the tables the game registered, as a game's runner registers them.
+    const CompiledGameTables tables{"wired", m_rows.data(), int(m_rows.size()), nullptr, 0};
+    CompiledGame_Register(&tables);
     RunnerHooks().pass_end = [] {
         ++g_run.passes;
         g_run.frame = 0;
         App_EndPass();
-        CompiledGameInfo_Init(rows->data(), int(rows->size()), nullptr, 0, nullptr);
     };
-    ASSERT_EQ(run(), 0);
+    int32_t exit_code = Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\"");
     RunnerHooks().pass_end = App_EndPass;
+    CompiledGame_Register(nullptr);
+    ASSERT_EQ(exit_code, 0);
     EXPECT_EQ(g_run.passes, 2);
     ASSERT_EQ(g_run.global_prototypes.size(), 2u);
     // The second pass drew its room as the first did.

@@ -17,7 +17,11 @@ int g_global_runs = 0;
 RValue& fixture_script(CInstance*, CInstance*, RValue& r, int, RValue**) { return r; }
 RValue& fixture_script_2(CInstance*, CInstance*, RValue& r, int, RValue**) { return r; }
 void fixture_event(CInstance*, CInstance*) {}
-void fixture_global(CInstance*, CInstance*) { ++g_global_runs; }
+RValue& fixture_global(CInstance*, CInstance*, RValue& r, int, RValue**)
+{
+    ++g_global_runs;
+    return r;
+}
 void some_builtin(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 KnlFunction as_fn(KnlScriptFn f) { return reinterpret_cast<KnlFunction>(f); }

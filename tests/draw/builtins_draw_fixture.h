@@ -17,6 +17,7 @@
 #include "engine/draw/shader_record.h"
 #include "engine/draw/vertex_buffer.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/script/calls.h"
 #include "tests/draw/draw_fixture.h"
 #include "tests/gfx/gfx_test_support.h"
@@ -84,15 +85,16 @@ public:
     void RegisterAll()
     {
         Builtin_FreeTable();
-        Graphics_ClearProvidedBuiltins();
+        Builtin_ClearSupplied();
         Graphics_RegisterBuiltins();
+        BuiltinRows_Register(BuiltinRegistrar::Graphics);
         Shader_RegisterBuiltins();
         VertexBuffer_RegisterBuiltins();
     }
     void UnregisterAll()
     {
         Builtin_FreeTable();
-        Graphics_ClearProvidedBuiltins();
+        Builtin_ClearSupplied();
     }
     Val Call(const char* name, std::vector<Val> args = {})
     {

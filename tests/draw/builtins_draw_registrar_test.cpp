@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/script/builtin_registrars.h"
+#include "engine/script/builtin_rows.h"
 #include "tests/draw/builtins_draw_fixture.h"
 
 using namespace builtins_draw_test;
@@ -113,8 +114,9 @@ std::vector<Pinned> PinnedRows()
 
 TEST(GraphicsRegistrar, RowsAreThePinnedOrder)
 {
-    int32_t count = 0;
-    const GraphicsBuiltinRow* rows = Graphics_BuiltinRows(&count);
+    const BuiltinRowList list = BuiltinRows_Of(BuiltinRegistrar::Graphics);
+    const BuiltinRow* rows = list.rows;
+    const int32_t count = list.count;
     const std::vector<Pinned> pinned = PinnedRows();
     ASSERT_EQ(pinned.size(), 299u);
     ASSERT_EQ(count, 299);
@@ -125,26 +127,22 @@ TEST(GraphicsRegistrar, RowsAreThePinnedOrder)
     }
 }
 
-TEST_F(BuiltinsTest, SuppliedRowsRegisterInOrder)
+// Every row registers, one after the other: what an area supplied, or the not-available stub.
+TEST_F(BuiltinsTest, EveryRowRegistersInOrder)
 {
-    int32_t count = 0;
-    const GraphicsBuiltinRow* rows = Graphics_BuiltinRows(&count);
-    int32_t previous = -1, registered = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        SCOPED_TRACE(rows[i].name);
-        const int32_t index = Builtin_IndexOf(rows[i].name);
-        const bool supplied = Graphics_ProvidedBuiltin(rows[i].name) != nullptr;
-        EXPECT_EQ(index >= 0, supplied);
-        if (index < 0) continue;
-        ++registered;
-        EXPECT_GT(index, previous);
-        previous = index;
-        const char* name;
-        BuiltinFn fn;
-        int32_t argc;
-        Builtin_GetEntry(index, &name, &fn, &argc);
-        EXPECT_EQ(argc, rows[i].argc);
-        EXPECT_EQ(fn, Graphics_ProvidedBuiltin(rows[i].name));
+    const BuiltinRowList list = BuiltinRows_Of(BuiltinRegistrar::Graphics);
+    const int32_t first = Builtin_IndexOf(list.rows[0].name);
+    ASSERT_GE(first, 0);
+    int32_t supplied = 0;
+    for (int32_t i = 0; i < list.count; ++i) {
+        SCOPED_TRACE(list.rows[i].name);
+        const BuiltinFunction* entry = Builtin_Entry(first + i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->name, list.rows[i].name);
+        EXPECT_EQ(entry->argc, list.rows[i].argc);
+        BuiltinFn own = Builtin_Supplied(list.rows[i].name);
+        EXPECT_EQ(entry->function, own ? own : Builtin_NotAvailableYet);
+        supplied += own ? 1 : 0;
     }
     // The window, display, colour, drawing and surface rows are the drawing area's own; the
     // sprite, font, text, texture, skeleton, path and debug-view rows wait for their areas.
@@ -152,25 +150,26 @@ TEST_F(BuiltinsTest, SuppliedRowsRegisterInOrder)
                             "merge_colour", "draw_vertex_texture_colour", "shader_enable_corner_id",
                             "surface_copy_part", "draw_surface_tiled_ext", "draw_get_enable_skeleton_blendmodes",
                             "draw_get_swf_aa_level"})
-        EXPECT_GE(Builtin_IndexOf(own), 0) << own;
+        EXPECT_FALSE(Builtin_IsPending(Builtin_IndexOf(own))) << own;
     for (const char* other : {"draw_path", "sprite_get_uvs", "texture_get_width", "draw_text", "draw_sprite",
                               "skeleton_animation_set", "dbg_view", "ref_create"})
-        EXPECT_EQ(Builtin_IndexOf(other), -1) << other;
-    EXPECT_EQ(registered, 173);
+        EXPECT_TRUE(Builtin_IsPending(Builtin_IndexOf(other))) << other;
+    EXPECT_EQ(supplied, 173);
 }
 
 TEST_F(BuiltinsTest, BothSpellingsShareOneFunction)
 {
-    int32_t count = 0;
-    const GraphicsBuiltinRow* rows = Graphics_BuiltinRows(&count);
+    const BuiltinRowList list = BuiltinRows_Of(BuiltinRegistrar::Graphics);
+    const BuiltinRow* rows = list.rows;
+    const int32_t count = list.count;
     int pairs = 0;
     for (int32_t i = 0; i < count; ++i) {
         std::string name = rows[i].name;
         const size_t at = name.find("colour");
-        if (at == std::string::npos || !Graphics_ProvidedBuiltin(rows[i].name)) continue;
+        if (at == std::string::npos || !Builtin_Supplied(rows[i].name)) continue;
         const std::string other = name.replace(at, 6, "color");
         SCOPED_TRACE(other);
-        EXPECT_EQ(Graphics_ProvidedBuiltin(other.c_str()), Graphics_ProvidedBuiltin(rows[i].name));
+        EXPECT_EQ(Builtin_Supplied(other.c_str()), Builtin_Supplied(rows[i].name));
         ++pairs;
     }
     EXPECT_GE(pairs, 20);
@@ -181,24 +180,26 @@ void FakeSprite(RValue&, CInstance*, CInstance*, int, RValue*) {}
 TEST(GraphicsRegistrar, OtherAreasJoinAtTheirRows)
 {
     Builtin_FreeTable();
-    Graphics_ClearProvidedBuiltins();
-    EXPECT_FALSE(Graphics_ProvideBuiltin("no_such_builtin", FakeSprite));
-    EXPECT_TRUE(Graphics_ProvideBuiltin("draw_sprite", FakeSprite));
+    Builtin_ClearSupplied();
+    EXPECT_FALSE(Builtin_Supply("no_such_builtin", FakeSprite));
+    EXPECT_TRUE(Builtin_Supply("draw_sprite", FakeSprite));
     Graphics_RegisterBuiltins();
+    BuiltinRows_Register(BuiltinRegistrar::Graphics);
     const int32_t sprite = Builtin_IndexOf("draw_sprite");
     ASSERT_GE(sprite, 0);
-    // draw_sprite's row sits after draw_vertex_texture_colour and before shader_enable_corner_id.
-    EXPECT_GT(sprite, Builtin_IndexOf("draw_vertex_texture_colour"));
-    EXPECT_LT(sprite, Builtin_IndexOf("shader_enable_corner_id"));
-    EXPECT_EQ(Builtin_IndexOf("shader_enable_corner_id"), sprite + 1);
+    EXPECT_EQ(Builtin_Entry(sprite)->function, FakeSprite);
+    // draw_sprite keeps its row: the rows around it hold their places, supplied or not.
+    EXPECT_EQ(Builtin_IndexOf("draw_self"), sprite - 1);
+    EXPECT_EQ(Builtin_IndexOf("draw_sprite_ext"), sprite + 1);
+    EXPECT_TRUE(Builtin_IsPending(sprite + 1));
     Builtin_FreeTable();
-    Graphics_ClearProvidedBuiltins();
+    Builtin_ClearSupplied();
 }
 
 TEST(GraphicsRegistrar, GroupsTakeTheirPlacesInTheRegistrationOrder)
 {
     Builtin_FreeTable();
-    Graphics_ClearProvidedBuiltins();
+    Builtin_ClearSupplied();
     DrawArea_InstallBuiltins();
     InitKNLFunctions(nullptr);
     const int32_t display = Builtin_IndexOf("display_get_width");
@@ -215,7 +216,7 @@ TEST(GraphicsRegistrar, GroupsTakeTheirPlacesInTheRegistrationOrder)
     for (BuiltinRegistrar r : {BuiltinRegistrar::Graphics, BuiltinRegistrar::Shader, BuiltinRegistrar::VertexBuffer})
         BuiltinRegistrars_Install(r, nullptr);
     Builtin_FreeTable();
-    Graphics_ClearProvidedBuiltins();
+    Builtin_ClearSupplied();
 }
 
 }  // namespace

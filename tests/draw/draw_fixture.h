@@ -79,7 +79,14 @@ protected:
         return uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | uint32_t(px[3]) << 24;
     }
 
-    static std::string GoldenPath(const std::string& name) { return std::string(KILNARY_GOLDEN_DIR) + "/draw/" + name; }
+    // The source tree comes from KILNARY_SOURCE_DIR (ctest sets it); __FILE__ is relative to
+    // the build directory, not to the directory the tests run in.
+    static std::string GoldenPath(const std::string& name) {
+        if (const char* root = std::getenv("KILNARY_SOURCE_DIR")) return std::string(root) + "/tests/golden/draw/" + name;
+        std::string dir = __FILE__;
+        dir = dir.substr(0, dir.rfind('/'));
+        return dir + "/../golden/draw/" + name;
+    }
     static std::vector<uint8_t> ReadFile(const std::string& path) {
         std::ifstream f(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});

@@ -6,7 +6,9 @@
 
 #include "engine/core/rvalue.h"
 #include "engine/object/containment.h"
+#include "engine/object/room_commands.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ protected:
     void SetUp() override
     {
         Builtin_FreeTable();
-        Containment_RegisterBuiltins();
+        Object_RegisterGameFunctions();
     }
     void TearDown() override { Builtin_FreeTable(); }
 };
@@ -93,7 +95,9 @@ TEST_F(Containment, RegistrationOrder)
 {
     const char* const order[] = {"point_in_rectangle", "point_in_triangle", "point_in_circle",
                                  "rectangle_in_rectangle", "rectangle_in_triangle", "rectangle_in_circle"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(Builtin_IndexOf(order[i]), i);
+    // The last six rows of the game group.
+    const int32_t last = BuiltinRows_Of(BuiltinRegistrar::Game).count - 1;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Builtin_IndexOf(order[i]), last - 5 + i);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // target and position, activation by object and region, counts with pending changes, nearest
 // and furthest ties, ids by position, and the built-ins' results and messages.
 #include "collision_fixture.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/core/reference.h"
 #include "engine/object/room_commands.h"
 #include "engine/object/rtree.h"
@@ -332,8 +333,18 @@ TEST_F(CommandTest, TheGroupRegistersItsRowsInOrder)
         "room_next", "room_restart", "game_end", "game_restart", "game_change", "sleep",
         "scheduler_resolution_set", "scheduler_resolution_get", "point_in_rectangle", "point_in_triangle",
         "point_in_circle", "rectangle_in_rectangle", "rectangle_in_triangle", "rectangle_in_circle"};
-    ASSERT_EQ(Builtin_Count(), int32_t(std::size(order)));
-    for (int32_t i = 0; i < int32_t(std::size(order)); ++i) EXPECT_EQ(Builtin_IndexOf(order[i]), i) << order[i];
+    // The whole group registers; the object area's rows keep this order among the rows of
+    // motion, paths, planning and saved games, which wait for their areas.
+    ASSERT_EQ(Builtin_Count(), BuiltinRows_Of(BuiltinRegistrar::Game).count);
+    int32_t previous = -1;
+    for (const char* own : order) {
+        const int32_t index = Builtin_IndexOf(own);
+        EXPECT_GT(index, previous) << own;
+        EXPECT_FALSE(Builtin_IsPending(index)) << own;
+        previous = index;
+    }
+    for (const char* waiting : {"move_random", "path_start", "mp_grid_create", "game_save"})
+        EXPECT_TRUE(Builtin_IsPending(Builtin_IndexOf(waiting))) << waiting;
     int32_t argc = 0;
     const char* name = nullptr;
     BuiltinFn fn = nullptr;

@@ -85,8 +85,10 @@ TEST(KilnaryExeTest, DebugOutputCarriesTheWholeStartUpTrace) {
 }
 
 TEST(KilnaryExeTest, NoGameFileInHeadlessModeExitsOne) {
+    // A copy of kilnary in a folder without data.win (its build folder has one).
     ScratchDir dir("exe_nogame");
-    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-headless -output log.txt"), 1);
+    fs::copy_file(KILNARY_EXE, dir.path() / "kilnary");
+    EXPECT_EQ(run_kilnary(dir, dir.file("kilnary"), "-headless -output log.txt"), 1);
     EXPECT_EQ(runner_test::read_text(dir.file("log.txt")), "");
 }
 

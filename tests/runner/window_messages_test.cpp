@@ -176,18 +176,20 @@ TEST_F(WindowMessagesTest, LosingFocusClearsInputFreesHeldPointersAndPauses) {
           pw::PointerMessage(pw::MessageKind::PointerUp, 8, 31, 41)});
     sink.log.clear();
     pump({pw::PlainMessage(pw::MessageKind::FocusLost)});
-    const std::vector<Call> want = {{"PauseEvent_Register"}, {"IO_ClearAllKeys"}, {"IO_ClearMouseDevice", 0}};
+    const std::vector<Call> want = {{"PauseEvent_Register"}, {"IO_ClearAllKeys"}, {"IO_ClearMouseDevice", 0},
+                                    {"IO_OnTouchDevice", 0, 10, 0}};
     EXPECT_EQ(sink.log, want);
     EXPECT_FALSE(Window_Record().display.has_focus);
     for (const PointerRecord& p : Window_Record().pointers) {
         EXPECT_EQ(p.flags, 0);
         EXPECT_EQ(p.id, -1);
     }
-    // The device arrays keep what they had.
-    EXPECT_EQ(Window_Record().device_down[0], 1);
-    EXPECT_EQ(Window_Record().device_x[0], 10);
-    EXPECT_EQ(Window_Record().device_down[1], 0);
-    EXPECT_EQ(Window_Record().device_x[1], 31);
+    // The finger that was still down lets its device go where it was; the lifted one stays up.
+    EXPECT_EQ(sink.device_down[0], 0);
+    EXPECT_EQ(sink.device_x[0], 10);
+    EXPECT_EQ(sink.device_y[0], 20);
+    EXPECT_EQ(sink.device_down[1], 0);
+    EXPECT_EQ(sink.device_x[1], 31);
 
     sink.log.clear();
     pump({pw::PlainMessage(pw::MessageKind::FocusGained)});
@@ -259,8 +261,8 @@ TEST_F(WindowMessagesTest, TouchPointersTakeRecordsAndMirrorTheFirstTen) {
     EXPECT_EQ(p.id, 42);
     pump({pw::PointerMessage(pw::MessageKind::PointerUpdate, 42, 110, 210)});
     EXPECT_EQ(p.flags, k_PointerDownHeld);
-    EXPECT_EQ(Window_Record().device_x[0], 110);
-    EXPECT_EQ(Window_Record().device_down[0], 1);
+    EXPECT_EQ(sink.device_x[0], 110);
+    EXPECT_EQ(sink.device_down[0], 1);
     // Unknown ids are passed over.
     pump({pw::PointerMessage(pw::MessageKind::PointerUpdate, 99, 1, 1),
           pw::PointerMessage(pw::MessageKind::PointerUp, 99, 1, 1)});
@@ -269,14 +271,14 @@ TEST_F(WindowMessagesTest, TouchPointersTakeRecordsAndMirrorTheFirstTen) {
     EXPECT_EQ(p.flags, 0);
     EXPECT_EQ(p.id, -1);
     EXPECT_EQ(p.x, 120);
-    EXPECT_EQ(Window_Record().device_down[0], 0);
+    EXPECT_EQ(sink.device_down[0], 0);
     // All 128 taken: the next down is not recorded, and records past ten leave the arrays alone.
     for (int i = 0; i < k_PointerRecords; ++i) system->Push(pw::PointerMessage(pw::MessageKind::PointerDown, i, i, i));
     system->Push(pw::PointerMessage(pw::MessageKind::PointerDown, 1000, 5, 5));
     ProcessMessages();
     EXPECT_EQ(Window_Record().pointers[k_PointerRecords - 1].id, k_PointerRecords - 1);
     for (const PointerRecord& r : Window_Record().pointers) EXPECT_NE(r.id, 1000);
-    EXPECT_EQ(Window_Record().device_x[9], 9);
+    EXPECT_EQ(sink.device_x[9], 9);
 }
 
 TEST_F(WindowMessagesTest, DeviceChangesRescanEveryPadLayerUnlessDirectInputIsOff) {

@@ -298,10 +298,13 @@ TEST_F(MathsBuiltins, TheGroupRegistersInItsFixedOrderFromTheOrderFile)
     InitKNLFunctions(nullptr);
     constexpr int32_t n = int32_t(sizeof k_expected_order / sizeof k_expected_order[0]);
     static_assert(n == 178, "the maths group has 178 built-ins");
-    ASSERT_EQ(Builtin_Count(), n);
+    // The game group's rows come first, then this group, one row after the other.
+    const int32_t first = Builtin_IndexOf(k_expected_order[0]);
+    ASSERT_GE(first, 0);
     for (int32_t i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_STREQ(Builtin_Entry(i)->name, k_expected_order[i]);
+        ASSERT_NE(Builtin_Entry(first + i), nullptr);
+        EXPECT_STREQ(Builtin_Entry(first + i)->name, k_expected_order[i]);
     }
     struct Count {
         const char* name;

@@ -10,6 +10,7 @@
 #include "engine/core/errors_display.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/script/builtins_date.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/script/builtins_misc.h"
 #include "engine/script/dispatch.h"
 #include "engine/script/dispatch_objects.h"
@@ -91,7 +92,7 @@ protected:
     void SetUp() override
     {
         BuiltinsTest::SetUp();
-        Misc_ClearProvidedBuiltins();
+        Builtin_ClearSupplied();
         Misc_SetSteamMode(false);
         Misc_SetQuietMode(false);
         Misc_RegisterBuiltins();

@@ -28,7 +28,7 @@ TEST_F(MiscTest, RegistrationOrderIsPinned)
         "gif_save", "gif_save_buffer", "gif_open", "clipboard_has_text", "clipboard_set_text", "clipboard_get_text",
         "extension_exists", "extension_get_version", "extension_get_options", "extension_get_option_count",
         "extension_get_option_names", "extension_get_option_value"};
-    for (const std::string& name : provided) Misc_ProvideBuiltin(name.c_str(), provided_row);
+    for (const std::string& name : provided) Builtin_Supply(name.c_str(), provided_row);
     Builtin_FreeTable();
     Misc_RegisterBuiltins();
     std::vector<std::string> names = RegisteredNames(0);
@@ -59,15 +59,15 @@ TEST_F(MiscTest, RegistrationOrderIsPinned)
     EXPECT_EQ(Builtin_Entry(Builtin_IndexOf("variable_clone"))->argc, -1);
     EXPECT_EQ(Builtin_Entry(Builtin_IndexOf("gc_get_target_frame_time"))->argc, 1);
 
-    // With -steam the external library rows stay out; unprovided rows are not registered.
+    // With -steam the external library rows stay out; unsupplied rows hold their places.
     Builtin_FreeTable();
-    Misc_ClearProvidedBuiltins();
+    Builtin_ClearSupplied();
     Misc_SetSteamMode(true);
-    Misc_ProvideBuiltin("external_define", provided_row);
+    Builtin_Supply("external_define", provided_row);
     Misc_RegisterBuiltins();
     EXPECT_EQ(Builtin_IndexOf("external_define"), -1);
-    EXPECT_EQ(Builtin_IndexOf("window_handle"), -1);
-    EXPECT_EQ(RegisteredNames(0)[5], "show_debug_message");
+    EXPECT_TRUE(Builtin_IsPending(Builtin_IndexOf("window_handle")));
+    EXPECT_EQ(RegisteredNames(0)[5], "window_handle");
 }
 
 TEST_F(MiscTest, TheMiscRegistrarRunsInItsGroup)

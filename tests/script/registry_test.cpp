@@ -10,7 +10,9 @@
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/extension_functions.h"
-#include "engine/script/resource_registrar.h"
+#include "engine/script/builtin_rows.h"
+#include "engine/script/calls.h"
+#include "engine/core/errors.h"
 #include "engine/script/script_table.h"
 
 namespace {
@@ -152,6 +154,14 @@ void recording_registrar()
     Builtin_Register(kept.c_str(), answer_one, 0);
 }
 
+// The rows that the row lists register, summed over every registrar.
+int32_t total_list_rows()
+{
+    int32_t total = 0;
+    for (int32_t i = 0; i < int32_t(BuiltinRegistrar::Count); ++i) total += BuiltinRows_Of(BuiltinRegistrar(i)).count;
+    return total;
+}
+
 TEST_F(BuiltinRegistryTest, RegistrationOrderIsFixed)
 {
     std::vector<std::string> ran;
@@ -167,15 +177,20 @@ TEST_F(BuiltinRegistryTest, RegistrationOrderIsFixed)
 
     const std::vector<std::string> expected_trace = {
         "Game..", "<reg_0>", "Math..", "<reg_1>", "Graphic..", "File..", "Resource..",
-        "Interaction..", "3D..", "Particle..", "Misc..", "<reg_8>", "Time..", "DS..",
-        "Sound..", "Physics..", "Gamepad..", "Buffers..", "<reg_15>", "Networking..",
+        "Interaction..", "3D..", "Particle..", "Misc..", "<reg_9>", "Time..", "DS..",
+        "Sound..", "Physics..", "Gamepad..", "Buffers..", "<reg_16>", "Networking..",
         "Shaders..", "Vexo..", "Multiplayer..", "Fini\n"};
     EXPECT_EQ(trace.lines, expected_trace);
-    ASSERT_EQ(Builtin_Count(), 4);
-    EXPECT_STREQ(Builtin_Entry(0)->name, "reg_0");
-    EXPECT_STREQ(Builtin_Entry(1)->name, "reg_1");
-    EXPECT_STREQ(Builtin_Entry(2)->name, "reg_8");
-    EXPECT_STREQ(Builtin_Entry(3)->name, "reg_15");
+    // Every list registers in full wherever its registrar stands; an installed function runs
+    // just before its registrar's rows.
+    ASSERT_EQ(Builtin_Count(), 4 + total_list_rows());
+    EXPECT_EQ(Builtin_IndexOf("reg_0"), 0);
+    EXPECT_STREQ(Builtin_Entry(1)->name, BuiltinRows_Of(BuiltinRegistrar::Game).rows[0].name);
+    const int32_t maths = Builtin_IndexOf("reg_1");
+    EXPECT_EQ(maths, 1 + BuiltinRows_Of(BuiltinRegistrar::Game).count);
+    EXPECT_STREQ(Builtin_Entry(maths + 1)->name, BuiltinRows_Of(BuiltinRegistrar::Graphics).rows[0].name);
+    EXPECT_LT(Builtin_IndexOf("reg_9"), Builtin_IndexOf("reg_16"));
+    EXPECT_STREQ(Builtin_Entry(Builtin_Count() - 1)->name, "wallpaper_set_subscriptions") << "the last row of all";
 
     for (BuiltinRegistrar r : {BuiltinRegistrar::Misc, BuiltinRegistrar::Game,
                                BuiltinRegistrar::VertexBuffer, BuiltinRegistrar::Math})
@@ -184,52 +199,57 @@ TEST_F(BuiltinRegistryTest, RegistrationOrderIsFixed)
     g_trace = nullptr;
 }
 
-// The resource group: areas supply rows by name in any order; they register in the group's
-// order, after the game group and before the misc group, with the counts their areas give.
-TEST_F(BuiltinRegistryTest, ResourceRowsRegisterInTheGroupsOrder)
+std::vector<std::string>* g_errors = nullptr;
+void capture_error(const char* message) { g_errors->push_back(message); }
+
+// Areas supply rows by name in any order; each row keeps its place whether or not it was
+// supplied, and a row nobody supplied raises an error naming it when it is called.
+TEST_F(BuiltinRegistryTest, EveryRowKeepsItsPlaceSuppliedOrNot)
 {
-    int32_t count = 0;
-    const char* const* names = Resource_BuiltinNames(&count);
-    ASSERT_EQ(count, 192);
-    EXPECT_STREQ(names[0], "sprite_exists");
-    EXPECT_STREQ(names[15], "font_set_cache_size");
-    EXPECT_STREQ(names[55], "font_exists");
-    EXPECT_STREQ(names[191], "asset_clear_tags");
+    Builtin_ClearSupplied();
+    EXPECT_FALSE(Builtin_Supply("no_such_builtin", answer_one));
+    EXPECT_FALSE(Builtin_Supply(nullptr, answer_one));
+    EXPECT_FALSE(Builtin_Supply("font_delete", nullptr));
+    EXPECT_TRUE(Builtin_Supply("asset_clear_tags", answer_two));
+    EXPECT_TRUE(Builtin_Supply("font_delete", answer_one));
+    EXPECT_TRUE(Builtin_Supply("window_handle", answer_one)) << "a misc row that another area supplies";
+    EXPECT_EQ(Builtin_Supplied("font_delete"), answer_one);
+    EXPECT_EQ(Builtin_Supplied("font_exists"), nullptr);
 
-    Resource_ClearProvidedBuiltins();
-    EXPECT_FALSE(Resource_ProvideBuiltin("draw_text", answer_one, 3)) << "a graphics row";
-    EXPECT_FALSE(Resource_ProvideBuiltin(nullptr, answer_one, 0));
-    EXPECT_TRUE(Resource_ProvideBuiltin("asset_clear_tags", answer_two, -1));
-    EXPECT_TRUE(Resource_ProvideBuiltin("font_delete", answer_one, 1));
-    EXPECT_TRUE(Resource_ProvideBuiltin("sprite_exists", answer_one, 1));
-    EXPECT_EQ(Resource_ProvidedBuiltin("font_delete"), answer_one);
-    EXPECT_EQ(Resource_ProvidedBuiltin("font_exists"), nullptr);
-
-    BuiltinRegistrars_Install(BuiltinRegistrar::Game, recording_registrar<BuiltinRegistrar::Game>);
-    BuiltinRegistrars_Install(BuiltinRegistrar::Misc, recording_registrar<BuiltinRegistrar::Misc>);
-    std::vector<std::string> ran;
-    RecordingConsole trace;
-    g_ran = &ran;
-    g_trace = &trace;
-    InitKNLFunctions(&trace);
-    const int32_t game = Builtin_IndexOf("reg_0");
-    const int32_t sprite = Builtin_IndexOf("sprite_exists");
-    ASSERT_GE(game, 0);
-    ASSERT_GE(sprite, 0);
-    EXPECT_GT(sprite, game);
-    EXPECT_EQ(Builtin_IndexOf("font_delete"), sprite + 1);
-    EXPECT_EQ(Builtin_IndexOf("asset_clear_tags"), sprite + 2);
-    EXPECT_EQ(Builtin_IndexOf("reg_8"), sprite + 3) << "the misc group comes after the resource group";
-    const BuiltinFunction* tags = Builtin_Entry(sprite + 2);
-    ASSERT_NE(tags, nullptr);
-    EXPECT_EQ(tags->argc, -1);
+    InitKNLFunctions(nullptr);
+    const BuiltinRowList resource = BuiltinRows_Of(BuiltinRegistrar::Resource);
+    const int32_t first = Builtin_IndexOf(resource.rows[0].name);
+    ASSERT_GE(first, 0);
+    for (int32_t i = 0; i < resource.count; ++i) {
+        SCOPED_TRACE(resource.rows[i].name);
+        const BuiltinFunction* entry = Builtin_Entry(first + i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->name, resource.rows[i].name);
+        EXPECT_EQ(entry->argc, resource.rows[i].argc);
+    }
+    const BuiltinFunction* tags = Builtin_Entry(Builtin_IndexOf("asset_clear_tags"));
     EXPECT_EQ(tags->function, answer_two);
+    EXPECT_EQ(tags->argc, 1) << "the row's count, not the supplier's";
+    EXPECT_FALSE(Builtin_IsPending(Builtin_IndexOf("font_delete")));
+    EXPECT_TRUE(Builtin_IsPending(Builtin_IndexOf("font_exists")));
 
-    BuiltinRegistrars_Install(BuiltinRegistrar::Game, nullptr);
-    BuiltinRegistrars_Install(BuiltinRegistrar::Misc, nullptr);
-    Resource_ClearProvidedBuiltins();
-    g_ran = nullptr;
-    g_trace = nullptr;
+    // Rows bound to the other platforms' stubs are not pending: they answer their fixed value.
+    const int32_t stub = Builtin_IndexOf("psn_tick");
+    EXPECT_FALSE(Builtin_IsPending(stub));
+    RValue result;
+    Builtin_Call(nullptr, nullptr, result, 0, stub, nullptr);
+    EXPECT_EQ(result.real, -1);
+
+    std::vector<std::string> errors;
+    g_errors = &errors;
+    SetRaiseErrorHandler(capture_error);
+    Builtin_Call(nullptr, nullptr, result, 0, Builtin_IndexOf("font_exists"), nullptr);
+    Builtin_Call(nullptr, nullptr, result, 0, Builtin_IndexOf("ds_map_create"), nullptr);
+    SetRaiseErrorHandler(nullptr);
+    g_errors = nullptr;
+    EXPECT_EQ(errors, (std::vector<std::string>{"font_exists is not available yet",
+                                                "ds_map_create is not available yet"}));
+    Builtin_ClearSupplied();
 }
 
 } // namespace

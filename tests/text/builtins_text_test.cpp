@@ -4,7 +4,7 @@
 #include "engine/draw/builtins_draw.h"
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_registry.h"
-#include "engine/script/resource_registrar.h"
+#include "engine/script/builtin_rows.h"
 #include "engine/text/builtins_text.h"
 #include "tests/text/text_fixture.h"
 
@@ -46,11 +46,11 @@ RValue str(const char* s)
 TEST_F(TextBuiltins, RegisterAndCall)
 {
     Builtin_FreeTable();
-    Graphics_ClearProvidedBuiltins();
-    Resource_ClearProvidedBuiltins();
+    Builtin_ClearSupplied();
     ASSERT_EQ(Text_ProvideBuiltins(), Text_BuiltinCount()) << "every row has its place in a group";
-    Resource_RegisterBuiltins();
+    BuiltinRows_Register(BuiltinRegistrar::Resource);
     Graphics_RegisterBuiltins();
+    BuiltinRows_Register(BuiltinRegistrar::Graphics);
     for (const char* name : {"draw_text", "draw_text_ext_transformed_color", "draw_get_valign", "font_add",
                              "font_delete", "font_add_get_enable_aa"})
         EXPECT_GE(Builtin_IndexOf(name), 0) << name;
@@ -88,8 +88,7 @@ TEST_F(TextBuiltins, RegisterAndCall)
     ASSERT_EQ(RaisedErrors().size(), 2u);
     EXPECT_EQ(RaisedErrors()[1], "Trying to create font from non-existing sprite.");
     Builtin_FreeTable();
-    Graphics_ClearProvidedBuiltins();
-    Resource_ClearProvidedBuiltins();
+    Builtin_ClearSupplied();
 }
 
 // The text rows land at their places in the graphics group and the font rows at theirs in the
@@ -97,20 +96,17 @@ TEST_F(TextBuiltins, RegisterAndCall)
 TEST_F(TextBuiltins, RowsTakeTheirPlacesInTheirGroups)
 {
     Builtin_FreeTable();
-    Graphics_ClearProvidedBuiltins();
-    Resource_ClearProvidedBuiltins();
+    Builtin_ClearSupplied();
     DrawArea_InstallBuiltins();
     Text_ProvideBuiltins();
     InitKNLFunctions(nullptr);
 
-    // The graphics group: every registered row in the group's order, the text rows among them.
-    int32_t count = 0;
-    const GraphicsBuiltinRow* rows = Graphics_BuiltinRows(&count);
+    // The graphics group: every row in the group's order, the text rows among them.
+    const BuiltinRowList list = BuiltinRows_Of(BuiltinRegistrar::Graphics);
     int32_t previous = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t index = Builtin_IndexOf(rows[i].name);
-        if (index < 0) continue;
-        EXPECT_GT(index, previous) << rows[i].name;
+    for (int32_t i = 0; i < list.count; ++i) {
+        const int32_t index = Builtin_IndexOf(list.rows[i].name);
+        EXPECT_GT(index, previous) << list.rows[i].name;
         previous = index;
     }
     const int32_t first = Builtin_IndexOf("draw_get_font");
@@ -135,8 +131,7 @@ TEST_F(TextBuiltins, RowsTakeTheirPlacesInTheirGroups)
     for (BuiltinRegistrar r : {BuiltinRegistrar::Graphics, BuiltinRegistrar::Shader, BuiltinRegistrar::VertexBuffer})
         BuiltinRegistrars_Install(r, nullptr);
     Builtin_FreeTable();
-    Graphics_ClearProvidedBuiltins();
-    Resource_ClearProvidedBuiltins();
+    Builtin_ClearSupplied();
 }
 
 }  // namespace

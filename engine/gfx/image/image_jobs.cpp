@@ -8,6 +8,7 @@ std::atomic<ImageJobSubmitter> g_submitter{nullptr};
 }  // namespace
 
 void ImageJobs_SetSubmitter(ImageJobSubmitter submitter) { g_submitter.store(submitter); }
+ImageJobSubmitter ImageJobs_Submitter() { return g_submitter.load(); }
 
 int64_t ImageJobs_Submit(ImageJobFunction fn, void* record, int64_t task_token) {
     if (fn == nullptr) return -1;

@@ -10,4 +10,5 @@ using ImageJobSubmitter = int64_t (*)(ImageJobFunction fn, void* record, int64_t
 // Start-up points this at the job manager's Submit. Until then (and with null) a job runs at
 // once on the posting thread, as the job manager does with its queue when it has no workers.
 void ImageJobs_SetSubmitter(ImageJobSubmitter submitter);
+ImageJobSubmitter ImageJobs_Submitter();
 int64_t ImageJobs_Submit(ImageJobFunction fn, void* record, int64_t task_token);

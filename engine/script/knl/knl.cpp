@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <new>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/core/console.h"
@@ -13,6 +15,7 @@
 #include "engine/core/instance.h"
 #include "engine/core/operators.h"
 #include "engine/core/qj_object.h"
+#include "engine/core/reference.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/script_ref.h"
 #include "engine/core/trace.h"
@@ -27,6 +30,9 @@
 #include "engine/script/variable_names.h"
 
 namespace knl {
+
+static_assert(Member::k_NoElement == k_NoArrayIndex, "the layer's no-element index is the runtime's");
+static_assert(Member::k_FirstVariableId == k_VariableIdBase, "the layer's first variable id is the runtime's");
 
 namespace {
 
@@ -117,6 +123,9 @@ int ResolveSlots()
 {
     for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = Variable_FindOrAddSlot(nullptr, v->m_name);
     int missing = 0;
+    // Several slots may share a name (one per file that calls it); each missing name is
+    // named once.
+    std::set<std::string> reported;
     for (Fn* f = g_fns; f != nullptr; f = f->m_next) {
         // Scripts first, so that they hide built-ins of the same name; the data file may list
         // a script under its plain name or its compiled name ("knl_Script_" + name), and a
@@ -127,7 +136,7 @@ int ResolveSlots()
         f->m_id = id;
         CScript* script = id >= k_ScriptIdBase && id < k_ExtensionIdBase ? Script_AtIndex(id - k_ScriptIdBase) : nullptr;
         f->m_script = script != nullptr ? script->m_compiledFunction : nullptr;
-        if (id < 0) {
+        if (id < 0 && reported.insert(f->m_name).second) {
             DebugConsole().Output("knl: no function called %s\n", f->m_name);
             ++missing;
         }
@@ -138,6 +147,14 @@ int ResolveSlots()
 // ---- values ----
 
 Value::Value(const Member& m) : Value(m.get()) {}
+
+Value Value::Ref(int32_t type, int32_t index)
+{
+    Value out;
+    value_from_ref(&out.m_v, type, index);
+    out.m_v.flags = 0;
+    return out;
+}
 
 Value Value::Object(QJObjectBase* object)
 {
@@ -155,7 +172,6 @@ Member Value::operator[](const Var& var) const
     if (is_struct()) return Member(m_v.obj, var.id());
     return Member(Member::Via::Number, *this, var.id());
 }
-
 
 Value Value::at(int index) const
 {
@@ -206,15 +222,12 @@ Value operator-(const Value& v)
 
 namespace {
 bool is_instance(const QJObjectBase* object) { return object->Kind() == ObjectKind::Instance; }
-bool is_builtin_instance_variable(int32_t id) { return id >= 0 && id < BuiltinVar_InstanceBoundary(); }
 } // namespace
 
 RValue* Member::plain_cell(bool for_write) const
 {
-    if (m_via != Via::Object || m_object == nullptr) return nullptr;
-    if (is_instance(m_object) &&
-        (is_builtin_instance_variable(m_id) || (for_write && Variable_ManagedGuard().mode)))
-        return nullptr;
+    if (m_via != Via::Object || m_object == nullptr || m_id < k_VariableIdBase) return nullptr;
+    if (for_write && is_instance(m_object) && Variable_ManagedGuard().mode) return nullptr;
     RValue* cell = m_object->FindMemberById(m_id);
     // Structs and methods may be accessors, and array reads stamp their array: both take the
     // general path, as does a variable the object does not hold yet.
@@ -224,57 +237,71 @@ RValue* Member::plain_cell(bool for_write) const
     return cell;
 }
 
-Value Member::get() const
+Value Member::get_at(int32_t index) const
 {
-    if (const RValue* cell = plain_cell(false)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
+    if (index == k_NoElement) {
+        if (const RValue* cell = plain_cell(false)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
+    }
     RValue out;
     value_from_undefined(&out);
-    switch (m_via) {
-    case Via::Object:
-        if (m_object != nullptr && is_instance(m_object) && is_builtin_instance_variable(m_id)) {
-            if (!BuiltinVar_Get(static_cast<CInstance*>(m_object), m_id, k_NoArrayIndex, &out))
+    if (BuiltinVar_IsGlobal(m_id)) {
+        // Engine state (room, score, event_type ...): one value, whichever target names it.
+        BuiltinVar_Get(current_self(), m_id, index, &out);
+    } else {
+        switch (m_via) {
+        case Via::Object:
+            // An instance's own built-in variable (x, y, speed ...) goes straight to its getter.
+            if (m_object != nullptr && is_instance(m_object) && m_id >= 0 && m_id < BuiltinVar_InstanceBoundary()) {
+                if (!BuiltinVar_Get(static_cast<CInstance*>(m_object), m_id, index, &out)) value_from_undefined(&out);
+            } else if (!Variable_GetFromObject(m_object, m_id, index, &out)) {
                 value_from_undefined(&out);
-        } else if (!Variable_GetFromObject(m_object, m_id, k_NoArrayIndex, &out)) {
-            value_from_undefined(&out);
+            }
+            break;
+        case Via::Number:
+            if (m_target.to_int() == k_TargetGlobal) {
+                Variable_GetGlobal(m_id, index, &out);
+            } else {
+                Variable_GetFromTarget(m_target.raw(), m_id, index, &out, current_self(), current_other());
+            }
+            break;
+        case Via::Global: Variable_GetGlobal(m_id, index, &out); break;
         }
-        break;
-    case Via::Number:
-        if (m_target.to_int() == k_TargetGlobal) {
-            Variable_GetGlobal(m_id, k_NoArrayIndex, &out);
-        } else {
-            Variable_GetFromTarget(m_target.raw(), m_id, k_NoArrayIndex, &out, current_self(), current_other());
-        }
-        break;
-    case Via::Global: Variable_GetGlobal(m_id, k_NoArrayIndex, &out); break;
     }
     if (out.Is(RValueKind::Unset)) value_from_undefined(&out);
     return Value::Adopt(out);
 }
 
-Member& Member::operator=(const Value& v)
+void Member::set_at(int32_t index, const Value& v) const
 {
     // A plain value over a plain value of the object's own: nothing to count or to tell the
     // collector, so it is stored as the general path would store it.
-    if (!RValue_IsCounted(v.raw())) {
+    if (index == k_NoElement && !RValue_IsCounted(v.raw())) {
         if (RValue* cell = plain_cell(true); cell != nullptr && !RValue_IsCounted(*cell)) {
             *cell = v.raw();
-            return *this;
+            return;
         }
     }
     RValue* value = const_cast<RValue*>(&v.raw());
+    if (BuiltinVar_IsGlobal(m_id)) {
+        if (!BuiltinVar_IsWritable(m_id)) {
+            RaiseError("unable to set built in variable %s\n", BuiltinVar_GetName(m_id));
+            return;
+        }
+        BuiltinVar_Set(current_self(), m_id, index, value);
+        return;
+    }
     switch (m_via) {
-    case Via::Object: Variable_SetOnObject(m_object, m_id, k_NoArrayIndex, value); break;
+    case Via::Object: Variable_SetOnObject(m_object, m_id, index, value); break;
     case Via::Number: {
         int32_t number = m_target.to_int();
-        if (number == k_TargetSelf) Variable_SetOnObject(current_self(), m_id, k_NoArrayIndex, value);
-        else if (number == k_TargetOther) Variable_SetOnObject(current_other(), m_id, k_NoArrayIndex, value);
-        else if (number == k_TargetGlobal) GlobalVar_Set(m_id, k_NoArrayIndex, value);
-        else Variable_SetOnId(number, m_id, k_NoArrayIndex, value);
+        if (number == k_TargetSelf) Variable_SetOnObject(current_self(), m_id, index, value);
+        else if (number == k_TargetOther) Variable_SetOnObject(current_other(), m_id, index, value);
+        else if (number == k_TargetGlobal) GlobalVar_Set(m_id, index, value);
+        else Variable_SetOnId(number, m_id, index, value);
         break;
     }
-    case Via::Global: GlobalVar_Set(m_id, k_NoArrayIndex, value); break;
+    case Via::Global: GlobalVar_Set(m_id, index, value); break;
     }
-    return *this;
 }
 
 Member& Member::operator+=(const Value& r)
@@ -327,11 +354,11 @@ Element Element::operator[](const Value& index) const { return Element(this, ind
 
 Value Element::get_slow() const
 {
+    if (m_member && m_member->builtin_id()) return m_member->get_at(m_index);
     // A local array is read where it lies; a member's or an outer element's is a copy.
     if (m_local != nullptr) {
-        RValue& array = m_local->raw();
-        RValue* element = value_array_get(&array, m_index);
-        if (element == nullptr || element == &array) return Value();
+        RValue* element = value_array_get(&m_local->raw(), m_index);
+        if (element == nullptr || element == &m_local->raw()) return Value();
         return Value(*element);
     }
     Value container = m_member ? m_member->get() : m_outer->get();
@@ -350,6 +377,10 @@ RValue* Element::container_for_write() const
 
 Element& Element::assign_slow(const Value& v)
 {
+    if (m_member && m_member->builtin_id()) {
+        m_member->set_at(m_index, v);
+        return *this;
+    }
     RValue* cell = container_for_write();
     if (cell != nullptr && !RefArray_StorePlain(cell, m_index, &v.raw()))
         SetIndexedValue(cell, const_cast<RValue*>(&v.raw()), current_self(), m_index);

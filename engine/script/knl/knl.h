@@ -27,6 +27,7 @@
 #include "engine/core/exception.h"
 #include "engine/core/operators.h"
 #include "engine/core/ref_array.h"
+#include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
 #include "engine/script/compiled_function.h"
 
@@ -44,6 +45,39 @@ class QJObjectBase;
         return knl_body_##name(f);                                                                   \
     }                                                                                                \
     static RValue& knl_body_##name(knl::Frame& f)
+// An object event: defines knl_Object_<object>_<event>_<number>, which event dispatch runs with
+// the instance as self and the event's other instance (the one collided with, the with block's
+// old self) as other. Its body sees its frame as f; `return;` ends it.
+//
+//     KNL_EVENT(oMover, Step, 0) {          // oMover's Step event:
+//         f[x] += 4;                         //     x += 4;
+//     }
+#define KNL_EVENT(object, event, number)                                                             \
+    KNL_CODE_(knl_Object_##object##_##event##_##number, "knl_Object_" #object "_" #event "_" #number)
+// A room's creation code, or an instance's creation or pre-create code in a room: defines
+// knl_RoomCC_<name>, the name the manifest's "creation_code" list gives it.
+#define KNL_ROOM_CODE(name) KNL_CODE_(knl_RoomCC_##name, "knl_RoomCC_" #name)
+// A global script's initialiser: defines knl_GlobalScript_<name>, run once at start-up, in the
+// manifest's "global_scripts" order, with the global object as self.
+#define KNL_GLOBAL_SCRIPT(name)                                                                      \
+    static void knl_body_GlobalScript_##name(knl::Frame& f);                                       \
+    RValue& knl_GlobalScript_##name(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv) \
+    {                                                                                                \
+        knl::Frame f("knl_GlobalScript_" #name, self, other, result, argc, argv);                    \
+        knl_body_GlobalScript_##name(f);                                                             \
+        return result;                                                                               \
+    }                                                                                                \
+    static void knl_body_GlobalScript_##name(knl::Frame& f)
+// The shape shared by events and room code: (self, other), no arguments, no result.
+#define KNL_CODE_(function, trace_name)                                                              \
+    static void function##_body(knl::Frame& f);                                                     \
+    void function(CInstance* self, CInstance* other)                                                 \
+    {                                                                                                \
+        knl::Value knl_result;                                                                       \
+        knl::Frame f(trace_name, self, other, knl_result.raw(), 0, nullptr);                         \
+        function##_body(f);                                                                          \
+    }                                                                                                \
+    static void function##_body(knl::Frame& f)
 // A constructor (`function name(...) constructor`): a script whose body runs with self the
 // struct that `new` made; the data file marks its script as a constructor.
 #define KNL_CONSTRUCTOR(name) KNL_SCRIPT(name)
@@ -124,8 +158,10 @@ private:
     Fn* m_prev = nullptr;
 };
 
-// Resolves every Var and Fn alive now; answers how many Fn names nothing registers (each is
-// named on the debug console). Start-up calls it once the game data's tables are loaded.
+// Resolves every Var and Fn alive now; answers how many Fn names nothing registers (each such
+// name once, on the debug console as "knl: no function called NAME"). Start-up calls it in
+// every pass, when it resolves the compiled game's own slots: after the game data's chunks
+// are read, so scripts, built-ins and variable names are all known.
 int ResolveSlots();
 
 // ---- values ----
@@ -167,6 +203,9 @@ public:
         return out;
     }
     static Value Object(QJObjectBase* object);
+    // A reference value (an instance, an asset or a handle): type is one of the reference
+    // type codes (k_RefInstance, k_RefObject, k_RefSprite ...), index the thing's number.
+    static Value Ref(int32_t type, int32_t index);
 
     RValue& raw() { return m_v; }
     const RValue& raw() const { return m_v; }
@@ -176,6 +215,7 @@ public:
     bool is_string() const { return m_v.Is(RValueKind::String); }
     bool is_array() const { return m_v.Is(RValueKind::Array); }
     bool is_struct() const { return m_v.Is(RValueKind::Object); }
+    bool is_ref() const { return m_v.Is(RValueKind::Ref); }
     QJObjectBase* object() const { return is_struct() ? m_v.obj : nullptr; }
 
     // The language's conversions: truth, number, integer and text.
@@ -226,7 +266,9 @@ inline bool operator>(const Value& l, const Value& r);
 inline bool operator>=(const Value& l, const Value& r);
 inline bool operator!(const Value& v) { return !v.truthy(); }
 
-// A member of some target, read when used as a value and written by assignment.
+// A member of some target, read when used as a value and written by assignment. Built-in
+// variables are members like any other: f[x] is the instance's x, and the global ones (room,
+// score, event_type ...) read and write the engine's state whichever target names them.
 class Member {
 public:
     // The ways a target is named: an object, a target number, or the global object.
@@ -239,8 +281,17 @@ public:
     // A member of an object (a struct or an instance; none reads undefined).
     Member(QJObjectBase* object, int32_t id) : m_via(Via::Object), m_object(object), m_id(id) {}
 
-    Value get() const;
-    Member& operator=(const Value& v);
+    Value get() const { return get_at(k_NoElement); }
+    Member& operator=(const Value& v) { set_at(k_NoElement, v); return *this; }
+    // Element index of a built-in array variable (alarm[0], view_xview[1]) or of an array
+    // member; k_NoElement for the whole value.
+    Value get_at(int32_t index) const;
+    void set_at(int32_t index, const Value& v) const;
+    // Whether the id is a built-in variable's (or, on a struct, a member under such an id):
+    // elements of those go through the variable's own indexed access.
+    bool builtin_id() const { return m_id >= 0 && m_id < k_FirstVariableId; }
+    static constexpr int32_t k_NoElement = INT32_MIN;
+    static constexpr int32_t k_FirstVariableId = 100000;
     Member& operator=(const Member& m) { return *this = m.get(); }
     // A compound assignment reads and writes the member once; a plain number in a variable of
     // the object's own is changed where it lies.
@@ -259,8 +310,8 @@ private:
     friend class Element;
     // The member's own cell (object targets only), for element writes.
     RValue* cell_for_write() const;
-    // The cell of a variable the object itself holds, for a read or a write that needs no
-    // accessor, no built-in variable and no managed-object check; null otherwise.
+    // The cell of a game variable the object itself holds, for a read or a write that needs
+    // no accessor, no built-in variable and no managed-object check; null otherwise.
     RValue* plain_cell(bool for_write) const;
     Via m_via;
     QJObjectBase* m_object = nullptr;  // Via::Object

@@ -23,10 +23,33 @@ std::unique_ptr<IWindow> HeadlessWindowSystem::CreateWindow(const WindowDesc& de
     return std::make_unique<HeadlessWindow>(*this, desc);
 }
 
+namespace {
+
+// The virtual keys of the mouse buttons 1-5.
+constexpr int32_t k_button_keys[6] = {0, 1, 2, 4, 5, 6};
+
+}  // namespace
+
 bool HeadlessWindowSystem::PollMessage(Message* out) {
     if (m_queue.empty()) return false;
     *out = m_queue.front();
     m_queue.pop_front();
+    switch (out->kind) {
+        case MessageKind::KeyDown:
+        case MessageKind::KeyUp:
+            SetKeyState(out->key, out->kind == MessageKind::KeyDown);
+            SetKeyState(out->specific_key, out->kind == MessageKind::KeyDown);
+            break;
+        case MessageKind::MouseButtonDown:
+        case MessageKind::MouseButtonUp:
+            if (out->button >= 1 && out->button <= 5)
+                SetKeyState(k_button_keys[out->button], out->kind == MessageKind::MouseButtonDown);
+            break;
+        case MessageKind::FocusLost:
+            for (bool& k : m_keys) k = false;
+            break;
+        default: break;
+    }
     // The pointer follows the moves and buttons that pass through, for GlobalMousePosition.
     if (m_window && (out->kind == MessageKind::MouseMove || out->kind == MessageKind::MouseButtonDown ||
                      out->kind == MessageKind::MouseButtonUp)) {
@@ -41,6 +64,21 @@ bool HeadlessWindowSystem::GlobalMousePosition(int32_t* x, int32_t* y) {
     *x = m_mouse_x;
     *y = m_mouse_y;
     return true;
+}
+
+bool HeadlessWindowSystem::KeyState(int32_t key) { return key >= 0 && key < 256 && m_keys[key]; }
+
+void HeadlessWindowSystem::SetKeyState(int32_t key, bool down) {
+    if (key >= 0 && key < 256) m_keys[key] = down;
+}
+
+void HeadlessWindowSystem::InjectKey(int32_t key, bool down) {
+    if (key <= 0 || key > 255) return;
+    Push(InjectedKeyMessage(key, down));
+    if (!down) return;
+    const uint32_t mods = (m_keys[vk::k_shift] ? k_mod_shift : 0) | (m_keys[vk::k_alt] ? k_mod_alt : 0) |
+                          (m_keys[vk::k_control] ? k_mod_control : 0);
+    if (const uint32_t c = ControlCharacter(key, mods)) Push(TextMessage(c));
 }
 
 HeadlessWindow::HeadlessWindow(HeadlessWindowSystem& system, const WindowDesc& desc)

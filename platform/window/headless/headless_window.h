@@ -24,8 +24,16 @@ public:
     std::vector<DisplayInfo> Displays() override { return m_displays; }
     FrameExtents FrameFor(const WindowStyle& style) const override { return NominalFrame(style); }
     bool GlobalMousePosition(int32_t* x, int32_t* y) override;
+    // Keys and buttons follow the key and button messages that pass through PollMessage (both
+    // the generic and the side code of a modifier), and SetKeyState; losing the focus lets
+    // every key go, as a desktop does.
+    bool KeyState(int32_t key) override;
+    void InjectKey(int32_t key, bool down) override;
+    bool NumLock() override { return m_numlock; }
+    void SetNumLock(bool on) override { m_numlock = on; }
 
     // Test controls.
+    void SetKeyState(int32_t key, bool down);
     void Push(const Message& message) { m_queue.push_back(message); }
     size_t Pending() const { return m_queue.size(); }
     void SetDisplays(std::vector<DisplayInfo> displays) { m_displays = std::move(displays); }
@@ -43,6 +51,8 @@ private:
     HeadlessWindow* m_window = nullptr;
     int m_created = 0;
     int32_t m_mouse_x = 0, m_mouse_y = 0;
+    bool m_keys[256] = {};
+    bool m_numlock = false;
 };
 
 class HeadlessWindow : public IWindow {

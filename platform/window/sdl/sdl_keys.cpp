@@ -144,16 +144,4 @@ KeyMapping Sdl_KeyFromScancode(int scancode, bool numlock_on, int32_t keycode) {
     return table().map[size_t(scancode)];
 }
 
-uint32_t Sdl_ControlCharacter(int32_t key, uint32_t modifiers) {
-    if (modifiers & k_mod_alt) return 0;
-    const bool control = (modifiers & k_mod_control) != 0;
-    switch (key) {
-        case vk::k_back: return control ? 0x7F : 0x08;
-        case vk::k_return: return control ? 0x0A : 0x0D;
-        case vk::k_tab: return control ? 0 : 0x09;
-        case vk::k_escape: return 0x1B;
-        default: return 0;
-    }
-}
-
 }  // namespace platform::window

@@ -17,10 +17,4 @@ struct KeyMapping {
 // report it, as Windows reports the layout's letter rather than the key's position.
 KeyMapping Sdl_KeyFromScancode(int scancode, bool numlock_on, int32_t keycode = 0);
 
-// The control character a key produces as text, which SDL's text events leave out:
-// backspace 8 (127 with Control), return 13 (10 with Control), tab 9 (none with Control),
-// escape 27; 0 for every other key and whenever Alt is held (Windows makes those system
-// characters, which are not text).
-uint32_t Sdl_ControlCharacter(int32_t key, uint32_t modifiers);
-
 }  // namespace platform::window

@@ -4,7 +4,9 @@
 #include <SDL2/SDL.h>
 
 #include <array>
+#include <cstring>
 #include <deque>
+#include <vector>
 
 #include "platform/window/sdl/sdl_keys.h"
 
@@ -202,6 +204,14 @@ public:
         return true;
     }
 
+    bool KeyState(int32_t key) override;
+    void InjectKey(int32_t key, bool down) override;
+    bool NumLock() override { return (SDL_GetModState() & KMOD_NUM) != 0; }
+    void SetNumLock(bool on) override {
+        const SDL_Keymod mod = SDL_GetModState();
+        SDL_SetModState(on ? SDL_Keymod(mod | KMOD_NUM) : SDL_Keymod(mod & ~KMOD_NUM));
+    }
+
     SDL_Cursor* CursorFor(CursorShape shape) {
         SDL_Cursor*& c = m_cursors[size_t(shape)];
         if (!c) c = SDL_CreateSystemCursor(system_cursor(shape));
@@ -216,6 +226,7 @@ private:
     void WindowEvent(const SDL_WindowEvent& e);
     void SizeChanged(int32_t w, int32_t h);
     void Queue(const Message& m) { m_pending.push_back(m); }
+    void RebuildKeyTable(bool numlock);
 
     SdlWindow* m_window = nullptr;
     std::deque<Message> m_pending;
@@ -223,6 +234,11 @@ private:
     int32_t m_reported_w = 0, m_reported_h = 0;
     bool m_dragging = false;
     Uint32 m_last_drag_ms = 0;
+    // Virtual key to the scancodes that report it, under the layout and Num Lock state it was
+    // built for; rebuilt when either changes.
+    std::array<std::vector<SDL_Scancode>, 256> m_scancodes_of;
+    bool m_keys_stale = true;
+    bool m_keys_numlock = false;
 };
 
 SdlWindow::~SdlWindow() {
@@ -249,6 +265,48 @@ void SdlWindow::SetCursorShape(CursorShape shape) {
     }
     if (SDL_Cursor* c = m_system.CursorFor(shape)) SDL_SetCursor(c);
     SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SdlWindowSystem::RebuildKeyTable(bool numlock) {
+    for (auto& list : m_scancodes_of) list.clear();
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        const KeyMapping k = Sdl_KeyFromScancode(sc, numlock, SDL_GetKeyFromScancode(SDL_Scancode(sc)));
+        if (k.key <= 0 || k.key > 255) continue;
+        m_scancodes_of[size_t(k.key)].push_back(SDL_Scancode(sc));
+        if (k.specific_key != k.key && k.specific_key > 0 && k.specific_key < 256)
+            m_scancodes_of[size_t(k.specific_key)].push_back(SDL_Scancode(sc));
+    }
+    m_keys_stale = false;
+    m_keys_numlock = numlock;
+}
+
+bool SdlWindowSystem::KeyState(int32_t key) {
+    if (key < 0 || key > 255) return false;
+    // The mouse buttons have virtual keys of their own.
+    Uint32 button = 0;
+    switch (key) {
+        case 1: button = SDL_BUTTON_LMASK; break;
+        case 2: button = SDL_BUTTON_RMASK; break;
+        case 4: button = SDL_BUTTON_MMASK; break;
+        case 5: button = SDL_BUTTON_X1MASK; break;
+        case 6: button = SDL_BUTTON_X2MASK; break;
+        default: break;
+    }
+    if (button != 0) return (SDL_GetMouseState(nullptr, nullptr) & button) != 0;
+    const bool numlock = NumLock();
+    if (m_keys_stale || numlock != m_keys_numlock) RebuildKeyTable(numlock);
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    for (SDL_Scancode sc : m_scancodes_of[size_t(key)])
+        if (int(sc) < count && state[sc]) return true;
+    return false;
+}
+
+void SdlWindowSystem::InjectKey(int32_t key, bool down) {
+    if (key <= 0 || key > 255) return;
+    Queue(InjectedKeyMessage(key, down));
+    if (down)
+        if (const uint32_t c = ControlCharacter(key, modifiers_of(Uint16(SDL_GetModState())))) Queue(TextMessage(c));
 }
 
 bool SdlWindowSystem::PollMessage(Message* out) {
@@ -305,7 +363,7 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
             Queue(KeyMessage(down ? MessageKind::KeyDown : MessageKind::KeyUp, k.key, mods, k.extended,
                              down && e.key.repeat != 0, k.specific_key));
             if (down)
-                if (const uint32_t c = Sdl_ControlCharacter(k.key, mods)) Queue(TextMessage(c));
+                if (const uint32_t c = ControlCharacter(k.key, mods)) Queue(TextMessage(c));
             break;
         }
         case SDL_TEXTINPUT: {
@@ -313,9 +371,15 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
             while (*p) Queue(TextMessage(next_code_point(p)));
             break;
         }
-        case SDL_MOUSEMOTION: Queue(MouseMessage(MessageKind::MouseMove, e.motion.x, e.motion.y)); break;
+        // SDL doubles a touch as a mouse (which = SDL_TOUCH_MOUSEID) and a mouse as a touch
+        // (touchId = SDL_MOUSE_TOUCHID): each arrives once, by its own kind.
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            Queue(MouseMessage(MessageKind::MouseMove, e.motion.x, e.motion.y));
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
             const int32_t b = engine_button(e.button.button);
             if (b == 0) break;
             Queue(MouseMessage(e.type == SDL_MOUSEBUTTONDOWN ? MessageKind::MouseButtonDown
@@ -324,6 +388,7 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
             break;
         }
         case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
             int32_t notches = e.wheel.y;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
             if (notches == 0) break;
@@ -336,19 +401,21 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            if (!m_window) break;
+            if (!m_window || e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
             const Rect r = m_window->ClientRect();
             const MessageKind kind = e.type == SDL_FINGERDOWN ? MessageKind::PointerDown
                                      : e.type == SDL_FINGERUP ? MessageKind::PointerUp
                                                               : MessageKind::PointerUpdate;
-            Queue(PointerMessage(kind, int32_t(e.tfinger.fingerId), int32_t(e.tfinger.x * float(r.width)),
-                                 int32_t(e.tfinger.y * float(r.height))));
+            // Pointer id 0 is the mouse's and -1 none: fingers are numbered from 1.
+            const int32_t id = int32_t((uint64_t(e.tfinger.fingerId) & 0x3FFFFFFFu) + 1);
+            Queue(PointerMessage(kind, id, int32_t(e.tfinger.x * float(r.width)), int32_t(e.tfinger.y * float(r.height))));
             break;
         }
         case SDL_JOYDEVICEADDED:
         case SDL_JOYDEVICEREMOVED:
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED: Queue(PlainMessage(MessageKind::DevicesChanged)); break;
+        case SDL_KEYMAPCHANGED: m_keys_stale = true; break;
         // SDL_QUIT follows the close request of the last window, which is already reported.
         default: break;
     }
@@ -363,6 +430,15 @@ std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("SDL video: ") + SDL_GetError();
+        return nullptr;
+    }
+    // Without a display SDL falls back to drivers that show nothing and take no input; unless
+    // one was asked for by name, that is no display, and the headless window system serves.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+        if (error) *error = std::string("SDL video: only the ") + driver + " driver is available";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     return std::make_unique<SdlWindowSystem>();

@@ -108,7 +108,7 @@ TEST(SdlKeyTable, LayoutLettersWinOverThePositionAndUnknownKeysReportNothing) {
     EXPECT_EQ(Sdl_KeyFromScancode(SDL_NUM_SCANCODES, true).key, 0);
 }
 
-TEST(SdlKeyTable, ControlCharactersForTheKeysTextEventsLeaveOut) {
+TEST(KeyControlCharacters, ForTheKeysTextEventsLeaveOut) {
     struct Case {
         int32_t key;
         uint32_t modifiers;
@@ -119,10 +119,13 @@ TEST(SdlKeyTable, ControlCharactersForTheKeysTextEventsLeaveOut) {
         {vk::k_return, 0, 13},  {vk::k_return, k_mod_control, 10},   {vk::k_tab, 0, 9},
         {vk::k_tab, k_mod_control, 0}, {vk::k_escape, 0, 27},        {vk::k_return, k_mod_alt, 0},
         {vk::k_back, k_mod_alt, 0},    {'A', 0, 0},                  {vk::k_space, 0, 0},
+        // Control with a letter is the letter's control character, Shift or not; not with Alt.
+        {'A', k_mod_control, 1},       {'C', k_mod_control, 3},      {'Z', k_mod_control | k_mod_shift, 26},
+        {'C', k_mod_control | k_mod_alt, 0}, {'1', k_mod_control, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << " mods " << c.modifiers);
-        EXPECT_EQ(Sdl_ControlCharacter(c.key, c.modifiers), c.want);
+        EXPECT_EQ(ControlCharacter(c.key, c.modifiers), c.want);
     }
 }
 

@@ -18,10 +18,10 @@ RValue& knl_Script_card_lists(CInstance*, CInstance*, RValue& r, int, RValue**) 
 void knl_Object_oGame_Create_0(CInstance*, CInstance*) {}
 void knl_Object_oGame_Step_0(CInstance*, CInstance*) {}
 void knl_Object_oCard_Draw_0(CInstance*, CInstance*) {}
-void knl_GlobalScript_card_helpers(CInstance*, CInstance*) {}
+RValue& knl_GlobalScript_card_helpers(CInstance*, CInstance*, RValue& r, int, RValue**) { return r; }
 void knl_RoomCC_rmBoard_0_Create(CInstance*, CInstance*) {}
-void knl_RoomCC_rmBoard_1_PreCreate(CInstance*, CInstance*) {}
 void knl_RoomCC_rmTitle_0_Create(CInstance*, CInstance*) {}
+// knl_RoomCC_rmBoard_1_PreCreate is not written: its row links without a function.
 
 namespace {
 
@@ -45,12 +45,21 @@ TEST(GeneratedCode, FunctionRowsBindTheGamesFunctions)
     EXPECT_EQ(k_knl_functions[1].function, reinterpret_cast<KnlFunction>(&knl_Script_find_recipe_for_stack));
     EXPECT_STREQ(k_knl_functions[5].name, "knl_Object_oCard_Draw_0");
     EXPECT_EQ(k_knl_functions[5].function, reinterpret_cast<KnlFunction>(&knl_Object_oCard_Draw_0));
+    EXPECT_EQ(k_knl_functions[6].function, reinterpret_cast<KnlFunction>(&knl_GlobalScript_card_helpers));
+    EXPECT_STREQ(k_knl_functions[8].name, "knl_RoomCC_rmBoard_1_PreCreate");
+    EXPECT_EQ(k_knl_functions[8].function, nullptr);
     EXPECT_EQ(k_knl_functions[9].function, reinterpret_cast<KnlFunction>(&knl_RoomCC_rmTitle_0_Create));
     EXPECT_EQ(k_knl_functions[10].name, nullptr); // the closing row
     ASSERT_EQ(k_knl_variable_count, 2);
     EXPECT_STREQ(k_knl_variables[0], "hp");
     EXPECT_STREQ(k_knl_variables[1], "cardName");
     EXPECT_EQ(k_knl_variables[2], nullptr);
+    // The tables as the game's runner registers them, under the manifest's game name.
+    EXPECT_STREQ(k_knl_game.game_name, "fixture");
+    EXPECT_EQ(k_knl_game.rows, k_knl_functions);
+    EXPECT_EQ(k_knl_game.row_count, 10);
+    EXPECT_EQ(k_knl_game.variables, k_knl_variables);
+    EXPECT_EQ(k_knl_game.variable_count, 2);
 }
 
 std::string source_dir()
@@ -94,7 +103,8 @@ TEST(DatapackTool, CommandsAndTheirExitCodes)
     EXPECT_FALSE(fs::exists(dir / "out.win"));
 
     EXPECT_EQ(run("gen-code \"" + manifest + "\" \"" + dir.string() + "\"", err), 0);
-    EXPECT_NE(read_text(dir / "knl_functions.cpp").find("void knl_Object_oGame_Step_0(CInstance* self, CInstance* other);"),
+    EXPECT_NE(read_text(dir / "knl_functions.cpp")
+                  .find("void knl_Object_oGame_Step_0(CInstance* self, CInstance* other) __attribute__((weak));"),
               std::string::npos);
     EXPECT_NE(read_text(dir / "knl_assets.h").find("constexpr int32_t oCard = 2;"), std::string::npos);
     EXPECT_EQ(run("build \"" + manifest + "\" \"" + (dir / "out.win").string() + "\"", err), 0);

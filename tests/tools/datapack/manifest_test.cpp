@@ -6,6 +6,7 @@
 
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/manifest.h"
+#include "tools/datapack/lib/room_writer.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(Manifest, BadManifestsAreRejectedWithAMessage)
         {"{\"sprites\": [{\"index\": \"0\", \"name\": \"a\"}]}", "must be an integer"},
         {"{\"sprites\": [{\"index\": 1, \"name\": \"sprite_placeholder_0\"}]}", "placeholder"},
         {"{\"game\": {\"room_order\": [\"nowhere\"]}}", "not a room"},
-        {"{\"game\": {\"speed\": 0}}", "above 0"},
+        {"{\"game\": {\"speed\": -1}}", "must be 0 (not set) or above"},
         {"{\"game\": {\"window_width\": -5}}", "out of range"},
         {"{\"functions\": [{\"index\": 0, \"name\": \"helper\"}]}", "is not a knl_Script_"},
         {"{\"scripts\": [{\"index\": 0, \"name\": \"a\"}], \"functions\": [{\"index\": 0, \"name\": "
@@ -98,6 +99,45 @@ TEST(Manifest, BadManifestsAreRejectedWithAMessage)
         std::string error;
         EXPECT_FALSE(datapack::parse_manifest(c.json, m, &error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST(Manifest, GameSpeedZeroMeansNotSet)
+{
+    Manifest m;
+    std::string error;
+    ASSERT_TRUE(datapack::parse_manifest("{\"game\": {\"speed\": 0}}", m, &error)) << error;
+    EXPECT_EQ(m.general.game_speed, 0.0f);
+    ASSERT_TRUE(datapack::parse_manifest("{\"game\": {}}", m, &error)) << error;
+    EXPECT_EQ(m.general.game_speed, 60.0f);
+}
+
+TEST(Manifest, ARoomsOwnCodeIsItsCodeKeyOrItsOneCreationCode)
+{
+    struct Case {
+        const char* keys;
+        const char* function;  // the room's code, or null for none
+    };
+    const Case cases[] = {
+        {R"("creation_code": true)", "knl_RoomCC_r_0_Create"},
+        {R"("creation_code": "solo")", "knl_RoomCC_solo"},
+        {R"("creation_code": ["solo"])", nullptr},  // a list says which with "code"
+        {R"("creation_code": ["a", "b"], "code": "b")", "knl_RoomCC_b"},
+        {R"("creation_code": ["a", "b"])", nullptr},
+        {R"("creation_code": false)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Manifest m;
+        std::string error;
+        ASSERT_TRUE(datapack::parse_manifest(std::string(R"({"rooms": [{"index": 0, "name": "r", )") + c.keys + "}]}", m,
+                                             &error))
+            << error;
+        std::vector<datapack::RoomSpec> rooms;
+        ASSERT_TRUE(datapack::rooms_from_manifest(m, &rooms, &error)) << error;
+        ASSERT_EQ(rooms.size(), 1u);
+        EXPECT_EQ(rooms[0].creation_code, c.function ? m.function_row(c.function) : -1);
+        if (c.function) EXPECT_GE(rooms[0].creation_code, 0);
     }
 }
 

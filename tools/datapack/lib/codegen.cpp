@@ -1,6 +1,7 @@
 // The generated asset constants and compiled-function table.
 #include "tools/datapack/lib/codegen.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -38,22 +39,50 @@ std::string generate_functions_header()
     o << "// The game's own variable names in slot order, ending in null.\n";
     o << "extern const char* const k_knl_variables[];\n";
     o << "extern const int k_knl_variable_count;\n";
+    o << "// All of it, as the game's runner registers it before start-up (CompiledGame_Register).\n";
+    o << "extern const CompiledGameTables k_knl_game;\n";
     return o.str();
 }
+
+namespace {
+
+// The text as a C++ string literal.
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", c);
+            out += octal;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
 
 std::string generate_functions_source(const Manifest& m)
 {
     std::ostringstream o;
     o << k_banner << "#include \"knl_functions.h\"\n\n";
     o << "struct RValue;\nclass CInstance;\n\n";
+    o << "// Declared weak: a function the manifest names that no game source defines leaves its row\n";
+    o << "// without a function, and start-up names it, instead of the link failing.\n";
     for (const ManifestFunction& f : m.functions) {
         switch (f.kind) {
         case FunctionKind::Script:
+        case FunctionKind::GlobalScript:
             o << "RValue& " << f.name
-              << "(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args);\n";
+              << "(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) __attribute__((weak));\n";
             break;
         case FunctionKind::Placeholder: break;
-        default: o << "void " << f.name << "(CInstance* self, CInstance* other);\n"; break;
+        default: o << "void " << f.name << "(CInstance* self, CInstance* other) __attribute__((weak));\n"; break;
         }
     }
     o << "\nconst CompiledFunctionRow k_knl_functions[] = {\n";
@@ -68,7 +97,9 @@ std::string generate_functions_source(const Manifest& m)
     o << "const char* const k_knl_variables[] = {\n";
     for (const std::string& v : m.variables) o << "    \"" << v << "\",\n";
     o << "    nullptr,\n};\n";
-    o << "const int k_knl_variable_count = " << m.variables.size() << ";\n";
+    o << "const int k_knl_variable_count = " << m.variables.size() << ";\n\n";
+    o << "const CompiledGameTables k_knl_game = {" << quoted(m.general.project_name)
+      << ", k_knl_functions, " << m.functions.size() << ", k_knl_variables, " << m.variables.size() << "};\n";
     return o.str();
 }
 

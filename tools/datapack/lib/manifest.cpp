@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/datafile/format/compiled_table_format.h"
+
 namespace datapack {
 
 void JsonDeleter::operator()(json_object* j) const { json_object_put(j); }
@@ -101,7 +103,8 @@ struct Parser {
             if (!json_object_is_type(v, json_type_int) && !json_object_is_type(v, json_type_double))
                 return fail("game: \"speed\" must be a number");
             info.game_speed = float(json_object_get_double(v));
-            if (!(info.game_speed > 0)) return fail("game: \"speed\" must be above 0");
+            // 0 leaves the speed unset: the game runs in real time.
+            if (!(info.game_speed >= 0)) return fail("game: \"speed\" must be 0 (not set) or above");
         }
         if (json_object_object_get_ex(g, "room_order", &v)) {
             if (!json_object_is_type(v, json_type_array)) return fail("game: \"room_order\" must be an array of room names");
@@ -268,7 +271,7 @@ struct Parser {
 
         int64_t rows = pinned.empty() ? 0 : pinned.rbegin()->first + 1;
         m.functions.assign(size_t(rows), ManifestFunction{});
-        for (int64_t i = 0; i < rows; ++i) m.functions[size_t(i)].name = "knl_Placeholder_" + std::to_string(i);
+        for (int64_t i = 0; i < rows; ++i) m.functions[size_t(i)].name = datafile::k_PlaceholderRowPrefix + std::to_string(i);
         for (auto& [index, name] : pinned) m.functions[size_t(index)] = {name, kind_of(name)};
         std::set<std::string> implied_seen;
         for (const std::string& name : implied) {

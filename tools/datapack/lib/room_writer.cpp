@@ -145,10 +145,13 @@ struct RoomReader {
         flag(j, "show_colour", &r->show_colour);
         flag(j, "views_enabled", &r->views_enabled);
         if (json_object* v = get(j, "caption")) r->caption = json_object_get_string(v);
+        // The room's own code: its "code" name; else the one function "creation_code" names
+        // (true, or a single name); a list needs "code" to choose.
         if (get(j, "code") != nullptr) {
             if (!code(a, j, "code", &r->creation_code)) return false;
-        } else if (json_object* v = get(j, "creation_code"); v != nullptr && json_object_is_type(v, json_type_boolean)) {
-            r->creation_code = manifest.function_row("knl_RoomCC_" + a.name + "_0_Create");
+        } else if (json_object* v = get(j, "creation_code"); v != nullptr && !json_object_is_type(v, json_type_array) &&
+                                                                a.creation_code.size() == 1) {
+            r->creation_code = manifest.function_row(a.creation_code[0]);
         }
         if (json_object* views = get(j, "views")) {
             if (!json_object_is_type(views, json_type_array) || json_object_array_length(views) > 8)

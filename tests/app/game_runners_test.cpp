@@ -1,0 +1,218 @@
+// Game runners made with kilnary_game, run as a player runs them: the real start-up and frame
+// loop in their own process (with no display the headless window stands in; run the tests
+// under xvfb-run and a window opens). The probe fixture logs room, score, event_type and
+// event_number as its events read them through the game-script layer, and keeps its code
+// through game_restart and a relaunch pass; a script the manifest names that no source defines
+// is named at start-up; kilnary runs the default content with its table linked; and the games
+// docs/making-a-game.md and content/MANIFEST.md spell out build and run as they say.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int count_of(const std::string& text, const std::string& needle)
+{
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+    return n;
+}
+
+// Whether the texts appear in text in this order.
+bool in_order(const std::string& text, const std::vector<std::string>& parts)
+{
+    size_t at = 0;
+    for (const std::string& p : parts) {
+        at = text.find(p, at);
+        if (at == std::string::npos) return false;
+        at += p.size();
+    }
+    return true;
+}
+
+// One runner in a scratch folder of its own, its consoles in out.txt (main, "-output") and
+// dbg.txt (debug, "-debugoutput"). A runner still going when the test ends is stopped by its
+// process id.
+class GameProcess {
+public:
+    GameProcess(const std::string& exe, const std::vector<std::string>& args)
+        : m_dir(fs::temp_directory_path() /
+                ("kilnary_runner_" + std::to_string(::getpid()) + "_" + std::to_string(++s_count)))
+    {
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        std::vector<std::string> argv_text = {exe, "-output", "out.txt", "-debugoutput", "dbg.txt"};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argv_text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string dir = m_dir.string();
+        const std::string stdio = (m_dir / "stdio.txt").string();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only calls that are safe between fork and exec.
+            if (::chdir(dir.c_str()) != 0) ::_exit(126);
+            int fd = ::open(stdio.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~GameProcess()
+    {
+        stop();
+        fs::remove_all(m_dir);
+    }
+
+    // Waits until the runner ends, or until done() holds for its main console (then stops
+    // it); false when neither happens within two minutes.
+    bool wait(const std::function<bool(const std::string&)>& done = nullptr)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                m_exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return true;
+            }
+            if (done && done(out())) {
+                stop();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    int exit_code() const { return m_exit_code; }
+    std::string out() const { return read_text(m_dir / "out.txt"); }
+    std::string dbg() const { return read_text(m_dir / "dbg.txt"); }
+    std::string stdio() const { return read_text(m_dir / "stdio.txt"); }
+
+private:
+    void stop()
+    {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+    static inline int s_count = 0;
+    fs::path m_dir;
+    pid_t m_pid = -1;
+    int m_exit_code = -1;
+};
+
+std::string beside(const char* exe, const char* file) { return (fs::path(exe).parent_path() / file).string(); }
+
+TEST(GameRunners, ProbeReadsBuiltinsThroughTheLayerAndKeepsItsCodeThroughRestartAndRelaunch)
+{
+    // "-exit" relaunches the same game in a second pass once the first ends.
+    GameProcess game(KILNARY_PROBE_EXE, {"-exit", beside(KILNARY_PROBE_EXE, "data.win")});
+    ASSERT_TRUE(game.wait());
+    EXPECT_EQ(game.exit_code(), 0) << game.stdio();
+    const std::string out = game.out();
+
+    // Each pass: the game, its restart; each game: the instance's Create, the room's code and
+    // three steps, whose score the step wrote through the layer and read back.
+    const std::string create = "probe create: room=ref room 1 event_type=0 event_number=0 object=0\n";
+    const std::string room_code = "probe room code: room=ref room 1\n";
+    const std::string step = "probe step: room=ref room 1 score=";
+    EXPECT_EQ(count_of(out, create), 4) << out;
+    EXPECT_EQ(count_of(out, room_code), 4);
+    for (int score : {10, 20, 30}) {
+        SCOPED_TRACE(score);
+        EXPECT_EQ(count_of(out, step + std::to_string(score) + " event_type=3 event_number=0\n"), 4);
+    }
+    std::vector<std::string> pass = {create, room_code, step + "10", step + "20", step + "30", "probe restarts the game",
+                                     create, room_code, step + "30", "probe ends the game"};
+    std::vector<std::string> both = pass;
+    both.insert(both.end(), pass.begin(), pass.end());
+    EXPECT_TRUE(in_order(out, both)) << out;
+
+    // The function slot that names nothing is named once per pass, at start-up.
+    const std::string dbg = game.dbg();
+    EXPECT_EQ(count_of(dbg, "knl: no function called probe_no_such_function\n"), 2) << dbg;
+    EXPECT_EQ(dbg.find("no game code defines"), std::string::npos) << dbg;
+}
+
+TEST(GameRunners, AScriptNoSourceDefinesIsNamedAtStartUp)
+{
+    GameProcess game(KILNARY_MISSING_SCRIPT_EXE, {"-headless"});
+    ASSERT_TRUE(game.wait());
+    EXPECT_NE(game.dbg().find("knl: no game code defines knl_Script_never_written\n"), std::string::npos)
+        << game.dbg();
+    EXPECT_NE(game.out().find("COMPILATION ERROR in Script: knl_Script_never_written"), std::string::npos)
+        << game.out();
+    // The game does not start.
+    EXPECT_EQ(game.out().find("Run_Start"), std::string::npos);
+}
+
+TEST(GameRunners, KilnaryRunsTheDefaultContentWithItsTableLinked)
+{
+    GameProcess game(KILNARY_EXE, {"-headless"});
+    ASSERT_TRUE(game.wait());
+    EXPECT_EQ(game.exit_code(), 0) << game.stdio();
+    const std::string dbg = game.dbg();
+    // data.win beside kilnary, built from content/manifest.json; its code is kilnary's own.
+    EXPECT_NE(dbg.find("RunnerLoadGame() - " + beside(KILNARY_EXE, "data.win")), std::string::npos) << dbg;
+    EXPECT_EQ(dbg.find("runs without game code"), std::string::npos) << dbg;
+    EXPECT_NE(game.out().find("Run_Start"), std::string::npos);
+}
+
+TEST(GameRunners, TheGuidesGameMovesItsObjectEveryStep)
+{
+    GameProcess game(KILNARY_DOC_HELLO_EXE, {});
+    ASSERT_TRUE(game.wait([](const std::string& out) { return count_of(out, "oMover at x = ") >= 5; }));
+    std::vector<int> xs;
+    std::istringstream lines(game.out());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("oMover at x = ", 0) == 0) xs.push_back(std::stoi(line.substr(14)));
+    ASSERT_GE(xs.size(), 5u) << game.out();
+    EXPECT_EQ(xs[0], 2);
+    for (size_t i = 1; i < 5; ++i) EXPECT_EQ(xs[i], xs[i - 1] + 2) << i;
+    EXPECT_EQ(game.dbg().find("knl: no"), std::string::npos) << game.dbg();
+}
+
+TEST(GameRunners, TheManifestNotesExampleRunsItsCodeInStartUpOrder)
+{
+    GameProcess game(KILNARY_DOC_EXAMPLE_EXE, {"-headless"});
+    ASSERT_TRUE(game.wait());
+    EXPECT_EQ(game.exit_code(), 0) << game.stdio();
+    // The global script first, then the card's Create event and creation code, then the room's
+    // code.
+    EXPECT_TRUE(in_order(game.out(), {"Script_Prepare()", "dealt the 13 of hearts\n", "now it is the 1 of hearts\n",
+                                      "table of 52 cards\n"}))
+        << game.out();
+    EXPECT_EQ(game.dbg().find("knl: no"), std::string::npos) << game.dbg();
+}
+
+} // namespace

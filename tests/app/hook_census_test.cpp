@@ -1,0 +1,429 @@
+// The hook census: every hook the engine's areas meet through is filled by App_Install.
+//
+// Areas reach each other through hook tables (structs of function pointers) and single hooks
+// (a setter and a getter) that engine/app fills. An empty hook is a silent no-op, so a Part
+// whose hooks nobody installs passes its own tests with stand-ins and does nothing in the
+// real program. This test installs the app as kilnary does, walks every field of every table
+// below (field_walk finds new fields by itself) and every single hook, and fails on an empty
+// one that k_pending does not list; it also fails on a k_pending row whose hook is filled, or
+// that names no hook, so the table only ever shrinks.
+//
+// When you add a hook: install it in engine/app in the same change. When the area that fills
+// it is not built yet, add one row to k_pending naming that area and its issue. When you add a
+// hook table or a single hook, add it to k_tables or k_singles. When you build an area, delete
+// its rows here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/core/conversion.h"
+#include "engine/core/csv.h"
+#include "engine/core/errors_display.h"
+#include "engine/core/exception.h"
+#include "engine/core/instance.h"
+#include "engine/core/message_box.h"
+#include "engine/core/object_services.h"
+#include "engine/core/timing.h"
+#include "engine/core/value_text.h"
+#include "engine/datafile/compiled_game_info.h"
+#include "engine/datafile/game_data.h"
+#include "engine/datafile/prepare_game.h"
+#include "engine/draw/camera.h"
+#include "engine/draw/display.h"
+#include "engine/draw/surface.h"
+#include "engine/draw/texture_page_services.h"
+#include "engine/draw/vertex_buffer.h"
+#include "engine/gfx/gfx_hooks.h"
+#include "engine/gfx/graphics_device.h"
+#include "engine/gfx/image/image_jobs.h"
+#include "engine/gfx/texture.h"
+#include "engine/input/io_state.h"
+#include "engine/layer/layer_world.h"
+#include "engine/object/collision_queries.h"
+#include "engine/object/collision_tree.h"
+#include "engine/object/event_passes.h"
+#include "engine/object/instance_commands.h"
+#include "engine/object/instance_state.h"
+#include "engine/object/room_commands.h"
+#include "engine/object/sprite_shapes.h"
+#include "engine/runner/background.h"
+#include "engine/runner/frame.h"
+#include "engine/runner/room_services.h"
+#include "engine/runner/runner_hooks.h"
+#include "engine/script/builtin_vars_services.h"
+#include "engine/script/builtins_misc.h"
+#include "engine/script/dispatch.h"
+#include "engine/script/instance_world.h"
+#include "engine/script/interp_frame.h"
+#include "engine/script/maths_group.h"
+#include "engine/sprite/sprite_hooks.h"
+#include "engine/text/text_services.h"
+#include "tests/support/field_walk.h"
+
+namespace {
+
+// Hooks that stay empty until the area named fills them. Only ever remove rows.
+struct Pending {
+    const char* hook;  // "Table.field" or the single hook's setter
+    const char* area;  // who fills it
+};
+const Pending k_pending[] = {
+    {"Async_SetSequenceHook", "sequences (issue 56)"},
+    {"Background_Hooks.bitmap_delete", "wiring (issue 24)"},
+    {"Background_Hooks.texture_free", "wiring (issue 24)"},
+    {"Background_Hooks.texture_from_bitmap", "wiring (issue 24)"},
+    {"Collision_Services.advance_path", "paths (issue 50)"},
+    {"Collision_Services.rollback_active", "rollback (issue 63)"},
+    {"Collision_TilemapHooks.ellipse", "tilemap collision tests (issue 50)"},
+    {"Collision_TilemapHooks.instance", "tilemap collision tests (issue 50)"},
+    {"Collision_TilemapHooks.line", "tilemap collision tests (issue 50)"},
+    {"Collision_TilemapHooks.point", "tilemap collision tests (issue 50)"},
+    {"Collision_TilemapHooks.position", "tilemap collision tests (issue 50)"},
+    {"Collision_TilemapHooks.rectangle", "tilemap collision tests (issue 50)"},
+    {"CompiledGame_Hooks.loading_finished", "wiring (issue 24)"},
+    {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
+    {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
+    {"Csv_SetFileSource", "file sandbox (issue 31)"},
+    {"DataFile_Hooks.init_knl_functions", "wiring (issue 24)"},
+    {"DataFile_Hooks.post_load", "wiring (issue 24)"},
+    {"Display_Services.app_surface", "wiring (issue 24)"},
+    {"Display_Services.wallpaper_mode", "live wallpaper (issue 61)"},
+    {"Error_Hooks.debugger_connected", "debugger link (issue 64)"},
+    {"Error_Hooks.debugger_hold_error", "debugger link (issue 64)"},
+    {"Error_Hooks.event_name", "wiring (issue 24)"},
+    {"Error_Hooks.object_name", "wiring (issue 24)"},
+    {"Error_Hooks.request_end_game", "wiring (issue 24)"},
+    {"Error_Hooks.room_name", "wiring (issue 24)"},
+    {"Error_Hooks.timeline_name", "wiring (issue 24)"},
+    {"Exception_SetExitHook", "wiring (issue 24)"},
+    {"Frame_Hooks.apply_pending_window_size", "wiring (issue 24)"},
+    {"Frame_Hooks.apply_queued_load", "engine saved games (issue 50)"},
+    {"Frame_Hooks.audio_update", "audio (issues 33, 34)"},
+    {"Frame_Hooks.debug_poll", "debugger link (issue 64)"},
+    {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
+    {"Frame_Hooks.freeze_when_inactive", "wiring (issue 24)"},
+    {"Frame_Hooks.game_change_pending", "game_change (issue 44)"},
+    {"Frame_Hooks.render_state_flush", "wiring (issue 24)"},
+    {"Frame_Hooks.reset_graphics_device", "wiring (issue 24)"},
+    {"Frame_Hooks.texture_loads_update", "texture groups (issue 48)"},
+    {"Frame_Hooks.video_update", "video player (issue 61)"},
+    {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
+    {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
+    {"Gfx_Hooks.run_jobs_for", "wiring (issue 24)"},
+    {"Gfx_Hooks.update_view_extents", "wiring (issue 24)"},
+    {"GlobalVar_Hooks.application_surface", "wiring (issue 24)"},
+    {"GlobalVar_Hooks.audio_bus_main", "audio buses (issue 54)"},
+    {"GlobalVar_Hooks.debug_build", "wiring (issue 24)"},
+    {"GlobalVar_Hooks.fps_real", "wiring (issue 24)"},
+    {"GlobalVar_Hooks.game_id", "wiring (issue 24)"},
+    {"GlobalVar_Hooks.game_text", "wiring (issue 24)"},
+    {"Graphics_WindowHooks.apply_window_mode", "wiring (issue 24)"},
+    {"Graphics_WindowHooks.monitor_size", "wiring (issue 24)"},
+    {"Graphics_WindowHooks.process_messages", "wiring (issue 24)"},
+    {"Graphics_WindowHooks.refresh_info", "wiring (issue 24)"},
+    {"Graphics_WindowHooks.resize_client", "wiring (issue 24)"},
+    {"Graphics_WindowHooks.show_window", "wiring (issue 24)"},
+    {"InstanceCommand_Hooks.managed_change_refused", "rollback (issue 63)"},
+    {"InstanceCommand_Hooks.rollback_frame", "rollback (issue 63)"},
+    {"InstanceHooks.default_depth", "wiring (issue 24)"},
+    {"InstanceHooks.mask_skeleton", "skeleton sprites (issue 59)"},
+    {"InstanceHooks.release_stale_skeleton", "skeleton sprites (issue 59)"},
+    {"InstanceHooks.scale_skeleton_frame", "skeleton sprites (issue 59)"},
+    {"InstanceHooks.sequence_object", "sequences (issue 56)"},
+    {"InstanceHooks.sprite_collision_kind", "wiring (issue 24)"},
+    {"InstanceHooks.sprite_frame_count", "wiring (issue 24)"},
+    {"InstanceHooks.sprite_is_skeleton", "skeleton sprites (issue 59)"},
+    {"InstanceVar_Hooks.async_load_map", "async request list (issue 32)"},
+    {"InstanceVar_Hooks.collision_all_mode", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.compute_bbox", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.delta_time", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.depth_changed", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.display_aa", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.event_data_map", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.instance_layer", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.layer_exists", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.move_to_layer", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.object_flags", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.object_name", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.phy_get", "physics (issue 58)"},
+    {"InstanceVar_Hooks.phy_has_body", "physics (issue 58)"},
+    {"InstanceVar_Hooks.phy_has_world", "physics (issue 58)"},
+    {"InstanceVar_Hooks.phy_set", "physics (issue 58)"},
+    {"InstanceVar_Hooks.sprite_count", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.sprite_exists", "wiring (issue 24)"},
+    {"InstanceVar_Hooks.sprite_metrics", "wiring (issue 24)"},
+    {"Layer_World.draw_sequence", "sequences (issue 56)"},
+    {"Layer_World.draw_tilemap", "tilemaps (issue 47)"},
+    {"Layer_World.effect_call", "layer effects (issue 48)"},
+    {"Layer_World.free_script_instance", "wiring (issue 24)"},
+    {"Layer_World.is_effect_instance", "layer effects (issue 48)"},
+    {"Layer_World.particle_asset_exists", "particles (issue 57)"},
+    {"Layer_World.particle_draw", "particles (issue 57)"},
+    {"Layer_World.particle_instantiate", "particles (issue 57)"},
+    {"Layer_World.sequence_create", "sequences (issue 56)"},
+    {"Layer_World.sequence_destroy", "sequences (issue 56)"},
+    {"MessageBox_SetPreDialogHook", "wiring (issue 24)"},
+    {"Misc_Hooks.async_queue_event", "async request list (issue 32)"},
+    {"Misc_Hooks.crash_now", "crash reports (issue 60)"},
+    {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
+    {"Misc_Hooks.object_name", "wiring (issue 24)"},
+    {"Misc_Hooks.private_memory", "wiring (issue 24)"},
+    {"Misc_Hooks.visit_room_instances", "wiring (issue 24)"},
+    {"PrepareGame_Steps.audio_init", "audio (issues 33, 34)"},
+    {"PrepareGame_Steps.game_prepare", "wiring (issue 24)"},
+    {"PrepareGame_Steps.push_render_state", "wiring (issue 24)"},
+    {"PrepareGame_Steps.sequence_bind", "sequences (issue 55)"},
+    {"PrepareGame_Steps.show_message", "wiring (issue 24)"},
+    {"Reference_SetCheck", "wiring (issue 24)"},
+    {"RoomCommand_Hooks.game_change", "game_change (issue 44)"},
+    {"RoomHooks.deserialise_layers", "layers in saved games (issue 47)"},
+    {"RoomHooks.effects_clear", "layer effects (issue 48)"},
+    {"RoomHooks.instance_clone", "wiring (issue 24)"},
+    {"RoomHooks.instance_deserialise", "engine saved games (issue 50)"},
+    {"RoomHooks.instance_serialise", "engine saved games (issue 50)"},
+    {"RoomHooks.layer_effects_call", "layer effects (issue 48)"},
+    {"RoomHooks.managed_creation_refused", "rollback (issue 63)"},
+    {"RoomHooks.particles_room_end", "particles (issue 57)"},
+    {"RoomHooks.particles_room_start", "particles (issue 57)"},
+    {"RoomHooks.physics_create", "physics (issue 58)"},
+    {"RoomHooks.physics_free", "physics (issue 58)"},
+    {"RoomHooks.physics_recreate", "physics (issue 58)"},
+    {"RoomHooks.physics_world_clone", "physics (issue 58)"},
+    {"RoomHooks.physics_world_create", "physics (issue 58)"},
+    {"RoomHooks.physics_world_free", "physics (issue 58)"},
+    {"RoomHooks.read_sequences", "sequences (issue 55)"},
+    {"RoomHooks.room_code_slot_count", "wiring (issue 24)"},
+    {"RoomHooks.serialise_layers", "layers in saved games (issue 47)"},
+    {"RoomHooks.set_current_object", "wiring (issue 24)"},
+    {"RunnerHooks.audio_shutdown", "audio (issues 33, 34)"},
+    {"RunnerHooks.audio_system_status_event", "audio (issues 33, 34)"},
+    {"RunnerHooks.buffers_free_all", "byte buffers (issue 30)"},
+    {"RunnerHooks.clear_display_name", "wiring (issue 24)"},
+    {"RunnerHooks.clear_save_working_directory", "wiring (issue 24)"},
+    {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
+    {"RunnerHooks.gestures_free", "gestures (issue 43)"},
+    {"RunnerHooks.high_score_load", "high scores (issue 45)"},
+    {"RunnerHooks.high_score_reset", "high scores (issue 45)"},
+    {"RunnerHooks.high_score_save_and_free", "high scores (issue 45)"},
+    {"RunnerHooks.instances_free_all", "wiring (issue 24)"},
+    {"RunnerHooks.network_shutdown", "networking (issue 62)"},
+    {"RunnerHooks.open_game_file_dialog", "file dialogs (issue 44)"},
+    {"RunnerHooks.particles_create_shape_textures", "particles (issue 57)"},
+    {"RunnerHooks.particles_free_all", "particles (issue 57)"},
+    {"RunnerHooks.particles_init", "particles (issue 57)"},
+    {"RunnerHooks.physics_install_assert_handler", "physics (issue 58)"},
+    {"RunnerHooks.platform_start", "wiring (issue 24)"},
+    {"RunnerHooks.precompute_circles", "wiring (issue 24)"},
+    {"RunnerHooks.profile_dump", "profiler (issue 61)"},
+    {"RunnerHooks.profiler_free", "profiler (issue 61)"},
+    {"RunnerHooks.register_embedded_images", "wiring (issue 24)"},
+    {"RunnerHooks.reset_save_prefix", "wiring (issue 24)"},
+    {"RunnerHooks.sequences_free_all", "sequences (issue 56)"},
+    {"RunnerHooks.spine_error_count", "skeleton sprites (issue 59)"},
+    {"RunnerHooks.splash_available", "splash (issue 60)"},
+    {"RunnerHooks.splash_show", "splash (issue 60)"},
+    {"RunnerHooks.temp_directory_create", "temporary directories (issue 44)"},
+    {"RunnerHooks.temp_directory_remove", "temporary directories (issue 44)"},
+    {"RunnerHooks.text_files_close_all", "file sandbox (issue 31)"},
+    {"RunnerHooks.texture_load_manager_create", "texture groups (issue 48)"},
+    {"RunnerHooks.variable_global_init", "wiring (issue 24)"},
+    {"RunnerHooks.variable_tables_start", "wiring (issue 24)"},
+    {"RunnerHooks.vertex_builtins_for_mode", "wiring (issue 24)"},
+    {"RunnerHooks.vertex_formats_free", "wiring (issue 24)"},
+    {"RunnerHooks.vm_init", "wiring (issue 24)"},
+    {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
+    {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
+    {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
+    {"ScriptByteBuffer_SetLookup", "byte buffers (issue 30)"},
+    {"Sprite_AreaHooks.instances_sprite_changed", "wiring (issue 24)"},
+    {"Sprite_AreaHooks.nine_slice_draw", "sprite forms (issue 49)"},
+    {"Sprite_AreaHooks.nine_slice_enabled", "sprite forms (issue 49)"},
+    {"Sprite_AreaHooks.nine_slice_free", "sprite forms (issue 49)"},
+    {"Sprite_AreaHooks.nine_slice_load", "sprite forms (issue 49)"},
+    {"Sprite_AreaHooks.sequence_free", "sequences (issue 55)"},
+    {"Sprite_AreaHooks.sequence_load", "sequences (issue 55)"},
+    {"Sprite_AreaHooks.skeleton_draw", "skeleton sprites (issue 59)"},
+    {"Sprite_AreaHooks.skeleton_free", "skeleton sprites (issue 59)"},
+    {"Sprite_AreaHooks.vector_draw", "sprite forms (issue 49)"},
+    {"Surface_Hooks.debug_message", "wiring (issue 24)"},
+    {"Text_Services.load_font_file", "wiring (issue 24)"},
+    {"Text_Services.start_colour", "wiring (issue 24)"},
+    {"TexturePage_TextureServices.format_supported", "wiring (issue 24)"},
+    {"Texture_PageHooks.blob_is_shared", "wiring (issue 24)"},
+    {"Texture_PageHooks.debug_messages", "wiring (issue 24)"},
+    {"Update_Hooks.advance_path", "paths (issue 50)"},
+    {"Update_Hooks.apply_friction_gravity", "wiring (issue 24)"},
+    {"Update_Hooks.audio_update_streams", "audio streams (issue 53)"},
+    {"Update_Hooks.debug_queue_message", "debugger link (issue 64)"},
+    {"Update_Hooks.effects_init", "layer effects (issue 48)"},
+    {"Update_Hooks.extension_finalize", "extension packages (issue 60)"},
+    {"Update_Hooks.extension_initialize", "extension packages (issue 60)"},
+    {"Update_Hooks.follows_path", "paths (issue 50)"},
+    {"Update_Hooks.game_load", "engine saved games (issue 50)"},
+    {"Update_Hooks.gamepad_post_discovered", "gamepads (issue 43)"},
+    {"Update_Hooks.joystick_events", "gamepads (issue 43)"},
+    {"Update_Hooks.layer_effects_step", "layer effects (issue 48)"},
+    {"Update_Hooks.network_process", "networking (issue 62)"},
+    {"Update_Hooks.particle_process_deferred", "particles (issue 57)"},
+    {"Update_Hooks.particles_update_all", "particles (issue 57)"},
+    {"Update_Hooks.physics_step", "physics (issue 58)"},
+    {"Update_Hooks.sequences_event", "sequences (issue 56)"},
+    {"Update_Hooks.sequences_update_all", "sequences (issue 56)"},
+    {"Update_Hooks.sprite_events_dispatch", "wiring (issue 24)"},
+    {"Update_Hooks.tick_time_sources", "time sources (issue 35)"},
+    {"Update_Hooks.update_image_index", "wiring (issue 24)"},
+    {"VM_SetExitHook", "bytecode machine (issue 64)"},
+};
+
+// Every hook table, read after App_Install.
+struct Table {
+    const char* name;
+    std::function<void(const std::function<void(std::string_view, bool)>&)> walk;
+};
+
+template <class T>
+Table table(const char* name, T& (*get)())
+{
+    return {name, [get](const std::function<void(std::string_view, bool)>& visit) {
+                field_walk::for_each_hook(get(), visit);
+            }};
+}
+
+std::vector<Table> tables()
+{
+    return {
+        table("RunnerHooks", RunnerHooks),
+        table("Frame_Hooks", Frame_Hooks),
+        table("RoomHooks", RoomHooks),
+        table("Update_Hooks", Update_Hooks),
+        table("Background_Hooks", Background_Hooks),
+        table("PrepareGame_Steps", PrepareGame_Steps),
+        table("CompiledGame_Hooks", CompiledGame_Hooks),
+        table("DataFile_Hooks", DataFile_Hooks),
+        table("Services", Services),
+        table("InstanceHooks", InstanceHooks),
+        table("GlobalVar_Hooks", GlobalVar_Hooks),
+        table("InstanceVar_Hooks", InstanceVar_Hooks),
+        table("Misc_Hooks", Misc_Hooks),
+        table("EventDispatch_Hooks", EventDispatch_Hooks),
+        table("Error_Hooks", Error_Hooks),
+        table("RoomCommand_Hooks", RoomCommand_Hooks),
+        table("InstanceCommand_Hooks", InstanceCommand_Hooks),
+        table("Object_CollisionTreeHooks", Object_CollisionTreeHooks),
+        table("Collision_Services", Collision_Services),
+        table("Collision_ListHooks", Collision_ListHooks),
+        table("Collision_TilemapHooks", Collision_TilemapHooks),
+        table("Gfx_Hooks", gfx::Gfx_Hooks),
+        table("Graphics_WindowHooks", gfx::Graphics_WindowHooks),
+        table("Texture_PageHooks", Texture_PageHooks),
+        table("Texture_ImageDecoders", Texture_ImageDecoders),
+        table("TexturePage_TextureServices", TexturePage_TextureServices),
+        table("Display_Services", Display_Services),
+        table("Surface_Hooks", Surface_Hooks),
+        table("Camera_World", Camera_World),
+        table("Sprite_AreaHooks", Sprite_AreaHooks),
+        table("Text_Services", Text_Services),
+        table("Layer_World", Layer_World),
+        table("Input_Hooks", Input_Hooks),
+    };
+}
+
+// Hooks with a setter of their own: {setter, filled}.
+std::vector<std::pair<const char*, std::function<bool()>>> singles()
+{
+    return {
+        {"Timing_SetMessagePump", [] { return Timing_GetMessagePump() != nullptr; }},
+        {"Reference_SetCheck", [] { return Reference_Check() != nullptr; }},
+        {"ValueText_SetStructToStringHook", [] { return ValueText_StructToStringHook() != nullptr; }},
+        {"Exception_SetUnhandledHook", [] { return Exception_UnhandledHook() != nullptr; }},
+        {"Exception_SetToStringHook", [] { return Exception_ToStringHook() != nullptr; }},
+        {"Exception_SetPrototypeHook", [] { return Exception_PrototypeHook() != nullptr; }},
+        {"Exception_SetExitHook", [] { return Exception_ExitHook() != nullptr; }},
+        {"Conversion_SetToNumberHook", [] { return Conversion_ToNumberHook() != nullptr; }},
+        {"Conversion_SetMakeMethodHook", [] { return Conversion_MakeMethodHook() != nullptr; }},
+        {"MessageBox_SetPreDialogHook", [] { return MessageBox_PreDialogHook() != nullptr; }},
+        {"VM_SetExitHook", [] { return VM_ExitHook() != nullptr; }},
+        {"Async_SetSequenceHook", [] { return Async_SequenceHook() != nullptr; }},
+        {"ConsoleWriter_SetLogHook", [] { return ConsoleWriter_LogHook() != nullptr; }},
+        {"ConsoleWriter_SetDebuggerCapture", [] { return ConsoleWriter_DebuggerCapture() != nullptr; }},
+        {"ImageJobs_SetSubmitter", [] { return ImageJobs_Submitter() != nullptr; }},
+        {"TexturePage_SetFreeSurfacesHook", [] { return TexturePage_FreeSurfacesHook() != nullptr; }},
+        {"ScriptByteBuffer_SetLookup", [] { return ScriptByteBuffer_Lookup() != nullptr; }},
+        {"Object_SetSpriteShapes", [] { return Object_SpriteShapes() != nullptr; }},
+        {"Variable_SetInstanceWorld", [] { return Variable_InstanceWorld() != nullptr; }},
+        {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
+        {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},
+    };
+}
+
+class HookCensusTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        App_Install();
+    }
+
+    // Every hook with whether it is filled, "Table.field" or the setter's name.
+    static std::map<std::string, bool> census()
+    {
+        std::map<std::string, bool> hooks;
+        for (const Table& t : tables())
+            t.walk([&](std::string_view field, bool set) { hooks[std::string(t.name) + "." + std::string(field)] = set; });
+        for (const auto& [name, filled] : singles()) hooks[name] = filled();
+        return hooks;
+    }
+};
+
+TEST_F(HookCensusTest, EveryHookIsInstalledOrPending)
+{
+    std::set<std::string> pending;
+    for (const Pending& p : k_pending) pending.insert(p.hook);
+    std::string empty;
+    for (const auto& [name, set] : census())
+        if (!set && pending.count(name) == 0) empty += "  " + name + "\n";
+    EXPECT_TRUE(empty.empty()) << "Hooks nobody installs (install them in engine/app, or add a pending row "
+                                  "naming the area that will):\n"
+                               << empty;
+}
+
+TEST_F(HookCensusTest, PendingRowsNameEmptyHooksOnly)
+{
+    std::map<std::string, bool> hooks = census();
+    std::set<std::string> seen;
+    for (const Pending& p : k_pending) {
+        SCOPED_TRACE(p.hook);
+        EXPECT_TRUE(seen.insert(p.hook).second) << "listed twice";
+        auto it = hooks.find(p.hook);
+        ASSERT_NE(it, hooks.end()) << "no such hook: drop the row";
+        EXPECT_FALSE(it->second) << "installed now: drop the row (" << p.area << ")";
+    }
+}
+
+// The walker itself: field names, hook kinds and emptiness as the census reads them.
+struct Sample {
+    void (*first)() = nullptr;
+    int setting = 3;
+    std::function<void(int)> second;
+    bool (*third)(int) = nullptr;
+};
+
+TEST(FieldWalkTest, NamesEveryHookFieldInOrderAndSeesWhichAreSet)
+{
+    Sample s;
+    s.second = [](int) {};
+    std::vector<std::pair<std::string, bool>> seen;
+    field_walk::for_each_hook(s, [&](std::string_view name, bool set) { seen.emplace_back(std::string(name), set); });
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"first", false}, {"second", true}, {"third", false}}));
+    EXPECT_EQ(field_walk::field_count<Sample>(), 4u);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The game-script layer over the real built-in variables: events, room code and global-script
+// initialisers written with the layer's macros read and write instance and global built-ins
+// through f[var], other targets and knl::global[var] as they do any other variable, and the
+// reference values those variables hold (id, object_index, room) compare, convert and print as
+// the language does.
+#include "engine/core/console.h"
+#include "engine/script/knl/knl.h"
+#include "tests/script/builtins_misc_fixture.h"
+
+using namespace misctest;
+using knl::Value;
+
+namespace {
+
+knl::Var x{"x"};
+knl::Var alarm{"alarm"};
+knl::Var score{"score"};
+knl::Var room{"room"};
+knl::Var event_type{"event_type"};
+knl::Var event_number{"event_number"};
+knl::Var id{"id"};
+knl::Var object_index{"object_index"};
+knl::Var hp{"hp"};
+
+int32_t g_room = 3;
+int32_t g_room_asked = -1;
+
+// What the code below saw while it ran.
+struct Seen {
+    Value room, score, global_score, event_type, event_number, id, object_index;
+};
+Seen g_seen;
+
+// oProbe's Step event: score += 10; x += 4; alarm[1] = 30; and a look at the event variables.
+KNL_EVENT(oProbe, Step, 0)
+{
+    f[score] += 10;
+    f[x] += 4;
+    f[alarm][1] = 30;
+    g_seen.room = f[room];
+    g_seen.score = f[score];
+    g_seen.global_score = knl::global[score];
+    g_seen.event_type = f[event_type];
+    g_seen.event_number = f[event_number];
+    g_seen.id = f[id];
+    g_seen.object_index = f[object_index];
+    if (f[score] > 1000) return;  // events end with a plain return
+    f[hp] = 7;
+}
+
+// A room's creation code: room = 5 asks for a room change.
+KNL_ROOM_CODE(rmProbe_0_Create) { f[room] = 5; }
+
+// A global script's initialiser, run with the global object as self: global.hp = 99.
+KNL_GLOBAL_SCRIPT(probe_globals) { knl::global[hp] = 99; }
+
+class LayerBuiltinVars : public MiscTest {
+protected:
+    void SetUp() override
+    {
+        MiscTest::SetUp();
+        g_seen = Seen{};
+        g_room = 3;
+        g_room_asked = -1;
+        GlobalVar_Hooks().room_index = [] { return g_room; };
+        GlobalVar_Hooks().room_goto = [](int32_t r, int32_t) { g_room_asked = r; };
+        // The slots resolve against the registered variables, as start-up resolves them (the
+        // other tests' function slots name scripts this fixture does not load: kept quiet).
+        std::string missing;
+        bool echo = DebugConsole().Echo();
+        DebugConsole().SetCapture(&missing);
+        DebugConsole().SetEcho(false);
+        knl::ResolveSlots();
+        DebugConsole().SetCapture(nullptr);
+        DebugConsole().SetEcho(echo);
+    }
+    void TearDown() override
+    {
+        g_seen = Seen{};
+        MiscTest::TearDown();
+    }
+};
+
+TEST_F(LayerBuiltinVars, AnEventReadsAndWritesBuiltinsLikeAnyVariable)
+{
+    ASSERT_LT(x.id(), BuiltinVar_InstanceBoundary());
+    ASSERT_TRUE(BuiltinVar_IsGlobal(score.id()));
+    self_->m_x = 10;
+    Set("score", 5);
+    Error_Context() = ErrorContext{3, 0, 0, 0, nullptr, false};
+    knl_Object_oProbe_Step_0(self_, self_);
+
+    EXPECT_FLOAT_EQ(self_->m_x, 14);
+    EXPECT_DOUBLE_EQ(Num("alarm", 1), 30);
+    EXPECT_DOUBLE_EQ(Num("alarm", 0), -1);  // only element 1 was written
+    EXPECT_DOUBLE_EQ(Num("score"), 15);
+    EXPECT_EQ(g_seen.score.real(), 15);
+    EXPECT_EQ(g_seen.global_score.real(), 15);  // global.score is the same engine value
+    EXPECT_EQ(g_seen.event_type.real(), 3);
+    EXPECT_EQ(g_seen.event_number.real(), 0);
+    // The global built-in was not stored as a member of the instance or the global object.
+    EXPECT_EQ(self_->FindMemberById(score.id()), nullptr);
+    EXPECT_EQ(g_GlobalObject->FindMemberById(score.id()), nullptr);
+    EXPECT_EQ(Value::Object(self_)[hp].get().real(), 7);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+TEST_F(LayerBuiltinVars, ReadOnlyBuiltinsRefuseAWrite)
+{
+    knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+    f[event_type] = 4;
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "unable to set built in variable event_type\n");
+    knl::global[id] = 4;  // on the global object an instance built-in's id is a plain member
+    EXPECT_EQ(knl::global[id].get().real(), 4);
+    EXPECT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(LayerBuiltinVars, ReferenceValuesCompareConvertAndPrintAsTheLanguageDoes)
+{
+    self_->m_object_index = 2;
+    knl_Object_oProbe_Step_0(self_, self_);
+    ASSERT_TRUE(g_seen.id.is_ref());
+    ASSERT_TRUE(g_seen.object_index.is_ref());
+    ASSERT_TRUE(g_seen.room.is_ref());
+
+    struct Case {
+        const char* what;
+        const Value& value;
+        int32_t index;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"id", g_seen.id, 100001, "ref instance 100001"},
+        {"object_index", g_seen.object_index, 2, "ref object 2"},
+        {"room", g_seen.room, 3, "ref room 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.value.text(), c.text);
+        EXPECT_EQ(c.value.to_int(), c.index);
+        EXPECT_EQ(c.value.real(), c.index);
+        // A reference stands for its index against numbers, on either side.
+        EXPECT_TRUE(c.value == Value(c.index));
+        EXPECT_TRUE(Value(c.index) == c.value);
+        EXPECT_TRUE(c.value != Value(c.index + 1));
+        EXPECT_TRUE(c.value < Value(c.index + 1));
+        EXPECT_TRUE(c.value.truthy());
+    }
+    // Two references are equal only when type and index are both equal.
+    EXPECT_TRUE(g_seen.room == Value::Ref(k_RefRoom, 3));
+    EXPECT_FALSE(g_seen.room == Value::Ref(k_RefSprite, 3));
+    // An instance reference names its instance as a target, as its number does.
+    g_seen.id[hp] = 12;
+    EXPECT_EQ(Value::Object(self_)[hp].get().real(), 12);
+    EXPECT_EQ(g_seen.id[x].get().real(), self_->m_x);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+TEST_F(LayerBuiltinVars, RoomCodeAndGlobalScriptsHaveTheirShapes)
+{
+    knl_RoomCC_rmProbe_0_Create(self_, self_);
+    EXPECT_EQ(g_room_asked, 5);
+
+    RValue result;
+    value_from_undefined(&result);
+    CInstance* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+    knl_GlobalScript_probe_globals(global, global, result, 0, nullptr);
+    EXPECT_EQ(knl::global[hp].get().real(), 99);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+} // namespace
