@@ -102,6 +102,13 @@ void Fn::unresolved() const { RaiseError("function %s used before its slot was r
 
 Value Fn::call(const Value* args, int argc) const
 {
+    SmallArray<const Value*> refs(argc);
+    for (int i = 0; i < argc; ++i) refs[i] = &args[i];
+    return call_refs(refs.data(), argc);
+}
+
+Value Fn::call_refs(const Value* const* args, int argc) const
+{
     int32_t function_id = id();
     ArgPointers pointers(args, argc);
     RValue result;

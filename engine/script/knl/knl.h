@@ -144,6 +144,8 @@ public:
     template <class... A>
     Value operator()(const A&... args) const;
     Value call(const Value* args, int argc) const;
+    // The same over pointers to the argument values.
+    Value call_refs(const Value* const* args, int argc) const;
     // An unbound method value calling this function (the script's `method(undefined, f)`).
     Value method() const;
 
@@ -498,6 +500,17 @@ std::string TypeOf(const Value& value);
 
 // ---- inline bodies ----
 
+namespace detail {
+// An argument of a call as a value: a value itself, anything else converted into temp.
+template <class A>
+const Value& as_arg(const A& a, Value& temp)
+{
+    temp = Value(a);
+    return temp;
+}
+inline const Value& as_arg(const Value& a, Value&) { return a; }
+} // namespace detail
+
 // Plain numbers (the common case in game code) take these paths inline; every other kind
 // goes to the runtime's operators, which these match exactly: arithmetic keeps the left
 // operand's flags, comparisons treat numbers within the comparison epsilon as equal, and a
@@ -635,8 +648,13 @@ inline Element& Element::operator=(const Value& v)
 template <class... A>
 Value Fn::operator()(const A&... args) const
 {
-    std::array<Value, sizeof...(A)> values{Value(args)...};
-    return call(values.data(), int(sizeof...(A)));
+    // Values are passed as they are, as compiled calls pass their variables; anything else
+    // becomes a value first.
+    std::array<Value, sizeof...(A)> temporaries;
+    size_t next = 0;
+    const Value* refs[sizeof...(A) + 1] = {&detail::as_arg(args, temporaries[next++])..., nullptr};
+    (void)next;
+    return call_refs(refs, int(sizeof...(A)));
 }
 
 template <class... A>

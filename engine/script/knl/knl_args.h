@@ -33,6 +33,10 @@ public:
     {
         for (int i = 0; i < argc; ++i) (*this)[i] = const_cast<RValue*>(&args[i].raw());
     }
+    ArgPointers(const Value* const* args, int argc) : SmallArray<RValue*>(argc)
+    {
+        for (int i = 0; i < argc; ++i) (*this)[i] = const_cast<RValue*>(&args[i]->raw());
+    }
 };
 
 } // namespace knl
