@@ -697,13 +697,15 @@ uint64_t g_cell_cache_count = 0;
 }  // namespace
 
 void* RValue_Alloc() {
-    if (g_cell_cache != nullptr) {
-        void* cell = g_cell_cache;
-        g_cell_cache = *static_cast<void**>(cell);
-        --g_cell_cache_count;
-        return cell;
+    if (g_cell_cache == nullptr) {
+        // Refilled a batch at a time, so the pool's lock is taken once per 64 cells.
+        g_cell_cache_count += static_cast<uint64_t>(MemoryManager_ValuePool().TakeBatch(64, &g_cell_cache));
+        if (g_cell_cache == nullptr) return nullptr;
     }
-    return MemoryManager_ValuePool().Alloc(false);
+    void* cell = g_cell_cache;
+    g_cell_cache = *static_cast<void**>(cell);
+    --g_cell_cache_count;
+    return cell;
 }
 
 void RValue_FreeCell(void* cell) {

@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t k_chunk_text = 4096 - 64;
 
-// FNV-1a over the bytes up to the terminator; also measures the name.
+// FNV-1a over the bytes up to the terminator, then mixed so that the low bits the table
+// indexes with depend on every byte (FNV's low bits depend only on the bytes' low bits, which
+// crowds names such as "k1", "k2" ... together); also measures the name.
 uint64_t hash_of(const char* name, uint32_t* length)
 {
     uint64_t h = 14695981039346656037ull;
@@ -25,6 +27,9 @@ uint64_t hash_of(const char* name, uint32_t* length)
         h *= 1099511628211ull;
     }
     *length = static_cast<uint32_t>(p - name);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
     return h;
 }
 
@@ -40,23 +45,44 @@ NameTable::~NameTable()
     }
 }
 
+NameTable::Key NameTable::KeyOf(const char* name)
+{
+    Key key{name, 0, 0};
+    if (name != nullptr) key.hash = hash_of(name, &key.length);
+    return key;
+}
+
 NameTable::Slot* NameTable::Lookup(const char* name, uint64_t hash, uint32_t length) const
 {
-    if (m_capacity == 0) return nullptr;
+    if (m_capacity == 0 || !MayHold(hash)) return nullptr;
     size_t mask = m_capacity - 1;
     for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
         Slot& s = m_slots[i];
         if (s.name == nullptr) return nullptr;
-        if (s.hash == hash && s.length == length && std::memcmp(s.name, name, length) == 0) return &s;
+        if (s.hash == hash && s.length == length) {
+            // Equal 64-bit hashes and lengths almost always mean equal names; the bytes are
+            // still compared, short names without a library call.
+            bool same = true;
+            if (length <= 16) {
+                for (uint32_t k = 0; k < length && same; ++k) same = s.name[k] == name[k];
+            } else {
+                same = std::memcmp(s.name, name, length) == 0;
+            }
+            if (same) return &s;
+        }
     }
 }
 
 bool NameTable::Find(const char* name, int32_t* id) const
 {
     if (name == nullptr) return false;
-    uint32_t length = 0;
-    uint64_t hash = hash_of(name, &length);
-    const Slot* s = Lookup(name, hash, length);
+    return Find(KeyOf(name), id);
+}
+
+bool NameTable::Find(const Key& key, int32_t* id) const
+{
+    if (key.name == nullptr) return false;
+    const Slot* s = Lookup(key.name, key.hash, key.length);
     if (s == nullptr) return false;
     *id = s->id;
     return true;
@@ -89,6 +115,7 @@ NameTable::Slot* NameTable::Insert(const char* name, uint64_t hash, uint32_t len
     size_t i = size_t(hash) & mask;
     while (m_slots[i].name != nullptr) i = (i + 1) & mask;
     m_slots[i] = Slot{Intern(name, length), hash, length, id};
+    m_filter[(hash >> 51) / 64] |= uint64_t(1) << ((hash >> 51) % 64);
     ++m_used;
     return &m_slots[i];
 }
@@ -130,6 +157,7 @@ const char* NameTable::Intern(const char* name, uint32_t length)
 void NameTable::Clear()
 {
     for (size_t k = 0; k < m_capacity; ++k) m_slots[k] = Slot{};
+    for (uint64_t& word : m_filter) word = 0;
     m_used = 0;
     // The text goes back too: every chunk but the newest is freed, and that one is emptied.
     if (m_chunks != nullptr) {

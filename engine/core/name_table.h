@@ -8,6 +8,14 @@
 
 class NameTable {
 public:
+    // A name with its hash and length, worked out once for several look-ups.
+    struct Key {
+        const char* name;
+        uint64_t hash;
+        uint32_t length;
+    };
+    static Key KeyOf(const char* name);
+
     NameTable() = default;
     ~NameTable();
     NameTable(const NameTable&) = delete;
@@ -15,6 +23,7 @@ public:
 
     // The id of name; false (id untouched) when the table does not hold it.
     bool Find(const char* name, int32_t* id) const;
+    bool Find(const Key& key, int32_t* id) const;
     // Gives name the id, adding the name when it is new.
     void Set(const char* name, int32_t id);
     // Adds name with the id unless the table holds it already; answers its id either way.
@@ -36,6 +45,11 @@ private:
     const char* Intern(const char* name, uint32_t length);
     void Grow();
 
+    // One bit per name, chosen by the hash's high bits: a clear bit answers a miss without
+    // probing (most names looked up in the small built-in table are not in it).
+    static constexpr size_t k_filter_bits = 8192;
+    bool MayHold(uint64_t hash) const { return (m_filter[(hash >> 51) / 64] >> ((hash >> 51) % 64)) & 1; }
+    uint64_t m_filter[k_filter_bits / 64] = {};
     Slot* m_slots = nullptr;
     size_t m_capacity = 0;  // a power of two, or 0
     size_t m_used = 0;

@@ -53,6 +53,13 @@ bool BuiltinVar_Add(const char* name, BuiltinVarGetter getter, BuiltinVarSetter 
     return true;
 }
 
+int32_t BuiltinVar_FindKey(const NameTable::Key& key)
+{
+    int32_t index = -1;
+    if (!name_map().Find(key, &index)) return -1;
+    return index;
+}
+
 int32_t BuiltinVar_Find(const char* name)
 {
     int32_t index = -1;

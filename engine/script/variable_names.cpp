@@ -95,18 +95,30 @@ int32_t Variable_InstanceVariableNameCount() { return int32_t(tables().instance_
 int32_t Variable_FindOrAddSlot(const void* /*object*/, const char* name)
 {
     if (name == nullptr) return k_VariableIdNone;
-    Tables& t = tables();
+    return Variable_FindOrAddSlotKey(NameTable::KeyOf(name));
+}
+
+int32_t Variable_FindOrAddSlotKey(const NameTable::Key& key)
+{
+    if (key.name == nullptr) return k_VariableIdNone;
     int32_t id = k_VariableIdNone;
-    if (t.name_map.Find(name, &id)) return id;
-    int32_t builtin = BuiltinVar_Find(name);
+    if (tables().name_map.Find(key, &id)) return id;
+    int32_t builtin = BuiltinVar_FindKey(key);
     if (builtin >= 0) return builtin;
-    return append_slot_name(name);
+    return append_slot_name(key.name);
 }
 
 int32_t Variable_FindSlot(const char* name)
 {
     int32_t id = k_VariableIdNone;
     VariableNameMap_Find(name, &id);
+    return id;
+}
+
+int32_t Variable_FindSlotKey(const NameTable::Key& key)
+{
+    int32_t id = k_VariableIdNone;
+    tables().name_map.Find(key, &id);
     return id;
 }
 

@@ -102,20 +102,20 @@ void Fn::unresolved() const { RaiseError("function %s used before its slot was r
 
 Value Fn::call(const Value* args, int argc) const
 {
-    SmallArray<const Value*> refs(argc);
-    for (int i = 0; i < argc; ++i) refs[i] = &args[i];
-    return call_refs(refs.data(), argc);
+    ArgPointers pointers(args, argc);
+    return call_argv(pointers.data(), argc);
 }
 
-Value Fn::call_refs(const Value* const* args, int argc) const
+Value Fn::call_argv(RValue** argv, int argc) const
 {
     int32_t function_id = id();
-    ArgPointers pointers(args, argc);
     RValue result;
     value_from_undefined(&result);
     result.flags = 0;
-    if (m_script != nullptr) m_script(current_self(), current_other(), result, argc, pointers.data());
-    else Code_CallFunctionId(current_self(), current_other(), result, argc, function_id, pointers.data());
+    CInstance* self = current_self();
+    CInstance* other = current_other();
+    if (m_script != nullptr) m_script(self, other, result, argc, argv);
+    else Code_CallFunctionId(self, other, result, argc, function_id, argv);
     return Value::Adopt(result);
 }
 
@@ -174,11 +174,6 @@ bool Value::truthy() const { return RValue_ToBool(&m_v); }
 double Value::real() const { return RValue_ToReal(&m_v); }
 std::string Value::text() const { return RValue_TextOf(&m_v); }
 
-Member Value::operator[](const Var& var) const
-{
-    if (is_struct()) return Member(m_v.obj, var.id());
-    return Member(Member::Via::Number, *this, var.id());
-}
 
 Value Value::at(int index) const
 {
@@ -231,24 +226,10 @@ namespace {
 bool is_instance(const QJObjectBase* object) { return object->Kind() == ObjectKind::Instance; }
 } // namespace
 
-RValue* Member::plain_cell(bool for_write) const
-{
-    if (m_via != Via::Object || m_object == nullptr || m_id < k_VariableIdBase) return nullptr;
-    if (for_write && is_instance(m_object) && Variable_ManagedGuard().mode) return nullptr;
-    RValue* cell = m_object->FindMemberById(m_id);
-    // Structs and methods may be accessors, and array reads stamp their array: both take the
-    // general path, as does a variable the object does not hold yet.
-    if (cell == nullptr || cell->Is(RValueKind::Object) || cell->Is(RValueKind::Accessor) ||
-        cell->Is(RValueKind::Array))
-        return nullptr;
-    return cell;
-}
+bool managed_guard_on() { return Variable_ManagedGuard().mode; }
 
 Value Member::get_at(int32_t index) const
 {
-    if (index == k_NoElement) {
-        if (const RValue* cell = plain_cell(false)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
-    }
     RValue out;
     value_from_undefined(&out);
     if (BuiltinVar_IsGlobal(m_id)) {
@@ -280,14 +261,6 @@ Value Member::get_at(int32_t index) const
 
 void Member::set_at(int32_t index, const Value& v) const
 {
-    // A plain value over a plain value of the object's own: nothing to count or to tell the
-    // collector, so it is stored as the general path would store it.
-    if (index == k_NoElement && !RValue_IsCounted(v.raw())) {
-        if (RValue* cell = plain_cell(true); cell != nullptr && !RValue_IsCounted(*cell)) {
-            *cell = v.raw();
-            return;
-        }
-    }
     RValue* value = const_cast<RValue*>(&v.raw());
     if (BuiltinVar_IsGlobal(m_id)) {
         if (!BuiltinVar_IsWritable(m_id)) {
@@ -311,34 +284,9 @@ void Member::set_at(int32_t index, const Value& v) const
     }
 }
 
-Member& Member::operator+=(const Value& r)
+Member& Member::compound_slow(Value (*op)(const Value&, const Value&), const Value& r)
 {
-    RValue* cell = plain_cell(true);
-    if (cell != nullptr && detail::both_numbers(*cell, r.raw())) {
-        cell->real += r.raw().real;
-        return *this;
-    }
-    return *this = get() + r;
-}
-
-Member& Member::operator-=(const Value& r)
-{
-    RValue* cell = plain_cell(true);
-    if (cell != nullptr && detail::both_numbers(*cell, r.raw())) {
-        cell->real -= r.raw().real;
-        return *this;
-    }
-    return *this = get() - r;
-}
-
-Member& Member::operator*=(const Value& r)
-{
-    RValue* cell = plain_cell(true);
-    if (cell != nullptr && detail::both_numbers(*cell, r.raw())) {
-        cell->real *= r.raw().real;
-        return *this;
-    }
-    return *this = get() * r;
+    return *this = op(get(), r);
 }
 
 RValue* Member::cell_for_write() const

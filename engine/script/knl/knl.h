@@ -26,6 +26,7 @@
 #include "engine/core/conversion.h"
 #include "engine/core/exception.h"
 #include "engine/core/operators.h"
+#include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
@@ -144,8 +145,8 @@ public:
     template <class... A>
     Value operator()(const A&... args) const;
     Value call(const Value* args, int argc) const;
-    // The same over pointers to the argument values.
-    Value call_refs(const Value* const* args, int argc) const;
+    // The same over the argument values' own cells, the shape compiled calls take.
+    Value call_argv(RValue** argv, int argc) const;
     // An unbound method value calling this function (the script's `method(undefined, f)`).
     Value method() const;
 
@@ -283,8 +284,9 @@ public:
     // A member of an object (a struct or an instance; none reads undefined).
     Member(QJObjectBase* object, int32_t id) : m_via(Via::Object), m_object(object), m_id(id) {}
 
-    Value get() const { return get_at(k_NoElement); }
-    Member& operator=(const Value& v) { set_at(k_NoElement, v); return *this; }
+    // A variable the object holds itself is read and written inline.
+    Value get() const;
+    Member& operator=(const Value& v);
     // Element index of a built-in array variable (alarm[0], view_xview[1]) or of an array
     // member; k_NoElement for the whole value.
     Value get_at(int32_t index) const;
@@ -297,9 +299,33 @@ public:
     Member& operator=(const Member& m) { return *this = m.get(); }
     // A compound assignment reads and writes the member once; a plain number in a variable of
     // the object's own is changed where it lies.
-    Member& operator+=(const Value& r);
-    Member& operator-=(const Value& r);
-    Member& operator*=(const Value& r);
+    Member& operator+=(const Value& r)
+    {
+        RValue* cell = plain_cell(true);
+        if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
+            cell->real += r.raw().real;
+            return *this;
+        }
+        return compound_slow([](const Value& a, const Value& b) { return a + b; }, r);
+    }
+    Member& operator-=(const Value& r)
+    {
+        RValue* cell = plain_cell(true);
+        if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
+            cell->real -= r.raw().real;
+            return *this;
+        }
+        return compound_slow([](const Value& a, const Value& b) { return a - b; }, r);
+    }
+    Member& operator*=(const Value& r)
+    {
+        RValue* cell = plain_cell(true);
+        if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
+            cell->real *= r.raw().real;
+            return *this;
+        }
+        return compound_slow([](const Value& a, const Value& b) { return a * b; }, r);
+    }
     Member& operator++() { return *this += Value(1); }
     Member operator[](const Var& var) const { return get()[var]; }
     Element operator[](int index) const;
@@ -315,6 +341,7 @@ private:
     // The cell of a game variable the object itself holds, for a read or a write that needs
     // no accessor, no built-in variable and no managed-object check; null otherwise.
     RValue* plain_cell(bool for_write) const;
+    Member& compound_slow(Value (*op)(const Value&, const Value&), const Value& r);
     Via m_via;
     QJObjectBase* m_object = nullptr;  // Via::Object
     Value m_target;                    // Via::Number: the target number
@@ -624,6 +651,47 @@ inline bool operator>=(const Value& l, const Value& r)
 }
 
 inline Value::Value(const Element& e) : Value(e.get()) {}
+
+bool managed_guard_on();
+
+inline RValue* Member::plain_cell(bool for_write) const
+{
+    if (m_via != Via::Object || m_object == nullptr || m_id < k_FirstVariableId) return nullptr;
+    if (for_write && m_object->Kind() == ObjectKind::Instance && managed_guard_on()) return nullptr;
+    RValue* cell = m_object->FindMemberById(m_id);
+    // Structs and methods may be accessors, and array reads stamp their array: both take the
+    // general path, as does a variable the object does not hold yet.
+    if (cell == nullptr || cell->Is(RValueKind::Object) || cell->Is(RValueKind::Accessor) ||
+        cell->Is(RValueKind::Array))
+        return nullptr;
+    return cell;
+}
+
+inline Value Member::get() const
+{
+    if (const RValue* cell = plain_cell(false)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
+    return get_at(k_NoElement);
+}
+
+// A plain value over a plain value of the object's own: nothing to count or to tell the
+// collector, so it is stored as the general path would store it.
+inline Member& Member::operator=(const Value& v)
+{
+    if (!RValue_IsCounted(v.raw())) {
+        if (RValue* cell = plain_cell(true); cell != nullptr && !RValue_IsCounted(*cell)) {
+            *cell = v.raw();
+            return *this;
+        }
+    }
+    set_at(k_NoElement, v);
+    return *this;
+}
+
+inline Member Value::operator[](const Var& var) const
+{
+    if (is_struct()) return Member(m_v.obj, var.id());
+    return Member(Member::Via::Number, *this, var.id());
+}
 inline Element Value::operator[](int index) { return Element(this, index); }
 inline Element Value::operator[](const Value& index) { return Element(this, index.to_int()); }
 
@@ -652,9 +720,10 @@ Value Fn::operator()(const A&... args) const
     // becomes a value first.
     std::array<Value, sizeof...(A)> temporaries;
     size_t next = 0;
-    const Value* refs[sizeof...(A) + 1] = {&detail::as_arg(args, temporaries[next++])..., nullptr};
+    RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&detail::as_arg(args, temporaries[next++]).raw())...,
+                                      nullptr};
     (void)next;
-    return call_refs(refs, int(sizeof...(A)));
+    return call_argv(argv, int(sizeof...(A)));
 }
 
 template <class... A>
