@@ -140,6 +140,11 @@ void App_Install() {
     App_InstallDataStructures();
     // The keyboard and mouse: the window's messages, the frame's update and the step's events.
     App_InstallInput();
+    // Buffers, then files (the sandbox, which buffer files go through too).
+    App_InstallBuffers();
+    App_InstallFiles();
+    // Audio: the output device, the library's start, tick and end.
+    App_InstallAudio();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

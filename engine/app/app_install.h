@@ -21,6 +21,15 @@ void App_InstallDataStructures();
 // The keyboard and mouse: the window's input sink, the input update and events, the virtual
 // keys, the input variables and the interaction and platform registrars (after the display).
 void App_InstallInput();
+// Buffers: the buffer registrar, the vertex built-ins' byte-buffer look-up, the buffer counts
+// and the shutdown that frees every buffer.
+void App_InstallBuffers();
+// Files: the sandbox's areas, the file registrar, parameter_string's command line, the files
+// of load_csv and of buffers, and the shutdown that writes back open files.
+void App_InstallFiles();
+// Audio: the system output the library plays on, and the library's start at the game's
+// preparation, its per-frame tick and its end at shutdown.
+void App_InstallAudio();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change

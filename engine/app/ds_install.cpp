@@ -1,6 +1,6 @@
 // Connects the data structures to the running game: their built-ins, the shutdown sweeps, the
-// release-mode switch, the lists of the collision queries, the grids of load_csv and the
-// resource counts of debug_event.
+// release-mode switch, the lists of the collision queries, the grids of load_csv, the resource
+// counts of debug_event and the validity of data-structure references (handle_parse).
 #include "engine/app/app_install.h"
 
 #include "engine/core/csv.h"
@@ -9,7 +9,26 @@
 #include "engine/object/collision_queries.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/startup.h"
+#include "engine/core/reference.h"
 #include "engine/script/builtins_misc.h"
+#include "engine/script/maths_group.h"
+
+namespace {
+
+// References to data structures are valid while their slot is live; other types go on to the
+// check that was installed before.
+ReferenceCheck g_next_reference_check = nullptr;
+bool reference_check(int32_t type, int32_t index)
+{
+    if (int32_t kind = Ds_TypeOfReference(type)) {
+        RValue handle;
+        value_from_ref(&handle, type, index);
+        return Ds_Exists(&handle, kind);
+    }
+    return g_next_reference_check != nullptr && g_next_reference_check(type, index);
+}
+
+}  // namespace
 
 void App_InstallDataStructures()
 {
@@ -25,5 +44,10 @@ void App_InstallDataStructures()
     lists.get = Ds_CollisionListGet;
     lists.add = Ds_CollisionListAdd;
     Csv_SetGridSink(Ds_CsvGridSink());
+    // The buffers and other table-keeping areas installed later chain their keys before these.
     Misc_Hooks().resource_count = Ds_ResourceCount;
+    if (Reference_Check() != reference_check) {
+        g_next_reference_check = Reference_Check();
+        Reference_SetCheck(reference_check);
+    }
 }

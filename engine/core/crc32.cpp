@@ -19,8 +19,9 @@ void build_table() {
 
 void Crc32_InitTable() { std::call_once(g_table_built, build_table); }
 
-uint32_t Crc32_Update(const void* bytes, int32_t length) {
-    uint32_t reg = 0xFFFFFFFFu;
+uint32_t Crc32_Update(const void* bytes, int32_t length) { return Crc32_Continue(0xFFFFFFFFu, bytes, length); }
+
+uint32_t Crc32_Continue(uint32_t reg, const void* bytes, int32_t length) {
     if (bytes == nullptr || length <= 0) return reg;
     Crc32_InitTable();
     const auto* p = static_cast<const uint8_t*>(bytes);

@@ -11,6 +11,8 @@ void Crc32_InitTable();
 // complement (so it is the bitwise complement of the standard CRC-32). A length of 0 or less
 // gives 0xFFFFFFFF.
 uint32_t Crc32_Update(const void* bytes, int32_t length);
+// Feeds more bytes to a register from Crc32_Update (or 0xFFFFFFFF), for data in pieces.
+uint32_t Crc32_Continue(uint32_t reg, const void* bytes, int32_t length);
 
 // The same over a zero-terminated text's bytes; null gives 0xFFFFFFFF.
 uint32_t Crc32_String(const char* text);

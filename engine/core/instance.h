@@ -67,6 +67,17 @@ struct InstanceServices {
 };
 InstanceServices& InstanceHooks();
 
+// The self or other a built-in receives is an instance only in instance code: methods and
+// constructors run with a struct there. These read the kind through the object base that every
+// self shares, without treating the object as an instance first.
+inline bool Instance_IsInstance(const CInstance* self)
+{
+    return self != nullptr &&
+           reinterpret_cast<const QJObjectBase*>(self)->Kind() == ObjectKind::Instance;
+}
+// The self (or other) as an instance, null when it is none.
+inline CInstance* Instance_OrNull(CInstance* self) { return Instance_IsInstance(self) ? self : nullptr; }
+
 class CInstance : public QJObjectBase {
 public:
     CInstance(float x, float y, int32_t id, int32_t object_index);

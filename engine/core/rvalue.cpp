@@ -337,44 +337,20 @@ void text_buffer_free(TextBuffer* buf) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// IBuffer strings
-
-int IBuffer::WriteString(const char* text) {
-    static const char k_null_text[] = {4, 0};
-    RValue value;
-    value.flags = 0;
-    RValue_SetConstString(&value, text != nullptr ? text : k_null_text);
-    int result = Write(BufferType::String, &value);
-    free_value(&value);
-    return result;
-}
-
-char* IBuffer::ReadString() {
-    RValue value;
-    value_init_unset(&value);
-    value.flags = 0;
-    Read(BufferType::String, &value);
-    char* text = nullptr;
-    if (value.Kind() == RValueKind::String) text = DuplicateString(RValue_GetTextOrEmpty(&value));
-    free_value(&value);
-    return text;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Value stream: the kind word, then the payload by kind; arrays recurse.
 
 void Value_WriteToBuffer(IBuffer* buffer, const RValue* v) {
     RValue word;
     value_from_real(&word, static_cast<double>(v->kind));
     word.flags = 0;
-    buffer->Write(BufferType::U32, &word);
+    buffer->Write(BufferDataType::U32, &word);
     RValue item;
     item.flags = 0;
     switch (v->Kind()) {
         case RValueKind::Number:
         case RValueKind::Bool:
             value_from_real(&item, v->real);
-            buffer->Write(BufferType::F64, &item);
+            buffer->Write(BufferDataType::F64, &item);
             break;
         case RValueKind::String:
             if (v->str != nullptr) buffer->WriteString(v->str->m_text);
@@ -382,18 +358,18 @@ void Value_WriteToBuffer(IBuffer* buffer, const RValue* v) {
         case RValueKind::Array:
             if (v->arr == nullptr) break;
             value_from_real(&item, v->arr->m_length);
-            buffer->Write(BufferType::S32, &item);
+            buffer->Write(BufferDataType::S32, &item);
             for (int32_t i = 0; i < v->arr->m_length; ++i) Value_WriteToBuffer(buffer, &v->arr->m_items[i]);
             break;
         case RValueKind::Ptr:
         case RValueKind::Int64:
         case RValueKind::Ref:
             value_from_int64(&item, v->v64);
-            buffer->Write(BufferType::U64, &item);
+            buffer->Write(BufferDataType::U64, &item);
             break;
         case RValueKind::Int32:
             value_from_real(&item, v->v32);
-            buffer->Write(BufferType::S32, &item);
+            buffer->Write(BufferDataType::S32, &item);
             break;
         default:
             break;
@@ -402,14 +378,19 @@ void Value_WriteToBuffer(IBuffer* buffer, const RValue* v) {
 
 namespace {
 // A buffer's numeric read as a plain number, whatever kind the buffer gave it.
-double read_number(IBuffer* buffer, BufferType type) {
+double read_number(IBuffer* buffer, BufferDataType type) {
     RValue value;
     value_init_unset(&value);
     value.flags = 0;
     buffer->Read(type, &value);
-    double d = value.Kind() == RValueKind::Int64 ? static_cast<double>(value.v64)
-               : value.Kind() == RValueKind::Number || value.Kind() == RValueKind::Bool ? value.real
-                                                                                      : 0.0;
+    double d = 0.0;
+    switch (value.Kind()) {
+        case RValueKind::Int64: d = static_cast<double>(value.v64); break;
+        case RValueKind::Int32: d = static_cast<double>(value.v32); break;
+        case RValueKind::Number:
+        case RValueKind::Bool: d = value.real; break;
+        default: break;
+    }
     free_value(&value);
     return d;
 }
@@ -418,8 +399,9 @@ int64_t read_int64(IBuffer* buffer) {
     RValue value;
     value_init_unset(&value);
     value.flags = 0;
-    buffer->Read(BufferType::U64, &value);
-    int64_t i = value.Kind() == RValueKind::Int64 ? value.v64
+    buffer->Read(BufferDataType::U64, &value);
+    int64_t i = value.Kind() == RValueKind::Int64   ? value.v64
+                : value.Kind() == RValueKind::Int32 ? value.v32
                 : value.Kind() == RValueKind::Number ? static_cast<int64_t>(value.real)
                                                      : 0;
     free_value(&value);
@@ -428,13 +410,13 @@ int64_t read_int64(IBuffer* buffer) {
 }  // namespace
 
 void Value_ReadFromBuffer(IBuffer* buffer, RValue* v) {
-    uint32_t kind = static_cast<uint32_t>(static_cast<int32_t>(read_number(buffer, BufferType::S32)));
+    uint32_t kind = static_cast<uint32_t>(static_cast<int32_t>(read_number(buffer, BufferDataType::S32)));
     v->kind = kind;
     v->v64 = 0;
     switch (static_cast<RValueKind>(kind & k_RValueKindMask)) {
         case RValueKind::Number:
         case RValueKind::Bool:
-            v->real = read_number(buffer, BufferType::F64);
+            v->real = read_number(buffer, BufferDataType::F64);
             break;
         case RValueKind::String: {
             char* text = buffer->ReadString();
@@ -444,7 +426,7 @@ void Value_ReadFromBuffer(IBuffer* buffer, RValue* v) {
             break;
         }
         case RValueKind::Array: {
-            int32_t count = static_cast<int32_t>(read_number(buffer, BufferType::S32));
+            int32_t count = static_cast<int32_t>(read_number(buffer, BufferDataType::S32));
             RefArray* array = RefArray_Create();
             v->arr = array;
             if (array != nullptr && count > 0 && RefArray_EnsureLength(array, count)) {
@@ -458,7 +440,7 @@ void Value_ReadFromBuffer(IBuffer* buffer, RValue* v) {
             v->v64 = read_int64(buffer);
             break;
         case RValueKind::Int32:
-            v->v32 = static_cast<int32_t>(read_number(buffer, BufferType::S32));
+            v->v32 = static_cast<int32_t>(read_number(buffer, BufferDataType::S32));
             break;
         default:
             break;

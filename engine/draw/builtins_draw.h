@@ -15,6 +15,13 @@ void Display_ProvideBuiltins();
 void Colour_ProvideBuiltins();
 void Draw_ProvideBuiltins();
 
+// The suppliers of the camera and view rows (in the graphics group, after its own rows), of the
+// 3-D group's matrix rows (which also leaves the matrix stack's first slot the identity) and of
+// the vertex-format rows (in the shaders group).
+void Camera_ProvideBuiltins();
+void Graphics3D_RegisterBuiltins();
+void VertexFormat_ProvideBuiltins();
+
 // Installs the drawing area's registrars (graphics, shaders, vertex buffers) into the fixed
 // registration order and its data-file readers.
 void DrawArea_InstallBuiltins();
@@ -35,6 +42,12 @@ void DrawSurface_ProvideBuiltins();
 struct RValue;
 // The result (released first) becomes a new array of count numbers.
 void Array_CreateFromReals(RValue* result, int32_t count, const double* values);
+// A script matrix: an array value of 16 numbers in row-major order. The result becomes a new
+// array of the matrix's elements; reading takes each element as a number (others converted)
+// and answers false, reading nothing, unless the value is an array of exactly 16 elements.
+namespace gfx { struct Matrix; }
+void Array_FromMatrix(RValue* result, const gfx::Matrix& m);
+bool Array_ToMatrix(const RValue* value, gfx::Matrix* out);
 // The length of an array value, -1 for anything else.
 int32_t Array_GetLength(const RValue* value);
 // Appends a counted copy of value to an array value (structs and methods through the write

@@ -1,5 +1,5 @@
-// The drawing area's install: its registrars (the graphics group's rows, shaders and vertex
-// buffers) and its data-file readers.
+// The drawing area's install: its registrars (the graphics group's rows, cameras, matrices,
+// shaders, vertex buffers and vertex formats) and its data-file readers.
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/shader_record.h"
 #include "engine/draw/vertex_buffer.h"
@@ -15,6 +15,9 @@ void Graphics_RegisterBuiltins()
 void DrawArea_InstallBuiltins()
 {
     BuiltinRegistrars_Install(BuiltinRegistrar::Graphics, Graphics_RegisterBuiltins);
+    BuiltinRegistrars_Install(BuiltinRegistrar::Camera, Camera_ProvideBuiltins);
+    BuiltinRegistrars_Install(BuiltinRegistrar::Graphics3D, Graphics3D_RegisterBuiltins);
+    BuiltinRegistrars_Install(BuiltinRegistrar::VertexFormat, VertexFormat_ProvideBuiltins);
     BuiltinRegistrars_Install(BuiltinRegistrar::Shader, Shader_RegisterBuiltins);
     BuiltinRegistrars_Install(BuiltinRegistrar::VertexBuffer, VertexBuffer_RegisterBuiltins);
     Shader_RegisterReader();

@@ -2,10 +2,12 @@
 // of each surface format turned into script values.
 #include <cstring>
 
+#include "engine/core/conversion.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
 #include "engine/core/write_barrier.h"
 #include "engine/draw/builtins_draw.h"
+#include "engine/gfx/matrix.h"
 #include "engine/draw/display.h"
 
 namespace {
@@ -56,6 +58,20 @@ void Array_CreateFromReals(RValue* result, int32_t count, const double* values)
     result->arr = array;
     result->kind = uint32_t(RValueKind::Array);
     result->flags = 0;
+}
+
+void Array_FromMatrix(RValue* result, const gfx::Matrix& m)
+{
+    double values[16];
+    for (int i = 0; i < 16; ++i) values[i] = m.m[i];
+    Array_CreateFromReals(result, 16, values);
+}
+
+bool Array_ToMatrix(const RValue* value, gfx::Matrix* out)
+{
+    if (Array_GetLength(value) != 16) return false;
+    for (int i = 0; i < 16; ++i) out->m[i] = float(RValue_ToReal(&value->arr->m_items[i]));
+    return true;
 }
 
 int32_t Array_GetLength(const RValue* value)

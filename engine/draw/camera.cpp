@@ -269,15 +269,15 @@ void write_s32(IBuffer& b, int32_t v)
 {
     RValue r;
     value_from_real(&r, double(v));
-    b.Write(BufferType::S32, &r);
+    b.Write(BufferDataType::S32, &r);
 }
 void write_f32(IBuffer& b, float v)
 {
     RValue r;
     value_from_real(&r, double(v));
-    b.Write(BufferType::F32, &r);
+    b.Write(BufferDataType::F32, &r);
 }
-double read_number(IBuffer& b, BufferType type)
+double read_number(IBuffer& b, BufferDataType type)
 {
     RValue r;
     value_init_unset(&r);
@@ -286,8 +286,8 @@ double read_number(IBuffer& b, BufferType type)
     free_value(&r);
     return d;
 }
-int32_t read_s32(IBuffer& b) { return int32_t(read_number(b, BufferType::S32)); }
-float read_f32(IBuffer& b) { return float(read_number(b, BufferType::F32)); }
+int32_t read_s32(IBuffer& b) { return int32_t(read_number(b, BufferDataType::S32)); }
+float read_f32(IBuffer& b) { return float(read_number(b, BufferDataType::F32)); }
 
 int32_t slot_as_saved(const RValue& slot) { return slot.Is(RValueKind::Object) ? -1 : RValue_ToInt32(&slot); }
 

@@ -222,10 +222,10 @@ void CCameraManager::Serialise(IBuffer& b) const
 {
     RValue v;
     value_from_real(&v, double(m_capacity));
-    b.Write(BufferType::S32, &v);
+    b.Write(BufferDataType::S32, &v);
     for (int32_t i = 0; i < m_capacity; ++i) {
         value_from_real(&v, m_table[i] ? 1.0 : 0.0);
-        b.Write(BufferType::S32, &v);
+        b.Write(BufferDataType::S32, &v);
         if (m_table[i]) m_table[i]->Serialise(b);
     }
 }
@@ -236,10 +236,10 @@ void CCameraManager::Deserialise(IBuffer& b)
         if (m_table[i]) Destroy(m_table[i]->GetID());
     RValue v;
     value_init_unset(&v);
-    b.Read(BufferType::S32, &v);
+    b.Read(BufferDataType::S32, &v);
     const int32_t count = RValue_ToInt32(&v);
     for (int32_t i = 0; i < count; ++i) {
-        b.Read(BufferType::S32, &v);
+        b.Read(BufferDataType::S32, &v);
         if (RValue_ToInt32(&v) == 0) continue;
         CCamera* camera = new CCamera;
         camera->Deserialise(b);

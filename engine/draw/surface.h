@@ -118,5 +118,10 @@ bool Surface_CopyPart(int32_t destination, int32_t x, int32_t y, int32_t source,
 TBitmap* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 // The raw pixels of a rectangle of the surface in its own format; empty when unread.
 std::vector<uint8_t> Surface_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+// Replaces every pixel of the surface from rows in its own format, the top row first, each
+// width x Surface_BytesPerPixel bytes; false when the surface has no device texture.
+bool Surface_WritePixels(int32_t id, const uint8_t* pixels);
+// Bytes per pixel of the surface's format (4, 2, 8 or 16); 0 when there is no such surface.
+int32_t Surface_BytesPerPixel(int32_t id);
 // Writes 8-bit RGBA rows as a PNG file in the save area.
 bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height);

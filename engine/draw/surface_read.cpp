@@ -6,6 +6,7 @@
 #include "engine/draw/draw_state.h"
 #include "engine/draw/page_draw.h"
 #include "engine/draw/surface.h"
+#include "engine/draw/texture_page.h"
 #include "engine/draw/surface_internal.h"
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
@@ -79,6 +80,21 @@ std::vector<uint8_t> Surface_ReadPixels(int32_t id, int32_t x, int32_t y, int32_
     GRTexture* t = resident_texture(id);
     if (!t) return {};
     return gfx::Graphics_ReadTexturePixels(t->device->texture, x, y, width, height);
+}
+
+bool Surface_WritePixels(int32_t id, const uint8_t* pixels)
+{
+    Surface_FlushBatch();
+    GRTexture* t = resident_texture(id);
+    if (!t || !pixels) return false;
+    gfx::Graphics_WriteTexturePixels(pixels, t->device->texture, 0, 0, t->width, t->height);
+    return true;
+}
+
+int32_t Surface_BytesPerPixel(int32_t id)
+{
+    const GRTexture* t = Surface_DeviceTexture(Surface_Find(id));
+    return t ? TexturePage_BytesPerPixel(t->format) : 0;
 }
 
 TBitmap* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)

@@ -22,6 +22,8 @@ void Ds_SetRuntimeChecks(bool checks);
 void Ds_FreeAll();
 // ds_exists: true when handle names a live structure of type (1 map .. 6 priority).
 bool Ds_Exists(const RValue* handle, int32_t type);
+// The ds_exists type (1 map .. 6 priority) of a data-structure reference type, 0 for others.
+int32_t Ds_TypeOfReference(int32_t reference_type);
 
 // Live structures of a kind; out the highest live slot (-1 when none) and the table count.
 int32_t DsList_Count(int32_t* max_index, int32_t* table_count);

@@ -51,6 +51,8 @@ DS_GCProxy::DS_GCProxy(DsKind kind, void* structure)
 
 bool DS_GCProxy::Mark(uint32_t* bitmap, int32_t bit_count) {
     if (!QJObjectBase::Mark(bitmap, bit_count)) return false;
+    // Other threads fill maps and lists under the lock; the walk must not meet them half done.
+    DsLock lock;
     if (m_structure == nullptr) return true;
     switch (DsKind(m_proxy_kind)) {
         case DsKind::Map: static_cast<const CDS_Map*>(m_structure)->MarkValues(this); break;
@@ -228,14 +230,23 @@ void Ds_DestroyNested(const RValue& value) {
 
 // ---- ds_exists, counts, the sweep ----
 
+namespace {
+constexpr int32_t k_reference_types[] = {0, k_RefDsMap, k_RefDsList, k_RefDsStack, k_RefDsQueue, k_RefDsGrid,
+                                         k_RefDsPriority};
+}  // namespace
+
+int32_t Ds_TypeOfReference(int32_t reference_type) {
+    for (int32_t type = 1; type <= 6; ++type)
+        if (k_reference_types[type] == reference_type) return type;
+    return 0;
+}
+
 bool Ds_Exists(const RValue* handle, int32_t type) {
-    static constexpr int32_t k_ref_types[] = {0, k_RefDsMap, k_RefDsList, k_RefDsStack,
-                                               k_RefDsQueue, k_RefDsGrid, k_RefDsPriority};
     DsLock lock;
     if (type < 1 || type > 6) return false;
     int32_t index;
     if (handle->Is(RValueKind::Ref)) {
-        if (Ref_Type(handle->v64) != k_ref_types[type]) return false;
+        if (Ref_Type(handle->v64) != k_reference_types[type]) return false;
         index = Ref_Index(handle->v64);
     } else {
         RValue copy = *handle;

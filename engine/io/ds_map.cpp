@@ -344,6 +344,7 @@ bool DsMap_AddInt64(int32_t index, const char* key, int64_t number) {
 }
 
 bool DsMap_AddBool(int32_t index, const char* key, bool flag) {
+    DsLock lock;
     if (key == nullptr || !DsMaps().Live(index)) return false;
     RValue v;
     value_from_bool(&v, flag ? 1 : 0);
@@ -353,6 +354,7 @@ bool DsMap_AddBool(int32_t index, const char* key, bool flag) {
 }
 
 bool DsMap_AddRealChecked(int32_t index, const char* key, double number) {
+    DsLock lock;
     if (key == nullptr || !DsMaps().Live(index)) return false;
     DsMap_AddReal(index, key, number);
     return true;

@@ -173,18 +173,21 @@ bool found_something(const RValue& r) { return !(r.Is(RValueKind::Number) && r.r
 
 void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     value_from_bool(&result, Instance_PlaceFree(self, QJGF(a, 0), QJGF(a, 1)));
 }
 
 void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int, RValue* a)
 {
+    self = Instance_OrNull(self);
+    other = Instance_OrNull(other);
     RValue target = a[2];
     if (target.Is(RValueKind::Number) || target.Is(RValueKind::Int32) || target.Is(RValueKind::Int64)) {
         int32_t t = RValue_ToInt32(&target);
         if (t == -1 && self != nullptr) value_from_real(&target, self->m_id);
         if (t == -2) value_from_real(&target, other != nullptr ? other->m_id : -4);
     }
-    if (self == nullptr || self->m_kind != int32_t(ObjectKind::Instance)) {
+    if (self == nullptr) {
         RaiseError("current self is not an instance");
         value_from_bool(&result, false);
         return;
@@ -197,11 +200,12 @@ void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int, RVal
 
 void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int argc, RValue* a)
 {
+    self = Instance_OrNull(self);
     if (argc < 3) {
         value_from_bool(&result, Instance_PlaceEmpty(self, QJGF(a, 0), QJGF(a, 1), -3));
         return;
     }
-    if (self == nullptr || self->m_kind != int32_t(ObjectKind::Instance)) {
+    if (self == nullptr) {
         RaiseError("current self is not an instance");
         value_from_bool(&result, true);
         return;
@@ -214,16 +218,35 @@ void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int argc, RValue*
 
 void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
+    if (self == nullptr) {
+        RaiseError("current self is not an instance");
+        value_from_bool(&result, false);
+        return;
+    }
     value_from_bool(&result, Instance_PlaceSnapped(self, QJGR(a, 0), QJGR(a, 1)));
 }
 
 void F_DistanceToPoint(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
+    if (self == nullptr) {
+        RaiseError("current self is not an instance");
+        value_from_real(&result, 0);
+        return;
+    }
     value_from_real(&result, Instance_DistanceToPoint(self, QJGR(a, 0), QJGR(a, 1)));
 }
 
 void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int, RValue* a)
 {
+    self = Instance_OrNull(self);
+    if (self == nullptr) {
+        RaiseError("current self is not an instance");
+        value_from_real(&result, 0);
+        return;
+    }
+    other = Instance_OrNull(other);
     RValue v = a[0];
     int32_t target = v.Is(RValueKind::Ref) ? Ref_Index(v.v64) : RValue_ToInt32(&v);
     value_from_real(&result, Instance_DistanceToObject(self, other, target));
@@ -233,12 +256,14 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int, 
 
 void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     ShapeTester t(ShapeTester::Point, self, QJGF(a, 0), QJGF(a, 1), 0, 0, QJGB(a, 3), QJGB(a, 4));
     run_single(result, t, a[2], k_point_msg);
 }
 
 void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     float x = QJGF(a, 0), y = QJGF(a, 1);
     ShapeTester t(ShapeTester::Point, self, x, y, 0, 0, QJGB(a, 3), QJGB(a, 4));
     run_list(result, t, a[2], k_point_list_msg, &a[5], QJGB(a, 6), x, y);
@@ -246,12 +271,14 @@ void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int, RVal
 
 void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     ShapeTester t(ShapeTester::Rect, self, QJGF(a, 0), QJGF(a, 1), QJGF(a, 2), QJGF(a, 3), QJGB(a, 5), QJGB(a, 6));
     run_single(result, t, a[4], k_rect_msg);
 }
 
 void F_CollisionRectangleList(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     ShapeTester t(ShapeTester::Rect, self, QJGF(a, 0), QJGF(a, 1), QJGF(a, 2), QJGF(a, 3), QJGB(a, 5), QJGB(a, 6));
     run_list(result, t, a[4], k_rect_list_msg, &a[7], QJGB(a, 8), (t.x1 + t.x2) / 2.0f, (t.y1 + t.y2) / 2.0f);
 }
@@ -264,36 +291,42 @@ ShapeTester circle(CInstance* self, RValue* a)
 
 void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     ShapeTester t = circle(self, a);
     run_single(result, t, a[3], k_shape_msg);
 }
 
 void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     ShapeTester t = circle(self, a);
     run_list(result, t, a[3], k_shape_msg, &a[6], QJGB(a, 7), (t.x1 + t.x2) / 2.0f, (t.y1 + t.y2) / 2.0f);
 }
 
 void F_CollisionEllipse(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     ShapeTester t(ShapeTester::Ellipse, self, QJGF(a, 0), QJGF(a, 1), QJGF(a, 2), QJGF(a, 3), QJGB(a, 5), QJGB(a, 6));
     run_single(result, t, a[4], k_shape_msg);
 }
 
 void F_CollisionEllipseList(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     ShapeTester t(ShapeTester::Ellipse, self, QJGF(a, 0), QJGF(a, 1), QJGF(a, 2), QJGF(a, 3), QJGB(a, 5), QJGB(a, 6));
     run_list(result, t, a[4], k_shape_msg, &a[7], QJGB(a, 8), (t.x1 + t.x2) / 2.0f, (t.y1 + t.y2) / 2.0f);
 }
 
 void F_CollisionLine(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     ShapeTester t(ShapeTester::Line, self, QJGF(a, 0), QJGF(a, 1), QJGF(a, 2), QJGF(a, 3), QJGB(a, 5), QJGB(a, 6));
     run_single(result, t, a[4], k_line_msg);
 }
 
 void F_CollisionLineList(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     ShapeTester t(ShapeTester::Line, self, QJGF(a, 0), QJGF(a, 1), QJGF(a, 2), QJGF(a, 3), QJGB(a, 5), QJGB(a, 6));
     run_list(result, t, a[4], k_line_list_msg, &a[7], QJGB(a, 8), t.x1, t.y1);
 }
@@ -312,7 +345,8 @@ void F_InstancePositionList(RValue& result, CInstance*, CInstance*, int argc, RV
 
 void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
-    if (self == nullptr || self->m_kind != int32_t(ObjectKind::Instance)) {
+    self = Instance_OrNull(self);
+    if (self == nullptr) {
         RaiseError("current self is not an instance");
         return;
     }
@@ -322,7 +356,8 @@ void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int, RValue* a
 
 void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
-    if (self == nullptr || self->m_kind != int32_t(ObjectKind::Instance)) {
+    self = Instance_OrNull(self);
+    if (self == nullptr) {
         RaiseError("current self is not an instance");
         return;
     }
@@ -337,6 +372,8 @@ void F_PositionEmpty(RValue& result, CInstance*, CInstance*, int, RValue* a)
 
 void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int, RValue* a)
 {
+    self = Instance_OrNull(self);
+    other = Instance_OrNull(other);
     RValue target = a[2];
     if (target.Is(RValueKind::Number) || target.Is(RValueKind::Int32) || target.Is(RValueKind::Int64)) {
         int32_t t = RValue_ToInt32(&target);

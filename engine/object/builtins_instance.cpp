@@ -45,11 +45,15 @@ QJObjectBase* var_struct(int argc, RValue* args)
 
 void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int, RValue* a)
 {
+    self = Instance_OrNull(self);
+    other = Instance_OrNull(other);
     noone_or(result, Command_InstanceFind(self, other, target_arg(a[0]), QJGI32(a, 1)));
 }
 
 void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int, RValue* a)
 {
+    self = Instance_OrNull(self);
+    other = Instance_OrNull(other);
     bool found = false;
     bool usable = !a[0].Is(RValueKind::Undefined) && !a[0].Is(RValueKind::Array) &&
                   (!a[0].Is(RValueKind::Ref) || Ref_Type(a[0].v64) == k_RefInstance || Ref_Type(a[0].v64) == k_RefObject);
@@ -64,6 +68,8 @@ void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int, RV
 
 void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int, RValue* a)
 {
+    self = Instance_OrNull(self);
+    other = Instance_OrNull(other);
     value_from_real(&result, Instance_Exists(self, other, target_arg(a[0])));
 }
 
@@ -96,6 +102,7 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int argc, RVa
 
 void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     CInstance* copy = Command_InstanceCopy(self, QJGB(a, 0));
     if (copy != nullptr) value_from_ref(&result, k_RefInstance, copy->m_id);
     else value_from_real(&result, -1);
@@ -103,11 +110,14 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int, RValue* a)
 
 void F_InstanceChange(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     Command_InstanceChange(self, target_arg(a[0]), QJGB(a, 1));
 }
 
 void F_InstanceDestroy(RValue&, CInstance* self, CInstance* other, int argc, RValue* a)
 {
+    self = Instance_OrNull(self);
+    other = Instance_OrNull(other);
     RValue* pointers[2] = {argc > 0 ? &a[0] : nullptr, argc > 1 ? &a[1] : nullptr};
     Instance_DestroyArgs(self, other, argc, pointers);
 }
@@ -124,15 +134,22 @@ void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int, RValue* a)
     value_from_real(&result, Command_InstanceIdGet(QJGI32(a, 0)));
 }
 
-void F_DeactivateAll(RValue&, CInstance* self, CInstance*, int, RValue* a) { Command_DeactivateAll(self, QJGB(a, 0)); }
+void F_DeactivateAll(RValue&, CInstance* self, CInstance*, int, RValue* a)
+{
+    self = Instance_OrNull(self);
+    Command_DeactivateAll(self, QJGB(a, 0));
+}
 
 void F_DeactivateObject(RValue&, CInstance* self, CInstance* other, int, RValue* a)
 {
+    self = Instance_OrNull(self);
+    other = Instance_OrNull(other);
     Command_DeactivateObject(self, other, target_arg(a[0]));
 }
 
 void F_DeactivateRegion(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OrNull(self);
     Command_DeactivateRegion(self, QJGF(a, 0), QJGF(a, 1), QJGF(a, 2), QJGF(a, 3), QJGB(a, 4), QJGB(a, 5));
 }
 
@@ -140,6 +157,8 @@ void F_ActivateAll(RValue&, CInstance*, CInstance*, int, RValue*) { Command_Acti
 
 void F_ActivateObject(RValue&, CInstance* self, CInstance* other, int, RValue* a)
 {
+    self = Instance_OrNull(self);
+    other = Instance_OrNull(other);
     Instance_ActivateTarget(self, other, target_arg(a[0]));
 }
 

@@ -23,10 +23,7 @@ namespace {
 CollisionTilemapHooks g_tilemaps;
 CollisionListHooks g_lists;
 
-bool is_instance(const CInstance* self)
-{
-    return self != nullptr && self->m_kind == int32_t(ObjectKind::Instance);
-}
+bool is_instance(const CInstance* self) { return Instance_IsInstance(self); }
 
 bool alive(const CInstance* inst) { return (inst->m_inst_flags & k_IfSkipMask) == 0; }
 

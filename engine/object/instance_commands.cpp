@@ -35,7 +35,7 @@ int32_t g_pending_destroys = 0;
 std::vector<CInstance*> g_active_snapshot;
 std::vector<CInstance*> g_deactivated_snapshot;
 
-bool is_instance(const QJObjectBase* o) { return o != nullptr && o->m_kind == int32_t(ObjectKind::Instance); }
+bool is_instance(const CInstance* o) { return Instance_IsInstance(o); }
 bool alive(const CInstance* inst) { return (inst->m_inst_flags & k_IfSkipMask) == 0; }
 bool gone(const CInstance* inst) { return (inst->m_inst_flags & (k_IfDeleted | k_IfDestroyPending)) != 0; }
 
@@ -250,11 +250,12 @@ void Instance_ChangeObject(CInstance* inst, int32_t object, bool perform_events)
         RaiseError("Asking to change into non-existing object: %d", object);
         return;
     }
-    if (inst->m_object_index == object) return;
+    // The record is checked before any of its fields is read: a struct has no object index.
     if (!is_instance(inst)) {
         RaiseError("not an instance");
         return;
     }
+    if (inst->m_object_index == object) return;
     if (!perform_events) {
         Instance_SwitchObject(inst, object);
         return;

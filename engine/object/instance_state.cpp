@@ -406,7 +406,9 @@ void teardown(CInstance* inst)
 {
     Object_RemoveFromDeferredLists(inst);
     Instance_RemoveFromCollisionTree(inst);
-    if (ObjectDef* def = Instance_ObjectDef(inst)) def->RemoveInstance(inst);
+    // A definition freed before the instance (at shutdown) is no longer the one its index finds.
+    ObjectDef* def = Instance_ObjectDef(inst);
+    if (def && Object_FindByIndex(inst->m_object_index) == def) def->RemoveInstance(inst);
     if (auto* prev = static_cast<ObjectDef*>(inst->m_prev_object_def)) prev->RemoveInstance(inst);
     inst->m_object_def = nullptr;
     inst->m_prev_object_def = nullptr;
@@ -427,7 +429,9 @@ void Instance_PreFree(CInstance* inst)
 {
     Object_RemoveFromDeferredLists(inst);
     Instance_RemoveFromCollisionTree(inst);
-    if (ObjectDef* def = Instance_ObjectDef(inst)) def->RemoveInstance(inst);
+    // A definition freed before the instance (at shutdown) is no longer the one its index finds.
+    ObjectDef* def = Instance_ObjectDef(inst);
+    if (def && Object_FindByIndex(inst->m_object_index) == def) def->RemoveInstance(inst);
     if (auto* prev = static_cast<ObjectDef*>(inst->m_prev_object_def)) prev->RemoveInstance(inst);
     inst->m_object_def = nullptr;
     inst->m_prev_object_def = nullptr;

@@ -354,6 +354,15 @@ void Object_ClearInstanceLists()
 void Object_FreeAll()
 {
     if (g_table == nullptr) return;
+    // Instances that outlive the definitions (the collector frees them later) must not reach
+    // back into freed lists: every listed instance forgets its definitions first.
+    for (auto& bucket : g_table->buckets)
+        for (ObjectDef* d : bucket)
+            for (InstanceList* list : {&d->m_instances, &d->m_family_instances})
+                for (InstanceList::Node* n = list->head; n != nullptr; n = n->next) {
+                    n->inst->m_object_def = nullptr;
+                    n->inst->m_prev_object_def = nullptr;
+                }
     for (auto& bucket : g_table->buckets)
         for (ObjectDef* d : bucket) {
             Object_Unregister(d->m_index);

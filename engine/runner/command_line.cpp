@@ -190,6 +190,7 @@ void ParseCommandLine(const char* text) {
             o.sleep_margin_given = true;
         } else if (t == "-multivb" || t == "-novb") {
             o.vb_method_from_command_line = true;
+            (t == "-multivb" ? o.multi_vb : o.no_vb) = true;
         } else if (t == "-manualvsync") {
             o.manual_vsync_from_command_line = true;
         } else if (t == "-nodirectinput") {

@@ -35,6 +35,8 @@ struct LaunchOptions {
     bool sleep_margin_given = false;
     int32_t sleep_margin = 0;
     bool vb_method_from_command_line = false;
+    bool multi_vb = false;  // "-multivb": several vertex buffers
+    bool no_vb = false;     // "-novb": no vertex buffer
     bool manual_vsync_from_command_line = false;
     bool no_direct_input = false;
     bool wallpaper = false;

@@ -1,15 +1,19 @@
-// Start-up's step that finds and reads the game data file. The bundle and save areas and the
-// game directory's options file come later with the file areas; until then the game file is
-// read from the path the command line or the executable's directory gave.
+// Start-up's step that finds and reads the game data file (from the path the command line or
+// the executable's directory gave) and the engine's own options.ini beside it.
 #include "engine/runner/load_game.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/core/console.h"
 #include "engine/core/message_box.h"
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/datafile/game_data.h"
+#include "engine/io/file_sandbox.h"
+#include "engine/io/ini_file.h"
+#include "engine/io/path_routines.h"
+#include "engine/io/pre_graphics.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/startup.h"
@@ -17,6 +21,33 @@
 namespace {
 void print_row(DummyConsole& trace) {
     trace.Print("#########################################################################\n");
+}
+
+// The engine's options.ini beside the game file, read from the program directory alone: the
+// save area's file of that name belongs to the game's scripts and is never consulted here.
+void read_game_directory_options(const std::string& game_path) {
+    DummyConsole& trace = StartupTraceConsole();
+    const LaunchOptions& o = Launch_Options();
+    PreGraphicsCommandLine fixed;
+    fixed.multi_vb = o.multi_vb;
+    fixed.no_vb = o.no_vb;
+    fixed.manual_vsync = o.manual_vsync_from_command_line;
+    fixed.sleep_margin_given = o.sleep_margin_given;
+    PreGraphics_Reset(fixed);
+
+    size_t cut = game_path.rfind('/');
+    if (cut == std::string::npos) cut = game_path.rfind('\\');
+    if (cut == std::string::npos) return;
+    std::string directory = Path_Lexical(FileSandbox_CurrentDirectory(), game_path.substr(0, cut));
+    if (directory != "/") directory += "/";
+    const std::string path = directory + "options.ini";
+    trace.Output("Checking if INIFile exists at %s\n", path.c_str());
+    std::vector<uint8_t> bytes;
+    if (!File_IsPlainFile(path) || !LoadFileWhole(path, &bytes)) return;
+    trace.Output("INIFile %s Exists, loading....\n", path.c_str());
+    IniFile ini;
+    ini.LoadFromText(std::string(bytes.begin(), bytes.end()));
+    PreGraphicsInit(&ini, fixed, directory);
 }
 }  // namespace
 
@@ -47,6 +78,7 @@ void Runner_LoadGame() {
     game_file = path;
 
     trace.Output("QJG Game launching. Game file: %s\n", path.c_str());
+    read_game_directory_options(path);
     trace.Output("Reading File %s\n", path.c_str());
     if (!DataFile_ReadFile(path.c_str())) {
         MainConsole().Output("FAILED to load File %s\n", path.c_str());

@@ -1,4 +1,4 @@
-// The save-area directory under the XDG data directory.
+// The save area under the XDG data directory.
 #include "engine/runner/save_area.h"
 
 #include <cstdlib>

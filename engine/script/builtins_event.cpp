@@ -13,11 +13,6 @@ namespace {
 
 constexpr int32_t k_UserEventBase = 10;
 
-CInstance* as_instance(CInstance* self)
-{
-    return self != nullptr && self->Kind() == ObjectKind::Instance ? self : nullptr;
-}
-
 } // namespace
 
 void Event_Running(int32_t* type, int32_t* subtype, int32_t* object_index)
@@ -58,14 +53,14 @@ void Event_PerformObject(CInstance* self, CInstance* other, int32_t object_index
 
 int32_t Alarm_Get(CInstance* self, int32_t n)
 {
-    CInstance* inst = as_instance(self);
+    CInstance* inst = Instance_OrNull(self);
     if (inst == nullptr || n < 0 || n >= k_InstanceAlarmCount) return -1;
     return inst->GetAlarm(n);
 }
 
 void Alarm_Set(CInstance* self, int32_t n, int32_t value)
 {
-    CInstance* inst = as_instance(self);
+    CInstance* inst = Instance_OrNull(self);
     if (inst == nullptr || n < 0 || n >= k_InstanceAlarmCount) return;
     inst->SetAlarm(n, value);
 }

@@ -2,6 +2,7 @@
 // and the method, statics and locals objects they use.
 #include "engine/script/calls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -26,15 +27,19 @@ namespace {
 
 constexpr int k_stack_args = 16;
 
-// Argument storage of one call: on the stack for the usual few, on the heap past that.
+// Argument storage of one call: on the stack for the usual few, on the heap past that. Slots
+// past the arguments given hold undefined, at least up to the registered count: a built-in
+// that reads an argument the call left out reads undefined, never stale stack bytes.
 class ArgumentCopies {
 public:
-    explicit ArgumentCopies(int argc)
+    explicit ArgumentCopies(int argc, int registered = 0)
     {
-        if (argc > k_stack_args) {
-            m_heap = std::make_unique<RValue[]>(size_t(argc));
+        const int slots = std::max({argc, registered, k_stack_args});
+        if (slots > k_stack_args) {
+            m_heap = std::make_unique<RValue[]>(size_t(slots));
             m_values = m_heap.get();
         }
+        for (int i = argc; i < slots; ++i) value_from_undefined(&m_values[i]);
     }
     RValue* data() { return m_values; }
 
@@ -122,7 +127,7 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc
     if (argc < 0) argc = 0;
     // Built-ins receive the values themselves, side by side: plain copies, no counts taken,
     // because the caller's values outlive the call.
-    ArgumentCopies copies(argc);
+    ArgumentCopies copies(argc, entry ? entry->argc : 0);
     for (int i = 0; i < argc; ++i) copies.data()[i] = *args[i];
     make_undefined(result);
     if (entry == nullptr) return result;

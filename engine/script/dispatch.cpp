@@ -123,7 +123,7 @@ int32_t Event_NestingDepth() { return g_depth; }
 void PerformEvent(CInstance* self, CInstance* other, int32_t object_index, int32_t type, int32_t subtype)
 {
     // A struct has none of an instance's fields, so nothing below may look at it as one.
-    if (self == nullptr || self->Kind() != ObjectKind::Instance) {
+    if (!Instance_IsInstance(self)) {
         RaiseError("Attempt to dispatch event on non-instance object");
         return;
     }
@@ -141,6 +141,10 @@ void TryPerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t su
 {
     if (self == nullptr) return;
     try {
+        if (!Instance_IsInstance(self)) {
+            RaiseError("Attempt to dispatch event on non-instance object");
+            return;
+        }
         PerformEvent(self, other, self->m_object_index, type, subtype);
     } catch (const QJKNLException& e) {
         HandleUncaughtException(e.Value());

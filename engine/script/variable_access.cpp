@@ -577,7 +577,7 @@ bool SerializeGlobals(IBuffer* buffer)
 {
     RValue number;
     value_from_int(&number, GlobalVar_Count());
-    buffer->Write(BufferType::S32, &number);
+    buffer->Write(BufferDataType::S32, &number);
     for (int32_t i = 0; i < GlobalVar_Count(); ++i) {
         RValue* slot = g_GlobalObject ? g_GlobalObject->FindMemberById(k_VariableIdBase + i) : nullptr;
         RValue unset;
@@ -585,10 +585,10 @@ bool SerializeGlobals(IBuffer* buffer)
         Value_WriteToBuffer(buffer, slot ? slot : &unset);
     }
     value_from_int(&number, int32_t(g_global_flags.size()));
-    buffer->Write(BufferType::S32, &number);
+    buffer->Write(BufferDataType::S32, &number);
     for (uint8_t flag : g_global_flags) {
         value_from_int(&number, flag);
-        buffer->Write(BufferType::S32, &number);
+        buffer->Write(BufferDataType::S32, &number);
     }
     return true;
 }
@@ -597,7 +597,7 @@ bool DeserializeGlobals(IBuffer* buffer)
 {
     RValue number;
     value_init_unset(&number);
-    buffer->Read(BufferType::S32, &number);
+    buffer->Read(BufferDataType::S32, &number);
     int32_t count = target_number(number);
     free_value(&number);
     if (count != GlobalVar_Count()) {
@@ -612,7 +612,7 @@ bool DeserializeGlobals(IBuffer* buffer)
         free_value(&value);
     }
     value_init_unset(&number);
-    buffer->Read(BufferType::S32, &number);
+    buffer->Read(BufferDataType::S32, &number);
     int32_t n = target_number(number);
     free_value(&number);
     if (n <= 0) {
@@ -623,7 +623,7 @@ bool DeserializeGlobals(IBuffer* buffer)
     g_global_flags.assign(size_t(n), 0);
     for (int32_t i = 0; i < n; ++i) {
         value_init_unset(&number);
-        buffer->Read(BufferType::S32, &number);
+        buffer->Read(BufferDataType::S32, &number);
         g_global_flags[size_t(i)] = target_number(number) != 0 ? 1 : 0;
         free_value(&number);
     }

@@ -12,6 +12,8 @@
 #include "engine/core/rvalue.h"
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/draw_state.h"
+#include "engine/draw/surface.h"
+#include "engine/gfx/image/bitmap.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/padded_args.h"
 #include "engine/script/builtin_rows.h"
@@ -29,8 +31,12 @@ void sprite_ref(RValue& result, int32_t index)
     value_from_asset_ref(&result, int64_t(k_RefSprite) << 32 | int64_t(uint32_t(index)));
 }
 
-// A negative sub-image in an instance's context means the instance's image index.
-float subimage(CInstance* self, float subimg) { return subimg < 0.0f && self ? self->m_image_index : subimg; }
+// A negative sub-image in an instance's context means the instance's image index; any other
+// self (a struct in a method) passes it on unchanged.
+float subimage(CInstance* self, float subimg)
+{
+    return subimg < 0.0f && Instance_IsInstance(self) ? self->m_image_index : subimg;
+}
 
 CSprite* renderable(int32_t index)
 {
@@ -57,7 +63,7 @@ bool kind_refused(const CSprite* s, const char* name, bool vectors_too)
 
 void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*)
 {
-    if (!self) return;
+    if (!RequireInstanceContext(reinterpret_cast<QJObjectBase*>(self))) return;
     CSprite* s = Sprite_AtIndex(self->m_sprite_index);
     if (!s) return;
     s->Draw(self->GetImageIndex(), self->m_x, self->m_y, self->m_image_xscale, self->m_image_yscale,
@@ -262,18 +268,85 @@ void F_SpriteDuplicate(RValue& r, CInstance*, CInstance*, int argc, RValue* args
     sprite_ref(r, Sprite_Duplicate(a.i(0)));
 }
 
+// The refusals sprite_assign and sprite_merge share, in their order; false after raising one.
+bool pair_accepted(const char* verb, const char* missing, const CSprite* d, const CSprite* s)
+{
+    if (!d || !s) {
+        RaiseError("%s", missing);
+        return false;
+    }
+    const struct {
+        const CSprite* sprite;
+        int32_t kind;
+        const char* text;
+    } refusals[] = {
+        {d, k_sprite_vector, "not supported for vector sprites - destination sprite is a vector sprite"},
+        {s, k_sprite_vector, "not supported for vector sprites - source sprite is a vector sprite"},
+        {d, k_sprite_skeleton, "not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+        {s, k_sprite_skeleton, "not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+    };
+    for (const auto& r : refusals) {
+        if (r.sprite->spriteType == r.kind) {
+            RaiseError("%s: %s", verb, r.text);
+            return false;
+        }
+    }
+    return true;
+}
+
 void F_SpriteAssign(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 2);
-    const CSprite* d = Sprite_AtIndex(a.i(0));
-    const CSprite* s = Sprite_AtIndex(a.i(1));
-    if (!d || !s) {
-        RaiseError("Cannot assign to or from non-existing sprite");
-        return;
-    }
-    Sprite_Assign(a.i(0), a.i(1));
+    if (pair_accepted("sprite_assign", "Cannot assign to or from non-existing sprite", Sprite_AtIndex(a.i(0)),
+                      Sprite_AtIndex(a.i(1))))
+        Sprite_Assign(a.i(0), a.i(1));
 }
 
+void F_SpriteMerge(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    CSprite* d = Sprite_AtIndex(a.i(0));
+    CSprite* s = Sprite_AtIndex(a.i(1));
+    if (pair_accepted("sprite_merge", "Cannot merge to or from non-existing sprite", d, s)) d->AddFromSprite(s);
+}
+
+void F_SpriteSetAlphaFromSprite(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    CSprite* d = Sprite_AtIndex(a.i(0));
+    CSprite* s = Sprite_AtIndex(a.i(1));
+    if (!d || !s) return;
+    if (d->spriteType == k_sprite_vector) {
+        RaiseError("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
+        return;
+    }
+    if (s->spriteType == k_sprite_vector) {
+        RaiseError("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency "
+                   "from is a vector sprite");
+        return;
+    }
+    d->SetAlphaFromSprite(s);
+}
+
+void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 8);
+    CSprite* d = Sprite_AtIndex(a.i(0));
+    if (!d) return;
+    if (d->spriteType == k_sprite_vector) {
+        RaiseError("sprite_add_from_surface: not supported with vector sprites");
+        return;
+    }
+    if (d->bitmapCount == 0 && d->frameCount > 0) {
+        RaiseError("sprite_add_from_surface() requires the destination sprite to have been duplicated");
+        return;
+    }
+    TBitmap* bitmap = GR_Surface_Screenshot_Part(a.i(1), a.i(2), a.i(3), a.i(4), a.i(5));
+    if (!bitmap) return;
+    const bool remove_background = QJGR(a.get(), 6) > 0.0;
+    d->AddFromBitmap(bitmap, remove_background, QJGR(a.get(), 7) > 0.0, !remove_background);
+    delete bitmap;
+}
 
 const BuiltinFunction k_graphics_rows[] = {
     {"draw_self", F_DrawSelf, 0},
@@ -311,6 +384,9 @@ const BuiltinFunction k_resource_rows[] = {
     {"sprite_delete", F_SpriteDelete, 1},
     {"sprite_duplicate", F_SpriteDuplicate, 1},
     {"sprite_assign", F_SpriteAssign, 2},
+    {"sprite_merge", F_SpriteMerge, 2},
+    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
 };
 
 }  // namespace

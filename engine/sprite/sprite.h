@@ -11,6 +11,19 @@ class IBitmap;
 class TBitmap;
 struct TPE;
 
+// Four corners of a tile cell, top-left, top-right, bottom-right, bottom-left.
+struct TileQuad {
+    struct Corner {
+        float x, y;
+    } c[4];
+};
+
+// Whether any whole-pixel sample of the cell lies in the ellipse of the rectangle; a zero-sized
+// ellipse meets nothing.
+bool Collision_RectOverlapsEllipse(const TileQuad& room, float left, float top, float right, float bottom);
+// Whether a line (x1 <= x2) passes through the cell, stepping along its major axis.
+bool Collision_LineHitsRect(const TileQuad& room, float x1, float y1, float x2, float y2);
+
 // Assets of neighbouring areas a sprite may carry; they stay opaque here and are handled
 // through SpriteAreaHooks (sprite_hooks.h) by the areas that own them.
 struct CSequence;
@@ -99,6 +112,21 @@ public:
     bool CollideEllipse(int32_t frame, const float* box, int32_t x, int32_t y, float xs, float ys, float angle,
                         const float ellipse[4]);
 
+    // ---- tile cells (room quad: the cell in the room; mask quad: the same corners in the
+    // tileset's mask after the tile's flip, mirror and rotation) ----
+    // This sprite, as an instance's, against the cell's tileset mask (rows of (mask width + 7) / 8
+    // bytes; null: the whole cell is solid).
+    bool CollideTileMask(int32_t frame, const float* box, float x, float y, float xs, float ys, float angle,
+                         const TileQuad& room, const TileQuad& mask, const uint8_t* tile_bits, int32_t mask_width);
+    // This sprite as the tileset: its mask bits (null: solid) against an ellipse, a line (x1 <= x2)
+    // or a rectangle, each given by left, top, right, bottom or by its ends.
+    bool CollideTileEllipse(const uint8_t* tile_bits, const TileQuad& room, const TileQuad& mask, float left,
+                            float top, float right, float bottom);
+    bool CollideTileLine(const uint8_t* tile_bits, const TileQuad& room, const TileQuad& mask, float x1, float y1,
+                         float x2, float y2);
+    bool CollideTileRect(const uint8_t* tile_bits, const TileQuad& room, const TileQuad& mask, float left, float top,
+                         float right, float bottom, int32_t mask_width);
+
     // ---- run-time frames ----
     void CreateFrameTextures(bool from_raw);
     void BuildFrameTPEs();
@@ -110,6 +138,12 @@ public:
     float* GetFrameRect(int32_t frame) const;
     void Assign(CSprite* source);
     void AddFromBitmap(IBitmap* bitmap, bool remove_background, bool smooth, bool plain_copy);
+    // Appends the source's frames (sprite_merge); a destination from the game data is refused
+    // with a script error and left as it was.
+    void AddFromSprite(CSprite* source);
+    // Each frame's alpha becomes at most the brightness of the source's frame (i mod its count)
+    // (sprite_set_alpha_from_sprite); frames from the game data on either side are refused.
+    void SetAlphaFromSprite(CSprite* source);
     void CreateFromBitmap(IBitmap* bitmap, int32_t collision_kind, bool transparent, bool smooth, bool preload,
                           int32_t xorigin, int32_t yorigin, bool plain_copy);
 
@@ -153,6 +187,13 @@ public:
 
 private:
     void reset_defaults();
+    // Appends copies of the source's texture pages (read back; -1 when unreadable) and of its
+    // owned entries, their target rectangles scaled by (ax, ay), each on its copied page; a
+    // missing page writes "<who> Error duplicating TPE data for sprite <n>" on the debug console.
+    void append_page_copies(const CSprite& source, float ax, float ay, const char* who);
+    // A copy of a game-data sprite shares the game data's entries, one per old frame; a sprite
+    // whose frames grow drops them so that run-time entries are built for every frame.
+    void drop_shared_entries();
     // The frameTPEs array itself is ours to free (a copy of another sprite's shares it).
     bool m_tpe_array_owned = false;
     void free_bitmaps();

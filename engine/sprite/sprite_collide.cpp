@@ -1,5 +1,6 @@
 // Precise collision tests against sprite masks, in the normal family (samples at pixel
-// centres over float boxes) and the compatibility family (whole pixels, rounded positions).
+// centres over float boxes) and the compatibility family (whole pixels, rounded positions), and
+// against the masks of tile cells.
 #include <algorithm>
 #include <cmath>
 
@@ -78,7 +79,109 @@ struct Side {
         if (u < al || u >= ar || v < at || v >= ab) return false;
         return !mask || bit_at(sprite, mask, u, v);
     }
+    // Against a tile cell the rows are bounded only for a rotated sprite or one with a mask.
+    bool accepts_against_tile(float sx, float sy) const
+    {
+        float u, v;
+        frame.map(sx - x, sy - y, &u, &v);
+        if (u < al || u >= ar) return false;
+        if ((frame.rotate || mask) && (v < at || v >= ab)) return false;
+        return !mask || bit_at(sprite, mask, u, v);
+    }
 };
+
+// A room point of a tile cell mapped into the tileset's mask through the cell's two quads, and
+// the span of the mask quad's first three corners.
+struct TileMap {
+    const TileQuad& room;
+    const TileQuad& mask;
+    float du_dx, dv_dx, du_dy, dv_dy;
+    float umin, umax, vmin, vmax;
+
+    TileMap(const TileQuad& r, const TileQuad& m) : room(r), mask(m)
+    {
+        const float w = r.c[1].x - r.c[0].x, h = r.c[3].y - r.c[0].y;
+        du_dx = w != 0.0f ? (m.c[1].x - m.c[0].x) / w : 0.0f;
+        dv_dx = w != 0.0f ? (m.c[1].y - m.c[0].y) / w : 0.0f;
+        du_dy = h != 0.0f ? (m.c[3].x - m.c[0].x) / h : 0.0f;
+        dv_dy = h != 0.0f ? (m.c[3].y - m.c[0].y) / h : 0.0f;
+        umin = std::min({m.c[0].x, m.c[1].x, m.c[2].x}), umax = std::max({m.c[0].x, m.c[1].x, m.c[2].x});
+        vmin = std::min({m.c[0].y, m.c[1].y, m.c[2].y}), vmax = std::max({m.c[0].y, m.c[1].y, m.c[2].y});
+    }
+    void map(float X, float Y, float* u, float* v) const
+    {
+        *u = mask.c[0].x + (X - room.c[0].x) * du_dx + (Y - room.c[0].y) * du_dy;
+        *v = mask.c[0].y + (X - room.c[0].x) * dv_dx + (Y - room.c[0].y) * dv_dy;
+    }
+    // The range test: [min, max) when the far edges are open, [min, max] when closed.
+    bool in_range(float u, float v, bool closed) const
+    {
+        if (closed) return u >= umin && u <= umax && v >= vmin && v <= vmax;
+        return u >= umin && u < umax && v >= vmin && v < vmax;
+    }
+};
+
+// A bit of a packed tileset mask (rows of (width + 7) / 8 bytes); null bits are solid. A
+// height below 0 leaves the rows unbounded (the mask quad's range bounds them).
+bool tile_bit(const uint8_t* bits, int32_t width, int32_t height, float u, float v)
+{
+    if (!bits) return true;
+    const int32_t x = int32_t(u), y = int32_t(v);
+    if (x < 0 || y < 0 || x >= width || (height >= 0 && y >= height)) return false;
+    return (bits[size_t(y) * size_t((width + 7) / 8) + size_t(x / 8)] & (0x80u >> (x & 7))) != 0;
+}
+
+// The whole-pixel samples of an ellipse's rectangle over a cell, both ends included, and the
+// ellipse test at each. A start below 0 starts at its floor, like any other start.
+template <class Hit>
+bool ellipse_samples(const TileQuad& room, float left, float top, float right, float bottom, Hit hit)
+{
+    const float cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
+    const float rx = (right - left) * 0.5f, ry = (bottom - top) * 0.5f;
+    if (rx == 0.0f || ry == 0.0f) return false;
+    const int32_t x0 = int32_t(std::floor(std::max(left, room.c[0].x)));
+    const int32_t x1 = int32_t(std::ceil(std::min(right, room.c[2].x)));
+    const int32_t y0 = int32_t(std::floor(std::max(top, room.c[0].y)));
+    const int32_t y1 = int32_t(std::ceil(std::min(bottom, room.c[2].y)));
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x) {
+            const float ex = (float(x) - cx) / rx, ey = (float(y) - cy) / ry;
+            if (ex * ex + ey * ey <= 1.0f && hit(float(x), float(y))) return true;
+        }
+    return false;
+}
+
+// The steps of a line (x1 <= x2) through a cell along its major axis: a point line is one
+// step; each step's point lies inside the cell's edges before hit sees it.
+template <class Hit>
+bool line_steps(const TileQuad& room, float x1, float y1, float x2, float y2, Hit hit)
+{
+    const float left = room.c[0].x, right = room.c[1].x, top = room.c[0].y, bottom = room.c[2].y;
+    if (x1 == x2 && y1 == y2) return x1 >= left && x1 < right && y1 >= top && y1 < bottom && hit(x1, y1);
+    auto inside = [&](float X, float Y) { return X >= left && X <= right && Y >= top && Y <= bottom; };
+    if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
+        const float slope = (y2 - y1) / (x2 - x1);
+        const int32_t first = int32_t(std::max(left, x1)), last = int32_t(std::min(right, x2));
+        for (int32_t X = first; X <= last; ++X) {
+            const float Y = (float(X) - x1) * slope + y1;
+            if (inside(float(X), Y) && hit(float(X), Y)) return true;
+        }
+        return false;
+    }
+    if (y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+        x1 = float(int32_t(x1));
+        y1 = float(int32_t(y1));
+    }
+    const float slope = (x2 - x1) / (y2 - y1);
+    const int32_t first = int32_t(std::max(top, y1)), last = int32_t(std::min(bottom, y2));
+    for (int32_t Y = first; Y <= last; ++Y) {
+        const float X = (float(Y) - y1) * slope + x1;
+        if (inside(X, float(Y)) && hit(X, float(Y))) return true;
+    }
+    return false;
+}
 
 // One sprite's side in the compatibility family.
 struct CompatSide {
@@ -325,5 +428,75 @@ bool CSprite::CollideEllipse(int32_t frame, const float* box, int32_t x, int32_t
             }
         }
     }
+    return false;
+}
+
+// ---- tile cells ----
+
+bool Collision_RectOverlapsEllipse(const TileQuad& room, float left, float top, float right, float bottom)
+{
+    return ellipse_samples(room, left, top, right, bottom, [](float, float) { return true; });
+}
+
+bool Collision_LineHitsRect(const TileQuad& room, float x1, float y1, float x2, float y2)
+{
+    return line_steps(room, x1, y1, x2, y2, [](float, float) { return true; });
+}
+
+bool CSprite::CollideTileMask(int32_t frame, const float* box, float x, float y, float xs, float ys, float angle,
+                              const TileQuad& room, const TileQuad& mask, const uint8_t* tile_bits, int32_t mask_width)
+{
+    if (xs == 0.0f || ys == 0.0f) return false;
+    const Side side(this, frame, x, y, xs, ys, angle);
+    const TileMap map(room, mask);
+    const float sx0 = floor_fast(std::max(box[0], room.c[0].x)) + 0.5f, sx1 = ceil_fast(std::min(box[2], room.c[2].x));
+    const float sy0 = floor_fast(std::max(box[1], room.c[0].y)) + 0.5f, sy1 = ceil_fast(std::min(box[3], room.c[2].y));
+    for (float sx = sx0; sx < sx1; sx += 1.0f) {
+        if (side.column_outside(sx)) continue;
+        for (float sy = sy0; sy < sy1; sy += 1.0f) {
+            if (!side.accepts_against_tile(sx, sy)) continue;
+            if (!side.frame.rotate && !tile_bits) return true;
+            float u, v;
+            map.map(sx, sy, &u, &v);
+            if (map.in_range(u, v, false) && tile_bit(tile_bits, mask_width, -1, u, v)) return true;
+        }
+    }
+    return false;
+}
+
+bool CSprite::CollideTileEllipse(const uint8_t* tile_bits, const TileQuad& room, const TileQuad& mask, float left,
+                                 float top, float right, float bottom)
+{
+    const TileMap map(room, mask);
+    return ellipse_samples(room, left, top, right, bottom, [&](float X, float Y) {
+        float u, v;
+        map.map(X, Y + 0.5f, &u, &v);
+        return map.in_range(u, v, true) && tile_bit(tile_bits, width, height, u, v);
+    });
+}
+
+bool CSprite::CollideTileLine(const uint8_t* tile_bits, const TileQuad& room, const TileQuad& mask, float x1, float y1,
+                              float x2, float y2)
+{
+    const TileMap map(room, mask);
+    return line_steps(room, x1, y1, x2, y2, [&](float X, float Y) {
+        float u, v;
+        map.map(X, Y, &u, &v);
+        return map.in_range(u, v, true) && tile_bit(tile_bits, width, height, u, v);
+    });
+}
+
+bool CSprite::CollideTileRect(const uint8_t* tile_bits, const TileQuad& room, const TileQuad& mask, float left,
+                              float top, float right, float bottom, int32_t mask_width)
+{
+    const TileMap map(room, mask);
+    const float sx0 = floor_fast(std::max(left, room.c[0].x)) + 0.5f, sx1 = ceil_fast(std::min(right, room.c[2].x));
+    const float sy0 = floor_fast(std::max(top, room.c[0].y)) + 0.5f, sy1 = ceil_fast(std::min(bottom, room.c[2].y));
+    for (float sx = sx0; sx < sx1; sx += 1.0f)
+        for (float sy = sy0; sy < sy1; sy += 1.0f) {
+            float u, v;
+            map.map(sx, sy, &u, &v);
+            if (map.in_range(u, v, true) && tile_bit(tile_bits, mask_width, -1, u, v)) return true;
+        }
     return false;
 }

@@ -235,36 +235,7 @@ void CSprite::Assign(CSprite* source)
         dataMaskCount = source->dataMaskCount;
         separateMasks = source->separateMasks;
     } else if (source->ownsTPEs && source->bitmapCount == 0) {
-        // Pages without CPU copies: read each back into a new page of the same format.
-        textureCount = source->textureCount;
-        textures = textureCount > 0 ? new int32_t[size_t(textureCount)] : nullptr;
-        for (int32_t i = 0; i < textureCount; ++i) {
-            textures[i] = -1;
-            TexturePage* p = source->textures[i] >= 0 ? TexturePage_Lookup(source->textures[i]) : nullptr;
-            int32_t format = k_surface_rgba8unorm;
-            const std::vector<uint8_t> px =
-                p ? read_page(source->textures[i], 0, 0, p->width, p->height, &format) : std::vector<uint8_t>{};
-            if (!px.empty())
-                textures[i] = TexturePage_CreateFromData(p->width, p->height, px.data(), uint32_t(px.size()), format);
-        }
-        ownedTPECount = source->ownedTPECount;
-        frameTPEs = ownedTPECount > 0 ? new TPE*[size_t(ownedTPECount)] : nullptr;
-        for (int32_t i = 0; i < ownedTPECount; ++i) {
-            const TPE* e = source->frameTPEs[i];
-            frameTPEs[i] = new TPE(e ? *e : TPE{});
-            int32_t at = -1;
-            for (int32_t k = 0; e && k < source->textureCount; ++k)
-                if (source->textures[k] == e->page) at = k;
-            if (at < 0) {
-                DebugConsole().Output("CSprite::Assign() Error duplicating TPE data for sprite %d\n", source->index);
-                frameTPEs[i]->page = -1;
-            } else {
-                frameTPEs[i]->page = int16_t(textures[at]);
-            }
-            TextureEntry_Register(frameTPEs[i]);
-        }
-        ownsTPEs = true;
-        m_tpe_array_owned = frameTPEs != nullptr;
+        append_page_copies(*source, 1.0f, 1.0f, "CSprite::Assign()");
     } else {
         if (source->bitmapCount > 0) bitmaps = new CBitmap32*[size_t(source->bitmapCount)]();
         for (int32_t i = 0; i < source->bitmapCount; ++i) {
@@ -275,6 +246,125 @@ void CSprite::Assign(CSprite* source)
         if (!source->frameTPEs || source->ownsTPEs) BuildFrameTPEs();
     }
     BuildPreciseMasks();
+}
+
+void CSprite::append_page_copies(const CSprite& source, float ax, float ay, const char* who)
+{
+    const int32_t first_page = textureCount;
+    auto* pages = new int32_t[size_t(textureCount + source.textureCount)];
+    for (int32_t i = 0; i < textureCount; ++i) pages[i] = textures[i];
+    for (int32_t i = 0; i < source.textureCount; ++i) {
+        int32_t& copy = pages[first_page + i];
+        copy = -1;
+        TexturePage* p = source.textures[i] >= 0 ? TexturePage_Lookup(source.textures[i]) : nullptr;
+        int32_t format = k_surface_rgba8unorm;
+        const std::vector<uint8_t> px =
+            p ? read_page(source.textures[i], 0, 0, p->width, p->height, &format) : std::vector<uint8_t>{};
+        if (!px.empty()) copy = TexturePage_CreateFromData(p->width, p->height, px.data(), uint32_t(px.size()), format);
+    }
+    delete[] textures;
+    textures = pages;
+    textureCount += source.textureCount;
+
+    const int32_t first_entry = ownedTPECount;
+    auto** entries = new TPE*[size_t(ownedTPECount + source.ownedTPECount)]();
+    for (int32_t i = 0; i < ownedTPECount && frameTPEs; ++i) entries[i] = frameTPEs[i];
+    if (m_tpe_array_owned) delete[] frameTPEs;
+    frameTPEs = entries;
+    for (int32_t i = 0; i < source.ownedTPECount; ++i) {
+        const TPE* e = source.frameTPEs[i];
+        TPE* copy = new TPE(e ? *e : TPE{});
+        copy->xoffset = int16_t(float(copy->xoffset) * ax);
+        copy->targetWidth = int16_t(float(copy->targetWidth) * ax);
+        copy->yoffset = int16_t(float(copy->yoffset) * ay);
+        copy->targetHeight = int16_t(float(copy->targetHeight) * ay);
+        int32_t at = -1;
+        for (int32_t k = 0; e && k < source.textureCount; ++k)
+            if (source.textures[k] == e->page) at = k;
+        if (at < 0) {
+            DebugConsole().Output("%s Error duplicating TPE data for sprite %d\n", who, source.index);
+            copy->page = -1;
+        } else {
+            copy->page = int16_t(textures[first_page + at]);
+        }
+        TextureEntry_Register(copy);
+        frameTPEs[first_entry + i] = copy;
+    }
+    ownedTPECount += source.ownedTPECount;
+    ownsTPEs = true;
+    m_tpe_array_owned = frameTPEs != nullptr;
+}
+
+void CSprite::drop_shared_entries()
+{
+    if (!FramesFromGameData()) return;
+    frameTPEs = nullptr;
+    m_tpe_array_owned = false;
+}
+
+void CSprite::AddFromSprite(CSprite* source)
+{
+    if (!source || source == this) return;
+    if (frameCount == 0) {
+        width = source->width;
+        height = source->height;
+    }
+    // Frames that still sit on the game data's entries without CPU copies cannot grow either.
+    if (fromGameData || (FramesFromGameData() && bitmapCount == 0)) {
+        RaiseError("sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
+        return;
+    }
+    if (bitmapCount > 0) {
+        drop_shared_entries();
+        const int32_t n = bitmapCount + source->frameCount;
+        auto** grown = new CBitmap32*[size_t(n)]();
+        for (int32_t i = 0; i < bitmapCount; ++i) grown[i] = bitmaps[i];
+        for (int32_t j = 0; j < source->frameCount; ++j) {
+            CBitmap32* b = j < source->bitmapCount && source->bitmaps[j] ? new CBitmap32(*source->bitmaps[j])
+                                                                          : source->GenerateBitmapDataForFrame(j);
+            // A frame that cannot be read back becomes an empty frame of this sprite's size, so
+            // the textures, entries and masks built next never meet a missing bitmap.
+            if (!b) b = new CBitmap32(width, height, 0);
+            if (b->GetWidth() != width || b->GetHeight() != height) b->Resize(width, height);
+            grown[bitmapCount + j] = b;
+        }
+        delete[] bitmaps;
+        bitmaps = grown;
+        bitmapCount = n;
+        frameCount += source->frameCount;
+        CreateFrameTextures(false);
+        BuildFrameTPEs();
+        ComputeBoundingBox();
+    } else {
+        const float ax = source->width != 0 ? float(width) / float(source->width) : 1.0f;
+        const float ay = source->height != 0 ? float(height) / float(source->height) : 1.0f;
+        append_page_copies(*source, ax, ay, "CSprite::AddFromSprite()");
+        frameCount += source->frameCount;
+        bboxLeft = std::min(bboxLeft, ax * source->bboxLeft);
+        bboxRight = std::max(bboxRight, ax * source->bboxRight);
+        bboxTop = std::min(bboxTop, ay * source->bboxTop);
+        bboxBottom = std::max(bboxBottom, ay * source->bboxBottom);
+    }
+    BuildPreciseMasks();
+}
+
+void CSprite::SetAlphaFromSprite(CSprite* source)
+{
+    if (!source || source->frameCount <= 0) return;
+    if (FramesFromGameData()) {
+        RaiseError("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated");
+        return;
+    }
+    if (source->FramesFromGameData()) {
+        RaiseError("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated");
+        return;
+    }
+    for (int32_t i = 0; i < frameCount && i < bitmapCount; ++i) {
+        const int32_t j = i % source->frameCount;
+        if (bitmaps[i] && j < source->bitmapCount && source->bitmaps[j]) bitmaps[i]->SetAlphaFromBitmap(*source->bitmaps[j]);
+    }
+    CreateFrameTextures(false);
+    BuildFrameTPEs();
 }
 
 void CSprite::AddFromBitmap(IBitmap* bitmap, bool remove_background, bool smooth_edges, bool plain_copy)
@@ -291,6 +381,7 @@ void CSprite::AddFromBitmap(IBitmap* bitmap, bool remove_background, bool smooth
     bitmaps = grown;
     frameCount = n;
     bitmaps[n - 1] = bitmap_from_decoded(bitmap, remove_background, smooth_edges, plain_copy);
+    drop_shared_entries();
     if (ownsTPEs && frameTPEs) {
         for (int32_t i = 0; i < ownedTPECount; ++i) {
             if (!frameTPEs[i]) continue;

@@ -1,7 +1,7 @@
 // The data structures in the running game: a datapack-built game whose object calls the ds
 // built-ins by name from its compiled Step event, through App_Install and the real start-up.
 // It checks the list text, map keys, the collision _list queries filling a ds_list, the
-// resource counts of debug_event, a list keeping a stored array (and the struct in it) alive
+// resource counts of debug_event, handle_parse of live and dead structures, a list keeping a stored array (and the struct in it) alive
 // through gc_collect until the list is cleared, and the shutdown sweep.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "engine/core/gc.h"
 #include "engine/core/weak_ref.h"
 #include "engine/datafile/compiled_game_info.h"
+#include "engine/core/reference.h"
 #include "engine/io/ds.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
@@ -56,6 +57,7 @@ struct DsRun {
     std::vector<double> map_answers;
     double hits_counted = -1, hits_in_list = -1;
     double list_count = -1;
+    bool parsed_live = false, parsed_dead = true;
     bool alive_while_held = false;
     bool alive_after_clear = true;
     double kept_length = -1;
@@ -107,6 +109,11 @@ void ds_step(CInstance* self, CInstance*)
         AddToGlobalContainer(g_watch);
         g_keep = call(self, "ds_list_create");
         call(self, "ds_list_add", {g_keep, Val::Array({Val::Of(s)})});
+
+        // handle_parse knows live structures from the slots that are gone.
+        Val parsed = call(self, "handle_parse", {("ref ds_list " + std::to_string(Ref_Index(g_keep.v.v64))).c_str()});
+        g_run.parsed_live = parsed.v.Is(RValueKind::Ref) && parsed.v.v64 == g_keep.v.v64;
+        g_run.parsed_dead = !call(self, "handle_parse", {"ref ds_map 40"}).IsUndefined();
 
         Val counts = call(self, "debug_event", {"ResourceCounts", Val::Bool(true)});
         if (RValue* n = counts.v.obj->FindMemberByName("listCount")) g_run.list_count = n->real;
@@ -162,6 +169,8 @@ TEST(AppDataStructures, TheGameCallsTheDsBuiltinsByName)
     EXPECT_EQ(g_run.hits_counted, 2);
     EXPECT_EQ(g_run.hits_in_list, 2);
     EXPECT_EQ(g_run.list_count, 4) << "the lists made so far";
+    EXPECT_TRUE(g_run.parsed_live);
+    EXPECT_FALSE(g_run.parsed_dead);
     EXPECT_TRUE(g_run.alive_while_held);
     EXPECT_EQ(g_run.kept_length, 1);
     EXPECT_FALSE(g_run.alive_after_clear);

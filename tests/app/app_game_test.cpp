@@ -33,8 +33,7 @@
 #include "engine/script/calls.h"
 #include "engine/script/intrinsics.h"
 #include "engine/text/text_draw.h"
-#include "tools/datapack/lib/chunk_writers.h"
-#include "tools/datapack/lib/manifest.h"
+#include "tests/app/app_fixture.h"
 
 namespace {
 
@@ -131,54 +130,34 @@ void keeper_begin_step(CInstance*, CInstance*)
     if (g_keeper_frame == g_keeper_end_frame) Game_RequestEnd();
 }
 
-KnlFunction ev(void (*f)(CInstance*, CInstance*)) { return reinterpret_cast<KnlFunction>(f); }
+using app_test::Event;
 
 class AppGameTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        // No display: the app falls back to the headless window and the offscreen GL device.
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        App_Install();
-    }
+    static void SetUpTestSuite() { app_test::InstallHeadless(); }
 
     void SetUp() override
     {
         g_run = GameRun{};
         g_keeper_frame = g_keeper_end_frame = 0;
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("kilnary_app_" + std::to_string(::getpid()) + ".win")).string();
+        g_run.file = path;
         std::string error;
-        ASSERT_TRUE(datapack::parse_manifest(k_manifest, m_manifest, &error)) << error;
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(datapack::build_data_file(m_manifest, &bytes, &error)) << error;
-        m_path = (std::filesystem::temp_directory_path() /
-                  ("kilnary_app_" + std::to_string(::getpid()) + ".win"))
-                     .string();
-        FILE* f = std::fopen(m_path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        g_run.file = m_path;
-
-        const std::map<std::string, KnlFunction> functions = {
-            {"knl_Object_oMover_Step_1", ev(mover_begin_step)},
-            {"knl_Object_oMover_Step_0", ev(mover_step)},
-            {"knl_Object_oMover_Draw_0", ev(mover_draw)},
-            {"knl_Object_oKeeper_Step_1", ev(keeper_begin_step)},
-        };
-        for (const datapack::ManifestFunction& fn : m_manifest.functions) m_names.push_back(fn.name);
-        for (const std::string& name : m_names) {
-            auto it = functions.find(name);
-            m_rows.push_back({name.c_str(), it != functions.end() ? it->second : nullptr});
-        }
+        ASSERT_TRUE(m_game.Build(k_manifest, path,
+                                 {{"knl_Object_oMover_Step_1", Event(mover_begin_step)},
+                                  {"knl_Object_oMover_Step_0", Event(mover_step)},
+                                  {"knl_Object_oMover_Draw_0", Event(mover_draw)},
+                                  {"knl_Object_oKeeper_Step_1", Event(keeper_begin_step)}},
+                                 &error))
+            << error;
     }
 
-    void TearDown() override { std::filesystem::remove(m_path); }
+    void TearDown() override { std::filesystem::remove(m_game.path()); }
 
     int32_t run()
     {
-        CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr);
-        return Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\"");
+        return m_game.Run();
     }
 
     // RGBA of the application surface as it was at the begin step of a frame.
@@ -201,10 +180,7 @@ protected:
         return n;
     }
 
-    datapack::Manifest m_manifest;
-    std::string m_path;
-    std::vector<std::string> m_names;
-    std::vector<CompiledFunctionRow> m_rows;
+    app_test::FixtureGame m_game;
 };
 
 TEST_F(AppGameTest, RoomLayersAndObjectEventsDrawThroughTheWholeApp)
@@ -264,14 +240,14 @@ TEST_F(AppGameTest, RelaunchPassRunsTheGameAgainWithItsOwnPrototypes)
     g_run.end_frame = 3;
     // The game's code table goes with the data file at shutdown; each pass makes it again from
     // the tables the game registered, as a game's runner registers them.
-    const CompiledGameTables tables{"wired", m_rows.data(), int(m_rows.size()), nullptr, 0};
+    const CompiledGameTables tables = m_game.Tables("wired");
     CompiledGame_Register(&tables);
     RunnerHooks().pass_end = [] {
         ++g_run.passes;
         g_run.frame = 0;
         App_EndPass();
     };
-    int32_t exit_code = Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\"");
+    int32_t exit_code = m_game.RunPasses();
     RunnerHooks().pass_end = App_EndPass;
     CompiledGame_Register(nullptr);
     ASSERT_EQ(exit_code, 0);

@@ -7,129 +7,16 @@
 // docs/making-a-game.md and content/MANIFEST.md spell out build and run as they say.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/app/game_process.h"
 
 namespace {
 
+using namespace game_process;
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int count_of(const std::string& text, const std::string& needle)
-{
-    int n = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-    return n;
-}
-
-// Whether the texts appear in text in this order.
-bool in_order(const std::string& text, const std::vector<std::string>& parts)
-{
-    size_t at = 0;
-    for (const std::string& p : parts) {
-        at = text.find(p, at);
-        if (at == std::string::npos) return false;
-        at += p.size();
-    }
-    return true;
-}
-
-// One runner in a scratch folder of its own, its consoles in out.txt (main, "-output") and
-// dbg.txt (debug, "-debugoutput"). A runner still going when the test ends is stopped by its
-// process id.
-class GameProcess {
-public:
-    GameProcess(const std::string& exe, const std::vector<std::string>& args)
-        : m_dir(fs::temp_directory_path() /
-                ("kilnary_runner_" + std::to_string(::getpid()) + "_" + std::to_string(++s_count)))
-    {
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        std::vector<std::string> argv_text = {exe, "-output", "out.txt", "-debugoutput", "dbg.txt"};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : argv_text) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string dir = m_dir.string();
-        const std::string stdio = (m_dir / "stdio.txt").string();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            // Only calls that are safe between fork and exec.
-            if (::chdir(dir.c_str()) != 0) ::_exit(126);
-            int fd = ::open(stdio.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                ::dup2(fd, 1);
-                ::dup2(fd, 2);
-            }
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-    }
-    ~GameProcess()
-    {
-        stop();
-        fs::remove_all(m_dir);
-    }
-
-    // Waits until the runner ends, or until done() holds for its main console (then stops
-    // it); false when neither happens within two minutes.
-    bool wait(const std::function<bool(const std::string&)>& done = nullptr)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                m_exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return true;
-            }
-            if (done && done(out())) {
-                stop();
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    int exit_code() const { return m_exit_code; }
-    std::string out() const { return read_text(m_dir / "out.txt"); }
-    std::string dbg() const { return read_text(m_dir / "dbg.txt"); }
-    std::string stdio() const { return read_text(m_dir / "stdio.txt"); }
-
-private:
-    void stop()
-    {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
-
-    static inline int s_count = 0;
-    fs::path m_dir;
-    pid_t m_pid = -1;
-    int m_exit_code = -1;
-};
 
 std::string beside(const char* exe, const char* file) { return (fs::path(exe).parent_path() / file).string(); }
 

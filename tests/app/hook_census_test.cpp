@@ -44,6 +44,10 @@
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/image/image_jobs.h"
 #include "engine/gfx/texture.h"
+#include "engine/io/buffer_files.h"
+#include "engine/io/builtins_file.h"
+#include "engine/io/file_sandbox.h"
+#include "engine/io/pre_graphics.h"
 #include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/collision_queries.h"
@@ -90,7 +94,6 @@ const Pending k_pending[] = {
     {"CompiledGame_Hooks.loading_finished", "wiring (issue 24)"},
     {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
-    {"Csv_SetFileSource", "file sandbox (issue 31)"},
     {"DataFile_Hooks.init_knl_functions", "wiring (issue 24)"},
     {"DataFile_Hooks.post_load", "wiring (issue 24)"},
     {"Display_Services.app_surface", "wiring (issue 24)"},
@@ -105,7 +108,6 @@ const Pending k_pending[] = {
     {"Exception_SetExitHook", "wiring (issue 24)"},
     {"Frame_Hooks.apply_pending_window_size", "wiring (issue 24)"},
     {"Frame_Hooks.apply_queued_load", "engine saved games (issue 50)"},
-    {"Frame_Hooks.audio_update", "audio (issues 33, 34)"},
     {"Frame_Hooks.debug_poll", "debugger link (issue 64)"},
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Frame_Hooks.freeze_when_inactive", "wiring (issue 24)"},
@@ -176,12 +178,11 @@ const Pending k_pending[] = {
     {"Misc_Hooks.object_name", "wiring (issue 24)"},
     {"Misc_Hooks.private_memory", "wiring (issue 24)"},
     {"Misc_Hooks.visit_room_instances", "wiring (issue 24)"},
-    {"PrepareGame_Steps.audio_init", "audio (issues 33, 34)"},
+    {"PreGraphics_Hooks.start_library", "extension packages (issue 60)"},
     {"PrepareGame_Steps.game_prepare", "wiring (issue 24)"},
     {"PrepareGame_Steps.push_render_state", "wiring (issue 24)"},
     {"PrepareGame_Steps.sequence_bind", "sequences (issue 55)"},
     {"PrepareGame_Steps.show_message", "wiring (issue 24)"},
-    {"Reference_SetCheck", "wiring (issue 24)"},
     {"RoomCommand_Hooks.game_change", "game_change (issue 44)"},
     {"RoomHooks.deserialise_layers", "layers in saved games (issue 47)"},
     {"RoomHooks.effects_clear", "layer effects (issue 48)"},
@@ -202,9 +203,7 @@ const Pending k_pending[] = {
     {"RoomHooks.room_code_slot_count", "wiring (issue 24)"},
     {"RoomHooks.serialise_layers", "layers in saved games (issue 47)"},
     {"RoomHooks.set_current_object", "wiring (issue 24)"},
-    {"RunnerHooks.audio_shutdown", "audio (issues 33, 34)"},
     {"RunnerHooks.audio_system_status_event", "audio (issues 33, 34)"},
-    {"RunnerHooks.buffers_free_all", "byte buffers (issue 30)"},
     {"RunnerHooks.clear_display_name", "wiring (issue 24)"},
     {"RunnerHooks.clear_save_working_directory", "wiring (issue 24)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
@@ -231,7 +230,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.splash_show", "splash (issue 60)"},
     {"RunnerHooks.temp_directory_create", "temporary directories (issue 44)"},
     {"RunnerHooks.temp_directory_remove", "temporary directories (issue 44)"},
-    {"RunnerHooks.text_files_close_all", "file sandbox (issue 31)"},
     {"RunnerHooks.texture_load_manager_create", "texture groups (issue 48)"},
     {"RunnerHooks.variable_global_init", "wiring (issue 24)"},
     {"RunnerHooks.variable_tables_start", "wiring (issue 24)"},
@@ -241,7 +239,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
-    {"ScriptByteBuffer_SetLookup", "byte buffers (issue 30)"},
     {"Sprite_AreaHooks.instances_sprite_changed", "wiring (issue 24)"},
     {"Sprite_AreaHooks.nine_slice_draw", "sprite forms (issue 49)"},
     {"Sprite_AreaHooks.nine_slice_enabled", "sprite forms (issue 49)"},
@@ -331,7 +328,11 @@ std::vector<Table> tables()
         table("Sprite_AreaHooks", Sprite_AreaHooks),
         table("Text_Services", Text_Services),
         table("Layer_World", Layer_World),
+        table("Buffer_FileServices", Buffer_FileServices),
         table("Input_Hooks", Input_Hooks),
+        table("FileSandbox_Hooks", FileSandbox_Hooks),
+        table("File_Hooks", File_Hooks),
+        table("PreGraphics_Hooks", PreGraphics_Hooks),
     };
 }
 

@@ -8,20 +8,21 @@
 #include "engine/draw/camera.h"
 #include "engine/core/conversion.h"
 #include "engine/core/ibuffer.h"
+#include "tests/support/memory_buffer.h"
 
 namespace {
 
 // The two buffer types of the camera block, little-endian as the engine's buffers write them.
-class CameraBlockBuffer final : public IBuffer {
+class CameraBlockBuffer final : public StreamOnlyBuffer {
 public:
-    int Write(BufferType type, const RValue* value) override
+    int Write(BufferDataType type, const RValue* value) override
     {
         const double d = RValue_ToReal(value);
         uint8_t bytes[4];
-        if (type == BufferType::S32) {
+        if (type == BufferDataType::S32) {
             const int32_t v = int32_t(d);
             std::memcpy(bytes, &v, 4);
-        } else if (type == BufferType::F32) {
+        } else if (type == BufferDataType::F32) {
             const float v = float(d);
             std::memcpy(bytes, &v, 4);
         } else {
@@ -30,10 +31,10 @@ public:
         m_bytes.insert(m_bytes.end(), bytes, bytes + 4);
         return 0;
     }
-    int Read(BufferType type, RValue* out) override
+    int Read(BufferDataType type, RValue* out) override
     {
         if (m_pos + 4 > m_bytes.size()) return -1;
-        if (type == BufferType::S32) {
+        if (type == BufferDataType::S32) {
             int32_t v;
             std::memcpy(&v, &m_bytes[m_pos], 4);
             value_from_real(out, v);

@@ -268,7 +268,7 @@ TEST(ImageBitmap32, OpaqueBoundsAlphaMaskAndBackToTBitmap) {
 
     // The mask is smaller: only the overlap changes; alpha = min(alpha, mean of the mask bytes).
     CBitmap32 mask = cbitmap_from({opaque(0x000000u), opaque(0x0A141Eu), opaque(0xFFFFFFu), opaque(0x303030u)}, 2, 2);
-    b.ApplyAlphaMask(mask);
+    b.SetAlphaFromBitmap(mask);
     EXPECT_EQ(pixel(b, 1, 1) >> 24, 0x30u);
     EXPECT_EQ(pixel(b, 2, 2) >> 24, 0xFFu);
 

@@ -105,8 +105,9 @@ TEST_F(CommandLineTest, OptionTable) {
          }},
         {"k -multivb -manualvsync", [](const LaunchOptions& o) {
              EXPECT_TRUE(o.vb_method_from_command_line && o.manual_vsync_from_command_line);
+             EXPECT_TRUE(o.multi_vb && !o.no_vb);
          }},
-        {"k -novb", [](const LaunchOptions& o) { EXPECT_TRUE(o.vb_method_from_command_line); }},
+        {"k -novb", [](const LaunchOptions& o) { EXPECT_TRUE(o.vb_method_from_command_line && o.no_vb && !o.multi_vb); }},
         {"k -sleepmargin 7", [](const LaunchOptions& o) {
              EXPECT_TRUE(o.sleep_margin_given);
              EXPECT_EQ(o.sleep_margin, 7);

@@ -20,6 +20,7 @@
 #include "engine/script/instance_world.h"
 #include "engine/core/conversion.h"
 #include "engine/core/ibuffer.h"
+#include "tests/support/memory_buffer.h"
 #include "engine/core/rvalue.h"
 
 namespace {
@@ -28,28 +29,28 @@ std::vector<std::string> g_errors;
 
 // A buffer that keeps each value with the type it was written as; a read of another type, or
 // past the end, fails.
-class RecordBuffer final : public IBuffer {
+class RecordBuffer final : public StreamOnlyBuffer {
 public:
     struct Entry {
-        BufferType type;
+        BufferDataType type;
         double number;
         std::string text;
     };
-    int Write(BufferType type, const RValue* value) override {
+    int Write(BufferDataType type, const RValue* value) override {
         Entry e{type, 0, {}};
-        if (type == BufferType::String) e.text = RValue_GetTextOrEmpty(value);
+        if (type == BufferDataType::String) e.text = RValue_GetTextOrEmpty(value);
         else e.number = RValue_ToReal(value);
         entries.push_back(e);
         return 0;
     }
-    int Read(BufferType type, RValue* out) override {
+    int Read(BufferDataType type, RValue* out) override {
         free_value(out);
         if (next >= entries.size() || entries[next].type != type) {
             value_from_real(out, 0);
             return 1;
         }
         const Entry& e = entries[next++];
-        if (type == BufferType::String) RValue_AssignString(out, e.text.c_str());
+        if (type == BufferDataType::String) RValue_AssignString(out, e.text.c_str());
         else value_from_real(out, e.number);
         return 0;
     }
@@ -214,8 +215,8 @@ TEST_F(RoomObjectAreaTest, SavedRoomRecordRoundTrips) {
     // Caption, width, height, speed, persistent, colour, show colour, code name, views
     // enabled; then the first view: visible, four view and four port numbers, the angle and
     // seven numbers.
-    const BufferType S = BufferType::S32, U = BufferType::U32, F = BufferType::F32, T = BufferType::String;
-    const std::vector<BufferType> head = {T, S, S, S, S, U, S, T, S, S, S, S, S, S, S, S, S, S, F, S, S, S, S, S, S, S};
+    const BufferDataType S = BufferDataType::S32, U = BufferDataType::U32, F = BufferDataType::F32, T = BufferDataType::String;
+    const std::vector<BufferDataType> head = {T, S, S, S, S, U, S, T, S, S, S, S, S, S, S, S, S, S, F, S, S, S, S, S, S, S};
     ASSERT_GE(buffer.entries.size(), head.size() + 7 * 17 + 3);
     for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(buffer.entries[i].type, head[i]) << i;
     // Eight views whatever the switch, no layers without the layer area, one active and

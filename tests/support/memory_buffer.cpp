@@ -17,29 +17,29 @@ bool MemoryBuffer::Take(void* data, size_t n) {
     return true;
 }
 
-int MemoryBuffer::Write(BufferType type, const RValue* value) {
+int MemoryBuffer::Write(BufferDataType type, const RValue* value) {
     double d = value->Kind() == RValueKind::Int64 ? static_cast<double>(value->v64) : value->real;
     switch (type) {
-        case BufferType::U32: {
+        case BufferDataType::U32: {
             uint32_t v = static_cast<uint32_t>(static_cast<int64_t>(d));
             Put(&v, 4);
             return 0;
         }
-        case BufferType::S32: {
+        case BufferDataType::S32: {
             int32_t v = static_cast<int32_t>(d);
             Put(&v, 4);
             return 0;
         }
-        case BufferType::F64:
+        case BufferDataType::F64:
             Put(&d, 8);
             return 0;
-        case BufferType::U64: {
+        case BufferDataType::U64: {
             uint64_t v = value->Kind() == RValueKind::Int64 ? static_cast<uint64_t>(value->v64)
                                                             : static_cast<uint64_t>(d);
             Put(&v, 8);
             return 0;
         }
-        case BufferType::String: {
+        case BufferDataType::String: {
             const char* text = RValue_GetTextOrEmpty(value);
             Put(text, std::strlen(text) + 1);
             return 0;
@@ -49,34 +49,34 @@ int MemoryBuffer::Write(BufferType type, const RValue* value) {
     }
 }
 
-int MemoryBuffer::Read(BufferType type, RValue* out) {
+int MemoryBuffer::Read(BufferDataType type, RValue* out) {
     free_value(out);
     switch (type) {
-        case BufferType::U32: {
+        case BufferDataType::U32: {
             uint32_t v = 0;
             Take(&v, 4);
             value_from_real(out, v);
             return 0;
         }
-        case BufferType::S32: {
+        case BufferDataType::S32: {
             int32_t v = 0;
             Take(&v, 4);
             value_from_real(out, v);
             return 0;
         }
-        case BufferType::F64: {
+        case BufferDataType::F64: {
             double v = 0;
             Take(&v, 8);
             value_from_real(out, v);
             return 0;
         }
-        case BufferType::U64: {
+        case BufferDataType::U64: {
             int64_t v = 0;
             Take(&v, 8);
             value_from_int64(out, v);
             return 0;
         }
-        case BufferType::String: {
+        case BufferDataType::String: {
             size_t end = m_pos;
             while (end < m_bytes.size() && m_bytes[end] != 0) ++end;
             std::string text(reinterpret_cast<const char*>(m_bytes.data()) + m_pos, end - m_pos);

@@ -6,10 +6,17 @@
 
 #include "engine/core/ibuffer.h"
 
-class MemoryBuffer final : public IBuffer {
+// Base of the test buffers that only stream values: positioned access is not theirs to test.
+class StreamOnlyBuffer : public IBuffer {
 public:
-    int Write(BufferType type, const RValue* value) override;
-    int Read(BufferType type, RValue* out) override;
+    void Peek(int32_t, BufferDataType, RValue*) override {}
+    void Poke(int32_t, BufferDataType, const RValue*) override {}
+};
+
+class MemoryBuffer final : public StreamOnlyBuffer {
+public:
+    int Write(BufferDataType type, const RValue* value) override;
+    int Read(BufferDataType type, RValue* out) override;
     void Rewind() { m_pos = 0; }
     size_t Size() const { return m_bytes.size(); }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }

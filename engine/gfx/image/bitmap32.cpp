@@ -188,7 +188,7 @@ TBitmap* CBitmap32::ToTBitmap() const {
     return bitmap;
 }
 
-void CBitmap32::ApplyAlphaMask(const CBitmap32& mask) {
+void CBitmap32::SetAlphaFromBitmap(const CBitmap32& mask) {
     if (!m_valid || !mask.m_valid) return;
     int32_t w = std::min(m_width, mask.m_width);
     int32_t h = std::min(m_height, mask.m_height);

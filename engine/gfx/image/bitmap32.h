@@ -41,7 +41,7 @@ public:
     BitmapBounds GetOpaqueBounds() const;
     // A new 32-bit TBitmap (the caller owns it) or null when invalid.
     TBitmap* ToTBitmap() const;
-    void ApplyAlphaMask(const CBitmap32& mask);
+    void SetAlphaFromBitmap(const CBitmap32& mask);
     void Resize(int32_t width, int32_t height);
 
 private:

@@ -1,0 +1,61 @@
+// Files in the running game: the sandbox's save area, program area and sandbox switch, the file
+// registrar (handles, file-system built-ins, ini files, load_csv), the command line of
+// parameter_string, the files of load_csv and of buffers, and the shutdown that writes back
+// the files scripts left open.
+#include <string>
+
+#include "engine/app/app_install.h"
+#include "engine/core/csv.h"
+#include "engine/datafile/game_data.h"
+#include "engine/io/buffer_files.h"
+#include "engine/io/builtins_file.h"
+#include "engine/io/file_handles.h"
+#include "engine/io/file_sandbox.h"
+#include "engine/runner/game_options.h"
+#include "engine/runner/launch.h"
+#include "engine/runner/load_game.h"
+#include "engine/runner/runner_hooks.h"
+#include "engine/runner/save_area.h"
+#include "engine/script/builtin_registrars.h"
+
+namespace {
+
+std::string save_directory()
+{
+    const char* project = GameData().header.project_name;
+    return SaveArea_Directory(project != nullptr ? project : "");
+}
+
+// The game file's directory: start-up makes the game file's path absolute before it loads it.
+std::string game_directory() { return Runner_GameDirectory(); }
+
+}  // namespace
+
+void App_InstallFiles()
+{
+    FileSandboxHooks& sandbox = FileSandbox_Hooks();
+    sandbox.save_directory = save_directory;
+    sandbox.program_directory = game_directory;
+    sandbox.working_directory = game_directory;
+    sandbox.sandbox_off = [] { return Game_Options().file_sandbox_off; };
+
+    FileBuiltinHooks& files = File_Hooks();
+    files.parameter_count = CommandLine_Count;
+    files.parameter_string = CommandLine_Get;
+    BuiltinRegistrars_Install(BuiltinRegistrar::File, File_RegisterBuiltins);
+    Csv_SetFileSource(File_CsvSource());
+
+    // Buffer files go through the sandbox like every other file.
+    BufferFileServices& buffers = Buffer_FileServices();
+    buffers.save_write = SaveArea_WriteFile;
+    buffers.save_exists = SaveArea_FileExists;
+    buffers.save_load = SaveArea_LoadFile;
+    buffers.bundle_exists = BundleArea_FileExists;
+    buffers.bundle_load = BundleArea_LoadFile;
+
+    // Files still open when the game ends keep what was written to them.
+    RunnerHooks().text_files_close_all = [] {
+        TextFiles_CloseAll();
+        BinFiles_CloseAll();
+    };
+}
