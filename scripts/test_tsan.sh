@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Runs the core tests under ThreadSanitizer, with the global allocation operators left to
-# the C++ runtime. Extra arguments go to ctest.
+# Runs the core tests, and the async request list's tests (producers on other threads), under
+# ThreadSanitizer, with the global allocation operators left to the C++ runtime. Extra
+# arguments go to ctest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-TARGETS="${TARGETS:-tests_core}" "$root/scripts/build.sh" tsan -DKILNARY_SANITIZE=thread -DKILNARY_BUILD_BENCH=OFF
+TARGETS="${TARGETS:-tests_core tests_io}" "$root/scripts/build.sh" tsan -DKILNARY_SANITIZE=thread -DKILNARY_BUILD_BENCH=OFF
 cd "$root/build/tsan"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
-  ctest --output-on-failure -j "${JOBS:-$(nproc)}" -L core "$@"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" -L core "$@"
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" -R '^AsyncRequestsTest\.' "$@"

@@ -48,6 +48,7 @@ constexpr RefTypeRow k_RefTypes[] = {
 static_assert(sizeof(k_RefTypes) / sizeof(k_RefTypes[0]) == 31, "31 reference types");
 
 AssetFindByName g_find_asset = nullptr;
+AssetNameOf g_asset_name_of = nullptr;
 
 }  // namespace
 
@@ -88,4 +89,10 @@ bool Asset_RefByName(const char* name, RValue* out) {
     if (g_find_asset == nullptr || name == nullptr || !g_find_asset(name, &kind, &index)) return false;
     value_from_ref(out, k_RefAssetBase | kind, index);
     return true;
+}
+
+void Asset_SetNameOf(AssetNameOf name_of) { g_asset_name_of = name_of; }
+AssetNameOf Asset_NameOfHook() { return g_asset_name_of; }
+const char* Asset_NameOf(int32_t kind, int32_t index) {
+    return g_asset_name_of != nullptr ? g_asset_name_of(kind, index) : nullptr;
 }

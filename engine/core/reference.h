@@ -67,3 +67,9 @@ using AssetFindByName = bool (*)(const char* name, int32_t* kind, int32_t* index
 void Asset_SetFindByName(AssetFindByName find);
 // out = number -1; when the name is an asset, out = its reference value and the result is true.
 bool Asset_RefByName(const char* name, RValue* out);
+// The name of the asset of a kind (a reference type's low byte) and index, installed beside the
+// look-up by name: null when no such asset exists (or nothing is installed).
+using AssetNameOf = const char* (*)(int32_t kind, int32_t index);
+void Asset_SetNameOf(AssetNameOf name_of);
+AssetNameOf Asset_NameOfHook();
+const char* Asset_NameOf(int32_t kind, int32_t index);

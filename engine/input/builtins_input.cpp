@@ -1,6 +1,7 @@
 // The interaction group's keyboard and mouse built-ins and its registrar: thin adapters over the
 // input state that read their arguments, call the typed operation and set a real result.
 #include "engine/input/builtins_input.h"
+#include "engine/input/pause_event.h"
 
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
@@ -173,6 +174,12 @@ void F_DoubleClickEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args
 
 void F_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
+// True during the one frame after the game lost the activation to another application.
+void F_OsIsPaused(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    value_from_real(&result, PauseEvent_IsPaused() ? 1.0 : 0.0);
+}
+
 // The interaction group's keyboard and mouse rows.
 const BuiltinSupply k_supplies[] = {
     {"keyboard_check", F_KeyboardCheck<IO_KeyDown>},
@@ -200,6 +207,8 @@ const BuiltinSupply k_supplies[] = {
     {"keyboard_virtual_hide", F_Nothing},
     {"keyboard_virtual_status", F_Nothing},
     {"keyboard_virtual_height", F_Nothing},
+    // the platform group's pause signal
+    {"os_is_paused", F_OsIsPaused},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/csv.h"
 #include "engine/io/builtins_ds_internal.h"
 #include "engine/io/ds.h"
+#include "engine/io/ds_secure.h"
 #include "engine/io/ds_grid.h"
 #include "engine/io/ds_list.h"
 
@@ -44,7 +45,7 @@ public:
 int32_t Ds_SupplyBuiltins() {
     using namespace ds_builtins;
     return Builtin_SupplyAll(k_shared_rows) + SupplyStackRows() + SupplyQueueRows() + SupplyListRows() +
-           SupplyMapRows() + SupplyPriorityRows() + SupplyGridRows();
+           SupplyMapRows() + SupplyPriorityRows() + SupplyGridRows() + DsSecure_SupplyBuiltins();
 }
 
 void Ds_RegisterFastGridAccess(bool checks) { ds_builtins::BindGridAccess(checks); }

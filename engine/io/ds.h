@@ -7,9 +7,9 @@
 struct RValue;
 class CsvGridSink;
 
-// Supplies the functions of the data-structure registrar's rows (every row but the four secure
-// map files and ds_grid_to_mp_grid, whose areas are not built yet); the number supplied. The
-// registrar then registers all 137 rows in their family order. While runtime checks are off the
+// Supplies the functions of the data-structure registrar's rows (every row but
+// ds_grid_to_mp_grid, whose area is not built yet); the number supplied. The registrar then
+// registers all 137 rows in their family order. While runtime checks are off the
 // grid accessors supplied are the unchecked pair.
 int32_t Ds_SupplyBuiltins();
 // Binds "ds_grid_set" and "ds_grid_get" to the checked forms (checks true) or the unchecked ones.

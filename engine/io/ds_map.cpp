@@ -2,6 +2,8 @@
 // copying, and the entry points other areas and extension libraries build maps through.
 #include "engine/io/ds_map.h"
 
+#include <atomic>
+
 #include <cstdarg>
 #include <cstring>
 
@@ -66,6 +68,8 @@ uint32_t CDS_Map::Hash(const RValue* key) {
 }
 
 CDS_Map::CDS_Map(int64_t bucket_count) {
+    static std::atomic<uint64_t> s_serial{0};
+    m_serial = ++s_serial;
     int64_t n = 1;
     if (bucket_count < 1) bucket_count = 256;
     while (n < bucket_count) n <<= 1;

@@ -65,6 +65,9 @@ public:
     int32_t m_count = 0;
     uint32_t m_stamp = 0;
     DS_GCProxy* m_proxy = nullptr;
+    // Unique to this map for the life of the process: tells a map from a later one that took
+    // its slot (and perhaps its address).
+    uint64_t m_serial = 0;
 
 private:
     void Link(uint32_t hash, const RValue* key, const RValue* value);

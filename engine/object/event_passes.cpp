@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <utility>
 
 #include "engine/core/instance.h"
@@ -17,8 +16,6 @@
 
 namespace {
 
-int32_t g_async_load = -1;
-std::deque<std::pair<int32_t, int32_t>> g_async_queue;
 void (*g_sequence_hook)(int32_t, int32_t) = nullptr;
 
 int64_t take_stamp() { return g_EventPassCounter++; }
@@ -255,22 +252,5 @@ void Run_DeliverAsyncEvent(int32_t subtype)
     });
 }
 
-int32_t& Async_Load() { return g_async_load; }
-void Async_QueueEvent(int32_t map_index, int32_t subtype) { g_async_queue.emplace_back(map_index, subtype); }
 void Async_SetSequenceHook(void (*hook)(int32_t, int32_t)) { g_sequence_hook = hook; }
 AsyncSequenceHook Async_SequenceHook() { return g_sequence_hook; }
-
-void Run_DeliverQueuedAsync()
-{
-    // Events may queue more results; those wait for the next frame.
-    size_t n = g_async_queue.size();
-    for (size_t i = 0; i < n && !g_async_queue.empty(); ++i) {
-        auto [map, subtype] = g_async_queue.front();
-        g_async_queue.pop_front();
-        g_async_load = map;
-        struct Reset {
-            ~Reset() { g_async_load = -1; }
-        } reset;
-        Run_DeliverAsyncEvent(subtype);
-    }
-}

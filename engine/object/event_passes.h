@@ -19,15 +19,9 @@ void Run_DeliverAlarms();
 void Run_StepTimeLines();
 void Run_DeliverOutsideEvents();
 // Performs async event (7, subtype) on every instance whose object has it; only the
-// delivered subtypes (60-64, 66-75, 80) get through.
+// delivered subtypes (60-64, 66-75, 80) get through. The async request list (engine/io)
+// calls it for every result it delivers, with `async_load` set.
 void Run_DeliverAsyncEvent(int32_t subtype);
-
-// The `async_load` map index (-1 none) the async events read. Asynchronous results are
-// queued as (map index, subtype) and delivered in order by Run_DeliverQueuedAsync, which
-// sets async_load for each and puts it back to -1 after each.
-int32_t& Async_Load();
-void Async_QueueEvent(int32_t map_index, int32_t subtype);
-void Run_DeliverQueuedAsync();
 // Hook of the sequences, which see every delivered async event first.
 void Async_SetSequenceHook(void (*perform_room_event)(int32_t type, int32_t subtype));
 using AsyncSequenceHook = void (*)(int32_t type, int32_t subtype);

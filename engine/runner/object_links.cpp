@@ -12,6 +12,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/datafile/prepare_game.h"
+#include "engine/io/async_requests.h"
 #include "engine/object/event_passes.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
@@ -144,7 +145,8 @@ void Rooms_LinkObjectArea() {
     u.step_timelines = Run_StepTimeLines;
     u.deliver_alarms = Run_DeliverAlarms;
     u.deliver_outside_events = Run_DeliverOutsideEvents;
-    u.deliver_http_events = Run_DeliverQueuedAsync;
+    // The async request list delivers each result through the object area's async events.
+    u.deliver_http_events = [] { Async_DeliverRequests(Run_DeliverAsyncEvent); };
     u.set_position = Instance_SetPosition;
     u.build_object_lists = build_object_lists;
 

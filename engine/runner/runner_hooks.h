@@ -86,6 +86,7 @@ struct RunnerHookTable {
     void (*profiler_free)() = nullptr;
     void (*audio_shutdown)() = nullptr;
     void (*window_destroy)() = nullptr;
+    void (*async_requests_free_all)() = nullptr;   // the requests not delivered, before buffers and maps
     void (*buffers_free_all)() = nullptr;
     void (*mp_grids_free_all)() = nullptr;         // MpGrid_FreeAll
     void (*ds_free_all)() = nullptr;

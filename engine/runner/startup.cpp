@@ -289,6 +289,7 @@ void Runner_Shutdown() {
         gfx::Graphics_Shutdown();
         run(g_hooks.window_destroy);
         g_game.window_width = g_game.window_height = -1;
+        run(g_hooks.async_requests_free_all);
         run(g_hooks.buffers_free_all);
         run(g_hooks.mp_grids_free_all);
         GC_Shutdown();

@@ -1,7 +1,7 @@
 // The language's object layer: the base object prototype, function objects over built-ins,
 // native bodies and compiled scripts, accessor pairs, "Arguments" and error objects, `new`,
 // `instanceof` and `typeof`, the intrinsic built-ins compiled code calls by reserved names,
-// and the text and JSON forms of structs.
+// and the text form of structs.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include "engine/script/builtin_registry.h"
 
 struct RValue;
-struct json_object;
 class QJObjectBase;
 class CInstance;
 
@@ -91,14 +90,12 @@ bool JS_ExceptionPending();
 // The game's handler of uncaught exceptions (undefined when none).
 const RValue& JS_UnhandledExceptionHandler();
 
-// ---- text and JSON ----
+// ---- text ----
 // The "toString" of the base prototype: "{ name : value, ... }" (a built-in body; self is the
 // struct).
 void StructToText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // The text StructToText gives for an object.
 void StructToText_Object(QJObjectBase* object, RValue* out);
-// A new JSON object of the struct's members and its prototypes' (json-c; the caller owns it).
-json_object* StructToJson(QJObjectBase* object);
 
 // ---- the intrinsics native code calls directly (built-in signature) ----
 // `new`: argument 0 the constructor (a method value, or a script id naming the global

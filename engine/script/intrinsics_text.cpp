@@ -1,7 +1,4 @@
-// The text and JSON forms of structs: the "toString" of the base object prototype and the
-// member walk that json_stringify builds its objects from.
-#include <json-c/json.h>
-
+// The text form of structs: the "toString" of the base object prototype.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -76,38 +73,6 @@ bool holds_property_accessor(const RValue* v)
     return v->Is(RValueKind::Object) && v->obj != nullptr && v->obj->Kind() == ObjectKind::Accessor;
 }
 
-json_object* value_to_json(const RValue* v);
-
-json_object* array_to_json(RefArray* array)
-{
-    json_object* out = json_object_new_array();
-    if (array == nullptr) return out;
-    for (int32_t i = 0; i < array->m_length; ++i) json_object_array_add(out, value_to_json(&array->m_items[i]));
-    return out;
-}
-
-json_object* value_to_json(const RValue* v)
-{
-    switch (v->Kind()) {
-    case RValueKind::Number:
-    case RValueKind::Bool: {
-        if (v->Is(RValueKind::Bool)) return json_object_new_boolean(v->real != 0.0);
-        double d = v->real;
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
-            return json_object_new_int64(int64_t(d));
-        return json_object_new_double(d);
-    }
-    case RValueKind::Int32: return json_object_new_int64(v->v32);
-    case RValueKind::Int64: return json_object_new_int64(v->v64);
-    case RValueKind::String: return json_object_new_string(RValue_GetTextOrEmpty(v));
-    case RValueKind::Array: return array_to_json(v->arr);
-    case RValueKind::Object:
-        if (v->obj == nullptr || is_in_progress(v->obj)) return nullptr;
-        return StructToJson(v->obj);
-    default: return nullptr;  // JSON null
-    }
-}
-
 } // namespace
 
 void StructToText_Object(QJObjectBase* object, RValue* out)
@@ -143,21 +108,4 @@ void StructToText_Object(QJObjectBase* object, RValue* out)
 void StructToText(RValue& result, CInstance* self, CInstance*, int, RValue*)
 {
     StructToText_Object(reinterpret_cast<QJObjectBase*>(self), &result);
-}
-
-json_object* StructToJson(QJObjectBase* object)
-{
-    json_object* out = json_object_new_object();
-    if (object == nullptr) return out;
-    ProgressScope scope(object);
-    for (QJObjectBase* o = object; o != nullptr; o = o->m_prototype) {
-        each_member(o, [&](int32_t id, const RValue* value) {
-            if (value->Is(RValueKind::Unset)) return;
-            if (value->Is(RValueKind::Object) && IsFunctionObject(value->obj)) return;
-            const char* name = member_name(id);
-            if (json_object_object_get_ex(out, name, nullptr)) return;
-            json_object_object_add(out, name, value_to_json(value));
-        });
-    }
-    return out;
 }

@@ -53,6 +53,12 @@ protected:
         return v;
     }
     static int32_t Slot(const Val& handle) { return Ref_Index(handle.v.v64); }
+    // Maps alive now.
+    static int32_t LiveMaps()
+    {
+        int32_t highest = 0, count = 0;
+        return DsMap_Count(&highest, &count);
+    }
 
     // A new list holding the values, made and filled through the built-ins.
     Val List(std::vector<Val> items = {})

@@ -12,7 +12,6 @@ namespace {
 
 // Rows registered in their place that raise until their area exists.
 constexpr const char* k_pending[] = {
-    "ds_map_secure_save", "ds_map_secure_load", "ds_map_secure_load_buffer", "ds_map_secure_save_buffer",
     "ds_grid_to_mp_grid",
 };
 

@@ -131,8 +131,6 @@ protected:
         Object_ProcessDeferred();
         Run_DeliverOutsideEvents();
         Object_ProcessDeferred();
-        Run_DeliverQueuedAsync();
-        Object_ProcessDeferred();
         Run_DeliverStepEvent(2);
         Object_ProcessDeferred();
         m_room->RemoveDeadInstances();

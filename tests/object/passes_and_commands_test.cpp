@@ -125,16 +125,13 @@ TEST_F(PassesTest, OutsideAndBoundaryViewEvents)
     (void)inside;
 }
 
-TEST_F(PassesTest, AsyncEventsGetAsyncLoadAndOnlyDeliveredSubtypes)
+TEST_F(PassesTest, OnlyDeliveredAsyncSubtypesReachTheInstances)
 {
     with_events({{7, 62, 0, false}, {7, 65, 1, false}});
     make(0);
-    std::vector<int32_t> seen;
-    Async_QueueEvent(7, 62);
-    Async_QueueEvent(8, 65);
-    Run_DeliverQueuedAsync();
+    Run_DeliverAsyncEvent(62);
+    Run_DeliverAsyncEvent(65);
     EXPECT_EQ(g_log.size(), 1u);
-    EXPECT_EQ(Async_Load(), -1);
 }
 
 class CommandsTest : public ::testing::Test {

@@ -1,7 +1,6 @@
 // The language intrinsics: array and object literals, typeof, new with scripts and function
 // objects, instanceof, accessor pairs, the unhandled-exception handler, and the text and JSON
 // forms of structs.
-#include <json-c/json.h>
 
 #include <initializer_list>
 #include <string>
@@ -349,38 +348,6 @@ TEST_F(Intrinsics, StructTextOfNestedAndCyclicStructs)
     EXPECT_EQ(RValue_TextOf(&odd_value), "{ u : undefined }");
     RValue empty = Object(NewStruct());
     EXPECT_EQ(RValue_TextOf(&empty), "{  }");
-}
-
-TEST_F(Intrinsics, StructJsonHasDataMembersOfTheChain)
-{
-    QJObjectBase* proto = NewStruct();
-    RValue shared = Number(2);
-    proto->AddRValue("shared", &shared, 7);
-    RValue shadowed = Text("proto");
-    proto->AddRValue("name", &shadowed, 7);
-    QJObjectBase* object = NewStruct();
-    object->m_prototype = proto;
-    RValue name = Text("own");
-    object->AddRValue("name", &name, 7);
-    RValue method;
-    MakeMethodValue(&method, 100001, nullptr);
-    object->AddRValue("act", &method, 7);
-    RValue list = Call("@@NewKNLArray@@", {Number(1.5), Text("x")});
-    object->AddRValue("list", &list, 7);
-    json_object* json = StructToJson(object);
-    json_object* member = nullptr;
-    ASSERT_TRUE(json_object_object_get_ex(json, "name", &member));
-    EXPECT_STREQ(json_object_get_string(member), "own");
-    ASSERT_TRUE(json_object_object_get_ex(json, "shared", &member));
-    EXPECT_EQ(json_object_get_int(member), 2);
-    EXPECT_FALSE(json_object_object_get_ex(json, "act", nullptr));
-    ASSERT_TRUE(json_object_object_get_ex(json, "list", &member));
-    EXPECT_STREQ(json_object_to_json_string_ext(member, JSON_C_TO_STRING_PLAIN), "[1.5,\"x\"]");
-    EXPECT_EQ(json_object_object_length(json), 3);
-    json_object_put(json);
-    free_value(&name);
-    free_value(&shadowed);
-    free_value(&list);
 }
 
 TEST_F(Intrinsics, CallIfMethodCallsFunctionObjectsOnly)
