@@ -210,7 +210,7 @@ void BM_Bunnymark(benchmark::State& state)
         g_run = Run{};
         g_run.bunnies = int(state.range(0));
         CompiledGameInfo_Init(game.rows.data(), int(game.rows.size()), nullptr, 0, nullptr);
-        Runner_RunPasses("kilnary -game \"" + game.path + "\"");
+        Runner_RunPasses({"kilnary", "-game", game.path});
         if (g_run.measured_frames == 0) {
             state.SkipWithError("the game ended before its frames ran");
             break;

@@ -267,7 +267,7 @@ int main(int argc, char** argv)
     unsetenv("WAYLAND_DISPLAY");
     App_Install();
     CompiledGameInfo_Init(rows.data(), int(rows.size()), nullptr, 0, nullptr);
-    Runner_RunPasses("kilnary -game \"" + path + "\"");
+    Runner_RunPasses({"kilnary", "-game", path});
     std::filesystem::remove(path);
     benchmark::Shutdown();
     return g_ran ? 0 : 1;

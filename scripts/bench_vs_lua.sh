@@ -3,7 +3,7 @@
 # (bench/lua/programs.lua), run alternately ROUNDS times (default 5). Prints, per program,
 # the median CPU milliseconds of one run on each side with the spread (lowest-highest), and
 # how many times faster Kilnary is (Lua's median over ours); the last line is the geometric
-# mean of those ratios. Installs lua5.4 with apt when it is missing; builds the benchmark
+# mean of those ratios. Installs lua5.4 (scripts/setup.sh bench) when it is missing; builds the benchmark
 # when it is not built. SCALE (default 1) shrinks every program's n on both sides; BENCH
 # names another benchmark binary and BENCH_ARGS adds arguments (e.g. --benchmark_filter=).
 set -euo pipefail
@@ -13,10 +13,7 @@ scale="${SCALE:-1}"
 bench="${BENCH:-$root/build/release/bench/bench_knl_programs}"
 
 if ! command -v lua5.4 >/dev/null; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends lua5.4
+  "$root/scripts/setup.sh" bench
 fi
 if [ ! -x "$bench" ]; then
   TARGETS=bench_knl_programs "$root/scripts/build.sh" release >/dev/null
