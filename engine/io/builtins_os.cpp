@@ -172,8 +172,66 @@ std::string OS_GetRegion() { return locale_part(true); }
 double OS_GetVersion() { return platform::system::KernelVersion(); }
 bool Net_IsConnected() { return platform::system::NetworkInterfaceUp(); }
 
-float Display_DpiX() { return 96.0f; }
-float Display_DpiY() { return 96.0f; }
+namespace {
+
+platform::window::IWindowSystem* window_system()
+{
+    return Display_Services().window_system ? Display_Services().window_system() : nullptr;
+}
+
+float display_dpi(bool horizontal)
+{
+    platform::window::IWindowSystem* system = window_system();
+    const float dpi = system != nullptr ? system->DisplayDpi(horizontal) : 0.0f;
+    return dpi > 0 ? dpi : 96.0f;
+}
+
+// The clipboard goes through the window system; with none, it is empty and setting it does nothing.
+void F_ClipboardHasText(RValue& r, CInstance*, CInstance*, int, RValue*)
+{
+    platform::window::IWindowSystem* system = window_system();
+    set_real(r, system != nullptr && system->HasClipboardText() ? 1 : 0);
+}
+
+void F_ClipboardGetText(RValue& r, CInstance*, CInstance*, int, RValue*)
+{
+    platform::window::IWindowSystem* system = window_system();
+    set_text(r, system != nullptr ? system->ClipboardText().c_str() : "");
+}
+
+void F_ClipboardSetText(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    PaddedArgs a(argc, args, 1);
+    const std::string text = a.s(0);
+    if (platform::window::IWindowSystem* system = window_system()) system->SetClipboardText(text);
+}
+
+void F_WindowHandle(RValue& r, CInstance*, CInstance*, int, RValue*)
+{
+    platform::window::IWindow* window = Display_Services().window ? Display_Services().window() : nullptr;
+    value_from_ptr(&r, window != nullptr ? window->NativeHandle() : nullptr);
+    r.flags = 0;
+}
+
+// The graphics device the engine draws through; its GL objects stay inside the device.
+void F_WindowDevice(RValue& r, CInstance*, CInstance*, int, RValue*)
+{
+    value_from_ptr(&r, gfx::Graphics_Device());
+    r.flags = 0;
+}
+
+const BuiltinSupply k_window_supplies[] = {
+    {"window_handle", F_WindowHandle},
+    {"window_device", F_WindowDevice},
+    {"clipboard_has_text", F_ClipboardHasText},
+    {"clipboard_set_text", F_ClipboardSetText},
+    {"clipboard_get_text", F_ClipboardGetText},
+};
+
+} // namespace
+
+float Display_DpiX() { return display_dpi(true); }
+float Display_DpiY() { return display_dpi(false); }
 
 int32_t OS_GetVideoAdapterInfo()
 {
@@ -241,4 +299,8 @@ int32_t Url_Open(const std::string& url_in)
     return OpenURL(url);
 }
 
-void OS_SupplyBuiltins() { Builtin_SupplyAll(k_supplies); }
+void OS_SupplyBuiltins()
+{
+    Builtin_SupplyAll(k_supplies);
+    Builtin_SupplyAll(k_window_supplies);
+}

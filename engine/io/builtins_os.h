@@ -11,7 +11,7 @@ std::string OS_GetRegion();
 double OS_GetVersion();
 // Whether a network other than the loopback is up.
 bool Net_IsConnected();
-// The screen's pixels per inch: 96, the desktop's logical density.
+// The primary screen's pixels per inch; 96 when there is no display to ask.
 float Display_DpiX();
 float Display_DpiY();
 // A new map holding the graphics adapter's description (the renderer text); its bare slot index.
@@ -25,5 +25,6 @@ int32_t OpenURL(const std::string& url);
 // file raises the protocol-missing error.
 int32_t Url_Open(const std::string& url);
 
-// Supplies the platform group's operating-system rows.
+// Supplies the platform group's operating-system rows and the misc group's clipboard and
+// window-handle rows.
 void OS_SupplyBuiltins();

@@ -1,7 +1,8 @@
 // The platform group in the running game: a datapack-built game whose Step event asks the
 // operating-system built-ins by name, through App_Install and the real start-up: the locale of
 // LANG, the information map's machine id, the pixel density without a display, the network
-// check's refusal of a bad attempt, and url_open handing its URL to the desktop opener.
+// check's refusal of a bad attempt, url_open handing its URL to the desktop opener, and the
+// clipboard and graphics device.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -37,7 +38,8 @@ constexpr const char* k_manifest = R"({
 // What the Step event saw.
 struct PlatformRun {
     int frame = 0;
-    std::string language, region, config, udid, domain;
+    std::string language, region, config, udid, domain, clip;
+    double has_after_set = -1, has_after_empty = -1, window_device_set = -1;
     double dpi_x = -1, dpi_y = -1, is64 = -1, opened = -1, refused = -1, timer_rose = -1;
     std::vector<std::string> errors;
 };
@@ -63,6 +65,13 @@ void platform_step(CInstance* self, CInstance*)
     g_run.timer_rose = CallBuiltin(self, "get_timer").Num() - t0 >= 2000 ? 1 : 0;
     g_run.opened = CallBuiltin(self, "url_open", {"http://127.0.0.1/a b'c"}).Num();
     g_run.refused = CallBuiltin(self, "url_open", {"-x:y"}).Num();
+    CallBuiltin(self, "clipboard_set_text", {"a\xF0\x9F\x98\x80\xC3\xA9"});
+    g_run.has_after_set = CallBuiltin(self, "clipboard_has_text").Num();
+    g_run.clip = CallBuiltin(self, "clipboard_get_text").Text();
+    CallBuiltin(self, "clipboard_set_text", {""});
+    g_run.has_after_empty = CallBuiltin(self, "clipboard_has_text").Num();
+    Val device = CallBuiltin(self, "window_device");
+    g_run.window_device_set = device.v.Is(RValueKind::Ptr) && device.v.ptr != nullptr ? 1 : 0;
     SetRaiseErrorHandler(capture_error);
     CallBuiltin(self, "os_is_network_connected", {7});
     SetRaiseErrorHandler(nullptr);
@@ -147,6 +156,11 @@ TEST_F(AppPlatformTest, TheGameAsksTheOperatingSystemByName)
     EXPECT_EQ(g_run.refused, 1);
     // The URL reached the opener whole, as one argument; the refused one never did.
     EXPECT_EQ(opened(), "http://127.0.0.1/a b'c\n");
+    // The headless clipboard keeps the text's bytes, characters beyond the basic plane too.
+    EXPECT_EQ(g_run.has_after_set, 1);
+    EXPECT_EQ(g_run.clip, "a\xF0\x9F\x98\x80\xC3\xA9");
+    EXPECT_EQ(g_run.has_after_empty, 0);
+    EXPECT_EQ(g_run.window_device_set, 1);
     ASSERT_EQ(g_run.errors.size(), 1u);
     EXPECT_EQ(g_run.errors[0], "os_is_network_connected called with unsupported attempt_connection parameter (7)\n");
 }
