@@ -3,6 +3,7 @@
 // the requests no frame delivered.
 #include "engine/app/app_install.h"
 #include "engine/io/async_requests.h"
+#include "engine/io/buffer_async.h"
 #include "engine/io/json.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/script/builtin_vars_services.h"
@@ -11,7 +12,11 @@
 void App_InstallAsyncAndArchives()
 {
     Json_SupplyBuiltins();
+    BufferAsync_SupplyBuiltins();
     Misc_Hooks().async_queue_event = [](int32_t subtype, int32_t map) { Async_QueueEvent(map, subtype); };
     InstanceVar_Hooks().async_load_map = Async_Load;
-    RunnerHooks().async_requests_free_all = Async_FreeAll;
+    RunnerHooks().async_requests_free_all = [] {
+        Async_FreeAll();
+        Buffer_AsyncReset();
+    };
 }
