@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/app/app_install.h"
+#include "engine/audio/interface/audio_interface.h"
 #include "engine/core/console.h"
 #include "engine/core/timing.h"
 #include "engine/draw/builtins_draw.h"
@@ -99,6 +100,7 @@ void install_display() {
 
 void options_parsed(const LaunchOptions& options) {
     platform::SetDialogs(options.headless ? nullptr : &platform::SdlDialogs());
+    App_AudioOptionsParsed(options);
 }
 
 }  // namespace
@@ -162,8 +164,12 @@ void App_Install() {
     hooks.sprite_init_textures = Sprite_InitTextures;
     hooks.sprites_free_all = Sprite_FreeAll;
     hooks.pass_end = App_EndPass;
-    // Game end puts text drawing back: built-in font, alignments, start colour, full alpha.
-    Update_Hooks().end_game_reset = Text_Reset;
+    // Game end puts text drawing back (built-in font, alignments, start colour, full alpha)
+    // and stops every voice at once.
+    Update_Hooks().end_game_reset = [] {
+        Text_Reset();
+        AudioInterface_StopAll(true);
+    };
 
     // Every frame is drawn between a begin and an end of the graphics frame. The OpenGL back
     // ends give no vertical-blank wait of their own, so the presents cannot pace the game:

@@ -27,9 +27,13 @@ void App_InstallBuffers();
 // Files: the sandbox's areas, the file registrar, parameter_string's command line, the files
 // of load_csv and of buffers, and the shutdown that writes back open files.
 void App_InstallFiles();
-// Audio: the system output the library plays on, and the library's start at the game's
-// preparation, its per-frame tick and its end at shutdown.
+// Audio: the system output the library plays on, the sound chunk readers, the sound
+// built-ins, and audio's start at the game's preparation, its per-frame update (with its async
+// events), the system-status event after the first room and its end at shutdown.
 void App_InstallAudio();
+// The audio interface's off switch, from "-noaudio" (called after each parse of the command line).
+struct LaunchOptions;
+void App_AudioOptionsParsed(const LaunchOptions& options);
 // The async request list (event_perform_async, async_load, the shutdown's sweep), JSON, the
 // asynchronous buffer saves and loads and zip archives.
 void App_InstallAsyncAndArchives();

@@ -1,44 +1,28 @@
-// Audio in the running game: the app picks the system output (SDL2), and audio starts with the
-// game's preparation, runs once a frame and ends with the runner, unless "-noaudio" was given.
+// Audio in the running game: the app picks the system output (SDL2), the sound chunks are
+// read with the game data file, and audio starts with the game's preparation, runs once a
+// frame and ends with the runner; "-noaudio" switches the whole audio interface off.
 #include "engine/app/app_install.h"
-#include "engine/audio/audio_library.h"
+#include "engine/audio/builtins_sound.h"
+#include "engine/audio/interface/audio_interface.h"
 #include "engine/audio/library/qjal_device.h"
 #include "engine/datafile/prepare_game.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/script/builtin_registrars.h"
 #include "platform/audio_out/sdl/sdl_output.h"
 
-namespace {
-
-bool g_started = false;
-
-void audio_init()
-{
-    if (Launch_Options().no_audio) return;
-    g_started = AudioLibrary_Start();
-}
-
-void audio_update()
-{
-    if (g_started) AudioLibrary_Tick();
-}
-
-void audio_shutdown()
-{
-    if (!g_started) return;
-    AudioLibrary_Shutdown();
-    g_started = false;
-}
-
-}  // namespace
+void App_AudioOptionsParsed(const LaunchOptions& options) { AudioInterface_SetAudioOff(options.no_audio); }
 
 void App_InstallAudio()
 {
     // SDL2 plays the output when it can open a device; otherwise the library falls back to its
     // null device and says so.
     QJAL_SetOutputFactory([] { return platform::audio_out::CreateSdlOutput(); });
-    PrepareGame_Steps().audio_init = audio_init;
-    Frame_Hooks().audio_update = audio_update;
-    RunnerHooks().audio_shutdown = audio_shutdown;
+    Audio_RegisterChunkReaders();
+    BuiltinRegistrars_Install(BuiltinRegistrar::Sound, Sound_RegisterBuiltins);
+    PrepareGame_Steps().audio_init = AudioInterface_Init;
+    Frame_Hooks().audio_update = AudioInterface_Update;
+    RunnerHooks().audio_shutdown = AudioInterface_Shutdown;
+    RunnerHooks().audio_system_status_event = AudioInterface_SendSystemStatusEvent;
 }

@@ -13,6 +13,7 @@
 #include "engine/runner/entry.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/manifest.h"
+#include "tools/datapack/lib/sond_writer.h"
 
 namespace app_test {
 
@@ -54,6 +55,15 @@ bool FixtureGame::Build(const char* manifest, const std::string& path,
         return false;
     }
     std::fclose(f);
+    if (!datapack::write_audio_group_files(parsed, path, error)) return false;
+    return Adopt(manifest, path, functions, error);
+}
+
+bool FixtureGame::Adopt(const char* manifest, const std::string& path,
+                        const std::map<std::string, KnlFunction>& functions, std::string* error)
+{
+    datapack::Manifest parsed;
+    if (!datapack::parse_manifest(manifest, parsed, error)) return false;
     m_path = path;
     m_names.clear();
     m_rows.clear();

@@ -28,9 +28,12 @@ KnlFunction Event(void (*body)(CInstance* self, CInstance* other));
 
 class FixtureGame {
 public:
-    // Writes the data file of the manifest to path and makes a row for every compiled function
+    // Writes the data file of the manifest to path (and its audio-group files beside it) and makes a row for every compiled function
     // it names, with the body given in functions (null for the rest). False with error set.
     bool Build(const char* manifest, const std::string& path, const std::map<std::string, KnlFunction>& functions,
+               std::string* error);
+    // Makes the rows for a data file built elsewhere (by the datapack command) from the manifest.
+    bool Adopt(const char* manifest, const std::string& path, const std::map<std::string, KnlFunction>& functions,
                std::string* error);
     // Hands the rows to the runner, as the game's code does before each pass.
     void Install();

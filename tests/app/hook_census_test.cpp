@@ -201,7 +201,6 @@ const Pending k_pending[] = {
     {"RoomHooks.room_code_slot_count", "wiring (issue 24)"},
     {"RoomHooks.serialise_layers", "layers in saved games (issue 47)"},
     {"RoomHooks.set_current_object", "wiring (issue 24)"},
-    {"RunnerHooks.audio_system_status_event", "audio (issues 33, 34)"},
     {"RunnerHooks.clear_display_name", "wiring (issue 24)"},
     {"RunnerHooks.clear_save_working_directory", "wiring (issue 24)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/sond_writer.h"
+#include "tools/datapack/ogg_encode.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/codegen.h"
 #include "tools/datapack/lib/font_bake.h"
@@ -49,6 +51,7 @@ int main(int argc, char** argv)
         if (!datapack::write_generated_code(manifest, argv[3], &error)) return fail(error);
         return 0;
     }
+    datapack::set_ogg_encoder(datapack::encode_ogg_vorbis);
     std::vector<uint8_t> bytes;
     if (!datapack::build_data_file(manifest, &bytes, &error)) return fail(error);
     std::FILE* f = std::fopen(argv[3], "wb");
@@ -56,5 +59,7 @@ int main(int argc, char** argv)
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
     if (!ok) return fail(std::string("cannot write ") + argv[3]);
+    // The audio groups above 0 have files of their own beside the data file.
+    if (!datapack::write_audio_group_files(manifest, argv[3], &error)) return fail(error);
     return 0;
 }

@@ -140,6 +140,14 @@ void AudioBusManager::MoveEmitterToBus(AudioEmitterBase* emitter, AudioBus* bus)
     emitter->SetBus(bus);
 }
 
+void AudioBusManager::ForgetEmitter(AudioEmitterBase* emitter)
+{
+    if (emitter == nullptr) return;
+    QJALLock hold(m_lock);
+    for (AudioBus* bus : {m_main.get()}) std::erase(bus->m_emitters, emitter);
+    for (auto& bus : m_buses) std::erase(bus->m_emitters, emitter);
+}
+
 void AudioBusManager::PrepareMixBuffers(int32_t source_channels, int32_t output_channels, int32_t frames)
 {
     m_mix.Resize(source_channels, frames);

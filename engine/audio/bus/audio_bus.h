@@ -93,6 +93,8 @@ public:
 
     void MoveEmitterToBus(AudioEmitterBase* emitter, AudioBus* bus);
     void MoveEmitterToMainBus(AudioEmitterBase* emitter) { MoveEmitterToBus(emitter, GetMainBus()); }
+    // Takes an emitter that is going away out of its bus's emitter list.
+    void ForgetEmitter(AudioEmitterBase* emitter);
 
     // The mix pass (lock held): clears the scratch buffer to (source channels, frames) and
     // every bus buffer to (output channels, frames).

@@ -15,6 +15,7 @@
 #include "tools/datapack/lib/objt_writer.h"
 #include "tools/datapack/lib/optn_writer.h"
 #include "tools/datapack/lib/shdr_writer.h"
+#include "tools/datapack/lib/sond_writer.h"
 #include "tools/datapack/lib/room_writer.h"
 #include "tools/datapack/lib/sprt_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
@@ -103,6 +104,9 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"SPRT", write_sprt},
         {"OBJT", write_objt},
         {"SHDR", write_shdr},
+        {"SOND", write_sond},
+        {"AGRP", write_agrp},
+        {"AUDO", write_audo},
         {"BGND", write_bgnd},
         {"TMLN", write_tmln},
         {"ROOM", write_room},

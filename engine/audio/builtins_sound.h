@@ -1,0 +1,7 @@
+// The audio built-ins: argument handling over the audio interface layer.
+#pragma once
+
+// Supplies the sound registrar's rows by name. Rows whose areas are not built yet (buffer
+// sounds, play queues, streams, sync groups, recording, emitter, bus and effect calls)
+// answer neutral values: -1 for new ids, 0 or false for queries, nothing for settings.
+void Sound_RegisterBuiltins();

@@ -1,0 +1,130 @@
+// The audio layer: the engine's audio state between the audio built-ins and the audio library.
+// It owns the tables of sounds (assets, buffer sounds, play queues, streams), the voices and
+// the library sources they play on, the emitters, the one listener and the playback-event
+// tracker, and runs once a frame (Audio_Tick). It never raises script errors: a bad id gives a
+// neutral result, sometimes with a line on standard output.
+//
+// Sound ids: a negative id names nothing; id / 100000 picks the table (1 buffer sounds,
+// 2 play queues, 3 streams, any other the asset table) and id % 100000 the slot. Ids of
+// 400000 and above are voice handles, given out from 400001 and never reused; every
+// operation that takes either kind tests for a handle first.
+//
+// Everything here runs on the main thread, except where a function says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/audio/layer/audio_sound.h"
+#include "engine/audio/layer/playback_events.h"
+
+class AudioEmitter;
+class AudioListener;
+class AudioGroupManager;
+class AudioVoice;
+
+constexpr int32_t k_first_voice_handle = 400001;
+constexpr int32_t k_voice_handle_base = 400000;
+constexpr bool SoundId_IsVoice(int32_t id) { return id >= k_voice_handle_base; }
+constexpr bool SoundId_IsQueue(int64_t id) { return id >= 200000 && id <= 299999; }
+
+// A play queue's finished piece (Audio_Tick and the queue calls make them).
+struct QueueEventRecord {
+    int32_t queue_id = 0;
+    int32_t buffer_index = 0;
+    uint8_t shutdown = 0;
+};
+
+// ---- start-up, tick and shutdown ----
+// Opens the output (the null device when no other opens) with the library context, creates the
+// bus manager, the listener, the sources, the tracker, and the buffers of group 0's sounds.
+void Audio_Init();
+// One audio frame: device change, playback events, clocks, groups, listener, stream player,
+// gain ramps, voice gains and soft stops, emitter voices, play-queue pieces.
+void Audio_Tick();
+// Stops every voice and frees sources, listener, groups, emitters, the four sound tables,
+// voices, the context and the bus manager; Audio_Init may then start afresh.
+void Audio_Shutdown();
+bool Audio_IsRunning();
+// n := max(2, requested); count := n + n % 4. A new count stops every voice, replaces the
+// sources and voices, and reports the voices not yet reported as stopped.
+void Audio_SetChannelCount(int32_t requested);
+int32_t Audio_ChannelCount();
+int32_t Audio_VoiceLimit();
+// Stores the kind, then sets the library's distance model (unknown kinds print and stay).
+void Audio_SetFalloffModel(uint32_t kind);
+uint32_t Audio_FalloffKind();
+// The distance model of the stored falloff kind; -1 (with a line) for an unknown kind.
+int32_t Audio_GetDistanceModel();
+// Reads and clears the library error; prints "OpenAL error: %d (%s)\n" (or without the label).
+int32_t Audio_CheckALError(const char* label);
+bool Audio_IsAvailable();
+// 0 with the oldest playback-ended record, 1 when there is none (or no out place).
+int32_t Audio_NextPlaybackEnded(PlaybackEndedRecord* out);
+PlaybackEventTracker* Audio_Tracker();
+
+// ---- sound table ----
+int32_t Audio_RegisterSound(const SoundDefinition& definition);
+// Attaches a data entry to the first asset of that group and data index (none: nothing).
+AudioSound* Audio_AttachSoundData(int32_t group, int32_t data_index, const uint8_t* entry);
+// A new group (ids from 0) that takes every registered sound of its id; -1 when none is made.
+int32_t Audio_RegisterGroup(const char* name);
+AudioSound* Audio_GetSound(int32_t id);
+AudioSound* Audio_GetStream(int32_t slot);
+// The asset name at that index of the name list; null for none or an empty name.
+const char* Audio_GetSoundName(int32_t index);
+int32_t Audio_FindSoundByName(const char* name);
+int32_t Audio_GetSoundCount();
+// The live ids of the four tables in order (slot, 100000 + slot, 200000 + slot, 300000 + slot).
+std::vector<int32_t> Audio_GetSoundIds();
+float Audio_GetSoundLength(int32_t id);
+int32_t Audio_GetSoundType(int32_t id);
+int32_t Audio_GetSoundGroup(int32_t id);
+// The external file of a sound (kind 100, streams); null for none.
+const char* Audio_GetSoundFilePath(int32_t id);
+bool Audio_SoundExists(int32_t id);
+void Audio_CreateSoundBuffer(AudioSound* sound);
+void Audio_ReleaseSoundBuffer(AudioSound* sound);
+// The loader thread's work: the buffers of every sound of the group, in slot order.
+void Audio_LoadGroupSounds(int32_t group);
+// True when no active voice plays a sound of the group.
+bool Audio_GroupIsSilent(int32_t group);
+// Takes the queued records of finished play-queue pieces.
+std::vector<QueueEventRecord> Audio_TakeQueueEvents();
+// Frees a buffer sound (its voices stop at once); the engine buffer it came from, or -1.
+int32_t Audio_FreeBufferSound(int32_t id);
+
+// ---- audio groups ----
+AudioGroupManager& Audio_Groups();
+int32_t Audio_GroupCount();
+std::vector<int32_t> Audio_GroupGetAssets(int32_t group);
+bool Audio_GroupIsLoaded(int32_t group);
+bool Audio_GroupIsUnloaded(int32_t group);
+double Audio_GroupGetLoadProgress(int32_t group);
+std::string Audio_GroupGetName(int32_t group);
+float Audio_GroupGetGain(int32_t group);
+void Audio_GroupSetGain(int32_t group, float gain, int32_t milliseconds);
+// Every active voice of the group's sounds gets a soft stop; the number of voices.
+int32_t Audio_GroupStopAll(int32_t group);
+// Hands the group its file image and starts its loader; false (the image not taken) when refused.
+bool Audio_GroupBeginLoad(int32_t group, uint8_t* image);
+bool Audio_UnloadGroup(int32_t group);
+int32_t Audio_PopLoadedGroup();
+uint8_t* Audio_PopGroupDataToFree();
+
+// ---- emitters and the listener ----
+// The emitter in use at index; none for -1, for an index outside the table (with a warning)
+// and for a free emitter.
+AudioEmitter* Audio_GetEmitter(int32_t index);
+// The first free emitter reset, else a new one; marked in use. Its index.
+int32_t Audio_CreateEmitter();
+std::vector<AudioEmitter*> Audio_Emitters();
+AudioListener* Audio_Listener();
+
+// ---- layer state for the voice code and tests ----
+std::vector<AudioVoice*> Audio_Voices();
+int32_t Audio_SourceName(int32_t source_index);
+uint32_t Audio_NextVoiceHandle();
+uint32_t Audio_TakeVoiceHandle();
+void Audio_AddQueueEvent(const QueueEventRecord& record);

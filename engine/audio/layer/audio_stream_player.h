@@ -1,0 +1,86 @@
+// What the audio layer asks of the stream player, which feeds streamed and compressed sounds
+// to their sources by decoding them while they play. The layer owns one player for the whole
+// process; until a real one is set, the null player below refuses every sound it is handed
+// (a play gives -1), so such sounds simply do not start.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class AudioSound;
+class AudioVoice;
+
+class AudioStreamPlayer {
+public:
+    virtual ~AudioStreamPlayer() = default;
+    // Worker count and the number of library sources, after every new set of sources.
+    virtual void Init(int32_t workers, int32_t sources)
+    {
+        (void)workers;
+        (void)sources;
+    }
+    // Stops the workers and destroys every sync group.
+    virtual void StopWorkers() {}
+    // The tick's service of the streamed voices.
+    virtual void Update(const std::vector<AudioVoice*>& voices) { (void)voices; }
+    // Starts the sound on the voice's source; -1 when refused.
+    virtual int32_t PlaySound(AudioSound* sound, AudioVoice* voice, double start)
+    {
+        (void)sound;
+        (void)voice;
+        (void)start;
+        return -1;
+    }
+    virtual void Pause(int32_t source_index) { (void)source_index; }
+    virtual void Resume(int32_t source_index, AudioVoice* voice)
+    {
+        (void)source_index;
+        (void)voice;
+    }
+    virtual void Stop(int32_t source_index) { (void)source_index; }
+    // 0 stopped, 1 playing, 2 paused.
+    virtual int32_t State(int32_t source_index)
+    {
+        (void)source_index;
+        return 0;
+    }
+    virtual void Seek(int32_t source_index, double seconds)
+    {
+        (void)source_index;
+        (void)seconds;
+    }
+    virtual void SetLoop(int32_t source_index, bool loop)
+    {
+        (void)source_index;
+        (void)loop;
+    }
+    virtual void SetLoopStart(int32_t source_index, double seconds)
+    {
+        (void)source_index;
+        (void)seconds;
+    }
+    virtual void SetLoopEnd(int32_t source_index, double seconds)
+    {
+        (void)source_index;
+        (void)seconds;
+    }
+    // Fills the sound's sample rate, channels, sample count and length from its stream.
+    virtual void ReadStreamInfo(AudioSound* sound) { (void)sound; }
+    // The play position of a streamed voice in seconds.
+    virtual double TrackPosition(AudioVoice* voice, AudioSound* sound)
+    {
+        (void)voice;
+        (void)sound;
+        return 0.0;
+    }
+    // Decodes a compressed sound whole into a new library buffer; 0 when it cannot.
+    virtual int32_t DecompressOgg(AudioSound* sound)
+    {
+        (void)sound;
+        return 0;
+    }
+};
+
+// The player the layer uses (the null player until one is set; null restores it).
+AudioStreamPlayer& Audio_StreamPlayer();
+void Audio_SetStreamPlayer(AudioStreamPlayer* player);
