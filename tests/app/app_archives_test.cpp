@@ -5,9 +5,7 @@
 // in the save area under a temporary XDG_DATA_HOME, an archive the game made reads back with
 // libzip, and an archive shipped beside the data file unpacks only its safe entry.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_variables.h"
 #include "tests/app/app_fixture.h"
+#include "tests/io/zip_archives.h"
 
 namespace {
 
@@ -123,52 +122,6 @@ void write(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A zip archive of the entries (a name in links becomes a symlink entry), as bytes.
-std::string make_archive(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& link)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archive = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
-    zip_source_keep(memory);
-    for (const auto& [name, bytes] : entries) {
-        const zip_int64_t i =
-            zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0), 0);
-        if (name == link)
-            zip_file_set_external_attributes(archive, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX,
-                                             zip_uint32_t(S_IFLNK | 0777) << 16);
-    }
-    zip_close(archive);
-    zip_source_open(memory);
-    zip_source_seek(memory, 0, SEEK_END);
-    std::string out(size_t(zip_source_tell(memory)), '\0');
-    zip_source_seek(memory, 0, SEEK_SET);
-    zip_source_read(memory, out.data(), out.size());
-    zip_source_close(memory);
-    zip_source_free(memory);
-    zip_error_fini(&error);
-    return out;
-}
-
-std::map<std::string, std::string> read_archive(const fs::path& path)
-{
-    std::map<std::string, std::string> out;
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (archive == nullptr) return out;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
-        std::string bytes(size_t(stat.size), '\0');
-        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        zip_fread(file, bytes.data(), bytes.size());
-        zip_fclose(file);
-        out[stat.name] = bytes;
-    }
-    zip_discard(archive);
-    return out;
-}
-
 std::vector<std::string> files_under(const fs::path& root)
 {
     std::vector<std::string> out;
@@ -221,7 +174,7 @@ TEST_F(AppArchivesTest, BackgroundSavesLoadsAndArchivesReachTheGamesSaveLoadEven
     write(area / "a.txt", "alpha");
     write(area / "b.txt", "beta");
     write(m_root / "game" / "shipped.zip",
-          make_archive({{"../escape", "no"}, {"ok/f", "fine"}, {"link", "/etc/passwd"}, {"/abs", "no"}}, "link"));
+          ziptest::MakeArchive({{"../escape", "no"}, {"ok/f", "fine"}, {"link", "/etc/passwd", true}, {"/abs", "no"}}));
 
     ASSERT_EQ(m_game.Run(), 0);
 
@@ -252,8 +205,8 @@ TEST_F(AppArchivesTest, BackgroundSavesLoadsAndArchivesReachTheGamesSaveLoadEven
     EXPECT_EQ(g_run.loaded_size, 20);
     EXPECT_EQ(g_run.loaded_bytes, (std::vector<double>{104, 105, 106, 107, 108, 109}));
 
-    EXPECT_EQ(read_archive(area / "made" / "pack.zip"),
-              (std::map<std::string, std::string>{{"cards/a.txt", "alpha"}, {"b.txt", "beta"}}));
+    EXPECT_EQ(ziptest::ReadArchive((area / "made" / "pack.zip").string()),
+              (ziptest::Entries{{"cards/a.txt", "alpha"}, {"b.txt", "beta"}}));
 
     EXPECT_EQ(g_run.unzip_count, 4);
     EXPECT_EQ(files_under(area / "unpacked"), (std::vector<std::string>{"ok/f"}));

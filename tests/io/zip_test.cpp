@@ -3,8 +3,6 @@
 // sources, builds the archive on a worker and writes it, ending in one event 72 whose archive
 // libzip reads back with the same entries; argument errors carry their messages.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <zip.h>
 
 #include <chrono>
 #include <cstring>
@@ -25,6 +23,7 @@
 #include "engine/script/builtin_rows.h"
 #include "tests/io/async_event_log.h"
 #include "tests/io/file_fixture.h"
+#include "tests/io/zip_archives.h"
 
 using io_test::Val;
 
@@ -32,43 +31,8 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-// An archive made by libzip in memory. Each entry is {name, bytes}; a name in links becomes a
-// symlink entry.
-struct ArchiveEntry {
-    std::string name;
-    std::string bytes;
-    bool link = false;
-};
-
-std::string make_archive(const std::vector<ArchiveEntry>& entries)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* archive = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
-    EXPECT_NE(archive, nullptr);
-    zip_source_keep(memory);
-    for (const ArchiveEntry& e : entries) {
-        zip_source_t* bytes = zip_source_buffer(archive, e.bytes.data(), e.bytes.size(), 0);
-        const zip_int64_t index = e.name.back() == '/' ? zip_dir_add(archive, e.name.c_str(), ZIP_FL_ENC_UTF_8)
-                                                       : zip_file_add(archive, e.name.c_str(), bytes, ZIP_FL_ENC_UTF_8);
-        EXPECT_GE(index, 0) << e.name;
-        if (e.name.back() == '/') zip_source_free(bytes);
-        if (e.link)
-            zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
-                                             zip_uint32_t(S_IFLNK | 0777) << 16);
-    }
-    EXPECT_EQ(zip_close(archive), 0);
-    zip_source_open(memory);
-    zip_source_seek(memory, 0, SEEK_END);
-    std::string out(size_t(zip_source_tell(memory)), '\0');
-    zip_source_seek(memory, 0, SEEK_SET);
-    zip_source_read(memory, out.data(), out.size());
-    zip_source_close(memory);
-    zip_source_free(memory);
-    zip_error_fini(&error);
-    return out;
-}
+using ziptest::MakeArchive;
+using ziptest::ReadArchive;
 
 // Rewrites the uncompressed size that the central directory states for one entry.
 void patch_central_size(std::string& archive, const std::string& name, uint32_t size)
@@ -93,31 +57,11 @@ Files files_under(const std::filesystem::path& root)
     return out;
 }
 
-// The entries of an archive file as libzip reads them.
-Files read_archive(const std::filesystem::path& path)
-{
-    Files out;
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (archive == nullptr) return out;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
-        std::string bytes(size_t(stat.size), '\0');
-        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        if (zip_fread(file, bytes.data(), bytes.size()) != zip_int64_t(bytes.size())) bytes = "<short read>";
-        zip_fclose(file);
-        out[stat.name] = bytes;
-    }
-    zip_discard(archive);
-    return out;
-}
-
 // The archive of the list: four climbing or absolute names, a symlink, a directory, an
 // empty entry, one good file, a 4 MiB entry and one whose stated size is patched to ~4 GiB.
 std::string hostile_archive()
 {
-    std::string archive = make_archive({
+    std::string archive = MakeArchive({
         {"../e", "escape"},
         {"/abs", "absolute"},
         {"a/../../x", "climb"},
@@ -220,15 +164,15 @@ TEST_F(ZipTest, UnzipOfAMissingOrBrokenArchiveAnswersZero)
     EXPECT_EQ(Num("zip_unzip", {"broken.zip", "out"}), 0);
     EXPECT_FALSE(std::filesystem::exists(tree.save / "out"));
     // An archive found only in the program area is read from there; writes go to the save area.
-    filetest::SandboxTree::Write(tree.program / "shipped.zip", make_archive({{"s/t", "shipped"}}));
+    filetest::SandboxTree::Write(tree.program / "shipped.zip", MakeArchive({{"s/t", "shipped"}}));
     EXPECT_EQ(Num("zip_unzip", {"shipped.zip", "from_program"}), 1);
     EXPECT_EQ(files_under(tree.save / "from_program"), (Files{{"s/t", "shipped"}}));
 }
 
 TEST_F(ZipTest, UnzipAsyncUnpacksOnAWorkerAndEndsInOneEvent)
 {
-    filetest::SandboxTree::Write(tree.save / "good.zip", make_archive({{"ok/f", "fine"}, {"../e", "no"}, {"g", "gg"}}));
-    filetest::SandboxTree::Write(tree.save / "refused.zip", make_archive({{"../e", "no"}, {"empty", ""}}));
+    filetest::SandboxTree::Write(tree.save / "good.zip", MakeArchive({{"ok/f", "fine"}, {"../e", "no"}, {"g", "gg"}}));
+    filetest::SandboxTree::Write(tree.save / "refused.zip", MakeArchive({{"../e", "no"}, {"empty", ""}}));
     filetest::SandboxTree::Write(tree.save / "evil.zip", hostile_archive());
     struct Case {
         const char* archive;
@@ -287,7 +231,7 @@ TEST_F(ZipTest, SaveBuildsTheArchiveFromItsSourcesAndEndsInOneEvent)
 
     ASSERT_TRUE(DeliverUntil(1));
     EXPECT_EQ(events.seen[0], (asynctest::Event{72, id, 0, -1000}));
-    EXPECT_EQ(read_archive(tree.save / "saved" / "out.zip"),
+    EXPECT_EQ(ReadArchive((tree.save / "saved" / "out.zip").string()),
               (Files{{"x/a.txt", "alpha"}, {"b.bin", std::string("\0\1\2bin", 6)}, {"c.txt", "from the program area"}}));
     int32_t highest = 0, capacity = 0;
     EXPECT_EQ(Buffer_Count(&highest, &capacity), 0);
@@ -298,7 +242,7 @@ TEST_F(ZipTest, SaveBuildsTheArchiveFromItsSourcesAndEndsInOneEvent)
     const double second = Num("zip_save", {zip, "second.zip"});
     ASSERT_TRUE(DeliverUntil(2));
     EXPECT_EQ(events.seen[1], (asynctest::Event{72, second, 0, -1000}));
-    EXPECT_EQ(read_archive(tree.save / "second.zip").size(), 4u);
+    EXPECT_EQ(ReadArchive((tree.save / "second.zip").string()).size(), 4u);
     EXPECT_TRUE(capture.errors.empty());
 }
 
