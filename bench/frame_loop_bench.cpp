@@ -59,7 +59,7 @@ void BM_SixtyFramesAtSpeedSixty(benchmark::State& state) {
     for (auto _ : state) {
         g_times.clear();
         CompiledGameInfo_Init(rows.data(), int(rows.size()), nullptr, 0, nullptr);
-        Runner_RunPasses("kilnary -game \"" + path + "\"");
+        Runner_RunPasses({"kilnary", "-game", path});
         if (int(g_times.size()) <= k_frames) {
             state.SkipWithError("the game ended before its frames ran");
             break;

@@ -12,6 +12,11 @@ packages=(
   xvfb xauth xdotool fonts-dejavu-core fonts-dejavu-extra
 )
 
+# "scripts/setup.sh fuzz" adds what the libFuzzer targets need (scripts/fuzz.sh).
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -7,6 +7,7 @@
 #include "engine/app/app_install.h"
 #include "engine/audio/interface/audio_interface.h"
 #include "engine/core/console.h"
+#include "engine/core/message_box.h"
 #include "engine/core/timing.h"
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/display.h"
@@ -17,10 +18,12 @@
 #include "engine/runner/entry.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/launch.h"
+#include "engine/runner/load_game.h"
 #include "engine/runner/object_links.h"
 #include "engine/runner/room_install.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/runner/save_area.h"
 #include "engine/runner/window.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/sprite/sprite_install.h"
@@ -161,9 +164,17 @@ void App_Install() {
         BuiltinVars_ResetGameState();
     };
     hooks.process_messages = ProcessMessages;
+    // SDL has no file chooser: with no game, a windowed run says in a box how to give one
+    // (the runner prints the same line on stderr) and ends.
+    hooks.open_game_file_dialog = [](std::string*) {
+        TryShowMessageBox(k_NoGameText);
+        return false;
+    };
     hooks.sprite_init_textures = Sprite_InitTextures;
     hooks.sprites_free_all = Sprite_FreeAll;
     hooks.pass_end = App_EndPass;
+    // A relaunch computes the next game's save area afresh.
+    hooks.reset_save_prefix = SaveArea_ResetPrefix;
     // Game end puts text drawing back (built-in font, alignments, start colour, full alpha)
     // and stops every voice at once.
     Update_Hooks().end_game_reset = [] {

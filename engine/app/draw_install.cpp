@@ -24,6 +24,7 @@
 #include "engine/runner/room.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/io/file_sandbox.h"
 #include "engine/script/calls.h"
 #include "engine/script/script_table.h"
 #include "engine/sprite/sprite.h"
@@ -220,5 +221,8 @@ void App_InstallDrawing()
         *width = Window_GetClientWidth();
         *height = Window_GetClientHeight();
     };
+    // surface_save and screen_save write into the game's save area, through the file sandbox
+    // (no link inside the save area is followed out of it).
+    surfaces.write_save_file = SaveArea_WriteFile;
     Surface_SetHooks(surfaces);
 }

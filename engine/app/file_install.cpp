@@ -6,7 +6,6 @@
 
 #include "engine/app/app_install.h"
 #include "engine/core/csv.h"
-#include "engine/datafile/game_data.h"
 #include "engine/io/buffer_files.h"
 #include "engine/io/builtins_file.h"
 #include "engine/io/file_handles.h"
@@ -20,12 +19,6 @@
 
 namespace {
 
-std::string save_directory()
-{
-    const char* project = GameData().header.project_name;
-    return SaveArea_Directory(project != nullptr ? project : "");
-}
-
 // The game file's directory: start-up makes the game file's path absolute before it loads it.
 std::string game_directory() { return Runner_GameDirectory(); }
 
@@ -34,7 +27,7 @@ std::string game_directory() { return Runner_GameDirectory(); }
 void App_InstallFiles()
 {
     FileSandboxHooks& sandbox = FileSandbox_Hooks();
-    sandbox.save_directory = save_directory;
+    sandbox.save_directory = SaveArea_GameDirectory;
     sandbox.program_directory = game_directory;
     sandbox.working_directory = game_directory;
     sandbox.sandbox_off = [] { return Game_Options().file_sandbox_off; };

@@ -50,12 +50,18 @@ void TConsole::Output(const char* fmt, ...) {
 void TConsole::Print(const char* text) {
     if (text == nullptr) return;
     std::lock_guard<std::recursive_mutex> guard(console_lock());
+    Record(text);
+    if (m_echo) std::fputs(text, stderr);
+}
+
+void TConsole::Record(const char* text) {
+    if (text == nullptr) return;
+    std::lock_guard<std::recursive_mutex> guard(console_lock());
     if (m_capture != nullptr) m_capture->append(text);
     if (m_file != nullptr) {
         std::fputs(text, static_cast<FILE*>(m_file));
         std::fflush(static_cast<FILE*>(m_file));
     }
-    if (m_echo) std::fputs(text, stderr);
 }
 
 void TConsole::SetCapture(std::string* sink) {
@@ -103,4 +109,25 @@ void Console_EchoWhenTerminal() {
     bool terminal = isatty(STDERR_FILENO) == 1;
     DebugConsole().SetEcho(terminal);
     MainConsole().SetEcho(terminal);
+}
+
+void Console_Report(TConsole& console, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    std::string line;
+    if (n > 0) {
+        line.resize(size_t(n) + 1);
+        std::vsnprintf(line.data(), line.size(), fmt, copy);
+        line.resize(size_t(n));
+    }
+    va_end(copy);
+    if (line.empty() || line.back() != '\n') line += '\n';
+    std::lock_guard<std::recursive_mutex> guard(console_lock());
+    console.Record(line.c_str());
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
 }

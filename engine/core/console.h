@@ -15,6 +15,8 @@ public:
     bool IsOpen() const override { return true; }
     void Output(const char* fmt, ...) override __attribute__((format(printf, 2, 3)));
     void Print(const char* text) override;
+    // Writes text to the capture and the file but never to stderr.
+    void Record(const char* text);
     // Keeps every printed text in *sink as well (null stops capturing).
     void SetCapture(std::string* sink);
     // Copies output to an extra file (null closes it); false when the file cannot be opened.
@@ -43,6 +45,11 @@ TConsole& MainConsole();
 DummyConsole& StartupTraceConsole();
 void Console_SetTraceToDebug(bool on);
 bool Console_TraceToDebug();
+
+// A line the user must see, such as why the game could not start: written to stderr once,
+// whether or not stderr is a terminal, and recorded in the console's file and capture (a
+// line break is added when the text has none).
+void Console_Report(TConsole& console, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // The debug and main consoles echo to stderr only when it is a terminal; a run whose stderr
 // goes elsewhere (a pipe, a test harness) keeps its log in the "-output" and "-debugoutput"

@@ -24,6 +24,7 @@ struct DisplayState {
     bool dialogs_suppressed = false;
     bool exceptions_live = false;
     RValue last_text{};
+    std::string last_message;
 };
 
 DisplayState g_state;
@@ -98,6 +99,8 @@ void Error_SetLastText(const RValue* text) {
     if (text != nullptr && text->Is(RValueKind::String)) value_copy_construct(&g_state.last_text, text);
 }
 
+const char* Error_LastMessage() { return g_state.last_message.c_str(); }
+
 void Error_ResetState() {
     free_value(&g_state.last_text);
     g_state.last_text = RValue{};
@@ -106,6 +109,7 @@ void Error_ResetState() {
     g_state.dialogs_enabled = true;
     g_state.dialogs_suppressed = false;
     g_state.exceptions_live = false;
+    g_state.last_message.clear();
     g_context = ErrorContext{};
     g_action_base = 0;
 }
@@ -132,6 +136,7 @@ void Error_Raise(const char* message, bool abort, bool do_not_throw) {
         throw exception;
     }
     for (char* t : texts) FreeMemory(t);
+    if (!g_state.abort_in_progress) g_state.last_message = message;
     Error_Show(long_text.c_str(), abort);
 }
 

@@ -55,6 +55,9 @@ bool Error_ScriptExceptionsLive();
 bool Error_Occurred();
 bool Error_AbortInProgress();
 const char* Error_LastText();  // "" before the first error
+// The message of the last error the display showed, without its heading and stack ("" before
+// the first); an error after an abort is not shown and leaves it alone.
+const char* Error_LastMessage();
 // What the error_occurred and error_last built-in variables write.
 void Error_SetOccurred(bool occurred);
 void Error_SetLastText(const RValue* text);  // shares a string value's record; else none

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
 
 namespace {
 
@@ -123,4 +128,20 @@ bool File_WriteWhole(const std::string& path, const void* data, size_t size, std
     const bool ok = File_WriteWholeAt(dir, name.c_str(), data, size, error);
     ::close(dir);
     return ok;
+}
+
+int File_RenameNoReplaceAt(int from_dir, const char* from_name, int to_dir, const char* to_name)
+{
+    if (::syscall(SYS_renameat2, from_dir, from_name, to_dir, to_name, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without the no-replace rename: a hard link refuses an existing target
+    // just as well; then the old name goes.
+    if (::linkat(from_dir, from_name, to_dir, to_name, 0) != 0) return -1;
+    if (::unlinkat(from_dir, from_name, 0) != 0) {
+        const int code = errno;
+        ::unlinkat(to_dir, to_name, 0);
+        errno = code;
+        return -1;
+    }
+    return 0;
 }

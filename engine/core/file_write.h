@@ -13,5 +13,13 @@
 // The target is name inside the open directory directory_fd (name is one component, no "/").
 bool File_WriteWholeAt(int directory_fd, const char* name, const void* data, size_t size,
                        std::string* error = nullptr);
+// Moves from_name in from_dir to to_name in to_dir, never over an existing file, in one step
+// where the file system allows (a hard link and an unlink where it does not). 0 on success,
+// else -1 with errno, both names as they were. AT_FDCWD is a directory as usual.
+int File_RenameNoReplaceAt(int from_dir, const char* from_name, int to_dir, const char* to_name);
 // The target is path; its directory must exist.
 bool File_WriteWhole(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+inline bool File_WriteWhole(const std::string& path, const std::string& text, std::string* error = nullptr)
+{
+    return File_WriteWhole(path, text.data(), text.size(), error);
+}

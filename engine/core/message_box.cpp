@@ -34,3 +34,10 @@ int ShowMessageBox(const char* text) {
     std::string title = MessageBox_GetCaption();
     return static_cast<int>(platform::Dialogs().ShowMessage(title.c_str(), text != nullptr ? text : ""));
 }
+
+bool TryShowMessageBox(const char* text) {
+    PreDialogHook hook = g_pre_dialog.load();
+    if (hook != nullptr) hook();
+    std::string title = MessageBox_GetCaption();
+    return platform::Dialogs().TryShowMessage(title.c_str(), text != nullptr ? text : "");
+}

@@ -8,6 +8,10 @@
 // pre-dialog hook, when set, runs first.
 int ShowMessageBox(const char* text);
 
+// The same box where the platform can show one; false, with nothing printed, where it cannot
+// (no display). For messages the caller also prints itself.
+bool TryShowMessageBox(const char* text);
+
 // The caption the message box uses until the window sets its own (default "Kilnary").
 void MessageBox_SetCaption(const char* caption);
 std::string MessageBox_GetCaption();

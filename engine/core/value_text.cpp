@@ -1,5 +1,7 @@
 // Value to text: the form of each kind, the visited set that stops recursive arrays and
-// structs, and the container depth under which strings are quoted.
+// structs, and the container depth under which strings are quoted and past which nesting
+// prints the cycle marker (the text of a deep chain is built by recursion, one level per
+// container, so the depth bound is what keeps it on the stack).
 #include "engine/core/value_text.h"
 
 #include <algorithm>
@@ -74,7 +76,7 @@ void append_int(std::string& out, Int v) {
 void append_value(std::string& out, const RValue* v);
 
 void append_array(std::string& out, RefArray* array) {
-    if (array == nullptr || is_visited(array)) {
+    if (array == nullptr || is_visited(array) || g_container_depth >= k_ValueTextMaxDepth) {
         out += "\"Warning: recursive array found\"";
         return;
     }
@@ -111,7 +113,7 @@ void append_struct(std::string& out, QJObjectBase* object) {
         out += "null";
         return;
     }
-    if (is_visited(object)) {
+    if (is_visited(object) || g_container_depth >= k_ValueTextMaxDepth) {
         out += "\"Warning: recursive struct found\"";
         return;
     }

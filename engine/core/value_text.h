@@ -9,6 +9,12 @@ struct RValue;
 struct TextBuffer;
 class QJObjectBase;
 
+// Arrays and structs nested deeper than this print the language's marker for a cycle in place
+// of their contents ("Warning: recursive array found" or "... struct found"), so a value nested
+// tens of thousands deep prints without running out of stack. The language layer's JSON form
+// stops at the same depth.
+constexpr int32_t k_ValueTextMaxDepth = 1000;
+
 // Appends v's text at *cursor in a memory-manager buffer [*start, *start + *capacity) that
 // always holds a terminating zero at the cursor; grows the buffer (to at least twice its
 // capacity) when the text does not fit. A null *start starts a new buffer.

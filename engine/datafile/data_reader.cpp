@@ -187,3 +187,13 @@ uint8_t* DataReader::mutable_at(uint32_t file_offset, uint32_t length)
 {
     return check_file(file_offset, length, "fix-up") ? m_file + file_offset : nullptr;
 }
+
+int32_t DataFile_TruncToInt32(float value, bool* changed)
+{
+    // 2^31 is exact as a float; every float below it truncates into the range.
+    const bool fits = value > -2147483904.0f && value < 2147483648.0f;
+    if (changed != nullptr) *changed = !fits;
+    if (fits) return int32_t(value);
+    if (value != value) return 0;
+    return value < 0 ? INT32_MIN : INT32_MAX;
+}

@@ -91,3 +91,8 @@ private:
     ReadErrors* m_errors = nullptr;
     bool m_failed = false;
 };
+
+// A float from the file truncated toward zero into an int32: NaN gives 0 and values past the
+// int32 range its nearest end (a plain conversion of those is undefined). *changed (when given)
+// is set when the value did not fit.
+int32_t DataFile_TruncToInt32(float value, bool* changed = nullptr);

@@ -1,4 +1,5 @@
 // The general chunk ("GEN8", also "GEN7" and "GENL" in the first pass): its fields by version.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/console.h"
@@ -54,12 +55,28 @@ bool General_Parse(DataReader& r, bool in_a_window, GeneralHeader& out)
 
 namespace {
 
+// The window size the header asks for is bounded before anything uses it: a side past 16384
+// (a negative one read as unsigned among them), which no window or texture can have and whose
+// sums overflow, is cut to 16384.
+constexpr uint32_t k_max_window_side = 16384;
+
+void bound_window_size(GeneralHeader& h, bool report)
+{
+    const uint32_t w = h.window_width, ht = h.window_height;
+    h.window_width = std::min(w, k_max_window_side);
+    h.window_height = std::min(ht, k_max_window_side);
+    if (report && (h.window_width != w || h.window_height != ht))
+        DebugConsole().Output("The game's window size %u x %u is out of range; %u x %u is used\n", w, ht,
+                              h.window_width, h.window_height);
+}
+
 // First pass: the fields the window needs, the code layout, then the built-ins' registration.
 void header_first_pass(ChunkContext& chunk)
 {
     TConsole* trace = DataFile_TraceConsole();
     if (trace) trace->Output("Get Header Information\n");
     if (!General_Parse(chunk.payload, DataFile_InAWindow(), chunk.game.header)) return;
+    bound_window_size(chunk.game.header, true);
     chunk.game.new_code_layout = chunk.game.header.version >= k_new_code_layout_version;
     Variable_SetCodeFormatFlag(chunk.game.new_code_layout);
     if (trace) trace->Output("InitKNLFunctions\n");
@@ -71,6 +88,7 @@ void General_Load(ChunkContext& chunk)
 {
     GeneralHeader& h = chunk.game.header;
     if (!General_Parse(chunk.payload, DataFile_InAWindow(), h)) return;
+    bound_window_size(h, false);
     DataFileHooks& hooks = DataFile_Hooks();
     if (hooks.instance_id_set_last) hooks.instance_id_set_last(h.instance_id_counter);
     if (hooks.saved_id_counter_set) hooks.saved_id_counter_set(h.saved_id_counter);

@@ -1,10 +1,8 @@
 // The PNG writer of surface and screen saves: 8-bit RGBA rows through libpng into memory,
-// then one write of the collected bytes to a file in the save area.
+// then one crash-consistent write of the collected bytes to a file in the save area.
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "engine/core/console.h"
@@ -31,14 +29,6 @@ void on_error(png_structp png, png_const_charp)
 }
 
 void on_warning(png_structp, png_const_charp) {}
-
-bool save_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 // The stages run in a function of their own so nothing with a destructor lives across the
 // long jumps.
@@ -73,11 +63,7 @@ bool encode(png_structp png, png_infop info, PngSink* sink, png_bytep* rows, int
 
 bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height)
 {
-    std::string path;
-    if (!pixels || width <= 0 || height <= 0 || !Surface_Hooks().resolve_save_path(name, &path)) return false;
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (!pixels || width <= 0 || height <= 0 || name == nullptr) return false;
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     if (!png) {
@@ -96,7 +82,12 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
     PngSink sink;
     const bool ok = encode(png, info, &sink, rows.data(), width, height);
     png_destroy_write_struct(&png, &info);
-    // The collected bytes are written even after a failed stage, as a partial file.
-    const bool saved = save_bytes(path, sink.bytes);
-    return ok && saved;
+    // Only a whole image replaces the file, and in one step: a failed stage or a process killed
+    // mid-write leaves the file that was there.
+    if (!ok) return false;
+    if (!Surface_Hooks().write_save_file(name, sink.bytes.data(), sink.bytes.size())) {
+        DebugConsole().Output("[write_png_file] cannot write \"%s\"\n", name);
+        return false;
+    }
+    return true;
 }

@@ -40,15 +40,17 @@ struct SurfaceHooks {
     void (*client_size)(int32_t* width, int32_t* height) = nullptr;
     // A line for the debugger's message queue (kind 4); null drops it.
     void (*debug_message)(int32_t kind, const char* text) = nullptr;
-    // Maps a file name into the save area; false refuses it.
-    bool (*resolve_save_path)(const char* name, std::string* path) = nullptr;
+    // Writes a whole file into the save area under a script's name, crash-consistently; false
+    // when the name is refused or the file cannot be written.
+    bool (*write_save_file)(const char* name, const void* bytes, size_t size) = nullptr;
 };
 // Installs hooks; entries left null take the stand-ins.
 void Surface_SetHooks(const SurfaceHooks& hooks);
 const SurfaceHooks& Surface_Hooks();
 // The GUI-drawing and culling flags the stand-ins keep.
 void Surface_SetGuiDrawing(bool on);
-// The directory the stand-in save-path mapping writes under (default ".").
+// The directory the stand-in save-file writer writes under (default "."). The stand-in takes
+// relative names without an empty, "." or ".." part only.
 void Surface_SetSaveDirectory(const std::string& directory);
 
 // ---- Formats ----

@@ -1,8 +1,10 @@
 // Stand-ins for what surfaces need of the room drawing, the window and the file sandbox until
 // those install their own: the surface camera, plain view application, the GUI projection,
 // the culling and GUI flags, the window rectangles and save-area paths.
+#include <filesystem>
 #include <string>
 
+#include "engine/core/file_write.h"
 #include "engine/draw/camera.h"
 #include "engine/draw/surface.h"
 #include "engine/gfx/graphics_device.h"
@@ -62,23 +64,22 @@ void app_surface_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bott
     client_size(right, bottom);
 }
 
-// Relative names only, with no ".." component, under the save directory: a script's file name
-// can never reach outside it.
-bool resolve_save_path(const char* name, std::string* path)
+// Relative names whose every part is a plain name, so the file stays below the directory.
+bool write_save_file(const char* name, const void* bytes, size_t size)
 {
-    if (!name || !*name || name[0] == '/') return false;
+    if (name == nullptr || name[0] == '\0' || name[0] == '/') return false;
     const std::string n(name);
-    if (n.size() > 2048) return false;
-    size_t start = 0;
-    while (start <= n.size()) {
+    for (size_t start = 0;;) {
         const size_t end = n.find('/', start);
         const std::string part = n.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..") return false;
+        if (part.empty() || part == "." || part == "..") return false;
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    *path = g_save_directory + "/" + n;
-    return true;
+    const std::filesystem::path path = std::filesystem::path(g_save_directory) / n;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    return File_WriteWhole(path.string(), bytes, size);
 }
 
 SurfaceHooks with_defaults(SurfaceHooks h)
@@ -91,7 +92,7 @@ SurfaceHooks with_defaults(SurfaceHooks h)
     if (!h.set_culling_off) h.set_culling_off = [](bool off) { g_culling_off = off; };
     if (!h.app_surface_rect) h.app_surface_rect = app_surface_rect;
     if (!h.client_size) h.client_size = client_size;
-    if (!h.resolve_save_path) h.resolve_save_path = resolve_save_path;
+    if (!h.write_save_file) h.write_save_file = write_save_file;
     return h;
 }
 

@@ -53,9 +53,13 @@ public:
     ProgressScope& operator=(const ProgressScope&) = delete;
 };
 
+// A container nested deeper than the value-text bound counts as met again too, so a chain a
+// script built far deeper than any real data converts to null there instead of running out
+// of stack.
 bool is_in_progress(const void* container)
 {
     const auto& set = in_progress();
+    if (set.size() >= size_t(k_ValueTextMaxDepth)) return true;
     return std::find(set.begin(), set.end(), container) != set.end();
 }
 

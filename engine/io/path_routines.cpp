@@ -6,7 +6,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,10 +15,6 @@
 #include "engine/core/console.h"
 #include "engine/core/file_write.h"
 #include "engine/io/file_sandbox.h"
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace {
 
@@ -310,17 +305,7 @@ int File_Rename(const std::string& from, const std::string& to)
 {
     Parent a, b;
     if (!open_parent(from, false, &a) || !open_parent(to, false, &b)) return -1;
-    if (::syscall(SYS_renameat2, a.dir.get(), a.leaf.c_str(), b.dir.get(), b.leaf.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    // A file system without the no-replace rename: a hard link refuses an existing target
-    // just as well; then the old name goes.
-    if (::linkat(a.dir.get(), a.leaf.c_str(), b.dir.get(), b.leaf.c_str(), 0) != 0) return -1;
-    if (::unlinkat(a.dir.get(), a.leaf.c_str(), 0) != 0) {
-        ::unlinkat(b.dir.get(), b.leaf.c_str(), 0);
-        return -1;
-    }
-    return 0;
+    return File_RenameNoReplaceAt(a.dir.get(), a.leaf.c_str(), b.dir.get(), b.leaf.c_str());
 }
 
 bool Dir_CreatePrivate(const std::string& path)

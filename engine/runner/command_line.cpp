@@ -1,4 +1,10 @@
-// The command line: tokenizer, the option table, the token list and the relaunch decision.
+// The command line: the option table, the token list and the relaunch decision.
+//
+// The arguments are read as the system hands them over, one argument one value. They are not
+// joined into one text and split again on blanks and quotes: that would let a quote inside a
+// file name end the name and start options of its own (a game named
+// `x" -output "victim.txt` would append the console to victim.txt), and would make a name
+// holding a quote impossible to open.
 //
 // Every option of the runner is accepted. Some only have a meaning on the platform the runner
 // was first written for; on Linux they are read (with their value, if any) and kept or
@@ -25,9 +31,9 @@
 //                        changes what the options chunk and the file sandbox see
 #include "engine/runner/launch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "engine/core/console.h"
@@ -39,12 +45,88 @@ namespace {
 
 LaunchOptions g_options;
 std::optional<std::string> g_game_file;
-std::string g_command_line;
+std::vector<std::string> g_command_line;
 std::vector<std::string> g_tokens;
 bool g_restart = false;
 int32_t g_exit_code = 0;
 std::optional<std::string> g_change_target;
 std::string g_change_exit_target;
+
+// One row per option: its exact name, the names of the values it reads (the next arguments,
+// as many as there are names; a missing one reads as empty) and the line "--help" prints.
+struct OptionRow {
+    const char* name;
+    const char* values;  // "" for none, else blank-separated value names
+    const char* help;
+};
+
+const OptionRow k_option_rows[] = {
+    {"-game", "FILE", "the game data file (default: data.win beside kilnary)"},
+    {"-exit", "FILE", "the game to start when this one ends"},
+    {"-headless", "", "no window: start-up only, then exit (exit code 1 when the game cannot be loaded)"},
+    {"-output", "FILE", "append the main console to FILE"},
+    {"-debugoutput", "FILE", "append the debug console and the start-up trace to FILE"},
+    {"-debug", "", "debug flag and overlay (only when no game is known yet, so put it before -game)"},
+    {"-trace", "", "trace script calls on the debug console"},
+    {"-vmtrace", "", "set the VM trace flag"},
+    {"-noerrors", "", "no error dialog for errors raised before the game data is read"},
+    {"-noaudio", "", "no audio"},
+    {"-inawindow", "", "never fullscreen"},
+    {"-ext", "", "external library calls return at once"},
+    {"-steam", "", "no external_define, external_call or external_free"},
+    {"-oldexec", "", "the older code-execution path"},
+    {"-sleepmargin", "MS", "the frame loop's sleep margin in milliseconds"},
+    {"-record", "FILE", "record the input to FILE"},
+    {"-playback", "FILE", "play the input back from FILE"},
+    {"-profiledump", "FILE N", "profile N frames into FILE"},
+    {"-audiodebug", "", "the debug overlay's audio window"},
+    {"-networkdebug", "", "dump socket data on the debug console"},
+    {"-minidump", "", "crash reports"},
+    {"-fullminidump", "", "crash reports with full memory"},
+    {"-minidumpdir", "DIR", "the directory of crash reports"},
+    {"-wallpaper", "", "desktop-wallpaper mode (recorded; Linux desktops have no wallpaper window)"},
+    {"-monitor", "span|main|N", "the wallpaper monitor"},
+    {"-outputdebugstring", "", "recorded; the consoles' stderr echo stands in for it"},
+    {"-nodirectinput", "", "recorded; gamepads come through SDL"},
+    {"-multivb", "", "recorded"},
+    {"-novb", "", "recorded"},
+    {"-manualvsync", "", "recorded"},
+    {"-software", "", "accepted, no effect"},
+    {"-intel", "", "accepted, no effect"},
+    {"-vanillaGFX", "", "accepted, no effect"},
+    {"-compresstextures", "", "accepted, no effect"},
+    {"-runTest", "", "accepted, no effect"},
+    {"-dir", "X", "value read, no effect"},
+    {"-qjdebugpath", "X", "value read, no effect"},
+    {"-version", "", "print the version and exit"},
+    {"--version", "", nullptr},
+    {"--help", "", "print this text and exit"},
+    {"-h", "", nullptr},
+};
+
+const OptionRow* find_option(const std::string& name) {
+    for (const OptionRow& row : k_option_rows)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+int value_count(const OptionRow& row) {
+    if (row.values[0] == '\0') return 0;
+    int n = 1;
+    for (const char* p = row.values; *p != '\0'; ++p) n += *p == ' ' ? 1 : 0;
+    return n;
+}
+
+// Walks the arguments as the parser reads them: calls visit(index, row) for each argument in
+// an option's place (row null when it names none) and skips the values an option reads.
+template <class Visit>
+void walk_arguments(const std::vector<std::string>& args, size_t first, Visit visit) {
+    for (size_t i = first; i < args.size(); ++i) {
+        const OptionRow* row = find_option(args[i]);
+        visit(i, row);
+        if (row != nullptr) i += size_t(value_count(*row));
+    }
+}
 
 // The C runtime's decimal conversion: optional blanks and sign, then leading digits; 0 when
 // there are none. Written out so it never depends on the process locale.
@@ -63,38 +145,13 @@ int32_t leading_int(const std::string& text) {
     return static_cast<int32_t>(value);
 }
 
-bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 }  // namespace
 
 LaunchOptions& Launch_Options() { return g_options; }
 std::optional<std::string>& Launch_GameFile() { return g_game_file; }
-std::string& Launch_CommandLine() { return g_command_line; }
+std::vector<std::string>& Launch_CommandLine() { return g_command_line; }
 
-size_t NextToken(const char* text, size_t pos, std::string* token) {
-    token->clear();
-    if (text == nullptr) return pos;
-    size_t length = std::strlen(text);
-    if (pos >= length) return pos;
-    while (pos < length && is_blank(text[pos])) ++pos;
-    if (pos >= length) return pos;
-    bool quoted = false;
-    while (pos < length) {
-        char c = text[pos];
-        if (!quoted && is_blank(c)) break;
-        ++pos;
-        if (c == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        // The token buffer holds 4095 characters; the rest of a longer token is passed over.
-        if (token->size() < k_MaxTokenLength) token->push_back(c);
-    }
-    if (g_tokens.size() < k_MaxCommandLineTokens) g_tokens.push_back(*token);
-    return pos;
-}
-
-void ParseCommandLine(const char* text) {
+void ParseCommandLine(const std::vector<std::string>* args) {
     LaunchOptions& o = g_options;
     o.old_exec = false;
     o.overlay_flags = 0;
@@ -104,24 +161,15 @@ void ParseCommandLine(const char* text) {
     o.input_playback = false;
     o.no_audio = false;
     o.in_a_window = false;
-    if (text == nullptr) return;
-    g_tokens.clear();
+    if (args == nullptr) return;
+    g_tokens.assign(args->begin(), args->begin() + std::min(args->size(), k_MaxCommandLineTokens));
 
-    size_t length = std::strlen(text);
     size_t pos = 0;
-    std::string token;
-    // The value of an option is the next token; a missing one reads as an empty text.
-    auto value = [&]() -> std::string {
-        std::string v;
-        pos = NextToken(text, pos, &v);
-        return v;
-    };
-    while (pos < length) {
-        size_t before = pos;
-        pos = NextToken(text, pos, &token);
-        if (pos == before) break;
-        if (token.empty() && pos >= length && is_blank(text[length - 1])) break;
-        const std::string& t = token;
+    // The value of an option is the next argument, whatever it looks like; a missing one
+    // reads as an empty text.
+    auto value = [&]() -> std::string { return pos < args->size() ? (*args)[pos++] : std::string(); };
+    while (pos < args->size()) {
+        const std::string& t = (*args)[pos++];
         if (t == "-debug") {
             // Only a game chosen later on the command line (or none at all) lets it through:
             // a data.win beside the executable is a shipped game.
@@ -165,9 +213,6 @@ void ParseCommandLine(const char* text) {
             o.input_recording = true;
         } else if (t == "-steam") {
             o.steam = true;
-        } else if (t == "-software" || t == "-intel" || t == "-vanillaGFX" ||
-                   t == "-compresstextures" || t == "-runTest") {
-            // Accepted; no effect.
         } else if (t == "-audiodebug") {
             o.overlay_flags |= k_OverlayAudioWindow;
         } else if (t == "-networkdebug") {
@@ -209,7 +254,41 @@ void ParseCommandLine(const char* text) {
                 o.monitor_index = leading_int(v);
             }
         }
+        // Every other argument, known options without an effect here included, is passed over.
     }
+}
+
+std::vector<std::string> CommandLine_Unknown(const std::vector<std::string>& args) {
+    std::vector<std::string> unknown;
+    walk_arguments(args, 1, [&](size_t i, const OptionRow* row) {
+        if (row == nullptr) unknown.push_back(args[i]);
+    });
+    return unknown;
+}
+
+bool CommandLine_AsksForHelp(const std::vector<std::string>& args) {
+    bool help = false;
+    walk_arguments(args, 1, [&](size_t i, const OptionRow* row) {
+        help = help || (row != nullptr && (args[i] == "--help" || args[i] == "-h"));
+    });
+    return help;
+}
+
+std::string CommandLine_Usage() {
+    std::string text =
+        "usage: kilnary [options]\n"
+        "Runs a game data file: data.win beside kilnary, or the one given with -game FILE.\n"
+        "Options are exact and case-sensitive; an option's value is the next argument.\n\n";
+    for (const OptionRow& row : k_option_rows) {
+        if (row.help == nullptr) continue;
+        std::string left = std::string("  ") + row.name;
+        if (row.values[0] != '\0') left += std::string(" ") + row.values;
+        if (left.size() < 26) left.resize(26, ' ');
+        else left += "  ";
+        text += left + row.help + "\n";
+    }
+    text += "  (--version and -h are the same as -version and --help)\n";
+    return text;
 }
 
 int32_t CommandLine_Count() { return static_cast<int32_t>(g_tokens.size()); }
@@ -234,13 +313,12 @@ void Launch_ClearRestart() { g_restart = false; }
 void Runner_Relaunch() {
     RunnerHookTable& hooks = RunnerHooks();
     if (g_change_target.has_value()) {
-        std::string line = "-game \"" + *g_change_target + "\"";
+        g_command_line = {"-game", *g_change_target};
         if (!g_change_exit_target.empty()) {
-            line += " -exit \"" + g_change_exit_target + "\"";
-            std::printf("%s\n", line.c_str());
+            g_command_line.insert(g_command_line.end(), {"-exit", g_change_exit_target});
+            std::printf("-game \"%s\" -exit \"%s\"\n", g_change_target->c_str(), g_change_exit_target.c_str());
             std::fflush(stdout);
         }
-        g_command_line = line;
         g_restart = true;
         g_change_target.reset();
         g_change_exit_target.clear();
@@ -249,7 +327,7 @@ void Runner_Relaunch() {
     }
     if (!g_options.exit_file.empty()) {
         Error_ResetState();
-        g_command_line = "-game \"" + g_options.exit_file + "\"";
+        g_command_line = {"-game", g_options.exit_file};
         if (hooks.clear_save_working_directory) hooks.clear_save_working_directory();
         g_restart = true;
         g_options.exit_file.clear();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -65,7 +66,7 @@ void run_one_pass() {
     std::string beside = Runner_ExecutableDirectory() + "data.win";
     if (file_opens(beside)) Launch_GameFile() = beside;
 
-    ParseCommandLine(Launch_CommandLine().c_str());
+    ParseCommandLine(&Launch_CommandLine());
     apply_options();
 
     std::optional<std::string>& game_file = Launch_GameFile();
@@ -104,26 +105,8 @@ std::string Runner_ExecutableDirectory() {
     return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
 }
 
-std::string Runner_JoinArguments(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i] != nullptr ? argv[i] : "";
-        if (i > 0) line += ' ';
-        bool blank = arg.empty();
-        for (char c : arg) blank = blank || static_cast<unsigned char>(c) <= 32;
-        if (blank) {
-            line += '"';
-            line += arg;
-            line += '"';
-        } else {
-            line += arg;
-        }
-    }
-    return line;
-}
-
-int32_t Runner_RunPasses(const std::string& command_line) {
-    Launch_CommandLine() = command_line;
+int32_t Runner_RunPasses(const std::vector<std::string>& args) {
+    Launch_CommandLine() = args;
     try {
         do {
             run_one_pass();
@@ -134,11 +117,30 @@ int32_t Runner_RunPasses(const std::string& command_line) {
     return Launch_ExitCode();
 }
 
+void Runner_ReportUnknownArguments(const std::vector<std::string>& args) {
+    for (const std::string& arg : CommandLine_Unknown(args)) {
+        if (!arg.empty() && arg[0] == '-')
+            std::fprintf(stderr, "kilnary: unknown option \"%s\" passed over (kilnary --help lists the options)\n",
+                         arg.c_str());
+        else
+            std::fprintf(stderr, "kilnary: argument \"%s\" passed over (a game file is given with -game FILE)\n",
+                         arg.c_str());
+    }
+}
+
 int Runner_Main(int argc, char** argv) {
+    // Each argument is one value, as the system split them.
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    if (CommandLine_AsksForHelp(args)) {
+        std::fputs(CommandLine_Usage().c_str(), stdout);
+        return 0;
+    }
+    Runner_ReportUnknownArguments(args);
     Launch_SetExitCode(0);
     g_main_thread_id = static_cast<uint64_t>(syscall(SYS_gettid));
     Console_EchoWhenTerminal();
-    std::string line = Runner_JoinArguments(argc, argv);
+    // Only a run that starts a game rearranges the working directory.
     AtFiles_Unpack(nullptr);
-    return Runner_RunPasses(line);
+    return Runner_RunPasses(args);
 }

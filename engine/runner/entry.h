@@ -4,17 +4,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// The process entry. Returns the exit code.
+// The process entry. "--help" (or "-h") prints the options and returns 0 before anything
+// else; otherwise unknown arguments are named on stderr, "@" files are unpacked and the
+// restart loop runs. Returns the exit code.
 int Runner_Main(int argc, char** argv);
 
-// The restart loop on a command line: one pass of start-up, main loop and shutdown, then
-// another while a relaunch was asked for. Returns the exit code.
-int32_t Runner_RunPasses(const std::string& command_line);
+// The restart loop on the arguments (program path first): one pass of start-up, main loop
+// and shutdown, then another while a relaunch was asked for. Returns the exit code.
+int32_t Runner_RunPasses(const std::vector<std::string>& args);
 
-// The command line text of an argument vector: the arguments joined by blanks, each one that
-// is empty or holds a blank wrapped in double quotes.
-std::string Runner_JoinArguments(int argc, const char* const* argv);
+// Names on stderr each argument that is no option and no option's value (they are passed over).
+void Runner_ReportUnknownArguments(const std::vector<std::string>& args);
 
 // The directory of the running executable, with its last "/".
 std::string Runner_ExecutableDirectory();

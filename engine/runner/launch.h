@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The options of the command line. ParseCommandLine resets only the fields marked "reset on
 // every parse"; every other field keeps its last value from one pass of the restart loop to
@@ -57,27 +58,32 @@ struct LaunchOptions {
 constexpr uint32_t k_OverlayDefaultWindows = 0x40000002;
 constexpr uint32_t k_OverlayAudioWindow = 0x40000010;
 
-// The fixed limits of the command line: longer tokens are cut, further tokens are parsed but
-// not kept in the list.
+// The token list keeps the first 100 arguments; further ones are parsed but not kept.
 constexpr size_t k_MaxCommandLineTokens = 100;
-constexpr size_t k_MaxTokenLength = 4095;
 
 LaunchOptions& Launch_Options();
 
 // The game data file's path: none until step 2 of a pass or "-game" sets it.
 std::optional<std::string>& Launch_GameFile();
 
-// The text ParseCommandLine reads in the next pass.
-std::string& Launch_CommandLine();
+// The arguments ParseCommandLine reads in the next pass, one argument one value: the first
+// pass gets the process's arguments as the system split them (program path first), a
+// relaunch the ones it builds. They are never joined into one text and split again, so a
+// quote or a blank inside a file name stays part of that name.
+std::vector<std::string>& Launch_CommandLine();
 
-// Reads one token from text at pos into token (quotes removed, cut to k_MaxTokenLength),
-// appends it to the token list and returns the position after it. At the end of the text,
-// or when only blanks remain, nothing is read or added and the position of the end comes back.
-size_t NextToken(const char* text, size_t pos, std::string* token);
-
-// Sets the options, the game file path and the token list from a command line. A null text
+// Sets the options, the game file path and the token list from the arguments. A null list
 // only resets the fields reset on every parse.
-void ParseCommandLine(const char* text);
+void ParseCommandLine(const std::vector<std::string>* args);
+
+// The arguments that name no option and are no option's value, in order (the first argument,
+// the program path, is not looked at). ParseCommandLine passes them over; the entry names
+// them on stderr.
+std::vector<std::string> CommandLine_Unknown(const std::vector<std::string>& args);
+// Whether "--help" or "-h" stands among the arguments as an option (not as a value).
+bool CommandLine_AsksForHelp(const std::vector<std::string>& args);
+// The text "--help" prints: how to run kilnary and every option with its value.
+std::string CommandLine_Usage();
 
 // The tokens of the last parsed command line, the first one first.
 int32_t CommandLine_Count();

@@ -2,7 +2,6 @@
 // the executable's directory gave) and the engine's own options.ini beside it.
 #include "engine/runner/load_game.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,6 +50,10 @@ void read_game_directory_options(const std::string& game_path) {
 }
 }  // namespace
 
+const char k_NoGameText[] =
+    "No game to run: kilnary runs data.win beside the executable, or the file given with -game FILE "
+    "(kilnary --help lists the options).";
+
 const char* Runner_GameDirectory() { return Runner_GameState().game_directory.c_str(); }
 
 void Runner_LoadGame() {
@@ -67,12 +70,15 @@ void Runner_LoadGame() {
         print_row(trace);
         trace.Output("####!!!!$$$$$$ pwd - %s\n", directory.c_str());
         print_row(trace);
-    } else if (Launch_Options().headless) {
-        throw RunnerExit{1};
     } else {
+        // Without a display (or in a headless run) there is nobody to ask: the line on stderr
+        // says how to give a game.
         RunnerHookTable& hooks = RunnerHooks();
-        if (hooks.open_game_file_dialog == nullptr || !hooks.open_game_file_dialog(&path) || path.empty())
+        bool asked = !Launch_Options().headless && hooks.open_game_file_dialog != nullptr;
+        if (!asked || !hooks.open_game_file_dialog(&path) || path.empty()) {
+            Console_Report(DebugConsole(), "%s", k_NoGameText);
             throw RunnerExit{1};
+        }
     }
     trace.Output("RunnerLoadGame() - %s\n", path.c_str());
     game_file = path;
@@ -81,14 +87,11 @@ void Runner_LoadGame() {
     read_game_directory_options(path);
     trace.Output("Reading File %s\n", path.c_str());
     if (!DataFile_ReadFile(path.c_str())) {
-        MainConsole().Output("FAILED to load File %s\n", path.c_str());
-        char text[4200];
-        std::snprintf(text, sizeof text, "Unable to find game!!: %s", path.c_str());
-        if (Launch_Options().headless) {
-            DebugConsole().Output("%s\n", text);
-        } else {
-            ShowMessageBox(text);
-        }
+        MainConsole().Record(("FAILED to load File " + path + "\n").c_str());
+        // One line on stderr whatever stderr is; a windowed run also shows it in a box.
+        std::string text = "Unable to find game!!: " + path;
+        Console_Report(DebugConsole(), "%s", text.c_str());
+        if (!Launch_Options().headless) TryShowMessageBox(text.c_str());
         throw RunnerExit{1};
     }
     trace.Output("Loaded File %s(%d)\n", path.c_str(), int32_t(GameData().size));

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/console.h"
 #include "engine/core/errors.h"
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/data_reader.h"
 #include "engine/datafile/game_data.h"
 #include "engine/core/instance.h"
 #include "engine/runner/room_services.h"
+#include "engine/runner/update.h"
 
 namespace {
 
@@ -144,8 +146,14 @@ bool CRoom::LoadFromChunk(DataReader& file, uint32_t at) {
     if (GameData().header.version >= 6) {
         DataReader p = file.window(at + 56, 32);
         physics_world_enabled = p.u32_at(0) != 0;
-        gravity_x = int32_t(p.f32_at(20));
-        gravity_y = int32_t(p.f32_at(24));
+        // A gravity that is no number, or past the int32 range, is cut to fit.
+        const float gx = p.f32_at(20), gy = p.f32_at(24);
+        bool cut_x = false, cut_y = false;
+        gravity_x = DataFile_TruncToInt32(gx, &cut_x);
+        gravity_y = DataFile_TruncToInt32(gy, &cut_y);
+        if (cut_x || cut_y)
+            DebugConsole().Output("Room %s: gravity %g, %g is out of range; %d, %d is used\n", name.c_str(),
+                                  double(gx), double(gy), gravity_x, gravity_y);
         pixels_to_metres = p.f32_at(28);
         if (!p.ok()) return false;
         if (physics_world_enabled && h.physics_world_create) h.physics_world_create(this);
@@ -273,7 +281,8 @@ void Room_ClearAll() {
 }
 
 void Room_FreeAll() {
-    Runner_SetCurrentRoom(nullptr);
+    // The running rooms first: a headless pass never ended its first room.
+    Room_FreeRunning();
     Room_ClearAll();
 }
 

@@ -32,13 +32,15 @@ CRoom::~CRoom() {
     CRoom* previous = Runner_CurrentRoom();
     Runner_SetCurrentRoom(this);
     RoomWorldHooks& h = RoomHooks();
+    // The clean-up events, unless shutdown frees a room its game never ended.
+    const bool events = !Room_FreeingRunning();
     for (CInstance* inst : active.Snapshot()) {
-        if (inst->m_inst_flags & (k_InstDeleted | k_InstDeactivated | k_InstPersistent)) continue;
+        if (!events || (inst->m_inst_flags & (k_InstDeleted | k_InstDeactivated | k_InstPersistent))) continue;
         inst->m_inst_flags |= k_InstCleanedUp;
         if (h.try_perform_event) h.try_perform_event(inst, inst, 12, 0);
     }
     for (CInstance* inst : deactivated.Snapshot()) {
-        if (inst->m_inst_flags & (k_InstDeleted | k_InstPersistent)) continue;
+        if (!events || (inst->m_inst_flags & (k_InstDeleted | k_InstPersistent))) continue;
         inst->m_inst_flags |= k_InstCleanedUp;
         if (h.try_perform_event) h.try_perform_event(inst, inst, 12, 0);
     }

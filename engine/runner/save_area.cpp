@@ -4,7 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/console.h"
+#include "engine/datafile/game_data.h"
+
 namespace {
+bool g_directory_reported = false;
+
 std::string component(const char* name) {
     std::string out = name != nullptr ? name : "";
     for (char& c : out)
@@ -35,3 +40,15 @@ bool SaveArea_Create(const std::string& directory) {
     std::filesystem::create_directories(directory, ec);
     return std::filesystem::is_directory(directory, ec);
 }
+
+std::string SaveArea_GameDirectory() {
+    const char* project = GameData().header.project_name;
+    std::string directory = SaveArea_Directory(project != nullptr ? project : "");
+    if (!g_directory_reported) {
+        g_directory_reported = true;
+        StartupTraceConsole().Output("SavePrePend = %s\n", directory.c_str());
+    }
+    return directory;
+}
+
+void SaveArea_ResetPrefix() { g_directory_reported = false; }

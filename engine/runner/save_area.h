@@ -11,3 +11,9 @@
 std::string SaveArea_Directory(const char* project_name);
 // Creates the directory and its parents; false when it cannot be made.
 bool SaveArea_Create(const std::string& directory);
+
+// The loaded game's save area (SaveArea_Directory of its project name); the first call of a
+// game prints "SavePrePend = ..." on the start-up trace console.
+std::string SaveArea_GameDirectory();
+// A relaunch's next game prints its save area again.
+void SaveArea_ResetPrefix();

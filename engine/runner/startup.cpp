@@ -3,6 +3,7 @@
 // this build yet are reached through RunnerHooks() and passed over while their hook is empty.
 #include "engine/runner/startup.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -86,6 +87,18 @@ void show_splash() {
     }
     gfx::RenderStates().SetTextureInterpolation(interpolation);
     g_hooks.splash_show(-1);
+}
+
+// A data file that does not load ends the process with exit code 1 and one line on stderr
+// naming the file and, when an error was raised, the first line of its message.
+void report_load_failure() {
+    DebugConsole().Record("Failed to load the game\n");
+    std::string reason = Error_LastMessage();
+    size_t start = reason.find_first_not_of("\r\n");
+    reason = start == std::string::npos ? std::string() : reason.substr(start);
+    reason = reason.substr(0, reason.find_first_of("\r\n"));
+    const std::optional<std::string>& file = Launch_GameFile();
+    Runner_ReportStartFailure("Failed to load the game " + file.value_or("") + (reason.empty() ? "" : ": ") + reason);
 }
 
 }  // namespace
@@ -195,7 +208,12 @@ void Runner_Startup() {
 
     trace.Print("Get Resolution\n");
     GameDataState& data = GameData();
-    Code_Load(data.data, data.size);
+    // A file whose first pass fails is not read further: the later steps would work from a
+    // header and tables that were never filled.
+    if (!Code_Load(data.data, data.size) || Error_AbortInProgress()) {
+        report_load_failure();
+        return;
+    }
 
     trace.Print("Create Window\n");
     if (g_hooks.window_create != nullptr &&
@@ -232,8 +250,9 @@ void Runner_Startup() {
 
     // The options' defaults come first in the second chunk pass.
     Options_Reset();
-    if (!LoadGameData()) {
-        DebugConsole().Print("Failed to load the game\n");
+    // An error raised while the chunks are read aborts the game: the file did not load.
+    if (!LoadGameData() || Error_AbortInProgress()) {
+        report_load_failure();
     } else {
         TConsole& out = MainConsole();
         out.Print("Variable_Global_Init()\n");
@@ -243,6 +262,9 @@ void Runner_Startup() {
             out.Print("Run_Start\n");
             run(g_hooks.run_start);
             run(g_hooks.audio_system_status_event);
+        } else {
+            // PrepareGame has shown its message; the game does not start.
+            Launch_SetExitCode(1);
         }
     }
 
@@ -257,6 +279,11 @@ void Runner_Startup() {
 }
 
 void Runner_FreePersistentCarry() { run(g_hooks.persistent_carry_free); }
+
+void Runner_ReportStartFailure(const std::string& line) {
+    Console_Report(DebugConsole(), "%s", line.c_str());
+    Launch_SetExitCode(1);
+}
 
 void Runner_Shutdown() {
     try {

@@ -74,3 +74,7 @@ void Runner_ResetPassState();
 void Runner_InitKNLFunctions();
 void Runner_SetReleaseMode(bool on);
 void Runner_FreePersistentCarry();
+// A game that cannot start (its data file does not load, or names no first room): the line
+// goes to stderr once, whatever stderr is, and into the debug console's file, and the process
+// will end with exit code 1.
+void Runner_ReportStartFailure(const std::string& line);

@@ -41,6 +41,12 @@ void Room_EndUpdateLists();
 bool Room_CarriedHasId(int32_t id);
 int32_t Room_CarriedCount();
 void Room_FreeCarry();
+// Frees the running rooms (the current one and those persistence keeps) with their instances
+// and layers, running no event: shutdown's step for a pass that ended without ending its
+// game, as a headless one does. The built-ins are gone by then, so no game code may run.
+void Room_FreeRunning();
+// Whether Room_FreeRunning is under way (a room freed now runs no clean-up event).
+bool Room_FreeingRunning();
 
 // The step counter of the motion stage (instances store it at creation).
 int64_t Run_StepCounter();

@@ -161,6 +161,20 @@ bool Room_CarriedHasId(int32_t id) {
 int32_t Room_CarriedCount() { return int32_t(g_run.carry.size()); }
 void Room_FreeCarry() { drop_carried(); }
 
+namespace {
+bool g_freeing_running = false;
+}  // namespace
+
+bool Room_FreeingRunning() { return g_freeing_running; }
+
+void Room_FreeRunning() {
+    g_freeing_running = true;
+    delete_running_rooms();
+    g_freeing_running = false;
+    Runner_SetCurrentRoom(nullptr);
+    Room_CurrentIndex() = -1;
+}
+
 void Update_ResetState() {
     delete_running_rooms();
     Runner_SetCurrentRoom(nullptr);
@@ -271,6 +285,14 @@ void Room_End(bool ending) {
 void Room_Start(int32_t index, bool first) {
     RoomWorldHooks& h = RoomHooks();
     UpdateHooks& u = Update_Hooks();
+    // An index past the room list (from the data file's room order, or a script) would grow
+    // the running-room array to it: 2^31 entries for 0x7FFFFFFF. The game ends at the end of
+    // the tick instead.
+    if (index >= Room_Count()) {
+        DebugConsole().Output("Room_Start: there is no room %d; the game ends\n", index);
+        PendingRoom = -400;
+        return;
+    }
     PendingRoom = -1;
     if (first && u.io_clear) u.io_clear();
     if (h.effects_clear) h.effects_clear();
@@ -349,6 +371,13 @@ void Run_StartGame() {
         return;
     }
     if (PendingRoom == -200 || PendingRoom == -1) PendingRoom = Room_First();
+    if (PendingRoom >= Room_Count()) {
+        // The room order comes from the data file: a first room past the room list ends the
+        // game before it starts.
+        Runner_ReportStartFailure("The game's first room (" + std::to_string(PendingRoom) + ") does not exist");
+        Runner_GameState().running = 0;
+        return;
+    }
     out.Print("About to startroom\n");
     Room_Start(PendingRoom, true);
     if (PendingRoom >= 0) Room_Switch(PendingRoom);

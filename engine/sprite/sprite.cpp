@@ -237,9 +237,12 @@ intptr_t CSprite::GetTexture(int32_t frame) const
 
 void CSprite::ComputeCullRadius()
 {
-    const int32_t ox = xOrigin, oy = yOrigin, w = width, h = height;
-    auto dist = [](int32_t a, int32_t b) {
-        return int32_t(std::ceil(std::sqrt(float(a * a + b * b))));
+    // In doubles: an origin from the file can be anywhere in the int32 range, where the
+    // differences and squares overflow 32 bits; a radius past the range is cut to it.
+    const double ox = xOrigin, oy = yOrigin, w = width, h = height;
+    auto dist = [](double a, double b) {
+        const double r = std::ceil(double(std::sqrt(float(a * a + b * b))));
+        return r < 2147483647.0 ? int32_t(r) : INT32_MAX;
     };
     cullRadius = std::max(std::max(dist(ox, oy), dist(w - ox, oy)), std::max(dist(ox, h - oy), dist(w - ox, h - oy)));
 }

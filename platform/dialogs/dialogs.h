@@ -11,6 +11,13 @@ public:
     virtual ~IDialogs() = default;
     // Shows a topmost message box with an OK button; returns the button pressed.
     virtual MessageBoxButton ShowMessage(const char* title, const char* text) = 0;
+    // Shows the message box only where the platform can show one (a display is open); false,
+    // with nothing printed, where it cannot. The default cannot.
+    virtual bool TryShowMessage(const char* title, const char* text) {
+        (void)title;
+        (void)text;
+        return false;
+    }
     // Shows a question with Yes and No; returns the button pressed.
     virtual MessageBoxButton AskYesNo(const char* title, const char* text) = 0;
     virtual const char* Name() const = 0;

@@ -168,7 +168,7 @@ TEST_F(AppAudioTest, WithoutASoundDeviceTheNullDevicePlays)
 TEST_F(AppAudioTest, NoAudioLeavesTheLibraryClosed)
 {
     m_game.Install();
-    ASSERT_EQ(Runner_RunPasses("kilnary -noerrors -noaudio -game \"" + m_game.path() + "\""), 0);
+    ASSERT_EQ(Runner_RunPasses({"kilnary", "-noerrors", "-noaudio", "-game", m_game.path()}), 0);
     EXPECT_FALSE(g_tone.context);
     EXPECT_GT(g_tone.frames, 0);
 }

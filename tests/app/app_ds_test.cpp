@@ -158,7 +158,7 @@ TEST(AppDataStructures, TheGameCallsTheDsBuiltinsByName)
     CompiledFunctionRow* table = rows.data();
     CompiledGameInfo_Init(table, int(rows.size()), nullptr, 0, nullptr);
 
-    int32_t code = Runner_RunPasses("kilnary -noerrors -game \"" + path + "\"");
+    int32_t code = Runner_RunPasses({"kilnary", "-noerrors", "-game", path});
     std::filesystem::remove(path);
     ASSERT_EQ(code, 0);
     ASSERT_EQ(g_run.frame, 40);

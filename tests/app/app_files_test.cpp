@@ -225,7 +225,7 @@ TEST_F(AppFilesTest, ScriptsUseTheSandboxedFilesThroughTheRealStartUp)
 TEST_F(AppFilesTest, TheCommandLinesSleepMarginWinsOverTheOptionsFile)
 {
     m_game.Install();
-    ASSERT_EQ(Runner_RunPasses("kilnary -noerrors -sleepmargin 3 -game \"" + m_game.path() + "\""), 0);
+    ASSERT_EQ(Runner_RunPasses({"kilnary", "-noerrors", "-sleepmargin", "3", "-game", m_game.path()}), 0);
     EXPECT_EQ(g_run.sleep_margin, 3);
 }
 

@@ -83,6 +83,6 @@ int FixtureGame::Run()
     return RunPasses();
 }
 
-int FixtureGame::RunPasses() { return Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\""); }
+int FixtureGame::RunPasses() { return Runner_RunPasses({"kilnary", "-noerrors", "-game", m_path}); }
 
 }  // namespace app_test

@@ -23,6 +23,7 @@
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/draw/draw_state.h"
 #include "engine/draw/surface.h"
+#include "engine/draw/texture_formats/png_decoder.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
@@ -30,6 +31,7 @@
 #include "engine/runner/launch.h"
 #include "engine/runner/room.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
 #include "engine/script/intrinsics.h"
 #include "engine/text/text_draw.h"
@@ -80,6 +82,8 @@ struct GameRun {
     std::vector<QJObjectBase*> global_prototypes; // the global object's prototype, per pass
     int surface_w = 0, surface_h = 0;
     int passes = 0;
+    std::string save_name;  // the mover calls surface_save on the application surface in frame 3
+    bool saved = false;
 };
 GameRun g_run;
 
@@ -99,6 +103,18 @@ void mover_begin_step(CInstance* self, CInstance*)
         g_run.surface_w = Surface_GetWidth(app);
         g_run.surface_h = Surface_GetHeight(app);
         g_run.pixels[g_run.frame] = Surface_ReadPixels(app, 0, 0, g_run.surface_w, g_run.surface_h);
+    }
+    if (g_run.frame == 3 && !g_run.save_name.empty()) {
+        // Through the registered built-in, as the game's code calls it.
+        RValue args[2]{};
+        value_from_real(&args[0], Surface_GetApplicationSurface());
+        RValue_InitString(&args[1], g_run.save_name.c_str());
+        RValue* argv[2] = {&args[0], &args[1]};
+        RValue result{};
+        Builtin_Call(self, self, result, 2, Builtin_IndexOf("surface_save"), argv);
+        g_run.saved = result.real != 0.0;
+        free_value(&result);
+        free_value(&args[1]);
     }
     if (g_run.frame == 1) g_run.global_prototypes.push_back(g_GlobalObject ? g_GlobalObject->m_prototype : nullptr);
     if (g_run.frame == g_run.end_frame) {
@@ -217,6 +233,60 @@ TEST_F(AppGameTest, RoomLayersAndObjectEventsDrawThroughTheWholeApp)
     // "HI" below the rectangle, in the built-in font; nothing white anywhere else near it.
     EXPECT_GT(white_pixels(3, 12, 24, 40, 44), 10);
     EXPECT_EQ(white_pixels(3, 40, 0, 64, 24), 0);
+}
+
+// surface_save with a relative name writes into the game's save area under XDG_DATA_HOME,
+// named after the project; a name that would leave it, or a link inside it that leads out,
+// is refused.
+TEST_F(AppGameTest, SurfaceSaveWritesIntoTheGamesSaveArea)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("kilnary_app_xdg_" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string kept = old != nullptr ? old : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    g_run.save_name = "shots/frame.png";
+    const int32_t code = run();
+    g_run.save_name = "../escape.png";
+    g_run.frame = 0;
+    const int32_t second = run();
+    const bool escaped = g_run.saved;
+    // A link inside the save area that leads out of it is not followed.
+    fs::create_directories(data / "outside");
+    fs::create_directory_symlink(data / "outside", data / "wired" / "up");
+    g_run.save_name = "up/frame.png";
+    g_run.frame = 0;
+    const int32_t third = run();
+    if (old != nullptr) setenv("XDG_DATA_HOME", kept.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(third, 0);
+    EXPECT_FALSE(escaped);
+    EXPECT_FALSE(g_run.saved);
+    EXPECT_FALSE(fs::exists(data / "escape.png"));
+    EXPECT_TRUE(fs::is_empty(data / "outside"));
+    const fs::path shot = data / "wired" / "shots" / "frame.png";
+    ASSERT_TRUE(fs::exists(shot));
+    std::vector<uint8_t> bytes(fs::file_size(shot));
+    FILE* f = std::fopen(shot.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    int32_t w = 0, h = 0;
+    const uint8_t* px = PNG_DecodeToRGBA(bytes.data(), uint32_t(bytes.size()), &w, &h, false);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    // Frame 2's drawing: the rectangle at x = 12 over the blue background.
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = px + (size_t(y) * 64 + size_t(x)) * 4;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    EXPECT_EQ(at(14, 6), k_red);
+    EXPECT_EQ(at(60, 2), k_blue);
+    PNG_ReleaseDecoder();
+    fs::remove_all(data);
 }
 
 TEST_F(AppGameTest, RestartGivesCarriedPersistentInstancesBackToTheCollector)

@@ -29,6 +29,7 @@
 #include "engine/runner/entry.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/script/builtins_misc.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -76,6 +77,8 @@ struct SoundRun {
     std::vector<double> groups;       // audio_sound_get_audio_group of 0..4
     std::vector<std::string> group_names;
     bool load0 = true;
+    std::vector<uint32_t> overlay_flags;
+    double sync_debug = -1;
     double short_handle = 0, long_handle = 0;
     int short_frame = 0;
     Clock::time_point short_started;
@@ -128,6 +131,15 @@ void sound_create(CInstance* self, CInstance*)
     }
     for (int i = 0; i < 4; ++i) g.group_names.push_back(call("audio_group_name", {i}).Text());
     g.load0 = call("audio_group_load", {0}).Num() != 0;
+    call("audio_debug", {Val::Bool(true)});
+    g.overlay_flags.push_back(Debug_OverlayState().flags);
+    call("audio_debug", {Val::Bool(false)});
+    g.overlay_flags.push_back(Debug_OverlayState().flags);
+    g.sync_debug = call("audio_sync_group_debug", {3}).Num();
+    g.overlay_flags.push_back(Debug_OverlayState().flags);
+    call("audio_sync_group_debug", {-1});
+    g.overlay_flags.push_back(Debug_OverlayState().flags);
+    call("audio_channel_num", {128});
     g.play_missing_error = raised_by(self, "audio_play_sound", {9, 0, Val::Bool(false)});
     Val on = call("audio_play_sound_on", {-1, 9, Val::Bool(false), 0});
     g.play_on_missing = on.Num();
@@ -261,6 +273,10 @@ TEST_F(AppSoundTest, TheGamePlaysItsSoundsLoadsItsGroupsAndHearsTheirEvents)
     EXPECT_EQ(g.group_names, (std::vector<std::string>{"audiogroup_default", "music", "broken", ""}));
     EXPECT_FALSE(g.load0);
     EXPECT_EQ(g.statuses, std::vector<std::string>{"available"});
+    // The debug views: the overlay's flags word; a channel count already in force says nothing.
+    EXPECT_EQ(g.overlay_flags, (std::vector<uint32_t>{0x40000010u, 0u, 0x40000020u, 0u}));
+    EXPECT_EQ(g.sync_debug, 0.0);
+    EXPECT_EQ(printed.find("Audio setting channel count"), std::string::npos);
 
     // By name: the play built-ins' arguments and their errors.
     EXPECT_EQ(g.long_handle, 400001.0) << "the first handle";
@@ -313,7 +329,7 @@ TEST_F(AppSoundTest, TheGamePlaysItsSoundsLoadsItsGroupsAndHearsTheirEvents)
 TEST_F(AppSoundTest, NoAudioSaysUnavailableOnceAndKnowsNoSound)
 {
     m_game.Install();
-    ASSERT_EQ(Runner_RunPasses("kilnary -noerrors -noaudio -game \"" + m_win + "\""), 0);
+    ASSERT_EQ(Runner_RunPasses({"kilnary", "-noerrors", "-noaudio", "-game", m_win}), 0);
     EXPECT_TRUE(g.noaudio);
     EXPECT_EQ(g.statuses, std::vector<std::string>{"unavailable"});
     EXPECT_NE(g.play_missing_error.find("invalid reference"), std::string::npos) << g.play_missing_error;

@@ -216,7 +216,7 @@ protected:
     int32_t run()
     {
         CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr);
-        return Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\"");
+        return Runner_RunPasses({"kilnary", "-noerrors", "-game", m_path});
     }
 
     // The frame's events of one kind ("local"/"global" for the mouse, "key" for the three key

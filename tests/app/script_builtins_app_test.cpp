@@ -220,7 +220,7 @@ protected:
 TEST_F(ScriptBuiltinsAppTest, CameraMatrixAndVertexFormatBuiltinsDriveTheFrame)
 {
     CompiledGameInfo_Init(m_rows.data(), int(m_rows.size()), nullptr, 0, nullptr);
-    ASSERT_EQ(Runner_RunPasses("kilnary -noerrors -game \"" + m_path + "\""), 0);
+    ASSERT_EQ(Runner_RunPasses({"kilnary", "-noerrors", "-game", m_path}), 0);
     ASSERT_EQ(g_run.frame, k_end_frame);
     ASSERT_EQ(g_run.app_w, 64);
 

@@ -385,3 +385,83 @@ TEST(GainRampTest, MovesLinearlyOnTheClockAndRestartsFromWhereItGot)
     EXPECT_FLOAT_EQ(ramp.GetValue(), 0.2f);
     QJAL_SetTestClock(nullptr);
 }
+
+TEST(SoundRecordTest, KindsSetTheirFlags)
+{
+    struct Case {
+        uint32_t kind;
+        bool streamed, compressed, decode_on_load;
+    };
+    const Case cases[] = {
+        {0, false, false, false},   {5, true, true, false},     {uint32_t(-3), false, false, false},
+        {100, true, true, false},   {101, false, false, false}, {102, false, true, false},
+        {103, false, false, true},  {104, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SoundKindFlags f = SoundKind_Flags(c.kind);
+        EXPECT_EQ(f.streamed, c.streamed);
+        EXPECT_EQ(f.compressed, c.compressed);
+        EXPECT_EQ(f.decode_on_load, c.decode_on_load);
+    }
+}
+
+TEST(SoundRecordTest, LoopPointsStayInsideTheSound)
+{
+    AudioSound sound;
+    SoundDefinition d;
+    d.kind = 101;
+    sound.Init(d);
+    sound.SetLoopEnd(0.0);
+    EXPECT_EQ(sound.loop_end, -1.0) << "length unknown (-1): stored as it is, read as no loop end";
+    sound.length = 2.0f;
+    sound.loop_end = 0.0;
+    sound.SetLoopStart(3.0);
+    EXPECT_EQ(sound.loop_start, 2.0);
+    sound.SetLoopStart(0.5);
+    sound.SetLoopEnd(0.25);
+    EXPECT_EQ(sound.loop_end, 0.5) << "never before the loop start";
+    sound.SetLoopEnd(10.0);
+    EXPECT_EQ(sound.loop_end, 2.0) << "never past the end";
+}
+
+TEST_F(AudioLayerTest, IdsPickTheirTableAndAVoiceLoopEndKeepsToItsSound)
+{
+    Start({wave_entry(4.0)});
+    struct Case {
+        int32_t id;
+        bool found;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {0, true, ""}, {4 * 100000, true, ""}, {-5, false, ""},
+        {100003, false, "invalid vector subscript\n"}, {250003, false, "invalid vector subscript\n"},
+        {300001, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Audio_GetSound(c.id) != nullptr, c.found);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    }
+    EXPECT_EQ(Audio_GetSoundLength(0), 4.0f);
+    int32_t handle = Play(0);
+    AudioVoice* voice = Audio_FindVoice(handle);
+    ASSERT_NE(voice, nullptr);
+    voice->SetLoopEnd(0.0);
+    EXPECT_EQ(voice->GetLoopEnd(), 0.0) << "0: the end of the sound";
+    voice->SetLoopEnd(10.0);
+    EXPECT_EQ(voice->GetLoopEnd(), 4.0);
+    voice->SetLoopStart(5.0);
+    EXPECT_EQ(voice->GetLoopStart(), 4.0);
+    EXPECT_FALSE(Audio_GetLoop(0)) << "a sound id never loops";
+    std::vector<VoiceDebugInfo> sources;
+    ASSERT_EQ(Audio_GetVoiceDebugInfo(&sources), 0);
+    ASSERT_EQ(sources.size(), 128u) << "one record per source";
+    EXPECT_EQ(sources[0].state, 1) << "playing";
+    EXPECT_GT(sources[0].buffer, 0);
+    EXPECT_EQ(sources[1].buffer, -1);
+    EXPECT_EQ(sources[1].state, 0) << "initial";
+    Audio_SetLoop(handle, true);
+    EXPECT_TRUE(Audio_GetLoop(handle));
+}

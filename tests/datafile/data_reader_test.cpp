@@ -114,3 +114,25 @@ TEST(DataReader, MutableBytesOnlyInsideTheFile)
 }
 
 } // namespace
+
+TEST(DataReader, FloatsTruncateIntoInt32AndSayWhenTheyDidNotFit)
+{
+    struct Case {
+        float value;
+        int32_t want;
+        bool changed;
+    };
+    const Case cases[] = {
+        {12.9f, 12, false},           {-12.9f, -12, false},
+        {2147483520.0f, 2147483520, false}, {-2147483648.0f, INT32_MIN, false},
+        {2147483648.0f, INT32_MAX, true}, {-2147483904.0f, INT32_MIN, true},
+        {__builtin_inff(), INT32_MAX, true}, {-__builtin_inff(), INT32_MIN, true},
+        {__builtin_nanf(""), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        bool changed = !c.changed;
+        EXPECT_EQ(DataFile_TruncToInt32(c.value, &changed), c.want);
+        EXPECT_EQ(changed, c.changed);
+    }
+}

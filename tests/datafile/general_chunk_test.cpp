@@ -129,6 +129,36 @@ TEST_F(GeneralChunkTest, NoConfigurationNameMeansDefault)
     EXPECT_STREQ(GameData().header.config_name, "Default");
 }
 
+// A window side from the file past what any window can have (a negative one among them) is
+// cut, with a line on the debug console.
+TEST_F(GeneralChunkTest, WindowSizesPastTheLimitAreCut)
+{
+    struct Case {
+        uint32_t w, h, want_w, want_h;
+        bool line;
+    };
+    const Case cases[] = {
+        {1024, 576, 1024, 576, false},
+        {16384, 16384, 16384, 16384, false},
+        {0x7FFFFFFF, 600, 16384, 600, true},
+        {800, 0x80000000u, 800, 16384, true},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 16384, 16384, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        m_debug.clear();
+        datapack::GeneralInfo info = sample(17);
+        info.window_width = c.w;
+        info.window_height = c.h;
+        datapack::DataFileWriter w;
+        datapack::write_general_chunk(w, info);
+        ASSERT_TRUE(load(finish(w)));
+        EXPECT_EQ(GameData().header.window_width, c.want_w);
+        EXPECT_EQ(GameData().header.window_height, c.want_h);
+        EXPECT_EQ(m_debug.find("is out of range") != std::string::npos, c.line) << m_debug;
+    }
+}
+
 TEST_F(GeneralChunkTest, InAWindowClearsTheFullscreenBit)
 {
     DataFile_SetInAWindow(true);

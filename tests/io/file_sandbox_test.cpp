@@ -2,20 +2,16 @@
 // redirected, the allow-lists, whole files, and a write that a kill cannot half-do.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <future>
 #include <filesystem>
-#include <thread>
 
-#include "engine/core/file_write.h"
 #include "engine/core/job_manager.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/io/path_routines.h"
 #include "tests/io/file_fixture.h"
+#include "tests/support/mid_write_kill.h"
 
 namespace {
 
@@ -173,51 +169,23 @@ TEST_F(Sandbox, WholeFilesRoundTripAndNothingLeavesTheSaveArea)
     EXPECT_FALSE(SaveArea_DeleteFile("deep/dir/file.bin"));
 }
 
-// A child writing a file is killed after its bytes reached the temporary file and before the
+// A child writing a save is killed after its bytes reached the temporary file and before the
 // rename: the target keeps its old bytes exactly, and the next write clears the leftover.
 TEST_F(Sandbox, AWriteKilledBeforeItsRenameLeavesTheOldFile)
 {
     const fs::path target = tree.save / "savedgame1.save";
     const std::string old = "the previous save";
-    SandboxTree::Write(target, old);
-    const size_t size = size_t(64) << 20;
-
-    bool killed_mid_write = false;
-    for (int attempt = 0; attempt < 3 && !killed_mid_write; ++attempt) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::string bytes(size, 'n');
-            File_WriteWhole(target.string(), bytes.data(), bytes.size());
-            ::_exit(0);
-        }
-        // Stop the child once its temporary file holds bytes, then kill it if the rename has
-        // not happened yet.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool stopped = false;
-        while (!stopped && std::chrono::steady_clock::now() < deadline) {
-            for (const auto& e : fs::directory_iterator(tree.save)) {
-                const std::string name = e.path().filename().string();
-                std::error_code ec;
-                if (name.rfind(".savedgame1.save.tmp-", 0) == 0 && fs::file_size(e.path(), ec) > 0 && !ec) {
-                    ::kill(child, SIGSTOP);
-                    stopped = true;
-                    killed_mid_write = fs::exists(e.path()) && SandboxTree::Read(target) == old;
-                    break;
-                }
-            }
-            if (!stopped) {
-                int status = 0;
-                if (::waitpid(child, &status, WNOHANG) == child) break;
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        }
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        if (!killed_mid_write) SandboxTree::Write(target, old);
+    MidWriteKill outcome = MidWriteKill::Missed;
+    for (int attempt = 0; attempt < 5 && outcome != MidWriteKill::Killed; ++attempt) {
+        SandboxTree::Write(target, old);
+        outcome = KillChildMidWrite(target.string(), [] {
+            const std::string bytes(size_t(64) << 20, 'n');
+            SaveArea_WriteFile("savedgame1.save", bytes.data(), bytes.size());
+        });
     }
-    ASSERT_TRUE(killed_mid_write) << "the child finished its write before it could be stopped";
+    ASSERT_EQ(outcome, MidWriteKill::Killed) << "the child finished its write before it could be stopped";
     EXPECT_EQ(SandboxTree::Read(target), old);
+    EXPECT_EQ(CountTemporaryFiles(target.string()), 1);
 
     // The next write of the same file replaces it and removes the dead child's leftover.
     ASSERT_TRUE(SaveArea_WriteFile("savedgame1.save", "new", 3));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/reference.h"
+#include "engine/core/value_text.h"
 #include "engine/io/json.h"
 #include "engine/script/calls.h"
 #include "engine/script/maths_group.h"
@@ -201,6 +202,40 @@ TEST_F(JsonTest, CyclesBecomeNullAtTheRepetitionOnly)
     Val s = Struct({{"first", inner}, {"second", inner}});
     s.v.obj->AddRValue("self", &s.v, 7);
     EXPECT_EQ(Stringify({s}), R"({"first":{"v":1.0},"second":{"v":1.0},"self":null})");
+}
+
+// A struct chain and an array nest a hundred thousand deep, as a script could build them:
+// json_stringify turns what lies past the value-text depth bound into null, as it does a
+// cycle, instead of running out of stack.
+TEST_F(JsonTest, AHundredThousandDeepChainConvertsToTheDepthBound)
+{
+    constexpr int k_links = 100000;
+    Val top = Struct({});
+    RValue at = top.v;
+    for (int i = 0; i < k_links; ++i) {
+        Val next = Struct({});
+        at.obj->AddRValue("next", &next.v, 7);
+        at = next.v;
+    }
+    std::string expected;
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "{\"next\":";
+    expected += "null";
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "}";
+    EXPECT_EQ(Stringify({top}), expected);
+
+    Val outer = Val::Array({});
+    at = outer.v;
+    for (int i = 0; i < k_links; ++i) {
+        Val inner = Val::Array({});
+        RefArray_EnsureLength(at.arr, 1);
+        value_copy_construct(&at.arr->m_items[0], &inner.v);
+        at = inner.v;
+    }
+    expected.clear();
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "[";
+    expected += "null";
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "]";
+    EXPECT_EQ(Stringify({outer}), expected);
 }
 
 TEST_F(JsonTest, StructMembersComeFromTheChainWithoutMethods)

@@ -27,6 +27,8 @@ TEST(AtFilesTest, TargetPathOfNames) {
         {"a@..", "", true},
         {"a@...@x", "a/.../x", false},  // "..." is an ordinary name
         {"a@.@x", "a/./x", false},
+        {"a@", "", false},  // a trailing "@" names no file
+        {"a@b@", "", false},
     };
     char out[2048];
     for (const Case& c : cases) {
@@ -98,6 +100,34 @@ TEST(AtFilesTest, AnExistingDirectoryOnTheWayIsUsed) {
     EXPECT_EQ(AtFiles_Unpack(root.path().c_str()), 1);
     EXPECT_EQ(runner_test::read_text(root.file("a/new.txt")), "new");
     EXPECT_EQ(runner_test::read_text(root.file("a/keep.txt")), "keep");
+}
+
+TEST(AtFilesTest, NothingIsOverwrittenAndASkippedNameMakesNoDirectory) {
+    ScratchDir root("atfiles_keep");
+    fs::create_directories(root.path() / "a");
+    runner_test::write_file(root.file("a/x.txt"), "old");
+    runner_test::write_file(root.file("a@x.txt"), "new");
+    runner_test::write_file(root.file("f"), "plain file");
+    runner_test::write_file(root.file("f@y.txt"), "under a file");
+    runner_test::write_file(root.file("t@"), "trailing");
+    runner_test::write_file(root.file("m@n@x.txt"), "x");
+    fs::create_directories(root.path() / "m");
+    runner_test::write_file(root.file("m/n"), "n is a file");
+
+    Capture capture;
+    EXPECT_EQ(AtFiles_Unpack(root.path().c_str()), 0);
+    EXPECT_EQ(runner_test::read_text(root.file("a/x.txt")), "old");
+    EXPECT_EQ(runner_test::read_text(root.file("a@x.txt")), "new");
+    EXPECT_EQ(runner_test::read_text(root.file("f")), "plain file");
+    EXPECT_TRUE(fs::exists(root.path() / "f@y.txt"));
+    EXPECT_TRUE(fs::exists(root.path() / "t@"));
+    EXPECT_FALSE(fs::exists(root.path() / "t"));
+    EXPECT_TRUE(fs::exists(root.path() / "m@n@x.txt"));
+    for (const char* line : {"Skipping \"a@x.txt\": \"a/x.txt\" already exists and is not overwritten",
+                             "Skipping \"f@y.txt\": \"f\" is a file, not a directory",
+                             "Skipping \"m@n@x.txt\": \"m/n\" is a file, not a directory"}) {
+        EXPECT_NE(capture.debug.find(line), std::string::npos) << line << "\n" << capture.debug;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The tokenizer, the option table, the token list and the relaunch decision.
+// Arguments as given, the option table, the token list and the relaunch decision.
 #include <cstring>
 #include <functional>
 
@@ -17,6 +17,23 @@ protected:
     }
     void TearDown() override { Launch_ResetProcessState(); }
 
+    // The table's command lines hold no blanks inside an argument, so a split on blanks gives
+    // the arguments a shell would pass.
+    static std::vector<std::string> words(const std::string& text) {
+        std::vector<std::string> out;
+        size_t at = 0;
+        while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+            size_t end = text.find(' ', at);
+            out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            at = end;
+        }
+        return out;
+    }
+    static void parse(const std::string& text) {
+        std::vector<std::string> args = words(text);
+        ParseCommandLine(&args);
+    }
+
     static std::vector<std::string> tokens() {
         std::vector<std::string> out;
         for (int32_t i = 0; i < CommandLine_Count(); ++i) out.push_back(CommandLine_Get(i));
@@ -24,52 +41,78 @@ protected:
     }
 };
 
-TEST_F(CommandLineTest, TokenizerSplitsOnBlanksAndDropsQuotes) {
+TEST_F(CommandLineTest, EachArgumentIsOneValueWhatEverItHolds) {
     struct Case {
-        const char* text;
-        std::vector<std::string> tokens;
+        std::vector<std::string> args;
+        std::string game;
     };
     const Case cases[] = {
-        {"kilnary -game \"my game/data.win\" -noaudio", {"kilnary", "-game", "my game/data.win", "-noaudio"}},
-        {"-no\"audio\"", {"-noaudio"}},
-        {"  \t a\n\rb  ", {"a", "b"}},
-        {"-game \"\"", {"-game", ""}},
-        {"x\"y z\"w", {"xy zw"}},
-        {"", {}},
-        {"     ", {}},
+        {{"kilnary", "-game", "my game/data.win", "-noaudio"}, "my game/data.win"},
+        // A quote inside a name neither ends it nor starts options of its own.
+        {{"kilnary", "-game", "g\" -output \"victim.txt"}, "g\" -output \"victim.txt"},
+        {{"kilnary", "-game", "we\"ird.win"}, "we\"ird.win"},
+        {{"kilnary", "-game", ""}, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        ParseCommandLine(c.text);
-        EXPECT_EQ(tokens(), c.tokens);
+        SCOPED_TRACE(c.args[2]);
+        Launch_ResetProcessState();
+        ParseCommandLine(&c.args);
+        EXPECT_EQ(tokens(), c.args);
+        ASSERT_TRUE(Launch_GameFile().has_value());
+        EXPECT_EQ(*Launch_GameFile(), c.game);
+        EXPECT_EQ(Launch_Options().output_file, "");
+    }
+    // Quotes are not taken out of an option's name either.
+    std::vector<std::string> quoted = {"k", "-no\"audio\""};
+    ParseCommandLine(&quoted);
+    EXPECT_FALSE(Launch_Options().no_audio);
+}
+
+TEST_F(CommandLineTest, TheTokenListKeepsOneHundredArgumentsAndOptionsPastThemStillWork) {
+    std::vector<std::string> args = {std::string(5000, 'a')};
+    for (int i = 0; i < 149; ++i) args.push_back("x");
+    args.push_back("-noaudio");
+    ParseCommandLine(&args);
+    ASSERT_EQ(CommandLine_Count(), int32_t(k_MaxCommandLineTokens));
+    EXPECT_EQ(std::strlen(CommandLine_Get(0)), 5000u);
+    EXPECT_EQ(CommandLine_Get(100), nullptr);
+    EXPECT_EQ(CommandLine_Get(-1), nullptr);
+    EXPECT_TRUE(Launch_Options().no_audio);
+}
+
+// The parser and the table that lists the options (for --help and the unknown-argument
+// check) agree on how many values each option reads.
+TEST_F(CommandLineTest, ParserAndOptionListReadTheSameNumberOfValues) {
+    const std::pair<const char*, int> options[] = {
+        {"-game", 1}, {"-exit", 1}, {"-output", 1}, {"-debugoutput", 1}, {"-minidumpdir", 1},
+        {"-record", 1}, {"-playback", 1}, {"-sleepmargin", 1}, {"-monitor", 1}, {"-dir", 1},
+        {"-qjdebugpath", 1}, {"-profiledump", 2}, {"-headless", 0}, {"-debug", 0}, {"-steam", 0},
+    };
+    for (const auto& [name, values] : options) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> args = {"k", name};
+        for (int i = 0; i < values; ++i) args.push_back("7");
+        args.push_back("-noaudio");
+        Launch_ResetProcessState();
+        ParseCommandLine(&args);
+        EXPECT_TRUE(Launch_Options().no_audio);
+        EXPECT_TRUE(CommandLine_Unknown(args).empty());
     }
 }
 
-TEST_F(CommandLineTest, NextTokenReturnsThePositionAfterTheToken) {
-    std::string token;
-    const char* text = "ab  \"c d\"e";
-    size_t pos = NextToken(text, 0, &token);
-    EXPECT_EQ(token, "ab");
-    EXPECT_EQ(pos, 2u);
-    pos = NextToken(text, pos, &token);
-    EXPECT_EQ(token, "c de");
-    EXPECT_EQ(pos, std::strlen(text));
-    EXPECT_EQ(NextToken(text, pos, &token), pos);
-    EXPECT_EQ(token, "");
-    EXPECT_EQ(NextToken(nullptr, 3, &token), 3u);
-}
-
-TEST_F(CommandLineTest, LimitsCutLongTokensAndStopKeepingPastOneHundred) {
-    std::string line(5000, 'a');
-    for (int i = 0; i < 149; ++i) line += " x";
-    line += " -noaudio";
-    ParseCommandLine(line.c_str());
-    ASSERT_EQ(CommandLine_Count(), int32_t(k_MaxCommandLineTokens));
-    EXPECT_EQ(std::strlen(CommandLine_Get(0)), k_MaxTokenLength);
-    EXPECT_EQ(CommandLine_Get(100), nullptr);
-    EXPECT_EQ(CommandLine_Get(-1), nullptr);
-    // Options past the kept tokens still take effect.
-    EXPECT_TRUE(Launch_Options().no_audio);
+TEST_F(CommandLineTest, UnknownArgumentsAndHelpAreFoundOutsideOptionValues) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(CommandLine_Unknown({"/usr/bin/kilnary", "-nosound", "-game", "-x", "game.win", "-NOAUDIO"}),
+              (Args{"-nosound", "game.win", "-NOAUDIO"}));
+    EXPECT_TRUE(CommandLine_Unknown({"kilnary", "-profiledump", "p.txt", "30", "--help"}).empty());
+    EXPECT_TRUE(CommandLine_AsksForHelp({"kilnary", "-noaudio", "--help"}));
+    EXPECT_TRUE(CommandLine_AsksForHelp({"kilnary", "-h"}));
+    // A value that reads like "-h" is a file name, and the program path is no option.
+    EXPECT_FALSE(CommandLine_AsksForHelp({"kilnary", "-game", "-h"}));
+    EXPECT_FALSE(CommandLine_AsksForHelp({"--help"}));
+    std::string usage = CommandLine_Usage();
+    for (const char* line : {"  -game FILE", "  -profiledump FILE N", "  -headless", "  --help"})
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
 }
 
 TEST_F(CommandLineTest, OptionTable) {
@@ -139,7 +182,7 @@ TEST_F(CommandLineTest, OptionTable) {
         {"k -dir -noaudio", [](const LaunchOptions& o) { EXPECT_FALSE(o.no_audio); }},
         {"k -qjdebugpath p -noaudio", [](const LaunchOptions& o) { EXPECT_TRUE(o.no_audio); }},
         // Exact, case-sensitive names; unknown tokens are passed over.
-        {"k -NOAUDIO --noaudio noaudio -software -intel -vanillaGFX -compresstextures -runTest",
+        {"k -NOAUDIO --noaudio noaudio -no\"audio\" -software -intel -vanillaGFX -compresstextures -runTest",
          [](const LaunchOptions& o) { EXPECT_FALSE(o.no_audio); }},
         {"k -output", [](const LaunchOptions& o) { EXPECT_EQ(o.output_file, ""); }},
         {"k -output first.txt -output second.txt",
@@ -148,40 +191,41 @@ TEST_F(CommandLineTest, OptionTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Launch_ResetProcessState();
-        ParseCommandLine(c.text);
+        std::vector<std::string> args = words(c.text);
+        ParseCommandLine(&args);
         c.check(Launch_Options());
     }
 }
 
 TEST_F(CommandLineTest, GameAsTheLastTokenGivesAnEmptyPath) {
-    ParseCommandLine("k -game");
+    parse("k -game");
     ASSERT_TRUE(Launch_GameFile().has_value());
     EXPECT_EQ(*Launch_GameFile(), "");
-    ParseCommandLine("k -game a.win -game b.win");
+    parse("k -game a.win -game b.win");
     EXPECT_EQ(*Launch_GameFile(), "b.win");
 }
 
 TEST_F(CommandLineTest, DebugOnlyTakesEffectWhileNoGameFileIsKnown) {
-    ParseCommandLine("k -debug -game g.win");
+    parse("k -debug -game g.win");
     EXPECT_TRUE(Launch_Options().debug);
     EXPECT_EQ(Launch_Options().overlay_flags, k_OverlayDefaultWindows);
     EXPECT_TRUE(Launch_Options().physics_assert_handler);
 
     Launch_ResetProcessState();
-    ParseCommandLine("k -game g.win -debug");
+    parse("k -game g.win -debug");
     EXPECT_FALSE(Launch_Options().debug);
     EXPECT_EQ(Launch_Options().overlay_flags, 0u);
 
     // A data.win beside the executable is known before the command line is read.
     Launch_ResetProcessState();
     Launch_GameFile() = "/opt/game/data.win";
-    ParseCommandLine("k -debug");
+    parse("k -debug");
     EXPECT_FALSE(Launch_Options().debug);
 }
 
 TEST_F(CommandLineTest, EachParseResetsItsOwnFlagsAndKeepsTheRest) {
-    ParseCommandLine("k -noaudio -inawindow -oldexec -ext -debug -trace -headless -output o.txt");
-    ParseCommandLine("-game \"next.win\"");
+    parse("k -noaudio -inawindow -oldexec -ext -debug -trace -headless -output o.txt");
+    parse("-game next.win");
     const LaunchOptions& o = Launch_Options();
     EXPECT_FALSE(o.no_audio);
     EXPECT_FALSE(o.in_a_window);
@@ -195,14 +239,14 @@ TEST_F(CommandLineTest, EachParseResetsItsOwnFlagsAndKeepsTheRest) {
     EXPECT_EQ(tokens(), (std::vector<std::string>{"-game", "next.win"}));
 
     // A null text resets the same flags and leaves the token list alone.
-    ParseCommandLine("k -noaudio");
+    parse("k -noaudio");
     ParseCommandLine(nullptr);
     EXPECT_FALSE(o.no_audio);
     EXPECT_EQ(tokens(), (std::vector<std::string>{"k", "-noaudio"}));
 }
 
 TEST_F(CommandLineTest, NoErrorsClearsTheErrorDialogsUntilTheOptionsAreReset) {
-    ParseCommandLine("k -noerrors");
+    parse("k -noerrors");
     EXPECT_FALSE(Game_Options().show_error_dialogs);
     Options_Reset();
     EXPECT_TRUE(Game_Options().show_error_dialogs);
@@ -212,13 +256,13 @@ TEST_F(CommandLineTest, RelaunchAfterGameChangeBuildsTheNextCommandLine) {
     Runner_RequestGameChange("/games/b.win", "");
     Runner_Relaunch();
     EXPECT_TRUE(Launch_RestartRequested());
-    EXPECT_EQ(Launch_CommandLine(), "-game \"/games/b.win\"");
+    EXPECT_EQ(Launch_CommandLine(), (std::vector<std::string>{"-game", "/games/b.win"}));
     EXPECT_FALSE(Runner_GameChangePending());
 
     Launch_ClearRestart();
     Runner_RequestGameChange("b.win", "a.win");
     Runner_Relaunch();
-    EXPECT_EQ(Launch_CommandLine(), "-game \"b.win\" -exit \"a.win\"");
+    EXPECT_EQ(Launch_CommandLine(), (std::vector<std::string>{"-game", "b.win", "-exit", "a.win"}));
 
     // Without a change or an exit target, the process ends after this pass.
     Launch_ClearRestart();
@@ -227,27 +271,18 @@ TEST_F(CommandLineTest, RelaunchAfterGameChangeBuildsTheNextCommandLine) {
 }
 
 TEST_F(CommandLineTest, RelaunchToTheExitGameUsesItOnce) {
-    ParseCommandLine("k -game a.win -exit \"launcher dir/menu.win\"");
+    std::vector<std::string> args = {"k", "-game", "a.win", "-exit", "launcher dir/menu\".win"};
+    ParseCommandLine(&args);
     Runner_Relaunch();
     EXPECT_TRUE(Launch_RestartRequested());
-    EXPECT_EQ(Launch_CommandLine(), "-game \"launcher dir/menu.win\"");
+    EXPECT_EQ(Launch_CommandLine(), (std::vector<std::string>{"-game", "launcher dir/menu\".win"}));
     EXPECT_EQ(Launch_Options().exit_file, "");
-    ParseCommandLine(Launch_CommandLine().c_str());
-    EXPECT_EQ(*Launch_GameFile(), "launcher dir/menu.win");
+    ParseCommandLine(&Launch_CommandLine());
+    EXPECT_EQ(*Launch_GameFile(), "launcher dir/menu\".win");
 
     Launch_ClearRestart();
     Runner_Relaunch();
     EXPECT_FALSE(Launch_RestartRequested());
-}
-
-TEST_F(CommandLineTest, ArgumentsJoinIntoACommandLineThatParsesBack) {
-    const char* argv[] = {"/usr/bin/kilnary", "-game", "my games/a.win", "", "-noaudio"};
-    std::string line = Runner_JoinArguments(5, argv);
-    EXPECT_EQ(line, "/usr/bin/kilnary -game \"my games/a.win\" \"\" -noaudio");
-    ParseCommandLine(line.c_str());
-    EXPECT_EQ(tokens(), (std::vector<std::string>{"/usr/bin/kilnary", "-game", "my games/a.win", "", "-noaudio"}));
-    EXPECT_EQ(*Launch_GameFile(), "my games/a.win");
-    EXPECT_TRUE(Launch_Options().no_audio);
 }
 
 } // namespace

@@ -200,7 +200,7 @@ protected:
 
     // "-headless" ends a pass after start-up, so the frames run without it; the test installs
     // no window, and the frame loop's clock is the driven one.
-    int32_t run() { return Runner_RunPasses("kilnary -noerrors -game \"" + m_dir.file("loop.win") + "\""); }
+    int32_t run() { return Runner_RunPasses({"kilnary", "-noerrors", "-game", m_dir.file("loop.win")}); }
 
     runner_test::ScratchDir m_dir{"game_loop"};
     datapack::Manifest m_manifest;

@@ -2,6 +2,7 @@
 // "-debugoutput" logs with the start-up steps in order, and data.win beside the executable.
 #include <unistd.h>
 
+#include "engine/datafile/format/chunk_format.h"
 #include "runner_test_support.h"
 
 namespace {
@@ -25,8 +26,13 @@ void build_fixture(const ScratchDir& dir, const std::string& name) {
     ASSERT_EQ(runner_test::run_command(command), 0) << command;
 }
 
-int run_kilnary(const ScratchDir& dir, const std::string& exe, const std::string& args) {
-    std::string command = "cd " + quote(dir.path().string()) + " && " + quote(exe) + " " + args +
+// prefix goes before the executable (an env command).
+int run_kilnary(const ScratchDir& dir, const std::string& exe, const std::string& args,
+                const std::string& prefix = "") {
+    // Audio is on, over the audio library's null device: SDL is asked for a driver it does
+    // not have (the test machines have no sound card, whose libraries would print on stderr).
+    std::string command = "cd " + quote(dir.path().string()) + " && SDL_AUDIODRIVER=none " + prefix + quote(exe) +
+                          " " + args +
                           " >stdout.txt 2>stderr.txt";
     return runner_test::run_command(command);
 }
@@ -102,6 +108,108 @@ TEST(KilnaryExeTest, DataWinBesideTheExecutableIsTheDefaultGame) {
     EXPECT_NE(trace.find("RunnerLoadGame() - " + dir.file("bin/data.win")), std::string::npos) << trace;
 }
 
+// The lines a run wrote on stderr.
+std::vector<std::string> stderr_lines(const ScratchDir& dir) {
+    std::vector<std::string> lines;
+    std::string text = runner_test::read_text(dir.file("stderr.txt"));
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Without a display, so no message box can wait for a click.
+const char k_no_display[] = "env -u DISPLAY -u WAYLAND_DISPLAY ";
+
+TEST(KilnaryExeTest, HelpListsTheOptionsAndStartsNothing) {
+    ScratchDir dir("exe_help");
+    runner_test::write_file(dir.file("keep@me.txt"), "x");
+    for (const char* option : {"--help", "-h", "-noaudio --help"}) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, option), 0);
+        std::string out = runner_test::read_text(dir.file("stdout.txt"));
+        for (const char* line : {"usage: kilnary", "  -game FILE", "  -headless", "  -output FILE"})
+            EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    }
+    // The "@" step belongs to runs that start a game.
+    EXPECT_TRUE(fs::exists(dir.path() / "keep@me.txt"));
+}
+
+TEST(KilnaryExeTest, AMissingGameFileIsOneLineOnStderrAndExitCodeOne) {
+    // A copy of kilnary in a folder without data.win (its build folder has one).
+    ScratchDir dir("exe_missing");
+    fs::copy_file(KILNARY_EXE, dir.path() / "kilnary");
+    struct Case {
+        std::string args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"-game missing.win", "Unable to find game!!: " + dir.file("missing.win")},
+        {"-game missing.win -headless", "Unable to find game!!: " + dir.file("missing.win")},
+        {"-headless", "No game to run: kilnary runs data.win beside the executable"},
+        {"", "No game to run: kilnary runs data.win beside the executable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(run_kilnary(dir, dir.file("kilnary"), c.args, k_no_display), 1);
+        std::vector<std::string> lines = stderr_lines(dir);
+        ASSERT_EQ(lines.size(), 1u) << runner_test::read_text(dir.file("stderr.txt"));
+        EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+    }
+}
+
+TEST(KilnaryExeTest, UnknownArgumentsAreNamedOnStderrAndPassedOver) {
+    ScratchDir dir("exe_unknown");
+    build_fixture(dir, "fixture.win");
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-nosound -game fixture.win -headless fixture.win"), 0);
+    std::vector<std::string> lines = stderr_lines(dir);
+    ASSERT_EQ(lines.size(), 2u) << runner_test::read_text(dir.file("stderr.txt"));
+    EXPECT_NE(lines[0].find("unknown option \"-nosound\""), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("argument \"fixture.win\" passed over (a game file is given with -game FILE)"),
+              std::string::npos)
+        << lines[1];
+}
+
+TEST(KilnaryExeTest, ADataFileThatDoesNotLoadEndsWithExitCodeOneAndOneLine) {
+    ScratchDir dir("exe_badfile");
+    build_fixture(dir, "fixture.win");
+    std::vector<uint8_t> bytes = runner_test::read_file(dir.file("fixture.win"));
+    // Cut short: the container's size no longer matches.
+    runner_test::write_bytes(dir.file("short.win"), std::vector<uint8_t>(bytes.begin(), bytes.end() - 40));
+    // A chunk whose length runs past the end of the file.
+    std::vector<uint8_t> long_chunk = bytes;
+    long_chunk[12] = 0xFF;
+    long_chunk[13] = 0xFF;
+    runner_test::write_bytes(dir.file("long.win"), long_chunk);
+    for (const char* name : {"short.win", "long.win"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, std::string("-headless -game ") + name), 1);
+        std::vector<std::string> lines = stderr_lines(dir);
+        ASSERT_EQ(lines.size(), 1u) << runner_test::read_text(dir.file("stderr.txt"));
+        EXPECT_EQ(lines[0].rfind("Failed to load the game " + dir.file(name) + ": ", 0), 0u) << lines[0];
+    }
+}
+
+// Each argument reaches the option table as one value: a quote in a file name cannot close
+// the name and open an option of its own.
+TEST(KilnaryExeTest, QuotesInAGameFileNameStayPartOfTheName) {
+    ScratchDir dir("exe_quotes");
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-headless -game 'g\"x -output \"victim.txt'", k_no_display), 1);
+    EXPECT_FALSE(fs::exists(dir.path() / "victim.txt"));
+    std::vector<std::string> lines = stderr_lines(dir);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Unable to find game!!: " + dir.file("g\"x -output \"victim.txt"));
+
+    build_fixture(dir, "we\"ird.win");
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-headless -game 'we\"ird.win' -output log.txt"), 0)
+        << runner_test::read_text(dir.file("stderr.txt"));
+    EXPECT_NE(runner_test::read_text(dir.file("log.txt")).find("Run_Start"), std::string::npos);
+}
+
 TEST(KilnaryExeTest, AtFilesAreUnpackedBeforeTheGameIsLookedFor) {
     ScratchDir dir("exe_at");
     build_fixture(dir, "pack@game.win");
@@ -125,6 +233,54 @@ const char k_world_manifest[] = R"({
   "timelines": [{"index": 0, "name": "tlPulse", "moments": [{"step": 2, "function": "knl_Object_oWorker_Create_0"}]}],
   "backgrounds": [{"index": 0, "name": "bgTiles", "tile_width": 8, "tile_height": 8, "tiles": 2}]
 })";
+
+uint32_t get_u32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// Values of the data file that would overflow or exhaust memory are bounded as they are used:
+// the game loads, or fails with one line.
+TEST(KilnaryExeTest, OutOfRangeRoomValuesEndCleanly) {
+    ScratchDir dir("exe_bounds");
+    runner_test::write_file(dir.file("manifest.json"), k_world_manifest);
+    ASSERT_EQ(runner_test::run_command(quote(KILNARY_DATAPACK_EXE) + " build " + quote(dir.file("manifest.json")) +
+                                       " " + quote(dir.file("world.win"))),
+              0);
+    const std::vector<uint8_t> good = runner_test::read_file(dir.file("world.win"));
+
+    // The room order's first entry names room 0x7FFFFFFF: starting it would grow the running
+    // rooms to 2^31 entries.
+    std::vector<uint8_t> far = good;
+    const int64_t gen = runner_test::find_chunk(far, "GEN8");
+    ASSERT_GE(gen, 0);
+    const size_t order = size_t(gen) + datafile::gen::room_order_offset(far[size_t(gen) + 1]);
+    ASSERT_GE(get_u32(far, order), 1u);
+    put_u32(far, order + 4, 0x7FFFFFFF);
+    runner_test::write_bytes(dir.file("far.win"), far);
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-game far.win -headless"), 1);
+    std::vector<std::string> lines = stderr_lines(dir);
+    ASSERT_EQ(lines.size(), 1u) << runner_test::read_text(dir.file("stderr.txt"));
+    EXPECT_EQ(lines[0], "The game's first room (2147483647) does not exist");
+
+    // The first room's physics gravity is NaN and its world on: cut to 0 with a line.
+    std::vector<uint8_t> nan = good;
+    const int64_t rooms = runner_test::find_chunk(nan, "ROOM");
+    ASSERT_GE(rooms, 0);
+    const size_t record = get_u32(nan, size_t(rooms) + 4);
+    put_u32(nan, record + 56, 1);
+    put_u32(nan, record + 56 + 20, 0x7FC00000u);
+    put_u32(nan, record + 56 + 24, 0x4F800000u);  // 2^32
+    runner_test::write_bytes(dir.file("nan.win"), nan);
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-game nan.win -headless -debugoutput dbg.txt"), 0)
+        << runner_test::read_text(dir.file("stderr.txt"));
+    EXPECT_NE(runner_test::read_text(dir.file("dbg.txt"))
+                  .find("Room rmFirst: gravity nan, 4.29497e+09 is out of range; 0, 2147483647 is used"),
+              std::string::npos)
+        << runner_test::read_text(dir.file("dbg.txt"));
+}
 
 TEST(KilnaryExeTest, AGameWithObjectsRoomsAndATimelineLoadsAndStartsItsFirstRoom) {
     ScratchDir dir("exe_world");

@@ -118,9 +118,9 @@ TEST_F(RestartLoopTest, ExitTargetRunsStartUpAgainWithNothingLeftOver) {
     runner_test::write_bytes(dir.file("second.win"), game_file(2222, false));
 
     Capture capture;
-    std::string line = "kilnary -game \"" + dir.file("first.win") + "\" -exit \"" + dir.file("second.win") +
-                       "\" -headless -noaudio";
-    EXPECT_EQ(Runner_RunPasses(line), 0);
+    EXPECT_EQ(Runner_RunPasses({"kilnary", "-game", dir.file("first.win"), "-exit", dir.file("second.win"),
+                                "-headless", "-noaudio"}),
+              0);
     EXPECT_TRUE(Capture::errors().empty()) << Capture::errors().front();
 
     ASSERT_EQ(g_views.size(), 2u);
@@ -178,7 +178,7 @@ TEST_F(RestartLoopTest, GameChangeDuringAPassStartsTheTargetNext) {
         if (!Runner_GameChangePending() && g_views.size() == 1) Runner_RequestGameChange(target.c_str(), "");
     };
     Capture capture;
-    EXPECT_EQ(Runner_RunPasses("k -headless -game \"" + dir.file("a.win") + "\""), 0);
+    EXPECT_EQ(Runner_RunPasses({"k", "-headless", "-game", dir.file("a.win")}), 0);
     RunnerHooks().run_start = nullptr;
     ASSERT_EQ(g_views.size(), 2u);
     EXPECT_EQ(g_views[1].game_id, 2u);
@@ -195,7 +195,7 @@ TEST_F(RestartLoopTest, NoGraphicsDeviceStopsStartUpAndThePassShutsDown) {
     parsed = 0;
     RunnerHooks().launch_options_parsed = [](const LaunchOptions& o) { parsed += o.headless ? 1 : 0; };
     Capture capture;
-    EXPECT_EQ(Runner_RunPasses("k -headless -game \"" + dir.file("g.win") + "\""), 0);
+    EXPECT_EQ(Runner_RunPasses({"k", "-headless", "-game", dir.file("g.win")}), 0);
     RunnerHooks().launch_options_parsed = nullptr;
     gfx::Graphics_SetDeviceFactories({});
     gfx::Graphics_SetErrorBoxHook(nullptr);
@@ -210,14 +210,14 @@ TEST_F(RestartLoopTest, NoGraphicsDeviceStopsStartUpAndThePassShutsDown) {
 
 TEST_F(RestartLoopTest, NoGameFileInHeadlessModeEndsWithExitCodeOne) {
     Capture capture;
-    EXPECT_EQ(Runner_RunPasses("kilnary -headless"), 1);
+    EXPECT_EQ(Runner_RunPasses({"kilnary", "-headless"}), 1);
     EXPECT_TRUE(g_views.empty());
 }
 
 TEST_F(RestartLoopTest, UnreadableGameFileEndsWithExitCodeOne) {
     ScratchDir dir("unreadable");
     Capture capture;
-    EXPECT_EQ(Runner_RunPasses("kilnary -headless -game \"" + dir.file("missing.win") + "\""), 1);
+    EXPECT_EQ(Runner_RunPasses({"kilnary", "-headless", "-game", dir.file("missing.win")}), 1);
     EXPECT_NE(capture.main.find("FAILED to load File " + dir.file("missing.win")), std::string::npos) << capture.main;
     EXPECT_NE(capture.debug.find("Unable to find game!!: " + dir.file("missing.win")), std::string::npos)
         << capture.debug;
@@ -229,7 +229,7 @@ TEST_F(RestartLoopTest, RelativeGamePathBecomesAFullPath) {
     std::filesystem::path back = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     Capture capture;
-    int32_t code = Runner_RunPasses("k -headless -game ./sub/../g.win");
+    int32_t code = Runner_RunPasses({"k", "-headless", "-game", "./sub/../g.win"});
     std::filesystem::current_path(back);
     EXPECT_EQ(code, 0);
     ASSERT_EQ(g_views.size(), 1u);

@@ -1,6 +1,9 @@
 // The save-area directory under XDG_DATA_HOME or ~/.local/share.
 #include <cstdlib>
 
+#include <filesystem>
+
+#include "engine/datafile/game_data.h"
 #include "engine/runner/save_area.h"
 #include "runner_test_support.h"
 
@@ -67,4 +70,20 @@ TEST_F(SaveAreaTest, CreateMakesTheParents) {
     EXPECT_TRUE(std::filesystem::is_directory(area));
 }
 
-} // namespace
+// The loaded game's save area is named after its project; the relaunch reset lets the next
+// game's area be announced again.
+TEST_F(SaveAreaTest, TheGamesSaveAreaIsNamedAfterItsProject) {
+    runner_test::ScratchDir dir("save_area");
+    setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    const char* kept = GameData().header.project_name;
+    GameData().header.project_name = "Card Game";
+    EXPECT_EQ(SaveArea_GameDirectory(), dir.file("Card Game") + "/");
+    GameData().header.project_name = "Next Game";
+    SaveArea_ResetPrefix();
+    EXPECT_EQ(SaveArea_GameDirectory(), dir.file("Next Game") + "/");
+    GameData().header.project_name = nullptr;
+    EXPECT_EQ(SaveArea_GameDirectory(), dir.file("_") + "/");
+    GameData().header.project_name = kept;
+}
+
+}  // namespace

@@ -350,6 +350,49 @@ TEST_F(Intrinsics, StructTextOfNestedAndCyclicStructs)
     EXPECT_EQ(RValue_TextOf(&empty), "{  }");
 }
 
+// A chain nested far past any real data, as a script building a list with structs could make:
+// printing stops at the depth bound with the cycle marker, on the stack it has (JSON: the
+// JSON tests).
+TEST_F(Intrinsics, AStructChainAHundredThousandDeepPrints)
+{
+    constexpr int k_links = 100000;
+    QJObjectBase* top = NewStruct();
+    QJObjectBase* at = top;
+    for (int i = 0; i < k_links; ++i) {
+        QJObjectBase* next = NewStruct();
+        RValue link = Object(next);
+        at->AddRValue("next", &link, 7);
+        at = next;
+    }
+    RValue chain = Object(top);
+    const std::string text = RValue_TextOf(&chain);
+    std::string expected;
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "{ next : ";
+    expected += "\"Warning: recursive struct found\"";
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += " }";
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(Intrinsics, AnArrayNestedAHundredThousandDeepPrints)
+{
+    RValue outer = Call("@@NewKNLArray@@", {});
+    RValue at = outer;
+    for (int i = 0; i < 100000; ++i) {
+        RValue inner = Call("@@NewKNLArray@@", {});
+        RefArray_EnsureLength(at.arr, 1);
+        assign_value(&at.arr->m_items[0], &inner);
+        at = inner;
+        free_value(&inner);
+    }
+    const std::string text = RValue_TextOf(&outer);
+    std::string expected;
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += "[ ";
+    expected += "\"Warning: recursive array found\"";
+    for (int i = 0; i < k_ValueTextMaxDepth; ++i) expected += " ]";
+    EXPECT_EQ(text, expected);
+    free_value(&outer);
+}
+
 TEST_F(Intrinsics, CallIfMethodCallsFunctionObjectsOnly)
 {
     RValue result;

@@ -230,7 +230,7 @@ TEST(BuiltinSweep, EveryBuiltinSurvivesAStructSelfNoArgumentsAndWrongTypes)
         rows.push_back({name.c_str(), name == "knl_Object_oSweeper_Step_0" ? ev(sweep) : nullptr});
     CompiledGameInfo_Init(rows.data(), int(rows.size()), nullptr, 0, nullptr);
 
-    const int32_t status = Runner_RunPasses("kilnary -noerrors -game \"" + path + "\"");
+    const int32_t status = Runner_RunPasses({"kilnary", "-noerrors", "-game", path});
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(dir);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/file_write.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/sond_writer.h"
 #include "tools/datapack/ogg_encode.h"
@@ -54,11 +55,8 @@ int main(int argc, char** argv)
     datapack::set_ogg_encoder(datapack::encode_ogg_vorbis);
     std::vector<uint8_t> bytes;
     if (!datapack::build_data_file(manifest, &bytes, &error)) return fail(error);
-    std::FILE* f = std::fopen(argv[3], "wb");
-    if (!f) return fail(std::string("cannot open ") + argv[3] + " for writing");
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) return fail(std::string("cannot write ") + argv[3]);
+    // A build killed half-way leaves the data file that was there.
+    if (!File_WriteWhole(argv[3], bytes.data(), bytes.size(), &error)) return fail(error);
     // The audio groups above 0 have files of their own beside the data file.
     if (!datapack::write_audio_group_files(manifest, argv[3], &error)) return fail(error);
     return 0;

@@ -483,3 +483,10 @@ void AudioInterface_SetSyncGroupDebug(int32_t group)
     Debug_OverlayState().flags = group == -1 ? 0u : 0x40000020u;
     // Which group the view shows belongs to the sync groups, which come with the stream player.
 }
+
+std::vector<VoiceDebugInfo> AudioInterface_GetVoiceDebugInfo()
+{
+    std::vector<VoiceDebugInfo> out;
+    if (g_audio_off || Audio_GetVoiceDebugCount() <= 0 || Audio_GetVoiceDebugInfo(&out) != 0) out.clear();
+    return out;
+}

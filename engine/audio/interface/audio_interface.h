@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio/layer/audio_voice.h"
+#include "engine/audio/layer/audio_voices.h"
 
 class QJObjectBase;
 
@@ -90,3 +91,6 @@ void AudioInterface_Shutdown();
 void AudioInterface_SendSystemStatusEvent();
 void AudioInterface_SetDebugView(bool on);
 void AudioInterface_SetSyncGroupDebug(int32_t group);
+// The overlay's audio window: one record per library source of the output; empty with audio
+// off or without a device.
+std::vector<VoiceDebugInfo> AudioInterface_GetVoiceDebugInfo();

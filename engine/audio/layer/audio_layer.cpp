@@ -34,9 +34,9 @@ std::vector<std::unique_ptr<AudioSound>>* table_of(int32_t id)
     }
 }
 
-// Generates count sources into a new source-name array, as start-up and a channel-count
-// change both do.
-void create_sources(int32_t count)
+}  // namespace
+
+void Audio_CreateSources(int32_t count)
 {
     AudioLayerState& s = Audio_State();
     s.voice_limit = count - 1;
@@ -47,6 +47,8 @@ void create_sources(int32_t count)
     Audio_StreamPlayer().Init(k_stream_workers, count);
     s.voice_limit = count;
 }
+
+namespace {
 
 void delete_sources()
 {
@@ -99,7 +101,7 @@ void Audio_Init()
     // library's output is closed by Audio_Shutdown, so it opens again here.
     AudioLibrary_Start();
     if (!s.listener) s.listener = std::make_unique<AudioListener>();
-    create_sources(s.voice_limit + 1);
+    Audio_CreateSources(s.voice_limit + 1);
     qjalDistanceModel(AL_INVERSE_DISTANCE);
     s.listener->SetPosition(0.0f, 0.0f, 0.0f);
     s.listener->SetOrientation(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
@@ -217,7 +219,7 @@ void Audio_SetChannelCount(int32_t requested)
     }
     free_voices();
     if (s.tracker) s.tracker->Flush();
-    create_sources(count);
+    Audio_CreateSources(count);
 }
 
 int32_t Audio_ChannelCount() { return Audio_State().channel_count; }

@@ -47,6 +47,9 @@ void Audio_Tick();
 // voices, the context and the bus manager; Audio_Init may then start afresh.
 void Audio_Shutdown();
 bool Audio_IsRunning();
+// Generates count library sources into a new source-name array (voice limit count - 1 while
+// it does, then count) and gives the stream player its four workers and the source count.
+void Audio_CreateSources(int32_t count);
 // n := max(2, requested); count := n + n % 4. A new count stops every voice, replaces the
 // sources and voices, and reports the voices not yet reported as stopped.
 void Audio_SetChannelCount(int32_t requested);

@@ -9,11 +9,12 @@ namespace {
 class SdlDialogsImpl final : public IDialogs {
 public:
     MessageBoxButton ShowMessage(const char* title, const char* text) override {
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title ? title : "", text ? text : "",
-                                     nullptr) != 0) {
-            return HeadlessDialogs().ShowMessage(title, text);
-        }
+        if (!TryShowMessage(title, text)) return HeadlessDialogs().ShowMessage(title, text);
         return MessageBoxButton::Ok;
+    }
+    bool TryShowMessage(const char* title, const char* text) override {
+        return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title ? title : "", text ? text : "",
+                                        nullptr) == 0;
     }
     MessageBoxButton AskYesNo(const char* title, const char* text) override {
         const SDL_MessageBoxButtonData buttons[] = {

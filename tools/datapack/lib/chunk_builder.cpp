@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "engine/core/file_write.h"
+
 namespace datapack {
 
 uint32_t tag_value(const char* tag)
@@ -165,15 +167,7 @@ bool DataFileWriter::write_file(const std::string& path, std::string* error) con
 {
     std::vector<uint8_t> bytes;
     if (!finish(&bytes, error)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        if (error) *error = "cannot open " + path + " for writing";
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok && error) *error = "cannot write " + path;
-    return ok;
+    return File_WriteWhole(path, bytes.data(), bytes.size(), error);
 }
 
 } // namespace datapack

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/file_write.h"
+
 #include "tools/datapack/lib/manifest.h"
 
 namespace datapack {
@@ -113,14 +115,7 @@ static bool write_if_changed(const std::string& path, const std::string& text, s
             if (old.str() == text) return true;
         }
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        if (error) *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return File_WriteWhole(path, text, error);
 }
 
 bool write_generated_code(const Manifest& m, const std::string& dir, std::string* error)

@@ -6,10 +6,12 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
 
+#include "engine/core/file_write.h"
 #include "tools/datapack/lib/image_encode.h"
 
 namespace datapack {
@@ -32,6 +34,24 @@ struct Image {
     int32_t width = 0, height = 0, top = 0;
     std::vector<uint8_t> alpha;
 };
+
+void appendf(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string& out, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    if (n > 0) {
+        size_t at = out.size();
+        out.resize(at + size_t(n) + 1);
+        std::vsnprintf(out.data() + at, size_t(n) + 1, fmt, copy);
+        out.resize(at + size_t(n));
+    }
+    va_end(copy);
+}
 
 bool fail(std::string* error, const std::string& message)
 {
@@ -193,24 +213,22 @@ bool write_builtin_font_source(const std::string& out_path, std::string* error)
     if (!encode_png(font.rgba.data(), font.atlas_width, font.atlas_height, &png))
         return fail(error, "the built-in font sheet could not be encoded");
 
-    std::FILE* f = std::fopen(out_path.c_str(), "w");
-    if (!f) return fail(error, "cannot open " + out_path + " for writing");
-    std::fprintf(f, "// The built-in font, baked from DejaVu Sans Mono Bold by datapack; generated, not edited.\n");
-    std::fprintf(f, "#include \"engine/text/builtin_font.h\"\n\nnamespace {\n\nconst BuiltinFontGlyph k_glyphs[] = {\n");
+    std::string f;
+    appendf(f, "// The built-in font, baked from DejaVu Sans Mono Bold by datapack; generated, not edited.\n");
+    appendf(f, "#include \"engine/text/builtin_font.h\"\n\nnamespace {\n\nconst BuiltinFontGlyph k_glyphs[] = {\n");
     for (const BakedGlyph& g : glyphs)
-        std::fprintf(f, "    {%u, %d, %d, %d, %d, %d, %d},\n", unsigned(g.character), g.x, g.y, g.width, g.height,
-                     g.advance, g.offset);
-    std::fprintf(f, "};\n\nconst uint8_t k_png[] = {");
-    for (size_t i = 0; i < png.size(); ++i) std::fprintf(f, "%s%u,", i % 24 == 0 ? "\n    " : "", unsigned(png[i]));
-    std::fprintf(f, "\n};\n\n}  // namespace\n\n");
-    std::fprintf(f,
-                 "const BuiltinFontDescription& BuiltinFont_Description()\n{\n"
-                 "    static const BuiltinFontDescription d = {\"DejaVu Sans Mono\", 11.0f, true, false,\n"
-                 "        32u | (1u << 16) | (3u << 24), 127, 1.0f, 1.0f, %d, %d, %d, k_glyphs, k_png, %u};\n"
-                 "    return d;\n}\n",
-                 font.atlas_width, font.atlas_height, int(glyphs.size()), unsigned(png.size()));
-    const bool ok = std::fclose(f) == 0;
-    return ok || fail(error, "cannot write " + out_path);
+        appendf(f, "    {%u, %d, %d, %d, %d, %d, %d},\n", unsigned(g.character), g.x, g.y, g.width, g.height,
+                g.advance, g.offset);
+    appendf(f, "};\n\nconst uint8_t k_png[] = {");
+    for (size_t i = 0; i < png.size(); ++i) appendf(f, "%s%u,", i % 24 == 0 ? "\n    " : "", unsigned(png[i]));
+    appendf(f, "\n};\n\n}  // namespace\n\n");
+    appendf(f,
+            "const BuiltinFontDescription& BuiltinFont_Description()\n{\n"
+            "    static const BuiltinFontDescription d = {\"DejaVu Sans Mono\", 11.0f, true, false,\n"
+            "        32u | (1u << 16) | (3u << 24), 127, 1.0f, 1.0f, %d, %d, %d, k_glyphs, k_png, %u};\n"
+            "    return d;\n}\n",
+            font.atlas_width, font.atlas_height, int(glyphs.size()), unsigned(png.size()));
+    return File_WriteWhole(out_path, f, error);
 }
 
 }  // namespace datapack

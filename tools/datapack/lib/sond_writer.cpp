@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/file_write.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/manifest.h"
 
@@ -352,13 +353,8 @@ bool write_audio_group_files(const Manifest& manifest, const std::string& data_f
         std::memcpy(out.data() + 4, &form, 4);
         std::memcpy(out.data() + 12, &chunk, 4);
         const std::string path = dir + "audiogroup" + std::to_string(this_id) + ".dat";
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr || std::fwrite(out.data(), 1, out.size(), f) != out.size()) {
-            if (f != nullptr) std::fclose(f);
-            *error = "cannot write " + path;
-            return false;
-        }
-        std::fclose(f);
+        // Replaced in one step, as the data file is.
+        if (!File_WriteWhole(path, out.data(), out.size(), error)) return false;
     }
     return true;
 }
