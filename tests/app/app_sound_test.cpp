@@ -38,12 +38,13 @@ using builtintest::Val;
 
 constexpr const char* k_manifest = R"({
   "game": {"name": "sounds", "speed": 60, "window_width": 32, "window_height": 32},
-  "audio_groups": ["audiogroup_default", null, "music", {"name": "broken", "corrupt": true}],
+  "audio_groups": ["audiogroup_default", null, "music", {"name": "broken", "corrupt": true}, "lost"],
   "sounds": [
     {"index": 0, "name": "sndLong", "kind": 101, "tone": {"hz": 440, "seconds": 2.0, "rate": 22050}},
     {"index": 2, "name": "sndShort", "kind": 101, "gain": 0.5, "tone": {"hz": 660, "seconds": 0.25, "rate": 22050}},
     {"index": 3, "name": "sndTheme", "kind": 102, "group": "music", "tone": {"hz": 330, "seconds": 0.5, "rate": 22050, "channels": 2}},
-    {"index": 4, "name": "sndBroken", "kind": 101, "group": "broken", "tone": {"seconds": 0.1}}
+    {"index": 4, "name": "sndBroken", "kind": 101, "group": "broken", "tone": {"seconds": 0.1}},
+    {"index": 5, "name": "sndLost", "kind": 101, "group": "lost", "tone": {"seconds": 0.1}}
   ],
   "objects": [{"index": 0, "name": "oSound", "events": [
     {"event": "Create"}, {"event": "Step", "number": 0},
@@ -88,7 +89,7 @@ struct SoundRun {
     float gain_eight = 0, offset_eight = 0, pitch_eight = 0;
     std::string play_missing_error, play_ext_error;
     double play_on_missing = 0, play_ext_missing = 0;
-    bool load1 = false, load1_again = true, load2 = false;
+    bool load1 = false, load1_again = true, load2 = false, load3 = true;
     int load_frame = 0;
     std::vector<std::pair<int, int>> loaded;  // group id, frame
     std::vector<std::string> statuses;
@@ -125,11 +126,11 @@ void sound_create(CInstance* self, CInstance*)
         QJAL_GetDeviceFormat(&g.rate, &g.channels);
         return;
     }
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i) {  // the sounds before the "lost" group's
         g.names.push_back(call("audio_get_name", {i}).Text());
         g.groups.push_back(call("audio_sound_get_audio_group", {i}).Num());
     }
-    for (int i = 0; i < 4; ++i) g.group_names.push_back(call("audio_group_name", {i}).Text());
+    for (int i = 0; i < 5; ++i) g.group_names.push_back(call("audio_group_name", {i}).Text());
     g.load0 = call("audio_group_load", {0}).Num() != 0;
     call("audio_debug", {Val::Bool(true)});
     g.overlay_flags.push_back(Debug_OverlayState().flags);
@@ -172,6 +173,7 @@ void sound_create(CInstance* self, CInstance*)
     g.load_frame = g.frame;
     g.load1_again = call("audio_group_load", {1}).Num() != 0;
     g.load2 = call("audio_group_load", {2}).Num() != 0;
+    g.load3 = call("audio_group_load", {3}).Num() != 0;
 }
 
 void sound_step(CInstance* self, CInstance*)
@@ -235,6 +237,8 @@ protected:
         const std::string command =
             std::string("\"") + KILNARY_DATAPACK_EXE + "\" build \"" + manifest + "\" \"" + m_win + "\"";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // The "lost" group's file goes missing.
+        ASSERT_TRUE(std::filesystem::remove(m_dir / "audiogroup3.dat"));
         std::string error;
         ASSERT_TRUE(m_game.Adopt(k_manifest, m_win,
                                  {{"knl_Object_oSound_Create_0", app_test::Event(sound_create)},
@@ -270,7 +274,7 @@ TEST_F(AppSoundTest, TheGamePlaysItsSoundsLoadsItsGroupsAndHearsTheirEvents)
     // The sound chunks: a gap is an "unused" sound of no group; group ids skip the empty entry.
     EXPECT_EQ(g.names, (std::vector<std::string>{"sndLong", "unused", "sndShort", "sndTheme", "sndBroken"}));
     EXPECT_EQ(g.groups, (std::vector<double>{0, -1, 0, 1, 2}));
-    EXPECT_EQ(g.group_names, (std::vector<std::string>{"audiogroup_default", "music", "broken", ""}));
+    EXPECT_EQ(g.group_names, (std::vector<std::string>{"audiogroup_default", "music", "broken", "lost", ""}));
     EXPECT_FALSE(g.load0);
     EXPECT_EQ(g.statuses, std::vector<std::string>{"available"});
     // The debug views: the overlay's flags word; a channel count already in force says nothing.
@@ -324,6 +328,8 @@ TEST_F(AppSoundTest, TheGamePlaysItsSoundsLoadsItsGroupsAndHearsTheirEvents)
     EXPECT_NE(m_debug.find("audio_group_load() -> Group 'music' is not unloaded\n"), std::string::npos) << m_debug;
     EXPECT_NE(printed.find("Format error loading audiogroup2.dat, id=58445541, size="), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Audio group 2 ->"), std::string::npos);
+    EXPECT_FALSE(g.load3) << "a missing group file";
+    EXPECT_NE(printed.find("Failed to load audiogroup3.dat\n"), std::string::npos);
 }
 
 TEST_F(AppSoundTest, NoAudioSaysUnavailableOnceAndKnowsNoSound)
