@@ -152,6 +152,9 @@ void App_Install() {
     App_InstallAsyncAndArchives();
     // Audio: the output device, the library's start, tick and end.
     App_InstallAudio();
+    // Animation curves and time sources.
+    App_InstallSequences();
+    App_InstallTimeSources();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

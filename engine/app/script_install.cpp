@@ -27,6 +27,7 @@ void App_EndPass()
     Language_InstallServices();
     g_MethodPrototype = nullptr;
     g_InstancePrototype = nullptr;
+    NativeObject_ForgetPrototypes();
     // The room change that ended the game (-100 end, -400 end at once) belongs to that game;
     // left pending, the next pass would end before its first room.
     PendingRoom = -1;

@@ -99,7 +99,12 @@ public:
     // The free routine of the collector's sweep (gives the slot back, then Free or recycling).
     static void FreeObject(QJObjectBase* obj);
 
-    // Installs the language hooks and the class name; makes the shared prototype once.
+    // Makes obj a native object of a class: extensible, with the plain-struct hooks, the class
+    // name and, as prototype, the class's shared prototype. The first object of the class makes
+    // that prototype (class name prototype_class_name, kind NativePrototype, a child of the
+    // root object prototype) with one "Property" accessor member per row, keeps it in the
+    // global container and stores it in the holder; later objects take the holder's prototype
+    // as it is. getter and setter are ScriptFunction bodies (setter null: read-only).
     struct NativeProperty {
         const char* name;
         void* getter;
@@ -136,6 +141,10 @@ protected:
     // Enters the object table and takes the collector's generation and epoch.
     void Register();
 };
+
+// Empties every prototype holder InitNativeObject filled: the collector's shutdown at the end of
+// a pass frees the prototypes, and the next pass makes its own.
+void NativeObject_ForgetPrototypes();
 
 // ---- creation ----
 // A plain object of a kind: from the kind's recycle list, else new; enters the object table.

@@ -66,6 +66,8 @@ void Frame_ResetTiming() {
     int64_t now = g_clock->NowMicros();
     g_timing.frame_start = now;
     g_timing.second_start = now;
+    g_timing.last_tick_time = now;
+    g_timing.last_tick_valid = true;
     g_timing.frames_last_second = 0;
     g_timing.frames_this_second = 0;
     g_timing.previous_frame_time = now;
@@ -173,8 +175,11 @@ int32_t Run_Tick() {
     Nursery_Reset();
 
     int64_t now = g_clock->NowMicros();
+    const int64_t elapsed = g_timing.last_tick_valid ? now - g_timing.last_tick_time : 0;
     g_timing.last_tick_time = now;
+    g_timing.last_tick_valid = true;
     if (g_timing.frame_start > now) g_timing.frame_start = now;
+    if (h.feed_time_sources) h.feed_time_sources(elapsed);
     GameSpeed& speed = Game_Speed();
     speed.Tick();
     bool speed_set = speed.fps() > 0;

@@ -23,6 +23,7 @@ enum class FrameTimingMethod : int32_t { Sleep = 0, VBlank = 1, NoWait = 2 };
 
 struct FrameTiming {
     int64_t last_tick_time = 0;
+    bool last_tick_valid = false;  // last_tick_time holds a tick (or the loop's start)
     int64_t frame_start = 0;
     int64_t second_start = 0;
     int32_t frames_this_second = 0;
@@ -63,6 +64,8 @@ void GameSpeed_InstallHooks();
 // The services of the frame in other areas; null entries are passed over.
 struct FrameHooks {
     void (*copy_input_snapshot)() = nullptr;
+    // The real time since the previous tick, handed to the real-time time sources each tick.
+    void (*feed_time_sources)(int64_t elapsed_micros) = nullptr;
     void (*audio_update)() = nullptr;
     void (*begin_graphics_frame)() = nullptr;
     // Presents when present is true, else only waits for the vertical blank.

@@ -219,7 +219,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.profile_dump", "profiler (issue 61)"},
     {"RunnerHooks.profiler_free", "profiler (issue 61)"},
     {"RunnerHooks.register_embedded_images", "wiring (issue 24)"},
-    {"RunnerHooks.sequences_free_all", "sequences (issue 56)"},
     {"RunnerHooks.spine_error_count", "skeleton sprites (issue 59)"},
     {"RunnerHooks.splash_available", "splash (issue 60)"},
     {"RunnerHooks.splash_show", "splash (issue 60)"},
@@ -269,7 +268,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.sequences_event", "sequences (issue 56)"},
     {"Update_Hooks.sequences_update_all", "sequences (issue 56)"},
     {"Update_Hooks.sprite_events_dispatch", "wiring (issue 24)"},
-    {"Update_Hooks.tick_time_sources", "time sources (issue 35)"},
     {"Update_Hooks.update_image_index", "wiring (issue 24)"},
     {"VM_SetExitHook", "bytecode machine (issue 64)"},
 };

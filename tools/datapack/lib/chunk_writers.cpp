@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "tools/datapack/lib/acrv_writer.h"
 #include "tools/datapack/lib/bgnd_writer.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/font_writer.h"
@@ -109,6 +110,7 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"AUDO", write_audo},
         {"BGND", write_bgnd},
         {"TMLN", write_tmln},
+        {"ACRV", write_acrv},
         {"ROOM", write_room},
     };
     return table;
