@@ -21,6 +21,7 @@
 #include "engine/runner/load_game.h"
 #include "engine/runner/object_links.h"
 #include "engine/runner/room_install.h"
+#include "engine/runner/resource.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/save_area.h"
@@ -155,6 +156,8 @@ void App_Install() {
     // Animation curves and time sources.
     App_InstallSequences();
     App_InstallTimeSources();
+    // Resources: asset kinds and names, tags, languages and the resource rows they answer.
+    Resource_Install();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

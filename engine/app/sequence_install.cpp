@@ -8,6 +8,7 @@
 #include "engine/runner/frame.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/script/asset_registry.h"
 #include "engine/script/builtins_misc.h"
 #include "engine/script/maths_group.h"
 #include "engine/sequence/anim_curve.h"
@@ -55,6 +56,10 @@ void App_InstallSequences()
 {
     Sequence_RegisterReaders();
     AnimCurve_SupplyBuiltins();
+    // Animation curves as an asset kind of the look-ups (asset_get_index, _type, _ids, tags).
+    Asset_RegisterKind(k_AssetAnimCurve, {AnimCurveManager::SlotCount, AnimCurve_IsValidIndex, AnimCurve_GetName,
+                                          AnimCurve_FindByName,
+                                          [](std::vector<int32_t>& out) { AnimCurve_CollectIds(&out); }});
     RunnerHooks().sequences_free_all = Sequences_FreeAll;
 }
 

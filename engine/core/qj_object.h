@@ -76,7 +76,7 @@ public:
     void FreeMembers(int flag, GCDeferredLists* lists);
     RValue* GetOrCreateMember(int32_t id);
     RValue* GetOrCreateMapMember(int32_t id);
-    RValue* FindMemberById(int32_t id) const;
+    RValue* FindMemberById(int32_t id) const { return m_members != nullptr ? m_members->Find(id) : nullptr; }
     RValue* MemberByName(const char* name);
     RValue* FindMemberByName(const char* name);
     bool HasMember(const char* name) const;

@@ -1,6 +1,7 @@
 // Microsecond clock over CLOCK_MONOTONIC and the plain and accurate sleeps.
 #include "engine/core/timing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -11,6 +12,11 @@ namespace {
 std::atomic<int64_t> g_base_nanos{0};
 std::atomic<MessagePumpHook> g_pump{nullptr};
 std::atomic<int32_t> g_sleep_margin_ms{10};
+
+// Within the margin: the longest nap between two pumps, and the stretch before the deadline
+// that is spun instead of slept (a timed wait can wake this late).
+constexpr int64_t k_nap_micros = 4000;
+constexpr int64_t k_spin_micros = 250;
 
 int64_t monotonic_nanos() {
     timespec ts{};
@@ -48,17 +54,22 @@ void Timing_Sleep(int64_t micros, bool accurate) {
     int64_t start = Timing_NowMicros();
     int64_t ms = (micros - static_cast<int64_t>(g_sleep_margin_ms.load()) * 1000) / 1000;
     if (ms > 0) wait_nanos(ms * 1000000);
-    // The last stretch is spent pumping messages so the deadline is met on the clock, not on
-    // the scheduler's whim; a clock that goes back before the start ends the wait as well.
+    // The margin is spent pumping messages so the deadline is met on the clock, not on the
+    // scheduler's whim; a clock that goes back before the start ends the wait as well. Between
+    // pumps the thread naps (a timed wait here wakes within a fraction of a millisecond), and
+    // only the last stretch before the deadline is spun, so a waiting game costs next to no
+    // processor time.
     for (;;) {
         MessagePumpHook pump = g_pump.load(std::memory_order_acquire);
-        if (pump != nullptr) {
-            pump();
+        if (pump != nullptr) pump();
+        int64_t now = Timing_NowMicros();
+        if (now >= start + micros || now < start) break;
+        int64_t left = start + micros - now;
+        if (left > k_spin_micros) {
+            wait_nanos(std::min(left - k_spin_micros, k_nap_micros) * 1000);
         } else {
             sched_yield();
         }
-        int64_t now = Timing_NowMicros();
-        if (now >= start + micros || now < start) break;
     }
 }
 

@@ -16,8 +16,9 @@ int64_t Timing_ClampSleep(int64_t micros);
 
 // Sleeps for the given microseconds (see Timing_ClampSleep). Not accurate: one timed wait.
 // Accurate: a timed wait up to the sleep margin before the deadline, then the message pump
-// is called again and again until the clock reaches the deadline (or goes back before the
-// start), so the frame deadline is met to the microsecond.
+// is called again and again, with naps of at most 4 ms between calls, until the
+// clock reaches the deadline (or goes back before the start); only the last quarter
+// millisecond is spun, so the frame deadline is met to the microsecond at little cost.
 void Timing_Sleep(int64_t micros, bool accurate);
 
 // The hook the accurate sleep calls while it waits out the margin: the window's message pump

@@ -30,6 +30,7 @@
 #include "engine/core/instance.h"
 #include "engine/core/message_box.h"
 #include "engine/core/object_services.h"
+#include "engine/core/reference.h"
 #include "engine/core/timing.h"
 #include "engine/core/value_text.h"
 #include "engine/datafile/compiled_game_info.h"
@@ -354,6 +355,7 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"Variable_SetInstanceWorld", [] { return Variable_InstanceWorld() != nullptr; }},
         {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
         {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},
+        {"Asset_SetFindByName", [] { return Asset_FindByNameHook() != nullptr; }},
     };
 }
 

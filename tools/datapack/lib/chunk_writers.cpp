@@ -19,6 +19,7 @@
 #include "tools/datapack/lib/sond_writer.h"
 #include "tools/datapack/lib/room_writer.h"
 #include "tools/datapack/lib/sprt_writer.h"
+#include "tools/datapack/lib/tags_lang_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 #include "tools/datapack/lib/tmln_writer.h"
 
@@ -112,6 +113,8 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"TMLN", write_tmln},
         {"ACRV", write_acrv},
         {"ROOM", write_room},
+        {"TAGS", write_tags},
+        {"LANG", write_lang},
     };
     return table;
 }
