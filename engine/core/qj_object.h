@@ -22,6 +22,7 @@ enum class ObjectKind : int32_t {
     ArrayThing = 5,      // GCArrayThing
     WeakRef = 6,         // CWeakRef
     Container = 7,       // GCObjectContainer and the collector proxies of other subsystems
+    ZipFile = 28,        // a zip archive being put together (QJZipFile)
     NativePrototype = 29,
 };
 constexpr int32_t k_ObjectKindCount = 30;
