@@ -1,7 +1,11 @@
 // The frame loop's pace: a one-room game built by datapack, run through the whole app (a window
 // when a display is there, else the headless one) at game speed 60; reports how long each
-// stretch of 60 frames takes on the frame loop's own clock. Run it under xvfb-run for a window.
+// stretch of 60 frames takes on the frame loop's own clock, and the processor time the idle
+// game takes over those frames: the main thread's and the whole process's, in percent of one
+// core. Run it under xvfb-run for a window.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -30,10 +34,22 @@ constexpr const char* k_manifest = R"({
 })";
 
 std::vector<int64_t> g_times;
+int64_t g_thread_cpu[2], g_process_cpu[2];
+
+int64_t cpu_micros(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
 
 // Begin step of the timer: the frame's time on the loop's clock; ends the game when done.
 void timer_begin_step(CInstance*, CInstance*) {
     g_times.push_back(Frame_Clock().NowMicros());
+    int at = g_times.size() == 1 ? 0 : int(g_times.size()) == k_frames + 1 ? 1 : -1;
+    if (at >= 0) {
+        g_thread_cpu[at] = cpu_micros(CLOCK_THREAD_CPUTIME_ID);
+        g_process_cpu[at] = cpu_micros(CLOCK_PROCESS_CPUTIME_ID);
+    }
     if (int(g_times.size()) == k_frames + 1) Game_RequestEnd();
 }
 
@@ -69,6 +85,9 @@ void BM_SixtyFramesAtSpeedSixty(benchmark::State& state) {
         for (int s = 0; s < k_stretches; ++s)
             state.counters["stretch" + std::to_string(s) + "_s"] =
                 double(g_times[size_t(60 * (s + 1))] - g_times[size_t(60 * s)]) / 1e6;
+        double wall = double(g_times[k_frames] - g_times[0]);
+        state.counters["main_cpu_pct"] = 100.0 * double(g_thread_cpu[1] - g_thread_cpu[0]) / wall;
+        state.counters["process_cpu_pct"] = 100.0 * double(g_process_cpu[1] - g_process_cpu[0]) / wall;
     }
     std::filesystem::remove(path);
 }

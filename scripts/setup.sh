@@ -12,6 +12,12 @@ packages=(
   libx11-dev xvfb xauth xdotool fonts-dejavu-core fonts-dejavu-extra
 )
 
+# "scripts/setup.sh bench" adds what the side-by-side benchmarks compare against
+# (scripts/bench_vs_lua.sh, bench/love/bunnymark).
+if [ "${1:-}" = "bench" ]; then
+  packages+=(lua5.4 love)
+fi
+
 # "scripts/setup.sh fuzz" adds what the libFuzzer targets need (scripts/fuzz.sh).
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

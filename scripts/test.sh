@@ -5,5 +5,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" release
 cd "$root/build/release"
-# Under a virtual X display, so the tests that open real windows run instead of skipping.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600
+# Under a virtual X display, so the tests that open real windows run instead of skipping. The
+# tests that type and click into a game's window run afterwards, alone, so no other test's load
+# or window takes their keys.
+display_tests='^(InputOnADisplay|WindowOnADisplay)\.'
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 -E "$display_tests"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --output-on-failure --timeout 600 -R "$display_tests"

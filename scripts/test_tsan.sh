@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the core tests, and the async request list's tests (producers on other threads), under
+# Runs the core tests, and the tests of the async request list and of zip archives (producers
+# and job workers on other threads), under
 # ThreadSanitizer, with the global allocation operators left to the C++ runtime. Extra
 # arguments go to ctest.
 set -euo pipefail
@@ -9,4 +10,4 @@ TARGETS="${TARGETS:-tests_core tests_io}" "$root/scripts/build.sh" tsan -DKILNAR
 cd "$root/build/tsan"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
 ctest --output-on-failure -j "${JOBS:-$(nproc)}" -L core "$@"
-ctest --output-on-failure -j "${JOBS:-$(nproc)}" -R '^AsyncRequestsTest\.' "$@"
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" -R '^(AsyncRequestsTest|ZipTest|BufferAsyncTest)\.' "$@"

@@ -24,12 +24,14 @@
 #include "engine/runner/load_game.h"
 #include "engine/runner/object_links.h"
 #include "engine/runner/room_install.h"
+#include "engine/runner/resource.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/startup.h"
 #include "engine/runner/save_area.h"
 #include "engine/runner/window.h"
 #include "engine/script/builtin_vars_services.h"
+#include "engine/script/builtins_date.h"
 #include "engine/sprite/sprite_install.h"
 #include "engine/sprite/sprite_table.h"
 #include "engine/text/text_draw.h"
@@ -44,11 +46,24 @@ namespace {
 
 bool g_installed = false;
 std::unique_ptr<platform::window::IWindowSystem> g_window_system;
+const AppHost* g_host = nullptr;
 
 // A windowed run renders into the SDL window; a headless one into an offscreen GL context,
 // and without GL into the null device. Each later factory is a fallback for the one before.
 void choose_device_factories(bool have_sdl_window) {
     std::vector<gfx::DeviceFactory> factories;
+    if (g_host != nullptr && g_host->null_graphics) {
+        // The null device reports the host's display as its own.
+        factories.push_back({false, [] {
+                                 platform::window::Rect display{0, 0, 1920, 1080};
+                                 if (g_host->window_system != nullptr)
+                                     for (const platform::window::DisplayInfo& d : g_host->window_system->Displays())
+                                         if (d.primary) display = d.bounds;
+                                 return platform::gpu::CreateNullDevice(display.width, display.height);
+                             }});
+        gfx::Graphics_SetDeviceFactories(std::move(factories));
+        return;
+    }
     if (have_sdl_window) {
         factories.push_back({true, [] {
                                  std::string error;
@@ -67,12 +82,19 @@ void choose_device_factories(bool have_sdl_window) {
     gfx::Graphics_SetDeviceFactories(std::move(factories));
 }
 
-// Picks the window system for this pass: headless when asked for, SDL otherwise, falling
-// back to headless (with a console line) when SDL cannot open a display.
+// Picks the window system for this pass: the host's when there is one, headless when asked
+// for, SDL otherwise, falling back to headless (with a console line) when SDL cannot open a
+// display.
 bool create_window(int32_t width, int32_t height) {
     bool headless = Launch_Options().headless;
     bool sdl = false;
     g_window_system.reset();
+    if (g_host != nullptr && g_host->window_system != nullptr) {
+        Window_SetSystem(g_host->window_system);
+        bool made = Window_Create(width, height);
+        choose_device_factories(false);
+        return made;
+    }
     if (!headless) {
         std::string error;
         g_window_system = platform::window::CreateSdlWindowSystem(&error);
@@ -106,7 +128,7 @@ void install_display() {
 }
 
 void options_parsed(const LaunchOptions& options) {
-    platform::SetDialogs(options.headless ? nullptr : &platform::SdlDialogs());
+    platform::SetDialogs(options.headless || g_host != nullptr ? nullptr : &platform::SdlDialogs());
     // The script-facing console writer appends to the same "-output" and "-debugoutput"
     // files as the engine's consoles.
     ConsoleWriter_SetFile(false, options.output_file.empty() ? nullptr : options.output_file.c_str());
@@ -114,7 +136,15 @@ void options_parsed(const LaunchOptions& options) {
     App_AudioOptionsParsed(options);
 }
 
+// The game's clock and the date are the frame loop's: a clock set with Frame_SetClock drives
+// current_time, the game speed and date_current_datetime alike.
+int64_t frame_clock_now() { return Frame_Clock().NowMicros(); }
+int64_t frame_clock_wall() { return Frame_Clock().WallMicros(); }
+
 }  // namespace
+
+void App_SetHost(const AppHost* host) { g_host = host; }
+const AppHost* App_Host() { return g_host; }
 
 void App_Install() {
     if (g_installed) return;
@@ -164,6 +194,11 @@ void App_Install() {
     App_InstallAsyncAndArchives();
     // Audio: the output device, the library's start, tick and end.
     App_InstallAudio();
+    // Animation curves and time sources.
+    App_InstallSequences();
+    App_InstallTimeSources();
+    // Resources: asset kinds and names, tags, languages and the resource rows they answer.
+    Resource_Install();
     // The debug dumps and the reference check of the misc built-ins
     // (after the areas whose counts and checks they chain to).
     App_InstallMiscServices();
@@ -208,6 +243,8 @@ void App_Install() {
     // and while the tick's precise sleep polls the clock.
     frame.process_messages = ProcessMessages;
     Timing_SetMessagePump(ProcessMessages);
+    Timing_SetClockSource(frame_clock_now);
+    Date_SetClockSource(frame_clock_wall);
     frame.begin_graphics_frame = [] {
         App_FrameWorkBegins();
         gfx::Graphics_BeginFrame();

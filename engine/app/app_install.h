@@ -47,6 +47,13 @@ void App_AudioOptionsParsed(const LaunchOptions& options);
 // asynchronous buffer saves and loads and zip archives.
 void App_InstallAsyncAndArchives();
 
+// Animation curves: the ACRV reader, the curve built-ins of the resource group and the
+// shutdown that empties the curve table.
+void App_InstallSequences();
+// Time sources: fed by the frame loop, ticked in the update, their built-ins, counts,
+// reference checks and the shutdown that deletes every source.
+void App_InstallTimeSources();
+
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change
 // that ended the game is forgotten. Safe to call at any point between passes.

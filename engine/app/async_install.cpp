@@ -1,9 +1,12 @@
-// The async request list in the running game, JSON and the secure map files: the file group's
-// JSON rows, event_perform_async and `async_load` over the list, and the shutdown that frees
+// The async request list in the running game, JSON, the secure map files, asynchronous buffer
+// saves and loads and zip archives: the file group's JSON and zip rows, the buffer group's
+// asynchronous rows, event_perform_async and `async_load` over the list, and the shutdown that frees
 // the requests no frame delivered.
 #include "engine/app/app_install.h"
 #include "engine/io/async_requests.h"
+#include "engine/io/buffer_async.h"
 #include "engine/io/json.h"
+#include "engine/io/zip_archive.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/script/builtins_misc.h"
@@ -11,7 +14,12 @@
 void App_InstallAsyncAndArchives()
 {
     Json_SupplyBuiltins();
+    BufferAsync_SupplyBuiltins();
+    Zip_SupplyBuiltins();
     Misc_Hooks().async_queue_event = [](int32_t subtype, int32_t map) { Async_QueueEvent(map, subtype); };
     InstanceVar_Hooks().async_load_map = Async_Load;
-    RunnerHooks().async_requests_free_all = Async_FreeAll;
+    RunnerHooks().async_requests_free_all = [] {
+        Async_FreeAll();
+        Buffer_AsyncReset();
+    };
 }

@@ -1,6 +1,7 @@
 // Audio in the running game: the app picks the system output (SDL2), the sound chunks are
 // read with the game data file, and audio starts with the game's preparation, runs once a
 // frame and ends with the runner; "-noaudio" switches the whole audio interface off.
+#include "engine/app/app.h"
 #include "engine/app/app_install.h"
 #include "engine/audio/builtins_sound.h"
 #include "engine/audio/interface/audio_interface.h"
@@ -17,8 +18,13 @@ void App_AudioOptionsParsed(const LaunchOptions& options) { AudioInterface_SetAu
 void App_InstallAudio()
 {
     // SDL2 plays the output when it can open a device; otherwise the library falls back to its
-    // null device and says so.
-    QJAL_SetOutputFactory([] { return platform::audio_out::CreateSdlOutput(); });
+    // null device and says so. A host that runs the game in its own process gives its own
+    // output, or the null device (no sound from a test).
+    QJAL_SetOutputFactory([]() -> std::unique_ptr<platform::audio_out::IOutput> {
+        const AppHost* host = App_Host();
+        if (host != nullptr) return host->audio_output ? host->audio_output() : nullptr;
+        return platform::audio_out::CreateSdlOutput();
+    });
     Audio_RegisterChunkReaders();
     BuiltinRegistrars_Install(BuiltinRegistrar::Sound, Sound_RegisterBuiltins);
     PrepareGame_Steps().audio_init = AudioInterface_Init;

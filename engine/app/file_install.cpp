@@ -1,13 +1,14 @@
 // Files in the running game: the sandbox's save area, program area and sandbox switch, the file
 // registrar (handles, file-system built-ins, ini files, load_csv), the command line of
 // parameter_string, the files of load_csv and of buffers, and the shutdown that writes back
-// the files scripts left open.
+// the files scripts left open; and the platform group's operating-system rows.
 #include <string>
 
 #include "engine/app/app_install.h"
 #include "engine/core/csv.h"
 #include "engine/io/buffer_files.h"
 #include "engine/io/builtins_file.h"
+#include "engine/io/builtins_os.h"
 #include "engine/io/file_handles.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/runner/game_options.h"
@@ -51,4 +52,6 @@ void App_InstallFiles()
         TextFiles_CloseAll();
         BinFiles_CloseAll();
     };
+    // The platform group's operating-system rows: locale, version, network, URLs.
+    OS_SupplyBuiltins();
 }

@@ -4,6 +4,7 @@
 
 #include "engine/core/instance.h"
 #include "engine/core/script_ref.h"
+#include "engine/runner/resource.h"
 #include "engine/runner/update.h"
 #include "engine/script/calls.h"
 #include "engine/script/intrinsics.h"
@@ -27,7 +28,10 @@ void App_EndPass()
     Language_InstallServices();
     g_MethodPrototype = nullptr;
     g_InstancePrototype = nullptr;
+    NativeObject_ForgetPrototypes();
     // The room change that ended the game (-100 end, -400 end at once) belongs to that game;
     // left pending, the next pass would end before its first room.
     PendingRoom = -1;
+    // The tags and language table of the game that ended.
+    Resource_EndPass();
 }

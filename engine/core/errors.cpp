@@ -33,6 +33,7 @@ void raise_formatted(const char* text) {
 }  // namespace
 
 void SetRaiseErrorHandler(RaiseErrorHandler handler) { g_handler = handler; }
+RaiseErrorHandler GetRaiseErrorHandler() { return g_handler; }
 
 bool Error_IgnoreErrors() { return g_errors_ignored; }
 void Error_SetIgnoreErrors(bool ignore) { g_errors_ignored = ignore; }

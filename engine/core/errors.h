@@ -17,6 +17,7 @@ void RaiseErrorText(const char* text);
 // and tests that run without the runtime use it; the message arrives already cut to size.
 using RaiseErrorHandler = void (*)(const char* message);
 void SetRaiseErrorHandler(RaiseErrorHandler handler);
+RaiseErrorHandler GetRaiseErrorHandler();
 
 // Set once the game's unhandled-exception handler has run: every later RaiseError returns at once.
 bool Error_IgnoreErrors();

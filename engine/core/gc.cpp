@@ -71,8 +71,9 @@
 //   batch's lists are taken back, so the hand-over list is the sweep's alone while it runs.
 //   The thread never changes a string or array count: string and array values go back to
 //   the main thread on the decref list.
-// * String lock. A string's count is changed atomically; every release holds the string lock
-//   (LockRefStrings), so a release anywhere never races an increment on the main thread.
+// * String lock. A string's count is changed atomically, so the release that takes it to 0
+//   is the only one that frees the text. Releases on threads other than the main thread hold
+//   the string lock (LockRefStrings); the main thread's own releases need none.
 #include "engine/core/gc.h"
 
 #include <algorithm>

@@ -78,7 +78,7 @@ uint32_t thread_main(void*) {
     int64_t previous = 0;
     double sleep = 0.0;
     for (;;) {
-        int64_t now = Timing_NowMicros();
+        int64_t now = Timing_MonotonicMicros();
         int64_t deadline = now;
         bool has_work = in.done.load(std::memory_order_acquire) < in.request.load(std::memory_order_acquire);
         if (!first) {
@@ -97,7 +97,7 @@ uint32_t thread_main(void*) {
             first = false;
             continue;
         }
-        int64_t after = Timing_NowMicros();
+        int64_t after = Timing_MonotonicMicros();
         if (has_work) in.thread_work.store(after - now, std::memory_order_relaxed);
         double target = static_cast<double>(deadline - after);
         if (sleep > target * 0.7) sleep = target * 0.7;

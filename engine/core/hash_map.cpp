@@ -31,18 +31,6 @@ void CHashMap::Destroy(CHashMap* map) {
     KNL_FREE(map);
 }
 
-RValue* CHashMap::Find(int32_t id) const {
-    int32_t h = HashOf(id);
-    int32_t i = h & m_mask;
-    for (int32_t d = 0;; ++d) {
-        const Entry& e = m_entries[i];
-        if (e.hash == 0) return nullptr;
-        if (d > DistanceFromHome(i)) return nullptr;
-        if (e.hash == h) return e.value;
-        i = (i + 1) & m_mask;
-    }
-}
-
 void CHashMap::InsertValue(int32_t id, RValue* cell) {
     if (m_used > m_threshold) {
         Entry* old = m_entries;

@@ -30,7 +30,17 @@ struct CHashMap {
     static uint32_t HashKey(uint32_t k) { return k * 0x9E3779B1u + 1u; }
     static bool KeysEqual(int32_t a, int32_t b) { return a == b; }
 
-    RValue* Find(int32_t id) const;
+    // Inline: member reads of compiled code come through here.
+    RValue* Find(int32_t id) const {
+        int32_t h = HashOf(id);
+        int32_t i = h & m_mask;
+        for (int32_t d = 0;; ++d) {
+            const Entry& e = m_entries[i];
+            if (e.hash == 0 || d > DistanceFromHome(i)) return nullptr;
+            if (e.hash == h) return e.value;
+            i = (i + 1) & m_mask;
+        }
+    }
     // Inserts (or replaces) the cell of id; doubles first when used > threshold.
     void InsertValue(int32_t id, RValue* cell);
     int32_t DistanceFromHome(int32_t position) const {

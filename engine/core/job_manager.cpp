@@ -3,10 +3,12 @@
 // Locks: each queue has its own lock ("JobWorker"); the token map and the token counter have
 // the manager's lock ("JobManager"). A worker takes the manager's lock inside its own only to
 // ask whether a job's dependency tokens still exist, so the order is always worker, then
-// manager. A job's function runs with no lock held.
+// manager. A job's function runs with no lock held. A worker's wake lock guards only its
+// wake flag; it is taken last (inside the worker's lock when a job is queued).
 #include "engine/core/job_manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -42,10 +44,14 @@ uint32_t worker_thread(void* arg) {
             bool ran = worker->RunOne();
             // RunOne also answers true for an empty queue; only a job that ran keeps going.
             if (ran && before > 0) continue;
-        } else {
+            // Every queued job waits on a token: look again shortly.
             worker->SetState(JobWorker::Idle);
+            Timing_Sleep(k_idle_poll_micros, false);
+        } else {
+            // Nothing queued: sleep until a job comes (or a stop is asked for).
+            worker->SetState(JobWorker::Idle);
+            worker->WaitForWork();
         }
-        Timing_Sleep(k_idle_poll_micros, false);
     }
     return 0;
 }
@@ -109,6 +115,7 @@ int64_t JobWorker::AddJob(JobFunction function, void* arg, int32_t token,
     m_tail = (m_tail + 1) % m_capacity;
     int32_t pending = m_pending.fetch_add(1) + 1;
     m_highest = std::max(m_highest, pending);
+    Wake();
     return job->id;
 }
 
@@ -145,6 +152,21 @@ bool JobWorker::RunOne() {
     delete[] job->dependencies;
     delete job;
     return true;
+}
+
+void JobWorker::WaitForWork() {
+    std::unique_lock<std::mutex> lock(m_wake_lock);
+    // The timeout only bounds how long a missed stop request could go unseen.
+    m_wake_signal.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_wake_requested || Pending() > 0; });
+    m_wake_requested = false;
+}
+
+void JobWorker::Wake() {
+    {
+        std::lock_guard<std::mutex> lock(m_wake_lock);
+        m_wake_requested = true;
+    }
+    m_wake_signal.notify_one();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,6 +214,7 @@ void JobManager::StopWorkers() {
         ThreadRecord* record = m_workers[i]->m_thread;
         if (!record->joinable) continue;
         Thread_RequestStop(record);
+        m_workers[i]->Wake();
         Thread_Wait(record);
         std::lock_guard<std::mutex> guard(record->stop_mutex);
         record->stop = false;
@@ -339,14 +362,15 @@ int32_t JobManager::TokenCount() {
 
 int64_t JobManager::RunMainQueue(int64_t budget_micros) {
     if (m_main == nullptr || m_main->Pending() == 0) return budget_micros;
-    int64_t start = Timing_NowMicros();
+    // The budget is spent in real time, whatever clock drives the game.
+    int64_t start = Timing_MonotonicMicros();
     int64_t now = start;
     while (now < start + budget_micros) {
         if (m_main->Pending() == 0) break;
         m_main->SetState(JobWorker::Running);
         // All blocked: poll again at once, the main thread has nothing else to do meanwhile.
         if (!m_main->RunOne()) m_main->SetState(JobWorker::Idle);
-        now = Timing_NowMicros();
+        now = Timing_MonotonicMicros();
     }
     return std::max<int64_t>(0, budget_micros - (now - start));
 }

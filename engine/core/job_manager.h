@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -48,6 +49,10 @@ public:
     void SetState(int32_t state) { m_state.store(state, std::memory_order_relaxed); }
     int64_t CurrentJob() const { return m_current.load(std::memory_order_acquire); }
     ThreadRecord* Thread() const { return m_thread; }
+    // The worker thread's idle wait: returns once a job is queued, Wake is called, or a
+    // while has passed. Idle workers sleep instead of polling, so an idle game costs nothing.
+    void WaitForWork();
+    void Wake();
 
 private:
     friend class JobManager;
@@ -65,6 +70,9 @@ private:
     std::atomic<int32_t> m_state{Idle};
     std::atomic<int64_t> m_current{-1};
     std::recursive_mutex m_lock; // "JobWorker"
+    std::mutex m_wake_lock;
+    std::condition_variable m_wake_signal;
+    bool m_wake_requested = false;
 };
 
 class JobManager {

@@ -7,8 +7,20 @@
 // that had to move carries 0x1234ABCD at p - 8 and (offset | 0x80000000) at p - 4, the offset
 // leading back to the block the header belongs to.
 //
-// Lock order: address lock, then the manager lock (short steps only, released before a pool
-// lock is taken), then a pool lock. The address locks and the manager lock are recursive.
+// The hot path takes no lock. Every thread keeps a small cache of free elements per size
+// class in front of the eight size-class pools: an allocation pops the calling thread's cache
+// and a free pushes onto it, whichever thread allocated the element (the collector's thread
+// frees what the main thread made). A cache that runs dry takes a batch from its pool under
+// the pool's lock; one that grows past two batches gives a batch back the same way; a thread
+// that ends gives everything back. Elements in a cache count as used in their pool's figures.
+// Which pool a pointer belongs to is read from the block range table without a lock: the
+// table is changed only under the manager lock, its readers check a sequence number and look
+// again when an insertion ran meanwhile, and a table that grows keeps its old array alive so
+// that a reader still searching it reads valid memory. The heap counters are atomic.
+//
+// Lock order: address lock (heap frees and reallocations only), then the manager lock (short
+// steps only, released before a pool lock is taken), then a pool lock. The address locks and
+// the manager lock are recursive.
 #include "engine/core/memory_manager.h"
 
 #include <malloc.h>
@@ -19,6 +31,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include <pthread.h>
 
 #include "engine/core/console.h"
 #include "engine/core/errors.h"
@@ -56,18 +70,31 @@ thread_local int64_t t_thread_bytes = 0;
 thread_local int64_t t_thread_blocks = 0;
 thread_local bool t_growing_pool = false;
 
-uint64_t g_current_bytes = 0;
-uint64_t g_peak_bytes = 0;
-uint32_t g_block_count = 0;
+std::atomic<uint64_t> g_current_bytes{0};
+std::atomic<uint64_t> g_peak_bytes{0};
+std::atomic<uint32_t> g_block_count{0};
 
 std::atomic<bool> g_started{false};
 std::atomic<bool> g_pools_ready{false};
 
 // Block range table: sorted {first, last} byte pairs of the registered pool blocks, on the
-// C runtime heap so that growing it never re-enters the manager.
-uintptr_t* g_ranges = nullptr;
-size_t g_range_count = 0;
+// C runtime heap so that growing it never re-enters the manager. Written under the manager
+// lock only; read without a lock (see find_bucket). The sequence number is odd while an
+// insertion runs. Arrays outgrown are kept, never freed: a reader may still be searching one.
+std::atomic<std::atomic<uintptr_t>*> g_ranges{nullptr};
+std::atomic<size_t> g_range_count{0};
 size_t g_range_capacity = 0;
+std::atomic<uint64_t> g_range_sequence{0};
+
+void count_heap_block(int64_t bytes, int32_t blocks) {
+    uint64_t current = g_current_bytes.fetch_add(static_cast<uint64_t>(bytes), std::memory_order_relaxed) +
+                       static_cast<uint64_t>(bytes);
+    if (blocks != 0) g_block_count.fetch_add(static_cast<uint32_t>(blocks), std::memory_order_relaxed);
+    uint64_t peak = g_peak_bytes.load(std::memory_order_relaxed);
+    while (bytes > 0 && current > peak &&
+           !g_peak_bytes.compare_exchange_weak(peak, current, std::memory_order_relaxed)) {
+    }
+}
 
 // Probing a pointer for our header reads the words just before it, which for a block that
 // some other path allocated lie outside that block: the sanitizers are told this is intended.
@@ -119,10 +146,11 @@ CBucketBase* g_pools[8] = {};
 void setup_pools() {
     std::lock_guard<std::recursive_mutex> guard(manager_lock());
     if (g_pools_ready.load(std::memory_order_relaxed)) return;
-    if (g_ranges == nullptr) {
+    if (g_ranges.load(std::memory_order_relaxed) == nullptr) {
         g_range_capacity = 16;
-        g_ranges = static_cast<uintptr_t*>(std::malloc(g_range_capacity * 2 * sizeof(uintptr_t)));
-        g_range_count = 0;
+        auto* ranges = static_cast<std::atomic<uintptr_t>*>(std::calloc(g_range_capacity * 2, sizeof(uintptr_t)));
+        if (ranges == nullptr) std::abort();
+        g_ranges.store(ranges, std::memory_order_release);
     }
     // The pools live for the whole process; placement into static storage keeps them off the
     // heap they manage.
@@ -139,36 +167,114 @@ void setup_pools() {
     g_pools_ready.store(true, std::memory_order_release);
 }
 
-CBucketBase* pool_for_size(uint64_t size) {
-    if (size == 16384) return g_pools[7];
-    if (size > 512) return nullptr;
-    if (size <= 8) return g_pools[0];
-    if (size <= 16) return g_pools[1];
-    if (size <= 32) return g_pools[2];
-    if (size <= 64) return g_pools[3];
-    if (size <= 128) return g_pools[4];
-    if (size <= 256) return g_pools[5];
-    return g_pools[6];
+// The size class of a pooled request (0: 8 bytes ... 6: 512 bytes, 7: 16 KiB), or -1.
+int class_for_size(uint64_t size) {
+    if (size == 16384) return 7;
+    if (size > 512) return -1;
+    if (size <= 8) return 0;
+    return 61 - __builtin_clzll(size - 1);  // 9-16 bytes: 1, 17-32: 2, ..., 257-512: 6
+}
+
+// The calling thread's cache of free elements, one list per size class, linked through the
+// elements' first 8 bytes. Plain thread storage (no constructor), so that reaching it costs
+// one load; the key's destructor gives it back when the thread ends.
+struct ThreadCache {
+    void* head[8];
+    int32_t count[8];
+    bool registered;
+    bool closed;  // the thread is ending: frees go straight to the pools
+};
+thread_local ThreadCache t_cache;
+
+// Elements moved between a cache and its pool at a time: 64 of the small classes, fewer of
+// the large ones, so that a cache never holds more than about 64 KiB of a class.
+int32_t batch_of(int c) { return c == 7 ? 2 : (c == 6 ? 32 : 64); }
+
+pthread_key_t g_cache_key;
+std::once_flag g_cache_key_once;
+
+void cache_give_back(ThreadCache& cache, int c, int32_t n) {
+    void* first = cache.head[c];
+    void* last = first;
+    for (int32_t i = 1; i < n; ++i) last = *static_cast<void**>(last);
+    cache.head[c] = *static_cast<void**>(last);
+    cache.count[c] -= n;
+    g_pools[c]->PutBatch(first, last, n);
+}
+
+void cache_close(void* cache_ptr) {
+    auto& cache = *static_cast<ThreadCache*>(cache_ptr);
+    cache.closed = true;
+    for (int c = 0; c < 8; ++c)
+        if (cache.count[c] > 0) cache_give_back(cache, c, cache.count[c]);
+}
+
+void* cache_refill(ThreadCache& cache, int c) {
+    if (!cache.registered) {
+        cache.registered = true;
+        std::call_once(g_cache_key_once, [] { pthread_key_create(&g_cache_key, cache_close); });
+        pthread_setspecific(g_cache_key, &cache);
+    }
+    int32_t n = g_pools[c]->TakeBatch(batch_of(c), &cache.head[c]);
+    cache.count[c] += n;
+    return cache.head[c];
 }
 
 void* pool_alloc(uint64_t size, bool clear) {
     if (!g_started.load(std::memory_order_acquire)) return nullptr;
     if (!g_pools_ready.load(std::memory_order_acquire)) setup_pools();
-    CBucketBase* pool = pool_for_size(size);
-    return pool != nullptr ? pool->Alloc(clear) : nullptr;
+    int c = class_for_size(size);
+    if (c < 0) return nullptr;
+    ThreadCache& cache = t_cache;
+    if (cache.closed) return g_pools[c]->Alloc(clear);
+    void* element = cache.head[c];
+    if (element == nullptr && (element = cache_refill(cache, c)) == nullptr) return nullptr;
+    cache.head[c] = *static_cast<void**>(element);
+    --cache.count[c];
+    if (clear) std::memset(element, 0, g_pools[c]->ElementSize());
+    return element;
 }
 
-// The registered pool whose block holds p, or null.
+// Gives a pool element back through the calling thread's cache.
+void pool_free(CBucketBase* pool, void* p) {
+    ThreadCache& cache = t_cache;
+    int c = class_for_size(pool->ElementSize());
+    if (cache.closed || c < 0 || g_pools[c] != pool) {
+        pool->Free(p);
+        return;
+    }
+    *static_cast<void**>(p) = cache.head[c];
+    cache.head[c] = p;
+    if (++cache.count[c] > 2 * batch_of(c)) cache_give_back(cache, c, batch_of(c));
+}
+
+// The registered pool whose block holds p, or null. Takes no lock: the search runs again
+// when an insertion into the table ran meanwhile.
 CBucketBase* find_bucket(const void* p) {
-    std::lock_guard<std::recursive_mutex> guard(manager_lock());
-    if (g_range_count == 0) return nullptr;
     uintptr_t v = reinterpret_cast<uintptr_t>(p);
-    uintptr_t* end = g_ranges + 2 * g_range_count;
-    size_t pos = static_cast<size_t>(std::lower_bound(g_ranges, end, v) - g_ranges);
-    if (pos >= 2 * g_range_count || (pos & 1) == 0) return nullptr;
-    // The pool is read from the block's header, at the start of its range.
-    auto* block = reinterpret_cast<void* const*>(g_ranges[pos - 1]);
-    return static_cast<CBucketBase*>(block[1]);
+    for (;;) {
+        uint64_t sequence = g_range_sequence.load(std::memory_order_acquire);
+        if ((sequence & 1) != 0) continue;
+        size_t count = g_range_count.load(std::memory_order_acquire);
+        std::atomic<uintptr_t>* ranges = g_ranges.load(std::memory_order_acquire);
+        uintptr_t block_start = 0;
+        if (count != 0 && ranges != nullptr) {
+            // Lower bound of v among the 2 x count sorted addresses.
+            size_t lo = 0, hi = 2 * count;
+            while (lo < hi) {
+                size_t mid = lo + (hi - lo) / 2;
+                if (ranges[mid].load(std::memory_order_relaxed) < v) lo = mid + 1;
+                else hi = mid;
+            }
+            if (lo < 2 * count && (lo & 1) != 0) block_start = ranges[lo - 1].load(std::memory_order_relaxed);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (g_range_sequence.load(std::memory_order_relaxed) != sequence) continue;
+        if (block_start == 0) return nullptr;
+        // The pool is read from the block's header, at the start of its range.
+        auto* block = reinterpret_cast<void* const*>(block_start);
+        return static_cast<CBucketBase*>(block[1]);
+    }
 }
 
 void print_usage_lines() {
@@ -199,12 +305,7 @@ void* heap_alloc(uint64_t size, bool clear) {
     write_u32(block + 12, k_guard_a);
     write_u32(block + 16, k_guard_b);
     std::memset(block + 20, 0, 8);
-    {
-        std::lock_guard<std::recursive_mutex> guard(manager_lock());
-        g_current_bytes += size;
-        g_peak_bytes = std::max(g_peak_bytes, g_current_bytes);
-        ++g_block_count;
-    }
+    count_heap_block(static_cast<int64_t>(size), 1);
     if (!t_growing_pool) {
         t_thread_bytes += static_cast<int64_t>(size);
         ++t_thread_blocks;
@@ -225,13 +326,29 @@ void* alloc_or_report(uint64_t size, bool clear) {
     return p;
 }
 
+// Resizes a heap block in the C runtime heap (moving it only when it cannot grow in place):
+// null when p is not a plain heap block (a pool element or an aligned block), when the new
+// size belongs to a pool, or when the heap has no room (p then stays valid).
+void* heap_resize(void* p, uint64_t old_size, uint64_t size) {
+    if (size > UINT64_MAX - k_header) return nullptr;
+    if (g_started.load(std::memory_order_acquire) && (size <= 512 || size == 16384)) return nullptr;
+    if (!has_guards(static_cast<const uint8_t*>(p))) return nullptr;
+    uint8_t* header = static_cast<uint8_t*>(p) - k_header;
+    auto* block = static_cast<uint8_t*>(std::realloc(header, static_cast<size_t>(size + k_header)));
+    if (block == nullptr) return nullptr;
+    write_u32(block + 8, static_cast<uint32_t>(size));
+    count_heap_block(static_cast<int64_t>(size) - static_cast<int64_t>(old_size), 0);
+    t_thread_bytes += static_cast<int64_t>(size) - static_cast<int64_t>(old_size);
+    if (size > old_size) std::memset(block + k_header + old_size, 0, static_cast<size_t>(size - old_size));
+    return block + k_header;
+}
+
 // Old size of a block for reallocation; false when the manager did not make it.
 bool block_size(void* p, uint64_t* size) {
     if (CBucketBase* pool = find_bucket(p)) {
         *size = pool->ElementSize();
         return true;
     }
-    std::lock_guard<std::recursive_mutex> guard(manager_lock());
     uint64_t offset = 0;
     uint8_t* header = find_header(p, &offset);
     if (header == nullptr) return false;
@@ -248,19 +365,57 @@ int g_MemoryCorruptionFlag = 0;
 
 void BlockRanges_Insert(uintptr_t first, uintptr_t last) {
     std::lock_guard<std::recursive_mutex> guard(manager_lock());
-    if (g_range_count + 1 >= g_range_capacity) {
+    std::atomic<uintptr_t>* ranges = g_ranges.load(std::memory_order_relaxed);
+    size_t count = g_range_count.load(std::memory_order_relaxed);
+    if (count + 1 >= g_range_capacity) {
+        // A new array, filled before it is published; the old one stays for readers.
         size_t capacity = g_range_capacity * 3 / 2;
-        auto* grown = static_cast<uintptr_t*>(std::realloc(g_ranges, capacity * 2 * sizeof(uintptr_t)));
+        auto* grown = static_cast<std::atomic<uintptr_t>*>(std::calloc(capacity * 2, sizeof(uintptr_t)));
         if (grown == nullptr) std::abort();
-        g_ranges = grown;
+        for (size_t i = 0; i < 2 * count; ++i)
+            grown[i].store(ranges[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        g_ranges.store(grown, std::memory_order_release);
         g_range_capacity = capacity;
+        ranges = grown;
     }
-    uintptr_t* end = g_ranges + 2 * g_range_count;
-    uintptr_t* at = std::lower_bound(g_ranges, end, first);
-    std::memmove(at + 2, at, static_cast<size_t>(end - at) * sizeof(uintptr_t));
-    at[0] = first;
-    at[1] = last;
-    ++g_range_count;
+    size_t at = 0;
+    while (at < 2 * count && ranges[at].load(std::memory_order_relaxed) < first) ++at;
+    g_range_sequence.fetch_add(1, std::memory_order_acq_rel);
+    for (size_t i = 2 * count; i > at; --i)
+        ranges[i + 1].store(ranges[i - 1].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    ranges[at].store(first, std::memory_order_relaxed);
+    ranges[at + 1].store(last, std::memory_order_relaxed);
+    g_range_count.store(count + 1, std::memory_order_release);
+    g_range_sequence.fetch_add(1, std::memory_order_release);
+}
+
+int32_t CBucketBase::TakeBatch(int32_t n, void** out) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    int32_t taken = 0;
+    void* head = nullptr;
+    void* tail = nullptr;
+    while (taken < n) {
+        if (m_free == nullptr && !AddBlockLocked()) break;
+        void* element = m_free;
+        m_free = *static_cast<void**>(element);
+        if (tail == nullptr) head = element;
+        else *static_cast<void**>(tail) = element;
+        tail = element;
+        ++taken;
+    }
+    if (tail != nullptr) *static_cast<void**>(tail) = *out;
+    if (head != nullptr) *out = head;
+    m_free_count -= taken;
+    m_used += taken;
+    return taken;
+}
+
+void CBucketBase::PutBatch(void* first, void* last, int32_t n) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    *static_cast<void**>(last) = m_free;
+    m_free = first;
+    m_free_count += n;
+    m_used -= n;
 }
 
 void CBucketBase::InitImpl() {
@@ -412,21 +567,21 @@ void* MemoryManager_AllocAligned(uint64_t size, uint64_t alignment, const char* 
 
 void MemoryManager_Free(void* p) {
     if (p == nullptr) return;
-    std::lock_guard<std::recursive_mutex> address(address_lock(p));
+    // A pool element goes back through the calling thread's cache, without a lock.
     if (CBucketBase* pool = find_bucket(p)) {
-        if (pool->Free(p)) return;
+        pool_free(pool, p);
+        return;
     }
+    std::lock_guard<std::recursive_mutex> address(address_lock(p));
     uint8_t* release = static_cast<uint8_t*>(p);
-    {
-        std::lock_guard<std::recursive_mutex> guard(manager_lock());
-        uint64_t offset = 0;
-        if (uint8_t* header = find_header(p, &offset)) {
-            g_current_bytes -= read_u32(header + 8);
-            --g_block_count;
-            t_thread_bytes -= read_u32(header + 8);
-            --t_thread_blocks;
-            release = header;
-        }
+    uint64_t offset = 0;
+    if (uint8_t* header = find_header(p, &offset)) {
+        uint32_t size = read_u32(header + 8);
+        g_current_bytes.fetch_sub(size, std::memory_order_relaxed);
+        g_block_count.fetch_sub(1, std::memory_order_relaxed);
+        t_thread_bytes -= size;
+        --t_thread_blocks;
+        release = header;
     }
     // A pointer without guard words came from some other path: it goes back unchanged.
     std::free(release);
@@ -445,6 +600,9 @@ void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line) 
         MemoryManager_Free(p);
         return nullptr;
     }
+    // A heap block that stays a heap block is resized where it lies when the C heap can
+    // extend it; only the new tail is cleared.
+    if (void* resized = heap_resize(p, old_size, size)) return resized;
     void* fresh = MemoryManager_Alloc(size, file, line, true);
     if (fresh == nullptr) return nullptr;
     std::memcpy(fresh, p, static_cast<size_t>(std::min(size, old_size)));
@@ -460,16 +618,22 @@ void* MemoryManager_ReallocPtr(void** pp, uint64_t size, const char* file, int l
 bool MemoryManager_IsBlock(const void* p) {
     if (p == nullptr) return false;
     if (find_bucket(p) != nullptr) return false;
-    std::lock_guard<std::recursive_mutex> guard(manager_lock());
     uint64_t offset = 0;
     return find_header(p, &offset) != nullptr;
+}
+
+uint64_t MemoryManager_BlockSize(const void* p) {
+    if (p == nullptr) return 0;
+    if (CBucketBase* pool = find_bucket(p)) return pool->ElementSize();
+    if (!has_guards(static_cast<const uint8_t*>(p))) return 0;
+    return read_u32(static_cast<const uint8_t*>(p) - k_header + 8);
 }
 
 MemoryThreadCounters MemoryManager_ThreadCounters() { return {t_thread_bytes, t_thread_blocks}; }
 
 MemoryCounters MemoryManager_Counters() {
-    std::lock_guard<std::recursive_mutex> guard(manager_lock());
-    return {g_current_bytes, g_peak_bytes, g_block_count};
+    return {g_current_bytes.load(std::memory_order_relaxed), g_peak_bytes.load(std::memory_order_relaxed),
+            g_block_count.load(std::memory_order_relaxed)};
 }
 
 uint64_t MemoryManager_PooledBytesFree() {
@@ -492,8 +656,7 @@ void Memory_GetUsage(uint64_t* total_used, uint64_t* free_bytes, uint64_t* peak)
 #endif
     *total_used = in_use > pooled ? in_use - pooled : 0;
     *free_bytes = pooled;
-    std::lock_guard<std::recursive_mutex> guard(manager_lock());
-    *peak = g_peak_bytes;
+    *peak = g_peak_bytes.load(std::memory_order_relaxed);
 }
 
 // The figures are read pool by pool under each pool's own lock; the manager lock is never held
@@ -534,13 +697,15 @@ uint64_t g_cell_cache_count = 0;
 }  // namespace
 
 void* RValue_Alloc() {
-    if (g_cell_cache != nullptr) {
-        void* cell = g_cell_cache;
-        g_cell_cache = *static_cast<void**>(cell);
-        --g_cell_cache_count;
-        return cell;
+    if (g_cell_cache == nullptr) {
+        // Refilled a batch at a time, so the pool's lock is taken once per 64 cells.
+        g_cell_cache_count += static_cast<uint64_t>(MemoryManager_ValuePool().TakeBatch(64, &g_cell_cache));
+        if (g_cell_cache == nullptr) return nullptr;
     }
-    return MemoryManager_ValuePool().Alloc(false);
+    void* cell = g_cell_cache;
+    g_cell_cache = *static_cast<void**>(cell);
+    --g_cell_cache_count;
+    return cell;
 }
 
 void RValue_FreeCell(void* cell) {
@@ -588,21 +753,20 @@ void LockRefStrings() { string_lock().lock(); }
 void UnlockRefStrings() { string_lock().unlock(); }
 
 // ---------------------------------------------------------------------------------------------
-// The global allocation operators route through the manager with the clear flag, so every
-// engine object starts zero-filled. A build option leaves them to the C++ runtime (for the
-// sanitizer builds); code must therefore never rely on the zero fill.
+// The global allocation operators route through the manager without clearing: an object's
+// constructor sets what it needs, as it must under the build option that leaves the operators
+// to the C++ runtime (the sanitizer builds). Code must never rely on a zero fill.
 
 #ifndef KILNARY_SYSTEM_ALLOCATOR
 namespace {
 void* operator_new(size_t size) {
-    void* p = MemoryManager_Alloc(size != 0 ? size : 1, __FILE__, __LINE__, true);
+    void* p = MemoryManager_Alloc(size != 0 ? size : 1, __FILE__, __LINE__, false);
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
 void* operator_new_aligned(size_t size, std::align_val_t align) {
     void* p = MemoryManager_AllocAligned(size != 0 ? size : 1, static_cast<uint64_t>(align), __FILE__, __LINE__);
     if (p == nullptr) throw std::bad_alloc();
-    std::memset(p, 0, size);
     return p;
 }
 }  // namespace

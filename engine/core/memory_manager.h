@@ -18,6 +18,9 @@ void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line);
 void* MemoryManager_ReallocPtr(void** pp, uint64_t size, const char* file, int line);
 // True when p is a heap block of the manager, directly or through an aligned marker.
 bool MemoryManager_IsBlock(const void* p);
+// The bytes usable at p: a pool element's size, or a heap block's recorded size; 0 for a
+// pointer the manager did not make (or an aligned block that had to move).
+uint64_t MemoryManager_BlockSize(const void* p);
 // Computes usage; calls cb with "totalUsed", "free" and "peakUsage" for each non-zero
 // figure and, unless quiet, prints the usage lines on the main console.
 using MemoryStatsCallback = void (*)(void* user, const char* key, uint64_t value);

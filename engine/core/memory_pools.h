@@ -29,6 +29,12 @@ public:
 
     // Takes one element (null when a new block could not be made); clear zero-fills it.
     void* Alloc(bool clear);
+    // Takes up to n elements under one lock and pushes them, linked through their first
+    // bytes, in front of the list *head; answers how many (fewer only when a block could not
+    // be made). They count as used.
+    int32_t TakeBatch(int32_t n, void** head);
+    // Gives back n elements linked from first to last under one lock.
+    void PutBatch(void* first, void* last, int32_t n);
     int32_t UsedCount();
     int32_t FreeCount();
     bool Contains(const void* p);

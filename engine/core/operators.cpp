@@ -112,9 +112,7 @@ RValue* value_add_assign(RValue* l, const RValue* r) {
         }
         case K::String:
             if (r->Is(K::String)) {
-                std::string text = RValue_GetTextOrEmpty(l);
-                text += RValue_GetTextOrEmpty(r);
-                set_string(l, text);
+                RValue_AppendString(l, r);
             } else {
                 RaiseError("unable to add a number to string");
             }

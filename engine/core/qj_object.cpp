@@ -244,10 +244,6 @@ RValue* QJObjectBase::GetOrCreateMapMember(int32_t id) {
     return cell;
 }
 
-RValue* QJObjectBase::FindMemberById(int32_t id) const {
-    return m_members != nullptr ? m_members->Find(id) : nullptr;
-}
-
 RValue* QJObjectBase::MemberByName(const char* name) { return GetOrCreateMember(Services().find_or_add_slot(name)); }
 
 RValue* QJObjectBase::FindMemberByName(const char* name) {

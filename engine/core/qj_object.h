@@ -22,6 +22,7 @@ enum class ObjectKind : int32_t {
     ArrayThing = 5,      // GCArrayThing
     WeakRef = 6,         // CWeakRef
     Container = 7,       // GCObjectContainer and the collector proxies of other subsystems
+    ZipFile = 28,        // a zip archive being put together (QJZipFile)
     NativePrototype = 29,
 };
 constexpr int32_t k_ObjectKindCount = 30;
@@ -75,7 +76,7 @@ public:
     void FreeMembers(int flag, GCDeferredLists* lists);
     RValue* GetOrCreateMember(int32_t id);
     RValue* GetOrCreateMapMember(int32_t id);
-    RValue* FindMemberById(int32_t id) const;
+    RValue* FindMemberById(int32_t id) const { return m_members != nullptr ? m_members->Find(id) : nullptr; }
     RValue* MemberByName(const char* name);
     RValue* FindMemberByName(const char* name);
     bool HasMember(const char* name) const;
@@ -98,7 +99,12 @@ public:
     // The free routine of the collector's sweep (gives the slot back, then Free or recycling).
     static void FreeObject(QJObjectBase* obj);
 
-    // Installs the language hooks and the class name; makes the shared prototype once.
+    // Makes obj a native object of a class: extensible, with the plain-struct hooks, the class
+    // name and, as prototype, the class's shared prototype. The first object of the class makes
+    // that prototype (class name prototype_class_name, kind NativePrototype, a child of the
+    // root object prototype) with one "Property" accessor member per row, keeps it in the
+    // global container and stores it in the holder; later objects take the holder's prototype
+    // as it is. getter and setter are ScriptFunction bodies (setter null: read-only).
     struct NativeProperty {
         const char* name;
         void* getter;
@@ -135,6 +141,10 @@ protected:
     // Enters the object table and takes the collector's generation and epoch.
     void Register();
 };
+
+// Empties every prototype holder InitNativeObject filled: the collector's shutdown at the end of
+// a pass frees the prototypes, and the next pass makes its own.
+void NativeObject_ForgetPrototypes();
 
 // ---- creation ----
 // A plain object of a kind: from the kind's recycle list, else new; enters the object table.

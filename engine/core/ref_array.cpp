@@ -1,6 +1,7 @@
 // Array records: creation, copying, the copy-on-write rule and the element reads and writes.
 #include "engine/core/ref_array.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -150,15 +151,51 @@ RefArray* RefArray_Create() {
 
 bool RefArray_EnsureLength(RefArray* array, int32_t length) {
     if (length <= array->m_length) return true;
-    void* items = MemoryManager_Realloc(array->m_items, static_cast<uint64_t>(length) * sizeof(RValue), __FILE__,
-                                        __LINE__);
-    if (items == nullptr) return false;
-    // Reallocation clears the new tail only when the block moves; clear it here in every case.
-    std::memset(static_cast<RValue*>(items) + array->m_length, 0,
-                static_cast<size_t>(length - array->m_length) * sizeof(RValue));
-    array->m_items = static_cast<RValue*>(items);
+    if (length > array->m_capacity) {
+        // Doubling keeps a run of writes one past the end linear; an empty array's first
+        // block is exactly the size asked for, so array_create and a write at the last index
+        // first allocate once.
+        int64_t capacity = array->m_capacity == 0 ? length : std::max<int64_t>(length, int64_t(array->m_capacity) * 2);
+        capacity = std::min<int64_t>(capacity, INT32_MAX);
+        // A first block needs no clearing from the manager: the new elements are cleared below.
+        void* items = array->m_items == nullptr
+                          ? MemoryManager_Alloc(static_cast<uint64_t>(capacity) * sizeof(RValue), __FILE__, __LINE__, false)
+                          : MemoryManager_Realloc(array->m_items, static_cast<uint64_t>(capacity) * sizeof(RValue),
+                                                  __FILE__, __LINE__);
+        if (items == nullptr && capacity > length) {
+            capacity = length;
+            items = MemoryManager_Realloc(array->m_items, static_cast<uint64_t>(capacity) * sizeof(RValue),
+                                          __FILE__, __LINE__);
+        }
+        if (items == nullptr) return false;
+        array->m_items = static_cast<RValue*>(items);
+        array->m_capacity = static_cast<int32_t>(capacity);
+    }
+    // The room past the length holds no values: the new elements are cleared here.
+    std::memset(array->m_items + array->m_length, 0, static_cast<size_t>(length - array->m_length) * sizeof(RValue));
     array->m_length = length;
     return true;
+}
+
+void RefArray_Shrink(RefArray* array, int32_t length) {
+    if (length < 0) length = 0;
+    if (length >= array->m_length) return;
+    for (int32_t i = length; i < array->m_length; ++i) {
+        free_value(&array->m_items[i]);
+        value_init_unset(&array->m_items[i]);
+    }
+    array->m_length = length;
+    if (length == 0) {
+        MemoryManager_Free(array->m_items);
+        array->m_items = nullptr;
+        array->m_capacity = 0;
+    } else if (length <= array->m_capacity / 4) {
+        void* items = MemoryManager_Realloc(array->m_items, uint64_t(length) * sizeof(RValue), __FILE__, __LINE__);
+        if (items != nullptr) {
+            array->m_items = static_cast<RValue*>(items);
+            array->m_capacity = length;
+        }
+    }
 }
 
 RefArray* RefArray_CopyRange(RefArray* source, uint64_t owner, int32_t start, int32_t n) {

@@ -8,11 +8,12 @@
 
 struct RefArray {
     QJObjectBase* m_proxy;  // the GCArrayThing that owns this record and frees it
-    RValue* m_items;        // length x 16 bytes from the memory manager; null while empty
+    RValue* m_items;        // capacity x 16 bytes from the memory manager; null while empty
     uint64_t m_owner;       // copy-on-write owner stamp; 0 = not yet stamped
     int32_t m_count;        // values that refer to this record
     uint8_t m_flags;        // bit 0: immutable
     int32_t m_length;
+    int32_t m_capacity;     // elements the block has room for; the ones past the length are not values
 
     bool IsImmutable() const { return (m_flags & 1) != 0; }
     static RValue* Item(RefArray* array, int32_t i) { return array->m_items + i; }
@@ -27,8 +28,13 @@ extern bool g_ArrayCopyOnWrite;
 
 // A new GCArrayThing with its zeroed record; count 1 (while copy-on-write is on), owner 0.
 RefArray* RefArray_Create();
-// Grows the element block to at least length elements; new elements are number 0.
+// Makes the array length elements long when it is shorter; new elements are number 0. The
+// block grows geometrically (at least doubling), so writes one past the end cost amortised
+// constant time; the first block of an empty array has exactly the length asked for.
 bool RefArray_EnsureLength(RefArray* array, int32_t length);
+// Shortens the array to length elements (at most its length), releasing the values cut off;
+// the block shrinks only when a quarter of it or less stays in use. Length 0 frees it.
+void RefArray_Shrink(RefArray* array, int32_t length);
 // A new record holding counted copies of source[start .. start + n) (n = INT32_MAX: to the
 // end), stamped with owner; the source loses one count. Null source gives null.
 RefArray* RefArray_CopyRange(RefArray* source, uint64_t owner, int32_t start, int32_t n);
@@ -43,6 +49,34 @@ RValue* value_array_get(RValue* value, int32_t index);
 RValue* RValue_ArrayElementOrNull(RValue* value, int32_t index);
 bool GetIndexedValue(RValue* out, RValue* value, CInstance* self, int32_t index, bool for_write, bool grow);
 void SetIndexedValue(RValue* target, RValue* value, CInstance* self, int32_t index);
+
+// The common indexed store done inline, with the same result SetIndexedValue gives: the
+// target is an array this write need not copy (its stamp is the current owner or it is the
+// only reference), not immutable; the index lies inside it or one past its end within the
+// block's room; neither the old element nor the value is a counted kind, so there is no
+// reference to take or drop, no accessor to call and nothing for the write barrier. Answers
+// false and changes nothing otherwise: SetIndexedValue then does the whole work.
+inline bool RefArray_StorePlain(RValue* target, int32_t index, const RValue* value) {
+    if (!target->Is(RValueKind::Array) || RValue_IsCounted(*value)) return false;
+    RefArray* array = target->arr;
+    if (array == nullptr || array->IsImmutable()) return false;
+    if (g_ArrayCopyOnWrite) {
+        if (array->m_owner != g_ArrayCurrentOwner && array->m_count != 1) return false;
+        if (array->m_owner == 0) array->m_owner = g_ArrayCurrentOwner;
+    }
+    RValue* element;
+    if (static_cast<uint32_t>(index) < static_cast<uint32_t>(array->m_length)) {
+        element = array->m_items + index;
+        if (RValue_IsCounted(*element)) return false;
+    } else if (index == array->m_length && index < array->m_capacity) {
+        element = array->m_items + index;  // room past the end holds no value
+        ++array->m_length;
+    } else {
+        return false;
+    }
+    *element = *value;
+    return true;
+}
 void RefArray_WriteGrow(RValue* array_value, RValue* value, CInstance* self, int32_t index);
 
 // The one pending index error {set, index, second index, length, -1}; the variable-access

@@ -81,7 +81,7 @@ int32_t RefType_FromName(const char* name) {
 int RefType_Count() { return static_cast<int>(sizeof(k_RefTypes) / sizeof(k_RefTypes[0])); }
 
 void Asset_SetFindByName(AssetFindByName find) { g_find_asset = find; }
-AssetFindByName Asset_FindByName() { return g_find_asset; }
+AssetFindByName Asset_FindByNameHook() { return g_find_asset; }
 
 bool Asset_RefByName(const char* name, RValue* out) {
     free_value(out);

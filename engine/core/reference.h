@@ -65,7 +65,7 @@ int RefType_Count();
 // the asset's kind and index when the name is known.
 using AssetFindByName = bool (*)(const char* name, int32_t* kind, int32_t* index);
 void Asset_SetFindByName(AssetFindByName find);
-AssetFindByName Asset_FindByName();
+AssetFindByName Asset_FindByNameHook();
 // out = number -1; when the name is an asset, out = its reference value and the result is true.
 bool Asset_RefByName(const char* name, RValue* out);
 // The name of the asset of a kind (a reference type's low byte) and index, installed beside the

@@ -2,10 +2,13 @@
 // the growable text buffer and the value stream format.
 #include "engine/core/rvalue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
+#include "engine/core/errors.h"
 #include "engine/core/ibuffer.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/write_barrier.h"
@@ -54,14 +57,17 @@ void RefString::InitCopy(const char* text) {
 
 void string_ref_release(RefString* record) {
     if (record == nullptr) return;
-    LockRefStrings();
+    // The count changes atomically, so the release that takes it to 0 is the only one that
+    // frees: the main thread needs no lock for that. Other threads keep to the string lock.
+    bool locked = !Thread_IsMain();
+    if (locked) LockRefStrings();
     if (std::atomic_ref<int32_t>(record->m_count).fetch_sub(1, std::memory_order_acq_rel) == 1) {
         if (record->m_size >= 0) MemoryManager_Free(record->m_text);
         record->m_text = nullptr;
         record->m_size = 0;
         delete_string_record(record);
     }
-    UnlockRefStrings();
+    if (locked) UnlockRefStrings();
 }
 
 void RValue_InitString(RValue* v, const char* text) {
@@ -84,6 +90,51 @@ void RValue_AssignString(RValue* v, const char* text) {
     free_value(v);
     v->flags = 0;
     RValue_InitString(v, text);
+}
+
+void RValue_AppendString(RValue* l, const RValue* r) {
+    RefString* left = l->str;
+    const RefString* right = r->str;
+    const char* add = right != nullptr && right->m_text != nullptr ? right->m_text : "";
+    int32_t add_length = right != nullptr && right->m_text != nullptr ? right->Length() : 0;
+    int32_t length = left != nullptr && left->m_text != nullptr ? left->Length() : 0;
+    bool alone = left != nullptr && left->m_text != nullptr && !left->IsLiteral() &&
+                 std::atomic_ref<int32_t>(left->m_count).load(std::memory_order_acquire) == 1;
+    uint64_t need = static_cast<uint64_t>(length) + static_cast<uint64_t>(add_length) + 1;
+    if (need > 0x7FFFFFFF) {
+        RaiseError("Memory allocation failed: Attempting to allocate %llu bytes\n", static_cast<unsigned long long>(need));
+        return;
+    }
+    if (alone) {
+        uint64_t room = MemoryManager_BlockSize(left->m_text);
+        if (room != 0) {
+            if (need > room) {
+                // s += s: the added text is this very text, and moves with it.
+                bool self = right == left;
+                uint64_t grown = std::min<uint64_t>(std::max<uint64_t>(need, room * 2), 0x7FFFFFFF);
+                auto* text = static_cast<char*>(MemoryManager_Realloc(left->m_text, grown, __FILE__, __LINE__));
+                if (text == nullptr) return;
+                left->m_text = text;
+                if (self) add = text;
+            }
+            std::memcpy(left->m_text + length, add, static_cast<size_t>(add_length));
+            left->m_text[length + add_length] = '\0';
+            left->m_size = length + add_length;
+            return;
+        }
+    }
+    // Shared, literal or foreign text: a new text holds both.
+    RefString* record = new_string_record();
+    record->InitWithCapacity(length + add_length);
+    if (record->m_text != nullptr) {
+        if (length > 0) std::memcpy(record->m_text, left->m_text, static_cast<size_t>(length));
+        std::memcpy(record->m_text + length, add, static_cast<size_t>(add_length));
+    }
+    uint32_t flags = l->flags;
+    free_value(l);
+    l->str = record;
+    l->flags = flags;
+    l->kind = static_cast<uint32_t>(RValueKind::String);
 }
 
 void RValue_SetRefString(RValue* v, const RefString* source) {

@@ -183,6 +183,10 @@ inline void value_assign_undefined(RValue* v) {
 void RValue_AssignString(RValue* v, const char* text);
 // Flags 0, kind string, holding a new record whose fields are copied from record.
 void RValue_SetRefString(RValue* v, const RefString* record);
+// l (a string) gets r's text (a string) appended; flags kept. When l holds the only reference
+// to a text of its own, the text grows where it lies, its block at least doubling, so a run of
+// appends is linear; otherwise l gets a new text of its own.
+void RValue_AppendString(RValue* l, const RValue* r);
 
 // ---- texts ----
 const char* RValue_GetTextOrEmpty(const RValue* v);

@@ -1,6 +1,7 @@
 // Microsecond clock over CLOCK_MONOTONIC and the plain and accurate sleeps.
 #include "engine/core/timing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -11,8 +12,12 @@ namespace {
 std::atomic<int64_t> g_base_nanos{0};
 std::atomic<MessagePumpHook> g_pump{nullptr};
 std::atomic<int32_t> g_sleep_margin_ms{10};
-// The longest wait between two message pumps in the polled part of an accurate sleep.
-constexpr int64_t k_poll_slice_micros = 500;
+std::atomic<TimingClockSource> g_clock_source{nullptr};
+
+// Within the margin: the longest nap between two pumps, and the stretch before the deadline
+// that is spun instead of slept (a timed wait can wake this late).
+constexpr int64_t k_nap_micros = 4000;
+constexpr int64_t k_spin_micros = 250;
 
 int64_t monotonic_nanos() {
     timespec ts{};
@@ -31,9 +36,17 @@ void wait_nanos(int64_t nanos) {
 
 void Timing_Init() { g_base_nanos.store(monotonic_nanos(), std::memory_order_relaxed); }
 
-int64_t Timing_NowMicros() {
+int64_t Timing_MonotonicMicros() {
     return (monotonic_nanos() - g_base_nanos.load(std::memory_order_relaxed)) / 1000;
 }
+
+int64_t Timing_NowMicros() {
+    TimingClockSource source = g_clock_source.load(std::memory_order_acquire);
+    return source != nullptr ? source() : Timing_MonotonicMicros();
+}
+
+void Timing_SetClockSource(TimingClockSource source) { g_clock_source.store(source, std::memory_order_release); }
+TimingClockSource Timing_ClockSource() { return g_clock_source.load(std::memory_order_acquire); }
 
 int64_t Timing_ClampSleep(int64_t micros) {
     if (micros <= 0) return 0;
@@ -47,24 +60,25 @@ void Timing_Sleep(int64_t micros, bool accurate) {
         wait_nanos(micros * 1000);
         return;
     }
-    int64_t start = Timing_NowMicros();
+    int64_t start = Timing_MonotonicMicros();
     int64_t ms = (micros - static_cast<int64_t>(g_sleep_margin_ms.load()) * 1000) / 1000;
     if (ms > 0) wait_nanos(ms * 1000000);
-    // The last stretch is spent pumping messages so the deadline is met on the clock, not on
-    // the scheduler's whim; a clock that goes back before the start ends the wait as well.
-    // Between pumps the thread waits a short slice (never past the deadline) rather than
-    // spinning, so a game does not hold a whole core for the margin of every frame.
+    // The margin is spent pumping messages so the deadline is met on the clock, not on the
+    // scheduler's whim; a clock that goes back before the start ends the wait as well. Between
+    // pumps the thread naps (a timed wait here wakes within a fraction of a millisecond), and
+    // only the last stretch before the deadline is spun, so a waiting game costs next to no
+    // processor time.
     for (;;) {
         MessagePumpHook pump = g_pump.load(std::memory_order_acquire);
-        if (pump != nullptr) {
-            pump();
+        if (pump != nullptr) pump();
+        int64_t now = Timing_MonotonicMicros();
+        if (now >= start + micros || now < start) break;
+        int64_t left = start + micros - now;
+        if (left > k_spin_micros) {
+            wait_nanos(std::min(left - k_spin_micros, k_nap_micros) * 1000);
         } else {
             sched_yield();
         }
-        int64_t now = Timing_NowMicros();
-        if (now >= start + micros || now < start) break;
-        const int64_t left = start + micros - now;
-        wait_nanos((left < k_poll_slice_micros ? left : k_poll_slice_micros) * 1000);
     }
 }
 

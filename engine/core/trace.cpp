@@ -10,21 +10,12 @@
 
 namespace {
 TraceFrame* g_own_head = nullptr;
-TraceFrame** g_head_slot = &g_own_head;
 }  // namespace
 
-TraceFrame** Trace_HeadSlot() { return g_head_slot; }
-void Trace_SetHeadSlot(TraceFrame** head) { g_head_slot = head != nullptr ? head : &g_own_head; }
+TraceFrame** g_TraceHeadSlot = &g_own_head;
 
-TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line) {
-    frame->previous = *g_head_slot;
-    frame->name = name;
-    frame->line = line;
-    *g_head_slot = frame;
-    return frame;
-}
-
-void pop_trace_frame(TraceFrame* frame) { *g_head_slot = frame->previous; }
+TraceFrame** Trace_HeadSlot() { return g_TraceHeadSlot; }
+void Trace_SetHeadSlot(TraceFrame** head) { g_TraceHeadSlot = head != nullptr ? head : &g_own_head; }
 
 int32_t Trace_Depth() {
     int32_t depth = 0;

@@ -19,10 +19,19 @@ TraceFrame** Trace_HeadSlot();
 void Trace_SetHeadSlot(TraceFrame** head);
 inline TraceFrame* Trace_Head() { return *Trace_HeadSlot(); }
 
+// The head slot itself (every script call pushes and pops a frame, so these are inline).
+extern TraceFrame** g_TraceHeadSlot;
+
 // frame.previous = head; head = frame. Returns frame.
-TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line);
+inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line) {
+    frame->previous = *g_TraceHeadSlot;
+    frame->name = name;
+    frame->line = line;
+    *g_TraceHeadSlot = frame;
+    return frame;
+}
 // head = frame.previous.
-void pop_trace_frame(TraceFrame* frame);
+inline void pop_trace_frame(TraceFrame* frame) { *g_TraceHeadSlot = frame->previous; }
 
 // The frame a compiled function keeps for its whole body: pushed on entry, popped on every
 // exit, also when a script exception unwinds through it.

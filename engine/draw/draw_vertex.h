@@ -18,6 +18,12 @@ inline TexVertex* Draw_AllocVerts(int32_t type, GRTexture* texture, int32_t coun
     return reinterpret_cast<TexVertex*>(Batch_AllocVerts(type, texture, k_format_textured, count));
 }
 
+// Four vertices per quad: top-left, top-right, bottom-right, bottom-left.
+inline TexVertex* Draw_AllocQuads(GRTexture* texture, int32_t quads)
+{
+    return reinterpret_cast<TexVertex*>(Batch_AllocQuads(texture, k_format_textured, quads));
+}
+
 inline void Draw_SetVertex(TexVertex& v, float x, float y, float z, uint32_t colour, float u = 0.0f, float w = 0.0f)
 {
     v.u = u;

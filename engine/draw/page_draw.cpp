@@ -1,4 +1,4 @@
-// Page and entry drawing: each image becomes one quad (two triangles of a triangle list) in
+// Page and entry drawing: each image becomes one quad (four vertices drawn as two triangles) in
 // the batch, placed by origin, scale and rotation, with texture coordinates from the page.
 #include "engine/draw/page_draw.h"
 
@@ -55,13 +55,11 @@ void TexturePage_EmitQuad(GRTexture* texture, const QuadPoint p[4], float u_min,
                           float v_max, const uint32_t c[4])
 {
     const float z = Draw_GetDepth();
-    TexVertex* v = Draw_AllocVerts(k_prim_triangle_list, texture, 6);
+    TexVertex* v = Draw_AllocQuads(texture, 1);
     Draw_SetVertex(v[0], p[0].x, p[0].y, z, c[0], u_min, v_min);
     Draw_SetVertex(v[1], p[1].x, p[1].y, z, c[1], u_max, v_min);
     Draw_SetVertex(v[2], p[2].x, p[2].y, z, c[2], u_max, v_max);
-    Draw_SetVertex(v[3], p[2].x, p[2].y, z, c[2], u_max, v_max);
-    Draw_SetVertex(v[4], p[3].x, p[3].y, z, c[3], u_min, v_max);
-    Draw_SetVertex(v[5], p[0].x, p[0].y, z, c[0], u_min, v_min);
+    Draw_SetVertex(v[3], p[3].x, p[3].y, z, c[3], u_min, v_max);
 }
 
 bool TexturePage_Draw(int32_t id, float xorigin, float yorigin, float x, float y, float xscale, float yscale,

@@ -38,6 +38,11 @@ struct Batch {
 };
 Batch g_batch;
 
+// The batch type of quads (drawn as indexed triangle lists); not a primitive type callers use.
+constexpr int32_t k_prim_quads = 7;
+// The shared index buffer of quad batches: (0, 1, 2, 2, 3, 0) for every quad, 16-bit.
+BufferHandle g_quad_indices;
+
 // Built-in programs 1..4; they read the state cache's constant buffers, not their own.
 NativeShader g_builtin[5];
 bool g_builtin_made = false;
@@ -118,12 +123,16 @@ void DeviceVertexBuffer::Release() {
     buffer = {};
 }
 
-uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int32_t n) {
+namespace {
+
+uint8_t* Alloc(int32_t type, GRTexture* texture, int32_t format, int32_t n) {
     Batch& b = g_batch;
     ++b.stats.alloc_calls;
     int32_t hint = 0;
+    // A quad batch stays within what 16-bit indices reach.
+    const bool quads_full = type == k_prim_quads && b.count + n > 4 * Batch_GetMaxQuads();
     if (!(b.texture == texture && b.type == type && b.format == format && gfx::RenderStates().PendingWord() == 0 &&
-          !b.closed && b.count + n <= b.capacity)) {
+          !b.closed && b.count + n <= b.capacity && !quads_full)) {
         const int32_t old = b.count;
         Batch_Flush();
         b.type = type;
@@ -145,6 +154,44 @@ uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int3
     uint8_t* out = b.buffer + size_t(b.count) * size_t(b.stride);
     b.count += n;
     return out;
+}
+
+// The four corners of each quad as two triangles: for a device without the index buffer.
+const uint8_t* ExpandQuads(Batch& b, int32_t* vertices) {
+    const int32_t quads = b.count / 4;
+    const size_t stride = size_t(b.stride);
+    b.fan.resize(size_t(quads) * 6 * stride);
+    uint8_t* out = b.fan.data();
+    for (int32_t q = 0; q < quads; ++q) {
+        for (int32_t v : {0, 1, 2, 2, 3, 0}) {
+            std::memcpy(out, b.buffer + (size_t(q) * 4 + size_t(v)) * stride, stride);
+            out += stride;
+        }
+    }
+    *vertices = quads * 6;
+    return b.fan.data();
+}
+
+void MakeQuadIndices() {
+    IDevice* dev = gfx::Graphics_Device();
+    if (!dev || g_quad_indices) return;
+    std::vector<uint16_t> indices(size_t(Batch_GetMaxQuads()) * 6);
+    for (int32_t q = 0; q < Batch_GetMaxQuads(); ++q) {
+        const uint16_t base = uint16_t(q * 4);
+        const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 3), base};
+        std::copy(quad, quad + 6, indices.begin() + ptrdiff_t(q) * 6);
+    }
+    g_quad_indices = dev->CreateBuffer(BufferKind::Index, uint32_t(indices.size() * sizeof(uint16_t)), indices.data());
+}
+
+}  // namespace
+
+uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int32_t n) {
+    return Alloc(type, texture, format, n);
+}
+
+uint8_t* Batch_AllocQuads(GRTexture* texture, int32_t format, int32_t quads) {
+    return Alloc(k_prim_quads, texture, format, 4 * quads);
 }
 
 void Batch_ReturnVerts(int32_t n) { g_batch.count = std::max(0, g_batch.count - n); }
@@ -170,6 +217,9 @@ void Batch_Flush() {
             }
             data = b.fan.data();
             vertices = tris * 3;
+            type = k_prim_triangle_list;
+        } else if (type == k_prim_quads && !g_quad_indices) {
+            data = ExpandQuads(b, &vertices);
             type = k_prim_triangle_list;
         }
         const uint32_t bytes = uint32_t(vertices) * uint32_t(b.stride);
@@ -205,7 +255,8 @@ void Batch_Flush() {
             const int stage = shader && NativeShader_Get(shader->native_id) && shader->base_texture_stage >= 0
                                   ? shader->base_texture_stage : 0;
             Graphics_SetTexture(stage, b.texture);
-            Batch_DrawBuiltin(type, vertices, r->offset, b.format, r->buffer);
+            if (type == k_prim_quads) Batch_DrawQuads(vertices / 4, r->offset, b.format, r->buffer);
+            else Batch_DrawBuiltin(type, vertices, r->offset, b.format, r->buffer);
         }
         r->offset += bytes;
         b.stats.vertices += vertices;
@@ -217,10 +268,12 @@ void Batch_Flush() {
     gfx::RenderStates().FlushDirty();
 }
 
-void Batch_DrawBuiltin(int32_t type, int32_t count, uint32_t offset, int32_t format, BufferHandle buffer) {
-    IDevice* dev = gfx::Graphics_Device();
-    if (!dev) return;
-    const int32_t stride = Batch_FormatStride(format);
+namespace {
+
+// Binds the vertex buffer, the program for the format (the current script shader, else a
+// built-in one) and its input layout, and applies the cached states; false (after the message)
+// when there is no input layout to draw with.
+bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer) {
     NativeShader* shader = nullptr;
     InputLayoutHandle layout;
     bool builtin = false;
@@ -256,13 +309,32 @@ void Batch_DrawBuiltin(int32_t type, int32_t count, uint32_t offset, int32_t for
     }
     if (!layout || !shader->program) {
         DebugConsole().Output("Draw failed due to invalid input layout\n");
-        return;
+        return false;
     }
     dev->BindVertexBuffer(buffer);
     dev->BindInputLayout(layout);
     dev->BindProgram(shader->program);
     gfx::StateCache().Apply(builtin);
+    return true;
+}
+
+}  // namespace
+
+void Batch_DrawBuiltin(int32_t type, int32_t count, uint32_t offset, int32_t format, BufferHandle buffer) {
+    IDevice* dev = gfx::Graphics_Device();
+    if (!dev) return;
+    const int32_t stride = Batch_FormatStride(format);
+    if (!BindForDraw(dev, format, buffer)) return;
     dev->Draw(Topology(type), int(offset / uint32_t(std::max(1, stride))), count);
+}
+
+void Batch_DrawQuads(int32_t quads, uint32_t offset, int32_t format, BufferHandle buffer) {
+    IDevice* dev = gfx::Graphics_Device();
+    if (!dev || !g_quad_indices) return;
+    const int32_t stride = Batch_FormatStride(format);
+    if (!BindForDraw(dev, format, buffer)) return;
+    dev->DrawIndexed(Primitive::TriangleList, g_quad_indices, 0, quads * 6,
+                     int(offset / uint32_t(std::max(1, stride))));
 }
 
 void Batch_EndFrame() {
@@ -291,11 +363,15 @@ void Batch_ReleaseAll() {
     b.stats = BatchStats{};
     for (NativeShader& s : g_builtin) s.ReleaseDevice();
     g_builtin_made = false;
+    if (g_quad_indices)
+        if (IDevice* dev = gfx::Graphics_Device()) dev->Release(g_quad_indices);
+    g_quad_indices = {};
 }
 
 void Batch_CreateBuiltinShaders() {
     Batch_ReleaseAll();
     for (int i = 1; i <= 4; ++i) MakeBuiltin(i);
+    MakeQuadIndices();
     g_builtin_made = true;
 }
 

@@ -39,6 +39,12 @@ struct BatchStats {
 };
 
 uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int32_t count);
+// Room for quads of four vertices each, in the order top-left, top-right, bottom-right,
+// bottom-left of the quad (the triangles (0, 1, 2) and (2, 3, 0)). Quads share a batch with the
+// quads before them as triangle lists do, and are drawn through a shared index buffer, so a
+// quad sends four vertices instead of six. At most Batch_GetMaxQuads() at once.
+uint8_t* Batch_AllocQuads(GRTexture* texture, int32_t format, int32_t quads);
+constexpr int32_t Batch_GetMaxQuads() { return 16384; }
 void Batch_ReturnVerts(int32_t count);
 void Batch_Flush();
 constexpr int32_t Batch_GetMaxVerts() { return 16384; }
@@ -46,6 +52,8 @@ constexpr int32_t Batch_GetMaxBytes() { return 0x90000; }
 constexpr bool Batch_CanDrawFrozen(int32_t type) { return type != k_prim_triangle_fan; }
 constexpr bool Batch_KeepsFrozenBuffers() { return true; }
 void Batch_DrawBuiltin(int32_t type, int32_t count, uint32_t offset, int32_t format, platform::gpu::BufferHandle buffer);
+// Draws quads of four vertices from the byte offset of a buffer through the quad index buffer.
+void Batch_DrawQuads(int32_t quads, uint32_t offset, int32_t format, platform::gpu::BufferHandle buffer);
 void Batch_EndFrame();
 void Batch_ReleaseAll();
 void Batch_CreateBuiltinShaders();

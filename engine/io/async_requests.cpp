@@ -204,6 +204,42 @@ int32_t Async_QueueEventWithBuffer(int32_t map_index, int32_t buffer_index, int3
     return request->m_id;
 }
 
+namespace {
+
+struct MainWork {
+    AsyncMainWork work;
+    void* arg;
+    AsyncMainWork dropped;
+};
+
+int32_t main_work_process(HTTP_REQ_CONTEXT* request, void* user_data, int32_t*)
+{
+    auto* item = static_cast<MainWork*>(user_data);
+    request->m_user_data = nullptr;  // ran: nothing left to drop
+    const MainWork copy = *item;
+    delete item;
+    copy.work(copy.arg);
+    return 0;
+}
+
+void main_work_cleanup(HTTP_REQ_CONTEXT* request)
+{
+    auto* item = static_cast<MainWork*>(request->m_user_data);
+    if (item == nullptr) return;
+    if (item->dropped != nullptr) item->dropped(item->arg);
+    delete item;
+    request->m_user_data = nullptr;
+}
+
+}  // namespace
+
+int32_t Async_RunOnMainThread(AsyncMainWork work, void* arg, AsyncMainWork dropped)
+{
+    auto* item = new MainWork{work, arg, dropped};
+    auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, main_work_process, main_work_cleanup, item, true, k_HttpComplete);
+    return request->m_id;
+}
+
 int32_t Async_NextRequestId()
 {
     HttpLock lock;

@@ -87,6 +87,12 @@ public:
 int32_t Async_QueueEvent(int32_t map_index, int32_t event_number);
 // The same; the buffer is deleted once the event has been delivered (or refused).
 int32_t Async_QueueEventWithBuffer(int32_t map_index, int32_t buffer_index, int32_t event_number);
+// Runs work(arg) on the main thread during the next delivery pass, as a complete request that
+// delivers no event. Any thread; background jobs hand their results back this way, since the
+// pass runs every frame. Answers the request's id. A request freed unrun (shutdown) calls
+// dropped(arg) when dropped is given.
+using AsyncMainWork = void (*)(void* arg);
+int32_t Async_RunOnMainThread(AsyncMainWork work, void* arg, AsyncMainWork dropped);
 // The request counter: the id the next request will take.
 int32_t Async_NextRequestId();
 // Unlinks a request (when it is in the list) and destroys it.

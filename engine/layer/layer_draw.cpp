@@ -33,10 +33,11 @@ void set_extents(const LayerViewExtents& e)
     gfx::Graphics_SetViewExtents(e.left, e.top, e.right - e.left, e.bottom - e.top, 0.0f);
 }
 
-bool alive(RoomLayers* rl, CLayer* layer, CLayerElement* e, int32_t id)
-{
-    return rl->element_hash.Find(id) == e && e->layer == layer;
-}
+// Whether e is still the element it was when the walk took it, on the same layer. Elements
+// live in pools that keep their memory while the room's layers exist: one that goes back is
+// reset (its id to -1, its layer to none) and one taken again gets a new id from the element
+// counter, so comparing the id and the layer answers without a look-up.
+bool alive(RoomLayers*, CLayer* layer, CLayerElement* e, int32_t id) { return e->id == id && e->layer == layer; }
 
 // The element to visit after e: the one taken before e ran when it is still there, else e's
 // own successor, else none (both went away: the rest of the layer is left for the next frame).

@@ -62,6 +62,26 @@ void apply_options() {
 }
 
 void run_one_pass() {
+    std::optional<int32_t> ended;
+    try {
+        try {
+            Runner_BeginPass();
+            RunnerHookTable& hooks = RunnerHooks();
+            if (!Launch_Options().headless && hooks.main_loop != nullptr) hooks.main_loop();
+        } catch (const QJKNLException& e) {
+            // A script exception that no frame caught, e.g. a fatal error while the game is
+            // prepared: reported, and the process ends.
+            HandleUncaughtException(e.Value());
+        }
+    } catch (const RunnerProcessEnd& end) {
+        ended = end.code;
+    }
+    Runner_EndPass(ended);
+}
+
+}  // namespace
+
+void Runner_BeginPass() {
     Launch_ClearRestart();
     Runner_ResetPassState();
 
@@ -80,21 +100,12 @@ void run_one_pass() {
     }
 
     if (!Runner_Init()) throw RunnerExit{0};
+    // Linux has no timer resolution to set; the frame loop's sleeps are precise enough.
+    Runner_Startup();
+}
+
+void Runner_EndPass(std::optional<int32_t> ended) {
     RunnerHookTable& hooks = RunnerHooks();
-    std::optional<int32_t> ended;
-    try {
-        try {
-            // Linux has no timer resolution to set; the frame loop's sleeps are precise enough.
-            Runner_Startup();
-            if (!Launch_Options().headless && hooks.main_loop != nullptr) hooks.main_loop();
-        } catch (const QJKNLException& e) {
-            // A script exception that no frame caught, e.g. a fatal error while the game is
-            // prepared: reported, and the process ends.
-            HandleUncaughtException(e.Value());
-        }
-    } catch (const RunnerProcessEnd& end) {
-        ended = end.code;
-    }
     if (ended) Run_DiscardGame();
     else if (Runner_GameState().running == 0 && hooks.run_end_game != nullptr) hooks.run_end_game();
     if (hooks.input_shutdown) hooks.input_shutdown();
@@ -109,8 +120,6 @@ void run_one_pass() {
         throw RunnerExit{*ended};
     }
 }
-
-}  // namespace
 
 uint64_t Runner_MainThreadId() { return g_main_thread_id; }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@ int Runner_Main(int argc, char** argv);
 // The restart loop on the arguments (program path first): one pass of start-up, main loop
 // and shutdown, then another while a relaunch was asked for. Returns the exit code.
 int32_t Runner_RunPasses(const std::vector<std::string>& args);
+
+// One pass of the restart loop in two halves, around its main loop, for a host that runs the
+// frames itself (Run_LoopTurn). BeginPass parses Launch_CommandLine() and starts the game up;
+// EndPass ends the game, shuts down and decides on a relaunch (Launch_RestartRequested).
+// Either may throw RunnerExit where the process would end; `ended` is the exit code of a
+// process end requested during the pass (the game is discarded, not ended, then).
+void Runner_BeginPass();
+void Runner_EndPass(std::optional<int32_t> ended = std::nullopt);
 
 // Names on stderr each argument that is no option and no option's value (they are passed over).
 void Runner_ReportUnknownArguments(const std::vector<std::string>& args);

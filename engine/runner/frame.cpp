@@ -2,6 +2,7 @@
 #include "engine/runner/frame.h"
 
 #include <cmath>
+#include <ctime>
 
 #include "engine/core/console.h"
 #include "engine/core/exception.h"
@@ -23,7 +24,7 @@ namespace {
 
 class SystemClock : public FrameLoopClock {
 public:
-    int64_t NowMicros() override { return Timing_NowMicros(); }
+    int64_t NowMicros() override { return Timing_MonotonicMicros(); }
     void SleepPrecise(int64_t micros) override { Timing_Sleep(micros, true); }
 };
 SystemClock g_system_clock;
@@ -35,6 +36,12 @@ FrameHooks g_frame_hooks;
 constexpr int32_t k_deletions_per_clock_read = 8;
 
 }  // namespace
+
+int64_t FrameLoopClock::WallMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
 
 FrameLoopClock& SystemLoopClock() { return g_system_clock; }
 // The game speed clock reads the same time as the loop, so a test's clock drives both.
@@ -67,6 +74,8 @@ void Frame_ResetTiming() {
     int64_t now = g_clock->NowMicros();
     g_timing.frame_start = now;
     g_timing.second_start = now;
+    g_timing.last_tick_time = now;
+    g_timing.last_tick_valid = true;
     g_timing.frames_last_second = 0;
     g_timing.frames_this_second = 0;
     g_timing.previous_frame_time = now;
@@ -176,8 +185,11 @@ int32_t Run_Tick() {
     Nursery_Reset();
 
     int64_t now = g_clock->NowMicros();
+    const int64_t elapsed = g_timing.last_tick_valid ? now - g_timing.last_tick_time : 0;
     g_timing.last_tick_time = now;
+    g_timing.last_tick_valid = true;
     if (g_timing.frame_start > now) g_timing.frame_start = now;
+    if (h.feed_time_sources) h.feed_time_sources(elapsed);
     GameSpeed& speed = Game_Speed();
     speed.Tick();
     bool speed_set = speed.fps() > 0;
@@ -242,11 +254,13 @@ int32_t Run_Tick() {
     return int32_t(speed.GetFPS());
 }
 
+void Run_LoopTurn() {
+    if (g_frame_hooks.copy_input_snapshot) g_frame_hooks.copy_input_snapshot();
+    Run_Tick();
+    Frame_ProcessMessages();
+}
+
 void Run_MainLoop() {
     RunnerGameState& game = Runner_GameState();
-    while (game.running == 1) {
-        if (g_frame_hooks.copy_input_snapshot) g_frame_hooks.copy_input_snapshot();
-        Run_Tick();
-        Frame_ProcessMessages();
-    }
+    while (game.running == 1) Run_LoopTurn();
 }

@@ -12,8 +12,11 @@ public:
     virtual int64_t NowMicros() = 0;
     // The precise sleep of the tick: returns when the clock has passed now + micros.
     virtual void SleepPrecise(int64_t micros) = 0;
+    // The date and time of day: microseconds since 1970-01-01 00:00 UTC (the system's real-time
+    // clock unless a clock says otherwise).
+    virtual int64_t WallMicros();
 };
-// Timing_NowMicros and the precise Timing_Sleep.
+// The monotonic clock and the precise Timing_Sleep.
 FrameLoopClock& SystemLoopClock();
 // Null puts the system clock back.
 void Frame_SetClock(FrameLoopClock* clock);
@@ -23,6 +26,7 @@ enum class FrameTimingMethod : int32_t { Sleep = 0, VBlank = 1, NoWait = 2 };
 
 struct FrameTiming {
     int64_t last_tick_time = 0;
+    bool last_tick_valid = false;  // last_tick_time holds a tick (or the loop's start)
     int64_t frame_start = 0;
     int64_t second_start = 0;
     int32_t frames_this_second = 0;
@@ -63,6 +67,8 @@ void GameSpeed_InstallHooks();
 // The services of the frame in other areas; null entries are passed over.
 struct FrameHooks {
     void (*copy_input_snapshot)() = nullptr;
+    // The real time since the previous tick, handed to the real-time time sources each tick.
+    void (*feed_time_sources)(int64_t elapsed_micros) = nullptr;
     void (*audio_update)() = nullptr;
     void (*begin_graphics_frame)() = nullptr;
     // Presents when present is true, else only waits for the vertical blank.
@@ -95,8 +101,11 @@ void Run_Frame();
 // Deletes objects waiting on the collector's recycle lists until the budget is spent,
 // reading the clock after every 8 deletions; returns the budget left.
 int64_t Run_FreePendingObjects(int64_t budget_micros);
-// Runs ticks while the running flag is 1, pumping messages after each.
+// Runs turns of the loop while the running flag is 1.
 void Run_MainLoop();
+// One turn of the main loop: the input snapshot, a tick, then the window's messages. A host
+// that runs the frames itself calls it once a frame.
+void Run_LoopTurn();
 void Frame_ProcessMessages();
 
 void SetSchedulerResolution(int32_t period_millis);

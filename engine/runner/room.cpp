@@ -73,10 +73,36 @@ CInstance* RoomInstanceList::Next(CInstance* inst) const {
     return Contains(inst) ? inst->m_room_next : nullptr;
 }
 
-std::vector<CInstance*> RoomInstanceList::Snapshot() const {
-    std::vector<CInstance*> out;
-    out.reserve(size_t(m_count));
-    for (CInstance* i = m_head; i != nullptr; i = i->m_room_next) out.push_back(i);
+namespace {
+// Buffers of finished snapshots, kept with their room for the next ones.
+std::vector<std::vector<CInstance*>*>& spare_snapshots() {
+    static std::vector<std::vector<CInstance*>*> spare;
+    return spare;
+}
+}  // namespace
+
+InstanceSnapshot::InstanceSnapshot() {
+    auto& spare = spare_snapshots();
+    if (spare.empty()) {
+        m_items = new std::vector<CInstance*>();
+    } else {
+        m_items = spare.back();
+        spare.pop_back();
+        m_items->clear();
+    }
+}
+
+InstanceSnapshot::~InstanceSnapshot() {
+    if (m_items == nullptr) return;
+    // A handful of buffers covers the nested walks of a frame; more are freed.
+    if (spare_snapshots().size() < 8) spare_snapshots().push_back(m_items);
+    else delete m_items;
+}
+
+InstanceSnapshot RoomInstanceList::Snapshot() const {
+    InstanceSnapshot out;
+    out.m_items->reserve(size_t(m_count));
+    for (CInstance* i = m_head; i != nullptr; i = i->m_room_next) out.m_items->push_back(i);
     return out;
 }
 

@@ -63,6 +63,26 @@ struct RoomDefinition {
     std::vector<RoomInstanceDefinition> instances;
 };
 
+// A copy of a room list in list order, taken so that a walk may change the list. Its storage
+// comes from a small set of buffers that snapshots give back and take again, so a frame's
+// walks do not allocate (main thread only).
+class InstanceSnapshot {
+public:
+    InstanceSnapshot();
+    ~InstanceSnapshot();
+    InstanceSnapshot(const InstanceSnapshot&) = delete;
+    InstanceSnapshot& operator=(const InstanceSnapshot&) = delete;
+    InstanceSnapshot(InstanceSnapshot&& other) noexcept : m_items(other.m_items) { other.m_items = nullptr; }
+    CInstance* const* begin() const { return m_items->data(); }
+    CInstance* const* end() const { return m_items->data() + m_items->size(); }
+    size_t size() const { return m_items->size(); }
+    operator std::vector<CInstance*>() const { return *m_items; }
+
+private:
+    friend class RoomInstanceList;
+    std::vector<CInstance*>* m_items;
+};
+
 // A doubly linked list of instances through the instances' room links (m_room_next,
 // m_room_prev), so the object area's passes walk it directly. An instance is in at most one
 // room list at a time; the member set lets Remove and Contains refuse instances of other lists
@@ -83,7 +103,7 @@ public:
     // The instance after inst in the list, null at the end or when inst is not in it.
     CInstance* Next(CInstance* inst) const;
     // The instances in list order (a copy, so the walk may change the list).
-    std::vector<CInstance*> Snapshot() const;
+    InstanceSnapshot Snapshot() const;
     void Clear();
 
     int32_t mode = 1;

@@ -68,6 +68,8 @@ struct RunnerHookTable {
     void (*gestures_free)() = nullptr;
     void (*network_shutdown)() = nullptr;
     void (*sequences_free_all)() = nullptr;
+    // Every time source goes (their callbacks and arguments are the pass's script values).
+    void (*time_sources_free_all)() = nullptr;
     void (*high_score_save_and_free)() = nullptr;
     void (*wallpaper_shutdown)() = nullptr;
     void (*rooms_free_all)() = nullptr;

@@ -118,18 +118,7 @@ bool RefArray_Resize(RefArray* array, int32_t length)
         RefArray_EnsureLength(array, length);
         return true;
     }
-    for (int32_t i = length; i < array->m_length; ++i) {
-        free_value(&array->m_items[i]);
-        value_init_unset(&array->m_items[i]);
-    }
-    if (length == 0) {
-        MemoryManager_Free(array->m_items);
-        array->m_items = nullptr;
-    } else {
-        void* items = MemoryManager_Realloc(array->m_items, uint64_t(length) * sizeof(RValue), __FILE__, __LINE__);
-        if (items != nullptr) array->m_items = static_cast<RValue*>(items);
-    }
-    array->m_length = length;
+    RefArray_Shrink(array, length);
     return true;
 }
 
@@ -180,6 +169,8 @@ void ArrayOps_Push(RValue* array_value, CInstance* self, const RValue* values, i
     if (n <= 0) return;
     OwnerStampScope stamp(array_value->arr);
     int32_t length = array_value->arr ? array_value->arr->m_length : 0;
+    // One plain value into the room past the end: stored inline.
+    if (n == 1 && RefArray_StorePlain(array_value, length, &values[0])) return;
     // The last value first, so that the array grows once.
     for (int32_t k = n - 1; k >= 0; --k)
         SetIndexedValue(array_value, const_cast<RValue*>(&values[k]), self, length + k);

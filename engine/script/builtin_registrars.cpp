@@ -81,6 +81,12 @@ void BuiltinRegistrars_Install(BuiltinRegistrar which, BuiltinRegistrarFn fn)
     if (i >= 0 && i < k_count) g_installed[i] = fn;
 }
 
+BuiltinRegistrarFn BuiltinRegistrars_Installed(BuiltinRegistrar which)
+{
+    int32_t i = int32_t(which);
+    return i >= 0 && i < k_count ? g_installed[i] : nullptr;
+}
+
 const char* BuiltinRegistrars_GroupText(BuiltinRegistrar which)
 {
     int32_t i = int32_t(which);

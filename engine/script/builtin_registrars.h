@@ -43,6 +43,8 @@ using BuiltinRegistrarFn = void (*)();
 
 // Sets the function behind one registrar (null removes it).
 void BuiltinRegistrars_Install(BuiltinRegistrar which, BuiltinRegistrarFn fn);
+// The function behind one registrar (null when none), so that a host can run its own after it.
+BuiltinRegistrarFn BuiltinRegistrars_Installed(BuiltinRegistrar which);
 // The trace text printed before which runs, or null when it continues the previous group.
 const char* BuiltinRegistrars_GroupText(BuiltinRegistrar which);
 

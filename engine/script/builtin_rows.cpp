@@ -115,6 +115,11 @@ BuiltinFn Builtin_Supplied(const char* name)
     return it == supplied().end() ? nullptr : it->second;
 }
 
+void Builtin_Withdraw(const char* name)
+{
+    if (name != nullptr) supplied().erase(name);
+}
+
 void Builtin_ClearSupplied() { supplied().clear(); }
 
 bool Builtin_RegisterRow(const BuiltinRow& row)

@@ -51,6 +51,9 @@ int32_t Builtin_SupplyAll(const BuiltinFunction (&rows)[N])
 }
 // The function supplied for a row, null when none.
 BuiltinFn Builtin_Supplied(const char* name);
+// Forgets the function supplied for one row, so the next registration falls back again (a
+// host that supplied stand-ins takes them back).
+void Builtin_Withdraw(const char* name);
 // Forgets every supplied function (tests).
 void Builtin_ClearSupplied();
 

@@ -2,10 +2,10 @@
 #include "engine/script/builtin_variables.h"
 
 #include <string>
-#include <unordered_map>
 
 #include "engine/core/console.h"
 #include "engine/core/message_box.h"
+#include "engine/core/name_table.h"
 #include "engine/core/rvalue.h"
 #include "engine/script/variable_names.h"
 
@@ -22,9 +22,9 @@ BuiltinVariable g_vars[k_BuiltinVarCapacity];
 int32_t g_count = 0;
 int32_t g_boundary = -1;  // -1: no global group yet
 
-std::unordered_map<std::string, int32_t>& name_map()
+NameTable& name_map()
 {
-    static std::unordered_map<std::string, int32_t> map;
+    static NameTable map;
     return map;
 }
 
@@ -36,7 +36,8 @@ bool BuiltinVar_Add(const char* name, BuiltinVarGetter getter, BuiltinVarSetter 
         ShowMessageBox("INTERNAL ERROR: Adding too many variables");
         return false;
     }
-    if (name == nullptr || name[0] == '\0' || name_map().count(name) != 0) {
+    int32_t known = -1;
+    if (name == nullptr || name[0] == '\0' || name_map().Find(name, &known)) {
         DebugConsole().Output("BuiltinVar_Add: refused %s: %s\n", name ? name : "(null)",
                               name && name[0] ? "already registered" : "no name");
         return false;
@@ -47,16 +48,23 @@ bool BuiltinVar_Add(const char* name, BuiltinVarGetter getter, BuiltinVarSetter 
     entry.getter = getter;
     entry.setter = setter;
     entry.writable = setter != nullptr;
-    name_map()[name] = g_count;
+    name_map().Set(name, g_count);
     ++g_count;
     return true;
 }
 
+int32_t BuiltinVar_FindKey(const NameTable::Key& key)
+{
+    int32_t index = -1;
+    if (!name_map().Find(key, &index)) return -1;
+    return index;
+}
+
 int32_t BuiltinVar_Find(const char* name)
 {
-    if (name == nullptr) return -1;
-    auto it = name_map().find(name);
-    return it == name_map().end() ? -1 : it->second;
+    int32_t index = -1;
+    if (name == nullptr || !name_map().Find(name, &index)) return -1;
+    return index;
 }
 
 const char* BuiltinVar_GetName(int32_t index)
@@ -102,5 +110,5 @@ void BuiltinVar_ClearAll()
     }
     g_count = 0;
     g_boundary = -1;
-    name_map().clear();
+    name_map().Clear();
 }

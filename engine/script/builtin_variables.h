@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/core/name_table.h"
+
 struct RValue;
 class CInstance;
 
@@ -22,6 +24,8 @@ constexpr int32_t k_BuiltinVarCapacity = 500;
 bool BuiltinVar_Add(const char* name, BuiltinVarGetter getter, BuiltinVarSetter setter, bool flag = false);
 // The index of name, or -1.
 int32_t BuiltinVar_Find(const char* name);
+// The same for a name whose key was worked out already.
+int32_t BuiltinVar_FindKey(const NameTable::Key& key);
 // The name of index, or "<unknown built-in variable>".
 const char* BuiltinVar_GetName(int32_t index);
 bool BuiltinVar_IsWritable(int32_t index);

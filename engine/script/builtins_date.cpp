@@ -95,9 +95,24 @@ bool Date_Join(const DateFields& fields, double* out)
     return true;
 }
 
-double Date_Now() { return date_from_seconds(static_cast<int64_t>(time(nullptr))); }
+namespace {
+DateClockSource g_date_clock = nullptr;
 
-bool Date_NowFields(DateFields* out) { return split_seconds(static_cast<int64_t>(time(nullptr)), out); }
+// Whole seconds since the epoch, rounded down (before 1970 as well).
+int64_t now_seconds()
+{
+    if (g_date_clock == nullptr) return static_cast<int64_t>(time(nullptr));
+    int64_t micros = g_date_clock();
+    return micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000);
+}
+} // namespace
+
+void Date_SetClockSource(DateClockSource source) { g_date_clock = source; }
+DateClockSource Date_ClockSource() { return g_date_clock; }
+
+double Date_Now() { return date_from_seconds(now_seconds()); }
+
+bool Date_NowFields(DateFields* out) { return split_seconds(now_seconds(), out); }
 
 bool Date_IsLeapYear(int32_t year) { return year % 4 == 0 && (year % 400 == 0 || year % 100 != 0); }
 

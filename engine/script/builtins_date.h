@@ -28,7 +28,14 @@ bool Date_Split(double date, DateFields* out);
 // The date-time of fields (normalised as mktime/timegm do; the weekday and day of year are
 // not read); false when the conversion fails.
 bool Date_Join(const DateFields& fields, double* out);
+// The current date-time, from the date clock source.
 double Date_Now();
+// Where the current date-time comes from: microseconds since 1970-01-01 00:00 UTC. Null (the
+// default) reads the system's real-time clock; the app points it at the frame loop's clock, so
+// a host that drives the frames with a clock of its own fixes the date too.
+using DateClockSource = int64_t (*)();
+void Date_SetClockSource(DateClockSource source);
+DateClockSource Date_ClockSource();
 // The current time broken down in the current mode (the current_* built-in variables).
 bool Date_NowFields(DateFields* out);
 

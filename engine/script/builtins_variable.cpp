@@ -155,16 +155,21 @@ QJObjectBase* Variable_TargetObject(const RValue& target, CInstance* self, CInst
     return found;
 }
 
+// The name is hashed once for both tables.
 int32_t Variable_IdForRead(const char* name)
 {
-    int32_t id = BuiltinVar_Find(name);
-    return id >= 0 ? id : Variable_FindSlotFor(nullptr, name);
+    if (name == nullptr) return k_VariableIdNone;
+    NameTable::Key key = NameTable::KeyOf(name);
+    int32_t id = BuiltinVar_FindKey(key);
+    return id >= 0 ? id : Variable_FindSlotKey(key);
 }
 
 int32_t Variable_IdForWrite(const char* name)
 {
-    int32_t id = BuiltinVar_Find(name);
-    return id >= 0 ? id : Variable_FindOrAddSlot(nullptr, name);
+    if (name == nullptr) return k_VariableIdNone;
+    NameTable::Key key = NameTable::KeyOf(name);
+    int32_t id = BuiltinVar_FindKey(key);
+    return id >= 0 ? id : Variable_FindOrAddSlotKey(key);
 }
 
 bool Variable_StructSet(const RValue& target, const char* name, RValue* value, CInstance* self, CInstance* other)

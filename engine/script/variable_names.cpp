@@ -4,9 +4,9 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/core/name_table.h"
 #include "engine/script/builtin_variables.h"
 
 namespace {
@@ -25,11 +25,11 @@ struct CodeLocals {
 // Variable_GetName stays valid while the lists grow.
 struct Tables {
     std::vector<InstanceName> instance_names;
-    std::unordered_map<std::string, int32_t> instance_ids;  // name -> id of the list above
+    NameTable instance_ids;                                  // name -> id of the list above
     std::vector<std::unique_ptr<std::string>> slot_names;    // null: never filled
     int32_t slot_used = 0;
     std::vector<std::unique_ptr<std::string>> global_names;  // null: empty entry
-    std::unordered_map<std::string, int32_t> name_map;
+    NameTable name_map;  // looked up by every name a struct built-in or a slot resolves
     std::vector<CodeLocals> code_locals;
     bool code_format_flag = false;
 };
@@ -48,7 +48,7 @@ int32_t append_slot_name(const char* name)
     t.slot_names[size_t(p)] = std::make_unique<std::string>(name);
     t.slot_used = p + 1;
     int32_t id = k_VariableIdBase + p;
-    t.name_map[name] = id;
+    t.name_map.Set(name, id);
     return id;
 }
 
@@ -58,12 +58,12 @@ void Variable_InitTables(int32_t instance_count, int32_t slot_count, int32_t /*u
 {
     Tables& t = tables();
     t.instance_names.clear();
-    t.instance_ids.clear();
+    t.instance_ids.Clear();
     t.instance_names.reserve(size_t(instance_count > 0 ? instance_count : 0));
     t.slot_names.clear();
     t.slot_names.resize(size_t(slot_count > 0 ? slot_count : 0));
     t.slot_used = 0;
-    t.name_map.clear();
+    t.name_map.Clear();
 }
 
 int32_t Variable_FindOrAddInstanceSlot(const char* name)
@@ -72,10 +72,9 @@ int32_t Variable_FindOrAddInstanceSlot(const char* name)
     Tables& t = tables();
     // A name that appears twice among the game's instance variables gets the id it got the
     // first time, so both slots address the same member.
-    auto known = t.instance_ids.find(name);
-    if (known != t.instance_ids.end()) return known->second;
-    auto it = t.name_map.find(name);
-    if (it != t.name_map.end() && it->second >= 0) return it->second;
+    int32_t id = k_VariableIdNone;
+    if (t.instance_ids.Find(name, &id)) return id;
+    if (t.name_map.Find(name, &id) && id >= 0) return id;
     int32_t builtin = BuiltinVar_Find(name);
     if (builtin >= 0) return builtin;
     return append_slot_name(name);
@@ -88,7 +87,7 @@ void Variable_AddInstanceVariableName(const char* name)
     if (id < 0) id = BuiltinVar_Find(name);
     Tables& t = tables();
     t.instance_names.push_back({name, id});
-    t.instance_ids.emplace(name, id);
+    t.instance_ids.Add(name, id);
 }
 
 int32_t Variable_InstanceVariableNameCount() { return int32_t(tables().instance_names.size()); }
@@ -96,18 +95,30 @@ int32_t Variable_InstanceVariableNameCount() { return int32_t(tables().instance_
 int32_t Variable_FindOrAddSlot(const void* /*object*/, const char* name)
 {
     if (name == nullptr) return k_VariableIdNone;
-    Tables& t = tables();
-    auto it = t.name_map.find(name);
-    if (it != t.name_map.end()) return it->second;
-    int32_t builtin = BuiltinVar_Find(name);
+    return Variable_FindOrAddSlotKey(NameTable::KeyOf(name));
+}
+
+int32_t Variable_FindOrAddSlotKey(const NameTable::Key& key)
+{
+    if (key.name == nullptr) return k_VariableIdNone;
+    int32_t id = k_VariableIdNone;
+    if (tables().name_map.Find(key, &id)) return id;
+    int32_t builtin = BuiltinVar_FindKey(key);
     if (builtin >= 0) return builtin;
-    return append_slot_name(name);
+    return append_slot_name(key.name);
 }
 
 int32_t Variable_FindSlot(const char* name)
 {
     int32_t id = k_VariableIdNone;
     VariableNameMap_Find(name, &id);
+    return id;
+}
+
+int32_t Variable_FindSlotKey(const NameTable::Key& key)
+{
+    int32_t id = k_VariableIdNone;
+    tables().name_map.Find(key, &id);
     return id;
 }
 
@@ -168,16 +179,15 @@ bool Variable_CodeFormatFlag() { return tables().code_format_flag; }
 bool VariableNameMap_Find(const char* name, int32_t* id)
 {
     if (name == nullptr) return false;
-    Tables& t = tables();
-    auto it = t.name_map.find(name);
-    if (it == t.name_map.end()) return false;
-    if (id) *id = it->second;
+    int32_t found = k_VariableIdNone;
+    if (!tables().name_map.Find(name, &found)) return false;
+    if (id) *id = found;
     return true;
 }
 
 void VariableNameMap_Insert(const char* name, int32_t id)
 {
-    if (name != nullptr) tables().name_map[name] = id;
+    if (name != nullptr) tables().name_map.Set(name, id);
 }
 
 int32_t Variable_FindForDebugger(const char* name, int32_t kind)

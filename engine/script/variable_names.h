@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/core/name_table.h"
+
 constexpr int32_t k_VariableIdBase = 100000;
 constexpr int32_t k_VariableIdNone = -1;
 
@@ -27,6 +29,9 @@ int32_t Variable_InstanceVariableNameCount();
 int32_t Variable_FindOrAddSlot(const void* object, const char* name);
 // The map's id or -1, without adding.
 int32_t Variable_FindSlot(const char* name);
+// Both for a name whose key was worked out already.
+int32_t Variable_FindOrAddSlotKey(const NameTable::Key& key);
+int32_t Variable_FindSlotKey(const NameTable::Key& key);
 int32_t Variable_FindSlotFor(const void* object, const char* name);
 
 // Load-time lookup of a global variable name: a built-in variable's index, else the

@@ -14,6 +14,7 @@
 #include "engine/draw/draw_state.h"
 #include "engine/draw/surface.h"
 #include "engine/gfx/image/bitmap.h"
+#include "engine/script/asset_registry.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/padded_args.h"
 #include "engine/script/builtin_rows.h"
@@ -170,29 +171,40 @@ void sprite_changed(int32_t index)
     if (Sprite_AreaHooks().instances_sprite_changed) Sprite_AreaHooks().instances_sprite_changed(index);
 }
 
+// The sprite an argument names in one of the resource built-ins' modes (null when absent).
+int32_t sprite_index(const Args& a, int i, AssetArgMode mode, bool* ok = nullptr)
+{
+    return AssetArg_Index(a.get(), i, k_AssetSprite, mode, ok);
+}
+CSprite* strict_sprite(const Args& a, int i) { return Sprite_AtIndex(sprite_index(a, i, AssetArgMode::Strict)); }
+
 void F_SpriteExists(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 1);
-    value_from_bool(&r, Sprite_AtIndex(a.i(0)) != nullptr);
+    value_from_real(&r, Sprite_AtIndex(sprite_index(a, 0, AssetArgMode::Exists)) != nullptr ? 1 : 0);
 }
 
 void F_SpriteGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 1);
-    RValue_InitString(&r, Sprite_GetName(a.i(0)));
+    bool ok = true;
+    const int32_t index = sprite_index(a, 0, AssetArgMode::Name, &ok);
+    if (ok) RValue_InitString(&r, Sprite_GetName(index));
 }
 
-// The numeric getters: -1 when the sprite is absent.
+// The numeric getters: -1 when the sprite is absent. The frame count and width read their
+// argument as the name getters do (no range check); the others strictly.
 template <typename Get>
-void getter(RValue& r, int argc, RValue* args, Get get)
+void getter(RValue& r, int argc, RValue* args, Get get, AssetArgMode mode = AssetArgMode::Strict)
 {
     Args a(argc, args, 1);
-    const CSprite* s = Sprite_AtIndex(a.i(0));
-    value_from_real(&r, s ? double(get(s)) : -1.0);
+    value_from_real(&r, -1.0);
+    const CSprite* s = Sprite_AtIndex(sprite_index(a, 0, mode));
+    if (s) value_from_real(&r, double(get(s)));
 }
 
-void F_SpriteGetNumber(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->frameCount; }); }
-void F_SpriteGetWidth(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->width; }); }
+void F_SpriteGetNumber(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->frameCount; }, AssetArgMode::Name); }
+void F_SpriteGetWidth(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->width; }, AssetArgMode::Name); }
 void F_SpriteGetHeight(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->height; }); }
 void F_SpriteGetXOffset(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->xOrigin; }); }
 void F_SpriteGetYOffset(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->yOrigin; }); }
@@ -205,7 +217,7 @@ void F_SpriteGetBBoxBottom(RValue& r, CInstance*, CInstance*, int n, RValue* a) 
 void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 9);
-    CSprite* s = Sprite_AtIndex(a.i(0));
+    CSprite* s = strict_sprite(a, 0);
     if (!s || s->frameCount <= 0) return;
     if (s->spriteType == k_sprite_vector) {
         RaiseError("sprite_collision_mask: not supported for vector sprites");
@@ -221,7 +233,7 @@ void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int argc, RValue* ar
 void F_SpriteSetOffset(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 3);
-    CSprite* s = Sprite_AtIndex(a.i(0));
+    CSprite* s = strict_sprite(a, 0);
     if (!s) return;
     s->xOrigin = a.i(1);
     s->yOrigin = a.i(2);
@@ -232,7 +244,7 @@ void F_SpriteSetOffset(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 void F_SpriteSetBBoxMode(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 2);
-    CSprite* s = Sprite_AtIndex(a.i(0));
+    CSprite* s = strict_sprite(a, 0);
     if (!s) return;
     s->SetBBoxMode(a.i(1));
     sprite_changed(s->index);
@@ -241,7 +253,7 @@ void F_SpriteSetBBoxMode(RValue&, CInstance*, CInstance*, int argc, RValue* args
 void F_SpriteSetBBox(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 5);
-    CSprite* s = Sprite_AtIndex(a.i(0));
+    CSprite* s = strict_sprite(a, 0);
     if (!s) return;
     const float box[4] = {a.f(1), a.f(2), a.f(3), a.f(4)};
     s->SetBBox(box);
@@ -258,14 +270,14 @@ void F_SpriteCreateFromSurface(RValue& r, CInstance*, CInstance*, int argc, RVal
 void F_SpriteDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 1);
-    const int32_t index = a.i(0);
+    const int32_t index = sprite_index(a, 0, AssetArgMode::Strict);
     value_from_real(&r, Sprite_AtIndex(index) ? (Sprite_Delete(index) ? 1.0 : 0.0) : -1.0);
 }
 
 void F_SpriteDuplicate(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 1);
-    sprite_ref(r, Sprite_Duplicate(a.i(0)));
+    sprite_ref(r, Sprite_Duplicate(sprite_index(a, 0, AssetArgMode::Strict)));
 }
 
 // The refusals sprite_assign and sprite_merge share, in their order; false after raising one.
@@ -297,24 +309,24 @@ bool pair_accepted(const char* verb, const char* missing, const CSprite* d, cons
 void F_SpriteAssign(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 2);
-    if (pair_accepted("sprite_assign", "Cannot assign to or from non-existing sprite", Sprite_AtIndex(a.i(0)),
-                      Sprite_AtIndex(a.i(1))))
+    if (pair_accepted("sprite_assign", "Cannot assign to or from non-existing sprite", strict_sprite(a, 0),
+                      strict_sprite(a, 1)))
         Sprite_Assign(a.i(0), a.i(1));
 }
 
 void F_SpriteMerge(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 2);
-    CSprite* d = Sprite_AtIndex(a.i(0));
-    CSprite* s = Sprite_AtIndex(a.i(1));
+    CSprite* d = strict_sprite(a, 0);
+    CSprite* s = strict_sprite(a, 1);
     if (pair_accepted("sprite_merge", "Cannot merge to or from non-existing sprite", d, s)) d->AddFromSprite(s);
 }
 
 void F_SpriteSetAlphaFromSprite(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 2);
-    CSprite* d = Sprite_AtIndex(a.i(0));
-    CSprite* s = Sprite_AtIndex(a.i(1));
+    CSprite* d = strict_sprite(a, 0);
+    CSprite* s = strict_sprite(a, 1);
     if (!d || !s) return;
     if (d->spriteType == k_sprite_vector) {
         RaiseError("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
@@ -331,7 +343,7 @@ void F_SpriteSetAlphaFromSprite(RValue&, CInstance*, CInstance*, int argc, RValu
 void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 8);
-    CSprite* d = Sprite_AtIndex(a.i(0));
+    CSprite* d = strict_sprite(a, 0);
     if (!d) return;
     if (d->spriteType == k_sprite_vector) {
         RaiseError("sprite_add_from_surface: not supported with vector sprites");
@@ -393,6 +405,12 @@ const BuiltinFunction k_resource_rows[] = {
 
 void Sprite_ProvideBuiltins()
 {
+    // Sprites as an asset kind: strict reads refuse an empty slot as well as a number out of range.
+    AssetKindOps sprites{Sprite_Count, [](int32_t i) { return Sprite_AtIndex(i) != nullptr; },
+                         [](int32_t i) { return Sprite_AtIndex(i) ? Sprite_GetName(i) : static_cast<const char*>(nullptr); },
+                         Sprite_Find, [](std::vector<int32_t>& out) { Sprite_CollectIds(&out); }};
+    sprites.empty_slot_is_invalid = true;
+    Asset_RegisterKind(k_AssetSprite, sprites);
     Builtin_SupplyAll(k_graphics_rows);
     Builtin_SupplyAll(k_resource_rows);
 }

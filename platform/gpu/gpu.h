@@ -282,6 +282,10 @@ public:
     // Clears the whole current target (viewport and scissor do not limit it).
     virtual void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) = 0;
     virtual void Draw(Primitive primitive, int first_vertex, int vertex_count) = 0;
+    // Draws index_count 16-bit indices of an index buffer, from first_index on; each index
+    // counts from base_vertex in the bound vertex buffer.
+    virtual void DrawIndexed(Primitive primitive, BufferHandle indices, int first_index, int index_count,
+                             int base_vertex) = 0;
     // Waits until the device has done everything submitted.
     virtual void Finish() = 0;
 };

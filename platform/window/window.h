@@ -197,6 +197,16 @@ public:
     // Num Lock as this application sees it, and setting it (for this application only).
     virtual bool NumLock() = 0;
     virtual void SetNumLock(bool on) = 0;
+    // The desktop's clipboard as UTF-8 text. The defaults keep a clipboard inside this process,
+    // which is what the headless back end offers. Setting the empty text empties it.
+    virtual bool HasClipboardText() { return !m_local_clipboard.empty(); }
+    virtual std::string ClipboardText() { return m_local_clipboard; }
+    virtual void SetClipboardText(const std::string& text) { m_local_clipboard = text; }
+    // The primary display's pixels per inch across (or down); 0 when the system cannot tell.
+    virtual float DisplayDpi(bool /*horizontal*/) { return 0; }
+
+protected:
+    std::string m_local_clipboard;
 };
 
 // The decorations both back ends assume before a real frame can be measured: a 23-pixel

@@ -64,6 +64,7 @@
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/window_input.h"
 #include "engine/script/builtin_vars_services.h"
+#include "engine/script/builtins_date.h"
 #include "engine/script/builtins_misc.h"
 #include "engine/script/dispatch.h"
 #include "engine/script/extension_functions.h"
@@ -84,7 +85,6 @@ struct Pending {
     const char* area;  // who fills it
 };
 const Pending k_pending[] = {
-    {"Asset_SetFindByName", "asset lookup (issue 46)"},
     {"Extension_SetNativeCall", "extension packages (issue 60)"},
     {"Extension_SetScriptCall", "extension packages (issue 60)"},
     {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
@@ -185,7 +185,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.platform_start", "wiring (issue 24)"},
     {"RunnerHooks.profile_dump", "profiler (issue 61)"},
     {"RunnerHooks.profiler_free", "profiler (issue 61)"},
-    {"RunnerHooks.sequences_free_all", "sequences (issue 56)"},
     {"RunnerHooks.spine_error_count", "skeleton sprites (issue 59)"},
     {"RunnerHooks.splash_available", "splash (issue 60)"},
     {"RunnerHooks.splash_show", "splash (issue 60)"},
@@ -229,7 +228,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.sequences_event", "sequences (issue 56)"},
     {"Update_Hooks.sequences_update_all", "sequences (issue 56)"},
     {"Update_Hooks.sprite_events_dispatch", "wiring (issue 24)"},
-    {"Update_Hooks.tick_time_sources", "time sources (issue 35)"},
     {"VM_SetExitHook", "bytecode machine (issue 64)"},
 };
 
@@ -303,6 +301,9 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
 {
     return {
         {"Timing_SetMessagePump", [] { return Timing_GetMessagePump() != nullptr; }},
+        {"Timing_SetClockSource", [] { return Timing_ClockSource() != nullptr; }},
+        {"Date_SetClockSource", [] { return Date_ClockSource() != nullptr; }},
+        {"Reference_SetCheck", [] { return Reference_Check() != nullptr; }},
         {"ValueText_SetStructToStringHook", [] { return ValueText_StructToStringHook() != nullptr; }},
         {"Exception_SetUnhandledHook", [] { return Exception_UnhandledHook() != nullptr; }},
         {"Exception_SetToStringHook", [] { return Exception_ToStringHook() != nullptr; }},
@@ -319,12 +320,13 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"Object_SetSpriteShapes", [] { return Object_SpriteShapes() != nullptr; }},
         {"Variable_SetInstanceWorld", [] { return Variable_InstanceWorld() != nullptr; }},
         {"Variable_SetBytecodeSelfObject", [] { return Variable_BytecodeSelfObject() != nullptr; }},
-        {"Asset_SetFindByName", [] { return Asset_FindByName() != nullptr; }},
+        {"Asset_SetFindByName", [] { return Asset_FindByNameHook() != nullptr; }},
         {"Extension_SetNativeCall", [] { return Extension_NativeCall() != nullptr; }},
         {"Extension_SetScriptCall", [] { return Extension_ScriptCall() != nullptr; }},
         {"TexturePage_SetLoader", [] { return TexturePage_HasLoader(); }},
         {"CompiledGame_SetLinks", [] { return CompiledGame_Links() != nullptr; }},
         {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
+        {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},
     };
 }
 

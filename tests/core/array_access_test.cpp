@@ -2,6 +2,8 @@
 // regrowth, and accessor elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/gc_array_thing.h"
 #include "engine/core/script_ref.h"
 #include "tests/core/object_fixture.h"
@@ -47,6 +49,59 @@ TEST_F(ArrayAccess, WritingIndexFiveOfAnEmptyArrayGivesLengthSix) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(a.arr->m_length, 10);
     EXPECT_EQ(e, &a.arr->m_items[9]);
+}
+
+// Writes one past the end grow the block geometrically: n such writes keep every value, and
+// the block is never more than twice the length. A write at the last index first allocates
+// the exact length, as array_create does.
+TEST_F(ArrayAccess, WritesPastTheEndGrowGeometrically) {
+    RValue a = NewArray(0);
+    int reallocations = 0;
+    RValue* block = nullptr;
+    for (int i = 0; i < 5000; ++i) {
+        RValue v = Num(i);
+        SetIndexedValue(&a, &v, nullptr, i);
+        if (a.arr->m_items != block) ++reallocations, block = a.arr->m_items;
+        ASSERT_EQ(a.arr->m_length, i + 1);
+        ASSERT_GE(a.arr->m_capacity, a.arr->m_length);
+        ASSERT_LE(a.arr->m_capacity, 2 * a.arr->m_length);
+    }
+    EXPECT_LE(reallocations, 14);  // log2(5000) + 1 growth steps at most
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(a.arr->m_items[i].real, i) << i;
+
+    RValue b = NewArray(0);
+    RValue one = Num(1);
+    SetIndexedValue(&b, &one, nullptr, 999);
+    EXPECT_EQ(b.arr->m_capacity, 1000);
+    RValue c = NewArray(300);
+    EXPECT_EQ(c.arr->m_capacity, 300);
+}
+
+// Shortening keeps the block until a quarter of it is in use; elements that come back by a
+// later growth are number 0, never the values that were cut off.
+TEST_F(ArrayAccess, RegrownElementsAreZeroNotTheOldValues) {
+    RValue a = NewArray(0);
+    for (int i = 0; i < 64; ++i) {
+        RValue v = Unset();
+        RValue_InitString(&v, "cut off");
+        SetIndexedValue(&a, &v, nullptr, i);
+        free_value(&v);
+    }
+    RefArray_Shrink(a.arr, 40);
+    EXPECT_EQ(a.arr->m_length, 40);
+    EXPECT_EQ(a.arr->m_capacity, 64);
+    RefArray_EnsureLength(a.arr, 64);
+    for (int i = 40; i < 64; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.arr->m_items[i].Kind(), RValueKind::Number);
+        EXPECT_EQ(a.arr->m_items[i].real, 0.0);
+    }
+    RefArray_Shrink(a.arr, 10);
+    EXPECT_EQ(a.arr->m_capacity, 10);
+    EXPECT_STREQ(RValue_GetTextOrEmpty(&a.arr->m_items[9]), "cut off");
+    RefArray_Shrink(a.arr, 0);
+    EXPECT_EQ(a.arr->m_items, nullptr);
+    EXPECT_EQ(a.arr->m_capacity, 0);
 }
 
 TEST_F(ArrayAccess, NegativeIndexRecordsPendingErrorAndWritesNothing) {
@@ -251,4 +306,63 @@ TEST_F(ArrayAccess, AccessorElementsGoThroughGetterAndSetter) {
     SetIndexedValue(&loose, &v, reinterpret_cast<CInstance*>(bound), k_NoIndex);
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), "Unable to set property");
+}
+
+// The inline store takes only the writes it can do exactly as SetIndexedValue does, and
+// refuses the rest without changing anything.
+TEST_F(ArrayAccess, InlineStoreTakesOnlyPlainWrites) {
+    struct Case {
+        const char* name;
+        int32_t index;
+        bool counted_value;
+        bool counted_element;
+        bool immutable;
+        bool shared_other_owner;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"inside", 1, false, false, false, false, true},
+        {"one past the end, within the room", 3, false, false, false, false, true},
+        {"past the room", 9, false, false, false, false, false},
+        {"negative", -1, false, false, false, false, false},
+        {"string value", 1, true, false, false, false, false},
+        {"string element", 1, false, true, false, false, false},
+        {"immutable", 1, false, false, true, false, false},
+        {"shared under another owner", 1, false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Three elements in a block with room for four.
+        RValue a = NewArray(4);
+        RefArray_Shrink(a.arr, 3);
+        ASSERT_EQ(a.arr->m_capacity, 4);
+        for (int i = 0; i < 3; ++i) a.arr->m_items[i] = Num(i);
+        if (c.counted_element) RValue_InitString(&a.arr->m_items[1], "old");
+        if (c.immutable) a.arr->m_flags |= k_RefArrayImmutable;
+        RValue keep = Unset();
+        uint64_t saved_owner = g_ArrayCurrentOwner;
+        if (c.shared_other_owner) {
+            assign_value(&keep, &a);  // a second holder
+            a.arr->m_owner = 77;
+            g_ArrayCurrentOwner = 78;
+        }
+        RValue value = Num(42);
+        if (c.counted_value) RValue_InitString(&value, "new");
+        RefArray* before = a.arr;
+        int32_t length = a.arr->m_length;
+        bool taken = RefArray_StorePlain(&a, c.index, &value);
+        g_ArrayCurrentOwner = saved_owner;
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(a.arr, before);
+        if (taken) {
+            EXPECT_EQ(a.arr->m_length, std::max(length, c.index + 1));
+            EXPECT_EQ(a.arr->m_items[c.index].real, 42.0);
+        } else {
+            EXPECT_EQ(a.arr->m_length, length);
+            if (c.index >= 0 && c.index < length && !c.counted_element) EXPECT_EQ(a.arr->m_items[c.index].real, c.index);
+        }
+        free_value(&value);
+        free_value(&keep);
+    }
+    EXPECT_TRUE(PendingIndexErrorRecord().set == false);
 }

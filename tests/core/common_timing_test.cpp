@@ -101,6 +101,24 @@ TEST(Timing, AccurateSleepWithoutPumpStillReachesTheDeadline) {
     EXPECT_GE(Timing_NowMicros() - start, 12000);
 }
 
+// The margin is napped through between pumps rather than spun: the pump still runs again and
+// again until the deadline, but a spinning wait would call it many thousands of times.
+TEST(Timing, AccurateSleepNapsBetweenPumps) {
+    static std::atomic<int> pumps{0};
+    pumps = 0;
+    Timing_SetMessagePump([] { ++pumps; });
+    int32_t margin = Timing_GetSleepMargin();
+    Timing_SetSleepMargin(30);
+    int64_t start = Timing_NowMicros();
+    Timing_Sleep(30000, true);
+    int64_t waited = Timing_NowMicros() - start;
+    Timing_SetSleepMargin(margin);
+    Timing_SetMessagePump(nullptr);
+    EXPECT_GE(waited, 30000);
+    EXPECT_GE(pumps.load(), 2);
+    EXPECT_LT(pumps.load(), 5000);
+}
+
 struct ThreadProbe {
     std::atomic<int> calls{0};
     void* seen = nullptr;

@@ -78,13 +78,48 @@ TEST(MemoryManager, ReallocKeepsOrMoves) {
     MemoryManager_Free(fresh);
 }
 
+// A pooled block that outgrows its class always moves, so the variable must change.
 TEST(MemoryManager, ReallocPtrStoresTheNewAddress) {
-    void* p = alloc(600);
+    void* p = alloc(100);
+    std::memcpy(p, "kept", 5);
     void* old = p;
     void* got = MemoryManager_ReallocPtr(&p, 2000, __FILE__, __LINE__);
     EXPECT_EQ(got, p);
     EXPECT_NE(p, old);
+    EXPECT_STREQ(static_cast<char*>(p), "kept");
     MemoryManager_Free(p);
+}
+
+// A heap block resized in the C heap keeps its bytes, clears only the new tail, records its
+// new size in the header and moves the counters by the difference; shrinking into a pool's
+// size class leaves the heap.
+TEST(MemoryManager, HeapReallocResizesTheBlock) {
+    MemoryThreadCounters before = MemoryManager_ThreadCounters();
+    auto* p = static_cast<uint8_t*>(alloc(1000));
+    std::memset(p, 0x5A, 1000);
+    auto* q = static_cast<uint8_t*>(MemoryManager_Realloc(p, 300000, __FILE__, __LINE__));
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(MemoryManager_IsBlock(q));
+    EXPECT_EQ(word_at(q, -24), 300000u);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(q[i], 0x5A) << i;
+    for (int i = 1000; i < 300000; ++i) ASSERT_EQ(q[i], 0) << i;
+    MemoryThreadCounters during = MemoryManager_ThreadCounters();
+    EXPECT_EQ(during.bytes, before.bytes + 300000);
+    EXPECT_EQ(during.blocks, before.blocks + 1);
+
+    auto* r = static_cast<uint8_t*>(MemoryManager_Realloc(q, 2000, __FILE__, __LINE__));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(word_at(r, -24), 2000u);
+    EXPECT_EQ(r[1999], 0);
+    EXPECT_EQ(r[999], 0x5A);
+    auto* s = static_cast<uint8_t*>(MemoryManager_Realloc(r, 64, __FILE__, __LINE__));
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(MemoryManager_IsBlock(s));  // a 64-byte pool element now
+    EXPECT_EQ(s[63], 0x5A);
+    MemoryManager_Free(s);
+    MemoryThreadCounters after = MemoryManager_ThreadCounters();
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.blocks, before.blocks);
 }
 
 TEST(MemoryManager, AlignedFromPoolDoesNotMove) {

@@ -2,6 +2,7 @@
 // increments and the comparison forms.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -257,4 +258,54 @@ TEST_F(Operators, ComparisonForms) {
     g_messages.clear();
     EXPECT_FALSE(value_equals_int(&s, 10));
     EXPECT_TRUE(g_messages.empty()) << "equality mode reports nothing";
+}
+
+// String += grows the left text where it lies only when the left value is its text's one
+// holder; a shared or literal text is left as it was and the left value gets a text of its
+// own. Flags stay, s += s doubles, and a long run of appends keeps every character.
+TEST_F(Operators, StringAppendInPlaceOnlyForTheOneHolder) {
+    RValue s{};
+    RValue_InitString(&s, "ab");
+    s.flags = 7;
+    RValue x{};
+    RValue_InitString(&x, "x");
+    RefString* record = s.str;
+    for (int i = 0; i < 1000; ++i) value_add_assign(&s, &x);
+    EXPECT_EQ(s.str, record) << "the one holder keeps its record";
+    EXPECT_EQ(s.flags, 7u);
+    ASSERT_EQ(s.str->Length(), 1002);
+    EXPECT_EQ(std::string(RValue_GetTextOrEmpty(&s)), "ab" + std::string(1000, 'x'));
+
+    // A second holder: the left value gets its own text; the other keeps the old one.
+    RValue other{};
+    value_copy_construct(&other, &s);
+    value_add_assign(&s, &x);
+    EXPECT_NE(s.str, other.str);
+    EXPECT_EQ(other.str->Length(), 1002);
+    EXPECT_EQ(s.str->Length(), 1003);
+    EXPECT_EQ(std::atomic_ref<int32_t>(other.str->m_count).load(), 1);
+
+    // s += s appends the text to itself, also when the block must move.
+    RValue t{};
+    RValue_InitString(&t, "0123456789");
+    for (int i = 0; i < 6; ++i) value_add_assign(&t, &t);
+    ASSERT_EQ(t.str->Length(), 640);
+    for (int i = 0; i < 640; ++i) ASSERT_EQ(RValue_GetTextOrEmpty(&t)[i], '0' + i % 10) << i;
+
+    // A literal text is never written into.
+    static const char k_literal[] = "lit";
+    RValue lit{};
+    RValue_SetConstString(&lit, k_literal);
+    value_add_assign(&lit, &x);
+    EXPECT_STREQ(k_literal, "lit");
+    EXPECT_STREQ(RValue_GetTextOrEmpty(&lit), "litx");
+    EXPECT_FALSE(lit.str->IsLiteral());
+
+    // The two-operand form leaves its left operand alone.
+    RValue out{};
+    value_add(&out, &other, &x);
+    EXPECT_EQ(other.str->Length(), 1002);
+    EXPECT_EQ(out.str->Length(), 1003);
+    for (RValue* v : {&s, &x, &other, &t, &lit, &out}) free_value(v);
+    EXPECT_TRUE(g_messages.empty());
 }

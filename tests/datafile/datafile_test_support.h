@@ -34,6 +34,8 @@ protected:
         // Shaders and sprites are read by the drawing and sprite areas.
         RegisterChunkReader("SHDR", ChunkPass::Second, ChunkReader_Skip);
         RegisterChunkReader("SPRT", ChunkPass::Second, ChunkReader_Skip);
+        // Animation curves are read by the sequence area.
+        RegisterChunkReader("ACRV", ChunkPass::Second, ChunkReader_Skip);
         // Sounds and audio groups are read by the audio area.
         for (const char* tag : {"SOND", "AGRP", "AUDO"}) RegisterChunkReader(tag, ChunkPass::Second, ChunkReader_Skip);
         DataFile_Hooks() = DataFileHooks{};

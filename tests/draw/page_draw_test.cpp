@@ -164,8 +164,8 @@ TEST_F(PageDrawTest, TiledEntriesCoverTheView) {
         EXPECT_EQ(Pixel(x, y), want);
     }
     EXPECT_FALSE(TPE_DrawTiled(&e, 0, 0, 1, 1, 0.00001f, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
-    // Without tiling, or under a 3-D camera, the entry is drawn once.
-    EXPECT_EQ(Count([&] { TPE_DrawTiled(&e, 0, 0, 1, 1, 1, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1); }).first, 6);
+    // Without tiling, or under a 3-D camera, the entry is drawn once: one quad of four vertices.
+    EXPECT_EQ(Count([&] { TPE_DrawTiled(&e, 0, 0, 1, 1, 1, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1); }).first, 4);
 }
 
 }  // namespace

@@ -267,3 +267,52 @@ TEST_F(BatcherTest, MatricesAndViewExtents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Quads of four vertices: one draw for a run of them, four vertices each, each drawn as the
+// two triangles (0, 1, 2) and (2, 3, 0); a run past what 16-bit indices reach is split, and a
+// triangle list in between starts a new batch.
+TEST_F(BatcherTest, QuadsSendFourVerticesEachAndShareADraw) {
+    GRTexture* t = MakeRgba(2, 2, {k_red, k_red, k_red, k_red});
+    // The batch's memory grows by flushing what it holds: room for more than a draw of quads
+    // is made first (and given back unused), so the counts below are the quads' own.
+    Batch_AllocVerts(k_prim_triangle_list, t, k_format_textured, 4 * Batch_GetMaxQuads() + 64);
+    Batch_ReturnVerts(4 * Batch_GetMaxQuads() + 64);
+    Batch_Flush();
+    const int draws = Batch_Stats().draws, vertices = Batch_Stats().vertices;
+    auto quad = [&](float x0, float y0, float x1, float y1) {
+        auto* v = reinterpret_cast<V24*>(Batch_AllocQuads(t, k_format_textured, 1));
+        v[0] = {0, 0, 0xFFFFFFFFu, x0, y0, 0};
+        v[1] = {1, 0, 0xFFFFFFFFu, x1, y0, 0};
+        v[2] = {1, 1, 0xFFFFFFFFu, x1, y1, 0};
+        v[3] = {0, 1, 0xFFFFFFFFu, x0, y1, 0};
+    };
+    for (int i = 0; i < 6; ++i) quad(float(i * 10), 0, float(i * 10 + 8), 8);
+    Batch_Flush();
+    EXPECT_EQ(Batch_Stats().draws - draws, 1);
+    EXPECT_EQ(Batch_Stats().vertices - vertices, 24);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Pixel(i * 10 + 1, 1), k_red);  // the (0, 1, 2) triangle
+        EXPECT_EQ(Pixel(i * 10 + 1, 6), k_red);  // the (2, 3, 0) triangle
+        EXPECT_EQ(Pixel(i * 10 + 9, 4), k_black);
+    }
+
+    // A triangle list between quads is a batch of its own.
+    quad(0, 20, 8, 28);
+    Quad24(t, 10, 20, 18, 28);
+    quad(20, 20, 28, 28);
+    Batch_Flush();
+    EXPECT_EQ(Batch_Stats().draws - draws, 4);
+    EXPECT_EQ(Pixel(24, 24), k_red);
+
+    // More quads than one draw can index: two draws, every quad drawn.
+    const int before = Batch_Stats().draws;
+    for (int i = 0; i < Batch_GetMaxQuads() + 10; ++i) quad(float(i % 60), 40, float(i % 60) + 1, 41);
+    Batch_Flush();
+    EXPECT_EQ(Batch_Stats().draws - before, 2);
+    EXPECT_EQ(Pixel(59, 40), k_red);
+}
+
+}  // namespace

@@ -106,6 +106,7 @@ public:
     void SetScissor(const Rect& r) override { m_inner->SetScissor(r); }
     void Clear(uint32_t f, const float* c, float d, uint8_t s) override { m_inner->Clear(f, c, d, s); }
     void Draw(Primitive p, int f, int c) override { m_inner->Draw(p, f, c); }
+    void DrawIndexed(Primitive p, BufferHandle i, int f, int c, int b) override { m_inner->DrawIndexed(p, i, f, c, b); }
     void Finish() override {}
 
 private:

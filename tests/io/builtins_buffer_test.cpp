@@ -26,12 +26,11 @@ constexpr int k_u8 = 1, k_s8 = 2, k_u16 = 3, k_s32 = 6, k_string = 11;
 
 using BuiltinsBuffer = io_test::BufferCalls;
 
-// The rows of the asynchronous area hold their places until it supplies them.
-TEST_F(BuiltinsBuffer, AsynchronousRowsAreNotAvailableYet)
+// The asynchronous rows, which their own area supplies, keep their places in the group.
+TEST_F(BuiltinsBuffer, AsynchronousRowsFollowThePartialLoad)
 {
     EXPECT_EQ(Builtin_IndexOf("buffer_save_async"), Builtin_IndexOf("buffer_load_partial") + 1);
-    Call("buffer_async_group_end");
-    EXPECT_EQ(capture.LastError(), "buffer_async_group_end is not available yet");
+    EXPECT_EQ(Builtin_IndexOf("buffer_async_group_option"), Builtin_IndexOf("buffer_save_async") + 4);
 }
 
 TEST_F(BuiltinsBuffer, HandlesTakeTheLowestSlotAndTheTableDoubles)

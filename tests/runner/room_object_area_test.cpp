@@ -143,7 +143,7 @@ TEST_F(RoomObjectAreaTest, ActivationChangesWaitForTheUpdatesFlush) {
     Instance_Activate(a);
     Run_ProcessDeferred();
     EXPECT_EQ(m_room->deactivated.Count(), 0);
-    EXPECT_EQ(m_room->active.Snapshot(), (std::vector<CInstance*>{b, a}));
+    EXPECT_EQ(std::vector<CInstance*>(m_room->active.Snapshot()), (std::vector<CInstance*>{b, a}));
     EXPECT_EQ(ObjectDef_Find(0)->m_instances.count, 2);
 }
 

@@ -1,6 +1,12 @@
 // The game-script layer: slots resolve at start-up, scripts run through it call built-ins,
 // other scripts and methods, bound methods keep their self, thrown values and runtime errors
 // are caught, and the call stack names the frames innermost first.
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 #include "engine/core/console.h"
 #include "engine/core/errors_display.h"
 #include "engine/core/trace.h"
@@ -314,3 +320,117 @@ TEST_F(GameScripts, InstanceOfFollowsTheConstructorChain)
 }
 
 } // namespace
+
+// The layer's inline paths for plain numbers give what the runtime's operators give, over a
+// table of operands: numbers within and just outside the comparison epsilon, infinities and
+// NaN (left to the runtime), and kinds that never take the inline path. Arithmetic keeps the
+// left operand's flags, as the runtime does.
+TEST(GameScriptValues, InlineNumberPathsMatchTheRuntime)
+{
+    auto number = [](double d, uint32_t flags = 0) {
+        RValue v{};
+        value_from_real(&v, d);
+        v.flags = flags;
+        return v;
+    };
+    RValue b{};
+    value_from_bool(&b, 1);
+    RValue i64{};
+    value_from_int64(&i64, 3);
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<RValue> operands = {
+        number(1), number(1 + 0.5e-5, 7), number(1 + 2e-5), number(-1), number(0), number(-0.0),
+        number(1e300), number(inf), number(-inf), number(std::nan("")), b, i64,
+    };
+    for (const RValue& l : operands) {
+        for (const RValue& r : operands) {
+            SCOPED_TRACE(std::to_string(l.real) + " kind " + std::to_string(l.kind) + " vs " + std::to_string(r.real) +
+                         " kind " + std::to_string(r.kind));
+            Value a(l), c(r);
+            EXPECT_EQ(a == c, value_equals(&l, &r));
+            EXPECT_EQ(a != c, value_not_equals(&l, &r));
+            EXPECT_EQ(a < c, value_less(&l, &r));
+            EXPECT_EQ(a <= c, value_less_equal(&l, &r));
+            EXPECT_EQ(a > c, value_greater(&l, &r));
+            EXPECT_EQ(a >= c, value_greater_equal(&l, &r));
+            struct Op {
+                Value (*inline_form)(const Value&, const Value&);
+                RValue* (*runtime)(RValue*, const RValue*, const RValue*);
+            };
+            const Op ops[] = {{[](const Value& x, const Value& y) { return x + y; }, value_add},
+                              {[](const Value& x, const Value& y) { return x - y; }, value_sub},
+                              {[](const Value& x, const Value& y) { return x * y; }, value_mul}};
+            for (const Op& op : ops) {
+                RValue expected{};
+                op.runtime(&expected, &l, &r);
+                Value got = op.inline_form(a, c);
+                EXPECT_EQ(got.raw().kind, expected.kind);
+                EXPECT_EQ(got.raw().flags, expected.flags);
+                EXPECT_EQ(std::memcmp(&got.raw().v64, &expected.v64, 8), 0) << got.real() << " " << expected.real;
+                free_value(&expected);
+            }
+            Value sum = a;
+            sum += c;
+            RValue runtime_sum = l;
+            value_add_assign(&runtime_sum, &r);
+            EXPECT_EQ(std::memcmp(&sum.raw().v64, &runtime_sum.v64, 8), 0);
+            EXPECT_EQ(sum.raw().kind, runtime_sum.kind);
+        }
+        Value up(l);
+        ++up;
+        RValue runtime_up = l;
+        value_increment(&runtime_up);
+        EXPECT_EQ(std::memcmp(&up.raw().v64, &runtime_up.v64, 8), 0);
+        EXPECT_EQ(up.raw().kind, runtime_up.kind);
+        EXPECT_EQ(Value(l).to_int(), RValue_ToInt32(&l));
+    }
+}
+
+// Members of a struct: a number changed in place, other kinds through the general path (a
+// string member appends, a plain value over a string releases it), and a member the struct
+// does not hold yet is made by the write.
+TEST_F(GameScripts, StructMembersChangeInPlaceOrThroughTheGeneralPath)
+{
+    Value s = knl::Struct({{rank, 1}});
+    s[rank] += 2;
+    s[rank] *= 5;
+    s[rank] -= 1;
+    ++s[rank];
+    EXPECT_EQ(s[rank].get().real(), 15);
+    Value text = "ab";
+    s[describe] = text;
+    ASSERT_EQ(std::atomic_ref<int32_t>(text.raw().str->m_count).load(), 2);
+    s[describe] += Value("c");
+    EXPECT_EQ(s[describe].get().text(), "abc");
+    EXPECT_EQ(text.text(), "ab");
+    s[describe] = 4;
+    EXPECT_EQ(std::atomic_ref<int32_t>(text.raw().str->m_count).load(), 1) << "the member's string was released";
+    Value fresh = knl::Struct({});
+    fresh[rank] = 3;  // made by the write
+    fresh[rank] += 1;
+    EXPECT_EQ(fresh[rank].get().real(), 4);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Elements of a local array: writes one past the end grow it, a write over a string element
+// releases the string, and a shared array written under another owner is copied first.
+TEST_F(GameScripts, LocalArrayElementsFollowTheArrayRules)
+{
+    Value a = knl::Array({});
+    for (Value i = 0; i < 100; ++i) a[i] = i * Value(2);
+    EXPECT_EQ(array_length(a).real(), 100);
+    EXPECT_EQ(a[99].get().real(), 198);
+    Value text = "t";
+    a[5] = text;
+    a[5] = 1;
+    EXPECT_EQ(std::atomic_ref<int32_t>(text.raw().str->m_count).load(), 1);
+    Value shared = a;
+    uint64_t saved = g_ArrayCurrentOwner;
+    a.raw().arr->m_owner = 11;
+    g_ArrayCurrentOwner = 12;
+    a[0] = -1;
+    g_ArrayCurrentOwner = saved;
+    EXPECT_EQ(a[0].get().real(), -1);
+    EXPECT_EQ(shared[0].get().real(), 0) << "the other holder keeps the old elements";
+    EXPECT_TRUE(Errors().empty());
+}

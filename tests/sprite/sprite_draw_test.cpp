@@ -141,7 +141,7 @@ TEST_F(SpriteDrawTest, CullingFollowsTheViewTheWorldScaleAndTheSwitch)
     EXPECT_EQ(s->cullRadius, 6);  // sqrt(32) rounded up
     EXPECT_EQ(Vertices([&] { s->Draw(0.0f, 200.0f, 10.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f); }), 0);
     Sprite_SetCullingOff(true);
-    EXPECT_EQ(Vertices([&] { s->Draw(0.0f, 200.0f, 10.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f); }), 6);
+    EXPECT_EQ(Vertices([&] { s->Draw(0.0f, 200.0f, 10.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f); }), 4);
     Sprite_SetCullingOff(false);
     // 8 pixels right of the view: out of reach of radius 6, in reach of radius 6 x 2 scaled.
     EXPECT_FALSE(Draw_IsVisible(72.0f, 10.0f, 0.0f, 6.0f));
@@ -196,7 +196,7 @@ TEST_F(SpriteDrawTest, StretchedRefusesEmptySizes)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(Vertices([&] { s->DrawStretched(0, 2, 2, 8, 0, 0xFFFFFF, 1); }), 0);
     EXPECT_EQ(Vertices([&] { s->DrawStretched(0, 2, 2, -1, 8, 0xFFFFFF, 1); }), 0);
-    EXPECT_EQ(Vertices([&] { s->DrawStretched(0, 2, 2, 8, 8, 0xFFFFFF, 1); }), 6);
+    EXPECT_EQ(Vertices([&] { s->DrawStretched(0, 2, 2, 8, 8, 0xFFFFFF, 1); }), 4);
 }
 
 }  // namespace

@@ -137,7 +137,10 @@ TEST_F(SpriteFrames, BuiltinsRefuseMissingAndGameDataSpritesAndAppendFromSurface
     Call("sprite_merge", {1, 77});
     Call("sprite_add_from_surface", {0, double(surface), 0, 0, 4, 4, 0, 0});
     Call("sprite_add_from_surface", {1, double(surface), 0, 0, 4, 4, 0, 0});
-    const std::vector<std::string> expected = {
+    // A strict sprite argument that names no sprite raises the reference error first; the
+    // built-in's own refusal follows when that error returns.
+    std::vector<std::string> expected = {
+        "Unknown Function argument 2 invalid reference to (sprite) - requested 77 max is 2",
         "Cannot merge to or from non-existing sprite",
         "sprite_add_from_surface() requires the destination sprite to have been duplicated"};
     EXPECT_EQ(RaisedErrors(), expected);
@@ -145,9 +148,12 @@ TEST_F(SpriteFrames, BuiltinsRefuseMissingAndGameDataSpritesAndAppendFromSurface
     ASSERT_EQ(own->frameCount, 2) << "the surface area became a second frame";
     EXPECT_EQ(FramePixel(own, 1, 0, 0), draw_test::k_green);
 
-    // sprite_set_alpha_from_sprite with an absent sprite does nothing, without an error.
+    // sprite_set_alpha_from_sprite with an absent sprite raises the reference error and
+    // changes nothing.
     Call("sprite_set_alpha_from_sprite", {1, 55});
-    EXPECT_EQ(RaisedErrors().size(), expected.size());
+    expected.push_back("Unknown Function argument 2 invalid reference to (sprite) - requested 55 max is 2");
+    EXPECT_EQ(RaisedErrors(), expected);
+    EXPECT_EQ(FramePixel(own, 1, 0, 0), draw_test::k_green);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "engine/script/calls.h"
 #include "engine/script/script_table.h"
 #include "engine/script/variable_access.h"
+#include "engine/script/knl/knl_args.h"
 #include "engine/script/variable_names.h"
 
 namespace knl {
@@ -41,27 +42,6 @@ Frame* g_current = nullptr;
 
 CInstance* current_self() { return g_current ? g_current->self_instance() : nullptr; }
 CInstance* current_other() { return g_current ? g_current->other_instance() : nullptr; }
-
-// Pointers to the argument values, the shape compiled calls take.
-class ArgPointers {
-public:
-    ArgPointers(const Value* args, int argc) : m_pointers(size_t(argc > 0 ? argc : 0))
-    {
-        for (int i = 0; i < argc; ++i) m_pointers[size_t(i)] = const_cast<RValue*>(&args[i].raw());
-    }
-    RValue** data() { return m_pointers.empty() ? nullptr : m_pointers.data(); }
-
-private:
-    std::vector<RValue*> m_pointers;
-};
-
-Value binary(RValue* (*op)(RValue*, const RValue*, const RValue*), const Value& l, const Value& r)
-{
-    RValue out;
-    value_from_undefined(&out);
-    op(&out, &l.raw(), &r.raw());
-    return Value::Adopt(out);
-}
 
 // A method value with a native body or a function id, bound to self.
 Value bound_copy(const Value& method, QJObjectBase* self)
@@ -102,11 +82,7 @@ Var::~Var()
     if (m_next) m_next->m_prev = m_prev;
 }
 
-int32_t Var::id() const
-{
-    if (m_id < 0) RaiseError("variable %s used before its slot was resolved", m_name);
-    return m_id;
-}
+void Var::unresolved() const { RaiseError("variable %s used before its slot was resolved", m_name); }
 
 Fn::Fn(const char* name) : m_name(name)
 {
@@ -122,19 +98,24 @@ Fn::~Fn()
     if (m_next) m_next->m_prev = m_prev;
 }
 
-int32_t Fn::id() const
-{
-    if (m_id < 0) RaiseError("function %s used before its slot was resolved", m_name);
-    return m_id;
-}
+void Fn::unresolved() const { RaiseError("function %s used before its slot was resolved", m_name); }
 
 Value Fn::call(const Value* args, int argc) const
 {
-    int32_t function_id = id();
     ArgPointers pointers(args, argc);
+    return call_argv(pointers.data(), argc);
+}
+
+Value Fn::call_argv(RValue** argv, int argc) const
+{
+    int32_t function_id = id();
     RValue result;
     value_from_undefined(&result);
-    Code_CallFunctionId(current_self(), current_other(), result, argc, function_id, pointers.data());
+    result.flags = 0;
+    CInstance* self = current_self();
+    CInstance* other = current_other();
+    if (m_script != nullptr) m_script(self, other, result, argc, argv);
+    else Code_CallFunctionId(self, other, result, argc, function_id, argv);
     return Value::Adopt(result);
 }
 
@@ -145,21 +126,31 @@ Value Fn::method() const
     return Value::Adopt(out);
 }
 
+int32_t FunctionIdOf(const char* name)
+{
+    // Scripts first, so that they hide built-ins of the same name; the data file may list a
+    // script under its plain name or its compiled name ("knl_Script_" + name), and a caller
+    // may use either.
+    int32_t id = Script_FindByName(name);
+    if (id < 0 && !Code_FindFunctionId(name, &id) && std::strncmp(name, "knl_Script_", 11) == 0)
+        Code_FindFunctionId(name + 11, &id);
+    return id < 0 ? -1 : id;
+}
+
+int32_t VariableIdOf(const char* name) { return Variable_FindOrAddSlot(nullptr, name); }
+
 int ResolveSlots()
 {
-    for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = Variable_FindOrAddSlot(nullptr, v->m_name);
+    for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = VariableIdOf(v->m_name);
     int missing = 0;
     // Several slots may share a name (one per file that calls it); each missing name is
     // named once.
     std::set<std::string> reported;
     for (Fn* f = g_fns; f != nullptr; f = f->m_next) {
-        // Scripts first, so that they hide built-ins of the same name; the data file may list
-        // a script under its plain name or its compiled name ("knl_Script_" + name), and a
-        // slot may use either.
-        int32_t id = Script_FindByName(f->m_name);
-        if (id < 0 && !Code_FindFunctionId(f->m_name, &id) && std::strncmp(f->m_name, "knl_Script_", 11) == 0)
-            Code_FindFunctionId(f->m_name + 11, &id);
+        int32_t id = FunctionIdOf(f->m_name);
         f->m_id = id;
+        CScript* script = id >= k_ScriptIdBase && id < k_ExtensionIdBase ? Script_AtIndex(id - k_ScriptIdBase) : nullptr;
+        f->m_script = script != nullptr ? script->m_compiledFunction : nullptr;
         if (id < 0 && reported.insert(f->m_name).second) {
             DebugConsole().Output("knl: no function called %s\n", f->m_name);
             ++missing;
@@ -171,25 +162,6 @@ int ResolveSlots()
 // ---- values ----
 
 Value::Value(const Member& m) : Value(m.get()) {}
-Value::Value(const Element& e) : Value(e.get()) {}
-
-Value& Value::operator=(Value&& v) noexcept
-{
-    if (this != &v) {
-        free_value(&m_v);
-        m_v = v.m_v;
-        value_from_undefined(&v.m_v);
-    }
-    return *this;
-}
-
-Value Value::Adopt(RValue& v)
-{
-    Value out;
-    out.m_v = v;
-    value_from_undefined(&v);
-    return out;
-}
 
 Value Value::Ref(int32_t type, int32_t index)
 {
@@ -208,16 +180,8 @@ Value Value::Object(QJObjectBase* object)
 
 bool Value::truthy() const { return RValue_ToBool(&m_v); }
 double Value::real() const { return RValue_ToReal(&m_v); }
-int32_t Value::to_int() const { return RValue_ToInt32(&m_v); }
 std::string Value::text() const { return RValue_TextOf(&m_v); }
 
-Member Value::operator[](const Var& var) const
-{
-    return Member(is_struct() ? Member::Via::Object : Member::Via::Number, *this, var.id());
-}
-
-Element Value::operator[](int index) { return Element(this, index); }
-Element Value::operator[](const Value& index) { return Element(this, index.to_int()); }
 
 Value Value::at(int index) const
 {
@@ -236,13 +200,8 @@ Value Value::call(const Value* args, int argc) const
     return Adopt(result);
 }
 
-Value& Value::operator+=(const Value& r) { value_add_assign(&m_v, &r.m_v); return *this; }
-Value& Value::operator-=(const Value& r) { value_sub_assign(&m_v, &r.m_v); return *this; }
-Value& Value::operator*=(const Value& r) { value_mul_assign(&m_v, &r.m_v); return *this; }
 Value& Value::operator/=(const Value& r) { value_div_assign(&m_v, &r.m_v); return *this; }
 Value& Value::operator%=(const Value& r) { value_mod_assign(&m_v, &r.m_v); return *this; }
-Value& Value::operator++() { value_increment(&m_v); return *this; }
-Value& Value::operator--() { value_decrement(&m_v); return *this; }
 
 Value Value::operator++(int)
 {
@@ -251,11 +210,16 @@ Value Value::operator++(int)
     return old;
 }
 
-Value operator+(const Value& l, const Value& r) { return binary(value_add, l, r); }
-Value operator-(const Value& l, const Value& r) { return binary(value_sub, l, r); }
-Value operator*(const Value& l, const Value& r) { return binary(value_mul, l, r); }
-Value operator/(const Value& l, const Value& r) { return binary(value_div, l, r); }
-Value operator%(const Value& l, const Value& r) { return binary(value_mod, l, r); }
+Value binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), const Value& l, const Value& r)
+{
+    RValue out;
+    value_from_undefined(&out);
+    op(&out, &l.raw(), &r.raw());
+    return Value::Adopt(out);
+}
+
+Value operator/(const Value& l, const Value& r) { return binary_slow(value_div, l, r); }
+Value operator%(const Value& l, const Value& r) { return binary_slow(value_mod, l, r); }
 Value operator-(const Value& v)
 {
     RValue out;
@@ -263,14 +227,14 @@ Value operator-(const Value& v)
     real_sub_value(&out, 0.0, &v.raw());
     return Value::Adopt(out);
 }
-bool operator==(const Value& l, const Value& r) { return value_equals(&l.raw(), &r.raw()); }
-bool operator!=(const Value& l, const Value& r) { return value_not_equals(&l.raw(), &r.raw()); }
-bool operator<(const Value& l, const Value& r) { return value_less(&l.raw(), &r.raw()); }
-bool operator<=(const Value& l, const Value& r) { return value_less_equal(&l.raw(), &r.raw()); }
-bool operator>(const Value& l, const Value& r) { return value_greater(&l.raw(), &r.raw()); }
-bool operator>=(const Value& l, const Value& r) { return value_greater_equal(&l.raw(), &r.raw()); }
 
 // ---- members and elements ----
+
+namespace {
+bool is_instance(const QJObjectBase* object) { return object->Kind() == ObjectKind::Instance; }
+} // namespace
+
+bool managed_guard_on() { return Variable_ManagedGuard().mode; }
 
 Value Member::get_at(int32_t index) const
 {
@@ -282,7 +246,12 @@ Value Member::get_at(int32_t index) const
     } else {
         switch (m_via) {
         case Via::Object:
-            if (!Variable_GetFromObject(m_target.object(), m_id, index, &out)) value_from_undefined(&out);
+            // An instance's own built-in variable (x, y, speed ...) goes straight to its getter.
+            if (m_object != nullptr && is_instance(m_object) && m_id >= 0 && m_id < BuiltinVar_InstanceBoundary()) {
+                if (!BuiltinVar_Get(static_cast<CInstance*>(m_object), m_id, index, &out)) value_from_undefined(&out);
+            } else if (!Variable_GetFromObject(m_object, m_id, index, &out)) {
+                value_from_undefined(&out);
+            }
             break;
         case Via::Number:
             if (m_target.to_int() == k_TargetGlobal) {
@@ -310,7 +279,7 @@ void Member::set_at(int32_t index, const Value& v) const
         return;
     }
     switch (m_via) {
-    case Via::Object: Variable_SetOnObject(m_target.object(), m_id, index, value); break;
+    case Via::Object: Variable_SetOnObject(m_object, m_id, index, value); break;
     case Via::Number: {
         int32_t number = m_target.to_int();
         if (number == k_TargetSelf) Variable_SetOnObject(current_self(), m_id, index, value);
@@ -323,10 +292,15 @@ void Member::set_at(int32_t index, const Value& v) const
     }
 }
 
+Member& Member::compound_slow(Value (*op)(const Value&, const Value&), const Value& r)
+{
+    return *this = op(get(), r);
+}
+
 RValue* Member::cell_for_write() const
 {
     QJObjectBase* object = nullptr;
-    if (m_via == Via::Object) object = m_target.object();
+    if (m_via == Via::Object) object = m_object;
     else if (m_via == Via::Global || m_target.to_int() == k_TargetGlobal) object = g_GlobalObject;
     else if (m_target.to_int() == k_TargetSelf) object = current_self();
     else if (m_target.to_int() == k_TargetOther) object = current_other();
@@ -341,10 +315,16 @@ Element Member::operator[](int index) const { return Element(this, index); }
 Element Member::operator[](const Value& index) const { return Element(this, index.to_int()); }
 Element Element::operator[](const Value& index) const { return Element(this, index.to_int()); }
 
-Value Element::get() const
+Value Element::get_slow() const
 {
     if (m_member && m_member->builtin_id()) return m_member->get_at(m_index);
-    Value container = m_local ? *m_local : m_member ? m_member->get() : m_outer->get();
+    // A local array is read where it lies; a member's or an outer element's is a copy.
+    if (m_local != nullptr) {
+        RValue* element = value_array_get(&m_local->raw(), m_index);
+        if (element == nullptr || element == &m_local->raw()) return Value();
+        return Value(*element);
+    }
+    Value container = m_member ? m_member->get() : m_outer->get();
     RValue* element = value_array_get(&container.raw(), m_index);
     if (element == nullptr || element == &container.raw()) return Value();
     return Value(*element);
@@ -358,14 +338,15 @@ RValue* Element::container_for_write() const
     return outer ? RValue_ArrayElementForWrite(outer, m_outer->m_index) : nullptr;
 }
 
-Element& Element::operator=(const Value& v)
+Element& Element::assign_slow(const Value& v)
 {
     if (m_member && m_member->builtin_id()) {
         m_member->set_at(m_index, v);
         return *this;
     }
     RValue* cell = container_for_write();
-    if (cell != nullptr) SetIndexedValue(cell, const_cast<RValue*>(&v.raw()), current_self(), m_index);
+    if (cell != nullptr && !RefArray_StorePlain(cell, m_index, &v.raw()))
+        SetIndexedValue(cell, const_cast<RValue*>(&v.raw()), current_self(), m_index);
     return *this;
 }
 
@@ -455,27 +436,10 @@ Frame::~Frame()
 
 void Frame::line(int32_t n) { trace_of(m_trace)->line = n; }
 
-Value Frame::arg(int i) const
-{
-    if (i < 0 || i >= m_argc || m_argv == nullptr || m_argv[i] == nullptr) return Value();
-    return Value(*m_argv[i]);
-}
-
 Value Frame::self() const { return Value::Object(m_self); }
 Value Frame::other() const { return Value::Object(m_other); }
 
-Member Frame::operator[](const Var& var) const
-{
-    return Member(Member::Via::Object, Value::Object(m_self), var.id());
-}
-
-Frame::Ret Frame::ret(const Value& v)
-{
-    assign_value(m_result, &v.raw());
-    return Ret{m_result};
-}
-
-Frame::Ret Frame::ret() { return Ret{m_result}; }
+Member Frame::operator[](const Var& var) const { return Member(m_self, var.id()); }
 
 Frame* Frame::Current() { return g_current; }
 

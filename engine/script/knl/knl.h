@@ -22,9 +22,15 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/core/compare.h"
+#include "engine/core/conversion.h"
 #include "engine/core/exception.h"
+#include "engine/core/operators.h"
+#include "engine/core/qj_object.h"
+#include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
+#include "engine/script/compiled_function.h"
 
 class CInstance;
 class QJObjectBase;
@@ -106,10 +112,15 @@ public:
     Var& operator=(const Var&) = delete;
     const char* name() const { return m_name; }
     // The variable id; raises an error when start-up has not resolved the slot.
-    int32_t id() const;
+    int32_t id() const
+    {
+        if (m_id < 0) unresolved();
+        return m_id;
+    }
 
 private:
     friend int ResolveSlots();
+    void unresolved() const;
     const char* m_name;
     int32_t m_id = -1;
     Var* m_next = nullptr;
@@ -125,18 +136,27 @@ public:
     Fn(const Fn&) = delete;
     Fn& operator=(const Fn&) = delete;
     const char* name() const { return m_name; }
-    int32_t id() const;
+    int32_t id() const
+    {
+        if (m_id < 0) unresolved();
+        return m_id;
+    }
 
     template <class... A>
     Value operator()(const A&... args) const;
     Value call(const Value* args, int argc) const;
+    // The same over the argument values' own cells, the shape compiled calls take.
+    Value call_argv(RValue** argv, int argc) const;
     // An unbound method value calling this function (the script's `method(undefined, f)`).
     Value method() const;
 
 private:
     friend int ResolveSlots();
+    void unresolved() const;
     const char* m_name;
     int32_t m_id = -1;
+    // The compiled function of a script (found with the id), called without a look-up.
+    KnlScriptFn m_script = nullptr;
     Fn* m_next = nullptr;
     Fn* m_prev = nullptr;
 };
@@ -146,6 +166,13 @@ private:
 // every pass, when it resolves the compiled game's own slots: after the game data's chunks
 // are read, so scripts, built-ins and variable names are all known.
 int ResolveSlots();
+
+// Names learnt while the game runs (a test harness reading a name from its script), resolved
+// as slots are: a function's id (scripts first, under their plain or "knl_Script_" name, then
+// built-ins and extension functions), -1 when nothing is called so; a variable's id, a new
+// name getting a slot of its own.
+int32_t FunctionIdOf(const char* name);
+int32_t VariableIdOf(const char* name);
 
 // ---- values ----
 
@@ -166,11 +193,25 @@ public:
     Value(const Member& m);
     Value(const Element& e);
     Value& operator=(const Value& v) { assign_value(&m_v, &v.m_v); return *this; }
-    Value& operator=(Value&& v) noexcept;
+    Value& operator=(Value&& v) noexcept
+    {
+        if (this != &v) {
+            free_value(&m_v);
+            m_v = v.m_v;
+            value_from_undefined(&v.m_v);
+        }
+        return *this;
+    }
     ~Value() { free_value(&m_v); }
 
     // Takes over v's reference; v is left undefined.
-    static Value Adopt(RValue& v);
+    static Value Adopt(RValue& v)
+    {
+        Value out;
+        out.m_v = v;
+        value_from_undefined(&v);
+        return out;
+    }
     static Value Object(QJObjectBase* object);
     // A reference value (an instance, an asset or a handle): type is one of the reference
     // type codes (k_RefInstance, k_RefObject, k_RefSprite ...), index the thing's number.
@@ -221,18 +262,18 @@ private:
     RValue m_v;
 };
 
-Value operator+(const Value& l, const Value& r);
-Value operator-(const Value& l, const Value& r);
-Value operator*(const Value& l, const Value& r);
+inline Value operator+(const Value& l, const Value& r);
+inline Value operator-(const Value& l, const Value& r);
+inline Value operator*(const Value& l, const Value& r);
 Value operator/(const Value& l, const Value& r);
 Value operator%(const Value& l, const Value& r);
 Value operator-(const Value& v);
-bool operator==(const Value& l, const Value& r);
-bool operator!=(const Value& l, const Value& r);
-bool operator<(const Value& l, const Value& r);
-bool operator<=(const Value& l, const Value& r);
-bool operator>(const Value& l, const Value& r);
-bool operator>=(const Value& l, const Value& r);
+inline bool operator==(const Value& l, const Value& r);
+inline bool operator!=(const Value& l, const Value& r);
+inline bool operator<(const Value& l, const Value& r);
+inline bool operator<=(const Value& l, const Value& r);
+inline bool operator>(const Value& l, const Value& r);
+inline bool operator>=(const Value& l, const Value& r);
 inline bool operator!(const Value& v) { return !v.truthy(); }
 
 // A member of some target, read when used as a value and written by assignment. Built-in
@@ -242,10 +283,17 @@ class Member {
 public:
     // The ways a target is named: an object, a target number, or the global object.
     enum class Via { Object, Number, Global };
-    Member(Via via, const Value& target, int32_t id) : m_via(via), m_target(target), m_id(id) {}
+    Member(Via via, const Value& target, int32_t id)
+        : m_via(via), m_object(via == Via::Object ? target.object() : nullptr),
+          m_target(via == Via::Object ? Value() : target), m_id(id)
+    {
+    }
+    // A member of an object (a struct or an instance; none reads undefined).
+    Member(QJObjectBase* object, int32_t id) : m_via(Via::Object), m_object(object), m_id(id) {}
 
-    Value get() const { return get_at(k_NoElement); }
-    Member& operator=(const Value& v) { set_at(k_NoElement, v); return *this; }
+    // A variable the object holds itself is read and written inline.
+    Value get() const;
+    Member& operator=(const Value& v);
     // Element index of a built-in array variable (alarm[0], view_xview[1]) or of an array
     // member; k_NoElement for the whole value.
     Value get_at(int32_t index) const;
@@ -256,10 +304,36 @@ public:
     static constexpr int32_t k_NoElement = INT32_MIN;
     static constexpr int32_t k_FirstVariableId = 100000;
     Member& operator=(const Member& m) { return *this = m.get(); }
-    Member& operator+=(const Value& r) { return *this = get() + r; }
-    Member& operator-=(const Value& r) { return *this = get() - r; }
-    Member& operator*=(const Value& r) { return *this = get() * r; }
-    Member& operator++() { return *this = get() + Value(1); }
+    // A compound assignment reads and writes the member once; a plain number in a variable of
+    // the object's own is changed where it lies.
+    Member& operator+=(const Value& r)
+    {
+        RValue* cell = plain_cell(true);
+        if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
+            cell->real += r.raw().real;
+            return *this;
+        }
+        return compound_slow([](const Value& a, const Value& b) { return a + b; }, r);
+    }
+    Member& operator-=(const Value& r)
+    {
+        RValue* cell = plain_cell(true);
+        if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
+            cell->real -= r.raw().real;
+            return *this;
+        }
+        return compound_slow([](const Value& a, const Value& b) { return a - b; }, r);
+    }
+    Member& operator*=(const Value& r)
+    {
+        RValue* cell = plain_cell(true);
+        if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
+            cell->real *= r.raw().real;
+            return *this;
+        }
+        return compound_slow([](const Value& a, const Value& b) { return a * b; }, r);
+    }
+    Member& operator++() { return *this += Value(1); }
     Member operator[](const Var& var) const { return get()[var]; }
     Element operator[](int index) const;
     Element operator[](const Value& index) const;
@@ -271,8 +345,13 @@ private:
     friend class Element;
     // The member's own cell (object targets only), for element writes.
     RValue* cell_for_write() const;
+    // The cell of a game variable the object itself holds, for a read or a write that needs
+    // no accessor, no built-in variable and no managed-object check; null otherwise.
+    RValue* plain_cell(bool for_write) const;
+    Member& compound_slow(Value (*op)(const Value&, const Value&), const Value& r);
     Via m_via;
-    Value m_target;
+    QJObjectBase* m_object = nullptr;  // Via::Object
+    Value m_target;                    // Via::Number: the target number
     int32_t m_id;
 };
 
@@ -283,6 +362,8 @@ public:
     Element(Value* local, int index) : m_local(local), m_index(index) {}
     Element(const Member* member, int index) : m_member(member), m_index(index) {}
     Element(const Element* outer, int index) : m_outer(outer), m_index(index) {}
+    // A local array's element inside it is read and written inline; the rest takes the
+    // general paths.
     Value get() const;
     Element& operator=(const Value& v);
     Element& operator=(const Element& e) { return *this = e.get(); }
@@ -298,6 +379,8 @@ private:
     // The cell holding the array this element belongs to, made writable (copied before
     // write, grown) on the way down.
     RValue* container_for_write() const;
+    Value get_slow() const;
+    Element& assign_slow(const Value& v);
     Value* m_local = nullptr;
     const Member* m_member = nullptr;
     const Element* m_outer = nullptr;
@@ -346,7 +429,11 @@ public:
     void line(int32_t n);
     int argc() const { return m_argc; }
     // Argument i, undefined past the ones given.
-    Value arg(int i) const;
+    Value arg(int i) const
+    {
+        if (i < 0 || i >= m_argc || m_argv == nullptr || m_argv[i] == nullptr) return Value();
+        return Value(*m_argv[i]);
+    }
     Value self() const;
     Value other() const;
     CInstance* self_instance() const { return m_self; }
@@ -360,8 +447,12 @@ public:
         operator RValue&() const { return *result; }
         operator RValue*() const { return result; }
     };
-    Ret ret(const Value& v);
-    Ret ret();
+    Ret ret(const Value& v)
+    {
+        assign_value(m_result, &v.raw());
+        return Ret{m_result};
+    }
+    Ret ret() { return Ret{m_result}; }
 
     // The innermost frame running now, or null outside every script.
     static Frame* Current();
@@ -441,13 +532,205 @@ bool InstanceOf(const Value& value, const Fn& constructor);
 // typeof value.
 std::string TypeOf(const Value& value);
 
+// ---- inline bodies ----
+
+namespace detail {
+// An argument of a call as a value: a value itself, anything else converted into temp.
+template <class A>
+const Value& as_arg(const A& a, Value& temp)
+{
+    temp = Value(a);
+    return temp;
+}
+inline const Value& as_arg(const Value& a, Value&) { return a; }
+} // namespace detail
+
+// Plain numbers (the common case in game code) take these paths inline; every other kind
+// goes to the runtime's operators, which these match exactly: arithmetic keeps the left
+// operand's flags, comparisons treat numbers within the comparison epsilon as equal, and a
+// difference that is not a number (infinities, NaN) is left to the runtime.
+namespace detail {
+inline bool both_numbers(const RValue& l, const RValue& r) { return ((l.kind | r.kind) & k_RValueKindMask) == 0; }
+inline bool is_number(const RValue& v) { return (v.kind & k_RValueKindMask) == 0; }
+inline Value number_like(double d, const RValue& left)
+{
+    Value out(d);
+    out.raw().flags = left.flags;
+    return out;
+}
+} // namespace detail
+
+inline int32_t Value::to_int() const
+{
+    if (detail::is_number(m_v) && m_v.real > -2147483649.0 && m_v.real < 2147483648.0) return int32_t(m_v.real);
+    return RValue_ToInt32(&m_v);
+}
+
+inline Value& Value::operator+=(const Value& r)
+{
+    if (detail::both_numbers(m_v, r.m_v)) m_v.real += r.m_v.real;
+    else value_add_assign(&m_v, &r.m_v);
+    return *this;
+}
+inline Value& Value::operator-=(const Value& r)
+{
+    if (detail::both_numbers(m_v, r.m_v)) m_v.real -= r.m_v.real;
+    else value_sub_assign(&m_v, &r.m_v);
+    return *this;
+}
+inline Value& Value::operator*=(const Value& r)
+{
+    if (detail::both_numbers(m_v, r.m_v)) m_v.real *= r.m_v.real;
+    else value_mul_assign(&m_v, &r.m_v);
+    return *this;
+}
+inline Value& Value::operator++()
+{
+    if (detail::is_number(m_v)) m_v.real += 1.0;
+    else value_increment(&m_v);
+    return *this;
+}
+inline Value& Value::operator--()
+{
+    if (detail::is_number(m_v)) m_v.real -= 1.0;
+    else value_decrement(&m_v);
+    return *this;
+}
+
+Value binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), const Value& l, const Value& r);
+
+inline Value operator+(const Value& l, const Value& r)
+{
+    if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(l.raw().real + r.raw().real, l.raw());
+    return binary_slow(value_add, l, r);
+}
+inline Value operator-(const Value& l, const Value& r)
+{
+    if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(l.raw().real - r.raw().real, l.raw());
+    return binary_slow(value_sub, l, r);
+}
+inline Value operator*(const Value& l, const Value& r)
+{
+    if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(l.raw().real * r.raw().real, l.raw());
+    return binary_slow(value_mul, l, r);
+}
+
+inline bool operator==(const Value& l, const Value& r)
+{
+    if (detail::both_numbers(l.raw(), r.raw())) {
+        double d = l.raw().real - r.raw().real;
+        if (d == d) return d <= MathEpsilon && d >= -MathEpsilon;
+    }
+    return value_equals(&l.raw(), &r.raw());
+}
+inline bool operator!=(const Value& l, const Value& r) { return !(l == r); }
+inline bool operator<(const Value& l, const Value& r)
+{
+    if (detail::both_numbers(l.raw(), r.raw())) {
+        double d = l.raw().real - r.raw().real;
+        if (d == d) return d < -MathEpsilon;
+    }
+    return value_less(&l.raw(), &r.raw());
+}
+inline bool operator<=(const Value& l, const Value& r)
+{
+    if (detail::both_numbers(l.raw(), r.raw())) {
+        double d = l.raw().real - r.raw().real;
+        if (d == d) return d <= MathEpsilon;
+    }
+    return value_less_equal(&l.raw(), &r.raw());
+}
+inline bool operator>(const Value& l, const Value& r)
+{
+    if (detail::both_numbers(l.raw(), r.raw())) {
+        double d = l.raw().real - r.raw().real;
+        if (d == d) return d > MathEpsilon;
+    }
+    return value_greater(&l.raw(), &r.raw());
+}
+inline bool operator>=(const Value& l, const Value& r)
+{
+    if (detail::both_numbers(l.raw(), r.raw())) {
+        double d = l.raw().real - r.raw().real;
+        if (d == d) return d >= -MathEpsilon;
+    }
+    return value_greater_equal(&l.raw(), &r.raw());
+}
+
+inline Value::Value(const Element& e) : Value(e.get()) {}
+
+bool managed_guard_on();
+
+inline RValue* Member::plain_cell(bool for_write) const
+{
+    if (m_via != Via::Object || m_object == nullptr || m_id < k_FirstVariableId) return nullptr;
+    if (for_write && m_object->Kind() == ObjectKind::Instance && managed_guard_on()) return nullptr;
+    RValue* cell = m_object->FindMemberById(m_id);
+    // Structs and methods may be accessors, and array reads stamp their array: both take the
+    // general path, as does a variable the object does not hold yet.
+    if (cell == nullptr || cell->Is(RValueKind::Object) || cell->Is(RValueKind::Accessor) ||
+        cell->Is(RValueKind::Array))
+        return nullptr;
+    return cell;
+}
+
+inline Value Member::get() const
+{
+    if (const RValue* cell = plain_cell(false)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
+    return get_at(k_NoElement);
+}
+
+// A plain value over a plain value of the object's own: nothing to count or to tell the
+// collector, so it is stored as the general path would store it.
+inline Member& Member::operator=(const Value& v)
+{
+    if (!RValue_IsCounted(v.raw())) {
+        if (RValue* cell = plain_cell(true); cell != nullptr && !RValue_IsCounted(*cell)) {
+            *cell = v.raw();
+            return *this;
+        }
+    }
+    set_at(k_NoElement, v);
+    return *this;
+}
+
+inline Member Value::operator[](const Var& var) const
+{
+    if (is_struct()) return Member(m_v.obj, var.id());
+    return Member(Member::Via::Number, *this, var.id());
+}
+inline Element Value::operator[](int index) { return Element(this, index); }
+inline Element Value::operator[](const Value& index) { return Element(this, index.to_int()); }
+
+inline Value Element::get() const
+{
+    if (m_local != nullptr) {
+        const RValue& array = m_local->raw();
+        if (array.Is(RValueKind::Array) && array.arr != nullptr && uint32_t(m_index) < uint32_t(array.arr->m_length))
+            return Value(array.arr->m_items[m_index]);
+    }
+    return get_slow();
+}
+
+inline Element& Element::operator=(const Value& v)
+{
+    if (m_local != nullptr && RefArray_StorePlain(&m_local->raw(), m_index, &v.raw())) return *this;
+    return assign_slow(v);
+}
+
 // ---- template bodies ----
 
 template <class... A>
 Value Fn::operator()(const A&... args) const
 {
-    std::array<Value, sizeof...(A)> values{Value(args)...};
-    return call(values.data(), int(sizeof...(A)));
+    // Values are passed as they are, as compiled calls pass their variables; anything else
+    // becomes a value first.
+    std::array<Value, sizeof...(A)> temporaries;
+    size_t next = 0;
+    RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&detail::as_arg(args, temporaries[next++]).raw())...,
+                                      nullptr};
+    (void)next;
+    return call_argv(argv, int(sizeof...(A)));
 }
 
 template <class... A>
@@ -461,7 +744,7 @@ template <class... A>
 Value Member::operator()(const A&... args) const
 {
     std::array<Value, sizeof...(A)> values{Value(args)...};
-    Value self = m_via == Via::Object ? m_target : Value();
+    Value self = m_via == Via::Object ? Value::Object(m_object) : Value();
     return get().call_on(self, values.data(), int(sizeof...(A)));
 }
 

@@ -1,7 +1,5 @@
 // The game-script layer's `with`, `new`, constructors with their statics, instanceof and
 // typeof, over the with iterator and the language intrinsics.
-#include <vector>
-
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
 #include "engine/core/qj_object.h"
@@ -10,6 +8,7 @@
 #include "engine/script/calls.h"
 #include "engine/script/intrinsics.h"
 #include "engine/script/knl/knl.h"
+#include "engine/script/knl/knl_args.h"
 #include "engine/script/script_table.h"
 #include "engine/script/variable_names.h"
 #include "engine/script/with_iterator.h"
@@ -31,21 +30,14 @@ CInstance* current_other()
 }
 
 // Raw images of the values, side by side, as built-ins receive them.
-std::vector<RValue> raw_values(const Value& first, const Value* rest, int count)
-{
-    std::vector<RValue> values;
-    values.reserve(size_t(count) + 1);
-    values.push_back(first.raw());
-    for (int i = 0; i < count; ++i) values.push_back(rest[i].raw());
-    return values;
-}
-
-std::vector<RValue*> pointers_to(const Value* args, int argc)
-{
-    std::vector<RValue*> pointers(size_t(argc > 0 ? argc : 0) + 1);
-    for (int i = 0; i < argc; ++i) pointers[size_t(i)] = const_cast<RValue*>(&args[i].raw());
-    return pointers;
-}
+class RawValues : public SmallArray<RValue> {
+public:
+    RawValues(const Value& first, const Value* rest, int count) : SmallArray<RValue>(count + 1)
+    {
+        (*this)[0] = first.raw();
+        for (int i = 0; i < count; ++i) (*this)[i + 1] = rest[i].raw();
+    }
+};
 
 // The marker member of a statics struct whose static members have been set.
 int32_t statics_ready_id()
@@ -75,7 +67,7 @@ bool WithBlock::next() { return WithIterator_Next(reinterpret_cast<WithIterator*
 Value Value::call_on(const Value& self, const Value* args, int argc) const
 {
     if (!self.is_struct()) return call(args, argc);
-    std::vector<RValue*> pointers = pointers_to(args, argc);
+    ArgPointers pointers(args, argc);
     RValue result;
     value_from_undefined(&result);
     result.flags = 0;
@@ -112,7 +104,7 @@ void Frame::inherit_with(const Fn& parent, const Value* args, int argc)
         own->m_prototype = inherited;
         GC_WriteBarrier(own, inherited);
     }
-    std::vector<RValue*> pointers = pointers_to(args, argc);
+    ArgPointers pointers(args, argc);
     RValue scratch;
     value_from_undefined(&scratch);
     scratch.flags = 0;
@@ -122,7 +114,7 @@ void Frame::inherit_with(const Fn& parent, const Value* args, int argc)
 
 Value NewWith(const Value& constructor, const Value* args, int argc)
 {
-    std::vector<RValue> values = raw_values(constructor, args, argc);
+    RawValues values(constructor, args, argc);
     RValue result;
     value_from_undefined(&result);
     result.flags = 0;

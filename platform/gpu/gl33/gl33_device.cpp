@@ -547,16 +547,30 @@ public:
         ApplyRasterizer();
     }
     void Draw(Primitive primitive, int first, int count) override {
+        if (count <= 0 || !PrepareDraw()) return;
+        glDrawArrays(MapPrimitive(primitive), first, count);
+    }
+
+    void DrawIndexed(Primitive primitive, BufferHandle indices, int first, int count, int base_vertex) override {
+        const GlBuffer* ib = m_buffers.Get(indices);
+        if (!ib || count <= 0 || first < 0 || uint64_t(first + count) * 2 > ib->size || !PrepareDraw()) return;
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->name);
+        glDrawElementsBaseVertex(MapPrimitive(primitive), count, GL_UNSIGNED_SHORT,
+                                 reinterpret_cast<const void*>(intptr_t(first) * 2), base_vertex);
+    }
+
+    // Feeds the bound vertex buffer to the program (through the bound input layout, or the
+    // program's own attributes); false when there is nothing to draw with.
+    bool PrepareDraw() {
         const GlProgram* p = m_programs.Get(m_program);
         const GlBuffer* vb = m_buffers.Get(m_vertex_buffer);
-        if (!p || !vb || count <= 0) return;
+        if (!p || !vb) return false;
         if (m_layout_dirty) {
             glBindBuffer(GL_ARRAY_BUFFER, vb->name);
             if (const GlLayout* l = m_layouts.Get(m_layout)) {
                 ApplyLayout(*l);
                 m_layout_dirty = false;
-                glDrawArrays(MapPrimitive(primitive), first, count);
-                return;
+                return true;
             }
             for (GLuint i = 0; i < 16; ++i) {
                 if (i < p->attributes.size()) {
@@ -571,7 +585,7 @@ public:
             }
             m_layout_dirty = false;
         }
-        glDrawArrays(MapPrimitive(primitive), first, count);
+        return true;
     }
     void Finish() override { glFinish(); }
 

@@ -178,6 +178,7 @@ public:
         for (size_t i = 0; i < t->pixels.size(); i += 4) std::memcpy(&t->pixels[i], px, 4);
     }
     void Draw(Primitive, int, int) override { ++m_stats.draws; }
+    void DrawIndexed(Primitive, BufferHandle, int, int, int) override { ++m_stats.draws; }
     void Finish() override {}
 
     void FailNextPresent(Result r) { m_next_present = r; }

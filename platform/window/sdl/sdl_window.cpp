@@ -206,6 +206,21 @@ public:
 
     bool KeyState(int32_t key) override;
     void InjectKey(int32_t key, bool down) override;
+    bool HasClipboardText() override { return SDL_HasClipboardText() == SDL_TRUE; }
+    std::string ClipboardText() override
+    {
+        char* text = SDL_GetClipboardText();
+        std::string out = text != nullptr ? text : "";
+        SDL_free(text);
+        return out;
+    }
+    void SetClipboardText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+    float DisplayDpi(bool horizontal) override
+    {
+        float diagonal = 0, across = 0, down = 0;
+        if (SDL_GetDisplayDPI(0, &diagonal, &across, &down) != 0) return 0;
+        return horizontal ? across : down;
+    }
     bool NumLock() override { return (SDL_GetModState() & KMOD_NUM) != 0; }
     void SetNumLock(bool on) override {
         const SDL_Keymod mod = SDL_GetModState();

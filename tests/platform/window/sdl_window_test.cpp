@@ -83,6 +83,17 @@ TEST_F(SdlWindowTest, WindowCarriesCaptionSizeAndANativeHandle) {
     EXPECT_EQ(window->Cursor(), CursorShape::None);
 }
 
+TEST_F(SdlWindowTest, ClipboardKeepsTheBytesAndEmptiesOnEmptyText) {
+    const std::string text = "a\xF0\x9F\x98\x80\xC3\xA9";
+    system->SetClipboardText(text);
+    EXPECT_TRUE(system->HasClipboardText());
+    EXPECT_EQ(system->ClipboardText(), text);
+    system->SetClipboardText("");
+    EXPECT_FALSE(system->HasClipboardText());
+    EXPECT_EQ(system->ClipboardText(), "");
+    EXPECT_GE(system->DisplayDpi(true), 0.0f);
+}
+
 TEST_F(SdlWindowTest, KeyEventsBecomeVirtualKeysWithTheirControlCharacters) {
     SDL_Event rctrl = key_event(SDL_KEYDOWN, SDL_SCANCODE_RCTRL, KMOD_RCTRL);
     SDL_Event back = key_event(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, KMOD_NONE);

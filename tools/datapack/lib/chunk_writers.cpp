@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "tools/datapack/lib/acrv_writer.h"
 #include "tools/datapack/lib/bgnd_writer.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/font_writer.h"
@@ -18,6 +19,7 @@
 #include "tools/datapack/lib/sond_writer.h"
 #include "tools/datapack/lib/room_writer.h"
 #include "tools/datapack/lib/sprt_writer.h"
+#include "tools/datapack/lib/tags_lang_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 #include "tools/datapack/lib/tmln_writer.h"
 
@@ -109,7 +111,10 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"AUDO", write_audo},
         {"BGND", write_bgnd},
         {"TMLN", write_tmln},
+        {"ACRV", write_acrv},
         {"ROOM", write_room},
+        {"TAGS", write_tags},
+        {"LANG", write_lang},
     };
     return table;
 }

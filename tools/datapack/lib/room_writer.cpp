@@ -249,6 +249,19 @@ struct RoomReader {
             flag(e, "vtiled", &l.bg_vtiled);
             flag(e, "stretch", &l.bg_stretch);
             if (!sprite(where, e, &l.bg_sprite)) return false;
+            // Tilemap layers: the tileset's index, the size in cells and the cells row by row.
+            if (l.type == 4) {
+                number(e, "tileset", &l.tileset);
+                number(e, "width", &l.width);
+                number(e, "height", &l.height);
+                if (json_object* cells = get(e, "cells")) {
+                    if (!json_object_is_type(cells, json_type_array)) return fail(where + ": \"cells\" must be an array");
+                    for (size_t k = 0; k < json_object_array_length(cells); ++k)
+                        l.cells.push_back(uint32_t(json_object_get_int64(json_object_array_get_idx(cells, k))));
+                }
+                if (l.width < 0 || l.height < 0 || l.cells.size() != size_t(l.width) * size_t(l.height))
+                    return fail(where + ": a tilemap needs width x height \"cells\"");
+            }
             for (const auto& [id, name] : instance_layers)
                 if (l.type == 2 && name == l.name) l.instances.push_back(id);
             if (json_object* sprites = get(e, "sprites")) {

@@ -1,0 +1,241 @@
+// The bunnymark as a game: one 32 x 32 sprite; n instances of oBunny each move and bounce in
+// their Step event (written on the game-script layer) and are drawn by the default draw. The
+// game is a datapack-built data file run through the real start-up, headless on EGL, with
+// the frame wait off. Reports sprites drawn per second and the main thread's CPU time per
+// sprite, over the frames after a warm-up. bench/love/bunnymark is the same work in LOVE.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/app/app.h"
+#include "engine/core/instance.h"
+#include "engine/datafile/compiled_game_info.h"
+#include "engine/object/room_commands.h"
+#include "engine/runner/entry.h"
+#include "engine/runner/frame.h"
+#include "engine/script/knl/knl.h"
+#include "tools/datapack/lib/chunk_writers.h"
+#include "tools/datapack/lib/manifest.h"
+
+using knl::Value;
+
+namespace {
+
+constexpr double k_width = 800, k_height = 600, k_gravity = 0.5;
+constexpr int k_warmup_frames = 20;
+constexpr int64_t k_measure_micros = 2000000;  // at least this long ...
+constexpr int k_measure_frames = 10;           // ... and this many frames
+
+constexpr const char* k_manifest = R"({
+  "game": {"name": "bunnymark", "speed": 60, "window_width": 800, "window_height": 600},
+  "textures": {
+    "pages": [{"width": 32, "height": 32, "encoding": "png", "colour": [230, 200, 160, 255]}],
+    "entries": [[0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0]]
+  },
+  "sprites": [{"index": 0, "name": "sprBunny", "frames": [0]}],
+  "objects": [
+    {"index": 0, "name": "oBunny", "sprite": 0,
+     "events": [{"event": "Create", "number": 0}, {"event": "Step", "number": 0}]},
+    {"index": 1, "name": "oMark",
+     "events": [{"event": "Create", "number": 0}, {"event": "Step", "number": 1}]}
+  ],
+  "rooms": [{"index": 0, "name": "rmMark", "width": 800, "height": 600, "speed": 60,
+             "instances": [{"object": "oMark"}]}]
+})";
+
+knl::Var v_x{"x"};
+knl::Var v_y{"y"};
+knl::Var v_vx{"vx"};
+knl::Var v_vy{"vy"};
+knl::Fn instance_create_depth{"instance_create_depth"};
+knl::Fn random{"random"};
+knl::Fn game_set_speed{"game_set_speed"};
+knl::Fn display_set_timing_method{"display_set_timing_method"};
+
+struct Run {
+    int bunnies = 0;
+    int frame = 0;
+    int64_t start_micros = 0, start_cpu = 0;
+    int64_t end_micros = 0, end_cpu = 0;
+    int measured_frames = 0;
+};
+Run g_run;
+
+int64_t thread_cpu_nanos()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t now_micros()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// The frame of an event body written on the layer.
+struct EventFrame {
+    RValue result{};
+    knl::Frame f;
+    EventFrame(const char* name, CInstance* self, CInstance* other) : f(name, self, other, result, 0, nullptr) {}
+};
+
+// oBunny Create: a random speed.
+void bunny_create(CInstance* self, CInstance* other)
+{
+    EventFrame e("oBunny_Create_0", self, other);
+    knl::Frame& f = e.f;
+    f[v_vx] = random(10);
+    f[v_vy] = random(10) - 5;
+}
+
+// oBunny Step: move, fall and bounce off the room's edges.
+void bunny_step(CInstance* self, CInstance* other)
+{
+    EventFrame e("oBunny_Step_0", self, other);
+    knl::Frame& f = e.f;
+    f[v_x] += f[v_vx];
+    f[v_y] += f[v_vy];
+    f[v_vy] += k_gravity;
+    if (f[v_x] > k_width - 32) {
+        f[v_vx] *= -1;
+        f[v_x] = k_width - 32;
+    } else if (f[v_x] < 0) {
+        f[v_vx] *= -1;
+        f[v_x] = 0;
+    }
+    if (f[v_y] > k_height - 32) {
+        f[v_vy] *= -0.85;
+        f[v_y] = k_height - 32;
+    } else if (f[v_y] < 0) {
+        f[v_vy] = 0;
+        f[v_y] = 0;
+    }
+}
+
+// oMark Create: no frame wait; the bunnies.
+void mark_create(CInstance* self, CInstance* other)
+{
+    EventFrame e("oMark_Create_0", self, other);
+    knl::ResolveSlots();
+    display_set_timing_method(2);
+    game_set_speed(100000, 0);
+    for (int i = 0; i < g_run.bunnies; ++i) instance_create_depth(random(k_width - 32), random(k_height / 2), 0, 0);
+}
+
+// oMark Begin Step: the clocks after the warm-up and at the end, then the game ends.
+void mark_begin_step(CInstance*, CInstance*)
+{
+    ++g_run.frame;
+    if (g_run.frame == k_warmup_frames) {
+        g_run.start_micros = now_micros();
+        g_run.start_cpu = thread_cpu_nanos();
+    } else if (g_run.frame > k_warmup_frames) {
+        int64_t now = now_micros();
+        int frames = g_run.frame - k_warmup_frames;
+        if (now - g_run.start_micros >= k_measure_micros && frames >= k_measure_frames) {
+            g_run.end_micros = now;
+            g_run.end_cpu = thread_cpu_nanos();
+            g_run.measured_frames = frames;
+            Game_RequestEnd();
+        }
+    }
+}
+
+struct Game {
+    std::string path;
+    datapack::Manifest manifest;
+    std::vector<CompiledFunctionRow> rows;
+    std::string error;
+
+    bool build()
+    {
+        std::vector<uint8_t> bytes;
+        if (!datapack::parse_manifest(k_manifest, manifest, &error) || !datapack::build_data_file(manifest, &bytes, &error))
+            return false;
+        path = (std::filesystem::temp_directory_path() / ("kilnary_bunnymark_" + std::to_string(getpid()) + ".win")).string();
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr) return false;
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        struct Bound {
+            const char* name;
+            void (*event)(CInstance*, CInstance*);
+        };
+        const Bound bound[] = {
+            {"knl_Object_oBunny_Create_0", bunny_create},
+            {"knl_Object_oBunny_Step_0", bunny_step},
+            {"knl_Object_oMark_Create_0", mark_create},
+            {"knl_Object_oMark_Step_1", mark_begin_step},
+        };
+        for (const datapack::ManifestFunction& fn : manifest.functions) {
+            KnlFunction function = nullptr;
+            for (const Bound& b : bound)
+                if (fn.name == b.name) function = reinterpret_cast<KnlFunction>(b.event);
+            rows.push_back({fn.name.c_str(), function});
+        }
+        return true;
+    }
+    ~Game()
+    {
+        if (!path.empty()) std::filesystem::remove(path);
+    }
+};
+
+Game& TheGame()
+{
+    static Game game;
+    static bool built = game.build();
+    (void)built;
+    return game;
+}
+
+void BM_Bunnymark(benchmark::State& state)
+{
+    Game& game = TheGame();
+    if (!game.error.empty()) {
+        state.SkipWithError(game.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        g_run = Run{};
+        g_run.bunnies = int(state.range(0));
+        CompiledGameInfo_Init(game.rows.data(), int(game.rows.size()), nullptr, 0, nullptr);
+        Runner_RunPasses({"kilnary", "-game", game.path});
+        if (g_run.measured_frames == 0) {
+            state.SkipWithError("the game ended before its frames ran");
+            break;
+        }
+        double seconds = double(g_run.end_micros - g_run.start_micros) / 1e6;
+        double sprites = double(g_run.bunnies) * g_run.measured_frames;
+        state.SetIterationTime(seconds / g_run.measured_frames);
+        state.counters["fps"] = g_run.measured_frames / seconds;
+        state.counters["sprites_per_s"] = sprites / seconds;
+        state.counters["cpu_ns_per_sprite"] = double(g_run.end_cpu - g_run.start_cpu) / sprites;
+    }
+}
+// One game pass per size; the time is one frame's.
+BENCHMARK(BM_Bunnymark)->Arg(2000)->Arg(20000)->Arg(50000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    // Headless on EGL: the app falls back to the offscreen device without a display.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    App_Install();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,82 @@
+// The sequence area and the time sources in the running game: the curve reader, built-ins
+// and shutdown; the time sources fed by the frame loop and ticked in the update, their
+// built-ins, counts, reference checks and shutdown.
+#include <cmath>
+
+#include "engine/app/app_install.h"
+#include "engine/core/reference.h"
+#include "engine/runner/frame.h"
+#include "engine/runner/room_services.h"
+#include "engine/runner/runner_hooks.h"
+#include "engine/script/asset_registry.h"
+#include "engine/script/builtins_misc.h"
+#include "engine/script/maths_group.h"
+#include "engine/sequence/anim_curve.h"
+#include "engine/sequence/builtins_animcurve.h"
+#include "engine/sequence/sequence_area.h"
+#include "engine/timesource/builtins_time_source.h"
+#include "engine/timesource/time_source.h"
+#include "engine/timesource/time_source_manager.h"
+
+#include <cstring>
+
+namespace {
+
+// The counts and checks other areas answer come first or after; each installer keeps the one
+// it found and hands on what is not its own.
+bool (*g_next_resource_count)(const char*, int32_t*, int32_t*, int32_t*) = nullptr;
+bool resource_count(const char* key, int32_t* count, int32_t* max_index, int32_t* allocated)
+{
+    if (std::strcmp(key, "timeSource") == 0) {
+        *count = TimeSources_Count();
+        return true;
+    }
+    return g_next_resource_count != nullptr && g_next_resource_count(key, count, max_index, allocated);
+}
+
+// A time-source reference is valid while its source exists; a curve reference while its slot
+// holds a named curve (as for every asset).
+ReferenceCheck g_next_reference_check = nullptr;
+bool reference_check(int32_t type, int32_t index)
+{
+    if (type == k_RefTimeSource) return TimeSource_Exists(index);
+    if (type == k_RefAnimCurve) return AnimCurve_GetName(index) != nullptr;
+    return g_next_reference_check != nullptr && g_next_reference_check(type, index);
+}
+
+void tick_time_sources()
+{
+    const double delta = Frame_Timing().frame_delta;
+    Run_TickTimeSources(std::isfinite(delta) ? int64_t(delta) : 0);
+}
+
+}  // namespace
+
+void App_InstallSequences()
+{
+    Sequence_RegisterReaders();
+    AnimCurve_SupplyBuiltins();
+    // Animation curves as an asset kind of the look-ups (asset_get_index, _type, _ids, tags).
+    Asset_RegisterKind(k_AssetAnimCurve, {AnimCurveManager::SlotCount, AnimCurve_IsValidIndex, AnimCurve_GetName,
+                                          AnimCurve_FindByName,
+                                          [](std::vector<int32_t>& out) { AnimCurve_CollectIds(&out); }});
+    RunnerHooks().sequences_free_all = Sequences_FreeAll;
+}
+
+void App_InstallTimeSources()
+{
+    TimeSource_SupplyBuiltins();
+    Frame_Hooks().feed_time_sources = TimeSources_FeedRealTime;
+    Update_Hooks().tick_time_sources = tick_time_sources;
+    RunnerHooks().time_sources_free_all = TimeSources_Reset;
+
+    MiscBuiltinHooks& misc = Misc_Hooks();
+    if (misc.resource_count != resource_count) {
+        g_next_resource_count = misc.resource_count;
+        misc.resource_count = resource_count;
+    }
+    if (Reference_Check() != reference_check) {
+        g_next_reference_check = Reference_Check();
+        Reference_SetCheck(reference_check);
+    }
+}

@@ -1,0 +1,174 @@
+// NameTable: linear probing over FNV-1a hashes; names interned into chunks of text.
+#include "engine/core/name_table.h"
+
+#include <cstring>
+#include <new>
+
+struct NameTable::Chunk {
+    Chunk* next;
+    size_t used;
+    size_t size;
+    char text[1];
+};
+
+namespace {
+
+constexpr size_t k_chunk_text = 4096 - 64;
+
+// FNV-1a over the bytes up to the terminator, then mixed so that the low bits the table
+// indexes with depend on every byte (FNV's low bits depend only on the bytes' low bits, which
+// crowds names such as "k1", "k2" ... together); also measures the name.
+uint64_t hash_of(const char* name, uint32_t* length)
+{
+    uint64_t h = 14695981039346656037ull;
+    const char* p = name;
+    for (; *p != '\0'; ++p) {
+        h ^= static_cast<unsigned char>(*p);
+        h *= 1099511628211ull;
+    }
+    *length = static_cast<uint32_t>(p - name);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace
+
+NameTable::~NameTable()
+{
+    delete[] m_slots;
+    while (m_chunks != nullptr) {
+        Chunk* next = m_chunks->next;
+        ::operator delete(m_chunks);
+        m_chunks = next;
+    }
+}
+
+NameTable::Key NameTable::KeyOf(const char* name)
+{
+    Key key{name, 0, 0};
+    if (name != nullptr) key.hash = hash_of(name, &key.length);
+    return key;
+}
+
+NameTable::Slot* NameTable::Lookup(const char* name, uint64_t hash, uint32_t length) const
+{
+    if (m_capacity == 0 || !MayHold(hash)) return nullptr;
+    size_t mask = m_capacity - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        Slot& s = m_slots[i];
+        if (s.name == nullptr) return nullptr;
+        if (s.hash == hash && s.length == length) {
+            // Equal 64-bit hashes and lengths almost always mean equal names; the bytes are
+            // still compared, short names without a library call.
+            bool same = true;
+            if (length <= 16) {
+                for (uint32_t k = 0; k < length && same; ++k) same = s.name[k] == name[k];
+            } else {
+                same = std::memcmp(s.name, name, length) == 0;
+            }
+            if (same) return &s;
+        }
+    }
+}
+
+bool NameTable::Find(const char* name, int32_t* id) const
+{
+    if (name == nullptr) return false;
+    return Find(KeyOf(name), id);
+}
+
+bool NameTable::Find(const Key& key, int32_t* id) const
+{
+    if (key.name == nullptr) return false;
+    const Slot* s = Lookup(key.name, key.hash, key.length);
+    if (s == nullptr) return false;
+    *id = s->id;
+    return true;
+}
+
+void NameTable::Set(const char* name, int32_t id)
+{
+    if (name == nullptr) return;
+    uint32_t length = 0;
+    uint64_t hash = hash_of(name, &length);
+    if (Slot* s = Lookup(name, hash, length)) s->id = id;
+    else Insert(name, hash, length, id);
+}
+
+int32_t NameTable::Add(const char* name, int32_t id)
+{
+    if (name == nullptr) return id;
+    uint32_t length = 0;
+    uint64_t hash = hash_of(name, &length);
+    if (Slot* s = Lookup(name, hash, length)) return s->id;
+    Insert(name, hash, length, id);
+    return id;
+}
+
+NameTable::Slot* NameTable::Insert(const char* name, uint64_t hash, uint32_t length, int32_t id)
+{
+    // At most half full, so probes stay short.
+    if (2 * (m_used + 1) > m_capacity) Grow();
+    size_t mask = m_capacity - 1;
+    size_t i = size_t(hash) & mask;
+    while (m_slots[i].name != nullptr) i = (i + 1) & mask;
+    m_slots[i] = Slot{Intern(name, length), hash, length, id};
+    m_filter[(hash >> 51) / 64] |= uint64_t(1) << ((hash >> 51) % 64);
+    ++m_used;
+    return &m_slots[i];
+}
+
+void NameTable::Grow()
+{
+    size_t capacity = m_capacity == 0 ? 64 : m_capacity * 2;
+    Slot* slots = new Slot[capacity]();
+    size_t mask = capacity - 1;
+    for (size_t k = 0; k < m_capacity; ++k) {
+        if (m_slots[k].name == nullptr) continue;
+        size_t i = size_t(m_slots[k].hash) & mask;
+        while (slots[i].name != nullptr) i = (i + 1) & mask;
+        slots[i] = m_slots[k];
+    }
+    delete[] m_slots;
+    m_slots = slots;
+    m_capacity = capacity;
+}
+
+const char* NameTable::Intern(const char* name, uint32_t length)
+{
+    size_t need = size_t(length) + 1;
+    if (m_chunks == nullptr || m_chunks->size - m_chunks->used < need) {
+        size_t size = need > k_chunk_text ? need : k_chunk_text;
+        auto* chunk = static_cast<Chunk*>(::operator new(offsetof(Chunk, text) + size));
+        chunk->next = m_chunks;
+        chunk->used = 0;
+        chunk->size = size;
+        m_chunks = chunk;
+    }
+    char* at = m_chunks->text + m_chunks->used;
+    std::memcpy(at, name, length);
+    at[length] = '\0';
+    m_chunks->used += need;
+    return at;
+}
+
+void NameTable::Clear()
+{
+    for (size_t k = 0; k < m_capacity; ++k) m_slots[k] = Slot{};
+    for (uint64_t& word : m_filter) word = 0;
+    m_used = 0;
+    // The text goes back too: every chunk but the newest is freed, and that one is emptied.
+    if (m_chunks != nullptr) {
+        Chunk* keep = m_chunks;
+        Chunk* rest = keep->next;
+        while (rest != nullptr) {
+            Chunk* next = rest->next;
+            ::operator delete(rest);
+            rest = next;
+        }
+        keep->next = nullptr;
+        keep->used = 0;
+    }
+}

@@ -1,0 +1,331 @@
+// Unpacking zip archives into the save area: the entry-name rule, the one extraction routine
+// over an archive in memory, zip_unzip's immediate form and zip_unzip_async's background form
+// (load on the request list, unpack on a job worker, write on the main thread).
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "engine/core/console.h"
+#include "engine/core/errors.h"
+#include "engine/core/ibuffer.h"
+#include "engine/core/job_manager.h"
+#include "engine/io/async_requests.h"
+#include "engine/io/buffer_async.h"
+#include "engine/io/buffer_table.h"
+#include "engine/io/ds_map.h"
+#include "engine/io/file_sandbox.h"
+#include "engine/io/zip_archive.h"
+
+namespace {
+
+std::mutex g_limits_lock;
+ZipLimits g_limits = k_ZipDefaultLimits;
+
+ZipLimits limits()
+{
+    std::lock_guard<std::mutex> hold(g_limits_lock);
+    return g_limits;
+}
+
+constexpr size_t k_Chunk = 64 * 1024;
+
+// Reads one entry in chunks; false (and nothing kept) past the cap or on a read error.
+bool read_entry(zip_t* archive, zip_uint64_t index, uint64_t cap, std::vector<uint8_t>* out)
+{
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (file == nullptr) return false;
+    bool ok = true;
+    std::vector<uint8_t> chunk(k_Chunk);
+    for (;;) {
+        const zip_int64_t got = zip_fread(file, chunk.data(), chunk.size());
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        if (out->size() + uint64_t(got) > cap) {
+            ok = false;
+            break;
+        }
+        out->insert(out->end(), chunk.begin(), chunk.begin() + got);
+    }
+    zip_fclose(file);
+    if (!ok) std::vector<uint8_t>().swap(*out);
+    return ok;
+}
+
+bool is_symlink(zip_t* archive, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// Loads the archive the way zip_unzip names it; the save-area path for messages.
+bool load_archive(const char* archive, std::vector<uint8_t>* bytes, std::string* shown)
+{
+    SaveArea_ResolvePath(archive, shown);
+    if (SaveArea_FileExists(archive)) return SaveArea_LoadFile(archive, bytes);
+    if (BundleArea_FileExists(archive)) {
+        BundleArea_ResolvePath(archive, shown);
+        return BundleArea_LoadFile(archive, bytes);
+    }
+    return false;
+}
+
+std::string resolve_folder(const char* folder)
+{
+    std::string path;
+    SaveArea_ResolvePath(folder, &path);
+    return path;
+}
+
+// ---- the background form ----
+
+struct UnzipJob {
+    int32_t request_id = -1;
+    std::string archive, folder;
+    int32_t archive_buffer = -1;
+    IBuffer* archive_memory = nullptr;  // held by its users count while a worker reads it
+    std::atomic<int32_t> pending_writes{0};
+    int32_t status = 0;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+};
+
+void queue_done(int32_t id, int32_t status)
+{
+    Async_QueueEvent(DsMap_CreateFromPairs(2, "id", double(id), nullptr, "status", double(status), nullptr), 72);
+}
+
+void drop_archive_buffer(UnzipJob* job)
+{
+    if (job->archive_buffer < 0) return;
+    if (IBuffer* buffer = Buffer_Get(job->archive_buffer))
+        if (--buffer->m_users < 0) DebugConsole().Output("Decrementing buffer ref count to less than zero\n");
+    Buffer_Delete(job->archive_buffer);
+    job->archive_buffer = -1;
+    job->archive_memory = nullptr;
+}
+
+void fail(UnzipJob* job)
+{
+    drop_archive_buffer(job);
+    queue_done(job->request_id, -1);
+    delete job;
+}
+
+int32_t on_file_written(HTTP_REQ_CONTEXT* request, void* user_data, int32_t*)
+{
+    auto* job = static_cast<UnzipJob*>(user_data);
+    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(request);
+    if (r->m_status != 1) {
+        DebugConsole().Output("Couldn't write file: %s\n", r->m_nodes != nullptr ? r->m_nodes->name.c_str() : "");
+        job->status = -1;
+    }
+    if (job->pending_writes.fetch_sub(1) == 1) {
+        queue_done(job->request_id, job->status);
+        delete job;
+    }
+    return 0;
+}
+
+// Main thread: the archive buffer goes, and each unpacked entry is saved.
+void write_files(void* arg)
+{
+    auto* job = static_cast<UnzipJob*>(arg);
+    drop_archive_buffer(job);
+    auto entries = std::move(job->entries);
+    if (entries.empty()) {
+        queue_done(job->request_id, job->status);
+        delete job;
+        return;
+    }
+    job->pending_writes = int32_t(entries.size());
+    for (auto& [path, bytes] : entries) {
+        const int32_t buffer = Buffer_Create(int32_t(bytes.size()), int32_t(BufferType::Fixed), 1);
+        IBuffer* b = Buffer_Get(buffer);
+        int32_t id = -1;
+        if (b == nullptr) {
+            DebugConsole().Output("Couldn't allocate buffer for file %s in zip %s\n", path.c_str(), job->archive.c_str());
+        } else {
+            std::memcpy(b->m_data, bytes.data(), bytes.size());
+            b->m_used = int32_t(bytes.size());
+            // The save copies the bytes at once: the buffer is not needed past this call.
+            id = Buffer_SaveAsync(buffer, path.c_str(), 0, -1, on_file_written, job, nullptr, false, nullptr);
+            Buffer_Delete(buffer);
+        }
+        if (id < 0) {
+            job->status = -1;
+            if (job->pending_writes.fetch_sub(1) == 1) {
+                queue_done(job->request_id, job->status);
+                delete job;
+                return;
+            }
+        }
+    }
+}
+
+void dropped(void* arg) { delete static_cast<UnzipJob*>(arg); }
+
+// Worker: unpacks the archive buffer's bytes into the job.
+void extract_job(void* arg)
+{
+    auto* job = static_cast<UnzipJob*>(arg);
+    const ZipScan scan = Zip_ExtractFromMemory(
+        job->archive_memory->m_data, size_t(job->archive_memory->m_used), job->folder,
+        [job](const std::string& path, std::vector<uint8_t>&& bytes) { job->entries.emplace_back(path, std::move(bytes)); });
+    if (!scan.opened) {
+        DebugConsole().Output("Unable to open %s for decompression\n", job->archive.c_str());
+        job->entries.clear();
+        job->status = -1;
+    } else if (!scan.complete) {
+        job->status = -1;
+    }
+    Async_RunOnMainThread(write_files, job, dropped);
+}
+
+// Main thread: the archive has been loaded (or not) into the job's buffer.
+int32_t on_archive_loaded(HTTP_REQ_CONTEXT* request, void* user_data, int32_t*)
+{
+    auto* job = static_cast<UnzipJob*>(user_data);
+    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(request);
+    job->request_id = r->m_id;
+    IBuffer* buffer = Buffer_Get(job->archive_buffer);
+    if (r->m_status != 1 || buffer == nullptr) {
+        if (r->m_status != 1) DebugConsole().Output("Couldn't load zip file: %s\n", job->archive.c_str());
+        if (buffer == nullptr)
+            DebugConsole().Output("Couldn't load zip file: %s, as buffer %d no longer exists\n", job->archive.c_str(),
+                                  job->archive_buffer);
+        fail(job);
+        return 0;
+    }
+    ++buffer->m_users;
+    job->archive_memory = buffer;
+    JobManager* jobs = JobManager_Get();
+    if (jobs == nullptr || !jobs->Initialised()) {
+        extract_job(job);
+    } else if (jobs->Submit(extract_job, job, -1, nullptr, 0, false) < 0) {
+        DebugConsole().Output("Unable to start job to write files from zip %s\n", job->archive.c_str());
+        fail(job);
+    }
+    return 0;
+}
+
+}  // namespace
+
+ZipLimits Zip_SetLimits(ZipLimits next)
+{
+    std::lock_guard<std::mutex> hold(g_limits_lock);
+    const ZipLimits previous = g_limits;
+    g_limits = next;
+    return previous;
+}
+
+bool Zip_IsEntryNameSafe(const char* name)
+{
+    if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\') return false;
+    if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return false;
+    const char* part = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '/' || *p == '\\' || *p == '\0') {
+            const size_t length = size_t(p - part);
+            if ((length == 1 && part[0] == '.') || (length == 2 && part[0] == '.' && part[1] == '.')) return false;
+            if (*p == '\0') return true;
+            part = p + 1;
+        }
+    }
+}
+
+ZipScan Zip_ExtractFromMemory(const uint8_t* data, size_t size, const std::string& folder, const ZipEntrySink& take)
+{
+    ZipScan scan;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+    zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (archive == nullptr) {
+        if (source != nullptr) zip_source_free(source);
+        return scan;
+    }
+    scan.opened = true;
+    const ZipLimits caps = limits();
+    uint64_t total = 0;
+    scan.entries = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < scan.entries; ++i) {
+        const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const std::string path = folder + "/" + (name != nullptr ? name : "");
+        if (!Zip_IsEntryNameSafe(name)) {
+            DebugConsole().Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", path.c_str());
+            continue;
+        }
+        const size_t length = std::strlen(name);
+        if (name[length - 1] == '/' || name[length - 1] == '\\') continue;  // a directory
+        if (is_symlink(archive, zip_uint64_t(i))) {
+            DebugConsole().Output("UNZIP: Link entry will be ignored: %s\n", path.c_str());
+            continue;
+        }
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
+            stat.size == 0)
+            continue;
+        // The stated size decides nothing about memory: it may lie. Reading stops at the cap.
+        const uint64_t cap = std::min(caps.entry_bytes, caps.archive_bytes - std::min(total, caps.archive_bytes));
+        const bool claims_too_much = (stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > cap;
+        std::vector<uint8_t> bytes;
+        if (claims_too_much || !read_entry(archive, zip_uint64_t(i), cap, &bytes)) {
+            DebugConsole().Output("UNZIP: Entry too large or unreadable, ignored: %s\n", path.c_str());
+            scan.complete = false;
+            continue;
+        }
+        if (bytes.empty()) continue;
+        total += bytes.size();
+        take(path, std::move(bytes));
+    }
+    zip_discard(archive);
+    return scan;
+}
+
+int32_t Zip_Unzip(const char* archive, const char* folder)
+{
+    std::vector<uint8_t> bytes;
+    std::string shown;
+    if (!load_archive(archive, &bytes, &shown)) {
+        DebugConsole().Output("Unable to open %s for decompression\n", shown.empty() ? archive : shown.c_str());
+        return 0;
+    }
+    const ZipScan scan = Zip_ExtractFromMemory(
+        bytes.data(), bytes.size(), resolve_folder(folder), [](const std::string& path, std::vector<uint8_t>&& data) {
+            if (!SaveArea_WriteFile(path.c_str(), data.data(), data.size()))
+                DebugConsole().Output("UNZIP: Failed to write compressed file entry :o\n");
+        });
+    if (!scan.opened) {
+        DebugConsole().Output("Unable to open %s for decompression\n", shown.c_str());
+        return 0;
+    }
+    return int32_t(scan.entries);
+}
+
+int32_t Zip_UnzipAsync(const char* archive, const char* folder)
+{
+    if (Buffer_AsyncGroupActive()) {
+        RaiseError("zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
+        return -1;
+    }
+    auto* job = new UnzipJob();
+    job->archive = archive;
+    job->folder = resolve_folder(folder);
+    job->archive_buffer = Buffer_Create(0, int32_t(BufferType::Grow), 1);
+    const int32_t id = job->archive_buffer >= 0 ? Buffer_LoadAsync(job->archive_buffer, archive, 0, -1,
+                                                                    on_archive_loaded, job, nullptr, false, nullptr)
+                                                : -1;
+    if (id < 0) {
+        if (job->archive_buffer >= 0) Buffer_Delete(job->archive_buffer);
+        delete job;
+        return -1;
+    }
+    job->request_id = id;
+    return id;
+}

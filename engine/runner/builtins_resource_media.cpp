@@ -1,0 +1,317 @@
+// Resource rows over sprites, textures, tilesets and paths that the owning areas do not supply
+// themselves: the cache-size rows that do nothing, sprite_get_tpe, saving frames and strips as
+// PNG files, sprite speeds, the texture debug level, tileset_get_name and _get_info, and the
+// path rows, which answer as for absent paths while no path table exists.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/console.h"
+#include "engine/core/conversion.h"
+#include "engine/core/errors.h"
+#include "engine/core/qj_object.h"
+#include "engine/core/ref_array.h"
+#include "engine/core/rvalue.h"
+#include "engine/draw/surface.h"
+#include "engine/draw/texture_page.h"
+#include "engine/gfx/image/bitmap32.h"
+#include "engine/runner/background.h"
+#include "engine/runner/resource.h"
+#include "engine/script/asset_registry.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_rows.h"
+#include "engine/script/padded_args.h"
+#include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_table.h"
+
+namespace {
+
+using Args = PaddedArgs;
+using Mode = AssetArgMode;
+constexpr uint32_t k_attr = 7;
+
+const char* current_name()
+{
+    const char* name = GetFunctionName(Builtin_Current());
+    return name ? name : "<unknown>";
+}
+
+CSprite* sprite_arg(RValue* args, int i) { return Sprite_AtIndex(AssetArg_Index(args, i, k_AssetSprite, Mode::Strict)); }
+
+// ---- sprites ----
+
+void F_DoesNothing(RValue& r, CInstance*, CInstance*, int, RValue*) { value_from_real(&r, 0); }
+
+void F_SpriteGetTpe(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    value_from_real(&r, 0);
+    if (!sprite_arg(a.get(), 0)) return;
+    if (!a.get()[1].Is(RValueKind::Number)) RaiseError("%s argument %d should be a Real!", current_name(), 1);
+}
+
+// The pixels of a frame as 8-bit RGBA words, from its bitmap or read back from its page;
+// false when the frame has none.
+bool frame_pixels(CSprite* s, int32_t frame, std::vector<uint32_t>* out, int32_t* w, int32_t* h)
+{
+    CBitmap32* owned = nullptr;
+    const CBitmap32* b = frame < s->bitmapCount && s->bitmaps ? s->bitmaps[frame] : nullptr;
+    if (!b) b = owned = s->GenerateBitmapDataForFrame(frame);
+    bool ok = false;
+    if (b && b->IsValid()) {
+        int32_t bytes = 0;
+        const uint32_t* bits = b->GetBits(&bytes);
+        *w = b->GetWidth();
+        *h = b->GetHeight();
+        if (bits && bytes >= *w * *h * 4) {
+            out->assign(bits, bits + size_t(*w) * size_t(*h));
+            ok = true;
+        }
+    }
+    delete owned;
+    return ok;
+}
+
+void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    CSprite* s = sprite_arg(a.get(), 0);
+    const std::string file = a.s(1);
+    if (!s || file.empty()) return;
+    if (s->spriteType == k_sprite_vector) {
+        RaiseError("sprite_save_strip: not supported for vector sprites");
+        return;
+    }
+    if (s->frameCount <= 0) return;
+    const int32_t w = s->width, h = s->height, n = s->frameCount;
+    std::vector<uint32_t> strip(size_t(w) * size_t(n) * size_t(h), 0xFF000000u);
+    for (int32_t f = 0; f < n; ++f) {
+        std::vector<uint32_t> pixels;
+        int32_t fw = 0, fh = 0;
+        if (!frame_pixels(s, f, &pixels, &fw, &fh)) {
+            DebugConsole().Output("sprite_save_strip() failed - Missing bitmap data\n");
+            return;
+        }
+        // Row by row into its place; a frame larger than the sprite is cut to it.
+        for (int32_t y = 0; y < h && y < fh; ++y)
+            std::memcpy(&strip[size_t(y) * size_t(w) * size_t(n) + size_t(f) * size_t(w)], &pixels[size_t(y) * size_t(fw)],
+                        size_t(std::min(w, fw)) * 4);
+    }
+    write_png_file(file.c_str(), reinterpret_cast<const uint8_t*>(strip.data()), w * n, h);
+}
+
+void F_SpriteSave(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 3);
+    CSprite* s = sprite_arg(a.get(), 0);
+    if (!s) return;
+    if (s->spriteType == k_sprite_vector) {
+        RaiseError("sprite_save: not supported for vector sprites");
+        return;
+    }
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    const int32_t frame = a.i(1);
+    if (frame < 0 || frame >= s->frameCount || !frame_pixels(s, frame, &pixels, &w, &h)) {
+        DebugConsole().Output("sprite_save() failed - no bitmap data available\n");
+        return;
+    }
+    write_png_file(a.s(2).c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), w, h);
+}
+
+// The speed rows print the not-found notice for a sprite the strict read let through as absent.
+CSprite* speed_sprite(RValue* args)
+{
+    const int32_t index = AssetArg_Index(args, 0, k_AssetSprite, Mode::Strict);
+    CSprite* s = Sprite_AtIndex(index);
+    if (!s) DebugConsole().Output("Sprite id %d not found\n", index);
+    return s;
+}
+
+void F_SpriteGetSpeed(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    CSprite* s = speed_sprite(a.get());
+    value_from_real(&r, s ? s->playbackSpeed : -1);
+}
+
+void F_SpriteGetSpeedType(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    CSprite* s = speed_sprite(a.get());
+    value_from_real(&r, s ? s->playbackSpeedType : -1);
+}
+
+void F_SpriteSetSpeed(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 3);
+    if (CSprite* s = speed_sprite(a.get())) {
+        s->playbackSpeed = a.f(1);
+        s->playbackSpeedType = a.i(2);
+    }
+}
+
+void F_TextureDebugMessages(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    TexturePage_SetDebugLevel(a.i(0));
+    value_from_real(&r, -1);
+}
+
+// ---- tilesets ----
+
+void F_TilesetGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    RValue_InitString(&r, Background_GetName(a.i(0)));
+}
+
+void F_TilesetGetInfo(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    const CBackgroundAsset* b = Background_AtIndex(a.i(0));
+    if (!b) return;
+    RValue_NewStruct(&r);
+    QJObjectBase* s = r.obj;
+    const BackgroundPageEntry* e = b->GetEntry();
+    const struct {
+        const char* name;
+        int32_t value;
+    } ints[] = {{"width", b->GetWidth()},
+                {"height", b->GetHeight()},
+                {"texture", e ? e->page : b->GetTexture()},
+                {"tile_width", b->tile_width},
+                {"tile_height", b->tile_height},
+                {"tile_horizontal_separator", b->sep_h},
+                {"tile_vertical_separator", b->sep_v},
+                {"tile_columns", b->tile_columns},
+                {"tile_count", b->tile_count},
+                {"frame_count", b->frame_count}};
+    for (const auto& i : ints) s->AddInt(i.name, i.value, k_attr);
+    s->AddReal("frame_length_ms", double(b->frame_length) / 1000.0, k_attr);
+    // One member per animated tile: its frames up to the first 0. A tile whose row starts
+    // with 0, or shows only itself, is not animated.
+    RValue frames;
+    RValue_NewStruct(&frames);
+    const int32_t per_tile = b->frame_count;
+    for (int32_t t = 0; per_tile > 0 && t < b->tile_count; ++t) {
+        const size_t at = size_t(t) * size_t(per_tile);
+        if (at + size_t(per_tile) > b->tile_frames.size()) break;
+        const uint32_t* row = &b->tile_frames[at];
+        if (row[0] == 0) continue;
+        int32_t used = 0;
+        bool only_itself = true;
+        while (used < per_tile && row[used] != 0) {
+            only_itself = only_itself && row[used] == uint32_t(t);
+            ++used;
+        }
+        if (only_itself) continue;
+        RValue list;
+        list.arr = RefArray_Create();
+        list.kind = uint32_t(RValueKind::Array);
+        list.flags = 0;
+        RefArray_EnsureLength(list.arr, used);
+        for (int32_t k = 0; k < used; ++k) value_from_real(&list.arr->m_items[k], row[k]);
+        frames.obj->AddRValue(std::to_string(t).c_str(), &list, k_attr);
+        free_value(&list);
+    }
+    s->AddRValue("frames", &frames, k_attr);
+    free_value(&frames);
+}
+
+// ---- paths ----
+// No path table exists yet: every slot is absent. Existence answers 0, names "<undefined>",
+// and every strict read refuses the index as out of range, as for a path that does not exist.
+
+void F_PathExists(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    const int32_t index = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Exists);
+    const AssetKindOps* paths = Asset_Kind(k_AssetPath);
+    value_from_real(&r, paths && paths->exists(index) ? 1 : 0);
+}
+
+void F_PathGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    bool ok = true;
+    const int32_t index = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Name, &ok);
+    if (!ok) return;
+    const char* name = Asset_GetName(index, k_AssetPath);
+    RValue_InitString(&r, name ? name : "<undefined>");
+}
+
+// A strict path row: the argument checks run, and the answer is the row's absent value.
+template <int N, int Fallback>
+void F_PathAbsent(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, N);
+    value_from_real(&r, Fallback);
+    AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict);
+}
+
+// The rows that need two existing paths or raise their own message for a missing one.
+template <const char* Message>
+void F_PathRefused(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    value_from_real(&r, 0);
+    bool ok = true;
+    AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict, &ok);
+    if (ok) RaiseError("%s", Message);
+}
+
+constexpr char k_no_duplicate[] = "Trying to duplicate non-existing path.";
+constexpr char k_no_delete[] = "Trying to delete non-existing path.";
+constexpr char k_no_append[] = "Appending to non-existing path.";
+constexpr char k_no_assign[] = "Error assigning a path.";
+
+const BuiltinFunction k_rows[] = {
+    {"sprite_set_cache_size", F_DoesNothing, 2},
+    {"sprite_set_cache_size_ext", F_DoesNothing, 3},
+    {"font_set_cache_size", F_DoesNothing, 2},
+    {"sprite_get_tpe", F_SpriteGetTpe, 2},
+    {"sprite_save_strip", F_SpriteSaveStrip, 2},
+    {"sprite_save", F_SpriteSave, 3},
+    {"sprite_set_speed", F_SpriteSetSpeed, 3},
+    {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
+    {"sprite_get_speed", F_SpriteGetSpeed, 1},
+    {"texture_debug_messages", F_TextureDebugMessages, 1},
+    {"tileset_get_name", F_TilesetGetName, 1},
+    {"tileset_get_info", F_TilesetGetInfo, 1},
+    {"path_exists", F_PathExists, 1},
+    {"path_get_name", F_PathGetName, 1},
+    {"path_get_length", F_PathAbsent<1, -1>, 1},
+    {"path_get_kind", F_PathAbsent<1, -1>, 1},
+    {"path_get_closed", F_PathAbsent<1, 0>, 1},
+    {"path_get_precision", F_PathAbsent<1, -1>, 1},
+    {"path_get_number", F_PathAbsent<1, -1>, 1},
+    {"path_get_point_x", F_PathAbsent<2, -1>, 2},
+    {"path_get_point_y", F_PathAbsent<2, -1>, 2},
+    {"path_get_point_speed", F_PathAbsent<2, -1>, 2},
+    {"path_get_x", F_PathAbsent<2, -1>, 2},
+    {"path_get_y", F_PathAbsent<2, -1>, 2},
+    {"path_get_speed", F_PathAbsent<2, -1>, 2},
+    {"path_set_kind", F_PathAbsent<2, 0>, 2},
+    {"path_set_closed", F_PathAbsent<2, 0>, 2},
+    {"path_set_precision", F_PathAbsent<2, 0>, 2},
+    {"path_duplicate", F_PathRefused<k_no_duplicate>, 1},
+    {"path_assign", F_PathRefused<k_no_assign>, 2},
+    {"path_append", F_PathRefused<k_no_append>, 2},
+    {"path_delete", F_PathRefused<k_no_delete>, 1},
+    {"path_add_point", F_PathAbsent<4, 0>, 4},
+    {"path_insert_point", F_PathAbsent<5, 0>, 5},
+    {"path_change_point", F_PathAbsent<5, 0>, 5},
+    {"path_delete_point", F_PathAbsent<2, 0>, 2},
+    {"path_clear_points", F_PathAbsent<1, 0>, 1},
+    {"path_reverse", F_PathAbsent<1, 0>, 1},
+    {"path_mirror", F_PathAbsent<1, 0>, 1},
+    {"path_flip", F_PathAbsent<1, 0>, 1},
+    {"path_rotate", F_PathAbsent<2, 0>, 2},
+    {"path_rescale", F_PathAbsent<3, 0>, 3},
+    {"path_shift", F_PathAbsent<3, 0>, 3},
+};
+
+}  // namespace
+
+int32_t Resource_SupplyMediaRows() { return Builtin_SupplyAll(k_rows); }

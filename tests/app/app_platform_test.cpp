@@ -1,0 +1,168 @@
+// The platform group in the running game: a datapack-built game whose Step event asks the
+// operating-system built-ins by name, through App_Install and the real start-up: the locale of
+// LANG, the information map's machine id, the pixel density without a display, the network
+// check's refusal of a bad attempt, url_open handing its URL to the desktop opener, and the
+// clipboard and graphics device.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/errors.h"
+#include "engine/io/ds_secure.h"
+#include "engine/object/room_commands.h"
+#include "engine/runner/entry.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using builtintest::Val;
+using app_test::CallBuiltin;
+
+constexpr const char* k_manifest = R"({
+  "game": {"name": "platformgame", "speed": 60, "window_width": 64, "window_height": 48},
+  "objects": [{"index": 0, "name": "oPlatform", "events": [{"event": "Step", "number": 0}]}],
+  "rooms": [{"index": 0, "name": "rmPlatform", "width": 64, "height": 48, "speed": 60,
+             "instances": [{"object": "oPlatform", "x": 0, "y": 0, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "depth": 0}]}]
+})";
+
+// What the Step event saw.
+struct PlatformRun {
+    int frame = 0;
+    std::string language, region, config, udid, domain, clip;
+    double has_after_set = -1, has_after_empty = -1, window_device_set = -1;
+    double dpi_x = -1, dpi_y = -1, is64 = -1, opened = -1, refused = -1, timer_rose = -1;
+    std::vector<std::string> errors;
+};
+PlatformRun g_run;
+
+void capture_error(const char* message) { g_run.errors.push_back(message); }
+
+void platform_step(CInstance* self, CInstance*)
+{
+    if (++g_run.frame != 1) return;
+    g_run.language = CallBuiltin(self, "os_get_language").Text();
+    g_run.region = CallBuiltin(self, "os_get_region").Text();
+    g_run.config = CallBuiltin(self, "os_get_config").Text();
+    g_run.dpi_x = CallBuiltin(self, "display_get_dpi_x").Num();
+    g_run.dpi_y = CallBuiltin(self, "display_get_dpi_y").Num();
+    g_run.domain = CallBuiltin(self, "url_get_domain").Text();
+    Val info = CallBuiltin(self, "os_get_info");
+    g_run.udid = CallBuiltin(self, "ds_map_find_value", {info, "udid"}).Text();
+    g_run.is64 = CallBuiltin(self, "ds_map_find_value", {info, "is64bit"}).Num();
+    CallBuiltin(self, "ds_map_destroy", {info});
+    const double t0 = CallBuiltin(self, "get_timer").Num();
+    usleep(2000);
+    g_run.timer_rose = CallBuiltin(self, "get_timer").Num() - t0 >= 2000 ? 1 : 0;
+    g_run.opened = CallBuiltin(self, "url_open", {"http://127.0.0.1/a b'c"}).Num();
+    g_run.refused = CallBuiltin(self, "url_open", {"-x:y"}).Num();
+    CallBuiltin(self, "clipboard_set_text", {"a\xF0\x9F\x98\x80\xC3\xA9"});
+    g_run.has_after_set = CallBuiltin(self, "clipboard_has_text").Num();
+    g_run.clip = CallBuiltin(self, "clipboard_get_text").Text();
+    CallBuiltin(self, "clipboard_set_text", {""});
+    g_run.has_after_empty = CallBuiltin(self, "clipboard_has_text").Num();
+    Val device = CallBuiltin(self, "window_device");
+    g_run.window_device_set = device.v.Is(RValueKind::Ptr) && device.v.ptr != nullptr ? 1 : 0;
+    SetRaiseErrorHandler(capture_error);
+    CallBuiltin(self, "os_is_network_connected", {7});
+    SetRaiseErrorHandler(nullptr);
+    Game_RequestEnd();
+}
+
+class AppPlatformTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { app_test::InstallHeadless(); }
+
+    void SetUp() override
+    {
+        g_run = PlatformRun{};
+        m_root = fs::temp_directory_path() / ("kilnary_app_platform_" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "bin");
+        // A stand-in desktop opener that records its arguments, one a line.
+        const fs::path opener = m_root / "bin" / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \""
+                              << (m_root / "opened").string() << "\"\n";
+        ::chmod(opener.c_str(), 0755);
+        for (const char* name : {"PATH", "LANG", "LC_ALL", "LC_MESSAGES", "XDG_DATA_HOME"}) {
+            const char* value = std::getenv(name);
+            m_env.push_back({name, value != nullptr ? value : "", value != nullptr});
+        }
+        setenv("PATH", ((m_root / "bin").string() + ":" + m_env[0].value).c_str(), 1);
+        setenv("LANG", "de_DE.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("XDG_DATA_HOME", (m_root / "xdg").c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(m_game.Build(k_manifest, (m_root / "game.win").string(),
+                                 {{"knl_Object_oPlatform_Step_0", app_test::Event(platform_step)}}, &error))
+            << error;
+    }
+    void TearDown() override
+    {
+        for (const Env& e : m_env) {
+            if (e.set)
+                setenv(e.name, e.value.c_str(), 1);
+            else
+                unsetenv(e.name);
+        }
+        fs::remove_all(m_root);
+    }
+    std::string opened() const
+    {
+        std::ifstream in(m_root / "opened");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    struct Env {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Env> m_env;
+    fs::path m_root;
+    app_test::FixtureGame m_game;
+};
+
+TEST_F(AppPlatformTest, TheGameAsksTheOperatingSystemByName)
+{
+    m_game.Install();
+    ASSERT_EQ(Runner_RunPasses({"kilnary", "-noerrors", "-game", m_game.path()}), 0);
+    ASSERT_EQ(g_run.frame, 1);
+    EXPECT_EQ(g_run.language, "de");
+    EXPECT_EQ(g_run.region, "DE");
+    EXPECT_EQ(g_run.config, "Default");
+    EXPECT_EQ(g_run.dpi_x, 96);
+    EXPECT_EQ(g_run.dpi_y, 96);
+    EXPECT_EQ(g_run.domain, "localhost");
+    const std::string id = OS_GetMachineId();
+    if (id != "NOT SUPPORTED") {
+        EXPECT_EQ(g_run.udid, id);
+    }
+    EXPECT_EQ(g_run.is64, 1);
+    EXPECT_EQ(g_run.timer_rose, 1);
+    EXPECT_EQ(g_run.opened, 0);
+    EXPECT_EQ(g_run.refused, 1);
+    // The URL reached the opener whole, as one argument; the refused one never did.
+    EXPECT_EQ(opened(), "http://127.0.0.1/a b'c\n");
+    // The headless clipboard keeps the text's bytes, characters beyond the basic plane too.
+    EXPECT_EQ(g_run.has_after_set, 1);
+    EXPECT_EQ(g_run.clip, "a\xF0\x9F\x98\x80\xC3\xA9");
+    EXPECT_EQ(g_run.has_after_empty, 0);
+    EXPECT_EQ(g_run.window_device_set, 1);
+    ASSERT_EQ(g_run.errors.size(), 1u);
+    EXPECT_EQ(g_run.errors[0], "os_is_network_connected called with unsupported attempt_connection parameter (7)\n");
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The game's audio in a scenario: the engine plays into an output of the harness's own, which
+// mixes exactly one frame's worth of audio after each frame on the test's thread (so what plays
+// follows the scenario's clock, not the wall clock), and a tap on the audio built-ins logs every
+// call that changes what plays. The shipped game never sees either.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct RValue;
+class CInstance;
+
+namespace platform::audio_out {
+class IOutput;
+}
+
+namespace scenario {
+
+class Scenario;
+
+class FrameOutput;
+
+class AudioTap {
+public:
+    explicit AudioTap(Scenario& owner);
+    ~AudioTap();  // gives the area's functions back
+    AudioTap(const AudioTap&) = delete;
+    AudioTap& operator=(const AudioTap&) = delete;
+
+    // The output the app opens for the game (each pass opens a new one; -noaudio none).
+    std::unique_ptr<platform::audio_out::IOutput> make_output();
+    // Mixes the audio of a frame: after frame n, (n - the frame the output opened in) /
+    // frame_rate seconds of output have been mixed.
+    void mix_frame(int frame, int frame_rate);
+    // Sample frames mixed so far on the open output (0 without one).
+    int64_t frames_mixed() const { return m_mixed; }
+
+    // Logs a call of a tapped built-in (the tap's functions call it).
+    void record(const char* call, std::vector<std::string> arguments, const RValue& result);
+    // The open output is going away.
+    void closed(const FrameOutput* output);
+
+private:
+    Scenario& m_owner;
+    FrameOutput* m_output = nullptr;  // owned by the audio library
+    int m_opened_at = 0;  // the scenario's frame when the output opened
+    int64_t m_mixed = 0;
+};
+
+}  // namespace scenario
