@@ -198,7 +198,9 @@ int32_t Async_QueueEvent(int32_t map_index, int32_t event_number)
 int32_t Async_QueueEventWithBuffer(int32_t map_index, int32_t buffer_index, int32_t event_number)
 {
     auto* record = new AsyncEventRecord{map_index, event_number, buffer_index};
-    // Complete from the start: the delivery may find it as soon as it is linked.
+    // Complete from the start: the delivery may find and free it as soon as it is linked, so
+    // its id is read before the lock lets the delivery in.
+    HttpLock lock;
     auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Process, AsyncEvent_Cleanup, record, true,
                                          k_HttpComplete);
     return request->m_id;
@@ -236,6 +238,7 @@ void main_work_cleanup(HTTP_REQ_CONTEXT* request)
 int32_t Async_RunOnMainThread(AsyncMainWork work, void* arg, AsyncMainWork dropped)
 {
     auto* item = new MainWork{work, arg, dropped};
+    HttpLock lock;  // the delivery may free the request once it is linked: read its id first
     auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, main_work_process, main_work_cleanup, item, true, k_HttpComplete);
     return request->m_id;
 }
