@@ -43,14 +43,14 @@ protected:
 
 // Compiled functions as the game's scripts are written: a frame each, a line per statement.
 void inner_script() {
-    ScopedTraceFrame frame("gml_Script_inner");
+    ScopedTraceFrame frame("knl_Script_inner");
     frame.SetLine(5);
     RaiseError("value is %d", 42);
     frame.SetLine(6);
 }
 
 void outer_script() {
-    ScopedTraceFrame frame("gml_Script_outer");
+    ScopedTraceFrame frame("knl_Script_outer");
     frame.SetLine(2);
     inner_script();
 }
@@ -92,7 +92,7 @@ TEST_F(RaiseErrors, CompiledCodeCatchesTheErrorWithItsStackTrace) {
     Error_Context() = ErrorContext{3, 0, 7, 0, nullptr, false};
     bool caught = false;
     {
-        ScopedTraceFrame frame("gml_Object_oCard_Step_0");
+        ScopedTraceFrame frame("knl_Object_oCard_Step_0");
         frame.SetLine(10);
         try {
             outer_script();
@@ -101,12 +101,12 @@ TEST_F(RaiseErrors, CompiledCodeCatchesTheErrorWithItsStackTrace) {
             caught = true;
             EXPECT_TRUE(QJKNLException::IsErrorStruct(e.Value()));
             EXPECT_STREQ(e.Message(), "value is 42");
-            EXPECT_STREQ(e.Script(), "gml_Script_inner");
+            EXPECT_STREQ(e.Script(), "knl_Script_inner");
             EXPECT_EQ(e.Line(), 0.0);
             ASSERT_EQ(e.StackCount(), 3);
-            EXPECT_STREQ(e.StackEntry(0), "gml_Script_inner (line 5)");
-            EXPECT_STREQ(e.StackEntry(1), "gml_Script_outer (line 2)");
-            EXPECT_STREQ(e.StackEntry(2), "gml_Object_oCard_Step_0 (line 10)");
+            EXPECT_STREQ(e.StackEntry(0), "knl_Script_inner (line 5)");
+            EXPECT_STREQ(e.StackEntry(1), "knl_Script_outer (line 2)");
+            EXPECT_STREQ(e.StackEntry(2), "knl_Object_oCard_Step_0 (line 10)");
             EXPECT_STREQ(e.LongMessage(),
                          "ERROR in\naction number 1\nof <undefined>\nfor object <undefined>:\n\n\nvalue is 42\n");
             EXPECT_STREQ(e.Value().obj->m_class_name, "QJKNLException");
@@ -148,24 +148,24 @@ TEST_F(RaiseErrors, CallstackArrays) {
     EXPECT_EQ(out.arr->m_items[0].real, 0.0);
     RefArray_Destroy(out.arr);
 
-    ScopedTraceFrame caller("gml_Script_caller");
+    ScopedTraceFrame caller("knl_Script_caller");
     caller.SetLine(1);
-    ScopedTraceFrame callee("gml_Script_callee");
+    ScopedTraceFrame callee("knl_Script_callee");
     callee.SetLine(6);
     RValue max{};
     value_from_real(&max, 1);
     RValue result{};
     debug_get_callstack(result, nullptr, nullptr, 1, &max);
     ASSERT_EQ(result.arr->m_length, 2);
-    EXPECT_STREQ(RValue_GetTextOrEmpty(&result.arr->m_items[0]), "gml_Script_callee:7");
+    EXPECT_STREQ(RValue_GetTextOrEmpty(&result.arr->m_items[0]), "knl_Script_callee:7");
     EXPECT_EQ(result.arr->m_items[1].real, 0.0);
     RefArray_Destroy(result.arr);
 
-    ScopedTraceFrame no_line("gml_Script_noline");
+    ScopedTraceFrame no_line("knl_Script_noline");
     Trace_GetCallstack(&result, 100);
     ASSERT_EQ(result.arr->m_length, 4);
-    EXPECT_STREQ(RValue_GetTextOrEmpty(&result.arr->m_items[0]), "gml_Script_noline");
-    EXPECT_STREQ(RValue_GetTextOrEmpty(&result.arr->m_items[2]), "gml_Script_caller:2");
+    EXPECT_STREQ(RValue_GetTextOrEmpty(&result.arr->m_items[0]), "knl_Script_noline");
+    EXPECT_STREQ(RValue_GetTextOrEmpty(&result.arr->m_items[2]), "knl_Script_caller:2");
     RefArray_Destroy(result.arr);
 }
 
@@ -223,7 +223,7 @@ namespace {
 TEST(UncaughtExceptionDeathTest, PrintsBetweenRowsOfHashesAndExitsWithOne) {
     EXPECT_EXIT(raise_uncaught(), ::testing::ExitedWithCode(1),
                 "ERROR!!! :: #{92}\nERROR in\naction number 1\n.*value is 42\n#{92}\n"
-                "gml_Script_inner \\(line 5\\)\ngml_Script_outer \\(line 2\\)\n");
+                "knl_Script_inner \\(line 5\\)\nknl_Script_outer \\(line 2\\)\n");
 }
 
 TEST(UncaughtExceptionDeathTest, AnyOtherValuePrintsItsText) {
