@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,7 @@ struct PlatformRun {
     std::string language, region, config, udid, domain, clip;
     double has_after_set = -1, has_after_empty = -1, window_device_set = -1;
     double dpi_x = -1, dpi_y = -1, is64 = -1, opened = -1, refused = -1, timer_rose = -1;
+    double os_type = -2, os_device = -2, os_version = -2, os_browser = -2, browser_w = -2, browser_h = -2;
     std::vector<std::string> errors;
 };
 PlatformRun g_run;
@@ -56,6 +59,12 @@ void platform_step(CInstance* self, CInstance*)
     g_run.dpi_x = CallBuiltin(self, "display_get_dpi_x").Num();
     g_run.dpi_y = CallBuiltin(self, "display_get_dpi_y").Num();
     g_run.domain = CallBuiltin(self, "url_get_domain").Text();
+    g_run.os_type = app_test::VarReal(self, "os_type");
+    g_run.os_device = app_test::VarReal(self, "os_device");
+    g_run.os_version = app_test::VarReal(self, "os_version");
+    g_run.os_browser = app_test::VarReal(self, "os_browser");
+    g_run.browser_w = app_test::VarReal(self, "browser_width");
+    g_run.browser_h = app_test::VarReal(self, "browser_height");
     Val info = CallBuiltin(self, "os_get_info");
     g_run.udid = CallBuiltin(self, "ds_map_find_value", {info, "udid"}).Text();
     g_run.is64 = CallBuiltin(self, "ds_map_find_value", {info, "is64bit"}).Num();
@@ -146,6 +155,18 @@ TEST_F(AppPlatformTest, TheGameAsksTheOperatingSystemByName)
     EXPECT_EQ(g_run.dpi_x, 96);
     EXPECT_EQ(g_run.dpi_y, 96);
     EXPECT_EQ(g_run.domain, "localhost");
+    // The platform variables: a desktop, no device or browser, the kernel's version and the
+    // back buffer's size.
+    utsname name{};
+    ASSERT_EQ(::uname(&name), 0);
+    int major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(name.release, "%d.%d", &major, &minor), 2);
+    EXPECT_EQ(g_run.os_version, major * 65536.0 + minor);
+    EXPECT_EQ(g_run.os_type, 0);
+    EXPECT_EQ(g_run.os_device, -1);
+    EXPECT_EQ(g_run.os_browser, -1);
+    EXPECT_EQ(g_run.browser_w, 64);
+    EXPECT_EQ(g_run.browser_h, 48);
     const std::string id = OS_GetMachineId();
     if (id != "NOT SUPPORTED") {
         EXPECT_EQ(g_run.udid, id);
