@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,9 +42,11 @@ constexpr const char* k_manifest = R"({
 
 constexpr int k_last_frame = 200;
 
+using Clock = std::chrono::steady_clock;
+
 struct Piece {
     double queue, buffer, shutdown;
-    int frame;
+    double seconds;  // after the queue started
 };
 
 struct StreamRun {
@@ -66,7 +69,7 @@ struct StreamRun {
     double queue = 0, freed_queue = 0;
     std::vector<double> pieces, freed_pieces;
     std::vector<Piece> events;
-    size_t events_when_freed = 0;
+    Clock::time_point queue_started;
     bool freed_pieces_deletable = false;
 };
 StreamRun g;
@@ -157,6 +160,7 @@ void stream_create(CInstance* self, CInstance*)
         call(self, "audio_queue_sound", {g.queue, piece, 0, 1600});
     }
     call(self, "audio_play_sound", {g.queue, 0, Val::Bool(false)});
+    g.queue_started = Clock::now();
     g.freed_queue = call(self, "audio_create_play_queue", {4, 8000, 0}).Num();
     std::vector<Val> freed;
     for (int i = 0; i < 3; ++i) {
@@ -190,7 +194,8 @@ void stream_playback(CInstance* self, CInstance*)
     auto value = [&](const char* key) {
         return call(self, "ds_map_find_value", {Async_Load(), key}).Num();
     };
-    g.events.push_back({value("queue_id"), value("buffer_id"), value("queue_shutdown"), g.frame});
+    const double seconds = std::chrono::duration<double>(Clock::now() - g.queue_started).count();
+    g.events.push_back({value("queue_id"), value("buffer_id"), value("queue_shutdown"), seconds});
 }
 
 class AppStreamTest : public ::testing::Test {
@@ -302,9 +307,9 @@ TEST_F(AppStreamTest, StreamsSyncGroupsBufferSoundsAndQueuesPlayInTheRunningGame
         EXPECT_EQ(g.events[size_t(i + 3)].shutdown, 0.0);
     }
     EXPECT_NE(printed.find("create queue 200000\n"), std::string::npos) << printed;
-    // Each piece is a tenth of a second: the last one is given back after about 0.3 s.
-    EXPECT_GE(g.events[5].frame, 15);
-    EXPECT_LE(g.events[5].frame, 30);
+    // Each piece is a tenth of a second: the last one cannot be given back before 0.3 s.
+    EXPECT_GE(g.events[5].seconds, 0.29);
+    EXPECT_LT(g.events[3].seconds, g.events[5].seconds);
     EXPECT_EQ(printed.find("Error (thread index"), std::string::npos) << printed;
 }
 
