@@ -115,7 +115,6 @@ const Pending k_pending[] = {
     {"Frame_Hooks.game_change_pending", "game_change (issue 44)"},
     {"Frame_Hooks.render_state_flush", "wiring (issue 24)"},
     {"Frame_Hooks.texture_loads_update", "texture groups (issue 48)"},
-    {"Frame_Hooks.video_update", "video player (issue 61)"},
     {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
     {"Gfx_Hooks.run_jobs_for", "wiring (issue 24)"},
