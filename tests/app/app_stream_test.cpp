@@ -92,6 +92,8 @@ struct RecordRun {
     double rate = 0, format = 0;
     std::vector<Recorded> recorded;
     double exists_after = -1;
+    bool sdl = false;              // the system's input: no scripted feeding
+    std::vector<uint8_t> bytes;    // what the events' buffers held, in order
 };
 RecordRun r;
 
@@ -138,6 +140,10 @@ void record_create(CInstance* self, CInstance*)
 void record_step(CInstance* self)
 {
     ++r.frame;
+    if (r.sdl) {
+        if (r.frame == 40) Game_RequestEnd();
+        return;
+    }
     // The input's own thread would deliver these; here the game's frames do.
     if (r.frame == 2) r.input->Feed("mic A", std::vector<uint8_t>(3200, 5));
     if (r.frame == 5 && !r.recorded.empty()) r.exists_after = call(self, "buffer_exists", {r.recorded[0].buffer}).Num();
@@ -153,6 +159,9 @@ void stream_recording(CInstance* self, CInstance*)
 {
     auto value = [&](const char* key) { return call(self, "ds_map_find_value", {Async_Load(), key}).Num(); };
     r.recorded.push_back({value("buffer_id"), value("channel_index"), value("data_len"), r.frame});
+    const Val buffer = call(self, "ds_map_find_value", {Async_Load(), "buffer_id"});
+    for (int i = 0; i < int(r.recorded.back().length) && r.bytes.size() < 256; ++i)
+        r.bytes.push_back(uint8_t(call(self, "buffer_peek", {buffer, i, 1}).Num()));
 }
 
 void stream_create(CInstance* self, CInstance* other)
@@ -401,6 +410,35 @@ TEST_F(AppStreamTest, RecordingDeliversCapturedSamplesAsEventsThroughTheRunningG
     EXPECT_EQ(r.recorded[1].channel, 0.0);
     EXPECT_EQ(r.recorded[1].length, 1000.0);
     EXPECT_EQ(input.OpenCount(), 0) << "shutdown closed the recorder's device";
+}
+
+TEST_F(AppStreamTest, RecordingReadsTheSystemInputThroughSdlCapture)
+{
+    // SDL2's disk driver: the capture device reads this file, the output writes beside it.
+    const std::string in = (m_dir / "in.raw").string(), out = (m_dir / "out.raw").string();
+    std::vector<uint8_t> samples(16000 * 2);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i % 251 + 1);
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size()));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    r.on = true;
+    r.sdl = true;
+    const int code = m_game.Run();
+    setenv("SDL_AUDIODRIVER", app_test::k_no_audio_driver, 1);
+    unsetenv("SDL_DISKAUDIOFILEIN");
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_EQ(code, 0);
+    EXPECT_GE(r.count, 1.0);
+    EXPECT_EQ(r.first, 0.0);
+    ASSERT_FALSE(r.recorded.empty());
+    // A packet that arrives between the device's opening and the start of capturing is taken
+    // as silence; after it come the file's bytes, as the game's buffers carried them.
+    size_t silent = 0;
+    while (silent < r.bytes.size() && r.bytes[silent] == 0) ++silent;
+    ASSERT_GE(r.bytes.size(), silent + 64);
+    EXPECT_TRUE(std::equal(r.bytes.begin() + long(silent), r.bytes.begin() + long(silent) + 64,
+                           samples.begin() + long(silent)));
 }
 
 }  // namespace
