@@ -112,7 +112,7 @@ TEST_F(ScenarioCli, KilnaryScenarioRunsAFixtureAndReportsEachCheck)
          1,
          {"frame 2: call gamepad_axis_value(0,32786) = -1: ok", "frame 2: call gamepad_button_check(0,32772) = 1: ok",
           "frame 2: call gamepad_button_check(4,2) = 1: ok", "frame 3: call gamepad_is_connected(0) = 0: ok",
-          "scenario failed at frame 4: pad_button {"}},
+          "scenario failed at frame 4: pad_button {\"pad\":7,\"button\":\"a\"}: expected a pad, got no such pad or input"}},
         {"an error expected to be a value fails",
          R"([{"frame": 1, "call": "no_such_script", "expect": 1}])",
          1,
