@@ -49,6 +49,9 @@ public:
     {
         // The engine decides whether an unfocused game reads its pads.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        // Starting SDL's events must not take SIGINT and SIGTERM from the process: nothing
+        // reads SDL's quit event in a run without an SDL window, so the signals would be lost.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
             if (error != nullptr) *error = SDL_GetError();
             return false;
