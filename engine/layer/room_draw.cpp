@@ -554,6 +554,22 @@ int32_t gui_extent(bool horizontal)
 
 } // namespace
 
+void Display_SetApplicationSurfaceEnabled(bool on)
+{
+    if (Surface_ApplicationEnabled()) {
+        const int32_t app = Surface_GetApplicationSurface();
+        if (Surface_Exists(app)) {
+            g.restore_w = Surface_GetWidth(app);
+            g.restore_h = Surface_GetHeight(app);
+        } else {
+            ensure_app_size();
+            g.restore_w = g.app_w;
+            g.restore_h = g.app_h;
+        }
+    }
+    Surface_SetApplicationEnabled(on);
+}
+
 int32_t Display_GetGuiWidth() { return gui_extent(true); }
 int32_t Display_GetGuiHeight() { return gui_extent(false); }
 

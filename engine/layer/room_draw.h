@@ -34,6 +34,9 @@ void Display_GetGuiSize(int32_t* width, int32_t* height);
 // buffer's when maximised or without an application surface, else the application surface's.
 int32_t Display_GetGuiWidth();
 int32_t Display_GetGuiHeight();
+// application_surface_enable: while the surface is enabled its size is first kept as the size
+// to recreate it with, then the flag is set.
+void Display_SetApplicationSurfaceEnabled(bool on);
 
 int32_t Views_CurrentView();
 bool Views_DrawingGui();
