@@ -14,6 +14,7 @@ void Graphics_RegisterBuiltins();
 void Display_ProvideBuiltins();
 void Colour_ProvideBuiltins();
 void Draw_ProvideBuiltins();
+void Texture_ProvideBuiltins();
 
 // The suppliers of the camera and view rows (in the graphics group, after its own rows), of the
 // 3-D group's matrix rows (which also leaves the matrix stack's first slot the identity) and of
