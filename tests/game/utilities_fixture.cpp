@@ -116,6 +116,16 @@ KNL_SCRIPT(fx_with)
     return f.ret(result);
 }
 
+// A collision check that collides everywhere.
+KNL_METHOD(fx_blocked_everywhere) { return f.ret(true); }
+
+// fx_stuck_controller(card): gives the card a controller whose check collides everywhere.
+KNL_SCRIPT(fx_stuck_controller)
+{
+    With(f.arg(0), [&] { f[move] = use_tdmc(Method(fx_blocked_everywhere)); });
+    return f.ret();
+}
+
 const char* const k_game_scripts[] = {
     "sound_limiter", "stop_music", "loop_audio", "approach", "wave", "screen_mode", "apply_screen_ratio",
     "screen_shake", "SyncInit", "SyncCheck", "SyncCheckTime", "SyncPatternCreate", "SyncPatternCheck",
@@ -151,7 +161,8 @@ std::string manifest(const utilities_fixture::Shape& shape)
     m += "\"scripts\": [";
     int index = 0;
     for (const char* name : k_game_scripts) m += "{\"index\": " + std::to_string(index++) + ", \"name\": \"" + name + "\"}, ";
-    m += "{\"index\": " + std::to_string(index) + ", \"name\": \"fx_with\"}],\n";
+    m += "{\"index\": " + std::to_string(index) + ", \"name\": \"fx_with\"}, ";
+    m += "{\"index\": " + std::to_string(index + 1) + ", \"name\": \"fx_stuck_controller\"}],\n";
     m += "\"global_scripts\": [";
     for (const char* name : k_global_scripts) m += std::string(name == k_global_scripts[0] ? "" : ", ") + "\"" + name + "\"";
     m += "],\n";
@@ -185,6 +196,7 @@ scenario::Options Options(const Shape& shape)
         {"knl_Object_oCard_Step_0", reinterpret_cast<KnlFunction>(&knl_Object_oCard_Step_0)},
         {"knl_Object_oArc_Draw_0", reinterpret_cast<KnlFunction>(&knl_Object_oArc_Draw_0)},
         {"knl_Script_fx_with", reinterpret_cast<KnlFunction>(&knl_Script_fx_with)},
+        {"knl_Script_fx_stuck_controller", reinterpret_cast<KnlFunction>(&knl_Script_fx_stuck_controller)},
     };
     return o;
 }

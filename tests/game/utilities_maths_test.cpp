@@ -46,6 +46,29 @@ protected:
     Scenario s{utilities_fixture::Options({.familiar_tracker = false})};
 };
 
+TEST_F(UtilityScripts, InitialisersBindEveryScriptToItsGlobal)
+{
+    const char* const names[] = {
+        "sound_limiter", "stop_music", "loop_audio", "approach", "wave", "screen_mode", "apply_screen_ratio",
+        "screen_shake", "SyncInit", "SyncCheck", "SyncCheckTime", "SyncPatternCreate", "SyncPatternCheck",
+        "SyncPatternReset", "draw_arc", "hex_to_dec", "hex_to_color", "convert_2d_to_3d_cam", "mouse_vector",
+        "plane_equation", "line_plane_intersect_at", "vect2", "vec3", "vect4", "vec6", "movement_and_collision",
+        "twerp", "use_tdmc"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const Answer global = s.global(name);
+        ASSERT_TRUE(global.ok) << global.error;
+        EXPECT_TRUE(call(s, "is_method", {global.value}).truthy());
+    }
+    // The method runs the script: the global twerp is twerp.
+    const Answer a = s.call("method_call", {s.global("twerp").value, knl::Array({3, 0, 1, 0.6})});
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_NEAR(a.value.real(), 1.08, 1e-12);
+    // draw_arc's initialiser made its format and buffer.
+    EXPECT_TRUE(call(s, "vertex_get_number", {s.global("arcBuffer").value}).is_number());
+    EXPECT_TRUE(s.global("arcBufferFormat").value.is_ref() || s.global("arcBufferFormat").value.is_number());
+}
+
 TEST_F(UtilityScripts, TwerpCurvesAtTheirKnownPoints)
 {
     struct Case {

@@ -76,15 +76,16 @@ KNL_SCRIPT(wave)
 //     else if (mode == 1) {
 //         window_set_fullscreen(false);
 //         with (oCamera) window_set_size(view_width * (window_scale * 0.9), view_height * (window_scale * 0.9));
-//         oCamera.alarm[0] = 1;
+//         with (oCamera) alarm[0] = 1;
 //     } else if (mode == 2) {
 //         window_set_showborder(false);
 //         window_set_fullscreen(false);
 //         with (oCamera) window_set_size(display_get_width(), display_get_height());
-//         oCamera.alarm[0] = 1;
+//         with (oCamera) alarm[0] = 1;
 //     }
 // }
-// The camera's Alarm 0 centres the window one step later, once the new size has taken.
+// The camera's Alarm 0 centres the window one step later, once the new size has taken. The alarm
+// is set on every camera there is: with none, nothing is set and nothing fails.
 KNL_SCRIPT(screen_mode)
 {
     Value mode = global[optionsFullscreen];
@@ -96,12 +97,12 @@ KNL_SCRIPT(screen_mode)
         With(k_camera, [&] {
             window_set_size(f[view_width] * (f[window_scale] * 0.9), f[view_height] * (f[window_scale] * 0.9));
         });
-        k_camera[alarm][0] = 1;
+        With(k_camera, [&] { f[alarm][0] = 1; });
     } else if (mode == 2) {
         window_set_showborder(false);
         window_set_fullscreen(false);
         With(k_camera, [&] { window_set_size(display_get_width(), display_get_height()); });
-        k_camera[alarm][0] = 1;
+        With(k_camera, [&] { f[alarm][0] = 1; });
     }
     return f.ret();
 }
