@@ -9,6 +9,7 @@
 #include "engine/io/buffer_files.h"
 #include "engine/io/builtins_file.h"
 #include "engine/io/builtins_os.h"
+#include "engine/io/builtins_platform.h"
 #include "engine/io/file_handles.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/runner/game_options.h"
@@ -52,6 +53,8 @@ void App_InstallFiles()
         TextFiles_CloseAll();
         BinFiles_CloseAll();
     };
-    // The platform group's operating-system rows: locale, version, network, URLs.
+    // The platform group's operating-system rows: locale, version, network, URLs; and its
+    // own: Base64, digests, cloud and analytics calls.
     OS_SupplyBuiltins();
+    Platform_SupplyBuiltins();
 }

@@ -14,6 +14,7 @@
 #include "engine/object/object_def.h"
 #include "engine/object/room_commands.h"
 #include "engine/object/timeline.h"
+#include "engine/runner/builtins_runner.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/game_options.h"
 #include "engine/runner/launch.h"
@@ -86,4 +87,6 @@ void App_InstallRunnerServices()
     };
     // Game end puts the draw colour back to the game's start draw colour.
     Text_Services().start_colour = [] { return Game_Options().start_draw_colour & 0xFFFFFFu; };
+    // knl_release_mode switches the runtime checks through the runner's hooks.
+    Runner_SupplyBuiltins();
 }

@@ -191,7 +191,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.temp_directory_create", "temporary directories (issue 44)"},
     {"RunnerHooks.temp_directory_remove", "temporary directories (issue 44)"},
     {"RunnerHooks.texture_load_manager_create", "texture groups (issue 48)"},
-    {"RunnerHooks.vertex_builtins_for_mode", "wiring (issue 24)"},
     {"RunnerHooks.vm_init", "wiring (issue 24)"},
     {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
