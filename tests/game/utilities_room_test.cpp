@@ -32,13 +32,6 @@ double number(const Answer& a)
     return a.value.real();
 }
 
-// Whether a built-in is still a row no area supplies.
-bool pending(Scenario& s, const std::string& name, const std::vector<Value>& args)
-{
-    const Answer a = s.call(name, args);
-    return !a.ok && a.error.find("not available yet") != std::string::npos;
-}
-
 class UtilityRoom : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(s.started()) << s.error(); }
@@ -69,7 +62,6 @@ protected:
 
 TEST_F(UtilityRoom, ScreenRatioFitsViewWindowAndSurface)
 {
-    if (pending(s, "display_get_gui_width", {})) GTEST_SKIP() << "the GUI size rows are not built yet";
     struct Case {
         double ratio;
         double width;  // the view, the interface, the window and the surface; all 1080 high
@@ -78,6 +70,8 @@ TEST_F(UtilityRoom, ScreenRatioFitsViewWindowAndSurface)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ratio " << c.ratio);
         call(s, "apply_screen_ratio", {c.ratio});
+        // The application surface takes its new size when the next frame draws.
+        ASSERT_EQ(s.step(), 1);
         EXPECT_EQ(var(camera(), "view_width"), c.width);
         EXPECT_EQ(var(camera(), "base_width"), c.width);
         EXPECT_EQ(number(s.call("camera_get_view_width", {view_camera()})), c.width);
@@ -95,13 +89,11 @@ TEST_F(UtilityRoom, ScreenRatioFitsViewWindowAndSurface)
         EXPECT_EQ(var(tracker(), "listSizePrevious"), -1);
         EXPECT_EQ(var(tracker(), "surfaceX2"), c.width - 640);
         EXPECT_EQ(var(tracker(), "scrollbar_width"), c.width - 640 - 100);
-        ASSERT_EQ(s.step(), 1);
     }
 }
 
 TEST_F(UtilityRoom, ScreenRatioWithoutResponsiveSizeKeepsTheView)
 {
-    if (pending(s, "display_get_gui_width", {})) GTEST_SKIP() << "the GUI size rows are not built yet";
     ASSERT_TRUE(s.set_var(camera(), "enable_responsive_display_size_support", false).ok);
     ASSERT_TRUE(s.set_var(camera(), "window_scale", 0.5).ok);
     call(s, "apply_screen_ratio", {3});
@@ -109,6 +101,20 @@ TEST_F(UtilityRoom, ScreenRatioWithoutResponsiveSizeKeepsTheView)
     EXPECT_EQ(number(s.call("camera_get_view_width", {view_camera()})), 1920);
     EXPECT_EQ(number(s.call("window_get_width")), 960);
     EXPECT_EQ(number(s.call("window_get_height")), 540);
+}
+
+// Ratio 0 follows the display's own shape.
+TEST(UtilityRoomDisplay, ScreenRatioZeroTakesTheDisplayShape)
+{
+    scenario::Options o = utilities_fixture::Options();
+    o.display_width = 3440;
+    o.display_height = 1440;
+    Scenario s(o);
+    ASSERT_TRUE(s.started()) << s.error();
+    call(s, "apply_screen_ratio", {0});
+    const double cam = call(s, "instance_find", {object::oCamera, 0}).real();
+    EXPECT_EQ(number(s.var(cam, "view_width")), 2580);
+    EXPECT_EQ(number(s.call("display_get_gui_width")), 2580);
 }
 
 TEST_F(UtilityRoom, ScreenModeSizesAndCentresTheWindow)
@@ -255,6 +261,48 @@ TEST_F(UtilityRoom, ControllerHazeStopsCardsButNotJumpingOnes)
     ASSERT_TRUE(s.set_var(jumper, "pushX", 1).ok);
     ASSERT_EQ(s.step(2), 2);
     EXPECT_EQ(var(jumper, "x"), 600);
+}
+
+TEST_F(UtilityRoom, ControllerHazeRuleByCard)
+{
+    struct Case {
+        const char* type;
+        const char* key;
+        const char* state;
+        bool own_top;       // cardTop is the card itself
+        bool all_witches;   // allWitchesInStack
+        bool crosses;       // the card moves into the haze
+    };
+    const Case cases[] = {
+        {"Resource", "cWood", "", false, false, false},
+        {"Witch", "cWitch", "", false, true, true},
+        {"Witch", "cWitch", "", false, false, false},
+        {"City", "cVoidNest", "", false, false, true},
+        {"City", "cVoidHive", "", false, false, true},
+        {"City", "cAncientEmpire", "", false, false, true},
+        {"Enemy", "cRat", "", false, false, true},
+        {"Resource", "cFlameOfWar", "", true, false, true},
+        {"Resource", "cFlameOfFriendship", "", true, false, true},
+        {"Resource", "cFlameOfWar", "stacked", true, false, false},
+        {"Resource", "cFlameOfWar", "", false, false, false},
+        {"Resource", "cWood", "jump", false, false, true},
+    };
+    place(object::oHaze, 101, 0, 3, 1000);
+    double y = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.key << " '" << c.state << "'");
+        const double card = place(object::oCard, 100, y);
+        ASSERT_TRUE(s.set_var(card, "type", c.type).ok);
+        ASSERT_TRUE(s.set_var(card, "key", c.key).ok);
+        ASSERT_TRUE(s.set_var(card, "state", c.state).ok);
+        ASSERT_TRUE(s.set_var(card, "allWitchesInStack", c.all_witches).ok);
+        if (c.own_top) ASSERT_TRUE(s.set_var(card, "cardTop", s.var(card, "id").value).ok);
+        ASSERT_TRUE(s.set_var(card, "pushX", 1).ok);
+        ASSERT_EQ(s.step(), 1);
+        EXPECT_EQ(var(card, "x"), c.crosses ? 101 : 100);
+        ASSERT_TRUE(s.set_var(card, "pushX", Value()).ok);
+        y += 40;
+    }
 }
 
 // Fault mended: a check that collides everywhere used to keep the push-out searching for ever.
