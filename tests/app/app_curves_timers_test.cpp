@@ -5,6 +5,7 @@
 // every 30 frames until it cancels itself.
 #include <gtest/gtest.h>
 
+#include <json-c/json.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -119,8 +120,17 @@ TEST_F(AppCurvesTimers, TheDefaultDataFileHoldsTheHopAndShrinkCurves)
     const char* root = std::getenv("KILNARY_SOURCE_DIR");
     std::ifstream in(std::string(root ? root : ".") + "/content/manifest.json");
     ASSERT_TRUE(in) << "content/manifest.json";
+    std::stringstream text;
+    text << in.rdbuf();
+    // The game's scripts are left out: their code is the game's own (its tests run it), and a
+    // script without code stops start-up.
+    json_object* root_object = json_tokener_parse(text.str().c_str());
+    ASSERT_NE(root_object, nullptr);
+    json_object_object_del(root_object, "scripts");
+    json_object_object_del(root_object, "global_scripts");
     std::stringstream manifest;
-    manifest << in.rdbuf();
+    manifest << json_object_to_json_string(root_object);
+    json_object_put(root_object);
 
     app_test::FixtureGame game;
     const std::string path = temp_file("kilnary_default_");

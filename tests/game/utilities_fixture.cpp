@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "engine/script/calls.h"
@@ -199,6 +200,12 @@ scenario::Options Options(const Shape& shape)
         {"knl_Script_fx_stuck_controller", reinterpret_cast<KnlFunction>(&knl_Script_fx_stuck_controller)},
     };
     return o;
+}
+
+const std::vector<std::string>& GameScripts()
+{
+    static const std::vector<std::string> names(std::begin(k_game_scripts), std::end(k_game_scripts));
+    return names;
 }
 
 int32_t ArcObject() { return arc_object(); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/support/scenario/scenario.h"
 
@@ -21,6 +22,9 @@ struct Shape {
 // The options of a scenario over the fixture: its manifest, the game's table and the rows of
 // the fixture's own code.
 scenario::Options Options(const Shape& shape = {});
+
+// The game's utility scripts, in the manifest's order (each file's scripts in source order).
+const std::vector<std::string>& GameScripts();
 
 // Object indices of the fixture (the stand-ins have the game's).
 int32_t ArcObject();

@@ -48,13 +48,7 @@ protected:
 
 TEST_F(UtilityScripts, InitialisersBindEveryScriptToItsGlobal)
 {
-    const char* const names[] = {
-        "sound_limiter", "stop_music", "loop_audio", "approach", "wave", "screen_mode", "apply_screen_ratio",
-        "screen_shake", "SyncInit", "SyncCheck", "SyncCheckTime", "SyncPatternCreate", "SyncPatternCheck",
-        "SyncPatternReset", "draw_arc", "hex_to_dec", "hex_to_color", "convert_2d_to_3d_cam", "mouse_vector",
-        "plane_equation", "line_plane_intersect_at", "vect2", "vec3", "vect4", "vec6", "movement_and_collision",
-        "twerp", "use_tdmc"};
-    for (const char* name : names) {
+    for (const std::string& name : utilities_fixture::GameScripts()) {
         SCOPED_TRACE(name);
         const Answer global = s.global(name);
         ASSERT_TRUE(global.ok) << global.error;
