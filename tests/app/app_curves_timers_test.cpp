@@ -4,8 +4,8 @@
 // struct-bound method once half a second after its Create event and a frame-counted callback
 // every 30 frames until it cancels itself.
 #include <gtest/gtest.h>
-
 #include <json-c/json.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -122,15 +122,16 @@ TEST_F(AppCurvesTimers, TheDefaultDataFileHoldsTheHopAndShrinkCurves)
     ASSERT_TRUE(in) << "content/manifest.json";
     std::stringstream text;
     text << in.rdbuf();
-    // The game's scripts are left out: their code is the game's own (its tests run it), and a
-    // script without code stops start-up.
-    json_object* root_object = json_tokener_parse(text.str().c_str());
-    ASSERT_NE(root_object, nullptr);
-    json_object_object_del(root_object, "scripts");
-    json_object_object_del(root_object, "global_scripts");
+    // The curves are what this reads; the music's Ogg tones need the datapack command's encoder,
+    // which an in-process build has not, so the sounds stay out of this build. So do the game's
+    // scripts: their code is the game's own (its tests run it), and a script without code stops
+    // start-up.
+    json_object* parsed = json_tokener_parse(text.str().c_str());
+    ASSERT_NE(parsed, nullptr);
+    for (const char* key : {"sounds", "audio_groups", "scripts", "global_scripts"}) json_object_object_del(parsed, key);
     std::stringstream manifest;
-    manifest << json_object_to_json_string(root_object);
-    json_object_put(root_object);
+    manifest << json_object_to_json_string(parsed);
+    json_object_put(parsed);
 
     app_test::FixtureGame game;
     const std::string path = temp_file("kilnary_default_");
