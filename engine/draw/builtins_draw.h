@@ -21,6 +21,8 @@ void Texture_ProvideBuiltins();
 // the vertex-format rows (in the shaders group).
 void Camera_ProvideBuiltins();
 void Graphics3D_RegisterBuiltins();
+// The GPU-state, light and texture-flush rows of the 3-D group.
+void GpuState_ProvideBuiltins();
 void VertexFormat_ProvideBuiltins();
 
 // Installs the drawing area's registrars (graphics, shaders, vertex buffers) into the fixed

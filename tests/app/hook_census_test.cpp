@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/audio/layer/audio_stream_player.h"
 #include "engine/core/conversion.h"
 #include "engine/core/csv.h"
 #include "engine/core/errors_display.h"
@@ -208,7 +209,6 @@ const Pending k_pending[] = {
     {"Texture_PageHooks.blob_is_shared", "wiring (issue 24)"},
     {"Texture_PageHooks.debug_messages", "wiring (issue 24)"},
     {"Update_Hooks.advance_path", "paths (issue 50)"},
-    {"Update_Hooks.audio_update_streams", "audio streams (issue 53)"},
     {"Update_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"Update_Hooks.effects_init", "layer effects (issue 48)"},
     {"Update_Hooks.extension_finalize", "extension packages (issue 60)"},
@@ -324,6 +324,7 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"CompiledGame_SetLinks", [] { return CompiledGame_Links() != nullptr; }},
         {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
         {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},
+        {"Audio_SetStreamPlayer", [] { return Audio_HasStreamPlayer(); }},
     };
 }
 
