@@ -260,6 +260,10 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
     scenario::Scenario s(game_options());
     ASSERT_TRUE(s.started()) << s.error();
     EXPECT_EQ(s.global("room").value.to_int(), 0);
+    // The start-up room shows: its colour fills the first frame.
+    s.step(1);
+    EXPECT_EQ(s.pixel(10, 10).text(), "#2a1e33ff");
+    EXPECT_EQ(s.pixel(1270, 710).text(), "#2a1e33ff");
 
     const struct {
         const char* call;
