@@ -280,12 +280,14 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
         SCOPED_TRACE(std::string(n.call) + " " + std::to_string(int(n.index)));
         EXPECT_EQ(s.call(n.call, {knl::Value(n.index)}).text(), n.name);
     }
-    for (const char* uniform : {"Value", "PosX", "PosY", "Texture"}) {
-        SCOPED_TRACE(uniform);
-        const scenario::Answer a = s.call("shader_get_uniform", {knl::Value(3.0), knl::Value(uniform)});
-        ASSERT_TRUE(a.ok) << a.error;
-        EXPECT_GE(a.value.real(), 0.0);
-    }
+    // Every uniform the game sets survives the shader's compilation, so its handle resolves.
+    for (const auto& su : content_check::GameShaderUniforms())
+        for (const char* uniform : su.names) {
+            SCOPED_TRACE("shader " + std::to_string(su.index) + " " + uniform);
+            const scenario::Answer a = s.call("shader_get_uniform", {knl::Value(double(su.index)), knl::Value(uniform)});
+            ASSERT_TRUE(a.ok) << a.error;
+            EXPECT_GE(a.value.real(), 0.0);
+        }
     EXPECT_TRUE(s.call("sprite_exists", {knl::Value(s.call("asset_get_index", {knl::Value("sCardForest")}).value)})
                     .value.truthy());
 
