@@ -304,6 +304,16 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
             EXPECT_EQ(s.call("ds_grid_get", {grid.value, knl::Value(0.0), knl::Value(double(r))}).text(), rows[r][0]);
     }
 
+    // The card colours through the game's own conversion, as the card table loader reads them.
+    const scenario::Answer red = s.call("hex_to_color", {knl::Value("#D83947")});
+    ASSERT_TRUE(red.ok) << red.error;
+    EXPECT_EQ(red.value.real(), 4667864.0);
+    for (const auto& row : content_check::ReadCsv(read_file(std::string(KILNARY_GAME_DIR) + "/card_stats.csv"))) {
+        if (row[0] == "key") continue;
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(s.call("hex_to_color", {knl::Value(row[5])}).value.real(), double(content_check::ColourOfText(row[5])));
+    }
+
     // The board room has both layers the code creates on, and its instances come to life.
     const scenario::Answer info = s.call("room_get_info", {knl::Value(1.0)});
     ASSERT_TRUE(info.ok) << info.error;
