@@ -19,7 +19,7 @@ using scenario::Answer;
 using scenario::Scenario;
 
 // The runtime's value of a call that must not fail.
-Value call(Scenario& s, const std::string& name, const std::vector<Value>& args)
+Value call(Scenario& s, const std::string& name, const std::vector<Value>& args = {})
 {
     const Answer a = s.call(name, args);
     EXPECT_TRUE(a.ok) << name << ": " << a.error;
@@ -267,6 +267,35 @@ TEST_F(UtilityScripts, MouseVectorThroughThePointer)
     EXPECT_EQ(s.var(camera.real(), "pointery").value.real(), 50);
     EXPECT_EQ(s.var(camera.real(), "dz").value.real(), 1);
     EXPECT_EQ(reals(s.var(camera.real(), "oVec").value).size(), 3u);
+}
+
+TEST_F(UtilityScripts, CameraRaysFromTheViewAndProjection)
+{
+    const Value camera = call(s, "camera_create");
+    const Value identity = call(s, "matrix_build_identity");
+    call(s, "camera_set_view_mat", {camera, identity});
+    const double width = call(s, "window_get_width").real(), height = call(s, "window_get_height").real();
+    struct Case {
+        bool perspective;
+        double x;  // window pixels; y is the middle
+        std::vector<double> expected;
+    };
+    const Value perspective = call(s, "matrix_build_projection_perspective_fov", {90, width / height, 1, 100});
+    const Value ortho = call(s, "matrix_build_projection_ortho", {width, height, 1, 100});
+    const double p0 = perspective.at(0).real(), o0 = ortho.at(0).real();
+    const Case cases[] = {
+        {true, width / 2, {0, 0, 1, 0, 0, 0}},
+        {true, width, {1 / p0, 0, 1, 0, 0, 0}},
+        {false, width / 2, {0, 0, 1, 0, 0, 0}},
+        {false, width, {0, 0, 1, 1 / o0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.perspective ? "perspective" : "orthographic") << " at x " << c.x);
+        call(s, "camera_set_proj_mat", {camera, c.perspective ? perspective : ortho});
+        const std::vector<double> ray = reals(call(s, "convert_2d_to_3d_cam", {camera, c.x, height / 2}));
+        ASSERT_EQ(ray.size(), 6u);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(ray[i], c.expected[i], 1e-9) << "element " << i;
+    }
 }
 
 TEST_F(UtilityScripts, SyncRecordsHoldTheNoteLengths)

@@ -103,6 +103,21 @@ TEST_F(UtilityRoom, ScreenRatioWithoutResponsiveSizeKeepsTheView)
     EXPECT_EQ(number(s.call("window_get_height")), 540);
 }
 
+// The development switch widens the view to 2580 pixels; the interface keeps the ratio's size.
+TEST_F(UtilityRoom, ScreenRatioUltrawideTestModeInDevelopmentBuildsOnly)
+{
+    ASSERT_TRUE(s.set_var(camera(), "manually_force_ultrawide_mode_for_testing", true).ok);
+    call(s, "apply_screen_ratio", {1});
+    EXPECT_EQ(var(camera(), "view_width"), 1920);
+    ASSERT_TRUE(s.set_global("devBuild", true).ok);
+    call(s, "apply_screen_ratio", {1});
+    EXPECT_EQ(var(camera(), "view_width"), 2580);
+    EXPECT_EQ(var(camera(), "base_width"), 1920);
+    EXPECT_EQ(number(s.call("display_get_gui_width")), 1920);
+    EXPECT_EQ(number(s.call("window_get_width")), 2580);
+    EXPECT_EQ(number(s.call("camera_get_view_width", {view_camera()})), 1920);
+}
+
 // Ratio 0 follows the display's own shape.
 TEST(UtilityRoomDisplay, ScreenRatioZeroTakesTheDisplayShape)
 {
