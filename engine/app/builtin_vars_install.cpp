@@ -5,6 +5,7 @@
 #include "engine/core/instance.h"
 #include "engine/datafile/game_data.h"
 #include "engine/draw/surface.h"
+#include "engine/io/builtins_os.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/save_area.h"
 #include "engine/object/instance_state.h"
@@ -152,6 +153,13 @@ bool game_text(GameText which, std::string* out)
 int64_t g_frame_work_start = 0;
 float g_fps_real = 0.0f;
 
+// The variable table: the instance and global variables, then the platform's own.
+void builtin_vars_init()
+{
+    BuiltinVars_Init();
+    OS_RegisterBuiltinVariables();
+}
+
 } // namespace
 
 void App_FrameWorkBegins() { g_frame_work_start = Frame_Clock().NowMicros(); }
@@ -165,7 +173,7 @@ void App_FrameWorkEnds()
 // Called by App_Install (declared in app_install.h).
 void App_InstallBuiltinVariables()
 {
-    RunnerHooks().builtin_vars_init = BuiltinVars_Init;
+    RunnerHooks().builtin_vars_init = builtin_vars_init;
     BuiltinRegistrars_Install(BuiltinRegistrar::Misc, Misc_RegisterBuiltins);
 
     MiscBuiltinHooks& misc = Misc_Hooks();

@@ -14,6 +14,7 @@
 #include "engine/draw/surface.h"
 #include "engine/draw/texture_page.h"
 #include "engine/draw/texture_page_services.h"
+#include "engine/draw/vertex_buffer.h"
 #include "engine/gfx/frame_pacing.h"
 #include "engine/gfx/gfx_hooks.h"
 #include "engine/gfx/graphics_device.h"
@@ -165,6 +166,9 @@ void App_InstallDrawing()
     };
 
     ImageJobs_SetSubmitter(submit_image_job);
+    // knl_release_mode re-binds the vertex writers, submits and freeze: the verifying forms
+    // while release mode is off.
+    RunnerHooks().vertex_builtins_for_mode = [](bool release) { VertexBuffer_SelectBuiltins(!release); };
 
     CameraWorld cameras;
     cameras.room_size = room_size;

@@ -9,6 +9,7 @@
 #include "engine/datafile/format/chunk_format.h"
 #include "engine/datafile/game_data.h"
 #include "engine/input/io_state.h"
+#include "engine/layer/builtins_gui.h"
 #include "engine/layer/layer_install.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/instance_commands.h"
@@ -157,4 +158,7 @@ void App_InstallLayers()
 
     // draw_sprite_tiled covers the running room.
     Sprite_AreaHooks().room_size = room_size;
+
+    // The platform group's GUI size rows write the GUI settings the frame's GUI pass reads.
+    Gui_SupplyBuiltins();
 }

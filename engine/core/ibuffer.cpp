@@ -2,6 +2,7 @@
 // helpers through which engine code streams texts.
 #include "engine/core/ibuffer.h"
 
+#include "engine/core/conversion.h"
 #include "engine/core/memory_manager.h"
 
 IBuffer::~IBuffer() {
@@ -35,4 +36,19 @@ char* IBuffer::ReadString() {
     free_value(&m_scratch);
     value_from_undefined(&m_scratch);
     return text;
+}
+
+int IBuffer::WriteNumber(BufferDataType type, double value) {
+    RValue r;
+    value_from_real(&r, value);
+    return Write(type, &r);
+}
+
+double IBuffer::ReadNumber(BufferDataType type, bool* failed) {
+    RValue r;
+    value_init_unset(&r);
+    if (Read(type, &r) != 0 && failed != nullptr) *failed = true;
+    const double d = RValue_ToReal(&r);
+    free_value(&r);
+    return d;
 }

@@ -85,6 +85,11 @@ public:
     int WriteString(const char* text);
     // A new memory-manager copy of a String read, or null when no string was read.
     char* ReadString();
+    // A number written as one data type (the fields of saved-game records).
+    int WriteNumber(BufferDataType type, double value);
+    // A number read as one data type: what Read gives, as a number (a read past the end gives
+    // its -3). *failed, when given, is set on a failed read and left alone otherwise.
+    double ReadNumber(BufferDataType type, bool* failed = nullptr);
 
     // ---- ranges of bytes ----
     // The used range from offset (a negative count: to the end) as the whole file.

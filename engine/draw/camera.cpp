@@ -265,29 +265,10 @@ void CCamera::CopyTransform(const CCamera& s)
 
 namespace {
 
-void write_s32(IBuffer& b, int32_t v)
-{
-    RValue r;
-    value_from_real(&r, double(v));
-    b.Write(BufferDataType::S32, &r);
-}
-void write_f32(IBuffer& b, float v)
-{
-    RValue r;
-    value_from_real(&r, double(v));
-    b.Write(BufferDataType::F32, &r);
-}
-double read_number(IBuffer& b, BufferDataType type)
-{
-    RValue r;
-    value_init_unset(&r);
-    b.Read(type, &r);
-    const double d = RValue_ToReal(&r);
-    free_value(&r);
-    return d;
-}
-int32_t read_s32(IBuffer& b) { return int32_t(read_number(b, BufferDataType::S32)); }
-float read_f32(IBuffer& b) { return float(read_number(b, BufferDataType::F32)); }
+void write_s32(IBuffer& b, int32_t v) { b.WriteNumber(BufferDataType::S32, double(v)); }
+void write_f32(IBuffer& b, float v) { b.WriteNumber(BufferDataType::F32, double(v)); }
+int32_t read_s32(IBuffer& b) { return int32_t(b.ReadNumber(BufferDataType::S32)); }
+float read_f32(IBuffer& b) { return float(b.ReadNumber(BufferDataType::F32)); }
 
 int32_t slot_as_saved(const RValue& slot) { return slot.Is(RValueKind::Object) ? -1 : RValue_ToInt32(&slot); }
 

@@ -19,6 +19,8 @@
 #include "engine/io/ds_secure.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/script/builtin_rows.h"
+#include "engine/script/builtin_variables.h"
+#include "engine/script/builtin_vars_values.h"
 #include "engine/script/padded_args.h"
 #include "platform/gpu/gpu.h"
 #include "platform/system/system.h"
@@ -297,6 +299,35 @@ int32_t Url_Open(const std::string& url_in)
         return 1;
     }
     return OpenURL(url);
+}
+
+namespace {
+
+// The operating-system variables are read-only reals. os_type stays 0 on every desktop: the
+// one script that reads it only tells consoles from the rest.
+bool get_os_type(CInstance*, int32_t, RValue* out) { return builtin_vars::put_real(out, 0); }
+bool get_os_device(CInstance*, int32_t, RValue* out) { return builtin_vars::put_real(out, -1); }
+bool get_os_version(CInstance*, int32_t, RValue* out) { return builtin_vars::put_real(out, OS_GetVersion()); }
+bool get_os_browser(CInstance*, int32_t, RValue* out) { return builtin_vars::put_real(out, -1); }
+bool get_browser_width(CInstance*, int32_t, RValue* out)
+{
+    return builtin_vars::put_real(out, gfx::Graphics_GetWindowWidth());
+}
+bool get_browser_height(CInstance*, int32_t, RValue* out)
+{
+    return builtin_vars::put_real(out, gfx::Graphics_GetWindowHeight());
+}
+
+} // namespace
+
+void OS_RegisterBuiltinVariables()
+{
+    BuiltinVar_Add("os_type", get_os_type, nullptr);
+    BuiltinVar_Add("os_device", get_os_device, nullptr);
+    BuiltinVar_Add("os_version", get_os_version, nullptr);
+    BuiltinVar_Add("os_browser", get_os_browser, nullptr);
+    BuiltinVar_Add("browser_width", get_browser_width, nullptr);
+    BuiltinVar_Add("browser_height", get_browser_height, nullptr);
 }
 
 void OS_SupplyBuiltins()

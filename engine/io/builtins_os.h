@@ -25,6 +25,10 @@ int32_t OpenURL(const std::string& url);
 // file raises the protocol-missing error.
 int32_t Url_Open(const std::string& url);
 
+// Registers os_type, os_device, os_version, os_browser, browser_width and browser_height, the
+// read-only variables that tell scripts the platform and the back buffer's size.
+void OS_RegisterBuiltinVariables();
+
 // Supplies the platform group's operating-system rows and the misc group's clipboard and
 // window-handle rows.
 void OS_SupplyBuiltins();

@@ -4,6 +4,7 @@
 #include "engine/core/instance.h"
 #include "engine/layer/layer_manager.h"
 #include "engine/layer/layer_maps.h"
+#include "engine/layer/layer_save.h"
 #include "engine/layer/room_draw.h"
 #include "engine/layer/room_layers.h"
 #include "engine/runner/frame.h"
@@ -63,6 +64,8 @@ void Layers_FillRoomHooks(RoomWorldHooks* h)
     h->instance_layer_name = instance_layer_name;
     h->layer_find_or_add = find_or_add;
     h->process_deferred_layer_move = [](CInstance* inst) { CLayerManager::ProcessDeferred(Layer_CurrentRoom(), inst); };
+    h->serialise_layers = Room_SerialiseLayers;
+    h->deserialise_layers = Room_DeserialiseLayers;
 }
 
 void Layers_FillFrameHooks(FrameHooks* f) { f->room_draw = Room_DrawFrame; }

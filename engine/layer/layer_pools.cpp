@@ -188,6 +188,7 @@ void ElementPool::Release(CLayerElement* e)
     case LayerElementKind::Sprite: reset_and_put<CLayerSpriteElement>(p.sprites, e); break;
     case LayerElementKind::Tilemap:
         delete[] static_cast<CLayerTilemapElement*>(e)->tiles;
+        delete[] static_cast<CLayerTilemapElement*>(e)->owned_name;
         reset_and_put<CLayerTilemapElement>(p.tilemaps, e);
         break;
     case LayerElementKind::ParticleSystem: reset_and_put<CLayerParticleSystemElement>(p.particles, e); break;

@@ -130,6 +130,9 @@ struct CLayerTilemapElement : CLayerElement {
     const uint8_t* rle = nullptr;
     uint32_t rle_size = 0;
     uint32_t data_mask = 0x7FFFFFFF;
+    // The name when the element owns it (a tilemap read back from a saved game); name then
+    // points at it. Freed when the element goes back to its pool.
+    char* owned_name = nullptr;
 
     // New size in cells (each side at least 1), keeping the overlapping cells.
     void Resize(int32_t new_width, int32_t new_height);

@@ -530,6 +530,49 @@ void Display_GetGuiSize(int32_t* width, int32_t* height)
     *height = g.gui_h;
 }
 
+namespace {
+
+int32_t gui_extent(bool horizontal)
+{
+    int32_t size = horizontal ? g.gui_w : g.gui_h;
+    if (size < 0) {
+        if (g.gui_max || !Surface_ApplicationEnabled()) {
+            size = horizontal ? window_w() : window_h();
+        } else {
+            ensure_app_size();
+            size = horizontal ? g.app_w : g.app_h;
+        }
+    }
+    float scale = horizontal ? g.gui_sx : g.gui_sy;
+    if (scale == 0) scale = 1;
+    // A script may set any scale: a quotient outside the integer range (or not a number) is
+    // held to it rather than converted out of range.
+    const double extent = std::trunc(double(float(size) / scale));
+    if (!(extent == extent)) return 0;
+    return int32_t(std::clamp(extent, double(INT32_MIN), double(INT32_MAX)));
+}
+
+} // namespace
+
+void Display_SetApplicationSurfaceEnabled(bool on)
+{
+    if (Surface_ApplicationEnabled()) {
+        const int32_t app = Surface_GetApplicationSurface();
+        if (Surface_Exists(app)) {
+            g.restore_w = Surface_GetWidth(app);
+            g.restore_h = Surface_GetHeight(app);
+        } else {
+            ensure_app_size();
+            g.restore_w = g.app_w;
+            g.restore_h = g.app_h;
+        }
+    }
+    Surface_SetApplicationEnabled(on);
+}
+
+int32_t Display_GetGuiWidth() { return gui_extent(true); }
+int32_t Display_GetGuiHeight() { return gui_extent(false); }
+
 void Display_SetGuiMaximise(int32_t argc, const float* args)
 {
     g.gui_max = true;

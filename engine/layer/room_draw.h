@@ -29,6 +29,14 @@ void Display_SetGuiSize(int32_t width, int32_t height);
 void Display_SetGuiMaximise(int32_t argc, const float* args);
 // The GUI size display_set_gui_size set; -1 for each while it follows the display.
 void Display_GetGuiSize(int32_t* width, int32_t* height);
+// display_get_gui_width and display_get_gui_height: the GUI size over its scale (a scale of 0
+// counting as 1), the fraction dropped. While it follows the display the size is the back
+// buffer's when maximised or without an application surface, else the application surface's.
+int32_t Display_GetGuiWidth();
+int32_t Display_GetGuiHeight();
+// application_surface_enable: while the surface is enabled its size is first kept as the size
+// to recreate it with, then the flag is set.
+void Display_SetApplicationSurfaceEnabled(bool on);
 
 int32_t Views_CurrentView();
 bool Views_DrawingGui();

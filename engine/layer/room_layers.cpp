@@ -401,6 +401,15 @@ CLayerElement* copy_element(const CLayerElement* s)
     }
     d->id = s->id;
     d->name = s->name;
+    if (s->type == LayerElementKind::Tilemap) {
+        // A name the source owns is copied: the source may go first.
+        auto* e = static_cast<CLayerTilemapElement*>(d);
+        if (const char* owned = static_cast<const CLayerTilemapElement*>(s)->owned_name) {
+            e->owned_name = Layer_DuplicateText(owned);
+            e->name = e->owned_name;
+        }
+        e->data_mask = static_cast<const CLayerTilemapElement*>(s)->data_mask;
+    }
     return d;
 }
 

@@ -15,30 +15,17 @@
 
 namespace {
 
-void write_number(IBuffer* b, BufferDataType type, double v) {
-    RValue r;
-    value_from_real(&r, v);
-    b->Write(type, &r);
-}
-void write_s32(IBuffer* b, int32_t v) { write_number(b, BufferDataType::S32, double(v)); }
-void write_u32(IBuffer* b, uint32_t v) { write_number(b, BufferDataType::U32, double(v)); }
-void write_f32(IBuffer* b, float v) { write_number(b, BufferDataType::F32, double(v)); }
+void write_s32(IBuffer* b, int32_t v) { b->WriteNumber(BufferDataType::S32, double(v)); }
+void write_u32(IBuffer* b, uint32_t v) { b->WriteNumber(BufferDataType::U32, double(v)); }
+void write_f32(IBuffer* b, float v) { b->WriteNumber(BufferDataType::F32, double(v)); }
 
 // Set when a read runs past the buffer's end: the instance lists stop there rather than
 // making instances from nothing (a damaged or cut-short save).
 bool g_read_failed = false;
 
-double read_number(IBuffer* b, BufferDataType type) {
-    RValue r;
-    value_init_unset(&r);
-    if (b->Read(type, &r) != 0) g_read_failed = true;
-    double d = RValue_ToReal(&r);
-    free_value(&r);
-    return d;
-}
-int32_t read_s32(IBuffer* b) { return int32_t(read_number(b, BufferDataType::S32)); }
-uint32_t read_u32(IBuffer* b) { return uint32_t(read_number(b, BufferDataType::U32)); }
-float read_f32(IBuffer* b) { return float(read_number(b, BufferDataType::F32)); }
+int32_t read_s32(IBuffer* b) { return int32_t(b->ReadNumber(BufferDataType::S32, &g_read_failed)); }
+uint32_t read_u32(IBuffer* b) { return uint32_t(b->ReadNumber(BufferDataType::U32, &g_read_failed)); }
+float read_f32(IBuffer* b) { return float(b->ReadNumber(BufferDataType::F32, &g_read_failed)); }
 
 std::string read_string(IBuffer* b) {
     char* text = b->ReadString();

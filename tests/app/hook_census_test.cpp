@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/audio/layer/audio_stream_player.h"
 #include "engine/core/conversion.h"
 #include "engine/core/csv.h"
 #include "engine/core/errors_display.h"
@@ -115,7 +116,6 @@ const Pending k_pending[] = {
     {"Frame_Hooks.game_change_pending", "game_change (issue 44)"},
     {"Frame_Hooks.render_state_flush", "wiring (issue 24)"},
     {"Frame_Hooks.texture_loads_update", "texture groups (issue 48)"},
-    {"Frame_Hooks.video_update", "video player (issue 61)"},
     {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
     {"Gfx_Hooks.run_jobs_for", "wiring (issue 24)"},
@@ -152,7 +152,6 @@ const Pending k_pending[] = {
     {"PrepareGame_Steps.sequence_bind", "sequences (issue 55)"},
     {"PrepareGame_Steps.show_message", "wiring (issue 24)"},
     {"RoomCommand_Hooks.game_change", "game_change (issue 44)"},
-    {"RoomHooks.deserialise_layers", "layers in saved games (issue 47)"},
     {"RoomHooks.effects_clear", "layer effects (issue 48)"},
     {"RoomHooks.instance_clone", "wiring (issue 24)"},
     {"RoomHooks.instance_deserialise", "engine saved games (issue 50)"},
@@ -169,14 +168,10 @@ const Pending k_pending[] = {
     {"RoomHooks.physics_world_free", "physics (issue 58)"},
     {"RoomHooks.read_sequences", "sequences (issue 55)"},
     {"RoomHooks.room_code_slot_count", "wiring (issue 24)"},
-    {"RoomHooks.serialise_layers", "layers in saved games (issue 47)"},
     {"RoomHooks.set_current_object", "wiring (issue 24)"},
     {"RunnerHooks.clear_save_working_directory", "wiring (issue 24)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
     {"RunnerHooks.gestures_free", "gestures (issue 43)"},
-    {"RunnerHooks.high_score_load", "high scores (issue 45)"},
-    {"RunnerHooks.high_score_reset", "high scores (issue 45)"},
-    {"RunnerHooks.high_score_save_and_free", "high scores (issue 45)"},
     {"RunnerHooks.network_shutdown", "networking (issue 62)"},
     {"RunnerHooks.particles_create_shape_textures", "particles (issue 57)"},
     {"RunnerHooks.particles_free_all", "particles (issue 57)"},
@@ -191,7 +186,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.temp_directory_create", "temporary directories (issue 44)"},
     {"RunnerHooks.temp_directory_remove", "temporary directories (issue 44)"},
     {"RunnerHooks.texture_load_manager_create", "texture groups (issue 48)"},
-    {"RunnerHooks.vertex_builtins_for_mode", "wiring (issue 24)"},
     {"RunnerHooks.vm_init", "wiring (issue 24)"},
     {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
@@ -211,7 +205,6 @@ const Pending k_pending[] = {
     {"Texture_PageHooks.blob_is_shared", "wiring (issue 24)"},
     {"Texture_PageHooks.debug_messages", "wiring (issue 24)"},
     {"Update_Hooks.advance_path", "paths (issue 50)"},
-    {"Update_Hooks.audio_update_streams", "audio streams (issue 53)"},
     {"Update_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"Update_Hooks.effects_init", "layer effects (issue 48)"},
     {"Update_Hooks.extension_finalize", "extension packages (issue 60)"},
@@ -327,6 +320,7 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"CompiledGame_SetLinks", [] { return CompiledGame_Links() != nullptr; }},
         {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
         {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},
+        {"Audio_SetStreamPlayer", [] { return Audio_HasStreamPlayer(); }},
     };
 }
 

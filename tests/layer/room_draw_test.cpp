@@ -211,3 +211,37 @@ TEST_F(RoomDrawTest, InvisibleLayerDrawsNothing)
 }
 
 }  // namespace
+
+// The GUI size scripts read: the application surface's while it follows the display, the back
+// buffer's when maximised or without the surface, each over its scale with the fraction dropped.
+TEST_F(RoomDrawTest, GuiSizeFollowsTheSurfaceOrTheBackBufferOverItsScale)
+{
+    Room_DrawFrame();
+    struct Case {
+        const char* what;
+        bool app_surface;
+        int32_t set_w, set_h;  // display_set_gui_size when set_w > -2
+        int32_t argc;          // else display_set_gui_maximise with these arguments
+        float args[4];
+        int32_t width, height;
+    } cases[] = {
+        {"nothing set: the application surface", true, -1, -1, 0, {}, 32, 32},
+        {"nothing set, no application surface: the back buffer", false, -1, -1, 0, {}, 64, 48},
+        {"a set size", true, 100, 50, 0, {}, 100, 50},
+        {"maximised: the back buffer", true, -2, 0, 0, {}, 64, 48},
+        {"maximised over scales 3 and 7", true, -2, 0, 2, {3, 7}, 21, 6},
+        {"a scale of 0 counts as 1", true, -2, 0, 2, {0, 0}, 64, 48},
+        {"-1 and -1 keep the scales", true, -2, 0, 2, {-1, -1}, 64, 48},
+        {"offsets do not change the size", true, -2, 0, 4, {2, 2, 5, 5}, 32, 24},
+        {"a tiny scale is held to the integer range", true, -2, 0, 2, {1e-30f, -1e-30f}, INT32_MAX, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Surface_SetApplicationEnabled(c.app_surface);
+        if (c.set_w > -2) Display_SetGuiSize(c.set_w, c.set_h);
+        else Display_SetGuiMaximise(c.argc, c.args);
+        EXPECT_EQ(Display_GetGuiWidth(), c.width);
+        EXPECT_EQ(Display_GetGuiHeight(), c.height);
+    }
+    Surface_SetApplicationEnabled(true);
+}
