@@ -40,6 +40,7 @@
 #include "engine/draw/camera.h"
 #include "engine/draw/display.h"
 #include "engine/draw/surface.h"
+#include "engine/draw/texture_groups.h"
 #include "engine/draw/texture_page_services.h"
 #include "engine/draw/vertex_buffer.h"
 #include "engine/gfx/gfx_hooks.h"
@@ -50,6 +51,7 @@
 #include "engine/io/builtins_file.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/io/pre_graphics.h"
+#include "engine/input/gamepad_devices.h"
 #include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/collision_queries.h"
@@ -89,7 +91,6 @@ const Pending k_pending[] = {
     {"Extension_SetNativeCall", "extension packages (issue 60)"},
     {"Extension_SetScriptCall", "extension packages (issue 60)"},
     {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
-    {"TexturePage_SetLoader", "texture groups (issue 48)"},
     {"Async_SetSequenceHook", "sequences (issue 56)"},
     {"Background_Hooks.bitmap_delete", "wiring (issue 24)"},
     {"Background_Hooks.texture_free", "wiring (issue 24)"},
@@ -115,7 +116,6 @@ const Pending k_pending[] = {
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Frame_Hooks.game_change_pending", "game_change (issue 44)"},
     {"Frame_Hooks.render_state_flush", "wiring (issue 24)"},
-    {"Frame_Hooks.texture_loads_update", "texture groups (issue 48)"},
     {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
     {"Gfx_Hooks.run_jobs_for", "wiring (issue 24)"},
@@ -211,8 +211,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.extension_initialize", "extension packages (issue 60)"},
     {"Update_Hooks.follows_path", "paths (issue 50)"},
     {"Update_Hooks.game_load", "engine saved games (issue 50)"},
-    {"Update_Hooks.gamepad_post_discovered", "gamepads (issue 43)"},
-    {"Update_Hooks.joystick_events", "gamepads (issue 43)"},
     {"Update_Hooks.layer_effects_step", "layer effects (issue 48)"},
     {"Update_Hooks.network_process", "networking (issue 62)"},
     {"Update_Hooks.particle_process_deferred", "particles (issue 57)"},
@@ -283,6 +281,7 @@ std::vector<Table> tables()
         table("Layer_World", Layer_World),
         table("Buffer_FileServices", Buffer_FileServices),
         table("Input_Hooks", Input_Hooks),
+        table("Gamepad_Hooks", Gamepad_Hooks),
         table("FileSandbox_Hooks", FileSandbox_Hooks),
         table("File_Hooks", File_Hooks),
         table("PreGraphics_Hooks", PreGraphics_Hooks),
@@ -317,6 +316,7 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"Extension_SetNativeCall", [] { return Extension_NativeCall() != nullptr; }},
         {"Extension_SetScriptCall", [] { return Extension_ScriptCall() != nullptr; }},
         {"TexturePage_SetLoader", [] { return TexturePage_HasLoader(); }},
+        {"TextureLoad_SetFileServices", [] { return TextureLoad_HasFileServices(); }},
         {"CompiledGame_SetLinks", [] { return CompiledGame_Links() != nullptr; }},
         {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
         {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},
