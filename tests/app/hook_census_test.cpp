@@ -51,6 +51,7 @@
 #include "engine/io/builtins_file.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/io/pre_graphics.h"
+#include "engine/input/gamepad_devices.h"
 #include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/collision_queries.h"
@@ -210,8 +211,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.extension_initialize", "extension packages (issue 60)"},
     {"Update_Hooks.follows_path", "paths (issue 50)"},
     {"Update_Hooks.game_load", "engine saved games (issue 50)"},
-    {"Update_Hooks.gamepad_post_discovered", "gamepads (issue 43)"},
-    {"Update_Hooks.joystick_events", "gamepads (issue 43)"},
     {"Update_Hooks.layer_effects_step", "layer effects (issue 48)"},
     {"Update_Hooks.network_process", "networking (issue 62)"},
     {"Update_Hooks.particle_process_deferred", "particles (issue 57)"},
@@ -282,6 +281,7 @@ std::vector<Table> tables()
         table("Layer_World", Layer_World),
         table("Buffer_FileServices", Buffer_FileServices),
         table("Input_Hooks", Input_Hooks),
+        table("Gamepad_Hooks", Gamepad_Hooks),
         table("FileSandbox_Hooks", FileSandbox_Hooks),
         table("File_Hooks", File_Hooks),
         table("PreGraphics_Hooks", PreGraphics_Hooks),
