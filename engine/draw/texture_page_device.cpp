@@ -52,6 +52,8 @@ void TexturePage_UseDeviceTextures()
         return Graphics::CopySurface(t, w, h, px, bytes, format);
     };
     s.prefetch = [](GRTexture* t) { GRTexture_Prefetch(t); };
+    s.is_resident = [](GRTexture* t) { return t->device != nullptr; };
+    s.unload = [](GRTexture* t) { GRTexture_Unload(t); };
     s.render_target_flag = k_create_render_target;
     s.depth_flag = k_create_depth;
     TexturePage_SetTextureServices(s);

@@ -40,6 +40,7 @@
 #include "engine/draw/camera.h"
 #include "engine/draw/display.h"
 #include "engine/draw/surface.h"
+#include "engine/draw/texture_groups.h"
 #include "engine/draw/texture_page_services.h"
 #include "engine/draw/vertex_buffer.h"
 #include "engine/gfx/gfx_hooks.h"
@@ -50,6 +51,7 @@
 #include "engine/io/builtins_file.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/io/pre_graphics.h"
+#include "engine/input/gamepad_devices.h"
 #include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/collision_queries.h"
@@ -89,7 +91,6 @@ const Pending k_pending[] = {
     {"Extension_SetNativeCall", "extension packages (issue 60)"},
     {"Extension_SetScriptCall", "extension packages (issue 60)"},
     {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
-    {"TexturePage_SetLoader", "texture groups (issue 48)"},
     {"Async_SetSequenceHook", "sequences (issue 56)"},
     {"Background_Hooks.bitmap_delete", "wiring (issue 24)"},
     {"Background_Hooks.texture_free", "wiring (issue 24)"},
@@ -115,7 +116,6 @@ const Pending k_pending[] = {
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Frame_Hooks.game_change_pending", "game_change (issue 44)"},
     {"Frame_Hooks.render_state_flush", "wiring (issue 24)"},
-    {"Frame_Hooks.texture_loads_update", "texture groups (issue 48)"},
     {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
     {"Gfx_Hooks.run_jobs_for", "wiring (issue 24)"},
@@ -128,7 +128,6 @@ const Pending k_pending[] = {
     {"InstanceHooks.scale_skeleton_frame", "skeleton sprites (issue 59)"},
     {"InstanceHooks.sequence_object", "sequences (issue 56)"},
     {"InstanceHooks.sprite_is_skeleton", "skeleton sprites (issue 59)"},
-    {"InstanceVar_Hooks.event_data_map", "wiring (issue 24)"},
     {"InstanceVar_Hooks.phy_get", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_has_body", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_has_world", "physics (issue 58)"},
@@ -171,7 +170,6 @@ const Pending k_pending[] = {
     {"RoomHooks.set_current_object", "wiring (issue 24)"},
     {"RunnerHooks.clear_save_working_directory", "wiring (issue 24)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
-    {"RunnerHooks.gestures_free", "gestures (issue 43)"},
     {"RunnerHooks.network_shutdown", "networking (issue 62)"},
     {"RunnerHooks.particles_create_shape_textures", "particles (issue 57)"},
     {"RunnerHooks.particles_free_all", "particles (issue 57)"},
@@ -211,8 +209,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.extension_initialize", "extension packages (issue 60)"},
     {"Update_Hooks.follows_path", "paths (issue 50)"},
     {"Update_Hooks.game_load", "engine saved games (issue 50)"},
-    {"Update_Hooks.gamepad_post_discovered", "gamepads (issue 43)"},
-    {"Update_Hooks.joystick_events", "gamepads (issue 43)"},
     {"Update_Hooks.layer_effects_step", "layer effects (issue 48)"},
     {"Update_Hooks.network_process", "networking (issue 62)"},
     {"Update_Hooks.particle_process_deferred", "particles (issue 57)"},
@@ -283,6 +279,7 @@ std::vector<Table> tables()
         table("Layer_World", Layer_World),
         table("Buffer_FileServices", Buffer_FileServices),
         table("Input_Hooks", Input_Hooks),
+        table("Gamepad_Hooks", Gamepad_Hooks),
         table("FileSandbox_Hooks", FileSandbox_Hooks),
         table("File_Hooks", File_Hooks),
         table("PreGraphics_Hooks", PreGraphics_Hooks),
@@ -317,6 +314,7 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"Extension_SetNativeCall", [] { return Extension_NativeCall() != nullptr; }},
         {"Extension_SetScriptCall", [] { return Extension_ScriptCall() != nullptr; }},
         {"TexturePage_SetLoader", [] { return TexturePage_HasLoader(); }},
+        {"TextureLoad_SetFileServices", [] { return TextureLoad_HasFileServices(); }},
         {"CompiledGame_SetLinks", [] { return CompiledGame_Links() != nullptr; }},
         {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
         {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},

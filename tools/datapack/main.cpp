@@ -8,6 +8,7 @@
 #include "engine/core/file_write.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/sond_writer.h"
+#include "tools/datapack/lib/tgin_writer.h"
 #include "tools/datapack/ogg_encode.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/codegen.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
     if (!File_WriteWhole(argv[3], bytes.data(), bytes.size(), &error)) return fail(error);
     // The audio groups above 0 have files of their own beside the data file.
     if (!datapack::write_audio_group_files(manifest, argv[3], &error)) return fail(error);
+    // Dynamic texture groups keep their pages in files beside the data file.
+    if (!datapack::write_texture_group_files(manifest, argv[3], &error)) return fail(error);
     // Fonts the text layout library reads have description files beside the data file too.
     if (!datapack::write_font_descriptions(manifest, argv[3], &error)) return fail(error);
     return 0;
