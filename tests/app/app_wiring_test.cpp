@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include "tests/app/app_fixture.h"
 #include "engine/core/errors.h"
@@ -29,10 +31,17 @@ TEST_F(AppWiringTest, BuiltInVariablesReadTheRunningGame)
                    R"({"object": "oProbe", "x": 20, "y": 20, "xscale": 2, "layer": "Instances"})"),
           {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
     std::vector<double> deltas;
+    std::vector<double> gaps;
+    std::chrono::steady_clock::time_point last{};
     std::map<std::string, double> seen;
     std::string display_name;
     TheProbe().step = [&](CInstance* self, int frame) {
-        if (frame >= 3) deltas.push_back(VarReal(self, "delta_time"));
+        std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        if (frame >= 3) {
+            deltas.push_back(VarReal(self, "delta_time"));
+            gaps.push_back(double(std::chrono::duration_cast<std::chrono::microseconds>(now - last).count()));
+        }
+        last = now;
         if (frame == 32) {
             for (const char* name : {"sprite_width", "sprite_height", "sprite_xoffset", "sprite_yoffset", "fps_real",
                                      "layer", "game_id", "debug_mode", "application_surface"})
@@ -46,13 +55,23 @@ TEST_F(AppWiringTest, BuiltInVariablesReadTheRunningGame)
     };
     ASSERT_EQ(game.Run(), 0);
     ASSERT_EQ(TheProbe().frame, 32);
-    // The frame loop keeps the game at 60 frames a second: the time between frames is about
-    // 16,667 microseconds (the median, so one late frame on a busy machine does not decide).
+    // delta_time is the time the frames really took: it follows the gaps between this event's
+    // runs (the median difference, so the event's place in a late frame does not decide).
+    std::string all;
+    std::vector<double> differences;
+    for (size_t i = 0; i < deltas.size(); ++i) {
+        all += std::to_string(int64_t(deltas[i])) + "/" + std::to_string(int64_t(gaps[i])) + " ";
+        differences.push_back(std::abs(deltas[i] - gaps[i]));
+    }
+    std::sort(differences.begin(), differences.end());
+    EXPECT_LT(differences[differences.size() / 2], 1667.0) << all;
+    // The frame loop keeps the game at 60 frames a second: no frame comes early, and when the
+    // machine lets it, a frame takes about 16,667 microseconds (a busy machine only makes
+    // frames late, so the quickest quarter shows the pacing).
     std::vector<double> sorted = deltas;
     std::sort(sorted.begin(), sorted.end());
-    std::string all;
-    for (double d : deltas) all += std::to_string(int64_t(d)) + " ";
-    EXPECT_NEAR(sorted[sorted.size() / 2], 16667.0, 1667.0) << all;
+    EXPECT_GT(sorted.front(), 15000.0) << all;
+    EXPECT_NEAR(sorted[sorted.size() / 4], 16667.0, 1667.0) << all;
     // The sprite is 32 x 32 with its origin at (16, 8); the instance is scaled 2 across.
     EXPECT_EQ(seen["sprite_width"], 64);
     EXPECT_EQ(seen["sprite_height"], 32);
