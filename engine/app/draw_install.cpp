@@ -18,12 +18,14 @@
 #include "engine/gfx/frame_pacing.h"
 #include "engine/gfx/gfx_hooks.h"
 #include "engine/gfx/graphics_device.h"
+#include "engine/gfx/image/bitmap32.h"
 #include "engine/gfx/image/image_jobs.h"
 #include "engine/layer/room_draw.h"
 #include "engine/object/bounding_box.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
 #include "engine/object/object_world.h"
+#include "engine/runner/background.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/room.h"
 #include "engine/runner/room_services.h"
@@ -151,6 +153,21 @@ void free_rooms_and_cameras()
 
 bool keep_aspect() { return (GameData().header.info_flags & datafile::gen::k_flag_keep_aspect) != 0; }
 
+// ---- backgrounds ----
+
+// A texture page of a background's image held in memory, loaded at once when asked.
+int32_t background_texture(void* bitmap, bool preload)
+{
+    const auto* image = static_cast<const CBitmap32*>(bitmap);
+    if (image == nullptr || !image->IsValid()) return -1;
+    int32_t bytes = 0;
+    const uint32_t* pixels = image->GetBits(&bytes);
+    const int32_t id = TexturePage_CreateFromBitmap(image->GetWidth(), image->GetHeight(),
+                                                    reinterpret_cast<const uint8_t*>(pixels));
+    if (id >= 0 && preload) TexturePage_Preload(id);
+    return id;
+}
+
 }  // namespace
 
 void App_InstallDrawing()
@@ -164,6 +181,12 @@ void App_InstallDrawing()
         TexturePage_FreeAll();
         TextureEntry_ForgetDataFile();
     };
+
+    // Background images held in memory become texture pages of their own.
+    BackgroundHooks& backgrounds = Background_Hooks();
+    backgrounds.texture_from_bitmap = background_texture;
+    backgrounds.texture_free = TexturePage_Free;
+    backgrounds.bitmap_delete = [](void* bitmap) { delete static_cast<CBitmap32*>(bitmap); };
 
     ImageJobs_SetSubmitter(submit_image_job);
     // knl_release_mode re-binds the vertex writers, submits and freeze: the verifying forms
