@@ -59,9 +59,10 @@ function(kilnary_bench name src)
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
 
-# kilnary_game(<name> MANIFEST <manifest.json> [SOURCES <files or folders>...])
+# kilnary_game(<name> MANIFEST <manifest.json> [SOURCES <files or folders>...] [FILES <files>...])
 # A runner for one game: the executable <name> in this folder's build directory, with
-# data.win beside it. The game's code is the library <name>_code (an object library, so every
+# data.win beside it, and beside that the game's included FILES (copied whenever they change)
+# and the font description files the manifest asks for. The game's code is the library <name>_code (an object library, so every
 # compiled function it defines reaches the runner), built from SOURCES (a folder stands for
 # every .cpp under it) and the compiled-function table `datapack gen-code` writes from the
 # manifest. The table, the asset constants ("knl_assets.h", "knl_functions.h") and data.win
@@ -69,7 +70,7 @@ endfunction()
 # defines is named at start-up ("knl: no game code defines ..."). Tests of a game's code link
 # <name>_code.
 function(kilnary_game name)
-  cmake_parse_arguments(ARG "" "MANIFEST" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "MANIFEST" "SOURCES;FILES" ${ARGN})
   if(NOT ARG_MANIFEST)
     message(FATAL_ERROR "kilnary_game(${name}): MANIFEST is required")
   endif()
@@ -100,7 +101,18 @@ function(kilnary_game name)
     COMMAND datapack build "${manifest}" "${data}"
     DEPENDS datapack "${manifest}"
     COMMENT "Building the data file of ${name}" VERBATIM)
-  add_custom_target(${name}_data DEPENDS "${data}")
+  set(included)
+  foreach(item IN LISTS ARG_FILES)
+    get_filename_component(path "${item}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    get_filename_component(file_name "${path}" NAME)
+    set(copy "${CMAKE_CURRENT_BINARY_DIR}/${file_name}")
+    add_custom_command(OUTPUT "${copy}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${path}" "${copy}"
+      DEPENDS "${path}"
+      COMMENT "Copying ${file_name} beside ${name}" VERBATIM)
+    list(APPEND included "${copy}")
+  endforeach()
+  add_custom_target(${name}_data DEPENDS "${data}" ${included})
 
   add_library(${name}_code OBJECT ${srcs} "${gen}/knl_functions.cpp")
   target_include_directories(${name}_code PUBLIC "${gen}" "${PROJECT_SOURCE_DIR}")

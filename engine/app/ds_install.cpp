@@ -33,6 +33,8 @@ bool reference_check(int32_t type, int32_t index)
 void App_InstallDataStructures()
 {
     Ds_SupplyBuiltins();
+    // The 3-D group's two rows that read and write maps.
+    GpuStateMaps_SupplyBuiltins();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.ds_free_all = Ds_FreeAll;

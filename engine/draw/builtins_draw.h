@@ -14,12 +14,15 @@ void Graphics_RegisterBuiltins();
 void Display_ProvideBuiltins();
 void Colour_ProvideBuiltins();
 void Draw_ProvideBuiltins();
+void Texture_ProvideBuiltins();
 
 // The suppliers of the camera and view rows (in the graphics group, after its own rows), of the
 // 3-D group's matrix rows (which also leaves the matrix stack's first slot the identity) and of
 // the vertex-format rows (in the shaders group).
 void Camera_ProvideBuiltins();
 void Graphics3D_RegisterBuiltins();
+// The GPU-state, light and texture-flush rows of the 3-D group.
+void GpuState_ProvideBuiltins();
 void VertexFormat_ProvideBuiltins();
 
 // Installs the drawing area's registrars (graphics, shaders, vertex buffers) into the fixed

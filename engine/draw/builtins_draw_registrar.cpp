@@ -10,6 +10,7 @@ void Graphics_RegisterBuiltins()
     Display_ProvideBuiltins();
     Colour_ProvideBuiltins();
     Draw_ProvideBuiltins();
+    Texture_ProvideBuiltins();
 }
 
 void DrawArea_InstallBuiltins()

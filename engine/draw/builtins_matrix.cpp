@@ -170,6 +170,7 @@ const BuiltinSupply k_supplies[] = {
 void Graphics3D_RegisterBuiltins()
 {
     Builtin_SupplyAll(k_supplies);
+    GpuState_ProvideBuiltins();
     // The stack's first slot starts as the identity, as the registrar leaves it.
     gfx::Matrix_Stack().SetSlot0Identity();
 }

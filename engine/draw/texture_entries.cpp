@@ -101,6 +101,25 @@ TextureRef Texture_Resolve(int64_t value)
 
 int64_t Texture_ValueOfEntry(const TPE* entry) { return int64_t(reinterpret_cast<uintptr_t>(entry)); }
 
+bool TextureEntry_UVs(const TPE* entry, double out[8])
+{
+    static constexpr double k_whole[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    std::memcpy(out, k_whole, sizeof k_whole);
+    const TexturePage* page = entry ? TexturePage_Get(entry->page) : nullptr;
+    if (!page) return false;
+    const float tw = page->texelWidth, th = page->texelHeight;
+    out[0] = double(float(entry->x) * tw);
+    out[1] = double(float(entry->y) * th);
+    out[2] = double(float(entry->x + entry->width) * tw);
+    out[3] = double(float(entry->y + entry->height) * th);
+    out[4] = entry->xoffset;
+    out[5] = entry->yoffset;
+    // An entry without a full size (bounding 0) counts as untrimmed rather than dividing by zero.
+    out[6] = entry->boundingWidth != 0 ? double(entry->targetWidth) / double(entry->boundingWidth) : 1.0;
+    out[7] = entry->boundingHeight != 0 ? double(entry->targetHeight) / double(entry->boundingHeight) : 1.0;
+    return true;
+}
+
 bool EmbeddedImage_Load(DataReader& payload)
 {
     const uint32_t version = payload.u32();

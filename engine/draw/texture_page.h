@@ -94,6 +94,11 @@ struct TextureRef {
 TextureRef Texture_Resolve(int64_t value);
 // The value a script holds for an entry.
 int64_t Texture_ValueOfEntry(const TPE* entry);
+// The texture coordinates of an entry on its page (the page through TexturePage_Get, so its
+// load starts): left, top, right, bottom in single precision, then the trimmed image's x and y
+// offset in the full image and its width and height as fractions of the full image. Without an
+// entry or a page: 0, 0, 1, 1, 0, 0, 1, 1 and false.
+bool TextureEntry_UVs(const TPE* entry, double out[8]);
 // Entries made at run time (sprites added from files) join and leave the registry here.
 void TextureEntry_Register(TPE* entry);
 void TextureEntry_Unregister(TPE* entry);

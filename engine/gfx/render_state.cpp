@@ -160,12 +160,14 @@ void RenderStateManager::PushState() {
 }
 
 void RenderStateManager::PopState(bool restore_textures) {
+    // Popping with nothing pushed keeps the current state: reloading the bottom entry would
+    // bring back a block that was never saved (all zeros: blending and colour writes off).
     if (m_depth < 1) {
         DebugConsole().Output("Attempting to drop below bottom of GPU state stack\n");
         m_depth = 0;
-    } else {
-        --m_depth;
+        return;
     }
+    --m_depth;
     const StackEntry& e = m_stack[m_depth];
     for (int i = 0; i < k_render_state_count; ++i) SetRenderState(i, e.block.render[i]);
     for (int j = 0; j < k_sampler_value_count; ++j)

@@ -12,6 +12,8 @@ class CsvGridSink;
 // registers all 137 rows in their family order. While runtime checks are off the
 // grid accessors supplied are the unchecked pair.
 int32_t Ds_SupplyBuiltins();
+// gpu_get_state and gpu_set_state (rows of the 3-D group that read and write maps).
+int32_t GpuStateMaps_SupplyBuiltins();
 // Binds "ds_grid_set" and "ds_grid_get" to the checked forms (checks true) or the unchecked ones.
 void Ds_RegisterFastGridAccess(bool checks);
 // knl_release_mode's switch: checks = (x < 0.5); stores it and re-binds the grid accessors.

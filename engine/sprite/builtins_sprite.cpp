@@ -13,6 +13,7 @@
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/draw_state.h"
 #include "engine/draw/surface.h"
+#include "engine/draw/texture_page.h"
 #include "engine/gfx/image/bitmap.h"
 #include "engine/script/asset_registry.h"
 #include "engine/script/builtin_registry.h"
@@ -203,6 +204,46 @@ void getter(RValue& r, int argc, RValue* args, Get get, AssetArgMode mode = Asse
     if (s) value_from_real(&r, double(get(s)));
 }
 
+// ---- texture values and coordinates of frames ----
+
+// The sprite of a texture built-in: the reference's type is checked, a missing sprite raises.
+CSprite* texture_sprite(const Args& a)
+{
+    CSprite* s = Sprite_AtIndex(sprite_index(a, 0, AssetArgMode::Name));
+    if (!s) RaiseError("Trying to get texture from non-existing sprite.");
+    return s;
+}
+
+void F_SpriteGetUVs(RValue& r, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    CSprite* s = texture_sprite(a);
+    if (!s) return;
+    if (s->spriteType != k_sprite_bitmap) {
+        RaiseError("sprite_get_uvs: not supported for vector sprites");
+        return;
+    }
+    // A negative sub-image is the calling instance's image index, floored.
+    double sub = std::floor(double(subimage(self, a.f(1))));
+    if (!std::isfinite(sub)) sub = 0;
+    const int32_t frame = s->WrapFrame(int32_t(std::fmod(sub, double(s->frameCount > 0 ? s->frameCount : 1))));
+    const TPE* entry = s->frameTPEs && frame < s->frameCount ? s->frameTPEs[frame] : nullptr;
+    double uvs[8];
+    TextureEntry_UVs(entry, uvs);
+    Array_CreateFromReals(&r, 8, uvs);
+}
+
+void F_SpriteGetTexture(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    CSprite* s = texture_sprite(a);
+    if (!s) return;
+    value_from_real(&r, -1.0);
+    if (kind_refused(s, "sprite_get_texture", true)) return;
+    const intptr_t texture = s->GetTexture(a.i(1));
+    if (texture != -1) value_from_ptr(&r, reinterpret_cast<void*>(texture));
+}
+
 void F_SpriteGetNumber(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->frameCount; }, AssetArgMode::Name); }
 void F_SpriteGetWidth(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->width; }, AssetArgMode::Name); }
 void F_SpriteGetHeight(RValue& r, CInstance*, CInstance*, int n, RValue* a) { getter(r, n, a, [](const CSprite* s) { return s->height; }); }
@@ -361,6 +402,8 @@ void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int argc, RValue* a
 }
 
 const BuiltinFunction k_graphics_rows[] = {
+    {"sprite_get_uvs", F_SpriteGetUVs, 2},
+    {"sprite_get_texture", F_SpriteGetTexture, 2},
     {"draw_self", F_DrawSelf, 0},
     {"draw_sprite", F_DrawSprite, 4},
     {"draw_sprite_ext", F_DrawSpriteExt, 9},

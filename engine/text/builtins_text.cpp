@@ -8,8 +8,10 @@
 
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
+#include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
 #include "engine/draw/builtins_draw.h"
+#include "engine/draw/texture_page.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/padded_args.h"
 #include "engine/script/builtin_rows.h"
@@ -228,8 +230,47 @@ void F_FontAddGetEnableAA(RValue& result, CInstance*, CInstance*, int, RValue*)
     boolean(result, Font_GetAddAntialias());
 }
 
+// ---- texture of a font ----
+
+// The font a graphics built-in names: a font reference or number below the font count; a
+// slot without a font raises missing.
+CFontKN* graphics_font(RValue* args, const char* missing)
+{
+    const int32_t index = GetArgRefIndex(args, 0, k_RefFont, Font_Count(), nullptr, false, false);
+    CFontKN* font = Font_Exists(index) ? Font_AtIndex(index) : nullptr;
+    if (!font) RaiseError("%s", missing);
+    return font;
+}
+
+constexpr const char* k_no_texture_font = "trying to get texture from non-existing font";
+
+void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    const CFontKN* font = graphics_font(a.get(), k_no_texture_font);
+    if (!font) return;
+    int32_t page = -1;
+    const TPE* entry = font->GetTexture(&page);
+    if (entry)
+        value_from_ptr(&result, const_cast<TPE*>(entry));
+    else
+        value_from_ptr(&result, reinterpret_cast<void*>(intptr_t(page)));
+}
+
+void F_FontGetUVs(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    const CFontKN* font = graphics_font(a.get(), k_no_texture_font);
+    if (!font) return;
+    double uvs[8];
+    TextureEntry_UVs(font->GetTexture(nullptr), uvs);
+    Array_CreateFromReals(&result, 4, uvs);
+}
+
 // The text rows of the graphics group (their places and counts are the graphics registrar's).
 const BuiltinSupply k_graphics_rows[] = {
+    {"font_get_texture", F_FontGetTexture},
+    {"font_get_uvs", F_FontGetUVs},
     {"draw_get_font", F_DrawGetFont},
     {"draw_set_font", F_DrawSetFont},
     {"draw_get_halign", F_DrawGetHAlign},

@@ -4,6 +4,7 @@
 // struct-bound method once half a second after its Create event and a frame-counted callback
 // every 30 frames until it cancels itself.
 #include <gtest/gtest.h>
+#include <json-c/json.h>
 
 #include <unistd.h>
 
@@ -119,8 +120,17 @@ TEST_F(AppCurvesTimers, TheDefaultDataFileHoldsTheHopAndShrinkCurves)
     const char* root = std::getenv("KILNARY_SOURCE_DIR");
     std::ifstream in(std::string(root ? root : ".") + "/content/manifest.json");
     ASSERT_TRUE(in) << "content/manifest.json";
+    std::stringstream text;
+    text << in.rdbuf();
+    // The curves are what this reads; the music's Ogg tones need the datapack command's encoder,
+    // which an in-process build has not, so the sounds stay out of this build.
+    json_object* parsed = json_tokener_parse(text.str().c_str());
+    ASSERT_NE(parsed, nullptr);
+    json_object_object_del(parsed, "sounds");
+    json_object_object_del(parsed, "audio_groups");
     std::stringstream manifest;
-    manifest << in.rdbuf();
+    manifest << json_object_to_json_string(parsed);
+    json_object_put(parsed);
 
     app_test::FixtureGame game;
     const std::string path = temp_file("kilnary_default_");

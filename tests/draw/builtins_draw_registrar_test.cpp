@@ -144,17 +144,17 @@ TEST_F(BuiltinsTest, EveryRowRegistersInOrder)
         EXPECT_EQ(entry->function, own ? own : Builtin_NotAvailableYet);
         supplied += own ? 1 : 0;
     }
-    // The window, display, colour, drawing and surface rows are the drawing area's own; the
-    // sprite, font, text, texture, skeleton, path and debug-view rows wait for their areas.
+    // The window, display, colour, drawing, surface and texture rows are the drawing area's own;
+    // the sprite, font, text, skeleton, path and debug-view rows wait for their areas.
     for (const char* own : {"display_get_width", "window_views_mouse_set", "screen_save_part", "draw_getpixel_ext",
                             "merge_colour", "draw_vertex_texture_colour", "shader_enable_corner_id",
                             "surface_copy_part", "draw_surface_tiled_ext", "draw_get_enable_skeleton_blendmodes",
-                            "draw_get_swf_aa_level"})
+                            "draw_get_swf_aa_level", "texture_get_width", "texture_get_uvs", "texture_global_scale"})
         EXPECT_FALSE(Builtin_IsPending(Builtin_IndexOf(own))) << own;
-    for (const char* other : {"draw_path", "sprite_get_uvs", "texture_get_width", "draw_text", "draw_sprite",
+    for (const char* other : {"draw_path", "sprite_get_uvs", "font_get_uvs", "draw_text", "draw_sprite",
                               "skeleton_animation_set", "dbg_view", "ref_create"})
         EXPECT_TRUE(Builtin_IsPending(Builtin_IndexOf(other))) << other;
-    EXPECT_EQ(supplied, 173);
+    EXPECT_EQ(supplied, 179);
 }
 
 TEST_F(BuiltinsTest, BothSpellingsShareOneFunction)

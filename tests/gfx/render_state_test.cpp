@@ -256,15 +256,30 @@ TEST_F(RenderStateTest, StackHoldsThirtyOneBlocksAndWarnsBeyond) {
     EXPECT_EQ(m_rs.GetRenderState(k_rs_alphatestref), 1u);
 }
 
-TEST_F(RenderStateTest, PopWithNothingPushedWarnsAndReloadsEntryZero) {
-    // A fresh manager has never pushed: entry 0 holds zeros and no textures.
+TEST_F(RenderStateTest, PopWithNothingPushedWarnsAndKeepsTheCurrentState) {
+    // Entry 0 of a fresh manager was never saved (all zeros): reloading it would switch blending
+    // and colour writes off, so that nothing drew afterwards. The pop keeps what is current.
     RenderStateManager fresh;
     fresh.SetStageTexture(1, FakeTexture(2));
+    fresh.SetRenderState(k_rs_cullmode, 2);
+    const uint64_t pending = fresh.PendingWord();
     fresh.PopState(true);
     EXPECT_EQ(m_capture.Console(), "Attempting to drop below bottom of GPU state stack\n");
-    for (int i = 0; i < k_render_state_count; ++i) EXPECT_EQ(fresh.GetRenderState(i), 0u) << i;
-    EXPECT_EQ(fresh.GetSamplerState(3, k_ss_maxmip), 0u);
-    EXPECT_EQ(fresh.StageTexture(1), nullptr);
+    EXPECT_EQ(fresh.StackDepth(), 0);
+    EXPECT_EQ(fresh.GetRenderState(k_rs_blendenable), 1u);
+    EXPECT_EQ(fresh.GetRenderState(k_rs_colorwriteenable), 15u);
+    EXPECT_EQ(fresh.GetRenderState(k_rs_cullmode), 2u);
+    EXPECT_EQ(fresh.GetSamplerState(3, k_ss_maxmip), 0x41800000u);
+    EXPECT_EQ(fresh.StageTexture(1), FakeTexture(2));
+    EXPECT_EQ(fresh.PendingWord(), pending);
+    // Also after a push and its pop: the second pop changes nothing.
+    fresh.PushState();
+    fresh.SetRenderState(k_rs_cullmode, 1);
+    fresh.PopState(false);
+    fresh.SetRenderState(k_rs_zfunc, 7);
+    fresh.PopState(false);
+    EXPECT_EQ(fresh.GetRenderState(k_rs_cullmode), 2u);
+    EXPECT_EQ(fresh.GetRenderState(k_rs_zfunc), 7u);
     m_capture.ClearConsole();
     EXPECT_EQ(fresh.PeekPrevState(1), 0u);
     EXPECT_EQ(m_capture.Console(), "RenderStateManager::PeekPrevState() - state stack is empty so nothing to read\n");

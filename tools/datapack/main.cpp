@@ -11,6 +11,7 @@
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/codegen.h"
 #include "tools/datapack/lib/font_bake.h"
+#include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/manifest.h"
 
 static const char k_usage[] =
@@ -59,5 +60,7 @@ int main(int argc, char** argv)
     if (!File_WriteWhole(argv[3], bytes.data(), bytes.size(), &error)) return fail(error);
     // The audio groups above 0 have files of their own beside the data file.
     if (!datapack::write_audio_group_files(manifest, argv[3], &error)) return fail(error);
+    // Fonts the text layout library reads have description files beside the data file too.
+    if (!datapack::write_font_descriptions(manifest, argv[3], &error)) return fail(error);
     return 0;
 }

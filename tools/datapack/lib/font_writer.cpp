@@ -4,6 +4,7 @@
 
 #include <json-c/json.h>
 
+#include "engine/core/file_write.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/texture_page_writer.h"
@@ -204,6 +205,49 @@ bool write_font(const Manifest& manifest, DataFileWriter& file, std::string* err
     bool any = false;
     for (const FontSpec& f : fonts) any = any || f.present;
     if (any) write_font_chunk(fonts, uint32_t(set.entries.size()), file);
+    return true;
+}
+
+std::string font_description_json(const std::vector<BakedGlyph>& glyphs)
+{
+    std::string out = "{\"glyphs\": {";
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const BakedGlyph& g = glyphs[i];
+        out += (i ? ",\n" : "\n");
+        out += "\"" + std::to_string(g.character) + "\": {\"character\": " + std::to_string(g.character) +
+               ", \"x\": " + std::to_string(g.x) + ", \"y\": " + std::to_string(g.y) + ", \"w\": " +
+               std::to_string(g.width) + ", \"h\": " + std::to_string(g.height) + ", \"offset\": " +
+               std::to_string(g.offset) + ", \"shift\": " + std::to_string(g.advance) + "}";
+    }
+    out += "\n}}\n";
+    return out;
+}
+
+bool write_font_descriptions(const Manifest& manifest, const std::string& data_file_path, std::string* error)
+{
+    std::string dir = data_file_path;
+    const size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+    TextureSet set;
+    std::vector<FontSpec> fonts;
+    bool wanted = false;
+    for (const ManifestAsset& asset : manifest.list(ManifestKind::Font)) {
+        bool describe = false;
+        FontParser p{error, "font " + asset.name};
+        if (!asset.placeholder && asset.json && !p.flag(asset.json, "description", &describe)) return false;
+        wanted = wanted || describe;
+    }
+    if (!wanted) return true;
+    if (!fonts_from_manifest(manifest, &set, &fonts, error)) return false;
+    const std::vector<ManifestAsset>& list = manifest.list(ManifestKind::Font);
+    for (size_t i = 0; i < list.size() && i < fonts.size(); ++i) {
+        bool describe = false;
+        FontParser p{error, "font " + list[i].name};
+        if (list[i].placeholder || !list[i].json || !p.flag(list[i].json, "description", &describe)) continue;
+        if (!describe) continue;
+        if (!fonts[i].present) return p.fail("\"description\" needs a \"source\" to bake");
+        if (!File_WriteWhole(dir + list[i].name + ".qj", font_description_json(fonts[i].glyphs), error)) return false;
+    }
     return true;
 }
 

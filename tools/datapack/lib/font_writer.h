@@ -52,6 +52,15 @@ bool write_tpag_with_fonts(const Manifest& manifest, DataFileWriter& file, std::
 bool write_txtr_with_fonts(const Manifest& manifest, DataFileWriter& file, std::string* error);
 bool write_font(const Manifest& manifest, DataFileWriter& file, std::string* error);
 
+// Writes, for each font whose entry has "description": true, the font's description file
+// NAME.qj beside the data file: JSON text {"glyphs": {"<code>": {"character", "x", "y", "w",
+// "h", "offset", "shift"}}}, each glyph's rectangle inside the font's own image, its offset
+// from the pen and its advance, as the text layout library reads them.
+bool write_font_descriptions(const Manifest& manifest, const std::string& data_file_path, std::string* error);
+
+// The description text of one baked font.
+std::string font_description_json(const std::vector<BakedGlyph>& glyphs);
+
 // Offset inside the TPAG payload of entry k of count (the layout write_tpag_chunk writes).
 constexpr uint32_t tpag_entry_position(uint32_t count, uint32_t k) { return 4 + 4 * count + 22 * k; }
 

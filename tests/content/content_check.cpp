@@ -1,0 +1,436 @@
+// The content check: the pinned asset indices, the card and text tables and the font description
+// files of the default game, each against the rules the game's code reads them by.
+#include "tests/content/content_check.h"
+
+#include <json-c/json.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <regex>
+
+#include "tools/datapack/lib/manifest.h"
+
+namespace content_check {
+
+namespace {
+
+using datapack::Manifest;
+using datapack::ManifestAsset;
+using datapack::ManifestKind;
+
+// The assets the game's code names by index, and the name each must carry.
+struct Pin {
+    ManifestKind kind;
+    int index;
+    const char* name;
+};
+const Pin k_pins[] = {
+    {ManifestKind::Object, 6, "obj_input_manager"},  {ManifestKind::Object, 10, "oCamera"},
+    {ManifestKind::Object, 11, "oCard"},             {ManifestKind::Object, 22, "oEndOfDay"},
+    {ManifestKind::Object, 25, "oEnvironmentMist"},  {ManifestKind::Object, 32, "oGame"},
+    {ManifestKind::Object, 35, "oHaze"},             {ManifestKind::Object, 37, "oHitSparkHeart"},
+    {ManifestKind::Object, 39, "oMapMarkerBottomRight"}, {ManifestKind::Object, 40, "oMapMarkerTopLeft"},
+    {ManifestKind::Object, 47, "oPing"},             {ManifestKind::Object, 51, "oPlayableSpace"},
+    {ManifestKind::Object, 52, "oRoomTransition"},   {ManifestKind::Object, 61, "oTextBox"},
+    {ManifestKind::Object, 68, "oVillageSlot"},      {ManifestKind::Object, 72, "parEnvironment"},
+    {ManifestKind::Font, 0, "fLarge"},       {ManifestKind::Font, 1, "fLargeALT"},
+    {ManifestKind::Font, 2, "fLarger"},      {ManifestKind::Font, 3, "fLargerALT"},
+    {ManifestKind::Font, 4, "fMedium"},      {ManifestKind::Font, 5, "fMediumALT"},
+    {ManifestKind::Font, 6, "fMediumish"},   {ManifestKind::Font, 7, "fMediumishALT"},
+    {ManifestKind::Font, 8, "fSmall"},       {ManifestKind::Font, 9, "fSmallALT"},
+    {ManifestKind::Font, 10, "fSmallMedium"}, {ManifestKind::Font, 11, "fSmallMediumALT"},
+    {ManifestKind::Room, 1, "Main"},
+    {ManifestKind::Sprite, 741, "sWitchIconCelestial"}, {ManifestKind::Sprite, 742, "sWitchIconChaos"},
+    {ManifestKind::Sprite, 743, "sWitchIconChef"},      {ManifestKind::Sprite, 744, "sWitchIconPhoenix"},
+    {ManifestKind::Curve, 0, "curveHop"},    {ManifestKind::Curve, 1, "curveShrink"},
+};
+
+// Sprites that marked-up texts name by name.
+const char* const k_named_sprites[] = {"sHUDStardrop", "sHUDCrystal", "sHUDMana", "sHUDPotion", "sHUDFamiliars",
+                                       "sHUDEnemy", "sSplashArtBlackSquare"};
+
+// The uniforms the game sets, by shader index: each must be in the shader's code.
+struct ShaderUniforms {
+    int index;
+    std::vector<const char*> names;
+};
+const std::vector<ShaderUniforms>& shader_uniforms()
+{
+    static const std::vector<ShaderUniforms> k = {
+        {0, {"u_vTexel", "u_iOutlineSize", "u_iOutlineSamples", "u_vOutlineColor"}},
+        {1, {"u_fTime", "u_vColourBlend", "u_vFog", "u_aDataFields", "u_aBezier", "u_fBlinkState",
+             "u_iTypewriterMethod", "u_iTypewriterCharMax", "u_fTypewriterSmoothness", "u_vTypewriterStartPos",
+             "u_vTypewriterStartScale", "u_fTypewriterStartRotation", "u_fTypewriterAlphaDuration",
+             "u_fTypewriterWindowArray", "u_vShadowOffset", "u_vShadowColour", "u_vBorderColour",
+             "u_fBorderThickness", "u_vOutputSize", "u_vTexel", "u_fMSDFRange"}},
+        {2, {"u_fTime", "u_vColourBlend", "u_vFog", "u_aDataFields", "u_aBezier", "u_fBlinkState",
+             "u_iTypewriterMethod", "u_iTypewriterCharMax", "u_fTypewriterSmoothness", "u_vTypewriterStartPos",
+             "u_vTypewriterStartScale", "u_fTypewriterStartRotation", "u_fTypewriterAlphaDuration",
+             "u_fTypewriterWindowArray"}},
+        {3, {"Value", "PosX", "PosY", "Texture"}},
+        {6, {"Intensity", "FPS", "time"}},
+        {7, {"Power", "Width", "Speed", "time", "Texture"}},
+        {8, {"BlurIntensity", "Texture"}},
+        {9, {"WaveSize", "Speed", "Intensity", "time", "Texture"}},
+    };
+    return k;
+}
+
+// The rooms' instance code, in the order the board room's instances carry it.
+std::vector<std::string> board_codes()
+{
+    std::vector<std::string> out;
+    for (int i = 0; i <= 16; ++i)
+        out.push_back("Main_" + std::to_string(i) + (i >= 7 && i <= 12 ? "_PreCreate" : "_Create"));
+    return out;
+}
+
+// Card types, and the keys whose type the rules fix.
+const std::set<std::string> k_types = {"Resource", "Building", "Blueprint", "Enemy", "Witch", "Quest",
+                                       "City", "Land", "Pack", "Source", "Village"};
+const std::set<std::string> k_witches = {"", "celestial", "chaos", "chef", "phoenix"};
+const std::set<std::string> k_cities = {"cFaerieCity0", "cFaerieCity1", "cFaerieCity2", "cFaerieCity3",
+                                        "cFaerieCity4", "cFaerieCity5", "cFaerieCapital", "cAncientEmpire",
+                                        "cVoidNest", "cVoidHive"};
+const std::set<std::string> k_lands = {"cForest", "cMountain", "cPlains", "cMeadow", "cBog",
+                                       "cBarrens", "cRuins", "cMoonglade", "cRuinedFoundation"};
+const std::set<std::string> k_witch_cards = {"cWitch", "cFatedJudge", "cFireball", "cWeaken", "cWitchsMark",
+                                             "cExplosiveBerrySalad", "cFreeze", "cShackle", "cShackledFaerie",
+                                             "cShackledVoid"};
+
+const char* const k_languages[] = {"English", "German", "Polish", "French"};
+
+const ManifestAsset* asset_at(const Manifest& m, ManifestKind kind, int index)
+{
+    for (const ManifestAsset& a : m.list(kind))
+        if (a.index == index) return &a;
+    return nullptr;
+}
+
+const ManifestAsset* asset_named(const Manifest& m, ManifestKind kind, const std::string& name)
+{
+    for (const ManifestAsset& a : m.list(kind))
+        if (!a.placeholder && a.name == name) return &a;
+    return nullptr;
+}
+
+std::string text_of(json_object* o, const char* key)
+{
+    json_object* v = nullptr;
+    if (!o || !json_object_object_get_ex(o, key, &v) || !json_object_is_type(v, json_type_string)) return "";
+    return json_object_get_string(v);
+}
+
+json_object* member(json_object* o, const char* key)
+{
+    json_object* v = nullptr;
+    return o && json_object_object_get_ex(o, key, &v) ? v : nullptr;
+}
+
+// A number as the table's number columns must hold it: optional sign, digits, optional fraction.
+bool plain_number(const std::string& s)
+{
+    static const std::regex k(R"(-?[0-9]+(\.[0-9]+)?)");
+    return std::regex_match(s, k);
+}
+
+void check_manifest(const Manifest& m, const Inputs& in, std::vector<std::string>& out)
+{
+    for (const Pin& p : k_pins) {
+        const ManifestAsset* a = asset_at(m, p.kind, p.index);
+        const std::string what = std::string(datapack::manifest_kind_singular(p.kind)) + " " + std::to_string(p.index);
+        if (!a || a->placeholder)
+            out.push_back(what + ": missing, must be \"" + p.name + "\"");
+        else if (a->name != p.name)
+            out.push_back(what + ": is \"" + a->name + "\", must be \"" + p.name + "\"");
+    }
+    // Object 73 marks ground a card may not land on: an object without events.
+    const ManifestAsset* ground = asset_at(m, ManifestKind::Object, 73);
+    if (!ground || ground->placeholder)
+        out.push_back("object 73: missing (the ground a jumping card must not land on)");
+    else if (!ground->events.empty())
+        out.push_back("object 73 (" + ground->name + "): must have no events");
+    // Every card steps before the pointer object, which ends a drag when the button is up.
+    const ManifestAsset* card = asset_named(m, ManifestKind::Object, "oCard");
+    const ManifestAsset* mouse = asset_named(m, ManifestKind::Object, "oMouse");
+    if (!mouse)
+        out.push_back("object oMouse: missing");
+    else if (card && mouse->index < card->index)
+        out.push_back("object oMouse (" + std::to_string(mouse->index) + ") must come after oCard (" +
+                      std::to_string(card->index) + ")");
+
+    // Sprites run to 744; the named ones exist.
+    int highest = -1;
+    for (const ManifestAsset& a : m.list(ManifestKind::Sprite)) highest = std::max(highest, a.index);
+    if (highest < 744) out.push_back("sprites: the highest index is " + std::to_string(highest) + ", must reach 744");
+    for (const char* name : k_named_sprites)
+        if (!asset_named(m, ManifestKind::Sprite, name)) out.push_back(std::string("sprite ") + name + ": missing");
+
+    // Sounds 0 to 55: effects in group 0, music (Ogg) in group 1; the battle track loops from
+    // 7.013 seconds, so it is longer than that.
+    for (int i = 0; i <= 55; ++i) {
+        const ManifestAsset* s = asset_at(m, ManifestKind::Sound, i);
+        if (!s || s->placeholder) {
+            out.push_back("sound " + std::to_string(i) + ": missing");
+            continue;
+        }
+        const std::string group = text_of(s->json, "group");
+        json_object* kind = member(s->json, "kind");
+        const int k = kind ? json_object_get_int(kind) : 101;
+        const bool music = group == "audiogroup_music";
+        if (music && k != 102 && k != 103)
+            out.push_back("sound " + std::to_string(i) + " (" + s->name + "): music must be Ogg (kind 102 or 103)");
+        if (!music && k != 101)
+            out.push_back("sound " + std::to_string(i) + " (" + s->name + "): a sound effect must be WAVE (kind 101)");
+    }
+    if (const ManifestAsset* battle = asset_at(m, ManifestKind::Sound, 32)) {
+        json_object* seconds = member(member(battle->json, "tone"), "seconds");
+        if (!seconds || json_object_get_double(seconds) < 8.0)
+            out.push_back("sound 32 (" + battle->name + "): must last at least 8 seconds");
+    }
+
+    // Fonts: baked, and each with its description file beside the data file.
+    for (const ManifestAsset& f : m.list(ManifestKind::Font)) {
+        if (f.placeholder || text_of(f.json, "source").empty()) {
+            out.push_back("font " + std::to_string(f.index) + " (" + f.name + "): no source to bake");
+            continue;
+        }
+        if (!in.files_beside.count(f.name + ".qj"))
+            out.push_back("font " + std::to_string(f.index) + " (" + f.name + "): no " + f.name + ".qj beside the data file");
+    }
+
+    // Shaders 0 to 9 carry code with every uniform the game sets.
+    for (int i = 0; i <= 9; ++i) {
+        const ManifestAsset* s = asset_at(m, ManifestKind::Shader, i);
+        if (!s || s->placeholder || text_of(s->json, "vertex").empty() || text_of(s->json, "pixel").empty())
+            out.push_back("shader " + std::to_string(i) + ": no vertex and pixel code");
+    }
+    for (const ShaderUniforms& su : shader_uniforms()) {
+        const ManifestAsset* s = asset_at(m, ManifestKind::Shader, su.index);
+        if (!s) continue;
+        const std::string code = text_of(s->json, "vertex") + text_of(s->json, "pixel");
+        for (const char* u : su.names) {
+            const std::regex decl(std::string(R"(uniform\s+\w+\s+)") + u + R"(\s*[;\[])");
+            if (!std::regex_search(code, decl))
+                out.push_back("shader " + std::to_string(su.index) + " (" + s->name + "): no uniform " + u);
+        }
+    }
+
+    // Rooms: 0 starts the game with its managers, 1 is the board, 2 the title.
+    const ManifestAsset* start = asset_at(m, ManifestKind::Room, 0);
+    if (!start || start->placeholder) {
+        out.push_back("room 0: missing");
+    } else {
+        std::set<std::string> found;
+        json_object* list = member(start->json, "instances");
+        for (size_t i = 0; list && i < json_object_array_length(list); ++i) {
+            json_object* e = json_object_array_get_idx(list, i);
+            if (text_of(e, "layer") == "Instances") found.insert(text_of(e, "object"));
+        }
+        for (const char* name : {"oGame", "obj_input_manager", "oMusic"}) {
+            if (!found.count(name)) out.push_back(std::string("room 0: no ") + name + " on the layer \"Instances\"");
+            const ManifestAsset* o = asset_named(m, ManifestKind::Object, name);
+            json_object* persistent = o ? member(o->json, "persistent") : nullptr;
+            if (o && !(persistent && json_object_get_boolean(persistent)))
+                out.push_back(std::string("object ") + name + ": must be persistent");
+        }
+    }
+    const ManifestAsset* board = asset_at(m, ManifestKind::Room, 1);
+    if (board && !board->placeholder) {
+        std::set<std::string> layers;
+        json_object* list = member(board->json, "layers");
+        for (size_t i = 0; list && i < json_object_array_length(list); ++i)
+            layers.insert(text_of(json_object_array_get_idx(list, i), "name"));
+        for (const char* name : {"Instances", "Environment"})
+            if (!layers.count(name)) out.push_back(std::string("room 1 (Main): no layer \"") + name + "\"");
+        // The instances carry the board's codes 0 to 16 in order.
+        std::vector<std::string> codes;
+        json_object* inst = member(board->json, "instances");
+        for (size_t i = 0; inst && i < json_object_array_length(inst); ++i) {
+            json_object* e = json_object_array_get_idx(inst, i);
+            for (const char* key : {"pre_create_code", "creation_code"})
+                if (!text_of(e, key).empty()) codes.push_back(text_of(e, key));
+        }
+        if (codes != board_codes()) out.push_back("room 1 (Main): its instances do not carry Main_0 to Main_16 in order");
+    }
+    if (!asset_at(m, ManifestKind::Room, 2) || asset_at(m, ManifestKind::Room, 2)->placeholder)
+        out.push_back("room 2: missing (the title room)");
+}
+
+struct CardRow {
+    int line = 0;  // row number, the header being 0
+    std::vector<std::string> f;
+};
+
+void check_cards(const Manifest& m, const Inputs& in, std::vector<std::string>& out)
+{
+    const auto rows = ReadCsv(in.card_csv);
+    if (rows.empty() || rows[0].size() < 23) {
+        out.push_back("card_stats.csv: the header must have 23 fields");
+        return;
+    }
+    std::map<std::string, std::vector<int>> rows_of;
+    auto where = [](int line, const std::vector<std::string>& f) {
+        return "card_stats.csv row " + std::to_string(line) + (f.empty() ? "" : " (" + f[0] + ")");
+    };
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const auto& f = rows[r];
+        const std::string at = where(int(r), f);
+        if (f.size() != 23) {
+            out.push_back(at + ": " + std::to_string(f.size()) + " fields, must be 23");
+            if (f.size() < 23) continue;
+        }
+        static const std::regex k_key("c[A-Z][A-Za-z0-9]+");
+        if (!std::regex_match(f[0], k_key)) out.push_back(at + ": the key is not \"c\" and a name");
+        rows_of[f[0]].push_back(int(r));
+        static const std::regex k_colour("#[0-9A-F]{6}");
+        if (!std::regex_match(f[5], k_colour))
+            out.push_back(at + ": colour \"" + f[5] + "\" is not # and six upper-case hexadecimal digits");
+        for (int c : {6, 7, 8, 10})
+            if (!plain_number(f[c])) out.push_back(at + ": column " + std::to_string(c) + " \"" + f[c] + "\" is no number");
+        if (f[10] != "0" && f[10] != "1") out.push_back(at + ": stackable must be 0 or 1");
+        if (!k_types.count(f[9])) out.push_back(at + ": unknown type \"" + f[9] + "\"");
+        if (!k_witches.count(f[11])) out.push_back(at + ": unknown witch \"" + f[11] + "\"");
+        if (!asset_named(m, ManifestKind::Sprite, f[4])) out.push_back(at + ": no sprite \"" + f[4] + "\"");
+        // Name, description and flavour in each language: columns 1-3, 14-16, 17-19, 20-22.
+        const int first[] = {1, 14, 17, 20};
+        for (int l = 0; l < 4; ++l)
+            for (int c = 0; c < 3; ++c)
+                if (f[first[l] + c].empty())
+                    out.push_back(at + ": empty " + k_languages[l] + " " + (c == 0 ? "name" : c == 1 ? "description" : "flavour"));
+        // Types the rules depend on.
+        const std::string& key = f[0];
+        const std::string& type = f[9];
+        if (k_cities.count(key) != (type == "City"))
+            out.push_back(at + ": " + (type == "City" ? "only the ten cities are City" : "must be City"));
+        if (k_lands.count(key) != (type == "Land"))
+            out.push_back(at + ": " + (type == "Land" ? "only the nine terrains are Land" : "must be Land"));
+        const bool familiar = key.rfind("cFamiliar", 0) == 0 &&
+                              std::regex_search(key, std::regex("Blueprint|Home|Neighborhood")) == false;
+        if ((k_witch_cards.count(key) || familiar) && type != "Witch") out.push_back(at + ": must be Witch");
+        if (type == "Enemy" && plain_number(f[7]) && plain_number(f[8]) &&
+            (std::atof(f[7].c_str()) <= 0 || std::atof(f[8].c_str()) <= 0))
+            out.push_back(at + ": an Enemy needs hit points and attack above 0");
+    }
+    for (const auto& [key, lines] : rows_of)
+        if (lines.size() > 1)
+            out.push_back("card_stats.csv: " + key + " has " + std::to_string(lines.size()) + " rows (" +
+                          std::to_string(lines[0]) + " and " + std::to_string(lines[1]) + "), must have one");
+    for (const auto& [key, from] : in.code_card_keys)
+        if (!rows_of.count(key)) out.push_back("card_stats.csv: no row for " + key + " (named in " + from + ")");
+}
+
+void check_strings(const Inputs& in, std::vector<std::string>& out)
+{
+    const auto rows = ReadCsv(in.strings_csv);
+    if (rows.empty() || rows[0].size() < 6) {
+        out.push_back("game_strings.csv: the header must have 6 fields");
+        return;
+    }
+    std::map<std::string, int> first_row;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const auto& f = rows[r];
+        const std::string at = "game_strings.csv row " + std::to_string(r) + (f.empty() ? "" : " (" + f[0] + ")");
+        if (f.size() != 6) {
+            out.push_back(at + ": " + std::to_string(f.size()) + " fields, must be 6");
+            if (f.size() < 6) continue;
+        }
+        if (!first_row.emplace(f[0], int(r)).second)
+            out.push_back(at + ": the key is also row " + std::to_string(first_row[f[0]]));
+        const int column[] = {1, 3, 4, 5};
+        for (int l = 0; l < 4; ++l) {
+            const std::string& t = f[column[l]];
+            if (t.empty()) out.push_back(at + ": empty " + k_languages[l] + " text");
+            if (t.find("[fa_") != std::string::npos || t.find("[js_") != std::string::npos)
+                out.push_back(at + ": the " + k_languages[l] + " text carries an alignment tag");
+        }
+    }
+    for (const auto& [key, from] : in.code_text_keys)
+        if (!first_row.count(key)) out.push_back("game_strings.csv: no row for " + key + " (named in " + from + ")");
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false, any = false;
+    auto end_row = [&] {
+        if (any || !field.empty() || !row.empty()) {
+            row.push_back(field);
+            rows.push_back(row);
+        }
+        row.clear();
+        field.clear();
+        any = false;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+            any = true;
+        } else if (c == ',') {
+            row.push_back(field);
+            field.clear();
+            any = true;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            end_row();
+        } else {
+            field += c;
+        }
+    }
+    end_row();
+    return rows;
+}
+
+int64_t ColourOfText(const std::string& text)
+{
+    int64_t v = 0;
+    for (char c : text) {
+        const char* digits = "0123456789ABCDEF";
+        const char* p = c ? std::strchr(digits, c) : nullptr;
+        v = p ? v * 16 + (p - digits) : -1;
+    }
+    v &= 0xFFFFFF;
+    // The text is red, green, blue; the engine keeps red in the low byte.
+    return (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+}
+
+void KeysInSource(const std::string& source, std::vector<std::string>* card_keys, std::vector<std::string>* text_keys)
+{
+    static const std::regex k_card(R"re("(c[A-Z][A-Za-z0-9]+)")re");
+    static const std::regex k_text(R"re("((ui|tooltip|tutorial|prompt|victory|end)_[a-z0-9_ ]+)")re");
+    for (std::sregex_iterator it(source.begin(), source.end(), k_card), e; it != e; ++it) card_keys->push_back((*it)[1]);
+    for (std::sregex_iterator it(source.begin(), source.end(), k_text), e; it != e; ++it) text_keys->push_back((*it)[1]);
+}
+
+std::vector<std::string> Check(const Inputs& in)
+{
+    std::vector<std::string> out;
+    Manifest m;
+    std::string error;
+    if (!datapack::parse_manifest(in.manifest_json, m, &error)) {
+        out.push_back("manifest: " + error);
+        return out;
+    }
+    check_manifest(m, in, out);
+    check_cards(m, in, out);
+    check_strings(in, out);
+    return out;
+}
+
+}  // namespace content_check

@@ -1,0 +1,41 @@
+// The content check: the default game's manifest, card table and text table against what the
+// game's code names, each problem naming its row, key or index.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace content_check {
+
+struct Inputs {
+    std::string manifest_json;
+    std::string card_csv;     // card_stats.csv
+    std::string strings_csv;  // game_strings.csv
+    // Names of the files that lie beside the built data file (the font description files).
+    std::set<std::string> files_beside;
+    // Card keys ("cForest") and text keys ("ui_back") the game's code and its boot-time lists
+    // name, each with where it was found ("game/scripts/x.cpp", "recipeList").
+    std::vector<std::pair<std::string, std::string>> code_card_keys;
+    std::vector<std::pair<std::string, std::string>> code_text_keys;
+};
+
+// Every problem found, one line each; empty when the content holds.
+std::vector<std::string> Check(const Inputs& in);
+
+// The rows of a comma-separated table as the game's grid reader takes it: lines end at CR, LF
+// or CR LF, empty lines are skipped, a field may be quoted (commas and line breaks inside, ""
+// for a quote). Each row keeps the fields it has.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text);
+
+// The colour a "#RRGGBB" text gives when read digit by digit as the game reads it: a character
+// outside 0-9 and A-F (the leading # among them) turns the value so far into all ones; only the
+// low 24 bits count, and red ends in the low byte.
+int64_t ColourOfText(const std::string& text);
+
+// The card keys ("c" and a capital letter, then letters and digits) and text keys ("ui_", "tooltip_",
+// "tutorial_", "prompt_", "victory_", "end_") in the string literals of C++ source text.
+void KeysInSource(const std::string& source, std::vector<std::string>* card_keys, std::vector<std::string>* text_keys);
+
+}  // namespace content_check

@@ -1,0 +1,317 @@
+// The default game's content: the check on the real manifest and tables, the same check on
+// copies with one fault each (every fault must be named), and the built game run through the
+// real start-up, reading back what the code relies on.
+#include <json-c/json.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "knl_functions.h"
+#include "tests/content/content_check.h"
+#include "tests/support/scenario/scenario.h"
+
+namespace fs = std::filesystem;
+using content_check::Inputs;
+
+namespace {
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path source_dir()
+{
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    return root ? fs::path(root) : fs::path(".");
+}
+
+// The content as it ships: the sources, the files the build put beside kilnary, and the keys
+// the game's code names.
+const Inputs& real_inputs()
+{
+    static const Inputs in = [] {
+        Inputs r;
+        r.manifest_json = read_file(source_dir() / "content/manifest.json");
+        r.card_csv = read_file(source_dir() / "content/card_stats.csv");
+        r.strings_csv = read_file(source_dir() / "content/game_strings.csv");
+        for (const auto& e : fs::directory_iterator(KILNARY_GAME_DIR)) r.files_beside.insert(e.path().filename().string());
+        const fs::path game = source_dir() / "game";
+        for (const auto& e : fs::recursive_directory_iterator(game)) {
+            if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
+            std::vector<std::string> cards, texts;
+            content_check::KeysInSource(read_file(e.path()), &cards, &texts);
+            const std::string where = fs::relative(e.path(), source_dir()).string();
+            for (const auto& k : cards) r.code_card_keys.push_back({k, where});
+            for (const auto& k : texts) r.code_text_keys.push_back({k, where});
+        }
+        return r;
+    }();
+    return in;
+}
+
+std::string join(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+std::string csv_field(const std::string& f)
+{
+    if (f.find_first_of(",\"\r\n") == std::string::npos) return f;
+    std::string out = "\"";
+    for (char c : f) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string write_csv(const std::vector<std::vector<std::string>>& rows)
+{
+    std::string out;
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + csv_field(row[i]);
+        out += "\n";
+    }
+    return out;
+}
+
+// Changes the rows of a table with the given key in column 0.
+std::string edit_rows(const std::string& csv, const std::string& key,
+                      const std::function<void(std::vector<std::vector<std::string>>&, size_t)>& edit)
+{
+    auto rows = content_check::ReadCsv(csv);
+    for (size_t r = 1; r < rows.size(); ++r)
+        if (rows[r][0] == key) {
+            edit(rows, r);
+            break;
+        }
+    return write_csv(rows);
+}
+
+std::string set_cell(const std::string& csv, const std::string& key, size_t column, const std::string& value)
+{
+    return edit_rows(csv, key, [&](auto& rows, size_t r) { rows[r][column] = value; });
+}
+
+// Gives object `name` the index `index` and whichever object held that index the old one.
+std::string swap_object_index(const std::string& manifest, const std::string& name, int index)
+{
+    json_object* root = json_tokener_parse(manifest.c_str());
+    json_object* objects = nullptr;
+    json_object_object_get_ex(root, "objects", &objects);
+    json_object *mine = nullptr, *theirs = nullptr;
+    for (size_t i = 0; i < json_object_array_length(objects); ++i) {
+        json_object* o = json_object_array_get_idx(objects, i);
+        json_object *n = nullptr, *ix = nullptr;
+        json_object_object_get_ex(o, "name", &n);
+        json_object_object_get_ex(o, "index", &ix);
+        if (std::string(json_object_get_string(n)) == name) mine = o;
+        if (json_object_get_int(ix) == index) theirs = o;
+    }
+    json_object* old = nullptr;
+    json_object_object_get_ex(mine, "index", &old);
+    const int old_index = json_object_get_int(old);
+    json_object_object_add(mine, "index", json_object_new_int(index));
+    if (theirs) json_object_object_add(theirs, "index", json_object_new_int(old_index));
+    std::string out = json_object_to_json_string(root);
+    json_object_put(root);
+    return out;
+}
+
+TEST(Content, TheShippedContentHolds)
+{
+    const auto problems = content_check::Check(real_inputs());
+    EXPECT_TRUE(problems.empty()) << join(problems);
+    // The tables are not empty: a card row per key the code names and about 290 texts.
+    EXPECT_GE(content_check::ReadCsv(real_inputs().card_csv).size(), 483u);
+    EXPECT_GE(content_check::ReadCsv(real_inputs().strings_csv).size(), 293u);
+}
+
+// One fault in a copy of the content; the check must report it, and every line it reports must
+// name the culprit.
+struct Mutation {
+    const char* what;
+    std::function<void(Inputs&)> apply;
+    const char* culprit;
+};
+
+TEST(Content, EachFaultIsNamed)
+{
+    const Mutation cases[] = {
+        {"a lower-case colour", [](Inputs& in) { in.card_csv = set_cell(in.card_csv, "cForest", 5, "#5c9e4a"); },
+         "(cForest): colour \"#5c9e4a\""},
+        {"an empty Polish name", [](Inputs& in) { in.card_csv = set_cell(in.card_csv, "cBog", 17, ""); },
+         "(cBog): empty Polish name"},
+        {"a key the code names without a row",
+         [](Inputs& in) {
+             in.card_csv = edit_rows(in.card_csv, "cMoondrop", [](auto& rows, size_t r) { rows.erase(rows.begin() + r); });
+             in.code_card_keys.push_back({"cMoondrop", "game/scripts/test.cpp"});
+         },
+         "no row for cMoondrop (named in game/scripts/test.cpp)"},
+        {"a doubled key",
+         [](Inputs& in) { in.card_csv = edit_rows(in.card_csv, "cMana", [](auto& rows, size_t r) { rows.push_back(rows[r]); }); },
+         "cMana has 2 rows"},
+        {"oMouse below oCard", [](Inputs& in) { in.manifest_json = swap_object_index(in.manifest_json, "oMouse", 5); },
+         "oMouse (5) must come after oCard (11)"},
+        {"a font without its description file", [](Inputs& in) { in.files_beside.erase("fSmall.qj"); },
+         "font 8 (fSmall): no fSmall.qj"},
+        {"a row of 22 fields",
+         [](Inputs& in) { in.card_csv = edit_rows(in.card_csv, "cCapri", [](auto& rows, size_t r) { rows[r].pop_back(); }); },
+         "(cCapri): 22 fields"},
+        {"a value that is no number", [](Inputs& in) { in.card_csv = set_cell(in.card_csv, "cBone", 6, "x2"); },
+         "(cBone): column 6 \"x2\" is no number"},
+        {"a city of the wrong type", [](Inputs& in) { in.card_csv = set_cell(in.card_csv, "cVoidHive", 9, "Building"); },
+         "(cVoidHive): must be City"},
+        {"a familiar that is no Witch", [](Inputs& in) { in.card_csv = set_cell(in.card_csv, "cFamiliarScout", 9, "Resource"); },
+         "(cFamiliarScout): must be Witch"},
+        {"an enemy without attack", [](Inputs& in) { in.card_csv = set_cell(in.card_csv, "cVoidSpike", 8, "-1"); },
+         "(cVoidSpike): an Enemy needs"},
+        {"a sprite the manifest lacks", [](Inputs& in) { in.card_csv = set_cell(in.card_csv, "cPotion", 4, "sNoSuchArt"); },
+         "(cPotion): no sprite \"sNoSuchArt\""},
+        {"an empty French text", [](Inputs& in) { in.strings_csv = set_cell(in.strings_csv, "ui_back", 5, ""); },
+         "(ui_back): empty French text"},
+        {"an alignment tag in a text",
+         [](Inputs& in) { in.strings_csv = set_cell(in.strings_csv, "ui_close", 1, "[fa_center]Close"); },
+         "(ui_close): the English text carries an alignment tag"},
+        {"a text key the code names without a row",
+         [](Inputs& in) { in.code_text_keys.push_back({"ui_not_written", "game/objects/oHUD.cpp"}); },
+         "no row for ui_not_written (named in game/objects/oHUD.cpp)"},
+        {"a pinned object renamed",
+         [](Inputs& in) {
+             const std::string from = "\"name\": \"oVillageSlot\"";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"name\": \"oSlot\"");
+         },
+         "object 68: is \"oSlot\", must be \"oVillageSlot\""},
+        {"a shader without a uniform the game sets",
+         [](Inputs& in) {
+             const std::string from = "uniform float PosX;";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "float PosX = 0.0;");
+         },
+         "shader 3 (shBurn): no uniform PosX"},
+    };
+    for (const Mutation& m : cases) {
+        SCOPED_TRACE(m.what);
+        Inputs in = real_inputs();
+        m.apply(in);
+        const auto problems = content_check::Check(in);
+        ASSERT_FALSE(problems.empty());
+        for (const auto& p : problems) EXPECT_NE(p.find(m.culprit), std::string::npos) << p;
+    }
+}
+
+TEST(Content, ColoursReadDigitByDigitWithRedLow)
+{
+    const struct {
+        const char* text;
+        int64_t colour;
+    } cases[] = {
+        {"#D83947", 4667864}, {"#FFFFFF", 16777215}, {"#FF0000", 255}, {"#0000FF", 16711680}, {"", 0},
+        // A lower-case digit turns everything before it into ones: "#12ab34" reads as FFFF34.
+        {"#12ab34", 0x34FFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(content_check::ColourOfText(c.text), c.colour);
+    }
+}
+
+TEST(Content, TheTableReaderKeepsQuotedCommasAndLineBreaks)
+{
+    const auto rows = content_check::ReadCsv("a,b\r\n\n\"x, \"\"y\"\"\nz\",2\n");
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[1].size(), 2u);
+    EXPECT_EQ(rows[1][0], "x, \"y\"\nz");
+    EXPECT_EQ(rows[1][1], "2");
+}
+
+// The built game through the real start-up: the data file, tables and font files kilnary has
+// beside it, with no-op stand-ins for the code the game does not define yet.
+void noop_code(CInstance*, CInstance*) {}
+
+scenario::Options game_options()
+{
+    scenario::Options o;
+    o.data_file = std::string(KILNARY_GAME_DIR) + "/data.win";
+    for (const auto& e : fs::directory_iterator(KILNARY_GAME_DIR)) {
+        const std::string name = e.path().filename().string();
+        const std::string ext = e.path().extension().string();
+        if (ext == ".csv" || ext == ".qj" || ext == ".dat") o.files[name] = read_file(e.path());
+    }
+    o.game = &k_knl_game;
+    for (int i = 0; i < k_knl_game.row_count; ++i) {
+        const CompiledFunctionRow& row = k_knl_game.rows[i];
+        if (row.name && !row.function && std::string(row.name).rfind("knl_Script_", 0) != 0)
+            o.rows.push_back({row.name, reinterpret_cast<KnlFunction>(&noop_code)});
+    }
+    o.pixels = true;
+    return o;
+}
+
+TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
+{
+    scenario::Scenario s(game_options());
+    ASSERT_TRUE(s.started()) << s.error();
+    EXPECT_EQ(s.global("room").value.to_int(), 0);
+
+    const struct {
+        const char* call;
+        double index;
+        const char* name;
+    } names[] = {
+        {"object_get_name", 11, "oCard"}, {"object_get_name", 32, "oGame"},
+        {"object_get_name", 40, "oMapMarkerTopLeft"}, {"object_get_name", 68, "oVillageSlot"},
+        {"object_get_name", 72, "parEnvironment"}, {"font_get_name", 8, "fSmall"},
+        {"font_get_name", 11, "fSmallMediumALT"}, {"room_get_name", 1, "Main"},
+        {"sprite_get_name", 136, "sCardFrame"}, {"sprite_get_name", 744, "sWitchIconPhoenix"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(std::string(n.call) + " " + std::to_string(int(n.index)));
+        EXPECT_EQ(s.call(n.call, {knl::Value(n.index)}).text(), n.name);
+    }
+    for (const char* uniform : {"Value", "PosX", "PosY", "Texture"}) {
+        SCOPED_TRACE(uniform);
+        const scenario::Answer a = s.call("shader_get_uniform", {knl::Value(3.0), knl::Value(uniform)});
+        ASSERT_TRUE(a.ok) << a.error;
+        EXPECT_GE(a.value.real(), 0.0);
+    }
+    EXPECT_TRUE(s.call("sprite_exists", {knl::Value(s.call("asset_get_index", {knl::Value("sCardForest")}).value)})
+                    .value.truthy());
+
+    // The engine's own grid reader takes the tables as the check does: 23 and 6 columns, a row
+    // per record and the keys in order.
+    for (const auto& [file, width] : {std::pair<const char*, int>{"card_stats.csv", 23}, {"game_strings.csv", 6}}) {
+        SCOPED_TRACE(file);
+        const scenario::Answer grid = s.call("load_csv", {knl::Value(file)});
+        ASSERT_TRUE(grid.ok) << grid.error;
+        const auto rows = content_check::ReadCsv(read_file(std::string(KILNARY_GAME_DIR) + "/" + file));
+        EXPECT_EQ(s.call("ds_grid_width", {grid.value}).value.to_int(), width);
+        ASSERT_EQ(s.call("ds_grid_height", {grid.value}).value.to_int(), int(rows.size()));
+        for (size_t r = 1; r < rows.size(); r += 37)
+            EXPECT_EQ(s.call("ds_grid_get", {grid.value, knl::Value(0.0), knl::Value(double(r))}).text(), rows[r][0]);
+    }
+
+    // The board room has both layers the code creates on, and its instances come to life.
+    const scenario::Answer info = s.call("room_get_info", {knl::Value(1.0)});
+    ASSERT_TRUE(info.ok) << info.error;
+    const knl::Value layers = s.call("struct_get", {info.value, knl::Value("layers")}).value;
+    std::set<std::string> layer_names;
+    for (int i = 0; i < s.call("array_length", {layers}).value.to_int(); ++i)
+        layer_names.insert(s.call("struct_get", {s.call("array_get", {layers, knl::Value(i)}).value, knl::Value("name")}).text());
+    EXPECT_TRUE(layer_names.count("Instances"));
+    EXPECT_TRUE(layer_names.count("Environment"));
+    ASSERT_TRUE(s.call("room_goto", {knl::Value(1.0)}).ok);
+    s.step(2);
+    EXPECT_EQ(s.global("room").value.to_int(), 1);
+    EXPECT_EQ(s.call("instance_number", {knl::Value(71.0)}).value.to_int(), 4);  // the four walls
+    EXPECT_TRUE(s.running());
+}
+
+}  // namespace

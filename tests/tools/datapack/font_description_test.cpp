@@ -1,0 +1,110 @@
+// The fonts' description files: `datapack build` writes NAME.qj beside the data file for each
+// font that asks for it, with every glyph's rectangle, offset and advance as the font was baked.
+#include <json-c/json.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tools/datapack/lib/font_bake.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* k_manifest = R"({
+  "game": {"name": "fonts"},
+  "fonts": [
+    {"index": 0, "name": "fBody", "source": "DejaVuSans.ttf", "size": 14, "first": 32, "last": 383,
+     "description": true},
+    {"index": 1, "name": "fPlain", "source": "DejaVuSans.ttf", "size": 14}
+  ]
+})";
+
+int run_datapack(const fs::path& manifest, const fs::path& out, std::string* err)
+{
+    const fs::path err_file = out.parent_path() / "stderr.txt";
+    const std::string command = std::string("\"") + KILNARY_DATAPACK_EXE + "\" build \"" + manifest.string() + "\" \"" +
+                                out.string() + "\" 2>\"" + err_file.string() + "\"";
+    const int rc = std::system(command.c_str());
+    std::ifstream in(err_file);
+    std::stringstream s;
+    s << in.rdbuf();
+    *err = s.str();
+    return rc;
+}
+
+class FontDescriptions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("kilnary_qj_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    fs::path m_dir;
+};
+
+TEST_F(FontDescriptions, EachAskingFontGetsItsGlyphsAsBaked)
+{
+    std::ofstream(m_dir / "fonts.json") << k_manifest;
+    std::string err;
+    ASSERT_EQ(run_datapack(m_dir / "fonts.json", m_dir / "fonts.win", &err), 0) << err;
+    EXPECT_FALSE(fs::exists(m_dir / "fPlain.qj"));
+    ASSERT_TRUE(fs::exists(m_dir / "fBody.qj"));
+
+    json_object* root = json_object_from_file((m_dir / "fBody.qj").c_str());
+    ASSERT_NE(root, nullptr);
+    json_object* glyphs = nullptr;
+    ASSERT_TRUE(json_object_object_get_ex(root, "glyphs", &glyphs));
+
+    datapack::FontBakeOptions options;
+    options.path = datapack::find_font_source("DejaVuSans.ttf");
+    options.size = 14;
+    options.first = 32;
+    options.last = 383;
+    datapack::BakedFont baked;
+    std::string why;
+    ASSERT_TRUE(datapack::bake_font(options, &baked, &why)) << why;
+    EXPECT_EQ(size_t(json_object_object_length(glyphs)), baked.glyphs.size());
+    // Letters of each language the game's texts use, and the space.
+    for (uint16_t code : {uint16_t(' '), uint16_t('A'), uint16_t(0x00E9), uint16_t(0x0142), uint16_t(0x00DF)}) {
+        SCOPED_TRACE(code);
+        const datapack::BakedGlyph* g = nullptr;
+        for (const auto& b : baked.glyphs)
+            if (b.character == code) g = &b;
+        ASSERT_NE(g, nullptr);
+        json_object* entry = nullptr;
+        ASSERT_TRUE(json_object_object_get_ex(glyphs, std::to_string(code).c_str(), &entry));
+        auto field = [&](const char* key) {
+            json_object* v = nullptr;
+            EXPECT_TRUE(json_object_object_get_ex(entry, key, &v)) << key;
+            return json_object_get_int(v);
+        };
+        EXPECT_EQ(field("character"), code);
+        EXPECT_EQ(field("x"), g->x);
+        EXPECT_EQ(field("y"), g->y);
+        EXPECT_EQ(field("w"), g->width);
+        EXPECT_EQ(field("h"), g->height);
+        EXPECT_EQ(field("offset"), g->offset);
+        EXPECT_EQ(field("shift"), g->advance);
+        EXPECT_GT(field("shift"), 0);
+    }
+    json_object_put(root);
+}
+
+TEST_F(FontDescriptions, AFontWithoutSourceCannotBeDescribed)
+{
+    std::ofstream(m_dir / "bad.json") << R"({"game": {"name": "x"},
+      "fonts": [{"index": 0, "name": "fEmpty", "description": true}]})";
+    std::string err;
+    EXPECT_NE(run_datapack(m_dir / "bad.json", m_dir / "bad.win", &err), 0);
+    EXPECT_NE(err.find("font fEmpty: \"description\" needs a \"source\" to bake"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(m_dir / "fEmpty.qj"));
+}
+
+}  // namespace
