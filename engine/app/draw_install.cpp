@@ -90,12 +90,6 @@ int32_t swap_event_object(int32_t value)
 
 // The internal instance lives in the collector's container until the room ends and the
 // camera manager lets it go.
-CInstance* make_internal_instance()
-{
-    CInstance* inst = new CInstance(0, 0, 0, Object_InternalIndex());
-    AddToGlobalContainer(inst);
-    return inst;
-}
 
 void call_method(CInstance* self, const RValue& method)
 {
@@ -170,6 +164,13 @@ int32_t background_texture(void* bitmap, bool preload)
 
 }  // namespace
 
+CInstance* App_MakeInternalInstance()
+{
+    CInstance* inst = new CInstance(0, 0, 0, Object_InternalIndex());
+    AddToGlobalContainer(inst);
+    return inst;
+}
+
 void App_InstallDrawing()
 {
     // A lost or reset device and the end of the texture pages take every surface with them.
@@ -199,7 +200,7 @@ void App_InstallDrawing()
     cameras.target_position = target_position;
     cameras.surface_forget_camera = SurfaceStack_ForgetCamera;
     cameras.swap_event_object = swap_event_object;
-    cameras.make_internal_instance = make_internal_instance;
+    cameras.make_internal_instance = App_MakeInternalInstance;
     cameras.call_method = call_method;
     cameras.perform_script = perform_script;
     Camera_SetWorld(cameras);
@@ -222,6 +223,7 @@ void App_InstallDrawing()
     // its views and the frame being drawn.
     DisplayServices display = Display_Services();
     display.keep_aspect = keep_aspect;
+    display.app_surface = Display_ApplicationSurfaceSize;
     display.room_size = room_size;
     display.port_scale = Views_GetPortScale;
     display.current_view = Views_CurrentView;
