@@ -195,6 +195,8 @@ void App_Install() {
     App_InstallAsyncAndArchives();
     // Audio: the output device, the library's start, tick and end.
     App_InstallAudio();
+    // Gamepads (their slots come after audio's start in the game's preparation).
+    App_InstallGamepads();
     // Animation curves and time sources.
     App_InstallSequences();
     App_InstallTimeSources();

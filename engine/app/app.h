@@ -11,6 +11,9 @@ class IWindowSystem;
 namespace platform::audio_out {
 class IOutput;
 }
+namespace platform::gamepad {
+class IGamepadSystem;
+}
 
 // A program that runs the game inside its own process and drives it (the scenario harness of
 // the tests) instead of the desktop: the passes then use its window system, which the host
@@ -22,6 +25,9 @@ struct AppHost {
     // The audio output the game plays into instead of the system's: a new, unopened output,
     // or null for the audio library's null device. Unset: the audio library's null device.
     std::function<std::unique_ptr<platform::audio_out::IOutput>()> audio_output;
+    // The gamepads the game sees: an opened system the host keeps (virtual pads), or null for
+    // none at all.
+    platform::gamepad::IGamepadSystem* gamepad_system = nullptr;
 };
 // Null hands the passes back to the desktop. The host is read when a pass opens its window
 // and its audio output.

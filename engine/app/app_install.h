@@ -49,6 +49,9 @@ void App_InstallFiles();
 // built-ins, and audio's start at the game's preparation, its per-frame update (with its async
 // events), the system-status event after the first room and its end at shutdown.
 void App_InstallAudio();
+// Gamepads: the gamepad system, the gamepad registrar, the slots made after audio starts at
+// the game's preparation, the legacy joystick events and a restart's discovered events.
+void App_InstallGamepads();
 // The audio interface's off switch, from "-noaudio" (called after each parse of the command line).
 struct LaunchOptions;
 void App_AudioOptionsParsed(const LaunchOptions& options);

@@ -5,10 +5,13 @@
 #include "engine/app/app_install.h"
 #include "engine/audio/builtins_sound.h"
 #include "engine/audio/interface/audio_interface.h"
+#include "engine/audio/layer/audio_stream_player.h"
 #include "engine/audio/library/qjal_device.h"
+#include "engine/audio/streaming/ogg_audio.h"
 #include "engine/datafile/prepare_game.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/launch.h"
+#include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/script/builtin_registrars.h"
 #include "platform/audio_out/sdl/sdl_output.h"
@@ -25,10 +28,13 @@ void App_InstallAudio()
         if (host != nullptr) return host->audio_output ? host->audio_output() : nullptr;
         return platform::audio_out::CreateSdlOutput();
     });
+    // Streamed and compressed sounds and sync groups play through the stream manager.
+    Audio_SetStreamPlayer(&OggAudio());
     Audio_RegisterChunkReaders();
     BuiltinRegistrars_Install(BuiltinRegistrar::Sound, Sound_RegisterBuiltins);
     PrepareGame_Steps().audio_init = AudioInterface_Init;
     Frame_Hooks().audio_update = AudioInterface_Update;
+    Update_Hooks().audio_update_streams = AudioInterface_UpdateStreams;
     RunnerHooks().audio_shutdown = AudioInterface_Shutdown;
     RunnerHooks().audio_system_status_event = AudioInterface_SendSystemStatusEvent;
 }

@@ -12,6 +12,7 @@
 #include "engine/draw/camera.h"
 #include "engine/draw/display.h"
 #include "engine/draw/surface.h"
+#include "engine/draw/texture_groups.h"
 #include "engine/draw/texture_page.h"
 #include "engine/draw/texture_page_services.h"
 #include "engine/draw/vertex_buffer.h"
@@ -34,6 +35,7 @@
 #include "engine/script/calls.h"
 #include "engine/script/script_table.h"
 #include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_table.h"
 
 namespace {
 
@@ -190,6 +192,27 @@ void App_InstallDrawing()
     backgrounds.bitmap_delete = [](void* bitmap) { delete static_cast<CBitmap32*>(bitmap); };
 
     ImageJobs_SetSubmitter(submit_image_job);
+
+    // Texture groups: the TGIN reader, the load manager behind the pages, page files read
+    // from the save area or beside the game (on workers while asynchronous), one step of the
+    // pending loads before each room draw, and the first frame of the placeholder sprite.
+    TextureGroup_RegisterReader();
+    TextureLoad_Init();
+    TextureFileServices files;
+    files.save_exists = SaveArea_FileExists;
+    files.load_save = SaveArea_LoadFile;
+    files.load_bundle = BundleArea_LoadFile;
+    files.load_bundle_async = BundleArea_LoadFileAsync;
+    TextureLoad_SetFileServices(files);
+    TextureLoad_SetSpritePage([](int32_t index) {
+        const CSprite* s = Sprite_AtIndex(index);
+        const intptr_t value = s ? s->GetTexture(0) : -1;
+        if (value == -1) return int32_t(-1);
+        if (value >= 0 && value < TexturePage_Count()) return int32_t(value);
+        const TextureRef ref = Texture_Resolve(int64_t(value));
+        return ref.kind == TextureValueKind::Entry ? ref.page : int32_t(-1);
+    });
+    Frame_Hooks().texture_loads_update = TextureLoad_Update;
     // knl_release_mode re-binds the vertex writers, submits and freeze: the verifying forms
     // while release mode is off.
     RunnerHooks().vertex_builtins_for_mode = [](bool release) { VertexBuffer_SelectBuiltins(!release); };

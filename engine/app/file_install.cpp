@@ -10,14 +10,18 @@
 #include "engine/io/builtins_file.h"
 #include "engine/io/builtins_os.h"
 #include "engine/io/builtins_platform.h"
+#include "engine/io/builtins_video.h"
 #include "engine/io/file_handles.h"
 #include "engine/io/file_sandbox.h"
+#include "engine/io/video_player.h"
+#include "engine/runner/frame.h"
 #include "engine/runner/game_options.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/load_game.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/save_area.h"
 #include "engine/script/builtin_registrars.h"
+#include "platform/video/null/null_player.h"
 
 namespace {
 
@@ -57,4 +61,11 @@ void App_InstallFiles()
     // own: Base64, digests, cloud and analytics calls.
     OS_SupplyBuiltins();
     Platform_SupplyBuiltins();
+
+    // No video decoder is built in yet: the null player answers the video rows (nothing opens,
+    // and video_open says so on the debug console).
+    static platform::video::NullPlayer null_player;
+    VideoPlayer_SetBackEnd(&null_player);
+    Frame_Hooks().video_update = VideoPlayer_Update;
+    Video_SupplyBuiltins();
 }

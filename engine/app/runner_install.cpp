@@ -16,6 +16,7 @@
 #include "engine/object/timeline.h"
 #include "engine/runner/builtins_runner.h"
 #include "engine/runner/frame.h"
+#include "engine/runner/high_score.h"
 #include "engine/runner/game_options.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/room.h"
@@ -87,6 +88,11 @@ void App_InstallRunnerServices()
     };
     // Game end puts the draw colour back to the game's start draw colour.
     Text_Services().start_colour = [] { return Game_Options().start_draw_colour & 0xFFFFFFu; };
-    // knl_release_mode switches the runtime checks through the runner's hooks.
+    // The high-score table: reset early in start-up, loaded before the built-ins register,
+    // saved at shutdown when it changed.
+    runner.high_score_reset = HighScore_Reset;
+    runner.high_score_load = HighScore_Load;
+    runner.high_score_save_and_free = HighScore_SaveAndFree;
+    // knl_release_mode switches the runtime checks through the runner's hooks; the high-score rows.
     Runner_SupplyBuiltins();
 }

@@ -487,30 +487,17 @@ constexpr BuiltinSupply k_rows[] = {
     {"audio_effect_create", neutral_nothing},
     {"audio_bus_get_emitters", neutral_nothing},
     {"audio_bus_clear_emitters", neutral_nothing},
-    // Buffer sounds, play queues, streams, sync groups and recording.
-    {"audio_create_buffer_sound", neutral_minus_one},
-    {"audio_free_buffer_sound", neutral_false},
-    {"audio_create_play_queue", neutral_minus_one},
-    {"audio_free_play_queue", neutral_false},
-    {"audio_queue_sound", neutral_minus_one},
+    // Recording.
     {"audio_start_recording", neutral_minus_one},
     {"audio_stop_recording", neutral_minus_one},
     {"audio_get_recorder_count", neutral_zero},
     {"audio_get_recorder_info", neutral_minus_one},
-    {"audio_create_sync_group", neutral_minus_one},
-    {"audio_destroy_sync_group", neutral_nothing},
-    {"audio_play_in_sync_group", neutral_minus_one},
-    {"audio_start_sync_group", neutral_nothing},
-    {"audio_pause_sync_group", neutral_nothing},
-    {"audio_resume_sync_group", neutral_nothing},
-    {"audio_stop_sync_group", neutral_nothing},
-    {"audio_sync_group_get_track_pos", neutral_zero},
-    {"audio_sync_group_is_playing", neutral_false},
-    {"audio_sync_group_is_paused", neutral_false},
-    {"audio_create_stream", neutral_minus_one},
-    {"audio_destroy_stream", neutral_minus_one},
 };
 
 }  // namespace
 
-void Sound_RegisterBuiltins() { Builtin_SupplyAll(k_rows); }
+void Sound_RegisterBuiltins()
+{
+    Builtin_SupplyAll(k_rows);
+    Sound_SupplyMadeBuiltins();
+}

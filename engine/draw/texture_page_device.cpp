@@ -56,6 +56,8 @@ void TexturePage_UseDeviceTextures()
         platform::gpu::TextureFormat device_format;
         return GRTexture_DeviceFormat(format, &device_format);
     };
+    s.is_resident = [](GRTexture* t) { return t->device != nullptr; };
+    s.unload = [](GRTexture* t) { GRTexture_Unload(t); };
     s.render_target_flag = k_create_render_target;
     s.depth_flag = k_create_depth;
     TexturePage_SetTextureServices(s);

@@ -27,6 +27,9 @@ struct PageTextureServices {
     bool (*format_supported)(int32_t format) = nullptr;
     // Makes the device texture now (texture_preload).
     void (*prefetch)(GRTexture* texture) = nullptr;
+    // Whether the device texture exists; releasing it keeps the texture object (texture_flush).
+    bool (*is_resident)(GRTexture* texture) = nullptr;
+    void (*unload)(GRTexture* texture) = nullptr;
     // Creation flag bits of create().
     uint32_t render_target_flag = 0x2;
     uint32_t depth_flag = 0x4;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/input/gamepad_devices.h"
 #include "engine/input/io_internal.h"
 #include "engine/input/pause_event.h"
 #include "engine/input/touch_point.h"
@@ -88,6 +89,10 @@ public:
     void IO_ClearAllKeys() override { ::IO_ClearAllKeys(); }
     void IO_ClearMouseDevice(int32_t device) override { ::IO_ClearMouseDevice(device); }
     void PauseEvent_Register() override { ::PauseEvent_Register(); }
+    void Gamepads_Init() override { ::Gamepads_Init(); }
+    void Joystick_Rescan() override { ::Joystick_Refresh(); }
+    void XInput_DeviceChanged() override { ::XInput_DeviceChanged(); }
+    void DirectInput_DevicesChanged() override { ::DirectInput_DevicesChanged(); }
 };
 
 } // namespace
@@ -378,4 +383,8 @@ void IO_Init()
     VirtualKeys_Init();
 }
 
-void IO_Shutdown() { VirtualKeys_Free(); }
+void IO_Shutdown()
+{
+    VirtualKeys_Free();
+    GamepadSlots_Free();
+}

@@ -114,10 +114,11 @@ void IO_SetFrameKey(int32_t key, bool down, bool pressed, bool released);
 // Start-up: touch snapshot and virtual keys cleared, keyboard and mouse cleared, key map reset.
 void IO_Init();
 // Once per frame before the step: clears this frame's edges, applies the pending input, the
-// mouse delta and the virtual keys.
+// mouse delta, the gamepads' poll and the virtual keys.
 void IO_Update();
 // The pending input into the frame copy (part of IO_Update).
 void IO_ApplyPendingInput();
+// The virtual keys and the gamepad slots go.
 void IO_Shutdown();
 // The main loop's copy of the window's touch points before each frame (the virtual keys read it).
 void IO_CopyTouchSnapshot();

@@ -1,8 +1,9 @@
 // The once-per-frame input update: the pending copy into the frame copy, the shift sides, the
-// mouse's touch slot and the touch masks, the mouse-lock delta and the virtual keys.
+// mouse's touch slot and the touch masks, the mouse-lock delta, the gamepads and the virtual keys.
 #include <cstring>
 
 #include "engine/draw/display.h"
+#include "engine/input/gamepad_devices.h"
 #include "engine/input/io_internal.h"
 #include "engine/input/io_state.h"
 #include "engine/input/touch_point.h"
@@ -186,6 +187,7 @@ void IO_Update()
     std::memset(f.wheel_down, 0, sizeof(f.wheel_down));
     IO_ApplyPendingInput();
     mouse_delta();
+    XInput_Update();
     VirtualKeys_Update();
 }
 

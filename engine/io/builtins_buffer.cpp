@@ -194,7 +194,14 @@ void F_Tell(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 void F_Resize(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (IBuffer* b = BufferArg(args, 0)) b->Resize(QJGI32(args, 1));
+    IBuffer* b = BufferArg(args, 0);
+    if (b == nullptr) return;
+    // A buffer sound plays straight from the buffer's memory, which a resize would move.
+    if (b->m_users > 0) {
+        RaiseError("Cannot resize buffer, it's in use by %d others", b->m_users);
+        return;
+    }
+    b->Resize(QJGI32(args, 1));
 }
 
 void F_SizeOf(RValue& result, CInstance*, CInstance*, int, RValue* args)

@@ -23,7 +23,7 @@
 //   -compresstextures
 //   -multivb, -novb      record that the vertex-buffer method came from the command line
 //   -manualvsync         records that manual vertical sync came from the command line
-//   -nodirectinput       kept; gamepads come through SDL and there is no DirectInput path
+//   -nodirectinput       only the four controller slots: no joysticks, no joystick events
 //   -dir, -qjdebugpath   value consumed, no effect
 //   -runTest             accepted, no effect
 //   -wallpaper,          desktop-wallpaper mode and its monitor choice are kept; Linux
@@ -87,7 +87,7 @@ const OptionRow k_option_rows[] = {
     {"-wallpaper", "", "desktop-wallpaper mode (recorded; Linux desktops have no wallpaper window)"},
     {"-monitor", "span|main|N", "the wallpaper monitor"},
     {"-outputdebugstring", "", "recorded; the consoles' stderr echo stands in for it"},
-    {"-nodirectinput", "", "recorded; gamepads come through SDL"},
+    {"-nodirectinput", "", "controllers only: no joystick slots or joystick events"},
     {"-multivb", "", "recorded"},
     {"-novb", "", "recorded"},
     {"-manualvsync", "", "recorded"},

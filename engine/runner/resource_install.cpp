@@ -13,6 +13,7 @@ int32_t Resource_SupplyAssetRows();
 int32_t Resource_SupplyRoomRows();
 int32_t Resource_SupplyTagRows();
 int32_t Resource_SupplyMediaRows();
+int32_t Resource_SupplyTextureRows();
 
 namespace {
 
@@ -54,6 +55,7 @@ void Resource_ProvideBuiltins()
     Resource_SupplyRoomRows();
     Resource_SupplyTagRows();
     Resource_SupplyMediaRows();
+    Resource_SupplyTextureRows();
 }
 
 void Resource_EndPass()

@@ -123,11 +123,12 @@ TEST_F(AppCurvesTimers, TheDefaultDataFileHoldsTheHopAndShrinkCurves)
     std::stringstream text;
     text << in.rdbuf();
     // The curves are what this reads; the music's Ogg tones need the datapack command's encoder,
-    // which an in-process build has not, so the sounds stay out of this build.
+    // which an in-process build has not, so the sounds stay out of this build. So do the game's
+    // scripts: their code is the game's own (its tests run it), and a script without code stops
+    // start-up.
     json_object* parsed = json_tokener_parse(text.str().c_str());
     ASSERT_NE(parsed, nullptr);
-    json_object_object_del(parsed, "sounds");
-    json_object_object_del(parsed, "audio_groups");
+    for (const char* key : {"sounds", "audio_groups", "scripts", "global_scripts"}) json_object_object_del(parsed, key);
     std::stringstream manifest;
     manifest << json_object_to_json_string(parsed);
     json_object_put(parsed);

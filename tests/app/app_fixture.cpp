@@ -22,6 +22,7 @@
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/sond_writer.h"
+#include "tools/datapack/lib/tgin_writer.h"
 
 namespace app_test {
 
@@ -80,6 +81,7 @@ bool FixtureGame::Build(const char* manifest, const std::string& path,
     }
     std::fclose(f);
     if (!datapack::write_audio_group_files(parsed, path, error)) return false;
+    if (!datapack::write_texture_group_files(parsed, path, error)) return false;
     return Adopt(manifest, path, functions, error);
 }
 

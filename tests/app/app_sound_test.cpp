@@ -310,10 +310,10 @@ TEST_F(AppSoundTest, TheGamePlaysItsSoundsLoadsItsGroupsAndHearsTheirEvents)
     int events_of_long = 0;
     for (const Ended& e : g.ended) events_of_long += e.handle == int(g.long_handle);
     EXPECT_EQ(events_of_long, 1);
-    // The theme is compressed: the stream player that plays such sounds comes later, so it
-    // starts no voice yet (the group load itself is what this checks).
-    EXPECT_EQ(g.theme_handle, -1.0);
-    EXPECT_EQ(g.ended.size(), 4u) << "four voices played";
+    // The theme is compressed: the stream manager plays it once its group has loaded (its end
+    // may fall after the game's last frame, so its event is not counted on).
+    EXPECT_GE(g.theme_handle, 400001.0);
+    EXPECT_GE(g.ended.size(), 4u) << "four voices played, and perhaps the theme";
 
     // Groups: loading reports a frame later; a second load is refused; the corrupt file says so
     // and never reports.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/audio/layer/audio_stream_player.h"
 #include "engine/core/conversion.h"
 #include "engine/core/csv.h"
 #include "engine/core/errors_display.h"
@@ -39,6 +40,7 @@
 #include "engine/draw/camera.h"
 #include "engine/draw/display.h"
 #include "engine/draw/surface.h"
+#include "engine/draw/texture_groups.h"
 #include "engine/draw/texture_page_services.h"
 #include "engine/draw/vertex_buffer.h"
 #include "engine/gfx/gfx_hooks.h"
@@ -49,6 +51,7 @@
 #include "engine/io/builtins_file.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/io/pre_graphics.h"
+#include "engine/input/gamepad_devices.h"
 #include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/collision_queries.h"
@@ -88,7 +91,6 @@ const Pending k_pending[] = {
     {"Extension_SetNativeCall", "extension packages (issue 60)"},
     {"Extension_SetScriptCall", "extension packages (issue 60)"},
     {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
-    {"TexturePage_SetLoader", "texture groups (issue 48)"},
     {"Async_SetSequenceHook", "sequences (issue 56)"},
     {"Collision_Services.advance_path", "paths (issue 50)"},
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
@@ -108,8 +110,6 @@ const Pending k_pending[] = {
     {"Frame_Hooks.debug_poll", "debugger link (issue 64)"},
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Frame_Hooks.game_change_pending", "game_change (issue 44)"},
-    {"Frame_Hooks.texture_loads_update", "texture groups (issue 48)"},
-    {"Frame_Hooks.video_update", "video player (issue 61)"},
     {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
     {"GlobalVar_Hooks.audio_bus_main", "audio buses (issue 54)"},
@@ -154,9 +154,6 @@ const Pending k_pending[] = {
     {"RoomHooks.read_sequences", "sequences (issue 55)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
     {"RunnerHooks.gestures_free", "gestures (issue 43)"},
-    {"RunnerHooks.high_score_load", "high scores (issue 45)"},
-    {"RunnerHooks.high_score_reset", "high scores (issue 45)"},
-    {"RunnerHooks.high_score_save_and_free", "high scores (issue 45)"},
     {"RunnerHooks.network_shutdown", "networking (issue 62)"},
     {"RunnerHooks.particles_create_shape_textures", "particles (issue 57)"},
     {"RunnerHooks.particles_free_all", "particles (issue 57)"},
@@ -184,15 +181,12 @@ const Pending k_pending[] = {
     {"Sprite_AreaHooks.vector_draw", "sprite forms (issue 49)"},
     {"Surface_Hooks.debug_message", "debugger link (issue 64)"},
     {"Update_Hooks.advance_path", "paths (issue 50)"},
-    {"Update_Hooks.audio_update_streams", "audio streams (issue 53)"},
     {"Update_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"Update_Hooks.effects_init", "layer effects (issue 48)"},
     {"Update_Hooks.extension_finalize", "extension packages (issue 60)"},
     {"Update_Hooks.extension_initialize", "extension packages (issue 60)"},
     {"Update_Hooks.follows_path", "paths (issue 50)"},
     {"Update_Hooks.game_load", "engine saved games (issue 50)"},
-    {"Update_Hooks.gamepad_post_discovered", "gamepads (issue 43)"},
-    {"Update_Hooks.joystick_events", "gamepads (issue 43)"},
     {"Update_Hooks.layer_effects_step", "layer effects (issue 48)"},
     {"Update_Hooks.network_process", "networking (issue 62)"},
     {"Update_Hooks.particle_process_deferred", "particles (issue 57)"},
@@ -263,6 +257,7 @@ std::vector<Table> tables()
         table("Layer_World", Layer_World),
         table("Buffer_FileServices", Buffer_FileServices),
         table("Input_Hooks", Input_Hooks),
+        table("Gamepad_Hooks", Gamepad_Hooks),
         table("FileSandbox_Hooks", FileSandbox_Hooks),
         table("File_Hooks", File_Hooks),
         table("PreGraphics_Hooks", PreGraphics_Hooks),
@@ -297,9 +292,11 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"Extension_SetNativeCall", [] { return Extension_NativeCall() != nullptr; }},
         {"Extension_SetScriptCall", [] { return Extension_ScriptCall() != nullptr; }},
         {"TexturePage_SetLoader", [] { return TexturePage_HasLoader(); }},
+        {"TextureLoad_SetFileServices", [] { return TextureLoad_HasFileServices(); }},
         {"CompiledGame_SetLinks", [] { return CompiledGame_Links() != nullptr; }},
         {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
         {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},
+        {"Audio_SetStreamPlayer", [] { return Audio_HasStreamPlayer(); }},
     };
 }
 

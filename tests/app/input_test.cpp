@@ -537,7 +537,7 @@ TEST_F(InputAppTest, MouseVariablesAndTheirSetters)
 
 TEST_F(InputAppTest, RowsOfUnbuiltAreasBesideTheInputRowsSayTheyAreNotAvailable)
 {
-    for (const char* name : {"show_message", "highscore_add", "get_open_filename", "gesture_get_tap_count"}) {
+    for (const char* name : {"show_message", "show_question", "get_open_filename", "gesture_get_tap_count"}) {
         g_errors.clear();
         call(name, {1, 2});
         ASSERT_EQ(g_errors.size(), 1u) << name;

@@ -51,12 +51,9 @@ const Pin k_pins[] = {
 const char* const k_named_sprites[] = {"sHUDStardrop", "sHUDCrystal", "sHUDMana", "sHUDPotion", "sHUDFamiliars",
                                        "sHUDEnemy", "sSplashArtBlackSquare"};
 
-// The uniforms the game sets, by shader index: each must be in the shader's code.
-struct ShaderUniforms {
-    int index;
-    std::vector<const char*> names;
-};
-const std::vector<ShaderUniforms>& shader_uniforms()
+}  // namespace
+
+const std::vector<ShaderUniforms>& GameShaderUniforms()
 {
     static const std::vector<ShaderUniforms> k = {
         {0, {"u_vTexel", "u_iOutlineSize", "u_iOutlineSamples", "u_vOutlineColor"}},
@@ -77,6 +74,8 @@ const std::vector<ShaderUniforms>& shader_uniforms()
     };
     return k;
 }
+
+namespace {
 
 // The rooms' instance code, in the order the board room's instances carry it.
 std::vector<std::string> board_codes()
@@ -207,7 +206,7 @@ void check_manifest(const Manifest& m, const Inputs& in, std::vector<std::string
         if (!s || s->placeholder || text_of(s->json, "vertex").empty() || text_of(s->json, "pixel").empty())
             out.push_back("shader " + std::to_string(i) + ": no vertex and pixel code");
     }
-    for (const ShaderUniforms& su : shader_uniforms()) {
+    for (const ShaderUniforms& su : GameShaderUniforms()) {
         const ManifestAsset* s = asset_at(m, ManifestKind::Shader, su.index);
         if (!s) continue;
         const std::string code = text_of(s->json, "vertex") + text_of(s->json, "pixel");

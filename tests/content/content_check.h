@@ -21,6 +21,13 @@ struct Inputs {
     std::vector<std::pair<std::string, std::string>> code_text_keys;
 };
 
+// The uniforms the game sets, by shader index.
+struct ShaderUniforms {
+    int index;
+    std::vector<const char*> names;
+};
+const std::vector<ShaderUniforms>& GameShaderUniforms();
+
 // Every problem found, one line each; empty when the content holds.
 std::vector<std::string> Check(const Inputs& in);
 

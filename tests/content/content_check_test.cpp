@@ -260,6 +260,10 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
     scenario::Scenario s(game_options());
     ASSERT_TRUE(s.started()) << s.error();
     EXPECT_EQ(s.global("room").value.to_int(), 0);
+    // The start-up room shows: its colour fills the first frame.
+    s.step(1);
+    EXPECT_EQ(s.pixel(10, 10).text(), "#2a1e33ff");
+    EXPECT_EQ(s.pixel(1270, 710).text(), "#2a1e33ff");
 
     const struct {
         const char* call;
@@ -276,12 +280,14 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
         SCOPED_TRACE(std::string(n.call) + " " + std::to_string(int(n.index)));
         EXPECT_EQ(s.call(n.call, {knl::Value(n.index)}).text(), n.name);
     }
-    for (const char* uniform : {"Value", "PosX", "PosY", "Texture"}) {
-        SCOPED_TRACE(uniform);
-        const scenario::Answer a = s.call("shader_get_uniform", {knl::Value(3.0), knl::Value(uniform)});
-        ASSERT_TRUE(a.ok) << a.error;
-        EXPECT_GE(a.value.real(), 0.0);
-    }
+    // Every uniform the game sets survives the shader's compilation, so its handle resolves.
+    for (const auto& su : content_check::GameShaderUniforms())
+        for (const char* uniform : su.names) {
+            SCOPED_TRACE("shader " + std::to_string(su.index) + " " + uniform);
+            const scenario::Answer a = s.call("shader_get_uniform", {knl::Value(double(su.index)), knl::Value(uniform)});
+            ASSERT_TRUE(a.ok) << a.error;
+            EXPECT_GE(a.value.real(), 0.0);
+        }
     EXPECT_TRUE(s.call("sprite_exists", {knl::Value(s.call("asset_get_index", {knl::Value("sCardForest")}).value)})
                     .value.truthy());
 
@@ -296,6 +302,16 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
         ASSERT_EQ(s.call("ds_grid_height", {grid.value}).value.to_int(), int(rows.size()));
         for (size_t r = 1; r < rows.size(); r += 37)
             EXPECT_EQ(s.call("ds_grid_get", {grid.value, knl::Value(0.0), knl::Value(double(r))}).text(), rows[r][0]);
+    }
+
+    // The card colours through the game's own conversion, as the card table loader reads them.
+    const scenario::Answer red = s.call("hex_to_color", {knl::Value("#D83947")});
+    ASSERT_TRUE(red.ok) << red.error;
+    EXPECT_EQ(red.value.real(), 4667864.0);
+    for (const auto& row : content_check::ReadCsv(read_file(std::string(KILNARY_GAME_DIR) + "/card_stats.csv"))) {
+        if (row[0] == "key") continue;
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(s.call("hex_to_color", {knl::Value(row[5])}).value.real(), double(content_check::ColourOfText(row[5])));
     }
 
     // The board room has both layers the code creates on, and its instances come to life.

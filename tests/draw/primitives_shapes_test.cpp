@@ -1,8 +1,13 @@
 // Shape primitives and the primitive builder drawn on headless GL: coverage of the offset
-// rules, vertex counts per shape, batching, health bars, and textured primitives.
+// rules, vertex counts per shape, batching, health bars, textured primitives and the texture
+// coordinates of an entry.
 #include "tests/draw/draw_fixture.h"
 
 #include "engine/core/errors.h"
+#include "engine/core/ref_array.h"
+#include "engine/draw/builtins_draw.h"
+#include "engine/draw/texture_page.h"
+#include "engine/script/builtin_rows.h"
 
 using namespace draw_test;
 
@@ -185,3 +190,41 @@ TEST_F(ShapesTest, IllegalTexturesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// texture_get_uvs: an entry's rectangle on its page in texture coordinates, with its trim; the
+// whole page for anything that is no live entry.
+TEST_F(ShapesTest, TextureUvsOfAnEntryAndOfNoEntry) {
+    const int32_t page = QuarterPage();
+    // The top-right quarter, trimmed: a 2 x 2 image drawn at (1, 0) of a 4 x 2 frame.
+    static TPE entry{2, 0, 2, 2, 1, 0, 2, 2, 4, 2, 0};
+    entry.page = int16_t(page);
+    TextureEntry_Register(&entry);
+    Texture_ProvideBuiltins();
+    const BuiltinFn uvs = Builtin_Supplied("texture_get_uvs");
+    ASSERT_NE(uvs, nullptr);
+    auto call = [&](RValue arg) {
+        RValue result;
+        value_from_undefined(&result);
+        uvs(result, nullptr, nullptr, 1, &arg);
+        std::vector<double> out;
+        for (int32_t i = 0; i < result.arr->m_length; ++i) out.push_back(result.arr->m_items[i].real);
+        free_value(&result);
+        return out;
+    };
+    RValue value;
+    value_from_int64(&value, Texture_ValueOfEntry(&entry));
+    EXPECT_EQ(call(value), (std::vector<double>{0.5, 0, 1, 0.5, 1, 0, 0.5, 1}));
+    const std::vector<double> whole{0, 0, 1, 1, 0, 0, 1, 1};
+    for (double other : {-1.0, double(page), 12345.0}) {
+        SCOPED_TRACE(other);
+        value_from_real(&value, other);
+        EXPECT_EQ(call(value), whole);
+    }
+    TextureEntry_Unregister(&entry);
+    value_from_int64(&value, Texture_ValueOfEntry(&entry));
+    EXPECT_EQ(call(value), whole);
+}
+
+} // namespace

@@ -41,13 +41,6 @@ std::vector<std::string> lines_starting(const std::vector<std::string>& log, con
     return out;
 }
 
-// Whether a built-in is still a row no area supplies (its call raises "not available yet").
-bool pending(Scenario& s, const std::string& name, const std::vector<knl::Value>& args)
-{
-    const scenario::Answer a = s.call(name, args);
-    return !a.ok && a.error.find("not available yet") != std::string::npos;
-}
-
 TEST(ScenarioClock, SixtyFramesAddOneSecondInExactSteps)
 {
     Options o = game(fixture::k_clock);
@@ -281,17 +274,13 @@ TEST(ScenarioEnvironment, FocusAndTheVirtualDisplay)
     ASSERT_TRUE(s.started()) << s.error();
     s.step();
     EXPECT_FALSE(Window_Record().display.has_focus);
-    if (!pending(s, "window_has_focus", {})) {
-        EXPECT_EQ(s.call("window_has_focus").value.real(), 0);
-    }
+    EXPECT_EQ(s.call("window_has_focus").value.real(), 0);
     EXPECT_EQ(s.call("display_get_width").value.real(), 1280);
     EXPECT_EQ(s.call("display_get_height").value.real(), 720);
     s.set_focus(true);
     s.step();
     EXPECT_TRUE(Window_Record().display.has_focus);
-    if (!pending(s, "window_has_focus", {})) {
-        EXPECT_EQ(s.call("window_has_focus").value.real(), 1);
-    }
+    EXPECT_EQ(s.call("window_has_focus").value.real(), 1);
 }
 
 // The game's sounds play into an output the harness mixes frame by frame: what plays follows

@@ -1,5 +1,6 @@
 // datapack: builds a game data file, or the game's generated code, from a content manifest.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/core/file_write.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/sond_writer.h"
+#include "tools/datapack/lib/tgin_writer.h"
 #include "tools/datapack/ogg_encode.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/codegen.h"
@@ -17,7 +19,8 @@
 static const char k_usage[] =
     "usage: datapack build MANIFEST.json OUTPUT.win\n"
     "       datapack gen-code MANIFEST.json OUTPUT_DIR\n"
-    "       datapack builtin-font OUTPUT.cpp\n";
+    "       datapack builtin-font OUTPUT.cpp\n"
+    "       datapack ogg-tone HZ SECONDS RATE CHANNELS OUTPUT.ogg\n";
 
 static int fail(const std::string& message)
 {
@@ -34,6 +37,20 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "builtin-font") == 0) {
         std::string error;
         if (!datapack::write_builtin_font_source(argv[2], &error)) return fail(error);
+        return 0;
+    }
+    if (argc == 7 && std::strcmp(argv[1], "ogg-tone") == 0) {
+        // A sine at half of full scale as a standalone Ogg Vorbis file (streams, test fixtures).
+        const double hz = std::atof(argv[2]), seconds = std::atof(argv[3]);
+        const int rate = std::atoi(argv[4]), channels = std::atoi(argv[5]);
+        if (hz <= 0 || seconds <= 0 || rate < 8000 || rate > 192000 || channels < 1 || channels > 8)
+            return fail("ogg-tone: HZ and SECONDS above 0, RATE 8000-192000, CHANNELS 1-8");
+        std::vector<uint8_t> ogg;
+        std::string error;
+        if (!datapack::encode_ogg_vorbis(datapack::tone_samples(hz, seconds, channels, rate), channels, rate, &ogg,
+                                         &error))
+            return fail(error);
+        if (!File_WriteWhole(argv[6], ogg.data(), ogg.size(), &error)) return fail(error);
         return 0;
     }
     if (argc != 4) {
@@ -60,6 +77,8 @@ int main(int argc, char** argv)
     if (!File_WriteWhole(argv[3], bytes.data(), bytes.size(), &error)) return fail(error);
     // The audio groups above 0 have files of their own beside the data file.
     if (!datapack::write_audio_group_files(manifest, argv[3], &error)) return fail(error);
+    // Dynamic texture groups keep their pages in files beside the data file.
+    if (!datapack::write_texture_group_files(manifest, argv[3], &error)) return fail(error);
     // Fonts the text layout library reads have description files beside the data file too.
     if (!datapack::write_font_descriptions(manifest, argv[3], &error)) return fail(error);
     return 0;

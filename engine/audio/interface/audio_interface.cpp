@@ -13,6 +13,7 @@
 #include "engine/audio/engine_hooks.h"
 #include "engine/audio/layer/audio_emitter.h"
 #include "engine/audio/layer/audio_layer.h"
+#include "engine/audio/layer/audio_stream_player.h"
 #include "engine/audio/layer/audio_voices.h"
 #include "engine/core/console.h"
 #include "engine/core/conversion.h"
@@ -439,12 +440,7 @@ void AudioInterface_Update()
                                             double(record.was_stopped), nullptr);
         queue_event(map, AsyncEventSubtype::AudioPlaybackEnded);
     }
-    for (const QueueEventRecord& r : Audio_TakeQueueEvents()) {
-        int32_t map = DsMap_CreateFromPairs(3, "queue_id", double(r.queue_id), nullptr, "buffer_id",
-                                            double(r.buffer_index), nullptr, "queue_shutdown", double(r.shutdown),
-                                            nullptr);
-        queue_event(map, AsyncEventSubtype::AudioPlayback);
-    }
+    AudioInterface_DrainQueueEvents();
     AudioInterface_ProcessPendingGroups();
     for (int32_t id = Audio_PopLoadedGroup(); id != -1; id = Audio_PopLoadedGroup()) {
         int32_t map = DsMap_CreateFromPairs(2, "type", 0.0, "audiogroup_load", "group_id", double(id), nullptr);
@@ -481,8 +477,11 @@ void AudioInterface_SetSyncGroupDebug(int32_t group)
 {
     if (g_audio_off) return;
     Debug_OverlayState().flags = group == -1 ? 0u : 0x40000020u;
-    // Which group the view shows belongs to the sync groups, which come with the stream player.
+    Audio_StreamPlayer().SetSyncGroupDebug(group);
 }
+
+void AudioInterface_NoteCheckedStream(int32_t id) { g_checked_stream_ids.insert(id); }
+void AudioInterface_ForgetCheckedStream(int32_t id) { g_checked_stream_ids.erase(id); }
 
 std::vector<VoiceDebugInfo> AudioInterface_GetVoiceDebugInfo()
 {

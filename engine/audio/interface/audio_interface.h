@@ -65,6 +65,37 @@ double AudioInterface_GainToDecibels(double gain);
 // "listener_mask"). False after a raised error.
 bool SoundPlayParams_FromStruct(QJObjectBase* object, SoundPlayParams* params);
 
+// ---- sounds scripts make, sync groups ----
+// The script-side checks raise their messages (the result is then -1 or false). A buffer
+// sound or queued piece adds 1 to its engine buffer's use count until it is freed or played.
+int32_t AudioInterface_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, int32_t offset, int32_t length,
+                                         int32_t channels);
+bool AudioInterface_FreeBufferSound(int32_t id);
+int32_t AudioInterface_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels, int32_t notify);
+int32_t AudioInterface_QueueSound(int32_t queue, int32_t buffer, int32_t offset, int32_t length);
+// Frees the queue and raises the events of its pieces before it returns.
+bool AudioInterface_FreePlayQueue(int32_t queue);
+// One "Audio Playback" event per finished piece; the pieces' buffers lose their use.
+void AudioInterface_DrainQueueEvents();
+// The save area first, then the program's bundle; "audio_create_stream: could not find
+// file '%s'\n" and -1 when neither has the file.
+int32_t AudioInterface_CreateStream(const char* name);
+int32_t AudioInterface_DestroyStream(int32_t id);
+void AudioInterface_NoteCheckedStream(int32_t id);
+void AudioInterface_ForgetCheckedStream(int32_t id);
+int32_t AudioInterface_CreateSyncGroup(bool looping);
+void AudioInterface_DestroySyncGroup(int32_t group);
+int32_t AudioInterface_PlayInSyncGroup(int32_t group, int32_t sound);
+void AudioInterface_StartSyncGroup(int32_t group);
+void AudioInterface_StopSyncGroup(int32_t group);
+void AudioInterface_PauseSyncGroup(int32_t group);
+void AudioInterface_ResumeSyncGroup(int32_t group);
+float AudioInterface_SyncGroupGetTrackPos(int32_t group);
+bool AudioInterface_SyncGroupIsPlaying(int32_t group);
+bool AudioInterface_SyncGroupIsPaused(int32_t group);
+// Between update stages: what the stream threads collected is printed.
+void AudioInterface_UpdateStreams();
+
 // ---- emitters (the records the play calls read) ----
 bool AudioInterface_EmitterExists(int32_t emitter);
 int32_t AudioInterface_EmitterGetListenerMask(int32_t emitter);

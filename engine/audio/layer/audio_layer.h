@@ -98,6 +98,28 @@ std::vector<QueueEventRecord> Audio_TakeQueueEvents();
 // Frees a buffer sound (its voices stop at once); the engine buffer it came from, or -1.
 int32_t Audio_FreeBufferSound(int32_t id);
 
+// ---- sounds made at run time (buffer sounds, play queues, streams) and sync groups ----
+// A buffer sound playing length bytes from samples + offset (which must outlive it): bytes
+// per sample 1 (unsigned) or 2, channels 1 stereo, 0 or 2 mono. 100000 + slot, or -1.
+int32_t Audio_CreateBufferSound(const uint8_t* samples, int32_t engine_buffer, int32_t bytes_per_sample, int32_t rate,
+                                int32_t offset, int32_t length, int32_t channels);
+// "create queue %d\n"; 200000 + slot.
+int32_t Audio_CreatePlayQueue(int32_t bytes_per_sample, int32_t rate, int32_t channels, bool notify);
+// Makes a buffer sound of the piece and queues it on the queue's voice (taking one when the
+// queue has none); the voice's handle, or -1 with a line.
+int32_t Audio_QueueBufferSound(int32_t queue_id, const uint8_t* samples, int32_t engine_buffer, int32_t offset,
+                               int32_t length);
+// Gives back every queued piece (shutdown records), stops the voice and frees the queue.
+bool Audio_FreePlayQueue(int32_t id);
+// A stream of the Ogg file at path: 300000 + slot.
+int32_t Audio_CreateStream(const std::string& path);
+// 1, or -1 (with a line for an id outside 300000-399999). The record waits for the stream
+// player to let go of it.
+int32_t Audio_DestroyStream(int32_t id);
+int32_t Audio_CreateSyncGroup(bool loop);
+// The new track's index (-1 full; 0 for a group that does not exist), or -1 after a refusal.
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t sound_id);
+
 // ---- audio groups ----
 AudioGroupManager& Audio_Groups();
 int32_t Audio_GroupCount();

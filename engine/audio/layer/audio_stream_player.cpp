@@ -8,3 +8,4 @@ AudioStreamPlayer* g_player = &g_null_player;
 
 AudioStreamPlayer& Audio_StreamPlayer() { return *g_player; }
 void Audio_SetStreamPlayer(AudioStreamPlayer* player) { g_player = player != nullptr ? player : &g_null_player; }
+bool Audio_HasStreamPlayer() { return g_player != &g_null_player; }

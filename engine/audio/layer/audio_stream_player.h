@@ -23,12 +23,16 @@ public:
     virtual void StopWorkers() {}
     // The tick's service of the streamed voices.
     virtual void Update(const std::vector<AudioVoice*>& voices) { (void)voices; }
-    // Starts the sound on the voice's source; -1 when refused.
-    virtual int32_t PlaySound(AudioSound* sound, AudioVoice* voice, double start)
+    // Prints what the stream threads collected (also between update stages).
+    virtual void ReportErrors() {}
+    // group -1: starts the sound on the voice's source (-1 when refused). Any other group:
+    // adds the sound to that sync group as a track (its index; -1 for a full group; 0 for a
+    // group that does not exist).
+    virtual int32_t PlaySound(AudioSound* sound, AudioVoice* voice, int32_t group)
     {
         (void)sound;
         (void)voice;
-        (void)start;
+        (void)group;
         return -1;
     }
     virtual void Pause(int32_t source_index) { (void)source_index; }
@@ -79,8 +83,49 @@ public:
         (void)sound;
         return 0;
     }
+
+    // Sync groups, by their index in the group table (an index naming no group is ignored and
+    // answered with -1, -1.0 or false).
+    virtual int32_t CreateSyncGroup(bool loop)
+    {
+        (void)loop;
+        return -1;
+    }
+    virtual void DestroySyncGroup(int32_t index) { (void)index; }
+    virtual void StartSyncGroup(int32_t index) { (void)index; }
+    virtual void StopSyncGroup(int32_t index) { (void)index; }
+    virtual void PauseSyncGroup(int32_t index) { (void)index; }
+    virtual void ResumeSyncGroup(int32_t index) { (void)index; }
+    virtual bool IsSyncGroupPlaying(int32_t index)
+    {
+        (void)index;
+        return false;
+    }
+    virtual bool IsSyncGroupPaused(int32_t index)
+    {
+        (void)index;
+        return false;
+    }
+    virtual float GetSyncGroupTrackPosition(int32_t index)
+    {
+        (void)index;
+        return -1.0f;
+    }
+    virtual int32_t GetSyncGroupSampleRate(int32_t index)
+    {
+        (void)index;
+        return -1;
+    }
+    virtual int32_t GetSyncGroupChannels(int32_t index)
+    {
+        (void)index;
+        return -1;
+    }
+    virtual void SetSyncGroupDebug(int32_t index) { (void)index; }
 };
 
 // The player the layer uses (the null player until one is set; null restores it).
+// Audio_HasStreamPlayer: whether a real one is set.
 AudioStreamPlayer& Audio_StreamPlayer();
 void Audio_SetStreamPlayer(AudioStreamPlayer* player);
+bool Audio_HasStreamPlayer();

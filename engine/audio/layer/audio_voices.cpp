@@ -41,7 +41,7 @@ bool start_sound(AudioSound* sound, AudioVoice* voice)
         qjalSourcePlay(src);
         started = true;
     } else if (sound->IsStreamPlayerSound()) {
-        started = Audio_StreamPlayer().PlaySound(sound, voice, -1.0) != -1;
+        started = Audio_StreamPlayer().PlaySound(sound, voice, -1) != -1;
     } else if (sound->buffer > 0) {
         if (!sound->name.empty()) QJAL_SetBufferName(sound->buffer, sound->name.c_str());
         qjalSourcePlay(src);

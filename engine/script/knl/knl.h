@@ -730,6 +730,7 @@ Value Fn::operator()(const A&... args) const
     RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&detail::as_arg(args, temporaries[next++]).raw())...,
                                       nullptr};
     (void)next;
+    (void)temporaries;
     return call_argv(argv, int(sizeof...(A)));
 }
 

@@ -4,7 +4,11 @@
 #include <json-c/json.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +29,7 @@
 #include "engine/runner/launch.h"
 #include "engine/runner/startup.h"
 #include "engine/script/calls.h"
+#include "platform/gamepad/null/null_gamepads.h"
 #include "platform/window/headless/headless_window.h"
 #include "platform/audio_out/audio_out.h"
 #include "tests/support/scenario/scenario_audio.h"
@@ -214,6 +219,9 @@ Scenario::Scenario(Options options) : m_options(std::move(options))
     m_host->window_system = m_window_system.get();
     m_host->null_graphics = !m_options.pixels;
     m_host->audio_output = [this] { return m_audio->make_output(); };
+    m_gamepads = std::make_unique<platform::gamepad::NullGamepadSystem>();
+    m_gamepads->Open(nullptr);
+    m_host->gamepad_system = m_gamepads.get();
     App_SetHost(m_host.get());
 
     std::vector<std::string> args = {"kilnary", "-noerrors", "-game", m_data_path};
@@ -563,6 +571,116 @@ void Scenario::set_focus(bool focused)
     if (win::HeadlessWindow* w = m_window_system ? m_window_system->Window() : nullptr) w->SetFocus(focused);
     if (m_window_system)
         m_window_system->Push(win::PlainMessage(focused ? win::MessageKind::FocusGained : win::MessageKind::FocusLost));
+}
+
+namespace {
+
+namespace pg = platform::gamepad;
+
+const std::map<std::string, uint16_t>& pad_buttons()
+{
+    static const std::map<std::string, uint16_t> buttons = {
+        {"a", pg::k_FaceA},          {"b", pg::k_FaceB},           {"x", pg::k_FaceX},
+        {"y", pg::k_FaceY},          {"start", pg::k_Start},       {"back", pg::k_Back},
+        {"leftstick", pg::k_LeftStick}, {"rightstick", pg::k_RightStick},
+        {"leftshoulder", pg::k_LeftShoulder}, {"rightshoulder", pg::k_RightShoulder},
+        {"dpup", pg::k_DpadUp},      {"dpdown", pg::k_DpadDown},   {"dpleft", pg::k_DpadLeft},
+        {"dpright", pg::k_DpadRight},
+    };
+    return buttons;
+}
+
+int16_t stick(double v) { return int16_t(std::lround(std::clamp(v, -1.0, 1.0) * 32767.5 - 0.5)); }
+
+}  // namespace
+
+int Scenario::pad_attach(const std::string& name)
+{
+    const pg::DeviceHandle h = m_gamepads->AttachController(name);
+    m_pads.push_back(h);
+    return int(m_pads.size()) - 1;
+}
+
+int Scenario::joystick_attach(const std::string& name, uint16_t vendor, uint16_t product, int32_t axes,
+                              int32_t buttons, int32_t hats)
+{
+    std::array<uint8_t, 16> guid{};
+    guid[0] = 0x03;
+    guid[4] = uint8_t(vendor);
+    guid[5] = uint8_t(vendor >> 8);
+    guid[8] = uint8_t(product);
+    guid[9] = uint8_t(product >> 8);
+    const pg::DeviceHandle h = m_gamepads->AttachJoystick(name, guid, axes, buttons, hats);
+    m_pads.push_back(h);
+    return int(m_pads.size()) - 1;
+}
+
+pg::DeviceHandle Scenario::pad_handle(int pad) const
+{
+    return pad >= 0 && size_t(pad) < m_pads.size() ? m_pads[size_t(pad)] : pg::DeviceHandle{};
+}
+
+bool Scenario::pad_detach(int pad) { return m_gamepads->Detach(pad_handle(pad)); }
+
+bool Scenario::pad_button(int pad, const std::string& button, bool down)
+{
+    const auto it = pad_buttons().find(button);
+    pg::ControllerState s;
+    const pg::DeviceHandle h = pad_handle(pad);
+    if (it == pad_buttons().end() || !m_gamepads->ReadController(h, &s)) return false;
+    s.buttons = down ? uint16_t(s.buttons | it->second) : uint16_t(s.buttons & ~it->second);
+    return m_gamepads->SetController(h, s);
+}
+
+bool Scenario::pad_axis(int pad, const std::string& axis, double value)
+{
+    pg::ControllerState s;
+    const pg::DeviceHandle h = pad_handle(pad);
+    if (!m_gamepads->ReadController(h, &s)) return false;
+    static const char* const sticks[] = {"leftx", "lefty", "rightx", "righty"};
+    for (size_t i = 0; i < 4; ++i)
+        if (axis == sticks[i]) {
+            s.axes[i] = stick(value);
+            return m_gamepads->SetController(h, s);
+        }
+    const uint8_t t = uint8_t(std::clamp(std::lround(value), 0L, 255L));
+    if (axis == "lefttrigger") s.left_trigger = t;
+    else if (axis == "righttrigger") s.right_trigger = t;
+    else return false;
+    return m_gamepads->SetController(h, s);
+}
+
+bool Scenario::joystick_axis(int pad, int32_t axis, double value)
+{
+    pg::JoystickState s;
+    const pg::DeviceHandle h = pad_handle(pad);
+    if (!m_gamepads->ReadJoystick(h, &s) || axis < 0 || size_t(axis) >= s.axes.size()) return false;
+    s.axes[size_t(axis)] = float(std::clamp(value, -1.0, 1.0));
+    return m_gamepads->SetJoystick(h, s);
+}
+
+bool Scenario::joystick_button(int pad, int32_t button, bool down)
+{
+    pg::JoystickState s;
+    const pg::DeviceHandle h = pad_handle(pad);
+    if (!m_gamepads->ReadJoystick(h, &s) || button < 0 || size_t(button) >= s.buttons.size()) return false;
+    s.buttons[size_t(button)] = down ? 1.0f : 0.0f;
+    return m_gamepads->SetJoystick(h, s);
+}
+
+bool Scenario::joystick_hat(int pad, int32_t hat, int32_t bits)
+{
+    pg::JoystickState s;
+    const pg::DeviceHandle h = pad_handle(pad);
+    if (!m_gamepads->ReadJoystick(h, &s) || hat < 0 || size_t(hat) >= s.hats.size()) return false;
+    s.hats[size_t(hat)] = bits & 15;
+    return m_gamepads->SetJoystick(h, s);
+}
+
+std::pair<int32_t, int32_t> Scenario::pad_rumble(int pad) const
+{
+    const auto r = m_gamepads->RumbleOf(pad_handle(pad));
+    return {r.first, r.second};
 }
 
 std::vector<std::string> Scenario::log() const { return lines_of(m_main_text); }

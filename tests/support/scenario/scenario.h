@@ -8,14 +8,19 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/script/knl/knl.h"
+#include "platform/gamepad/gamepad.h"
 
 struct AppHost;
 namespace platform::window {
 class HeadlessWindowSystem;
+}
+namespace platform::gamepad {
+class NullGamepadSystem;
 }
 
 namespace scenario {
@@ -154,6 +159,30 @@ public:
     void set_focus(bool focused);
     platform::window::HeadlessWindowSystem& window_system();
 
+    // Virtual gamepads: the game reads them through the app's gamepad hook, as it reads the
+    // desktop's. A pad is numbered in attach order from 0 (its number is not its slot: a
+    // controller takes the first free slot of 0-3, a joystick one of 4-11). Attaching and
+    // detaching are seen in the next frame, as the desktop reports a device change.
+    int pad_attach(const std::string& name = "Virtual Pad");
+    // A joystick with the GUID's vendor and product (bytes 4-5 and 8-9) and raw counts.
+    int joystick_attach(const std::string& name, uint16_t vendor, uint16_t product, int32_t axes, int32_t buttons,
+                        int32_t hats);
+    // False for a pad that is not attached.
+    bool pad_detach(int pad);
+    // Controller buttons by name: "a", "b", "x", "y", "start", "back", "leftstick",
+    // "rightstick", "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright".
+    bool pad_button(int pad, const std::string& button, bool down);
+    // Controller axes by name: "leftx", "lefty", "rightx", "righty" (-1..1, y upwards) and
+    // "lefttrigger", "righttrigger" (0..255).
+    bool pad_axis(int pad, const std::string& axis, double value);
+    // A joystick's raw axis (-1..1), button (0 or 1) or hat (bits 1 up, 2 right, 4 down, 8 left).
+    bool joystick_axis(int pad, int32_t axis, double value);
+    bool joystick_button(int pad, int32_t button, bool down);
+    bool joystick_hat(int pad, int32_t hat, int32_t bits);
+    // The motor speeds the game last sent a controller (low, high; 0..65535).
+    std::pair<int32_t, int32_t> pad_rumble(int pad) const;
+    platform::gamepad::NullGamepadSystem& gamepads() { return *m_gamepads; }
+
     // The main console (show_debug_message) and the debug console, as lines.
     std::vector<std::string> log() const;
     std::vector<std::string> debug_log() const;
@@ -191,6 +220,9 @@ private:
     Options m_options;
     std::unique_ptr<TestClock> m_clock;
     std::unique_ptr<platform::window::HeadlessWindowSystem> m_window_system;
+    std::unique_ptr<platform::gamepad::NullGamepadSystem> m_gamepads;
+    std::vector<platform::gamepad::DeviceHandle> m_pads;
+    platform::gamepad::DeviceHandle pad_handle(int pad) const;
     std::unique_ptr<AppHost> m_host;
     std::unique_ptr<AudioTap> m_audio;
     std::vector<AudioCall> m_audio_log;

@@ -79,8 +79,10 @@ bool parse_colour(const std::string& text, Rgba* out)
     return true;
 }
 
-const char* const k_inputs[] = {"key_down", "key_up", "text", "mouse_move", "mouse_down", "mouse_up",
-                                "wheel",    "focus",  "set_global", "set_var"};
+const char* const k_inputs[] = {"key_down",  "key_up",     "text",       "mouse_move", "mouse_down",
+                                "mouse_up",  "wheel",      "focus",      "set_global", "set_var",
+                                "pad_attach", "pad_detach", "pad_button", "pad_axis",   "joystick_attach",
+                                "joystick_axis", "joystick_button", "joystick_hat"};
 const char* const k_checks[] = {"call", "global", "var", "screenshot", "pixel", "print"};
 
 // The action key of a timeline entry, "" when it has none or more than one.
@@ -176,6 +178,8 @@ public:
             s.wheel(json_object_get_int(v));
         } else if (action == "focus") {
             s.set_focus(json_object_get_boolean(v));
+        } else if (action.rfind("pad_", 0) == 0 || action.rfind("joystick_", 0) == 0) {
+            if (!pad_input(s, action, v)) fail(s.frame() + 1, action + " " + json_text(v), "a pad", "no such pad or input");
         } else if (action == "set_global") {
             report_write(s, "set_global " + string_of(v), s.set_global(string_of(v), value_of(member(e, "value"))));
         } else if (action == "set_var") {
@@ -186,6 +190,38 @@ public:
                                                 value_of(member(e, "value")));
             report_write(s, "set_var " + json_text(v), a);
         }
+    }
+
+    // The virtual pads: pads are numbered in attach order from 0.
+    bool pad_input(Scenario& s, const std::string& action, json_object* v)
+    {
+        const auto num = [v](const char* key, double fallback) {
+            json_object* m = member(v, key);
+            return m != nullptr ? json_object_get_double(m) : fallback;
+        };
+        const int pad = int(num("pad", -1));
+        if (action == "pad_attach") {
+            s.pad_attach(json_object_is_type(v, json_type_string) ? string_of(v) : std::string("Virtual Pad"));
+            return true;
+        }
+        if (action == "joystick_attach") {
+            s.joystick_attach(string_of(member(v, "name")), uint16_t(num("vendor", 0)), uint16_t(num("product", 0)),
+                              int32_t(num("axes", 2)), int32_t(num("buttons", 4)), int32_t(num("hats", 0)));
+            return true;
+        }
+        if (action == "pad_detach") return s.pad_detach(json_object_get_int(v));
+        if (action == "pad_button") {
+            json_object* down = member(v, "down");
+            return s.pad_button(pad, string_of(member(v, "button")), down == nullptr || json_object_get_boolean(down));
+        }
+        if (action == "pad_axis") return s.pad_axis(pad, string_of(member(v, "axis")), num("value", 0));
+        if (action == "joystick_axis") return s.joystick_axis(pad, int32_t(num("axis", -1)), num("value", 0));
+        if (action == "joystick_button") {
+            json_object* down = member(v, "down");
+            return s.joystick_button(pad, int32_t(num("button", -1)), down == nullptr || json_object_get_boolean(down));
+        }
+        if (action == "joystick_hat") return s.joystick_hat(pad, int32_t(num("hat", -1)), int32_t(num("bits", 0)));
+        return false;
     }
 
     void check(Scenario& s, const std::string& action, json_object* e)

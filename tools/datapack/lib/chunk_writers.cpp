@@ -21,6 +21,7 @@
 #include "tools/datapack/lib/sprt_writer.h"
 #include "tools/datapack/lib/tags_lang_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
+#include "tools/datapack/lib/tgin_writer.h"
 #include "tools/datapack/lib/tmln_writer.h"
 
 namespace datapack {
@@ -99,6 +100,7 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"CODE", write_code},
         {"VARI", write_vari},
         {"FUNC", write_func},
+        {"TGIN", write_tgin},
         {"TPAG", write_tpag_with_fonts},
         {"TXTR", write_txtr_with_fonts},
         {"EMBI", write_embi},

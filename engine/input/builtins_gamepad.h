@@ -1,0 +1,16 @@
+// The gamepad group's built-ins and the registrar that loads the controller mapping database.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Supplies the 30 rows of the gamepad group.
+void Gamepad_SupplyBuiltins();
+// The gamepad registrar: empties the mapping database and loads it again from the gamepad
+// system's own mappings, "gamecontrollerdb.txt" (save area, else bundle) and the environment
+// variable SDL_GAMECONTROLLERCONFIG.
+void Gamepad_RegisterBuiltins();
+// Adds the system's mapping strings to the database with their GUIDs in the database's form
+// and their platform taken as this one; the number added.
+int32_t GamepadMappingDB_AddSystemMappings(const std::vector<std::string>& mappings);

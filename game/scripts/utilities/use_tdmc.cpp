@@ -1,0 +1,325 @@
+// Script file use_tdmc: a top-down movement controller. It moves its owner pixel by pixel, stops
+// it against solid places, nudges it a pixel sideways past one-pixel steps, slips it round
+// corners toward a nearby gap, pushes it out when it starts inside a solid place, keeps the
+// fractions of its speed for the next call and keeps a smoothed draw position.
+#include "engine/script/knl/knl.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+Var v_use_tdmc{"use_tdmc"};
+Var x{"x"};
+Var y{"y"};
+Var id{"id"};
+Var object_index{"object_index"};
+Var type{"type"};
+Var key{"key"};
+Var state{"state"};
+Var cardTop{"cardTop"};
+Var allWitchesInStack{"allWitchesInStack"};
+// The controller's members.
+Var drawX{"drawX"};
+Var drawY{"drawY"};
+Var againstWall{"againstWall"};
+Var hori{"hori"};
+Var vert{"vert"};
+Var __iXSpdLeft{"__iXSpdLeft"};
+Var __iYSpdLeft{"__iYSpdLeft"};
+Var __iCornerSlip{"__iCornerSlip"};
+Var __iCornerSlipSpeedFactor{"__iCornerSlipSpeedFactor"};
+Var __iOwner{"__iOwner"};
+Var __iIgnoreCollision{"__iIgnoreCollision"};
+Var __iSpriteCatchupFactor{"__iSpriteCatchupFactor"};
+Var __iPlaceMeeting{"__iPlaceMeeting"};
+Var __iCornerSlipVert{"__iCornerSlipVert"};
+Var __iCornerSlipHori{"__iCornerSlipHori"};
+Var __iApproach{"__iApproach"};
+Var __iUpdateDrawPos{"__iUpdateDrawPos"};
+Var __iGtfo{"__iGtfo"};
+Var spdDir{"spdDir"};
+Var xSpdYSpd{"xSpdYSpd"};
+
+Fn use_tdmc{"use_tdmc"};
+Fn place_meeting{"place_meeting"};
+Fn lerp{"lerp"};
+Fn lengthdir_x{"lengthdir_x"};
+Fn lengthdir_y{"lengthdir_y"};
+Fn string{"string"};
+Fn show_debug_message{"show_debug_message"};
+
+namespace builtin {
+Fn min{"min"};
+Fn max{"max"};
+Fn abs{"abs"};
+Fn ceil{"ceil"};
+Fn sign{"sign"};
+}
+
+const Value k_card = knl_asset::object::oCard;
+const Value k_wall = knl_asset::object::oWall;
+const Value k_haze = knl_asset::object::oHaze;
+
+// How far the push-out searches before it gives up and leaves the owner where it was: a check
+// that collides everywhere would otherwise search for ever.
+constexpr int k_push_out_range = 256;
+
+// Whether the controller's collision check (a method of self, the controller) collides at a place.
+bool blocked(const Frame& f, const Value& at_x, const Value& at_y)
+{
+    return f[__iPlaceMeeting](at_x, at_y).truthy();
+}
+
+// function(_x, _y) {            (the default check, bound to the instance that made the controller)
+//     if (object_index != oCard) return false;
+//     var wall = place_meeting(_x, _y, oWall), haze = place_meeting(_x, _y, oHaze);
+//     if (type == "Witch" && allWitchesInStack) haze = false;
+//     else if (key == "cVoidNest" || key == "cVoidHive" || key == "cAncientEmpire") haze = false;
+//     else if (type == "Enemy") haze = false;
+//     else if ((key == "cFlameOfFriendship" || key == "cFlameOfWar") && state != "stacked" && cardTop == id) haze = false;
+//     else if (state == "jump") haze = false;
+//     return wall ? true : haze;
+// }
+KNL_METHOD(tdmc_default_check)
+{
+    if (f[object_index] != k_card) return f.ret(false);
+    Value at_x = f.arg(0), at_y = f.arg(1);
+    Value wall = place_meeting(at_x, at_y, k_wall);
+    Value haze = place_meeting(at_x, at_y, k_haze);
+    const Value card_key = f[key];
+    if (f[type] == "Witch" && Value(f[allWitchesInStack]).truthy()) haze = false;
+    else if (card_key == "cVoidNest" || card_key == "cVoidHive" || card_key == "cAncientEmpire") haze = false;
+    else if (f[type] == "Enemy") haze = false;
+    else if ((card_key == "cFlameOfFriendship" || card_key == "cFlameOfWar") && f[state] != "stacked" &&
+             f[cardTop] == f[id])
+        haze = false;
+    else if (f[state] == "jump") haze = false;
+    return f.ret(wall.truthy() ? Value(true) : haze);
+}
+
+// function(value, target, step) { return value < target ? min(value + step, target) : max(value - step, target); }
+KNL_METHOD(tdmc_approach)
+{
+    Value value = f.arg(0), target = f.arg(1), step = f.arg(2);
+    if (value < target) return f.ret(builtin::min(value + step, target));
+    return f.ret(builtin::max(value - step, target));
+}
+
+// function() { drawX = lerp(drawX, __iOwner.x, __iSpriteCatchupFactor); drawY = lerp(drawY, __iOwner.y, ...); }
+KNL_METHOD(tdmc_update_draw_pos)
+{
+    Value owner = f[__iOwner];
+    f[drawX] = lerp(f[drawX], owner[x], f[__iSpriteCatchupFactor]);
+    f[drawY] = lerp(f[drawY], owner[y], f[__iSpriteCatchupFactor]);
+    return f.ret();
+}
+
+// function(dir) {              (a horizontal block in direction dir: which way is the nearest gap?)
+//     for (var i = 1; i <= __iCornerSlip; i++) {
+//         if (!__iPlaceMeeting(__iOwner.x + dir, __iOwner.y - i)) return -1;
+//         if (!__iPlaceMeeting(__iOwner.x + dir, __iOwner.y + i)) return 1;
+//     }
+//     return 0;
+// }
+KNL_METHOD(tdmc_corner_slip_vert)
+{
+    Value dir = f.arg(0);
+    Value owner = f[__iOwner];
+    for (Value i = 1; i <= f[__iCornerSlip]; ++i) {
+        if (!blocked(f, owner[x] + dir, owner[y] - i)) return f.ret(-1);
+        if (!blocked(f, owner[x] + dir, owner[y] + i)) return f.ret(1);
+    }
+    return f.ret(0);
+}
+
+// The same for a vertical block: (x - i, y + dir) gives -1, (x + i, y + dir) gives 1.
+KNL_METHOD(tdmc_corner_slip_hori)
+{
+    Value dir = f.arg(0);
+    Value owner = f[__iOwner];
+    for (Value i = 1; i <= f[__iCornerSlip]; ++i) {
+        if (!blocked(f, owner[x] - i, owner[y] + dir)) return f.ret(-1);
+        if (!blocked(f, owner[x] + i, owner[y] + dir)) return f.ret(1);
+    }
+    return f.ret(0);
+}
+
+// function() {                 (push-out)
+//     if (!__iPlaceMeeting(__iOwner.x, __iOwner.y)) exit;
+//     var range = 1, startX = __iOwner.x, startY = __iOwner.y;
+//     while (true) {
+//         for (var dx = -range; dx <= range; dx++) for (var dy = -range; dy <= range; dy++) {
+//             __iOwner.x = startX + dx; __iOwner.y = startY + dy;
+//             if (!__iPlaceMeeting(__iOwner.x, __iOwner.y)) {
+//                 show_debug_message("Got the F out after " + string(range) + " iterations"); exit;
+//             }
+//         }
+//         range++;
+//     }
+// }
+// The first free place wins: smallest range, then smallest dx, then smallest dy. Places inside
+// the square were tested at a smaller range, so only its border is tried; the order, and so the
+// place found, is the same. Past k_push_out_range the owner goes back where it started.
+KNL_METHOD(tdmc_gtfo)
+{
+    Value owner = f[__iOwner];
+    if (!blocked(f, owner[x], owner[y])) return f.ret();
+    const Value start_x = owner[x], start_y = owner[y];
+    for (int range = 1; range <= k_push_out_range; ++range) {
+        for (int dx = -range; dx <= range; ++dx) {
+            const bool edge = dx == -range || dx == range;
+            for (int dy = -range; dy <= range; dy += edge ? 1 : 2 * range) {
+                owner[x] = start_x + dx;
+                owner[y] = start_y + dy;
+                if (!blocked(f, owner[x], owner[y])) {
+                    show_debug_message(Value("Got the F out after ") + string(range) + " iterations");
+                    return f.ret();
+                }
+            }
+        }
+    }
+    owner[x] = start_x;
+    owner[y] = start_y;
+    show_debug_message(Value("Could not get out within ") + string(k_push_out_range) + " pixels");
+    return f.ret();
+}
+
+// function(xspd, yspd) {       (one movement step)
+//     __iGtfo();
+//     againstWall.hori = 0; againstWall.vert = 0;
+//     __iXSpdLeft += xspd; __iYSpdLeft += yspd;
+//     var blockedX = 0, blockedY = 0, limit = ceil(abs(__iXSpdLeft) + abs(__iYSpdLeft)) * 10, steps = 0;
+//     while (abs(__iXSpdLeft) >= 1 || abs(__iYSpdLeft) >= 1) {
+//         if (abs(__iXSpdLeft) >= 1) {
+//             var d = sign(__iXSpdLeft); __iXSpdLeft = __iApproach(__iXSpdLeft, 0, 1);
+//             if (!__iIgnoreCollision && __iPlaceMeeting(__iOwner.x + d, __iOwner.y)) {
+//                 blockedX = d;
+//                 if (!__iPlaceMeeting(__iOwner.x + d, __iOwner.y - 1)) __iYSpdLeft -= 1;
+//                 else if (!__iPlaceMeeting(__iOwner.x + d, __iOwner.y + 1)) __iYSpdLeft += 1;
+//                 else againstWall.hori = d;
+//             } else { __iOwner.x += d; blockedX = 0; }
+//         }
+//         if (abs(__iYSpdLeft) >= 1) { ... the same across ... }
+//         if (++steps > limit) { __iXSpdLeft = 0; __iYSpdLeft = 0; break; }
+//     }
+//     if (againstWall.hori != 0 && againstWall.vert == 0)
+//         __iYSpdLeft += __iCornerSlipVert(againstWall.hori) * __iCornerSlipSpeedFactor;
+//     if (againstWall.vert != 0 && againstWall.hori == 0)
+//         __iXSpdLeft += __iCornerSlipHori(againstWall.vert) * __iCornerSlipSpeedFactor;
+//     if (blockedX != 0 || blockedY != 0) { againstWall.hori = blockedX; againstWall.vert = blockedY; }
+//     __iUpdateDrawPos();
+// }
+KNL_METHOD(tdmc_x_spd_y_spd)
+{
+    f[__iGtfo]();
+    Value wall = f[againstWall];
+    wall[hori] = 0;
+    wall[vert] = 0;
+    f[__iXSpdLeft] += f.arg(0);
+    f[__iYSpdLeft] += f.arg(1);
+    Value blocked_x = 0, blocked_y = 0;
+    const Value limit = builtin::ceil(builtin::abs(f[__iXSpdLeft]) + builtin::abs(f[__iYSpdLeft])) * 10;
+    Value steps = 0;
+    Value owner = f[__iOwner];
+    const bool collide = !Value(f[__iIgnoreCollision]).truthy();
+    while (builtin::abs(f[__iXSpdLeft]) >= 1 || builtin::abs(f[__iYSpdLeft]) >= 1) {
+        if (builtin::abs(f[__iXSpdLeft]) >= 1) {
+            Value d = builtin::sign(f[__iXSpdLeft]);
+            f[__iXSpdLeft] = f[__iApproach](f[__iXSpdLeft], 0, 1);
+            if (collide && blocked(f, owner[x] + d, owner[y])) {
+                blocked_x = d;
+                if (!blocked(f, owner[x] + d, owner[y] - 1)) f[__iYSpdLeft] -= 1;
+                else if (!blocked(f, owner[x] + d, owner[y] + 1)) f[__iYSpdLeft] += 1;
+                else wall[hori] = d;
+            } else {
+                owner[x] += d;
+                blocked_x = 0;
+            }
+        }
+        if (builtin::abs(f[__iYSpdLeft]) >= 1) {
+            Value d = builtin::sign(f[__iYSpdLeft]);
+            f[__iYSpdLeft] = f[__iApproach](f[__iYSpdLeft], 0, 1);
+            if (collide && blocked(f, owner[x], owner[y] + d)) {
+                blocked_y = d;
+                if (!blocked(f, owner[x] - 1, owner[y] + d)) f[__iXSpdLeft] -= 1;
+                else if (!blocked(f, owner[x] + 1, owner[y] + d)) f[__iXSpdLeft] += 1;
+                else wall[vert] = d;
+            } else {
+                owner[y] += d;
+                blocked_y = 0;
+            }
+        }
+        steps += 1;
+        if (steps > limit) {
+            f[__iXSpdLeft] = 0;
+            f[__iYSpdLeft] = 0;
+            break;
+        }
+    }
+    if (wall[hori] != 0 && wall[vert] == 0)
+        f[__iYSpdLeft] += f[__iCornerSlipVert](wall[hori]) * f[__iCornerSlipSpeedFactor];
+    if (wall[vert] != 0 && wall[hori] == 0)
+        f[__iXSpdLeft] += f[__iCornerSlipHori](wall[vert]) * f[__iCornerSlipSpeedFactor];
+    if (blocked_x != 0 || blocked_y != 0) {
+        wall[hori] = blocked_x;
+        wall[vert] = blocked_y;
+    }
+    f[__iUpdateDrawPos]();
+    return f.ret();
+}
+
+// function(spd, dir) { xSpdYSpd(lengthdir_x(spd, dir), lengthdir_y(spd, dir)); }
+KNL_METHOD(tdmc_spd_dir)
+{
+    f[xSpdYSpd](lengthdir_x(f.arg(0), f.arg(1)), lengthdir_y(f.arg(0), f.arg(1)));
+    return f.ret();
+}
+
+} // namespace
+
+// function use_tdmc(check = <the default check>, corner_slip = 16, corner_slip_speed = 0.5, catchup = 0.5) {
+//     return { drawX: x, drawY: y, againstWall: { hori: 0, vert: 0 }, __iXSpdLeft: 0, __iYSpdLeft: 0,
+//              __iCornerSlip: corner_slip, __iCornerSlipSpeedFactor: corner_slip_speed, __iOwner: id,
+//              __iIgnoreCollision: false, __iSpriteCatchupFactor: catchup, __iPlaceMeeting: check,
+//              __iCornerSlipVert: function(dir) {...}, __iCornerSlipHori: function(dir) {...},
+//              __iApproach: function(value, target, step) {...}, __iUpdateDrawPos: function() {...},
+//              __iGtfo: function() {...}, spdDir: function(spd, dir) {...}, xSpdYSpd: function(xspd, yspd) {...} };
+// }
+KNL_SCRIPT(use_tdmc)
+{
+    Value check = f.arg(0);
+    if (check.is_undefined()) check = Bind(Method(tdmc_default_check), f.self());
+    Value corner_slip = f.arg(1);
+    if (corner_slip.is_undefined()) corner_slip = 16;
+    Value corner_slip_speed = f.arg(2);
+    if (corner_slip_speed.is_undefined()) corner_slip_speed = 0.5;
+    Value catchup = f.arg(3);
+    if (catchup.is_undefined()) catchup = 0.5;
+    Value controller = Struct({
+        {drawX, f[x]},
+        {drawY, f[y]},
+        {againstWall, Struct({{hori, 0}, {vert, 0}})},
+        {__iXSpdLeft, 0},
+        {__iYSpdLeft, 0},
+        {__iCornerSlip, corner_slip},
+        {__iCornerSlipSpeedFactor, corner_slip_speed},
+        {__iOwner, f[id]},
+        {__iIgnoreCollision, false},
+        {__iSpriteCatchupFactor, catchup},
+        {__iPlaceMeeting, Value()},
+        {__iCornerSlipVert, Method(tdmc_corner_slip_vert)},
+        {__iCornerSlipHori, Method(tdmc_corner_slip_hori)},
+        {__iApproach, Method(tdmc_approach)},
+        {__iUpdateDrawPos, Method(tdmc_update_draw_pos)},
+        {__iGtfo, Method(tdmc_gtfo)},
+        {spdDir, Method(tdmc_spd_dir)},
+        {xSpdYSpd, Method(tdmc_x_spd_y_spd)},
+    });
+    // Stored after the literal so that the check keeps its own binding: an unbound check runs
+    // with the controller as self, as a method value held in a member does.
+    controller[__iPlaceMeeting] = check;
+    return f.ret(controller);
+}
+
+KNL_GLOBAL_SCRIPT(use_tdmc) { global[v_use_tdmc] = Bind(use_tdmc.method(), f.self()); }

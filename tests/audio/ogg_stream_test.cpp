@@ -1,0 +1,477 @@
+// Ogg decoding, the stream manager's workers and channels, and sync groups, on a manual output
+// device: the workers and groups start no threads, and each frame mixes a 60th of a second and
+// then runs one pass of every worker and group by hand, so positions follow the test's steps.
+// The Ogg fixtures are sine tones the datapack command encodes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/audio/layer/audio_layer.h"
+#include "engine/audio/layer/audio_layer_state.h"
+#include "engine/audio/layer/audio_stream_player.h"
+#include "engine/audio/layer/audio_voice.h"
+#include "engine/audio/layer/audio_voices.h"
+#include "engine/audio/library/qjal.h"
+#include "engine/audio/library/qjal_ogg_memory.h"
+#include "engine/audio/streaming/ogg_audio.h"
+#include "engine/audio/streaming/ogg_channel.h"
+#include "engine/audio/streaming/ogg_decode.h"
+#include "tests/audio/audio_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An Ogg tone file made by the datapack command (cached per process).
+std::string ogg_file(double hz, double seconds, int rate, int channels)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kilnary_ogg_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    char name[128];
+    std::snprintf(name, sizeof name, "tone_%g_%g_%d_%d.ogg", hz, seconds, rate, channels);
+    const fs::path path = dir / name;
+    if (!fs::exists(path)) {
+        const std::string command = std::string("\"") + KILNARY_DATAPACK_EXE + "\" ogg-tone " + std::to_string(hz) +
+                                    " " + std::to_string(seconds) + " " + std::to_string(rate) + " " +
+                                    std::to_string(channels) + " \"" + path.string() + "\"";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    return path.string();
+}
+
+std::vector<uint8_t> read_all(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A data entry as the AUDO chunk holds it: a length word, then the bytes.
+std::vector<uint8_t> entry_of(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> entry(4 + bytes.size());
+    const auto size = uint32_t(bytes.size());
+    std::memcpy(entry.data(), &size, 4);
+    std::memcpy(entry.data() + 4, bytes.data(), bytes.size());
+    return entry;
+}
+
+class OggStreamTest : public audio_test::AudioTest {
+protected:
+    void SetUp() override
+    {
+        AudioTest::SetUp();
+        OggAudio().SetManualForTest(true);
+        Audio_SetStreamPlayer(&OggAudio());
+        OpenManual();
+    }
+    void TearDown() override
+    {
+        Audio_Shutdown();
+        Audio_SetStreamPlayer(nullptr);
+        OggAudio().SetManualForTest(false);
+        AudioTest::TearDown();
+    }
+
+    // Group 0 with one sound per entry ({kind, bytes}), then start-up.
+    void Start(std::vector<std::pair<uint32_t, std::vector<uint8_t>>> sounds)
+    {
+        Audio_RegisterGroup("audiogroup_default");
+        for (size_t i = 0; i < sounds.size(); ++i) {
+            m_entries.push_back(entry_of(sounds[i].second));
+            const std::string name = "snd" + std::to_string(i);
+            SoundDefinition d;
+            d.name = name.c_str();
+            d.kind = sounds[i].first;
+            d.data_index = int32_t(i);
+            Audio_RegisterSound(d);
+            Audio_AttachSoundData(0, d.data_index, m_entries.back().data());
+        }
+        Audio_Init();
+    }
+
+    int32_t Play(int32_t sound, bool loop = false, double offset = -1.0)
+    {
+        SoundPlayParams p;
+        SoundPlayParams_Init(&p);
+        p.sound = sound;
+        p.loop = loop;
+        p.offset = offset;
+        return Audio_PlaySound(p);
+    }
+
+    // One frame: a 60th of a second mixed, one pass of every worker and group, the tick.
+    void Frame()
+    {
+        Pump(800);
+        OggAudio().PumpForTest();
+        Audio_Tick();
+    }
+
+    std::vector<std::vector<uint8_t>> m_entries;
+};
+
+TEST(OggErrorTextTest, EveryCodeHasItsTextAndOthersAreUnknown)
+{
+    const std::pair<int32_t, const char*> cases[] = {
+        {-1, "The call returned a 'false' status."},
+        {-128, "A read from media returned an error."},
+        {-131, "Invalid argument value."},
+        {-132, "Bitstream/page/packet is not Vorbis data."},
+        {-137, "Invalid stream section supplied to libvorbis/libvorbisfile, or the requested link is corrupt."},
+        {-138, "Bitstream is not seekable."},
+        {0, "Unknown return/error code."},
+        {5, "Unknown return/error code."},
+        {-2, "Unknown return/error code."},
+        {-139, "Unknown return/error code."},
+    };
+    for (const auto& [code, text] : cases) {
+        SCOPED_TRACE(code);
+        EXPECT_STREQ(OggErrorText(code), text);
+    }
+}
+
+TEST_F(OggStreamTest, DecodedOnLoadSoundsBecomeSixteenBitBuffersOfEveryFrame)
+{
+    // 0.5 s at 22050 Hz: 11025 frames.
+    Start({{103, read_all(ogg_file(440, 0.5, 22050, 1))},
+           {103, read_all(ogg_file(440, 0.5, 22050, 2))},
+           {103, {'n', 'o', 't', ' ', 'o', 'g', 'g'}}});
+    struct Case {
+        int32_t sound;
+        int32_t size, channels;
+    };
+    for (const Case& c : {Case{0, 11025 * 2, 1}, Case{1, 11025 * 4, 2}}) {
+        SCOPED_TRACE(c.sound);
+        AudioSound* sound = Audio_GetSound(c.sound);
+        ASSERT_GT(sound->buffer, 0);
+        int32_t size = 0, channels = 0, rate = 0;
+        qjalGetBufferi(sound->buffer, AL_SIZE, &size);
+        qjalGetBufferi(sound->buffer, AL_CHANNELS, &channels);
+        qjalGetBufferi(sound->buffer, AL_FREQUENCY, &rate);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(channels, c.channels);
+        EXPECT_EQ(rate, 22050);
+    }
+    EXPECT_LE(Audio_GetSound(2)->buffer, 0) << "bytes that are not Ogg make no buffer";
+
+    // No image, or an empty one: no buffer and not a word.
+    AudioSound bare;
+    bare.name = "bare";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DecompressOgg(&bare), 0);
+    const uint8_t byte = 0;
+    bare.compressed_data = &byte;
+    EXPECT_EQ(DecompressOgg(&bare), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    bare.compressed_size = 1;
+    EXPECT_EQ(DecompressOgg(&bare), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Decoding ogg bare ...\nError -132 opening ogg stream for bare\n");
+}
+
+TEST_F(OggStreamTest, StreamInformationAndAnUnknownSampleCountMeasuringNothing)
+{
+    const std::vector<uint8_t> ogg = read_all(ogg_file(440, 1.0, 22050, 2));
+    Start({{102, ogg}});
+    AudioSound* sound = Audio_GetSound(0);
+    EXPECT_NEAR(sound->GetLength(), 1.0f, 1e-4f);
+    EXPECT_EQ(sound->sample_rate, 22050);
+    EXPECT_EQ(sound->channels, 2);
+    EXPECT_EQ(sound->sample_count, 22050);
+
+    // A stream that cannot seek reports its sample count as -131: stored, with length 0.
+    AudioSound unseekable;
+    SOggChannel channel;
+    channel.sound = &unseekable;
+    OggMemorySource source{ogg.data(), uint32_t(ogg.size()), 0};
+    ov_callbacks read_only = OggMemoryCallbacks();
+    read_only.seek_func = nullptr;
+    read_only.tell_func = nullptr;
+    ASSERT_EQ(ov_open_callbacks(&source, &channel.decoder, nullptr, 0, read_only), 0);
+    channel.decoder_open = true;
+    channel.ReadInfo();
+    EXPECT_EQ(unseekable.sample_count, -131);
+    EXPECT_EQ(unseekable.length, 0.0f);
+    EXPECT_EQ(unseekable.sample_rate, 22050);
+
+    // A streamed sound whose file is missing says so and stays unmeasured.
+    AudioSound missing;
+    missing.streamed = true;
+    missing.file_path = "/nonexistent/gone.ogg";
+    testing::internal::CaptureStdout();
+    OggReadSoundInfo(&missing);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open /nonexistent/gone.ogg\n");
+    EXPECT_EQ(missing.sample_rate, 0);
+}
+
+TEST_F(OggStreamTest, ALoopedStreamStaysInsideItsLoopRegionAfterTheFirstPass)
+{
+    Start({{102, read_all(ogg_file(440, 3.0, 22050, 1))}});
+    Audio_SetLoopEnd(0, 2.0);
+    Audio_SetLoopStart(0, 1.0);
+    const int32_t handle = Play(0, true);
+    ASSERT_GE(handle, 400001);
+    float previous = -1.0f;
+    bool wrapped = false;
+    for (int frame = 0; frame < 60 * 4; ++frame) {
+        Frame();
+        const float position = Audio_GetTrackPosition(handle);
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(Audio_IsPlaying(handle));
+        if (wrapped) {
+            EXPECT_GE(position, 1.0f);
+            EXPECT_LT(position, 2.0f);
+        } else if (position < previous) {
+            wrapped = true;
+            EXPECT_NEAR(position, 1.0f, 0.05f) << "the wrap goes back to the loop start";
+            EXPECT_NEAR(previous, 2.0f, 0.05f);
+        }
+        previous = position;
+    }
+    EXPECT_TRUE(wrapped);
+}
+
+TEST_F(OggStreamTest, AStartPastTheEndReleasesTheChannelAndTheVoice)
+{
+    Start({{102, read_all(ogg_file(440, 1.0, 22050, 1))}});
+    const int32_t handle = Play(0, false, 5.0);
+    ASSERT_GE(handle, 400001);
+    EXPECT_TRUE(Audio_IsPlaying(handle)) << "the worker has not taken the play yet";
+    Frame();
+    EXPECT_FALSE(Audio_IsPlaying(handle));
+    SOggChannel* channel = OggAudio().FindChannel(0);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_FALSE(channel->busy);
+    EXPECT_EQ(channel->state, k_channel_idle);
+}
+
+TEST_F(OggStreamTest, AStreamThatEndsEndsItsVoice)
+{
+    Start({{102, read_all(ogg_file(440, 0.25, 22050, 2))}});
+    const int32_t handle = Play(0);
+    int frames = 0;
+    while (Audio_IsPlaying(handle) && frames < 120) {
+        Frame();
+        ++frames;
+    }
+    // A quarter of a second of sound, plus the passes that drain the queue.
+    EXPECT_GE(frames, 15);
+    EXPECT_LT(frames, 30);
+}
+
+TEST_F(OggStreamTest, AWorkerPrintsItsErrorsOnTheMainThreadWithItsIndex)
+{
+    Start({{102, {'n', 'o', 't', ' ', 'o', 'g', 'g', ' ', 'd', 'a', 't', 'a'}}});
+    // The first voice plays on source 0, served by worker 0.
+    const int32_t handle = Play(0);
+    ASSERT_GE(handle, 400001);
+    testing::internal::CaptureStdout();
+    OggAudio().PumpForTest();
+    Audio_Tick();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error (thread index 0): ov_open_callbacks returned -132 -> Bitstream/page/packet is not Vorbis data.\n");
+    // The failed open leaves the channel busy until a stop.
+    Audio_Stop(handle);
+    Frame();
+    Frame();
+    EXPECT_FALSE(Audio_IsPlaying(handle));
+}
+
+TEST_F(OggStreamTest, WorkersStartWhenTheirSourcesAreUsedAndEverySourceHasAChannel)
+{
+    const std::vector<uint8_t> ogg = read_all(ogg_file(330, 1.0, 22050, 1));
+    Start({{102, ogg}});
+    // Six sources: the last two lie past the first multiple of four and still stream.
+    Audio_SetChannelCount(5);
+    ASSERT_EQ(Audio_ChannelCount(), 6);
+    std::vector<int32_t> handles;
+    for (int i = 0; i < 5; ++i) handles.push_back(Play(0));
+    for (int32_t h : handles) ASSERT_GE(h, 400001);
+    EXPECT_NE(OggAudio().FindChannel(4), nullptr);
+    for (int frame = 0; frame < 30; ++frame) Frame();
+    for (int32_t h : handles) {
+        SCOPED_TRACE(h);
+        EXPECT_TRUE(Audio_IsPlaying(h));
+        EXPECT_NEAR(Audio_GetTrackPosition(h), 0.5f, 0.1f);
+    }
+}
+
+TEST_F(OggStreamTest, PauseHoldsThePositionAndResumeGoesOn)
+{
+    Start({{102, read_all(ogg_file(440, 2.0, 22050, 1))}});
+    const int32_t handle = Play(0);
+    for (int frame = 0; frame < 20; ++frame) Frame();
+    Audio_PauseSound(handle);
+    EXPECT_TRUE(Audio_IsPaused(handle) || OggAudio().State(0) == 1) << "a playing source pauses at once";
+    const float held = Audio_GetTrackPosition(handle);
+    for (int frame = 0; frame < 10; ++frame) Frame();
+    EXPECT_FLOAT_EQ(Audio_GetTrackPosition(handle), held);
+    Audio_ResumeSound(handle);
+    for (int frame = 0; frame < 10; ++frame) Frame();
+    EXPECT_GT(Audio_GetTrackPosition(handle), held + 0.1f);
+    // A seek moves the stream.
+    Audio_SetTrackPosition(handle, 1.5f);
+    Frame();
+    EXPECT_NEAR(Audio_GetTrackPosition(handle), 1.5f + 1.0f / 60.0f, 0.03f);
+}
+
+TEST_F(OggStreamTest, ABufferSoundMeasuresTheFramesOfItsFormat)
+{
+    Start({});
+    static const uint8_t samples[4000] = {};
+    struct Case {
+        int32_t bytes_per_sample, rate, channels;
+        float length;
+        int32_t format_channels;
+    };
+    // Stereo 16-bit: 1,000 frames; 8-bit mono: 4,000 frames; a 3-D sound is mono.
+    const Case cases[] = {{2, 1000, 1, 1.0f, 2}, {1, 8000, 0, 0.5f, 1}, {2, 8000, 2, 0.25f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const int32_t id = Audio_CreateBufferSound(samples, 7, c.bytes_per_sample, c.rate, 0, 4000, c.channels);
+        ASSERT_EQ(id, 100000);
+        AudioSound* sound = Audio_GetSound(id);
+        EXPECT_FLOAT_EQ(sound->length, c.length);
+        EXPECT_EQ(sound->name, "buffer sound: 100000");
+        int32_t channels = 0;
+        qjalGetBufferi(sound->buffer, AL_CHANNELS, &channels);
+        EXPECT_EQ(channels, c.format_channels);
+        EXPECT_EQ(Audio_FreeBufferSound(id), 7) << "the engine buffer it came from";
+    }
+    EXPECT_EQ(Audio_FreeBufferSound(100000), -1);
+}
+
+// ---- sync groups ----
+
+TEST_F(OggStreamTest, TwoLoopingTracksRiseTogetherAndWrap)
+{
+    const std::string a = ogg_file(440, 0.5, 22050, 1), b = ogg_file(660, 0.75, 22050, 1);
+    Start({});
+    const int32_t sa = Audio_CreateStream(a), sb = Audio_CreateStream(b);
+    const int32_t group = Audio_CreateSyncGroup(true);
+    EXPECT_EQ(group, 0);
+    EXPECT_EQ(Audio_PlayInSyncGroup(group, sa), 0);
+    EXPECT_EQ(Audio_PlayInSyncGroup(group, sb), 1);
+    AudioStreamPlayer& player = Audio_StreamPlayer();
+    player.StartSyncGroup(group);
+    EXPECT_TRUE(player.IsSyncGroupPlaying(group));
+    float previous = 0.0f, highest = 0.0f;
+    bool wrapped = false;
+    for (int frame = 0; frame < 80; ++frame) {
+        Frame();
+        const float position = player.GetSyncGroupTrackPosition(group);
+        SCOPED_TRACE(frame);
+        EXPECT_GE(position, 0.0f);
+        EXPECT_LT(position, 0.75f + 0.01f) << "never past the longest track";
+        if (position < previous) wrapped = true;
+        highest = std::max(highest, position);
+        previous = position;
+    }
+    EXPECT_GT(highest, 0.6f) << "the position follows the longer track";
+    EXPECT_TRUE(wrapped);
+
+    player.PauseSyncGroup(group);
+    Frame();
+    EXPECT_TRUE(player.IsSyncGroupPaused(group));
+    const float held = player.GetSyncGroupTrackPosition(group);
+    for (int frame = 0; frame < 5; ++frame) Frame();
+    EXPECT_FLOAT_EQ(player.GetSyncGroupTrackPosition(group), held);
+    player.StopSyncGroup(group);
+    Frame();
+    EXPECT_FALSE(player.IsSyncGroupPlaying(group));
+}
+
+TEST_F(OggStreamTest, SyncGroupRefusalsAndAFullGroup)
+{
+    const std::string mono = ogg_file(440, 0.25, 22050, 1), stereo = ogg_file(440, 0.25, 22050, 2),
+                      other_rate = ogg_file(440, 0.25, 11025, 1);
+    std::vector<uint8_t> wave = {};
+    Start({{102, read_all(mono)}});
+    const int32_t s_mono = Audio_CreateStream(mono), s_stereo = Audio_CreateStream(stereo),
+                  s_rate = Audio_CreateStream(other_rate);
+    const int32_t group = Audio_CreateSyncGroup(false);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, s_mono), 0);
+    struct Case {
+        int32_t sound;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {12345, "invalid vector subscript\nError: no sound exists for soundid 12345\n"},
+        {s_rate, "Error: Cannot mix assets of differing sample rates in a sync group.\nNote: Sync group 0 uses assets "
+                 "with a sample rate of 22050Hz, but asset " + other_rate + " has a sample rate of 11025Hz\n"},
+        {s_stereo, "Error: Cannot mix assets of differing channel formats in a sync group.\nNote: Sync group 0 uses "
+                   "assets with 1 channel(s), but asset " + stereo + " has 2 channel(s)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sound);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Audio_PlayInSyncGroup(group, c.sound), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    }
+    // 32 tracks with 128 sources; the 33rd is refused.
+    for (int t = 1; t < 32; ++t) ASSERT_EQ(Audio_PlayInSyncGroup(group, s_mono), t);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Audio_PlayInSyncGroup(group, s_mono), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Audio sync groups cannot contain more than 32 tracks.\n");
+    // A group that does not exist answers 0; a new group takes the highest empty slot.
+    EXPECT_EQ(Audio_PlayInSyncGroup(7, s_mono), 0);
+    EXPECT_EQ(Audio_CreateSyncGroup(false), 1);
+    EXPECT_EQ(Audio_CreateSyncGroup(false), 2);
+    Audio_StreamPlayer().DestroySyncGroup(0);
+    Audio_StreamPlayer().DestroySyncGroup(1);
+    EXPECT_EQ(Audio_CreateSyncGroup(false), 1);
+}
+
+TEST_F(OggStreamTest, UncompressedSoundsAreRefusedAndStreamsAreDestroyedOnce)
+{
+    Start({});
+    const std::string path = ogg_file(440, 0.25, 22050, 1);
+    const int32_t group = Audio_CreateSyncGroup(false);
+    static const int16_t samples[800] = {};
+    const int32_t pcm = Audio_CreateBufferSound(reinterpret_cast<const uint8_t*>(samples), 0, 2, 8000, 0, 1600, 0);
+    ASSERT_EQ(pcm, 100000);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Audio_PlayInSyncGroup(group, pcm), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: cannot play uncompressed sounds in a sync group\n");
+
+    const int32_t stream = Audio_CreateStream(path);
+    EXPECT_EQ(stream, 300000);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Audio_DestroyStream(299999), -1);
+    EXPECT_EQ(Audio_DestroyStream(400000), -1);
+    EXPECT_EQ(Audio_DestroyStream(stream), 1);
+    EXPECT_EQ(Audio_DestroyStream(stream), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "audio_destroy_stream : Invalid stream id: 299999\naudio_destroy_stream : Invalid stream id: 400000\n");
+    Audio_Tick();
+    EXPECT_EQ(Audio_CreateStream(path), 300000) << "the slot comes back once nothing plays it";
+}
+
+TEST_F(OggStreamTest, AStreamDestroyedUnderAPlayingTrackLivesUntilTheGroupLetsGo)
+{
+    Start({});
+    const int32_t stream = Audio_CreateStream(ogg_file(440, 1.0, 22050, 1));
+    const int32_t group = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, stream), 0);
+    Audio_StreamPlayer().StartSyncGroup(group);
+    for (int frame = 0; frame < 10; ++frame) Frame();
+    ASSERT_EQ(Audio_DestroyStream(stream), 1);
+    // The track keeps decoding (and reading the record's gain) while the group plays.
+    for (int frame = 0; frame < 30; ++frame) Frame();
+    EXPECT_GT(Audio_StreamPlayer().GetSyncGroupTrackPosition(group), 0.0f);
+    ASSERT_EQ(Audio_State().streams.size(), 1u);
+    EXPECT_NE(Audio_State().streams[0], nullptr);
+    Audio_StreamPlayer().DestroySyncGroup(group);
+    Audio_Tick();
+    EXPECT_EQ(Audio_State().streams[0], nullptr);
+}
+
+}  // namespace

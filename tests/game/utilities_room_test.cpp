@@ -1,0 +1,386 @@
+// The game's utility scripts that act on instances, run in the fixture room through the real
+// frame loop: the screen ratio and the display mode on the camera, the window and the
+// application surface; the camera shake; the top-down movement controller against walls and
+// haze; the sliding movement script.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "knl_assets.h"
+#include "tests/game/utilities_fixture.h"
+
+namespace {
+
+using knl::Value;
+using scenario::Answer;
+using scenario::Scenario;
+namespace object = knl_asset::object;
+
+Value call(Scenario& s, const std::string& name, const std::vector<Value>& args = {})
+{
+    const Answer a = s.call(name, args);
+    EXPECT_TRUE(a.ok) << name << ": " << a.error;
+    return a.value;
+}
+
+double number(const Answer& a)
+{
+    EXPECT_TRUE(a.ok) << a.error;
+    return a.value.real();
+}
+
+class UtilityRoom : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(s.started()) << s.error(); }
+    double camera() { return call(s, "instance_find", {object::oCamera, 0}).real(); }
+    double tracker() { return call(s, "instance_find", {object::oFamiliarTracker, 0}).real(); }
+    Value view_camera() { return call(s, "view_get_camera", {0}); }
+    // An instance of an object, scaled to cover w x h pixels from (x, y) (the fixture's sprite is
+    // one pixel).
+    double place(int32_t object_index, double x, double y, double w = 1, double h = 1)
+    {
+        const double id = call(s, "instance_create_depth", {x, y, 0, object_index}).real();
+        EXPECT_TRUE(s.set_var(id, "image_xscale", w).ok);
+        EXPECT_TRUE(s.set_var(id, "image_yscale", h).ok);
+        return id;
+    }
+    double var(double id, const std::string& name) { return number(s.var(id, name)); }
+    // A member of a card's movement controller.
+    Value controller(double card, const std::string& member)
+    {
+        return call(s, "variable_struct_get", {s.var(card, "move").value, member});
+    }
+    Value against(double card, const std::string& member)
+    {
+        return call(s, "variable_struct_get", {controller(card, "againstWall"), member});
+    }
+    Scenario s{utilities_fixture::Options()};
+};
+
+TEST_F(UtilityRoom, ScreenRatioFitsViewWindowAndSurface)
+{
+    struct Case {
+        double ratio;
+        double width;  // the view, the interface, the window and the surface; all 1080 high
+    };
+    const Case cases[] = {{3, 2520}, {1, 1920}, {2, 1728}, {4, 1080}, {0, 1920}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ratio " << c.ratio);
+        call(s, "apply_screen_ratio", {c.ratio});
+        // The application surface takes its new size when the next frame draws.
+        ASSERT_EQ(s.step(), 1);
+        EXPECT_EQ(var(camera(), "view_width"), c.width);
+        EXPECT_EQ(var(camera(), "base_width"), c.width);
+        EXPECT_EQ(number(s.call("camera_get_view_width", {view_camera()})), c.width);
+        EXPECT_EQ(number(s.call("camera_get_view_height", {view_camera()})), 1080);
+        EXPECT_EQ(number(s.call("display_get_gui_width")), c.width);
+        EXPECT_EQ(number(s.call("display_get_gui_height")), 1080);
+        EXPECT_EQ(number(s.call("window_get_width")), c.width);
+        EXPECT_EQ(number(s.call("window_get_height")), 1080);
+        const Value surface = s.global("application_surface").value;
+        EXPECT_EQ(number(s.call("surface_get_width", {surface})), c.width);
+        EXPECT_EQ(number(s.call("surface_get_height", {surface})), 1080);
+        EXPECT_DOUBLE_EQ(var(camera(), "camAsp"), c.width / 1080);
+        EXPECT_EQ(var(camera(), "boundsRightX"), c.width);
+        // The familiar tracker's list sits 640 pixels in from the interface's right edge.
+        EXPECT_EQ(var(tracker(), "listSizePrevious"), -1);
+        EXPECT_EQ(var(tracker(), "surfaceX2"), c.width - 640);
+        EXPECT_EQ(var(tracker(), "scrollbar_width"), c.width - 640 - 100);
+    }
+}
+
+TEST_F(UtilityRoom, ScreenRatioWithoutResponsiveSizeKeepsTheView)
+{
+    ASSERT_TRUE(s.set_var(camera(), "enable_responsive_display_size_support", false).ok);
+    ASSERT_TRUE(s.set_var(camera(), "window_scale", 0.5).ok);
+    call(s, "apply_screen_ratio", {3});
+    EXPECT_EQ(var(camera(), "view_width"), 1920);
+    EXPECT_EQ(number(s.call("camera_get_view_width", {view_camera()})), 1920);
+    EXPECT_EQ(number(s.call("window_get_width")), 960);
+    EXPECT_EQ(number(s.call("window_get_height")), 540);
+}
+
+// The development switch widens the view to 2580 pixels; the interface keeps the ratio's size.
+TEST_F(UtilityRoom, ScreenRatioUltrawideTestModeInDevelopmentBuildsOnly)
+{
+    ASSERT_TRUE(s.set_var(camera(), "manually_force_ultrawide_mode_for_testing", true).ok);
+    call(s, "apply_screen_ratio", {1});
+    EXPECT_EQ(var(camera(), "view_width"), 1920);
+    ASSERT_TRUE(s.set_global("devBuild", true).ok);
+    call(s, "apply_screen_ratio", {1});
+    EXPECT_EQ(var(camera(), "view_width"), 2580);
+    EXPECT_EQ(var(camera(), "base_width"), 1920);
+    EXPECT_EQ(number(s.call("display_get_gui_width")), 1920);
+    EXPECT_EQ(number(s.call("window_get_width")), 2580);
+    EXPECT_EQ(number(s.call("camera_get_view_width", {view_camera()})), 1920);
+}
+
+// Ratio 0 follows the display's own shape.
+TEST(UtilityRoomDisplay, ScreenRatioZeroTakesTheDisplayShape)
+{
+    scenario::Options o = utilities_fixture::Options();
+    o.display_width = 3440;
+    o.display_height = 1440;
+    Scenario s(o);
+    ASSERT_TRUE(s.started()) << s.error();
+    call(s, "apply_screen_ratio", {0});
+    const double cam = call(s, "instance_find", {object::oCamera, 0}).real();
+    EXPECT_EQ(number(s.var(cam, "view_width")), 2580);
+    EXPECT_EQ(number(s.call("display_get_gui_width")), 2580);
+}
+
+TEST_F(UtilityRoom, ScreenModeSizesAndCentresTheWindow)
+{
+    ASSERT_TRUE(s.set_global("optionsFullscreen", 1).ok);
+    call(s, "window_set_position", {0, 0});
+    call(s, "screen_mode");
+    EXPECT_EQ(number(s.call("window_get_width")), 1728);
+    EXPECT_EQ(number(s.call("window_get_height")), 972);
+    EXPECT_EQ(number(s.call("window_get_fullscreen")), 0);
+    // The camera's alarm centres the window in the next step, where window_center puts it.
+    EXPECT_EQ(number(s.call("window_get_x")), 0);
+    EXPECT_EQ(number(s.call("window_get_y")), 0);
+    ASSERT_EQ(s.step(), 1);
+    const double x = number(s.call("window_get_x")), y = number(s.call("window_get_y"));
+    EXPECT_EQ(x, (1920 - 1728) / 2);
+    EXPECT_GT(y, 0);
+    call(s, "window_center");
+    EXPECT_EQ(number(s.call("window_get_x")), x);
+    EXPECT_EQ(number(s.call("window_get_y")), y);
+
+    // Mode 2: a borderless window the size of the display; mode 0: full screen.
+    ASSERT_TRUE(s.set_global("optionsFullscreen", 2).ok);
+    call(s, "screen_mode");
+    EXPECT_EQ(number(s.call("window_get_width")), 1920);
+    EXPECT_EQ(number(s.call("window_get_height")), 1080);
+    EXPECT_EQ(number(s.call("window_get_showborder")), 0);
+    ASSERT_TRUE(s.set_global("optionsFullscreen", 0).ok);
+    call(s, "screen_mode");
+    EXPECT_EQ(number(s.call("window_get_fullscreen")), 1);
+    EXPECT_EQ(number(s.call("window_get_showborder")), 1);
+}
+
+TEST_F(UtilityRoom, ScreenModeWithoutACameraLeavesTheWindow)
+{
+    call(s, "instance_destroy", {camera()});
+    ASSERT_TRUE(s.set_global("optionsFullscreen", 1).ok);
+    const double width = number(s.call("window_get_width"));
+    call(s, "screen_mode");
+    EXPECT_EQ(number(s.call("window_get_width")), width);
+}
+
+TEST_F(UtilityRoom, ScreenShakeTakesOnlyAStrongerShake)
+{
+    const double cam = camera();
+    ASSERT_TRUE(s.set_global("optionsScreenshake", 1).ok);
+    ASSERT_TRUE(s.set_var(cam, "shakeRemain", 8).ok);
+    call(s, "screen_shake", {5, 30});
+    EXPECT_EQ(var(cam, "shakeMagnitude"), 0);
+    EXPECT_EQ(var(cam, "shakeRemain"), 8);
+    call(s, "screen_shake", {10, 20});
+    EXPECT_EQ(var(cam, "shakeMagnitude"), 10);
+    EXPECT_EQ(var(cam, "shakeRemain"), 10);
+    EXPECT_EQ(var(cam, "shakeLength"), 20);
+    // With shaking off nothing changes.
+    ASSERT_TRUE(s.set_global("optionsScreenshake", 0).ok);
+    call(s, "screen_shake", {50, 5});
+    EXPECT_EQ(var(cam, "shakeRemain"), 10);
+    EXPECT_EQ(var(cam, "shakeLength"), 20);
+}
+
+TEST_F(UtilityRoom, ControllerKeepsFractionsForLaterSteps)
+{
+    const double card = place(object::oCard, 100, 100);
+    ASSERT_TRUE(s.set_var(card, "pushX", 0.4).ok);
+    const double expected[] = {100, 100, 101};
+    for (double x : expected) {
+        ASSERT_EQ(s.step(), 1);
+        EXPECT_EQ(var(card, "x"), x);
+    }
+    EXPECT_NEAR(controller(card, "__iXSpdLeft").real(), 0.2, 1e-9);
+    EXPECT_EQ(against(card, "hori").real(), 0);
+    // The draw position follows halfway each call.
+    EXPECT_DOUBLE_EQ(controller(card, "drawX").real(), 100.5);
+}
+
+TEST_F(UtilityRoom, ControllerNudgesUpAOnePixelStep)
+{
+    const double card = place(object::oCard, 200, 200);
+    place(object::oWall, 201, 200);
+    ASSERT_TRUE(s.set_var(card, "pushX", 1).ok);
+    ASSERT_EQ(s.step(), 1);
+    EXPECT_EQ(var(card, "x"), 200);
+    EXPECT_EQ(var(card, "y"), 199);
+    EXPECT_EQ(against(card, "hori").real(), 1);
+    ASSERT_EQ(s.step(), 1);
+    EXPECT_EQ(var(card, "x"), 201);
+    EXPECT_EQ(var(card, "y"), 199);
+    EXPECT_EQ(against(card, "hori").real(), 0);
+}
+
+TEST_F(UtilityRoom, ControllerSlipsTowardANearGapOnly)
+{
+    // A one-pixel column to the right of each card with one free row, 10 or 17 rows up.
+    struct Case {
+        double gap;
+        std::vector<double> ys;  // the card's y after each step
+    };
+    const Case cases[] = {{10, {300, 300, 299, 299, 298, 298}}, {17, {300, 300, 300, 300, 300, 300}}};
+    double x = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gap " << c.gap << " up");
+        const double card = place(object::oCard, x, 300);
+        place(object::oWall, x + 1, 300 - c.gap + 1, 1, 60);
+        place(object::oWall, x + 1, 300 - c.gap - 50, 1, 50);
+        ASSERT_TRUE(s.set_var(card, "pushX", 1).ok);
+        for (double y : c.ys) {
+            ASSERT_EQ(s.step(), 1);
+            EXPECT_EQ(var(card, "y"), y);
+            EXPECT_EQ(var(card, "x"), x);
+        }
+        EXPECT_EQ(against(card, "hori").real(), 1);
+        ASSERT_TRUE(s.set_var(card, "pushX", Value()).ok);
+        x += 100;
+    }
+}
+
+TEST_F(UtilityRoom, ControllerPushesOutOfAWallFirst)
+{
+    const double card = place(object::oCard, 400, 400);
+    place(object::oWall, 390, 300, 11, 200);  // columns 390-400: the card's column is the last
+    ASSERT_TRUE(s.set_var(card, "pushX", 0).ok);
+    ASSERT_EQ(s.step(), 1);
+    EXPECT_EQ(var(card, "x"), 401);
+    EXPECT_EQ(var(card, "y"), 399);
+    const std::vector<std::string> log = s.log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Got the F out after 1 iterations"), log.end());
+}
+
+TEST_F(UtilityRoom, ControllerHazeStopsCardsButNotJumpingOnes)
+{
+    const double card = place(object::oCard, 500, 100);
+    place(object::oHaze, 501, 0, 5, 300);
+    ASSERT_TRUE(s.set_var(card, "pushX", 1).ok);
+    ASSERT_EQ(s.step(2), 2);
+    EXPECT_EQ(var(card, "x"), 500);
+    ASSERT_TRUE(s.set_var(card, "state", "jump").ok);
+    ASSERT_EQ(s.step(2), 2);
+    EXPECT_EQ(var(card, "x"), 502);
+    // A wall stops even a jumping card.
+    const double jumper = place(object::oCard, 600, 100);
+    place(object::oWall, 601, 0, 5, 300);
+    ASSERT_TRUE(s.set_var(jumper, "state", "jump").ok);
+    ASSERT_TRUE(s.set_var(jumper, "pushX", 1).ok);
+    ASSERT_EQ(s.step(2), 2);
+    EXPECT_EQ(var(jumper, "x"), 600);
+}
+
+TEST_F(UtilityRoom, ControllerHazeRuleByCard)
+{
+    struct Case {
+        const char* type;
+        const char* key;
+        const char* state;
+        bool own_top;       // cardTop is the card itself
+        bool all_witches;   // allWitchesInStack
+        bool crosses;       // the card moves into the haze
+    };
+    const Case cases[] = {
+        {"Resource", "cWood", "", false, false, false},
+        {"Witch", "cWitch", "", false, true, true},
+        {"Witch", "cWitch", "", false, false, false},
+        {"City", "cVoidNest", "", false, false, true},
+        {"City", "cVoidHive", "", false, false, true},
+        {"City", "cAncientEmpire", "", false, false, true},
+        {"Enemy", "cRat", "", false, false, true},
+        {"Resource", "cFlameOfWar", "", true, false, true},
+        {"Resource", "cFlameOfFriendship", "", true, false, true},
+        {"Resource", "cFlameOfWar", "stacked", true, false, false},
+        {"Resource", "cFlameOfWar", "", false, false, false},
+        {"Resource", "cWood", "jump", false, false, true},
+    };
+    place(object::oHaze, 101, 0, 3, 1000);
+    double y = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.key << " '" << c.state << "'");
+        const double card = place(object::oCard, 100, y);
+        ASSERT_TRUE(s.set_var(card, "type", c.type).ok);
+        ASSERT_TRUE(s.set_var(card, "key", c.key).ok);
+        ASSERT_TRUE(s.set_var(card, "state", c.state).ok);
+        ASSERT_TRUE(s.set_var(card, "allWitchesInStack", c.all_witches).ok);
+        if (c.own_top) ASSERT_TRUE(s.set_var(card, "cardTop", s.var(card, "id").value).ok);
+        ASSERT_TRUE(s.set_var(card, "pushX", 1).ok);
+        ASSERT_EQ(s.step(), 1);
+        EXPECT_EQ(var(card, "x"), c.crosses ? 101 : 100);
+        ASSERT_TRUE(s.set_var(card, "pushX", Value()).ok);
+        y += 40;
+    }
+}
+
+// Fault mended: a check that collides everywhere used to keep the push-out searching for ever.
+TEST_F(UtilityRoom, ControllerPushOutGivesUpWhereNothingIsFree)
+{
+    const double card = place(object::oCard, 700, 100);
+    call(s, "fx_stuck_controller", {card});
+    ASSERT_TRUE(s.set_var(card, "pushX", 1).ok);
+    ASSERT_EQ(s.step(), 1);
+    EXPECT_EQ(var(card, "x"), 700);
+    EXPECT_EQ(var(card, "y"), 100);
+    const std::vector<std::string> log = s.log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Could not get out within 256 pixels"), log.end());
+}
+
+TEST_F(UtilityRoom, MovementSlidesOrCreepsAgainstWalls)
+{
+    // A free path moves the whole way and answers false.
+    const double mover = place(object::oCard, 100, 800);
+    EXPECT_FALSE(call(s, "fx_with", {mover, "movement_and_collision", 0, 4, object::oWall}).truthy());
+    EXPECT_EQ(var(mover, "x"), 104);
+    // No direction or no speed: nothing moves.
+    EXPECT_FALSE(call(s, "fx_with", {mover, "movement_and_collision", -1, 4, object::oWall}).truthy());
+    EXPECT_FALSE(call(s, "fx_with", {mover, "movement_and_collision", 0, 0, object::oWall}).truthy());
+    EXPECT_EQ(var(mover, "x"), 104);
+    // Into a tall wall: no way round within 75 degrees, so it creeps up to the wall.
+    place(object::oWall, 107, 500, 5, 600);
+    EXPECT_TRUE(call(s, "fx_with", {mover, "movement_and_collision", 0, 4, object::oWall}).truthy());
+    EXPECT_EQ(var(mover, "x"), 106);
+    EXPECT_EQ(var(mover, "y"), 800);
+    // Against it already: blocked, and the creep makes no step.
+    EXPECT_TRUE(call(s, "fx_with", {mover, "movement_and_collision", 0, 4, object::oWall}).truthy());
+    EXPECT_EQ(var(mover, "x"), 106);
+}
+
+// Fault mended: unit steps along a diagonal can pass the corner of a one-pixel wall that only the
+// blocked target touches (the steps before and after it cover the pixels diagonally either
+// side); with every way round blocked the creep used to walk on for ever past it. It now stops
+// after ceil(speed) + 1 unit steps.
+TEST_F(UtilityRoom, MovementCreepIsBounded)
+{
+    // Direction 315 (down and right), started so that x crosses a pixel boundary a fifth of a
+    // step before the target and y a fifth after it.
+    const double a = 0.7071067811865476, speed = 4.5;
+    const double x0 = 1000.5302, y0 = 1000.1059;
+    const double tx = x0 + speed * a, ty = y0 + speed * a;
+    auto pixel = [](double v) { return std::floor(v + 0.5); };
+    place(object::oWall, pixel(tx), pixel(ty));
+    // Every slide candidate (across the motion, up to 18 pixels each side) is a wall pixel.
+    for (int side_step = 1; side_step <= 18; ++side_step) {
+        const double off = side_step * a;
+        place(object::oWall, pixel(tx + off), pixel(ty - off));
+        place(object::oWall, pixel(tx - off), pixel(ty + off));
+    }
+    const double mover = place(object::oCard, x0, y0);
+    auto meets = [&](double k) {
+        return call(s, "fx_with", {mover, "place_meeting", x0 + k * a, y0 + k * a, object::oWall}).truthy();
+    };
+    ASSERT_TRUE(meets(speed));
+    for (int k = 1; k <= 40; ++k) ASSERT_FALSE(meets(k)) << "unit step " << k;
+    EXPECT_TRUE(call(s, "fx_with", {mover, "movement_and_collision", 315, speed, object::oWall}).truthy());
+    EXPECT_NEAR(var(mover, "x"), x0 + 6 * a, 1e-3);
+    EXPECT_NEAR(var(mover, "y"), y0 + 6 * a, 1e-3);
+}
+
+} // namespace
