@@ -26,7 +26,7 @@ void App_InstallDrawing();
 void App_InstallLayers();
 // The error display's names and end of the game, the exit codes, the options the loop reads.
 void App_InstallRunnerServices();
-// The preparation's start values, pushed graphics state and failure message; the frame's
+// The preparation's start values and failure message; the frame's
 // render-state flush and background jobs; start-up's cache reset; the message box's window.
 void App_InstallStartupSteps();
 // The miscellaneous built-ins' async queue, debug dumps and reference check.

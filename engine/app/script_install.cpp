@@ -26,7 +26,7 @@ void App_EndPass()
     // first instances under freed memory. (The cameras and their internal instance went with
     // the rooms, before the sweep.)
     Language_Reset();
-    // The graphics state the preparation pushed belongs to the pass.
+    // Graphics states a game left pushed belong to its pass.
     while (gfx::RenderStates().StackDepth() > 0) gfx::RenderStates().PopState(false);
     Language_InstallServices();
     g_MethodPrototype = nullptr;

@@ -1,6 +1,5 @@
 // Connects the start of a game and the frame's housekeeping to the areas that own the work:
-// the game's start values and the pushed graphics state of the preparation, its failure
-// message, the render state sent at every frame, the value runtime's caches at start-up, the
+// the game's start values of the preparation, its failure message, the render state sent at every frame, the value runtime's caches at start-up, the
 // frame wait's background jobs, the culling extents of a new view, and what a message box
 // needs of the game window.
 #include "engine/app/app_install.h"
@@ -67,7 +66,6 @@ void App_InstallStartupSteps()
 {
     PrepareGameSteps& steps = PrepareGame_Steps();
     steps.game_prepare = game_prepare;
-    steps.push_render_state = [] { gfx::RenderStates().PushState(); };
     steps.show_message = show_message;
 
     // Each frame starts by sending every render and sampler state again.

@@ -1,5 +1,5 @@
 // Whole-app checks of what the start of a game and the frame's housekeeping leave behind: the
-// preparation's start values (draw colour, alpha, lives, score, the pushed graphics state),
+// preparation's start values (draw colour, alpha, lives, score),
 // the load's collector generation, event_data, the collector's hold on the instance that runs
 // layer scripts, and font files found beside the game.
 #include <gtest/gtest.h>
@@ -48,7 +48,6 @@ TEST_F(AppStartupTest, AGameStartsWithItsStartValues)
         seen["alpha"] = CallReal("draw_get_alpha", self);
         seen["lives"] = VarReal(self, "lives");
         seen["score"] = VarReal(self, "score");
-        seen["pushed states"] = gfx::RenderStates().StackDepth();
         seen["generation"] = GC_GetAllocGeneration();
         seen["event_data before"] = VarReal(self, "event_data");
         EventData_Map() = 5;
@@ -61,11 +60,10 @@ TEST_F(AppStartupTest, AGameStartsWithItsStartValues)
     EXPECT_EQ(seen["alpha"], 1);
     EXPECT_EQ(seen["lives"], -1);
     EXPECT_EQ(seen["score"], 0);
-    EXPECT_EQ(seen["pushed states"], 1) << "the preparation pushes the graphics state once";
     EXPECT_EQ(seen["generation"], 0) << "new objects are young again once the file is loaded";
     EXPECT_EQ(seen["event_data before"], -1);
     EXPECT_EQ(seen["event_data during"], 5);
-    // The pass's pushed state went with the pass.
+    // Whatever the pass left pushed went with it.
     EXPECT_EQ(gfx::RenderStates().StackDepth(), 0);
 }
 

@@ -136,6 +136,7 @@ const Pending k_pending[] = {
     {"Misc_Hooks.crash_now", "crash reports (issue 60)"},
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"PreGraphics_Hooks.start_library", "extension packages (issue 60)"},
+    {"PrepareGame_Steps.push_render_state", "GPU state stack (issue 48)"},
     {"PrepareGame_Steps.sequence_bind", "sequences (issue 55)"},
     {"RoomCommand_Hooks.game_change", "game_change (issue 44)"},
     {"RoomHooks.effects_clear", "layer effects (issue 48)"},
