@@ -1,14 +1,16 @@
 // The frame loop's pace: a one-room game built by datapack, run through the whole app (a window
 // when a display is there, else the headless one) at game speed 60; reports how long each
 // stretch of 60 frames takes on the frame loop's own clock, and the processor time the idle
-// game takes over those frames: the main thread's and the whole process's, in percent of one
-// core. Run it under xvfb-run for a window.
+// game takes over those frames: the main thread's, the whole process's and each named thread's,
+// in percent of one core. Run it under xvfb-run for a window.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,23 @@ constexpr const char* k_manifest = R"({
 
 std::vector<int64_t> g_times;
 int64_t g_thread_cpu[2], g_process_cpu[2];
+// Processor time of the process's threads by thread name (threads of one name summed), in
+// microseconds, from the scheduler's own figures in /proc.
+std::map<std::string, int64_t> g_named_cpu[2];
+
+std::map<std::string, int64_t> cpu_by_thread_name() {
+    std::map<std::string, int64_t> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::ifstream sched(entry.path() / "schedstat");
+        std::string name;
+        long long nanos = 0;
+        if (!std::getline(comm, name) || !(sched >> nanos)) continue;  // the thread has ended
+        out[name] += nanos / 1000;
+    }
+    return out;
+}
 
 int64_t cpu_micros(clockid_t clock) {
     timespec ts{};
@@ -49,6 +68,7 @@ void timer_begin_step(CInstance*, CInstance*) {
     if (at >= 0) {
         g_thread_cpu[at] = cpu_micros(CLOCK_THREAD_CPUTIME_ID);
         g_process_cpu[at] = cpu_micros(CLOCK_PROCESS_CPUTIME_ID);
+        g_named_cpu[at] = cpu_by_thread_name();
     }
     if (int(g_times.size()) == k_frames + 1) Game_RequestEnd();
 }
@@ -88,6 +108,12 @@ void BM_SixtyFramesAtSpeedSixty(benchmark::State& state) {
         double wall = double(g_times[k_frames] - g_times[0]);
         state.counters["main_cpu_pct"] = 100.0 * double(g_thread_cpu[1] - g_thread_cpu[0]) / wall;
         state.counters["process_cpu_pct"] = 100.0 * double(g_process_cpu[1] - g_process_cpu[0]) / wall;
+        // Where the rest goes: each named thread's share, when it took any time at all.
+        for (const auto& [name, micros] : g_named_cpu[1]) {
+            auto before = g_named_cpu[0].find(name);
+            int64_t spent = micros - (before == g_named_cpu[0].end() ? 0 : before->second);
+            if (spent > 0) state.counters["cpu_pct:" + name] = 100.0 * double(spent) / wall;
+        }
     }
     std::filesystem::remove(path);
 }

@@ -7,6 +7,7 @@
 #include "engine/core/errors_display.h"
 #include "engine/draw/display.h"
 #include "engine/input/builtins_input.h"
+#include "engine/input/gestures.h"
 #include "engine/input/io_events.h"
 #include "engine/input/io_state.h"
 #include "engine/input/pause_event.h"
@@ -52,6 +53,9 @@ void App_InstallInput()
     RunnerHookTable& runner = RunnerHooks();
     runner.io_init = IO_Init;
     runner.input_shutdown = IO_Shutdown;
+    runner.gestures_free = Gestures_Free;
+    // event_data names the map of the gesture event being performed.
+    InstanceVar_Hooks().event_data_map = Gestures_EventDataMap;
 
     FrameHooks& frame = Frame_Hooks();
     frame.copy_input_snapshot = IO_CopyTouchSnapshot;

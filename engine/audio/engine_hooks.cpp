@@ -1,6 +1,8 @@
 // The engine's implementations of the audio library's hook tables.
 #include "engine/audio/engine_hooks.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -38,15 +40,24 @@ void mutex_unlock(void* m) { static_cast<std::recursive_mutex*>(m)->unlock(); }
 
 // The engine thread record behind a library thread handle: the record's stop flag is guarded
 // by its own stop mutex ("TermMutex").
+// A sleep on the thread itself ends early when the thread is asked to stop, so a thread that
+// sleeps long between blocks still stops at once.
 struct AudioThread {
     ThreadRecord record;
     QJAL_ThreadMain main = nullptr;
     void* arg = nullptr;
+    std::mutex wake_mutex;
+    std::condition_variable wake;
+    bool stopping = false;  // guarded by wake_mutex
 };
+
+// The library thread the calling thread runs, if any.
+thread_local AudioThread* t_audio_thread = nullptr;
 
 uint32_t thread_entry(void* p)
 {
     auto* t = static_cast<AudioThread*>(p);
+    t_audio_thread = t;
     return uint32_t(t->main(t->arg));
 }
 
@@ -68,6 +79,11 @@ void thread_join(void* handle)
 {
     if (handle == nullptr) return;
     auto* t = static_cast<AudioThread*>(handle);
+    {
+        std::lock_guard<std::mutex> lock(t->wake_mutex);
+        t->stopping = true;
+    }
+    t->wake.notify_all();
     Thread_RequestStop(&t->record);
     Thread_Wait(&t->record);
     delete t;
@@ -75,7 +91,13 @@ void thread_join(void* handle)
 
 void thread_sleep(int32_t millis)
 {
-    if (millis > 0) std::this_thread::sleep_for(std::chrono::milliseconds(millis));
+    if (millis <= 0) return;
+    if (AudioThread* t = t_audio_thread) {
+        std::unique_lock<std::mutex> lock(t->wake_mutex);
+        t->wake.wait_for(lock, std::chrono::milliseconds(millis), [t] { return t->stopping; });
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(millis));
 }
 
 bool thread_should_stop(void* handle) { return handle != nullptr && Thread_StopRequested(&static_cast<AudioThread*>(handle)->record); }

@@ -329,7 +329,7 @@ void* alloc_or_report(uint64_t size, bool clear) {
 // Resizes a heap block in the C runtime heap (moving it only when it cannot grow in place):
 // null when p is not a plain heap block (a pool element or an aligned block), when the new
 // size belongs to a pool, or when the heap has no room (p then stays valid).
-void* heap_resize(void* p, uint64_t old_size, uint64_t size) {
+void* heap_resize(void* p, uint64_t old_size, uint64_t size, bool clear) {
     if (size > UINT64_MAX - k_header) return nullptr;
     if (g_started.load(std::memory_order_acquire) && (size <= 512 || size == 16384)) return nullptr;
     if (!has_guards(static_cast<const uint8_t*>(p))) return nullptr;
@@ -339,7 +339,7 @@ void* heap_resize(void* p, uint64_t old_size, uint64_t size) {
     write_u32(block + 8, static_cast<uint32_t>(size));
     count_heap_block(static_cast<int64_t>(size) - static_cast<int64_t>(old_size), 0);
     t_thread_bytes += static_cast<int64_t>(size) - static_cast<int64_t>(old_size);
-    if (size > old_size) std::memset(block + k_header + old_size, 0, static_cast<size_t>(size - old_size));
+    if (clear && size > old_size) std::memset(block + k_header + old_size, 0, static_cast<size_t>(size - old_size));
     return block + k_header;
 }
 
@@ -541,6 +541,13 @@ CBucketBase& MemoryManager_ValuePool() {
 
 void MemoryManager_Start() {
     { std::lock_guard<std::recursive_mutex> guard(manager_lock()); }
+    // The C heap keeps what the game frees for its next allocations. By default it maps each
+    // large block afresh and hands freed tops back to the system, so a game that builds and
+    // drops a big array every so often pays a page fault per page each time (on a busy
+    // virtual machine that alone is hundreds of milliseconds for a million-element array).
+    // Blocks up to 32 MiB come from the heap proper, and up to 256 MiB of free top stays.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     g_started.store(true, std::memory_order_release);
 }
 
@@ -587,8 +594,10 @@ void MemoryManager_Free(void* p) {
     std::free(release);
 }
 
-void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line) {
-    if (p == nullptr) return MemoryManager_Alloc(size, file, line, true);
+namespace {
+
+void* resize_block(void* p, uint64_t size, const char* file, int line, bool clear) {
+    if (p == nullptr) return MemoryManager_Alloc(size, file, line, clear);
     std::lock_guard<std::recursive_mutex> address(address_lock(p));
     uint64_t old_size = 0;
     if (!block_size(p, &old_size)) {
@@ -601,13 +610,25 @@ void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line) 
         return nullptr;
     }
     // A heap block that stays a heap block is resized where it lies when the C heap can
-    // extend it; only the new tail is cleared.
-    if (void* resized = heap_resize(p, old_size, size)) return resized;
-    void* fresh = MemoryManager_Alloc(size, file, line, true);
+    // extend it; only the new tail is cleared, and only when asked.
+    if (void* resized = heap_resize(p, old_size, size, clear)) return resized;
+    // A pool element's old size is its class's size, which may exceed what was asked for:
+    // its bytes past the request are copied as they are, so a cleared block is cleared first.
+    void* fresh = MemoryManager_Alloc(size, file, line, clear);
     if (fresh == nullptr) return nullptr;
     std::memcpy(fresh, p, static_cast<size_t>(std::min(size, old_size)));
     MemoryManager_Free(p);
     return fresh;
+}
+
+}  // namespace
+
+void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line) {
+    return resize_block(p, size, file, line, true);
+}
+
+void* MemoryManager_Grow(void* p, uint64_t size, const char* file, int line) {
+    return resize_block(p, size, file, line, false);
 }
 
 void* MemoryManager_ReallocPtr(void** pp, uint64_t size, const char* file, int line) {

@@ -15,6 +15,9 @@ void MemoryManager_Free(void* p);
 // Null p allocates (cleared); size 0 frees and gives null; the same size keeps the block.
 // On failure gives null and p stays valid.
 void* MemoryManager_Realloc(void* p, uint64_t size, const char* file, int line);
+// As MemoryManager_Realloc, but bytes past the old size are left as they come (not cleared):
+// for callers that fill or clear what they use, such as a growing array's spare room.
+void* MemoryManager_Grow(void* p, uint64_t size, const char* file, int line);
 void* MemoryManager_ReallocPtr(void** pp, uint64_t size, const char* file, int line);
 // True when p is a heap block of the manager, directly or through an aligned marker.
 bool MemoryManager_IsBlock(const void* p);

@@ -157,15 +157,13 @@ bool RefArray_EnsureLength(RefArray* array, int32_t length) {
         // first allocate once.
         int64_t capacity = array->m_capacity == 0 ? length : std::max<int64_t>(length, int64_t(array->m_capacity) * 2);
         capacity = std::min<int64_t>(capacity, INT32_MAX);
-        // A first block needs no clearing from the manager: the new elements are cleared below.
-        void* items = array->m_items == nullptr
-                          ? MemoryManager_Alloc(static_cast<uint64_t>(capacity) * sizeof(RValue), __FILE__, __LINE__, false)
-                          : MemoryManager_Realloc(array->m_items, static_cast<uint64_t>(capacity) * sizeof(RValue),
-                                                  __FILE__, __LINE__);
+        // No clearing from the manager: the new elements are cleared below, and the spare
+        // room past them is never read (its pages are first touched when the array grows
+        // into them).
+        void* items = MemoryManager_Grow(array->m_items, static_cast<uint64_t>(capacity) * sizeof(RValue), __FILE__, __LINE__);
         if (items == nullptr && capacity > length) {
             capacity = length;
-            items = MemoryManager_Realloc(array->m_items, static_cast<uint64_t>(capacity) * sizeof(RValue),
-                                          __FILE__, __LINE__);
+            items = MemoryManager_Grow(array->m_items, static_cast<uint64_t>(capacity) * sizeof(RValue), __FILE__, __LINE__);
         }
         if (items == nullptr) return false;
         array->m_items = static_cast<RValue*>(items);

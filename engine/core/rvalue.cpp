@@ -40,10 +40,12 @@ void RefString::InitWithCapacity(int32_t n) {
     if (m_text != nullptr) m_text[n] = '\0';
     m_count = 1;
     m_size = n;
+    m_name_stamp = 0;
 }
 
 void RefString::InitCopy(const char* text) {
     m_count = 1;
+    m_name_stamp = 0;
     if (text == nullptr) {
         m_text = nullptr;
         m_size = 0;
@@ -112,7 +114,7 @@ void RValue_AppendString(RValue* l, const RValue* r) {
                 // s += s: the added text is this very text, and moves with it.
                 bool self = right == left;
                 uint64_t grown = std::min<uint64_t>(std::max<uint64_t>(need, room * 2), 0x7FFFFFFF);
-                auto* text = static_cast<char*>(MemoryManager_Realloc(left->m_text, grown, __FILE__, __LINE__));
+                auto* text = static_cast<char*>(MemoryManager_Grow(left->m_text, grown, __FILE__, __LINE__));
                 if (text == nullptr) return;
                 left->m_text = text;
                 if (self) add = text;
@@ -120,6 +122,7 @@ void RValue_AppendString(RValue* l, const RValue* r) {
             std::memcpy(left->m_text + length, add, static_cast<size_t>(add_length));
             left->m_text[length + add_length] = '\0';
             left->m_size = length + add_length;
+            left->m_name_stamp = 0;  // another text: the id it named no longer holds
             return;
         }
     }

@@ -75,10 +75,18 @@ inline bool RValue_IsCounted(const RValue& v) { return RValue_IsCountedKind(v.ki
 // The shared string record. size bit 31 set (negative) marks a literal: its text is not owned
 // and is never freed. count is changed atomically: copies on the main thread increment
 // without the string lock, while every release holds it.
+//
+// A text used as a variable name (a struct key) remembers the variable id it resolved to, so
+// the next look-up of the same record neither hashes nor reads the text: m_name_id holds the
+// id and m_name_stamp the generation of the variable-name tables it was found in (0: none;
+// the tables' generation starts at 1 and moves when they are emptied). Only the main thread
+// reads or writes the pair; a record whose text changes in place forgets it.
 struct RefString {
     char* m_text;
     int32_t m_count;
     int32_t m_size;
+    int32_t m_name_id;
+    uint32_t m_name_stamp;
 
     // A new uninitialised owned text of n + 1 bytes, size n, count 1.
     void InitWithCapacity(int32_t n);

@@ -8,6 +8,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/datafile/game_data.h"
 #include "engine/draw/display.h"
+#include "engine/input/gestures.h"
 #include "engine/input/io_state.h"
 #include "engine/script/builtin_rows.h"
 #include "engine/script/padded_args.h"
@@ -243,5 +244,6 @@ void Interaction_RegisterBuiltins()
 void Input_SupplyBuiltins()
 {
     Builtin_SupplyAll(k_supplies);
+    Gesture_RegisterBuiltins();
     DeviceMouse_SupplyBuiltins();
 }

@@ -19,8 +19,8 @@ void Mouse_CheckButtonReleased(RValue& result, CInstance* self, CInstance* other
 // The interaction group's registrar: it stores the window caption's first copy, before the
 // group's rows (dialogs, high scores, file dialogs, keyboard and mouse, gestures) register.
 void Interaction_RegisterBuiltins();
-// Supplies the rows this layer implements: the interaction group's keyboard and mouse rows and
-// the platform group's virtual-key and device-mouse rows.
+// Supplies the rows this layer implements: the interaction group's keyboard, mouse and gesture
+// rows and the platform group's virtual-key and device-mouse rows.
 void Input_SupplyBuiltins();
 void DeviceMouse_SupplyBuiltins();
 // Whether device_mouse_dbclick_enable last asked for double clicks (nothing else reads it).

@@ -7,6 +7,7 @@
 
 #include "engine/core/instance.h"
 #include "engine/draw/display.h"
+#include "engine/input/gestures.h"
 #include "engine/input/io_state.h"
 #include "engine/object/bounding_box.h"
 #include "engine/object/event_passes.h"
@@ -116,6 +117,7 @@ void IO_DispatchKeyboardEvents()
 
 void IO_DispatchMouseEvents()
 {
+    Gestures_Update();
     g_mouse.previous_x = g_mouse.x;
     g_mouse.previous_y = g_mouse.y;
     g_mouse.x = Window_DeviceMouseRoomX(0);

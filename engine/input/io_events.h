@@ -6,7 +6,7 @@
 // The keyboard (5), key-press (9) and key-release (10) events of every key that is held, went
 // down or went up, then those of "any key" (1) or "no key" (0). After the alarms.
 void IO_DispatchKeyboardEvents();
-// Mouse buttons 1-3 of device 0 pressed, held and released, on the instances under the mouse
+// The gestures first (their recognition and events); then mouse buttons 1-3 of device 0 pressed, held and released, on the instances under the mouse
 // and globally; "no button" when none is held; mouse enter and leave; the wheel. After the
 // joystick poll.
 void IO_DispatchMouseEvents();

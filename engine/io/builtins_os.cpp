@@ -40,11 +40,17 @@ void set_text(RValue& r, const char* text)
     r.flags = 0;
 }
 
-// The locale's two parts, each cut to 15 bytes as the fixed buffers hold them.
+platform::window::IWindowSystem* window_system();
+
+// The locale's two parts, each cut to 15 bytes as the fixed buffers hold them: the desktop's
+// first preferred locale, else the one the environment names.
 std::string locale_part(bool region)
 {
+    std::string name;
+    if (platform::window::IWindowSystem* system = window_system()) name = system->PreferredLocale();
+    if (name.empty()) name = platform::system::UserLocaleName();
     std::string language, country;
-    platform::system::SplitLocaleName(platform::system::UserLocaleName(), &language, &country);
+    platform::system::SplitLocaleName(name, &language, &country);
     std::string part = region ? country : language;
     if (part.size() > 15) part.resize(15);
     return part;

@@ -130,6 +130,40 @@ bool check_set_name(const char* name, const char* empty_message)
     return true;
 }
 
+// A name argument's string record remembers the id its text resolved to (see RefString), so
+// a key used again is neither hashed nor read. Only ids found are remembered: a name not
+// there yet may be added later.
+int32_t remembered_id(const RValue& name)
+{
+    if (!name.Is(RValueKind::String) || name.str == nullptr) return k_VariableIdNone;
+    const RefString* record = name.str;
+    return record->m_name_stamp == g_VariableNameGeneration ? record->m_name_id : k_VariableIdNone;
+}
+
+void remember_id(const RValue& name, int32_t id)
+{
+    if (id < 0 || !name.Is(RValueKind::String) || name.str == nullptr) return;
+    name.str->m_name_id = id;
+    name.str->m_name_stamp = g_VariableNameGeneration;
+}
+
+// The id of argument i taken as a name, for a read: -1 when no variable has that name.
+int32_t id_for_read(RValue* args, int i)
+{
+    int32_t id = remembered_id(args[i]);
+    if (id >= 0) return id;
+    id = Variable_IdForRead(QJGS(args, i));
+    remember_id(args[i], id);
+    return id;
+}
+
+bool struct_set_id(const RValue& target, int32_t id, RValue* value, CInstance* self, CInstance* other)
+{
+    QJObjectBase* object = Variable_TargetObject(target, self, other);
+    if (object == nullptr) return false;
+    return Variable_SetOnObject(object, id, k_NoArrayIndex, value);
+}
+
 bool struct_set(const RValue& target, const char* name, RValue* value, CInstance* self, CInstance* other,
                 const char* empty_message)
 {
@@ -138,6 +172,23 @@ bool struct_set(const RValue& target, const char* name, RValue* value, CInstance
     if (object == nullptr) return false;
     int32_t id = Variable_IdForWrite(name);
     if (id < 0) return false;
+    return Variable_SetOnObject(object, id, k_NoArrayIndex, value);
+}
+
+// struct_set with the name given as argument i: a remembered id stands for a name already
+// checked (a text that changes forgets its id).
+bool struct_set_arg(const RValue& target, RValue* args, int i, RValue* value, CInstance* self, CInstance* other,
+                    const char* empty_message)
+{
+    int32_t id = remembered_id(args[i]);
+    if (id >= 0) return struct_set_id(target, id, value, self, other);
+    const char* name = QJGS(args, i);
+    if (!check_set_name(name, empty_message)) return false;
+    QJObjectBase* object = Variable_TargetObject(target, self, other);
+    if (object == nullptr) return false;
+    id = Variable_IdForWrite(name);
+    if (id < 0) return false;
+    remember_id(args[i], id);
     return Variable_SetOnObject(object, id, k_NoArrayIndex, value);
 }
 
@@ -294,7 +345,7 @@ void variable_instance_exists(RValue& result, CInstance* self, CInstance* other,
 {
     PAD(2);
     const RValue& target = a[0];
-    int32_t id = Variable_IdForRead(QJGS(a, 1));
+    int32_t id = id_for_read(a, 1);
     bool exists = false;
     if (id >= 0) {
         if (target.Is(RValueKind::Object)) {
@@ -314,13 +365,13 @@ void variable_instance_get(RValue& result, CInstance* self, CInstance* other, in
 {
     PAD(2);
     QJObjectBase* object = Variable_TargetObject(a[0], self, other);
-    read_into(result, object, object ? Variable_IdForRead(QJGS(a, 1)) : -1);
+    read_into(result, object, object ? id_for_read(a, 1) : -1);
 }
 
 void variable_instance_set(RValue&, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     PAD(3);
-    Variable_StructSet(a[0], QJGS(a, 1), &a[2], self, other);
+    struct_set_arg(a[0], a, 1, &a[2], self, other, "variable_struct_set: illegal to use empty names");
 }
 
 void variable_struct_set_post(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)

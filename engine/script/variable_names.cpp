@@ -54,9 +54,12 @@ int32_t append_slot_name(const char* name)
 
 } // namespace
 
+uint32_t g_VariableNameGeneration = 1;
+
 void Variable_InitTables(int32_t instance_count, int32_t slot_count, int32_t /*unused*/)
 {
     Tables& t = tables();
+    if (++g_VariableNameGeneration == 0) g_VariableNameGeneration = 1;
     t.instance_names.clear();
     t.instance_ids.Clear();
     t.instance_names.reserve(size_t(instance_count > 0 ? instance_count : 0));

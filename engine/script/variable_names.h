@@ -10,6 +10,10 @@
 constexpr int32_t k_VariableIdBase = 100000;
 constexpr int32_t k_VariableIdNone = -1;
 
+// The generation of the name tables: starts at 1 and moves each time Variable_InitTables
+// empties them, so an id remembered with an older generation is known to be stale.
+extern uint32_t g_VariableNameGeneration;
+
 // Empties the instance-variable name list (room for instance_count names) and the slot-name
 // list (room for slot_count names) and starts a new, empty name map. The third argument is
 // not used.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/console.h"
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
 #include "engine/core/reference.h"
@@ -267,10 +268,61 @@ void F_FontGetUVs(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     Array_CreateFromReals(&result, 4, uvs);
 }
 
+// ---- signed-distance-field settings ----
+
+void F_FontEnableSDF(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    CFontKN* font = graphics_font(a.get(), "font_enable_sdf() - font not found");
+    if (!font) return;
+    if (!font->IsFreeType()) {
+        RaiseError("font_enable_sdf() - SDF rendering mode can only be dynamically enabled\\disabled for freetype "
+                   "fonts added using font_add()");
+        return;
+    }
+    font->EnableSDF(a.b(1));
+}
+
+void F_FontGetSDFEnabled(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    if (const CFontKN* font = graphics_font(a.get(), "font_get_sdf_enabled() - font not found"))
+        number(result, font->IsSDF() ? 1 : 0);
+}
+
+void F_FontSDFSpread(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    CFontKN* font = graphics_font(a.get(), "font_sdf_spread() - font not found");
+    if (!font) return;
+    if (!font->IsFreeType()) {
+        RaiseError("font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using font_add()");
+        return;
+    }
+    const int32_t spread = a.i(1);
+    if (spread < 2 || spread > 32) {
+        DebugConsole().Output("font_sdf_spread() - specified spread value %d out of range (must be between %d and %d)\n",
+                              spread, 2, 32);
+        return;
+    }
+    font->SetSDFSpread(spread);
+}
+
+void F_FontGetSDFSpread(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    if (const CFontKN* font = graphics_font(a.get(), "font_get_sdf_spread() - font not found"))
+        number(result, font->GetSDFSpread());
+}
+
 // The text rows of the graphics group (their places and counts are the graphics registrar's).
 const BuiltinSupply k_graphics_rows[] = {
     {"font_get_texture", F_FontGetTexture},
     {"font_get_uvs", F_FontGetUVs},
+    {"font_enable_sdf", F_FontEnableSDF},
+    {"font_get_sdf_enabled", F_FontGetSDFEnabled},
+    {"font_sdf_spread", F_FontSDFSpread},
+    {"font_get_sdf_spread", F_FontGetSDFSpread},
     {"draw_get_font", F_DrawGetFont},
     {"draw_set_font", F_DrawSetFont},
     {"draw_get_halign", F_DrawGetHAlign},

@@ -146,6 +146,10 @@ public:
     int32_t GetLast() const { return m_last; }
     int32_t GetSDFSpread() const { return m_sdf_spread; }
     bool IsSDF() const { return m_sdf_enabled; }
+    // Signed-distance-field rendering of a FreeType font on or off, and its spread: a change
+    // empties the glyph cache, whose glyphs are rendered again on their next use.
+    void EnableSDF(bool on);
+    void SetSDFSpread(int32_t spread);
     bool IsFreeType() const { return m_has_slot_array; }
     bool IsValid() const { return m_valid; }
     // The texture entry, or null with the cache page id in *page (−1 when there is none).

@@ -121,6 +121,34 @@ void CFontKN::FreeTexture()
     m_texture_page = -1;
 }
 
+namespace {
+
+// Every cached glyph image goes; each glyph is rendered into a slot again on its next use.
+void empty_glyph_cache(CFontKN& font)
+{
+    if (!font.IsFreeType()) return;
+    font.m_cache.render_sdf = font.IsSDF();
+    font.m_cache.spread = font.GetSDFSpread();
+    font.m_cache.Rebuild();
+    std::fill(font.m_glyph_slots.begin(), font.m_glyph_slots.end(), nullptr);
+}
+
+}  // namespace
+
+void CFontKN::EnableSDF(bool on)
+{
+    if (m_sdf_enabled == on) return;
+    m_sdf_enabled = on;
+    empty_glyph_cache(*this);
+}
+
+void CFontKN::SetSDFSpread(int32_t spread)
+{
+    if (m_sdf_spread == spread) return;
+    m_sdf_spread = spread;
+    if (m_sdf_enabled) empty_glyph_cache(*this);
+}
+
 const TPE* CFontKN::GetTexture(int32_t* page) const
 {
     if (page) *page = m_texture_page;

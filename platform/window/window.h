@@ -204,6 +204,9 @@ public:
     virtual void SetClipboardText(const std::string& text) { m_local_clipboard = text; }
     // The primary display's pixels per inch across (or down); 0 when the system cannot tell.
     virtual float DisplayDpi(bool /*horizontal*/) { return 0; }
+    // The user's first preferred locale as "language" or "language_REGION" ("de_DE"); empty
+    // when the system names none (the headless back end never does).
+    virtual std::string PreferredLocale() { return {}; }
 
 protected:
     std::string m_local_clipboard;

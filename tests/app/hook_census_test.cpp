@@ -154,7 +154,6 @@ const Pending k_pending[] = {
     {"RoomHooks.physics_world_free", "physics (issue 58)"},
     {"RoomHooks.read_sequences", "sequences (issue 55)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
-    {"RunnerHooks.gestures_free", "gestures (issue 43)"},
     {"RunnerHooks.network_shutdown", "networking (issue 62)"},
     {"RunnerHooks.particles_create_shape_textures", "particles (issue 57)"},
     {"RunnerHooks.particles_free_all", "particles (issue 57)"},

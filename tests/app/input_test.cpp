@@ -537,7 +537,7 @@ TEST_F(InputAppTest, MouseVariablesAndTheirSetters)
 
 TEST_F(InputAppTest, RowsOfUnbuiltAreasBesideTheInputRowsSayTheyAreNotAvailable)
 {
-    for (const char* name : {"show_message", "show_question", "get_open_filename", "gesture_get_tap_count"}) {
+    for (const char* name : {"show_message", "show_question", "get_open_filename"}) {
         g_errors.clear();
         call(name, {1, 2});
         ASSERT_EQ(g_errors.size(), 1u) << name;
@@ -545,6 +545,7 @@ TEST_F(InputAppTest, RowsOfUnbuiltAreasBesideTheInputRowsSayTheyAreNotAvailable)
     }
     EXPECT_FALSE(Builtin_IsPending(Builtin_IndexOf("keyboard_check")));
     EXPECT_FALSE(Builtin_IsPending(Builtin_IndexOf("device_mouse_y_to_gui")));
+    EXPECT_FALSE(Builtin_IsPending(Builtin_IndexOf("gesture_get_tap_count")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Memory manager: size classes, heap headers, reallocation, aligned blocks and counters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -117,6 +118,35 @@ TEST(MemoryManager, HeapReallocResizesTheBlock) {
     EXPECT_FALSE(MemoryManager_IsBlock(s));  // a 64-byte pool element now
     EXPECT_EQ(s[63], 0x5A);
     MemoryManager_Free(s);
+    MemoryThreadCounters after = MemoryManager_ThreadCounters();
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.blocks, before.blocks);
+}
+
+// Growing without clearing keeps the old bytes whether the block moves out of a pool, grows
+// in the C heap or starts from null, and records its size like a reallocation does.
+TEST(MemoryManager, GrowKeepsBytesAndRecordsTheSize) {
+    MemoryThreadCounters before = MemoryManager_ThreadCounters();
+    auto* p = static_cast<uint8_t*>(MemoryManager_Grow(nullptr, 48, __FILE__, __LINE__));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0x3C, 48);
+    const struct {
+        uint64_t size;
+        bool heap;
+    } steps[] = {{96, false}, {5000, true}, {5000 * 64, true}, {5000 * 4096, true}, {700, true}};
+    uint64_t kept = 48;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.size);
+        auto* q = static_cast<uint8_t*>(MemoryManager_Grow(p, step.size, __FILE__, __LINE__));
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(MemoryManager_IsBlock(q), step.heap);
+        if (step.heap) EXPECT_EQ(word_at(q, -24), static_cast<uint32_t>(step.size));
+        for (uint64_t i = 0; i < std::min(kept, step.size); ++i) ASSERT_EQ(q[i], 0x3C) << i;
+        std::memset(q, 0x3C, static_cast<size_t>(step.size));
+        kept = step.size;
+        p = q;
+    }
+    MemoryManager_Free(p);
     MemoryThreadCounters after = MemoryManager_ThreadCounters();
     EXPECT_EQ(after.bytes, before.bytes);
     EXPECT_EQ(after.blocks, before.blocks);

@@ -141,6 +141,10 @@ TEST_F(UtilitySounds, SyncChecksFollowTheTrackPosition)
         EXPECT_EQ(call(s, "SyncPatternCheck", {sync, voice, pattern}).truthy(), st.hit);
         EXPECT_EQ(call(s, "variable_struct_get", {pattern, "position"}).real(), st.next);
     }
+    // Records are read with the runtime's checked reads: a missing field is an error.
+    const Answer missing = s.call("SyncCheckTime", {pattern, voice, Value(1)});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.error.find("margin"), std::string::npos) << missing.error;
     call(s, "variable_struct_set", {pattern, "position", 2});
     call(s, "SyncPatternReset", {pattern});
     EXPECT_EQ(call(s, "variable_struct_get", {pattern, "position"}).real(), 0);

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+#include "engine/draw/display.h"
 #include "engine/io/builtins_os.h"
 #include "engine/script/builtin_rows.h"
+#include "platform/window/headless/headless_window.h"
 #include "tests/io/ds_fixture.h"
 
 namespace {
@@ -45,6 +47,37 @@ TEST_F(OsBuiltins, LanguageAndRegionFollowTheLocale)
     EXPECT_EQ(CallText("os_get_language"), "pt");
     EXPECT_EQ(CallText("os_get_region"), "BR");
     unsetenv("LC_ALL");
+}
+
+// A desktop that names a preferred locale of its own.
+class LocaleDesktop : public platform::window::HeadlessWindowSystem {
+public:
+    std::string PreferredLocale() override { return m_locale; }
+    std::string m_locale;
+};
+LocaleDesktop g_desktop;
+
+TEST_F(OsBuiltins, TheDesktopsPreferredLocaleComesBeforeTheEnvironment)
+{
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", "de_DE.UTF-8", 1);
+    const DisplayServices saved = Display_Services();
+    DisplayServices services = saved;
+    services.window_system = [] { return static_cast<platform::window::IWindowSystem*>(&g_desktop); };
+    Display_SetServices(services);
+    struct Case {
+        const char* preferred;
+        const char* language;
+        const char* region;
+    } cases[] = {{"fr_CA", "fr", "CA"}, {"ja", "ja", ""}, {"", "de", "DE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preferred);
+        g_desktop.m_locale = c.preferred;
+        EXPECT_EQ(CallText("os_get_language"), c.language);
+        EXPECT_EQ(CallText("os_get_region"), c.region);
+    }
+    Display_SetServices(saved);
 }
 
 TEST_F(OsBuiltins, NetworkAttemptsOutsideZeroToThreeAreRefused)

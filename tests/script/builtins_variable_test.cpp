@@ -39,6 +39,48 @@ TEST_F(MiscTest, StructMembersByName)
     EXPECT_DOUBLE_EQ(Call("struct_get", {s, "hp"}).Num(), 7);
 }
 
+// A key's string record remembers the variable its text named: used again it reaches the same
+// member, and once its text grows in place it names the longer name instead.
+TEST_F(MiscTest, AKeyUsedAgainFollowsItsText)
+{
+    Val s = StructVal(NewStruct());
+    Val key("hp");
+    Call("variable_struct_set", {s, key, 10});
+    Call("variable_struct_set", {s, key, 11});
+    EXPECT_DOUBLE_EQ(Call("variable_struct_get", {s, key}).Num(), 11);
+    EXPECT_DOUBLE_EQ(Call("variable_struct_exists", {s, key}).Num(), 1);
+
+    const RefString* record = key.v.str;
+    Val suffix("_max");
+    RValue_AppendString(&key.v, &suffix.v);
+    ASSERT_EQ(key.v.str, record) << "the text grew in its own record";
+    ASSERT_EQ(key.Text(), "hp_max");
+    EXPECT_TRUE(Call("variable_struct_get", {s, key}).IsUndefined());
+    EXPECT_DOUBLE_EQ(Call("variable_struct_exists", {s, key}).Num(), 0);
+    Call("variable_struct_set", {s, key, 20});
+    EXPECT_DOUBLE_EQ(Call("variable_struct_get", {s, "hp"}).Num(), 11);
+    EXPECT_DOUBLE_EQ(Call("variable_struct_get", {s, "hp_max"}).Num(), 20);
+    EXPECT_DOUBLE_EQ(Call("struct_names_count", {s}).Num(), 2);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Emptied name tables give ids out afresh: an id a key remembered from before is not used.
+TEST_F(MiscTest, AKeyForgetsItsIdWhenTheNameTablesStartAgain)
+{
+    Val s = StructVal(NewStruct());
+    Val key("b");
+    Call("variable_struct_set", {s, "a", 1});
+    Call("variable_struct_set", {s, key, 2});
+    Variable_InitTables(0, 0);
+    Val t = StructVal(NewStruct());
+    Call("variable_struct_set", {t, "c", 3});
+    Call("variable_struct_set", {t, "d", 4});  // the id "b" had before
+    EXPECT_TRUE(Call("variable_struct_get", {t, key}).IsUndefined());
+    Call("variable_struct_set", {t, key, 5});
+    EXPECT_DOUBLE_EQ(Call("variable_struct_get", {t, "d"}).Num(), 4);
+    EXPECT_DOUBLE_EQ(Call("variable_struct_get", {t, "b"}).Num(), 5);
+}
+
 TEST_F(MiscTest, InternalAndEmptyNamesAreRefused)
 {
     Val s = StructVal(NewStruct());

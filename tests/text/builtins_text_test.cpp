@@ -135,3 +135,60 @@ TEST_F(TextBuiltins, RowsTakeTheirPlacesInTheirGroups)
 }
 
 }  // namespace
+
+namespace {
+
+// The signed-distance-field rows on a FreeType font and on a sprite font, by name.
+TEST_F(TextBuiltins, SdfSettingsOfFreeTypeFontsOnly)
+{
+    Builtin_FreeTable();
+    Builtin_ClearSupplied();
+    Text_ProvideBuiltins();
+    BuiltinRows_Register(BuiltinRegistrar::Graphics);
+    const int32_t freetype = Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127);
+    ASSERT_GE(freetype, 0) << m_console;
+    ASSERT_NE(Font_AtIndex(freetype)->GetGlyph('A'), nullptr);
+    EXPECT_EQ(call("font_get_sdf_enabled", {num(freetype)}), 0);
+    EXPECT_EQ(call("font_get_sdf_spread", {num(freetype)}), Font_DefaultSpread());
+
+    // Out of range: the line, and the spread stays.
+    for (int bad : {1, 33}) {
+        SCOPED_TRACE(bad);
+        m_console.clear();
+        call("font_sdf_spread", {num(freetype), num(bad)});
+        EXPECT_EQ(m_console, "font_sdf_spread() - specified spread value " + std::to_string(bad) +
+                                 " out of range (must be between 2 and 32)\n");
+        EXPECT_EQ(call("font_get_sdf_spread", {num(freetype)}), Font_DefaultSpread());
+    }
+    call("font_sdf_spread", {num(freetype), num(12)});
+    EXPECT_EQ(call("font_get_sdf_spread", {num(freetype)}), 12);
+
+    // Switching the mode empties the glyph cache; a glyph is cached again on its next use.
+    call("font_enable_sdf", {num(freetype), num(1)});
+    EXPECT_EQ(call("font_get_sdf_enabled", {num(freetype)}), 1);
+    const FontGlyph* a = Font_AtIndex(freetype)->GetGlyph('A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_GE(a->x, 0);
+    EXPECT_TRUE(RaisedErrors().empty());
+
+    // A sprite font refuses both setters; a missing font raises the row's own message.
+    const int32_t sprite_font = MonoSpriteFont("ab", 10, 20);
+    ASSERT_GE(sprite_font, 0);
+    ASSERT_FALSE(Font_AtIndex(sprite_font)->IsFreeType());
+    call("font_sdf_spread", {num(sprite_font), num(4)});
+    call("font_enable_sdf", {num(sprite_font), num(1)});
+    ASSERT_EQ(RaisedErrors().size(), 2u);
+    EXPECT_EQ(RaisedErrors()[0],
+              "font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using font_add()");
+    EXPECT_EQ(RaisedErrors()[1], "font_enable_sdf() - SDF rendering mode can only be dynamically "
+                                 "enabled\\disabled for freetype fonts added using font_add()");
+    EXPECT_EQ(call("font_get_sdf_enabled", {num(sprite_font)}), 0);
+    RaisedErrors().clear();
+    call("font_get_sdf_spread", {num(freetype + 40)});
+    ASSERT_FALSE(RaisedErrors().empty());
+    EXPECT_EQ(RaisedErrors().back(), "font_get_sdf_spread() - font not found");
+    Builtin_FreeTable();
+    Builtin_ClearSupplied();
+}
+
+}  // namespace

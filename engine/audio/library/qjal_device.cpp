@@ -2,6 +2,7 @@
 // the mixing threads.
 #include "engine/audio/library/qjal_device.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -101,7 +102,10 @@ uint64_t ALCdevice_null::mixer_main(void* arg)
     while (!QJALThread::should_stop(self)) {
         auto elapsed = int64_t(std::trunc(double(QJAL_NowNs() - t0) / 1e9 * double(d->frequency)));
         if (elapsed < d->update_size) {
-            QJALThread::sleep(1);
+            // Sleeps until the next block is due (at least a millisecond) rather than waking
+            // every millisecond to look: an idle game's mixer then wakes once per block.
+            int64_t wait_ms = (int64_t(d->update_size) - elapsed) * 1000 / d->frequency;
+            QJALThread::sleep(int32_t(std::clamp<int64_t>(wait_ms, 1, 1000)));
             continue;
         }
         // A late thread catches up in a burst of whole blocks.

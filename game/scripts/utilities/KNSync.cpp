@@ -1,7 +1,9 @@
 // Script file KNSync: acting in time with a playing music track. A sync record holds the length
 // of every common note value at a tempo; the checks compare the track position with the beat
 // grid within one frame; a pattern record walks a rhythm one note at a time.
+#include "engine/script/builtin_variables.h"
 #include "engine/script/knl/knl.h"
+#include "engine/script/variable_access.h"
 
 using namespace knl;
 
@@ -39,6 +41,16 @@ Fn floor{"floor"};
 
 constexpr int k_gamespeed_fps = 0;
 
+// record.name as the scripts read their records' fields: a record without the field is the
+// runtime's read error, not undefined.
+Value field(const Value& record, const Var& name)
+{
+    RValue out;
+    value_from_undefined(&out);
+    Variable_GetFromTargetChecked(record.raw(), name.id(), k_NoArrayIndex, &out);
+    return Value::Adopt(out);
+}
+
 } // namespace
 
 // function SyncInit(_bpm, _delay) {
@@ -71,11 +83,11 @@ KNL_SCRIPT(SyncInit)
 KNL_SCRIPT(SyncCheck)
 {
     Value sync = f.arg(0);
-    Value pos = audio_sound_get_track_position(f.arg(1)) - sync[delay];
+    Value pos = audio_sound_get_track_position(f.arg(1)) - field(sync, delay);
     if (pos < 0) return f.ret(false);
-    Value n = sync[noteValues][f.arg(2)];
+    Value n = field(sync, noteValues)[f.arg(2)];
     Value beat = builtin::floor(pos / n) * n;
-    Value m = sync[margin];
+    Value m = field(sync, margin);
     if (beat >= pos - m && beat <= pos + m) return f.ret(true);
     if (beat + n <= pos + m && beat + n >= pos - m) return f.ret(true);
     return f.ret(false);
@@ -90,7 +102,7 @@ KNL_SCRIPT(SyncCheckTime)
     Value sync = f.arg(0);
     Value pos = audio_sound_get_track_position(f.arg(1));
     Value time = f.arg(2);
-    return f.ret(time >= pos - sync[margin] && time <= pos + sync[margin]);
+    return f.ret(time >= pos - field(sync, margin) && time <= pos + field(sync, margin));
 }
 
 // function SyncPatternCreate(sync, start, _pattern) {
@@ -111,7 +123,7 @@ KNL_SCRIPT(SyncPatternCreate)
     Value i = 0;
     for (int32_t k = 0; k < repeat; ++k, ++i) {
         if (i == 0) times[i] = start;
-        else times[i] = times[i - 1] + sync[noteValues][notes[i - 1]];
+        else times[i] = times[i - 1] + field(sync, noteValues)[notes[i - 1]];
     }
     return f.ret(Struct({{position, 0}, {patternTimes, times}, {pattern, notes}, {size, count}}));
 }
@@ -128,11 +140,11 @@ KNL_SCRIPT(SyncPatternCreate)
 KNL_SCRIPT(SyncPatternCheck)
 {
     Value rec = f.arg(2);
-    if (!(rec[position] < rec[size])) return f.ret(false);
-    Value t = rec[patternTimes][rec[position]];
+    if (!(field(rec, position) < field(rec, size))) return f.ret(false);
+    Value t = field(rec, patternTimes)[field(rec, position)];
     if (SyncCheckTime(f.arg(0), f.arg(1), t).truthy()) {
         ++rec[position];
-        if (rec[position] >= rec[size]) SyncPatternReset(rec);
+        if (field(rec, position) >= field(rec, size)) SyncPatternReset(rec);
         return f.ret(true);
     }
     return f.ret(false);

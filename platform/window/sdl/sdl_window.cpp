@@ -221,6 +221,17 @@ public:
         if (SDL_GetDisplayDPI(0, &diagonal, &across, &down) != 0) return 0;
         return horizontal ? across : down;
     }
+    std::string PreferredLocale() override
+    {
+        SDL_Locale* locales = SDL_GetPreferredLocales();
+        std::string out;
+        if (locales != nullptr && locales[0].language != nullptr) {
+            out = locales[0].language;
+            if (locales[0].country != nullptr && locales[0].country[0] != '\0') out += std::string("_") + locales[0].country;
+        }
+        SDL_free(locales);
+        return out;
+    }
     bool NumLock() override { return (SDL_GetModState() & KMOD_NUM) != 0; }
     void SetNumLock(bool on) override {
         const SDL_Keymod mod = SDL_GetModState();

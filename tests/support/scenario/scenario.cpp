@@ -566,6 +566,18 @@ void Scenario::wheel(int32_t notches)
                                             m_modifiers));
 }
 
+void Scenario::touch(int32_t finger, int32_t x, int32_t y, bool down)
+{
+    if (finger < 0 || finger >= 10) return;
+    bool& was = m_fingers[finger];
+    const win::MessageKind kind = !down ? win::MessageKind::PointerUp
+                                  : was ? win::MessageKind::PointerUpdate
+                                        : win::MessageKind::PointerDown;
+    if (!down && !was) return;
+    was = down;
+    m_window_system->Push(win::PointerMessage(kind, finger, x, y));
+}
+
 void Scenario::set_focus(bool focused)
 {
     if (win::HeadlessWindow* w = m_window_system ? m_window_system->Window() : nullptr) w->SetFocus(focused);

@@ -157,6 +157,9 @@ public:
     // Notches, away from the player positive.
     void wheel(int32_t notches);
     void set_focus(bool focused);
+    // A finger (0..9) of the touch screen at a window point: down (the first time) or moved
+    // while down, or lifted.
+    void touch(int32_t finger, int32_t x, int32_t y, bool down);
     platform::window::HeadlessWindowSystem& window_system();
 
     // Virtual gamepads: the game reads them through the app's gamepad hook, as it reads the
@@ -222,6 +225,7 @@ private:
     std::unique_ptr<platform::window::HeadlessWindowSystem> m_window_system;
     std::unique_ptr<platform::gamepad::NullGamepadSystem> m_gamepads;
     std::vector<platform::gamepad::DeviceHandle> m_pads;
+    bool m_fingers[10] = {};
     platform::gamepad::DeviceHandle pad_handle(int pad) const;
     std::unique_ptr<AppHost> m_host;
     std::unique_ptr<AudioTap> m_audio;
