@@ -8,7 +8,6 @@
 #include "engine/io/builtins_os.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/save_area.h"
-#include "engine/object/event_passes.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/frame.h"
@@ -225,5 +224,4 @@ void App_InstallBuiltinVariables()
     h.remove_from_collision_tree = Instance_RemoveFromCollisionTree;
     h.path_get = path_get;
     h.path_set = [](CInstance* inst, PathVar f, double v) { Instance_SetPathField(inst, path_field(f), v); };
-    h.event_data_map = [] { return EventData_Map(); };
 }

@@ -252,11 +252,5 @@ void Run_DeliverAsyncEvent(int32_t subtype)
     });
 }
 
-int32_t& EventData_Map()
-{
-    static int32_t map = -1;
-    return map;
-}
-
 void Async_SetSequenceHook(void (*hook)(int32_t, int32_t)) { g_sequence_hook = hook; }
 AsyncSequenceHook Async_SequenceHook() { return g_sequence_hook; }

@@ -22,10 +22,6 @@ void Run_DeliverOutsideEvents();
 // delivered subtypes (60-64, 66-75, 80) get through. The async request list (engine/io)
 // calls it for every result it delivers, with `async_load` set.
 void Run_DeliverAsyncEvent(int32_t subtype);
-// The ds_map index `event_data` reads: set by whoever performs an event with data (a
-// gesture, a sequence's broadcast message, a skeleton's animation event) for the length of
-// that event, and -1 otherwise.
-int32_t& EventData_Map();
 // Hook of the sequences, which see every delivered async event first.
 void Async_SetSequenceHook(void (*perform_room_event)(int32_t type, int32_t subtype));
 using AsyncSequenceHook = void (*)(int32_t type, int32_t subtype);

@@ -14,7 +14,6 @@
 #include "engine/core/instance.h"
 #include "engine/gfx/render_state.h"
 #include "engine/layer/layer_types.h"
-#include "engine/object/event_passes.h"
 #include "engine/object/room_commands.h"
 #include "tests/app/app_fixture.h"
 
@@ -49,10 +48,7 @@ TEST_F(AppStartupTest, AGameStartsWithItsStartValues)
         seen["lives"] = VarReal(self, "lives");
         seen["score"] = VarReal(self, "score");
         seen["generation"] = GC_GetAllocGeneration();
-        seen["event_data before"] = VarReal(self, "event_data");
-        EventData_Map() = 5;
-        seen["event_data during"] = VarReal(self, "event_data");
-        EventData_Map() = -1;
+        seen["event_data"] = VarReal(self, "event_data");
         Game_RequestEnd();
     };
     ASSERT_EQ(game.Run(), 0);
@@ -61,8 +57,7 @@ TEST_F(AppStartupTest, AGameStartsWithItsStartValues)
     EXPECT_EQ(seen["lives"], -1);
     EXPECT_EQ(seen["score"], 0);
     EXPECT_EQ(seen["generation"], 0) << "new objects are young again once the file is loaded";
-    EXPECT_EQ(seen["event_data before"], -1);
-    EXPECT_EQ(seen["event_data during"], 5);
+    EXPECT_EQ(seen["event_data"], -1);
     // Whatever the pass left pushed went with it.
     EXPECT_EQ(gfx::RenderStates().StackDepth(), 0);
 }
