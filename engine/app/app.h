@@ -11,6 +11,9 @@ class IWindowSystem;
 namespace platform::audio_out {
 class IOutput;
 }
+namespace platform::audio_in {
+class ICaptureSystem;
+}
 namespace platform::gamepad {
 class IGamepadSystem;
 }
@@ -25,6 +28,8 @@ struct AppHost {
     // The audio output the game plays into instead of the system's: a new, unopened output,
     // or null for the audio library's null device. Unset: the audio library's null device.
     std::function<std::unique_ptr<platform::audio_out::IOutput>()> audio_output;
+    // The audio input recording reads instead of the system's (null: no capture devices).
+    platform::audio_in::ICaptureSystem* audio_capture = nullptr;
     // The gamepads the game sees: an opened system the host keeps (virtual pads), or null for
     // none at all.
     platform::gamepad::IGamepadSystem* gamepad_system = nullptr;

@@ -14,9 +14,28 @@
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/script/builtin_registrars.h"
+#include "engine/audio/library/qjal_capture.h"
+#include "platform/audio_in/sdl/sdl_capture.h"
 #include "platform/audio_out/sdl/sdl_output.h"
 
 void App_AudioOptionsParsed(const LaunchOptions& options) { AudioInterface_SetAudioOff(options.no_audio); }
+
+namespace {
+
+// Recording reads SDL2's capture devices, or a host's own input (none when the host has none).
+void start_audio()
+{
+    static std::unique_ptr<platform::audio_in::ICaptureSystem> sdl_capture;
+    if (const AppHost* host = App_Host()) {
+        QJAL_SetCaptureSystem(host->audio_capture);
+    } else {
+        if (!sdl_capture) sdl_capture = platform::audio_in::CreateSdlCaptureSystem();
+        QJAL_SetCaptureSystem(sdl_capture.get());
+    }
+    AudioInterface_Init();
+}
+
+}  // namespace
 
 void App_InstallAudio()
 {
@@ -32,7 +51,7 @@ void App_InstallAudio()
     Audio_SetStreamPlayer(&OggAudio());
     Audio_RegisterChunkReaders();
     BuiltinRegistrars_Install(BuiltinRegistrar::Sound, Sound_RegisterBuiltins);
-    PrepareGame_Steps().audio_init = AudioInterface_Init;
+    PrepareGame_Steps().audio_init = start_audio;
     Frame_Hooks().audio_update = AudioInterface_Update;
     Update_Hooks().audio_update_streams = AudioInterface_UpdateStreams;
     RunnerHooks().audio_shutdown = AudioInterface_Shutdown;

@@ -2,6 +2,7 @@
 // texture pages, cameras on the room's views and instances, background image decodes on the
 // job manager, and the display's questions about the room and the frame.
 #include "engine/app/app_install.h"
+#include "engine/core/conversion.h"
 
 #include "engine/core/errors_display.h"
 #include "engine/core/instance.h"
@@ -113,7 +114,9 @@ void perform_script(int32_t index, CInstance* self)
 int32_t camera_from_view(int32_t, const void* view)
 {
     const RoomView& v = *static_cast<const RoomView*>(view);
-    ViewDefinition def{int32_t(v.view_x), int32_t(v.view_y), int32_t(v.view_w), int32_t(v.view_h),
+    // A view rectangle read as a whole number of 2^31 or more no longer fits once it is a float:
+    // the conversions back truncate as the converters do.
+    ViewDefinition def{TruncToInt32(v.view_x), TruncToInt32(v.view_y), TruncToInt32(v.view_w), TruncToInt32(v.view_h),
                        v.border_h,         v.border_v,         v.speed_h,          v.speed_v,
                        v.object};
     CCamera* camera = CameraManager().CreateFromViewDef(def);

@@ -487,11 +487,6 @@ constexpr BuiltinSupply k_rows[] = {
     {"audio_effect_create", neutral_nothing},
     {"audio_bus_get_emitters", neutral_nothing},
     {"audio_bus_clear_emitters", neutral_nothing},
-    // Recording.
-    {"audio_start_recording", neutral_minus_one},
-    {"audio_stop_recording", neutral_minus_one},
-    {"audio_get_recorder_count", neutral_zero},
-    {"audio_get_recorder_info", neutral_minus_one},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The audio built-ins of sounds scripts make (buffer sounds, play queues, streams) and of sync
-// groups: each reads its arguments, calls one operation of the audio interface and writes its
+// The audio built-ins of sounds scripts make (buffer sounds, play queues, streams), of sync
+// groups and of recording: each reads its arguments, calls one operation of the audio interface and writes its
 // result.
 #include "engine/audio/builtins_sound.h"
 
@@ -102,12 +102,35 @@ void audio_sync_group_is_paused(RValue& result, CInstance*, CInstance*, int argc
     set_bool(result, AudioInterface_SyncGroupIsPaused(PaddedArgs(argc, args, 1).i(0)));
 }
 
+void audio_get_recorder_count(RValue& result, CInstance*, CInstance*, int, Args)
+{
+    set_number(result, AudioInterface_GetRecorderCount());
+}
+void audio_get_recorder_info(RValue& result, CInstance*, CInstance*, int argc, Args args)
+{
+    // A ds_map reference; none (-1) becomes the index taken as unsigned.
+    free_value(&result);
+    value_from_ref(&result, k_RefDsMap, AudioInterface_GetRecorderInfo(PaddedArgs(argc, args, 1).i(0)));
+}
+void audio_start_recording(RValue& result, CInstance*, CInstance*, int argc, Args args)
+{
+    set_number(result, AudioInterface_StartRecording(PaddedArgs(argc, args, 1).i(0)));
+}
+void audio_stop_recording(RValue& result, CInstance*, CInstance*, int argc, Args args)
+{
+    set_number(result, AudioInterface_StopRecording(PaddedArgs(argc, args, 1).i(0)));
+}
+
 constexpr BuiltinSupply k_rows[] = {
     {"audio_create_buffer_sound", audio_create_buffer_sound},
     {"audio_free_buffer_sound", audio_free_buffer_sound},
     {"audio_create_play_queue", audio_create_play_queue},
     {"audio_free_play_queue", audio_free_play_queue},
     {"audio_queue_sound", audio_queue_sound},
+    {"audio_start_recording", audio_start_recording},
+    {"audio_stop_recording", audio_stop_recording},
+    {"audio_get_recorder_count", audio_get_recorder_count},
+    {"audio_get_recorder_info", audio_get_recorder_info},
     {"audio_create_sync_group", audio_create_sync_group},
     {"audio_destroy_sync_group", audio_destroy_sync_group},
     {"audio_play_in_sync_group", audio_play_in_sync_group},

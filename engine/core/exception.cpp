@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/console.h"
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
 #include "engine/core/errors_display.h"
@@ -138,6 +139,26 @@ void Exception_BuildReport(const RValue& exception, TErrStreamConsole& out) {
     out.Print("\n");
 }
 
+namespace {
+
+// The first line of the exception's message with text on it, on stderr.
+void report_one_line(const RValue& exception) {
+    std::string text;
+    if (QJKNLException::IsErrorStruct(exception)) {
+        QJKNLException e(exception);
+        text = e.Message() != nullptr ? e.Message() : "";
+    } else {
+        RValue_AppendText(text, &exception);
+    }
+    size_t start = text.find_first_not_of("\r\n\t ");
+    text = start == std::string::npos ? std::string() : text.substr(start);
+    text = text.substr(0, text.find_first_of("\r\n"));
+    std::fprintf(stderr, "The game ended on an unhandled error: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
 void HandleUncaughtException(const RValue& exception) {
     int code = 1;
     RValue result;
@@ -150,6 +171,9 @@ void HandleUncaughtException(const RValue& exception) {
         TErrStreamConsole report;
         Exception_BuildReport(exception, report);
         Error_Show(report.Text(), true);
+        // A console that does not echo (stderr is a pipe or a file) kept the report to itself:
+        // whoever started the process still gets one line saying why it ended.
+        if (!MainConsole().Echo()) report_one_line(exception);
     }
     free_value(&result);
     g_exit_code = code;

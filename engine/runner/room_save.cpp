@@ -37,7 +37,7 @@ std::string read_string(IBuffer* b) {
 void view_serialise(const RoomView& v, IBuffer* b) {
     write_s32(b, v.visible ? 1 : 0);
     // View positions and sizes are saved as whole numbers.
-    for (float f : {v.view_x, v.view_y, v.view_w, v.view_h}) write_s32(b, int32_t(f));
+    for (float f : {v.view_x, v.view_y, v.view_w, v.view_h}) write_s32(b, TruncToInt32(f));
     for (int32_t i : {v.port_x, v.port_y, v.port_w, v.port_h}) write_s32(b, i);
     write_f32(b, v.angle);
     for (int32_t i : {v.border_h, v.border_v, v.speed_h, v.speed_v, v.object, v.reserved, v.camera}) write_s32(b, i);

@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app.h"
 #include "engine/io/async_requests.h"
 #include "engine/core/errors.h"
 #include "engine/core/conversion.h"
 #include "engine/core/reference.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/runner_hooks.h"
+#include "platform/audio_in/null/null_capture.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -32,7 +34,8 @@ constexpr const char* k_manifest = R"({
     {"index": 0, "name": "sndLoop", "kind": 102, "tone": {"hz": 440, "seconds": 3.0, "rate": 22050}}
   ],
   "objects": [{"index": 0, "name": "oStream", "events": [
-    {"event": "Create"}, {"event": "Step", "number": 0}, {"event": "Other", "number": 74}]}],
+    {"event": "Create"}, {"event": "Step", "number": 0}, {"event": "Other", "number": 74},
+    {"event": "Other", "number": 73}]}],
   "rooms": [
     {"index": 0, "name": "rmStream", "width": 32, "height": 32, "speed": 60,
      "instances": [{"object": "oStream", "x": 0, "y": 0, "layer": "Instances"}],
@@ -75,6 +78,25 @@ struct StreamRun {
 StreamRun g;
 std::string g_raised;
 
+// Recording: a game that records from a scripted input instead.
+struct Recorded {
+    double buffer, channel, length;
+    int frame;
+};
+struct RecordRun {
+    bool on = false;
+    platform::audio_in::NullCaptureSystem* input = nullptr;
+    int frame = 0;
+    double count = -1, first = -2, again = -2, stopped = -2, other = -2;
+    std::string name;
+    double rate = 0, format = 0;
+    std::vector<Recorded> recorded;
+    double exists_after = -1;
+    bool sdl = false;              // the system's input: no scripted feeding
+    std::vector<uint8_t> bytes;    // what the events' buffers held, in order
+};
+RecordRun r;
+
 void capture_error(const char* message) { g_raised += message; }
 
 Val call(CInstance* self, const char* name, std::vector<Val> args = {})
@@ -104,8 +126,47 @@ Val sample_buffer(CInstance* self, int bytes)
     return buffer;
 }
 
-void stream_create(CInstance* self, CInstance*)
+void record_create(CInstance* self, CInstance*)
 {
+    r.count = call(self, "audio_get_recorder_count").Num();
+    const Val info = call(self, "audio_get_recorder_info", {0});
+    r.name = call(self, "ds_map_find_value", {info, "name"}).Text();
+    r.rate = call(self, "ds_map_find_value", {info, "sample_rate"}).Num();
+    r.format = call(self, "ds_map_find_value", {info, "data_format"}).Num();
+    r.first = call(self, "audio_start_recording", {0}).Num();
+    r.again = call(self, "audio_start_recording", {0}).Num();
+}
+
+void record_step(CInstance* self)
+{
+    ++r.frame;
+    if (r.sdl) {
+        if (r.frame == 40) Game_RequestEnd();
+        return;
+    }
+    // The input's own thread would deliver these; here the game's frames do.
+    if (r.frame == 2) r.input->Feed("mic A", std::vector<uint8_t>(3200, 5));
+    if (r.frame == 5 && !r.recorded.empty()) r.exists_after = call(self, "buffer_exists", {r.recorded[0].buffer}).Num();
+    if (r.frame == 6) {
+        r.stopped = call(self, "audio_stop_recording", {0}).Num();
+        r.other = call(self, "audio_start_recording", {1}).Num();
+    }
+    if (r.frame == 8) r.input->Feed("mic B", std::vector<uint8_t>(1001, 9));
+    if (r.frame == 12) Game_RequestEnd();
+}
+
+void stream_recording(CInstance* self, CInstance*)
+{
+    auto value = [&](const char* key) { return call(self, "ds_map_find_value", {Async_Load(), key}).Num(); };
+    r.recorded.push_back({value("buffer_id"), value("channel_index"), value("data_len"), r.frame});
+    const Val buffer = call(self, "ds_map_find_value", {Async_Load(), "buffer_id"});
+    for (int i = 0; i < int(r.recorded.back().length) && r.bytes.size() < 256; ++i)
+        r.bytes.push_back(uint8_t(call(self, "buffer_peek", {buffer, i, 1}).Num()));
+}
+
+void stream_create(CInstance* self, CInstance* other)
+{
+    if (r.on) return record_create(self, other);
     g.frame = 0;
     // A compressed sound looped between 1 and 2 seconds.
     call(self, "audio_sound_loop_end", {0, 2.0});
@@ -179,6 +240,7 @@ void stream_create(CInstance* self, CInstance*)
 
 void stream_step(CInstance* self, CInstance*)
 {
+    if (r.on) return record_step(self);
     ++g.frame;
     g.loop_positions.push_back(call(self, "audio_sound_get_track_position", {g.loop_handle}).Num());
     g.group_positions.push_back(call(self, "audio_sync_group_get_track_pos", {g.group}).Num());
@@ -204,6 +266,7 @@ protected:
     void SetUp() override
     {
         g = StreamRun{};
+        r = RecordRun{};
         m_dir = std::filesystem::temp_directory_path() / ("kilnary_stream_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
         const std::string manifest = (m_dir / "streams.json").string();
@@ -219,7 +282,8 @@ protected:
         ASSERT_TRUE(m_game.Adopt(k_manifest, m_win,
                                  {{"knl_Object_oStream_Create_0", app_test::Event(stream_create)},
                                   {"knl_Object_oStream_Step_0", app_test::Event(stream_step)},
-                                  {"knl_Object_oStream_Other_74", app_test::Event(stream_playback)}},
+                                  {"knl_Object_oStream_Other_74", app_test::Event(stream_playback)},
+                                  {"knl_Object_oStream_Other_73", app_test::Event(stream_recording)}},
                                  &error))
             << error;
     }
@@ -311,6 +375,70 @@ TEST_F(AppStreamTest, StreamsSyncGroupsBufferSoundsAndQueuesPlayInTheRunningGame
     EXPECT_GE(g.events[5].seconds, 0.29);
     EXPECT_LT(g.events[3].seconds, g.events[5].seconds);
     EXPECT_EQ(printed.find("Error (thread index"), std::string::npos) << printed;
+}
+
+TEST_F(AppStreamTest, RecordingDeliversCapturedSamplesAsEventsThroughTheRunningGame)
+{
+    platform::audio_in::NullCaptureSystem input({"mic A", "mic B"});
+    AppHost host;
+    host.audio_capture = &input;
+    r.on = true;
+    r.input = &input;
+    App_SetHost(&host);
+    testing::internal::CaptureStdout();
+    const int code = m_game.Run();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    App_SetHost(nullptr);
+    ASSERT_EQ(code, 0) << printed;
+
+    EXPECT_EQ(r.count, 2.0);
+    EXPECT_EQ(r.name, "mic A");
+    EXPECT_EQ(r.rate, 16000.0);
+    EXPECT_EQ(r.format, 4.0);
+    EXPECT_EQ(r.first, 0.0);
+    EXPECT_EQ(r.again, 0.0) << "started twice: the same handle";
+    EXPECT_NE(printed.find("Error: Audio input device 'mic A' is already capturing\n"), std::string::npos) << printed;
+    EXPECT_EQ(r.stopped, 0.0);
+    EXPECT_EQ(r.other, 0.0) << "the stopped handle is given out again";
+    // One event per delivery, the frame after the samples came; an odd packet gives whole
+    // samples; the buffer goes once its event has been delivered.
+    ASSERT_EQ(r.recorded.size(), 2u);
+    EXPECT_EQ(r.recorded[0].channel, 0.0);
+    EXPECT_EQ(r.recorded[0].length, 3200.0);
+    EXPECT_EQ(r.recorded[0].frame, 3) << "fed in frame 2";
+    EXPECT_EQ(r.exists_after, 0.0);
+    EXPECT_EQ(r.recorded[1].channel, 0.0);
+    EXPECT_EQ(r.recorded[1].length, 1000.0);
+    EXPECT_EQ(input.OpenCount(), 0) << "shutdown closed the recorder's device";
+}
+
+TEST_F(AppStreamTest, RecordingReadsTheSystemInputThroughSdlCapture)
+{
+    // SDL2's disk driver: the capture device reads this file, the output writes beside it.
+    const std::string in = (m_dir / "in.raw").string(), out = (m_dir / "out.raw").string();
+    std::vector<uint8_t> samples(16000 * 2);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i % 251 + 1);
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size()));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    r.on = true;
+    r.sdl = true;
+    const int code = m_game.Run();
+    setenv("SDL_AUDIODRIVER", app_test::k_no_audio_driver, 1);
+    unsetenv("SDL_DISKAUDIOFILEIN");
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_EQ(code, 0);
+    EXPECT_GE(r.count, 1.0);
+    EXPECT_EQ(r.first, 0.0);
+    ASSERT_FALSE(r.recorded.empty());
+    // A packet that arrives between the device's opening and the start of capturing is taken
+    // as silence; after it come the file's bytes, as the game's buffers carried them.
+    size_t silent = 0;
+    while (silent < r.bytes.size() && r.bytes[silent] == 0) ++silent;
+    ASSERT_GE(r.bytes.size(), silent + 64);
+    EXPECT_TRUE(std::equal(r.bytes.begin() + long(silent), r.bytes.begin() + long(silent) + 64,
+                           samples.begin() + long(silent)));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // The Ogg fixtures are sine tones the datapack command encodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/layer/audio_layer.h"
@@ -470,6 +473,64 @@ TEST_F(OggStreamTest, AStreamDestroyedUnderAPlayingTrackLivesUntilTheGroupLetsGo
     ASSERT_EQ(Audio_State().streams.size(), 1u);
     EXPECT_NE(Audio_State().streams[0], nullptr);
     Audio_StreamPlayer().DestroySyncGroup(group);
+    Audio_Tick();
+    EXPECT_EQ(Audio_State().streams[0], nullptr);
+}
+
+// The same on the workers' and the group's own threads: the test thread mixes and ticks while
+// they decode (the run the thread sanitizer watches).
+class OggThreadsTest : public OggStreamTest {
+protected:
+    void SetUp() override
+    {
+        OggStreamTest::SetUp();
+        OggAudio().SetManualForTest(false);
+    }
+    // A frame mixed and ticked, with a little wall time for the threads' passes.
+    void ThreadFrame()
+    {
+        Pump(800);
+        Audio_Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+};
+
+TEST_F(OggThreadsTest, WorkersAndAGroupStreamOnTheirThreadsWhileTheMainThreadControlsThem)
+{
+    const std::string path = ogg_file(440, 1.0, 22050, 1);
+    Start({{102, read_all(ogg_file(330, 2.0, 22050, 1))}});
+    const int32_t handle = Play(0, true);
+    const int32_t stream = Audio_CreateStream(path);
+    const int32_t group = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, stream), 0);
+    AudioStreamPlayer& player = Audio_StreamPlayer();
+    player.StartSyncGroup(group);
+    float voice_position = 0.0f, group_position = 0.0f;
+    for (int frame = 0; frame < 90; ++frame) {
+        ThreadFrame();
+        voice_position = std::max(voice_position, Audio_GetTrackPosition(handle));
+        group_position = std::max(group_position, player.GetSyncGroupTrackPosition(group));
+        if (frame == 30) {
+            Audio_PauseSound(handle);
+            player.PauseSyncGroup(group);
+            Audio_SetLoopStart(handle, 0.5);
+        }
+        if (frame == 40) {
+            Audio_ResumeSound(handle);
+            player.ResumeSyncGroup(group);
+            Audio_SetTrackPosition(handle, 1.0f);
+        }
+    }
+    EXPECT_GT(voice_position, 0.3f);
+    EXPECT_GT(group_position, 0.3f);
+    EXPECT_TRUE(Audio_IsPlaying(handle));
+    EXPECT_TRUE(player.IsSyncGroupPlaying(group));
+    Audio_Stop(handle);
+    EXPECT_EQ(Audio_DestroyStream(stream), 1);
+    player.StopSyncGroup(group);
+    for (int frame = 0; frame < 10; ++frame) ThreadFrame();
+    EXPECT_FALSE(player.IsSyncGroupPlaying(group));
+    player.DestroySyncGroup(group);
     Audio_Tick();
     EXPECT_EQ(Audio_State().streams[0], nullptr);
 }

@@ -282,6 +282,39 @@ TEST(KilnaryExeTest, OutOfRangeRoomValuesEndCleanly) {
         << runner_test::read_text(dir.file("dbg.txt"));
 }
 
+// A game that ends on an error nobody catches tells whoever started it why, in one line on
+// stderr, though its console writes only to the log.
+TEST(KilnaryExeTest, AnUnhandledErrorEndsWithExitCodeOneAndOneLine) {
+    ScratchDir dir("exe_unhandled");
+    runner_test::write_file(dir.file("manifest.json"), R"({
+  "game": {"name": "unhandled_fixture", "speed": 60},
+  "textures": {"pages": [{"width": 16, "height": 16, "encoding": "png", "colour": [200, 40, 40, 255]}],
+               "entries": [[0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0]]},
+  "sprites": [{"index": 0, "name": "sprBox", "frames": [0], "origin": [8, 8], "bbox": [1, 1, 14, 14]}],
+  "objects": [{"index": 0, "name": "oBox", "sprite": "sprBox", "events": [{"event": "Create"}]}],
+  "rooms": [{"index": 0, "name": "rmFirst", "instances": [{"object": "oBox", "x": 40, "y": 40, "yscale": 3.5}]}]
+})");
+    ASSERT_EQ(runner_test::run_command(quote(KILNARY_DATAPACK_EXE) + " build " + quote(dir.file("manifest.json")) +
+                                       " " + quote(dir.file("good.win"))),
+              0);
+    std::vector<uint8_t> bytes = runner_test::read_file(dir.file("good.win"));
+    const int64_t rooms = runner_test::find_chunk(bytes, "ROOM");
+    ASSERT_GE(rooms, 0);
+    // The instance's y scale (3.5) becomes NaN: its bounding box cannot be set.
+    size_t at = size_t(rooms);
+    while (at + 4 <= bytes.size() && get_u32(bytes, at) != 0x40600000u) at += 4;
+    ASSERT_LT(at + 4, bytes.size());
+    put_u32(bytes, at, 0x7FC00000u);
+    runner_test::write_bytes(dir.file("nan.win"), bytes);
+
+    EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-game nan.win -headless -output log.txt"), 1);
+    std::vector<std::string> lines = stderr_lines(dir);
+    ASSERT_EQ(lines.size(), 1u) << runner_test::read_text(dir.file("stderr.txt"));
+    EXPECT_EQ(lines[0].rfind("The game ended on an unhandled error: Attempting to set Instance id 100001", 0), 0u)
+        << lines[0];
+    EXPECT_NE(runner_test::read_text(dir.file("log.txt")).find("ERROR!!! :: "), std::string::npos);
+}
+
 TEST(KilnaryExeTest, AGameWithObjectsRoomsAndATimelineLoadsAndStartsItsFirstRoom) {
     ScratchDir dir("exe_world");
     runner_test::write_file(dir.file("manifest.json"), k_world_manifest);

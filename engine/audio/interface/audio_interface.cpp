@@ -448,6 +448,7 @@ void AudioInterface_Update()
     }
     for (uint8_t* image = Audio_PopGroupDataToFree(); image != nullptr; image = Audio_PopGroupDataToFree())
         free_image(image);
+    AudioInterface_DeliverRecordings();
 }
 
 void AudioInterface_Shutdown()

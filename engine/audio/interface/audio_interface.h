@@ -96,6 +96,16 @@ bool AudioInterface_SyncGroupIsPaused(int32_t group);
 // Between update stages: what the stream threads collected is printed.
 void AudioInterface_UpdateStreams();
 
+// ---- recording ----
+int32_t AudioInterface_GetRecorderCount();
+// A new ds_map {"name", "index", "data_format" 4, "sample_rate" 16000, "channels" 0}, or -1.
+int32_t AudioInterface_GetRecorderInfo(int32_t device);
+int32_t AudioInterface_StartRecording(int32_t device);
+int32_t AudioInterface_StopRecording(int32_t channel);
+// Once a frame: each capturing recorder's waiting samples in a new buffer, raised as an
+// "Audio Recording" event that takes the buffer with it.
+void AudioInterface_DeliverRecordings();
+
 // ---- emitters (the records the play calls read) ----
 bool AudioInterface_EmitterExists(int32_t emitter);
 int32_t AudioInterface_EmitterGetListenerMask(int32_t emitter);

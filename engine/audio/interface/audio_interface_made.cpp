@@ -1,6 +1,7 @@
 // The audio interface for sounds scripts make (buffer sounds, play queues, streams), sync
 // groups and the per-stage stream service: the script-side checks with their exact messages,
 // the engine buffers' use counts, and the "Audio Playback" events of play queues.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -228,4 +229,51 @@ void AudioInterface_UpdateStreams()
     // The workers and groups feed themselves on their threads; between stages the main thread
     // prints what they collected.
     if (!AudioInterface_AudioOff() && Audio_IsRunning()) Audio_StreamPlayer().ReportErrors();
+}
+
+// ---- recording ----
+
+int32_t AudioInterface_GetRecorderCount() { return AudioInterface_AudioOff() ? 0 : Audio_GetRecorderCount(); }
+
+int32_t AudioInterface_GetRecorderInfo(int32_t device)
+{
+    if (AudioInterface_AudioOff()) return -1;
+    std::string name;
+    if (Audio_GetRecorderName(device, &name) != 0) return -1;
+    // Captured data always comes as signed 16-bit mono samples at 16000 Hz.
+    return DsMap_CreateFromPairs(5, "name", 0.0, name.c_str(), "index", double(device), nullptr, "data_format", 4.0,
+                                 nullptr, "sample_rate", 16000.0, nullptr, "channels", 0.0, nullptr);
+}
+
+int32_t AudioInterface_StartRecording(int32_t device)
+{
+    return AudioInterface_AudioOff() ? -1 : Audio_StartRecording(device);
+}
+
+int32_t AudioInterface_StopRecording(int32_t channel)
+{
+    return AudioInterface_AudioOff() ? -1 : Audio_StopRecording(channel);
+}
+
+void AudioInterface_DeliverRecordings()
+{
+    if (AudioInterface_AudioOff()) return;
+    const int32_t count = Audio_RecorderHandleCount();
+    for (int32_t channel = 0; channel < count; ++channel) {
+        int32_t bytes = 0;
+        if (Audio_CaptureAvailable(channel, &bytes) != 0 || bytes <= 0) continue;
+        const int32_t index = Buffer_Create(bytes, 3, 0);
+        IBuffer* buffer = Buffer_Get(index);
+        if (buffer == nullptr) return;
+        if (Audio_CaptureRead(channel, buffer->m_data, bytes) != 0) {
+            DebugConsole().Output("Error: Failed to fetch data for audio input handle %d\n", channel);
+            Buffer_Delete(index);
+            return;
+        }
+        buffer->m_used = std::min(bytes, buffer->m_size);
+        const int32_t map = DsMap_CreateFromPairs(3, "buffer_id", double(index), nullptr, "channel_index",
+                                                  double(channel), nullptr, "data_len", double(bytes), nullptr);
+        // The async queue deletes the buffer once the event has been delivered.
+        Async_QueueEventWithBuffer(map, index, int32_t(AsyncEventSubtype::AudioRecording));
+    }
 }

@@ -173,6 +173,7 @@ void Audio_Shutdown()
 {
     AudioLayerState& s = Audio_State();
     Audio_StopAll(true);
+    Audio_ShutdownRecording();
     Audio_StreamPlayer().StopWorkers();
     if (QJALContext* context = QJAL_GetCurrentContext()) {
         if (ALCdevice_struct* device = QJAL_GetContextDevice(context)) {

@@ -120,6 +120,25 @@ int32_t Audio_CreateSyncGroup(bool loop);
 // The new track's index (-1 full; 0 for a group that does not exist), or -1 after a refusal.
 int32_t Audio_PlayInSyncGroup(int32_t group, int32_t sound_id);
 
+// ---- recording ----
+// The number of capture devices (the list is asked for again; an unchanged one keeps its order).
+int32_t Audio_GetRecorderCount();
+// 0 with the device's name; 1 (with "audio_get_recorder_info: device %d does not exist\n")
+// for no such device, or without an out place.
+int32_t Audio_GetRecorderName(int32_t index, std::string* out);
+// The recorder handle capturing the device (the same handle when it already is), or -1.
+int32_t Audio_StartRecording(int32_t index);
+// 0 when the handle was capturing and has stopped (its handle is given out again later); -1.
+int32_t Audio_StopRecording(int32_t handle);
+// Every handle given out so far: the delivery walks 0 up to it.
+int32_t Audio_RecorderHandleCount();
+// 0 with the bytes waiting on a capturing recorder; 1 otherwise.
+int32_t Audio_CaptureAvailable(int32_t handle, int32_t* bytes);
+// Reads bytes (even, not negative) of samples; 0, or 1 on any failure.
+int32_t Audio_CaptureRead(int32_t handle, void* destination, int32_t bytes);
+// Stops every capturing recorder and empties the table (audio shutdown).
+void Audio_ShutdownRecording();
+
 // ---- audio groups ----
 AudioGroupManager& Audio_Groups();
 int32_t Audio_GroupCount();

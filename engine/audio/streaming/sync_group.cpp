@@ -95,8 +95,8 @@ bool AudioSyncGroup::Tick()
     }
     const int32_t s = source_int(m_source, AL_SOURCE_STATE);
     if (quit || failed) {
-        if (s == AL_PLAYING || s == AL_PAUSED) qjalSourceStop(m_source);
-        qjalSourceStop(m_source);  // marks every queued buffer processed, so all come off
+        // A stop marks every queued buffer processed, so all of them come off.
+        qjalSourceStop(m_source);
         unqueue_all();
         close_tracks();
         return true;
@@ -177,7 +177,7 @@ bool AudioSyncGroup::Tick()
     }
     const int32_t processed = source_int(m_source, AL_BUFFERS_PROCESSED);
     if (active) {
-        for (int32_t i = 0; i < processed; ++i) refill(0);
+        for (int32_t i = 0; i < processed; ++i) refill();
         if (s != AL_PLAYING) {
             if (m_restart)
                 ++m_fail_count;
@@ -198,7 +198,7 @@ bool AudioSyncGroup::Tick()
     return false;
 }
 
-void AudioSyncGroup::refill(int32_t)
+void AudioSyncGroup::refill()
 {
     int32_t buffer = 0;
     qjalSourceUnqueueBuffers(m_source, 1, &buffer);

@@ -87,7 +87,8 @@ private:
     void reset_positions();
     void close_tracks();
     void unqueue_all();
-    void refill(int32_t buffer);
+    // Takes the oldest played buffer off the source, mixes the next chunk into it, queues it.
+    void refill();
 
     char m_error_text[2048] = {};
     bool m_error_pending = false;
