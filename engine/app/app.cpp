@@ -184,6 +184,7 @@ void App_Install() {
     App_InstallInstances();
     // Error headings and the end of the game; exit codes; the options the frame loop reads.
     App_InstallRunnerServices();
+    App_InstallStartupSteps();
     App_InstallDataStructures();
     // The keyboard and mouse: the window's messages, the frame's update and the step's events.
     App_InstallInput();

@@ -2,6 +2,12 @@
 // end of a pass of the restart loop, which drops what the collector freed.
 #pragma once
 
+class CInstance;
+
+// An instance of the internal object (cameras' and layer scripts' self), held by the
+// collector's global container until it is let go (GC_UnregisterObject).
+CInstance* App_MakeInternalInstance();
+
 // The built-in variables and the miscellaneous built-ins (builtin_vars_install.cpp).
 void App_InstallBuiltinVariables();
 // The start and end of a graphics frame's work, which fps_real measures.
@@ -20,6 +26,9 @@ void App_InstallDrawing();
 void App_InstallLayers();
 // The error display's names and end of the game, the exit codes, the options the loop reads.
 void App_InstallRunnerServices();
+// The preparation's start values and failure message; the frame's
+// render-state flush and background jobs; start-up's cache reset; the message box's window.
+void App_InstallStartupSteps();
 // The miscellaneous built-ins' async queue, debug dumps and reference check.
 void App_InstallMiscServices();
 // Instance behaviour on sprites, layers and the frame loop; the update's image advance and motion.

@@ -20,12 +20,14 @@
 #include "engine/gfx/frame_pacing.h"
 #include "engine/gfx/gfx_hooks.h"
 #include "engine/gfx/graphics_device.h"
+#include "engine/gfx/image/bitmap32.h"
 #include "engine/gfx/image/image_jobs.h"
 #include "engine/layer/room_draw.h"
 #include "engine/object/bounding_box.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
 #include "engine/object/object_world.h"
+#include "engine/runner/background.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/room.h"
 #include "engine/runner/room_services.h"
@@ -91,12 +93,6 @@ int32_t swap_event_object(int32_t value)
 
 // The internal instance lives in the collector's container until the room ends and the
 // camera manager lets it go.
-CInstance* make_internal_instance()
-{
-    CInstance* inst = new CInstance(0, 0, 0, Object_InternalIndex());
-    AddToGlobalContainer(inst);
-    return inst;
-}
 
 void call_method(CInstance* self, const RValue& method)
 {
@@ -156,7 +152,29 @@ void free_rooms_and_cameras()
 
 bool keep_aspect() { return (GameData().header.info_flags & datafile::gen::k_flag_keep_aspect) != 0; }
 
+// ---- backgrounds ----
+
+// A texture page of a background's image held in memory, loaded at once when asked.
+int32_t background_texture(void* bitmap, bool preload)
+{
+    const auto* image = static_cast<const CBitmap32*>(bitmap);
+    if (image == nullptr || !image->IsValid()) return -1;
+    int32_t bytes = 0;
+    const uint32_t* pixels = image->GetBits(&bytes);
+    const int32_t id = TexturePage_CreateFromBitmap(image->GetWidth(), image->GetHeight(),
+                                                    reinterpret_cast<const uint8_t*>(pixels));
+    if (id >= 0 && preload) TexturePage_Preload(id);
+    return id;
+}
+
 }  // namespace
+
+CInstance* App_MakeInternalInstance()
+{
+    CInstance* inst = new CInstance(0, 0, 0, Object_InternalIndex());
+    AddToGlobalContainer(inst);
+    return inst;
+}
 
 void App_InstallDrawing()
 {
@@ -169,6 +187,12 @@ void App_InstallDrawing()
         TexturePage_FreeAll();
         TextureEntry_ForgetDataFile();
     };
+
+    // Background images held in memory become texture pages of their own.
+    BackgroundHooks& backgrounds = Background_Hooks();
+    backgrounds.texture_from_bitmap = background_texture;
+    backgrounds.texture_free = TexturePage_Free;
+    backgrounds.bitmap_delete = [](void* bitmap) { delete static_cast<CBitmap32*>(bitmap); };
 
     ImageJobs_SetSubmitter(submit_image_job);
 
@@ -202,7 +226,7 @@ void App_InstallDrawing()
     cameras.target_position = target_position;
     cameras.surface_forget_camera = SurfaceStack_ForgetCamera;
     cameras.swap_event_object = swap_event_object;
-    cameras.make_internal_instance = make_internal_instance;
+    cameras.make_internal_instance = App_MakeInternalInstance;
     cameras.call_method = call_method;
     cameras.perform_script = perform_script;
     Camera_SetWorld(cameras);
@@ -225,6 +249,7 @@ void App_InstallDrawing()
     // its views and the frame being drawn.
     DisplayServices display = Display_Services();
     display.keep_aspect = keep_aspect;
+    display.app_surface = Display_ApplicationSurfaceSize;
     display.room_size = room_size;
     display.port_scale = Views_GetPortScale;
     display.current_view = Views_CurrentView;

@@ -6,6 +6,7 @@
 
 #include "engine/core/errors_display.h"
 #include "engine/core/instance.h"
+#include "engine/core/qj_object.h"
 #include "engine/datafile/format/chunk_format.h"
 #include "engine/datafile/game_data.h"
 #include "engine/input/io_state.h"
@@ -139,6 +140,9 @@ void App_InstallLayers()
     w.destroy_instance = destroy_instance;
     w.event_context_get = event_context_get;
     w.event_context_set = event_context_set;
+    // Layer scripts' self stays in the collector's container while the room needs it.
+    w.make_script_instance = App_MakeInternalInstance;
+    w.free_script_instance = [](CInstance* inst) { GC_UnregisterObject(inst); };
     w.sprite_exists = sprite_exists;
     w.sprite_size = sprite_size;
     w.sprite_nine_slice = sprite_nine_slice;

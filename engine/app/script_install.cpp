@@ -3,6 +3,7 @@
 #include "engine/app/app_install.h"
 
 #include "engine/core/instance.h"
+#include "engine/gfx/render_state.h"
 #include "engine/core/script_ref.h"
 #include "engine/runner/resource.h"
 #include "engine/runner/update.h"
@@ -25,6 +26,8 @@ void App_EndPass()
     // first instances under freed memory. (The cameras and their internal instance went with
     // the rooms, before the sweep.)
     Language_Reset();
+    // Graphics states a game left pushed belong to its pass.
+    while (gfx::RenderStates().StackDepth() > 0) gfx::RenderStates().PopState(false);
     Language_InstallServices();
     g_MethodPrototype = nullptr;
     g_InstancePrototype = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/draw/draw_state.h"
 #include "engine/draw/shader_record.h"
+#include "engine/io/file_sandbox.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/text/builtins_text.h"
@@ -54,4 +55,9 @@ void App_InstallText()
     t.corner_ids = Draw_GetShaderCornerIds;
     t.script_shader_set = [] { return Shader_GetCurrentIndex() >= 0; };
     t.frame_number = [] { return uint32_t(Frame_Timing().frame_counter); };
+    // font_add's files: the save area, then the game's own folder, then the system's fonts.
+    t.load_font_file = [](const char* name, std::vector<uint8_t>* bytes) {
+        return SaveArea_LoadFile(name, bytes) || BundleArea_LoadFile(name, bytes) ||
+               TextHost_LoadSystemFontFile(name, bytes);
+    };
 }

@@ -40,6 +40,8 @@ struct DisplayServices {
     void (*timing_method_changed)(int32_t method) = nullptr;
 };
 void Display_SetServices(const DisplayServices& services);
+// The surface table's application surface: its size, false when it is off or missing.
+bool Display_ApplicationSurfaceSize(int32_t* width, int32_t* height);
 const DisplayServices& Display_Services();
 
 struct DisplayRect {

@@ -35,6 +35,19 @@ struct Frame {
     bool letterboxed;
 };
 
+}  // namespace
+
+bool Display_ApplicationSurfaceSize(int32_t* width, int32_t* height)
+{
+    const int32_t id = Surface_GetApplicationSurface();
+    if (!Surface_ApplicationEnabled() || !Surface_Exists(id)) return false;
+    *width = Surface_GetWidth(id);
+    *height = Surface_GetHeight(id);
+    return true;
+}
+
+namespace {
+
 Frame CurrentFrame()
 {
     const DisplayServices& s = Display_Services();
@@ -42,18 +55,7 @@ Frame CurrentFrame()
     f.bw = float(gfx::Graphics_GetWindowWidth());
     f.bh = float(gfx::Graphics_GetWindowHeight());
     int32_t aw = 0, ah = 0;
-    bool surface;
-    if (s.app_surface) {
-        surface = s.app_surface(&aw, &ah);
-    } else {
-        // Without a stand-in the surface table's own application surface answers.
-        const int32_t id = Surface_GetApplicationSurface();
-        surface = Surface_ApplicationEnabled() && Surface_Exists(id);
-        if (surface) {
-            aw = Surface_GetWidth(id);
-            ah = Surface_GetHeight(id);
-        }
-    }
+    const bool surface = s.app_surface ? s.app_surface(&aw, &ah) : Display_ApplicationSurfaceSize(&aw, &ah);
     if (aw <= 0 || ah <= 0) {
         aw = int32_t(f.bw);
         ah = int32_t(f.bh);

@@ -80,6 +80,7 @@ void TexturePage_LogFlushed(int32_t page_id, int32_t width, int32_t height);
 void TexturePage_LogUnpacked(int32_t page_id, int32_t width, int32_t height);
 // texture_debug_messages: messages at level 1 and up, group-less pages at level 2 and up.
 void TexturePage_SetDebugLevel(int32_t level);
+bool TexturePage_DebugMessagesOn();
 
 // ---- Texture values ----
 // A script's texture value: a page id, -1 for none, or an entry. Entries are only ever taken

@@ -52,6 +52,10 @@ void TexturePage_UseDeviceTextures()
         return Graphics::CopySurface(t, w, h, px, bytes, format);
     };
     s.prefetch = [](GRTexture* t) { GRTexture_Prefetch(t); };
+    s.format_supported = [](int32_t format) {
+        platform::gpu::TextureFormat device_format;
+        return GRTexture_DeviceFormat(format, &device_format);
+    };
     s.is_resident = [](GRTexture* t) { return t->device != nullptr; };
     s.unload = [](GRTexture* t) { GRTexture_Unload(t); };
     s.render_target_flag = k_create_render_target;
@@ -62,6 +66,7 @@ void TexturePage_UseDeviceTextures()
     hooks.notify_ready = [](int32_t page) { TexturePage_NotifyTextureReady(page); };
     hooks.log_unpacked = [](int32_t page) { log_with_size(TexturePage_LogUnpacked, page); };
     hooks.log_flushed = [](int32_t page) { log_with_size(TexturePage_LogFlushed, page); };
+    hooks.debug_messages = TexturePage_DebugMessagesOn;
     Texture_SetPageHooks(hooks);
 
     TextureImageDecoders decoders;

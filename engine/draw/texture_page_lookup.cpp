@@ -110,6 +110,7 @@ bool Texture_FormatIsSupported(int32_t format)
 void TexturePage_NotifyTextureReady(int32_t id) { TexturePage_CurrentLoader().PageTextureReady(id); }
 
 void TexturePage_SetDebugLevel(int32_t level) { g_debug_level = level; }
+bool TexturePage_DebugMessagesOn() { return g_debug_level >= 1; }
 
 namespace {
 

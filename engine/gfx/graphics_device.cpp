@@ -266,6 +266,9 @@ void Graphics_ReleaseDevice() {
 void Graphics_Shutdown() {
     RunHook(Gfx_Hooks().free_all_surfaces);
     Graphics_ReleaseDevice();
+    // Without a device there is no render size: the next game's start sets its own, and
+    // nothing in between sizes the application surface or the GUI from the last game's.
+    G().render_w = G().render_h = 0;
 }
 
 void Graphics_RecoverDevice() {

@@ -71,7 +71,6 @@ struct TexturePageHooks {
     void (*log_unpacked)(int32_t page_index) = nullptr;
     void (*log_flushed)(int32_t page_index) = nullptr;
     bool (*debug_messages)() = nullptr;
-    bool (*blob_is_shared)(const uint8_t* blob) = nullptr;  // inside the data file: not freed
 };
 void Texture_SetPageHooks(const TexturePageHooks& hooks);
 const TexturePageHooks& Texture_PageHooks();

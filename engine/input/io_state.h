@@ -122,4 +122,6 @@ void IO_ApplyPendingInput();
 void IO_Shutdown();
 // The main loop's copy of the window's touch points before each frame (the virtual keys read it).
 void IO_CopyTouchSnapshot();
+// Forgets every touch point of the snapshot (a process's start).
+void IO_ClearTouchSnapshot();
 TouchPoint* IO_TouchSnapshot();

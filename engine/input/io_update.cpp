@@ -198,4 +198,6 @@ void IO_CopyTouchSnapshot()
     std::memcpy(g_snapshot, points, sizeof(g_snapshot));
 }
 
+void IO_ClearTouchSnapshot() { std::memset(g_snapshot, 0, sizeof(g_snapshot)); }
+
 TouchPoint* IO_TouchSnapshot() { return g_snapshot; }

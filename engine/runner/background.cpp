@@ -5,6 +5,8 @@
 
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/data_reader.h"
+#include "engine/draw/page_draw.h"
+#include "engine/gfx/image/bitmap32.h"
 
 namespace {
 
@@ -83,6 +85,23 @@ void CBackgroundAsset::BuildOwnEntry(int32_t bw, int32_t bh) {
     owns_entry = true;
 }
 
+void CBackgroundAsset::CreateTexture() {
+    if (texture >= 0 && g_hooks.texture_free) g_hooks.texture_free(texture);
+    texture = bitmap != nullptr && g_hooks.texture_from_bitmap ? g_hooks.texture_from_bitmap(bitmap, preload) : -1;
+}
+
+bool CBackgroundAsset::DrawGeneral(float left, float top, float w, float h, float x, float y, float xscale,
+                                   float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                   float alpha) const {
+    const float radians = angle * (3.1415927f / 180.0f);
+    // The asset's entry has the texture-page entry's layout, field for field.
+    static_assert(sizeof(BackgroundPageEntry) == 22, "a background's entry is a texture-page entry");
+    if (entry != nullptr)
+        return TPE_DrawGeneral(reinterpret_cast<TPE*>(const_cast<BackgroundPageEntry*>(entry)), left, top, w, h, x, y,
+                               xscale, yscale, radians, c1, c2, c3, c4, alpha);
+    return TexturePage_DrawGeneral(texture, left, top, w, h, x, y, xscale, yscale, radians, c1, c2, c3, c4, alpha);
+}
+
 void Background_Init() { Background_Free(); }
 
 void Background_Load(ChunkContext& chunk) {
@@ -131,9 +150,11 @@ int32_t Background_Count() { return int32_t(g_table.assets.size()); }
 
 void Background_InitTextures() {
     for (CBackgroundAsset* a : g_table.assets) {
+        // Assets from the file draw from their entry; only images held in memory need a page.
         if (a == nullptr || a->bitmap == nullptr) continue;
-        if (a->texture >= 0 && g_hooks.texture_free) g_hooks.texture_free(a->texture);
-        a->texture = g_hooks.texture_from_bitmap ? g_hooks.texture_from_bitmap(a->bitmap, a->preload) : -1;
+        a->CreateTexture();
+        const auto* image = static_cast<const CBitmap32*>(a->bitmap);
+        a->BuildOwnEntry(image->GetWidth(), image->GetHeight());
     }
 }
 

@@ -34,12 +34,21 @@ public:
     int32_t GetTexture() const { return texture; }
     // Replaces an owned entry by one for the bitmap; an entry from the file is kept.
     void BuildOwnEntry(int32_t bitmap_width, int32_t bitmap_height);
+    // Frees the texture and makes a new one from the bitmap (loaded at once when preload is
+    // set); -1 without a bitmap.
+    void CreateTexture();
+    // Draws part (left, top, width, height, in pixels) of the image at (x, y), scaled, turned
+    // by angle degrees, with the four corner colours (top left, top right, bottom right,
+    // bottom left) and alpha: through the entry when there is one, else the texture. False
+    // when nothing was drawn.
+    bool DrawGeneral(float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                     float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
 
     int32_t width = 0, height = 0;
     bool transparent = false, smooth = false, preload = false;
     bool owns_entry = false;
     int32_t texture = -1;
-    void* bitmap = nullptr;  // an image held in memory (run-time assets)
+    void* bitmap = nullptr;  // a CBitmap32 held in memory (run-time assets)
     const BackgroundPageEntry* entry = nullptr;
     int32_t tile_width = 0, tile_height = 0;
     int32_t sep_h = 0, sep_v = 0;
@@ -54,6 +63,7 @@ public:
 // Texture services of the drawing layer; null entries are passed over.
 struct BackgroundHooks {
     void (*texture_free)(int32_t texture) = nullptr;
+    // A new texture page from the bitmap, loaded at once when preload is set; -1 on failure.
     int32_t (*texture_from_bitmap)(void* bitmap, bool preload) = nullptr;
     void (*bitmap_delete)(void* bitmap) = nullptr;
 };

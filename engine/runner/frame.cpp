@@ -147,6 +147,11 @@ void SetSchedulerResolution(int32_t period) {
 }
 int32_t GetSchedulerResolution() { return g_timing.scheduler_period; }
 
+int64_t Runner_RunJobsFor(int64_t micros) {
+    JobManager* jobs = JobManager_Get();
+    return jobs != nullptr ? jobs->RunMainQueue(micros) : micros;
+}
+
 void Run_Frame() {
     FrameHooks& h = g_frame_hooks;
     if (h.frame_callback != nullptr) {
@@ -205,7 +210,7 @@ int32_t Run_Tick() {
             if (pace) wait = 0;
         }
         g_timing.last_wait = wait;
-        if (JobManager* jobs = JobManager_Get()) wait = jobs->RunMainQueue(wait);
+        wait = Runner_RunJobsFor(wait);
         if (wait > 0) {
             int64_t before = g_clock->NowMicros();
             Run_FreePendingObjects(wait);

@@ -64,6 +64,10 @@ int32_t Frame_GameSpeedInt();
 // at the clock.
 void GameSpeed_InstallHooks();
 
+// Runs queued main-thread background jobs for up to micros microseconds; the time left, never
+// below 0.
+int64_t Runner_RunJobsFor(int64_t micros);
+
 // The services of the frame in other areas; null entries are passed over.
 struct FrameHooks {
     void (*copy_input_snapshot)() = nullptr;

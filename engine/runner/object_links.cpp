@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/core/errors_display.h"
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
 #include "engine/core/qj_object.h"
@@ -52,6 +53,13 @@ void object_inherit_collision_flag(int32_t object) {
 
 void instance_copy_from(CInstance* dst, CInstance* src) { Instance_CopyFrom(dst, src, true); }
 
+// A room copied from another takes a copy of each of its instances, linked to its object.
+CInstance* instance_clone(CInstance* src) {
+    auto* copy = new CInstance(src->m_x, src->m_y, src->m_id, src->m_object_index);
+    Instance_CopyFrom(copy, src, true);
+    return copy;
+}
+
 void instance_set_scale(CInstance* inst, float xscale, float yscale) {
     Instance_SetImageXScale(inst, xscale);
     Instance_SetImageYScale(inst, yscale);
@@ -96,12 +104,11 @@ int32_t compiled_script_count() {
 // handed to the container stay alive. Without it the collector would free live instances.
 void create_global_object(int slot_count) {
     GC_Init();
+    // What the data file makes while it loads lives as long as the game: it goes straight
+    // into the oldest generation until the resolution at the end of the load sets it back.
+    GC_SetAllocGeneration(4);
     QJObjectBase* prototype = JS_CreateBaseObjectPrototype();
-    // With the collector on, the global object is made straight into the oldest generation.
-    int32_t generation = GC_GetAllocGeneration();
-    if (GC().enabled) GC_SetAllocGeneration(4);
     QJObjectBase* global = AllocObject(uint32_t(std::max(slot_count, 0)), 0xFFFFFF, ObjectKind::Struct, true);
-    GC_SetAllocGeneration(generation);
     global->m_prototype = prototype;
     GC_WriteBarrier(global, prototype);
     global->AddObject("@@ObjectContainer@@", g_GlobalContainer, 0);
@@ -121,6 +128,7 @@ void Runner_LinkCompiledGame() {
     };
     compiled.global_object_exists = [] { return g_GlobalObject != nullptr; };
     compiled.create_global_object = create_global_object;
+    compiled.loading_finished = [] { GC_SetAllocGeneration(0); };
     compiled.global_self = [] { return reinterpret_cast<CInstance*>(g_GlobalObject); };
     PrepareGameSteps& steps = PrepareGame_Steps();
     steps.script_prepare = [] { return Script_Prepare(CompiledGame_Scripts()) ? 1 : 0; };
@@ -135,6 +143,11 @@ void Rooms_LinkObjectArea() {
     h.object_remove_instance = object_remove_instance;
     h.object_inherit_collision_flag = object_inherit_collision_flag;
     h.instance_copy_from = instance_copy_from;
+    h.instance_clone = instance_clone;
+    // A room's instance being made is the event dispatcher's current object.
+    h.set_current_object = [](int32_t object) { Error_Context().object = object; };
+    // Room creation code runs with a temporary self as wide as an instance or a struct.
+    h.room_code_slot_count = [] { return std::max(CompiledGame_InstanceVariableCount(), CompiledGame_MemberSlotCount()); };
     h.instance_set_scale = instance_set_scale;
     h.instance_set_angle = Instance_SetImageAngle;
     h.code_add = code_add;

@@ -646,3 +646,9 @@ void WorkingDirectory_Init(const char* data_file_path)
 }
 
 const char* WorkingDirectory_Get() { return g_working_directory.c_str(); }
+
+void WorkingDirectory_Clear()
+{
+    g_working_directory_done = false;
+    g_working_directory.clear();
+}

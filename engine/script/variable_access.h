@@ -75,3 +75,5 @@ bool DeserializeGlobals(IBuffer* buffer);
 // The directory of the game data file with its trailing separator (first call only).
 void WorkingDirectory_Init(const char* data_file_path);
 const char* WorkingDirectory_Get();
+// Forgets the working directory: the next WorkingDirectory_Init computes it again.
+void WorkingDirectory_Clear();

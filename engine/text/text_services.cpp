@@ -54,14 +54,20 @@ bool standin_load_font_file(const char* name, std::vector<uint8_t>* bytes)
     if (!name || !stays_inside(name)) return false;
     // The program's own folder (the working directory stands for it here), then the system's.
     if (read_whole_file(name, bytes)) return true;
+    return TextHost_LoadSystemFontFile(name, bytes);
+}
+
+}  // namespace
+
+bool TextHost_LoadSystemFontFile(const char* name, std::vector<uint8_t>* bytes)
+{
+    if (!name || !stays_inside(name)) return false;
     for (const std::string& folder : g_system_font_folders) {
         if (read_whole_file(folder + name, bytes)) return true;
         if (read_whole_file(folder + name + ".ttf", bytes)) return true;
     }
     return false;
 }
-
-}  // namespace
 
 TextServices& Text_Services() { return g_services; }
 

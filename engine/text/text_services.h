@@ -49,6 +49,9 @@ struct TextServices {
 };
 
 TextServices& Text_Services();
+// A font file from the system's font folders (a name that stays inside them), with or
+// without ".ttf".
+bool TextHost_LoadSystemFontFile(const char* name, std::vector<uint8_t>* bytes);
 
 // The hooks with the stand-ins filled in where a hook is null.
 uint32_t TextHost_GetColour();

@@ -71,6 +71,8 @@ protected:
         RoomFrame_Reset();
         Window_Record().skip_next_size = false;
         Window_SetSystem(&system);
+        // A game run before this test leaves its header (keep-aspect and other flags) behind.
+        GameData().header = GeneralHeader{};
         GameData().header.window_width = 200;
         GameData().header.window_height = 100;
         ASSERT_TRUE(Window_Create(200, 100));

@@ -169,3 +169,18 @@ TEST(Manifest, BuildWritesTheGlobalScriptRows)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Manifest, ABackgroundsImageMustBeATextureEntry)
+{
+    Manifest m;
+    std::string error;
+    ASSERT_TRUE(datapack::parse_manifest(R"({"backgrounds": [{"index": 0, "name": "bgX", "entry": 2}]})", m, &error))
+        << error;
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(datapack::build_data_file(m, &bytes, &error));
+    EXPECT_EQ(error, "BGND: background bgX names texture entry 2, which does not exist");
+}
+
+} // namespace

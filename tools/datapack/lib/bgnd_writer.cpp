@@ -7,12 +7,14 @@
 #include <set>
 
 #include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/font_writer.h"
+#include "tools/datapack/lib/texture_page_writer.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/manifest_list.h"
 
 namespace datapack {
 
-void write_background_chunk(DataFileWriter& file, const std::vector<BackgroundSpec>& backgrounds)
+void write_background_chunk(DataFileWriter& file, const std::vector<BackgroundSpec>& backgrounds, uint32_t tpag_count)
 {
     ChunkBuilder& c = file.add_chunk("BGND");
     c.u32(uint32_t(backgrounds.size()));
@@ -29,7 +31,8 @@ void write_background_chunk(DataFileWriter& file, const std::vector<BackgroundSp
         c.u32(b.transparent);
         c.u32(b.smooth);
         c.u32(b.preload);
-        c.u32(0);  // no texture-page entry
+        if (b.entry >= 0 && uint32_t(b.entry) < tpag_count) c.chunk_ref("TPAG", tpag_entry_position(tpag_count, uint32_t(b.entry)));
+        else c.u32(0);  // no image
         c.u32(b.version);
         if (b.version < 2) continue;
         for (int32_t v : {b.tile_width, b.tile_height, b.sep_h, b.sep_v, b.columns, b.frames, b.tiles,
@@ -52,6 +55,7 @@ bool backgrounds_from_manifest(const Manifest& manifest, std::vector<BackgroundS
             auto number = [&](const char* key, int32_t* field) {
                 if (json_object_object_get_ex(e, key, &v)) *field = json_object_get_int(v);
             };
+            number("entry", &b.entry);
             flag("transparent", &b.transparent);
             flag("smooth", &b.smooth);
             flag("preload", &b.preload);
@@ -84,7 +88,15 @@ bool write_bgnd(const Manifest& manifest, DataFileWriter& file, std::string* err
 {
     std::vector<BackgroundSpec> backgrounds;
     if (!backgrounds_from_manifest(manifest, &backgrounds, error)) return false;
-    if (!backgrounds.empty()) write_background_chunk(file, backgrounds);
+    if (backgrounds.empty()) return true;
+    TextureSet set;
+    if (!texture_set_with_fonts(manifest, &set, error)) return false;
+    for (const BackgroundSpec& b : backgrounds)
+        if (b.present && b.entry >= int32_t(set.entries.size())) {
+            if (error) *error = "background " + b.name + " names texture entry " + std::to_string(b.entry) + ", which does not exist";
+            return false;
+        }
+    write_background_chunk(file, backgrounds, uint32_t(set.entries.size()));
     return true;
 }
 

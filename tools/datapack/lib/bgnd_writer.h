@@ -20,16 +20,18 @@ struct BackgroundSpec {
     int32_t frames = 1, tiles = 0, collision_sprite = -1;
     int64_t frame_length = 0;
     std::vector<uint32_t> tile_frames;  // tiles x frames entries, per tile its frames
+    int32_t entry = -1;                 // the image's texture entry, -1 none (offset 0)
 };
 
-// Appends a "BGND" chunk. The records name no texture-page entry (offset 0): the image of a
-// tileset comes with the texture-page writers, which this chunk does not refer to yet.
-void write_background_chunk(DataFileWriter& file, const std::vector<BackgroundSpec>& backgrounds);
+// Appends a "BGND" chunk. An image is a reference into the TPAG chunk of tpag_count entries.
+void write_background_chunk(DataFileWriter& file, const std::vector<BackgroundSpec>& backgrounds,
+                            uint32_t tpag_count);
 
-// The manifest's "backgrounds": [{"index", "name", "transparent", "smooth", "preload",
-// "tile_width", "tile_height", "separator_h", "separator_v", "columns", "frames", "tiles",
-// "collision_sprite", "frame_length", "tile_frames"}]; without "tile_frames" each tile shows
-// itself in every frame. Gaps in the indices are empty slots.
+// The manifest's "backgrounds": [{"index", "name", "entry", "transparent", "smooth",
+// "preload", "tile_width", "tile_height", "separator_h", "separator_v", "columns", "frames",
+// "tiles", "collision_sprite", "frame_length", "tile_frames"}]; "entry" is the index of the
+// image's texture entry. Without "tile_frames" each tile shows itself in every frame. Gaps in
+// the indices are empty slots.
 bool backgrounds_from_manifest(const Manifest& manifest, std::vector<BackgroundSpec>* out, std::string* error);
 // The writer-table entry (no chunk without backgrounds).
 bool write_bgnd(const Manifest& manifest, DataFileWriter& file, std::string* error);
