@@ -11,6 +11,7 @@
 #include "engine/runner/window_input.h"
 #include "knl_functions.h"
 #include "tests/scenario/scenario_manifests.h"
+#include "tests/scenario/scenario_test_support.h"
 #include "tests/support/scenario/scenario.h"
 
 namespace {
@@ -20,21 +21,8 @@ using scenario::Options;
 using scenario::Rgba;
 using scenario::Scenario;
 
-Options game(const std::string& manifest)
-{
-    Options o;
-    o.manifest_text = manifest;
-    o.game = &k_knl_game;
-    return o;
-}
-
-std::vector<std::string> lines_starting(const std::vector<std::string>& log, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : log)
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    return out;
-}
+using fixture::game;
+using fixture::lines_starting;
 
 // What reaches the input layer, with the frame that was running when it came.
 class FrameSink : public RecordingInputSink {

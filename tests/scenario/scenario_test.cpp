@@ -16,6 +16,7 @@
 #include "engine/script/builtin_rows.h"
 #include "knl_functions.h"
 #include "tests/scenario/scenario_manifests.h"
+#include "tests/scenario/scenario_test_support.h"
 #include "tests/support/scenario/scenario.h"
 
 namespace {
@@ -24,22 +25,8 @@ namespace fs = std::filesystem;
 using scenario::Options;
 using scenario::Scenario;
 
-Options game(const std::string& manifest)
-{
-    Options o;
-    o.manifest_text = manifest;
-    o.game = &k_knl_game;
-    return o;
-}
-
-// The lines of a log that start with a prefix.
-std::vector<std::string> lines_starting(const std::vector<std::string>& log, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : log)
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    return out;
-}
+using fixture::game;
+using fixture::lines_starting;
 
 TEST(ScenarioClock, SixtyFramesAddOneSecondInExactSteps)
 {
