@@ -4,6 +4,8 @@
 // header-injecting requests fail cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -172,12 +174,28 @@ TEST_F(HttpTest, AGetDeliversItsStatusResultAndResponseHeaders)
 
 TEST_F(HttpTest, NineGetsInOneFrameStartEightAndTheNinthWhenOneEnds)
 {
-    LocalServer server(hello_handler);
+    // The server holds every reply until the gate opens.
+    std::atomic<bool> open{false};
+    LocalServer server([&](const Received& r) {
+        while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return hello_handler(r);
+    });
     std::vector<double> ids;
     for (int i = 0; i < 9; ++i) ids.push_back(Num("http_get", {server.Url("/hello").c_str()}));
+    for (int i = 1; i < 9; ++i) EXPECT_EQ(ids[size_t(i)], ids[0] + i);
     EXPECT_EQ(Http_RunningWorkers(), 8);
     EXPECT_EQ(Http_WaitingRequests(), 1);
-    for (int i = 1; i < 9; ++i) EXPECT_EQ(ids[size_t(i)], ids[0] + i);
+    // Frames pass while the eight are held: the ninth never reaches the server.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+        Http_PollThreads();
+        Async_DeliverRequests(record);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(server.Requests().size(), 8u);
+    EXPECT_EQ(Http_WaitingRequests(), 1);
+    EXPECT_TRUE(g_seen.empty());
+    open.store(true);
     const std::vector<Seen> done = Frames(9);
     ASSERT_EQ(done.size(), 9u);
     std::vector<double> seen_ids;
@@ -187,8 +205,7 @@ TEST_F(HttpTest, NineGetsInOneFrameStartEightAndTheNinthWhenOneEnds)
     }
     std::sort(seen_ids.begin(), seen_ids.end());
     EXPECT_EQ(seen_ids, ids);
-    // The ninth was delivered last: it could only start after one of the first eight ended.
-    EXPECT_EQ(done.back().id, ids.back());
+    EXPECT_EQ(server.Requests().size(), 9u);
     EXPECT_EQ(Http_RunningWorkers(), 0);
     EXPECT_EQ(Http_WaitingRequests(), 0);
 }
