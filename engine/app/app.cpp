@@ -15,6 +15,7 @@
 #include "engine/draw/texture_page.h"
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
+#include "engine/input/dialogs.h"
 #include "engine/layer/room_draw.h"
 #include "engine/object/object_world.h"
 #include "engine/object/room_commands.h"
@@ -36,7 +37,7 @@
 #include "engine/sprite/sprite_table.h"
 #include "engine/text/text_draw.h"
 #include "platform/dialogs/dialogs.h"
-#include "platform/dialogs/sdl/sdl_dialogs.h"
+#include "platform/dialogs/imgui/imgui_dialogs.h"
 #include "platform/gpu/gl33/gl33_device.h"
 #include "platform/gpu/gpu.h"
 #include "platform/window/headless/headless_window.h"
@@ -128,7 +129,7 @@ void install_display() {
 }
 
 void options_parsed(const LaunchOptions& options) {
-    platform::SetDialogs(options.headless || g_host != nullptr ? nullptr : &platform::SdlDialogs());
+    platform::SetDialogs(options.headless || g_host != nullptr ? nullptr : &platform::ImGuiDialogs());
     // The script-facing console writer appends to the same "-output" and "-debugoutput"
     // files as the engine's consoles.
     ConsoleWriter_SetFile(false, options.output_file.empty() ? nullptr : options.output_file.c_str());
@@ -193,6 +194,7 @@ void App_Install() {
     App_InstallFiles();
     // The async request list, JSON, asynchronous buffer files and zip archives (over the files).
     App_InstallAsyncAndArchives();
+    App_InstallGameChange();
     // Audio: the output device, the library's start, tick and end.
     App_InstallAudio();
     // Gamepads (their slots come after audio's start in the game's preparation).
@@ -218,9 +220,10 @@ void App_Install() {
         BuiltinVars_ResetGameState();
     };
     hooks.process_messages = ProcessMessages;
-    // SDL has no file chooser: with no game, a windowed run says in a box how to give one
-    // (the runner prints the same line on stderr) and ends.
-    hooks.open_game_file_dialog = [](std::string*) {
+    // With no game, a windowed run asks for one (zenity, or the answers file); when none is
+    // chosen it says in a box how to give one (the runner prints the same line on stderr).
+    hooks.open_game_file_dialog = [](std::string* path) {
+        if (OpenGameFileDialog(path)) return true;
         TryShowMessageBox(k_NoGameText);
         return false;
     };
@@ -259,6 +262,7 @@ void App_Install() {
     frame.end_graphics_frame = [](bool present) {
         App_FrameWorkEnds();
         gfx::Graphics_EndFrame(present);
+        App_FrameShown();
     };
     Frame_Timing().display_fallback = true;
 }

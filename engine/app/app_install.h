@@ -59,6 +59,14 @@ void App_AudioOptionsParsed(const LaunchOptions& options);
 // asynchronous buffer saves and loads and zip archives.
 void App_InstallAsyncAndArchives();
 
+// game_change: the shared runner block made or inherited at the platform start (with the new
+// process's input starting with no touch recorded), the first present that tells a parent the
+// child has taken over, and the relaunch itself.
+void App_InstallGameChange();
+// After each graphics frame: the first one tells a waiting parent runner that this one has
+// taken over.
+void App_FrameShown();
+
 // Animation curves: the ACRV reader, the curve built-ins of the resource group and the
 // shutdown that empties the curve table.
 void App_InstallSequences();

@@ -6,6 +6,7 @@
 #include "engine/datafile/game_data.h"
 #include "engine/draw/surface.h"
 #include "engine/io/builtins_os.h"
+#include "engine/io/temp_directories.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/save_area.h"
 #include "engine/object/instance_state.h"
@@ -121,7 +122,8 @@ bool path_get(CInstance* inst, PathVar f, double* out)
     return true;
 }
 
-// The game's texts; the temporary and cache directories are not made by this build.
+// The game's texts; the temporary directory is made at start-up, the cache one on first read
+// (both empty when they could not be made).
 bool game_text(GameText which, std::string* out)
 {
     const GeneralHeader& header = GameData().header;
@@ -142,8 +144,10 @@ bool game_text(GameText which, std::string* out)
         *out = dir;
         return true;
     }
-    case GameText::TempDirectory:
-    case GameText::CacheDirectory: return false;
+    case GameText::TempDirectory: *out = TempDirectory_Get(); return true;
+    case GameText::CacheDirectory:
+        *out = CacheDirectory_Create(header.project_name != nullptr ? header.project_name : "");
+        return true;
     }
     return false;
 }

@@ -1,11 +1,13 @@
 // Files in the running game: the sandbox's save area, program area and sandbox switch, the file
 // registrar (handles, file-system built-ins, ini files, load_csv), the command line of
-// parameter_string, the files of load_csv and of buffers, and the shutdown that writes back
-// the files scripts left open; and the platform group's operating-system rows.
+// parameter_string, the files of load_csv and of buffers, the temporary directory, and the
+// shutdown that writes back the files scripts left open; and the platform group's
+// operating-system rows.
 #include <string>
 
 #include "engine/app/app_install.h"
 #include "engine/core/csv.h"
+#include "engine/datafile/game_data.h"
 #include "engine/io/buffer_files.h"
 #include "engine/io/builtins_file.h"
 #include "engine/io/builtins_os.h"
@@ -13,6 +15,7 @@
 #include "engine/io/builtins_video.h"
 #include "engine/io/file_handles.h"
 #include "engine/io/file_sandbox.h"
+#include "engine/io/temp_directories.h"
 #include "engine/io/video_player.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/game_options.h"
@@ -56,6 +59,16 @@ void App_InstallFiles()
     RunnerHooks().text_files_close_all = [] {
         TextFiles_CloseAll();
         BinFiles_CloseAll();
+    };
+    // A private temporary directory for each start-up, removed at shutdown with the cache
+    // directory forgotten (the next game asks for its own).
+    RunnerHooks().temp_directory_create = [] {
+        const char* project = GameData().header.project_name;
+        TempDirectory_Create(project != nullptr ? project : "");
+    };
+    RunnerHooks().temp_directory_remove = [] {
+        TempDirectory_Remove();
+        CacheDirectory_Reset();
     };
     // The platform group's operating-system rows: locale, version, network, URLs; and its
     // own: Base64, digests, cloud and analytics calls.

@@ -1,12 +1,13 @@
 // Connects the keyboard and mouse to the runner: the window's messages into the input state,
 // the per-frame update, the step's input events, the virtual keys, the built-in variables and
-// the interaction and platform registrars' input rows.
+// the interaction and platform registrars' input and dialog rows.
 #include <string>
 
 #include "engine/app/app_install.h"
 #include "engine/core/errors_display.h"
 #include "engine/draw/display.h"
 #include "engine/input/builtins_input.h"
+#include "engine/input/dialogs.h"
 #include "engine/input/gestures.h"
 #include "engine/input/io_events.h"
 #include "engine/input/io_state.h"
@@ -110,4 +111,6 @@ void App_InstallInput()
 
     BuiltinRegistrars_Install(BuiltinRegistrar::Interaction, Interaction_RegisterBuiltins);
     Input_SupplyBuiltins();
+    // The dialogs and file dialogs of the same group.
+    Dialogs_SupplyBuiltins();
 }

@@ -74,8 +74,6 @@ void App_InstallStartupSteps()
     RunnerHookTable& runner = RunnerHooks();
     // The method values `method` caches belong to the collector of the pass that made them.
     runner.vm_init = MethodCache_Clear;
-    // A new process's input starts with no touch recorded.
-    runner.platform_start = IO_ClearTouchSnapshot;
     // "-exit" hands over to another game, whose own folder becomes the working directory.
     runner.clear_save_working_directory = WorkingDirectory_Clear;
 

@@ -1,10 +1,34 @@
-// Platform dialogs: blocking message boxes. The engine talks to whichever back end the app
-// installed; without one, messages go to stderr (the headless back end).
+// Platform dialogs: message boxes, questions, lines of text, logins and file choosers. The
+// engine talks to whichever back end the app installed; without one, the headless back end
+// answers from the answers file (KILNARY_DIALOG_ANSWERS) or with its defaults.
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace platform {
 
 enum class MessageBoxButton { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+// What an input dialog ended with: OK and the text, or Cancel.
+struct TextAnswer {
+    bool ok = false;
+    std::string text;
+};
+struct LoginAnswer {
+    bool ok = false;
+    std::string user, password;
+};
+
+// An open or save dialog.
+struct FileDialogSpec {
+    bool save = false;
+    // Alternating descriptions and pattern lists, bar-separated: "Text|*.txt;*.md|All|*.*".
+    std::string filter;
+    std::string name;    // the proposed file name
+    std::string folder;  // the folder to start in; empty: the current one
+    std::string title;   // empty: the back end's own
+};
 
 class IDialogs {
 public:
@@ -13,13 +37,21 @@ public:
     virtual MessageBoxButton ShowMessage(const char* title, const char* text) = 0;
     // Shows the message box only where the platform can show one (a display is open); false,
     // with nothing printed, where it cannot. The default cannot.
-    virtual bool TryShowMessage(const char* title, const char* text) {
+    virtual bool TryShowMessage(const char* title, const char* text)
+    {
         (void)title;
         (void)text;
         return false;
     }
     // Shows a question with Yes and No; returns the button pressed.
     virtual MessageBoxButton AskYesNo(const char* title, const char* text) = 0;
+    // Asks for a line of text, starting from initial. The default answers as the headless
+    // back end does.
+    virtual TextAnswer AskText(const char* title, const char* prompt, const char* initial);
+    // Asks for a user name and a password, starting from the given ones.
+    virtual LoginAnswer AskLogin(const char* title, const char* user, const char* password);
+    // Lets the user choose a file; the chosen path as the platform gives it.
+    virtual TextAnswer ChooseFile(const FileDialogSpec& spec);
     virtual const char* Name() const = 0;
 };
 
@@ -28,7 +60,22 @@ IDialogs& Dialogs();
 // Installs a back end; null goes back to the headless one. The caller keeps ownership.
 void SetDialogs(IDialogs* dialogs);
 
-// The headless back end: writes the title and text to stderr and answers Ok / Yes.
+// The headless back end: messages and questions are written to stderr. Each dialog takes the
+// next line of the file named by KILNARY_DIALOG_ANSWERS (read again whenever the variable
+// names another file): "ok", "cancel", "yes", "no", "text <the rest of the line>",
+// "login <user> <password>" (the user ends at the first blank), "file <path>". Without a line,
+// messages say OK, questions Yes and the other dialogs Cancel.
 IDialogs& HeadlessDialogs();
+
+// ---- file choosers ----
+// The zenity program on PATH, or empty.
+std::string Zenity_Find();
+// Runs zenity's file selection for spec (from an argument list, never a shell): OK and the
+// path, or Cancel. ran is false when zenity could not be started.
+TextAnswer Zenity_ChooseFile(const std::string& zenity, const FileDialogSpec& spec, bool* ran);
+// The zenity "--file-filter" values of a bar-separated filter: "desc | *.a *.b" per pair.
+std::vector<std::string> Zenity_Filters(const std::string& filter);
+// A display is there to show zenity on (DISPLAY or WAYLAND_DISPLAY is set).
+bool Dialogs_HaveDisplay();
 
 }  // namespace platform

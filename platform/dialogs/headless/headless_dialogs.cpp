@@ -1,26 +1,112 @@
-// Headless dialogs: message boxes become lines on stderr.
+// Headless dialogs: message boxes become lines on stderr, and every dialog takes its answer
+// from the answers file when one is named.
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <optional>
 
 #include "platform/dialogs/dialogs.h"
 
 namespace platform {
 
 namespace {
+
+// The lines of the answers file not used yet.
+class Answers {
+public:
+    std::optional<std::string> Next()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const char* path = std::getenv("KILNARY_DIALOG_ANSWERS");
+        const std::string name = path != nullptr ? path : "";
+        if (name != m_file) {
+            m_file = name;
+            m_lines.clear();
+            std::ifstream in(name);
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                m_lines.push_back(line);
+            }
+        }
+        if (m_lines.empty()) return std::nullopt;
+        std::string line = m_lines.front();
+        m_lines.pop_front();
+        return line;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_file;
+    std::deque<std::string> m_lines;
+};
+
+Answers& answers()
+{
+    static Answers a;
+    return a;
+}
+
+// "word rest": the rest when the line starts with word and a blank (or is the word alone).
+std::optional<std::string> after(const std::string& line, const char* word)
+{
+    const std::string w = word;
+    if (line == w) return std::string();
+    if (line.compare(0, w.size() + 1, w + " ") == 0) return line.substr(w.size() + 1);
+    return std::nullopt;
+}
+
 class HeadlessDialogsImpl final : public IDialogs {
 public:
-    MessageBoxButton ShowMessage(const char* title, const char* text) override {
+    MessageBoxButton ShowMessage(const char* title, const char* text) override
+    {
         std::fprintf(stderr, "[%s] %s\n", title ? title : "", text ? text : "");
+        answers().Next();
         return MessageBoxButton::Ok;
     }
-    MessageBoxButton AskYesNo(const char* title, const char* text) override {
-        std::fprintf(stderr, "[%s] %s (yes)\n", title ? title : "", text ? text : "");
-        return MessageBoxButton::Yes;
+    MessageBoxButton AskYesNo(const char* title, const char* text) override
+    {
+        const std::optional<std::string> line = answers().Next();
+        const bool no = line && (*line == "no" || *line == "cancel");
+        std::fprintf(stderr, "[%s] %s (%s)\n", title ? title : "", text ? text : "", no ? "no" : "yes");
+        return no ? MessageBoxButton::No : MessageBoxButton::Yes;
+    }
+    TextAnswer AskText(const char*, const char*, const char* initial) override
+    {
+        const std::optional<std::string> line = answers().Next();
+        if (!line) return {};
+        if (*line == "ok") return {true, initial != nullptr ? initial : ""};
+        if (auto text = after(*line, "text")) return {true, *text};
+        return {};
+    }
+    LoginAnswer AskLogin(const char*, const char* user, const char* password) override
+    {
+        const std::optional<std::string> line = answers().Next();
+        if (!line) return {};
+        if (*line == "ok") return {true, user != nullptr ? user : "", password != nullptr ? password : ""};
+        if (auto rest = after(*line, "login")) {
+            const size_t blank = rest->find(' ');
+            if (blank == std::string::npos) return {true, *rest, ""};
+            return {true, rest->substr(0, blank), rest->substr(blank + 1)};
+        }
+        return {};
+    }
+    TextAnswer ChooseFile(const FileDialogSpec&) override
+    {
+        const std::optional<std::string> line = answers().Next();
+        if (!line) return {};
+        if (auto path = after(*line, "file")) return {!path->empty(), *path};
+        if (auto path = after(*line, "text")) return {!path->empty(), *path};
+        return {};
     }
     const char* Name() const override { return "headless"; }
 };
+
 }  // namespace
 
-IDialogs& HeadlessDialogs() {
+IDialogs& HeadlessDialogs()
+{
     static HeadlessDialogsImpl dialogs;
     return dialogs;
 }

@@ -1,0 +1,20 @@
+// The per-run temporary directory and the per-game cache directory. Both are private to this
+// user (0700, made through the sandbox, which enters them in both allow-lists) and are given
+// with a trailing "/". The temporary one is new for every start-up and removed at shutdown;
+// the cache one stays.
+#pragma once
+
+#include <string>
+
+// Start-up: $TMPDIR (else /tmp) / "<project>.XXXXXX", the project name being the game's (or
+// "Kilnary"). A message on the debug console when it cannot be made; the game runs on.
+void TempDirectory_Create(const std::string& project_name);
+// The directory, or empty when none was made.
+const std::string& TempDirectory_Get();
+// Shutdown: removes the directory and everything in it.
+void TempDirectory_Remove();
+// $XDG_CACHE_HOME (else ~/.cache) / "<project>/", made on first use; empty for an empty (or
+// unusable) project name or when it cannot be made.
+std::string CacheDirectory_Create(const std::string& project_name);
+// Forgets the cache directory (a new game's pass asks again).
+void CacheDirectory_Reset();
