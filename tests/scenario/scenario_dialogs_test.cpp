@@ -70,7 +70,8 @@ protected:
     void Answers(const std::vector<std::string>& lines)
     {
         // A new file name each time, so the headless dialogs read it afresh.
-        const fs::path path = m_root / ("answers" + std::to_string(++m_files) + ".txt");
+        static int files = 0;
+        const fs::path path = m_root / ("answers" + std::to_string(++files) + ".txt");
         std::ofstream out(path);
         for (const std::string& l : lines) out << l << "\n";
         out.close();
@@ -92,7 +93,6 @@ protected:
     static knl::Value Text(const std::string& t) { return knl::Value(t); }
 
     fs::path m_root;
-    int m_files = 0;
 };
 
 TEST_F(ScenarioDialogs, AsyncInputAndLoginAnswersArriveAsDialogEvents)
