@@ -326,7 +326,6 @@ std::string Http_ErrorText(const HTTP_REQ_CONTEXT* request)
     return r != nullptr ? r->m_error : std::string();
 }
 
-bool Http_IsRequest(const HTTP_REQ_CONTEXT* request) { return dynamic_cast<const HttpRequest*>(request) != nullptr; }
 
 void Http_SetUsed() { g_used = true; }
 int32_t Http_RunningWorkers() { return int32_t(g_table.size()); }

@@ -42,8 +42,6 @@ void Http_Shutdown();
 
 // The error text a request's worker recorded ("operation: message"), empty when none.
 std::string Http_ErrorText(const HTTP_REQ_CONTEXT* request);
-// Whether a request is one of this file's (the others on the list are dialogs and events).
-bool Http_IsRequest(const HTTP_REQ_CONTEXT* request);
 
 // Scripts have started HTTP requests: failures are printed from then on.
 void Http_SetUsed();

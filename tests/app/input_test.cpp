@@ -600,17 +600,18 @@ TEST_F(InputAppTest, MouseVariablesAndTheirSetters)
     EXPECT_EQ(var_text("keyboard_lastchar"), "x");
 }
 
-TEST_F(InputAppTest, RowsOfUnbuiltAreasBesideTheInputRowsSayTheyAreNotAvailable)
+TEST_F(InputAppTest, EveryRowOfTheInteractionGroupIsSupplied)
 {
-    for (const char* name : {"show_message", "show_question", "get_open_filename"}) {
-        g_errors.clear();
-        call(name, {1, 2});
-        ASSERT_EQ(g_errors.size(), 1u) << name;
-        EXPECT_EQ(g_errors[0], std::string(name) + " is not available yet");
+    // The dialogs, high scores, file dialogs, keyboard, mouse and gestures: nothing of the
+    // group says "not available yet".
+    const BuiltinRowList rows = BuiltinRows_Of(BuiltinRegistrar::Interaction);
+    ASSERT_GT(rows.count, 0);
+    for (int32_t i = 0; i < rows.count; ++i) {
+        SCOPED_TRACE(rows.rows[i].name);
+        const int32_t index = Builtin_IndexOf(rows.rows[i].name);
+        ASSERT_GE(index, 0);
+        EXPECT_FALSE(Builtin_IsPending(index));
     }
-    EXPECT_FALSE(Builtin_IsPending(Builtin_IndexOf("keyboard_check")));
-    EXPECT_FALSE(Builtin_IsPending(Builtin_IndexOf("device_mouse_y_to_gui")));
-    EXPECT_FALSE(Builtin_IsPending(Builtin_IndexOf("gesture_get_tap_count")));
 }
 
 }  // namespace
