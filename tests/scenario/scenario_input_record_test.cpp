@@ -138,6 +138,13 @@ void run(Scenario& s, const std::function<void(Scenario&, int)>& input, int fram
     }
 }
 
+int count_lines(const std::vector<std::string>& log, const std::string& text)
+{
+    int count = 0;
+    for (const std::string& line : log) count += line.find(text) != std::string::npos;
+    return count;
+}
+
 class ScenarioInputRecord : public ::testing::Test {
 protected:
     void SetUp() override
@@ -243,6 +250,26 @@ TEST_F(ScenarioInputRecord, AShortLogEndsWithWhatItHolds)
     EXPECT_NE(g_keys.back().find("A=100"), std::string::npos) << g_keys.back();
 }
 
+TEST_F(ScenarioInputRecord, ALogThatCannotBeOpenedLeavesLiveInput)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-playback", path("missing.log")}, "Unable to open the input playback file "},
+        {{"-record", path("no/such/folder/in.log")}, "Unable to open the input record file "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Scenario s(watch_game(c.arguments));
+        ASSERT_TRUE(s.started()) << s.error();
+        run(s, play_input, 3);
+        EXPECT_EQ(count_lines(s.debug_log(), c.message + c.arguments[1]), 1);
+        EXPECT_EQ(g_keys.back().substr(0, 6), "A=100 ");
+    }
+}
+
 // The recorder's saved file: the inflated bytes.
 std::vector<uint8_t> inflated(const std::vector<uint8_t>& compressed)
 {
@@ -281,13 +308,6 @@ std::vector<std::string> irandoms(Scenario& s)
     std::vector<std::string> out;
     for (int i = 0; i < 5; ++i) out.push_back(real_text(s, "irandom", {n(1000000)}));
     return out;
-}
-
-int count_lines(const std::vector<std::string>& log, const std::string& text)
-{
-    int count = 0;
-    for (const std::string& line : log) count += line.find(text) != std::string::npos;
-    return count;
 }
 
 TEST_F(ScenarioInputRecord, BufferRecorderReplaysTheKeysAndTheRandomSequence)
