@@ -15,14 +15,6 @@ using namespace layer_test;
 
 namespace {
 
-RValue num(double d)
-{
-    RValue v;
-    value_from_real(&v, d);
-    v.flags = 0;
-    return v;
-}
-
 struct Text {
     explicit Text(const char* s) { RValue_InitString(&v, s); }
     ~Text() { free_value(&v); }
