@@ -1,9 +1,15 @@
 // The fixture game of the text library (see folio_fixture.h).
 #include "tests/game/folio_fixture.h"
 
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/script/knl/knl.h"
+#include <gtest/gtest.h>
+
+#include "game/scripts/folio/folio_glyphs.h"
 #include "knl_functions.h"
 
 // The library's start-up, run a second time by the fixture's own script.
@@ -15,6 +21,103 @@ KNL_SCRIPT(fx_folio_init_again)
 {
     knl::Value ignored;
     knl_GlobalScript___folio_init(f.self_instance(), f.other_instance(), ignored.raw(), 0, nullptr);
+    return f.ret();
+}
+
+// fx_call_method(target, name, arguments...): the target's method of that name, run with the
+// target as self, as target.name(arguments...) runs it.
+KNL_SCRIPT(fx_call_method)
+{
+    const knl::Value target = f.arg(0);
+    const std::string name = f.arg(1).text();
+    std::vector<knl::Value> args;
+    for (int i = 2; i < f.argc(); ++i) args.push_back(f.arg(i));
+    const knl::Value method = knl::Member(target.object(), knl::VariableIdOf(name.c_str())).get();
+    return f.ret(method.call_on(target, args.data(), int(args.size())));
+}
+
+// fx_new(constructor name, arguments...): new constructor(arguments...).
+KNL_SCRIPT(fx_new)
+{
+    std::vector<knl::Value> args;
+    for (int i = 1; i < f.argc(); ++i) args.push_back(f.arg(i));
+    const knl::Value constructor = knl::Value(double(knl::FunctionIdOf(f.arg(0).text().c_str())));
+    return f.ret(knl::NewWith(constructor, args.data(), int(args.size())));
+}
+
+knl::Fn folio_get_font_data{"__folio_get_font_data"};
+
+// fx_glyph_row(font name, code): the row layout finds for the code.
+KNL_SCRIPT(fx_glyph_row)
+{
+    return f.ret(folio_glyph_row(folio_get_font_data(f.arg(0)), f.arg(1)));
+}
+
+knl::Fn folio_config_default_template{"__folio_config_default_template"};
+knl::Fn array_push{"array_push"};
+knl::Var v_calls{"calls"};
+
+// fx_with_template(element): with (element) __folio_config_default_template();
+KNL_SCRIPT(fx_with_template)
+{
+    knl::With(f.arg(0), [&] { folio_config_default_template(); });
+    return f.ret();
+}
+
+// A stand-in element whose setters write down each call: its name and its arguments, in order,
+// in the member calls, and hand back the element.
+void record_call(knl::Frame& f, const char* name)
+{
+    knl::Value entry = knl::Array({knl::Value(name)});
+    for (int i = 0; i < f.argc(); ++i) entry[i + 1] = f.arg(i);
+    array_push(f[v_calls].get(), entry);
+}
+#define FX_SETTER(n)                    \
+    KNL_METHOD(fx_set_##n)              \
+    {                                   \
+        record_call(f, #n);             \
+        return f.ret(f.self());         \
+    }
+FX_SETTER(starting_format)
+FX_SETTER(align)
+FX_SETTER(blend)
+FX_SETTER(transform)
+FX_SETTER(origin)
+FX_SETTER(wrap)
+FX_SETTER(line_height)
+FX_SETTER(typewriter_off)
+FX_SETTER(page)
+FX_SETTER(fog)
+FX_SETTER(ignore_command_tags)
+FX_SETTER(animation_wave)
+FX_SETTER(animation_shake)
+FX_SETTER(animation_rainbow)
+FX_SETTER(animation_wobble)
+FX_SETTER(animation_pulse)
+FX_SETTER(animation_wheel)
+FX_SETTER(animation_cycle)
+FX_SETTER(animation_jitter)
+#undef FX_SETTER
+
+KNL_CONSTRUCTOR(fx_recorder)
+{
+    const struct {
+        const char* name;
+        knl::MethodBody body;
+    } setters[] = {
+        {"starting_format", fx_set_starting_format}, {"align", fx_set_align}, {"blend", fx_set_blend},
+        {"transform", fx_set_transform}, {"origin", fx_set_origin}, {"wrap", fx_set_wrap},
+        {"line_height", fx_set_line_height}, {"typewriter_off", fx_set_typewriter_off}, {"page", fx_set_page},
+        {"fog", fx_set_fog}, {"ignore_command_tags", fx_set_ignore_command_tags},
+        {"animation_wave", fx_set_animation_wave}, {"animation_shake", fx_set_animation_shake},
+        {"animation_rainbow", fx_set_animation_rainbow}, {"animation_wobble", fx_set_animation_wobble},
+        {"animation_pulse", fx_set_animation_pulse}, {"animation_wheel", fx_set_animation_wheel},
+        {"animation_cycle", fx_set_animation_cycle}, {"animation_jitter", fx_set_animation_jitter},
+    };
+    if (f.statics_once())
+        for (const auto& s : setters)
+            knl::Member(f.statics().object(), knl::VariableIdOf(s.name)) = knl::Method(s.body);
+    f[v_calls] = knl::Array({});
     return f.ret();
 }
 
@@ -52,22 +155,52 @@ std::string shader(int index, const char* name, const char* pixel)
            "\"vertex\": \"" + k_vertex + "\", \"pixel\": \"" + pixel + "\"}";
 }
 
-const char* const k_scripts[] = {"__folio_trace", "__folio_random", "__folio_error", "__folio_get_font_data",
-                                 "__folio_process_colour", "__folio_array_find_index", "fx_folio_init_again"};
+struct ScriptRow {
+    const char* name;
+    bool constructor = false;
+};
+const ScriptRow k_scripts[] = {
+    {"__folio_trace"}, {"__folio_random"}, {"__folio_error"}, {"__folio_get_font_data"}, {"__folio_process_colour"},
+    {"__folio_array_find_index"}, {"fx_folio_init_again"}, {"folio_rgb_to_bgr"}, {"__folio_config_default_template"},
+    {"__folio_class_null_element", true}, {"__folio_class_null_model", true}, {"__folio_class_font", true},
+    {"__folio_class_line", true}, {"folio_font_add"}, {"folio_font_add_all"}, {"folio_font_set_default"},
+    {"folio_font_has_character"}, {"folio_glyph_get"}, {"folio_glyph_set"}, {"folio_font_scale"},
+    {"fx_call_method"}, {"fx_new"}, {"fx_with_template"}, {"fx_recorder", true}, {"fx_glyph_row"},
+};
+const char* const k_global_scripts[] = {
+    "__folio_init", "__folio_config_colours", "__folio_config_macros", "__folio_config_default_template",
+    "__folio_class_null_element", "__folio_class_null_model", "__folio_class_font", "__folio_class_line",
+    "folio_rgb_to_bgr", "folio_font_add", "folio_font_add_all", "folio_font_set_default",
+    "folio_font_has_character", "folio_glyph_get", "folio_glyph_set", "folio_font_scale"};
 
-std::string manifest()
+std::string manifest(bool colours_first)
 {
     std::string m = "{\n\"game\": {\"name\": \"folio_fixture\", \"window_width\": 320, \"window_height\": 240, \"speed\": 60},\n";
     m += "\"textures\": {\"pages\": [{\"width\": 8, \"height\": 8, \"colour\": [255, 255, 255, 255]}],\n"
          " \"entries\": [[0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0]]},\n";
     m += "\"shaders\": [" + shader(0, "shPlain", k_standard_pixel) + ",\n " + shader(1, "shFolioMsdf", k_standard_pixel) +
          ",\n " + shader(2, "shFolioStandard", k_standard_pixel) + "],\n";
+    m += "\"options\": {\"array_copy_on_write\": false},\n";
+    m += "\"sprites\": [{\"index\": 0, \"name\": \"sDot\", \"frames\": [0]}],\n";
+    // fTest is baked and described by the build; the fCase fonts are one glyph each, and a test
+    // writes their descriptions.
+    m += "\"fonts\": [{\"index\": 0, \"name\": \"fTest\", \"source\": \"DejaVuSans.ttf\", \"size\": 14, "
+         "\"first\": 32, \"last\": 126, \"description\": true}";
+    for (int i = 0; i < 6; ++i)
+        m += ",\n {\"index\": " + std::to_string(i + 1) + ", \"name\": \"fCase" + std::to_string(i) +
+             "\", \"source\": \"DejaVuSans.ttf\", \"size\": 8, \"first\": 32, \"last\": 33}";
+    m += "],\n";
     m += "\"scripts\": [";
-    for (int index = 0; const char* name : k_scripts) {
+    for (int index = 0; const ScriptRow& row : k_scripts) {
         if (index > 0) m += ", ";
-        m += "{\"index\": " + std::to_string(index++) + ", \"name\": \"" + name + "\"}";
+        m += "{\"index\": " + std::to_string(index++) + ", \"name\": \"" + row.name + "\"" +
+             (row.constructor ? ", \"constructor\": true}" : "}");
     }
-    m += "],\n\"global_scripts\": [\"__folio_init\"],\n";
+    m += "],\n\"global_scripts\": [";
+    std::vector<std::string> order(std::begin(k_global_scripts), std::end(k_global_scripts));
+    if (colours_first) std::swap(order[0], order[1]);
+    for (size_t i = 0; i < order.size(); ++i) m += (i ? ", \"" : "\"") + order[i] + "\"";
+    m += "],\n";
     m += "\"rooms\": [{\"index\": 0, \"name\": \"rmFolio\", \"width\": 320, \"height\": 240, \"colour\": 0,\n"
          " \"layers\": [{\"name\": \"Instances\", \"type\": \"instances\", \"depth\": 0}], \"instances\": []}]\n}\n";
     return m;
@@ -77,15 +210,48 @@ std::string manifest()
 
 namespace folio_fixture {
 
-scenario::Options Options()
+scenario::Options Options(const std::map<std::string, std::string>& files, bool colours_first)
 {
     scenario::Options o;
-    o.manifest_text = manifest();
+    o.manifest_text = manifest(colours_first);
+    o.files = files;
     o.game = &k_knl_game;
     // The uniform handles come from shaders the headless OpenGL device has compiled.
     o.pixels = true;
-    o.rows = {{"knl_Script_fx_folio_init_again", reinterpret_cast<KnlFunction>(&knl_Script_fx_folio_init_again)}};
+    o.rows = {{"knl_Script_fx_folio_init_again", reinterpret_cast<KnlFunction>(&knl_Script_fx_folio_init_again)},
+              {"knl_Script_fx_call_method", reinterpret_cast<KnlFunction>(&knl_Script_fx_call_method)},
+              {"knl_Script_fx_new", reinterpret_cast<KnlFunction>(&knl_Script_fx_new)},
+              {"knl_Script_fx_with_template", reinterpret_cast<KnlFunction>(&knl_Script_fx_with_template)},
+              {"knl_Script_fx_recorder", reinterpret_cast<KnlFunction>(&knl_Script_fx_recorder)},
+              {"knl_Script_fx_glyph_row", reinterpret_cast<KnlFunction>(&knl_Script_fx_glyph_row)}};
     return o;
+}
+
+knl::Value Call(scenario::Scenario& s, const std::string& name, const std::vector<knl::Value>& args)
+{
+    const scenario::Answer a = s.call(name, args);
+    EXPECT_TRUE(a.ok) << name << ": " << a.error;
+    return a.value;
+}
+
+knl::Value CallMethod(scenario::Scenario& s, const knl::Value& target, const std::string& name,
+                      const std::vector<knl::Value>& args)
+{
+    std::vector<knl::Value> all{target, knl::Value(name)};
+    all.insert(all.end(), args.begin(), args.end());
+    return Call(s, "fx_call_method", all);
+}
+
+knl::Value Global(scenario::Scenario& s, const std::string& name)
+{
+    const scenario::Answer a = s.global(name);
+    EXPECT_TRUE(a.ok) << name << ": " << a.error;
+    return a.value;
+}
+
+knl::Value Member(scenario::Scenario& s, const knl::Value& target, const std::string& name)
+{
+    return Call(s, "variable_struct_get", {target, knl::Value(name)});
 }
 
 } // namespace folio_fixture

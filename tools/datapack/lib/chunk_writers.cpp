@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <json-c/json.h>
+
 #include "tools/datapack/lib/acrv_writer.h"
 #include "tools/datapack/lib/bgnd_writer.h"
 #include "tools/datapack/lib/chunk_builder.h"
@@ -51,7 +53,8 @@ bool write_glob(const Manifest& manifest, DataFileWriter& file, std::string* err
     return true;
 }
 
-// "SCPT": one record per script index {name, code index}; a placeholder is an empty entry.
+// "SCPT": one record per script index {name, code index}; a placeholder is an empty entry. An
+// entry with "constructor": true is a constructor, which `new` may make structs with.
 // The name is the compiled name, which is what resolution looks scripts up by.
 bool write_scpt(const Manifest& manifest, DataFileWriter& file, std::string* error)
 {
@@ -73,9 +76,13 @@ bool write_scpt(const Manifest& manifest, DataFileWriter& file, std::string* err
             if (error) *error = "script " + scripts[i].name + " has no compiled function row";
             return false;
         }
+        // A constructor's record carries the top bit of its code index.
+        json_object* flag = nullptr;
+        const bool constructor = scripts[i].json && json_object_object_get_ex(scripts[i].json, "constructor", &flag) &&
+                                 json_object_get_boolean(flag);
         c.set_self_ref(fields[i], c.size());
         c.string_ref(name);
-        c.i32(row);
+        c.u32(uint32_t(row) | (constructor ? 0x80000000u : 0u));
     }
     return true;
 }
