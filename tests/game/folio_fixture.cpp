@@ -121,6 +121,127 @@ KNL_CONSTRUCTOR(fx_recorder)
     return f.ret();
 }
 
+// ---- stand-ins for the layout, until the library's generator is written ----
+
+knl::Fn buffer_write{"buffer_write"};
+knl::Fn array_length{"array_length"};
+knl::Fn folio_error{"__folio_error"};
+knl::Fn matrix_get{"matrix_get"};
+knl::Fn shader_current{"shader_current"};
+knl::Fn gpu_get_tex_filter{"gpu_get_tex_filter"};
+knl::Var v_buffer{"buffer"}, v_shader{"shader"}, v_msdf_range{"msdf_range"}, v_freeze{"freeze"};
+knl::Var v_height{"height"}, v_width{"width"}, v_min_x{"min_x"}, v_max_x{"max_x"}, v_valign{"valign"};
+knl::Var v_lines{"lines"};
+knl::Var v_plan_pages{"fx_plan_pages"}, v_plan_height{"fx_plan_height"}, v_plan_valign{"fx_plan_valign"};
+knl::Var v_plan_fail{"fx_plan_fail"}, v_generate_calls{"fx_generate_calls"}, v_made_structs{"fx_made_structs"};
+knl::Var m_new_page{"__new_page"}, m_new_line{"__new_line"}, m_new_vertex_buffer{"__new_vertex_buffer"};
+knl::Var m_build{"__build_vertex_buffer"}, m_clean_up{"__clean_up"}, m_submit{"__submit"};
+knl::Var e_page{"__page"}, origin_x{"origin_x"}, origin_y{"origin_y"}, xscale{"xscale"}, yscale{"yscale"};
+knl::Var angle{"angle"}, wrap_no_pages{"wrap_no_pages"}, wrap_max_height{"wrap_max_height"};
+knl::Var msdf_feather_thickness{"msdf_feather_thickness"}, texel_width{"texel_width"};
+knl::Var texel_height{"texel_height"}, texture{"texture"};
+knl::Var v_matrices{"matrices"}, v_shaders{"shaders"}, v_filters{"filters"};
+
+// fx_write_quads(buffer, count): count quads of six 44-byte text vertices, a 10 x 10 square
+// each, white.
+void write_quads(const knl::Value& buffer, int count)
+{
+    const double corners[6][2] = {{0, 0}, {10, 0}, {0, 10}, {10, 0}, {10, 10}, {0, 10}};
+    for (int q = 0; q < count; ++q)
+        for (const auto& c : corners) {
+            for (double v : {c[0] + q * 10, c[1], 0.0, 0.0, 0.0, 0.0}) buffer_write(buffer, 8, v);
+            buffer_write(buffer, 5, 4294967295.0);
+            for (double v : {c[0] / 10, c[1] / 10, 0.0, 0.0}) buffer_write(buffer, 8, v);
+        }
+}
+
+KNL_SCRIPT(fx_write_quads)
+{
+    write_quads(f.arg(0), f.arg(1).to_int());
+    return f.ret();
+}
+
+// The layout's stand-in, run as __folio_generate_model with the model as self. The globals
+// fx_plan_pages (per page, per vertex-buffer struct: [texture, quads, shader, msdf range]),
+// fx_plan_height, fx_plan_valign and fx_plan_fail say what it makes; fx_generate_calls counts
+// its runs, and fx_made_structs gets every struct it makes. Like the layout it finishes every
+// struct and cleans every page up; asked to fail, it raises after writing its quads.
+KNL_SCRIPT(fx_generate_model)
+{
+    const knl::Value element = f.arg(0);
+    knl::global[v_generate_calls] = knl::global[v_generate_calls].get() + 1;
+    const knl::Value plan = knl::global[v_plan_pages];
+    const int page_count = array_length(plan).to_int();
+    std::vector<std::pair<knl::Value, std::vector<knl::Value>>> made;
+    for (int p = 0; p < page_count; ++p) {
+        const knl::Value page = f[m_new_page]();
+        page[m_new_line]();
+        const knl::Value structs = plan.at(p);
+        const int n = array_length(structs).to_int();
+        std::vector<knl::Value> page_structs;
+        for (int i = 0; i < n; ++i) {
+            const knl::Value spec = structs.at(i);
+            const knl::Value vb = page[m_new_vertex_buffer](spec.at(0), true);
+            write_quads(vb[v_buffer].get(), spec.at(1).to_int());
+            vb[v_shader] = spec.at(2);
+            vb[v_msdf_range] = spec.at(3);
+            page_structs.push_back(vb);
+            array_push(knl::global[v_made_structs].get(), vb);
+        }
+        page[v_height] = knl::global[v_plan_height].get();
+        page[v_width] = 100;
+        page[v_min_x] = -10;
+        page[v_max_x] = 90;
+        made.push_back({page, page_structs});
+    }
+    if (knl::global[v_plan_fail].get().truthy()) {
+        folio_error("fx_generate_model: asked to fail");
+        return f.ret();
+    }
+    for (const auto& [page, structs] : made) {
+        for (const knl::Value& vb : structs) vb[m_build](element[v_freeze].get());
+        page[m_clean_up](true);
+    }
+    f[v_height] = knl::global[v_plan_height].get();
+    f[v_width] = 100;
+    f[v_min_x] = -10;
+    f[v_max_x] = 90;
+    f[v_valign] = knl::global[v_plan_valign].get();
+    return f.ret();
+}
+
+// fx_element(): a stand-in element with the members a model and its pages read.
+KNL_SCRIPT(fx_element)
+{
+    return f.ret(knl::Struct({{e_page, 0}, {origin_x, 0}, {origin_y, 0}, {xscale, 1}, {yscale, 1}, {angle, 0},
+                              {v_freeze, false}, {wrap_no_pages, false}, {wrap_max_height, -1},
+                              {msdf_feather_thickness, 1}}));
+}
+
+// fx_submit_recorder(shader, msdf range): a vertex-buffer struct stand-in whose __submit writes
+// down the world matrix, the shader and the filter it is drawn with.
+KNL_METHOD(fx_recorder_submit)
+{
+    array_push(f[v_matrices].get(), matrix_get(2));
+    array_push(f[v_shaders].get(), shader_current());
+    array_push(f[v_filters].get(), gpu_get_tex_filter());
+    return f.ret();
+}
+
+KNL_CONSTRUCTOR(fx_submit_recorder)
+{
+    if (f.statics_once()) f.statics()[m_submit] = knl::Method(fx_recorder_submit);
+    f[v_shader] = f.arg(0);
+    f[v_msdf_range] = f.arg(1);
+    f[texel_width] = 0.25;
+    f[texel_height] = 0.5;
+    f[texture] = -1;
+    f[v_matrices] = knl::Array({});
+    f[v_shaders] = knl::Array({});
+    f[v_filters] = knl::Array({});
+    return f.ret();
+}
+
 // Every uniform the library looks up, declared and used in the vertex stage, so that compilation
 // keeps them all and each handle resolves.
 const char* const k_vertex =
@@ -166,12 +287,16 @@ const ScriptRow k_scripts[] = {
     {"__folio_class_line", true}, {"folio_font_add"}, {"folio_font_add_all"}, {"folio_font_set_default"},
     {"folio_font_has_character"}, {"folio_glyph_get"}, {"folio_glyph_set"}, {"folio_font_scale"},
     {"fx_call_method"}, {"fx_new"}, {"fx_with_template"}, {"fx_recorder", true}, {"fx_glyph_row"},
+    {"__folio_class_model", true}, {"__folio_class_page", true}, {"__folio_class_vertex_buffer", true},
+    {"__folio_gc_collect"}, {"__folio_gc_add_vbuff"}, {"__folio_gc_remove_vbuff"}, {"__folio_generate_model"},
+    {"fx_element"}, {"fx_submit_recorder", true}, {"fx_write_quads"},
 };
 const char* const k_global_scripts[] = {
     "__folio_init", "__folio_config_colours", "__folio_config_macros", "__folio_config_default_template",
     "__folio_class_null_element", "__folio_class_null_model", "__folio_class_font", "__folio_class_line",
     "folio_rgb_to_bgr", "folio_font_add", "folio_font_add_all", "folio_font_set_default",
-    "folio_font_has_character", "folio_glyph_get", "folio_glyph_set", "folio_font_scale"};
+    "folio_font_has_character", "folio_glyph_get", "folio_glyph_set", "folio_font_scale", "__folio_class_model",
+    "__folio_class_page", "__folio_class_vertex_buffer", "__folio_gc_collect"};
 
 std::string manifest(bool colours_first)
 {
@@ -223,7 +348,11 @@ scenario::Options Options(const std::map<std::string, std::string>& files, bool 
               {"knl_Script_fx_new", reinterpret_cast<KnlFunction>(&knl_Script_fx_new)},
               {"knl_Script_fx_with_template", reinterpret_cast<KnlFunction>(&knl_Script_fx_with_template)},
               {"knl_Script_fx_recorder", reinterpret_cast<KnlFunction>(&knl_Script_fx_recorder)},
-              {"knl_Script_fx_glyph_row", reinterpret_cast<KnlFunction>(&knl_Script_fx_glyph_row)}};
+              {"knl_Script_fx_glyph_row", reinterpret_cast<KnlFunction>(&knl_Script_fx_glyph_row)},
+              {"knl_Script___folio_generate_model", reinterpret_cast<KnlFunction>(&knl_Script_fx_generate_model)},
+              {"knl_Script_fx_element", reinterpret_cast<KnlFunction>(&knl_Script_fx_element)},
+              {"knl_Script_fx_submit_recorder", reinterpret_cast<KnlFunction>(&knl_Script_fx_submit_recorder)},
+              {"knl_Script_fx_write_quads", reinterpret_cast<KnlFunction>(&knl_Script_fx_write_quads)}};
     return o;
 }
 
