@@ -13,6 +13,7 @@
 #include "engine/input/pause_event.h"
 #include "engine/input/virtual_keys.h"
 #include "engine/runner/frame.h"
+#include "engine/runner/launch.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/window.h"
@@ -49,6 +50,11 @@ void App_InstallInput()
     InputHooks& input = Input_Hooks();
     input.touch_points = [] { return Window_Record().pointers; };
     input.process_messages = ProcessMessages;
+    input.input_log_files = [](const char** record_file, const char** playback_file) {
+        const LaunchOptions& o = Launch_Options();
+        *record_file = o.input_recording ? o.record_file.c_str() : nullptr;
+        *playback_file = o.input_playback ? o.playback_file.c_str() : nullptr;
+    };
 
     RunnerHookTable& runner = RunnerHooks();
     runner.io_init = IO_Init;

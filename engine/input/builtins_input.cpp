@@ -246,4 +246,5 @@ void Input_SupplyBuiltins()
     Builtin_SupplyAll(k_supplies);
     Gesture_RegisterBuiltins();
     DeviceMouse_SupplyBuiltins();
+    InputRecord_SupplyBuiltins();
 }

@@ -20,8 +20,10 @@ void Mouse_CheckButtonReleased(RValue& result, CInstance* self, CInstance* other
 // group's rows (dialogs, high scores, file dialogs, keyboard and mouse, gestures) register.
 void Interaction_RegisterBuiltins();
 // Supplies the rows this layer implements: the interaction group's keyboard, mouse and gesture
-// rows and the platform group's virtual-key and device-mouse rows.
+// rows and the platform group's virtual-key, device-mouse and input-playback rows.
 void Input_SupplyBuiltins();
 void DeviceMouse_SupplyBuiltins();
+// The platform group's three input-playback rows (vqz_*).
+void InputRecord_SupplyBuiltins();
 // Whether device_mouse_dbclick_enable last asked for double clicks (nothing else reads it).
 bool Input_DoubleClickEnabled();

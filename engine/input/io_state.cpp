@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/input/gamepad_devices.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/io_internal.h"
 #include "engine/input/pause_event.h"
 #include "engine/input/touch_point.h"
@@ -380,6 +381,10 @@ void IO_Init()
     PauseEvent_Reset();
     IO_Clear();
     IO_ResetKeyMap();
+    const char* record_file = nullptr;
+    const char* playback_file = nullptr;
+    if (g_hooks.input_log_files) g_hooks.input_log_files(&record_file, &playback_file);
+    InputLog_Open(record_file, playback_file);
     VirtualKeys_Init();
 }
 
@@ -387,4 +392,6 @@ void IO_Shutdown()
 {
     VirtualKeys_Free();
     GamepadSlots_Free();
+    InputLog_Close();
+    InputRecorder_Reset();
 }

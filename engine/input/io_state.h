@@ -20,6 +20,9 @@ struct InputHooks {
     TouchPoint* (*touch_points)() = nullptr;
     // Pumps the window messages that are waiting (the clearing built-ins do it first).
     void (*process_messages)() = nullptr;
+    // The files of the command-line input log ("-record", "-playback"): null or empty when not
+    // given.
+    void (*input_log_files)(const char** record_file, const char** playback_file) = nullptr;
 };
 InputHooks& Input_Hooks();
 
@@ -111,14 +114,16 @@ void IO_SetAnyKeyInjections(const IOAnyKey& any);
 void IO_SetFrameKey(int32_t key, bool down, bool pressed, bool released);
 
 // ---- per run and per frame ----
-// Start-up: touch snapshot and virtual keys cleared, keyboard and mouse cleared, key map reset.
+// Start-up: touch snapshot and virtual keys cleared, keyboard and mouse cleared, key map reset,
+// the command-line input log opened.
 void IO_Init();
 // Once per frame before the step: clears this frame's edges, applies the pending input, the
-// mouse delta, the gamepads' poll and the virtual keys.
+// mouse delta, the gamepads' poll, the virtual keys and the buffer recorder's step; or, while
+// the command-line log plays back, its record instead. Then the log's record of the frame.
 void IO_Update();
 // The pending input into the frame copy (part of IO_Update).
 void IO_ApplyPendingInput();
-// The virtual keys and the gamepad slots go.
+// The virtual keys, the gamepad slots, the command-line log and the buffer recorder's data go.
 void IO_Shutdown();
 // The main loop's copy of the window's touch points before each frame (the virtual keys read it).
 void IO_CopyTouchSnapshot();

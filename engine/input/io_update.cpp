@@ -4,6 +4,7 @@
 
 #include "engine/draw/display.h"
 #include "engine/input/gamepad_devices.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/io_internal.h"
 #include "engine/input/io_state.h"
 #include "engine/input/touch_point.h"
@@ -185,10 +186,21 @@ void IO_Update()
     std::memset(f.mouse_released, 0, sizeof(f.mouse_released));
     std::memset(f.wheel_up, 0, sizeof(f.wheel_up));
     std::memset(f.wheel_down, 0, sizeof(f.wheel_down));
-    IO_ApplyPendingInput();
-    mouse_delta();
-    XInput_Update();
-    VirtualKeys_Update();
+    if (InputLog_Playing()) {
+        // The log stands in for every device, the virtual keys and the buffer recorder.
+        InputLog_ReadFrame();
+    } else {
+        IO_ApplyPendingInput();
+        mouse_delta();
+        XInput_Update();
+        VirtualKeys_Update();
+        // The recorder runs after the live update, so it records what scripts will see.
+        if (InputRecorder_Recording())
+            InputRecord_Step();
+        else if (InputRecorder_Playing())
+            InputPlayback_Step();
+    }
+    InputLog_WriteFrame();
 }
 
 void IO_CopyTouchSnapshot()

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,7 +18,10 @@
 #include "engine/core/value_text.h"
 #include "engine/datafile/game_data.h"
 #include "engine/draw/display.h"
+#include "engine/input/input_recorder.h"
 #include "engine/input/io_state.h"
+#include "engine/input/virtual_keys.h"
+#include "engine/io/buffer.h"
 #include "engine/input/pause_event.h"
 #include "engine/layer/room_draw.h"
 #include "engine/runner/frame.h"
@@ -462,6 +467,66 @@ TEST_F(InputAppTest, VirtualKeyHandlesAndAFullTable)
     call("virtual_key_delete", {7});
     EXPECT_TRUE(g_errors.empty());
     EXPECT_EQ(call("virtual_key_add", {0, 0, 10, 10, 65}), 7);
+}
+
+// The virtual keys in a whole-game save: every slot written, read back into place; a record of
+// another version, too many slots or cut short is refused and the table stays as it was.
+TEST_F(InputAppTest, VirtualKeysSaveAndLoadThroughABuffer)
+{
+    ASSERT_EQ(call("virtual_key_add", {4, 6, 10, 20, 65}), 1);
+    ASSERT_EQ(call("virtual_key_add", {30, 40, 5, 5, 90}), 2);
+    call("virtual_key_show", {2});
+    Buffer_Standard saved(64, BufferType::Grow, 1);
+    IOState_SaveToBuffer(&saved);
+    // 852, the count, then 128 slots of two 16-bit and ten 32-bit words.
+    ASSERT_EQ(saved.m_used, 8 + 128 * 44);
+    int32_t words[2];
+    std::memcpy(words, saved.m_data, 8);
+    EXPECT_EQ(words[0], 852);
+    EXPECT_EQ(words[1], 128);
+    const auto key_state = [] {
+        std::vector<int32_t> out;
+        for (int i = 0; i < k_VirtualKeyCount; ++i) {
+            const VirtualKey& k = *VirtualKey_At(i);
+            out.insert(out.end(), {k.flags, k.slot, k.x, k.y, k.right, k.bottom, k.width, k.height, k.key});
+        }
+        return out;
+    };
+    const std::vector<int32_t> before = key_state();
+
+    // A copy of the saved bytes with one word changed, or cut to a length.
+    const auto variant = [&](int32_t offset, int32_t word, int32_t length) {
+        auto b = std::make_unique<Buffer_Standard>(saved.m_used, BufferType::Fixed, 1);
+        std::memcpy(b->m_data, saved.m_data, size_t(saved.m_used));
+        if (offset >= 0) std::memcpy(b->m_data + offset, &word, 4);
+        if (length >= 0) b->Resize(length);
+        b->m_used = b->m_size;
+        return b;
+    };
+    struct Case {
+        const char* what;
+        int32_t offset, word, length;
+    };
+    const Case refused[] = {{"another version", 0, 851, -1},
+                            {"more slots than the table", 4, 129, -1},
+                            {"a negative count", 4, -1, -1},
+                            {"cut inside the last slot", -1, 0, saved.m_used - 10},
+                            {"nothing", -1, 0, 0}};
+    call("virtual_key_delete", {1});
+    call("virtual_key_add", {1, 1, 1, 1, 66});
+    const std::vector<int32_t> changed = key_state();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        auto b = variant(c.offset, c.word, c.length);
+        EXPECT_FALSE(IOState_LoadFromBuffer(b.get()));
+        EXPECT_EQ(key_state(), changed);
+    }
+    auto whole = variant(-1, 0, -1);
+    EXPECT_TRUE(IOState_LoadFromBuffer(whole.get()));
+    EXPECT_EQ(key_state(), before);
+    // Each slot takes its own record back.
+    EXPECT_EQ(VirtualKey_At(0)->key, 65);
+    EXPECT_EQ(VirtualKey_At(1)->flags, k_VirtualKeyInUse | k_VirtualKeyShown);
 }
 
 TEST_F(InputAppTest, KeysReachTheOperatingSystemAndNumLock)
