@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "engine/script/knl/knl.h"
-#include <gtest/gtest.h>
-
 #include "game/scripts/folio/folio_glyphs.h"
 #include "knl_functions.h"
 
@@ -164,8 +162,9 @@ KNL_SCRIPT(fx_write_quads)
 // The layout's stand-in, run as __folio_generate_model with the model as self. The globals
 // fx_plan_pages (per page, per vertex-buffer struct: [texture, quads, shader, msdf range]),
 // fx_plan_height, fx_plan_valign and fx_plan_fail say what it makes; fx_generate_calls counts
-// its runs, and fx_made_structs gets every struct it makes. Like the layout it finishes every
-// struct and cleans every page up; asked to fail, it raises after writing its quads.
+// its runs, and fx_made_structs (when an array) gets every struct it makes. Like the layout it
+// finishes every struct and cleans every page up; asked to fail, it raises after writing its
+// quads.
 KNL_SCRIPT(fx_generate_model)
 {
     const knl::Value element = f.arg(0);
@@ -186,7 +185,8 @@ KNL_SCRIPT(fx_generate_model)
             vb[v_shader] = spec.at(2);
             vb[v_msdf_range] = spec.at(3);
             page_structs.push_back(vb);
-            array_push(knl::global[v_made_structs].get(), vb);
+            const knl::Value record = knl::global[v_made_structs];
+            if (record.is_array()) array_push(record, vb);
         }
         page[v_height] = knl::global[v_plan_height].get();
         page[v_width] = 100;
@@ -356,31 +356,38 @@ scenario::Options Options(const std::map<std::string, std::string>& files, bool 
     return o;
 }
 
-knl::Value Call(scenario::Scenario& s, const std::string& name, const std::vector<knl::Value>& args)
+void StartSoak(scenario::Scenario& s)
 {
-    const scenario::Answer a = s.call(name, args);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
+    const knl::Value texture = s.call("sprite_get_texture", {knl::Value(0), knl::Value(0)}).value;
+    s.set_global("fx_plan_pages", knl::Array({knl::Array({knl::Array({texture, 2, 2, knl::Value()})})}));
+    s.set_global("fx_plan_height", 20);
+    s.set_global("fx_plan_valign", knl::Value());
+    s.set_global("fx_plan_fail", false);
+    s.set_global("fx_generate_calls", 0);
+    // No record of the structs: that would keep them alive.
+    s.set_global("fx_made_structs", knl::Value());
+    s.set_global("fx_soak_element", s.call("fx_element").value);
 }
 
-knl::Value CallMethod(scenario::Scenario& s, const knl::Value& target, const std::string& name,
-                      const std::vector<knl::Value>& args)
+void SoakFrame(scenario::Scenario& s, int n)
 {
-    std::vector<knl::Value> all{target, knl::Value(name)};
-    all.insert(all.end(), args.begin(), args.end());
-    return Call(s, "fx_call_method", all);
+    s.call("fx_new", {knl::Value("__folio_class_model"), s.global("fx_soak_element").value,
+                      knl::Value("soak " + std::to_string(n))});
+    s.call("__folio_gc_collect");
+    s.step(1);
 }
 
-knl::Value Global(scenario::Scenario& s, const std::string& name)
+int LiveVertexBuffers(scenario::Scenario& s)
 {
-    const scenario::Answer a = s.global(name);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
-}
-
-knl::Value Member(scenario::Scenario& s, const knl::Value& target, const std::string& name)
-{
-    return Call(s, "variable_struct_get", {target, knl::Value(name)});
+    s.call("gc_collect");
+    s.step(3);
+    const int registered = s.call("array_length", {s.global("__folio_gc_vbuff_ids").value}).value.to_int();
+    // Each run visits about the square root of the list; this many covers it all.
+    for (int run = 0; run < 2 * registered + 10; ++run) {
+        s.call("__folio_gc_collect");
+        s.step(1);
+    }
+    return s.call("array_length", {s.global("__folio_gc_vbuff_ids").value}).value.to_int();
 }
 
 } // namespace folio_fixture

@@ -18,6 +18,13 @@ namespace folio_fixture {
 // colours_first the colour table's start-up code runs before the library's.
 scenario::Options Options(const std::map<std::string, std::string>& files = {}, bool colours_first = false);
 
+// The soak: one frame that makes a model (an owner of a vertex buffer) nobody keeps and runs
+// the clean-up. StartSoak sets the stand-in layout's plan; LiveVertexBuffers asks for a full
+// collection, lets the clean-up visit every registration and answers how many are left.
+void StartSoak(scenario::Scenario& s);
+void SoakFrame(scenario::Scenario& s, int n);
+int LiveVertexBuffers(scenario::Scenario& s);
+
 // A call by name that must succeed (a failure is reported and gives undefined).
 knl::Value Call(scenario::Scenario& s, const std::string& name, const std::vector<knl::Value>& args = {});
 // target.name(args...), through the fixture's fx_call_method.

@@ -502,4 +502,18 @@ TEST_F(FolioCleanUp, RegistrationsAddAndRemoveInPairs)
     EXPECT_EQ(length(Global(s, "__folio_gc_vbuff_ids")), 1);
 }
 
+// A new owner of a vertex buffer every frame: the clean-up keeps up, so what is left after a
+// collection does not grow with the frames (the engine keeps the last struct a constructor
+// made, so one model stays).
+TEST(FolioSoak, VertexBuffersOfDroppedModelsDoNotPileUp)
+{
+    Scenario s{folio_fixture::Options()};
+    ASSERT_TRUE(s.started()) << s.error();
+    folio_fixture::StartSoak(s);
+    const int baseline = folio_fixture::LiveVertexBuffers(s);
+    for (int n = 0; n < 240; ++n) folio_fixture::SoakFrame(s, n);
+    EXPECT_EQ(Global(s, "fx_generate_calls").real(), 240);
+    EXPECT_LE(folio_fixture::LiveVertexBuffers(s), baseline + 5);
+}
+
 } // namespace
