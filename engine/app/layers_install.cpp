@@ -11,8 +11,12 @@
 #include "engine/datafile/game_data.h"
 #include "engine/input/io_state.h"
 #include "engine/layer/builtins_gui.h"
+#include "engine/layer/builtins_layer.h"
 #include "engine/layer/layer_install.h"
 #include "engine/layer/layer_world.h"
+#include "engine/layer/tilemap_draw.h"
+#include "engine/runner/background.h"
+#include "engine/script/builtin_registrars.h"
 #include "engine/object/instance_commands.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_world.h"
@@ -150,6 +154,16 @@ void App_InstallLayers()
     w.sprite_draw_part = sprite_draw_part;
     w.sprite_draw_tiled = sprite_draw_tiled;
     w.sprite_draw_instance = sprite_draw_instance;
+    w.tileset_at = Background_AtIndex;
+    w.tileset_draw_general = [](const CBackgroundAsset* ts, float left, float top, float width, float height, float x,
+                                float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,
+                                uint32_t c3, uint32_t c4, float alpha) {
+        return ts->DrawGeneral(left, top, width, height, x, y, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+    };
+    // Room layers draw their tilemaps at the layer's offsets and depth.
+    w.draw_tilemap = [](const LayerViewExtents& extents, CLayer* layer, CLayerTilemapElement* tilemap) {
+        Layer_DrawTilemap(&extents, layer, tilemap, 0, 0, 0);
+    };
     w.keep_aspect = [] { return (GameData().header.info_flags & datafile::gen::k_flag_keep_aspect) != 0; };
     w.cursor_sprite = [] { return GameState_Vars().cursor_sprite; };
     w.mouse_raw = [](int32_t* x, int32_t* y) {
@@ -165,4 +179,5 @@ void App_InstallLayers()
 
     // The platform group's GUI size rows write the GUI settings the frame's GUI pass reads.
     Gui_SupplyBuiltins();
+    BuiltinRegistrars_Install(BuiltinRegistrar::Layer, Layer_RegisterBuiltins);
 }

@@ -298,7 +298,7 @@ bool InputPlayback_Load(const char* name)
     const uint8_t* p = data.data() + 4;
     RandomState state;
     state.seed = uint32_t(get_s32(p));
-    state.index = uint32_t(get_s32(p)) & 15u;
+    state.index = uint32_t(get_s32(p));
     for (uint32_t& word : state.words) word = uint32_t(get_s32(p));
     Random_SetState(&state);
     p += 4;  // reserved
@@ -355,7 +355,6 @@ void InputPlayback_Step()
 
 bool InputRecorder_Recording() { return g_recorder.recording; }
 bool InputRecorder_Playing() { return g_recorder.playing; }
-int32_t InputRecorder_FrameCount() { return g_recorder.frame_count; }
 
 void InputRecorder_Reset() { g_recorder = Recorder{}; }
 

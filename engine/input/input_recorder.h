@@ -45,8 +45,6 @@ void InputPlayback_Start();
 void InputPlayback_Step();
 bool InputRecorder_Recording();
 bool InputRecorder_Playing();
-// Frames recorded so far, or the count of the loaded recording's header.
-int32_t InputRecorder_FrameCount();
 // Back to idle with nothing held (the end of a run).
 void InputRecorder_Reset();
 

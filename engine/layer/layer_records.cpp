@@ -109,27 +109,6 @@ void LayerEffectInfo::CopyFrom(const LayerEffectInfo& o)
 
 // ---- tilemaps ----
 
-void CLayerTilemapElement::Resize(int32_t new_width, int32_t new_height)
-{
-    if (new_width == width && new_height == height) return;
-    new_width = std::max(new_width, 1);
-    new_height = std::max(new_height, 1);
-    uint32_t* cells = new uint32_t[size_t(new_width) * size_t(new_height)]();
-    if (tiles != nullptr) {
-        const int32_t rows = std::min(height, new_height), cols = std::min(width, new_width);
-        for (int32_t r = 0; r < rows; ++r)
-            std::memcpy(cells + size_t(r) * size_t(new_width), tiles + size_t(r) * size_t(width),
-                        sizeof(uint32_t) * size_t(std::max(cols, 0)));
-    }
-    // Cells still coded in the room data are the data's, never freed or written.
-    delete[] tiles;
-    rle = nullptr;
-    rle_size = 0;
-    tiles = cells;
-    width = new_width;
-    height = new_height;
-}
-
 // ---- the layer record ----
 
 CLayer::CLayer()

@@ -134,8 +134,10 @@ struct CLayerTilemapElement : CLayerElement {
     // points at it. Freed when the element goes back to its pool.
     char* owned_name = nullptr;
 
-    // New size in cells (each side at least 1), keeping the overlapping cells.
-    void Resize(int32_t new_width, int32_t new_height);
+    // New size in cells (each side at least 1), keeping the overlapping cells; cells still
+    // coded in the room data are expanded first. False, changing nothing, for a size above the
+    // most cells a tilemap may hold.
+    bool Resize(int32_t new_width, int32_t new_height);
 };
 
 struct CLayerParticleSystemElement : CLayerElement {

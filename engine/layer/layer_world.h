@@ -15,6 +15,7 @@ class CLayer;
 struct CLayerElement;
 struct CLayerTilemapElement;
 struct CLayerSequenceElement;
+class CBackgroundAsset;
 
 struct LayerViewExtents {
     float left, top, right, bottom;
@@ -68,6 +69,13 @@ struct LayerWorld {
                               bool vtiled, float left, float top, float width, float height, uint32_t colour,
                               float alpha) = nullptr;
     void (*sprite_draw_instance)(CInstance* inst, bool simple) = nullptr;
+
+    // ---- tile sets (background assets) ----
+    CBackgroundAsset* (*tileset_at)(int32_t index) = nullptr;
+    // Draws part of the tile set's image as CBackgroundAsset::DrawGeneral does (angle in degrees).
+    bool (*tileset_draw_general)(const CBackgroundAsset* tileset, float left, float top, float width, float height,
+                                 float x, float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,
+                                 uint32_t c3, uint32_t c4, float alpha) = nullptr;
 
     // ---- elements built elsewhere (tilemaps, sequences, particle systems) ----
     void (*draw_tilemap)(const LayerViewExtents& extents, CLayer* layer, CLayerTilemapElement* element) = nullptr;

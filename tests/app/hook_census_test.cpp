@@ -125,7 +125,6 @@ const Pending k_pending[] = {
     {"InstanceVar_Hooks.phy_has_world", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_set", "physics (issue 58)"},
     {"Layer_World.draw_sequence", "sequences (issue 56)"},
-    {"Layer_World.draw_tilemap", "tilemaps (issue 47)"},
     {"Layer_World.effect_call", "layer effects (issue 48)"},
     {"Layer_World.is_effect_instance", "layer effects (issue 48)"},
     {"Layer_World.particle_asset_exists", "particles (issue 57)"},

@@ -96,16 +96,21 @@ TEST_F(RecordsTest, TilemapResizeKeepsOverlapAndNeverTouchesRoomData)
     EXPECT_EQ(t->tiles[10], 0u);
     ElementPool::Release(t);
 
-    // Cells still coded in the room data stay as they are.
-    const uint8_t data[] = {0x82, 1, 0, 0, 0};
+    // Cells still coded in the room data are expanded first and kept; the runs stay as they are.
+    const uint8_t data[] = {0x83, 1, 0, 0, 0};
     auto* d = ElementPool::AllocAs<CLayerTilemapElement>(LayerElementKind::Tilemap);
     d->width = d->height = 2;
     d->rle = data;
     d->rle_size = sizeof data;
-    d->Resize(3, 3);
-    EXPECT_EQ(data[0], 0x82);
+    ASSERT_TRUE(d->Resize(3, 3));
+    EXPECT_EQ(data[0], 0x83);
     EXPECT_EQ(d->rle, nullptr);
-    EXPECT_EQ(d->tiles[0], 0u);
+    const uint32_t expected[9] = {1, 1, 0, 1, 1, 0, 0, 0, 0};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(d->tiles[i], expected[i]) << "cell " << i;
+    // A size no tilemap may hold is refused and changes nothing.
+    EXPECT_FALSE(d->Resize(1 << 20, 1 << 20));
+    EXPECT_EQ(d->width, 3);
+    EXPECT_EQ(d->tiles[0], 1u);
     ElementPool::Release(d);
 }
 

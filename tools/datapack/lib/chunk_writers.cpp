@@ -53,9 +53,9 @@ bool write_glob(const Manifest& manifest, DataFileWriter& file, std::string* err
     return true;
 }
 
-// "SCPT": one record per script index {name, code index}; a placeholder is an empty entry. An
-// entry with "constructor": true is a constructor, which `new` may make structs with.
-// The name is the compiled name, which is what resolution looks scripts up by.
+// "SCPT": one record per script index {name, code index}; a placeholder is an empty entry.
+// The name is the compiled name, which is what resolution looks scripts up by. A script whose
+// entry says "constructor": true has the code index's top bit set, so `new` accepts it.
 bool write_scpt(const Manifest& manifest, DataFileWriter& file, std::string* error)
 {
     const std::vector<ManifestAsset>& scripts = manifest.list(ManifestKind::Script);
@@ -76,13 +76,13 @@ bool write_scpt(const Manifest& manifest, DataFileWriter& file, std::string* err
             if (error) *error = "script " + scripts[i].name + " has no compiled function row";
             return false;
         }
-        // A constructor's record carries the top bit of its code index.
         json_object* flag = nullptr;
-        const bool constructor = scripts[i].json && json_object_object_get_ex(scripts[i].json, "constructor", &flag) &&
+        const bool constructor = scripts[i].json != nullptr &&
+                                 json_object_object_get_ex(scripts[i].json, "constructor", &flag) &&
                                  json_object_get_boolean(flag);
         c.set_self_ref(fields[i], c.size());
         c.string_ref(name);
-        c.u32(uint32_t(row) | (constructor ? 0x80000000u : 0u));
+        c.i32(constructor ? int32_t(uint32_t(row) | 0x80000000u) : row);
     }
     return true;
 }

@@ -3,6 +3,8 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
+
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/image_encode.h"
 #include "tools/datapack/lib/manifest.h"
@@ -200,6 +202,27 @@ struct SetParser {
                 const uint8_t* src = alt ? other : base;
                 for (int k = 0; k < 4; ++k) p->rgba[size_t((y * w + x) * 4 + k)] = src[k];
             }
+        // Filled rectangles over the base: [x, y, width, height, [r, g, b, a]], clipped to the page.
+        if (json_object_object_get_ex(v, "rects", &s)) {
+            if (!json_object_is_type(s, json_type_array)) return fail(where + ": \"rects\" must be an array");
+            for (size_t i = 0; i < json_object_array_length(s); ++i) {
+                json_object* rect = json_object_array_get_idx(s, i);
+                const std::string at = where + " rect " + std::to_string(i);
+                if (!json_object_is_type(rect, json_type_array) || json_object_array_length(rect) != 5)
+                    return fail(at + ": a rect is [x, y, width, height, colour]");
+                int64_t box[4];
+                for (size_t k = 0; k < 4; ++k) {
+                    json_object* n = json_object_array_get_idx(rect, k);
+                    if (!json_object_is_type(n, json_type_int)) return fail(at + ": position and size are integers");
+                    box[k] = json_object_get_int64(n);
+                }
+                uint8_t fill[4] = {0, 0, 0, 255};
+                if (!colour(json_object_array_get_idx(rect, 4), fill, at)) return false;
+                for (int64_t y = std::max<int64_t>(box[1], 0); y < std::min(box[1] + box[3], h); ++y)
+                    for (int64_t x = std::max<int64_t>(box[0], 0); x < std::min(box[0] + box[2], w); ++x)
+                        for (int k = 0; k < 4; ++k) p->rgba[size_t((y * w + x) * 4 + k)] = fill[k];
+            }
+        }
         return true;
     }
 };

@@ -1,0 +1,20 @@
+// Script file input_gamepad_check_pressed: whether an input of the pad in a slot went down this frame.
+#include "game/scripts/input/input_library.h"
+
+using namespace knl;
+using namespace input;
+
+namespace {
+Fn self_fn{"input_gamepad_check_pressed"};
+} // namespace
+
+KNL_SCRIPT(input_gamepad_check_pressed)
+{
+    bool outside = false;
+    const Value slot = GamepadSlot(f.arg(0), outside);
+    if (outside) return f.ret(Value(false));
+    if (slot.is_undefined()) return f.ret(Value(false));
+    return f.ret(slot[m_get_pressed](f.arg(1)));
+}
+
+KNL_GLOBAL_SCRIPT(input_gamepad_check_pressed) { Publish(f, self_fn); }

@@ -1,0 +1,110 @@
+// The checks and small steps the input library's script files share.
+#include "game/scripts/input/input_library.h"
+
+#include <vector>
+
+#include "engine/core/errors.h"
+
+using namespace knl;
+
+namespace input {
+
+namespace {
+Fn variable_global_set{"variable_global_set"};
+} // namespace
+
+void Fail(std::initializer_list<Value> pieces)
+{
+    std::vector<Value> args(pieces);
+    input_error.call(args.data(), int(args.size()));
+    // __input_error raised and the runtime let it return (its errors are ignored, or a handler
+    // took the message): the caller still goes no further, so the same text is thrown.
+    Value text = "Input:\n";
+    for (const Value& piece : args) text = text + to_string(piece);
+    throw Thrown((text + "\n ").raw());
+}
+
+Value CheckedPlayer(Value index)
+{
+    if (index.is_undefined()) index = 0;
+    if (index < Value(0)) Fail({"Invalid player index provided (", index, ")"});
+    if (index >= Value(k_max_players))
+        Fail({"Player index too large (", index, " vs. ", k_max_players,
+              ")\nIncrease INPUT_MAX_PLAYERS to support more players"});
+    return global[g_players].get().at(index.to_int());
+}
+
+Value CheckedVerb(const Value& player, const Value& verb)
+{
+    Value state = variable_struct_get(player[m_verbs], verb);
+    if (!state.is_struct()) Fail({"Verb not recognised (", verb, ")"});
+    return state;
+}
+
+void Publish(Frame& f, const Fn& function)
+{
+    variable_global_set(function.name(), Bind(function.method(), f.self()));
+}
+
+Value KeyCode(const Value& key)
+{
+    if (key.is_string()) return ord(string_upper(key));
+    return key;
+}
+
+Value GamepadSlot(const Value& index, bool& outside)
+{
+    const Value slots = global[g_gamepads];
+    const Value length = slots.is_array() ? array_length(slots) : Value(0);
+    outside = index < Value(0) || index >= length;
+    if (outside) return Value();
+    Value slot = slots.at(index.to_int());
+    return slot.is_struct() ? slot : Value();
+}
+
+} // namespace input
+
+namespace input {
+
+Value VerbCheck(Frame& f, const Fn& self, const Var& flag, const Var& time)
+{
+    const Value verb = f.arg(0);
+    Value index = f.arg(1);
+    Value buffer = f.arg(2);
+    if (index.is_undefined()) index = 0;
+    if (buffer.is_undefined()) buffer = 0;
+    const Value player = CheckedPlayer(index);
+    if (verb.is_array()) {
+        const int count = array_length(verb).to_int();
+        for (int i = 0; i < count; ++i)
+            if (self(verb.at(i), index, buffer).truthy()) return true;
+        return false;
+    }
+    const Value state = CheckedVerb(player, verb);
+    if (Value(state[m_consumed]).truthy()) return false;
+    if (buffer <= Value(0)) return state[flag];
+    const Value at = state[time];
+    return Value(at >= Value(0) && input_get_time() - at <= buffer);
+}
+
+} // namespace input
+
+namespace input {
+
+void DeclareDefault(const Value& source, const Var& device_flag, const Var& setter,
+                    std::initializer_list<Value> setter_args, const Value& verb, Value alternate)
+{
+    if (alternate.is_undefined()) alternate = 0;
+    global[device_flag] = true;
+    const std::vector<Value> args(setter_args);
+    auto make = [&] {
+        Value binding = New(class_binding);
+        Value(binding[setter]).call_on(binding, args.data(), int(args.size()));
+        return binding;
+    };
+    global[g_default_player].get()[m_set_binding](source, verb, alternate, make());
+    for (int p = 0; p < k_max_players; ++p)
+        global[g_players].get().at(p)[m_set_binding](source, verb, alternate, make());
+}
+
+} // namespace input
