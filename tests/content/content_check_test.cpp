@@ -369,4 +369,28 @@ TEST(ContentGame, TheTextLibraryStartsAndAddsEveryFontOfTheGame)
               space - 4);
 }
 
+// The input manager's begin step runs the input library's update once a frame, so a key held
+// on the desktop reaches a verb's checks in the running game, across a room change.
+TEST(ContentGame, TheInputManagerTicksTheInputLibraryEveryFrame)
+{
+    scenario::Scenario s(game_options());
+    ASSERT_TRUE(s.started()) << s.error();
+    EXPECT_EQ(s.global("__input_frame").value.real(), 0);
+    s.step(3);
+    EXPECT_EQ(s.global("__input_frame").value.real(), 3);
+    ASSERT_TRUE(s.call("input_default_key", {knl::Value(90.0), knl::Value("jump")}).ok);
+    ASSERT_TRUE(s.call("input_player_source_set", {knl::Value(int64_t(1))}).ok);
+    s.key_down(scenario::KeyCode("Z"));
+    s.step(1);
+    EXPECT_TRUE(s.call("input_check_pressed", {knl::Value("jump")}).value.truthy());
+    ASSERT_TRUE(s.call("room_goto", {knl::Value(1.0)}).ok);
+    s.step(2);
+    EXPECT_EQ(s.global("room").value.to_int(), 1);
+    const double frame = s.global("__input_frame").value.real();
+    s.step(1);
+    EXPECT_EQ(s.global("__input_frame").value.real(), frame + 1) << "the manager persists into the board room";
+    EXPECT_TRUE(s.call("input_check", {knl::Value("jump")}).value.truthy());
+    EXPECT_FALSE(s.call("input_check_pressed", {knl::Value("jump")}).value.truthy());
+}
+
 }  // namespace
