@@ -5,29 +5,22 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "knl_functions.h"
 #include "tests/content/content_check.h"
 #include "tests/support/scenario/scenario.h"
+#include "tests/support/scenario/shipped_game.h"
 
 namespace fs = std::filesystem;
 using content_check::Inputs;
 
 namespace {
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string read_file(const fs::path& path) { return scenario::ReadWholeFile(path); }
 
 fs::path source_dir()
 {
@@ -236,23 +229,9 @@ TEST(Content, TheTableReaderKeepsQuotedCommasAndLineBreaks)
 
 // The built game through the real start-up: the data file, tables and font files kilnary has
 // beside it, with no-op stand-ins for the code the game does not define yet.
-void noop_code(CInstance*, CInstance*) {}
-
 scenario::Options game_options()
 {
-    scenario::Options o;
-    o.data_file = std::string(KILNARY_GAME_DIR) + "/data.win";
-    for (const auto& e : fs::directory_iterator(KILNARY_GAME_DIR)) {
-        const std::string name = e.path().filename().string();
-        const std::string ext = e.path().extension().string();
-        if (ext == ".csv" || ext == ".qj" || ext == ".dat") o.files[name] = read_file(e.path());
-    }
-    o.game = &k_knl_game;
-    for (int i = 0; i < k_knl_game.row_count; ++i) {
-        const CompiledFunctionRow& row = k_knl_game.rows[i];
-        if (row.name && !row.function && std::string(row.name).rfind("knl_Script_", 0) != 0)
-            o.rows.push_back({row.name, reinterpret_cast<KnlFunction>(&noop_code)});
-    }
+    scenario::Options o = scenario::ShippedGame(KILNARY_GAME_DIR, k_knl_game);
     o.pixels = true;
     return o;
 }

@@ -1,28 +1,17 @@
 // The default game with a card table of the test's (see cards_fixture.h).
 #include "tests/game/cards_fixture.h"
 
-#include <filesystem>
 #include <iterator>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "knl_assets.h"
 #include "knl_functions.h"
+#include "tests/support/scenario/shipped_game.h"
 
-namespace fs = std::filesystem;
 using knl::Value;
 
 namespace {
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string csv_field(const std::string& f)
 {
@@ -31,9 +20,6 @@ std::string csv_field(const std::string& f)
     for (char c : f) out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out + "\"";
 }
-
-// Events of the game's objects that its code does not define yet run as nothing.
-void no_code(CInstance*, CInstance*) {}
 
 Value checked(const scenario::Answer& a, const std::string& what)
 {
@@ -63,20 +49,8 @@ std::string CardTable(const std::vector<Card>& cards)
 
 scenario::Options Game(const std::string& card_table)
 {
-    scenario::Options o;
-    o.data_file = std::string(KILNARY_GAME_DIR) + "/data.win";
-    for (const auto& e : fs::directory_iterator(KILNARY_GAME_DIR)) {
-        const std::string name = e.path().filename().string();
-        const std::string ext = e.path().extension().string();
-        if (ext == ".csv" || ext == ".qj" || ext == ".dat") o.files[name] = read_file(e.path());
-    }
+    scenario::Options o = scenario::ShippedGame(KILNARY_GAME_DIR, k_knl_game);
     if (!card_table.empty()) o.files["card_stats.csv"] = card_table;
-    o.game = &k_knl_game;
-    for (int i = 0; i < k_knl_game.row_count; ++i) {
-        const CompiledFunctionRow& row = k_knl_game.rows[i];
-        if (row.name && !row.function && std::string(row.name).rfind("knl_Script_", 0) != 0)
-            o.rows.push_back({row.name, reinterpret_cast<KnlFunction>(&no_code)});
-    }
     return o;
 }
 

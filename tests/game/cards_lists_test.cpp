@@ -33,6 +33,22 @@ std::vector<Card> fixture_cards()
     };
 }
 
+// A list or array of keys: how many, the first and the last.
+struct Expected {
+    const char* name;
+    size_t size;
+    const char* first;
+    const char* last;
+};
+
+void expect_keys(const Expected& e, const Keys& k)
+{
+    SCOPED_TRACE(e.name);
+    ASSERT_EQ(k.size(), e.size);
+    EXPECT_EQ(k.front(), e.first);
+    EXPECT_EQ(k.back(), e.last);
+}
+
 class CardLists : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,13 +65,7 @@ protected:
 
 TEST_F(CardLists, EveryListHoldsItsKeysInOrderWithRepeats)
 {
-    struct Case {
-        const char* name;
-        size_t size;
-        const char* first;
-        const char* last;
-    };
-    const Case cases[] = {
+    const Expected cases[] = {
         {"booster_starter", 4, "cBeacon", "cWitch"},
         {"booster_fate", 3, "cStardrop", "cMoondrop"},
         {"booster_fate_silver", 4, "cStardrop", "cMoondrop"},
@@ -92,13 +102,7 @@ TEST_F(CardLists, EveryListHoldsItsKeysInOrderWithRepeats)
         {"wonders_final_list", 11, "cRecursiveArmor3", "cTradeConnections3"},
         {"advancements_list", 4, "cAdvancementSpell", "cAdvancementRevive"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Keys k = keys(c.name);
-        ASSERT_EQ(k.size(), c.size);
-        EXPECT_EQ(k.front(), c.first);
-        EXPECT_EQ(k.back(), c.last);
-    }
+    for (const Expected& c : cases) expect_keys(c, keys(c.name));
     EXPECT_EQ(keys("explore_1"), (Keys{"cCrystal", "cCrystalDeposit", "cForest", "cReagents", "cVoidling",
                                        "cSilversage", "cCapri", "cSpellPage"}));
     EXPECT_EQ(keys("explore_3"), keys("explore_2"));
@@ -136,13 +140,7 @@ TEST_F(CardLists, DerivedListsFollowTheCardTable)
 
 TEST_F(CardLists, KeyArraysAndTradeOffers)
 {
-    struct Case {
-        const char* name;
-        size_t size;
-        const char* first;
-        const char* last;
-    };
-    const Case cases[] = {
+    const Expected cases[] = {
         {"summonFamiliarPortals", 6, "cSummonFamiliar", "cPhoenixEgg"},
         {"attackSpellsList", 8, "cFireball", "cShackledVoid"},
         {"nonStandardVillages", 20, "cFortuneTeller", "cPhoenixTamerWonder"},
@@ -166,13 +164,7 @@ TEST_F(CardLists, KeyArraysAndTradeOffers)
         {"recordCards", 8, "cRecordTitle", "cRecordVoidKing"},
         {"hazeWhitelist", 5, "cVoidNest", "cFlameOfWar"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Keys k = global_keys(c.name);
-        ASSERT_EQ(k.size(), c.size);
-        EXPECT_EQ(k.front(), c.first);
-        EXPECT_EQ(k.back(), c.last);
-    }
+    for (const Expected& c : cases) expect_keys(c, global_keys(c.name));
 
     const struct {
         const char* name;

@@ -192,14 +192,18 @@ TEST_F(RecipeTables, TheInitialisersBindEveryFunctionToItsGlobal)
         "card_type_get", "card_value_get", "card_sprite_get", "blueprint_known_check", "card_known_check",
         "card_seen_check", "wonder_owned_check", "add_blueprint_name", "autocaster_check", "fated_delegate_check",
         "phoenix_building_check", "phoenix_building_count", "phoenix_calculate_happiness"};
+    double previous = -1;
     for (const char* name : functions) {
         SCOPED_TRACE(name);
+        // The script table lists each file's functions in the file's order.
+        const double index = s.call("asset_get_index", {Value(name)}).value.real();
+        if (std::string(name) != "card_lists") EXPECT_GT(index, previous);
+        previous = index;
         const Answer global = s.global(name);
         ASSERT_TRUE(global.ok) << global.error;
         ASSERT_TRUE(s.call("is_method", {global.value}).value.truthy());
         // The method runs the script of that name.
-        EXPECT_EQ(s.call("method_get_index", {global.value}).value.real(),
-                  s.call("asset_get_index", {Value(name)}).value.real());
+        EXPECT_EQ(s.call("method_get_index", {global.value}).value.real(), index);
     }
 }
 
