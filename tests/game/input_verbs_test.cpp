@@ -18,53 +18,26 @@ namespace {
 using knl::Value;
 using scenario::Answer;
 using scenario::Scenario;
+using input_fixture::At;
+using input_fixture::Call;
+using input_fixture::Contains;
+using input_fixture::ErrorOf;
+using input_fixture::Global;
+using input_fixture::Member;
 
 constexpr int k_z = 90;
-
-Value call(Scenario& s, const std::string& name, const std::vector<Value>& args = {})
-{
-    const Answer a = s.call(name, args);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
-}
-
-std::string error_of(Scenario& s, const std::string& name, const std::vector<Value>& args = {})
-{
-    const Answer a = s.call(name, args);
-    EXPECT_FALSE(a.ok) << name << " raised nothing";
-    return a.error;
-}
-
-Value global(Scenario& s, const std::string& name)
-{
-    const Answer a = s.global(name);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
-}
-
-Value member(Scenario& s, const Value& target, const std::string& name)
-{
-    return call(s, "variable_struct_get", {target, Value(name)});
-}
-
-Value at(Scenario& s, const Value& array, int index) { return call(s, "array_get", {array, Value(index)}); }
-
-bool contains(const std::vector<std::string>& log, const std::string& line)
-{
-    return std::find(log.begin(), log.end(), line) != log.end();
-}
 
 class InputVerbs : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(s.started()) << s.error();
-        call(s, "input_default_key", {Value(k_z), Value("jump")});
-        call(s, "input_player_source_set", {Value(int64_t(1))});
+        Call(s, "input_default_key", {Value(k_z), Value("jump")});
+        Call(s, "input_player_source_set", {Value(int64_t(1))});
     }
     // Runs frames until `frame` has run.
     void run_to(int frame) { s.step(frame - s.frame()); }
-    bool ask(const char* function, const std::vector<Value>& args) { return call(s, function, args).truthy(); }
+    bool ask(const char* function, const std::vector<Value>& args) { return Call(s, function, args).truthy(); }
     // The frames from..to (inclusive) in which the check answered true, stepping through them.
     std::vector<int> frames_true(int from, int to, const char* function, const std::vector<Value>& args)
     {
@@ -145,10 +118,10 @@ TEST_F(InputVerbs, AConsumedVerbAnswersFalseUntilANewPress)
     run_to(99);
     s.key_down(k_z);
     run_to(100);
-    call(s, "input_consume", {Value("jump")});
+    Call(s, "input_consume", {Value("jump")});
     EXPECT_FALSE(ask("input_check_pressed", {Value("jump")}));
     EXPECT_FALSE(ask("input_check", {Value("jump")}));
-    EXPECT_EQ(call(s, "input_value", {Value("jump")}).truthy(), false);
+    EXPECT_EQ(Call(s, "input_value", {Value("jump")}).truthy(), false);
     run_to(110);
     EXPECT_FALSE(ask("input_check", {Value("jump")})) << "still held, still consumed";
     EXPECT_FALSE(ask("input_check_pressed", {Value("jump"), Value(0), Value(30)}));
@@ -158,7 +131,7 @@ TEST_F(InputVerbs, AConsumedVerbAnswersFalseUntilANewPress)
     s.key_down(k_z);
     run_to(112);
     EXPECT_TRUE(ask("input_check_pressed", {Value("jump")}));
-    EXPECT_EQ(call(s, "input_value", {Value("jump")}).real(), 1);
+    EXPECT_EQ(Call(s, "input_value", {Value("jump")}).real(), 1);
 }
 
 TEST_F(InputVerbs, PlayerIndicesAreCheckedThenTruncated)
@@ -170,27 +143,27 @@ TEST_F(InputVerbs, PlayerIndicesAreCheckedThenTruncated)
         SCOPED_TRACE(function);
         const bool verb_first = std::string(function) != "input_player_source_get";
         const std::vector<Value> four = verb_first ? std::vector<Value>{Value("jump"), Value(4)} : std::vector<Value>{Value(4)};
-        EXPECT_EQ(error_of(s, function, four), too_large);
+        EXPECT_EQ(ErrorOf(s, function, four), too_large);
     }
-    EXPECT_EQ(error_of(s, "input_check", {Value("jump"), Value(-1)}), "Input:\nInvalid player index provided (-1)\n ");
-    EXPECT_EQ(error_of(s, "input_check", {Value("jump"), Value(-0.5)}),
+    EXPECT_EQ(ErrorOf(s, "input_check", {Value("jump"), Value(-1)}), "Input:\nInvalid player index provided (-1)\n ");
+    EXPECT_EQ(ErrorOf(s, "input_check", {Value("jump"), Value(-0.5)}),
               "Input:\nInvalid player index provided (-0.50)\n ");
-    EXPECT_EQ(error_of(s, "input_check", {Value("jmup")}), "Input:\nVerb not recognised (jmup)\n ");
-    EXPECT_EQ(error_of(s, "input_check_pressed", {call(s, "array_create", {Value(1), Value("jmup")})}),
+    EXPECT_EQ(ErrorOf(s, "input_check", {Value("jmup")}), "Input:\nVerb not recognised (jmup)\n ");
+    EXPECT_EQ(ErrorOf(s, "input_check_pressed", {Call(s, "array_create", {Value(1), Value("jmup")})}),
               "Input:\nVerb not recognised (jmup)\n ");
 
     // 3.5 reads player 3: only player 3 is on the keyboard.
-    call(s, "input_player_source_set", {Value(int64_t(0))});
-    call(s, "input_player_source_set", {Value(int64_t(1)), Value(3)});
+    Call(s, "input_player_source_set", {Value(int64_t(0))});
+    Call(s, "input_player_source_set", {Value(int64_t(1)), Value(3)});
     s.step(1);
     s.key_down(k_z);
     s.step(1);
-    EXPECT_EQ(call(s, "input_player_source_get", {Value(3)}).real(), 1);
+    EXPECT_EQ(Call(s, "input_player_source_get", {Value(3)}).real(), 1);
     EXPECT_TRUE(ask("input_keyboard_check", {Value(k_z)}));
     EXPECT_TRUE(ask("input_check", {Value("jump"), Value(3)}));
     EXPECT_TRUE(ask("input_check", {Value("jump"), Value(3.5)}));
     EXPECT_FALSE(ask("input_check", {Value("jump")}));
-    EXPECT_EQ(call(s, "input_check_press_most_recent", {Value(), Value(3)}).text(), "jump");
+    EXPECT_EQ(Call(s, "input_check_press_most_recent", {Value(), Value(3)}).text(), "jump");
 }
 
 TEST_F(InputVerbs, TheTickCountsTapsMovesAndReleasesAltSpace)
@@ -198,27 +171,27 @@ TEST_F(InputVerbs, TheTickCountsTapsMovesAndReleasesAltSpace)
     // A release whose press was never counted is a tap for one frame.
     s.mouse_button(1, true);
     s.step(1);
-    EXPECT_EQ(global(s, "__input_tap_presses").real(), 1);
-    EXPECT_FALSE(global(s, "__input_tap_click").truthy());
+    EXPECT_EQ(Global(s, "__input_tap_presses").real(), 1);
+    EXPECT_FALSE(Global(s, "__input_tap_click").truthy());
     s.set_global("__input_tap_presses", Value(0));
     s.mouse_button(1, false);
     s.step(1);
-    EXPECT_TRUE(global(s, "__input_tap_click").truthy());
+    EXPECT_TRUE(Global(s, "__input_tap_click").truthy());
     EXPECT_TRUE(ask("input_mouse_check", {Value(1)}));
     EXPECT_TRUE(ask("input_mouse_check", {Value(-1)}));
     EXPECT_FALSE(ask("input_mouse_check", {Value(0)}));
-    EXPECT_EQ(call(s, "__input_mouse_button").truthy(), true);
+    EXPECT_EQ(Call(s, "__input_mouse_button").truthy(), true);
     s.step(1);
-    EXPECT_FALSE(global(s, "__input_tap_click").truthy());
-    EXPECT_EQ(global(s, "__input_tap_presses").real(), 0);
+    EXPECT_FALSE(Global(s, "__input_tap_click").truthy());
+    EXPECT_EQ(Global(s, "__input_tap_presses").real(), 0);
 
     // A move of exactly 2 is not a move; 2.5 is.
-    const double x = global(s, "__input_mouse_x").real();
+    const double x = Global(s, "__input_mouse_x").real();
     for (const auto& [step, moved] : {std::pair{2.0, false}, std::pair{2.5, true}}) {
         SCOPED_TRACE(step);
         s.set_global("__input_mouse_x", Value(x - step));
         s.step(1);
-        EXPECT_EQ(global(s, "__input_mouse_moved").truthy(), moved);
+        EXPECT_EQ(Global(s, "__input_mouse_moved").truthy(), moved);
     }
 
     // Alt held and Space going down: the four keys are released and read up from the next frame.
@@ -236,73 +209,73 @@ TEST_F(InputVerbs, TheTickCountsTapsMovesAndReleasesAltSpace)
     // The engine's typed text is mirrored, cut to 1,000 characters.
     s.set_global("keyboard_string", Value(std::string(1500, 'k')));
     s.step(1);
-    EXPECT_EQ(call(s, "string_length", {call(s, "input_string_get")}).real(), 1000);
-    EXPECT_EQ(call(s, "string_length", {global(s, "keyboard_string")}).real(), 1000);
-    EXPECT_EQ(call(s, "input_platform_text_source").text(), "keyboard");
+    EXPECT_EQ(Call(s, "string_length", {Call(s, "input_string_get")}).real(), 1000);
+    EXPECT_EQ(Call(s, "string_length", {Global(s, "keyboard_string")}).real(), 1000);
+    EXPECT_EQ(Call(s, "input_platform_text_source").text(), "keyboard");
     EXPECT_FALSE(ask("input_string_async_is_active", {}));
 }
 
 TEST_F(InputVerbs, DefaultsGiveEachPlayerItsOwnBinding)
 {
-    call(s, "input_default_key", {call(s, "ord", {Value("Z")}), Value("jump"), Value(3)});
-    std::vector<Value> holders{global(s, "__input_default_player")};
-    for (int p = 0; p < 4; ++p) holders.push_back(at(s, global(s, "__input_players"), p));
+    Call(s, "input_default_key", {Call(s, "ord", {Value("Z")}), Value("jump"), Value(3)});
+    std::vector<Value> holders{Global(s, "__input_default_player")};
+    for (int p = 0; p < 4; ++p) holders.push_back(At(s, Global(s, "__input_players"), p));
     std::vector<Value> bindings;
     for (const Value& holder : holders) {
-        const Value slots = member(s, member(s, member(s, holder, "config"), "keyboard and mouse"), "jump");
-        EXPECT_EQ(call(s, "array_length", {slots}).real(), 20);
-        const Value b = at(s, slots, 3);
+        const Value slots = Member(s, Member(s, Member(s, holder, "config"), "keyboard and mouse"), "jump");
+        EXPECT_EQ(Call(s, "array_length", {slots}).real(), 20);
+        const Value b = At(s, slots, 3);
         ASSERT_TRUE(b.is_struct());
-        EXPECT_EQ(member(s, b, "value").real(), 90);
-        EXPECT_EQ(member(s, b, "type").text(), "key");
+        EXPECT_EQ(Member(s, b, "value").real(), 90);
+        EXPECT_EQ(Member(s, b, "type").text(), "key");
         for (const Value& other : bindings) EXPECT_NE(b.object(), other.object()) << "each holder has its own record";
         bindings.push_back(b);
     }
-    EXPECT_TRUE(global(s, "__input_keyboard_valid").truthy());
+    EXPECT_TRUE(Global(s, "__input_keyboard_valid").truthy());
 
     // The guide button is refused and marks nothing.
-    EXPECT_EQ(error_of(s, "input_default_gamepad_button", {Value(32789), Value("fire")}),
+    EXPECT_EQ(ErrorOf(s, "input_default_gamepad_button", {Value(32789), Value("fire")}),
               "Input:\ngp_guide not permitted\nSet INPUT_SDL2_ALLOW_GUIDE to <true> to allow gp_guide\n ");
-    EXPECT_FALSE(global(s, "__input_gamepad_valid").truthy());
+    EXPECT_FALSE(Global(s, "__input_gamepad_valid").truthy());
 
     // With the swap on, A is stored as B, traced; the swap cannot change after a face default.
-    call(s, "input_default_gamepad_swap_ab", {Value(true)});
-    call(s, "input_default_gamepad_button", {Value(32769), Value("fire")});
-    const Value fire = at(s, member(s, member(s, member(s, global(s, "__input_default_player"), "config"), "gamepad"), "fire"), 0);
-    EXPECT_EQ(member(s, fire, "value").real(), 32770);
-    EXPECT_TRUE(contains(s.log(), "Input: Default binding for \"fire\" swapped from A/O to B/X"));
-    EXPECT_EQ(error_of(s, "input_default_gamepad_swap_ab", {Value(false)}),
+    Call(s, "input_default_gamepad_swap_ab", {Value(true)});
+    Call(s, "input_default_gamepad_button", {Value(32769), Value("fire")});
+    const Value fire = At(s, Member(s, Member(s, Member(s, Global(s, "__input_default_player"), "config"), "gamepad"), "fire"), 0);
+    EXPECT_EQ(Member(s, fire, "value").real(), 32770);
+    EXPECT_TRUE(Contains(s.log(), "Input: Default binding for \"fire\" swapped from A/O to B/X"));
+    EXPECT_EQ(ErrorOf(s, "input_default_gamepad_swap_ab", {Value(false)}),
               "Input:\ninput_default_gamepad_swap_ab() should be called before input_default_gamepad_button()\n ");
-    EXPECT_TRUE(global(s, "__input_swap_ab").truthy());
+    EXPECT_TRUE(Global(s, "__input_swap_ab").truthy());
 }
 
 TEST_F(InputVerbs, AVirtualPadReachesTheGamepadVerbsAndLeavesItsPlayerOnDeparture)
 {
     EXPECT_FALSE(ask("input_gamepad_check", {Value(0), Value(32769)}));
-    EXPECT_EQ(call(s, "input_gamepad_get_description", {Value(0)}).text(), "Unknown");
-    EXPECT_EQ(call(s, "input_gamepad_get_dpad_style", {Value(-1)}).text(), "unknown");
-    EXPECT_EQ(call(s, "input_gamepad_value", {Value(-1), Value(32785)}).real(), 0);
+    EXPECT_EQ(Call(s, "input_gamepad_get_description", {Value(0)}).text(), "Unknown");
+    EXPECT_EQ(Call(s, "input_gamepad_get_dpad_style", {Value(-1)}).text(), "unknown");
+    EXPECT_EQ(Call(s, "input_gamepad_value", {Value(-1), Value(32785)}).real(), 0);
 
-    call(s, "input_default_gamepad_button", {Value(32769), Value("fire")});
+    Call(s, "input_default_gamepad_button", {Value(32769), Value("fire")});
     const int pad = s.pad_attach("Test Pad");
     s.step(1);
-    EXPECT_TRUE(contains(s.log(), "Input: Gamepad 0 connected"));
-    call(s, "input_player_gamepad_set", {Value(0)});
-    call(s, "input_player_source_set", {Value(int64_t(2))});
+    EXPECT_TRUE(Contains(s.log(), "Input: Gamepad 0 connected"));
+    Call(s, "input_player_gamepad_set", {Value(0)});
+    Call(s, "input_player_source_set", {Value(int64_t(2))});
     EXPECT_TRUE(ask("input_player_connected", {}));
-    EXPECT_EQ(call(s, "input_players_connected").real(), 1);
+    EXPECT_EQ(Call(s, "input_players_connected").real(), 1);
     s.pad_button(pad, "a", true);
     s.step(1);
     EXPECT_TRUE(ask("input_gamepad_check", {Value(0), Value(32769)}));
     EXPECT_TRUE(ask("input_check_pressed", {Value("fire")}));
-    EXPECT_EQ(call(s, "input_player_gamepad_get_type", {}).text(), "unknown");
+    EXPECT_EQ(Call(s, "input_player_gamepad_get_type", {}).text(), "unknown");
 
     s.pad_detach(pad);
     s.step(1);
-    EXPECT_TRUE(contains(s.log(), "Input: Gamepad 0 disconnected"));
-    EXPECT_TRUE(contains(s.log(), "Input: Player 0 gamepad disconnected"));
-    EXPECT_EQ(call(s, "input_player_source_get").real(), 0);
-    EXPECT_EQ(call(s, "input_player_gamepad_get").real(), 0) << "the player keeps its slot";
+    EXPECT_TRUE(Contains(s.log(), "Input: Gamepad 0 disconnected"));
+    EXPECT_TRUE(Contains(s.log(), "Input: Player 0 gamepad disconnected"));
+    EXPECT_EQ(Call(s, "input_player_source_get").real(), 0);
+    EXPECT_EQ(Call(s, "input_player_gamepad_get").real(), 0) << "the player keeps its slot";
     EXPECT_FALSE(ask("input_check", {Value("fire")}));
 }
 
@@ -312,9 +285,9 @@ TEST_F(InputVerbs, EveryGameVerbIsDeclaredByTheDefaults)
 {
     for (const game::DefaultBinding& d : game::k_default_bindings) {
         int slot = 0;
-        for (int key : d.keys) call(s, "input_default_key", {Value(key), Value(int64_t(d.verb)), Value(slot++)});
+        for (int key : d.keys) Call(s, "input_default_key", {Value(key), Value(int64_t(d.verb)), Value(slot++)});
         if (d.mouse_button != 0)
-            call(s, "input_default_mouse_button", {Value(d.mouse_button), Value(int64_t(d.verb)), Value(1)});
+            Call(s, "input_default_mouse_button", {Value(d.mouse_button), Value(int64_t(d.verb)), Value(1)});
     }
     s.step(1);
     for (int64_t verb : game::k_game_verbs) {
@@ -322,7 +295,7 @@ TEST_F(InputVerbs, EveryGameVerbIsDeclaredByTheDefaults)
         EXPECT_TRUE(s.call("input_check", {Value(verb)}).ok);
     }
     // A name outside the list fails the check by name.
-    EXPECT_EQ(error_of(s, "input_check", {Value("jmup")}), "Input:\nVerb not recognised (jmup)\n ");
+    EXPECT_EQ(ErrorOf(s, "input_check", {Value("jmup")}), "Input:\nVerb not recognised (jmup)\n ");
 }
 
 } // namespace
