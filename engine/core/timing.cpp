@@ -1,11 +1,9 @@
 // Microsecond clock over CLOCK_MONOTONIC and the plain and accurate sleeps.
 #include "engine/core/timing.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
-#include <sched.h>
 
 namespace {
 // The base is written once at start-up and read without a lock afterwards.
@@ -14,9 +12,8 @@ std::atomic<MessagePumpHook> g_pump{nullptr};
 std::atomic<int32_t> g_sleep_margin_ms{10};
 std::atomic<TimingClockSource> g_clock_source{nullptr};
 
-// Within the margin: the longest nap between two pumps, and the stretch before the deadline
-// that is spun instead of slept (a timed wait can wake this late).
-constexpr int64_t k_nap_micros = 4000;
+// The stretch before the deadline that is spun instead of slept: a timed wait can wake this
+// late.
 constexpr int64_t k_spin_micros = 250;
 
 int64_t monotonic_nanos() {
@@ -64,20 +61,22 @@ void Timing_Sleep(int64_t micros, bool accurate) {
     int64_t ms = (micros - static_cast<int64_t>(g_sleep_margin_ms.load()) * 1000) / 1000;
     if (ms > 0) wait_nanos(ms * 1000000);
     // The margin is spent pumping messages so the deadline is met on the clock, not on the
-    // scheduler's whim; a clock that goes back before the start ends the wait as well. Between
-    // pumps the thread naps (a timed wait here wakes within a fraction of a millisecond), and
-    // only the last stretch before the deadline is spun, so a waiting game costs next to no
-    // processor time.
+    // scheduler's whim; a clock that goes back before the start ends the wait as well. Messages
+    // are pumped as the margin begins, then the thread naps until just before the deadline
+    // (a timed wait here wakes within a fraction of a millisecond), pumps again and spins the
+    // last stretch on the clock alone: every wake-up costs processor time, so a waiting game
+    // wakes twice a frame and no more.
+    bool spinning = false;
     for (;;) {
-        MessagePumpHook pump = g_pump.load(std::memory_order_acquire);
+        MessagePumpHook pump = spinning ? nullptr : g_pump.load(std::memory_order_acquire);
         if (pump != nullptr) pump();
         int64_t now = Timing_MonotonicMicros();
         if (now >= start + micros || now < start) break;
         int64_t left = start + micros - now;
         if (left > k_spin_micros) {
-            wait_nanos(std::min(left - k_spin_micros, k_nap_micros) * 1000);
-        } else {
-            sched_yield();
+            wait_nanos((left - k_spin_micros) * 1000);
+        } else if (!spinning) {
+            spinning = true;
         }
     }
 }

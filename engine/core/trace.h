@@ -4,34 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/core/trace_frame.h"
+
 struct RValue;
 class CInstance;
-
-struct TraceFrame {
-    TraceFrame* previous;
-    const char* name;  // the script's name
-    int32_t line;      // the current source line; below 0 means no line
-};
-
-// The list head the frames are linked to. It starts as the runtime's own head; start-up points
-// it at the compiled scripts' head (the compiled-game record's last field) when they have one.
-TraceFrame** Trace_HeadSlot();
-void Trace_SetHeadSlot(TraceFrame** head);
-inline TraceFrame* Trace_Head() { return *Trace_HeadSlot(); }
-
-// The head slot itself (every script call pushes and pops a frame, so these are inline).
-extern TraceFrame** g_TraceHeadSlot;
-
-// frame.previous = head; head = frame. Returns frame.
-inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line) {
-    frame->previous = *g_TraceHeadSlot;
-    frame->name = name;
-    frame->line = line;
-    *g_TraceHeadSlot = frame;
-    return frame;
-}
-// head = frame.previous.
-inline void pop_trace_frame(TraceFrame* frame) { *g_TraceHeadSlot = frame->previous; }
 
 // The frame a compiled function keeps for its whole body: pushed on entry, popped on every
 // exit, also when a script exception unwinds through it.

@@ -14,6 +14,7 @@
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/datafile/prepare_game.h"
 #include "engine/io/async_requests.h"
+#include "engine/io/http.h"
 #include "engine/object/event_passes.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
@@ -159,7 +160,10 @@ void Rooms_LinkObjectArea() {
     u.deliver_alarms = Run_DeliverAlarms;
     u.deliver_outside_events = Run_DeliverOutsideEvents;
     // The async request list delivers each result through the object area's async events.
-    u.deliver_http_events = [] { Async_DeliverRequests(Run_DeliverAsyncEvent); };
+    u.deliver_http_events = [] {
+        Http_PollThreads();
+        Async_DeliverRequests(Run_DeliverAsyncEvent);
+    };
     u.set_position = Instance_SetPosition;
     u.build_object_lists = build_object_lists;
 

@@ -101,8 +101,9 @@ TEST(Timing, AccurateSleepWithoutPumpStillReachesTheDeadline) {
     EXPECT_GE(Timing_NowMicros() - start, 12000);
 }
 
-// The margin is napped through between pumps rather than spun: the pump still runs again and
-// again until the deadline, but a spinning wait would call it many thousands of times.
+// The margin is napped through rather than spun: messages are pumped as it begins and again
+// just before the deadline, but the thread does not wake between (a spinning or polling wait
+// would call the pump hundreds or thousands of times, each wake-up costing processor time).
 TEST(Timing, AccurateSleepNapsBetweenPumps) {
     static std::atomic<int> pumps{0};
     pumps = 0;
@@ -116,7 +117,7 @@ TEST(Timing, AccurateSleepNapsBetweenPumps) {
     Timing_SetMessagePump(nullptr);
     EXPECT_GE(waited, 30000);
     EXPECT_GE(pumps.load(), 2);
-    EXPECT_LT(pumps.load(), 5000);
+    EXPECT_LE(pumps.load(), 4);
 }
 
 struct ThreadProbe {

@@ -34,14 +34,14 @@ namespace knl {
 static_assert(Member::k_NoElement == k_NoArrayIndex, "the layer's no-element index is the runtime's");
 static_assert(Member::k_FirstVariableId == k_VariableIdBase, "the layer's first variable id is the runtime's");
 
+Frame* detail::g_current_frame = nullptr;
+
 namespace {
 
 Var* g_vars = nullptr;
 Fn* g_fns = nullptr;
-Frame* g_current = nullptr;
-
-CInstance* current_self() { return g_current ? g_current->self_instance() : nullptr; }
-CInstance* current_other() { return g_current ? g_current->other_instance() : nullptr; }
+CInstance* current_self() { return detail::g_current_frame ? detail::g_current_frame->self_instance() : nullptr; }
+CInstance* current_other() { return detail::g_current_frame ? detail::g_current_frame->other_instance() : nullptr; }
 
 // A method value with a native body or a function id, bound to self.
 Value bound_copy(const Value& method, QJObjectBase* self)
@@ -106,17 +106,11 @@ Value Fn::call(const Value* args, int argc) const
     return call_argv(pointers.data(), argc);
 }
 
-Value Fn::call_argv(RValue** argv, int argc) const
+void Fn::call_by_id(RValue& result, RValue** argv, int argc) const
 {
     int32_t function_id = id();
-    RValue result;
-    value_from_undefined(&result);
-    result.flags = 0;
-    CInstance* self = current_self();
-    CInstance* other = current_other();
-    if (m_script != nullptr) m_script(self, other, result, argc, argv);
-    else Code_CallFunctionId(self, other, result, argc, function_id, argv);
-    return Value::Adopt(result);
+    if (m_script != nullptr) m_script(current_self(), current_other(), result, argc, argv);
+    else Code_CallFunctionId(current_self(), current_other(), result, argc, function_id, argv);
 }
 
 Value Fn::method() const
@@ -407,41 +401,13 @@ Value Bind(const Value& method, const Value& self)
 
 // ---- frames ----
 
-Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
-    : Frame(name, self, other, &result, argc, argv)
-{
-}
-
-static_assert(sizeof(TraceFrame) <= 3 * sizeof(void*) && alignof(TraceFrame) <= alignof(void*),
-              "a trace frame fits the room Frame keeps for it");
-
-namespace {
-TraceFrame* trace_of(void** storage) { return reinterpret_cast<TraceFrame*>(storage); }
-} // namespace
-
-Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv)
-    : m_self(self), m_other(other), m_result(result), m_argc(argc < 0 ? 0 : argc), m_argv(argv),
-      m_previous(g_current)
-{
-    push_trace_frame(new (m_trace) TraceFrame, name, -1);
-    g_current = this;
-}
-
-// Runs when the body returns and when a thrown value unwinds through it.
-Frame::~Frame()
-{
-    g_current = m_previous;
-    pop_trace_frame(trace_of(m_trace));
-}
-
-void Frame::line(int32_t n) { trace_of(m_trace)->line = n; }
+void Frame::line(int32_t n) { m_trace.line = n; }
 
 Value Frame::self() const { return Value::Object(m_self); }
 Value Frame::other() const { return Value::Object(m_other); }
 
 Member Frame::operator[](const Var& var) const { return Member(m_self, var.id()); }
 
-Frame* Frame::Current() { return g_current; }
 
 // ---- thrown values ----
 

@@ -30,6 +30,7 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
+#include "engine/core/trace_frame.h"
 #include "engine/script/compiled_function.h"
 
 class CInstance;
@@ -100,6 +101,12 @@ namespace knl {
 class Value;
 class Member;
 class Element;
+class Frame;
+
+namespace detail {
+// The innermost frame running now (Frame::Current).
+extern Frame* g_current_frame;
+} // namespace detail
 
 // ---- slots: names resolved to ids once, at start-up ----
 
@@ -146,13 +153,15 @@ public:
     Value operator()(const A&... args) const;
     Value call(const Value* args, int argc) const;
     // The same over the argument values' own cells, the shape compiled calls take.
-    Value call_argv(RValue** argv, int argc) const;
+    inline Value call_argv(RValue** argv, int argc) const;
     // An unbound method value calling this function (the script's `method(undefined, f)`).
     Value method() const;
 
 private:
     friend int ResolveSlots();
     void unresolved() const;
+    // A call of anything but a compiled script: through the runtime's function table.
+    void call_by_id(RValue& result, RValue** argv, int argc) const;
     const char* m_name;
     int32_t m_id = -1;
     // The compiled function of a script (found with the id), called without a look-up.
@@ -189,7 +198,7 @@ public:
     Value(B b) { value_from_bool(&m_v, b ? 1 : 0); m_v.flags = 0; }
     Value(const RValue& v) { value_copy_construct(&m_v, &v); }
     Value(const Value& v) { value_copy_construct(&m_v, &v.m_v); }
-    Value(Value&& v) noexcept : m_v(v.m_v) { value_from_undefined(&v.m_v); }
+    Value(Value&& v) noexcept { take(v.m_v); }
     Value(const Member& m);
     Value(const Element& e);
     Value& operator=(const Value& v) { assign_value(&m_v, &v.m_v); return *this; }
@@ -197,8 +206,7 @@ public:
     {
         if (this != &v) {
             free_value(&m_v);
-            m_v = v.m_v;
-            value_from_undefined(&v.m_v);
+            take(v.m_v);
         }
         return *this;
     }
@@ -208,8 +216,7 @@ public:
     static Value Adopt(RValue& v)
     {
         Value out;
-        out.m_v = v;
-        value_from_undefined(&v);
+        out.take(v);
         return out;
     }
     static Value Object(QJObjectBase* object);
@@ -259,6 +266,16 @@ public:
     Value& operator--();
 
 private:
+    // Moves v's bits here and leaves v undefined. Field by field: a value just written field
+    // by field (a result, a number) is read back at once, and a load no wider than the store
+    // that wrote it is forwarded from that store instead of waiting for it to land.
+    void take(RValue& v)
+    {
+        m_v.v64 = v.v64;
+        m_v.flags = v.flags;
+        m_v.kind = v.kind;
+        value_from_undefined(&v);
+    }
     RValue m_v;
 };
 
@@ -418,8 +435,13 @@ Value Bind(const Value& method, const Value& self);
 // call stack name it), its self and other (calls made inside run with them) and its result.
 class Frame {
 public:
-    Frame(const char* name, CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv);
+    // Every script call makes one, so making and ending them is inline.
+    Frame(const char* name, CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
+        : Frame(name, self, other, &result, argc, argv)
+    {
+    }
     Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv);
+    // Runs when the body returns and when a thrown value unwinds through it.
     ~Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
@@ -455,7 +477,7 @@ public:
     Ret ret() { return Ret{m_result}; }
 
     // The innermost frame running now, or null outside every script.
-    static Frame* Current();
+    static Frame* Current() { return detail::g_current_frame; }
 
     // A constructor's statics struct: `static` members live there, and what `new` makes
     // with the constructor has it as prototype. statics_once() is true on the first run of
@@ -471,10 +493,7 @@ public:
 
 private:
     friend class WithBlock;
-    // The trace frame itself, kept in place without its header: game code includes this
-    // file, and the runtime's headers declare built-ins (debug_get_callstack ...) whose
-    // names the game uses for its own function slots.
-    void* m_trace[3];
+    TraceFrame m_trace;
     CInstance* m_self;
     CInstance* m_other;
     RValue* m_result;
@@ -659,6 +678,35 @@ inline bool operator>=(const Value& l, const Value& r)
 
 inline Value::Value(const Element& e) : Value(e.get()) {}
 
+inline Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv)
+    : m_self(self), m_other(other), m_result(result), m_argc(argc < 0 ? 0 : argc), m_argv(argv),
+      m_previous(detail::g_current_frame)
+{
+    push_trace_frame(&m_trace, name, -1);
+    detail::g_current_frame = this;
+}
+
+inline Frame::~Frame()
+{
+    detail::g_current_frame = m_previous;
+    pop_trace_frame(&m_trace);
+}
+
+// A compiled script is called straight, with the current frame's self and other; its result
+// is built in place.
+inline Value Fn::call_argv(RValue** argv, int argc) const
+{
+    Value result;
+    if (m_script != nullptr) {
+        const Frame* frame = detail::g_current_frame;
+        m_script(frame ? frame->self_instance() : nullptr, frame ? frame->other_instance() : nullptr, result.raw(), argc,
+                 argv);
+    } else {
+        call_by_id(result.raw(), argv, argc);
+    }
+    return result;
+}
+
 bool managed_guard_on();
 
 inline RValue* Member::plain_cell(bool for_write) const
@@ -725,13 +773,17 @@ Value Fn::operator()(const A&... args) const
 {
     // Values are passed as they are, as compiled calls pass their variables; anything else
     // becomes a value first.
-    std::array<Value, sizeof...(A)> temporaries;
-    size_t next = 0;
-    RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&detail::as_arg(args, temporaries[next++]).raw())...,
-                                      nullptr};
-    (void)next;
-    (void)temporaries;
-    return call_argv(argv, int(sizeof...(A)));
+    if constexpr ((std::is_same_v<A, Value> && ...)) {
+        RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&args.raw())..., nullptr};
+        return call_argv(argv, int(sizeof...(A)));
+    } else {
+        std::array<Value, sizeof...(A)> temporaries;
+        size_t next = 0;
+        RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&detail::as_arg(args, temporaries[next++]).raw())...,
+                                          nullptr};
+        (void)next;
+        return call_argv(argv, int(sizeof...(A)));
+    }
 }
 
 template <class... A>

@@ -78,7 +78,7 @@ Value Value::call_on(const Value& self, const Value* args, int argc) const
 
 Value Frame::statics() const
 {
-    const char* name = reinterpret_cast<const TraceFrame*>(m_trace)->name;
+    const char* name = m_trace.name;
     int32_t id = Script_FindByName(name);
     return Value::Object(id >= 0 ? GetScriptStatics(id) : nullptr);
 }

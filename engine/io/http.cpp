@@ -1,0 +1,336 @@
+// HTTP requests: the request record, its worker, the table of running workers and the queue of
+// waiting requests. The table and the queue are touched on the main thread only; a worker
+// writes only its own request (and the request's headers map, under "DsMutex") until it sets
+// its ended flag, which the main thread reads before it looks at anything the worker wrote.
+#include "engine/io/http.h"
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/core/console.h"
+#include "engine/io/ds_core.h"
+#include "engine/io/ds_map.h"
+#include "platform/http/http.h"
+
+namespace {
+
+enum class HttpKind { Get, Post, Full };
+
+class HttpRequest final : public HTTP_REQ_CONTEXT {
+public:
+    HttpRequest(const char* url, HttpKind kind, HttpProcessFn process, HttpCleanupFn cleanup, void* user_data)
+        : HTTP_REQ_CONTEXT(url, k_HttpBlockSize, process, cleanup, user_data, false, k_HttpCreated), m_kind(kind)
+    {
+        // No answer yet: a request that never reaches a server reports http_status 0.
+        m_http_status = 0;
+    }
+    ~HttpRequest() override
+    {
+        // Only a shutdown that skipped Http_Shutdown gets here with a live worker.
+        if (m_thread.joinable()) {
+            m_stop.store(true);
+            m_thread.join();
+        }
+    }
+
+    // Grows the data block to hold at least need bytes: to need when the server announced it,
+    // else by half at a time; never past limit + 1.
+    void Reserve(int64_t need, bool announced, int64_t limit)
+    {
+        if (need <= m_capacity) return;
+        int64_t size = m_capacity > 0 ? m_capacity : k_HttpBlockSize;
+        if (announced) size = need;
+        else
+            while (size < need) size += size / 2;
+        size = std::min(size, limit + 1);
+        auto* block = new uint8_t[size_t(size)];
+        const int32_t have = m_received.load(std::memory_order_relaxed);
+        if (m_data != nullptr && have > 0) std::memcpy(block, m_data, size_t(have));
+        delete[] m_data;
+        m_data = block;
+        m_capacity = int32_t(size);
+    }
+
+    HttpKind m_kind;
+    std::string m_method;
+    std::string m_header_text;
+    std::vector<uint8_t> m_body;
+    bool m_has_body = false;
+    bool m_no_cookies = false;
+    std::string m_error;
+    std::thread m_thread;
+    std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_stop{false};
+};
+
+std::vector<HttpRequest*> g_table;   // running workers, in the order started
+std::deque<HttpRequest*> g_waiting;  // oldest first
+std::atomic<bool> g_stop_all{false};
+std::atomic<int64_t> g_body_limit{k_HttpDefaultBodyLimit};
+bool g_used = false;
+
+// Fills the request's headers map from raw header lines: every line holding ": " gives a key
+// and a value; the status line has none and is passed over.
+void parse_response_headers(HttpRequest& r, const std::string& raw)
+{
+    DsLock lock;
+    if (DsMaps().At(r.m_response_headers) == nullptr) {
+        DebugConsole().Output("Unable to find ResponseHeaders map\n");
+        return;
+    }
+    size_t at = 0;
+    while (at < raw.size()) {
+        const size_t end = raw.find_first_of("\r\n", at);
+        const std::string line = raw.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? raw.size() : raw.find_first_not_of("\r\n", end);
+        if (at == std::string::npos) at = raw.size();
+        const size_t colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        DsMap_AddString(r.m_response_headers, line.substr(0, colon).c_str(), line.substr(colon + 2).c_str());
+    }
+}
+
+class BlockReceiver final : public platform::http::Receiver {
+public:
+    BlockReceiver(HttpRequest& r, int64_t limit) : m_r(r), m_limit(limit) {}
+
+    bool Headers(int32_t status, const std::string& raw, int64_t length) override
+    {
+        m_r.m_http_status = status;
+        parse_response_headers(m_r, raw);
+        m_r.m_state.store(k_HttpReceiving);
+        if (length < 0) return true;
+        m_r.m_content_length.store(int32_t(std::min<int64_t>(length, INT32_MAX)));
+        if (length > m_limit) return Refuse(length);
+        m_r.Reserve(length + 1, true, m_limit);
+        return true;
+    }
+
+    bool Body(const uint8_t* bytes, size_t count) override
+    {
+        const int64_t have = m_r.m_received.load(std::memory_order_relaxed);
+        const int64_t need = have + int64_t(count);
+        if (need > m_limit) return Refuse(need);
+        m_r.Reserve(need, false, m_limit);
+        std::memcpy(m_r.m_data + have, bytes, count);
+        m_r.m_received.store(int32_t(need));
+        return true;
+    }
+
+    bool Cancelled() override { return g_stop_all.load() || m_r.m_stop.load(); }
+
+    bool refused = false;
+    std::string message;
+
+private:
+    // Too large: nothing of the body is kept, so the event says "status" -1.
+    bool Refuse(int64_t size)
+    {
+        refused = true;
+        message = "InternetReadFile: the response of " + std::to_string(size) + " bytes or more is larger than " +
+                  std::to_string(m_limit) + " bytes";
+        m_r.m_received.store(0);
+        return false;
+    }
+
+    HttpRequest& m_r;
+    int64_t m_limit;
+};
+
+void run_worker(HttpRequest* r)
+{
+    platform::http::Request q;
+    q.url = r->m_url != nullptr ? r->m_url : "";
+    switch (r->m_kind) {
+    case HttpKind::Get:
+        q.method = "GET";
+        r->m_state.store(k_HttpOpened);
+        break;
+    case HttpKind::Post:
+        q.method = "POST";
+        q.header_text = "Content-Type: application/x-www-form-urlencoded\r\n";
+        r->m_state.store(k_HttpOpened);
+        break;
+    case HttpKind::Full:
+        q.method = r->m_method.c_str();
+        q.header_text = r->m_header_text.c_str();
+        if (r->m_method == "POST") r->m_state.store(k_HttpPostOpened);
+        else if (r->m_method == "GET") r->m_state.store(k_HttpOpened);
+        break;
+    }
+    q.body = r->m_body.data();
+    q.body_length = r->m_body.size();
+    q.has_body = r->m_has_body;
+    q.shared_cookies = !r->m_no_cookies;
+    q.max_body = g_body_limit.load();
+    BlockReceiver receiver(*r, q.max_body);
+    const platform::http::Outcome out = platform::http::Http().Perform(q, receiver);
+    if (receiver.refused) r->m_error = receiver.message;
+    else if (!out.ok) r->m_error = out.operation + ": " + out.message;
+    r->m_ended.store(true, std::memory_order_release);
+}
+
+int32_t waiting_state(HttpKind kind)
+{
+    switch (kind) {
+    case HttpKind::Post: return k_HttpPostWaiting;
+    case HttpKind::Full: return k_HttpFullWaiting;
+    default: return k_HttpGetWaiting;
+    }
+}
+
+// Gives a request its worker. False when the request is gone (its thread could not be made).
+bool start_worker(HttpRequest* r)
+{
+    r->m_state.store(k_HttpCreated);
+    try {
+        r->m_thread = std::thread(run_worker, r);
+    } catch (const std::system_error& e) {
+        DebugConsole().Output("Create Http Thread: %s\n", e.what());
+        Http_RemoveRequest(r);
+        return false;
+    }
+    g_table.push_back(r);
+    return true;
+}
+
+// Starts the request now, or queues it when every worker is busy. Answers its id.
+int32_t launch(HttpRequest* r)
+{
+    const int32_t id = r->m_id;
+    if (int32_t(g_table.size()) >= k_HttpMaxWorkers) {
+        r->m_state.store(waiting_state(r->m_kind));
+        g_waiting.push_back(r);
+        return id;
+    }
+    start_worker(r);
+    return id;
+}
+
+bool open_backend()
+{
+    std::string error;
+    if (platform::http::Http().Open(&error)) return true;
+    DebugConsole().Output("InternetOpen: %s\n", error.c_str());
+    return false;
+}
+
+// A method is one token of the characters HTTP allows in it.
+bool is_token(const std::string& text)
+{
+    if (text.empty()) return false;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) != 0) continue;
+        if (std::strchr("!#$%&'*+-.^_`|~", c) == nullptr || c == '\0') return false;
+    }
+    return true;
+}
+
+// Header lines are whole: no CR or LF except in the CR LF that ends each line.
+bool header_text_is_clean(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        if (text[i] == '\r' || text[i] == '\n') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t Http_Get(const char* url, HttpProcessFn process, HttpCleanupFn cleanup, void* user_data)
+{
+    if (!open_backend()) return -1;
+    return launch(new HttpRequest(url, HttpKind::Get, process, cleanup, user_data));
+}
+
+int32_t Http_Post(const char* url, const char* body, HttpProcessFn process, HttpCleanupFn cleanup, void* user_data)
+{
+    if (!open_backend()) return -1;
+    auto* r = new HttpRequest(url, HttpKind::Post, process, cleanup, user_data);
+    const char* text = body != nullptr ? body : "";
+    r->m_body.assign(text, text + std::strlen(text));
+    r->m_has_body = true;
+    return launch(r);
+}
+
+int32_t Http_Request(const char* url, const char* method, const char* header_text, const uint8_t* body,
+                     HttpProcessFn process, HttpCleanupFn cleanup, void* user_data, int64_t body_length, bool no_cookies)
+{
+    const std::string verb = method != nullptr && method[0] != '\0' ? method : "GET";
+    const std::string headers = header_text != nullptr ? header_text : "";
+    if (!is_token(verb)) {
+        DebugConsole().Output("http_request: the method \"%s\" is not a valid HTTP method; no request made\n",
+                              verb.c_str());
+        return -1;
+    }
+    if (!header_text_is_clean(headers)) {
+        DebugConsole().Output("http_request: a header holds a line break; no request made\n");
+        return -1;
+    }
+    if (!open_backend()) return -1;
+    auto* r = new HttpRequest(url, HttpKind::Full, process, cleanup, user_data);
+    r->m_method = verb;
+    r->m_header_text = headers;
+    r->m_no_cookies = no_cookies;
+    if (body != nullptr) {
+        const size_t n = body_length < 0 ? std::strlen(reinterpret_cast<const char*>(body)) : size_t(body_length);
+        r->m_body.assign(body, body + n);
+        r->m_has_body = true;
+    }
+    return launch(r);
+}
+
+void Http_PollThreads()
+{
+    for (size_t i = 0; i < g_table.size(); ++i) {
+        HttpRequest* r = g_table[i];
+        if (!r->m_ended.load(std::memory_order_acquire)) continue;
+        r->m_thread.join();
+        if (!r->m_error.empty() && g_used) DebugConsole().Output("HttpError:%s\n", r->m_error.c_str());
+        // The last entry takes this place and is looked at in the next frame.
+        g_table[i] = g_table.back();
+        g_table.pop_back();
+        r->m_state.store(k_HttpComplete);
+        while (int32_t(g_table.size()) < k_HttpMaxWorkers && !g_waiting.empty()) {
+            HttpRequest* next = g_waiting.front();
+            g_waiting.pop_front();
+            if (start_worker(next)) break;
+        }
+    }
+}
+
+void Http_Shutdown()
+{
+    g_stop_all.store(true);
+    for (HttpRequest* r : g_table)
+        if (r->m_thread.joinable()) r->m_thread.join();
+    g_table.clear();
+    g_waiting.clear();
+    g_stop_all.store(false);
+    g_used = false;
+}
+
+std::string Http_ErrorText(const HTTP_REQ_CONTEXT* request)
+{
+    const auto* r = dynamic_cast<const HttpRequest*>(request);
+    return r != nullptr ? r->m_error : std::string();
+}
+
+bool Http_IsRequest(const HTTP_REQ_CONTEXT* request) { return dynamic_cast<const HttpRequest*>(request) != nullptr; }
+
+void Http_SetUsed() { g_used = true; }
+int32_t Http_RunningWorkers() { return int32_t(g_table.size()); }
+int32_t Http_WaitingRequests() { return int32_t(g_waiting.size()); }
+
+void Http_SetBodyLimit(int64_t bytes) { g_body_limit.store(std::clamp<int64_t>(bytes, 1, int64_t(1) << 30)); }
+int64_t Http_BodyLimit() { return g_body_limit.load(); }
