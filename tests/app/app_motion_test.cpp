@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/core/errors.h"
+#include "engine/core/exception.h"
 #include "engine/core/instance.h"
 #include "engine/core/reference.h"
 #include "engine/object/instance_state.h"
@@ -112,6 +115,74 @@ TEST_F(AppMotionTest, FrictionPathsAndEndActions)
     EXPECT_DOUBLE_EQ(lap_origins[1], 100.0);
     EXPECT_DOUBLE_EQ(lap_origins[3], 200.0);
     EXPECT_EQ(lap_events_at_end, int(lap_origins.back() / 100.0));
+}
+
+// The message a call raised, "" when none.
+std::string g_message;
+std::string raised(const std::function<void()>& call)
+{
+    g_message.clear();
+    SetRaiseErrorHandler([](const char* message) { g_message = message; });
+    try {
+        call();
+    } catch (const QJKNLException& e) {
+        g_message = e.Message();
+    }
+    SetRaiseErrorHandler(nullptr);
+    return g_message;
+}
+
+// The path rows of the resource group over the path table, called by name in the running game.
+TEST_F(AppMotionTest, PathRowsEditTheTable)
+{
+    FixtureGame game;
+    Build(game, manifest(), {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+    std::map<std::string, double> seen;
+    std::vector<std::string> errors;
+    std::string new_name;
+    bool add_is_ref = false;
+    TheProbe().step = [&](CInstance* self, int) {
+        RValue p = Call("path_add", self);
+        add_is_ref = p.Is(RValueKind::Ref) && Ref_Type(p.v64) == k_RefPath;
+        new_name = TextOf(Call("path_get_name", self, {p}));
+        for (double x : {0.0, 10.0}) Call("path_add_point", self, {p, Real(x), Real(0), Real(100)});
+        Call("path_set_closed", self, {p, Real(0)});
+        Call("path_rotate", self, {p, Real(90)});
+        seen["x0"] = CallReal("path_get_point_x", self, {p, Real(0)});
+        seen["y0"] = CallReal("path_get_point_y", self, {p, Real(0)});
+        seen["y1"] = CallReal("path_get_point_y", self, {p, Real(1)});
+        seen["speed10"] = CallReal("path_get_point_speed", self, {p, Real(10)});
+        Call("path_set_kind", self, {p, Real(2)});
+        seen["kind"] = CallReal("path_get_kind", self, {p});
+        Call("path_insert_point", self, {p, Real(3), Real(1), Real(1), Real(1)});
+        seen["number"] = CallReal("path_get_number", self, {p});
+        RValue copy = Call("path_duplicate", self, {p});
+        seen["copy_is_number"] = copy.Is(RValueKind::Number) ? 1 : 0;
+        seen["copy_length"] = CallReal("path_get_length", self, {copy});
+        errors.push_back(raised([&] { Call("path_assign", self, {p, p}); }));
+        seen["delete"] = CallReal("path_delete", self, {copy});
+        seen["deleted_length"] = CallReal("path_get_length", self, {copy});
+        errors.push_back(raised([&] { Call("path_delete", self, {copy}); }));
+        seen["count_exists"] = CallReal("path_exists", self, {Real(0)});
+        free_value(&p);
+        Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_TRUE(add_is_ref);
+    EXPECT_EQ(new_name, "__newpath1");  // slot 0 holds pLine from the data file
+    EXPECT_NEAR(seen["x0"], 5.0, 1e-4);
+    EXPECT_NEAR(seen["y0"], 5.0, 1e-4);
+    EXPECT_NEAR(seen["y1"], -5.0, 1e-4);
+    EXPECT_DOUBLE_EQ(seen["speed10"], 1.0);
+    EXPECT_DOUBLE_EQ(seen["kind"], 0.0);
+    EXPECT_DOUBLE_EQ(seen["number"], 2.0);
+    EXPECT_DOUBLE_EQ(seen["copy_is_number"], 1.0);
+    EXPECT_NEAR(seen["copy_length"], 10.0, 1e-4);
+    EXPECT_DOUBLE_EQ(seen["delete"], 1.0);
+    EXPECT_DOUBLE_EQ(seen["deleted_length"], -1.0);
+    EXPECT_DOUBLE_EQ(seen["count_exists"], 1.0);
+    EXPECT_EQ(errors, (std::vector<std::string>{"ERROR: Can not assign a path to itself!",
+                                                "Trying to delete non-existing path."}));
 }
 
 }  // namespace
