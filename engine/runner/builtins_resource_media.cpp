@@ -2,6 +2,7 @@
 // themselves: the cache-size rows that do nothing, sprite_get_tpe, saving frames and strips as
 // PNG files, sprite speeds, the texture debug level, tileset_get_name and _get_info, and the
 // path rows over the path table.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
+#include "engine/draw/draw_vertex.h"
 #include "engine/draw/surface.h"
 #include "engine/draw/texture_page.h"
 #include "engine/object/path_asset.h"
@@ -295,6 +297,31 @@ void edit_rotate(CPathAsset& p, RValue* a) { p.Rotate(QJGF(a, 1)); }
 void edit_rescale(CPathAsset& p, RValue* a) { p.Scale(QJGF(a, 1), QJGF(a, 2)); }
 void edit_shift(CPathAsset& p, RValue* a) { p.Shift(QJGF(a, 1), QJGF(a, 2)); }
 
+// draw_path (path, x, y, absolute): the path as a line strip of one vertex per 4 pixels of its
+// length, from (x, y) unless absolute, in the drawing colour at the drawing depth.
+void F_DrawPath(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 4);
+    const CPathAsset* p = path_arg(r, a.get(), 0, 0);
+    if (!p) return;
+    float x = QJGF(a.get(), 1), y = QJGF(a.get(), 2);
+    if (!QJGB(a.get(), 3)) {
+        const PathPoint start = p->GetPosition(0.0f);
+        x -= start.x;
+        y -= start.y;
+    }
+    int32_t m = int32_t(std::nearbyint(p->GetLength() * 0.25f));
+    if (m == 0) return;
+    if (p->GetClosed()) ++m;
+    TexVertex* v = Draw_AllocVerts(k_prim_line_strip, Draw_WhiteTexture(), m);
+    const float z = Draw_GetDepth();
+    const uint32_t colour = Draw_GetColour();
+    for (int32_t k = 0; k < m; ++k) {
+        const PathPoint q = p->GetPosition(float(k) / float(m));
+        Draw_SetVertex(v[k], q.x + x, q.y + y, z, colour);
+    }
+}
+
 void F_PathAdd(RValue& r, CInstance*, CInstance*, int, RValue*) { value_from_ref(&r, k_RefPath, Path_Add()); }
 
 void F_PathDuplicate(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
@@ -403,6 +430,7 @@ const BuiltinFunction k_rows[] = {
     {"path_rotate", F_PathEdit<2, edit_rotate>, 2},
     {"path_rescale", F_PathEdit<3, edit_rescale>, 3},
     {"path_shift", F_PathEdit<3, edit_shift>, 3},
+    {"draw_path", F_DrawPath, 4},
 };
 
 }  // namespace

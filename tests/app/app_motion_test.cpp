@@ -63,6 +63,7 @@ TEST_F(AppMotionTest, FrictionPathsAndEndActions)
     std::vector<double> positions;  // oStop's path_position as its step sees it
     double fric_speed = -1, fric_x = -1, stop_index_at_end = 0, path_name_ok = 0, stop_x_at_end = 0;
     int stop_events_at_end = 0, lap_events_at_end = 0;
+    float probe_x = -1;
     std::vector<double> lap_origins;
     TheProbe().step = [&](CInstance* self, int frame) {
         if (frame == 1) {
@@ -77,6 +78,8 @@ TEST_F(AppMotionTest, FrictionPathsAndEndActions)
             Call("path_start", stop, {path, Real(4), Real(0), Real(0)});
             Call("path_start", lap, {path, Real(50), Real(2), Real(0)});
             free_value(&path);
+            Call("move_contact_solid", self, {Real(0), Real(2.5)});
+            probe_x = self->m_x;
             return;
         }
         positions.push_back(VarReal(stop, "path_position"));
@@ -97,6 +100,8 @@ TEST_F(AppMotionTest, FrictionPathsAndEndActions)
     ASSERT_EQ(TheProbe().frame, 40);
 
     EXPECT_DOUBLE_EQ(path_name_ok, 100.0);  // the PATH chunk datapack wrote, read at start-up
+    // Nothing solid in the way: 2.5 rounds to 2 steps of a pixel.
+    EXPECT_FLOAT_EQ(probe_x, 2.0f);
     // Friction 0.5 on speed 0.3 stops the instance instead of reversing it.
     EXPECT_DOUBLE_EQ(fric_speed, 0.0);
     EXPECT_FLOAT_EQ(fric_x, 10.0f);
@@ -115,6 +120,38 @@ TEST_F(AppMotionTest, FrictionPathsAndEndActions)
     EXPECT_DOUBLE_EQ(lap_origins[1], 100.0);
     EXPECT_DOUBLE_EQ(lap_origins[3], 200.0);
     EXPECT_EQ(lap_events_at_end, int(lap_origins.back() / 100.0));
+}
+
+// draw_path draws the path as a line from the given point in the drawing colour.
+TEST_F(AppMotionTest, DrawPathDrawsTheLine)
+{
+    FixtureGame game;
+    const std::string objects = std::string(k_objects) +
+        R"(, {"index": 5, "name": "oDrawer", "events": [{"event": "Draw"}]})";
+    const std::string instances = std::string(k_instances) +
+        R"(, {"object": "oDrawer", "x": 0, "y": 0, "layer": "Instances"})";
+    const std::string base = FixtureManifest(60, "", objects, instances);
+    const std::string with_path = R"({"paths": [{"index": 0, "name": "pLine", "closed": false,
+        "points": [{"x": 0, "y": 0, "speed": 100}, {"x": 40, "y": 0, "speed": 100}]}], )" + base.substr(1);
+    Build(game, with_path,
+          {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}, {"knl_Object_oDrawer_Draw_0", Event(ProbeOther)}});
+    TheProbe().other = [](CInstance* self) {
+        Call("draw_set_colour", self, {Real(0x0000FF)});
+        Call("draw_path", self, {Real(0), Real(10), Real(20), Real(0)});
+    };
+    uint32_t on_line = 0, past_end = 0, above = 0;
+    TheProbe().step = [&](CInstance*, int frame) {
+        if (frame == 3) {
+            on_line = AppSurfacePixel(30, 20) | AppSurfacePixel(30, 19);
+            past_end = AppSurfacePixel(55, 20) | AppSurfacePixel(55, 19);
+            above = AppSurfacePixel(30, 10);
+            Game_RequestEnd();
+        }
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_EQ(on_line & 0xFFFFFF, 0x0000FFu);  // red, from (10, 20) to (50, 20)
+    EXPECT_EQ(past_end & 0xFFFFFF, 0u);
+    EXPECT_EQ(above & 0xFFFFFF, 0u);
 }
 
 // The message a call raised, "" when none.
