@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/app/app_install.h"
+#include "engine/effects/effects.h"
 #include "engine/audio/interface/audio_interface.h"
 #include "engine/core/console.h"
 #include "engine/core/message_box.h"
@@ -180,6 +181,7 @@ void App_Install() {
     App_InstallText();
     App_InstallDrawing();
     App_InstallLayers();
+    App_InstallEffects();
     // Instances on sprites, layers and the frame loop; the image advance and motion step.
     App_InstallInstances();
     // Error headings and the end of the game; exit codes; the options the frame loop reads.
@@ -236,6 +238,7 @@ void App_Install() {
     Update_Hooks().end_game_reset = [] {
         Text_Reset();
         AudioInterface_StopAll(true);
+        EffectsManager::Clear();
     };
 
     // Every frame is drawn between a begin and an end of the graphics frame. The OpenGL back

@@ -24,6 +24,9 @@ void App_InstallText();
 void App_InstallDrawing();
 // Room layers: the room and frame hooks and the layer world (rooms, instances, sprites).
 void App_InstallLayers();
+// Layer effects: the FEDS reader, the effect rows, the layers' effect calls, the manager's
+// start, step, room calls and clear; the graphics state saved at the game's preparation.
+void App_InstallEffects();
 // The error display's names and end of the game, the exit codes, the options the loop reads.
 void App_InstallRunnerServices();
 // The preparation's start values and failure message; the frame's

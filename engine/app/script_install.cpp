@@ -1,6 +1,7 @@
 // Connects the script runtime and the language layer to the value runtime's hooks, and drops
 // their cached objects at the end of each pass of the restart loop.
 #include "engine/app/app_install.h"
+#include "engine/effects/effects.h"
 
 #include "engine/core/instance.h"
 #include "engine/gfx/render_state.h"
@@ -37,4 +38,6 @@ void App_EndPass()
     PendingRoom = -1;
     // The tags and language table of the game that ended.
     Resource_EndPass();
+    // Effect descriptions, instances' serials and the surface pool of the game that ended.
+    EffectsManager::Reset();
 }

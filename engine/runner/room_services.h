@@ -93,6 +93,7 @@ struct RoomWorldHooks {
     void (*particles_room_end)() = nullptr;
     // The input layer's touch records: every on-screen virtual key is freed at a room end.
     void (*virtual_keys_clear)() = nullptr;
+    // The particles of the two effect systems (effect_create_above and below), at each room start.
     void (*effects_clear)() = nullptr;
     void (*layer_effects_call)(CRoom* room, const char* method) = nullptr;  // "room_start"/"room_end"
 };
@@ -130,6 +131,8 @@ struct UpdateHooks {
     bool (*extension_finalize)() = nullptr;
     void (*build_object_lists)() = nullptr;
     void (*effects_init)() = nullptr;
+    // Back to the graphics state saved at the game's preparation, saved again.
+    void (*restore_render_state)() = nullptr;
     void (*end_game_reset)() = nullptr;  // cursor, audio, drawing state, render state, effects
     void (*io_clear)() = nullptr;
     void (*game_load)(const char* name) = nullptr;

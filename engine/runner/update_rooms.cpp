@@ -351,6 +351,7 @@ void Run_StartGame() {
     TConsole& out = MainConsole();
     if (u.effects_init) u.effects_init();
     out.Print("Done g_EffectsManager.Init()\n");
+    if (u.restore_render_state) u.restore_render_state();
     out.Print("Done RenderStateManager\n");
     if (u.build_object_lists) u.build_object_lists();
     out.Print("Done ObjectLists\n");

@@ -172,6 +172,8 @@ TEST_F(Graphics3DAppTest, RowsAnswerByNameAndStatesReachTheDrawing)
         Do("gpu_set_colourwriteenable", self, {Real(0), Real(0), Real(0), Real(0)});
         Draw(self, 0, 36, 36, 44, 44, 0xFFFFFF);
         Do("gpu_pop_state", self);
+        // The game's start saved the state it began with: this pop takes that entry back.
+        Do("gpu_pop_state", self);
         // One pop too many keeps the current states: additive blending stays on, and red added
         // over blue makes magenta (reloading the bottom entry would have put normal blending back).
         Do("gpu_set_blendmode", self, {Real(1)});

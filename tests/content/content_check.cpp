@@ -279,7 +279,11 @@ void check_cards(const Manifest& m, const Inputs& in, std::vector<std::string>& 
         const std::string at = where(int(r), f);
         if (f.size() != 23) {
             out.push_back(at + ": " + std::to_string(f.size()) + " fields, must be 23");
-            if (f.size() < 23) continue;
+            // The row is there, only short: its fault is named once, not again as a missing key.
+            if (f.size() < 23) {
+                if (!f.empty()) rows_of[f[0]].push_back(int(r));
+                continue;
+            }
         }
         static const std::regex k_key("c[A-Z][A-Za-z0-9]+");
         if (!std::regex_match(f[0], k_key)) out.push_back(at + ": the key is not \"c\" and a name");

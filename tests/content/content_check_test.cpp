@@ -4,29 +4,22 @@
 #include <json-c/json.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "knl_functions.h"
 #include "tests/content/content_check.h"
 #include "tests/support/scenario/scenario.h"
+#include "tests/support/scenario/shipped_game.h"
 
 namespace fs = std::filesystem;
 using content_check::Inputs;
 
 namespace {
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string read_file(const fs::path& path) { return scenario::ReadWholeFile(path); }
 
 fs::path source_dir()
 {
@@ -155,7 +148,8 @@ TEST(Content, EachFaultIsNamed)
              in.card_csv = edit_rows(in.card_csv, "cMoondrop", [](auto& rows, size_t r) { rows.erase(rows.begin() + r); });
              in.code_card_keys.push_back({"cMoondrop", "game/scripts/test.cpp"});
          },
-         "no row for cMoondrop (named in game/scripts/test.cpp)"},
+         // The game's own code names the key too: every line names the missing row and a file.
+         "no row for cMoondrop (named in game/"},
         {"a doubled key",
          [](Inputs& in) { in.card_csv = edit_rows(in.card_csv, "cMana", [](auto& rows, size_t r) { rows.push_back(rows[r]); }); },
          "cMana has 2 rows"},
@@ -234,23 +228,9 @@ TEST(Content, TheTableReaderKeepsQuotedCommasAndLineBreaks)
 
 // The built game through the real start-up: the data file, tables and font files kilnary has
 // beside it, with no-op stand-ins for the code the game does not define yet.
-void noop_code(CInstance*, CInstance*) {}
-
 scenario::Options game_options()
 {
-    scenario::Options o;
-    o.data_file = std::string(KILNARY_GAME_DIR) + "/data.win";
-    for (const auto& e : fs::directory_iterator(KILNARY_GAME_DIR)) {
-        const std::string name = e.path().filename().string();
-        const std::string ext = e.path().extension().string();
-        if (ext == ".csv" || ext == ".qj" || ext == ".dat") o.files[name] = read_file(e.path());
-    }
-    o.game = &k_knl_game;
-    for (int i = 0; i < k_knl_game.row_count; ++i) {
-        const CompiledFunctionRow& row = k_knl_game.rows[i];
-        if (row.name && !row.function && std::string(row.name).rfind("knl_Script_", 0) != 0)
-            o.rows.push_back({row.name, reinterpret_cast<KnlFunction>(&noop_code)});
-    }
+    scenario::Options o = scenario::ShippedGame(KILNARY_GAME_DIR, k_knl_game);
     o.pixels = true;
     return o;
 }
@@ -328,6 +308,30 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
     EXPECT_EQ(s.global("room").value.to_int(), 1);
     EXPECT_EQ(s.call("instance_number", {knl::Value(71.0)}).value.to_int(), 4);  // the four walls
     EXPECT_TRUE(s.running());
+}
+
+// The input manager's begin step runs the input library's update once a frame, so a key held
+// on the desktop reaches a verb's checks in the running game, across a room change.
+TEST(ContentGame, TheInputManagerTicksTheInputLibraryEveryFrame)
+{
+    scenario::Scenario s(game_options());
+    ASSERT_TRUE(s.started()) << s.error();
+    EXPECT_EQ(s.global("__input_frame").value.real(), 0);
+    s.step(3);
+    EXPECT_EQ(s.global("__input_frame").value.real(), 3);
+    ASSERT_TRUE(s.call("input_default_key", {knl::Value(90.0), knl::Value("jump")}).ok);
+    ASSERT_TRUE(s.call("input_player_source_set", {knl::Value(int64_t(1))}).ok);
+    s.key_down(scenario::KeyCode("Z"));
+    s.step(1);
+    EXPECT_TRUE(s.call("input_check_pressed", {knl::Value("jump")}).value.truthy());
+    ASSERT_TRUE(s.call("room_goto", {knl::Value(1.0)}).ok);
+    s.step(2);
+    EXPECT_EQ(s.global("room").value.to_int(), 1);
+    const double frame = s.global("__input_frame").value.real();
+    s.step(1);
+    EXPECT_EQ(s.global("__input_frame").value.real(), frame + 1) << "the manager persists into the board room";
+    EXPECT_TRUE(s.call("input_check", {knl::Value("jump")}).value.truthy());
+    EXPECT_FALSE(s.call("input_check_pressed", {knl::Value("jump")}).value.truthy());
 }
 
 }  // namespace

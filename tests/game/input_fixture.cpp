@@ -2,6 +2,9 @@
 // are the input library's rows of the game's own manifest, so the fixture runs what ships.
 #include "tests/game/input_fixture.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -80,6 +83,46 @@ scenario::Options Options(const std::map<std::string, std::string>& files)
     o.game = &k_knl_game;
     o.files = files;
     return o;
+}
+
+} // namespace input_fixture
+
+namespace input_fixture {
+
+knl::Value Call(scenario::Scenario& s, const std::string& name, const std::vector<knl::Value>& args)
+{
+    const scenario::Answer a = s.call(name, args);
+    EXPECT_TRUE(a.ok) << name << ": " << a.error;
+    return a.value;
+}
+
+std::string ErrorOf(scenario::Scenario& s, const std::string& name, const std::vector<knl::Value>& args)
+{
+    const scenario::Answer a = s.call(name, args);
+    EXPECT_FALSE(a.ok) << name << " raised nothing";
+    return a.error;
+}
+
+knl::Value Global(scenario::Scenario& s, const std::string& name)
+{
+    const scenario::Answer a = s.global(name);
+    EXPECT_TRUE(a.ok) << name << ": " << a.error;
+    return a.value;
+}
+
+knl::Value Member(scenario::Scenario& s, const knl::Value& target, const std::string& name)
+{
+    return Call(s, "variable_struct_get", {target, knl::Value(name)});
+}
+
+knl::Value At(scenario::Scenario& s, const knl::Value& array, int index)
+{
+    return Call(s, "array_get", {array, knl::Value(index)});
+}
+
+bool Contains(const std::vector<std::string>& log, const std::string& line)
+{
+    return std::find(log.begin(), log.end(), line) != log.end();
 }
 
 } // namespace input_fixture

@@ -17,63 +17,37 @@ namespace {
 using knl::Value;
 using scenario::Answer;
 using scenario::Scenario;
-using ::testing::HasSubstr;
+using input_fixture::At;
+using input_fixture::Call;
+using input_fixture::Contains;
+using input_fixture::ErrorOf;
+using input_fixture::Global;
+using input_fixture::Member;
 
-Value call(Scenario& s, const std::string& name, const std::vector<Value>& args = {})
-{
-    const Answer a = s.call(name, args);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
-}
-
-std::string error_of(Scenario& s, const std::string& name, const std::vector<Value>& args = {})
-{
-    const Answer a = s.call(name, args);
-    EXPECT_FALSE(a.ok) << name << " raised nothing";
-    return a.error;
-}
-
-Value global(Scenario& s, const std::string& name)
-{
-    const Answer a = s.global(name);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
-}
-
-Value member(Scenario& s, const Value& target, const std::string& name)
-{
-    return call(s, "variable_struct_get", {target, Value(name)});
-}
-
-Value player(Scenario& s, int index) { return call(s, "array_get", {global(s, "__input_players"), Value(index)}); }
+Value player(Scenario& s, int index) { return Call(s, "array_get", {Global(s, "__input_players"), Value(index)}); }
 
 // The binding in a player's store: config[source name][verb][slot].
 Value stored(Scenario& s, const Value& who, const std::string& source, const std::string& verb, int slot)
 {
-    const Value verbs = member(s, member(s, who, "config"), source);
+    const Value verbs = Member(s, Member(s, who, "config"), source);
     if (!verbs.is_struct()) return Value();
-    const Value slots = member(s, verbs, verb);
+    const Value slots = Member(s, verbs, verb);
     if (!slots.is_array()) return Value();
-    return call(s, "array_get", {slots, Value(slot)});
+    return Call(s, "array_get", {slots, Value(slot)});
 }
 
 // A method of a struct called on the test's thread; answers the message of the error it raised
 // ("" when it raised none).
 std::string raised(Scenario& s, const Value& self, const std::string& method, const std::vector<Value>& args)
 {
-    const Value m = member(s, self, method);
+    const Value m = Member(s, self, method);
     try {
         m.call_on(self, args.data(), int(args.size()));
     } catch (const knl::Thrown& e) {
         const Value thrown = knl::Caught(e);
-        return thrown.is_struct() ? member(s, thrown, "message").text() : thrown.text();
+        return thrown.is_struct() ? Member(s, thrown, "message").text() : thrown.text();
     }
     return "";
-}
-
-bool contains(const std::vector<std::string>& log, const std::string& line)
-{
-    return std::find(log.begin(), log.end(), line) != log.end();
 }
 
 class InputLibrary : public ::testing::Test {
@@ -83,7 +57,7 @@ protected:
     void run_to(int frame) { s.step(frame - s.frame()); }
     bool check(const char* function, const std::vector<Value>& args)
     {
-        return call(s, function, args).truthy();
+        return Call(s, function, args).truthy();
     }
     Scenario s{input_fixture::Options()};
 };
@@ -97,24 +71,24 @@ TEST_F(InputLibrary, StartUpLogsItsVersionAndEachMissingControllerFile)
     EXPECT_NE(welcome, log.end()) << "no welcome line";
     for (const char* file : {"sdl2.txt", "controllertypes.csv", "controllerblacklist.csv"}) {
         SCOPED_TRACE(file);
-        EXPECT_TRUE(contains(log, std::string("Input: Warning! \"") + file + "\" not found in Included Files"));
+        EXPECT_TRUE(Contains(log, std::string("Input: Warning! \"") + file + "\" not found in Included Files"));
     }
-    EXPECT_EQ(member(s, global(s, "__input_raw_type_dictionary"), "none").text(), "XBox360Controller");
-    EXPECT_EQ(call(s, "variable_struct_names_count", {global(s, "__input_sdl2_look_up_table")}).real(), 20);
-    EXPECT_EQ(member(s, global(s, "__input_sdl2_look_up_table"), "back").real(), 32777);
-    EXPECT_EQ(call(s, "array_length", {global(s, "__input_players")}).real(), 4);
-    EXPECT_EQ(call(s, "instanceof", {global(s, "__input_default_player")}).text(), "__input_class_player");
+    EXPECT_EQ(Member(s, Global(s, "__input_raw_type_dictionary"), "none").text(), "XBox360Controller");
+    EXPECT_EQ(Call(s, "variable_struct_names_count", {Global(s, "__input_sdl2_look_up_table")}).real(), 20);
+    EXPECT_EQ(Member(s, Global(s, "__input_sdl2_look_up_table"), "back").real(), 32777);
+    EXPECT_EQ(Call(s, "array_length", {Global(s, "__input_players")}).real(), 4);
+    EXPECT_EQ(Call(s, "instanceof", {Global(s, "__input_default_player")}).text(), "__input_class_player");
 }
 
 TEST_F(InputLibrary, TheClockCountsTicksFromZero)
 {
-    EXPECT_EQ(call(s, "__input_get_time").real(), 0);
-    EXPECT_EQ(call(s, "__input_get_previous_time").real(), -1);
+    EXPECT_EQ(Call(s, "__input_get_time").real(), 0);
+    EXPECT_EQ(Call(s, "__input_get_previous_time").real(), -1);
     s.step(1);
-    EXPECT_EQ(call(s, "__input_get_time").real(), 1);
-    EXPECT_EQ(call(s, "__input_get_previous_time").real(), 0);
+    EXPECT_EQ(Call(s, "__input_get_time").real(), 1);
+    EXPECT_EQ(Call(s, "__input_get_previous_time").real(), 0);
     s.step(4);
-    EXPECT_EQ(call(s, "__input_get_time").real(), 5);
+    EXPECT_EQ(Call(s, "__input_get_time").real(), 5);
 }
 
 TEST_F(InputLibrary, StartUpIgnoresItsThirtyThreeKeys)
@@ -125,28 +99,28 @@ TEST_F(InputLibrary, StartUpIgnoresItsThirtyThreeKeys)
         SCOPED_TRACE(key);
         EXPECT_TRUE(check("__input_key_is_ignored", {Value(key)}));
     }
-    EXPECT_EQ(call(s, "variable_struct_names_count", {global(s, "__input_ignore_key_dict")}).real(), 33);
+    EXPECT_EQ(Call(s, "variable_struct_names_count", {Global(s, "__input_ignore_key_dict")}).real(), 33);
     for (int key : {65, 13, 32, 1}) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(check("__input_key_is_ignored", {Value(key)}));
     }
     // Adding twice traces and keeps one member; the string "q" is key 81; any-key is refused.
-    call(s, "input_ignore_key_add", {Value("q")});
-    call(s, "input_ignore_key_add", {Value(81)});
-    EXPECT_TRUE(contains(s.log(), "Input: Could not ignore keycode 81, it is already ignored"));
+    Call(s, "input_ignore_key_add", {Value("q")});
+    Call(s, "input_ignore_key_add", {Value(81)});
+    EXPECT_TRUE(Contains(s.log(), "Input: Could not ignore keycode 81, it is already ignored"));
     EXPECT_TRUE(check("__input_key_is_ignored", {Value(81)}));
-    EXPECT_EQ(error_of(s, "input_ignore_key_add", {Value(1)}), "Input:\nCannot ignore vk_anykey (=1)\n ");
-    call(s, "input_ignore_key_remove", {Value(81)});
+    EXPECT_EQ(ErrorOf(s, "input_ignore_key_add", {Value(1)}), "Input:\nCannot ignore vk_anykey (=1)\n ");
+    Call(s, "input_ignore_key_remove", {Value(81)});
     EXPECT_FALSE(check("__input_key_is_ignored", {Value(81)}));
-    call(s, "input_ignore_key_remove", {Value(81)});
-    EXPECT_TRUE(contains(s.log(), "Input: Could not un-ignore keycode 81, it is already permitted"));
+    Call(s, "input_ignore_key_remove", {Value(81)});
+    EXPECT_TRUE(Contains(s.log(), "Input: Could not un-ignore keycode 81, it is already permitted"));
 }
 
 TEST_F(InputLibrary, MessagesJoinTheirPiecesBehindThePrefix)
 {
-    call(s, "__input_trace", {Value("a"), Value(3), Value()});
-    EXPECT_TRUE(contains(s.log(), "Input: a3undefined"));
-    EXPECT_EQ(error_of(s, "__input_error", {Value("Verb not recognised ("), Value("x"), Value(")")}),
+    Call(s, "__input_trace", {Value("a"), Value(3), Value()});
+    EXPECT_TRUE(Contains(s.log(), "Input: a3undefined"));
+    EXPECT_EQ(ErrorOf(s, "__input_error", {Value("Verb not recognised ("), Value("x"), Value(")")}),
               "Input:\nVerb not recognised (x)\n ");
 }
 
@@ -186,34 +160,34 @@ TEST_F(InputLibrary, LabelsFollowTypeAndValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.value.text());
-        EXPECT_EQ(call(s, "__input_binding_get_label", {Value(c.type), c.value, c.negative}).text(), c.label);
+        EXPECT_EQ(Call(s, "__input_binding_get_label", {Value(c.type), c.value, c.negative}).text(), c.label);
     }
-    EXPECT_EQ(call(s, "__input_binding_get_label", {Value(), Value()}).text(), "binding unknown");
+    EXPECT_EQ(Call(s, "__input_binding_get_label", {Value(), Value()}).text(), "binding unknown");
 }
 
 TEST_F(InputLibrary, BindingRecordsHoldFourMembersAndChainTheirSetters)
 {
-    call(s, "input_default_key", {Value("a"), Value("jump")});
+    Call(s, "input_default_key", {Value("a"), Value("jump")});
     const Value held = stored(s, player(s, 0), "keyboard and mouse", "jump", 0);
     ASSERT_TRUE(held.is_struct());
-    EXPECT_EQ(call(s, "variable_struct_names_count", {held}).real(), 4);
+    EXPECT_EQ(Call(s, "variable_struct_names_count", {held}).real(), 4);
     EXPECT_TRUE(check("input_value_is_binding", {held}));
-    EXPECT_EQ(member(s, held, "value").real(), 65);
-    EXPECT_EQ(member(s, held, "label").text(), "A");
-    EXPECT_EQ(call(s, "__input_binding_get_source", {held}).real(), 1);
+    EXPECT_EQ(Member(s, held, "value").real(), 65);
+    EXPECT_EQ(Member(s, held, "label").text(), "A");
+    EXPECT_EQ(Call(s, "__input_binding_get_source", {held}).real(), 1);
 
-    const Value copy = call(s, "__input_binding_duplicate", {held});
+    const Value copy = Call(s, "__input_binding_duplicate", {held});
     EXPECT_TRUE(check("input_value_is_binding", {copy}));
-    call(s, "variable_struct_set", {copy, Value("value"), Value(66)});
-    EXPECT_EQ(member(s, held, "value").real(), 65) << "the copy is a record of its own";
+    Call(s, "variable_struct_set", {copy, Value("value"), Value(66)});
+    EXPECT_EQ(Member(s, held, "value").real(), 65) << "the copy is a record of its own";
 
-    call(s, "variable_struct_set", {copy, Value("extra"), Value(1)});
+    Call(s, "variable_struct_set", {copy, Value("extra"), Value(1)});
     EXPECT_FALSE(check("input_value_is_binding", {copy}));
     EXPECT_FALSE(check("input_value_is_binding", {Value(3)}));
 
     const Value fresh = stored(s, player(s, 1), "keyboard and mouse", "jump", 0);
-    call(s, "variable_struct_set", {fresh, Value("type"), Value()});
-    EXPECT_EQ(error_of(s, "__input_binding_get_source", {fresh}), "Input:\nBinding type \"undefined\" unrecognised\n ");
+    Call(s, "variable_struct_set", {fresh, Value("type"), Value()});
+    EXPECT_EQ(ErrorOf(s, "__input_binding_get_source", {fresh}), "Input:\nBinding type \"undefined\" unrecognised\n ");
 }
 
 TEST_F(InputLibrary, SetBindingRefusesBadSourcesAndSlotsAndStoresNothing)
@@ -235,15 +209,15 @@ TEST_F(InputLibrary, SetBindingRefusesBadSourcesAndSlotsAndStoresNothing)
         SCOPED_TRACE(c.message);
         EXPECT_EQ(raised(s, p0, "set_binding", {Value(int64_t(c.source)), Value("jump"), Value(c.slot), Value()}), c.message);
     }
-    EXPECT_EQ(call(s, "variable_struct_names_count", {member(s, p0, "config")}).real(), 1) << "only axis_thresholds";
-    EXPECT_TRUE(member(s, member(s, p0, "verbs"), "jump").is_undefined());
+    EXPECT_EQ(Call(s, "variable_struct_names_count", {Member(s, p0, "config")}).real(), 1) << "only axis_thresholds";
+    EXPECT_TRUE(Member(s, Member(s, p0, "verbs"), "jump").is_undefined());
     // Through the game's own path: a default on a bad slot fails at the default player.
-    EXPECT_EQ(error_of(s, "input_default_key", {Value(65), Value("jump"), Value(20)}), refused[3].message);
-    EXPECT_EQ(error_of(s, "input_default_key", {Value(65), Value("jump"), Value(-1)}), refused[2].message);
+    EXPECT_EQ(ErrorOf(s, "input_default_key", {Value(65), Value("jump"), Value(20)}), refused[3].message);
+    EXPECT_EQ(ErrorOf(s, "input_default_key", {Value(65), Value("jump"), Value(-1)}), refused[2].message);
     EXPECT_TRUE(stored(s, p0, "keyboard and mouse", "jump", 0).is_undefined());
-    EXPECT_EQ(call(s, "variable_struct_names_count", {member(s, p0, "config")}).real(), 1) << "only axis_thresholds";
+    EXPECT_EQ(Call(s, "variable_struct_names_count", {Member(s, p0, "config")}).real(), 1) << "only axis_thresholds";
     // Slot 19 is the last one.
-    call(s, "input_default_key", {Value(65), Value("jump"), Value(19)});
+    Call(s, "input_default_key", {Value(65), Value("jump"), Value(19)});
     EXPECT_TRUE(stored(s, p0, "keyboard and mouse", "jump", 19).is_struct());
 }
 

@@ -72,8 +72,9 @@ KNL_EVENT(oCamera, Alarm, 0) { window_center(); }
 KNL_EVENT(oFamiliarTracker, Create, 0) { f[surfaceX1] = 100; }
 
 // A card: the fields the default collision check reads, and a movement controller that its step
-// drives with (pushX, pushY) while pushX is set.
-KNL_EVENT(oCard, Create, 0)
+// drives with (pushX, pushY) while pushX is set. The game has card events of its own, so these
+// carry other C++ names and are bound to the card's rows by the fixture's own table.
+KNL_CODE_(fx_oCard_Create, "knl_Object_oCard_Create_0")
 {
     f[type] = "";
     f[key] = "";
@@ -85,7 +86,7 @@ KNL_EVENT(oCard, Create, 0)
     f[move] = use_tdmc();
 }
 
-KNL_EVENT(oCard, Step, 0)
+KNL_CODE_(fx_oCard_Step, "knl_Object_oCard_Step_0")
 {
     if (Value(f[pushX]).is_undefined()) return;
     f[move][xSpdYSpd](f[pushX], f[pushY]);
@@ -193,8 +194,8 @@ scenario::Options Options(const Shape& shape)
         {"knl_Object_oCamera_Create_0", reinterpret_cast<KnlFunction>(&knl_Object_oCamera_Create_0)},
         {"knl_Object_oCamera_Alarm_0", reinterpret_cast<KnlFunction>(&knl_Object_oCamera_Alarm_0)},
         {"knl_Object_oFamiliarTracker_Create_0", reinterpret_cast<KnlFunction>(&knl_Object_oFamiliarTracker_Create_0)},
-        {"knl_Object_oCard_Create_0", reinterpret_cast<KnlFunction>(&knl_Object_oCard_Create_0)},
-        {"knl_Object_oCard_Step_0", reinterpret_cast<KnlFunction>(&knl_Object_oCard_Step_0)},
+        {"knl_Object_oCard_Create_0", reinterpret_cast<KnlFunction>(&fx_oCard_Create)},
+        {"knl_Object_oCard_Step_0", reinterpret_cast<KnlFunction>(&fx_oCard_Step)},
         {"knl_Object_oArc_Draw_0", reinterpret_cast<KnlFunction>(&knl_Object_oArc_Draw_0)},
         {"knl_Script_fx_with", reinterpret_cast<KnlFunction>(&knl_Script_fx_with)},
         {"knl_Script_fx_stuck_controller", reinterpret_cast<KnlFunction>(&knl_Script_fx_stuck_controller)},

@@ -22,6 +22,7 @@
 #include "tools/datapack/lib/sond_writer.h"
 #include "tools/datapack/lib/room_writer.h"
 #include "tools/datapack/lib/sprt_writer.h"
+#include "tools/datapack/lib/feds_writer.h"
 #include "tools/datapack/lib/tags_lang_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 #include "tools/datapack/lib/tgin_writer.h"
@@ -126,6 +127,7 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"ROOM", write_room},
         {"TAGS", write_tags},
         {"LANG", write_lang},
+        {"FEDS", write_feds},
     };
     return table;
 }

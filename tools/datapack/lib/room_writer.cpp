@@ -242,6 +242,26 @@ struct RoomReader {
             number(e, "hspeed", &l.hspeed);
             number(e, "vspeed", &l.vspeed);
             flag(e, "visible", &l.visible);
+            // A stored effect: its type and parameters, each value written as text.
+            if (json_object* fx = get(e, "effect")) {
+                json_object* t = get(fx, "type");
+                if (t == nullptr || !json_object_is_type(t, json_type_string)) return fail(where + ": \"effect\" needs a \"type\" text");
+                l.effect_type = json_object_get_string(t);
+                flag(fx, "enabled", &l.effect_enabled);
+                json_object* params = get(fx, "params");
+                for (size_t k = 0; params && json_object_is_type(params, json_type_array) && k < json_object_array_length(params); ++k) {
+                    json_object* pe = json_object_array_get_idx(params, k);
+                    static const std::map<std::string, int32_t> k_value_types = {{"number", 0}, {"colour", 1}, {"text", 2}};
+                    RoomLayerEffectParamSpec p;
+                    json_object* pt = get(pe, "type");
+                    auto kind = k_value_types.find(pt ? json_object_get_string(pt) : "number");
+                    if (kind == k_value_types.end()) return fail(where + ".effect.params: \"type\" must be number, colour or text");
+                    p.type = kind->second;
+                    if (json_object* n = get(pe, "name")) p.name = json_object_get_string(n);
+                    if (json_object* v = get(pe, "value")) p.value = json_object_get_string(v);
+                    l.effect_params.push_back(std::move(p));
+                }
+            }
             // Background layers: a colour (alpha x 255 in the top byte) and an optional sprite.
             number(e, "colour", &l.bg_colour);
             flag(e, "foreground", &l.bg_foreground);

@@ -1,0 +1,283 @@
+// Script file card_helpers, first share: a card's statistics and texts from the card table, the
+// reset of a card's crafting state, and the file's initialiser. The card lists, the lookups and
+// the building checks of the same file live beside it (card_helpers_*.cpp).
+#include <string>
+
+#include "engine/core/console.h"
+#include "engine/script/knl/knl.h"
+#include "game/scripts/cards/card_table.h"
+
+using namespace knl;
+
+namespace {
+
+Var cardStats{"cardStats"};
+Var currentLanguage{"currentLanguage"};
+Var cardStatsMissingKeys{"cardStatsMissingKeys"};
+
+// Card record fields.
+Var key{"key"};
+Var name{"name"};
+Var desc{"desc"};
+Var flavor{"flavor"};
+Var sprite{"sprite"};
+Var color{"color"};
+Var value{"value"};
+Var hp{"hp"};
+Var attack{"attack"};
+Var type{"type"};
+Var stackable{"stackable"};
+Var witch{"witch"};
+Var nameDE{"nameDE"};
+Var descDE{"descDE"};
+Var flavorDE{"flavorDE"};
+Var namePL{"namePL"};
+Var descPL{"descPL"};
+Var flavorPL{"flavorPL"};
+Var nameFR{"nameFR"};
+Var descFR{"descFR"};
+Var flavorFR{"flavorFR"};
+
+// The create variables of the caller.
+Var createKey{"createKey"};
+Var createName{"createName"};
+Var createDesc{"createDesc"};
+Var createFlavor{"createFlavor"};
+Var createSprite{"createSprite"};
+Var createColor{"createColor"};
+Var createValue{"createValue"};
+Var createHp{"createHp"};
+Var createAttack{"createAttack"};
+Var createType{"createType"};
+Var createStackable{"createStackable"};
+Var createWitch{"createWitch"};
+
+// A card's crafting state.
+Var recipeWitchID{"recipeWitchID"};
+Var recipeSourceCardID{"recipeSourceCardID"};
+Var recipeCorpseID{"recipeCorpseID"};
+Var recipeOutputKey{"recipeOutputKey"};
+Var recipeOutputType{"recipeOutputType"};
+Var recipeCardIDs{"recipeCardIDs"};
+Var stackCardIDs{"stackCardIDs"};
+Var recipeFound{"recipeFound"};
+Var timer{"timer"};
+Var timerStart{"timerStart"};
+Var timerY{"timerY"};
+Var timerYDefault{"timerYDefault"};
+
+// The globals the initialiser binds, one per function of the file, in the file's order.
+Var v_card_lists{"card_lists"};
+Var v_card_stats_get{"card_stats_get"};
+Var v_card_localize{"card_localize"};
+Var v_crafting_reset{"crafting_reset"};
+Var v_card_find{"card_find"};
+Var v_card_name_get{"card_name_get"};
+Var v_card_type_get{"card_type_get"};
+Var v_card_value_get{"card_value_get"};
+Var v_card_sprite_get{"card_sprite_get"};
+Var v_blueprint_known_check{"blueprint_known_check"};
+Var v_card_known_check{"card_known_check"};
+Var v_card_seen_check{"card_seen_check"};
+Var v_wonder_owned_check{"wonder_owned_check"};
+Var v_add_blueprint_name{"add_blueprint_name"};
+Var v_autocaster_check{"autocaster_check"};
+Var v_fated_delegate_check{"fated_delegate_check"};
+Var v_phoenix_building_check{"phoenix_building_check"};
+Var v_phoenix_building_count{"phoenix_building_count"};
+Var v_phoenix_calculate_happiness{"phoenix_calculate_happiness"};
+
+Fn card_lists{"card_lists"};
+Fn card_stats_get{"card_stats_get"};
+Fn card_localize{"card_localize"};
+Fn crafting_reset{"crafting_reset"};
+Fn card_find{"card_find"};
+Fn card_name_get{"card_name_get"};
+Fn card_type_get{"card_type_get"};
+Fn card_value_get{"card_value_get"};
+Fn card_sprite_get{"card_sprite_get"};
+Fn blueprint_known_check{"blueprint_known_check"};
+Fn card_known_check{"card_known_check"};
+Fn card_seen_check{"card_seen_check"};
+Fn wonder_owned_check{"wonder_owned_check"};
+Fn add_blueprint_name{"add_blueprint_name"};
+Fn autocaster_check{"autocaster_check"};
+Fn fated_delegate_check{"fated_delegate_check"};
+Fn phoenix_building_check{"phoenix_building_check"};
+Fn phoenix_building_count{"phoenix_building_count"};
+Fn phoenix_calculate_happiness{"phoenix_calculate_happiness"};
+
+Fn array_length{"array_length"};
+Fn array_contains{"array_contains"};
+Fn array_push{"array_push"};
+Fn is_array{"is_array"};
+Fn ds_list_clear{"ds_list_clear"};
+
+// A key the table does not hold leaves the caller's create variables as the previous lookup
+// left them, so a misspelt key silently yields a copy of the last card. Callers rely on that
+// result, so it stays; the key is named once on the debug console, so the slip can be found.
+void report_missing_key(const Value& wanted)
+{
+    if (!is_array(global[cardStats]).truthy()) return;
+    if (!is_array(global[cardStatsMissingKeys]).truthy()) global[cardStatsMissingKeys] = Array({});
+    Value reported = global[cardStatsMissingKeys];
+    if (array_contains(reported, wanted).truthy()) return;
+    array_push(reported, wanted);
+    DebugConsole().Output("card_stats_get: the card table has no card \"%s\"; the create variables keep the "
+                          "previous card's values\n",
+                          wanted.text().c_str());
+}
+
+} // namespace
+
+namespace cards {
+
+Value card_record_of(const Value& wanted)
+{
+    const Value table = global[cardStats];
+    const int count = array_length(table).to_int();
+    for (int i = 0; i < count; ++i) {
+        Value record = table.at(i);
+        if (record[key] == wanted) return record;
+    }
+    return Value();
+}
+
+} // namespace cards
+
+// function card_stats_get(key) {
+//     for (var i = 0; i < array_length(global.cardStats); i++) {
+//         var c = global.cardStats[i];
+//         if (c.key == key) {
+//             createKey = c.key; createName = c.name; createDesc = c.desc; createFlavor = c.flavor;
+//             createSprite = c.sprite; createColor = c.color; createValue = c.value; createHp = c.hp;
+//             createAttack = c.attack; createType = c.type; createStackable = c.stackable;
+//             createWitch = c.witch;
+//             card_localize(key, true);
+//             break;
+//         }
+//     }
+// }
+KNL_SCRIPT(card_stats_get)
+{
+    Value wanted = f.arg(0);
+    Value c = cards::card_record_of(wanted);
+    if (c.is_undefined()) {
+        report_missing_key(wanted);
+        return f.ret();
+    }
+    f[createKey] = c[key];
+    f[createName] = c[name];
+    f[createDesc] = c[desc];
+    f[createFlavor] = c[flavor];
+    f[createSprite] = c[sprite];
+    f[createColor] = c[color];
+    f[createValue] = c[value];
+    f[createHp] = c[hp];
+    f[createAttack] = c[attack];
+    f[createType] = c[type];
+    f[createStackable] = c[stackable];
+    f[createWitch] = c[witch];
+    card_localize(wanted, true);
+    return f.ret();
+}
+
+// function card_localize(key, create = false) {
+//     for (var i = 0; i < array_length(global.cardStats); i++) {
+//         var c = global.cardStats[i];
+//         if (c.key == key) {
+//             switch (global.currentLanguage) { case "english": ... case "german": ... }
+//             break;
+//         }
+//     }
+// }
+// Each language takes its own three fields as they stand: an empty translation gives an empty
+// text, and a language outside the four writes nothing.
+KNL_SCRIPT(card_localize)
+{
+    Value wanted = f.arg(0);
+    Value create = f.arg(1);
+    if (create.is_undefined()) create = false;
+    Value c = cards::card_record_of(wanted);
+    if (c.is_undefined()) return f.ret();
+    const Value language = global[currentLanguage];
+    Value n, d, fl;
+    if (language == "english") {
+        n = c[name];
+        d = c[desc];
+        fl = c[flavor];
+    } else if (language == "german") {
+        n = c[nameDE];
+        d = c[descDE];
+        fl = c[flavorDE];
+    } else if (language == "polish") {
+        n = c[namePL];
+        d = c[descPL];
+        fl = c[flavorPL];
+    } else if (language == "french") {
+        n = c[nameFR];
+        d = c[descFR];
+        fl = c[flavorFR];
+    } else {
+        return f.ret();
+    }
+    if (create) {
+        f[createName] = n;
+        f[createDesc] = d;
+        f[createFlavor] = fl;
+    } else {
+        f[name] = n;
+        f[desc] = d;
+        f[flavor] = fl;
+    }
+    return f.ret();
+}
+
+// function crafting_reset() {
+//     recipeWitchID = -1; recipeSourceCardID = -1; recipeCorpseID = -1;
+//     recipeOutputKey = -1; recipeOutputType = -1;
+//     ds_list_clear(recipeCardIDs); ds_list_clear(stackCardIDs);
+//     for (var i = 0; i < array_length(recipeFound); i++) recipeFound[i] = -1;
+//     timerY = timerYDefault; timer = -1; timerStart = timer;
+// }
+KNL_SCRIPT(crafting_reset)
+{
+    f[recipeWitchID] = -1;
+    f[recipeSourceCardID] = -1;
+    f[recipeCorpseID] = -1;
+    f[recipeOutputKey] = -1;
+    f[recipeOutputType] = -1;
+    ds_list_clear(f[recipeCardIDs]);
+    ds_list_clear(f[stackCardIDs]);
+    for (int i = 0; i < array_length(f[recipeFound]).to_int(); ++i) f[recipeFound][i] = -1;
+    f[timerY] = f[timerYDefault];
+    f[timer] = -1;
+    f[timerStart] = f[timer];
+    return f.ret();
+}
+
+// Binds each function of the file to the global of its name, in the file's order. The
+// functions of the file that are not written yet get their globals when they are.
+KNL_GLOBAL_SCRIPT(card_helpers)
+{
+    const Value self = f.self();
+    global[v_card_lists] = Bind(card_lists.method(), self);
+    global[v_card_stats_get] = Bind(card_stats_get.method(), self);
+    global[v_card_localize] = Bind(card_localize.method(), self);
+    global[v_crafting_reset] = Bind(crafting_reset.method(), self);
+    global[v_card_find] = Bind(card_find.method(), self);
+    global[v_card_name_get] = Bind(card_name_get.method(), self);
+    global[v_card_type_get] = Bind(card_type_get.method(), self);
+    global[v_card_value_get] = Bind(card_value_get.method(), self);
+    global[v_card_sprite_get] = Bind(card_sprite_get.method(), self);
+    global[v_blueprint_known_check] = Bind(blueprint_known_check.method(), self);
+    global[v_card_known_check] = Bind(card_known_check.method(), self);
+    global[v_card_seen_check] = Bind(card_seen_check.method(), self);
+    global[v_wonder_owned_check] = Bind(wonder_owned_check.method(), self);
+    global[v_add_blueprint_name] = Bind(add_blueprint_name.method(), self);
+    global[v_autocaster_check] = Bind(autocaster_check.method(), self);
+    global[v_fated_delegate_check] = Bind(fated_delegate_check.method(), self);
+    global[v_phoenix_building_check] = Bind(phoenix_building_check.method(), self);
+    global[v_phoenix_building_count] = Bind(phoenix_building_count.method(), self);
+    global[v_phoenix_calculate_happiness] = Bind(phoenix_calculate_happiness.method(), self);
+}
