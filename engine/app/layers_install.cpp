@@ -142,6 +142,10 @@ void App_InstallLayers()
     w.running_room = Room_RunningAt;
     w.room_instances = room_instances;
     w.destroy_instance = destroy_instance;
+    w.defer_layer_move = [](CInstance* inst) {
+        Deferred_RemoveLayerMove(inst);
+        Deferred_AddLayerMove(inst);
+    };
     w.event_context_get = event_context_get;
     w.event_context_set = event_context_set;
     // Layer scripts' self stays in the collector's container while the room needs it.

@@ -7,4 +7,10 @@
 void Layer_RegisterBuiltins();
 
 // The families Layer_RegisterBuiltins supplies.
+void Layer_SupplyLayerBuiltins();
+void Layer_SupplyElementBuiltins();
 void Tilemap_SupplyBuiltins();
+
+// The forced draw depth of layer_force_draw_depth (clamped to -16000..16000) and its switch.
+bool Layer_IsDrawDepthForced();
+float Layer_ForcedDrawDepth();

@@ -4,5 +4,7 @@
 
 void Layer_RegisterBuiltins()
 {
+    Layer_SupplyLayerBuiltins();
+    Layer_SupplyElementBuiltins();
     Tilemap_SupplyBuiltins();
 }

@@ -14,9 +14,11 @@ void Layer_Serialise(CLayer* layer, IBuffer* buffer);
 void BackgroundElement_Serialise(const CLayerBackground* background, IBuffer* buffer);
 // Reads one layer record and rebuilds the layer in the room (null: read and dropped). Restored
 // layers keep their saved ids; restored elements get new element ids and, in the current room,
-// their run-time parts.
-void Room_ReadLayersFromBuffer(CRoom* room, IBuffer* buffer);
+// their run-time parts. False for a record the buffer does not hold whole (a size or count
+// beyond the bytes left): nothing of it enters the room.
+bool Room_ReadLayersFromBuffer(CRoom* room, IBuffer* buffer);
 
-// The room record's layer part: the layer count, then each layer of the room's list.
+// The room record's layer part: the layer count, then each layer of the room's list. The
+// reader stops at the first damaged record, with a line on the debug console.
 void Room_SerialiseLayers(CRoom* room, IBuffer* buffer);
 void Room_DeserialiseLayers(CRoom* room, IBuffer* buffer);

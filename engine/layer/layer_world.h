@@ -36,6 +36,8 @@ struct LayerWorld {
     // Destroys the instance of that id with its destroy and clean-up events.
     void (*destroy_instance)(int32_t id) = nullptr;
     void (*perform_event)(CInstance* self, int32_t type, int32_t subtype) = nullptr;
+    // Puts the instance on the list of depth changes looked at after the stage (once).
+    void (*defer_layer_move)(CInstance* inst) = nullptr;
     bool (*object_has_event)(int32_t object, int32_t type, int32_t subtype) = nullptr;
     // The object indices that have the event; null when none.
     const std::vector<int32_t>* (*objects_with_event)(int32_t type, int32_t subtype) = nullptr;

@@ -50,10 +50,12 @@ bool map_tiles(const CBackgroundAsset* ts, TileMapping* m)
     }
     if (!page_ready(e->page)) return false;
     const TexturePage* p = TexturePage_Lookup(e->page);
-    if (p == nullptr || p->texture == nullptr || e->bound_w <= 0 || e->bound_h <= 0) return false;
+    if (p == nullptr || p->texture == nullptr || e->dst_w <= 0 || e->dst_h <= 0) return false;
     m->texture = p->texture;
-    m->sx = float(e->src_w) / float(e->bound_w);
-    m->sy = float(e->src_h) / float(e->bound_h);
+    // Page pixels per image pixel: the entry's size over the size it stands for. For an
+    // untrimmed entry that is its bounding size; a trimmed one stands for its target size only.
+    m->sx = float(e->src_w) / float(e->dst_w);
+    m->sy = float(e->src_h) / float(e->dst_h);
     m->part_path = !(e->dst_x == 0 && e->dst_y == 0 && e->dst_w == e->bound_w && e->dst_h == e->bound_h);
     const float txw = p->texelWidth, txh = p->texelHeight;
     m->u0 = float(e->src_x) * txw + sepx * txw * m->sx;

@@ -6,8 +6,10 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
 #include "engine/object/room_commands.h"
 #include "tests/app/app_fixture.h"
@@ -69,7 +71,9 @@ TEST_F(AppTilemapTest, TilemapLayerDrawsTurnedTilesAndAnswersTheBuiltinsByName)
           {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}, {"knl_Object_oProbe_Draw_0", Event(ProbeOther)}});
 
     std::map<std::string, Quarters> seen;
-    double cell1 = 0, width = 0, tile_width = 0, mask = -1;
+    double cell1 = 0, width = 0, tile_width = 0, mask = -1, blend = 0, forced = 0;
+    std::vector<double> all_layers, region;
+    std::string made_name;
     int32_t room_map = -1, ref_type = 0;
     std::string console;
     TheProbe().step = [&](CInstance* self, int frame) {
@@ -87,6 +91,20 @@ TEST_F(AppTilemapTest, TilemapLayerDrawsTurnedTilesAndAnswersTheBuiltinsByName)
             Call("tilemap_set", self, {control, Real(1), Real(0), Real(0)});
             Call("tilemap_set_mask", self, {masked, Real(0)});
             mask = CallReal("tilemap_get_mask", self, {masked});
+            // Layer and element built-ins by name on the running room.
+            RValue all = Call("layer_get_all", self);
+            for (int32_t i = 0; i < all.arr->m_length; ++i) all_layers.push_back(all.arr->m_items[i].real);
+            RValue made = Call("layer_create", self, {Real(50)});
+            made_name = TextOf(Call("layer_get_name", self, {made}));
+            RValue bg = Call("layer_background_create", self, {made, Real(-1)});
+            blend = CallReal("layer_background_get_blend", self, {bg});
+            RValue tile = Call("layer_tile_create", self, {made, Real(0), Real(0), Real(0), Real(16), Real(32), Real(8), Real(4)});
+            RValue got = Call("layer_tile_get_region", self, {tile});
+            for (int32_t i = 0; i < got.arr->m_length; ++i) region.push_back(got.arr->m_items[i].real);
+            Call("layer_destroy", self, {made});
+            Call("layer_force_draw_depth", self, {Real(1), Real(20000)});
+            forced = CallReal("layer_get_forced_depth", self);
+            Call("layer_force_draw_depth", self, {Real(0), Real(0)});
             DebugConsole().SetCapture(&console);
         }
         if (frame == 3) {
@@ -118,6 +136,11 @@ TEST_F(AppTilemapTest, TilemapLayerDrawsTurnedTilesAndAnswersTheBuiltinsByName)
     EXPECT_EQ(width, 4);
     EXPECT_EQ(tile_width, 8);
     EXPECT_EQ(mask, 0);
+    EXPECT_EQ(all_layers, (std::vector<double>{3, 8, 7})) << "layer ids in depth order";
+    EXPECT_EQ(made_name.rfind("_layer_", 0), 0u) << made_name;
+    EXPECT_EQ(blend, 4294967295.0);
+    EXPECT_EQ(region, (std::vector<double>{16, 32, 8, 4}));
+    EXPECT_EQ(forced, 16000);
     expect_quarters(seen["plain"], {k_red, k_green, k_blue, k_white}, "plain");
     expect_quarters(seen["mirror"], {k_green, k_red, k_white, k_blue}, "mirror");
     expect_quarters(seen["flip"], {k_blue, k_white, k_red, k_green}, "flip");

@@ -3,6 +3,7 @@
 // real start-up, reading back what the code relies on.
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -308,6 +309,44 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
     EXPECT_EQ(s.global("room").value.to_int(), 1);
     EXPECT_EQ(s.call("instance_number", {knl::Value(71.0)}).value.to_int(), 4);  // the four walls
     EXPECT_TRUE(s.running());
+}
+
+// The text library in the built game: its start-up ran once with the other global scripts,
+// and every font asset of the game is added with the description file beside the data file.
+TEST(ContentGame, TheTextLibraryStartsAndAddsEveryFontOfTheGame)
+{
+    scenario::Scenario s(game_options());
+    ASSERT_TRUE(s.started()) << s.error();
+    const auto log = s.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Folio: Welcome to Folio! This is version 1.0.0"), 1);
+    EXPECT_EQ(s.call("__folio_process_colour", {knl::Value("c_coquelicot")}).value.real(), 14591);
+    const scenario::Answer box =
+        s.call("variable_struct_get", {s.global("__folio_null_model").value, knl::Value("valign")});
+    ASSERT_TRUE(box.ok) << box.error;
+    EXPECT_EQ(box.value.real(), 0);
+
+    const scenario::Answer added = s.call("folio_font_add_all");
+    ASSERT_TRUE(added.ok) << added.error;
+    const char* const fonts[] = {"fLarge", "fLargeALT", "fLarger", "fLargerALT", "fMedium", "fMediumALT",
+                                 "fMediumish", "fMediumishALT", "fSmall", "fSmallALT", "fSmallMedium", "fSmallMediumALT"};
+    for (const char* name : fonts) {
+        SCOPED_TRACE(name);
+        const scenario::Answer font = s.call("__folio_get_font_data", {knl::Value(name)});
+        ASSERT_TRUE(font.ok) << font.error;
+        EXPECT_EQ(s.call("variable_struct_get", {font.value, knl::Value("type")}).value.text(), "standard");
+        EXPECT_TRUE(s.call("folio_font_has_character", {knl::Value(name), knl::Value("?")}).value.truthy());
+    }
+    EXPECT_EQ(s.global("__folio_default_font").value.text(), "fLarge");
+    // The ALT fonts reach past 300 codes, so they keep their rows in a map.
+    const scenario::Answer alt = s.call("__folio_get_font_data", {knl::Value("fSmallALT")});
+    EXPECT_FALSE(s.call("variable_struct_get", {alt.value, knl::Value("glyphs_map")}).value.is_undefined());
+    // The game's own adjustment: the space row of fSmall four pixels lower.
+    const double space = s.call("folio_glyph_get", {knl::Value("fSmall"), knl::Value(" "), knl::Value(3)}).value.real();
+    EXPECT_GT(space, 4);
+    EXPECT_EQ(s.call("folio_glyph_set", {knl::Value("fSmall"), knl::Value(" "), knl::Value(3), knl::Value(-4),
+                                         knl::Value(true)})
+                  .value.real(),
+              space - 4);
 }
 
 // The input manager's begin step runs the input library's update once a frame, so a key held

@@ -1,9 +1,13 @@
 // The fixture game of the text library (see folio_fixture.h).
 #include "tests/game/folio_fixture.h"
 
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_glyphs.h"
 #include "knl_functions.h"
 
 // The library's start-up, run a second time by the fixture's own script.
@@ -15,6 +19,226 @@ KNL_SCRIPT(fx_folio_init_again)
 {
     knl::Value ignored;
     knl_GlobalScript___folio_init(f.self_instance(), f.other_instance(), ignored.raw(), 0, nullptr);
+    return f.ret();
+}
+
+// fx_call_method(target, name, arguments...): the target's method of that name, run with the
+// target as self, as target.name(arguments...) runs it.
+KNL_SCRIPT(fx_call_method)
+{
+    const knl::Value target = f.arg(0);
+    const std::string name = f.arg(1).text();
+    std::vector<knl::Value> args;
+    for (int i = 2; i < f.argc(); ++i) args.push_back(f.arg(i));
+    const knl::Value method = knl::Member(target.object(), knl::VariableIdOf(name.c_str())).get();
+    return f.ret(method.call_on(target, args.data(), int(args.size())));
+}
+
+// fx_new(constructor name, arguments...): new constructor(arguments...).
+KNL_SCRIPT(fx_new)
+{
+    std::vector<knl::Value> args;
+    for (int i = 1; i < f.argc(); ++i) args.push_back(f.arg(i));
+    const knl::Value constructor = knl::Value(double(knl::FunctionIdOf(f.arg(0).text().c_str())));
+    return f.ret(knl::NewWith(constructor, args.data(), int(args.size())));
+}
+
+knl::Fn folio_get_font_data{"__folio_get_font_data"};
+
+// fx_glyph_row(font name, code): the row layout finds for the code.
+KNL_SCRIPT(fx_glyph_row)
+{
+    return f.ret(folio_glyph_row(folio_get_font_data(f.arg(0)), f.arg(1)));
+}
+
+knl::Fn folio_config_default_template{"__folio_config_default_template"};
+knl::Fn array_push{"array_push"};
+knl::Var v_calls{"calls"};
+
+// fx_with_template(element): with (element) __folio_config_default_template();
+KNL_SCRIPT(fx_with_template)
+{
+    knl::With(f.arg(0), [&] { folio_config_default_template(); });
+    return f.ret();
+}
+
+// A stand-in element whose setters write down each call: its name and its arguments, in order,
+// in the member calls, and hand back the element.
+void record_call(knl::Frame& f, const char* name)
+{
+    knl::Value entry = knl::Array({knl::Value(name)});
+    for (int i = 0; i < f.argc(); ++i) entry[i + 1] = f.arg(i);
+    array_push(f[v_calls].get(), entry);
+}
+#define FX_SETTER(n)                    \
+    KNL_METHOD(fx_set_##n)              \
+    {                                   \
+        record_call(f, #n);             \
+        return f.ret(f.self());         \
+    }
+FX_SETTER(starting_format)
+FX_SETTER(align)
+FX_SETTER(blend)
+FX_SETTER(transform)
+FX_SETTER(origin)
+FX_SETTER(wrap)
+FX_SETTER(line_height)
+FX_SETTER(typewriter_off)
+FX_SETTER(page)
+FX_SETTER(fog)
+FX_SETTER(ignore_command_tags)
+FX_SETTER(animation_wave)
+FX_SETTER(animation_shake)
+FX_SETTER(animation_rainbow)
+FX_SETTER(animation_wobble)
+FX_SETTER(animation_pulse)
+FX_SETTER(animation_wheel)
+FX_SETTER(animation_cycle)
+FX_SETTER(animation_jitter)
+#undef FX_SETTER
+
+KNL_CONSTRUCTOR(fx_recorder)
+{
+    const struct {
+        const char* name;
+        knl::MethodBody body;
+    } setters[] = {
+        {"starting_format", fx_set_starting_format}, {"align", fx_set_align}, {"blend", fx_set_blend},
+        {"transform", fx_set_transform}, {"origin", fx_set_origin}, {"wrap", fx_set_wrap},
+        {"line_height", fx_set_line_height}, {"typewriter_off", fx_set_typewriter_off}, {"page", fx_set_page},
+        {"fog", fx_set_fog}, {"ignore_command_tags", fx_set_ignore_command_tags},
+        {"animation_wave", fx_set_animation_wave}, {"animation_shake", fx_set_animation_shake},
+        {"animation_rainbow", fx_set_animation_rainbow}, {"animation_wobble", fx_set_animation_wobble},
+        {"animation_pulse", fx_set_animation_pulse}, {"animation_wheel", fx_set_animation_wheel},
+        {"animation_cycle", fx_set_animation_cycle}, {"animation_jitter", fx_set_animation_jitter},
+    };
+    if (f.statics_once())
+        for (const auto& s : setters)
+            knl::Member(f.statics().object(), knl::VariableIdOf(s.name)) = knl::Method(s.body);
+    f[v_calls] = knl::Array({});
+    return f.ret();
+}
+
+// ---- stand-ins for the layout, until the library's generator is written ----
+
+knl::Fn buffer_write{"buffer_write"};
+knl::Fn array_length{"array_length"};
+knl::Fn folio_error{"__folio_error"};
+knl::Fn matrix_get{"matrix_get"};
+knl::Fn shader_current{"shader_current"};
+knl::Fn gpu_get_tex_filter{"gpu_get_tex_filter"};
+knl::Var v_buffer{"buffer"}, v_shader{"shader"}, v_msdf_range{"msdf_range"}, v_freeze{"freeze"};
+knl::Var v_height{"height"}, v_width{"width"}, v_min_x{"min_x"}, v_max_x{"max_x"}, v_valign{"valign"};
+knl::Var v_lines{"lines"};
+knl::Var v_plan_pages{"fx_plan_pages"}, v_plan_height{"fx_plan_height"}, v_plan_valign{"fx_plan_valign"};
+knl::Var v_plan_fail{"fx_plan_fail"}, v_generate_calls{"fx_generate_calls"}, v_made_structs{"fx_made_structs"};
+knl::Var m_new_page{"__new_page"}, m_new_line{"__new_line"}, m_new_vertex_buffer{"__new_vertex_buffer"};
+knl::Var m_build{"__build_vertex_buffer"}, m_clean_up{"__clean_up"}, m_submit{"__submit"};
+knl::Var e_page{"__page"}, origin_x{"origin_x"}, origin_y{"origin_y"}, xscale{"xscale"}, yscale{"yscale"};
+knl::Var angle{"angle"}, wrap_no_pages{"wrap_no_pages"}, wrap_max_height{"wrap_max_height"};
+knl::Var msdf_feather_thickness{"msdf_feather_thickness"}, texel_width{"texel_width"};
+knl::Var texel_height{"texel_height"}, texture{"texture"};
+knl::Var v_matrices{"matrices"}, v_shaders{"shaders"}, v_filters{"filters"};
+
+// fx_write_quads(buffer, count): count quads of six 44-byte text vertices, a 10 x 10 square
+// each, white.
+void write_quads(const knl::Value& buffer, int count)
+{
+    const double corners[6][2] = {{0, 0}, {10, 0}, {0, 10}, {10, 0}, {10, 10}, {0, 10}};
+    for (int q = 0; q < count; ++q)
+        for (const auto& c : corners) {
+            for (double v : {c[0] + q * 10, c[1], 0.0, 0.0, 0.0, 0.0}) buffer_write(buffer, 8, v);
+            buffer_write(buffer, 5, 4294967295.0);
+            for (double v : {c[0] / 10, c[1] / 10, 0.0, 0.0}) buffer_write(buffer, 8, v);
+        }
+}
+
+KNL_SCRIPT(fx_write_quads)
+{
+    write_quads(f.arg(0), f.arg(1).to_int());
+    return f.ret();
+}
+
+// The layout's stand-in, run as __folio_generate_model with the model as self. The globals
+// fx_plan_pages (per page, per vertex-buffer struct: [texture, quads, shader, msdf range]),
+// fx_plan_height, fx_plan_valign and fx_plan_fail say what it makes; fx_generate_calls counts
+// its runs, and fx_made_structs (when an array) gets every struct it makes. Like the layout it
+// finishes every struct and cleans every page up; asked to fail, it raises after writing its
+// quads.
+KNL_SCRIPT(fx_generate_model)
+{
+    const knl::Value element = f.arg(0);
+    knl::global[v_generate_calls] = knl::global[v_generate_calls].get() + 1;
+    const knl::Value plan = knl::global[v_plan_pages];
+    const int page_count = array_length(plan).to_int();
+    std::vector<std::pair<knl::Value, std::vector<knl::Value>>> made;
+    for (int p = 0; p < page_count; ++p) {
+        const knl::Value page = f[m_new_page]();
+        page[m_new_line]();
+        const knl::Value structs = plan.at(p);
+        const int n = array_length(structs).to_int();
+        std::vector<knl::Value> page_structs;
+        for (int i = 0; i < n; ++i) {
+            const knl::Value spec = structs.at(i);
+            const knl::Value vb = page[m_new_vertex_buffer](spec.at(0), true);
+            write_quads(vb[v_buffer].get(), spec.at(1).to_int());
+            vb[v_shader] = spec.at(2);
+            vb[v_msdf_range] = spec.at(3);
+            page_structs.push_back(vb);
+            const knl::Value record = knl::global[v_made_structs];
+            if (record.is_array()) array_push(record, vb);
+        }
+        page[v_height] = knl::global[v_plan_height].get();
+        page[v_width] = 100;
+        page[v_min_x] = -10;
+        page[v_max_x] = 90;
+        made.push_back({page, page_structs});
+    }
+    if (knl::global[v_plan_fail].get().truthy()) {
+        folio_error("fx_generate_model: asked to fail");
+        return f.ret();
+    }
+    for (const auto& [page, structs] : made) {
+        for (const knl::Value& vb : structs) vb[m_build](element[v_freeze].get());
+        page[m_clean_up](true);
+    }
+    f[v_height] = knl::global[v_plan_height].get();
+    f[v_width] = 100;
+    f[v_min_x] = -10;
+    f[v_max_x] = 90;
+    f[v_valign] = knl::global[v_plan_valign].get();
+    return f.ret();
+}
+
+// fx_element(): a stand-in element with the members a model and its pages read.
+KNL_SCRIPT(fx_element)
+{
+    return f.ret(knl::Struct({{e_page, 0}, {origin_x, 0}, {origin_y, 0}, {xscale, 1}, {yscale, 1}, {angle, 0},
+                              {v_freeze, false}, {wrap_no_pages, false}, {wrap_max_height, -1},
+                              {msdf_feather_thickness, 1}}));
+}
+
+// fx_submit_recorder(shader, msdf range): a vertex-buffer struct stand-in whose __submit writes
+// down the world matrix, the shader and the filter it is drawn with.
+KNL_METHOD(fx_recorder_submit)
+{
+    array_push(f[v_matrices].get(), matrix_get(2));
+    array_push(f[v_shaders].get(), shader_current());
+    array_push(f[v_filters].get(), gpu_get_tex_filter());
+    return f.ret();
+}
+
+KNL_CONSTRUCTOR(fx_submit_recorder)
+{
+    if (f.statics_once()) f.statics()[m_submit] = knl::Method(fx_recorder_submit);
+    f[v_shader] = f.arg(0);
+    f[v_msdf_range] = f.arg(1);
+    f[texel_width] = 0.25;
+    f[texel_height] = 0.5;
+    f[texture] = -1;
+    f[v_matrices] = knl::Array({});
+    f[v_shaders] = knl::Array({});
+    f[v_filters] = knl::Array({});
     return f.ret();
 }
 
@@ -52,22 +276,56 @@ std::string shader(int index, const char* name, const char* pixel)
            "\"vertex\": \"" + k_vertex + "\", \"pixel\": \"" + pixel + "\"}";
 }
 
-const char* const k_scripts[] = {"__folio_trace", "__folio_random", "__folio_error", "__folio_get_font_data",
-                                 "__folio_process_colour", "__folio_array_find_index", "fx_folio_init_again"};
+struct ScriptRow {
+    const char* name;
+    bool constructor = false;
+};
+const ScriptRow k_scripts[] = {
+    {"__folio_trace"}, {"__folio_random"}, {"__folio_error"}, {"__folio_get_font_data"}, {"__folio_process_colour"},
+    {"__folio_array_find_index"}, {"fx_folio_init_again"}, {"folio_rgb_to_bgr"}, {"__folio_config_default_template"},
+    {"__folio_class_null_element", true}, {"__folio_class_null_model", true}, {"__folio_class_font", true},
+    {"__folio_class_line", true}, {"folio_font_add"}, {"folio_font_add_all"}, {"folio_font_set_default"},
+    {"folio_font_has_character"}, {"folio_glyph_get"}, {"folio_glyph_set"}, {"folio_font_scale"},
+    {"fx_call_method"}, {"fx_new"}, {"fx_with_template"}, {"fx_recorder", true}, {"fx_glyph_row"},
+    {"__folio_class_model", true}, {"__folio_class_page", true}, {"__folio_class_vertex_buffer", true},
+    {"__folio_gc_collect"}, {"__folio_gc_add_vbuff"}, {"__folio_gc_remove_vbuff"}, {"__folio_generate_model"},
+    {"fx_element"}, {"fx_submit_recorder", true}, {"fx_write_quads"},
+};
+const char* const k_global_scripts[] = {
+    "__folio_init", "__folio_config_colours", "__folio_config_macros", "__folio_config_default_template",
+    "__folio_class_null_element", "__folio_class_null_model", "__folio_class_font", "__folio_class_line",
+    "folio_rgb_to_bgr", "folio_font_add", "folio_font_add_all", "folio_font_set_default",
+    "folio_font_has_character", "folio_glyph_get", "folio_glyph_set", "folio_font_scale", "__folio_class_model",
+    "__folio_class_page", "__folio_class_vertex_buffer", "__folio_gc_collect"};
 
-std::string manifest()
+std::string manifest(bool colours_first)
 {
     std::string m = "{\n\"game\": {\"name\": \"folio_fixture\", \"window_width\": 320, \"window_height\": 240, \"speed\": 60},\n";
     m += "\"textures\": {\"pages\": [{\"width\": 8, \"height\": 8, \"colour\": [255, 255, 255, 255]}],\n"
          " \"entries\": [[0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0]]},\n";
     m += "\"shaders\": [" + shader(0, "shPlain", k_standard_pixel) + ",\n " + shader(1, "shFolioMsdf", k_standard_pixel) +
          ",\n " + shader(2, "shFolioStandard", k_standard_pixel) + "],\n";
+    m += "\"options\": {\"array_copy_on_write\": false},\n";
+    m += "\"sprites\": [{\"index\": 0, \"name\": \"sDot\", \"frames\": [0]}],\n";
+    // fTest is baked and described by the build; the fCase fonts are one glyph each, and a test
+    // writes their descriptions.
+    m += "\"fonts\": [{\"index\": 0, \"name\": \"fTest\", \"source\": \"DejaVuSans.ttf\", \"size\": 14, "
+         "\"first\": 32, \"last\": 126, \"description\": true}";
+    for (int i = 0; i < 6; ++i)
+        m += ",\n {\"index\": " + std::to_string(i + 1) + ", \"name\": \"fCase" + std::to_string(i) +
+             "\", \"source\": \"DejaVuSans.ttf\", \"size\": 8, \"first\": 32, \"last\": 33}";
+    m += "],\n";
     m += "\"scripts\": [";
-    for (int index = 0; const char* name : k_scripts) {
+    for (int index = 0; const ScriptRow& row : k_scripts) {
         if (index > 0) m += ", ";
-        m += "{\"index\": " + std::to_string(index++) + ", \"name\": \"" + name + "\"}";
+        m += "{\"index\": " + std::to_string(index++) + ", \"name\": \"" + row.name + "\"" +
+             (row.constructor ? ", \"constructor\": true}" : "}");
     }
-    m += "],\n\"global_scripts\": [\"__folio_init\"],\n";
+    m += "],\n\"global_scripts\": [";
+    std::vector<std::string> order(std::begin(k_global_scripts), std::end(k_global_scripts));
+    if (colours_first) std::swap(order[0], order[1]);
+    for (size_t i = 0; i < order.size(); ++i) m += (i ? ", \"" : "\"") + order[i] + "\"";
+    m += "],\n";
     m += "\"rooms\": [{\"index\": 0, \"name\": \"rmFolio\", \"width\": 320, \"height\": 240, \"colour\": 0,\n"
          " \"layers\": [{\"name\": \"Instances\", \"type\": \"instances\", \"depth\": 0}], \"instances\": []}]\n}\n";
     return m;
@@ -77,15 +335,59 @@ std::string manifest()
 
 namespace folio_fixture {
 
-scenario::Options Options()
+scenario::Options Options(const std::map<std::string, std::string>& files, bool colours_first)
 {
     scenario::Options o;
-    o.manifest_text = manifest();
+    o.manifest_text = manifest(colours_first);
+    o.files = files;
     o.game = &k_knl_game;
     // The uniform handles come from shaders the headless OpenGL device has compiled.
     o.pixels = true;
-    o.rows = {{"knl_Script_fx_folio_init_again", reinterpret_cast<KnlFunction>(&knl_Script_fx_folio_init_again)}};
+    o.rows = {{"knl_Script_fx_folio_init_again", reinterpret_cast<KnlFunction>(&knl_Script_fx_folio_init_again)},
+              {"knl_Script_fx_call_method", reinterpret_cast<KnlFunction>(&knl_Script_fx_call_method)},
+              {"knl_Script_fx_new", reinterpret_cast<KnlFunction>(&knl_Script_fx_new)},
+              {"knl_Script_fx_with_template", reinterpret_cast<KnlFunction>(&knl_Script_fx_with_template)},
+              {"knl_Script_fx_recorder", reinterpret_cast<KnlFunction>(&knl_Script_fx_recorder)},
+              {"knl_Script_fx_glyph_row", reinterpret_cast<KnlFunction>(&knl_Script_fx_glyph_row)},
+              {"knl_Script___folio_generate_model", reinterpret_cast<KnlFunction>(&knl_Script_fx_generate_model)},
+              {"knl_Script_fx_element", reinterpret_cast<KnlFunction>(&knl_Script_fx_element)},
+              {"knl_Script_fx_submit_recorder", reinterpret_cast<KnlFunction>(&knl_Script_fx_submit_recorder)},
+              {"knl_Script_fx_write_quads", reinterpret_cast<KnlFunction>(&knl_Script_fx_write_quads)}};
     return o;
+}
+
+void StartSoak(scenario::Scenario& s)
+{
+    const knl::Value texture = s.call("sprite_get_texture", {knl::Value(0), knl::Value(0)}).value;
+    s.set_global("fx_plan_pages", knl::Array({knl::Array({knl::Array({texture, 2, 2, knl::Value()})})}));
+    s.set_global("fx_plan_height", 20);
+    s.set_global("fx_plan_valign", knl::Value());
+    s.set_global("fx_plan_fail", false);
+    s.set_global("fx_generate_calls", 0);
+    // No record of the structs: that would keep them alive.
+    s.set_global("fx_made_structs", knl::Value());
+    s.set_global("fx_soak_element", s.call("fx_element").value);
+}
+
+void SoakFrame(scenario::Scenario& s, int n)
+{
+    s.call("fx_new", {knl::Value("__folio_class_model"), s.global("fx_soak_element").value,
+                      knl::Value("soak " + std::to_string(n))});
+    s.call("__folio_gc_collect");
+    s.step(1);
+}
+
+int LiveVertexBuffers(scenario::Scenario& s)
+{
+    s.call("gc_collect");
+    s.step(3);
+    const int registered = s.call("array_length", {s.global("__folio_gc_vbuff_ids").value}).value.to_int();
+    // Each run visits about the square root of the list; this many covers it all.
+    for (int run = 0; run < 2 * registered + 10; ++run) {
+        s.call("__folio_gc_collect");
+        s.step(1);
+    }
+    return s.call("array_length", {s.global("__folio_gc_vbuff_ids").value}).value.to_int();
 }
 
 } // namespace folio_fixture

@@ -270,15 +270,20 @@ TEST_F(LayerSaveTest, ARecordForNoRoomIsReadWholeAndPlacedNowhere)
     EXPECT_EQ(LayerPool_Figures().free_count, before.free_count) << "the layer went back to its pool";
 }
 
-TEST_F(LayerSaveTest, ACutShortSaveStopsAtItsEnd)
+// A record whose tilemap claims more cells than the save holds: nothing of it enters the room,
+// its layer and elements go back to their pools, and the reading ends there.
+TEST_F(LayerSaveTest, ADamagedRecordIsDroppedWholeAndEndsTheReading)
 {
-    // A layer record that claims a million tiles and a huge tilemap, then ends.
+    CLayer* good = CLayerManager::AddLayer(m_room, 5, "good");
     Buffer_Standard b(1, BufferType::Grow, 1);
-    b.WriteNumber(BufferDataType::S32, 1);  // one layer
+    b.WriteNumber(BufferDataType::S32, 3);  // three layers: a good one, a damaged one, one never read
+    Layer_Serialise(good, &b);
     b.WriteNumber(BufferDataType::S32, 77);
     b.WriteString("cut");
     for (int i = 0; i < 5; ++i) b.WriteNumber(i == 0 ? BufferDataType::S32 : BufferDataType::F32, 0);
-    for (int v : {1, 0, -1, -1, -1, -1, 0, 1}) b.WriteNumber(BufferDataType::S32, v);  // ... B = 0, T = 1
+    for (int v : {1, 0, -1, -1, -1, -1, 1, 1}) b.WriteNumber(BufferDataType::S32, v);  // ... B = 1, then T = 1
+    CLayerBackground bg{};
+    BackgroundElement_Serialise(&bg, &b);
     b.WriteNumber(BufferDataType::S32, 0);
     b.WriteString("m");
     b.WriteNumber(BufferDataType::F32, 0);
@@ -286,14 +291,19 @@ TEST_F(LayerSaveTest, ACutShortSaveStopsAtItsEnd)
     b.WriteNumber(BufferDataType::S32, 100000);
     b.WriteNumber(BufferDataType::S32, 100000);
     b.WriteNumber(BufferDataType::F32, 0);
+    for (int i = 0; i < 40; ++i) b.WriteNumber(BufferDataType::U32, 1);
     b.Resize(b.m_position);
+    const PoolFigures layers = LayerPool_Figures();
+    const PoolFigures maps = ElementPool_Figures(LayerElementKind::Tilemap);
+    const PoolFigures backgrounds = ElementPool_Figures(LayerElementKind::Background);
     CRoom* room = restore(b);
-    CLayer* l = CLayerManager::GetLayerFromID(room, 77);
-    ASSERT_NE(l, nullptr);
-    auto maps = elements_of<CLayerTilemapElement>(l, LayerElementKind::Tilemap);
-    ASSERT_EQ(maps.size(), 1u);
-    EXPECT_EQ(maps[0]->tiles, nullptr) << "no cells are made that the save does not hold";
-    EXPECT_EQ(maps[0]->width * maps[0]->height, 0);
+    EXPECT_NE(CLayerManager::GetLayerFromID(room, good->id), nullptr);
+    EXPECT_EQ(CLayerManager::GetLayerFromID(room, 77), nullptr);
+    EXPECT_EQ(Room_Layers(room)->layers.count, 1);
+    EXPECT_EQ(LayerPool_Figures().free_count, layers.free_count - 1) << "only the good layer is in use";
+    EXPECT_EQ(ElementPool_Figures(LayerElementKind::Tilemap).free_count, maps.free_count);
+    EXPECT_EQ(ElementPool_Figures(LayerElementKind::Background).free_count, backgrounds.free_count);
+    EXPECT_EQ(m_console, "saved room layers: layer record 2 of 3 is damaged; the rest are not read\n");
 }
 
 }  // namespace

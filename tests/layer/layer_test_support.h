@@ -20,6 +20,15 @@
 
 namespace layer_test {
 
+// A number argument as compiled code passes it.
+inline RValue num(double d)
+{
+    RValue v;
+    value_from_real(&v, d);
+    v.flags = 0;
+    return v;
+}
+
 inline std::map<int32_t, CInstance*>& Instances()
 {
     static std::map<int32_t, CInstance*> table;

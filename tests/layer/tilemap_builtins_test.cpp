@@ -15,14 +15,6 @@ using namespace layer_test;
 
 namespace {
 
-RValue num(double d)
-{
-    RValue v;
-    value_from_real(&v, d);
-    v.flags = 0;
-    return v;
-}
-
 class TilemapBuiltinsTest : public LayerTest {
 protected:
     void SetUp() override

@@ -51,6 +51,8 @@ Fn folio_get_font_data{"__folio_get_font_data"};
 Fn folio_process_colour{"__folio_process_colour"};
 Fn folio_random{"__folio_random"};
 Fn folio_array_find_index{"__folio_array_find_index"};
+Fn folio_class_null_element{"__folio_class_null_element"};
+Fn folio_class_null_model{"__folio_class_null_model"};
 
 Var current_time{"current_time"};
 Var game_save_id{"game_save_id"};
@@ -83,6 +85,8 @@ Var v_passthrough_vertex_format{"__folio_passthrough_vertex_format"};
 Var v_hex_min{"__folio_hex_min"};
 Var v_hex_max{"__folio_hex_max"};
 Var v_hex_array{"__folio_hex_array"};
+Var v_null_element{"__folio_null_element"};
+Var v_null_model{"__folio_null_model"};
 
 Var v_trace{"__folio_trace"};
 Var v_error{"__folio_error"};
@@ -145,13 +149,16 @@ KNL_SCRIPT(__folio_trace)
 
 // Logs the message with its continuation lines indented under the prefix, then raises it as a
 // fatal error: control comes back only to a try/catch around the call. The error is raised as
-// show_error(text, true) raises it: the text taken literally, cut to 1,023 bytes.
+// show_error(text, true) raises it: the text taken literally, cut to 1,023 bytes. Where a
+// handler takes runtime errors instead of throwing them (a test harness), the text is thrown
+// as a script exception all the same, so nothing after the call runs.
 KNL_SCRIPT(__folio_error)
 {
     const Value message = joined(f);
     show_debug_message(Value("Folio: ") + string_replace_all(message, "\n", "\n          "));
-    const std::string text = (Value("Folio:\n") + message + "\n ").text();
-    RaiseError("%.1023s", text.c_str());
+    const std::string text = (Value("Folio:\n") + message + "\n ").text().substr(0, 1023);
+    RaiseError("%s", text.c_str());
+    if (!Error_IgnoreErrors()) Throw(Value(text));
     return f.ret(Value());
 }
 
@@ -277,4 +284,8 @@ KNL_GLOBAL_SCRIPT(__folio_init)
     global[v_process_colour] = Bind(folio_process_colour.method(), f.self());
     global[v_random] = Bind(folio_random.method(), f.self());
     global[v_array_find_index] = Bind(folio_array_find_index.method(), f.self());
+
+    // The shared objects come last: they may use everything above.
+    global[v_null_element] = New(folio_class_null_element);
+    global[v_null_model] = New(folio_class_null_model);
 }

@@ -34,6 +34,7 @@
 #include "platform/audio_out/audio_out.h"
 #include "tests/support/scenario/scenario_audio.h"
 #include "tools/datapack/lib/chunk_writers.h"
+#include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/manifest.h"
 
 namespace scenario {
@@ -293,6 +294,11 @@ bool Scenario::prepare_game()
         m_data_path = m_game_directory + "/data.win";
         if (!write_file(m_data_path, std::string(bytes.begin(), bytes.end()))) {
             m_error = "cannot write " + m_data_path;
+            return false;
+        }
+        // The fonts' description files go beside it, as `datapack build` writes them.
+        if (!datapack::write_font_descriptions(manifest, m_data_path, &error)) {
+            m_error = "writing the font descriptions: " + error;
             return false;
         }
         for (const datapack::ManifestFunction& f : manifest.functions) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/datapack/lib/font_bake.h"
+#include "tools/datapack/lib/font_writer.h"
 
 namespace {
 
@@ -89,12 +90,49 @@ TEST_F(FontDescriptions, EachAskingFontGetsItsGlyphsAsBaked)
         EXPECT_EQ(field("x"), g->x);
         EXPECT_EQ(field("y"), g->y);
         EXPECT_EQ(field("w"), g->width);
-        EXPECT_EQ(field("h"), g->height);
+        // Every row runs the whole line height from the line's top.
+        EXPECT_EQ(field("h"), datapack::description_line_height(baked.glyphs));
+        EXPECT_GE(field("h"), g->height);
         EXPECT_EQ(field("offset"), g->offset);
         EXPECT_EQ(field("shift"), g->advance);
         EXPECT_GT(field("shift"), 0);
     }
     json_object_put(root);
+}
+
+TEST_F(FontDescriptions, LineHeightCellsOfTheAtlasDoNotOverlap)
+{
+    // A rectangle of the line height from each glyph's top stays clear of every other glyph's.
+    datapack::FontBakeOptions options;
+    options.path = datapack::find_font_source("DejaVuSans.ttf");
+    options.size = 14;
+    options.first = 32;
+    options.last = 126;
+    datapack::BakedFont baked;
+    std::string why;
+    ASSERT_TRUE(datapack::bake_font(options, &baked, &why)) << why;
+    const int32_t line = datapack::description_line_height(baked.glyphs);
+    ASSERT_GT(line, 0);
+    for (const auto& a : baked.glyphs) {
+        if (a.width == 0) continue;
+        EXPECT_LE(a.y + line, baked.atlas_height) << a.character;
+        for (const auto& b : baked.glyphs) {
+            if (&a == &b || b.width == 0) continue;
+            const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + line <= b.y || b.y + line <= a.y;
+            EXPECT_TRUE(apart) << a.character << " and " << b.character;
+        }
+    }
+}
+
+TEST_F(FontDescriptions, ADescribedFontNeedsTheSpaceAndTheQuestionMark)
+{
+    std::ofstream(m_dir / "narrow.json") << R"({"game": {"name": "x"},
+      "fonts": [{"index": 0, "name": "fDigits", "source": "DejaVuSans.ttf", "first": 48, "last": 57,
+                 "description": true}]})";
+    std::string err;
+    EXPECT_NE(run_datapack(m_dir / "narrow.json", m_dir / "narrow.win", &err), 0);
+    EXPECT_NE(err.find("font fDigits: \"description\" needs characters 32 and 63"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(m_dir / "fDigits.qj"));
 }
 
 TEST_F(FontDescriptions, AFontWithoutSourceCannotBeDescribed)

@@ -59,15 +59,19 @@ bool fail(std::string* error, const std::string& message)
     return false;
 }
 
-// Shelf packing in the order given; false when the images do not fit the height.
+// Shelf packing in the order given; false when the images do not fit the height. Every image
+// gets a cell as tall as the tallest, so a glyph's rectangle can run the whole line height
+// from its top without reaching into the shelf below.
 bool pack(std::vector<BakedGlyph>& glyphs, const std::vector<Image>& images, int32_t width, int32_t max_height,
           int32_t* used_height)
 {
+    int32_t cell = 0;
+    for (const Image& im : images) cell = std::max(cell, im.top + im.height);
     int32_t x = 1, y = 1, shelf = 0;
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const Image& im = images[i];
         if (im.width <= 0 || im.top + im.height <= 0) continue;
-        const int32_t w = im.width, h = im.top + im.height;
+        const int32_t w = im.width, h = cell;
         if (w + 2 > width) return false;
         if (x + w + 1 > width) {
             x = 1;

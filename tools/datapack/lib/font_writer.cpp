@@ -4,6 +4,8 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
+
 #include "engine/core/file_write.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/manifest.h"
@@ -208,15 +210,25 @@ bool write_font(const Manifest& manifest, DataFileWriter& file, std::string* err
     return true;
 }
 
+int32_t description_line_height(const std::vector<BakedGlyph>& glyphs)
+{
+    int32_t line = 0;
+    for (const BakedGlyph& g : glyphs) line = std::max<int32_t>(line, g.height);
+    return line;
+}
+
 std::string font_description_json(const std::vector<BakedGlyph>& glyphs)
 {
+    // Every glyph's image runs from the top of the line over the whole line height, so text
+    // laid out from these rows (which have no vertical offset) keeps its baseline.
+    const int32_t line = description_line_height(glyphs);
     std::string out = "{\"glyphs\": {";
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const BakedGlyph& g = glyphs[i];
         out += (i ? ",\n" : "\n");
         out += "\"" + std::to_string(g.character) + "\": {\"character\": " + std::to_string(g.character) +
                ", \"x\": " + std::to_string(g.x) + ", \"y\": " + std::to_string(g.y) + ", \"w\": " +
-               std::to_string(g.width) + ", \"h\": " + std::to_string(g.height) + ", \"offset\": " +
+               std::to_string(g.width) + ", \"h\": " + std::to_string(line) + ", \"offset\": " +
                std::to_string(g.offset) + ", \"shift\": " + std::to_string(g.advance) + "}";
     }
     out += "\n}}\n";
@@ -246,6 +258,14 @@ bool write_font_descriptions(const Manifest& manifest, const std::string& data_f
         if (list[i].placeholder || !list[i].json || !p.flag(list[i].json, "description", &describe)) continue;
         if (!describe) continue;
         if (!fonts[i].present) return p.fail("\"description\" needs a \"source\" to bake");
+        // Layout falls back to "?" for a character a font lacks and takes a space's advance
+        // from its row, so a described font must have both.
+        for (uint16_t needed : {uint16_t(' '), uint16_t('?')}) {
+            bool found = false;
+            for (const BakedGlyph& g : fonts[i].glyphs) found = found || g.character == needed;
+            if (!found)
+                return p.fail("\"description\" needs characters 32 and 63 (the space and \"?\") among \"first\" to \"last\"");
+        }
         if (!File_WriteWhole(dir + list[i].name + ".qj", font_description_json(fonts[i].glyphs), error)) return false;
     }
     return true;

@@ -54,9 +54,14 @@ bool write_font(const Manifest& manifest, DataFileWriter& file, std::string* err
 
 // Writes, for each font whose entry has "description": true, the font's description file
 // NAME.qj beside the data file: JSON text {"glyphs": {"<code>": {"character", "x", "y", "w",
-// "h", "offset", "shift"}}}, each glyph's rectangle inside the font's own image, its offset
-// from the pen and its advance, as the text layout library reads them.
+// "h", "offset", "shift"}}}, each glyph's rectangle inside the font's own image (from the top
+// of its line, "h" the line height: the tallest glyph), its offset from the pen and its
+// advance, as the text layout library reads them. A described font must have characters 32
+// and 63.
 bool write_font_descriptions(const Manifest& manifest, const std::string& data_file_path, std::string* error);
+
+// The line height a description gives every glyph: the tallest glyph's height.
+int32_t description_line_height(const std::vector<BakedGlyph>& glyphs);
 
 // The description text of one baked font.
 std::string font_description_json(const std::vector<BakedGlyph>& glyphs);

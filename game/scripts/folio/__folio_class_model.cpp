@@ -1,0 +1,314 @@
+// Script file __folio_class_model: the laid-out form of one text under one set of layout
+// settings, shared by every element whose model cache name matches. Construction registers
+// the model in the model cache and lays the text out (fitted into a box when the element asks
+// for it); the model draws one page under the element's transform and answers size queries.
+#include "engine/script/knl/knl.h"
+
+using namespace knl;
+
+namespace {
+
+Fn folio_class_model{"__folio_class_model"};
+Fn folio_class_page{"__folio_class_page"};
+Fn folio_generate_model{"__folio_generate_model"};
+Fn folio_trace{"__folio_trace"};
+Fn folio_error{"__folio_error"};
+Fn ds_map_find_value{"ds_map_find_value"};
+Fn ds_map_set{"ds_map_set"};
+Fn ds_map_delete{"ds_map_delete"};
+Fn ds_list_add{"ds_list_add"};
+Fn weak_ref_create{"weak_ref_create"};
+Fn weak_ref_alive{"weak_ref_alive"};
+Fn array_length{"array_length"};
+Fn matrix_build{"matrix_build"};
+Fn matrix_multiply{"matrix_multiply"};
+Fn matrix_get{"matrix_get"};
+Fn matrix_set{"matrix_set"};
+
+Var v_folio_class_model{"__folio_class_model"};
+Var v_mcache_dict{"__folio_mcache_dict"}, v_mcache_name_list{"__folio_mcache_name_list"};
+Var v_default_element{"__folio_default_element"};
+Var current_time{"current_time"};
+
+Var cache_name{"cache_name"}, last_drawn{"last_drawn"}, flushed{"flushed"};
+Var uses_standard_font{"uses_standard_font"}, uses_msdf_font{"uses_msdf_font"}, characters{"characters"};
+Var lines{"lines"}, pages{"pages"}, width{"width"}, height{"height"}, min_x{"min_x"}, max_x{"max_x"};
+Var valign{"valign"}, fit_scale{"fit_scale"}, wrapped{"wrapped"}, pages_array{"pages_array"};
+Var character_array{"character_array"}, glyph_ltrb_array{"glyph_ltrb_array"};
+Var events_char_array{"events_char_array"}, events_name_array{"events_name_array"};
+Var events_data_array{"events_data_array"};
+Var ref{"ref"};
+Var wrap_no_pages{"wrap_no_pages"}, wrap_max_height{"wrap_max_height"};
+Var e_page{"__page"}, origin_x{"origin_x"}, origin_y{"origin_y"}, xscale{"xscale"}, yscale{"yscale"}, angle{"angle"};
+Var left{"left"}, top{"top"}, right{"right"}, bottom{"bottom"};
+
+Var m_draw{"draw"}, m_flush{"flush"}, m_reset{"reset"}, m_get_bbox{"get_bbox"}, m_get_width{"get_width"};
+Var m_get_height{"get_height"}, m_get_page_array{"get_page_array"}, m_get_pages{"get_pages"};
+Var m_get_page_height{"get_page_height"}, m_get_page_width{"get_page_width"}, m_get_wrapped{"get_wrapped"};
+Var m_get_line_count{"get_line_count"}, m_get_ltrb_array{"get_ltrb_array"}, m_new_page{"__new_page"};
+Var m_new_event{"__new_event"}, m_page_flush{"__flush"}, m_page_submit{"__submit"};
+
+constexpr double k_matrix_world = 2;
+
+// A page argument that names one page: given and not negative.
+bool names_a_page(const Value& page) { return !page.is_undefined() && page >= 0; }
+
+// The page a page query answers for: the one given, or page 0.
+Value page_or_first(const Frame& f, const Value& page)
+{
+    return f[pages_array].get().at(names_a_page(page) ? page.to_int() : 0);
+}
+
+KNL_METHOD(model_reset)
+{
+    const Value all = f[pages_array];
+    const int n = array_length(all).to_int();
+    for (int i = 0; i < n; ++i) all.at(i)[m_page_flush]();
+    for (const Var* zero : {&characters, &lines, &pages, &width, &height, &min_x, &max_x}) f[*zero] = 0;
+    f[valign] = Value();
+    f[fit_scale] = 1;
+    f[pages_array] = Array({});
+    f[character_array] = Value();
+    f[glyph_ltrb_array] = Value();
+    f[events_char_array] = Array({});
+    f[events_name_array] = Array({});
+    f[events_data_array] = Array({});
+    return f.ret();
+}
+
+KNL_METHOD(model_flush)
+{
+    if (f[flushed].get().truthy()) return f.ret();
+    f[m_reset]();
+    ds_map_delete(global[v_mcache_dict].get(), f[cache_name].get());
+    f[flushed] = true;
+    return f.ret();
+}
+
+KNL_METHOD(model_new_page)
+{
+    const Value page = New(folio_class_page);
+    const Value index = f[pages];
+    f[pages_array][index] = page;
+    f[pages] += 1;
+    return f.ret(page);
+}
+
+KNL_METHOD(model_new_event)
+{
+    const Value n = array_length(f[events_char_array].get());
+    f[events_char_array][n] = f.arg(0);
+    f[events_name_array][n] = f.arg(1);
+    f[events_data_array][n] = f.arg(2);
+    return f.ret();
+}
+
+// Draws the element's page under a world matrix made of the element's origin, scale and
+// angle, the fitting scale and the model's vertical alignment, inside the world transform in
+// force, which it restores.
+KNL_METHOD(model_draw)
+{
+    if (f[flushed].get().truthy()) return f.ret();
+    const Value x = f.arg(0), y = f.arg(1);
+    Value element = f.arg(2);
+    if (element.is_undefined()) element = global[v_default_element];
+    f[last_drawn] = global[current_time].get();
+
+    const Value page = f[pages_array].get().at(element[e_page].get().to_int());
+    const Value h = f[height];
+    Value x_move = -element[origin_x].get(), y_move = -element[origin_y].get();
+    const Value sx = element[xscale].get() * f[fit_scale].get();
+    const Value sy = element[yscale].get() * f[fit_scale].get();
+    const Value a = element[angle];
+    const Value align = f[valign];
+    // Middle alignment moves up by half the height taken as a whole number, halved whole.
+    if (align == 1) y_move = y_move - double(int64_t(h.real()) / 2);
+    else if (align == 2) y_move = y_move - h;
+
+    Value m;
+    if (sx == 1 && sy == 1 && a == 0) {
+        m = matrix_build(x_move + x, y_move + y, 0, 0, 0, 0, 1, 1, 1);
+    } else {
+        m = matrix_multiply(matrix_build(x_move, y_move, 0, 0, 0, 0, 1, 1, 1), matrix_build(x, y, 0, 0, 0, a, sx, sy, 1));
+    }
+    const Value old = matrix_get(k_matrix_world);
+    matrix_set(k_matrix_world, matrix_multiply(m, old));
+    page[m_page_submit](element);
+    matrix_set(k_matrix_world, old);
+    return f.ret();
+}
+
+KNL_METHOD(model_get_bbox)
+{
+    const Value page = f.arg(0);
+    if (names_a_page(page)) {
+        const Value p = f[pages_array].get().at(page.to_int());
+        return f.ret(Struct({{left, p[min_x].get()}, {top, 0}, {right, p[max_x].get()}, {bottom, p[height].get()},
+                             {width, p[width].get()}, {height, p[height].get()}}));
+    }
+    return f.ret(Struct({{left, f[min_x].get()}, {top, 0}, {right, f[max_x].get()}, {bottom, f[height].get()},
+                         {width, f[width].get()}, {height, f[height].get()}}));
+}
+
+KNL_METHOD(model_get_width)
+{
+    const Value page = f.arg(0);
+    return f.ret(names_a_page(page) ? Value(f[pages_array].get().at(page.to_int())[width]) : Value(f[width]));
+}
+
+KNL_METHOD(model_get_height)
+{
+    const Value page = f.arg(0);
+    return f.ret(names_a_page(page) ? Value(f[pages_array].get().at(page.to_int())[height]) : Value(f[height]));
+}
+
+KNL_METHOD(model_get_page_array)
+{
+    return f.ret(f[pages_array].get());
+}
+
+KNL_METHOD(model_get_pages)
+{
+    return f.ret(f[pages].get());
+}
+
+KNL_METHOD(model_get_page_height)
+{
+    return f.ret(page_or_first(f, f.arg(0))[height].get());
+}
+
+KNL_METHOD(model_get_page_width)
+{
+    return f.ret(page_or_first(f, f.arg(0))[width].get());
+}
+
+KNL_METHOD(model_get_wrapped)
+{
+    return f.ret(f[wrapped].get());
+}
+
+KNL_METHOD(model_get_line_count)
+{
+    return f.ret(page_or_first(f, f.arg(0))[lines].get());
+}
+
+KNL_METHOD(model_get_ltrb_array)
+{
+    folio_error("FOLIO_CREATE_GLYPH_LTRB_ARRAY is not enabled\nPlease set this macro to <true> to use this function");
+    return f.ret();
+}
+
+const struct {
+    const Var* name;
+    MethodBody body;
+} k_methods[] = {
+    {&m_draw, model_draw},
+    {&m_flush, model_flush},
+    {&m_reset, model_reset},
+    {&m_get_bbox, model_get_bbox},
+    {&m_get_width, model_get_width},
+    {&m_get_height, model_get_height},
+    {&m_get_page_array, model_get_page_array},
+    {&m_get_pages, model_get_pages},
+    {&m_get_page_height, model_get_page_height},
+    {&m_get_page_width, model_get_page_width},
+    {&m_get_wrapped, model_get_wrapped},
+    {&m_get_line_count, model_get_line_count},
+    {&m_get_ltrb_array, model_get_ltrb_array},
+    {&m_new_page, model_new_page},
+    {&m_new_event, model_new_event},
+};
+
+// Lays the text out again at a new fitting scale, after freeing the previous attempt.
+void layout_at(const Frame& f, const Value& element, const Value& scale)
+{
+    f[m_reset]();
+    f[fit_scale] = scale;
+    folio_generate_model(element);
+}
+
+// Finds the largest scale, to within an eighth of the first interval, at which the laid-out
+// height fits the element's maximum height.
+void fit_to_height(const Frame& f, const Value& element)
+{
+    const Value max_height = element[wrap_max_height];
+    const auto too_tall = [&] { return f[height].get() * f[fit_scale].get() > max_height; };
+    Value lower = max_height / f[height].get(), upper = 1;
+    layout_at(f, element, lower);
+    while (too_tall()) {
+        upper = f[fit_scale];
+        lower = lower - 0.1;
+        layout_at(f, element, lower);
+    }
+    for (int i = 0; i < 3; ++i) {
+        layout_at(f, element, lower + 0.5 * (upper - lower));
+        if (too_tall()) upper = f[fit_scale];
+        else lower = f[fit_scale];
+    }
+    if (too_tall()) layout_at(f, element, lower);
+    f[width] = f[width].get() * f[fit_scale].get();
+    f[height] = f[height].get() * f[fit_scale].get();
+    const Value first = f[pages_array].get().at(0);
+    first[width] = first[width].get() * f[fit_scale].get();
+    first[height] = first[height].get() * f[fit_scale].get();
+}
+
+} // namespace
+
+KNL_CONSTRUCTOR(__folio_class_model)
+{
+    if (f.statics_once()) {
+        const Value statics = f.statics();
+        for (const auto& m : k_methods) statics[*m.name] = Method(m.body);
+    }
+    const Value element = f.arg(0);
+    f[cache_name] = f.arg(1);
+
+    // A live, unflushed model under the name is flushed first; a dead or flushed one is
+    // simply replaced.
+    const Value dict = global[v_mcache_dict];
+    const Value previous = ds_map_find_value(dict, f[cache_name].get());
+    if (!previous.is_undefined() && weak_ref_alive(previous).truthy()) {
+        const Value model = previous[ref];
+        if (!model[flushed].get().truthy()) {
+            folio_trace("Warning! Rebuilding model \"", f[cache_name].get(), "\"");
+            model[m_flush]();
+        }
+    }
+    ds_map_set(dict, f[cache_name].get(), weak_ref_create(f.self()));
+    ds_list_add(global[v_mcache_name_list].get(), f[cache_name].get());
+
+    f[last_drawn] = global[current_time].get();
+    f[flushed] = false;
+    f[uses_standard_font] = false;
+    f[uses_msdf_font] = false;
+    for (const Var* zero : {&characters, &lines, &pages, &width, &height, &min_x, &max_x}) f[*zero] = 0;
+    f[valign] = Value();
+    f[fit_scale] = 1;
+    f[wrapped] = false;
+    f[pages_array] = Array({});
+    f[character_array] = Value();
+    f[glyph_ltrb_array] = Value();
+    f[events_char_array] = Array({});
+    f[events_name_array] = Array({});
+    f[events_data_array] = Array({});
+
+    // A layout that fails leaves nothing behind: the model frees what it built and leaves the
+    // cache before the error goes on.
+    try {
+        folio_generate_model(element);
+        // A maximum height of zero or below is no box to fit into.
+        const Value max_height = element[wrap_max_height];
+        if (element[wrap_no_pages].get().truthy() && max_height > 0 && f[height].get() > max_height)
+            fit_to_height(f, element);
+    } catch (const Thrown&) {
+        f[m_flush]();
+        throw;
+    }
+    return f.ret();
+}
+
+KNL_GLOBAL_SCRIPT(__folio_class_model)
+{
+    global[v_folio_class_model] = Bind(folio_class_model.method(), f.self());
+}

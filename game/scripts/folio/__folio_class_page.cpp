@@ -1,0 +1,157 @@
+// Script file __folio_class_page: one page of a laid-out model: its lines and one vertex-buffer
+// struct per texture it draws from, submitted in creation order with each struct's shader.
+#include "engine/script/knl/knl.h"
+
+using namespace knl;
+
+namespace {
+
+Fn folio_class_page{"__folio_class_page"};
+Fn folio_class_line{"__folio_class_line"};
+Fn folio_class_vertex_buffer{"__folio_class_vertex_buffer"};
+Fn array_length{"array_length"};
+Fn buffer_tell{"buffer_tell"};
+Fn to_string{"string"};
+Fn variable_struct_get{"variable_struct_get"};
+Fn variable_struct_set{"variable_struct_set"};
+Fn shader_set{"shader_set"};
+Fn shader_reset{"shader_reset"};
+Fn shader_set_uniform_f{"shader_set_uniform_f"};
+Fn gpu_get_tex_filter{"gpu_get_tex_filter"};
+Fn gpu_set_tex_filter{"gpu_set_tex_filter"};
+Var v_folio_class_page{"__folio_class_page"};
+Var v_msdf_u_texel{"__folio_msdf_u_vTexel"};
+Var v_msdf_u_range{"__folio_msdf_u_fMSDFRange"};
+
+Var lines{"lines"}, start_char{"start_char"}, last_char{"last_char"}, lines_array{"lines_array"};
+Var vertex_buffer_array{"vertex_buffer_array"}, start_event{"start_event"}, max_x{"max_x"}, min_x{"min_x"};
+Var width{"width"}, height{"height"}, texture_to_buffer_dict{"texture_to_buffer_dict"};
+Var buffer{"buffer"}, word_start_tell{"word_start_tell"}, shader{"shader"};
+Var texel_width{"texel_width"}, texel_height{"texel_height"}, msdf_range{"msdf_range"};
+Var msdf_feather_thickness{"msdf_feather_thickness"};
+Var m_new_line{"__new_line"}, m_new_vertex_buffer{"__new_vertex_buffer"}, m_find_vertex_buffer{"__find_vertex_buffer"};
+Var m_reset_word_start{"__reset_word_start"}, m_clean_up{"__clean_up"}, m_flush{"__flush"}, m_submit{"__submit"};
+
+constexpr double k_msdf_shader = 1;
+
+KNL_METHOD(page_new_line)
+{
+    const Value line = New(folio_class_line);
+    const Value index = f[lines];
+    f[lines_array][index] = line;
+    f[lines] += 1;
+    return f.ret(line);
+}
+
+// A struct for the texture, not entered in the texture index: a page break uses it to carry
+// quads over to a new page.
+KNL_METHOD(page_new_vertex_buffer)
+{
+    const Value made = New(folio_class_vertex_buffer, f.arg(0), f.arg(1));
+    const Value structs = f[vertex_buffer_array];
+    f[vertex_buffer_array][array_length(structs)] = made;
+    return f.ret(made);
+}
+
+KNL_METHOD(page_find_vertex_buffer)
+{
+    const Value key = to_string(f.arg(0));
+    Value found = variable_struct_get(f[texture_to_buffer_dict].get(), key);
+    if (found.is_undefined()) {
+        found = f[m_new_vertex_buffer](f.arg(0), f.arg(1));
+        variable_struct_set(f[texture_to_buffer_dict].get(), key, found);
+    }
+    return f.ret(found);
+}
+
+KNL_METHOD(page_reset_word_start)
+{
+    const Value structs = f[vertex_buffer_array];
+    const int n = array_length(structs).to_int();
+    for (int i = 0; i < n; ++i) {
+        const Value s = structs.at(i);
+        s[word_start_tell] = buffer_tell(s[buffer].get());
+    }
+    return f.ret();
+}
+
+KNL_METHOD(page_clean_up)
+{
+    f[texture_to_buffer_dict] = Value();
+    const Value structs = f[vertex_buffer_array];
+    const int n = array_length(structs).to_int();
+    for (int i = 0; i < n; ++i) structs.at(i)[m_clean_up](f.arg(0));
+    return f.ret();
+}
+
+KNL_METHOD(page_flush)
+{
+    f[m_clean_up](true);
+    const Value structs = f[vertex_buffer_array];
+    const int n = array_length(structs).to_int();
+    for (int i = 0; i < n; ++i) structs.at(i)[m_flush]();
+    return f.ret();
+}
+
+// The shader is set only when it changes between consecutive structs; linear filtering is
+// switched on around each distance-field struct alone and restored after it.
+KNL_METHOD(page_submit)
+{
+    const Value element = f.arg(0);
+    const Value texel_handle = global[v_msdf_u_texel], range_handle = global[v_msdf_u_range];
+    const Value structs = f[vertex_buffer_array];
+    const int n = array_length(structs).to_int();
+    Value current;
+    for (int i = 0; i < n; ++i) {
+        const Value s = structs.at(i);
+        if (s[shader].get() != current) {
+            current = s[shader];
+            shader_set(current);
+        }
+        if (current == k_msdf_shader) {
+            const Value old = gpu_get_tex_filter();
+            gpu_set_tex_filter(true);
+            shader_set_uniform_f(texel_handle, s[texel_width].get(), s[texel_height].get());
+            shader_set_uniform_f(range_handle, element[msdf_feather_thickness].get() * s[msdf_range].get());
+            s[m_submit]();
+            gpu_set_tex_filter(old);
+        } else {
+            s[m_submit]();
+        }
+    }
+    shader_reset();
+    return f.ret();
+}
+
+} // namespace
+
+KNL_CONSTRUCTOR(__folio_class_page)
+{
+    if (f.statics_once()) {
+        const Value statics = f.statics();
+        statics[m_new_line] = Method(page_new_line);
+        statics[m_new_vertex_buffer] = Method(page_new_vertex_buffer);
+        statics[m_find_vertex_buffer] = Method(page_find_vertex_buffer);
+        statics[m_reset_word_start] = Method(page_reset_word_start);
+        statics[m_clean_up] = Method(page_clean_up);
+        statics[m_flush] = Method(page_flush);
+        statics[m_submit] = Method(page_submit);
+    }
+    f[lines] = 0;
+    f[start_char] = 0;
+    f[last_char] = 0;
+    f[lines_array] = Array({});
+    f[vertex_buffer_array] = Array({});
+    f[start_event] = 0;
+    f[max_x] = 0;
+    f[min_x] = 0;
+    f[width] = 0;
+    f[height] = 0;
+    f[texture_to_buffer_dict] = Struct({});
+    return f.ret();
+}
+
+KNL_GLOBAL_SCRIPT(__folio_class_page)
+{
+    global[v_folio_class_page] = Bind(folio_class_page.method(), f.self());
+}

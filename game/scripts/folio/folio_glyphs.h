@@ -1,0 +1,9 @@
+// Glyph rows of a font record as layout finds them.
+#pragma once
+
+#include "engine/script/knl/knl.h"
+
+// The row layout places for a character code: an array font's slot for the code, or for "?"
+// when the code lies outside the font's range; a map font's row for the code, else its row for
+// "?". Undefined when the font has no glyph for it (a hole of an array font stays a hole).
+knl::Value folio_glyph_row(const knl::Value& font, const knl::Value& code);
