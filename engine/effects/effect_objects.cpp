@@ -132,7 +132,7 @@ bool in_normal_draw()
 
 bool single_layer_on(QJObjectBase* impl)
 {
-    RValue* v = impl != nullptr ? impl->FindMemberByName(k_single_layer) : nullptr;
+    RValue* v = Struct_GetMemberIfPresent(impl, k_single_layer, nullptr);
     return v != nullptr && RValue_ToBool(v);
 }
 
@@ -462,7 +462,7 @@ void FilterHost::SetParameterUniforms(double seconds)
     if (m_description == nullptr) return;
     for (size_t i = 0; i < m_description->parameters.size() && 3 * i + 2 < m_handles.size(); ++i) {
         const EffectParameter& p = m_description->parameters[i];
-        RValue* v = FindMemberByName(p.name.c_str());
+        RValue* v = Struct_GetMemberIfPresent(this, p.name.c_str(), nullptr);
         if (v == nullptr) continue;
         const int32_t handle = m_handles[3 * i];
         const bool is_array = v->Is(RValueKind::Array) && v->arr != nullptr;
@@ -552,7 +552,7 @@ RValue* EffectInstance_GetParameter(EffectInstance* e, const char* name)
 {
     QJObjectBase* impl = impl_of(e);
     if (impl == nullptr || !is_parameter(e, name)) return nullptr;
-    return impl->FindMemberByName(name);
+    return Struct_GetMemberIfPresent(impl, name, nullptr);
 }
 
 void EffectInstance_GetParameters(EffectInstance* e, RValue* result)
@@ -563,13 +563,13 @@ void EffectInstance_GetParameters(EffectInstance* e, RValue* result)
     RValue_NewStruct(result);
     result->obj->m_class_name = "EffectParameterObject";
     for (const EffectParameter& p : e->m_description->parameters)
-        if (RValue* v = impl->FindMemberByName(p.name.c_str())) result->obj->AddRValue(p.name.c_str(), v, k_attr);
+        if (RValue* v = Struct_GetMemberIfPresent(impl, p.name.c_str(), nullptr)) result->obj->AddRValue(p.name.c_str(), v, k_attr);
 }
 
 RValue* EffectInstance_GetSingleLayer(EffectInstance* e)
 {
     QJObjectBase* impl = impl_of(e);
-    return impl != nullptr ? impl->FindMemberByName(k_single_layer) : nullptr;
+    return Struct_GetMemberIfPresent(impl, k_single_layer, nullptr);
 }
 
 bool EffectInstance_SetParameter(EffectInstance* e, const char* name, const RValue& value)
@@ -588,7 +588,7 @@ bool EffectInstance_SetParameters(EffectInstance* e, QJObjectBase* parameters)
     QJObjectBase* impl = impl_of(e);
     if (impl == nullptr || parameters == nullptr || e->m_description == nullptr) return false;
     for (const EffectParameter& p : e->m_description->parameters)
-        if (RValue* v = parameters->FindMemberByName(p.name.c_str())) set_member(impl, p.name.c_str(), v);
+        if (RValue* v = Struct_GetMemberIfPresent(parameters, p.name.c_str(), nullptr)) set_member(impl, p.name.c_str(), v);
     return true;
 }
 
@@ -599,9 +599,27 @@ void EffectInstance_SetSingleLayer(EffectInstance* e, bool on)
     set_member(impl_of(e), k_single_layer, &v);
 }
 
+namespace {
+// The id members of a name are kept under: a variable slot, else a built-in variable's index
+// (struct members named like built-in variables, such as "x", use that).
+int32_t member_id(const char* name)
+{
+    const int32_t id = Services().find_slot(name);
+    return id >= 0 ? id : Services().builtin_variable_index(name);
+}
+
+}  // namespace
+
 RValue* Struct_GetMemberIfPresent(QJObjectBase* object, const char* name, bool* found)
 {
-    RValue* v = object != nullptr && name != nullptr ? object->FindMemberByName(name) : nullptr;
+    // By the name's id, without making a member (a name never written reads as absent), along
+    // the prototype chain as a script's static methods are found.
+    RValue* v = nullptr;
+    const int32_t id = object != nullptr && name != nullptr ? member_id(name) : -1;
+    for (QJObjectBase* o = id >= 0 ? object : nullptr; o != nullptr && v == nullptr; o = o->m_prototype) {
+        RValue* cell = o->FindMemberById(id);
+        if (cell != nullptr && !cell->Is(RValueKind::Unset)) v = cell;
+    }
     if (found) *found = v != nullptr;
     return v;
 }

@@ -456,6 +456,7 @@ void Sprite_ProvideBuiltins()
     Asset_RegisterKind(k_AssetSprite, sprites);
     Builtin_SupplyAll(k_graphics_rows);
     Builtin_SupplyAll(k_resource_rows);
+    Sprite_ProvideInfoBuiltins();
 }
 
 void Sprite_Install()

@@ -2,6 +2,8 @@
 // the sprite hook of fonts and text, and the sprite built-ins.
 #pragma once
 
+#include <cstdint>
+
 // Everything below in one call (the app calls it before start-up).
 void Sprite_Install();
 // The sprite table becomes the provider of sprite shapes and masks for instance collisions.
@@ -10,3 +12,5 @@ void Sprite_InstallShapes();
 void Sprite_InstallTextHooks();
 // Supplies the graphics rows of the draw_sprite family and the sprite rows of the resource group.
 void Sprite_ProvideBuiltins();
+// Supplies sprite_get_info (called by Sprite_ProvideBuiltins).
+int32_t Sprite_ProvideInfoBuiltins();

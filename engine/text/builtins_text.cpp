@@ -371,12 +371,13 @@ const BuiltinFunction k_resource_rows[] = {
 
 int32_t Text_ProvideBuiltins()
 {
-    return Builtin_SupplyAll(k_graphics_rows) + Builtin_SupplyAll(k_resource_rows);
+    return Builtin_SupplyAll(k_graphics_rows) + Builtin_SupplyAll(k_resource_rows) + Text_ProvideFontInfoBuiltins();
 }
 
 int32_t Text_BuiltinCount()
 {
-    return int32_t(sizeof k_graphics_rows / sizeof k_graphics_rows[0] + sizeof k_resource_rows / sizeof k_resource_rows[0]);
+    return int32_t(sizeof k_graphics_rows / sizeof k_graphics_rows[0] + sizeof k_resource_rows / sizeof k_resource_rows[0]) +
+           Text_FontInfoBuiltinCount();
 }
 
 void Text_Install()
