@@ -10,6 +10,8 @@
 #include "engine/gfx/graphics_device.h"
 #include "engine/layer/layer_manager.h"
 #include "engine/object/bounding_box.h"
+#include "engine/object/collision_tree.h"
+#include "engine/object/motion.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
 #include "engine/runner/frame.h"
@@ -189,4 +191,7 @@ void App_InstallInstances()
     UpdateHooks& u = Update_Hooks();
     u.update_image_index = update_image_index;
     u.apply_friction_gravity = Instance_ApplyFrictionAndGravity;
+    u.advance_path = Instance_AdvancePath;
+    u.follows_path = Instance_FollowsPath;
+    Collision_Services().advance_path = Instance_AdvancePath;
 }

@@ -425,3 +425,9 @@ void Collision_SupplyQueryBuiltins()
 {
     Builtin_SupplyAll(k_query_rows);
 }
+
+void Collision_PlaceFirst(RValue& result, CInstance* self, float x, float y, const RValue& target)
+{
+    PlaceTester t(self, x, y);
+    run_single(result, t, target, k_shape_msg);
+}

@@ -13,6 +13,7 @@
 #include "engine/object/collision_queries.h"
 #include "engine/object/containment.h"
 #include "engine/object/instance_commands.h"
+#include "engine/object/motion.h"
 #include "engine/object/object_world.h"
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_registrars.h"
@@ -74,6 +75,7 @@ const BuiltinFunction k_rows[] = {
 
 void Object_SupplyGameFunctions()
 {
+    Motion_SupplyBuiltins();
     Collision_SupplyPlaceBuiltins();
     Collision_SupplyQueryBuiltins();
     Instance_SupplyBuiltins();

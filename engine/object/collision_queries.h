@@ -49,6 +49,9 @@ bool Command_PositionEmpty(float x, float y);
 float Instance_DistanceToObject(CInstance* self, CInstance* other, int32_t target);
 double Instance_DistanceToPoint(CInstance* self, double x, double y);
 bool Instance_PlaceSnapped(CInstance* self, double hsnap, double vsnap);
+// The first instance (a reference) or tilemap of the target that the caller moved to (x, y)
+// meets, else -4: the test of instance_place, for the motion code.
+void Collision_PlaceFirst(RValue& result, CInstance* self, float x, float y, const RValue& target);
 
 // Tilemap tests, installed by the tilemap code; unset entries miss.
 struct CollisionTilemapHooks {

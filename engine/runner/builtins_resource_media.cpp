@@ -1,7 +1,8 @@
 // Resource rows over sprites, textures, tilesets and paths that the owning areas do not supply
 // themselves: the cache-size rows that do nothing, sprite_get_tpe, saving frames and strips as
 // PNG files, sprite speeds, the texture debug level, tileset_get_name and _get_info, and the
-// path rows, which answer as for absent paths while no path table exists.
+// path rows over the path table.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@
 #include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
+#include "engine/draw/draw_vertex.h"
 #include "engine/draw/surface.h"
 #include "engine/draw/texture_page.h"
+#include "engine/object/path_asset.h"
+#include "engine/core/reference.h"
 #include "engine/gfx/image/bitmap32.h"
 #include "engine/runner/background.h"
 #include "engine/runner/resource.h"
@@ -220,15 +224,13 @@ void F_TilesetGetInfo(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 // ---- paths ----
-// No path table exists yet: every slot is absent. Existence answers 0, names "<undefined>",
-// and every strict read refuses the index as out of range, as for a path that does not exist.
+// Getters of an absent path answer -1 (0 for the closed flag); edits of an absent path do
+// nothing; duplicate, assign, append and delete raise their own messages.
 
 void F_PathExists(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 1);
-    const int32_t index = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Exists);
-    const AssetKindOps* paths = Asset_Kind(k_AssetPath);
-    value_from_real(&r, paths && paths->exists(index) ? 1 : 0);
+    value_from_real(&r, Path_Exists(AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Exists)) ? 1 : 0);
 }
 
 void F_PathGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
@@ -237,34 +239,151 @@ void F_PathGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
     bool ok = true;
     const int32_t index = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Name, &ok);
     if (!ok) return;
-    const char* name = Asset_GetName(index, k_AssetPath);
-    RValue_InitString(&r, name ? name : "<undefined>");
+    RValue_InitString(&r, Path_GetName(index));
 }
 
-// A strict path row: the argument checks run, and the answer is the row's absent value.
-template <int N, int Fallback>
-void F_PathAbsent(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+// The path a strict argument names, null when refused or absent (the result preset first).
+CPathAsset* path_arg(RValue& r, RValue* args, int i, double absent)
+{
+    value_from_real(&r, absent);
+    bool ok = true;
+    const int32_t index = AssetArg_Index(args, i, k_AssetPath, Mode::Strict, &ok);
+    return ok ? Path_AtIndex(index) : nullptr;
+}
+
+// A getter of the path's own fields.
+template <double (*Get)(const CPathAsset&), int Absent>
+void F_PathGet(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    if (CPathAsset* p = path_arg(r, a.get(), 0, Absent)) value_from_real(&r, Get(*p));
+}
+double get_length(const CPathAsset& p) { return p.GetLength(); }
+double get_kind(const CPathAsset& p) { return p.GetKind(); }
+double get_closed(const CPathAsset& p) { return p.GetClosed() ? 1 : 0; }
+double get_precision(const CPathAsset& p) { return p.GetPrecision(); }
+double get_number(const CPathAsset& p) { return p.GetPointCount(); }
+
+// A getter of one control point (index) or one position (fraction).
+template <int Component, bool Point>
+void F_PathGetAt(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    CPathAsset* p = path_arg(r, a.get(), 0, -1);
+    if (!p) return;
+    const PathPoint q = Point ? p->GetPoint(QJGI32(a.get(), 1)) : p->GetPosition(QJGF(a.get(), 1));
+    value_from_real(&r, Component == 0 ? q.x : Component == 1 ? q.y : q.speed);
+}
+
+// An edit of an existing path; absent paths are left alone.
+template <int N, void (*Edit)(CPathAsset&, RValue*)>
+void F_PathEdit(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, N);
-    value_from_real(&r, Fallback);
-    AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict);
+    if (CPathAsset* p = path_arg(r, a.get(), 0, 0)) Edit(*p, a.get());
+}
+void edit_kind(CPathAsset& p, RValue* a) { p.SetKind(QJGI32(a, 1)); }
+void edit_closed(CPathAsset& p, RValue* a) { p.SetClosed(QJGB(a, 1)); }
+void edit_precision(CPathAsset& p, RValue* a) { p.SetPrecision(QJGI32(a, 1)); }
+void edit_add_point(CPathAsset& p, RValue* a) { p.AddPoint(QJGF(a, 1), QJGF(a, 2), QJGF(a, 3)); }
+void edit_insert_point(CPathAsset& p, RValue* a) { p.InsertPoint(QJGI32(a, 1), QJGF(a, 2), QJGF(a, 3), QJGF(a, 4)); }
+void edit_change_point(CPathAsset& p, RValue* a) { p.ChangePoint(QJGI32(a, 1), QJGF(a, 2), QJGF(a, 3), QJGF(a, 4)); }
+void edit_delete_point(CPathAsset& p, RValue* a) { p.DeletePoint(QJGI32(a, 1)); }
+void edit_clear(CPathAsset& p, RValue*) { p.ClearPoints(); }
+void edit_reverse(CPathAsset& p, RValue*) { p.Reverse(); }
+void edit_mirror(CPathAsset& p, RValue*) { p.Mirror(); }
+void edit_flip(CPathAsset& p, RValue*) { p.Flip(); }
+void edit_rotate(CPathAsset& p, RValue* a) { p.Rotate(QJGF(a, 1)); }
+void edit_rescale(CPathAsset& p, RValue* a) { p.Scale(QJGF(a, 1), QJGF(a, 2)); }
+void edit_shift(CPathAsset& p, RValue* a) { p.Shift(QJGF(a, 1), QJGF(a, 2)); }
+
+// draw_path (path, x, y, absolute): the path as a line strip of one vertex per 4 pixels of its
+// length, from (x, y) unless absolute, in the drawing colour at the drawing depth.
+void F_DrawPath(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 4);
+    const CPathAsset* p = path_arg(r, a.get(), 0, 0);
+    if (!p) return;
+    float x = QJGF(a.get(), 1), y = QJGF(a.get(), 2);
+    if (!QJGB(a.get(), 3)) {
+        const PathPoint start = p->GetPosition(0.0f);
+        x -= start.x;
+        y -= start.y;
+    }
+    int32_t m = int32_t(std::nearbyint(p->GetLength() * 0.25f));
+    if (m == 0) return;
+    if (p->GetClosed()) ++m;
+    TexVertex* v = Draw_AllocVerts(k_prim_line_strip, Draw_WhiteTexture(), m);
+    const float z = Draw_GetDepth();
+    const uint32_t colour = Draw_GetColour();
+    for (int32_t k = 0; k < m; ++k) {
+        const PathPoint q = p->GetPosition(float(k) / float(m));
+        Draw_SetVertex(v[k], q.x + x, q.y + y, z, colour);
+    }
 }
 
-// The rows that need two existing paths or raise their own message for a missing one.
-template <const char* Message>
-void F_PathRefused(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+void F_PathAdd(RValue& r, CInstance*, CInstance*, int, RValue*) { value_from_ref(&r, k_RefPath, Path_Add()); }
+
+void F_PathDuplicate(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 1);
     value_from_real(&r, 0);
     bool ok = true;
-    AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict, &ok);
-    if (ok) RaiseError("%s", Message);
+    const int32_t index = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict, &ok);
+    if (!ok) return;
+    if (!Path_Exists(index)) {
+        RaiseError("Trying to duplicate non-existing path.");
+        return;
+    }
+    value_from_real(&r, Path_Duplicate(index));
 }
 
-constexpr char k_no_duplicate[] = "Trying to duplicate non-existing path.";
-constexpr char k_no_delete[] = "Trying to delete non-existing path.";
-constexpr char k_no_append[] = "Appending to non-existing path.";
-constexpr char k_no_assign[] = "Error assigning a path.";
+void F_PathAssign(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    value_from_real(&r, 0);
+    bool ok = true;
+    const int32_t target = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict, &ok);
+    if (!ok) return;
+    const int32_t source = AssetArg_Index(a.get(), 1, k_AssetPath, Mode::Strict, &ok);
+    if (!ok) return;
+    if (target == source && Path_Exists(source)) {
+        RaiseError("ERROR: Can not assign a path to itself!");
+        return;
+    }
+    if (!Path_Assign(target, source)) RaiseError("Error assigning a path.");
+}
+
+void F_PathAppend(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 2);
+    value_from_real(&r, 0);
+    bool ok = true;
+    const int32_t target = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict, &ok);
+    if (!ok) return;
+    const int32_t source = AssetArg_Index(a.get(), 1, k_AssetPath, Mode::Strict, &ok);
+    if (!ok) return;
+    CPathAsset* to = Path_AtIndex(target);
+    if (!to) {
+        RaiseError("Appending to non-existing path.");
+        return;
+    }
+    if (CPathAsset* from = Path_AtIndex(source)) to->Append(*from);
+}
+
+void F_PathDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    value_from_real(&r, 0);
+    bool ok = true;
+    const int32_t index = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict, &ok);
+    if (!ok) return;
+    if (!Path_Exists(index)) {
+        RaiseError("Trying to delete non-existing path.");
+        return;
+    }
+    value_from_real(&r, Path_Delete(index) ? 1 : 0);
+}
 
 const BuiltinFunction k_rows[] = {
     {"sprite_set_cache_size", F_DoesNothing, 2},
@@ -281,35 +400,37 @@ const BuiltinFunction k_rows[] = {
     {"tileset_get_info", F_TilesetGetInfo, 1},
     {"path_exists", F_PathExists, 1},
     {"path_get_name", F_PathGetName, 1},
-    {"path_get_length", F_PathAbsent<1, -1>, 1},
-    {"path_get_kind", F_PathAbsent<1, -1>, 1},
-    {"path_get_closed", F_PathAbsent<1, 0>, 1},
-    {"path_get_precision", F_PathAbsent<1, -1>, 1},
-    {"path_get_number", F_PathAbsent<1, -1>, 1},
-    {"path_get_point_x", F_PathAbsent<2, -1>, 2},
-    {"path_get_point_y", F_PathAbsent<2, -1>, 2},
-    {"path_get_point_speed", F_PathAbsent<2, -1>, 2},
-    {"path_get_x", F_PathAbsent<2, -1>, 2},
-    {"path_get_y", F_PathAbsent<2, -1>, 2},
-    {"path_get_speed", F_PathAbsent<2, -1>, 2},
-    {"path_set_kind", F_PathAbsent<2, 0>, 2},
-    {"path_set_closed", F_PathAbsent<2, 0>, 2},
-    {"path_set_precision", F_PathAbsent<2, 0>, 2},
-    {"path_duplicate", F_PathRefused<k_no_duplicate>, 1},
-    {"path_assign", F_PathRefused<k_no_assign>, 2},
-    {"path_append", F_PathRefused<k_no_append>, 2},
-    {"path_delete", F_PathRefused<k_no_delete>, 1},
-    {"path_add_point", F_PathAbsent<4, 0>, 4},
-    {"path_insert_point", F_PathAbsent<5, 0>, 5},
-    {"path_change_point", F_PathAbsent<5, 0>, 5},
-    {"path_delete_point", F_PathAbsent<2, 0>, 2},
-    {"path_clear_points", F_PathAbsent<1, 0>, 1},
-    {"path_reverse", F_PathAbsent<1, 0>, 1},
-    {"path_mirror", F_PathAbsent<1, 0>, 1},
-    {"path_flip", F_PathAbsent<1, 0>, 1},
-    {"path_rotate", F_PathAbsent<2, 0>, 2},
-    {"path_rescale", F_PathAbsent<3, 0>, 3},
-    {"path_shift", F_PathAbsent<3, 0>, 3},
+    {"path_get_length", F_PathGet<get_length, -1>, 1},
+    {"path_get_kind", F_PathGet<get_kind, -1>, 1},
+    {"path_get_closed", F_PathGet<get_closed, 0>, 1},
+    {"path_get_precision", F_PathGet<get_precision, -1>, 1},
+    {"path_get_number", F_PathGet<get_number, -1>, 1},
+    {"path_get_point_x", F_PathGetAt<0, true>, 2},
+    {"path_get_point_y", F_PathGetAt<1, true>, 2},
+    {"path_get_point_speed", F_PathGetAt<2, true>, 2},
+    {"path_get_x", F_PathGetAt<0, false>, 2},
+    {"path_get_y", F_PathGetAt<1, false>, 2},
+    {"path_get_speed", F_PathGetAt<2, false>, 2},
+    {"path_set_kind", F_PathEdit<2, edit_kind>, 2},
+    {"path_set_closed", F_PathEdit<2, edit_closed>, 2},
+    {"path_set_precision", F_PathEdit<2, edit_precision>, 2},
+    {"path_add", F_PathAdd, 0},
+    {"path_duplicate", F_PathDuplicate, 1},
+    {"path_assign", F_PathAssign, 2},
+    {"path_append", F_PathAppend, 2},
+    {"path_delete", F_PathDelete, 1},
+    {"path_add_point", F_PathEdit<4, edit_add_point>, 4},
+    {"path_insert_point", F_PathEdit<5, edit_insert_point>, 5},
+    {"path_change_point", F_PathEdit<5, edit_change_point>, 5},
+    {"path_delete_point", F_PathEdit<2, edit_delete_point>, 2},
+    {"path_clear_points", F_PathEdit<1, edit_clear>, 1},
+    {"path_reverse", F_PathEdit<1, edit_reverse>, 1},
+    {"path_mirror", F_PathEdit<1, edit_mirror>, 1},
+    {"path_flip", F_PathEdit<1, edit_flip>, 1},
+    {"path_rotate", F_PathEdit<2, edit_rotate>, 2},
+    {"path_rescale", F_PathEdit<3, edit_rescale>, 3},
+    {"path_shift", F_PathEdit<3, edit_shift>, 3},
+    {"draw_path", F_DrawPath, 4},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/audio/layer/audio_layer.h"
 #include "engine/draw/shader_record.h"
 #include "engine/object/object_def.h"
+#include "engine/object/path_asset.h"
 #include "engine/object/timeline.h"
 #include "engine/runner/background.h"
 #include "engine/runner/resource.h"
@@ -65,6 +66,7 @@ const char* script_name(int32_t id) { return Script_Exists(id) ? Script_GetName(
 const char* font_name(int32_t index) { return Font_Exists(index) ? Font_GetName(index) : nullptr; }
 const char* timeline_name(int32_t index) { return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr; }
 const char* shader_name(int32_t index) { return Shader_Exists(index) ? Shader_GetName(index) : nullptr; }
+const char* path_name(int32_t index) { return Path_Exists(index) ? Path_GetName(index) : nullptr; }
 const char* tileset_name(int32_t index) { return Background_Exists(index) ? Background_GetName(index) : nullptr; }
 
 }  // namespace
@@ -83,6 +85,7 @@ void Resource_RegisterAssetKinds()
                                          collect_present<TimeLine_Exists, TimeLine_Count>});
     Asset_RegisterKind(k_AssetShader, {Shader_Count, Shader_Exists, shader_name, Shader_Find,
                                        collect_present<Shader_Exists, Shader_Count>});
+    Asset_RegisterKind(k_AssetPath, {Path_Count, Path_Exists, path_name, Path_Find, Path_CollectIndices});
     Asset_RegisterKind(k_AssetTileset, {Background_Count, Background_Exists, tileset_name, Background_FindByName,
                                         collect_present<Background_Exists, Background_Count>});
 }

@@ -5,6 +5,7 @@
 #include "engine/datafile/game_data.h"
 #include "engine/runner/background.h"
 #include "engine/object/object_def.h"
+#include "engine/object/path_asset.h"
 #include "engine/object/timeline.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/object_links.h"
@@ -19,12 +20,14 @@ void Rooms_ResetTables() {
     Room_ClearAll();
     Background_Init();
     TimeLine_Init();
+    Path_FreeAll();
 }
 
 void Rooms_Install() {
     RegisterChunkReader("ROOM", ChunkPass::Second, Room_Load);
     RegisterChunkReader("BGND", ChunkPass::Second, Background_Load);
     RegisterChunkReader("TMLN", ChunkPass::Second, TimeLine_Load);
+    RegisterChunkReader("PATH", ChunkPass::Second, Path_Load);
 
     DataFileHooks& d = DataFile_Hooks();
     d.instance_id_set_last = InstanceId_SetLast;

@@ -320,8 +320,11 @@ TEST_F(CommandTest, ActivateRegionTestsASpriteLessInstanceByItsPosition)
 TEST_F(CommandTest, TheGroupRegistersItsRowsInOrder)
 {
     const char* const order[] = {
+        "move_random", "move_snap", "move_towards_point", "move_contact_solid", "move_contact_all",
+        "move_outside_solid", "move_outside_all", "move_and_collide", "move_bounce_solid", "move_bounce_all",
+        "move_wrap", "motion_set", "motion_add",
         "place_free", "place_empty", "place_meeting", "place_snapped", "distance_to_point", "distance_to_object",
-        "collision_point", "collision_point_list", "collision_rectangle", "collision_rectangle_list",
+        "path_start", "path_end", "collision_point", "collision_point_list", "collision_rectangle", "collision_rectangle_list",
         "collision_circle", "collision_circle_list", "collision_ellipse", "collision_ellipse_list", "collision_line",
         "collision_line_list", "instance_position", "instance_position_list", "instance_place",
         "instance_place_list", "position_empty", "position_meeting", "instance_find", "instance_exists",
@@ -334,7 +337,7 @@ TEST_F(CommandTest, TheGroupRegistersItsRowsInOrder)
         "scheduler_resolution_set", "scheduler_resolution_get", "point_in_rectangle", "point_in_triangle",
         "point_in_circle", "rectangle_in_rectangle", "rectangle_in_triangle", "rectangle_in_circle"};
     // The whole group registers; the object area's rows keep this order among the rows of
-    // motion, paths, planning and saved games, which wait for their areas.
+    // planning and saved games, which wait for their areas.
     ASSERT_EQ(Builtin_Count(), BuiltinRows_Of(BuiltinRegistrar::Game).count);
     int32_t previous = -1;
     for (const char* own : order) {
@@ -343,7 +346,7 @@ TEST_F(CommandTest, TheGroupRegistersItsRowsInOrder)
         EXPECT_FALSE(Builtin_IsPending(index)) << own;
         previous = index;
     }
-    for (const char* waiting : {"move_random", "path_start", "mp_grid_create", "game_save"})
+    for (const char* waiting : {"mp_grid_create", "game_save"})
         EXPECT_TRUE(Builtin_IsPending(Builtin_IndexOf(waiting))) << waiting;
     int32_t argc = 0;
     const char* name = nullptr;

@@ -17,6 +17,7 @@
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/objt_writer.h"
 #include "tools/datapack/lib/optn_writer.h"
+#include "tools/datapack/lib/path_writer.h"
 #include "tools/datapack/lib/shdr_writer.h"
 #include "tools/datapack/lib/sond_writer.h"
 #include "tools/datapack/lib/room_writer.h"
@@ -120,6 +121,7 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"AGRP", write_agrp},
         {"AUDO", write_audo},
         {"BGND", write_bgnd},
+        {"PATH", write_path},
         {"TMLN", write_tmln},
         {"ACRV", write_acrv},
         {"ROOM", write_room},

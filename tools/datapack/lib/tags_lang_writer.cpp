@@ -22,7 +22,7 @@ struct KindName {
 constexpr KindName k_kinds[] = {
     {"object", 0, int(ManifestKind::Object), nullptr},  {"sprite", 1, int(ManifestKind::Sprite), nullptr},
     {"sound", 2, int(ManifestKind::Sound), nullptr},    {"room", 3, int(ManifestKind::Room), nullptr},
-    {"path", 4, -1, nullptr},                           {"script", 5, int(ManifestKind::Script), nullptr},
+    {"path", 4, -1, "paths"},                            {"script", 5, int(ManifestKind::Script), nullptr},
     {"font", 6, int(ManifestKind::Font), nullptr},      {"timeline", 7, -1, "timelines"},
     {"shader", 8, int(ManifestKind::Shader), nullptr},  {"sequence", 9, -1, nullptr},
     {"animcurve", 10, int(ManifestKind::Curve), nullptr}, {"particle_system", 11, -1, nullptr},
