@@ -140,11 +140,13 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t object_index, int32
 void TryPerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t subtype)
 {
     if (self == nullptr) return;
+    // Asking a struct to run an event is the caller's error: it reaches the caller as any
+    // raised error does, not as an error of the event's own code.
+    if (!Instance_IsInstance(self)) {
+        RaiseError("Attempt to dispatch event on non-instance object");
+        return;
+    }
     try {
-        if (!Instance_IsInstance(self)) {
-            RaiseError("Attempt to dispatch event on non-instance object");
-            return;
-        }
         PerformEvent(self, other, self->m_object_index, type, subtype);
     } catch (const QJKNLException& e) {
         HandleUncaughtException(e.Value());
