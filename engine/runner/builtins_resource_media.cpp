@@ -242,13 +242,20 @@ void F_PathGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
     RValue_InitString(&r, Path_GetName(index));
 }
 
+// The path index a strict argument names; false when the argument was refused.
+bool path_index_arg(RValue* args, int i, int32_t* index)
+{
+    bool ok = true;
+    *index = AssetArg_Index(args, i, k_AssetPath, Mode::Strict, &ok);
+    return ok;
+}
+
 // The path a strict argument names, null when refused or absent (the result preset first).
 CPathAsset* path_arg(RValue& r, RValue* args, int i, double absent)
 {
     value_from_real(&r, absent);
-    bool ok = true;
-    const int32_t index = AssetArg_Index(args, i, k_AssetPath, Mode::Strict, &ok);
-    return ok ? Path_AtIndex(index) : nullptr;
+    int32_t index = -1;
+    return path_index_arg(args, i, &index) ? Path_AtIndex(index) : nullptr;
 }
 
 // A getter of the path's own fields.
@@ -328,9 +335,8 @@ void F_PathDuplicate(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 1);
     value_from_real(&r, 0);
-    bool ok = true;
-    const int32_t index = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict, &ok);
-    if (!ok) return;
+    int32_t index = -1;
+    if (!path_index_arg(a.get(), 0, &index)) return;
     if (!Path_Exists(index)) {
         RaiseError("Trying to duplicate non-existing path.");
         return;
@@ -342,11 +348,8 @@ void F_PathAssign(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 2);
     value_from_real(&r, 0);
-    bool ok = true;
-    const int32_t target = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict, &ok);
-    if (!ok) return;
-    const int32_t source = AssetArg_Index(a.get(), 1, k_AssetPath, Mode::Strict, &ok);
-    if (!ok) return;
+    int32_t target = -1, source = -1;
+    if (!path_index_arg(a.get(), 0, &target) || !path_index_arg(a.get(), 1, &source)) return;
     if (target == source && Path_Exists(source)) {
         RaiseError("ERROR: Can not assign a path to itself!");
         return;
@@ -358,11 +361,8 @@ void F_PathAppend(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 2);
     value_from_real(&r, 0);
-    bool ok = true;
-    const int32_t target = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict, &ok);
-    if (!ok) return;
-    const int32_t source = AssetArg_Index(a.get(), 1, k_AssetPath, Mode::Strict, &ok);
-    if (!ok) return;
+    int32_t target = -1, source = -1;
+    if (!path_index_arg(a.get(), 0, &target) || !path_index_arg(a.get(), 1, &source)) return;
     CPathAsset* to = Path_AtIndex(target);
     if (!to) {
         RaiseError("Appending to non-existing path.");
@@ -375,9 +375,8 @@ void F_PathDelete(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 1);
     value_from_real(&r, 0);
-    bool ok = true;
-    const int32_t index = AssetArg_Index(a.get(), 0, k_AssetPath, Mode::Strict, &ok);
-    if (!ok) return;
+    int32_t index = -1;
+    if (!path_index_arg(a.get(), 0, &index)) return;
     if (!Path_Exists(index)) {
         RaiseError("Trying to delete non-existing path.");
         return;
