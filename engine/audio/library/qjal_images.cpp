@@ -55,6 +55,9 @@ int32_t QJAL_BufferFromPcm(const void* samples, int32_t bytes, int32_t channels,
     if (channels == 2 && bits == 16) format = AL_FORMAT_STEREO16;
     // The buffer made above stays in the context, empty.
     if (format == 0) return 0;
+    // The rate comes from the data file: one that is no whole number of samples a second in
+    // range (NaN, negative, beyond 32 bits) is refused like an unknown format.
+    if (!(sample_rate >= 1.0f && sample_rate <= 2147483520.0f)) return 0;
     qjalBufferData(id, format, samples, bytes, int32_t(sample_rate));
     return qjalGetError() != 0 ? 0 : id;
 }
