@@ -86,7 +86,7 @@ void CSprite::ComputeBoundingBox()
         bboxLeft = bboxTop = bboxRight = bboxBottom = 0.0f;
         return;
     }
-    // Vector bounds come from the vector area, which this build does not hold.
+    // A vector sprite's box comes with its vector data.
     if (spriteType == k_sprite_vector) return;
     if (bboxMode != k_bbox_automatic) return;
     bool generated = false;
