@@ -4,7 +4,6 @@
 // (subtype 60) with {"filename", "id", "http_status", "status"}: 0 loaded, -2 the sprite was
 // deleted meanwhile, -3 no such file, -4 unreadable, -5 not an image, -6 the frames could not be
 // built.
-#include <strings.h>
 
 #include <cstring>
 #include <string>
@@ -127,12 +126,6 @@ void bundle_read(const uint8_t* bytes, size_t size, void* user)
     decode(p);
 }
 
-bool is_vector_file(const char* name)
-{
-    const char* dot = std::strrchr(name, '.');
-    return dot && strcasecmp(dot, ".qjs") == 0;
-}
-
 }  // namespace
 
 int32_t Sprite_AddFromSourceAsync(const char* source, int32_t count, int32_t xorigin, int32_t yorigin, bool prefetch)
@@ -145,7 +138,7 @@ int32_t Sprite_AddFromSourceAsync(const char* source, int32_t count, int32_t xor
         report(source, -1, 0, -3);
         return -1;
     }
-    if (is_vector_file(source)) {
+    if (Sprite_IsVectorFileName(source)) {
         const int32_t index = Sprite_AddFromSource(source, count, false, false, false, xorigin, yorigin);
         if (index < 0) report(source, -1, 0, -4);
         return index;

@@ -1,5 +1,7 @@
 // Sprite frames from image files: the kind by the first bytes (JPEG, GIF, PNG, raw 32-bit),
 // decoding, the strip of frames side by side, and vector sprite files.
+#include <strings.h>
+
 #include <cstring>
 #include <vector>
 
@@ -40,6 +42,12 @@ bool Sprite_IsSkeletonFileName(const char* name)
 {
     const size_t n = name ? std::strlen(name) : 0;
     return n >= 5 && strncasecmp(name + n - 5, ".json", 5) == 0;
+}
+
+bool Sprite_IsVectorFileName(const char* name)
+{
+    const char* dot = name ? std::strrchr(name, '.') : nullptr;
+    return dot && strcasecmp(dot, ".qjs") == 0;
 }
 
 bool Sprite_ReadAreaFile(const char* name, std::vector<uint8_t>* bytes)

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <string>
 
 #include "engine/core/compare_name_map.h"
@@ -22,6 +21,7 @@
 #include "engine/gfx/image/bitmap32.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_hooks.h"
+#include "engine/sprite/sprite_load.h"
 
 namespace {
 
@@ -344,12 +344,6 @@ bool Sprite_IsWebSource(const char* source)
 
 namespace {
 
-bool is_vector_file(const char* path)
-{
-    const char* dot = std::strrchr(path, '.');
-    return dot && strcasecmp(dot, ".qjs") == 0;
-}
-
 bool area_has(const char* name) { return SaveArea_FileExists(name) || BundleArea_FileExists(name); }
 
 void refuse_web(const char* who, const char* source)
@@ -370,7 +364,7 @@ int32_t Sprite_AddFromSource(const char* source, int32_t count, bool precise, bo
     if (!area_has(source)) return -1;
     const int32_t index = append_slot();
     CSprite* s = g_sprites[size_t(index)];
-    const bool loaded = is_vector_file(source)
+    const bool loaded = Sprite_IsVectorFileName(source)
                             ? s->LoadVectorFile(source, xorigin, yorigin)
                             : s->LoadFromFile(source, count, precise, remove_background, smooth, xorigin, yorigin,
                                               !remove_background);

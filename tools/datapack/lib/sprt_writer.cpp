@@ -9,6 +9,7 @@
 #include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/texture_page_writer.h"
+#include "tools/datapack/lib/vector_writer.h"
 
 namespace datapack {
 
@@ -183,6 +184,14 @@ bool sprites_from_manifest(const Manifest& manifest, const TextureSet& set, std:
         if (int_key(o, "speed_type", &speed_type)) s.speed_type = speed_type;
         json_object* v = nullptr;
         if (json_object_object_get_ex(o, "speed", &v)) s.speed = float(json_object_get_double(v));
+        json_object* vector = nullptr;
+        if (json_object_object_get_ex(o, "vector", &vector)) {
+            if (!vector_from_manifest(a.name, vector, &s, error)) return false;
+            int_key(o, "width", &s.width);
+            int_key(o, "height", &s.height);
+            s.bbox_right = s.width - 1;
+            s.bbox_bottom = s.height - 1;
+        }
         json_object* nine = nullptr;
         if (json_object_object_get_ex(o, "nineslice", &nine)) {
             if (!json_object_is_type(nine, json_type_object)) {
