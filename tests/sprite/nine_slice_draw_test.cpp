@@ -5,6 +5,7 @@
 
 #include "engine/gfx/batcher.h"
 #include "engine/sprite/nine_slice.h"
+#include "engine/sprite/sprite_install.h"
 #include "tests/sprite/sprite_fixture.h"
 
 using namespace sprite_test;
@@ -34,6 +35,7 @@ protected:
             !m_file.load())
             return nullptr;
         CSprite* s = Sprite_AtIndex(0);
+        Sprite_InstallFormHooks();  // sprites reach their nine-slice drawing through the hooks
         Sprite_SetCullingOff(true);  // the surface is wider than the view
         auto* n = new CNineSliceData();
         n->left = n->top = n->right = n->bottom = 16;
@@ -174,8 +176,8 @@ TEST_F(NineSliceDrawTest, BordersThatDoNotFitTheFrameDrawWithoutReadingOutsideIt
         {32, 32, {{0, 9, k_red}, {16, 31, k_green}, {32, 47, k_cyan}, {48, 55, k_blue}, {56, 63, k_white}, {64, 70, k_none}}},
         // Wider than the frame: the left border takes the whole frame.
         {100, 0, {{0, 9, k_red}, {56, 63, k_white}, {64, 70, k_none}}},
-        // Negative borders count as none: the whole frame stretches.
-        {-5, -5, {{0, 19, k_red}, {120, 127, k_white}}},
+        // Negative borders count as none: the whole frame is the centre.
+        {-5, -5, {{0, 9, k_red}, {120, 127, k_white}}},
     };
     for (int tiled = 0; tiled < 2; ++tiled) {
         for (const Case& c : cases) {

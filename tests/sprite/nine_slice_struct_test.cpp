@@ -5,6 +5,7 @@
 
 #include "engine/core/console.h"
 #include "engine/sprite/nine_slice.h"
+#include "engine/sprite/sprite_hooks.h"
 #include "engine/sprite/sprite_install.h"
 #include "engine/sprite/sprite_table.h"
 #include "engine/script/builtin_rows.h"
@@ -128,7 +129,8 @@ TEST_F(NineSliceStructTest, BuiltinsGetSetAndCreate)
     const Val got = Call("sprite_get_nineslice", {index});
     ASSERT_NE(NineSlice_FromValue(&got.v), nullptr);
     EXPECT_EQ(NineSlice_FromValue(&got.v), s->nineSlice);
-    EXPECT_EQ(NineSlice_FromValue(&Call("sprite_get_nineslice", {index}).v), s->nineSlice) << "the same struct";
+    const Val again = Call("sprite_get_nineslice", {index});
+    EXPECT_EQ(NineSlice_FromValue(&again.v), s->nineSlice) << "the same struct";
     // Set: another struct, -1 removes, a plain struct only prints.
     const Val made = Call("sprite_nineslice_create");
     Call("sprite_set_nineslice", {index, made});

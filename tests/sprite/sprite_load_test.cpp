@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/gfx/image/bitmap32.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/sprite/sprite_load.h"
 #include "tests/sprite/sprite_fixture.h"
@@ -136,7 +137,7 @@ TEST_F(SpriteLoadTest, RawImagesTakeTheirPixelsFromTheFileStart)
     const uint32_t* px = s->bitmaps[0]->GetBits(&size);
     ASSERT_NE(px, nullptr);
     EXPECT_EQ(px[0], 0x5CA1AB13u) << "the header's bytes are pixels too";
-    EXPECT_EQ(px[3], 0xFFFFFFFFu);
+    EXPECT_EQ(px[3], 0xFFFFFF00u) << "byte 12, the header's last, starts the last pixel";
 }
 
 TEST_F(SpriteLoadTest, ReplaceLoadsIntoTheSlotAndKeepsItsName)

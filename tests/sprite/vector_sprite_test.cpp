@@ -5,6 +5,7 @@
 
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/render_state.h"
+#include "engine/sprite/sprite_install.h"
 #include "engine/sprite/vector_sprite.h"
 #include "tests/sprite/sprite_fixture.h"
 #include "tools/datapack/lib/vector_writer.h"
@@ -165,6 +166,7 @@ protected:
         VectorSpriteTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         m_surface = Surface_Create(64, 48, -1, 6);
+        Sprite_InstallFormHooks();  // sprites reach their vector drawing through the hooks
     }
     // Draws into the cleared surface (depth and stencil too); blending off when asked.
     void Draw(CSprite* s, int32_t frame, float x, float y, bool blend = true)

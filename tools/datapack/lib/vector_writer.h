@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct json_object;
+
 namespace datapack {
 
 struct Manifest;
@@ -54,6 +56,6 @@ std::vector<uint8_t> build_vector_block(const VectorSpec& spec);
 // "line_verts", "line_tris"}]}], "frames": [[{"shape", "depth", "clip_depth", "x", "y",
 // "xscale", "yscale", "multiply": [r, g, b, a], "add": [r, g, b, a]}]], "bounds": [left, top,
 // right, bottom]}. Fills the sprite's type, block and size.
-bool vector_from_manifest(const std::string& sprite, struct json_object* o, SpriteSpec* out, std::string* error);
+bool vector_from_manifest(const std::string& sprite, json_object* o, SpriteSpec* out, std::string* error);
 
 }  // namespace datapack
