@@ -60,6 +60,7 @@ TEST(InputCsv, SplitsRowsAndCellsAsTheControllerFilesNeed)
         {"a\"b,c\"d,e", "a\"b,c\"d|e"},
         {"\"a\"b", "\"a\"b"},
         {"\"a,b\nc", "\"a,b\nc"},
+        {"x,\"a,b\n", "x|\"a,b\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -114,9 +114,12 @@ std::vector<std::vector<std::string>> SplitCells(const std::string& bytes, unsig
             continue;
         }
         if (b == 0) {
+            // A quote never closed runs to here and its cell ends here, also when its last byte
+            // is a line break (which would otherwise lose the cell).
+            const bool unclosed = in_string;
             if (in_string) string_cell = true;
             in_string = false;
-            if (!has_previous || (p != separator && p != lf && p != cr)) read = true;
+            if (unclosed || !has_previous || (p != separator && p != lf && p != cr)) read = true;
         }
         if (in_string) continue;
         if (b == lf || b == cr) {
