@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/app/app.h"
 #include "engine/draw/display.h"
 #include "engine/draw/surface.h"
 #include "engine/gfx/batcher.h"
@@ -119,9 +121,9 @@ void pattern_gui(CInstance* self, CInstance*)
     s.copies = gfx::Graphics_Counters().frame_copies;
 }
 
-class AppFrameSurfaceTest : public ::testing::Test {
+// The game with its functions, built afresh for each run.
+class FrameSurfaceGame : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { app_test::InstallHeadless(); }
     void SetUp() override
     {
         g_run = FrameRun{};
@@ -137,9 +139,26 @@ protected:
     app_test::FixtureGame m_game;
 };
 
-TEST_F(AppFrameSurfaceTest, TheFrameShowsWhatDrawingTheSurfaceGives)
+class AppFrameSurfaceTest : public FrameSurfaceGame {
+protected:
+    static void SetUpTestSuite() { app_test::InstallHeadless(); }
+};
+
+// The same game in a window on the display, drawn through the window's OpenGL context.
+class AppFrameSurfaceWindowTest : public FrameSurfaceGame {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run the tests under xvfb-run)";
+        setenv("SDL_AUDIODRIVER", app_test::k_no_audio_driver, 1);
+        App_Install();
+        FrameSurfaceGame::SetUp();
+    }
+};
+
+// What the run recorded, frame by frame.
+void check_frames()
 {
-    ASSERT_EQ(m_game.Run(), 0);
     ASSERT_GE(g_run.shots.size(), 6u);
     for (size_t i = 0; i < 6; ++i)
         ASSERT_EQ(g_run.shots[i].frame.size(), size_t(k_w * k_h * 4)) << "frame " << i + 1;
@@ -205,6 +224,18 @@ TEST_F(AppFrameSurfaceTest, TheFrameShowsWhatDrawingTheSurfaceGives)
                 if (rgba_at(s.frame, k_w, x, y) != k_window_rgba) ++differing;
         EXPECT_EQ(differing, 0) << "frame 6: the window colour alone";
     }
+}
+
+TEST_F(AppFrameSurfaceTest, TheFrameShowsWhatDrawingTheSurfaceGives)
+{
+    ASSERT_EQ(m_game.Run(), 0);
+    check_frames();
+}
+
+TEST_F(AppFrameSurfaceWindowTest, TheFrameShowsWhatDrawingTheSurfaceGives)
+{
+    ASSERT_EQ(m_game.Run(), 0);
+    check_frames();
 }
 
 }  // namespace
