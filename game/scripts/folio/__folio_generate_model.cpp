@@ -60,6 +60,7 @@ Var scale_dist{"scale_dist"}, style_regular{"style_regular"}, style_bold{"style_
 Var style_italic{"style_italic"}, style_bold_italic{"style_bold_italic"};
 Var m_new_page{"__new_page"}, m_new_event{"__new_event"}, m_new_line{"__new_line"};
 Var m_find_vertex_buffer{"__find_vertex_buffer"};
+Var line_start_array{"line_start_array"}, char_start_tell{"char_start_tell"}, word_start_tell{"word_start_tell"};
 
 // Glyph row columns.
 enum Column { k_width = 2, k_height = 3, k_x_offset = 4, k_y_offset = 5, k_separation = 6, k_texture = 7, k_uv = 8 };
@@ -890,8 +891,6 @@ bool Generator::run()
 
 void folio_layout::store_vertex_buffer_states(std::vector<VertexBufferState>& states)
 {
-    static Var line_start_array{"line_start_array"}, char_start_tell{"char_start_tell"};
-    static Var word_start_tell{"word_start_tell"};
     for (VertexBufferState& s : states) {
         Value starts = Array({});
         for (size_t i = 0; i < s.line_starts.size(); ++i) starts[int(i)] = s.line_starts[i];
