@@ -4,6 +4,9 @@
 // draws it once the text shaders have its uniforms.
 #include <cmath>
 
+#include <climits>
+
+#include "engine/script/builtin_variables.h"
 #include "engine/script/knl/knl.h"
 
 using namespace knl;
@@ -51,7 +54,7 @@ Var v_ecache_dict{"__folio_ecache_dict"}, v_ecache_list{"__folio_ecache_list"};
 Var v_ecache_name_list{"__folio_ecache_name_list"}, v_mcache_dict{"__folio_mcache_dict"};
 Var v_null_model{"__folio_null_model"}, v_null_element{"__folio_null_element"};
 Var v_default_font{"__folio_default_font"}, v_colours{"__folio_colours"};
-Var current_time{"current_time"}, delta_time{"delta_time"};
+Var current_time{"current_time"};
 Var ref{"ref"};
 
 // Identity, layout and drawing members.
@@ -425,6 +428,15 @@ KNL_METHOD(element_build)
     return f.ret();
 }
 
+// The frame's length in microseconds (an instance variable of the engine's, the same for all).
+Value delta_time()
+{
+    static const int32_t index = BuiltinVar_Find("delta_time");
+    Value out;
+    if (index >= 0) BuiltinVar_Get(nullptr, index, INT32_MIN, &out.raw());
+    return out;
+}
+
 Value unit(const Value& channel) { return channel / 255.0; }
 
 // The uniforms both text shaders share, through one shader's handles.
@@ -459,7 +471,7 @@ KNL_METHOD(element_draw)
     const Value now = global[current_time];
     // The clock and the typewriter move once a frame, however often the element is drawn.
     if (now - f[last_drawn].get() > 0.95 * game_get_speed(1) / 1000) {
-        Value clock = f[animation_time].get() + f[animation_tick_speed__].get() * (global[delta_time].get() / 16666);
+        Value clock = f[animation_time].get() + f[animation_tick_speed__].get() * (delta_time() / 16666);
         clock = Value(std::fmod(clock.real(), 16383.0));
         f[animation_time] = clock;
         if (f[tw_do].get().truthy()) f[m_update_typewriter]();
