@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace datapack {
 class DataFileWriter;
 struct Manifest;
 struct TextureSet;
+struct SequenceSpec;
 
 struct SpriteSpec {
     bool present = true;      // false: an empty slot (record offset 0)
@@ -29,6 +31,8 @@ struct SpriteSpec {
     int32_t speed_type = 0;
     std::vector<int32_t> frames;              // TPAG entry indices; -1 writes an offset of 0
     std::vector<std::vector<uint8_t>> masks;  // each height x ((width + 7) / 8) bytes
+    // A sequence the sprite carries (versioned form 2 and up), written after the records.
+    std::shared_ptr<SequenceSpec> sequence;
 };
 
 // The SPRT payload: count, record offsets, the records. Frame entries are references into the
