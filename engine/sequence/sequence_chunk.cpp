@@ -32,7 +32,7 @@ constexpr int k_max_track_depth = 64;
 
 class RecordCursor {
 public:
-    RecordCursor(DataReader& file, uint32_t at, std::string what) : m_file(file), m_at(at), m_what(std::move(what)) {}
+    RecordCursor(DataReader& file, uint32_t at) : m_file(file), m_at(at) {}
 
     int32_t i32() { return int32_t(u32()); }
     uint32_t u32()
@@ -70,7 +70,7 @@ public:
         va_start(ap, fmt);
         std::vsnprintf(detail, sizeof detail, fmt, ap);
         va_end(ap);
-        m_file.errors()->fail("%s: %s", m_what.c_str(), detail);
+        m_file.errors()->fail("%s", detail);
     }
     DataReader& file() { return m_file; }
     uint32_t& at() { return m_at; }
@@ -78,7 +78,6 @@ public:
 private:
     DataReader& m_file;
     uint32_t m_at;
-    std::string m_what;
 };
 
 // A keyframe record's header; event keyframes just below the end count as the end.
@@ -280,10 +279,10 @@ CSequenceBaseTrack* load_track(RecordCursor& r, int depth)
 
 }  // namespace
 
-bool Sequence_ReadRecord(CSequence* sequence, DataReader& file, uint32_t offset, const std::string& what)
+bool Sequence_ReadRecord(CSequence* sequence, DataReader& file, uint32_t offset)
 {
     if (sequence == nullptr || offset == 0) return true;
-    RecordCursor r(file, offset, what);
+    RecordCursor r(file, offset);
     sequence->SetName(r.text(r.u32()));
     sequence->m_loopmode = r.i32();
     sequence->m_playback_speed = r.f32();
@@ -312,29 +311,45 @@ bool Sequence_ReadRecord(CSequence* sequence, DataReader& file, uint32_t offset,
     return r.ok();
 }
 
+namespace {
+
+// Reads one record with failures of its own, then hands a failure on to the chunk's reader
+// under a heading that names the sequence (the detail alone would not say which one).
+bool read_named(CSequence* sequence, DataReader& outer, uint32_t offset, const std::string& heading)
+{
+    uint8_t* bytes = outer.mutable_at(0, outer.file_size());
+    if (bytes == nullptr) return false;
+    ReadErrors local;
+    DataReader file(bytes, outer.file_size(), 0, outer.file_size(), &local);
+    std::string what = heading;
+    if (offset != 0) {
+        ReadErrors quiet;
+        DataReader names(bytes, outer.file_size(), 0, outer.file_size(), &quiet);
+        const char* name = names.string_at(names.u32_at(offset));
+        if (name != nullptr && quiet.message().empty()) what += " (\"" + std::string(name) + "\")";
+    }
+    if (Sequence_ReadRecord(sequence, file, offset) && !local.failed()) return true;
+    if (outer.errors() != nullptr && !outer.errors()->failed())
+        outer.errors()->fail("%s: %s", what.c_str(), local.message().empty() ? "malformed" : local.message().c_str());
+    return false;
+}
+
+}  // namespace
+
 void Sequence_ReadChunk(ChunkContext& chunk)
 {
     DataReader& payload = chunk.payload;
     payload.u32();
     const uint32_t n = payload.u32();
     if (!payload.fits(n, 4)) return;
-    DataReader file = payload.from(0);
     for (uint32_t i = 0; i < n && payload.ok(); ++i) {
         const uint32_t at = payload.u32();
         auto* sequence = new CSequence();
         if (!SequenceManager::Place(sequence)) {
-            if (file.errors()) file.errors()->fail("sequence %u: the sequence table is full", i);
+            if (payload.errors()) payload.errors()->fail("sequence %u: the sequence table is full", i);
             return;
         }
-        if (at != 0) {
-            const char* name = file.string_at(file.u32_at(at));
-            std::string what = "sequence " + std::to_string(i);
-            if (name != nullptr) what += " (\"" + std::string(name) + "\")";
-            if (!Sequence_ReadRecord(sequence, file, at, what)) {
-                if (file.errors() && !file.errors()->failed()) file.errors()->fail("%s is malformed", what.c_str());
-                return;
-            }
-        }
+        if (!read_named(sequence, payload, at, "sequence " + std::to_string(i))) return;
         sequence->m_index = int32_t(i);
         sequence->m_from_game_data = true;
     }
@@ -343,10 +358,7 @@ void Sequence_ReadChunk(ChunkContext& chunk)
 CSequence* Sequence_LoadForSprite(DataReader& file, uint32_t offset, float* xorigin, float* yorigin)
 {
     auto* sequence = new CSequence();
-    if (!Sequence_ReadRecord(sequence, file, offset, "the sequence of a sprite")) {
-        if (file.errors() && !file.errors()->failed()) file.errors()->fail("the sequence of a sprite is malformed");
-        return nullptr;
-    }
+    if (!read_named(sequence, file, offset, "the sequence of a sprite")) return nullptr;
     *xorigin = float(int32_t(sequence->m_xorigin));
     *yorigin = float(int32_t(sequence->m_yorigin));
     AddToGlobalContainer(sequence);

@@ -13,8 +13,8 @@ struct CSequence;
 // with a message naming the sequence.
 void Sequence_ReadChunk(ChunkContext& chunk);
 // Reads the record at an absolute file offset into the sequence; false after a failure
-// recorded on the reader (what names the sequence in the message).
-bool Sequence_ReadRecord(CSequence* sequence, DataReader& file, uint32_t offset, const std::string& what);
+// recorded on the reader.
+bool Sequence_ReadRecord(CSequence* sequence, DataReader& file, uint32_t offset);
 // A sprite's sequence: read, kept alive by the collector's container (never in the table),
 // with its origin truncated to whole pixels. Null after a failure.
 CSequence* Sequence_LoadForSprite(DataReader& file, uint32_t offset, float* xorigin, float* yorigin);
