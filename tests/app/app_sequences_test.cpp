@@ -1,6 +1,7 @@
 // Sequences in the running game: a datapack-built game with a sequence asset (graphic, real,
 // colour, text and bool tracks, a linked track, message and moment keys, an event function,
-// tags) and a sprite that carries a sequence of its own, started through the real start-up.
+// tags), a sprite that carries a sequence of its own and a room whose record lists sequences,
+// started through the real start-up.
 // The object's Create event reads the sequence through the sequence rows and its properties,
 // edits it and records what it saw. A copy of the file with a damaged track record does not
 // start and says which sequence is at fault.
@@ -57,7 +58,7 @@ constexpr const char* k_manifest = R"({
     {"index": 1, "name": "seqEmpty"}],
   "tags": [{"kind": "sequence", "index": 0, "tags": ["intro", "story"]}],
   "objects": [{"index": 0, "name": "oReader", "events": [{"event": "Create"}]}],
-  "rooms": [{"index": 0, "name": "rmSeq", "width": 32, "height": 32,
+  "rooms": [{"index": 0, "name": "rmSeq", "width": 32, "height": 32, "sequences": [1, 7],
              "instances": [{"object": "oReader", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "depth": 0}]}]
 })";
@@ -88,6 +89,7 @@ struct SequenceRun {
     std::vector<std::string> edited_names;
     double edited_length = -1;
     double made_exists = -1, made_exists_after = -1;
+    std::vector<double> sequence_layer_types;  // element types on the room's "Sequence" layer
     std::vector<std::string> errors;
 };
 SequenceRun g_run;
@@ -208,6 +210,12 @@ void read_sequences(CInstance* self, CInstance*)
     r.has_any = call("asset_has_any_tag", {0, Val::Array({"nope", 7, "story"}), 9}).Num();
     r.has_missing = call("asset_has_tags", {"seqIntro", Val::Array({"intro", "nope"})}).Num();
 
+    // The room record's sequence list: one element for the live index, none for index 7.
+    Val layer = call("layer_get_id", {"Sequence"});
+    Val elements = call("layer_get_all_elements", {layer});
+    for (int32_t i = 0; i < elements.Length(); ++i)
+        r.sequence_layer_types.push_back(call("layer_get_element_type", {elements.At(i)}).Num());
+
     // The sprite took the origin of the sequence it carries.
     r.sprite_xoffset = call("sprite_get_xoffset", {0}).Num();
 
@@ -299,6 +307,7 @@ TEST_F(AppSequences, ScriptsReadAndEditTheSequencesOfTheDataFile)
     EXPECT_EQ(r.has_any, 1);
     EXPECT_EQ(r.has_missing, 0);
     EXPECT_EQ(r.sprite_xoffset, 12);
+    EXPECT_EQ(r.sequence_layer_types, (std::vector<double>{8}));
     EXPECT_EQ(r.edited_length, 90);
     // Written as [scale, hero, shadow, caption, flag]: a sequence's tracks read back reversed.
     EXPECT_EQ(r.edited_names, (std::vector<std::string>{"flag", "caption", "shadow", "hero", "scale"}));
