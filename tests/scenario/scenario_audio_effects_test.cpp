@@ -123,9 +123,11 @@ TEST(ScenarioAudioEffects, TheGameHearsItsDelayItsEmitterAndItsListener)
 
     const Phase dry = phase_of(s, k_dry), delayed = phase_of(s, k_delayed);
     ASSERT_GE(dry.onset, 0) << "the tone played";
-    // The delay gives the tone back a quarter second and one frame later, and nothing before
-    // (a voice starts where in its block the frame's clock puts it: a few frames either way).
-    EXPECT_NEAR(double(delayed.onset), double(dry.onset + 12001), 4.0);
+    // The delay gives the tone back a quarter second and one frame later, and nothing before.
+    // A voice starts where in its block the wall clock of its start puts it, so under load it
+    // may start up to a game frame (800 frames of output) later than the dry one did.
+    EXPECT_GE(delayed.onset, dry.onset + 12001 - 4);
+    EXPECT_LT(delayed.onset, dry.onset + 12001 + 800);
     EXPECT_NEAR(delayed.left / dry.left, 1.0, 0.02);
 
     // On an emitter at x = 200 the tone leans to one side, at x = -200 to the other, as loud
