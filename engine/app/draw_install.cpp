@@ -196,11 +196,12 @@ void App_InstallDrawing()
 
     ImageJobs_SetSubmitter(submit_image_job);
 
-    // Texture groups: the TGIN reader, the load manager behind the pages, page files read
-    // from the save area or beside the game (on workers while asynchronous), one step of the
-    // pending loads before each room draw, and the first frame of the placeholder sprite.
+    // Texture groups: the TGIN reader, the load manager behind the pages (made at start-up),
+    // page files read from the save area or beside the game (on workers while asynchronous),
+    // one step of the pending loads before each room draw, and the first frame of the
+    // placeholder sprite.
     TextureGroup_RegisterReader();
-    TextureLoad_Init();
+    RunnerHooks().texture_load_manager_create = TextureLoad_Init;
     TextureFileServices files;
     files.save_exists = SaveArea_FileExists;
     files.load_save = SaveArea_LoadFile;

@@ -148,7 +148,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.spine_error_count", "skeleton sprites (issue 59)"},
     {"RunnerHooks.splash_available", "splash (issue 60)"},
     {"RunnerHooks.splash_show", "splash (issue 60)"},
-    {"RunnerHooks.texture_load_manager_create", "texture groups (issue 48)"},
     {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
@@ -308,6 +307,8 @@ public:
         // headless window.
         app_test::InstallHeadless();
         walk(tables());
+        // The texture-load manager is made by the start-up, which installs the page loader.
+        if (RunnerHooks().texture_load_manager_create) RunnerHooks().texture_load_manager_create();
         for (const auto& [name, filled] : singles()) census_hooks()[name] = filled();
         ASSERT_TRUE(RunnerHooks().window_create(320, 240));
         walk(window_tables());
