@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/draw/surface.h"
 #include "engine/effects/effects.h"
+#include "engine/script/knl/knl.h"
 #include "tests/support/scenario/scenario.h"
 
 namespace {
@@ -216,6 +218,111 @@ TEST(EffectsGame, RowsRefuseWhatIsNoFxObject)
     }
     // A layer that does not exist is no error: enabled reads 1.
     EXPECT_EQ(s.call("layer_fx_is_enabled", {knl::Value("NoSuchLayer")}).value.real(), 1);
+}
+
+// A script effect: the game's constructor "effect_count" makes a struct whose methods record
+// the calls the layer world and the manager make. Its name begins "effect_", so a layer naming
+// it needs no description: the manager makes a bare script-effect description.
+struct ScriptEffectCalls {
+    int constructed = 0;
+    int steps = 0;
+    std::vector<int32_t> begins;
+    std::vector<int32_t> ends;
+};
+ScriptEffectCalls g_calls;
+
+knl::Var step_member{"step"};
+knl::Var layer_begin_member{"layer_begin"};
+knl::Var layer_end_member{"layer_end"};
+
+KNL_METHOD(effect_count_step)
+{
+    ++g_calls.steps;
+    return f.ret();
+}
+
+KNL_METHOD(effect_count_begin)
+{
+    g_calls.begins.push_back(f.arg(0).to_int());
+    return f.ret();
+}
+
+KNL_METHOD(effect_count_end)
+{
+    g_calls.ends.push_back(f.arg(0).to_int());
+    return f.ret();
+}
+
+// function effect_count() constructor {
+//     step = function() { ... }; layer_begin = function(_layer) { ... }; layer_end = ...;
+// }
+KNL_CONSTRUCTOR(effect_count)
+{
+    ++g_calls.constructed;
+    f[step_member] = knl::Method(effect_count_step);
+    f[layer_begin_member] = knl::Method(effect_count_begin);
+    f[layer_end_member] = knl::Method(effect_count_end);
+    return f.ret();
+}
+
+scenario::Options script_effect_game(bool visible)
+{
+    std::string manifest = game(std::string(R"({"name": "Top", "type": "assets", "depth": 0, "visible": )") +
+                                (visible ? "true" : "false") +
+                                R"(, "sprites": [{"sprite": "sprSquare"}], "effect": {"type": "effect_count"}})");
+    manifest.insert(manifest.find("\"rooms\""), R"("scripts": [{"index": 0, "name": "effect_count", "constructor": true}],
+  )");
+    scenario::Options o = with_pixels(manifest);
+    o.rows = {{"knl_Script_effect_count", reinterpret_cast<KnlFunction>(&knl_Script_effect_count)}};
+    return o;
+}
+
+TEST(EffectsGame, ScriptEffectIsSteppedAndWrapsItsLayer)
+{
+    g_calls = ScriptEffectCalls{};
+    Scenario s(script_effect_game(true));
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step(3);
+    EXPECT_EQ(g_calls.constructed, 1);
+    const int32_t top = s.call("layer_get_id", {knl::Value("Top")}).value.to_int();
+    const scenario::Answer fx = s.call("layer_get_fx", {knl::Value("Top")});
+    ASSERT_TRUE(fx.ok) << fx.error;
+    EXPECT_EQ(s.call("fx_get_name", {fx.value}).value.text(), "effect_count");
+    // An effect stored on a drawing layer applies to that layer alone.
+    EXPECT_EQ(s.call("fx_get_single_layer", {fx.value}).value.real(), 1);
+
+    // One step call a step, and every drawing of the layer between its begin and end calls,
+    // which name the layer. The script effect draws nothing itself: the square shows.
+    const int steps = g_calls.steps;
+    EXPECT_GE(steps, 2);
+    EXPECT_LE(steps, 3);
+    ASSERT_FALSE(g_calls.begins.empty());
+    EXPECT_EQ(g_calls.begins.size(), g_calls.ends.size());
+    for (int32_t id : g_calls.begins) EXPECT_EQ(id, top);
+    for (int32_t id : g_calls.ends) EXPECT_EQ(id, top);
+    EXPECT_EQ(s.pixel(4, 4), k_green) << s.pixel(4, 4).text();
+    s.step(2);
+    EXPECT_EQ(g_calls.steps, steps + 2);
+
+    // Switched off, the effect is neither stepped nor called around the layer.
+    ASSERT_TRUE(s.call("layer_enable_fx", {knl::Value("Top"), knl::Value(false)}).ok);
+    s.step();  // the step that takes the switch
+    const ScriptEffectCalls before = g_calls;
+    s.step(2);
+    EXPECT_EQ(g_calls.steps, before.steps);
+    EXPECT_EQ(g_calls.begins.size(), before.begins.size());
+    EXPECT_EQ(g_calls.constructed, 1);
+}
+
+TEST(EffectsGame, InvisibleLayersEffectIsNotStepped)
+{
+    g_calls = ScriptEffectCalls{};
+    Scenario s(script_effect_game(false));
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step(3);
+    EXPECT_EQ(g_calls.constructed, 1);
+    EXPECT_EQ(g_calls.steps, 0);
+    EXPECT_TRUE(g_calls.begins.empty());
 }
 
 }  // namespace

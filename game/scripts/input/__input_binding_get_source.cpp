@@ -4,10 +4,6 @@
 using namespace knl;
 using namespace input;
 
-namespace {
-Fn binding_get_source{"__input_binding_get_source"};
-} // namespace
-
 KNL_SCRIPT(__input_binding_get_source)
 {
     const Value type = f.arg(0)[m_type];

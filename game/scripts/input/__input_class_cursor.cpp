@@ -10,8 +10,6 @@ using namespace input;
 namespace {
 Var m_prev_x{"prev_x"};
 Var m_prev_y{"prev_y"};
-Var m_x{"x"};
-Var m_y{"y"};
 Var m_camera{"camera"};
 Var m_limit_l{"limit_l"};
 Var m_limit_t{"limit_t"};

@@ -10,22 +10,13 @@ using namespace input;
 
 namespace {
 
-Fn gamepad_get_description{"gamepad_get_description"};
 Fn gamepad_get_guid{"gamepad_get_guid"};
 Fn gamepad_button_check{"gamepad_button_check"};
 Fn gamepad_button_check_pressed{"gamepad_button_check_pressed"};
 Fn gamepad_button_check_released{"gamepad_button_check_released"};
 Fn gamepad_axis_value{"gamepad_axis_value"};
 
-Var m_xinput{"xinput"};
-Var m_raw_type{"raw_type"};
-Var m_guessed_type{"guessed_type"};
-Var m_blacklisted{"blacklisted"};
-Var m_sdl2_definition{"sdl2_definition"};
-Var m_vendor{"vendor"};
-Var m_product{"product"};
 Var m_custom_mapping{"custom_mapping"};
-Var m_mapping_kn_to_raw{"mapping_kn_to_raw"};
 Var m_mapping_raw_to_kn{"mapping_raw_to_kn"};
 Var m_mapping_array{"mapping_array"};
 

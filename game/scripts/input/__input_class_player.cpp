@@ -8,18 +8,14 @@ using namespace input;
 
 namespace {
 
-Fn mouse_wheel_up{"mouse_wheel_up"};
-Fn mouse_wheel_down{"mouse_wheel_down"};
 
 Var m_rebind_source{"rebind_source"};
-Var m_rebind_gamepad{"rebind_gamepad"};
 Var m_rebind_verb{"rebind_verb"};
 Var m_rebind_alternate{"rebind_alternate"};
 Var m_rebind_backup_val{"rebind_backup_val"};
 Var m_axis_threshold_set{"axis_threshold_set"};
 Var m_tick_verbs{"tick_verbs"};
 Var m_tick_source{"tick_source"};
-Var m_get_binding{"get_binding"};
 
 bool is_type(const Value& type, const char* name) { return type.is_string() && type.text() == name; }
 
@@ -183,10 +179,7 @@ KNL_METHOD(player_set_binding)
 {
     const Value source = f.arg(0), verb = f.arg(1), alternate = f.arg(2), binding = f.arg(3);
     if (source < Value(0) || source >= Value(3)) Fail({"Invalid source (", source, ")"});
-    if (alternate < Value(0)) Fail({"Invalid \"alternate\" argument (", alternate, ")"});
-    if (alternate >= Value(k_max_alternate_bindings))
-        Fail({"\"alternate\" argument too large (", alternate, " vs. ", k_max_alternate_bindings,
-              ")\nIncrease INPUT_MAX_ALTERNATE_BINDINGS for more alternate binding slots"});
+    CheckAlternate(alternate);
 
     const Value name = global[g_source_names].get().at(source.to_int());
     const Value source_verbs = struct_member(f[m_config], name);

@@ -9,7 +9,6 @@ using namespace input;
 namespace {
 
 Var m_time{"time"};
-Var m_verb{"verb"};
 Var current_time{"current_time"};
 
 } // namespace

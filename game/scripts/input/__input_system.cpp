@@ -11,14 +11,11 @@ namespace {
 
 Fn input_trace_loud{"__input_trace_loud"};
 Fn input_get_previous_time{"__input_get_previous_time"};
-Fn binding_duplicate{"__input_binding_duplicate"};
 Fn binding_overwrite{"__input_binding_overwrite"};
 Fn show_message{"show_message"};
 Fn file_exists{"file_exists"};
 Fn device_mouse_dbclick_enable{"device_mouse_dbclick_enable"};
 
-Var m_by_guid{"by_guid"};
-Var m_by_vendor_product{"by_vendor_product"};
 Var m_none{"none"};
 
 // The controller-database names of the engine's gamepad inputs, in the order they are made.

@@ -34,6 +34,54 @@ Value CheckedPlayer(Value index)
     return global[g_players].get().at(index.to_int());
 }
 
+void CheckPlayerIndexOrAll(const Value& index)
+{
+    if (index < Value(0) && index != Value(k_all)) Fail({"Invalid player index provided (", index, ")"});
+    if (index >= Value(k_max_players))
+        Fail({"Player index too large (", index, " vs. ", k_max_players,
+              ")\nIncrease INPUT_MAX_PLAYERS to support more players"});
+}
+
+void CheckAlternate(const Value& alternate)
+{
+    if (alternate < Value(0)) Fail({"Invalid \"alternate\" argument (", alternate, ")"});
+    if (alternate >= Value(k_max_alternate_bindings))
+        Fail({"\"alternate\" argument too large (", alternate, " vs. ", k_max_alternate_bindings,
+              ")\nIncrease INPUT_MAX_ALTERNATE_BINDINGS for more alternate binding slots"});
+}
+
+void RaiseText(const std::string& text)
+{
+    RaiseErrorText(text.c_str());
+    // The runtime let the raise return (errors ignored, or a handler took it): the caller still
+    // goes no further.
+    throw Thrown(Value(text).raw());
+}
+
+Value SourceName(const Value& source)
+{
+    const Value names = global[g_source_names];
+    if (source >= Value(0) && source < Value(LengthOf(names))) return names.at(source.to_int());
+    return Value();
+}
+
+int LengthOf(const Value& array) { return array.is_array() ? array_length(array).to_int() : 0; }
+
+void DuplicateInto(const Value& source_verbs, const Value& player, const Value& source)
+{
+    if (!source_verbs.is_struct()) return;
+    const Value verbs = variable_struct_get_names(source_verbs);
+    const int count = LengthOf(verbs);
+    for (int v = 0; v < count; ++v) {
+        const Value slots = variable_struct_get(source_verbs, verbs.at(v));
+        const int length = LengthOf(slots);
+        for (int a = 0; a < length; ++a) {
+            const Value binding = slots.at(a);
+            if (binding.is_struct()) player[m_set_binding](source, verbs.at(v), a, binding_duplicate(binding));
+        }
+    }
+}
+
 Value CheckedVerb(const Value& player, const Value& verb)
 {
     Value state = variable_struct_get(player[m_verbs], verb);

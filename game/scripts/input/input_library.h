@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/script/knl/knl.h"
 
@@ -73,6 +74,28 @@ inline knl::Fn fn_input_consume{"input_consume"};
 inline knl::Fn fn_input_check_double{"input_check_double"};
 inline knl::Fn fn_input_check_double_pressed{"input_check_double_pressed"};
 inline knl::Fn fn_input_check_double_released{"input_check_double_released"};
+inline knl::Fn fn_input_value_is_binding{"input_value_is_binding"};
+inline knl::Fn fn_input_source_get_name{"input_source_get_name"};
+inline knl::Fn fn_input_player_source_set{"input_player_source_set"};
+inline knl::Fn fn_input_player_gamepad_set{"input_player_gamepad_set"};
+inline knl::Fn fn_input_binding_get{"input_binding_get"};
+inline knl::Fn fn_input_binding_get_name{"input_binding_get_name"};
+inline knl::Fn fn_input_binding_get_collisions{"input_binding_get_collisions"};
+inline knl::Fn fn_input_binding_remove{"input_binding_remove"};
+inline knl::Fn fn_input_binding_set{"input_binding_set"};
+inline knl::Fn fn_input_binding_swap{"input_binding_swap"};
+inline knl::Fn fn_input_axis_threshold_get{"input_axis_threshold_get"};
+inline knl::Fn fn_input_gamepad_is_axis{"input_gamepad_is_axis"};
+inline knl::Fn fn_input_gamepad_check_pressed{"input_gamepad_check_pressed"};
+inline knl::Fn fn_input_source_is_available{"input_source_is_available"};
+inline knl::Fn fn_input_source_detect{"input_source_detect"};
+inline knl::Fn fn_input_xy{"input_xy"};
+inline knl::Fn binding_get_source{"__input_binding_get_source"};
+inline knl::Fn binding_duplicate{"__input_binding_duplicate"};
+inline knl::Fn keyboard_key_fn{"__input_keyboard_key"};
+inline knl::Fn mouse_button_fn{"__input_mouse_button"};
+inline knl::Fn csv_to_array{"__input_csv_to_array"};
+inline knl::Fn gamepad_guid_parse{"__input_gamepad_guid_parse"};
 
 // Language built-ins.
 inline knl::Fn to_string{"string"};
@@ -96,6 +119,26 @@ inline knl::Fn variable_struct_exists{"variable_struct_exists"};
 inline knl::Fn variable_struct_get_names{"variable_struct_get_names"};
 inline knl::Fn variable_struct_names_count{"variable_struct_names_count"};
 inline knl::Fn variable_struct_remove{"variable_struct_remove"};
+inline knl::Fn string_lower{"string_lower"};
+inline knl::Fn string_pos{"string_pos"};
+inline knl::Fn string_count{"string_count"};
+inline knl::Fn string_replace_all{"string_replace_all"};
+inline knl::Fn string_length{"string_length"};
+inline knl::Fn string_char_at{"string_char_at"};
+inline knl::Fn string_delete{"string_delete"};
+inline knl::Fn real_fn{"real"};
+inline knl::Fn abs_fn{"abs"};
+inline knl::Fn sqrt_fn{"sqrt"};
+inline knl::Fn get_timer{"get_timer"};
+inline knl::Fn buffer_create{"buffer_create"};
+inline knl::Fn buffer_load{"buffer_load"};
+inline knl::Fn buffer_delete{"buffer_delete"};
+inline knl::Fn buffer_read{"buffer_read"};
+inline knl::Fn buffer_write{"buffer_write"};
+inline knl::Fn buffer_seek{"buffer_seek"};
+inline knl::Fn mouse_wheel_up{"mouse_wheel_up"};
+inline knl::Fn mouse_wheel_down{"mouse_wheel_down"};
+inline knl::Fn gamepad_get_description{"gamepad_get_description"};
 inline knl::Fn keyboard_check{"keyboard_check"};
 inline knl::Fn gamepad_is_connected{"gamepad_is_connected"};
 inline knl::Fn gamepad_get_device_count{"gamepad_get_device_count"};
@@ -189,6 +232,24 @@ inline knl::Var m_get_pressed{"get_pressed"};
 inline knl::Var m_get_released{"get_released"};
 inline knl::Var m_get_value{"get_value"};
 inline knl::Var m_is_axis{"is_axis"};
+inline knl::Var m_get_binding{"get_binding"};
+inline knl::Var m_any_input{"any_input"};
+inline knl::Var m_verb{"verb"};
+inline knl::Var m_alternate{"alternate"};
+inline knl::Var m_rebind_gamepad{"rebind_gamepad"};
+inline knl::Var m_xinput{"xinput"};
+inline knl::Var m_vendor{"vendor"};
+inline knl::Var m_product{"product"};
+inline knl::Var m_blacklisted{"blacklisted"};
+inline knl::Var m_sdl2_definition{"sdl2_definition"};
+inline knl::Var m_raw_type{"raw_type"};
+inline knl::Var m_guessed_type{"guessed_type"};
+inline knl::Var m_mapping_kn_to_raw{"mapping_kn_to_raw"};
+inline knl::Var m_set_mapping{"set_mapping"};
+inline knl::Var m_by_guid{"by_guid"};
+inline knl::Var m_by_vendor_product{"by_vendor_product"};
+inline knl::Var m_x{"x"};
+inline knl::Var m_y{"y"};
 
 // ---- shared steps ----
 
@@ -198,6 +259,25 @@ inline knl::Var m_is_axis{"is_axis"};
 // The player-index check: an undefined index becomes 0, an index below 0 or from
 // INPUT_MAX_PLAYERS up raises its error; answers the player struct the index selects.
 knl::Value CheckedPlayer(knl::Value index);
+
+// The player-index check of the functions that take -3 for every player: -3 passes.
+void CheckPlayerIndexOrAll(const knl::Value& index);
+
+// The alternate-slot checks: below 0, or from INPUT_MAX_ALTERNATE_BINDINGS up, raise their error.
+void CheckAlternate(const knl::Value& alternate);
+
+// Raises a runtime error with the text as it stands; never returns.
+[[noreturn]] void RaiseText(const std::string& text);
+
+// The name of a source value in __input_source_names, undefined for a value outside them.
+knl::Value SourceName(const knl::Value& source);
+
+// Stores a duplicate of every binding of a source's verb struct (verb -> slots) in the same
+// slot of a player, under the given source; anything but a struct holds none.
+void DuplicateInto(const knl::Value& source_verbs, const knl::Value& player, const knl::Value& source);
+
+// The element count of an array; 0 for anything else.
+int LengthOf(const knl::Value& array);
 
 // The verb state of a verb name of a player; raises "Verb not recognised (" when the player
 // has none.

@@ -15,7 +15,6 @@ Fn device_mouse_check_button_pressed{"device_mouse_check_button_pressed"};
 Fn device_mouse_check_button_released{"device_mouse_check_button_released"};
 Fn keyboard_check_pressed{"keyboard_check_pressed"};
 Fn keyboard_key_release{"keyboard_key_release"};
-Fn gamepad_get_description{"gamepad_get_description"};
 Fn gamepad_get_guid{"gamepad_get_guid"};
 Var keyboard_string{"keyboard_string"};
 
