@@ -84,7 +84,7 @@ TEST_F(ParticleRoomTest, TheRoomChangeKeepsPersistentSystemsOnLayersOfTheSameNam
 
     // The next room has a "Sparks" layer at another depth.
     CRoom* next = new CRoom();
-    CurrentRoom() = next;
+    layer_test::CurrentRoom() = next;
     CLayer* next_sparks = CLayerManager::AddLayer(next, 80, "sparks");
     Room_CreateParticleSystems();
     CLayer* layer = nullptr;
@@ -96,7 +96,7 @@ TEST_F(ParticleRoomTest, TheRoomChangeKeepsPersistentSystemsOnLayersOfTheSameNam
     // A room without such a layer gets one at the system's depth.
     ParticleSystems_RoomEnd();
     CRoom* third = new CRoom();
-    CurrentRoom() = third;
+    layer_test::CurrentRoom() = third;
     Room_CreateParticleSystems();
     ASSERT_NE(CLayerManager::GetElementFromID(third, ParticleSystem_Get(kept)->element_id, &layer), nullptr);
     EXPECT_STREQ(layer->name, "sparks") << "named after the layer it last sat on";
@@ -108,7 +108,7 @@ TEST_F(ParticleRoomTest, TheRoomChangeKeepsPersistentSystemsOnLayersOfTheSameNam
         CLayerManager::FreeRoomLayers(r);
         delete r;
     }
-    CurrentRoom() = m_room;
+    layer_test::CurrentRoom() = m_room;
 }
 
 TEST_F(ParticleRoomTest, EffectsUseTheSharedSystemsAndTheirLayersOwn)
