@@ -168,6 +168,8 @@ void App_Install() {
     App_InstallBuiltinVariables();
     // Sprites: the SPRT reader, instance shapes and masks, the text hook and built-ins.
     Sprite_Install();
+    // Nine-slice settings and vector frames, which sprites reach through their hooks.
+    Sprite_InstallFormHooks();
     // Drawing: the graphics, shader and vertex-buffer registrars, the SHDR reader and the
     // display built-ins on the game window.
     DrawArea_InstallBuiltins();

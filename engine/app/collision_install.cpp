@@ -6,6 +6,8 @@
 #include "engine/core/instance.h"
 #include "engine/core/qj_object.h"
 #include "engine/layer/layer_manager.h"
+#include "engine/layer/tilemap_collision.h"
+#include "engine/object/collision_queries.h"
 #include "engine/object/collision_tree.h"
 #include "engine/object/instance_commands.h"
 #include "engine/object/object_world.h"
@@ -90,4 +92,19 @@ void App_InstallCollisions()
     c.layer_by_name = layer_by_name;
     c.new_instance = new_instance;
     c.add_copied_instance = add_copied_instance;
+
+    // Queries given a tilemap test its tiles.
+    CollisionTilemapHooks& t = Collision_TilemapHooks();
+    t.point = [](int32_t tilemap, float x, float y, bool prec) { return Tilemap_PointPlace(x, y, tilemap, prec); };
+    t.rectangle = [](int32_t tilemap, float x1, float y1, float x2, float y2, bool prec) {
+        return Tilemap_CollisionRect(x1, y1, x2, y2, tilemap, prec);
+    };
+    t.ellipse = [](int32_t tilemap, float x1, float y1, float x2, float y2, bool prec) {
+        return Tilemap_CollisionEllipse(x1, y1, x2, y2, tilemap, prec);
+    };
+    t.line = [](int32_t tilemap, float x1, float y1, float x2, float y2, bool prec) {
+        return Tilemap_CollisionLine(x1, y1, x2, y2, tilemap, prec);
+    };
+    t.instance = [](int32_t tilemap, CInstance* inst, bool prec) { return Tilemap_InstancePlace(inst, tilemap, prec); };
+    t.position = Tilemap_Position;
 }

@@ -7,6 +7,7 @@
 #include "engine/io/ds.h"
 #include "engine/io/mp_grid_table.h"
 #include "engine/object/collision_queries.h"
+#include "engine/runner/mp_grid.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/startup.h"
 #include "engine/core/reference.h"
@@ -35,6 +36,8 @@ void App_InstallDataStructures()
     Ds_SupplyBuiltins();
     // The 3-D group's two rows that read and write maps.
     GpuStateMaps_SupplyBuiltins();
+    // The motion-planning grids, with ds_grid_to_mp_grid of the data-structure group.
+    MpGrid_SupplyBuiltins();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.ds_free_all = Ds_FreeAll;

@@ -8,7 +8,7 @@ struct RValue;
 class CsvGridSink;
 
 // Supplies the functions of the data-structure registrar's rows (every row but
-// ds_grid_to_mp_grid, whose area is not built yet); the number supplied. The registrar then
+// ds_grid_to_mp_grid, which the motion-planning grids supply); the number supplied. The registrar then
 // registers all 137 rows in their family order. While runtime checks are off the
 // grid accessors supplied are the unchecked pair.
 int32_t Ds_SupplyBuiltins();

@@ -84,3 +84,12 @@ CBackgroundAsset* Layer_Tileset(int32_t index)
     const LayerWorld& w = Layer_World();
     return w.tileset_at != nullptr ? w.tileset_at(index) : nullptr;
 }
+
+uint32_t Tilemap_TileOf(const CBackgroundAsset* ts, uint32_t word, int32_t frame)
+{
+    const uint32_t index = word & k_TileIndexMask;
+    if (index == 0 || int64_t(index) >= int64_t(ts->tile_count) || ts->frame_count <= 0) return 0;
+    const int64_t at = int64_t(index) * ts->frame_count + frame;
+    if (at < 0 || at >= int64_t(ts->tile_frames.size())) return 0;
+    return ts->tile_frames[size_t(at)];
+}

@@ -49,3 +49,8 @@ CLayerTilemapElement* Tilemap_Find(CRoom* room, int32_t id);
 // the offset times the reciprocal of the tile size, truncated as the x86 conversion does.
 bool Tilemap_CellAtPixel(const CLayerTilemapElement* t, const CBackgroundAsset* tileset, float layer_x,
                          float layer_y, float px, float py, int32_t* cx, int32_t* cy);
+
+// The tile number a word shows at an animation frame, 0 for none: an empty index, an index
+// outside the tile set (a word stored unchecked, or a mask changed after it was checked), a
+// frame outside the table or an animation entry of 0.
+uint32_t Tilemap_TileOf(const CBackgroundAsset* ts, uint32_t word, int32_t frame);

@@ -67,17 +67,6 @@ bool map_tiles(const CBackgroundAsset* ts, TileMapping* m)
     return true;
 }
 
-// The tile a word shows at a frame, 0 for none: an empty index, an index outside the tile set
-// (a word stored unchecked, or a mask changed after it was checked) or an animation entry of 0.
-uint32_t tile_of(const CBackgroundAsset* ts, uint32_t word, int32_t frame)
-{
-    const uint32_t index = word & k_TileIndexMask;
-    if (index == 0 || int64_t(index) >= int64_t(ts->tile_count) || ts->frame_count <= 0) return 0;
-    const int64_t at = int64_t(index) * ts->frame_count + frame;
-    if (at < 0 || at >= int64_t(ts->tile_frames.size())) return 0;
-    return ts->tile_frames[size_t(at)];
-}
-
 // Six vertices of one tile at (left, top).
 void write_quad(TexVertex* v, const CBackgroundAsset* ts, const TileMapping& m, uint32_t tile, uint32_t word,
                 float left, float top, float z, const uint32_t colours[4])
@@ -159,7 +148,7 @@ void Layer_DrawTilemap(const LayerViewExtents* extents, CLayer* layer, CLayerTil
         for (int32_t r = 0; r < t->height; ++r)
             for (int32_t c = 0; c < t->width; ++c) {
                 const uint32_t word = t->tiles[size_t(r) * size_t(t->width) + size_t(c)] & mask;
-                const uint32_t tile = tile_of(ts, word, frame);
+                const uint32_t tile = Tilemap_TileOf(ts, word, frame);
                 if (tile != 0)
                     draw_part(ts, m, tile, word, x + float(c * tw), y + float(r * th), 0xFFFFFF, 1.0f);
             }
@@ -185,7 +174,7 @@ void Layer_DrawTilemap(const LayerViewExtents* extents, CLayer* layer, CLayerTil
     for (int32_t r = r0; r < r1; ++r)
         for (int32_t c = c0; c < c1; ++c, ++visited) {
             const uint32_t word = t->tiles[size_t(r) * size_t(t->width) + size_t(c)] & mask;
-            const uint32_t tile = tile_of(ts, word, frame);
+            const uint32_t tile = Tilemap_TileOf(ts, word, frame);
             if (tile == 0) continue;
             if (reserved == 0) {
                 reserved = int32_t(std::min<int64_t>(range - visited, most));
@@ -207,7 +196,7 @@ void Tile_Draw(const LayerViewExtents* extents, const CBackgroundAsset* ts, uint
     if (!map_tiles(ts, &m)) return;
     word &= Layers_GlobalTileMask();
     const int32_t f = ts->frame_count > 0 ? frame % ts->frame_count : 0;
-    const uint32_t tile = tile_of(ts, word, f);
+    const uint32_t tile = Tilemap_TileOf(ts, word, f);
     if (tile == 0) return;
     const uint32_t colour = Draw_GetColour() & 0xFFFFFF;
     const float alpha = Draw_GetAlpha();

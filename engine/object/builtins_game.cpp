@@ -14,6 +14,7 @@
 #include "engine/object/containment.h"
 #include "engine/object/instance_commands.h"
 #include "engine/object/motion.h"
+#include "engine/object/motion_planning.h"
 #include "engine/object/object_world.h"
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_registrars.h"
@@ -77,6 +78,7 @@ void Object_SupplyGameFunctions()
 {
     Motion_SupplyBuiltins();
     Collision_SupplyPlaceBuiltins();
+    Planning_SupplyBuiltins();
     Collision_SupplyQueryBuiltins();
     Instance_SupplyBuiltins();
     Builtin_SupplyAll(k_rows);

@@ -457,6 +457,8 @@ void Sprite_ProvideBuiltins()
     Builtin_SupplyAll(k_graphics_rows);
     Builtin_SupplyAll(k_resource_rows);
     Sprite_ProvideInfoBuiltins();
+    Sprite_ProvideNineSliceBuiltins();
+    Sprite_ProvideAddBuiltins();
 }
 
 void Sprite_Install()

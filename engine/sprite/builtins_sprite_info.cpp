@@ -7,6 +7,7 @@
 #include "engine/script/asset_registry.h"
 #include "engine/script/builtin_rows.h"
 #include "engine/script/padded_args.h"
+#include "engine/sprite/nine_slice.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_install.h"
 #include "engine/sprite/sprite_table.h"
@@ -90,7 +91,11 @@ void F_SpriteGetInfo(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
         }
         add_owned(s, "frames", &frames);
     }
-    add_undefined(s, "nineslice");
+    if (sprite->nineSlice) {
+        s->AddObject("nineslice", sprite->nineSlice, k_attr);
+    } else {
+        add_undefined(s, "nineslice");
+    }
     // Without a sequence: "frame_info", then "messages", both undefined.
     add_undefined(s, "frame_info");
     add_undefined(s, "messages");

@@ -97,14 +97,13 @@ void CSprite::Clear()
     frameTPEs = nullptr;
     m_tpe_array_owned = false;
     free_bitmaps();
+    FreeVectorData();
+    vectorTPECount = 0;
     if (sequence) {
         if (g_hooks.sequence_free) g_hooks.sequence_free(sequence);
         sequence = nullptr;
     }
-    if (nineSlice) {
-        if (g_hooks.nine_slice_free) g_hooks.nine_slice_free(nineSlice);
-        nineSlice = nullptr;
-    }
+    if (nineSlice || nineSliceProxy) SetNineSliceData(nullptr);
     for (int32_t i = 0; i < textureCount; ++i)
         if (textures[i] >= 0) TexturePage_Free(textures[i]);
     delete[] textures;
@@ -167,7 +166,13 @@ bool CSprite::LoadFromChunk(DataReader& file, uint32_t record_offset)
                 const int32_t k = r.i32();
                 frameTPEs = read_entries(r, k);
                 m_tpe_array_owned = frameTPEs != nullptr;
+                vectorTPECount = frameTPEs ? k : 0;
             }
+            // The rest of the record is the vector data block, read up to the file's end at most.
+            const uint32_t left = r.remaining();
+            const uint8_t* block = r.ok() ? r.mutable_at(r.absolute(r.tell()), left) : nullptr;
+            if (block && !LoadVectorData(block, left, xOrigin, yOrigin))
+                DebugConsole().Output("Vector sprite %s has no usable vector data\n", r.string_at(name_at));
         } else if (spriteType == k_sprite_skeleton) {
             const int32_t k = r.i32();
             frameTPEs = read_entries(r, k);
@@ -215,7 +220,9 @@ bool CSprite::LoadFromChunk(DataReader& file, uint32_t record_offset)
             yOrigin = int32_t(sy);
         }
     }
-    if (nine_slice_at != 0 && g_hooks.nine_slice_load) nineSlice = g_hooks.nine_slice_load(file, nine_slice_at);
+    if (nine_slice_at != 0 && g_hooks.nine_slice_load) {
+        if (CNineSliceData* n = g_hooks.nine_slice_load(file, nine_slice_at)) SetNineSliceData(n);
+    }
     return true;
 }
 

@@ -3,9 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CBitmap32;
 class CInstance;
+class IBitmapLoader;
+enum class SpriteImageKind;
+struct SWFItem;
+struct SWFTimeline;
 class DataReader;
 class IBitmap;
 class TBitmap;
@@ -147,6 +152,37 @@ public:
     void CreateFromBitmap(IBitmap* bitmap, int32_t collision_kind, bool transparent, bool smooth, bool preload,
                           int32_t xorigin, int32_t yorigin, bool plain_copy);
 
+    // ---- frames from image files (sprite_load.cpp) ----
+    // A resolved file name in the save area or else the bundle area: skeleton names are
+    // refused, JPEG, GIF, PNG and raw 32-bit images by their first bytes. False when the file
+    // is missing, of another kind or does not decode.
+    bool LoadFromFile(const char* file, int32_t count, bool precise, bool remove_background, bool smooth,
+                      int32_t xorigin, int32_t yorigin, bool plain_copy);
+    // Decoded 32-bit pixels cut into count frames side by side (count <= 0: one).
+    bool LoadFromPixels(const uint8_t* pixels, int32_t w, int32_t h, int32_t count, bool precise,
+                        bool remove_background, bool smooth, int32_t xorigin, int32_t yorigin, bool plain_copy);
+    void LoadStrip(IBitmapLoader* loader, bool remove_background, bool smooth, int32_t count, bool plain_copy);
+    // Encoded JPEG, GIF or PNG bytes (the kind from Sprite_ImageKind); false when they do not decode.
+    bool LoadFromEncoded(const uint8_t* bytes, uint32_t size, SpriteImageKind kind, int32_t count, bool precise,
+                         bool remove_background, bool smooth, int32_t xorigin, int32_t yorigin, bool plain_copy);
+    // A raw 32-bit image file; false when it holds fewer bytes than its header's size asks.
+    bool LoadFromRaw(const std::vector<uint8_t>& bytes, bool precise, int32_t xorigin, int32_t yorigin);
+    bool LoadVectorFile(const char* file, int32_t xorigin, int32_t yorigin);
+
+    // ---- vector data (vector_sprite_load.cpp) ----
+    // Reads a vector data block. False (nothing kept) for null data or a block whose counts,
+    // lengths or indices do not fit it.
+    bool LoadVectorData(const uint8_t* data, uint32_t size, int32_t xorigin, int32_t yorigin);
+    void FreeVectorData();
+    // Builds the run-time masks from run-length coded mask data.
+    void DecodeVectorMasks(const uint8_t* const* data, const uint32_t* lengths, int32_t count);
+
+    // ---- nine-slice settings ----
+    // Gives the sprite its nine-slice struct, replaces it or (null) removes it. With the
+    // collector on, a proxy in the global container keeps the held struct alive; without it the
+    // sprite owns its struct and deletes the one it lets go.
+    void SetNineSliceData(CNineSliceData* data);
+
     // True when frameTPEs point into the game data (present and not owned).
     bool FramesFromGameData() const { return frameTPEs != nullptr && !ownsTPEs; }
 
@@ -163,7 +199,11 @@ public:
     const char* name = nullptr;
     CSequence* sequence = nullptr;
     CNineSliceData* nineSlice = nullptr;
+    class QJObjectBase* nineSliceProxy = nullptr;
     int32_t vectorItemCount = 0;
+    SWFItem** vectorItems = nullptr;
+    SWFTimeline* vectorData = nullptr;
+    int32_t vectorTPECount = 0;  // texture entries of a vector sprite's record
     int32_t bboxMode = 0;
     float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     int32_t frameCount = 0;

@@ -10,6 +10,7 @@
 #include "engine/gfx/matrix_state.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_hooks.h"
+#include "engine/sprite/vector_sprite.h"
 
 namespace {
 
@@ -180,8 +181,11 @@ void CSprite::DrawTiled(float subimg, float x, float y, float xs, float ys, bool
 {
     if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
     const int32_t f = frame_of(this, subimg);
-    // Vector tiling belongs to the vector area, which is not part of this build: nothing draws.
-    if (spriteType == k_sprite_vector || spriteType == k_sprite_skeleton) return;
+    if (spriteType == k_sprite_vector) {
+        VectorSprite_DrawTiled(this, f, x, y, xs, ys, tile_h, tile_v, rx, ry, rw, rh, colour, alpha);
+        return;
+    }
+    if (spriteType == k_sprite_skeleton) return;
     if (nine_slice_on(this)) {
         RaiseError("%s", k_nine_slice_refusal);
         return;

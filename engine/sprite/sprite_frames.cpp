@@ -13,6 +13,7 @@
 #include "engine/gfx/image/bitmap.h"
 #include "engine/gfx/image/bitmap32.h"
 #include "engine/gfx/texture.h"
+#include "engine/sprite/nine_slice.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_hooks.h"
 
@@ -246,6 +247,8 @@ void CSprite::Assign(CSprite* source)
         if (!source->frameTPEs || source->ownsTPEs) BuildFrameTPEs();
     }
     BuildPreciseMasks();
+    // The copy gets settings of its own, equal to the source's.
+    if (source->nineSlice) SetNineSliceData(NineSlice_Copy(source->nineSlice));
 }
 
 void CSprite::append_page_copies(const CSprite& source, float ax, float ay, const char* who)

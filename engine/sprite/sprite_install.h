@@ -14,3 +14,9 @@ void Sprite_InstallTextHooks();
 void Sprite_ProvideBuiltins();
 // Supplies sprite_get_info (called by Sprite_ProvideBuiltins).
 int32_t Sprite_ProvideInfoBuiltins();
+// Supplies sprite_get_nineslice, sprite_set_nineslice and sprite_nineslice_create.
+int32_t Sprite_ProvideNineSliceBuiltins();
+// Supplies sprite_add, sprite_add_ext and sprite_replace.
+int32_t Sprite_ProvideAddBuiltins();
+// The nine-slice and vector drawers in the sprite hooks (the app calls it with the others).
+void Sprite_InstallFormHooks();

@@ -9,6 +9,7 @@
 #include "engine/draw/texture_page.h"
 #include "engine/gfx/image/bitmap32.h"
 #include "engine/object/bounding_box.h"
+#include "engine/sprite/nine_slice.h"
 #include "engine/sprite/sprite.h"
 
 namespace {
@@ -86,7 +87,7 @@ void CSprite::ComputeBoundingBox()
         bboxLeft = bboxTop = bboxRight = bboxBottom = 0.0f;
         return;
     }
-    // Vector bounds come from the vector area, which this build does not hold.
+    // A vector sprite's box comes with its vector data.
     if (spriteType == k_sprite_vector) return;
     if (bboxMode != k_bbox_automatic) return;
     bool generated = false;
@@ -286,12 +287,37 @@ float* CSprite::GetScaledBBox(float out[4], float xs, float ys) const
     const float e = IntegerBoundingBoxes() ? 1.0f : 0.0f;
     const float L = bboxLeft, T = bboxTop, R1 = bboxRight + 1.0f, B1 = bboxBottom + 1.0f;
     const float ox = float(xOrigin), oy = float(yOrigin), ax = std::fabs(xs), ay = std::fabs(ys);
-    // Nine-slice boxes are mapped through the borders by the nine-slice area, which this
-    // build does not hold; the plain box applies.
-    out[0] = (L - ox) * ax;
-    out[1] = (T - oy) * ay;
-    out[2] = (R1 - ox) * ax;
-    out[3] = (B1 - oy) * ay;
+    if (nineSlice && nineSlice->enabled) {
+        const float W = float(width), H = float(height), SW = W * ax, SH = H * ay;
+        if (L == 0.0f && T == 0.0f && std::trunc(R1) == std::trunc(W - 1.0f + e) &&
+            std::trunc(B1) == std::trunc(H - 1.0f + e)) {
+            out[0] = 0.0f, out[1] = 0.0f, out[2] = R1 * ax, out[3] = B1 * ay;
+        } else {
+            // Each coordinate through the borders: the leading border keeps its size, the middle
+            // stretches, the trailing border follows. A middle of no size maps onto its start.
+            auto map = [](float m, float size, float scaled, float lead, float trail) {
+                const float f = std::min(lead, scaled);
+                const float g = lead > scaled || lead + trail > scaled ? 0.0f : scaled - lead - trail;
+                if (m <= lead) return m;
+                if (m >= size - trail) return m - (size - trail) + g + f;
+                const float middle = size - trail - lead;
+                return middle > 0.0f ? (m - lead) / middle * g + f : f;
+            };
+            const float bl = float(nineSlice->left), bt = float(nineSlice->top);
+            const float br = float(nineSlice->right), bb = float(nineSlice->bottom);
+            out[0] = std::min(map(L, W, SW, bl, br), SW);
+            out[2] = std::min(map(R1, W, SW, bl, br), SW);
+            out[1] = std::min(map(T, H, SH, bt, bb), SH);
+            out[3] = std::min(map(B1, H, SH, bt, bb), SH);
+        }
+        out[0] -= ox * ax, out[2] -= ox * ax;
+        out[1] -= oy * ay, out[3] -= oy * ay;
+    } else {
+        out[0] = (L - ox) * ax;
+        out[1] = (T - oy) * ay;
+        out[2] = (R1 - ox) * ax;
+        out[3] = (B1 - oy) * ay;
+    }
     if (xs < 0.0f) out[0] = -out[0], out[2] = -out[2];
     if (ys < 0.0f) out[1] = -out[1], out[3] = -out[3];
     if (out[0] > out[2]) std::swap(out[0], out[2]);

@@ -14,11 +14,14 @@
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/data_reader.h"
 #include "engine/draw/surface.h"
+#include "engine/core/console.h"
 #include "engine/draw/texture_page.h"
+#include "engine/io/file_sandbox.h"
 #include "engine/gfx/image/bitmap.h"
 #include "engine/gfx/image/bitmap32.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_hooks.h"
+#include "engine/sprite/sprite_load.h"
 
 namespace {
 
@@ -332,6 +335,67 @@ int32_t Sprite_Duplicate(int32_t index)
     }
     bind_slot(n);
     return n;
+}
+
+bool Sprite_IsWebSource(const char* source)
+{
+    return source && (std::strncmp(source, "http://", 7) == 0 || std::strncmp(source, "https://", 8) == 0);
+}
+
+namespace {
+
+bool area_has(const char* name) { return SaveArea_FileExists(name) || BundleArea_FileExists(name); }
+
+void refuse_web(const char* who, const char* source)
+{
+    DebugConsole().Output("%s() - loading sprites from web addresses is not available (%s)\n", who, source);
+}
+
+}  // namespace
+
+int32_t Sprite_AddFromSource(const char* source, int32_t count, bool precise, bool remove_background, bool smooth,
+                             int32_t xorigin, int32_t yorigin)
+{
+    if (!source) return -1;
+    if (Sprite_IsWebSource(source)) {
+        refuse_web("sprite_add", source);
+        return -1;
+    }
+    if (!area_has(source)) return -1;
+    const int32_t index = append_slot();
+    CSprite* s = g_sprites[size_t(index)];
+    const bool loaded = Sprite_IsVectorFileName(source)
+                            ? s->LoadVectorFile(source, xorigin, yorigin)
+                            : s->LoadFromFile(source, count, precise, remove_background, smooth, xorigin, yorigin,
+                                              !remove_background);
+    if (!loaded) {
+        // The slot is given back: nothing else has seen it.
+        give_up_last_slot();
+        return -1;
+    }
+    bind_slot(index);
+    g_map.insert(g_names[size_t(index)], index);
+    return index;
+}
+
+bool Sprite_Replace(int32_t index, const char* source, int32_t count, bool precise, bool remove_background,
+                    bool smooth, int32_t xorigin, int32_t yorigin)
+{
+    if (index < 0 || index >= Sprite_Count() || !source) return false;
+    if (Sprite_IsWebSource(source)) {
+        refuse_web("sprite_replace", source);
+        return false;
+    }
+    if (!area_has(source)) return false;
+    if (!g_sprites[size_t(index)]) g_sprites[size_t(index)] = new CSprite();
+    CSprite* s = g_sprites[size_t(index)];
+    const bool loaded =
+        s->LoadFromFile(source, count, precise, remove_background, smooth, xorigin, yorigin, !remove_background);
+    s->index = index;
+    s->name = g_names[size_t(index)];
+    if (g_names[size_t(index)]) g_map.insert(g_names[size_t(index)], index);
+    if (Sprite_AreaHooks().instances_sprite_changed) Sprite_AreaHooks().instances_sprite_changed(index);
+    return loaded;
 }
 
 int32_t Sprite_CreateFromSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool remove_background,

@@ -31,6 +31,21 @@ int32_t Sprite_CreateNew();
 bool Sprite_Assign(int32_t destination, int32_t source);
 bool Sprite_Delete(int32_t index);
 int32_t Sprite_Duplicate(int32_t index);
+// sprite_add: a new sprite from an image file (the save area, then the bundle area) or a vector
+// file (".qjs"); -1 (and no slot kept) when the file is missing or does not load. Web addresses
+// are refused with a console line.
+int32_t Sprite_AddFromSource(const char* source, int32_t count, bool precise, bool remove_background, bool smooth,
+                             int32_t xorigin, int32_t yorigin);
+// sprite_replace: the sprite's frames from an image file; false when the index is outside the
+// table, the file is missing or does not load.
+bool Sprite_Replace(int32_t index, const char* source, int32_t count, bool precise, bool remove_background,
+                    bool smooth, int32_t xorigin, int32_t yorigin);
+// sprite_add_ext: a new, empty sprite whose frames are read and decoded in the background and
+// built in a later frame, announced by an "Image Loaded" async event; -1 (with that event,
+// status -3 or -4) when the file is missing or a vector file does not load.
+int32_t Sprite_AddFromSourceAsync(const char* source, int32_t count, int32_t xorigin, int32_t yorigin, bool prefetch);
+// Whether a source names a web address ("http://" or "https://").
+bool Sprite_IsWebSource(const char* source);
 // A new sprite whose one frame is the surface's rectangle; -1 when the surface can't be read.
 int32_t Sprite_CreateFromSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool remove_background,
                                  bool smooth, int32_t xorigin, int32_t yorigin);

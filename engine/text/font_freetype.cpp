@@ -95,6 +95,14 @@ void Font_DoneFace(FT_FaceRec_* face)
 int32_t Font_DefaultSpread() { return g_default_spread; }
 void Font_SetDefaultSpread(int32_t spread) { g_default_spread = spread; }
 
+bool Font_SetFreeTypeSpread(int32_t spread)
+{
+    FT_Library library = Font_FreeTypeLibrary();
+    if (!library) return false;
+    FT_Int value = spread;
+    return FT_Property_Set(library, "bsdf", "spread", &value) == 0;
+}
+
 // ---- Fonts from font files ----
 
 CFontKN::CFontKN(const char* file_name, float size, bool bold, bool italic, int32_t first, int32_t last) : CFontKN()

@@ -14,7 +14,6 @@ int32_t g_current = -1;
 std::unique_ptr<CFontKN> g_builtin;
 CFontKN* g_prepared = nullptr;
 int32_t g_halign = 0, g_valign = 0;
-int32_t g_sdf_mode = -1;
 
 CFontKN* builtin_font()
 {
@@ -233,22 +232,3 @@ int32_t Text_StringHeight(const char* text, int32_t sep, int32_t wrap)
     const float s = sep < 0 ? line : float(sep);
     return int32_t(line + s * float(list.count() - 1));
 }
-
-// ---- Distance-field brackets ----
-
-bool Font_NeedsShadowPass(const CFontKN* font, const FontEffectParams* params)
-{
-    if (!font) return false;
-    const FontEffectParams& p = params ? *params : font->m_effects;
-    return !TextHost_ScriptShaderSet() && font->IsSDF() && p.enabled && p.dropShadowEnable;
-}
-
-void Font_SDFBegin(CFontKN* font, bool shadow_pass, const FontEffectParams* params)
-{
-    if (!font || TextHost_ScriptShaderSet() || g_sdf_mode != -1) return;
-    const FontEffectParams& p = params ? *params : font->m_effects;
-    g_sdf_mode = !p.enabled ? 0 : (shadow_pass && p.dropShadowEnable ? 2 : 1);
-}
-
-void Font_SDFEnd() { g_sdf_mode = -1; }
-int32_t Font_SDFActiveMode() { return g_sdf_mode; }

@@ -58,13 +58,32 @@ void Text_Reset();
 // Runner shutdown: destroys the built-in font, then as Text_Reset.
 void Text_Shutdown();
 
-// ---- Signed-distance-field brackets around a text draw ----
-// The shaders of distance-field text are not part of this area yet: the brackets keep the
-// active-mode bookkeeping and the shadow-pass decision, and select no shader.
+// ---- Signed-distance-field brackets around a text draw (font_sdf.cpp) ----
+// Looks the three SDF shaders and their uniforms up by name again (the shader table changed).
+void Font_InitSDFShaders();
+// True when no script shader is set and the font draws SDF glyphs with effects and a shadow.
 bool Font_NeedsShadowPass(const CFontKN* font, const FontEffectParams* params);
+// Selects the shader of the pass (0 plain, 1 effects, 2 drop shadow) with its uniforms and
+// linear filtering; nothing more while a script shader is set, the pass's shader is missing or
+// another SDF draw is active. FreeType's spread follows the font's first.
 void Font_SDFBegin(CFontKN* font, bool shadow_pass, const FontEffectParams* params);
+// Restores the filtering and selects no shader (when an SDF draw is active).
 void Font_SDFEnd();
 int32_t Font_SDFActiveMode();
+
+// What the SDF brackets last did, for tests and diagnostics: each begun pass's mode in order,
+// and the uniform values of the last effect and shadow passes.
+struct FontSDFUniforms {
+    float draw_glow = 0, glow_min = 0, glow_max = 0, glow_col[4] = {};
+    float draw_outline = 0, outline_thresh = 0, outline_col[4] = {};
+    float core_thresh = 0, core_col[4] = {};
+    float blur_min = 0, blur_max = 0, blur_col[4] = {};
+};
+const std::vector<int32_t>& Font_SDFPassTrace();
+void Font_SDFClearTrace();
+const FontSDFUniforms& Font_SDFLastUniforms();
+// The uniform values of an effect (mode 1) or shadow (mode 2) pass of the font with params.
+FontSDFUniforms Font_SDFComputeUniforms(const CFontKN* font, const FontEffectParams& params, int32_t mode);
 
 // ---- Glyph quads ----
 // Adds one textured quad (corners top-left, top-right, bottom-right, bottom-left) with its

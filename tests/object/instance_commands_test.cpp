@@ -324,7 +324,9 @@ TEST_F(CommandTest, TheGroupRegistersItsRowsInOrder)
         "move_outside_solid", "move_outside_all", "move_and_collide", "move_bounce_solid", "move_bounce_all",
         "move_wrap", "motion_set", "motion_add",
         "place_free", "place_empty", "place_meeting", "place_snapped", "distance_to_point", "distance_to_object",
-        "path_start", "path_end", "collision_point", "collision_point_list", "collision_rectangle", "collision_rectangle_list",
+        "path_start", "path_end", "mp_linear_step", "mp_linear_path", "mp_linear_step_object",
+        "mp_linear_path_object", "mp_potential_settings", "mp_potential_step", "mp_potential_path",
+        "mp_potential_step_object", "mp_potential_path_object", "collision_point", "collision_point_list", "collision_rectangle", "collision_rectangle_list",
         "collision_circle", "collision_circle_list", "collision_ellipse", "collision_ellipse_list", "collision_line",
         "collision_line_list", "instance_position", "instance_position_list", "instance_place",
         "instance_place_list", "position_empty", "position_meeting", "instance_find", "instance_exists",
@@ -337,7 +339,7 @@ TEST_F(CommandTest, TheGroupRegistersItsRowsInOrder)
         "scheduler_resolution_set", "scheduler_resolution_get", "point_in_rectangle", "point_in_triangle",
         "point_in_circle", "rectangle_in_rectangle", "rectangle_in_triangle", "rectangle_in_circle"};
     // The whole group registers; the object area's rows keep this order among the rows of
-    // planning and saved games, which wait for their areas.
+    // the grids and saved games, which other areas supply.
     ASSERT_EQ(Builtin_Count(), BuiltinRows_Of(BuiltinRegistrar::Game).count);
     int32_t previous = -1;
     for (const char* own : order) {

@@ -4,6 +4,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <cstdarg>
@@ -110,6 +111,11 @@ bool bake_font(const FontBakeOptions& o, BakedFont* out, std::string* error)
         return fail(error, "cannot size font " + o.path);
     if (FT_Select_Charmap(raw_face, FT_ENCODING_UNICODE) != 0) return fail(error, o.path + " has no Unicode map");
     if (o.first < 0 || o.last > 0xFFFF || o.first > o.last) return fail(error, "character range is not 0..65535");
+    if (o.sdf_spread > 0) {
+        FT_Int spread = o.sdf_spread;
+        if (FT_Property_Set(raw_library, "bsdf", "spread", &spread) != 0)
+            return fail(error, "FreeType does not take the SDF spread " + std::to_string(o.sdf_spread));
+    }
 
     out->line_height = ceil26(raw_face->size->metrics.height);
     const FT_Pos ascender = raw_face->size->metrics.ascender;
@@ -124,7 +130,9 @@ bool bake_font(const FontBakeOptions& o, BakedFont* out, std::string* error)
         g.character = uint16_t(c);
         Image im;
         if (FT_Load_Glyph(raw_face, index, FT_LOAD_DEFAULT) == 0 &&
-            FT_Render_Glyph(raw_face->glyph, o.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
+            FT_Render_Glyph(raw_face->glyph, o.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0 &&
+            (o.sdf_spread <= 0 || raw_face->glyph->bitmap.width == 0 ||
+             FT_Render_Glyph(raw_face->glyph, FT_RENDER_MODE_SDF) == 0)) {
             const FT_GlyphSlot s = raw_face->glyph;
             g.advance = int16_t(ceil26(s->metrics.horiAdvance));
             g.offset = int16_t(ceil26(s->metrics.horiBearingX));

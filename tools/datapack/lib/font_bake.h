@@ -16,6 +16,9 @@ struct FontBakeOptions {
     bool antialias = true;
     int32_t atlas_width = 0;   // 0: the smallest power of two (from 64) the glyphs fit in
     int32_t atlas_height = 0;  // 0: as tall as the glyphs need
+    // Above 0: glyphs are signed distance fields with this spread (alpha 128 on the edge, more
+    // inside), each image padded by the spread on every side.
+    int32_t sdf_spread = 0;
 };
 
 struct BakedGlyph {

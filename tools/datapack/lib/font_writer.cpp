@@ -139,7 +139,8 @@ bool fonts_from_manifest(const Manifest& manifest, TextureSet* set, std::vector<
         if (!p.number(o, "size", &size) || !p.flag(o, "bold", &spec.bold) || !p.flag(o, "italic", &spec.italic) ||
             !p.integer(o, "first", &spec.first, 0, 65535) || !p.integer(o, "last", &spec.last, 0, 65535) ||
             !p.flag(o, "antialias", &antialias) || !p.number(o, "xscale", &xscale) ||
-            !p.number(o, "yscale", &yscale) || !p.text(o, "face", &spec.face_name))
+            !p.number(o, "yscale", &yscale) || !p.text(o, "face", &spec.face_name) ||
+            !p.integer(o, "spread", &spec.sdf_spread, 0, 32))
             return false;
         if (size <= 0.0 || size > 512.0) return p.fail("\"size\" must be above 0 and at most 512");
         if (spec.first > spec.last) return p.fail("\"first\" is above \"last\"");
@@ -149,6 +150,7 @@ bool fonts_from_manifest(const Manifest& manifest, TextureSet* set, std::vector<
         options.first = spec.first;
         options.last = spec.last;
         options.antialias = antialias;
+        options.sdf_spread = spec.sdf_spread;
         BakedFont baked;
         std::string why;
         if (!bake_font(options, &baked, &why)) return p.fail(why);

@@ -9,6 +9,7 @@
 #include "engine/gfx/shader_conventions.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/manifest.h"
+#include "tools/datapack/lib/sdf_shaders.h"
 
 namespace datapack {
 
@@ -68,7 +69,8 @@ void write_shdr_chunk(const std::vector<ShaderSpec>& shaders, DataFileWriter& fi
 bool write_shdr(const Manifest& manifest, DataFileWriter& file, std::string* error)
 {
     const std::vector<ManifestAsset>& list = manifest.list(ManifestKind::Shader);
-    if (list.empty()) return true;
+    const bool sdf = manifest_has_sdf_font(manifest);
+    if (list.empty() && !sdf) return true;
     std::vector<ShaderSpec> shaders;
     for (const ManifestAsset& a : list) {
         ShaderSpec s;
@@ -89,6 +91,9 @@ bool write_shdr(const Manifest& manifest, DataFileWriter& file, std::string* err
         }
         shaders.push_back(std::move(s));
     }
+    // Distance-field fonts draw through shaders of the runner's own, after the game's.
+    if (sdf)
+        for (ShaderSpec& s : sdf_shaders()) shaders.push_back(std::move(s));
     write_shdr_chunk(shaders, file);
     return true;
 }

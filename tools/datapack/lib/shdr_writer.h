@@ -26,7 +26,8 @@ std::vector<uint8_t> make_stage_object(const std::string& glsl);
 // "SHDR": u32 count, count record offsets, the records, then their stage objects.
 void write_shdr_chunk(const std::vector<ShaderSpec>& shaders, DataFileWriter& file);
 // The manifest's "shaders" list: each entry may carry "vertex" and "pixel" (GLSL text), "kind"
-// and "attributes" (names); placeholders become empty indices. No chunk without shaders.
+// and "attributes" (names); placeholders become empty indices. When a font has a "spread" the
+// three distance-field shaders follow the manifest's. No chunk without shaders.
 bool write_shdr(const Manifest& manifest, DataFileWriter& file, std::string* error);
 
 } // namespace datapack

@@ -9,6 +9,7 @@
 #include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/texture_page_writer.h"
+#include "tools/datapack/lib/vector_writer.h"
 
 namespace datapack {
 
@@ -82,6 +83,14 @@ bool write_sprt_chunk(const std::vector<SpriteSpec>& sprites, uint32_t tpag_coun
         c.u32(s.transparent), c.u32(s.smooth), c.u32(s.preload);
         for (int32_t v : {s.bbox_mode, s.collision_kind, s.xorigin, s.yorigin}) c.i32(v);
         const int32_t frames = int32_t(s.frames.size());
+        // The nine-slice block follows the record, word-aligned.
+        size_t nine_slice_field = 0;
+        auto write_nine_slice = [&] {
+            if (!s.has_nine_slice || s.version < 3) return;
+            while (c.size() % 4) c.u8(0);
+            c.set_self_ref(nine_slice_field, c.size());
+            for (int32_t v : s.nine_slice) c.i32(v);
+        };
         if (s.version <= 0) {
             if (s.version == -2 || frames == 0) {
                 c.i32(0);
@@ -96,8 +105,28 @@ bool write_sprt_chunk(const std::vector<SpriteSpec>& sprites, uint32_t tpag_coun
             c.f32(s.speed);
             c.i32(s.speed_type);
             if (s.version >= 2) c.u32(0);  // no embedded sequence
-            if (s.version >= 3) c.u32(0);  // no nine-slice block
-            if (s.sprite_type != 0) continue;
+            if (s.version >= 3) {
+                if (s.has_nine_slice) nine_slice_field = c.self_ref();
+                else c.u32(0);
+            }
+            if (s.sprite_type == 1) {
+                c.i32(s.vector_version);
+                if (s.vector_version >= 8) {
+                    c.i32(int32_t(s.vector_entries.size()));
+                    for (int32_t f : s.vector_entries) {
+                        if (f < 0 || uint32_t(f) >= tpag_count) c.u32(0);
+                        else c.chunk_ref("TPAG", tpag_entry_position(tpag_count, uint32_t(f)));
+                    }
+                }
+                c.bytes(s.vector_block.data(), s.vector_block.size());
+                while (c.size() % 4) c.u8(0);
+                write_nine_slice();
+                continue;
+            }
+            if (s.sprite_type != 0) {
+                write_nine_slice();
+                continue;
+            }
             c.i32(frames);
         }
         for (int32_t f : s.frames) {
@@ -108,6 +137,7 @@ bool write_sprt_chunk(const std::vector<SpriteSpec>& sprites, uint32_t tpag_coun
         }
         c.u32(uint32_t(s.masks.size()));
         for (const std::vector<uint8_t>& m : s.masks) c.bytes(m.data(), m.size());
+        write_nine_slice();
     }
     return true;
 }
@@ -154,6 +184,34 @@ bool sprites_from_manifest(const Manifest& manifest, const TextureSet& set, std:
         if (int_key(o, "speed_type", &speed_type)) s.speed_type = speed_type;
         json_object* v = nullptr;
         if (json_object_object_get_ex(o, "speed", &v)) s.speed = float(json_object_get_double(v));
+        json_object* vector = nullptr;
+        if (json_object_object_get_ex(o, "vector", &vector)) {
+            if (!vector_from_manifest(a.name, vector, &s, error)) return false;
+            int_key(o, "width", &s.width);
+            int_key(o, "height", &s.height);
+            s.bbox_right = s.width - 1;
+            s.bbox_bottom = s.height - 1;
+        }
+        json_object* nine = nullptr;
+        if (json_object_object_get_ex(o, "nineslice", &nine)) {
+            if (!json_object_is_type(nine, json_type_object)) {
+                if (error) *error = "sprite " + a.name + ": \"nineslice\" must be an object";
+                return false;
+            }
+            s.has_nine_slice = true;
+            s.version = std::max(s.version, 3);
+            const char* borders[4] = {"left", "top", "right", "bottom"};
+            for (int k = 0; k < 4; ++k) int_key(nine, borders[k], &s.nine_slice[k]);
+            bool enabled = true;
+            bool_key(nine, "enabled", &enabled);
+            s.nine_slice[4] = enabled ? 1 : 0;
+            const std::vector<int32_t> modes = ints_key(nine, "tilemode");
+            if (!modes.empty() && modes.size() != 5) {
+                if (error) *error = "sprite " + a.name + ": \"tilemode\" has five modes (left, top, right, bottom, centre)";
+                return false;
+            }
+            for (size_t k = 0; k < modes.size(); ++k) s.nine_slice[5 + k] = modes[k];
+        }
         if (s.collision_kind == 1) {
             bool single = false;
             bool_key(o, "single_mask", &single);

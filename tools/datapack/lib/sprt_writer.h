@@ -29,6 +29,15 @@ struct SpriteSpec {
     int32_t speed_type = 0;
     std::vector<int32_t> frames;              // TPAG entry indices; -1 writes an offset of 0
     std::vector<std::vector<uint8_t>> masks;  // each height x ((width + 7) / 8) bytes
+    // The nine-slice block (version 3): left, top, right, bottom, enabled, then the tile modes
+    // of the left, top, right and bottom edges and the centre.
+    bool has_nine_slice = false;
+    int32_t nine_slice[10] = {};
+    // A vector sprite's data block (sprite_type 1), written after the version word; with
+    // vector_version 8 and up, vector_entries are its texture entries.
+    int32_t vector_version = 8;
+    std::vector<int32_t> vector_entries;
+    std::vector<uint8_t> vector_block;
 };
 
 // The SPRT payload: count, record offsets, the records. Frame entries are references into the
