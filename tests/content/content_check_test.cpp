@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,27 @@ TEST(ContentGame, TheTextLibraryStartsAndAddsEveryFontOfTheGame)
                                          knl::Value(true)})
                   .value.real(),
               space - 4);
+
+    // The game's texts lay out in its own fonts: a command tag, a font change and wrapping.
+    const knl::Value element = s.call("folio", {knl::Value("Hello [c_red]there [fLargeALT]world")}).value;
+    // element.name(args...), as the game's code calls a method.
+    const auto call_method = [&](const char* name, std::vector<knl::Value> args) {
+        const knl::Value m = knl::Member(element.object(), knl::VariableIdOf(name)).get();
+        return m.call_on(element, args.data(), int(args.size()));
+    };
+    call_method("wrap", {knl::Value(60)});
+    const knl::Value model = call_method("__get_model", {knl::Value(true)});
+    const auto member = [&](const knl::Value& of, const char* name) {
+        return s.call("variable_struct_get", {of, knl::Value(name)}).value;
+    };
+    EXPECT_EQ(member(model, "characters").real(), 17);
+    EXPECT_TRUE(member(model, "wrapped").truthy());
+    EXPECT_TRUE(member(model, "uses_standard_font").truthy());
+    EXPECT_GT(member(model, "height").real(), 0);
+    // Lines are measured by advances, and a split word's line by its last glyph's left edge,
+    // which a glyph's offset may put a few pixels past the width.
+    EXPECT_LE(member(model, "width").real(), 60 + 8);
+    EXPECT_GE(call_method("get_line_count", {}).real(), 2);
 }
 
 // The input manager's begin step runs the input library's update once a frame, so a key held

@@ -471,7 +471,10 @@ TEST_F(FolioCleanUp, DeadNamesAndOrphanedVertexBuffersGo)
     EXPECT_EQ(size("__folio_mcache_name_list"), 1);
     EXPECT_FALSE(Call(s, "ds_map_exists", {Global(s, "__folio_mcache_dict"), Value("orphan")}).truthy());
     EXPECT_TRUE(Call(s, "ds_map_exists", {Global(s, "__folio_mcache_dict"), Value("kept")}).truthy());
-    EXPECT_EQ(size("__folio_ecache_name_list"), 0);
+    // Only the shared default element's name stays: the start-up keeps that element.
+    EXPECT_EQ(size("__folio_ecache_name_list"), 1);
+    EXPECT_EQ(Call(s, "ds_list_find_value", {list("__folio_ecache_name_list"), Value(0)}).text(),
+              Member(s, Global(s, "__folio_default_element"), "cache_name").text());
     EXPECT_EQ(length(Global(s, "__folio_gc_vbuff_refs")), 1);
     EXPECT_EQ(length(Global(s, "__folio_gc_vbuff_ids")), 1);
     EXPECT_FALSE(Global(s, "__folio_gc_vbuff_ids").at(0) == built);
