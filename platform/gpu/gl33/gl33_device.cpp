@@ -368,6 +368,25 @@ public:
         RestoreTarget();
         ApplyRasterizer();
     }
+    bool CopyTexture(TextureHandle target, TextureHandle source) override {
+        const GlTexture* to = m_textures.Get(target);
+        const GlTexture* from = m_textures.Get(source);
+        if (!to || !from || to == from || !to->fbo || !from->fbo || to->msaa_colour || from->msaa_colour ||
+            to->desc.width != from->desc.width || to->desc.height != from->desc.height ||
+            to->desc.format != from->desc.format)
+            return false;
+        // A same-size blit without scaling or flipping is a plain copy on every driver.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from->fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to->fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlitFramebuffer(0, 0, from->desc.width, from->desc.height, 0, 0, to->desc.width, to->desc.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        RestoreTarget();
+        ApplyBlend();
+        ApplyRasterizer();
+        return true;
+    }
     bool ReadTexture(TextureHandle h, int x, int y, int w, int ht, void* out) override {
         GlTexture* t = m_textures.Get(h);
         if (!t || !InBounds(*t, x, y, w, ht) || FormatBlockBytes(t->desc.format)) return false;
