@@ -44,7 +44,8 @@ void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms)
         c.u32(0);  // legacy tiles: none
         c.zeros(32);  // physics (off) and the unread words
         size_t layers_field = r.version >= 2 ? c.self_ref() : (c.u32(0), 0);
-        c.u32(0);  // sequences
+        const bool sequence_list = r.version >= 3 && !r.sequences.empty();
+        size_t sequences_field = sequence_list ? c.self_ref() : (c.u32(0), 0);
         c.set_self_ref(views_field, c.size());
         c.u32(uint32_t(r.views.size()));
         std::vector<size_t> view_refs;
@@ -80,6 +81,11 @@ void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms)
         if (r.version >= 2) {
             c.set_self_ref(layers_field, c.size());
             write_room_layers(c, r.layers);
+        }
+        if (sequence_list) {
+            c.set_self_ref(sequences_field, c.size());
+            c.u32(uint32_t(r.sequences.size()));
+            for (int32_t index : r.sequences) c.i32(index);
         }
     }
 }
@@ -197,6 +203,13 @@ struct RoomReader {
                 if (json_object* v = get(e, "layer")) instance_layers.push_back({s.id, json_object_get_string(v)});
                 r->instances.push_back(s);
             }
+        }
+        if (json_object* list = get(j, "sequences")) {
+            if (!json_object_is_type(list, json_type_array)) return fail("room " + a.name + ": \"sequences\" must be an array");
+            for (size_t i = 0; i < json_object_array_length(list); ++i)
+                r->sequences.push_back(json_object_get_int(json_object_array_get_idx(list, i)));
+            // The sequence list comes with the third form of the record.
+            if (!r->sequences.empty()) r->version = std::max<int16_t>(r->version, 3);
         }
         return layers(a, j, r);
     }
