@@ -61,6 +61,7 @@
 #include "engine/object/instance_state.h"
 #include "engine/object/room_commands.h"
 #include "engine/object/sprite_shapes.h"
+#include "engine/particle/particle.h"
 #include "engine/runner/background.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/room_services.h"
@@ -117,20 +118,14 @@ const Pending k_pending[] = {
     {"InstanceVar_Hooks.phy_has_world", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_set", "physics (issue 58)"},
     {"Layer_World.draw_sequence", "sequences (issue 56)"},
-    {"Layer_World.particle_asset_exists", "particles (issue 57)"},
-    {"Layer_World.particle_draw", "particles (issue 57)"},
-    {"Layer_World.particle_instantiate", "particles (issue 57)"},
     {"Layer_World.sequence_create", "sequences (issue 56)"},
     {"Layer_World.sequence_destroy", "sequences (issue 56)"},
     {"Misc_Hooks.crash_now", "crash reports (issue 60)"},
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"PreGraphics_Hooks.start_library", "extension packages (issue 60)"},
-    {"RoomHooks.effects_clear", "particle effects (issue 57)"},
     {"RoomHooks.instance_deserialise", "engine saved games (issue 50)"},
     {"RoomHooks.instance_serialise", "engine saved games (issue 50)"},
     {"RoomHooks.managed_creation_refused", "rollback (issue 63)"},
-    {"RoomHooks.particles_room_end", "particles (issue 57)"},
-    {"RoomHooks.particles_room_start", "particles (issue 57)"},
     {"RoomHooks.physics_create", "physics (issue 58)"},
     {"RoomHooks.physics_free", "physics (issue 58)"},
     {"RoomHooks.physics_recreate", "physics (issue 58)"},
@@ -139,9 +134,6 @@ const Pending k_pending[] = {
     {"RoomHooks.physics_world_free", "physics (issue 58)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
     {"RunnerHooks.network_shutdown", "networking (issue 62)"},
-    {"RunnerHooks.particles_create_shape_textures", "particles (issue 57)"},
-    {"RunnerHooks.particles_free_all", "particles (issue 57)"},
-    {"RunnerHooks.particles_init", "particles (issue 57)"},
     {"RunnerHooks.physics_install_assert_handler", "physics (issue 58)"},
     {"RunnerHooks.profile_dump", "profiler (issue 61)"},
     {"RunnerHooks.profiler_free", "profiler (issue 61)"},
@@ -159,8 +151,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.extension_initialize", "extension packages (issue 60)"},
     {"Update_Hooks.game_load", "engine saved games (issue 50)"},
     {"Update_Hooks.network_process", "networking (issue 62)"},
-    {"Update_Hooks.particle_process_deferred", "particles (issue 57)"},
-    {"Update_Hooks.particles_update_all", "particles (issue 57)"},
     {"Update_Hooks.physics_step", "physics (issue 58)"},
     {"Update_Hooks.sequences_event", "sequences (issue 56)"},
     {"Update_Hooks.sequences_update_all", "sequences (issue 56)"},
@@ -231,6 +221,7 @@ std::vector<Table> tables()
         table("FileSandbox_Hooks", FileSandbox_Hooks),
         table("File_Hooks", File_Hooks),
         table("PreGraphics_Hooks", PreGraphics_Hooks),
+        table("Particle_Hooks", Particle_Hooks),
     };
 }
 

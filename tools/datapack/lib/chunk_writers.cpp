@@ -18,6 +18,7 @@
 #include "tools/datapack/lib/objt_writer.h"
 #include "tools/datapack/lib/optn_writer.h"
 #include "tools/datapack/lib/path_writer.h"
+#include "tools/datapack/lib/psys_writer.h"
 #include "tools/datapack/lib/shdr_writer.h"
 #include "tools/datapack/lib/sond_writer.h"
 #include "tools/datapack/lib/room_writer.h"
@@ -126,6 +127,7 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"TMLN", write_tmln},
         {"ACRV", write_acrv},
         {"SEQN", write_seqn},
+        {"PSEM", write_psys},
         {"ROOM", write_room},
         {"TAGS", write_tags},
         {"LANG", write_lang},

@@ -318,6 +318,27 @@ struct RoomReader {
                     l.sprites.push_back(s);
                 }
             }
+            if (json_object* systems = get(e, "particles")) {
+                if (!json_object_is_type(systems, json_type_array)) return fail(where + ": \"particles\" must be an array");
+                for (size_t k = 0; k < json_object_array_length(systems); ++k) {
+                    json_object* pe = json_object_array_get_idx(systems, k);
+                    std::string at = where + ".particles[" + std::to_string(k) + "]";
+                    RoomLayerParticleSpec p;
+                    json_object* v = get(pe, "system");
+                    if (v == nullptr || !json_object_is_type(v, json_type_int))
+                        return fail(at + ": \"system\" must be the index of a particle system");
+                    p.index = json_object_get_int(v);
+                    p.name = "particle_" + std::to_string(k);
+                    if (json_object* n = get(pe, "name")) p.name = json_object_get_string(n);
+                    number(pe, "x", &p.x);
+                    number(pe, "y", &p.y);
+                    number(pe, "xscale", &p.xscale);
+                    number(pe, "yscale", &p.yscale);
+                    number(pe, "colour", &p.colour);
+                    number(pe, "rotation", &p.rotation);
+                    l.particles.push_back(p);
+                }
+            }
             r->layers.push_back(std::move(l));
         }
         for (const auto& [id, name] : instance_layers) {
