@@ -105,7 +105,6 @@ const Pending k_pending[] = {
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
-    {"GlobalVar_Hooks.audio_bus_main", "audio buses (issue 54)"},
     {"InstanceCommand_Hooks.managed_change_refused", "rollback (issue 63)"},
     {"InstanceCommand_Hooks.rollback_frame", "rollback (issue 63)"},
     {"InstanceHooks.mask_skeleton", "skeleton sprites (issue 59)"},
