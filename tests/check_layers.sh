@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header its layer may not see:
 # SDL, GL or EGL under engine/ or game/; ImGui anywhere but engine/debug/ and the ImGui dialogs
-# back end (platform/dialogs/imgui/).
+# back end (platform/dialogs/imgui/); Box2D anywhere but engine/physics/.
 root="${1:-.}"
 status=0
 sources() {  # <dirs...>: the C and C++ files under them
@@ -24,5 +24,8 @@ check "SDL/GL/EGL in engine or game" \
 mapfile -t not_debug < <(sources "$root/engine" "$root/game" "$root/platform" "$root/tools" | grep -v -e "^$root/engine/debug/" -e "^$root/platform/dialogs/imgui/")
 check "ImGui outside engine/debug and platform/dialogs/imgui" \
     '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](imgui|implot)' "${not_debug[@]}"
+mapfile -t not_physics < <(sources "$root/engine" "$root/game" "$root/platform" "$root/tools" | grep -v -e "^$root/engine/physics/")
+check "Box2D outside engine/physics" \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]box2d/' "${not_physics[@]}"
 [ $status -eq 0 ] && echo "layering: ok"
 exit $status

@@ -207,6 +207,7 @@ void App_Install() {
     App_InstallSequences();
     App_InstallTimeSources();
     App_InstallParticles();
+    App_InstallPhysics();
     // Resources: asset kinds and names, tags, languages and the resource rows they answer.
     Resource_Install();
     // The debug dumps and the reference check of the misc built-ins

@@ -64,6 +64,10 @@ struct InstanceServices {
     float (*default_depth)();
     // Queues the sequence instance object for marking.
     QJObjectBase* (*sequence_object)(CInstance* inst);
+    // The physics area's part of freeing (the physics object, its joints and body go) and of
+    // an object change (the body goes; a new one comes when the new object uses physics).
+    void (*physics_free)(CInstance* inst);
+    void (*physics_switch_object)(CInstance* inst);
 };
 InstanceServices& InstanceHooks();
 

@@ -280,7 +280,7 @@ void Instance_SwitchObject(CInstance* inst, int32_t index)
     inst->m_mask_index = def->m_mask;
     apply_object_flags(inst, def);
     Instance_SetSpriteIndex(inst, def->m_sprite);
-    // Physics bodies are the physics subsystem's; an instance keeps none here.
+    if (InstanceHooks().physics_switch_object) InstanceHooks().physics_switch_object(inst);
     dirty(inst);
 }
 
@@ -429,6 +429,7 @@ namespace {
 void teardown(CInstance* inst)
 {
     Object_RemoveFromDeferredLists(inst);
+    if (InstanceHooks().physics_free) InstanceHooks().physics_free(inst);
     Instance_RemoveFromCollisionTree(inst);
     // A definition freed before the instance (at shutdown) is no longer the one its index finds.
     ObjectDef* def = Instance_ObjectDef(inst);
@@ -452,6 +453,7 @@ void bind_hook(CInstance* inst, int32_t index)
 void Instance_PreFree(CInstance* inst)
 {
     Object_RemoveFromDeferredLists(inst);
+    if (InstanceHooks().physics_free) InstanceHooks().physics_free(inst);
     Instance_RemoveFromCollisionTree(inst);
     // A definition freed before the instance (at shutdown) is no longer the one its index finds.
     ObjectDef* def = Instance_ObjectDef(inst);

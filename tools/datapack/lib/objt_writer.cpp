@@ -131,6 +131,37 @@ bool objects_from_manifest(const Manifest& manifest, std::vector<ObjectSpec>* ou
         flag("solid", &o.solid);
         flag("persistent", &o.persistent);
         flag("managed", &o.managed);
+        if (j != nullptr && json_object_object_get_ex(j, "physics", &v)) {
+            json_object* p = v;
+            json_object* f = nullptr;
+            o.uses_physics = true;
+            auto real = [&](const char* key, float* field) {
+                if (json_object_object_get_ex(p, key, &f)) *field = float(json_object_get_double(f));
+            };
+            auto on = [&](const char* key, bool* field) {
+                if (json_object_object_get_ex(p, key, &f)) *field = json_object_get_boolean(f);
+            };
+            if (json_object_object_get_ex(p, "shape", &f)) {
+                const std::string shape = json_object_get_string(f);
+                o.shape_kind = shape == "circle" ? 0 : shape == "box" ? 1 : shape == "polygon" ? 2 : -1;
+                if (o.shape_kind < 0) {
+                    if (error) *error = "object " + a.name + ": unknown physics shape \"" + shape + "\"";
+                    return false;
+                }
+            }
+            if (json_object_object_get_ex(p, "points", &f))
+                for (size_t k = 0; k < json_object_array_length(f); ++k)
+                    o.points.push_back(float(json_object_get_double(json_object_array_get_idx(f, k))));
+            real("density", &o.density);
+            real("restitution", &o.restitution);
+            real("friction", &o.friction);
+            real("linear_damping", &o.linear_damping);
+            real("angular_damping", &o.angular_damping);
+            on("sensor", &o.sensor);
+            on("awake", &o.awake);
+            on("kinematic", &o.kinematic);
+            if (json_object_object_get_ex(p, "group", &f)) o.group = json_object_get_int(f);
+        }
         if (j != nullptr && json_object_object_get_ex(j, "parent", &v)) {
             auto it = index_of.find(json_object_get_string(v));
             if (it == index_of.end()) {

@@ -54,7 +54,10 @@ int32_t object_event_type(const std::string& name);
 
 // The objects of the manifest: each entry's events (compiled rows), and its optional keys
 // "sprite", "mask", "depth" (numbers), "visible", "solid", "persistent", "managed" (booleans)
-// and "parent" (an object name).
+// and "parent" (an object name); "physics" ({"shape": "circle" | "box" | "polygon", "points":
+// [x, y, ...], "density", "restitution", "friction", "linear_damping", "angular_damping",
+// "sensor", "awake", "kinematic", "group"}) turns the object's physics on. A circle's points
+// are its centre and a point whose x is the radius.
 bool objects_from_manifest(const Manifest& manifest, std::vector<ObjectSpec>* out, std::string* error);
 
 // The writer-table entry: an "OBJT" chunk of the manifest's objects (none without objects).

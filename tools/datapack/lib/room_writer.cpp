@@ -42,7 +42,12 @@ void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms)
         size_t views_field = c.self_ref();
         size_t instances_field = c.self_ref();
         c.u32(0);  // legacy tiles: none
-        c.zeros(32);  // physics (off) and the unread words
+        // The physics block: the switch, four unread words, gravity and the scale.
+        c.u32(r.physics ? 1 : 0);
+        c.zeros(16);
+        c.f32(r.gravity_x);
+        c.f32(r.gravity_y);
+        c.f32(r.pixels_to_metres);
         size_t layers_field = r.version >= 2 ? c.self_ref() : (c.u32(0), 0);
         const bool sequence_list = r.version >= 3 && !r.sequences.empty();
         size_t sequences_field = sequence_list ? c.self_ref() : (c.u32(0), 0);
@@ -150,6 +155,14 @@ struct RoomReader {
         flag(j, "persistent", &r->persistent);
         flag(j, "show_colour", &r->show_colour);
         flag(j, "views_enabled", &r->views_enabled);
+        if (json_object* p = get(j, "physics")) {
+            r->physics = true;
+            number(p, "scale", &r->pixels_to_metres);
+            if (json_object* g = get(p, "gravity"); g != nullptr && json_object_array_length(g) == 2) {
+                r->gravity_x = float(json_object_get_double(json_object_array_get_idx(g, 0)));
+                r->gravity_y = float(json_object_get_double(json_object_array_get_idx(g, 1)));
+            }
+        }
         if (json_object* v = get(j, "caption")) r->caption = json_object_get_string(v);
         // The room's own code: its "code" name; else the one function "creation_code" names
         // (true, or a single name); a list needs "code" to choose.

@@ -42,6 +42,8 @@ struct RoomSpec {
     uint16_t flags = 0;
     int16_t version = 2;  // 2 writes an empty layer list
     bool views_enabled = false;  // flag 1 of the record's flag word
+    bool physics = false;        // the room has a physics world
+    float gravity_x = 0, gravity_y = 10, pixels_to_metres = 0.1f;
     std::vector<RoomViewSpec> views;
     std::vector<RoomInstanceSpec> instances;
     std::vector<RoomLayerSpec> layers;  // the layer list (version 2 and later)
@@ -64,7 +66,8 @@ void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms);
 // "depth", "visible", "xoffset", "yoffset", "hspeed", "vspeed"; background layers "colour",
 // "sprite", "htiled", "vtiled", "stretch", "foreground"; assets layers "sprites": [{"sprite",
 // "x", "y", "xscale", "yscale", "colour", "speed", "frame", "rotation", "name"}]); an instance's
-// "layer" key puts it on the instances layer of that name.
+// "layer" key puts it on the instances layer of that name. "physics": {"gravity": [x, y],
+// "scale"} gives the room a physics world (gravity (0, 10) and scale 0.1 by default).
 bool rooms_from_manifest(const Manifest& manifest, std::vector<RoomSpec>* out, std::string* error);
 // The highest instance id the manifest's rooms place (0 when none, or when they do not read).
 int32_t highest_room_instance_id(const Manifest& manifest);
