@@ -247,3 +247,188 @@ TEST_F(AppPhysicsTest, BodiesFallCollideJoinAndPourThroughTheWholeApp)
 }
 
 }  // namespace
+
+namespace {
+
+double real_of(RValue v)
+{
+    const double d = v.real;
+    free_value(&v);
+    return d;
+}
+
+struct ByName {
+    double group_70000 = 0, group_minus_1 = 0, fixture_friction = -1, body_friction = -1;
+    b2Vec2 bound_centre{99, 99};
+    std::string two_points, concave, no_shape, no_fixture;
+    double lower = 0, upper = 0, rope_read = 0, rope_metres = 0, gear_distance = 0, gear_revolute = 0;
+    double delete_first = -1, delete_second = -1;
+    std::string deleted_joint, no_instance;
+    uint8_t colour[4] = {0, 0, 0, 0};
+    double data_result = 0, tell_before = -1, tell_after = -2, x = 0, y = 0;
+    uint8_t packed[4] = {0, 0, 0, 0};
+    std::vector<double> groups;
+    double group_reused = -1;
+    std::vector<float> substeps_at_zero{1.0f};
+    double new_world_gravity = 0, new_world_iterations = 0;
+};
+
+TEST_F(AppPhysicsTest, BuiltInsByNameKeepTheirUnitsAndMessages)
+{
+    g_hits.clear();
+    FixtureGame game;
+    Build(game, manifest(),
+          {{"knl_Object_oProbe_Step_0", Event(ProbeStep)},
+           {"knl_Object_oBox_Collision_2", Event(on_collision)},
+           {"knl_Object_oBox_Collision_3", Event(on_collision)},
+           {"knl_Object_oFloor_Collision_1", Event(on_collision)},
+           {"knl_Object_oSensor_Collision_1", Event(on_collision)}});
+    ByName seen;
+    TheProbe().step = [&](CInstance* self, int frame) {
+        CPhysicsWorld* w = Physics_CurrentWorld();
+        ASSERT_NE(w, nullptr);
+        if (frame == 1) {
+            CInstance* box = first_of(self, 1);
+            // Fixture definitions.
+            const double f = CallReal("physics_fixture_create", self);
+            Call("physics_fixture_set_collision_group", self, {Real(f), Real(70000)});
+            seen.group_70000 = CPhysicsFixture::Find(int32_t(f))->group;
+            Call("physics_fixture_set_collision_group", self, {Real(f), Real(-1)});
+            seen.group_minus_1 = CPhysicsFixture::Find(int32_t(f))->group;
+            Call("physics_fixture_set_friction", self, {Real(f), Real(-0.5)});
+            seen.fixture_friction = CPhysicsFixture::Find(int32_t(f))->friction;
+            Call("physics_set_friction", box, {Real(0), Real(-0.5)});
+            seen.body_friction = CallReal("physics_get_friction", box, {Real(0)});
+            seen.no_fixture = error_of([&] { Call("physics_fixture_set_density", self, {Real(9999), Real(1)}); });
+            seen.no_shape = error_of([&] {
+                RValue thing = Call("instance_create_depth", self, {Real(10), Real(10), Real(0), Real(6)});
+                Call("physics_fixture_bind", self, {Real(f), thing});
+            });
+
+            // An offset fixture on an instance turned by 90 degrees lies at (0, -10) x scale.
+            RValue thing = Call("instance_create_depth", self, {Real(160), Real(60), Real(0), Real(6)});
+            CInstance* t = FindInstanceByIdObject(Ref_Index(thing.v64));
+            SetVar(t, "image_angle", 90);
+            const double circle = CallReal("physics_fixture_create", self);
+            Call("physics_fixture_set_circle_shape", self, {Real(circle), Real(4)});
+            Call("physics_fixture_bind_ext", self, {Real(circle), thing, Real(10), Real(0)});
+            const b2Body* body = static_cast<CPhysicsObject*>(t->m_physics)->body;
+            seen.bound_centre = static_cast<const b2CircleShape*>(body->GetFixtureList()->GetShape())->m_p;
+
+            // Polygons of two points, and concave ones, are refused with their messages.
+            const double poly = CallReal("physics_fixture_create", self);
+            Call("physics_fixture_set_polygon_shape", self, {Real(poly)});
+            Call("physics_fixture_add_point", self, {Real(poly), Real(0), Real(0)});
+            Call("physics_fixture_add_point", self, {Real(poly), Real(10), Real(0)});
+            seen.two_points = error_of([&] { Call("physics_fixture_bind", self, {Real(poly), thing}); });
+            seen.concave = error_of([&] { Call("physics_fixture_add_point", self, {Real(poly), Real(-5), Real(-5)}); });
+            free_value(&thing);
+
+            // Joints: limits in degrees, a rope's length in pixels, gears over revolute joints only.
+            const double revolute = CallReal("physics_joint_revolute_create", self,
+                                             {Real(5), Real(4), Real(30), Real(40), Real(-45), Real(45), Real(1), Real(0),
+                                              Real(0), Real(0), Real(0)});
+            seen.lower = CallReal("physics_joint_get_value", self, {Real(revolute), Real(19)});
+            seen.upper = CallReal("physics_joint_get_value", self, {Real(revolute), Real(20)});
+            const double rope = CallReal("physics_joint_rope_create", self,
+                                         {Real(5), Real(4), Real(30), Real(40), Real(50), Real(40), Real(30), Real(0)});
+            Call("physics_joint_set_value", self, {Real(rope), Real(22), Real(100)});
+            seen.rope_read = CallReal("physics_joint_get_value", self, {Real(rope), Real(22)});
+            seen.rope_metres = static_cast<b2DistanceJoint*>(CPhysicsJoint::Find(int32_t(rope))->joint)->GetMaxLength();
+            const double distance = CallReal("physics_joint_distance_create", self,
+                                             {Real(5), Real(4), Real(30), Real(40), Real(50), Real(40), Real(0)});
+            seen.gear_distance = CallReal("physics_joint_gear_create", self,
+                                          {Real(5), Real(4), Real(revolute), Real(distance), Real(1)});
+            const double revolute2 = CallReal("physics_joint_revolute_create", self,
+                                              {Real(5), Real(4), Real(50), Real(40), Real(0), Real(0), Real(0), Real(0),
+                                               Real(0), Real(0), Real(0)});
+            seen.gear_revolute = CallReal("physics_joint_gear_create", self,
+                                          {Real(5), Real(4), Real(revolute), Real(revolute2), Real(1)});
+            // Deleting a geared joint takes the gear with it; a second delete does nothing.
+            Call("physics_joint_delete", self, {Real(revolute)});
+            seen.delete_first = CPhysicsJoint::Find(int32_t(seen.gear_revolute)) == nullptr ? 1 : 0;
+            Call("physics_joint_delete", self, {Real(revolute)});
+            seen.deleted_joint = error_of([&] { Call("physics_joint_get_value", self, {Real(revolute), Real(19)}); });
+            for (double id : {rope, distance, revolute2}) Call("physics_joint_delete", self, {Real(id)});
+            seen.no_instance = error_of([&] {
+                Call("physics_joint_distance_create", self,
+                     {Real(-4), Real(4), Real(0), Real(0), Real(1), Real(1), Real(0)});
+            });
+
+            // Particles: the colour bytes, and a record of position and colour in a buffer.
+            const double red = CallReal("physics_particle_create", self,
+                                        {Real(0), Real(15), Real(25), Real(0), Real(0), Real(0x0000FF), Real(0.5), Real(0)});
+            std::memcpy(seen.colour, &w->liquid.colour[size_t(red) * 4], 4);
+            Call("physics_particle_delete", self, {Real(red)});
+            const double one = CallReal("physics_particle_create", self,
+                                        {Real(0), Real(15), Real(25), Real(0), Real(0), Real(0x0000FF), Real(1), Real(0)});
+            RValue buffer = Call("buffer_create", self, {Real(64), Real(1), Real(1)});
+            Call("buffer_write", self, {buffer, Real(1), Real(7)});  // a byte before the record
+            seen.tell_before = CallReal("buffer_tell", self, {buffer});
+            seen.data_result = real_of(Call("physics_particle_get_data_particle", self, {Real(one), buffer, Real(2 + 8)}));
+            seen.tell_after = CallReal("buffer_tell", self, {buffer});
+            seen.x = CallReal("buffer_peek", self, {buffer, Real(1), Real(8)});
+            seen.y = CallReal("buffer_peek", self, {buffer, Real(5), Real(8)});
+            for (int i = 0; i < 4; ++i) seen.packed[i] = uint8_t(CallReal("buffer_peek", self, {buffer, Real(9 + i), Real(1)}));
+            Call("buffer_delete", self, {buffer});
+            free_value(&buffer);
+
+            // Group ids 0, 1, 2; a deleted one's id is used again.
+            Call("physics_particle_group_circle", self, {Real(3)});
+            for (int i = 0; i < 3; ++i) seen.groups.push_back(CallReal("physics_particle_group_end", self));
+            Call("physics_particle_group_delete", self, {Real(1)});
+            seen.group_reused = CallReal("physics_particle_group_end", self);
+
+            // A world made afresh has gravity (0, 10) and 10 iterations.
+            std::unique_ptr<CPhysicsWorld> fresh(CPhysicsWorld::CreateFromRoom(0.1f, 60));
+            seen.new_world_gravity = fresh->world->GetGravity().y;
+            seen.new_world_iterations = fresh->iterations;
+            Call("physics_world_update_speed", self, {Real(0)});
+        }
+        if (frame == 2) {
+            seen.substeps_at_zero = w->last_substeps;
+            Game_RequestEnd();
+        }
+    };
+    ASSERT_EQ(game.Run(), 0);
+
+    EXPECT_EQ(seen.group_70000, 4464);
+    EXPECT_EQ(seen.group_minus_1, -1);
+    EXPECT_EQ(seen.fixture_friction, 0.0);
+    EXPECT_EQ(seen.body_friction, 0.0);
+    EXPECT_EQ(seen.no_fixture, "The physics fixture does not exist");
+    EXPECT_EQ(seen.no_shape, "No fixture shape data present for oThing\n");
+    EXPECT_NEAR(seen.bound_centre.x, 0.0f, 1e-5);
+    EXPECT_NEAR(seen.bound_centre.y, -1.0f, 1e-5);
+    EXPECT_EQ(seen.two_points, "Too few vertices in polygon shape fixture for oThing");
+    EXPECT_NE(seen.concave.find("is concave or ordered anti-clockwise"), std::string::npos) << seen.concave;
+    EXPECT_NEAR(seen.lower, -45.0, 1e-4);
+    EXPECT_NEAR(seen.upper, 45.0, 1e-4);
+    EXPECT_NEAR(seen.rope_read, 100.0, 1e-3);
+    EXPECT_NEAR(seen.rope_metres, 10.0, 1e-5);
+    EXPECT_EQ(seen.gear_distance, -1.0);
+    EXPECT_GT(seen.gear_revolute, 0.0);
+    EXPECT_EQ(seen.delete_first, 1.0);
+    EXPECT_EQ(seen.deleted_joint, "A joint does not exist");
+    EXPECT_EQ(seen.no_instance, "Unable to find instance: -4");
+    EXPECT_EQ(seen.colour[0], 255);
+    EXPECT_EQ(seen.colour[1], 0);
+    EXPECT_EQ(seen.colour[2], 0);
+    EXPECT_EQ(seen.colour[3], 127);
+    EXPECT_EQ(seen.data_result, -1.0);
+    EXPECT_EQ(seen.tell_before, 1.0);
+    EXPECT_EQ(seen.tell_after, 1.0);
+    EXPECT_NEAR(seen.x, 15.0, 1e-4);
+    EXPECT_NEAR(seen.y, 25.0, 1e-4);
+    EXPECT_EQ(seen.packed[0], 0x00);
+    EXPECT_EQ(seen.packed[1], 0x00);
+    EXPECT_EQ(seen.packed[2], 0xFF);
+    EXPECT_EQ(seen.packed[3], 0xFF);
+    EXPECT_EQ(seen.groups, (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(seen.group_reused, 1.0);
+    EXPECT_TRUE(seen.substeps_at_zero.empty());
+    EXPECT_EQ(seen.new_world_gravity, 10.0);
+    EXPECT_EQ(seen.new_world_iterations, 10.0);
+}
+
+}  // namespace
