@@ -432,3 +432,140 @@ TEST_F(AppPhysicsTest, BuiltInsByNameKeepTheirUnitsAndMessages)
 }
 
 }  // namespace
+
+namespace {
+
+// 34 object types that each collide with themselves, with no instances in the room.
+std::string many_categories_manifest()
+{
+    std::string objects = R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]})";
+    for (int i = 1; i <= 34; ++i)
+        objects += R"(, {"index": )" + std::to_string(i) + R"(, "name": "oC)" + std::to_string(i) +
+                   R"(", "sprite": 0, "physics": {"shape": "circle", "points": [0, 0, 4, 0], "density": 0},
+                     "events": [{"event": "Collision", "number": )" + std::to_string(i) + "}]}";
+    return std::string(R"({"game": {"name": "categories", "display_name": "Categories", "game_id": 4332,
+                        "window_width": 64, "window_height": 48, "speed": 60},
+  "textures": {"pages": [{"width": 32, "height": 32, "encoding": "png", "colour": [0, 255, 0, 255]}],
+               "entries": [[0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0]]},
+  "sprites": [{"index": 0, "name": "sprBox", "frames": [0], "origin": [16, 16]}],
+  "objects": [)") + objects + R"(],
+  "rooms": [{"index": 0, "name": "rmMany", "width": 64, "height": 48, "speed": 60, "colour": 0,
+             "physics": {"gravity": [0, 10], "scale": 0.1},
+             "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100}]}]})";
+}
+
+TEST_F(AppPhysicsTest, TheThirtyThirdCollisionCategoryIsRefused)
+{
+    FixtureGame game;
+    std::map<std::string, KnlFunction> functions = {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}};
+    Build(game, many_categories_manifest(), functions);
+    std::vector<std::string> errors;
+    std::vector<int32_t> slots;
+    TheProbe().step = [&](CInstance* self, int) {
+        for (int i = 1; i <= 33; ++i) {
+            std::string e = error_of([&] {
+                RValue made = Call("instance_create_depth", self, {Real(i), Real(10), Real(0), Real(i)});
+                CInstance* inst = FindInstanceByIdObject(Ref_Index(made.v64));
+                slots.push_back(inst != nullptr && inst->m_physics ? static_cast<CPhysicsObject*>(inst->m_physics)->slot : -9);
+                free_value(&made);
+            });
+            errors.push_back(e);
+        }
+        Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    ASSERT_EQ(errors.size(), 33u);
+    for (int i = 0; i < 32; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(errors[size_t(i)], "");
+        EXPECT_EQ(slots[size_t(i)], i);
+    }
+    EXPECT_EQ(errors[32], "Unable to assign a collision category for object oC33.\nConsider using parenting to reduce "
+                          "collision overheads where possible.");
+}
+
+// Bodies that go in the middle of collision events: a bomb destroys itself, a swapper turns
+// into an object without physics, the floor turns the other swapper; a body with a joint to
+// the bomb is deactivated, and the room ends with it so.
+constexpr const char* k_fault_objects = R"(
+    {"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]},
+    {"index": 1, "name": "oFloor", "sprite": 0,
+     "physics": {"shape": "box", "points": [-90, -8, 90, -8, 90, 8, -90, 8], "density": 0},
+     "events": [{"event": "Collision", "number": 2}, {"event": "Collision", "number": 3},
+                {"event": "Collision", "number": 4}]},
+    {"index": 2, "name": "oBomb", "sprite": 0,
+     "physics": {"shape": "box", "points": [-4, -4, 4, -4, 4, 4, -4, 4], "density": 1},
+     "events": [{"event": "Collision", "number": 1}]},
+    {"index": 3, "name": "oSwap", "sprite": 0,
+     "physics": {"shape": "box", "points": [-4, -4, 4, -4, 4, 4, -4, 4], "density": 1},
+     "events": [{"event": "Collision", "number": 1}]},
+    {"index": 4, "name": "oTurned", "sprite": 0,
+     "physics": {"shape": "box", "points": [-4, -4, 4, -4, 4, 4, -4, 4], "density": 1}},
+    {"index": 5, "name": "oThing"},
+    {"index": 6, "name": "oSleeper", "sprite": 0,
+     "physics": {"shape": "box", "points": [-4, -4, 4, -4, 4, 4, -4, 4], "density": 1}})";
+
+void bomb_hits(CInstance* self, CInstance*) { Call("instance_destroy", self); }
+void swap_hits(CInstance* self, CInstance*) { Call("instance_change", self, {Real(5), Real(0)}); }
+void floor_hits(CInstance* self, CInstance* other)
+{
+    if (other->m_object_index == 4) Call("instance_change", other, {Real(5), Real(0)});
+    g_hits.push_back(Hit{TheProbe().frame, self->m_object_index, other->m_object_index,
+                         VarReal(self, "phy_collision_points"), 0, 0});
+}
+
+TEST_F(AppPhysicsTest, BodiesThatGoInsideCollisionEventsLeaveNothingBehind)
+{
+    g_hits.clear();
+    const std::string base = manifest();
+    std::string m = base;
+    const size_t objects_at = m.find("\"objects\": [") + 12;
+    m.replace(objects_at, m.find("],\n  \"rooms\"") - objects_at, k_fault_objects);
+    const size_t instances_at = m.find("\"instances\": [") + 14;
+    m.replace(instances_at, m.find("],\n             \"layers\"") - instances_at,
+              R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"},
+                 {"object": "oFloor", "x": 100, "y": 150, "layer": "Instances"},
+                 {"object": "oBomb", "x": 40, "y": 120, "layer": "Instances"},
+                 {"object": "oSwap", "x": 80, "y": 120, "layer": "Instances"},
+                 {"object": "oTurned", "x": 120, "y": 120, "layer": "Instances"},
+                 {"object": "oSleeper", "x": 160, "y": 40, "layer": "Instances"})");
+    FixtureGame game;
+    Build(game, m,
+          {{"knl_Object_oProbe_Step_0", Event(ProbeStep)},
+           {"knl_Object_oFloor_Collision_2", Event(floor_hits)},
+           {"knl_Object_oFloor_Collision_3", Event(floor_hits)},
+           {"knl_Object_oFloor_Collision_4", Event(floor_hits)},
+           {"knl_Object_oBomb_Collision_1", Event(bomb_hits)},
+           {"knl_Object_oSwap_Collision_1", Event(swap_hits)}});
+    double joint = -1;
+    bool joint_gone = false;
+    int changed_without_body = 0, bombs_left = -1;
+    TheProbe().step = [&](CInstance* self, int frame) {
+        if (frame == 1) {
+            joint = CallReal("physics_joint_distance_create", self,
+                             {Real(2), Real(6), Real(40), Real(120), Real(160), Real(40), Real(0)});
+            Call("instance_deactivate_object", self, {Real(6)});
+        }
+        if (frame == 60) {
+            joint_gone = CPhysicsJoint::Find(int32_t(joint)) == nullptr;
+            bombs_left = int(CallReal("instance_number", self, {Real(2)}));
+            for (int i = 0; i < 2; ++i) {
+                RValue found = Call("instance_find", self, {Real(5), Real(i)});
+                CInstance* inst = found.Is(RValueKind::Ref) ? FindInstanceByIdObject(Ref_Index(found.v64)) : nullptr;
+                if (inst != nullptr && inst->m_physics == nullptr) ++changed_without_body;
+                free_value(&found);
+            }
+            Game_RequestEnd();
+        }
+    };
+    ASSERT_EQ(game.Run(), 0);
+    ASSERT_EQ(TheProbe().frame, 60);
+    EXPECT_GE(joint, 1.0);
+    EXPECT_TRUE(joint_gone);
+    EXPECT_EQ(bombs_left, 0);
+    EXPECT_EQ(changed_without_body, 2);
+    EXPECT_FALSE(g_hits.empty());
+}
+
+}  // namespace
