@@ -140,24 +140,16 @@ void F_GetData(RValue& r, CInstance*, CInstance*, int, Args a)
     if (b != nullptr) w->GetParticleData(b, QJGU32(a, 1));
 }
 
-void F_GetDataParticle(RValue& r, CInstance*, CInstance*, int, Args a)
+// The data of one particle or of one group: an index, a buffer and the data flags.
+template <void (CPhysicsWorld::*Write)(int32_t, IBuffer*, uint32_t)>
+void F_GetDataOf(RValue& r, CInstance*, CInstance*, int, Args a)
 {
     set_real(r, -1);
     CPhysicsWorld* w = world_named();
     if (w == nullptr) return;
     const int32_t index = QJGI32(a, 0);
     IBuffer* b = buffer_arg(a, 1);
-    if (b != nullptr) w->GetParticleDataParticle(index, b, QJGU32(a, 2));
-}
-
-void F_GroupGetData(RValue& r, CInstance*, CInstance*, int, Args a)
-{
-    set_real(r, -1);
-    CPhysicsWorld* w = world_named();
-    if (w == nullptr) return;
-    const int32_t group = QJGI32(a, 0);
-    IBuffer* b = buffer_arg(a, 1);
-    if (b != nullptr) w->GetParticleGroupData(group, b, QJGU32(a, 2));
+    if (b != nullptr) (w->*Write)(index, b, QJGU32(a, 2));
 }
 
 void F_GroupBegin(RValue&, CInstance*, CInstance*, int, Args a)
@@ -294,7 +286,7 @@ const BuiltinSupply k_rows[] = {
     {"physics_particle_draw_ext", F_DrawExt},
     {"physics_particle_count", F_Count},
     {"physics_particle_get_data", F_GetData},
-    {"physics_particle_get_data_particle", F_GetDataParticle},
+    {"physics_particle_get_data_particle", F_GetDataOf<&CPhysicsWorld::GetParticleDataParticle>},
     {"physics_particle_group_begin", F_GroupBegin},
     {"physics_particle_group_circle", F_GroupCircle},
     {"physics_particle_group_box", F_GroupBox},
@@ -304,7 +296,7 @@ const BuiltinSupply k_rows[] = {
     {"physics_particle_group_join", F_GroupJoin},
     {"physics_particle_group_delete", F_GroupDelete},
     {"physics_particle_group_count", F_GroupQuery<GroupQuery::Count>},
-    {"physics_particle_group_get_data", F_GroupGetData},
+    {"physics_particle_group_get_data", F_GetDataOf<&CPhysicsWorld::GetParticleGroupData>},
     {"physics_particle_group_get_mass", F_GroupQuery<GroupQuery::Mass>},
     {"physics_particle_group_get_inertia", F_GroupQuery<GroupQuery::Inertia>},
     {"physics_particle_group_get_centre_x", F_GroupQuery<GroupQuery::CentreX>},

@@ -139,14 +139,7 @@ struct ContactRecord {
 
 // ---- liquid particle groups: the settings of the next group ----
 struct PendingGroup {
-    uint32_t flags = 0, group_flags = 0;
-    b2Vec2 position{0, 0};
-    float angle = 0;
-    b2Vec2 velocity{0, 0};
-    float angular_velocity = 0;
-    uint8_t colour[4] = {0, 0, 0, 0};
-    float strength = 1.0f;
-    int32_t category = 0;
+    LiquidGroupDef def;  // its shape is the one below; its user data the category
     std::unique_ptr<b2Shape> shape;
     std::vector<b2Vec2> polygon;  // a polygon's collected vertices (shape kind polygon)
     bool is_polygon = false;

@@ -167,15 +167,16 @@ void CPhysicsWorld::BeginParticleGroup(uint32_t flags, uint32_t group_flags, flo
                                        float vy, float angular_velocity, int32_t colour, float alpha, float strength,
                                        int32_t category)
 {
-    pending.flags = flags;
-    pending.group_flags = group_flags;
-    pending.position.Set(x * scale, y * scale);
-    pending.angle = -(angle * k_PhysicsPi / 180.0f);
-    pending.velocity.Set(vx * scale, vy * scale);
-    pending.angular_velocity = angular_velocity * k_PhysicsPi / 180.0f;
-    colour_bytes(colour, alpha, pending.colour);
-    pending.strength = strength;
-    pending.category = category;
+    LiquidGroupDef& d = pending.def;
+    d.flags = flags;
+    d.group_flags = group_flags;
+    d.position.Set(x * scale, y * scale);
+    d.angle = -(angle * k_PhysicsPi / 180.0f);
+    d.velocity.Set(vx * scale, vy * scale);
+    d.angular_velocity = angular_velocity * k_PhysicsPi / 180.0f;
+    colour_bytes(colour, alpha, d.colour);
+    d.strength = strength;
+    d.user = intptr_t(category);
 }
 
 void CPhysicsWorld::SetParticleGroupCircle(float radius)
@@ -217,16 +218,7 @@ int32_t CPhysicsWorld::EndParticleGroup()
             return -1;
         static_cast<b2PolygonShape*>(pending.shape.get())->Set(pending.polygon.data(), int32_t(pending.polygon.size()));
     }
-    LiquidGroupDef def;
-    def.flags = pending.flags;
-    def.group_flags = pending.group_flags;
-    def.position = pending.position;
-    def.angle = pending.angle;
-    def.velocity = pending.velocity;
-    def.angular_velocity = pending.angular_velocity;
-    std::copy_n(pending.colour, 4, def.colour);
-    def.strength = pending.strength;
-    def.user = intptr_t(pending.category);
+    LiquidGroupDef def = pending.def;
     def.shape = pending.shape.get();
     const int32_t id = liquid.CreateGroup(def);
     for (size_t i = 0; i < group_slots.size(); ++i)

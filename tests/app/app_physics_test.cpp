@@ -81,6 +81,16 @@ void on_collision(CInstance* self, CInstance* other)
     g_hits.push_back(h);
 }
 
+// The probe's step and the collision events of the box, the floor and the sensor.
+std::map<std::string, KnlFunction> functions()
+{
+    return {{"knl_Object_oProbe_Step_0", Event(ProbeStep)},
+            {"knl_Object_oBox_Collision_2", Event(on_collision)},
+            {"knl_Object_oBox_Collision_3", Event(on_collision)},
+            {"knl_Object_oFloor_Collision_1", Event(on_collision)},
+            {"knl_Object_oSensor_Collision_1", Event(on_collision)}};
+}
+
 CInstance* first_of(CInstance* self, int32_t object)
 {
     RValue found = Call("instance_find", self, {Real(object), Real(0)});
@@ -103,12 +113,7 @@ TEST_F(AppPhysicsTest, BodiesFallCollideJoinAndPourThroughTheWholeApp)
 {
     g_hits.clear();
     FixtureGame game;
-    Build(game, manifest(),
-          {{"knl_Object_oProbe_Step_0", Event(ProbeStep)},
-           {"knl_Object_oBox_Collision_2", Event(on_collision)},
-           {"knl_Object_oBox_Collision_3", Event(on_collision)},
-           {"knl_Object_oFloor_Collision_1", Event(on_collision)},
-           {"knl_Object_oSensor_Collision_1", Event(on_collision)}});
+    Build(game, manifest(), functions());
 
     CInstance *box = nullptr, *bob = nullptr;
     double gravity_y = 0, world_scale = 0, dynamic = -1, floor_static = -1;
@@ -277,12 +282,7 @@ TEST_F(AppPhysicsTest, BuiltInsByNameKeepTheirUnitsAndMessages)
 {
     g_hits.clear();
     FixtureGame game;
-    Build(game, manifest(),
-          {{"knl_Object_oProbe_Step_0", Event(ProbeStep)},
-           {"knl_Object_oBox_Collision_2", Event(on_collision)},
-           {"knl_Object_oBox_Collision_3", Event(on_collision)},
-           {"knl_Object_oFloor_Collision_1", Event(on_collision)},
-           {"knl_Object_oSensor_Collision_1", Event(on_collision)}});
+    Build(game, manifest(), functions());
     ByName seen;
     TheProbe().step = [&](CInstance* self, int frame) {
         CPhysicsWorld* w = Physics_CurrentWorld();
