@@ -380,7 +380,7 @@ std::string WebSocket_CheckUpgradeRequest(const uint8_t* request, int64_t length
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
         // Header names are matched without regard to case, as HTTP defines them.
         if (strcasecmp(name.c_str(), "Upgrade") == 0) {
-            if (strncasecmp(value.c_str(), "websocket", 9) != 0) return "'Upgrade' is not 'websocket'";
+            if (value.compare(0, 9, "websocket") != 0) return "'Upgrade' is not 'websocket'";
             have_upgrade = true;
         } else if (strcasecmp(name.c_str(), "Connection") == 0) {
             std::string lower = value;

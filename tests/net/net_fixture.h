@@ -23,6 +23,7 @@ struct NetEvent {
     std::string ip;
     std::vector<uint8_t> bytes;  // the buffer's bytes, read during the event
     bool had_buffer = false;
+    std::string Text() const { return std::string(bytes.begin(), bytes.end()); }
 };
 
 // A free TCP or UDP port on 127.0.0.1 (bound once, then released).
