@@ -409,6 +409,29 @@ TEST(ContentGame, TheInputManagerTicksTheInputLibraryEveryFrame)
     EXPECT_FALSE(s.call("input_check_pressed", {knl::Value("jump")}).value.truthy());
 }
 
+// In the shipped game, player 0's cursor sits on the mouse once the game has declared a mouse
+// binding; the deprecated cursor query says so instead of answering.
+TEST(ContentGame, EachPlayersCursorFollowsTheMouse)
+{
+    scenario::Scenario s(game_options());
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.call("input_default_mouse_button", {knl::Value(1.0), knl::Value("click")}).ok);
+    ASSERT_TRUE(s.call("input_player_source_set", {knl::Value(int64_t(1))}).ok);
+    s.mouse_move(300, 200);
+    s.step(2);
+    const knl::Value players = s.global("__input_players").value;
+    const knl::Value cursor = s.call("variable_struct_get", {s.call("array_get", {players, knl::Value(0.0)}).value,
+                                                             knl::Value("cursor")}).value;
+    const double x = s.call("variable_struct_get", {cursor, knl::Value("x")}).value.real();
+    EXPECT_EQ(x, s.call("device_mouse_x", {knl::Value(0.0)}).value.real());
+    EXPECT_EQ(s.call("variable_struct_get", {cursor, knl::Value("y")}).value.real(),
+              s.call("device_mouse_y", {knl::Value(0.0)}).value.real());
+    EXPECT_GT(x, 0);
+    const scenario::Answer deprecated = s.call("input_cursor_x");
+    EXPECT_FALSE(deprecated.ok);
+    EXPECT_NE(deprecated.error.find("This function has been deprecated"), std::string::npos) << deprecated.error;
+}
+
 // The shipped controller files load at start-up; a pad plugged in while the game runs is
 // identified from them and mapped; the input manager's step moves player 0 to the device used
 // last; bindings changed safely survive a write and read of the controls text.
