@@ -427,6 +427,18 @@ TEST(ContentGame, EachPlayersCursorFollowsTheMouse)
     EXPECT_EQ(s.call("variable_struct_get", {cursor, knl::Value("y")}).value.real(),
               s.call("device_mouse_y", {knl::Value(0.0)}).value.real());
     EXPECT_GT(x, 0);
+    // Every public function of the cursor, assignment, rebinding, history, dialog and layout
+    // files is bound to its global name by its file's initialiser.
+    for (const char* name :
+         {"input_cursor_follow_camera", "input_cursor_limit_box", "input_cursor_limit_circle", "input_cursor_move",
+          "input_cursor_moved", "input_cursor_prev_x", "input_cursor_prev_y", "input_cursor_verbs", "input_cursor_x",
+          "input_cursor_y", "input_rebind_tick_legacy", "input_rebind_tick", "input_rebind_undo_legacy",
+          "input_rebind_undo", "input_assignment_tick", "input_async_system_event", "input_history_start",
+          "input_history_end", "input_history_clear", "input_history_get", "input_history_global_include",
+          "input_string_async_get", "input_string_dialog_async_event", "input_guess_keyboard_layout"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(s.call("is_method", {s.global(name).value}).value.truthy());
+    }
     const scenario::Answer deprecated = s.call("input_cursor_x");
     EXPECT_FALSE(deprecated.ok);
     EXPECT_NE(deprecated.error.find("This function has been deprecated"), std::string::npos) << deprecated.error;
