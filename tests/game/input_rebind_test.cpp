@@ -215,6 +215,42 @@ TEST_F(InputRebind, AnEmptyTargetTakesTheInputAndTheCollidingSlotIsEmptied)
     EXPECT_FALSE(undo()) << "the remembered slot holds no binding now";
 }
 
+TEST_F(InputRebind, TheKeyboardAndMouseAreHeardInTheirOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        int button;  // 0: none
+        int wheel;   // notches, 0: none
+        const char* type;
+        double value;
+    };
+    const Case cases[] = {
+        {"an ignored key gives way to the mouse button", {18}, 1, 0, "mouse button", 1},
+        {"a key before a mouse button", {k_k}, 1, 0, "key", k_k},
+        {"the right button", {}, 2, 0, "mouse button", 2},
+        {"a wheel step up", {}, 0, 1, "mouse wheel up", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.step(1);  // a frame without a call: a fresh rebinding
+        ASSERT_EQ(tick("fire", 1), 0);
+        ASSERT_EQ(tick("fire", 1), 0);
+        ASSERT_EQ(state(), 2);
+        for (int key : c.keys) s.key_down(key);
+        if (c.button != 0) s.mouse_button(c.button, true);
+        if (c.wheel != 0) s.wheel(c.wheel);
+        EXPECT_EQ(tick("fire", 1), 1);
+        const Value b = slot("fire", 1);
+        ASSERT_TRUE(b.is_struct());
+        EXPECT_EQ(Member(s, b, "type").text(), c.type);
+        if (c.value != 0) EXPECT_EQ(Member(s, b, "value").real(), c.value);
+        for (int key : c.keys) s.key_up(key);
+        if (c.button != 0) s.mouse_button(c.button, false);
+        s.step(2);
+    }
+}
+
 TEST_F(InputRebind, AGamepadListensToTheLastActiveInputOfItsTable)
 {
     const int pad = s.pad_attach();
