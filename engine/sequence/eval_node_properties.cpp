@@ -4,6 +4,7 @@
 // the track, the parent and the child nodes.
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
+#include "engine/core/object_services.h"
 #include "engine/core/ref_array.h"
 #include "engine/sequence/eval_node.h"
 #include "engine/sequence/property_helpers.h"

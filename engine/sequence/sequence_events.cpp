@@ -12,6 +12,7 @@
 #include "engine/io/ds_core.h"
 #include "engine/io/ds_map.h"
 #include "engine/object/event_passes.h"
+#include "engine/layer/layer_types.h"
 #include "engine/runner/room.h"
 #include "engine/sequence/sequence.h"
 #include "engine/sequence/sequence_instance.h"

@@ -19,6 +19,7 @@
 #include "engine/sequence/sequence.h"
 #include "engine/sequence/sequence_runtime.h"
 #include "engine/sequence/sequence_track.h"
+#include "engine/sprite/sprite_table.h"
 
 // ---- the evaluation stack ----
 
@@ -42,12 +43,6 @@ int32_t SeqEvalStack_Depth() { return int32_t(g_eval_stack.size()); }
 void SeqEvalStack_Reset() { g_eval_stack.clear(); }
 
 // ---- loop modes ----
-
-float FloatWrap(float value, float length)
-{
-    if (length <= 0.0f) return value;
-    return std::fmod(std::fmod(value, length) + length, length);
-}
 
 void Sequence_ApplyLoopMode(const CSequence* sequence, float& head, float& direction, bool& endReached, bool& wrapped)
 {

@@ -99,7 +99,6 @@ void Sequence_ApplyLoopMode(const CSequence* sequence, float& head, float& direc
 // The loop mode applied to a position alone (nested and sprite sequences); reflected reports
 // the bounce count's parity for ping-pong (-1 odd, +1 even, 0 not reflected).
 float Sequence_LoopPosition(const CSequence* sequence, float head, int32_t* reflected = nullptr);
-float FloatWrap(float value, float length);
 
 // The frames a second of the game speed; the measured frames of the last second.
 double Sequence_GameFps();

@@ -4,6 +4,7 @@
 #include "engine/core/console.h"
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
+#include "engine/core/object_services.h"
 #include "engine/core/write_barrier.h"
 #include "engine/layer/layer_maps.h"
 #include "engine/layer/layer_types.h"
@@ -96,7 +97,7 @@ void write_head(CSequenceInstance* i, RValue* value)
 }
 void write_direction(CSequenceInstance* i, RValue* value)
 {
-    const double v = value->Is(RValueKind::Real) || value->Is(RValueKind::Int32) || value->Is(RValueKind::Int64) ||
+    const double v = value->Is(RValueKind::Number) || value->Is(RValueKind::Int32) || value->Is(RValueKind::Int64) ||
                              value->Is(RValueKind::Bool)
                          ? RValue_ToReal(value)
                          : 0.0;
