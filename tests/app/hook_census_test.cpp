@@ -127,7 +127,6 @@ const Pending k_pending[] = {
     {"RoomHooks.physics_world_create", "physics (issue 58)"},
     {"RoomHooks.physics_world_free", "physics (issue 58)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
-    {"RunnerHooks.network_shutdown", "networking (issue 62)"},
     {"RunnerHooks.physics_install_assert_handler", "physics (issue 58)"},
     {"RunnerHooks.profile_dump", "profiler (issue 61)"},
     {"RunnerHooks.profiler_free", "profiler (issue 61)"},
@@ -144,7 +143,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.extension_finalize", "extension packages (issue 60)"},
     {"Update_Hooks.extension_initialize", "extension packages (issue 60)"},
     {"Update_Hooks.game_load", "engine saved games (issue 50)"},
-    {"Update_Hooks.network_process", "networking (issue 62)"},
     {"Update_Hooks.physics_step", "physics (issue 58)"},
     {"VM_SetExitHook", "bytecode machine (issue 64)"},
 };
