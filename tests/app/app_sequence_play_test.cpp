@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/interface/audio_interface_objects.h"
 #include "engine/core/console.h"
 #include "engine/core/exception.h"
 #include "engine/core/instance.h"
@@ -305,6 +306,82 @@ TEST_F(AppSequencePlayTest, ASequenceElementPlaysMovesDrawsAndTalksToTheGame)
     EXPECT_EQ(seen.ten_image, k_blue);
     EXPECT_EQ(seen.clip_inside, k_blue);
     EXPECT_EQ(seen.clip_outside, k_black);
+}
+
+}  // namespace
+
+namespace {
+
+// An audio track with three keys far apart, and (when effects is set) nine reverb sub-tracks
+// under a second audio track.
+std::string audio_manifest(bool effects)
+{
+    std::string effect_tracks;
+    for (int i = 0; i < 9 && effects; ++i)
+        effect_tracks += std::string(i ? "," : "") + R"({"type": "AudioEffectTrack", "name": "audioEffect_reverb1",
+            "parameter": 44, "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "value": 1}]}]})";
+    return std::string(R"({"game": {"name": "seqaudio", "window_width": 32, "window_height": 32, "speed": 60},
+  "sounds": [{"index": 0, "name": "sndBeep", "kind": 101, "tone": {"hz": 440, "seconds": 0.5, "rate": 22050}}],
+  "sequences": [{"index": 0, "name": "seqSound", "length": 60, "loopmode": 1, "playback_speed": 30,
+     "tracks": [{"type": "AudioTrack", "name": "beeps",
+                 "keyframes": [{"frame": 0, "length": 5, "channels": [{"channel": 0, "sound": 0}]},
+                               {"frame": 20, "length": 5, "channels": [{"channel": 0, "sound": 0}]},
+                               {"frame": 40, "length": 5, "channels": [{"channel": 0, "sound": 0}]}]},
+                {"type": "AudioTrack", "name": "wet",
+                 "keyframes": [{"frame": 50, "length": 5, "channels": [{"channel": 0, "sound": 0}]}],
+                 "tracks": [)") + effect_tracks + R"(]}]}],
+  "objects": [{"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]}],
+  "rooms": [{"index": 0, "name": "rmAudio", "width": 32, "height": 32, "speed": 60,
+             "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
+                        {"name": "Sound", "type": "assets", "id": 8, "depth": 50,
+                         "sequences": [{"sequence": 0}]}]}]})";
+}
+
+TEST_F(AppSequencePlayTest, EveryAudioKeyGetsItsEmitterAtTheStartAndNoneWithoutAudio)
+{
+    for (bool noaudio : {false, true}) {
+        SCOPED_TRACE(noaudio);
+        TheProbe() = Probe{};
+        FixtureGame game;
+        Build(game, audio_manifest(false), {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+        int32_t emitters = -1, highest = 0, slots = 0;
+        double sound_node = -2;
+        TheProbe().step = [&](CInstance* self, int frame) {
+            if (frame != 2) return;
+            emitters = AudioInterface_GetEmitterCounts(&highest, &slots);
+            RValue elements = Call("layer_get_all_elements", self, {Text("Sound")});
+            RValue inst = Call("layer_sequence_get_instance", self, {elements.arr->m_items[0]});
+            RValue nodes = Call("variable_struct_get", self, {inst, Text("activeTracks")});
+            // Tracks read back in reverse record order: "beeps" is the last node.
+            const RValue& beeps = nodes.arr->m_items[nodes.arr->m_length - 1];
+            sound_node = CallReal("variable_struct_get", self, {beeps, Text("soundIndex")});
+            Game_RequestEnd();
+        };
+        std::vector<std::string> options = {"-noerrors"};
+        if (noaudio) options.push_back("-noaudio");
+        ASSERT_EQ(game.Run(options), 0);
+        // Three keys on one track, one on the other.
+        EXPECT_EQ(emitters, noaudio ? 0 : 4);
+        if (noaudio) EXPECT_EQ(sound_node, -1);
+        else EXPECT_GE(sound_node, 0);
+    }
+}
+
+TEST_F(AppSequencePlayTest, ANinthEffectTrackStopsTheGameWithItsMessage)
+{
+    FixtureGame game;
+    Build(game, audio_manifest(true), {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+    TheProbe().step = [](CInstance*, int frame) {
+        if (frame == 5) Game_RequestEnd();
+    };
+    testing::internal::CaptureStderr();
+    const int code = game.Run();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(code, 0);
+    EXPECT_NE(said.find("Failed to push effect to bus. Audio tracks cannot hold more than 8 audio effect tracks"),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace
