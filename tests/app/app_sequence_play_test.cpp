@@ -113,6 +113,8 @@ struct Seen {
     uint32_t ten_image = 0, clip_inside = 0, clip_outside = 0;
     double ten_head = -1;
     double instance_struct_head = -1, instance_struct_elementid = -2;
+    double driven_after_override = -1, adopted_kept = -1, driven_after_destroy = -1;
+    uint32_t adopted_flags = 1;
 };
 Seen* g_seen = nullptr;
 
@@ -242,7 +244,21 @@ TEST_F(AppSequencePlayTest, ASequenceElementPlaysMovesDrawsAndTalksToTheGame)
             Call("layer_sequence_x", self, {Real(12345), Real(3)});
             DebugConsole().SetCapture(nullptr);
         }
-        if (frame == 42) Game_RequestEnd();
+        if (frame == 42) {
+            // An existing instance handed to the instance track replaces the two the sequence
+            // made (destroyed at once) and outlives the element, without its sequence flags.
+            RValue inst = Call("layer_sequence_get_instance", self, {Real(driven)});
+            RValue adopted = Call("instance_create_depth", self, {Real(5), Real(5), Real(0), Real(1)});
+            const double id = Ref_Index(adopted.v64);
+            Call("sequence_instance_override_object", self, {inst, Real(1), Real(id)});
+            seen.driven_after_override = CallReal("instance_number", self, {Real(1)});
+            Call("layer_sequence_destroy", self, {Real(driven)});
+            CInstance* kept = Layer_FindInstance(int32_t(id));
+            seen.adopted_kept = kept != nullptr ? 1 : 0;
+            seen.adopted_flags = kept != nullptr ? kept->m_inst_flags & 0x820000u : 1;
+            seen.driven_after_destroy = CallReal("instance_number", self, {Real(1)});
+            Game_RequestEnd();
+        }
     };
     const int code = game.Run();
     g_seen = nullptr;
@@ -280,6 +296,11 @@ TEST_F(AppSequencePlayTest, ASequenceElementPlaysMovesDrawsAndTalksToTheGame)
     EXPECT_EQ(seen.finished_40, 1);
     EXPECT_EQ(seen.head_after_play, 0);
     EXPECT_EQ(seen.finished_after_play, 0);
+
+    EXPECT_EQ(seen.driven_after_override, 1);
+    EXPECT_EQ(seen.adopted_kept, 1);
+    EXPECT_EQ(seen.adopted_flags, 0u);
+    EXPECT_EQ(seen.driven_after_destroy, 1);
 
     // The layer rows.
     EXPECT_EQ(seen.headpos_negative, 0);
