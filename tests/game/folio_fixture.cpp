@@ -54,6 +54,20 @@ KNL_SCRIPT(fx_glyph_row)
     return f.ret(folio_glyph_row(folio_get_font_data(f.arg(0)), f.arg(1)));
 }
 
+knl::Fn folio_generate_model{"__folio_generate_model"};
+knl::Var m_reset{"reset"};
+
+// fx_generate(model, element): the model reset and laid out again, with the generator's own
+// result (false when the text overflowed an element without pages).
+KNL_SCRIPT(fx_generate)
+{
+    const knl::Value model = f.arg(0);
+    model[m_reset]();
+    knl::Value result;
+    knl::With(model, [&] { result = folio_generate_model(f.arg(1)); });
+    return f.ret(result);
+}
+
 knl::Fn folio_config_default_template{"__folio_config_default_template"};
 knl::Fn array_push{"array_push"};
 knl::Var v_calls{"calls"};
@@ -308,7 +322,7 @@ const ScriptRow k_scripts[] = {
     {"__folio_class_model", true}, {"__folio_class_page", true}, {"__folio_class_vertex_buffer", true},
     {"__folio_gc_collect"}, {"__folio_gc_add_vbuff"}, {"__folio_gc_remove_vbuff"}, {"__folio_generate_model"},
     {"fx_element"}, {"fx_submit_recorder", true}, {"fx_write_quads"}, {"__folio_class_element", true}, {"folio"},
-    {"folio_flush_everything"},
+    {"folio_flush_everything"}, {"fx_generate"},
 };
 const char* const k_global_scripts[] = {
     "__folio_init", "__folio_config_colours", "__folio_config_macros", "__folio_config_default_template",
@@ -335,12 +349,30 @@ std::string game_standard_shader()
 std::string manifest(bool colours_first, bool real_layout)
 {
     std::string m = "{\n\"game\": {\"name\": \"folio_fixture\", \"window_width\": 320, \"window_height\": 240, \"speed\": 60},\n";
-    m += "\"textures\": {\"pages\": [{\"width\": 8, \"height\": 8, \"colour\": [255, 255, 255, 255]}],\n"
-         " \"entries\": [[0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0]]},\n";
+    // Page 0 white; pages 1-4 the frames of sFour in red, green, blue and yellow; page 5 the
+    // distance-field atlas sAtlas. sGlyph's one frame is a 5 x 12 image 3 pixels into a 16 x 12
+    // frame.
+    m += "\"textures\": {\"pages\": [{\"width\": 8, \"height\": 8, \"colour\": [255, 255, 255, 255]},\n"
+         " {\"width\": 16, \"height\": 16, \"colour\": [255, 0, 0, 255]},"
+         " {\"width\": 16, \"height\": 16, \"colour\": [0, 255, 0, 255]},\n"
+         " {\"width\": 16, \"height\": 16, \"colour\": [0, 0, 255, 255]},"
+         " {\"width\": 16, \"height\": 16, \"colour\": [255, 255, 0, 255]},\n"
+         " {\"width\": 256, \"height\": 256, \"colour\": [255, 255, 255, 255]}],\n"
+         " \"entries\": [[0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0], [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1],\n"
+         "  [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 2], [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 3],\n"
+         "  [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 4], [0, 0, 5, 12, 3, 0, 16, 12, 16, 12, 1],\n"
+         "  [0, 0, 256, 256, 0, 0, 256, 256, 256, 256, 5]]},\n";
     m += "\"shaders\": [" + shader(0, "shPlain", k_standard_pixel) + ",\n " + shader(1, "shFolioMsdf", k_standard_pixel) +
          ",\n " + (real_layout ? game_standard_shader() : shader(2, "shFolioStandard", k_standard_pixel)) + "],\n";
     m += "\"options\": {\"array_copy_on_write\": false},\n";
-    m += "\"sprites\": [{\"index\": 0, \"name\": \"sDot\", \"frames\": [0]}],\n";
+    std::string many;
+    for (int i = 0; i < 65; ++i) many += i ? ", 0" : "0";
+    m += "\"sprites\": [{\"index\": 0, \"name\": \"sDot\", \"frames\": [0]},\n"
+         " {\"index\": 1, \"name\": \"sFour\", \"frames\": [1, 2, 3, 4]},\n"
+         " {\"index\": 2, \"name\": \"sMany\", \"frames\": [" + many + "]},\n"
+         " {\"index\": 3, \"name\": \"sGlyph\", \"frames\": [5], \"bbox\": [1, 0, 14, 11], \"bbox_mode\": 2},\n"
+         " {\"index\": 4, \"name\": \"sAtlas\", \"frames\": [6]}],\n";
+    m += "\"sounds\": [{\"index\": 0, \"name\": \"sndTick\", \"tone\": {\"seconds\": 0.3}}],\n";
     // fTest is baked and described by the build; the fCase fonts are one glyph each, and a test
     // writes their descriptions.
     m += "\"fonts\": [{\"index\": 0, \"name\": \"fTest\", \"source\": \"DejaVuSans.ttf\", \"size\": 14, "
@@ -394,7 +426,8 @@ scenario::Options Options(const std::map<std::string, std::string>& files, bool 
               {"knl_Object_oFxText_Draw_0", reinterpret_cast<KnlFunction>(&knl_Object_oFxText_Draw_0)},
               {"knl_Script_fx_element", reinterpret_cast<KnlFunction>(&knl_Script_fx_element)},
               {"knl_Script_fx_submit_recorder", reinterpret_cast<KnlFunction>(&knl_Script_fx_submit_recorder)},
-              {"knl_Script_fx_write_quads", reinterpret_cast<KnlFunction>(&knl_Script_fx_write_quads)}};
+              {"knl_Script_fx_write_quads", reinterpret_cast<KnlFunction>(&knl_Script_fx_write_quads)},
+              {"knl_Script_fx_generate", reinterpret_cast<KnlFunction>(&knl_Script_fx_generate)}};
     if (!real_layout)
         o.rows.push_back(
             {"knl_Script___folio_generate_model", reinterpret_cast<KnlFunction>(&knl_Script_fx_generate_model)});

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "engine/core/ibuffer.h"
@@ -50,7 +51,7 @@ struct VertexBufferState {
 
 // Writes the scan's word-tracking values back into their structs, so that everything after
 // the scan reads the structs alone.
-void store_vertex_buffer_states(std::vector<VertexBufferState>& states);
+void store_vertex_buffer_states(std::deque<VertexBufferState>& states);
 
 // What the finishing stage needs of the scan.
 struct FinishInput {
