@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_element.h"
 #include "game/scripts/folio/folio_glyphs.h"
 #include "knl_functions.h"
 
@@ -67,6 +68,22 @@ KNL_SCRIPT(fx_generate)
     knl::With(model, [&] { result = folio_generate_model(f.arg(1)); });
     return f.ret(result);
 }
+
+knl::Var v_events_seen{"fx_events_seen"};
+knl::Fn array_push_seen{"array_push"};
+knl::Fn to_text{"string"};
+
+// fx_event_seen(scope, data, position): a typewriter event handler that writes down each call
+// as [scope is a struct, data, position] in the global fx_events_seen.
+KNL_SCRIPT(fx_event_seen)
+{
+    if (!knl::global[v_events_seen].get().is_array()) knl::global[v_events_seen] = knl::Array({});
+    array_push_seen(knl::global[v_events_seen].get(), knl::Array({knl::Value(f.arg(0).is_struct()), f.arg(1), f.arg(2)}));
+    return f.ret();
+}
+
+// fx_delta_time(): the frame's length in microseconds.
+KNL_SCRIPT(fx_delta_time) { return f.ret(folio_element::DeltaTime()); }
 
 knl::Fn folio_config_default_template{"__folio_config_default_template"};
 knl::Fn array_push{"array_push"};
@@ -148,7 +165,7 @@ knl::Var v_buffer{"buffer"}, v_shader{"shader"}, v_msdf_range{"msdf_range"}, v_f
 knl::Var v_height{"height"}, v_width{"width"}, v_min_x{"min_x"}, v_max_x{"max_x"}, v_valign{"valign"};
 knl::Var v_lines{"lines"};
 knl::Var v_plan_pages{"fx_plan_pages"}, v_plan_height{"fx_plan_height"}, v_plan_valign{"fx_plan_valign"};
-knl::Var v_plan_fail{"fx_plan_fail"}, v_generate_calls{"fx_generate_calls"}, v_made_structs{"fx_made_structs"};
+knl::Var v_plan_extent{"fx_plan_extent"}, v_plan_fail{"fx_plan_fail"}, v_generate_calls{"fx_generate_calls"}, v_made_structs{"fx_made_structs"};
 knl::Var m_new_page{"__new_page"}, m_new_line{"__new_line"}, m_new_vertex_buffer{"__new_vertex_buffer"};
 knl::Var m_build{"__build_vertex_buffer"}, m_clean_up{"__clean_up"}, m_submit{"__submit"};
 knl::Var e_page{"__page"}, origin_x{"origin_x"}, origin_y{"origin_y"}, xscale{"xscale"}, yscale{"yscale"};
@@ -219,10 +236,12 @@ KNL_SCRIPT(fx_generate_model)
         for (const knl::Value& vb : structs) vb[m_build](element[v_freeze].get());
         page[m_clean_up](true);
     }
+    // fx_plan_extent, when an array, gives the model's min_x and max_x.
+    const knl::Value extent = knl::global[v_plan_extent];
     f[v_height] = knl::global[v_plan_height].get();
-    f[v_width] = 100;
-    f[v_min_x] = -10;
-    f[v_max_x] = 90;
+    f[v_min_x] = extent.is_array() ? extent.at(0) : knl::Value(-10);
+    f[v_max_x] = extent.is_array() ? extent.at(1) : knl::Value(90);
+    f[v_width] = f[v_max_x].get() - f[v_min_x].get();
     f[v_valign] = knl::global[v_plan_valign].get();
     return f.ret();
 }
@@ -322,7 +341,9 @@ const ScriptRow k_scripts[] = {
     {"__folio_class_model", true}, {"__folio_class_page", true}, {"__folio_class_vertex_buffer", true},
     {"__folio_gc_collect"}, {"__folio_gc_add_vbuff"}, {"__folio_gc_remove_vbuff"}, {"__folio_generate_model"},
     {"fx_element"}, {"fx_submit_recorder", true}, {"fx_write_quads"}, {"__folio_class_element", true}, {"folio"},
-    {"folio_flush_everything"}, {"fx_generate"},
+    {"folio_flush_everything"}, {"fx_generate"}, {"folio_typewriter_add_character_delay"},
+    {"folio_typewriter_add_event"}, {"folio_font_add_from_sprite"}, {"folio_font_add_msdf"}, {"folio_font_combine"},
+    {"folio_font_set_style_family"}, {"fx_event_seen"}, {"fx_delta_time"},
 };
 const char* const k_global_scripts[] = {
     "__folio_init", "__folio_config_colours", "__folio_config_macros", "__folio_config_default_template",
@@ -330,7 +351,9 @@ const char* const k_global_scripts[] = {
     "folio_rgb_to_bgr", "folio_font_add", "folio_font_add_all", "folio_font_set_default",
     "folio_font_has_character", "folio_glyph_get", "folio_glyph_set", "folio_font_scale", "__folio_class_model",
     "__folio_class_page", "__folio_class_vertex_buffer", "__folio_gc_collect", "__folio_generate_model",
-    "__folio_class_element", "folio", "folio_flush_everything"};
+    "__folio_class_element", "folio", "folio_flush_everything", "folio_typewriter_add_character_delay",
+    "folio_typewriter_add_event", "folio_font_add_from_sprite", "folio_font_add_msdf", "folio_font_combine",
+    "folio_font_set_style_family"};
 
 // The game's own standard text shader, as the content's manifest has it on one line.
 std::string game_standard_shader()
@@ -360,7 +383,7 @@ std::string manifest(bool colours_first, bool real_layout)
          " {\"width\": 256, \"height\": 256, \"colour\": [255, 255, 255, 255]}],\n"
          " \"entries\": [[0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0], [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1],\n"
          "  [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 2], [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 3],\n"
-         "  [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 4], [0, 0, 5, 12, 3, 0, 16, 12, 16, 12, 1],\n"
+         "  [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 4], [0, 0, 5, 12, 3, 0, 5, 12, 16, 12, 1],\n"
          "  [0, 0, 256, 256, 0, 0, 256, 256, 256, 256, 5]]},\n";
     m += "\"shaders\": [" + shader(0, "shPlain", k_standard_pixel) + ",\n " + shader(1, "shFolioMsdf", k_standard_pixel) +
          ",\n " + (real_layout ? game_standard_shader() : shader(2, "shFolioStandard", k_standard_pixel)) + "],\n";
@@ -427,7 +450,9 @@ scenario::Options Options(const std::map<std::string, std::string>& files, bool 
               {"knl_Script_fx_element", reinterpret_cast<KnlFunction>(&knl_Script_fx_element)},
               {"knl_Script_fx_submit_recorder", reinterpret_cast<KnlFunction>(&knl_Script_fx_submit_recorder)},
               {"knl_Script_fx_write_quads", reinterpret_cast<KnlFunction>(&knl_Script_fx_write_quads)},
-              {"knl_Script_fx_generate", reinterpret_cast<KnlFunction>(&knl_Script_fx_generate)}};
+              {"knl_Script_fx_generate", reinterpret_cast<KnlFunction>(&knl_Script_fx_generate)},
+              {"knl_Script_fx_event_seen", reinterpret_cast<KnlFunction>(&knl_Script_fx_event_seen)},
+              {"knl_Script_fx_delta_time", reinterpret_cast<KnlFunction>(&knl_Script_fx_delta_time)}};
     if (!real_layout)
         o.rows.push_back(
             {"knl_Script___folio_generate_model", reinterpret_cast<KnlFunction>(&knl_Script_fx_generate_model)});

@@ -117,18 +117,6 @@ const std::unordered_map<std::string_view, Command>& command_table()
     return table;
 }
 
-// A tag parameter as a number, as the language's real() reads one: surrounding spaces allowed,
-// nothing else around the number.
-bool parse_number(std::string_view s, double& out)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return false;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
-}
-
 // Integer conversion truncating toward zero, then integer division by 2 (also toward zero).
 double half_int(double v) { return double(int64_t(v) / 2); }
 
@@ -1150,6 +1138,18 @@ bool Generator::run()
 }
 
 } // namespace
+
+// A tag parameter as a number, as the language's real() reads one: surrounding spaces allowed,
+// nothing else around the number.
+bool folio_layout::parse_number(std::string_view s, double& out)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+}
 
 void folio_layout::store_vertex_buffer_states(std::deque<VertexBufferState>& states)
 {
