@@ -343,7 +343,7 @@ const ScriptRow k_scripts[] = {
     {"fx_element"}, {"fx_submit_recorder", true}, {"fx_write_quads"}, {"__folio_class_element", true}, {"folio"},
     {"folio_flush_everything"}, {"fx_generate"}, {"folio_typewriter_add_character_delay"},
     {"folio_typewriter_add_event"}, {"folio_font_add_from_sprite"}, {"folio_font_add_msdf"}, {"folio_font_combine"},
-    {"folio_font_set_style_family"}, {"fx_event_seen"}, {"fx_delta_time"},
+    {"folio_font_set_style_family"}, {"fx_event_seen"}, {"fx_delta_time"}, {"folio_font_bake_shader"}, {"folio_font_bake_outline"},
 };
 const char* const k_global_scripts[] = {
     "__folio_init", "__folio_config_colours", "__folio_config_macros", "__folio_config_default_template",
@@ -353,16 +353,16 @@ const char* const k_global_scripts[] = {
     "__folio_class_page", "__folio_class_vertex_buffer", "__folio_gc_collect", "__folio_generate_model",
     "__folio_class_element", "folio", "folio_flush_everything", "folio_typewriter_add_character_delay",
     "folio_typewriter_add_event", "folio_font_add_from_sprite", "folio_font_add_msdf", "folio_font_combine",
-    "folio_font_set_style_family"};
+    "folio_font_set_style_family", "folio_font_bake_shader", "folio_font_bake_outline"};
 
-// The game's own standard text shader, as the content's manifest has it on one line.
-std::string game_standard_shader()
+// One of the game's own shaders, as the content's manifest has it on one line.
+std::string game_shader(const char* name)
 {
     const char* root = std::getenv("KILNARY_SOURCE_DIR");
     std::ifstream in(std::string(root ? root : ".") + "/content/manifest.json");
     std::string line;
     while (std::getline(in, line)) {
-        if (line.find("\"name\": \"shFolioStandard\"") == std::string::npos) continue;
+        if (line.find(std::string("\"name\": \"") + name + "\"") == std::string::npos) continue;
         while (!line.empty() && (line.back() == ',' || line.back() == ' ' || line.back() == '\r')) line.pop_back();
         return line;
     }
@@ -385,8 +385,10 @@ std::string manifest(bool colours_first, bool real_layout)
          "  [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 2], [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 3],\n"
          "  [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 4], [0, 0, 5, 12, 3, 0, 5, 12, 16, 12, 1],\n"
          "  [0, 0, 256, 256, 0, 0, 256, 256, 256, 256, 5]]},\n";
-    m += "\"shaders\": [" + shader(0, "shPlain", k_standard_pixel) + ",\n " + shader(1, "shFolioMsdf", k_standard_pixel) +
-         ",\n " + (real_layout ? game_standard_shader() : shader(2, "shFolioStandard", k_standard_pixel)) + "],\n";
+    // With the real layout, the game's own outline and standard text shaders.
+    m += "\"shaders\": [" + (real_layout ? game_shader("shOutline") : shader(0, "shPlain", k_standard_pixel)) + ",\n " +
+         shader(1, "shFolioMsdf", k_standard_pixel) + ",\n " +
+         (real_layout ? game_shader("shFolioStandard") : shader(2, "shFolioStandard", k_standard_pixel)) + "],\n";
     m += "\"options\": {\"array_copy_on_write\": false},\n";
     std::string many;
     for (int i = 0; i < 65; ++i) many += i ? ", 0" : "0";

@@ -261,4 +261,90 @@ TEST_F(FolioFontTools, EventHandlersAreCheckedAndFiredByTheTypewriter)
     EXPECT_EQ(seen.at(0).at(2).real(), 2);
 }
 
+TEST_F(FolioFontTools, AnOutlineBakeGrowsEachGlyphByItsThickness)
+{
+    // fO: "a" 10 x 12 at x offset 1, advancing 11, and a space.
+    const Value texture = Call(s, "sprite_get_texture", {Value(0), Value(0)});
+    const Value record = Call(s, "fx_new", {Value("__folio_class_font"), Value("fO"), Value("standard")});
+    const Value map = Call(s, "ds_map_create");
+    Call(s, "ds_map_set", {map, Value(97), knl::Array({Value("a"), Value(97), Value(10), Value(12), Value(1), Value(0),
+                                                       Value(11), texture, Value(0), Value(0), Value(1), Value(1)})});
+    Call(s, "ds_map_set", {map, Value(32), knl::Array({Value(" "), Value(32), Value(4), Value(12), Value(0), Value(0),
+                                                       Value(4), texture, Value(0), Value(0), Value(0), Value(0)})});
+    Call(s, "variable_struct_set", {record, Value("glyphs_map"), map});
+    Call(s, "folio_font_bake_outline", {Value("fO"), Value("fOutlined"), Value(3), Value(8), Value("c_red"), Value(false)});
+
+    const Value baked = font("fOutlined");
+    EXPECT_EQ(Member(s, baked, "type").text(), "runtime");
+    EXPECT_FALSE(Member(s, baked, "glyphs_map").is_undefined()) << "a map font bakes into a map font";
+    const Value a = row("fOutlined", 'a');
+    EXPECT_EQ(numbers(a, {2, 3, 4, 5, 6}), (std::vector<double>{16, 18, -2, -3, 14}));
+    EXPECT_NE(a.at(7), texture) << "the glyph points into the baked page";
+    // On a 2048 page the cell's image starts at the gap, 2 pixels in, and is 16 x 18.
+    const double u_per_pixel = (a.at(10).real() - a.at(8).real()) / 16;
+    EXPECT_NEAR((a.at(11).real() - a.at(9).real()) / 18, u_per_pixel, 1e-9);
+    EXPECT_GT(u_per_pixel, 0);
+    // The space is not drawn: the source's row, unchanged.
+    const Value space = row("fOutlined", ' ');
+    EXPECT_EQ(numbers(space, {2, 3, 6}), (std::vector<double>{4, 12, 4}));
+    EXPECT_EQ(space.at(7), texture);
+
+    EXPECT_NE(error_of("folio_font_bake_outline", {Value("fO"), Value("fX"), Value(3), Value(8), Value("c_nope"),
+                                                  Value(false)})
+                  .find("Colour \"c_nope\" not recognised"),
+              std::string::npos);
+}
+
+TEST_F(FolioFontTools, ShaderBakingPacksEveryGlyphApartOrReportsAFullPage)
+{
+    Call(s, "folio_font_bake_shader", {Value("fA"), Value("fBaked"), Value(0), Value(2), Value(0), Value(0), Value(0),
+                                       Value(0), Value(1), Value(false)});
+    const Value baked = font("fBaked");
+    const Value rows = Member(s, baked, "glyphs_array");
+    ASSERT_TRUE(rows.is_array()) << "an array font bakes into an array font of the same range";
+    EXPECT_EQ(Call(s, "array_length", {rows}).real(), 95);
+    EXPECT_EQ(numbers(row("fBaked", 'a'), {2, 3, 6}), (std::vector<double>{6, 10, 7}));
+    // Every glyph's image has a rectangle of its own on the page.
+    struct Rect {
+        double l, t, r, b;
+    };
+    std::vector<Rect> rects;
+    for (int code = 33; code <= 126; ++code) {
+        const Value r = row("fBaked", code);
+        rects.push_back({r.at(8).real(), r.at(9).real(), r.at(10).real(), r.at(11).real()});
+    }
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t k = i + 1; k < rects.size(); ++k) {
+            const Rect &p = rects[i], &q = rects[k];
+            const bool apart = p.r <= q.l || q.r <= p.l || p.b <= q.t || q.b <= p.t;
+            EXPECT_TRUE(apart) << char(33 + i) << " and " << char(33 + k);
+        }
+
+    const struct {
+        std::vector<Value> args;
+        std::string error;
+    } cases[] = {
+        {{Value(1), Value("fN")}, "Fonts should be specified using their name as a string."},
+        {{Value("fA"), Value("fA")}, "Source font and new font cannot share the same name"},
+        {{Value("fZ"), Value("fN")}, "Source font \"fZ\" not found\n\"fN\" will not be available"},
+        {{Value("fA"), Value("fN"), Value(0), Value(2), Value(30), Value(30), Value(30), Value(30), Value(0),
+          Value(false), Value(512)},
+         "No space left on 512x512 texture page\nPlease increase the size of the texture page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::vector<Value> args = c.args;
+        while (args.size() < 10) args.push_back(Value(0));
+        EXPECT_NE(error_of("folio_font_bake_shader", args).find(c.error), std::string::npos)
+            << error_of("folio_font_bake_shader", args);
+    }
+    EXPECT_FALSE(font("fN").is_struct()) << "a failed bake registers nothing";
+    const Value atlas = Call(s, "asset_get_index", {Value("sAtlas")});
+    Call(s, "folio_font_add_msdf", {Value("fField"), atlas, Value("atlas.json")});
+    EXPECT_NE(error_of("folio_font_bake_shader", {Value("fField"), Value("fN"), Value(0), Value(2), Value(0), Value(0),
+                                                 Value(0), Value(0), Value(0), Value(false)})
+                  .find("Source font cannot be an MSDF font"),
+              std::string::npos);
+}
+
 } // namespace
