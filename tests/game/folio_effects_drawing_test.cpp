@@ -34,9 +34,9 @@ protected:
         ASSERT_TRUE(Call(s, "folio_font_add", {Value("fTest")}).is_undefined());
     }
     void TearDown() override { folio_fixture::DrawEvent() = nullptr; }
-    Value element(const std::string& text)
+    Value element(const std::string& text, const char* id = "")
     {
-        const Value e = Call(s, "folio", {Value(text)});
+        const Value e = Call(s, "folio", {Value(text), Value(id)});
         CallMethod(s, e, "starting_format", {Value("fTest"), Value()});
         return e;
     }
@@ -80,7 +80,7 @@ TEST_F(FolioEffectsDrawing, AHalfTypedTextShowsItsFirstCharactersOnly)
     CallMethod(s, e, "typewriter_in", {Value(0), Value(0)});
     set(e, "tw_window_array", knl::Array({5.5, 5.5, 5.5, 5.5, 5.5, 5.5, 5.5, 5.5}));
     EXPECT_EQ(CallMethod(s, e, "get_typewriter_state").real(), 0.5);
-    const Value plain = element("HHHHHHHHHH");  // the same text, fully shown, for its glyph width
+    const Value plain = element("HHHHHHHHHH", "plain");  // the same text fully shown, for its glyph width
     folio_fixture::DrawEvent() = [&] {
         CallMethod(s, e, "draw", {Value(20), Value(20)});
         CallMethod(s, plain, "draw", {Value(20), Value(60)});
