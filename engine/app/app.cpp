@@ -206,6 +206,7 @@ void App_Install() {
     // Animation curves and time sources.
     App_InstallSequences();
     App_InstallTimeSources();
+    App_InstallParticles();
     // Resources: asset kinds and names, tags, languages and the resource rows they answer.
     Resource_Install();
     // The debug dumps and the reference check of the misc built-ins

@@ -76,6 +76,9 @@ void App_InstallSequences();
 // Time sources: fed by the frame loop, ticked in the update, their built-ins, counts,
 // reference checks and the shutdown that deletes every source.
 void App_InstallTimeSources();
+// Particles: the PSEM and PSYS readers, the shape names after EMBI, the tables' start and end,
+// the room change, the step's update and re-layering, the layer elements, built-ins and counts.
+void App_InstallParticles();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change

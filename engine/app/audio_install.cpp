@@ -1,10 +1,16 @@
 // Audio in the running game: the app picks the system output (SDL2), the sound chunks are
 // read with the game data file, and audio starts with the game's preparation, runs once a
 // frame and ends with the runner; "-noaudio" switches the whole audio interface off.
+#include <cstring>
+
 #include "engine/app/app.h"
 #include "engine/app/app_install.h"
 #include "engine/audio/builtins_sound.h"
 #include "engine/audio/interface/audio_interface.h"
+#include "engine/audio/interface/audio_interface_objects.h"
+#include "engine/audio/structs/audio_structs.h"
+#include "engine/script/builtin_vars_services.h"
+#include "engine/script/builtins_misc.h"
 #include "engine/audio/layer/audio_stream_player.h"
 #include "engine/audio/library/qjal_device.h"
 #include "engine/audio/streaming/ogg_audio.h"
@@ -35,6 +41,27 @@ void start_audio()
     AudioInterface_Init();
 }
 
+// `audio_bus_main`: the main bus struct; undefined while audio is off.
+bool audio_bus_main(RValue* out)
+{
+    AudioBusStruct* main = AudioBusStruct_GetMain();
+    if (main == nullptr) return false;
+    free_value(out);
+    value_from_object(out, main);
+    return true;
+}
+
+// debug_event's "audioEmitter" counts; other keys go on to the installer found before.
+bool (*g_next_resource_count)(const char*, int32_t*, int32_t*, int32_t*) = nullptr;
+bool resource_count(const char* key, int32_t* count, int32_t* max_index, int32_t* allocated)
+{
+    if (std::strcmp(key, "audioEmitter") == 0) {
+        *count = AudioInterface_GetEmitterCounts(max_index, allocated);
+        return true;
+    }
+    return g_next_resource_count != nullptr && g_next_resource_count(key, count, max_index, allocated);
+}
+
 }  // namespace
 
 void App_InstallAudio()
@@ -56,4 +83,10 @@ void App_InstallAudio()
     Update_Hooks().audio_update_streams = AudioInterface_UpdateStreams;
     RunnerHooks().audio_shutdown = AudioInterface_Shutdown;
     RunnerHooks().audio_system_status_event = AudioInterface_SendSystemStatusEvent;
+    GlobalVar_Hooks().audio_bus_main = audio_bus_main;
+    MiscBuiltinHooks& misc = Misc_Hooks();
+    if (misc.resource_count != resource_count) {
+        g_next_resource_count = misc.resource_count;
+        misc.resource_count = resource_count;
+    }
 }

@@ -1,10 +1,12 @@
-// The sequence area and the time sources in the running game: the curve reader, built-ins
-// and shutdown; the time sources fed by the frame loop and ticked in the update, their
+// The sequence area and the time sources in the running game: the curve and sequence readers,
+// the sequences of sprites and rooms, the binding of event functions before the first room,
+// built-ins, asset kinds and shutdown; the time sources fed by the frame loop and ticked in the update, their
 // built-ins, counts, reference checks and shutdown.
 #include <cmath>
 
 #include "engine/app/app_install.h"
 #include "engine/core/reference.h"
+#include "engine/datafile/prepare_game.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
@@ -13,7 +15,11 @@
 #include "engine/script/maths_group.h"
 #include "engine/sequence/anim_curve.h"
 #include "engine/sequence/builtins_animcurve.h"
+#include "engine/sequence/builtins_sequence.h"
+#include "engine/sequence/sequence.h"
 #include "engine/sequence/sequence_area.h"
+#include "engine/sequence/sequence_chunk.h"
+#include "engine/sprite/sprite_hooks.h"
 #include "engine/timesource/builtins_time_source.h"
 #include "engine/timesource/time_source.h"
 #include "engine/timesource/time_source_manager.h"
@@ -41,6 +47,7 @@ bool reference_check(int32_t type, int32_t index)
 {
     if (type == k_RefTimeSource) return TimeSource_Exists(index);
     if (type == k_RefAnimCurve) return AnimCurve_GetName(index) != nullptr;
+    if (type == k_RefSequence) return SequenceManager::IsValidIndex(index);
     return g_next_reference_check != nullptr && g_next_reference_check(type, index);
 }
 
@@ -60,6 +67,16 @@ void App_InstallSequences()
     Asset_RegisterKind(k_AssetAnimCurve, {AnimCurveManager::SlotCount, AnimCurve_IsValidIndex, AnimCurve_GetName,
                                           AnimCurve_FindByName,
                                           [](std::vector<int32_t>& out) { AnimCurve_CollectIds(&out); }});
+    // Sequences: the sequence rows, the asset kind, sprites' and rooms' sequences, the event
+    // functions bound before the first room.
+    Sequence_SupplyBuiltins();
+    Asset_RegisterKind(k_AssetSequence, {SequenceManager::Capacity, SequenceManager::IsValidIndex, Sequence_GetName,
+                                         Sequence_FindByName,
+                                         [](std::vector<int32_t>& out) { Sequence_CollectIds(&out); }});
+    Sprite_AreaHooks().sequence_load = Sequence_LoadForSprite;
+    Sprite_AreaHooks().sequence_free = Sequence_FreeSpriteSequence;
+    RoomHooks().read_sequences = Room_AddSequenceElement;
+    PrepareGame_Steps().sequence_bind = Sequence_BindEventFunctions;
     RunnerHooks().sequences_free_all = Sequences_FreeAll;
 }
 

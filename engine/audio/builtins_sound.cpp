@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "engine/audio/interface/audio_interface.h"
-#include "engine/audio/layer/audio_emitter.h"
+#include "engine/audio/interface/audio_interface_objects.h"
 #include "engine/audio/layer/audio_layer.h"
 #include "engine/core/console.h"
 #include "engine/core/conversion.h"
@@ -277,44 +277,6 @@ void db_to_lin(RValue& result, CInstance*, CInstance*, int argc, Args args)
     set_number(result, AudioInterface_DecibelsToGain(QJGR(a.get(), 0)));
 }
 
-// ---- listener gain and masks (the listener record) ----
-
-void set_master_gain(double gain)
-{
-    if (AudioInterface_AudioOff()) return;
-    if (AudioListener* listener = Audio_Listener()) listener->SetGain(float(gain > 0.0 ? gain : 0.0));
-}
-void audio_master_gain(RValue&, CInstance*, CInstance*, int argc, Args args)
-{
-    PaddedArgs a(argc, args, 1);
-    set_master_gain(QJGR(a.get(), 0));
-}
-void audio_set_master_gain(RValue&, CInstance*, CInstance*, int argc, Args args)
-{
-    PaddedArgs a(argc, args, 2);
-    if (a.i(0) == 0) set_master_gain(QJGR(a.get(), 1));
-}
-void audio_get_master_gain(RValue& result, CInstance*, CInstance*, int argc, Args args)
-{
-    PaddedArgs a(argc, args, 1);
-    AudioListener* listener = AudioInterface_AudioOff() ? nullptr : Audio_Listener();
-    set_number(result, a.i(0) == 0 && listener != nullptr ? listener->GetGain() : 0.0);
-}
-void audio_get_listener_mask(RValue& result, CInstance*, CInstance*, int, Args)
-{
-    set_number(result, AudioInterface_AudioOff() ? 0 : int32_t(Audio_DefaultListenerMask()));
-}
-void audio_set_listener_mask(RValue&, CInstance*, CInstance*, int argc, Args args)
-{
-    PaddedArgs a(argc, args, 1);
-    uint32_t mask = a.u(0);
-    if (!AudioInterface_AudioOff()) Audio_SetDefaultListenerMask(mask);
-}
-void audio_get_listener_count(RValue& result, CInstance*, CInstance*, int, Args)
-{
-    set_number(result, AudioInterface_AudioOff() ? 0 : 1);
-}
-
 // ---- audio groups ----
 
 void audio_group_load(RValue& result, CInstance*, CInstance*, int argc, Args args)
@@ -384,13 +346,6 @@ void audio_music_is_playing(RValue& result, CInstance*, CInstance*, int, Args)
     set_bool(result, false);
 }
 
-// ---- neutral answers of the rows whose areas come later ----
-
-void neutral_nothing(RValue&, CInstance*, CInstance*, int, Args) {}
-void neutral_minus_one(RValue& result, CInstance*, CInstance*, int, Args) { set_number(result, -1); }
-void neutral_zero(RValue& result, CInstance*, CInstance*, int, Args) { set_number(result, 0); }
-void neutral_false(RValue& result, CInstance*, CInstance*, int, Args) { set_bool(result, false); }
-
 constexpr BuiltinSupply k_rows[] = {
     {"audio_play_sound", audio_play_sound},
     {"audio_play_sound_on", audio_play_sound_on},
@@ -408,7 +363,6 @@ constexpr BuiltinSupply k_rows[] = {
     {"audio_system_is_available", audio_system_is_available},
     {"audio_system_is_initialised", audio_system_is_initialised},
     {"audio_sound_is_playable", audio_sound_is_playable},
-    {"audio_master_gain", audio_master_gain},
     {"audio_get_type", audio_get_type},
     {"audio_channel_num", audio_channel_num},
     {"audio_system", audio_system},
@@ -422,8 +376,6 @@ constexpr BuiltinSupply k_rows[] = {
     {"audio_sound_pitch", audio_sound_pitch},
     {"audio_stop_all", audio_stop_all},
     {"audio_sound_length", audio_sound_length},
-    {"audio_set_master_gain", audio_set_master_gain},
-    {"audio_get_master_gain", audio_get_master_gain},
     {"audio_sound_get_gain", audio_sound_get_gain},
     {"audio_sound_get_pitch", audio_sound_get_pitch},
     {"audio_get_name", audio_get_name},
@@ -447,46 +399,10 @@ constexpr BuiltinSupply k_rows[] = {
     {"audio_sound_get_audio_group", audio_sound_get_audio_group},
     {"audio_sound_get_listener_mask", audio_sound_get_listener_mask},
     {"audio_sound_set_listener_mask", audio_sound_set_listener_mask},
-    {"audio_get_listener_mask", audio_get_listener_mask},
-    {"audio_set_listener_mask", audio_set_listener_mask},
-    {"audio_get_listener_count", audio_get_listener_count},
     {"audio_sync_group_debug", audio_sync_group_debug},
     {"audio_debug", audio_debug},
     {"lin_to_db", lin_to_db},
     {"db_to_lin", db_to_lin},
-    // Emitter, listener, bus and effect calls.
-    {"audio_listener_position", neutral_nothing},
-    {"audio_listener_velocity", neutral_nothing},
-    {"audio_listener_orientation", neutral_nothing},
-    {"audio_emitter_create", neutral_minus_one},
-    {"audio_emitter_free", neutral_nothing},
-    {"audio_emitter_exists", neutral_false},
-    {"audio_emitter_get_x", neutral_zero},
-    {"audio_emitter_get_y", neutral_zero},
-    {"audio_emitter_get_z", neutral_zero},
-    {"audio_emitter_position", neutral_nothing},
-    {"audio_emitter_get_vx", neutral_zero},
-    {"audio_emitter_get_vy", neutral_zero},
-    {"audio_emitter_get_vz", neutral_zero},
-    {"audio_emitter_velocity", neutral_nothing},
-    {"audio_emitter_falloff", neutral_nothing},
-    {"audio_emitter_get_gain", neutral_zero},
-    {"audio_emitter_gain", neutral_nothing},
-    {"audio_emitter_get_pitch", neutral_zero},
-    {"audio_emitter_pitch", neutral_nothing},
-    {"audio_emitter_get_listener_mask", neutral_zero},
-    {"audio_emitter_set_listener_mask", neutral_nothing},
-    {"audio_emitter_get_bus", neutral_nothing},
-    {"audio_emitter_bus", neutral_nothing},
-    {"audio_listener_set_position", neutral_nothing},
-    {"audio_listener_set_velocity", neutral_nothing},
-    {"audio_listener_set_orientation", neutral_nothing},
-    {"audio_listener_get_data", neutral_minus_one},
-    {"audio_get_listener_info", neutral_minus_one},
-    {"audio_bus_create", neutral_nothing},
-    {"audio_effect_create", neutral_nothing},
-    {"audio_bus_get_emitters", neutral_nothing},
-    {"audio_bus_clear_emitters", neutral_nothing},
 };
 
 }  // namespace
@@ -495,4 +411,5 @@ void Sound_RegisterBuiltins()
 {
     Builtin_SupplyAll(k_rows);
     Sound_SupplyMadeBuiltins();
+    Sound_SupplyObjectBuiltins();
 }

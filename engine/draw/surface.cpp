@@ -9,6 +9,7 @@
 #include "engine/draw/surface_internal.h"
 #include "engine/draw/texture_page.h"
 #include "engine/gfx/batcher.h"
+#include "engine/gfx/graphics_device.h"
 #include "engine/gfx/texture.h"
 
 SurfaceState& Surfaces()
@@ -226,6 +227,14 @@ void Surface_DrawStretched(int32_t id, float x, float y, float width, float heig
     if (!r || width <= 0.0f || height <= 0.0f || r->width <= 0 || r->height <= 0) return;
     TexturePage_Draw(r->texture, 0.0f, 0.0f, x, y, width / float(r->width), height / float(r->height), 0.0f, colour,
                      alpha);
+}
+
+bool Surface_CopyOntoFrame(int32_t id)
+{
+    const GRTexture* t = Surface_DeviceTexture(Surface_Find(id));
+    // A multisampled surface is resolved by the drawing path when it is read.
+    if (!t || !t->device || (t->device->state & k_dev_multisampled)) return false;
+    return gfx::Graphics_CopyOntoFrame(t->device->texture);
 }
 
 bool Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,

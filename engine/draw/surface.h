@@ -106,6 +106,9 @@ void Surface_Draw(int32_t id, float x, float y);
 void Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                      float alpha);
 void Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha);
+// Copies the surface onto the frame pixel for pixel (see Graphics_CopyOntoFrame): false, with
+// nothing done, when the sizes, formats, viewport or target do not allow it.
+bool Surface_CopyOntoFrame(int32_t id);
 bool Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
                       float yscale, uint32_t colour, float alpha);
 void Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,

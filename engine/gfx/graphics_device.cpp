@@ -12,6 +12,7 @@
 #include "engine/gfx/matrix_state.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/state_cache.h"
+#include "engine/gfx/texture.h"
 
 namespace gfx {
 
@@ -37,6 +38,7 @@ struct DeviceRecord {
     int render_w = 0, render_h = 0;
     int view[4] = {};         // the view port recorded by Graphics_SetViewport
     int device_view[4] = {};  // the viewport last given to the device
+    int scissor[4] = {};      // the scissor rectangle last given to the device (left, top, right, bottom)
     int64_t present_micros = 0;
     GraphicsCounters counters;
     FramePacer pacer;
@@ -469,10 +471,31 @@ void Graphics_SetViewportRaw(int x, int y, int width, int height) {
     if (!g.device) return;
     g.device->SetViewport({float(x), float(y), float(width), float(height), 0.0f, 1.0f});
     g.device->SetScissor({x, y, x + width, y + height});
+    g.scissor[0] = x, g.scissor[1] = y, g.scissor[2] = x + width, g.scissor[3] = y + height;
 }
 
 void Graphics_SetScissor(int x, int y, int width, int height) {
-    if (IDevice* d = G().device.get()) d->SetScissor({x, y, x + width, y + height});
+    DeviceRecord& g = G();
+    if (!g.device) return;
+    g.device->SetScissor({x, y, x + width, y + height});
+    g.scissor[0] = x, g.scissor[1] = y, g.scissor[2] = x + width, g.scissor[3] = y + height;
+}
+
+bool Graphics_CopyOntoFrame(TextureHandle source) {
+    DeviceRecord& g = G();
+    if (!g.device || !g.frame || !g.counters.frame_begun) return false;
+    for (int slot = 0; slot <= 4; ++slot)
+        if (RenderTarget_Get(slot) != nullptr) return false;  // drawing goes into a surface
+    int w = 0, h = 0;
+    if (!g.device->TextureSize(g.frame, &w, &h, nullptr)) return false;
+    // Only where a quad over the whole viewport would reach every pixel of the frame.
+    const int* v = g.device_view;
+    const int* s = g.scissor;
+    if (v[0] != 0 || v[1] != 0 || v[2] != w || v[3] != h) return false;
+    if (s[0] > 0 || s[1] > 0 || s[2] < w || s[3] < h) return false;
+    if (!g.device->CopyTexture(g.frame, source)) return false;
+    ++g.counters.frame_copies;
+    return true;
 }
 
 void Graphics_GetViewport(int* x, int* y, int* w, int* h) {

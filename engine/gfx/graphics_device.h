@@ -81,6 +81,10 @@ void Graphics_SetViewportRaw(int x, int y, int width, int height);
 void Graphics_SetScissor(int x, int y, int width, int height);
 void Graphics_GetViewport(int* x, int* y, int* width, int* height);
 void Graphics_GetDeviceViewport(int* x, int* y, int* width, int* height);
+// Copies a render target of the frame's size and format onto the frame texture pixel for pixel,
+// in place of drawing it over the whole frame: false (nothing done) when the frame is not being
+// drawn, the viewport or scissor leave part of it out, or the device cannot copy the two.
+bool Graphics_CopyOntoFrame(platform::gpu::TextureHandle source);
 int Graphics_GetWindowWidth();
 int Graphics_GetWindowHeight();
 int Graphics_GetDisplayWidth();
@@ -121,6 +125,7 @@ struct GraphicsCounters {
     int presents = 0;
     int recoveries = 0;
     int show_window_calls = 0;
+    int frame_copies = 0;  // render targets copied onto the frame in place of a draw
     bool frame_begun = false;
     bool presented = false;
     int parity = 0;

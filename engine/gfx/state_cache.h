@@ -58,6 +58,13 @@ public:
     // A stage went from empty to bound: its sampler object is rebuilt at the next Apply.
     void MarkStageBound(int stage);
     bool LightingEnabled() const { return m_desc.lighting; }
+    // True when a draw writes its pixels' values as they are, over every channel: no blending,
+    // alpha test, fog, depth or stencil test, and solid fill.
+    bool WritesPixelsUnchanged() const {
+        const Descriptions& d = m_desc;
+        return !d.blend_enable && d.write_mask == 15 && !d.alpha_test && !d.fog && !d.depth_enable &&
+               !d.stencil_enable && d.fill == 3;
+    }
 
     void SetDirectionalLight(int index, float dx, float dy, float dz, uint32_t colour);
     void SetPointLight(int index, float x, float y, float z, float range, uint32_t colour);

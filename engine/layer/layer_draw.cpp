@@ -377,3 +377,14 @@ bool Room_PerformPreDrawEvent(const LayerViewExtents& extents, int32_t type, int
 {
     return event_pass(extents, type, subtype, PassKind::PreDraw, clear);
 }
+
+bool Room_PerformDrawEventClearing(const LayerViewExtents& extents, int32_t type, int32_t subtype, bool clear)
+{
+    // Layer scripts may draw before any event runs: the clear comes first for them.
+    if (clear && LayerScript_Instance() != nullptr) {
+        Draw_Clear(0xFF000000u | (Window_GetColour() & 0xFFFFFF));
+        event_pass(extents, type, subtype, PassKind::Draw, false);
+        return true;
+    }
+    return event_pass(extents, type, subtype, PassKind::Draw, clear);
+}

@@ -20,6 +20,9 @@ void Room_PerformDrawEvent(const LayerViewExtents& extents, int32_t type, int32_
 // Like Room_PerformDrawEvent with layer scripts on both paths; clears the target to the window
 // colour before the first event when clear is set, and answers whether it did.
 bool Room_PerformPreDrawEvent(const LayerViewExtents& extents, int32_t type, int32_t subtype, bool clear);
+// Room_PerformDrawEvent that, when clear is set, clears the target to the window colour just
+// before the first event that runs (before all, when layer scripts run): true when it cleared.
+bool Room_PerformDrawEventClearing(const LayerViewExtents& extents, int32_t type, int32_t subtype, bool clear);
 void Layer_RunScript(int32_t layer_id, const RValue& script, int32_t type, int32_t subtype);
 void Layer_CallEffectMethod(CLayer* layer, const char* method, int32_t type, int32_t subtype);
 void Layer_SetShader(int32_t shader);

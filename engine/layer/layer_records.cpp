@@ -163,6 +163,7 @@ void CLayer::ResetFields()
     free_value(&effect);
     value_from_undefined(&effect);
     shaderID = -1;
+    effectParticleSystem = -1;
     elements = ElementList{};
     next = prev = nullptr;
 }

@@ -255,6 +255,9 @@ public:
     RValue effect;
     LayerEffectInfo* effectInfo;
     int32_t shaderID;
+    // The layer's own particle system of the built-in effects (effect_create_depth and
+    // effect_create_layer); -1, or stale once that system is gone.
+    int32_t effectParticleSystem;
     ElementList elements;
     CLayer* next;
     CLayer* prev;

@@ -14,6 +14,7 @@
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/matrix_state.h"
+#include "engine/gfx/native_shader.h"
 #include "engine/gfx/state_cache.h"
 #include "engine/gfx/render_state.h"
 #include "engine/layer/layer_draw.h"
@@ -246,11 +247,15 @@ void Room_DrawFrame()
     if (g.in_use) Surface_ResetTarget();
     gfx::Graphics_SetViewport(0, 0, ww, wh);
     gfx::Graphics_SetView2D(0, 0, float(ww), float(wh), 0);
+    const gfx::Matrix frame_transform = gfx::Matrix_Get(gfx::k_matrix_world_view_projection);
     const float saved_x = g.port_x, saved_y = g.port_y;
     g.port_x = g.port_y = 1;
-    if (clear_later) Draw_Clear(window_clear_colour());
-
-    Room_PerformDrawEvent(window, 8, 77);
+    // An application surface of the window's size is copied over the whole frame, so the window
+    // colour under it only counts once a Post-Draw event runs: the clear waits for the first.
+    const bool covered = clear_later && Surface_ApplicationDrawEnabled() && Surface_GetWidth(app) == ww &&
+                         Surface_GetHeight(app) == wh;
+    if (clear_later && !covered) Draw_Clear(window_clear_colour());
+    bool clear_owed = covered && !Room_PerformDrawEventClearing(window, 8, 77, covered);
     deferred();
     if (SurfaceStack_Depth() > 0) {
         RaiseError("Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
@@ -261,8 +266,10 @@ void Room_DrawFrame()
     Draw_SetDepth(0);
     if (Surface_ApplicationDrawEnabled() && g.in_use) {
         const bool keep = Layer_World().keep_aspect && Layer_World().keep_aspect();
-        Room_DrawApplicationSurface(app, 0, 0, ww, wh, keep, true);
+        Room_DrawApplicationSurface(app, 0, 0, ww, wh, keep, true, &frame_transform, clear_owed);
+        clear_owed = false;
     }
+    if (clear_owed) Draw_Clear(window_clear_colour());
 
     g.drawing_gui = true;
     Views_SetupGuiProjection();
@@ -291,12 +298,16 @@ void Room_DrawView(const LayerViewExtents& extents)
 }
 
 void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool keep_aspect,
-                                 bool reset_states)
+                                 bool reset_states, const gfx::Matrix* frame_transform, bool clear_first)
 {
     Batch_Flush();
-    if (!Surface_Exists(surface)) return;
+    auto clear_owed = [&] {
+        if (clear_first) Draw_Clear(window_clear_colour());
+        clear_first = false;
+    };
+    if (!Surface_Exists(surface)) return clear_owed();
     const float sw = float(Surface_GetWidth(surface)), sh = float(Surface_GetHeight(surface));
-    if (sw <= 0 || sh <= 0) return;
+    if (sw <= 0 || sh <= 0) return clear_owed();
     gfx::D3DStateCache& cache = gfx::StateCache();
     if (reset_states) {
         cache.Save();
@@ -319,8 +330,19 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
             right = left + drawn;
         }
     }
-    Surface_DrawStretched(surface, float(x) + left, float(y) + top, right - left, bottom - top, 0xFFFFFF, 1.0f);
-    Batch_Flush();
+    // Drawn unchanged over exactly the whole frame (no offset, scale, shader or state that alters
+    // pixels, and the frame's own transform), the surface is copied rather than drawn.
+    const bool whole_frame = frame_transform != nullptr && x == 0 && y == 0 && int32_t(sw) == w &&
+                             int32_t(sh) == h && left == 0 && top == 0 && right == float(w) && bottom == float(h);
+    const gfx::Matrix transform = gfx::Matrix_Get(gfx::k_matrix_world_view_projection);
+    const bool copied = whole_frame && Shader_Current() == nullptr && cache.WritesPixelsUnchanged() &&
+                        std::equal(std::begin(transform.m), std::end(transform.m), std::begin(frame_transform->m)) &&
+                        Surface_CopyOntoFrame(surface);
+    if (!copied) {
+        clear_owed();
+        Surface_DrawStretched(surface, float(x) + left, float(y) + top, right - left, bottom - top, 0xFFFFFF, 1.0f);
+        Batch_Flush();
+    }
     if (reset_states) cache.Restore();
 }
 

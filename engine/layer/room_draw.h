@@ -14,8 +14,13 @@ struct SurfaceHooks;
 
 void Room_DrawFrame();
 void Room_DrawView(const LayerViewExtents& extents);
+// Draws the surface stretched over (x, y, w, h), inside the aspect-keeping rectangle when asked.
+// With frame_transform (the frame pass's world-view-projection) a surface that would land
+// unchanged on every pixel of the frame is copied instead; clear_first is a window-colour clear
+// still owed to the frame, done before drawing and dropped when the copy covers it.
 void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool keep_aspect,
-                                 bool reset_states);
+                                 bool reset_states, const gfx::Matrix* frame_transform = nullptr,
+                                 bool clear_first = false);
 void Room_UpdateApplicationSurfaceSize();
 void Views_UpdateCameras();
 CCamera* Views_SetActiveCamera(float x, float y, float w, float h, float angle);

@@ -158,22 +158,28 @@ void F_AssetRemoveTags(RValue& r, CInstance*, CInstance*, int argc, RValue* args
     });
 }
 
+// The checks the two has-tag rows make before asking Asset_HasTags.
+bool has_tags_arguments_ok(int argc, RValue* args, const char* name)
+{
+    if (!count_ok(argc, 2, 3, name)) return false;
+    if (argc < 3 && args[0].Is(RValueKind::Number)) {
+        RaiseError("%s() - asset type argument is required", name);
+        return false;
+    }
+    return true;
+}
+
 void F_AssetHasTags(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    tag_change(r, argc, args, "asset_has_tag", [](const AssetName& a, const std::vector<std::string>& t) {
-        return TagManager::HasTags(a.index, a.kind, t, true);
-    });
+    value_from_real(&r, 0);
+    if (has_tags_arguments_ok(argc, args, "asset_has_tag")) value_from_real(&r, Asset_HasTags(argc, args, true) ? 1 : 0);
 }
 
 void F_AssetHasAnyTag(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     value_from_real(&r, 0);
-    if (!count_ok(argc, 2, 3, "asset_has_any_tag")) return;
-    const AssetName a = read_asset(argc, args, 2, "asset_has_any_tag");
-    if (!a.ok) return;
-    auto tags = read_tag_list(args[1], 2, "asset_has_tag");
-    if (!tags) return;
-    value_from_real(&r, TagManager::HasTags(a.index, a.kind, *tags, false) ? 1 : 0);
+    if (has_tags_arguments_ok(argc, args, "asset_has_any_tag"))
+        value_from_real(&r, Asset_HasTags(argc, args, false) ? 1 : 0);
 }
 
 void F_AssetClearTags(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
@@ -183,6 +189,20 @@ void F_AssetClearTags(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
     const AssetName a = read_asset(argc, args, 1, "asset_clear_tags");
     if (a.ok) value_from_real(&r, TagManager::ClearTags(a.index, a.kind) ? 1 : 0);
 }
+
+}  // namespace
+
+bool Asset_HasTags(int argc, RValue* args, bool require_all)
+{
+    const AssetName a = read_asset(argc, args, 2, "asset_has_tag");
+    if (!a.ok) return false;
+    // Both rows read their tags under the one name.
+    auto tags = read_tag_list(args[1], 2, "asset_has_tag");
+    if (!tags) return false;
+    return TagManager::HasTags(a.index, a.kind, *tags, require_all);
+}
+
+namespace {
 
 const BuiltinFunction k_rows[] = {
     {"tag_get_asset_ids", F_TagGetAssetIds, 2},

@@ -17,6 +17,12 @@ void Resource_Install();
 // Forgets the tags and the language table of the pass that ended.
 void Resource_EndPass();
 
+// The one body of asset_has_tags (require_all) and asset_has_any_tag, after their argument
+// checks: argument 0 the asset (a name, or an index with its kind in argument 2 or a reference
+// of its own type), argument 1 a tag name or an array of them (other elements skipped; another
+// shape prints its line on the debug console and answers false).
+bool Asset_HasTags(int argc, RValue* args, bool require_all);
+
 // A new array value in result holding a reference (type, index) per index.
 void Resource_RefArray(RValue& result, int32_t type, const int32_t* indices, int32_t count);
 

@@ -118,6 +118,13 @@ void AnimCurve_CollectIds(std::vector<int32_t>* ids);
 // The "ACRV" chunk: the game data file's curves, each in the slot of its list position.
 void AnimCurve_ReadChunk(ChunkContext& chunk);
 
+// Reads the embedded curve record at *cursor (an absolute file offset: a word, the channel
+// count, the channel records of the curve chunk) and moves the cursor past it. In the table
+// the curve takes the first free slot and is kept alive as an asset; else it is free-standing.
+// Null after a failure recorded on the reader.
+class DataReader;
+CAnimCurve* AnimCurve_LoadEmbedded(DataReader& file, uint32_t* cursor, bool in_table);
+
 // The channel's value at a position (clamped to 0..1); 0 for a channel without samples and the
 // one sample's value for a channel with one.
 float AnimCurveChannel_Evaluate(CAnimCurveChannel* channel, float position);

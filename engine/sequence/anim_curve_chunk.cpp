@@ -23,17 +23,19 @@ struct ChannelRecord {
     std::vector<PointRecord> points;
 };
 
-// Reads a curve's channels; false (with the chunk failed) when a count is negative or a record
-// runs past the file.
-bool read_channels(DataReader& record, uint32_t index, std::vector<ChannelRecord>* out)
+// Reads a curve's channels (the count at count_at, the records after it); false (with the
+// chunk failed) when a count is negative or a record runs past the file. *end is the record
+// position after the last point.
+bool read_channels(DataReader& record, uint32_t index, uint32_t count_at, std::vector<ChannelRecord>* out,
+                   uint32_t* end = nullptr)
 {
-    const int32_t count = record.i32_at(8);
+    const int32_t count = record.i32_at(count_at);
     if (!record.ok()) return false;
     if (count < 0) {
         record.errors()->fail("curve %u has a negative channel count (%d)", index, count);
         return false;
     }
-    uint32_t at = 12;
+    uint32_t at = count_at + 4;
     for (int32_t c = 0; c < count; ++c) {
         ChannelRecord channel;
         channel.name = record.string_at(record.u32_at(at));
@@ -59,6 +61,7 @@ bool read_channels(DataReader& record, uint32_t index, std::vector<ChannelRecord
         }
         out->push_back(std::move(channel));
     }
+    if (end != nullptr) *end = at;
     return record.ok();
 }
 
@@ -105,7 +108,7 @@ void AnimCurve_ReadChunk(ChunkContext& chunk)
         DataReader record = file.from(at);
         const char* name = record.string_at(record.u32_at(0));
         std::vector<ChannelRecord> channels;
-        if (!record.ok() || !read_channels(record, i, &channels)) {
+        if (!record.ok() || !read_channels(record, i, 8, &channels)) {
             if (file.errors() && !file.errors()->failed()) file.errors()->fail("curve %u is malformed", i);
             return;
         }
@@ -117,4 +120,20 @@ void AnimCurve_ReadChunk(ChunkContext& chunk)
         build_curve(curve, name, channels);
         curve->m_from_data = true;
     }
+}
+
+CAnimCurve* AnimCurve_LoadEmbedded(DataReader& file, uint32_t* cursor, bool in_table)
+{
+    DataReader record = file.from(*cursor);
+    std::vector<ChannelRecord> channels;
+    uint32_t end = 0;
+    if (!record.ok() || !read_channels(record, 0, 4, &channels, &end)) {
+        if (file.errors() && !file.errors()->failed()) file.errors()->fail("an embedded curve is malformed");
+        return nullptr;
+    }
+    CAnimCurve* curve = in_table ? AnimCurveManager::CreateCurve() : new CAnimCurve();
+    if (curve == nullptr) return nullptr;
+    build_curve(curve, nullptr, channels);
+    *cursor += end;
+    return curve;
 }

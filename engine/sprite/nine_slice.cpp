@@ -9,6 +9,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/gc.h"
 #include "engine/core/memory_manager.h"
+#include "engine/core/native_property.h"
 #include "engine/core/object_services.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/write_barrier.h"
@@ -27,37 +28,11 @@ CNineSliceData* self_of(CInstance* self)
     return obj != nullptr && obj->m_kind == k_NineSliceObjectKind ? static_cast<CNineSliceData*>(obj) : nullptr;
 }
 
-// The index an accessor call carries at pos (k_NoIndex for a plain access).
-int64_t index_at(int32_t argc, RValue** args, int32_t pos)
-{
-    if (argc <= pos || args == nullptr || args[pos] == nullptr) return k_NoIndex;
-    const RValue* v = args[pos];
-    switch (v->Kind()) {
-    case RValueKind::Int64: return v->v64;
-    case RValueKind::Int32: return v->v32;
-    case RValueKind::Number: return int64_t(v->real);
-    default: return k_NoIndex;
-    }
-}
-
-bool scalar_access(int64_t index)
-{
-    if (index == k_NoIndex) return true;
-    RaiseError("trying to index a property which is not an array");
-    return false;
-}
-
 bool mode_index(int64_t index)
 {
     if (index >= 0 && index < k_modes) return true;
     RaiseError("trying to access index %d from an array with %d elements", int32_t(index), k_modes);
     return false;
-}
-
-void set_real(RValue* result, double value)
-{
-    free_value(result);
-    value_from_real(result, value);
 }
 
 RValue* value_arg(int32_t argc, RValue** args) { return argc > 0 && args != nullptr ? args[0] : nullptr; }
@@ -66,7 +41,7 @@ template <int32_t CNineSliceData::*Field>
 RValue* get_border(CInstance* self, CInstance*, RValue* result, int32_t argc, RValue** args)
 {
     CNineSliceData* s = self_of(self);
-    if (s != nullptr && scalar_access(index_at(argc, args, 0))) set_real(result, s->*Field);
+    if (s != nullptr && Property_CheckScalar(Property_Index(argc, args, 0))) Property_ReturnReal(result, s->*Field);
     return result;
 }
 
@@ -75,7 +50,7 @@ RValue* set_border(CInstance* self, CInstance*, RValue* result, int32_t argc, RV
 {
     CNineSliceData* s = self_of(self);
     RValue* value = value_arg(argc, args);
-    if (s == nullptr || value == nullptr || !scalar_access(index_at(argc, args, 1))) return result;
+    if (s == nullptr || value == nullptr || !Property_CheckScalar(Property_Index(argc, args, 1))) return result;
     s->*Field = RValue_ToInt32(value);
     s->cache.dirty = true;
     return result;
@@ -84,7 +59,7 @@ RValue* set_border(CInstance* self, CInstance*, RValue* result, int32_t argc, RV
 RValue* get_enabled(CInstance* self, CInstance*, RValue* result, int32_t argc, RValue** args)
 {
     CNineSliceData* s = self_of(self);
-    if (s != nullptr && scalar_access(index_at(argc, args, 0))) set_real(result, s->enabled ? 1 : 0);
+    if (s != nullptr && Property_CheckScalar(Property_Index(argc, args, 0))) Property_ReturnReal(result, s->enabled ? 1 : 0);
     return result;
 }
 
@@ -92,7 +67,7 @@ RValue* set_enabled(CInstance* self, CInstance*, RValue* result, int32_t argc, R
 {
     CNineSliceData* s = self_of(self);
     RValue* value = value_arg(argc, args);
-    if (s == nullptr || value == nullptr || !scalar_access(index_at(argc, args, 1))) return result;
+    if (s == nullptr || value == nullptr || !Property_CheckScalar(Property_Index(argc, args, 1))) return result;
     // The cache does not depend on the switch.
     s->enabled = RValue_ToBool(value);
     return result;
@@ -102,7 +77,7 @@ RValue* get_tilemode(CInstance* self, CInstance*, RValue* result, int32_t argc, 
 {
     CNineSliceData* s = self_of(self);
     if (s == nullptr) return result;
-    const int64_t index = index_at(argc, args, 0);
+    const int64_t index = Property_Index(argc, args, 0);
     if (index == k_NoIndex) {
         // A new array each time: changing it leaves the struct alone.
         RefArray* array = RefArray_Create();
@@ -114,7 +89,7 @@ RValue* get_tilemode(CInstance* self, CInstance*, RValue* result, int32_t argc, 
         result->flags = 0;
         return result;
     }
-    if (mode_index(index)) set_real(result, s->tilemode[index]);
+    if (mode_index(index)) Property_ReturnReal(result, s->tilemode[index]);
     return result;
 }
 
@@ -123,7 +98,7 @@ RValue* set_tilemode(CInstance* self, CInstance*, RValue* result, int32_t argc, 
     CNineSliceData* s = self_of(self);
     RValue* value = value_arg(argc, args);
     if (s == nullptr || value == nullptr) return result;
-    const int64_t index = index_at(argc, args, 1);
+    const int64_t index = Property_Index(argc, args, 1);
     if (index != k_NoIndex) {
         // One element: stored as converted, even outside the known modes (drawn as single).
         if (!mode_index(index)) return result;

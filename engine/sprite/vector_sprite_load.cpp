@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "engine/core/console.h"
+#include "engine/datafile/data_reader.h"
 #include "engine/draw/texture_formats/png_decoder.h"
 #include "engine/draw/texture_page.h"
 #include "engine/gfx/image/image_decoders.h"
@@ -563,8 +564,9 @@ bool CSprite::LoadVectorData(const uint8_t* data, uint32_t size, int32_t xorigin
         if (!fromGameData) collisionKind = k_collide_precise;
         DecodeVectorMasks(mask_data.data(), mask_lengths.data(), int32_t(mask_count));
     } else {
-        width = int32_t(std::clamp(timeline->bounds[1], -2147483520.0f, 2147483520.0f));
-        height = int32_t(std::clamp(timeline->bounds[3], -2147483520.0f, 2147483520.0f));
+        // Bounds from the block may be anything, NaN included.
+        width = DataFile_TruncToInt32(timeline->bounds[1]);
+        height = DataFile_TruncToInt32(timeline->bounds[3]);
         if (!fromGameData) collisionKind = k_collide_box;
     }
     if (!fromGameData) {

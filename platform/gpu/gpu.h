@@ -263,6 +263,10 @@ public:
     virtual int MaxSamples(TextureFormat) const { return 1; }
     // Copies a multisampled target's drawing into its texture; nothing for other textures.
     virtual void ResolveTexture(TextureHandle) {}
+    // Copies all of source onto target, pixel for pixel, whatever the scissor, write mask and
+    // blend say: both render targets of one size and format, neither multisampled. False (and
+    // nothing done) when they are not, or when the back end has no copy (the caller draws).
+    virtual bool CopyTexture(TextureHandle, TextureHandle) { return false; }
 
     // On failure *error starts with "vertex: ", "pixel: " or "link: " by what failed.
     virtual ProgramHandle CreateProgram(const ProgramDesc& desc, std::string* error) = 0;

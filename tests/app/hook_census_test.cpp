@@ -61,6 +61,7 @@
 #include "engine/object/instance_state.h"
 #include "engine/object/room_commands.h"
 #include "engine/object/sprite_shapes.h"
+#include "engine/particle/particle.h"
 #include "engine/runner/background.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/room_services.h"
@@ -103,7 +104,6 @@ const Pending k_pending[] = {
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
-    {"GlobalVar_Hooks.audio_bus_main", "audio buses (issue 54)"},
     {"InstanceCommand_Hooks.managed_change_refused", "rollback (issue 63)"},
     {"InstanceCommand_Hooks.rollback_frame", "rollback (issue 63)"},
     {"InstanceHooks.mask_skeleton", "skeleton sprites (issue 59)"},
@@ -116,31 +116,20 @@ const Pending k_pending[] = {
     {"InstanceVar_Hooks.phy_has_world", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_set", "physics (issue 58)"},
     {"Layer_World.draw_sequence", "sequences (issue 56)"},
-    {"Layer_World.particle_asset_exists", "particles (issue 57)"},
-    {"Layer_World.particle_draw", "particles (issue 57)"},
-    {"Layer_World.particle_instantiate", "particles (issue 57)"},
     {"Layer_World.sequence_create", "sequences (issue 56)"},
     {"Layer_World.sequence_destroy", "sequences (issue 56)"},
     {"Misc_Hooks.crash_now", "crash reports (issue 60)"},
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"PreGraphics_Hooks.start_library", "extension packages (issue 60)"},
-    {"PrepareGame_Steps.sequence_bind", "sequences (issue 55)"},
-    {"RoomHooks.effects_clear", "particle effects (issue 57)"},
     {"RoomHooks.managed_creation_refused", "rollback (issue 63)"},
-    {"RoomHooks.particles_room_end", "particles (issue 57)"},
-    {"RoomHooks.particles_room_start", "particles (issue 57)"},
     {"RoomHooks.physics_create", "physics (issue 58)"},
     {"RoomHooks.physics_free", "physics (issue 58)"},
     {"RoomHooks.physics_recreate", "physics (issue 58)"},
     {"RoomHooks.physics_world_clone", "physics (issue 58)"},
     {"RoomHooks.physics_world_create", "physics (issue 58)"},
     {"RoomHooks.physics_world_free", "physics (issue 58)"},
-    {"RoomHooks.read_sequences", "sequences (issue 55)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
     {"RunnerHooks.network_shutdown", "networking (issue 62)"},
-    {"RunnerHooks.particles_create_shape_textures", "particles (issue 57)"},
-    {"RunnerHooks.particles_free_all", "particles (issue 57)"},
-    {"RunnerHooks.particles_init", "particles (issue 57)"},
     {"RunnerHooks.physics_install_assert_handler", "physics (issue 58)"},
     {"RunnerHooks.profile_dump", "profiler (issue 61)"},
     {"RunnerHooks.profiler_free", "profiler (issue 61)"},
@@ -150,8 +139,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
-    {"Sprite_AreaHooks.sequence_free", "sequences (issue 55)"},
-    {"Sprite_AreaHooks.sequence_load", "sequences (issue 55)"},
     {"Sprite_AreaHooks.skeleton_draw", "skeleton sprites (issue 59)"},
     {"Sprite_AreaHooks.skeleton_free", "skeleton sprites (issue 59)"},
     {"Surface_Hooks.debug_message", "debugger link (issue 64)"},
@@ -159,8 +146,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.extension_finalize", "extension packages (issue 60)"},
     {"Update_Hooks.extension_initialize", "extension packages (issue 60)"},
     {"Update_Hooks.network_process", "networking (issue 62)"},
-    {"Update_Hooks.particle_process_deferred", "particles (issue 57)"},
-    {"Update_Hooks.particles_update_all", "particles (issue 57)"},
     {"Update_Hooks.physics_step", "physics (issue 58)"},
     {"Update_Hooks.sequences_event", "sequences (issue 56)"},
     {"Update_Hooks.sequences_update_all", "sequences (issue 56)"},
@@ -231,6 +216,7 @@ std::vector<Table> tables()
         table("FileSandbox_Hooks", FileSandbox_Hooks),
         table("File_Hooks", File_Hooks),
         table("PreGraphics_Hooks", PreGraphics_Hooks),
+        table("Particle_Hooks", Particle_Hooks),
     };
 }
 

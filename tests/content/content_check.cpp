@@ -4,11 +4,13 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "tools/datapack/lib/manifest.h"
 
@@ -354,6 +356,62 @@ void check_strings(const Inputs& in, std::vector<std::string>& out)
         if (!first_row.count(key)) out.push_back("game_strings.csv: no row for " + key + " (named in " + from + ")");
 }
 
+// The controller files as the input library reads them: the type table's rows are a known type
+// and keys of eight lower-case hex digits (vendor then product as the GUID writes them); the
+// blacklist's rows a known section, a known kind and non-empty values; the database only
+// comment lines (the engine maps the pads it knows).
+void check_controller_files(const Inputs& in, std::vector<std::string>& out)
+{
+    static const std::set<std::string> k_types = {
+        "SteamController", "SteamControllerV2", "XBox360Controller", "XBoxOneController", "PS3Controller",
+        "PS4Controller", "PS5Controller", "SwitchProController", "SwitchJoyConLeft", "SwitchJoyConRight",
+        "SwitchJoyConPair", "CommunityStadia", "CommunityLuna", "CommunityLikeXBox", "Community8BitDo"};
+    static const std::regex k_key("[0-9a-f]{8}");
+    std::set<std::string> seen;
+    const auto types = ReadCsv(in.controller_types_csv);
+    if (types.empty()) out.push_back("controllertypes.csv: no rows");
+    for (size_t r = 0; r < types.size(); ++r) {
+        const auto& f = types[r];
+        const std::string at = "controllertypes.csv row " + std::to_string(r + 1) + " (" + f[0] + ")";
+        if (!k_types.count(f[0])) out.push_back(at + ": unknown type");
+        if (f.size() < 2) out.push_back(at + ": no key");
+        for (size_t c = 1; c < f.size(); ++c) {
+            if (!std::regex_match(f[c], k_key)) out.push_back(at + ": key \"" + f[c] + "\" is not 8 lower-case hex digits");
+            if (!seen.insert(f[c]).second) out.push_back(at + ": key \"" + f[c] + "\" is listed twice");
+        }
+    }
+    static const std::set<std::string> k_sections = {"all", "windows"};
+    static const std::set<std::string> k_kinds = {"vid+pid", "guid", "vid", "description contains"};
+    const auto blacklist = ReadCsv(in.controller_blacklist_csv);
+    for (size_t r = 0; r < blacklist.size(); ++r) {
+        const auto& f = blacklist[r];
+        const std::string at = "controllerblacklist.csv row " + std::to_string(r + 1);
+        if (f.size() < 3) {
+            out.push_back(at + ": needs a section, a kind and values");
+            continue;
+        }
+        if (!k_sections.count(f[0])) out.push_back(at + ": section \"" + f[0] + "\" is never consulted");
+        if (!k_kinds.count(f[1]) || (f[1] == "vid" && f[0] == "all"))
+            out.push_back(at + ": kind \"" + f[1] + "\" is never consulted in section \"" + f[0] + "\"");
+        for (size_t c = 2; c < f.size(); ++c) {
+            if (f[c].empty()) out.push_back(at + ": an empty value");
+            const bool lower = std::none_of(f[c].begin(), f[c].end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+            if (!lower) out.push_back(at + ": value \"" + f[c] + "\" has capitals, which never match");
+            if (f[1] == "description contains" && f[0] == "all" && f[c].find(' ') != std::string::npos)
+                out.push_back(at + ": value \"" + f[c] + "\" has a space, which never matches in section all");
+        }
+    }
+    size_t line_start = 0;
+    for (int line = 1; line_start < in.sdl2_txt.size(); ++line) {
+        size_t end = in.sdl2_txt.find('\n', line_start);
+        if (end == std::string::npos) end = in.sdl2_txt.size();
+        const std::string text = in.sdl2_txt.substr(line_start, end - line_start);
+        if (!text.empty() && text[0] != '#')
+            out.push_back("sdl2.txt line " + std::to_string(line) + ": only comment lines are expected");
+        line_start = end + 1;
+    }
+}
+
 }  // namespace
 
 std::vector<std::vector<std::string>> ReadCsv(const std::string& text)
@@ -433,6 +491,7 @@ std::vector<std::string> Check(const Inputs& in)
     check_manifest(m, in, out);
     check_cards(m, in, out);
     check_strings(in, out);
+    check_controller_files(in, out);
     return out;
 }
 

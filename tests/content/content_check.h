@@ -13,6 +13,10 @@ struct Inputs {
     std::string manifest_json;
     std::string card_csv;     // card_stats.csv
     std::string strings_csv;  // game_strings.csv
+    // The input library's controller files: the type table, the blacklist and the database.
+    std::string controller_types_csv;
+    std::string controller_blacklist_csv;
+    std::string sdl2_txt;
     // Names of the files that lie beside the built data file (the font description files).
     std::set<std::string> files_beside;
     // Card keys ("cForest") and text keys ("ui_back") the game's code and its boot-time lists

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,9 @@ const Inputs& real_inputs()
         r.manifest_json = read_file(source_dir() / "content/manifest.json");
         r.card_csv = read_file(source_dir() / "content/card_stats.csv");
         r.strings_csv = read_file(source_dir() / "content/game_strings.csv");
+        r.controller_types_csv = read_file(source_dir() / "content/controllertypes.csv");
+        r.controller_blacklist_csv = read_file(source_dir() / "content/controllerblacklist.csv");
+        r.sdl2_txt = read_file(source_dir() / "content/sdl2.txt");
         for (const auto& e : fs::directory_iterator(KILNARY_GAME_DIR)) r.files_beside.insert(e.path().filename().string());
         const fs::path game = source_dir() / "game";
         for (const auto& e : fs::recursive_directory_iterator(game)) {
@@ -191,6 +195,17 @@ TEST(Content, EachFaultIsNamed)
              in.manifest_json.replace(in.manifest_json.find(from), from.size(), "float PosX = 0.0;");
          },
          "shader 3 (shBurn): no uniform PosX"},
+        {"a controller type key in capitals", [](Inputs& in) { in.controller_types_csv += "PS4Controller,4C05C405\n"; },
+         "controllertypes.csv row 13 (PS4Controller): key \"4C05C405\""},
+        {"an unknown controller type", [](Inputs& in) { in.controller_types_csv += "PS9Controller,aaaabbbb\n"; },
+         "controllertypes.csv row 13 (PS9Controller): unknown type"},
+        {"a blacklist row of one cell", [](Inputs& in) { in.controller_blacklist_csv += "all\n"; },
+         "controllerblacklist.csv row 3: needs"},
+        {"a blacklist word with a capital",
+         [](Inputs& in) { in.controller_blacklist_csv += "windows,description contains,Wheel\n"; },
+         "controllerblacklist.csv row 3: value \"Wheel\" has capitals"},
+        {"a database definition", [](Inputs& in) { in.sdl2_txt += "03000000,Pad,a:b0,platform:Windows\n"; },
+         "sdl2.txt line 5: only comment lines"},
     };
     for (const Mutation& m : cases) {
         SCOPED_TRACE(m.what);
@@ -347,6 +362,27 @@ TEST(ContentGame, TheTextLibraryStartsAndAddsEveryFontOfTheGame)
                                          knl::Value(true)})
                   .value.real(),
               space - 4);
+
+    // The game's texts lay out in its own fonts: a command tag, a font change and wrapping.
+    const knl::Value element = s.call("folio", {knl::Value("Hello [c_red]there [fLargeALT]world")}).value;
+    // element.name(args...), as the game's code calls a method.
+    const auto call_method = [&](const char* name, std::vector<knl::Value> args) {
+        const knl::Value m = knl::Member(element.object(), knl::VariableIdOf(name)).get();
+        return m.call_on(element, args.data(), int(args.size()));
+    };
+    call_method("wrap", {knl::Value(60)});
+    const knl::Value model = call_method("__get_model", {knl::Value(true)});
+    const auto member = [&](const knl::Value& of, const char* name) {
+        return s.call("variable_struct_get", {of, knl::Value(name)}).value;
+    };
+    EXPECT_EQ(member(model, "characters").real(), 17);
+    EXPECT_TRUE(member(model, "wrapped").truthy());
+    EXPECT_TRUE(member(model, "uses_standard_font").truthy());
+    EXPECT_GT(member(model, "height").real(), 0);
+    // Lines are measured by advances, and a split word's line by its last glyph's left edge,
+    // which a glyph's offset may put a few pixels past the width.
+    EXPECT_LE(member(model, "width").real(), 60 + 8);
+    EXPECT_GE(call_method("get_line_count", {}).real(), 2);
 }
 
 // The input manager's begin step runs the input library's update once a frame, so a key held
@@ -371,6 +407,63 @@ TEST(ContentGame, TheInputManagerTicksTheInputLibraryEveryFrame)
     EXPECT_EQ(s.global("__input_frame").value.real(), frame + 1) << "the manager persists into the board room";
     EXPECT_TRUE(s.call("input_check", {knl::Value("jump")}).value.truthy());
     EXPECT_FALSE(s.call("input_check_pressed", {knl::Value("jump")}).value.truthy());
+}
+
+// The shipped controller files load at start-up; a pad plugged in while the game runs is
+// identified from them and mapped; the input manager's step moves player 0 to the device used
+// last; bindings changed safely survive a write and read of the controls text.
+TEST(ContentGame, TheInputLibraryIdentifiesPadsAndFollowsTheDeviceUsedLast)
+{
+    scenario::Scenario s(game_options());
+    ASSERT_TRUE(s.started()) << s.error();
+    const auto log = s.log();
+    for (const char* line : {"Input: Loading SDL2 database from \"sdl2.txt\"",
+                             "Input: 0 controller definitions found, of which 0 are active for this platform",
+                             "Input: Loading controller type CSV from \"controllertypes.csv\"",
+                             "Input: Loading controller blacklist CSV from \"controllerblacklist.csv\""})
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    auto call = [&](const char* name, std::vector<knl::Value> args = {}) {
+        const scenario::Answer a = s.call(name, args);
+        EXPECT_TRUE(a.ok) << name << ": " << a.error;
+        return a.value;
+    };
+    auto member = [&](const knl::Value& v, const char* name) { return call("variable_struct_get", {v, knl::Value(name)}); };
+    call("input_default_key", {knl::Value(65.0), knl::Value("left")});
+    call("input_default_key", {knl::Value(68.0), knl::Value("right")});
+    call("input_default_gamepad_button", {knl::Value(32769.0), knl::Value("left")});
+    s.step(1);
+
+    s.joystick_attach("Wireless Controller", 0x054C, 0x05C4, 6, 14, 1);
+    s.step(1);
+    const knl::Value pad = call("array_get", {s.global("__input_gamepads").value, knl::Value(4.0)});
+    EXPECT_EQ(member(pad, "raw_type").text(), "PS4Controller");
+    EXPECT_FALSE(member(pad, "guessed_type").truthy());
+    EXPECT_EQ(call("input_gamepad_get_type", {knl::Value(4.0)}).text(), "ps4");
+    const int controller = s.pad_attach("Desk Pad");
+    s.step(1);
+    EXPECT_EQ(call("input_gamepad_get_description", {knl::Value(0.0)}).text(), "XInput");
+
+    s.key_down(scenario::KeyCode("D"));
+    s.step(1);
+    EXPECT_EQ(call("input_player_source_get").real(), 1) << "a key takes player 0 to the keyboard";
+    s.key_up(scenario::KeyCode("D"));
+    s.step(4);
+    s.pad_button(controller, "a", true);
+    s.step(1);
+    EXPECT_EQ(call("input_player_source_get").real(), 2) << "idle on the keyboard, the pad takes over";
+    EXPECT_EQ(call("input_player_gamepad_get").real(), 0);
+    s.step(1);
+    EXPECT_TRUE(call("input_check", {knl::Value("left")}).truthy());
+
+    knl::Value a = call("__input_binding_duplicate", {call("input_binding_get", {knl::Value("left"), knl::Value(int64_t(1))})});
+    EXPECT_TRUE(call("input_binding_set_safe", {knl::Value("right"), a}).truthy());
+    const std::string text = call("input_bindings_write").text();
+    call("input_bindings_reset", {knl::Value(-3.0)});
+    call("input_bindings_read", {knl::Value(text)});
+    EXPECT_EQ(member(call("input_binding_get", {knl::Value("right"), knl::Value(int64_t(1))}), "value").real(), 65);
+    EXPECT_EQ(member(call("input_binding_get", {knl::Value("left"), knl::Value(int64_t(1))}), "value").real(), 68);
+    s.step(2);
+    EXPECT_TRUE(s.running());
 }
 
 }  // namespace

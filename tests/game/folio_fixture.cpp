@@ -1,6 +1,9 @@
 // The fixture game of the text library (see folio_fixture.h).
 #include "tests/game/folio_fixture.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -210,6 +213,21 @@ KNL_SCRIPT(fx_generate_model)
     return f.ret();
 }
 
+} // namespace
+
+namespace folio_fixture {
+std::function<void()>& DrawEvent();
+}
+
+namespace {
+
+// The text object's Draw event: whatever the test asked it to draw.
+KNL_EVENT(oFxText, Draw, 0)
+{
+    (void)f;
+    if (folio_fixture::DrawEvent()) folio_fixture::DrawEvent()();
+}
+
 // fx_element(): a stand-in element with the members a model and its pages read.
 KNL_SCRIPT(fx_element)
 {
@@ -289,22 +307,38 @@ const ScriptRow k_scripts[] = {
     {"fx_call_method"}, {"fx_new"}, {"fx_with_template"}, {"fx_recorder", true}, {"fx_glyph_row"},
     {"__folio_class_model", true}, {"__folio_class_page", true}, {"__folio_class_vertex_buffer", true},
     {"__folio_gc_collect"}, {"__folio_gc_add_vbuff"}, {"__folio_gc_remove_vbuff"}, {"__folio_generate_model"},
-    {"fx_element"}, {"fx_submit_recorder", true}, {"fx_write_quads"},
+    {"fx_element"}, {"fx_submit_recorder", true}, {"fx_write_quads"}, {"__folio_class_element", true}, {"folio"},
+    {"folio_flush_everything"},
 };
 const char* const k_global_scripts[] = {
     "__folio_init", "__folio_config_colours", "__folio_config_macros", "__folio_config_default_template",
     "__folio_class_null_element", "__folio_class_null_model", "__folio_class_font", "__folio_class_line",
     "folio_rgb_to_bgr", "folio_font_add", "folio_font_add_all", "folio_font_set_default",
     "folio_font_has_character", "folio_glyph_get", "folio_glyph_set", "folio_font_scale", "__folio_class_model",
-    "__folio_class_page", "__folio_class_vertex_buffer", "__folio_gc_collect"};
+    "__folio_class_page", "__folio_class_vertex_buffer", "__folio_gc_collect", "__folio_generate_model",
+    "__folio_class_element", "folio", "folio_flush_everything"};
 
-std::string manifest(bool colours_first)
+// The game's own standard text shader, as the content's manifest has it on one line.
+std::string game_standard_shader()
+{
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    std::ifstream in(std::string(root ? root : ".") + "/content/manifest.json");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("\"name\": \"shFolioStandard\"") == std::string::npos) continue;
+        while (!line.empty() && (line.back() == ',' || line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        return line;
+    }
+    return {};
+}
+
+std::string manifest(bool colours_first, bool real_layout)
 {
     std::string m = "{\n\"game\": {\"name\": \"folio_fixture\", \"window_width\": 320, \"window_height\": 240, \"speed\": 60},\n";
     m += "\"textures\": {\"pages\": [{\"width\": 8, \"height\": 8, \"colour\": [255, 255, 255, 255]}],\n"
          " \"entries\": [[0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0]]},\n";
     m += "\"shaders\": [" + shader(0, "shPlain", k_standard_pixel) + ",\n " + shader(1, "shFolioMsdf", k_standard_pixel) +
-         ",\n " + shader(2, "shFolioStandard", k_standard_pixel) + "],\n";
+         ",\n " + (real_layout ? game_standard_shader() : shader(2, "shFolioStandard", k_standard_pixel)) + "],\n";
     m += "\"options\": {\"array_copy_on_write\": false},\n";
     m += "\"sprites\": [{\"index\": 0, \"name\": \"sDot\", \"frames\": [0]}],\n";
     // fTest is baked and described by the build; the fCase fonts are one glyph each, and a test
@@ -326,8 +360,10 @@ std::string manifest(bool colours_first)
     if (colours_first) std::swap(order[0], order[1]);
     for (size_t i = 0; i < order.size(); ++i) m += (i ? ", \"" : "\"") + order[i] + "\"";
     m += "],\n";
+    m += "\"objects\": [{\"index\": 0, \"name\": \"oFxText\", \"events\": [{\"event\": \"Draw\", \"number\": 0}]}],\n";
     m += "\"rooms\": [{\"index\": 0, \"name\": \"rmFolio\", \"width\": 320, \"height\": 240, \"colour\": 0,\n"
-         " \"layers\": [{\"name\": \"Instances\", \"type\": \"instances\", \"depth\": 0}], \"instances\": []}]\n}\n";
+         " \"layers\": [{\"name\": \"Instances\", \"type\": \"instances\", \"depth\": 0}],\n"
+         " \"instances\": [{\"object\": \"oFxText\", \"x\": 0, \"y\": 0, \"layer\": \"Instances\"}]}]\n}\n";
     return m;
 }
 
@@ -335,10 +371,16 @@ std::string manifest(bool colours_first)
 
 namespace folio_fixture {
 
-scenario::Options Options(const std::map<std::string, std::string>& files, bool colours_first)
+std::function<void()>& DrawEvent()
+{
+    static std::function<void()> draw;
+    return draw;
+}
+
+scenario::Options Options(const std::map<std::string, std::string>& files, bool colours_first, bool real_layout)
 {
     scenario::Options o;
-    o.manifest_text = manifest(colours_first);
+    o.manifest_text = manifest(colours_first, real_layout);
     o.files = files;
     o.game = &k_knl_game;
     // The uniform handles come from shaders the headless OpenGL device has compiled.
@@ -349,10 +391,14 @@ scenario::Options Options(const std::map<std::string, std::string>& files, bool 
               {"knl_Script_fx_with_template", reinterpret_cast<KnlFunction>(&knl_Script_fx_with_template)},
               {"knl_Script_fx_recorder", reinterpret_cast<KnlFunction>(&knl_Script_fx_recorder)},
               {"knl_Script_fx_glyph_row", reinterpret_cast<KnlFunction>(&knl_Script_fx_glyph_row)},
-              {"knl_Script___folio_generate_model", reinterpret_cast<KnlFunction>(&knl_Script_fx_generate_model)},
+              {"knl_Object_oFxText_Draw_0", reinterpret_cast<KnlFunction>(&knl_Object_oFxText_Draw_0)},
               {"knl_Script_fx_element", reinterpret_cast<KnlFunction>(&knl_Script_fx_element)},
               {"knl_Script_fx_submit_recorder", reinterpret_cast<KnlFunction>(&knl_Script_fx_submit_recorder)},
               {"knl_Script_fx_write_quads", reinterpret_cast<KnlFunction>(&knl_Script_fx_write_quads)}};
+    if (!real_layout)
+        o.rows.push_back(
+            {"knl_Script___folio_generate_model", reinterpret_cast<KnlFunction>(&knl_Script_fx_generate_model)});
+    DrawEvent() = nullptr;
     return o;
 }
 

@@ -3,6 +3,7 @@
 // library's scripts and their start-up code, run through the real start-up.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +17,12 @@ namespace folio_fixture {
 // The options of a scenario over the fixture: its manifest and the game's table. files are
 // written beside the data file (description files of the fonts fCase0 to fCase5); with
 // colours_first the colour table's start-up code runs before the library's.
-scenario::Options Options(const std::map<std::string, std::string>& files = {}, bool colours_first = false);
+// With real_layout the library's own generator lays texts out and the game's standard text
+// shader draws them; otherwise a stand-in layout, driven by fx_plan_* globals, makes models.
+scenario::Options Options(const std::map<std::string, std::string>& files = {}, bool colours_first = false,
+                          bool real_layout = false);
+// What the fixture's text object does in its Draw event (nothing when empty); Options resets it.
+std::function<void()>& DrawEvent();
 
 // The soak: one frame that makes a model (an owner of a vertex buffer) nobody keeps and runs
 // the clean-up. StartSoak sets the stand-in layout's plan; LiveVertexBuffers asks for a full

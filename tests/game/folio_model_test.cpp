@@ -380,6 +380,33 @@ TEST_F(FolioModel, AFailedLayoutLeavesNoModelAndNoBuffersBehind)
     EXPECT_TRUE(Member(s, made.at(0), "buffer").is_undefined());
 }
 
+// Flushing everything frees the buffers of a model the game still holds; the engine hands the
+// freed id to the next buffer made. Flushing or drawing the held model afterwards must leave
+// that other model's buffer and its clean-up registration alone.
+TEST_F(FolioModel, AModelKeptOverFlushEverythingNeverTouchesABufferThatReusedItsId)
+{
+    const Value kept = model("kept");
+    const Value old_struct = Global(s, "fx_made_structs").at(0);
+    const Value old_id = Member(s, old_struct, "vertex_buffer");
+    ASSERT_EQ(Call(s, "vertex_get_number", {old_id}).real(), 12);
+
+    Call(s, "folio_flush_everything");
+    EXPECT_FALSE(s.call("vertex_get_number", {old_id}).ok);
+    EXPECT_TRUE(Member(s, old_struct, "vertex_buffer").is_undefined());
+
+    plan({{{texture, 3, k_standard, Value()}}}, 20);
+    const Value fresh = model("fresh");
+    const Value new_id = Member(s, Global(s, "fx_made_structs").at(0), "vertex_buffer");
+    ASSERT_EQ(Call(s, "string", {new_id}).text(), Call(s, "string", {old_id}).text()) << "the id is reused";
+
+    EXPECT_TRUE(s.call("fx_call_method", {kept, Value("draw"), 0, 0, element}).ok);
+    CallMethod(s, kept, "flush");
+    EXPECT_EQ(Call(s, "vertex_get_number", {new_id}).real(), 18) << "the fresh model keeps its buffer";
+    EXPECT_EQ(Call(s, "__folio_array_find_index", {Global(s, "__folio_gc_vbuff_ids"), new_id}).real(), 0);
+    EXPECT_EQ(length(Global(s, "__folio_gc_vbuff_refs")), 1);
+    EXPECT_FALSE(Member(s, fresh, "flushed").truthy());
+}
+
 // ---- the cache clean-up ----
 
 class FolioCleanUp : public FolioModel {
@@ -471,7 +498,10 @@ TEST_F(FolioCleanUp, DeadNamesAndOrphanedVertexBuffersGo)
     EXPECT_EQ(size("__folio_mcache_name_list"), 1);
     EXPECT_FALSE(Call(s, "ds_map_exists", {Global(s, "__folio_mcache_dict"), Value("orphan")}).truthy());
     EXPECT_TRUE(Call(s, "ds_map_exists", {Global(s, "__folio_mcache_dict"), Value("kept")}).truthy());
-    EXPECT_EQ(size("__folio_ecache_name_list"), 0);
+    // Only the shared default element's name stays: the start-up keeps that element.
+    EXPECT_EQ(size("__folio_ecache_name_list"), 1);
+    EXPECT_EQ(Call(s, "ds_list_find_value", {list("__folio_ecache_name_list"), Value(0)}).text(),
+              Member(s, Global(s, "__folio_default_element"), "cache_name").text());
     EXPECT_EQ(length(Global(s, "__folio_gc_vbuff_refs")), 1);
     EXPECT_EQ(length(Global(s, "__folio_gc_vbuff_ids")), 1);
     EXPECT_FALSE(Global(s, "__folio_gc_vbuff_ids").at(0) == built);

@@ -76,8 +76,10 @@ TEST_F(FolioStartup, LeavesTheLibraryGlobalsInTheirStartingState)
     EXPECT_EQ(call(s, "buffer_get_type", {global(s, "__folio_buffer")}).real(), 1);
     EXPECT_EQ(call(s, "array_length", {global(s, "__folio_gc_vbuff_refs")}).real(), 0);
     EXPECT_EQ(call(s, "array_length", {global(s, "__folio_gc_vbuff_ids")}).real(), 0);
-    // The seed is the date as a day count with its fraction, times 100.
-    EXPECT_NEAR(global(s, "__folio_lcg").real(), call(s, "date_current_datetime").real() * 100, 1e-3);
+    // The seed is the date as a day count with its fraction, times 100; the shared default
+    // element's anonymous id then took one step of the generator.
+    const double seed = call(s, "date_current_datetime").real() * 100;
+    EXPECT_NEAR(global(s, "__folio_lcg").real(), std::fmod(48271.0 * seed, 2147483647.0), 1e-2);
 
     // The four built-in typewriter events are keys with undefined values.
     const Value events = global(s, "__folio_typewriter_events");

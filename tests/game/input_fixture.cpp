@@ -63,7 +63,7 @@ std::string manifest()
     const std::vector<std::string> files = names_in(game, "global_scripts", std::regex("\"(\\w+)\""));
     std::string m = "{\n\"game\": {\"name\": \"input_fixture\", \"window_width\": 320, \"window_height\": 240, \"speed\": 60},\n";
     m += "\"objects\": [{\"index\": 0, \"name\": \"obj_input_manager\", \"persistent\": true, "
-         "\"events\": [{\"event\": \"Step\", \"number\": 1}]}],\n";
+         "\"events\": [{\"event\": \"Step\", \"number\": 1}, {\"event\": \"Step\", \"number\": 0}]}],\n";
     m += "\"scripts\": [" + quoted_list(game, scripts, true) + "],\n";
     m += "\"global_scripts\": [" + quoted_list(game, files, false) + "],\n";
     m += "\"rooms\": [{\"index\": 0, \"name\": \"rmInput\", \"width\": 320, \"height\": 240, \"colour\": 0,\n"

@@ -268,7 +268,7 @@ TEST_F(InputVerbs, AVirtualPadReachesTheGamepadVerbsAndLeavesItsPlayerOnDepartur
     s.step(1);
     EXPECT_TRUE(ask("input_gamepad_check", {Value(0), Value(32769)}));
     EXPECT_TRUE(ask("input_check_pressed", {Value("fire")}));
-    EXPECT_EQ(Call(s, "input_player_gamepad_get_type", {}).text(), "unknown");
+    EXPECT_EQ(Call(s, "input_player_gamepad_get_type", {}).text(), "xbox 360") << "a controller slot is an XInput pad";
 
     s.pad_detach(pad);
     s.step(1);

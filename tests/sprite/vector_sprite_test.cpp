@@ -157,6 +157,13 @@ TEST_F(VectorSpriteTest, DamagedBlocksLoadNothingAndBadSubshapesAreSkipped)
     EXPECT_EQ(s->vectorData->frames[0].objects[1].item, -1);
     EXPECT_NE(m_console.find("subshape 0 points outside its fill vertices"), std::string::npos);
     EXPECT_NE(m_console.find("subshape 1 points outside its styles"), std::string::npos);
+    // Bounds that are no number give a size of 0, not a conversion out of range.
+    VectorSpec odd = spec;
+    odd.bounds[1] = odd.bounds[3] = __builtin_nanf("");
+    CSprite* n = Load(odd);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->width, 0);
+    EXPECT_EQ(n->height, 0);
 }
 
 class VectorDrawTest : public VectorSpriteTest {

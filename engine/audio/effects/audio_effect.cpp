@@ -5,7 +5,14 @@
 #include <iterator>
 #include <cmath>
 
+#include "engine/audio/effects/biquad_effects.h"
+#include "engine/audio/effects/bitcrusher_effect.h"
+#include "engine/audio/effects/compressor_effect.h"
+#include "engine/audio/effects/delay_effect.h"
+#include "engine/audio/effects/eq_effect.h"
 #include "engine/audio/effects/gain_effect.h"
+#include "engine/audio/effects/reverb_effect.h"
+#include "engine/audio/effects/tremolo_effect.h"
 
 namespace {
 
@@ -92,11 +99,21 @@ int32_t AudioEffect_NextId() { return g_effect_counter; }
 
 std::shared_ptr<AudioEffect> AudioEffect_Create(int32_t kind, const double* params, const DeviceFormat& format)
 {
-    (void)format;
     if (params == nullptr) return {};
-    switch (kind) {
-        case int32_t(AudioEffectKind::Gain): return std::make_shared<GainEffect>(params);
-        default: return {};
+    switch (AudioEffectKind(kind)) {
+    case AudioEffectKind::Bitcrusher: return std::make_shared<BitcrusherEffect>(params);
+    case AudioEffectKind::Delay: return std::make_shared<DelayEffect>(params, format);
+    case AudioEffectKind::Gain: return std::make_shared<GainEffect>(params);
+    case AudioEffectKind::HPF2: return std::make_shared<HPF2Effect>(params, format);
+    case AudioEffectKind::LPF2: return std::make_shared<LPF2Effect>(params, format);
+    case AudioEffectKind::Reverb1: return std::make_shared<Reverb1Effect>(params);
+    case AudioEffectKind::Tremolo: return std::make_shared<TremoloEffect>(params, format);
+    case AudioEffectKind::PeakEQ: return std::make_shared<PeakEQEffect>(params, format);
+    case AudioEffectKind::HiShelf: return std::make_shared<HiShelfEffect>(params, format);
+    case AudioEffectKind::LoShelf: return std::make_shared<LoShelfEffect>(params, format);
+    case AudioEffectKind::EQ: return std::make_shared<EQEffect>(params);
+    case AudioEffectKind::Compressor: return std::make_shared<CompressorEffect>(params, format);
+    default: return {};
     }
 }
 

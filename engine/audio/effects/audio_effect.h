@@ -80,7 +80,7 @@ int32_t AudioEffect_NextId();
 
 // A new effect of the kind from its parameter values (one per row of the kind's table, in
 // order, starting with "bypass"). The effect and its reference counts share one allocation.
-// An unknown kind, or a kind this build does not make yet, gives an empty handle and makes
+// An unknown kind (negative ones included) gives an empty handle and makes
 // nothing (the counter is unchanged).
 std::shared_ptr<AudioEffect> AudioEffect_Create(int32_t kind, const double* params, const DeviceFormat& format);
 
@@ -132,4 +132,31 @@ private:
     double m_current;
     double m_step = 0.0;
     int32_t m_remaining = 0;
+};
+
+// A ParamRamp that the main thread retargets while the mixing thread steps it: Request hands
+// the new target over, and the next Step on the mixing thread starts the ramp towards it.
+class RampedParam {
+public:
+    explicit RampedParam(double value = 0.0) : m_ramp(value) {}
+    void Request(double value)
+    {
+        m_request.store(value, std::memory_order_relaxed);
+        m_pending.store(true, std::memory_order_release);
+    }
+    double Step()
+    {
+        if (m_pending.load(std::memory_order_relaxed) && m_pending.exchange(false, std::memory_order_acquire))
+            m_ramp.Start(m_request.load(std::memory_order_relaxed));
+        return m_ramp.Step();
+    }
+    double Target() const
+    {
+        return m_pending.load(std::memory_order_acquire) ? m_request.load(std::memory_order_relaxed) : m_ramp.Target();
+    }
+
+private:
+    ParamRamp m_ramp;
+    std::atomic<double> m_request{0.0};
+    std::atomic<bool> m_pending{false};
 };

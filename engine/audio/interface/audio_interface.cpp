@@ -3,6 +3,9 @@
 // shutdown, async events and debug views.
 #include "engine/audio/interface/audio_interface.h"
 
+#include "engine/audio/interface/audio_interface_objects.h"
+#include "engine/audio/structs/audio_structs.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -322,19 +325,6 @@ bool SoundPlayParams_FromStruct(QJObjectBase* object, SoundPlayParams* params)
 
 // ---- emitters ----
 
-bool AudioInterface_EmitterExists(int32_t emitter)
-{
-    if (g_audio_off) return false;
-    std::vector<AudioEmitter*> all = Audio_Emitters();
-    return emitter >= 0 && size_t(emitter) < all.size() && all[size_t(emitter)]->in_use;
-}
-
-int32_t AudioInterface_EmitterGetListenerMask(int32_t emitter)
-{
-    if (!AudioInterface_EmitterExists(emitter)) return 0;
-    return int32_t(Audio_Emitters()[size_t(emitter)]->listener_mask);
-}
-
 // ---- groups and chunks ----
 
 void Audio_RegisterChunkReaders()
@@ -427,6 +417,7 @@ void AudioInterface_Init()
     // A refused table raises its own error inside the hook installer.
     if (!Audio_InstallEngineHooks()) return;
     Audio_Init();
+    AudioBusStruct_CreateMain();
 }
 
 void AudioInterface_Update()
@@ -454,6 +445,7 @@ void AudioInterface_Update()
 void AudioInterface_Shutdown()
 {
     if (g_audio_off) return;
+    AudioBusStruct_ReleaseMain();
     Audio_Shutdown();
     for (uint8_t* image = Audio_PopGroupDataToFree(); image != nullptr; image = Audio_PopGroupDataToFree())
         free_image(image);

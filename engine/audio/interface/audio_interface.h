@@ -106,10 +106,6 @@ int32_t AudioInterface_StopRecording(int32_t channel);
 // "Audio Recording" event that takes the buffer with it.
 void AudioInterface_DeliverRecordings();
 
-// ---- emitters (the records the play calls read) ----
-bool AudioInterface_EmitterExists(int32_t emitter);
-int32_t AudioInterface_EmitterGetListenerMask(int32_t emitter);
-
 // ---- audio groups and the sound chunks ----
 // Registers the SOND, AGRP and AUDO readers.
 void Audio_RegisterChunkReaders();

@@ -68,8 +68,11 @@ KNL_METHOD(vertex_buffer_flush)
     return f.ret();
 }
 
+// A struct whose buffer was freed under it (everything flushed while its model was kept) has
+// nothing to draw.
 KNL_METHOD(vertex_buffer_submit)
 {
+    if (f[vertex_buffer].get().is_undefined()) return f.ret();
     vertex_submit(f[vertex_buffer].get(), k_triangle_list, f[texture].get());
     return f.ret();
 }

@@ -53,6 +53,7 @@ Fn folio_random{"__folio_random"};
 Fn folio_array_find_index{"__folio_array_find_index"};
 Fn folio_class_null_element{"__folio_class_null_element"};
 Fn folio_class_null_model{"__folio_class_null_model"};
+Fn folio{"folio"};
 
 Var current_time{"current_time"};
 Var game_save_id{"game_save_id"};
@@ -87,6 +88,7 @@ Var v_hex_max{"__folio_hex_max"};
 Var v_hex_array{"__folio_hex_array"};
 Var v_null_element{"__folio_null_element"};
 Var v_null_model{"__folio_null_model"};
+Var v_default_element{"__folio_default_element"};
 
 Var v_trace{"__folio_trace"};
 Var v_error{"__folio_error"};
@@ -288,4 +290,6 @@ KNL_GLOBAL_SCRIPT(__folio_init)
     // The shared objects come last: they may use everything above.
     global[v_null_element] = New(folio_class_null_element);
     global[v_null_model] = New(folio_class_null_model);
+    // The element a model draws with when it is given none.
+    global[v_default_element] = folio();
 }

@@ -61,6 +61,40 @@ KNL_METHOD(player_set_verb)
     return f.ret(Value());
 }
 
+// The gamepad buttons any_input tries, in its order (guide and misc 1 are switched off).
+const int k_any_buttons[] = {32769, 32770, 32771, 32772, 32781, 32782, 32783, 32784,
+                             32773, 32774, 32775, 32776, 32778, 32777, 32779, 32780};
+
+// any_input(source): whether the source (undefined: the player's own; -3: keyboard and mouse,
+// then gamepad) shows activity this frame: a key outside the ignore set, mouse movement, a
+// mouse button or the wheel; a gamepad button or a stick pushed beyond 0.3.
+KNL_METHOD(player_any_input)
+{
+    Value source = f.arg(0);
+    if (source.is_undefined()) source = f[m_source];
+    const Value self = f.self();
+    if (source == Value(k_all))
+        return f.ret(Value(self[m_any_input](SourceKeyboardAndMouse()).truthy() ||
+                           self[m_any_input](SourceGamepad()).truthy()));
+    if (source == SourceKeyboardAndMouse()) {
+        const bool keyboard = Value(global[g_keyboard_valid]).truthy() && keyboard_check(1).truthy() &&
+                              !key_is_ignored(keyboard_key_fn()).truthy();
+        return f.ret(Value(keyboard || Value(global[g_mouse_moved]).truthy() || fn_input_mouse_check(-1).truthy() ||
+                           mouse_wheel_up().truthy() || mouse_wheel_down().truthy()));
+    }
+    if (source == SourceGamepad()) {
+        const Value gamepad = f[m_gamepad];
+        if (!gamepad_is_connected(gamepad).truthy()) return f.ret(Value(false));
+        for (int button : k_any_buttons)
+            if (fn_input_gamepad_check(gamepad, button).truthy()) return f.ret(Value(true));
+        if (k_sdl2_allow_guide && fn_input_gamepad_check(gamepad, k_gp_guide).truthy()) return f.ret(Value(true));
+        if (k_sdl2_allow_misc1 && fn_input_gamepad_check(gamepad, k_gp_misc1).truthy()) return f.ret(Value(true));
+        for (int axis = k_gp_axislh; axis <= k_gp_axisrv; ++axis)
+            if (abs_fn(fn_input_gamepad_value(gamepad, axis)) - 0.3 > Value(0)) return f.ret(Value(true));
+    }
+    return f.ret(Value(false));
+}
+
 // tick(): scan watchdog, clear the verbs, read the source, tick the verbs, cut the history,
 // move the cursor.
 KNL_METHOD(player_tick)
@@ -228,6 +262,7 @@ KNL_CONSTRUCTOR(__input_class_player)
         statics[m_tick_source] = Method(player_tick_source);
         statics[m_set_binding] = Method(player_set_binding);
         statics[m_get_binding] = Method(player_get_binding);
+        statics[m_any_input] = Method(player_any_input);
     }
     f[m_source] = SourceNone();
     f[m_gamepad] = k_no_gamepad;

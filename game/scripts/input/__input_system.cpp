@@ -15,6 +15,9 @@ Fn binding_overwrite{"__input_binding_overwrite"};
 Fn show_message{"show_message"};
 Fn file_exists{"file_exists"};
 Fn device_mouse_dbclick_enable{"device_mouse_dbclick_enable"};
+Fn load_sdl2_from_file{"__input_load_sdl2_from_file"};
+Fn load_type_csv{"__input_load_type_csv"};
+Fn load_blacklist_csv{"__input_load_blacklist_csv"};
 
 Var m_none{"none"};
 
@@ -45,14 +48,12 @@ Value joined(const Frame& f)
     return text;
 }
 
-// An optional controller file among the included files. Reading them comes with the gamepad
-// identification; until then a file that is present is reported and left unread (stand-in).
-void load_optional(const char* file)
+// An optional controller file among the game's files (or in its save area): read by its loader
+// when present, otherwise named in a warning.
+void load_optional(const char* file, const Fn& loader)
 {
-    if (file_exists(file).truthy())
-        input_trace("Warning! \"", file, "\" is present but this build does not read controller files yet");
-    else
-        input_trace("Warning! \"", file, "\" not found in Included Files");
+    if (file_exists(file).truthy()) loader(file);
+    else input_trace("Warning! \"", file, "\" not found in Included Files");
 }
 
 } // namespace
@@ -154,13 +155,13 @@ KNL_GLOBAL_SCRIPT(__input_system)
     Value look_up = Struct({});
     for (const LookUp& row : k_look_up) look_up[row.name] = row.input;
     global[g_sdl2_look_up_table] = look_up;
-    load_optional("sdl2.txt");
+    load_optional("sdl2.txt", load_sdl2_from_file);
 
     global[g_raw_type_dictionary] = Struct({{m_none, "XBox360Controller"}});
-    load_optional("controllertypes.csv");
+    load_optional("controllertypes.csv", load_type_csv);
 
     global[g_blacklist_dictionary] = Struct({});
-    load_optional("controllerblacklist.csv");
+    load_optional("controllerblacklist.csv", load_blacklist_csv);
 
     for (int key : k_ignored_keys) fn_input_ignore_key_add(key);
 
@@ -168,6 +169,7 @@ KNL_GLOBAL_SCRIPT(__input_system)
 
     Publish(f, binding_duplicate);
     Publish(f, binding_overwrite);
+    Publish(f, gamepad_guid_parse);
     Publish(f, input_trace);
     Publish(f, input_trace_loud);
     Publish(f, input_error);

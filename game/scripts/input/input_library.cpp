@@ -82,6 +82,99 @@ void DuplicateInto(const Value& source_verbs, const Value& player, const Value& 
     }
 }
 
+namespace {
+
+// Every occurrence of `from` replaced by `to`, scanning from the start.
+std::string replace_all(const std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty()) return text;
+    std::string out;
+    size_t at = 0;
+    for (size_t hit; (hit = text.find(from, at)) != std::string::npos; at = hit + from.size())
+        out.append(text, at, hit - at).append(to);
+    return out.append(text, at, std::string::npos);
+}
+
+} // namespace
+
+std::vector<std::vector<std::string>> SplitCells(const std::string& bytes, unsigned char separator,
+                                                 unsigned char quote, const std::string& quote_text)
+{
+    constexpr unsigned char lf = 10, cr = 13;
+    std::vector<std::vector<std::string>> rows;
+    bool in_string = false, string_cell = false, read = false, newline = false, have_row = false;
+    size_t word_start = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        const bool has_previous = i > 0;
+        const unsigned char p = has_previous ? static_cast<unsigned char>(bytes[i - 1]) : 0;
+        if (b == quote) {
+            in_string = !in_string;
+            if (in_string) string_cell = true;
+            continue;
+        }
+        if (b == 0) {
+            // A quote never closed runs to here and its cell ends here, also when its last byte
+            // is a line break (which would otherwise lose the cell).
+            const bool unclosed = in_string;
+            if (in_string) string_cell = true;
+            in_string = false;
+            if (unclosed || !has_previous || (p != separator && p != lf && p != cr)) read = true;
+        }
+        if (in_string) continue;
+        if (b == lf || b == cr) {
+            if (!has_previous || (p != lf && p != cr)) {
+                newline = true;
+                if (!has_previous || p != separator) read = true;
+                else ++word_start;
+            } else {
+                ++word_start;
+            }
+        }
+        if (read || b == separator) {
+            read = false;
+            std::string cell = word_start < i ? bytes.substr(word_start, i - word_start) : std::string();
+            cell = cell.substr(0, cell.find('\0'));
+            if (string_cell && !cell.empty() && static_cast<unsigned char>(cell.front()) == quote &&
+                static_cast<unsigned char>(cell.back()) == quote)
+                cell = cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : std::string();
+            cell = replace_all(cell, quote_text + quote_text, quote_text);
+            if (!have_row) {
+                rows.emplace_back();
+                have_row = true;
+            }
+            rows.back().push_back(cell);
+            string_cell = false;
+            word_start = i + 1;
+        }
+        if (newline) {
+            newline = false;
+            have_row = false;
+        }
+    }
+    return rows;
+}
+
+Value ReadTextFile(const Value& path)
+{
+    const Value buffer = buffer_load(path);
+    if (buffer < Value(0)) return Value("");
+    const Value text = buffer_read(buffer, 13);
+    buffer_delete(buffer);
+    return text;
+}
+
+Value RowsValue(const std::vector<std::vector<std::string>>& rows)
+{
+    Value out = array_create(int(rows.size()), Value());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        Value row = array_create(int(rows[r].size()), Value());
+        for (size_t c = 0; c < rows[r].size(); ++c) row[int(c)] = Value(rows[r][c]);
+        out[int(r)] = row;
+    }
+    return out;
+}
+
 Value CheckedVerb(const Value& player, const Value& verb)
 {
     Value state = variable_struct_get(player[m_verbs], verb);

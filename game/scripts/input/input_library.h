@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/script/knl/knl.h"
 
@@ -275,6 +276,23 @@ knl::Value SourceName(const knl::Value& source);
 // Stores a duplicate of every binding of a source's verb struct (verb -> slots) in the same
 // slot of a player, under the given source; anything but a struct holds none.
 void DuplicateInto(const knl::Value& source_verbs, const knl::Value& player, const knl::Value& source);
+
+// The cell splitter the CSV reader and the controller database share. Bytes are read one by one
+// up to the end (the callers end their text with one zero byte): a cell ends at the separator, at
+// a zero byte, or at CR or LF, and a row at the first of a run of line breaks; inside quotes
+// separators and line breaks are cell content; a separator right before a line break or the
+// end adds no empty cell. A cell that opened a quote and begins and ends with the quote loses
+// those two; every cell has each doubled quote text replaced by one; each cell is cut at its
+// first zero byte. Rows never come out empty.
+std::vector<std::vector<std::string>> SplitCells(const std::string& bytes, unsigned char separator, unsigned char quote,
+                                                 const std::string& quote_text);
+
+// The whole text of a file among the game's files, read up to its first zero byte; "" when the
+// file cannot be loaded.
+knl::Value ReadTextFile(const knl::Value& path);
+
+// Rows of cells as an array of arrays of strings.
+knl::Value RowsValue(const std::vector<std::vector<std::string>>& rows);
 
 // The element count of an array; 0 for anything else.
 int LengthOf(const knl::Value& array);

@@ -24,6 +24,18 @@ struct GlTexture {
     GLuint msaa_colour = 0;   // multisampled targets: the surface drawn into
     GLuint resolve_fbo = 0;   // multisampled targets: the texture as colour 0, resolves land here
     TextureDesc desc;
+    // What the texture holds, so that work which would change nothing can be left out: its
+    // version moves on with every write; the last clear of its own framebuffer and the last
+    // whole copy onto it are kept with the version they left.
+    uint64_t version = 0;
+    uint64_t cleared_version = 0;
+    uint32_t clear_flags = 0;
+    float clear_rgba[4] = {};
+    float clear_depth = 0;
+    uint8_t clear_stencil = 0;
+    uint64_t copied_version = 0;
+    TextureHandle copied_from;
+    uint64_t source_version = 0;
     // The framebuffer whose colour 0 holds the texture's own pixels.
     GLuint ReadFbo() const { return resolve_fbo ? resolve_fbo : fbo; }
 };
@@ -295,6 +307,7 @@ public:
             }
         }
         RebindStage0();
+        t.version = ++m_writes;
         return m_textures.Add(t);
     }
     void Release(TextureHandle h) override {
@@ -338,6 +351,7 @@ public:
         else
             glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, ht, f.format, f.type, pixels);
         RebindStage0();
+        t->version = ++m_writes;
     }
     bool ReadTextureLevel(TextureHandle h, int level, void* out) override {
         GlTexture* t = m_textures.Get(h);
@@ -367,6 +381,32 @@ public:
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         RestoreTarget();
         ApplyRasterizer();
+        t->version = ++m_writes;
+    }
+    bool CopyTexture(TextureHandle target, TextureHandle source) override {
+        GlTexture* to = m_textures.Get(target);
+        const GlTexture* from = m_textures.Get(source);
+        if (!to || !from || to == from || !to->fbo || !from->fbo || to->msaa_colour || from->msaa_colour ||
+            to->desc.width != from->desc.width || to->desc.height != from->desc.height ||
+            to->desc.format != from->desc.format)
+            return false;
+        // Neither written since the last copy between them: the target holds the copy already.
+        if (to->copied_version == to->version && to->copied_from == source && to->source_version == from->version)
+            return true;
+        // A same-size blit without scaling or flipping is a plain copy on every driver.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from->fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to->fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlitFramebuffer(0, 0, from->desc.width, from->desc.height, 0, 0, to->desc.width, to->desc.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        RestoreTarget();
+        ApplyBlend();
+        ApplyRasterizer();
+        to->version = to->copied_version = ++m_writes;
+        to->copied_from = source;
+        to->source_version = from->version;
+        return true;
     }
     bool ReadTexture(TextureHandle h, int x, int y, int w, int ht, void* out) override {
         GlTexture* t = m_textures.Get(h);
@@ -523,6 +563,13 @@ public:
                   r.bottom - r.top > 0 ? r.bottom - r.top : 0);
     }
     void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) override {
+        // A target that holds the same clear, untouched since, is left as it is.
+        GlTexture* own = OwnFramebufferTarget();
+        if (own && own->cleared_version == own->version && (flags & ~own->clear_flags) == 0 &&
+            (!(flags & k_clear_colour) || std::memcmp(own->clear_rgba, rgba, sizeof own->clear_rgba) == 0) &&
+            (!(flags & k_clear_depth) || std::memcmp(&own->clear_depth, &depth, sizeof depth) == 0) &&
+            (!(flags & k_clear_stencil) || own->clear_stencil == stencil))
+            return;
         // A clear covers the whole target whatever the scissor and write masks say.
         GLbitfield bits = 0;
         glDisable(GL_SCISSOR_TEST);
@@ -545,10 +592,20 @@ public:
         ApplyBlend();
         ApplyDepthStencil();
         ApplyRasterizer();
+        if (!bits) return;
+        TouchTargets();
+        if (own) {
+            own->cleared_version = own->version;
+            own->clear_flags = flags;
+            std::memcpy(own->clear_rgba, rgba, sizeof own->clear_rgba);
+            own->clear_depth = depth;
+            own->clear_stencil = stencil;
+        }
     }
     void Draw(Primitive primitive, int first, int count) override {
         if (count <= 0 || !PrepareDraw()) return;
         glDrawArrays(MapPrimitive(primitive), first, count);
+        TouchTargets();
     }
 
     void DrawIndexed(Primitive primitive, BufferHandle indices, int first, int count, int base_vertex) override {
@@ -557,6 +614,19 @@ public:
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->name);
         glDrawElementsBaseVertex(MapPrimitive(primitive), count, GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(intptr_t(first) * 2), base_vertex);
+        TouchTargets();
+    }
+
+    // Every bound target has new contents.
+    void TouchTargets() {
+        for (const TextureHandle& h : m_targets)
+            if (GlTexture* t = m_textures.Get(h)) t->version = ++m_writes;
+    }
+    // The single-sampled target drawn through its own framebuffer (its own depth buffer, if
+    // any), whose clears can be remembered; null for several targets or none.
+    GlTexture* OwnFramebufferTarget() {
+        GlTexture* t = m_textures.Get(m_targets[0]);
+        return t && m_bound_fbo != 0 && m_bound_fbo == t->fbo && !t->msaa_colour ? t : nullptr;
     }
 
     // Feeds the bound vertex buffer to the program (through the bound input layout, or the
@@ -694,6 +764,7 @@ private:
     GLint m_max_samples = 0;
     int m_swap_w = 0, m_swap_h = 0;
     TextureHandle m_targets[5];  // colour 0..3 and the depth texture now bound
+    uint64_t m_writes = 0;       // the last texture version given out
     GLuint m_bound_fbo = 0;
     InputLayoutHandle m_layout;
     ProgramHandle m_program;

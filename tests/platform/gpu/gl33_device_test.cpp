@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "platform/gpu/gl33/gl33_device.h"
 
@@ -199,4 +201,72 @@ TEST_F(Gl33DeviceTest, WrittenTextureRowsReadBackInPlaceAndStaleHandlesAreIgnore
     EXPECT_EQ(t2.index, t.index);
     EXPECT_NE(t2.generation, t.generation);
     EXPECT_FALSE(m_dev->ReadTexture(t, 0, 0, 1, 1, back));
+}
+
+// A repeated clear or copy that would change nothing is left out; every write in between makes
+// the next one count again. Each case ends with the pixel a real clear or copy would leave.
+TEST_F(Gl33DeviceTest, RepeatedClearsAndCopiesNeverLeaveStalePixels) {
+    const TextureHandle other = m_dev->CreateTexture({k_w, k_h, TextureFormat::Rgba8, true}, nullptr);
+    ASSERT_TRUE(other);
+    const float blue[4] = {0, 0, 1, 1};
+    const float black[4] = {0, 0, 0, 1};
+    const Px k_blue{0, 0, 255, 255};
+    struct Case {
+        const char* what;
+        std::function<void()> between;  // done after the first clear, before the same clear again
+    };
+    const std::vector<Case> clears = {
+        {"nothing between", [] {}},
+        {"a draw", [&] { DrawTriangles(Quad(-1, -1, 1, 1, 0.5f, k_red)); }},
+        {"written pixels", [&] {
+             const uint8_t red[4] = {255, 0, 0, 255};
+             m_dev->WriteTexture(m_target, 0, 0, 1, 1, red);
+         }},
+        {"a copy onto it", [&] {
+             m_dev->SetRenderTarget(other);
+             m_dev->Clear(k_clear_colour, black, 1.0f, 0);
+             m_dev->SetRenderTarget(m_target);
+             EXPECT_TRUE(m_dev->CopyTexture(m_target, other));
+         }},
+        {"a depth-only clear, then a draw that passes the depth test", [&] {
+             m_dev->Clear(k_clear_depth, blue, 1.0f, 0);
+             SetStates(CullMode::None, true, Comparison::Less);
+             DrawTriangles(Quad(-1, -1, 1, 1, 0.5f, k_red));
+             SetStates(CullMode::None, false, Comparison::Less);
+         }},
+    };
+    for (const Case& c : clears) {
+        SCOPED_TRACE(c.what);
+        m_dev->Clear(k_clear_colour | k_clear_depth, blue, 1.0f, 0);
+        c.between();
+        m_dev->Clear(k_clear_colour | k_clear_depth, blue, 1.0f, 0);
+        EXPECT_EQ(Pixel(0, 0), k_blue);
+    }
+    // A colour clear asked for after one of depth alone is done.
+    m_dev->Clear(k_clear_depth, blue, 1.0f, 0);
+    DrawTriangles(Quad(-1, -1, 1, 1, 0.5f, k_red));
+    m_dev->Clear(k_clear_depth, blue, 1.0f, 0);
+    m_dev->Clear(k_clear_colour | k_clear_depth, blue, 1.0f, 0);
+    EXPECT_EQ(Pixel(0, 0), k_blue);
+
+    // Copies: the target follows its source through every change of either side.
+    m_dev->Clear(k_clear_colour, blue, 1.0f, 0);
+    ASSERT_TRUE(m_dev->CopyTexture(other, m_target));
+    ASSERT_TRUE(m_dev->CopyTexture(other, m_target));
+    std::array<uint8_t, 4> px{};
+    ASSERT_TRUE(m_dev->ReadTexture(other, 0, 0, 1, 1, px.data()));
+    EXPECT_EQ(px, k_blue) << "copied";
+    DrawTriangles(Quad(-1, -1, 1, 1, 0.5f, k_green));  // the source changes
+    ASSERT_TRUE(m_dev->CopyTexture(other, m_target));
+    ASSERT_TRUE(m_dev->ReadTexture(other, 0, 0, 1, 1, px.data()));
+    EXPECT_EQ(px, k_green) << "copied after the source was drawn into";
+    m_dev->SetRenderTarget(other);
+    m_dev->Clear(k_clear_colour, black, 1.0f, 0);  // the target changes
+    m_dev->SetRenderTarget(m_target);
+    ASSERT_TRUE(m_dev->CopyTexture(other, m_target));
+    ASSERT_TRUE(m_dev->ReadTexture(other, 0, 0, 1, 1, px.data()));
+    EXPECT_EQ(px, k_green) << "copied after the target was cleared";
+    // Sizes that differ are not copied.
+    const TextureHandle small = m_dev->CreateTexture({k_w / 2, k_h, TextureFormat::Rgba8, true}, nullptr);
+    EXPECT_FALSE(m_dev->CopyTexture(small, m_target));
 }

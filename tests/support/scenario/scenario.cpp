@@ -734,3 +734,15 @@ int32_t KeyCode(const std::string& name)
 }
 
 }  // namespace scenario
+
+namespace scenario {
+
+const std::vector<float>& Scenario::audio_samples() const
+{
+    static const std::vector<float> none;
+    return m_audio ? m_audio->samples() : none;
+}
+int32_t Scenario::audio_rate() const { return m_audio ? m_audio->rate() : 0; }
+int32_t Scenario::audio_channels() const { return m_audio ? m_audio->channels() : 0; }
+
+}  // namespace scenario

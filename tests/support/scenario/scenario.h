@@ -190,6 +190,11 @@ public:
     std::vector<std::string> log() const;
     std::vector<std::string> debug_log() const;
     const std::vector<AudioCall>& audio_log() const { return m_audio_log; }
+    // What the game's audio output mixed so far, interleaved floats (empty with -noaudio),
+    // with the output's rate and channel count.
+    const std::vector<float>& audio_samples() const;
+    int32_t audio_rate() const;
+    int32_t audio_channels() const;
 
     // The application surface as the last frame drew it (an empty image, and error() set, when
     // there are no pixels to read).

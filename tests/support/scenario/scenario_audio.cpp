@@ -31,18 +31,27 @@ public:
     {
         if (!m_null.Open(obtained, error)) return false;
         m_rate = obtained->rate;
+        m_channels = obtained->channels;
         return true;
     }
     void SetRenderer(platform::audio_out::RenderFn render, void* user) override { m_null.SetRenderer(render, user); }
     void SetLostHandler(platform::audio_out::LostFn lost) override { m_null.SetLostHandler(lost); }
     void Start() override { m_null.Start(); }
     void Stop() override { m_null.Stop(); }
-    void Pump(int32_t frames) { m_null.Pump(frames); }
+    // Mixes the frames; their samples, as floats, are appended to out.
+    void Pump(int32_t frames, std::vector<float>* out)
+    {
+        m_null.Pump(frames);
+        const std::vector<float> block = m_null.LastAsFloat();
+        out->insert(out->end(), block.begin(), block.end());
+    }
     int32_t rate() const { return m_rate; }
+    int32_t channels() const { return m_channels; }
 
 private:
     platform::audio_out::NullOutput m_null;
     int32_t m_rate = 0;
+    int32_t m_channels = 0;
 };
 
 namespace {
@@ -118,12 +127,15 @@ std::unique_ptr<platform::audio_out::IOutput> AudioTap::make_output()
     m_output = output.get();
     m_opened_at = m_owner.frame();
     m_mixed = 0;
+    m_samples.clear();
     return output;
 }
 
 void AudioTap::closed(const FrameOutput* output)
 {
     if (m_output != output) return;
+    m_rate = output->rate();
+    m_channels = output->channels();
     m_output = nullptr;
     m_mixed = 0;
 }
@@ -135,7 +147,9 @@ void AudioTap::mix_frame(int frame, int frame_rate)
     // so no fraction is lost over many frames.
     const int64_t end = int64_t(frame - m_opened_at) * m_output->rate() / frame_rate;
     if (end <= m_mixed) return;
-    m_output->Pump(int32_t(end - m_mixed));
+    m_output->Pump(int32_t(end - m_mixed), &m_samples);
+    m_rate = m_output->rate();
+    m_channels = m_output->channels();
     m_mixed = end;
 }
 

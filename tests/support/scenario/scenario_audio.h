@@ -36,6 +36,11 @@ public:
     void mix_frame(int frame, int frame_rate);
     // Sample frames mixed so far on the open output (0 without one).
     int64_t frames_mixed() const { return m_mixed; }
+    // Everything the latest output mixed, interleaved floats, with its rate and channel count
+    // (kept when the output closes, until the next one opens).
+    const std::vector<float>& samples() const { return m_samples; }
+    int32_t rate() const { return m_rate; }
+    int32_t channels() const { return m_channels; }
 
     // Logs a call of a tapped built-in (the tap's functions call it).
     void record(const char* call, std::vector<std::string> arguments, const RValue& result);
@@ -47,6 +52,9 @@ private:
     FrameOutput* m_output = nullptr;  // owned by the audio library
     int m_opened_at = 0;  // the scenario's frame when the output opened
     int64_t m_mixed = 0;
+    std::vector<float> m_samples;
+    int32_t m_rate = 0;
+    int32_t m_channels = 0;
 };
 
 }  // namespace scenario

@@ -89,7 +89,8 @@ TEST_F(FontDescriptions, EachAskingFontGetsItsGlyphsAsBaked)
         EXPECT_EQ(field("character"), code);
         EXPECT_EQ(field("x"), g->x);
         EXPECT_EQ(field("y"), g->y);
-        EXPECT_EQ(field("w"), g->width);
+        // A glyph without an image (the space) is as wide as its advance.
+        EXPECT_EQ(field("w"), g->width > 0 ? g->width : g->advance);
         // Every row runs the whole line height from the line's top.
         EXPECT_EQ(field("h"), datapack::description_line_height(baked.glyphs));
         EXPECT_GE(field("h"), g->height);
@@ -113,12 +114,15 @@ TEST_F(FontDescriptions, LineHeightCellsOfTheAtlasDoNotOverlap)
     ASSERT_TRUE(datapack::bake_font(options, &baked, &why)) << why;
     const int32_t line = datapack::description_line_height(baked.glyphs);
     ASSERT_GT(line, 0);
+    // The rectangles are the described ones: a blank glyph's is as wide as its advance.
+    const auto described = [](const datapack::BakedGlyph& g) { return g.width > 0 ? g.width : g.advance; };
     for (const auto& a : baked.glyphs) {
-        if (a.width == 0) continue;
+        if (described(a) == 0) continue;
         EXPECT_LE(a.y + line, baked.atlas_height) << a.character;
         for (const auto& b : baked.glyphs) {
-            if (&a == &b || b.width == 0) continue;
-            const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + line <= b.y || b.y + line <= a.y;
+            if (&a == &b || described(b) == 0) continue;
+            const bool apart = a.x + described(a) <= b.x || b.x + described(b) <= a.x || a.y + line <= b.y ||
+                               b.y + line <= a.y;
             EXPECT_TRUE(apart) << a.character << " and " << b.character;
         }
     }

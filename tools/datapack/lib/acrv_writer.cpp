@@ -54,7 +54,9 @@ std::string read_type(json_object* v, int32_t* type)
     return "";
 }
 
-std::string read_channel(json_object* o, const std::string& where, CurveChannelSpec* channel)
+}  // namespace
+
+std::string curve_channel_from_json(json_object* o, const std::string& where, CurveChannelSpec* channel)
 {
     if (!json_object_is_type(o, json_type_object)) return where + " must be an object";
     json_object* v = nullptr;
@@ -89,8 +91,6 @@ std::string read_channel(json_object* o, const std::string& where, CurveChannelS
     return "";
 }
 
-}  // namespace
-
 bool curves_from_manifest(const Manifest& manifest, std::vector<CurveSpec>* out, std::string* error)
 {
     out->clear();
@@ -106,7 +106,7 @@ bool curves_from_manifest(const Manifest& manifest, std::vector<CurveSpec>* out,
             }
             for (size_t k = 0; k < json_object_array_length(channels); ++k) {
                 CurveChannelSpec channel;
-                std::string problem = read_channel(json_object_array_get_idx(channels, k),
+                std::string problem = curve_channel_from_json(json_object_array_get_idx(channels, k),
                                                    where + ".channels[" + std::to_string(k) + "]", &channel);
                 if (!problem.empty()) {
                     if (error) *error = problem;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct json_object;
+
 namespace datapack {
 
 class DataFileWriter;
@@ -37,6 +39,8 @@ void write_curve_chunk(DataFileWriter& file, const std::vector<CurveSpec>& curve
 // "catmull-rom", "bezier"), "iterations", "points": [[x, y] or [x, y, in x, in y, out x, out
 // y], ...]}]}]. A gap in the indices is a named placeholder curve without channels.
 bool curves_from_manifest(const Manifest& manifest, std::vector<CurveSpec>* out, std::string* error);
+// One channel of a curve entry ({"name", "type", "iterations", "points"}); "" when fine.
+std::string curve_channel_from_json(json_object* o, const std::string& where, CurveChannelSpec* channel);
 // The writer-table entry (no chunk without curves).
 bool write_acrv(const Manifest& manifest, DataFileWriter& file, std::string* error);
 

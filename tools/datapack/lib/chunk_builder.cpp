@@ -99,9 +99,14 @@ bool DataFileWriter::finish(std::vector<uint8_t>* out, std::string* error) const
 
     uint64_t total = 8;
     std::vector<uint64_t> payload_at;
-    for (const ChunkBuilder& c : m_chunks) {
+    std::vector<uint64_t> padding(m_chunks.size(), 0);  // zeros after a chunk's own bytes
+    for (size_t i = 0; i < m_chunks.size(); ++i) {
+        if (m_chunks[i].m_file_aligned && i > 0) {
+            padding[i - 1] = (4 - (total + 8) % 4) % 4;
+            total += padding[i - 1];
+        }
         payload_at.push_back(total + 8);
-        total += 8 + c.size();
+        total += 8 + m_chunks[i].size();
     }
     const bool has_strings = !texts.empty();
     uint64_t strg_payload = total + 8;
@@ -128,7 +133,7 @@ bool DataFileWriter::finish(std::vector<uint8_t>* out, std::string* error) const
         const ChunkBuilder& c = m_chunks[i];
         uint8_t* head = &f[size_t(payload_at[i] - 8)];
         put_u32(head, c.tag());
-        put_u32(head + 4, uint32_t(c.size()));
+        put_u32(head + 4, uint32_t(c.size() + padding[i]));
         if (c.size()) std::memcpy(head + 8, c.data().data(), c.size());
         for (const ChunkBuilder::Ref& ref : c.m_refs) {
             uint64_t value;

@@ -38,6 +38,10 @@ public:
     void chunk_ref(const char* tag, size_t target);
     void set_u32(size_t at, uint32_t v);
 
+    // The payload must start on a multiple of 4 counted from the start of the file (records
+    // that align by file position): the chunk before it is padded with zeros when needed.
+    void require_file_alignment() { m_file_aligned = true; }
+
     size_t size() const { return m_bytes.size(); }
     uint32_t tag() const { return m_tag; }
     const std::vector<uint8_t>& data() const { return m_bytes; }
@@ -51,6 +55,7 @@ private:
         uint32_t chunk = 0; // tag of the chunk a position belongs to; 0 for this one
     };
     uint32_t m_tag;
+    bool m_file_aligned = false;
     std::vector<uint8_t> m_bytes;
     std::vector<Ref> m_refs;
     std::vector<std::string> m_strings; // texts of this chunk's string references, by ref

@@ -18,9 +18,11 @@
 #include "tools/datapack/lib/objt_writer.h"
 #include "tools/datapack/lib/optn_writer.h"
 #include "tools/datapack/lib/path_writer.h"
+#include "tools/datapack/lib/psys_writer.h"
 #include "tools/datapack/lib/shdr_writer.h"
 #include "tools/datapack/lib/sond_writer.h"
 #include "tools/datapack/lib/room_writer.h"
+#include "tools/datapack/lib/seqn_writer.h"
 #include "tools/datapack/lib/sprt_writer.h"
 #include "tools/datapack/lib/feds_writer.h"
 #include "tools/datapack/lib/tags_lang_writer.h"
@@ -124,6 +126,8 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"PATH", write_path},
         {"TMLN", write_tmln},
         {"ACRV", write_acrv},
+        {"SEQN", write_seqn},
+        {"PSEM", write_psys},
         {"ROOM", write_room},
         {"TAGS", write_tags},
         {"LANG", write_lang},

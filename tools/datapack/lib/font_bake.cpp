@@ -71,8 +71,11 @@ bool pack(std::vector<BakedGlyph>& glyphs, const std::vector<Image>& images, int
     int32_t x = 1, y = 1, shelf = 0;
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const Image& im = images[i];
-        if (im.width <= 0 || im.top + im.height <= 0) continue;
-        const int32_t w = im.width, h = cell;
+        // A glyph without an image (the space) gets a blank cell as wide as its advance, so
+        // the rectangle a description gives it shows nothing.
+        const bool blank = im.width <= 0 || im.top + im.height <= 0;
+        if (blank && glyphs[i].advance <= 0) continue;
+        const int32_t w = blank ? glyphs[i].advance : im.width, h = cell;
         if (w + 2 > width) return false;
         if (x + w + 1 > width) {
             x = 1;

@@ -222,7 +222,9 @@ int32_t description_line_height(const std::vector<BakedGlyph>& glyphs)
 std::string font_description_json(const std::vector<BakedGlyph>& glyphs)
 {
     // Every glyph's image runs from the top of the line over the whole line height, so text
-    // laid out from these rows (which have no vertical offset) keeps its baseline.
+    // laid out from these rows (which have no vertical offset) keeps its baseline. A glyph
+    // without an image is as wide as its advance (its blank cell): layout measures the space
+    // by its row's width.
     const int32_t line = description_line_height(glyphs);
     std::string out = "{\"glyphs\": {";
     for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -230,7 +232,7 @@ std::string font_description_json(const std::vector<BakedGlyph>& glyphs)
         out += (i ? ",\n" : "\n");
         out += "\"" + std::to_string(g.character) + "\": {\"character\": " + std::to_string(g.character) +
                ", \"x\": " + std::to_string(g.x) + ", \"y\": " + std::to_string(g.y) + ", \"w\": " +
-               std::to_string(g.width) + ", \"h\": " + std::to_string(line) + ", \"offset\": " +
+               std::to_string(g.width > 0 ? g.width : std::max<int32_t>(g.advance, 0)) + ", \"h\": " + std::to_string(line) + ", \"offset\": " +
                std::to_string(g.offset) + ", \"shift\": " + std::to_string(g.advance) + "}";
     }
     out += "\n}}\n";

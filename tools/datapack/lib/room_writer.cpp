@@ -44,7 +44,8 @@ void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms)
         c.u32(0);  // legacy tiles: none
         c.zeros(32);  // physics (off) and the unread words
         size_t layers_field = r.version >= 2 ? c.self_ref() : (c.u32(0), 0);
-        c.u32(0);  // sequences
+        const bool sequence_list = r.version >= 3 && !r.sequences.empty();
+        size_t sequences_field = sequence_list ? c.self_ref() : (c.u32(0), 0);
         c.set_self_ref(views_field, c.size());
         c.u32(uint32_t(r.views.size()));
         std::vector<size_t> view_refs;
@@ -80,6 +81,11 @@ void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms)
         if (r.version >= 2) {
             c.set_self_ref(layers_field, c.size());
             write_room_layers(c, r.layers);
+        }
+        if (sequence_list) {
+            c.set_self_ref(sequences_field, c.size());
+            c.u32(uint32_t(r.sequences.size()));
+            for (int32_t index : r.sequences) c.i32(index);
         }
     }
 }
@@ -198,6 +204,13 @@ struct RoomReader {
                 r->instances.push_back(s);
             }
         }
+        if (json_object* list = get(j, "sequences")) {
+            if (!json_object_is_type(list, json_type_array)) return fail("room " + a.name + ": \"sequences\" must be an array");
+            for (size_t i = 0; i < json_object_array_length(list); ++i)
+                r->sequences.push_back(json_object_get_int(json_object_array_get_idx(list, i)));
+            // The sequence list comes with the third form of the record.
+            if (!r->sequences.empty()) r->version = std::max<int16_t>(r->version, 3);
+        }
         return layers(a, j, r);
     }
 
@@ -303,6 +316,27 @@ struct RoomReader {
                     number(se, "frame", &s.frame);
                     number(se, "rotation", &s.rotation);
                     l.sprites.push_back(s);
+                }
+            }
+            if (json_object* systems = get(e, "particles")) {
+                if (!json_object_is_type(systems, json_type_array)) return fail(where + ": \"particles\" must be an array");
+                for (size_t k = 0; k < json_object_array_length(systems); ++k) {
+                    json_object* pe = json_object_array_get_idx(systems, k);
+                    std::string at = where + ".particles[" + std::to_string(k) + "]";
+                    RoomLayerParticleSpec p;
+                    json_object* v = get(pe, "system");
+                    if (v == nullptr || !json_object_is_type(v, json_type_int))
+                        return fail(at + ": \"system\" must be the index of a particle system");
+                    p.index = json_object_get_int(v);
+                    p.name = "particle_" + std::to_string(k);
+                    if (json_object* n = get(pe, "name")) p.name = json_object_get_string(n);
+                    number(pe, "x", &p.x);
+                    number(pe, "y", &p.y);
+                    number(pe, "xscale", &p.xscale);
+                    number(pe, "yscale", &p.yscale);
+                    number(pe, "colour", &p.colour);
+                    number(pe, "rotation", &p.rotation);
+                    l.particles.push_back(p);
                 }
             }
             r->layers.push_back(std::move(l));

@@ -45,6 +45,8 @@ struct RoomSpec {
     std::vector<RoomViewSpec> views;
     std::vector<RoomInstanceSpec> instances;
     std::vector<RoomLayerSpec> layers;  // the layer list (version 2 and later)
+    // Sequence indices the runner places on a "Sequence" layer (version 3 and later).
+    std::vector<int32_t> sequences;
 };
 
 void write_room_chunk(DataFileWriter& file, const std::vector<RoomSpec>& rooms);

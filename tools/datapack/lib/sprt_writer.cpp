@@ -8,6 +8,7 @@
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/manifest.h"
+#include "tools/datapack/lib/seqn_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 #include "tools/datapack/lib/vector_writer.h"
 
@@ -60,6 +61,13 @@ bool write_sprt_chunk(const std::vector<SpriteSpec>& sprites, uint32_t tpag_coun
                       std::string* error)
 {
     ChunkBuilder& c = file.add_chunk("SPRT");
+    std::vector<std::pair<size_t, const SequenceSpec*>> sequences;  // field, sequence
+    TrackIdPlan plan;
+    for (const SpriteSpec& s : sprites) {
+        if (!s.present || !s.sequence) continue;
+        if (!plan.add(*s.sequence, error)) return false;
+        c.require_file_alignment();
+    }
     c.u32(uint32_t(sprites.size()));
     std::vector<size_t> fields(sprites.size(), 0);
     for (size_t i = 0; i < sprites.size(); ++i) {
@@ -104,7 +112,10 @@ bool write_sprt_chunk(const std::vector<SpriteSpec>& sprites, uint32_t tpag_coun
             c.i32(s.sprite_type);
             c.f32(s.speed);
             c.i32(s.speed_type);
-            if (s.version >= 2) c.u32(0);  // no embedded sequence
+            if (s.version >= 2) {
+                if (s.sequence) sequences.emplace_back(c.self_ref(), s.sequence.get());
+                else c.u32(0);  // no embedded sequence
+            }
             if (s.version >= 3) {
                 if (s.has_nine_slice) nine_slice_field = c.self_ref();
                 else c.u32(0);
@@ -138,6 +149,13 @@ bool write_sprt_chunk(const std::vector<SpriteSpec>& sprites, uint32_t tpag_coun
         c.u32(uint32_t(s.masks.size()));
         for (const std::vector<uint8_t>& m : s.masks) c.bytes(m.data(), m.size());
         write_nine_slice();
+    }
+    // Each sequence: a word the reader skips, then the record, on a word boundary.
+    for (const auto& [field, sequence] : sequences) {
+        while (c.size() % 4 != 0) c.u8(0);
+        c.set_self_ref(field, c.size());
+        c.u32(0);
+        if (!write_sequence_record(c, *sequence, plan, error)) return false;
     }
     return true;
 }
@@ -184,6 +202,16 @@ bool sprites_from_manifest(const Manifest& manifest, const TextureSet& set, std:
         if (int_key(o, "speed_type", &speed_type)) s.speed_type = speed_type;
         json_object* v = nullptr;
         if (json_object_object_get_ex(o, "speed", &v)) s.speed = float(json_object_get_double(v));
+        if (json_object_object_get_ex(o, "sequence", &v)) {
+            s.sequence = std::make_shared<SequenceSpec>();
+            s.sequence->name = a.name;
+            std::string problem = sequence_from_json(v, "sprite " + a.name + ".sequence", s.sequence.get());
+            if (!problem.empty()) {
+                if (error) *error = problem;
+                return false;
+            }
+            if (s.version < 2) s.version = 2;
+        }
         json_object* vector = nullptr;
         if (json_object_object_get_ex(o, "vector", &vector)) {
             if (!vector_from_manifest(a.name, vector, &s, error)) return false;

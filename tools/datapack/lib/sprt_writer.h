@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace datapack {
 class DataFileWriter;
 struct Manifest;
 struct TextureSet;
+struct SequenceSpec;
 
 struct SpriteSpec {
     bool present = true;      // false: an empty slot (record offset 0)
@@ -38,6 +40,8 @@ struct SpriteSpec {
     int32_t vector_version = 8;
     std::vector<int32_t> vector_entries;
     std::vector<uint8_t> vector_block;
+    // A sequence the sprite carries (versioned form 2 and up), written after the records.
+    std::shared_ptr<SequenceSpec> sequence;
 };
 
 // The SPRT payload: count, record offsets, the records. Frame entries are references into the

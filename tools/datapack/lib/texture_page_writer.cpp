@@ -8,6 +8,7 @@
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/image_encode.h"
 #include "tools/datapack/lib/manifest.h"
+#include "tools/datapack/lib/particle_shape_art.h"
 
 namespace datapack {
 
@@ -265,6 +266,29 @@ bool texture_set_from_manifest(const Manifest& manifest, TextureSet* out, std::s
             if (!p.entry(v, &image.entry, where)) return false;
             out->embedded.push_back(std::move(image));
         }
+    }
+    // "particle_shapes": true adds one page of the fourteen particle shapes side by side and
+    // names each as an embedded image ("pt_shape_pixel" ...), which the runner draws in
+    // place of its own shapes.
+    json_object* shapes = nullptr;
+    if (json_object_object_get_ex(textures, "particle_shapes", &shapes) && json_object_get_boolean(shapes)) {
+        const int32_t size = k_particle_shape_size;
+        TexturePageSpec page;
+        page.width = size * k_particle_shape_count;
+        page.height = size;
+        page.rgba.assign(size_t(page.width) * size_t(page.height) * 4, 0);
+        for (int shape = 0; shape < k_particle_shape_count; ++shape) {
+            const std::vector<uint8_t> art = particle_shape_rgba(shape);
+            for (int32_t y = 0; y < size; ++y)
+                std::copy_n(art.begin() + ptrdiff_t(y) * size * 4, size * 4,
+                            page.rgba.begin() + (ptrdiff_t(y) * page.width + shape * size) * 4);
+            EmbeddedImageSpec image;
+            image.name = particle_shape_name(shape);
+            const int16_t s16 = int16_t(size);
+            image.entry = {int16_t(shape * size), 0, s16, s16, 0, 0, s16, s16, s16, s16, int16_t(out->pages.size())};
+            out->embedded.push_back(std::move(image));
+        }
+        out->pages.push_back(std::move(page));
     }
     return true;
 }

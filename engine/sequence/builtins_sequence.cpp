@@ -1,0 +1,184 @@
+// The sequence rows of the resource group: create, destroy, get and test sequences, construct
+// keyframes, keyframe data and tracks by type number, and list a sequence's objects. Every one
+// answers -1 unless it gets further.
+#include "engine/sequence/builtins_sequence.h"
+
+#include "engine/core/conversion.h"
+#include "engine/core/errors.h"
+#include "engine/core/ref_array.h"
+#include "engine/core/reference.h"
+#include "engine/script/builtin_rows.h"
+#include "engine/sequence/sequence.h"
+#include "engine/sequence/sequence_track.h"
+
+namespace {
+
+void preset(RValue& result)
+{
+    free_value(&result);
+    value_from_real(&result, -1.0);
+}
+
+void answer_object(RValue& result, QJObjectBase* object)
+{
+    free_value(&result);
+    value_from_object(&result, object);
+}
+
+// A sequence argument: a sequence struct gives itself (another struct nothing), a string is a
+// name, anything else a sequence reference or number checked against the table's size.
+CSequence* sequence_from_arg(RValue* args, int i)
+{
+    if (args[i].Is(RValueKind::Object))
+        return static_cast<CSequence*>(SequenceObject_Of(&args[i], SequenceObjectKind::Sequence));
+    if (args[i].Is(RValueKind::String)) return SequenceManager::FindByName(QJGS(args, i));
+    const int32_t index = GetArgRefIndex(args, i, k_RefSequence, SequenceManager::Capacity(), nullptr, false, false);
+    return SequenceManager::GetSequence(index);
+}
+
+void F_SequenceCreate(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    preset(result);
+    CSequence* s = SequenceManager::CreateSequence();
+    if (s == nullptr) {
+        RaiseError("sequence_create() - could not create new sequence");
+        return;
+    }
+    answer_object(result, s);
+}
+
+void F_SequenceDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    preset(result);
+    if (argc != 1) {
+        RaiseError("sequence_destroy() - requires a sequence ID or object");
+        return;
+    }
+    CSequence* s = sequence_from_arg(args, 0);
+    if (s == nullptr) {
+        RaiseError("sequence_destroy() - specified sequence not valid");
+        return;
+    }
+    if (s->m_from_game_data) {
+        RaiseError("sequence_destroy() - can't delete a sequence created in the IDE");
+        return;
+    }
+    SequenceManager::DestroySequence(s);
+}
+
+void F_SequenceGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    preset(result);
+    if (argc != 1) {
+        RaiseError("sequence_get() - requires a sequence ID");
+        return;
+    }
+    CSequence* s = sequence_from_arg(args, 0);
+    if (s == nullptr) {
+        RaiseError("sequence_get() - specified sequence not valid");
+        return;
+    }
+    answer_object(result, s);
+}
+
+void F_SequenceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    preset(result);
+    if (argc != 1) {
+        RaiseError("sequence_exists() - requires a sequence ID or struct");
+        return;
+    }
+    bool exists;
+    if (args[0].Is(RValueKind::Object)) {
+        auto* s = static_cast<CSequence*>(SequenceObject_Of(&args[0], SequenceObjectKind::Sequence));
+        exists = s != nullptr && SequenceManager::Exists(s);
+    } else {
+        // The existence reading: wrong kinds give -1 silently and no range is checked.
+        const int32_t index = GetArgRefIndex(args, 0, k_RefSequence, 0, nullptr, true, true);
+        exists = SequenceManager::GetSequence(index) != nullptr;
+    }
+    value_from_real(&result, exists ? 1.0 : 0.0);
+}
+
+// Types scripts may construct keyframes and keyframe data of: those with a key class, audio
+// effects aside (their keys come from data only).
+bool script_key_type(int32_t type) { return SequenceType_HasKeys(type) && type != int32_t(SequenceType::AudioEffect); }
+
+void F_SequenceKeyframeNew(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    preset(result);
+    if (argc != 1) {
+        RaiseError("sequencekeyframe_new() - requires a type parameter");
+        return;
+    }
+    const int32_t type = QJGI32(args, 0);
+    if (!script_key_type(type)) {
+        RaiseError("Unsupported keyframe type");
+        return;
+    }
+    answer_object(result, new Keyframe(type));
+}
+
+void F_SequenceKeyframedataNew(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    preset(result);
+    if (argc != 1) {
+        RaiseError("sequencekeyframedata_new() - requires a type parameter");
+        return;
+    }
+    const int32_t type = QJGI32(args, 0);
+    CTrackKeyBase* key = script_key_type(type) ? TrackKey_Create(type) : nullptr;
+    if (key == nullptr) {
+        RaiseError("Unsupported keyframe type");
+        return;
+    }
+    answer_object(result, key);
+}
+
+void F_SequenceTrackNew(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    preset(result);
+    if (argc != 1) {
+        RaiseError("sequencetrack_new() - requires a type parameter");
+        return;
+    }
+    CSequenceBaseTrack* track = Track_Create(QJGI32(args, 0));
+    if (track == nullptr) {
+        RaiseError("Unsupported track type");
+        return;
+    }
+    answer_object(result, track);
+}
+
+void F_SequenceGetObjects(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    preset(result);
+    if (argc != 1) {
+        RaiseError("sequence_get_objects() - wrong number of arguments");
+        return;
+    }
+    CSequence* s = sequence_from_arg(args, 0);
+    if (s == nullptr) return;
+    const std::vector<int32_t> objects = Sequence_GetObjects(s);
+    RefArray* array = RefArray_Create();
+    if (!objects.empty()) RefArray_EnsureLength(array, int32_t(objects.size()));
+    for (size_t i = 0; i < objects.size(); ++i) value_from_ref(&array->m_items[i], k_RefObject, objects[i]);
+    free_value(&result);
+    result.arr = array;
+    result.kind = uint32_t(RValueKind::Array);
+}
+
+const BuiltinFunction k_rows[] = {
+    {"sequence_create", F_SequenceCreate, 0},
+    {"sequence_destroy", F_SequenceDestroy, 1},
+    {"sequence_get", F_SequenceGet, 1},
+    {"sequence_exists", F_SequenceExists, 1},
+    {"sequence_keyframe_new", F_SequenceKeyframeNew, 1},
+    {"sequence_keyframedata_new", F_SequenceKeyframedataNew, 1},
+    {"sequence_track_new", F_SequenceTrackNew, 1},
+    {"sequence_get_objects", F_SequenceGetObjects, 1},
+};
+
+}  // namespace
+
+int32_t Sequence_SupplyBuiltins() { return Builtin_SupplyAll(k_rows); }

@@ -1,0 +1,707 @@
+// Script file __folio_class_element: the text element, one per text and unique id. It holds the
+// settings that chained setters change, registers itself in the element cache, finds or builds
+// the model shared by every element with the same layout settings (the model cache name), and
+// draws it once the text shaders have its uniforms.
+#include <cmath>
+
+#include <climits>
+
+#include "engine/script/builtin_variables.h"
+#include "engine/script/knl/knl.h"
+
+using namespace knl;
+
+namespace {
+
+Fn folio_class_element{"__folio_class_element"};
+Fn folio_class_model{"__folio_class_model"};
+Fn folio_config_default_template{"__folio_config_default_template"};
+Fn folio_error{"__folio_error"};
+Fn folio_trace{"__folio_trace"};
+Fn folio_gc_collect{"__folio_gc_collect"};
+Fn to_string{"string"};
+Fn is_string{"is_string"};
+Fn is_array{"is_array"};
+Fn array_equals{"array_equals"};
+Fn array_create{"array_create"};
+Fn array_length{"array_length"};
+Fn ds_map_find_value{"ds_map_find_value"};
+Fn ds_map_exists{"ds_map_exists"};
+Fn ds_map_set{"ds_map_set"};
+Fn ds_map_delete{"ds_map_delete"};
+Fn ds_list_add{"ds_list_add"};
+Fn ds_list_find_index{"ds_list_find_index"};
+Fn ds_list_delete{"ds_list_delete"};
+Fn weak_ref_create{"weak_ref_create"};
+Fn weak_ref_alive{"weak_ref_alive"};
+Fn game_get_speed{"game_get_speed"};
+Fn shader_set{"shader_set"};
+Fn shader_reset{"shader_reset"};
+Fn shader_set_uniform_f{"shader_set_uniform_f"};
+Fn shader_set_uniform_f_array{"shader_set_uniform_f_array"};
+Fn shader_set_uniform_i{"shader_set_uniform_i"};
+Fn colour_get_red{"colour_get_red"};
+Fn colour_get_green{"colour_get_green"};
+Fn colour_get_blue{"colour_get_blue"};
+Fn surface_get_target{"surface_get_target"};
+Fn surface_get_width{"surface_get_width"};
+Fn surface_get_height{"surface_get_height"};
+Fn window_get_width{"window_get_width"};
+Fn window_get_height{"window_get_height"};
+
+Var v_folio_class_element{"__folio_class_element"};
+Var v_ecache_dict{"__folio_ecache_dict"}, v_ecache_list{"__folio_ecache_list"};
+Var v_ecache_name_list{"__folio_ecache_name_list"}, v_mcache_dict{"__folio_mcache_dict"};
+Var v_null_model{"__folio_null_model"}, v_null_element{"__folio_null_element"};
+Var v_default_font{"__folio_default_font"}, v_colours{"__folio_colours"};
+Var current_time{"current_time"};
+Var ref{"ref"};
+
+// Identity, layout and drawing members.
+Var text{"text"}, unique_id{"unique_id"}, cache_name{"cache_name"}, flushed{"flushed"};
+Var model_cache_name_dirty{"model_cache_name_dirty"}, model_cache_name{"model_cache_name"}, model{"model"};
+Var last_drawn{"last_drawn"}, freeze{"freeze"};
+Var starting_font{"starting_font"}, starting_colour{"starting_colour"}, starting_halign{"starting_halign"};
+Var starting_valign{"starting_valign"}, wrap_max_width{"wrap_max_width"}, wrap_max_height{"wrap_max_height"};
+Var wrap_per_char{"wrap_per_char"}, wrap_no_pages{"wrap_no_pages"}, line_height_min{"line_height_min"};
+Var line_height_max{"line_height_max"}, bezier_array{"bezier_array"};
+Var ignore_command_tags{"__ignore_command_tags"}, e_template{"__template"}, e_page{"__page"};
+Var blend_colour{"blend_colour"}, blend_alpha{"blend_alpha"}, fog_colour{"fog_colour"}, fog_alpha{"fog_alpha"};
+Var xscale{"xscale"}, yscale{"yscale"}, angle{"angle"}, origin_x{"origin_x"}, origin_y{"origin_y"};
+// Typewriter state.
+Var tw_window{"tw_window"}, tw_window_array{"tw_window_array"}, tw_do{"tw_do"}, tw_in{"tw_in"};
+Var tw_skip{"tw_skip"}, tw_backwards{"tw_backwards"}, tw_function{"tw_function"}, tw_paused{"tw_paused"};
+Var tw_delay_paused{"tw_delay_paused"}, tw_delay_end{"tw_delay_end"}, tw_event_previous{"tw_event_previous"};
+Var tw_event_char_previous{"tw_event_char_previous"}, tw_event_visited_struct{"tw_event_visited_struct"};
+Var tw_sound_array{"tw_sound_array"}, tw_sound_overlap{"tw_sound_overlap"};
+Var tw_sound_pitch_min{"tw_sound_pitch_min"}, tw_sound_pitch_max{"tw_sound_pitch_max"};
+Var tw_sound_per_char{"tw_sound_per_char"}, tw_sound_finish_time{"tw_sound_finish_time"};
+Var tw_anim_speed{"tw_anim_speed"}, tw_anim_smoothness{"tw_anim_smoothness"}, tw_inline_speed{"tw_inline_speed"};
+Var tw_anim_ease_method{"tw_anim_ease_method"}, tw_anim_dx{"tw_anim_dx"}, tw_anim_dy{"tw_anim_dy"};
+Var tw_anim_xscale{"tw_anim_xscale"}, tw_anim_yscale{"tw_anim_yscale"}, tw_anim_rotation{"tw_anim_rotation"};
+Var tw_anim_alpha_duration{"tw_anim_alpha_duration"};
+// Animation and distance-field settings.
+Var animation_time{"animation_time"}, animation_tick_speed__{"animation_tick_speed__"};
+Var animation_array{"animation_array"}, animation_blink_on_duration{"animation_blink_on_duration"};
+Var animation_blink_off_duration{"animation_blink_off_duration"};
+Var animation_blink_time_offset{"animation_blink_time_offset"}, animation_blink_state{"animation_blink_state"};
+Var msdf_shadow_colour{"msdf_shadow_colour"}, msdf_shadow_alpha{"msdf_shadow_alpha"};
+Var msdf_shadow_xoffset{"msdf_shadow_xoffset"}, msdf_shadow_yoffset{"msdf_shadow_yoffset"};
+Var msdf_border_colour{"msdf_border_colour"}, msdf_border_thickness{"msdf_border_thickness"};
+Var msdf_feather_thickness{"msdf_feather_thickness"};
+// Model members and methods.
+Var uses_standard_font{"uses_standard_font"}, uses_msdf_font{"uses_msdf_font"};
+Var start_char{"start_char"}, last_char{"last_char"};
+Var m_flush{"flush"}, m_get_model{"__get_model"}, m_update_typewriter{"__update_typewriter"};
+Var m_refresh_typewriter{"__refresh_typewriter_for_page"}, m_draw{"draw"}, m_get_page_array{"get_page_array"};
+Var m_get_width{"get_width"}, m_get_height{"get_height"}, m_get_pages{"get_pages"};
+Var m_get_page_height{"get_page_height"}, m_get_page_width{"get_page_width"}, m_get_wrapped{"get_wrapped"};
+Var m_get_line_count{"get_line_count"}, m_get_ltrb_array{"get_ltrb_array"}, m_get_page{"get_page"};
+
+// The standard shader's uniform handles, then the distance-field shader's.
+Var u_std[] = {Var{"__folio_u_fTime"}, Var{"__folio_u_vColourBlend"}, Var{"__folio_u_vFog"},
+               Var{"__folio_u_aDataFields"}, Var{"__folio_u_aBezier"}, Var{"__folio_u_fBlinkState"},
+               Var{"__folio_u_iTypewriterMethod"}, Var{"__folio_u_iTypewriterCharMax"},
+               Var{"__folio_u_fTypewriterSmoothness"}, Var{"__folio_u_vTypewriterStartPos"},
+               Var{"__folio_u_vTypewriterStartScale"}, Var{"__folio_u_fTypewriterStartRotation"},
+               Var{"__folio_u_fTypewriterAlphaDuration"}, Var{"__folio_u_fTypewriterWindowArray"}};
+Var u_msdf[] = {Var{"__folio_msdf_u_fTime"}, Var{"__folio_msdf_u_vColourBlend"}, Var{"__folio_msdf_u_vFog"},
+                Var{"__folio_msdf_u_aDataFields"}, Var{"__folio_msdf_u_aBezier"}, Var{"__folio_msdf_u_fBlinkState"},
+                Var{"__folio_msdf_u_iTypewriterMethod"}, Var{"__folio_msdf_u_iTypewriterCharMax"},
+                Var{"__folio_msdf_u_fTypewriterSmoothness"}, Var{"__folio_msdf_u_vTypewriterStartPos"},
+                Var{"__folio_msdf_u_vTypewriterStartScale"}, Var{"__folio_msdf_u_fTypewriterStartRotation"},
+                Var{"__folio_msdf_u_fTypewriterAlphaDuration"}, Var{"__folio_msdf_u_fTypewriterWindowArray"}};
+Var u_msdf_shadow_offset{"__folio_msdf_u_vShadowOffset"}, u_msdf_shadow_colour{"__folio_msdf_u_vShadowColour"};
+Var u_msdf_border_colour{"__folio_msdf_u_vBorderColour"}, u_msdf_border_thickness{"__folio_msdf_u_fBorderThickness"};
+Var u_msdf_output_size{"__folio_msdf_u_vOutputSize"};
+
+constexpr double k_standard_shader = 2;
+constexpr double k_msdf_shader = 1;
+constexpr double k_white = 16777215;
+
+// The thirteen members that decide a layout, in the order they enter the model cache name.
+const Var* const k_key_members[] = {&starting_font, &starting_colour, &starting_halign, &starting_valign,
+                                    &line_height_min, &line_height_max, &wrap_max_width, &wrap_max_height,
+                                    &wrap_per_char, &wrap_no_pages, &bezier_array, &ignore_command_tags};
+
+// Stores a key member and marks the model cache name dirty, when the value really changes.
+void set_key(const Frame& f, const Var& member, const Value& value)
+{
+    if (f[member].get() != value) {
+        f[model_cache_name_dirty] = true;
+        f[member] = value;
+    }
+}
+
+// A colour argument: a name goes through the colour table, anything else stands as given. The
+// error ends the setter.
+Value resolve_colour(const Value& colour)
+{
+    if (!is_string(colour).truthy()) return colour;
+    const Value found = ds_map_find_value(global[v_colours].get(), colour);
+    if (found.is_undefined()) folio_error("Colour name \"", colour, "\" not recognised");
+    return found;
+}
+
+// Enters the element in the element cache under its cache name, flushing a live, unflushed
+// element that holds the name first when asked to.
+void register_element(const Frame& f, bool check_collision)
+{
+    const Value dict = global[v_ecache_dict];
+    const Value name = f[cache_name];
+    if (check_collision) {
+        const Value weak = ds_map_find_value(dict, name);
+        if (!weak.is_undefined() && weak_ref_alive(weak).truthy()) {
+            const Value other = weak[ref];
+            if (!other[flushed].get().truthy()) {
+                folio_trace("Warning! Flushing element \"", name,
+                            "\" due to cache name collision (try choosing a different unique ID)");
+                other[m_flush]();
+            }
+        }
+    }
+    ds_map_set(dict, name, weak_ref_create(f.self()));
+    ds_list_add(global[v_ecache_list].get(), f.self());
+    ds_list_add(global[v_ecache_name_list].get(), name);
+}
+
+// ---- format and layout setters ----
+
+KNL_METHOD(element_overwrite)
+{
+    f[text] = f.arg(0);
+    if (f.argc() > 1 && !f.arg(1).is_undefined()) f[unique_id] = f.arg(1);
+    const Value name = f[text].get() + Value(":") + f[unique_id].get();
+    if (name == f[cache_name].get()) return f.ret(f.self());
+    f[m_flush]();
+    f[flushed] = false;
+    f[model_cache_name_dirty] = true;
+    f[cache_name] = name;
+    register_element(f, true);
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_starting_format)
+{
+    const Value font = f.arg(0);
+    if (is_string(font).truthy()) set_key(f, starting_font, font);
+    else if (!font.is_undefined())
+        folio_error("Fonts should be specified using their name as a string\nUse <undefined> to not set a new font");
+    Value colour = f.arg(1);
+    if (!colour.is_undefined()) {
+        colour = resolve_colour(colour);
+        if (!colour.is_undefined() && colour >= 0) set_key(f, starting_colour, colour);
+    }
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_align)
+{
+    Value h = f.arg(0);
+    if (is_string(h).truthy()) {
+        const std::string name = h.text();
+        if (name == "pin_left") h = 3;
+        else if (name == "pin_centre" || name == "pin_center") h = 4;
+        else if (name == "pin_right") h = 5;
+    }
+    set_key(f, starting_halign, h);
+    set_key(f, starting_valign, f.arg(1));
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_blend)
+{
+    const Value colour = resolve_colour(f.arg(0));
+    f[blend_colour] = colour;
+    f[blend_alpha] = f.arg(1);
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_transform)
+{
+    f[xscale] = f.arg(0);
+    f[yscale] = f.arg(1);
+    f[angle] = f.arg(2);
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_origin)
+{
+    f[origin_x] = f.arg(0);
+    f[origin_y] = f.arg(1);
+    return f.ret(f.self());
+}
+
+// The four wrap members together: any difference marks the name dirty and stores all four.
+void set_wrap(const Frame& f, const Value& w, const Value& h, const Value& per_char, bool no_pages)
+{
+    if (f[wrap_max_width].get() != w || f[wrap_max_height].get() != h || f[wrap_per_char].get() != per_char ||
+        f[wrap_no_pages].get() != Value(no_pages)) {
+        f[model_cache_name_dirty] = true;
+        f[wrap_max_width] = w;
+        f[wrap_max_height] = h;
+        f[wrap_per_char] = per_char;
+        f[wrap_no_pages] = no_pages;
+    }
+}
+
+Value or_default(const Frame& f, int i, const Value& fallback)
+{
+    return f.argc() > i && !f.arg(i).is_undefined() ? f.arg(i) : fallback;
+}
+
+KNL_METHOD(element_wrap)
+{
+    set_wrap(f, f.arg(0), or_default(f, 1, -1), or_default(f, 2, false), false);
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_fit_to_box)
+{
+    set_wrap(f, f.arg(0), f.arg(1), or_default(f, 2, false), true);
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_line_height)
+{
+    set_key(f, line_height_min, f.arg(0));
+    set_key(f, line_height_max, f.arg(1));
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_template)
+{
+    const Value t = f.arg(0);
+    const bool only_on_change = or_default(f, 1, false).truthy();
+    const Value current = f[e_template];
+    if (is_array(t).truthy()) {
+        if (only_on_change && is_array(current).truthy() && array_equals(current, t).truthy()) return f.ret(f.self());
+        f[e_template] = t;
+        const int n = array_length(t).to_int();
+        for (int i = 0; i < n; ++i) t.at(i).call_on(f.self(), nullptr, 0);
+    } else {
+        if (only_on_change && !is_array(current).truthy() && current == t) return f.ret(f.self());
+        f[e_template] = t;
+        t.call_on(f.self(), nullptr, 0);
+    }
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_page)
+{
+    const Value old = f[e_page];
+    f[e_page] = f.arg(0);
+    if (old != f.arg(0)) f[m_refresh_typewriter]();
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_fog)
+{
+    const Value colour = resolve_colour(f.arg(0));
+    f[fog_colour] = colour;
+    f[fog_alpha] = f.arg(1);
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_ignore_command_tags)
+{
+    set_key(f, ignore_command_tags, f.arg(0));
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_bezier)
+{
+    Value curve;
+    if (f.argc() == 0) {
+        curve = array_create(6, 0);
+    } else if (f.argc() != 8) {
+        folio_error("Wrong number of arguments (", f.argc(), ") provided\nExpecting 0 or 8");
+        return f.ret(f.self());
+    } else {
+        const Value x1 = f.arg(0), y1 = f.arg(1);
+        curve = Array({f.arg(2) - x1, f.arg(3) - y1, f.arg(4) - x1, f.arg(5) - y1, f.arg(6) - x1, f.arg(7) - y1});
+    }
+    if (!array_equals(curve, f[bezier_array].get()).truthy()) {
+        f[model_cache_name_dirty] = true;
+        f[bezier_array] = curve;
+    }
+    return f.ret(f.self());
+}
+
+// ---- typewriter and animation settings ----
+
+KNL_METHOD(element_typewriter_off)
+{
+    if (f[tw_do].get().truthy()) f[m_refresh_typewriter]();
+    f[tw_do] = false;
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_animation_tick_speed)
+{
+    f[animation_tick_speed__] = f.arg(0);
+    return f.ret(f.self());
+}
+
+KNL_METHOD(element_animation_sync)
+{
+    const Value source = f.arg(0);
+    if (source.is_struct() && source.object() != global[v_null_element].get().object())
+        f[animation_time] = source[animation_time].get();
+    return f.ret(f.self());
+}
+
+// The effect settings: each setter stores its arguments, as given, into its slots of the
+// animation array.
+template <int First, int Count>
+RValue* animation_slots(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** argv)
+{
+    Frame f("animation setter", self, other, result, argc, argv);
+    for (int i = 0; i < Count; ++i) f[animation_array][First + i] = f.arg(i);
+    return f.ret(f.self());
+}
+
+// ---- queries ----
+
+Value current_model(const Frame& f) { return f[m_get_model](true); }
+
+KNL_METHOD(element_get_width) { return f.ret(current_model(f)[m_get_width]()); }
+KNL_METHOD(element_get_height) { return f.ret(current_model(f)[m_get_height]()); }
+KNL_METHOD(element_get_page) { return f.ret(f[e_page].get()); }
+KNL_METHOD(element_get_pages) { return f.ret(current_model(f)[m_get_pages]()); }
+
+// The page a page query asks about: the one given, else the page shown. The null model has no
+// page sizes; it answers 0 as it does for its other sizes.
+Value page_query(const Frame& f, const Var& method)
+{
+    const Value m = current_model(f);
+    if (m.object() == global[v_null_model].get().object()) return Value(0.0);
+    return m[method](or_default(f, 0, f[e_page].get()));
+}
+KNL_METHOD(element_get_page_height) { return f.ret(page_query(f, m_get_page_height)); }
+KNL_METHOD(element_get_page_width) { return f.ret(page_query(f, m_get_page_width)); }
+
+KNL_METHOD(element_on_last_page)
+{
+    const Value pages = f[m_get_pages]();
+    return f.ret(Value(f[m_get_page]() >= pages - 1));
+}
+
+KNL_METHOD(element_get_wrapped) { return f.ret(current_model(f)[m_get_wrapped]()); }
+KNL_METHOD(element_get_line_count)
+{
+    return f.ret(current_model(f)[m_get_line_count](or_default(f, 0, f[e_page].get())));
+}
+KNL_METHOD(element_get_ltrb_array) { return f.ret(current_model(f)[m_get_ltrb_array]()); }
+
+// ---- model lookup, build, draw and flush ----
+
+KNL_METHOD(element_get_model)
+{
+    const bool allow_create = f.arg(0).truthy();
+    if (f[flushed].get().truthy() || f[text].get() == Value("")) {
+        f[model] = global[v_null_model].get();
+        return f.ret(f[model].get());
+    }
+    if (f[model_cache_name_dirty].get().truthy()) {
+        f[model_cache_name_dirty] = false;
+        Value name = f[text].get();
+        for (const Var* member : k_key_members) name = name + Value(":") + to_string(f[*member].get());
+        f[model_cache_name] = name;
+    }
+    const Value weak = ds_map_find_value(global[v_mcache_dict].get(), f[model_cache_name].get());
+    Value found;
+    if (!weak.is_undefined() && weak_ref_alive(weak).truthy()) {
+        const Value m = weak[ref];
+        if (!m[flushed].get().truthy()) found = m;
+    }
+    if (found.is_undefined() && allow_create) found = New(folio_class_model, f.self(), f[model_cache_name].get());
+    if (found.is_undefined()) found = global[v_null_model].get();
+    f[model] = found;
+    return f.ret(found);
+}
+
+KNL_METHOD(element_build)
+{
+    f[freeze] = f.arg(0);
+    f[m_get_model](true);
+    return f.ret();
+}
+
+// The frame's length in microseconds (an instance variable of the engine's, the same for all).
+Value delta_time()
+{
+    static const int32_t index = BuiltinVar_Find("delta_time");
+    Value out;
+    if (index >= 0) BuiltinVar_Get(nullptr, index, INT32_MIN, &out.raw());
+    return out;
+}
+
+Value unit(const Value& channel) { return channel / 255.0; }
+
+// The uniforms both text shaders share, through one shader's handles.
+void set_shared_uniforms(const Frame& f, const Var (&u)[14], const Value& method, const Value& char_max)
+{
+    const Value blend = f[blend_colour], fog = f[fog_colour];
+    shader_set_uniform_f(global[u[0]].get(), f[animation_time].get());
+    shader_set_uniform_f(global[u[1]].get(), unit(colour_get_red(blend)), unit(colour_get_green(blend)),
+                         unit(colour_get_blue(blend)), f[blend_alpha].get());
+    shader_set_uniform_f(global[u[2]].get(), unit(colour_get_red(fog)), unit(colour_get_green(fog)),
+                         unit(colour_get_blue(fog)), f[fog_alpha].get());
+    shader_set_uniform_f_array(global[u[3]].get(), f[animation_array].get());
+    shader_set_uniform_f_array(global[u[4]].get(), f[bezier_array].get());
+    shader_set_uniform_f(global[u[5]].get(), f[animation_blink_state].get().truthy() ? 1.0 : 0.0);
+    if (!f[tw_do].get().truthy()) {
+        shader_set_uniform_i(global[u[6]].get(), 0);
+        return;
+    }
+    shader_set_uniform_i(global[u[6]].get(), method);
+    shader_set_uniform_i(global[u[7]].get(), char_max);
+    shader_set_uniform_f(global[u[8]].get(), f[tw_anim_smoothness].get());
+    shader_set_uniform_f(global[u[9]].get(), f[tw_anim_dx].get(), f[tw_anim_dy].get());
+    shader_set_uniform_f(global[u[10]].get(), f[tw_anim_xscale].get(), f[tw_anim_yscale].get());
+    shader_set_uniform_f(global[u[11]].get(), f[tw_anim_rotation].get());
+    shader_set_uniform_f(global[u[12]].get(), f[tw_anim_alpha_duration].get());
+    shader_set_uniform_f_array(global[u[13]].get(), f[tw_window_array].get());
+}
+
+KNL_METHOD(element_draw)
+{
+    const Value m = f[m_get_model](true);
+    const Value now = global[current_time];
+    // The clock and the typewriter move once a frame, however often the element is drawn.
+    if (now - f[last_drawn].get() > 0.95 * game_get_speed(1) / 1000) {
+        Value clock = f[animation_time].get() + f[animation_tick_speed__].get() * (delta_time() / 16666);
+        clock = Value(std::fmod(clock.real(), 16383.0));
+        f[animation_time] = clock;
+        if (f[tw_do].get().truthy()) f[m_update_typewriter]();
+    }
+    f[last_drawn] = now;
+    const Value period = f[animation_blink_on_duration].get() + f[animation_blink_off_duration].get();
+    f[animation_blink_state] =
+        Value(((f[animation_time].get() + f[animation_blink_time_offset].get()) % period) <
+              f[animation_blink_on_duration].get());
+
+    Value method = 0, char_max = 0;
+    if (f[tw_do].get().truthy()) {
+        method = f[tw_anim_ease_method].get();
+        if (!f[tw_in].get().truthy()) method = method + 15;
+        if (f[tw_backwards].get().truthy()) {
+            const Value pages = m[m_get_page_array]();
+            if (array_length(pages) > 0) {
+                const Value page = pages.at(f[e_page].get().to_int());
+                char_max = 1 + page[last_char].get() - page[start_char].get();
+            }
+        }
+    }
+    if (m[uses_standard_font].get().truthy()) {
+        shader_set(k_standard_shader);
+        set_shared_uniforms(f, u_std, method, char_max);
+        shader_reset();
+    }
+    if (m[uses_msdf_font].get().truthy()) {
+        shader_set(k_msdf_shader);
+        set_shared_uniforms(f, u_msdf, method, char_max);
+        shader_set_uniform_f(global[u_msdf_shadow_offset].get(), f[msdf_shadow_xoffset].get(),
+                             f[msdf_shadow_yoffset].get());
+        const Value shadow = f[msdf_shadow_colour], border = f[msdf_border_colour];
+        shader_set_uniform_f(global[u_msdf_shadow_colour].get(), unit(colour_get_red(shadow)),
+                             unit(colour_get_green(shadow)), unit(colour_get_blue(shadow)), f[msdf_shadow_alpha].get());
+        shader_set_uniform_f(global[u_msdf_border_colour].get(), unit(colour_get_red(border)),
+                             unit(colour_get_green(border)), unit(colour_get_blue(border)));
+        shader_set_uniform_f(global[u_msdf_border_thickness].get(), f[msdf_border_thickness].get());
+        const Value target = surface_get_target();
+        if (target >= 0)
+            shader_set_uniform_f(global[u_msdf_output_size].get(), surface_get_width(target), surface_get_height(target));
+        else
+            shader_set_uniform_f(global[u_msdf_output_size].get(), window_get_width(), window_get_height());
+        shader_reset();
+    }
+    m[m_draw](f.arg(0), f.arg(1), f.self());
+    folio_gc_collect();
+    return f.ret();
+}
+
+KNL_METHOD(element_flush)
+{
+    if (f[flushed].get().truthy()) return f.ret();
+    ds_map_delete(global[v_ecache_dict].get(), f[cache_name].get());
+    const Value list = global[v_ecache_list];
+    const Value i = ds_list_find_index(list, f.self());
+    if (i >= 0) ds_list_delete(list, i);
+    f[flushed] = true;
+    return f.ret();
+}
+
+// The settings of the typewriter, blink and distance-field effects, the box query and the
+// typewriter's own steps come with the typewriter: until then each says so when called.
+KNL_METHOD(element_not_available)
+{
+    folio_error("This text element method is not available yet");
+    return f.ret(f.self());
+}
+
+// The 59 methods in declaration order.
+const struct {
+    const char* name;
+    MethodBody body;
+} k_methods[] = {
+    {"overwrite", element_overwrite},
+    {"starting_format", element_starting_format},
+    {"align", element_align},
+    {"blend", element_blend},
+    {"transform", element_transform},
+    {"origin", element_origin},
+    {"wrap", element_wrap},
+    {"fit_to_box", element_fit_to_box},
+    {"line_height", element_line_height},
+    {"template", element_template},
+    {"page", element_page},
+    {"fog", element_fog},
+    {"ignore_command_tags", element_ignore_command_tags},
+    {"bezier", element_bezier},
+    {"typewriter_off", element_typewriter_off},
+    {"typewriter_reset", element_not_available},
+    {"typewriter_in", element_not_available},
+    {"typewriter_out", element_not_available},
+    {"typewriter_skip", element_not_available},
+    {"typewriter_sound", element_not_available},
+    {"typewriter_sound_per_char", element_not_available},
+    {"typewriter_function", element_not_available},
+    {"typewriter_pause", element_not_available},
+    {"typewriter_unpause", element_not_available},
+    {"typewriter_ease", element_not_available},
+    {"animation_tick_speed", element_animation_tick_speed},
+    {"animation_sync", element_animation_sync},
+    {"animation_wave", animation_slots<0, 3>},
+    {"animation_shake", animation_slots<3, 2>},
+    {"animation_rainbow", animation_slots<5, 2>},
+    {"animation_wobble", animation_slots<7, 2>},
+    {"animation_pulse", animation_slots<9, 2>},
+    {"animation_wheel", animation_slots<11, 3>},
+    {"animation_cycle", animation_slots<14, 3>},
+    {"animation_jitter", animation_slots<17, 3>},
+    {"animation_blink", element_not_available},
+    {"msdf_shadow", element_not_available},
+    {"msdf_border", element_not_available},
+    {"msdf_feather", element_not_available},
+    {"get_bbox", element_not_available},
+    {"get_width", element_get_width},
+    {"get_height", element_get_height},
+    {"get_page", element_get_page},
+    {"get_pages", element_get_pages},
+    {"get_page_height", element_get_page_height},
+    {"get_page_width", element_get_page_width},
+    {"on_last_page", element_on_last_page},
+    {"get_typewriter_state", element_not_available},
+    {"get_typewriter_paused", element_not_available},
+    {"get_typewriter_pos", element_not_available},
+    {"get_wrapped", element_get_wrapped},
+    {"get_line_count", element_get_line_count},
+    {"get_ltrb_array", element_get_ltrb_array},
+    {"draw", element_draw},
+    {"flush", element_flush},
+    {"build", element_build},
+    {"__refresh_typewriter_for_page", element_not_available},
+    {"__get_model", element_get_model},
+    {"__update_typewriter", element_not_available},
+};
+static_assert(std::size(k_methods) == 59);
+
+} // namespace
+
+KNL_CONSTRUCTOR(__folio_class_element)
+{
+    if (f.statics_once()) {
+        const Value statics = f.statics();
+        for (const auto& m : k_methods) Member(statics.object(), VariableIdOf(m.name)) = Method(m.body);
+    }
+    f[text] = f.arg(0);
+    f[unique_id] = f.arg(1);
+    f[cache_name] = f.arg(0) + Value(":") + f.arg(1);
+    register_element(f, false);
+
+    const Value now = global[current_time];
+    f[flushed] = false;
+    f[model_cache_name_dirty] = true;
+    f[model_cache_name] = Value();
+    f[model] = Value();
+    f[last_drawn] = now;
+    f[freeze] = false;
+    f[starting_font] = global[v_default_font].get();
+    f[starting_colour] = k_white;
+    f[starting_halign] = 0;
+    f[starting_valign] = 0;
+    f[wrap_max_width] = -1;
+    f[wrap_max_height] = -1;
+    f[wrap_per_char] = false;
+    f[wrap_no_pages] = false;
+    f[line_height_min] = -1;
+    f[line_height_max] = -1;
+    f[bezier_array] = array_create(6, 0);
+    f[ignore_command_tags] = false;
+    f[e_template] = folio_config_default_template.method();
+    f[e_page] = 0;
+    f[blend_colour] = k_white;
+    f[blend_alpha] = 1;
+    f[fog_colour] = k_white;
+    f[fog_alpha] = 0;
+    f[xscale] = 1;
+    f[yscale] = 1;
+    f[angle] = 0;
+    f[origin_x] = 0;
+    f[origin_y] = 0;
+
+    f[tw_window] = 0;
+    f[tw_window_array] = array_create(8, 0);
+    f[tw_do] = false;
+    f[tw_in] = true;
+    f[tw_skip] = false;
+    f[tw_backwards] = false;
+    f[tw_function] = Value();
+    f[tw_paused] = false;
+    f[tw_delay_paused] = false;
+    f[tw_delay_end] = -1;
+    f[tw_event_previous] = -1;
+    f[tw_event_char_previous] = -1;
+    f[tw_event_visited_struct] = Struct({});
+    f[tw_sound_array] = Value();
+    f[tw_sound_overlap] = 0;
+    f[tw_sound_pitch_min] = 1;
+    f[tw_sound_pitch_max] = 1;
+    f[tw_sound_per_char] = false;
+    f[tw_sound_finish_time] = now;
+    f[tw_anim_speed] = 1;
+    f[tw_anim_smoothness] = 0;
+    f[tw_inline_speed] = 1;
+    f[tw_anim_ease_method] = Value(int64_t(1));
+    f[tw_anim_dx] = 0;
+    f[tw_anim_dy] = 0;
+    f[tw_anim_xscale] = 1;
+    f[tw_anim_yscale] = 1;
+    f[tw_anim_rotation] = 0;
+    f[tw_anim_alpha_duration] = 1;
+
+    f[animation_time] = now;
+    f[animation_tick_speed__] = 1;
+    f[animation_array] = array_create(20, 0);
+    f[animation_blink_on_duration] = 8;
+    f[animation_blink_off_duration] = 8;
+    f[animation_blink_time_offset] = 0;
+    f[animation_blink_state] = true;
+    f[msdf_shadow_colour] = 0;
+    f[msdf_shadow_alpha] = 0;
+    f[msdf_shadow_xoffset] = 0;
+    f[msdf_shadow_yoffset] = 0;
+    f[msdf_border_colour] = 0;
+    f[msdf_border_thickness] = 0;
+    f[msdf_feather_thickness] = 1;
+
+    folio_config_default_template();
+    return f.ret();
+}
+
+KNL_GLOBAL_SCRIPT(__folio_class_element)
+{
+    global[v_folio_class_element] = Bind(folio_class_element.method(), f.self());
+}

@@ -1,0 +1,47 @@
+// Script file folio: the library's front door. A text and a unique id give the cached element
+// for the pair, or a new one; with no arguments at all, a new element with the empty text and
+// a fresh "anonymous" id.
+#include "engine/script/knl/knl.h"
+
+using namespace knl;
+
+namespace {
+
+Fn folio{"folio"};
+Fn folio_class_element{"__folio_class_element"};
+Fn folio_random{"__folio_random"};
+Fn to_string{"string"};
+Fn floor_{"floor"};
+Fn ds_map_find_value{"ds_map_find_value"};
+Fn ds_map_exists{"ds_map_exists"};
+Fn weak_ref_alive{"weak_ref_alive"};
+Var v_folio{"folio"};
+Var v_ecache_dict{"__folio_ecache_dict"};
+Var ref{"ref"}, flushed{"flushed"};
+
+} // namespace
+
+KNL_SCRIPT(folio)
+{
+    const Value dict = global[v_ecache_dict];
+    if (f.argc() == 0) {
+        Value id;
+        do {
+            id = Value("anonymous ") + to_string(floor_(999999 * folio_random()));
+        } while (ds_map_exists(dict, Value(":") + id).truthy());
+        return f.ret(New(folio_class_element, Value(""), id));
+    }
+    const Value text = to_string(f.arg(0));
+    const Value id = f.argc() >= 2 ? to_string(f.arg(1)) : Value("default");
+    const Value weak = ds_map_find_value(dict, text + Value(":") + id);
+    if (!weak.is_undefined() && weak_ref_alive(weak).truthy()) {
+        const Value element = weak[ref];
+        if (!element[flushed].get().truthy()) return f.ret(element);
+    }
+    return f.ret(New(folio_class_element, text, id));
+}
+
+KNL_GLOBAL_SCRIPT(folio)
+{
+    global[v_folio] = Bind(folio.method(), f.self());
+}
