@@ -64,10 +64,52 @@ Seen look(CInstance* self)
     return s;
 }
 
+// The game's own variable names, as a game's runner registers them: the globals block holds
+// one value for each.
+const char* const k_variables[] = {"hp", "gold"};
+
+// Runs the game with its code tables registered under the fixture's game name.
+int run_with_variables(FixtureGame& game)
+{
+    CompiledGameTables tables = game.Tables("wiring");
+    tables.variables = k_variables;
+    tables.variable_count = 2;
+    CompiledGame_Register(&tables);
+    const int code = game.RunPasses();
+    CompiledGame_Register(nullptr);
+    return code;
+}
+
 void write_file(const std::string& name, const std::string& bytes)
 {
     std::ofstream f(FileSandbox_SaveDirectory() + "/" + name, std::ios::binary);
     f << bytes;
+}
+
+// Damaged copies of a good save: another version, cut short at its end, and an instance
+// whose variable count no save could hold.
+struct BadSave {
+    const char* name;
+    std::string bytes;
+};
+std::vector<BadSave> bad_saves(const std::string& good)
+{
+    std::vector<BadSave> bad;
+    std::string other = good;
+    other[0] = char(0x53);  // 851 instead of 852
+    bad.push_back({"other.sav", other});
+    // Only the last block, the virtual keys, is cut short: the blocks before it are whole.
+    bad.push_back({"short.sav", good.substr(0, good.size() - 6)});
+    // The thing's record ends with its variable count, then hp: its id, the number kind and 3.0.
+    const double three = 3;
+    std::string value(4, '\0');
+    value.append(reinterpret_cast<const char*>(&three), 8);
+    const size_t at = good.find(value);
+    EXPECT_NE(at, std::string::npos);
+    std::string damaged = good;
+    if (at != std::string::npos && at >= 8) damaged[at - 8 + 3] = char(0x10);  // 0x10000001 variables
+    bad.push_back({"bad.sav", damaged});
+    return bad;
 }
 
 TEST_F(AppGameSaveTest, GameLoadRestoresTheSavedGameOnTheNextFrame)
@@ -86,7 +128,7 @@ TEST_F(AppGameSaveTest, GameLoadRestoresTheSavedGameOnTheNextFrame)
             Call("variable_instance_set", self, {id_of(thing), Text("hp"), Real(3)});
             Call("variable_global_set", self, {Text("gold"), Real(7)});
             SetVar(self, "score", 42);
-            Call("virtual_key_add", self, {Real(0), Real(0), Real(8), Real(8), Real(65)});
+            RValue key = Call("virtual_key_add", self, {Real(0), Real(0), Real(8), Real(8), Real(65)});
             seen[1] = look(self);
             saved_last_id = InstanceId_Last();
             Call("game_save", self, {Text("slot.sav")});
@@ -96,7 +138,8 @@ TEST_F(AppGameSaveTest, GameLoadRestoresTheSavedGameOnTheNextFrame)
             Call("variable_global_set", self, {Text("gold"), Real(0)});
             SetVar(self, "score", 1);
             Call("layer_x", self, {Text("Background"), Real(5)});
-            Call("virtual_key_delete", self, {Real(0)});
+            Call("virtual_key_delete", self, {key});
+            free_value(&key);
             Call("instance_create_depth", self, {Real(30), Real(30), Real(0), Real(1)});
             Call("instance_create_depth", self, {Real(31), Real(30), Real(0), Real(1)});
             seen[-1] = look(self);
@@ -112,29 +155,28 @@ TEST_F(AppGameSaveTest, GameLoadRestoresTheSavedGameOnTheNextFrame)
             seen[2].next_id = Ref_Index(made.v64);
             free_value(&made);
             saved_bytes = ReadFile(FileSandbox_SaveDirectory() + "/slot.sav");
-            // A save of another format and one cut short: neither may change anything.
-            std::string other = saved_bytes;
-            other[0] = char(0x53);  // 851 instead of 852
-            write_file("other.sav", other);
-            write_file("short.sav", saved_bytes.substr(0, saved_bytes.size() / 2));
+            for (const BadSave& bad : bad_saves(saved_bytes)) write_file(bad.name, bad.bytes);
             SetVar(self, "score", 77);
             DebugConsole().SetCapture(&console);
             Call("game_load", self, {Text("other.sav")});
             break;
         }
         case 3:
-            seen[3] = look(self);
-            Call("game_load", self, {Text("short.sav")});
-            break;
         case 4:
-            seen[4] = look(self);
-            DebugConsole().SetCapture(nullptr);
-            Game_RequestEnd();
+        case 5:
+            // Each damaged save was queued in the step before: the game runs on as it was.
+            seen[frame] = look(self);
+            if (frame < 5) {
+                Call("game_load", self, {Text(frame == 3 ? "short.sav" : "bad.sav")});
+            } else {
+                DebugConsole().SetCapture(nullptr);
+                Game_RequestEnd();
+            }
             break;
         default: break;
         }
     };
-    ASSERT_EQ(game.Run(), 0);
+    ASSERT_EQ(run_with_variables(game), 0);
 
     // The changes were made...
     EXPECT_EQ(seen[-1].things, 3);
@@ -153,17 +195,27 @@ TEST_F(AppGameSaveTest, GameLoadRestoresTheSavedGameOnTheNextFrame)
     EXPECT_EQ(seen[2].next_id, saved_last_id + 1);
     // A second load in the same step waits for nothing.
     EXPECT_NE(console.find("WARNING: Load game being ignored due to load game already queued\n"), std::string::npos);
-    // The bad saves: a warning each, and the game runs on as it was.
+    // The bad saves: a warning each, and the game runs on as it was (the run state and the
+    // globals come before the damaged rooms in a save, and were not applied either).
     EXPECT_GE(saved_bytes.size(), 100u);
-    EXPECT_EQ(seen[3].score, 77);
-    EXPECT_EQ(seen[3].things, 2);
-    EXPECT_EQ(seen[4].score, 77);
-    EXPECT_EQ(seen[4].things, 2);
+    for (int frame = 3; frame <= 5; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(seen[frame].score, 77);
+        EXPECT_EQ(seen[frame].gold, 7);
+        EXPECT_EQ(seen[frame].things, 2);
+        EXPECT_EQ(seen[frame].key_in_use, 1);
+    }
     size_t warnings = 0;
     for (size_t at = console.find("WARNING: Load game failed"); at != std::string::npos;
          at = console.find("WARNING: Load game failed", at + 1))
         ++warnings;
-    EXPECT_EQ(warnings, 2u);
+    EXPECT_EQ(warnings, 3u);
+    // Each names the block it found damaged, in the order the saves were queued.
+    const size_t run_state = console.find("run state block"), input = console.find("input state block"),
+                 rooms = console.find("rooms block");
+    EXPECT_LT(run_state, input) << console;
+    EXPECT_LT(input, rooms) << console;
+    EXPECT_NE(rooms, std::string::npos) << console;
 }
 
 TEST_F(AppGameSaveTest, BufferFormsSaveAndLoadThroughAScriptBuffer)
