@@ -96,7 +96,6 @@ const Pending k_pending[] = {
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
     {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
-    {"DataFile_Hooks.post_load", "texture groups (issue 48)"},
     {"Display_Services.wallpaper_mode", "live wallpaper (issue 61)"},
     {"Error_Hooks.debugger_connected", "debugger link (issue 64)"},
     {"Error_Hooks.debugger_hold_error", "debugger link (issue 64)"},
