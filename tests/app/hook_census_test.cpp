@@ -95,11 +95,9 @@ const Pending k_pending[] = {
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
     {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
-    {"DataFile_Hooks.post_load", "texture groups (issue 48)"},
     {"Display_Services.wallpaper_mode", "live wallpaper (issue 61)"},
     {"Error_Hooks.debugger_connected", "debugger link (issue 64)"},
     {"Error_Hooks.debugger_hold_error", "debugger link (issue 64)"},
-    {"Frame_Hooks.apply_queued_load", "engine saved games (issue 50)"},
     {"Frame_Hooks.debug_poll", "debugger link (issue 64)"},
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
@@ -113,8 +111,6 @@ const Pending k_pending[] = {
     {"Misc_Hooks.crash_now", "crash reports (issue 60)"},
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"PreGraphics_Hooks.start_library", "extension packages (issue 60)"},
-    {"RoomHooks.instance_deserialise", "engine saved games (issue 50)"},
-    {"RoomHooks.instance_serialise", "engine saved games (issue 50)"},
     {"RoomHooks.managed_creation_refused", "rollback (issue 63)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
     {"RunnerHooks.profile_dump", "profiler (issue 61)"},
@@ -131,7 +127,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"Update_Hooks.extension_finalize", "extension packages (issue 60)"},
     {"Update_Hooks.extension_initialize", "extension packages (issue 60)"},
-    {"Update_Hooks.game_load", "engine saved games (issue 50)"},
     {"VM_SetExitHook", "bytecode machine (issue 64)"},
 };
 
