@@ -193,6 +193,7 @@ void App_Install() {
     App_InstallDataStructures();
     // The keyboard and mouse: the window's messages, the frame's update and the step's events.
     App_InstallInput();
+    App_InstallSkeletons();
     // Buffers, then files (the sandbox, which buffer files go through too).
     App_InstallBuffers();
     App_InstallFiles();

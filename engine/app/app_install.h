@@ -42,6 +42,9 @@ void App_InstallDataStructures();
 // The keyboard and mouse: the window's input sink, the input update and events, the virtual
 // keys, the input variables and the interaction and platform registrars (after the display).
 void App_InstallInput();
+// Skeleton sprites: runtime hooks, drawing and freeing, instance states, error count and the
+// event map of skeleton events (after the input area, whose event map it chains to).
+void App_InstallSkeletons();
 // Buffers: the buffer registrar, the vertex built-ins' byte-buffer look-up, the buffer counts
 // and the shutdown that frees every buffer.
 void App_InstallBuffers();
