@@ -203,8 +203,19 @@ TEST_F(AppSkeletonTest, AnimationDrawingSkinsAttachmentsCollisionsAndFilesInTheR
         } else if (frame == 5) {
             px["hat emptied"] = AppSurfacePixel(30, 6);
             px["body still"] = AppSurfacePixel(30, 30);
+            // Positions of the 60-frame walk: the fraction's frame, from the end when negative.
+            for (double pos : {1.25, -0.25, 1.0}) {
+                CallBuiltin(self, "skeleton_animation_set_position", {0, pos});
+                got["frame at " + std::to_string(pos)] = CallBuiltin(self, "skeleton_animation_get_frame", {0}).Num();
+            }
+            CallBuiltin(self, "skeleton_animation_set_frame", {0, 30});
+            // Turned 90 degrees: a point right of the skeleton's position is drawn above it.
+            SetVar(self, "image_angle", 90);
+        } else if (frame == 6) {
+            px["turned body"] = AppSurfacePixel(4, 30);
+            px["turned away"] = AppSurfacePixel(30, 30);
         }
-        if (frame >= 5 && g_seen.loads.size() >= 2) Game_RequestEnd();
+        if (frame >= 6 && g_seen.loads.size() >= 2) Game_RequestEnd();
         if (frame > 300) Game_RequestEnd();
     };
     std::string captured;
@@ -226,6 +237,12 @@ TEST_F(AppSkeletonTest, AnimationDrawingSkinsAttachmentsCollisionsAndFilesInTheR
     EXPECT_EQ(px["hat after skin"], 0xFF00FF00u);
     EXPECT_EQ(px["hat emptied"], 0xFF000000u);
     EXPECT_EQ(px["body still"], 0xFF0000FFu);
+
+    EXPECT_EQ(got["frame at 1.250000"], 15);
+    EXPECT_EQ(got["frame at -0.250000"], 45);
+    EXPECT_EQ(got["frame at 1.000000"], 0);
+    EXPECT_EQ(px["turned body"], 0xFF0000FFu);
+    EXPECT_EQ(px["turned away"], 0xFF000000u);
 
     EXPECT_EQ(got["hit is self"], 1);
     EXPECT_EQ(got["miss"], -4);  // noone
