@@ -234,7 +234,7 @@ void CSkeletonSprite::DrawAtTime(const char* animation, const char* skin, float 
     const float speed = float(Game_Speed().GetFPS());
     const skel::TrackEntry* e = st.state ? st.state->GetCurrent(0) : nullptr;
     const float duration = st.currentAnimation ? st.currentAnimation->duration : 0.0f;
-    const float length = e && e->animation && speed != 0 ? e->animation->duration / (1.0f / speed) : 0.0f;
+    const float length = e && e->animation ? float(double(e->animation->duration) * double(speed)) : 0.0f;
     const float frame = duration > 0 ? std::floor(time / duration * length + 0.5f) : 0.0f;
     st.Update(frame, x, y, xs, ys, angle, nullptr, nullptr);
     if (st.skeleton) Render(st.skeleton, colour, alpha, angle, st.skeleton->x, st.skeleton->y);

@@ -36,6 +36,10 @@ float pose_rate(const CSprite* sprite)
 // The game speed truncated, the rate of the track-frame operations.
 int32_t track_fps() { return int32_t(Game_Speed().GetFPS()); }
 
+// A length in seconds as frames at a rate, worked out in double precision: in single
+// precision 1 / (1 / 60) is a hair under 60, which would lose a frame wherever it is truncated.
+float frames_of(float seconds, float rate) { return float(double(seconds) * double(rate)); }
+
 void warn_missing(const char* name) { DebugConsole().Output("WARNING: Could not find animation \"%s\"\n", name ? name : ""); }
 
 void advance_mixing_from(skel::TrackEntry* e, float delta)
@@ -163,7 +167,7 @@ bool CSkeletonInstance::Update(float frame, float x, float y, float xs, float ys
         if (!sprite && inst) sprite = Sprite_AtIndex(inst->m_sprite_index);
         const float rate = pose_rate(sprite);
         const skel::TrackEntry* t0 = state ? state->GetCurrent(0) : nullptr;
-        const float u = t0 && t0->animation && rate != 0 ? t0->animation->duration / (1.0f / rate) : 0.0f;
+        const float u = t0 && t0->animation ? frames_of(t0->animation->duration, rate) : 0.0f;
         if (poseDirty && u == 0) {
             state->Update(1.0f);
         } else if (changed && frame != lastFrame) {
@@ -276,7 +280,7 @@ float CSkeletonInstance::GetTrackFrameCount(const CSprite* sprite, int32_t track
     const skel::TrackEntry* e = state ? state->GetCurrent(track) : nullptr;
     if (!e || !e->animation) return 0.0f;
     const float rate = pose_rate(sprite);
-    return rate != 0 ? e->animation->duration / (1.0f / rate) : 0.0f;
+    return frames_of(e->animation->duration, rate);
 }
 
 bool CSkeletonInstance::IsTrackFinished(int32_t track) const
