@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/instance.h"
+#include "engine/draw/builtins_draw.h"
 #include "engine/draw/draw_state.h"
 #include "engine/draw/draw_vertex.h"
 #include "engine/draw/texture_page.h"
@@ -63,6 +64,8 @@ struct Temp {
 void CSkeletonSprite::Render(skel::Skeleton* skeleton, uint32_t colour, float alpha, float angle, float cx, float cy)
 {
     if (!skeleton) return;
+    // draw_enable_skeleton_blendmodes keeps the switch.
+    Skeleton_BlendModesEnabled = Draw_SkeletonBlendModes();
     gfx::RenderStateManager& rs = gfx::RenderStates();
     uint32_t saved[4] = {};
     if (Skeleton_BlendModesEnabled) {
