@@ -134,8 +134,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
     {"RunnerHooks.network_shutdown", "networking (issue 62)"},
     {"RunnerHooks.physics_install_assert_handler", "physics (issue 58)"},
-    {"RunnerHooks.profile_dump", "profiler (issue 61)"},
-    {"RunnerHooks.profiler_free", "profiler (issue 61)"},
     {"RunnerHooks.spine_error_count", "skeleton sprites (issue 59)"},
     {"RunnerHooks.splash_available", "splash (issue 60)"},
     {"RunnerHooks.splash_show", "splash (issue 60)"},
