@@ -58,4 +58,36 @@ TEST_F(AppDebugTest, RuntimeErrorNamesTheEvent)
         << log;
 }
 
+// The desktop's stand-ins for the Windows app platforms answer 0 by name with their notice; a
+// font named without folder or extension comes from the system's font folders, a path does not.
+TEST_F(AppDebugTest, PlatformStubsAnswerAndSystemFontsLoad)
+{
+    FixtureGame game;
+    Build(game, FixtureManifest(60, "", k_objects, k_instances), {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+    double win8 = -1, uwp = -1, system_width = -1, refused_width = -1;
+    TheProbe().step = [&](CInstance* self, int) {
+        win8 = CallBuiltin(self, "win8_livetile_tile_notification", {"a", "b", "c", "d"}).Num();
+        uwp = CallBuiltin(self, "uwp_appbar_enable", {1}).Num();
+        const double system_font = CallBuiltin(self, "font_add", {"DejaVuSans", 24, 0, 0, 32, 127}).Num();
+        const double refused_font = CallBuiltin(self, "font_add", {"../DejaVuSans.ttf", 24, 0, 0, 32, 127}).Num();
+        CallBuiltin(self, "draw_set_font", {system_font});
+        system_width = CallBuiltin(self, "string_width", {"WWWW"}).Num();
+        CallBuiltin(self, "draw_set_font", {refused_font});
+        refused_width = CallBuiltin(self, "string_width", {"WWWW"}).Num();
+        Game_RequestEnd();
+    };
+    const std::string output = game.Scratch("debug.txt");
+    ASSERT_EQ(game.Run({"-noerrors", "-debugoutput", output}), 0);
+    EXPECT_EQ(win8, 0);
+    EXPECT_EQ(uwp, 0);
+    const std::string log = ReadFile(output);
+    EXPECT_NE(log.find("Windows8 functionality not supported\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Windows UWP functionality not supported\n"), std::string::npos) << log;
+    // DejaVu Sans at 24 points: four W's are far wider than the built-in font's.
+    EXPECT_GT(system_width, 60) << log;
+    EXPECT_NE(log.find("FreeType :: unable to find font file ../DejaVuSans.ttf"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unable to find font file DejaVuSans\n"), std::string::npos) << log;
+    EXPECT_LT(refused_width, system_width);
+}
+
 }  // namespace
