@@ -171,6 +171,12 @@ TEST_F(FolioFontTools, CombiningShiftsByTheSpareHeightHalvedTowardZero)
     Call(s, "folio_font_combine", {Value("fC"), Value("fA"), Value("fB")});
     EXPECT_EQ(row("fC", 'a').at(5).real(), -4 + 5);
     EXPECT_EQ(row("fC", 'b').at(5).real(), 5) << "fA's other rows, from 0";
+    // A code fA lacks comes from fB, moved up by (-4 - 0) + (24 - 20) div 2 = -2.
+    Value rows = Member(s, font("fA"), "glyphs_array");
+    rows['z' - 32] = Value();
+    Call(s, "folio_font_combine", {Value("fC2"), Value("fA"), Value("fB")});
+    EXPECT_EQ(row("fC2", 'z').at(2).real(), 10) << "fB's row";
+    EXPECT_EQ(row("fC2", 'z').at(5).real(), -2);
     const Value atlas = Call(s, "asset_get_index", {Value("sAtlas")});
     Call(s, "folio_font_add_msdf", {Value("fField"), atlas, Value("atlas.json")});
     EXPECT_NE(error_of("folio_font_combine", {Value("fMixed"), Value("fField"), Value("fA")})
