@@ -215,6 +215,7 @@ void App_Install() {
     // The debug dumps and the reference check of the misc built-ins
     // (after the areas whose counts and checks they chain to).
     App_InstallMiscServices();
+    App_InstallDebug();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

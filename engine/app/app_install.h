@@ -85,6 +85,8 @@ void App_InstallTimeSources();
 // Particles: the PSEM and PSYS readers, the shape names after EMBI, the tables' start and end,
 // the room change, the step's update and re-layering, the layer elements, built-ins and counts.
 void App_InstallParticles();
+// The debug area: the profiler's final dump and its release.
+void App_InstallDebug();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change

@@ -120,8 +120,6 @@ const Pending k_pending[] = {
     {"RoomHooks.physics_world_free", "physics (issue 58)"},
     {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
     {"RunnerHooks.physics_install_assert_handler", "physics (issue 58)"},
-    {"RunnerHooks.profile_dump", "profiler (issue 61)"},
-    {"RunnerHooks.profiler_free", "profiler (issue 61)"},
     {"RunnerHooks.splash_available", "splash (issue 60)"},
     {"RunnerHooks.splash_show", "splash (issue 60)"},
     {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
