@@ -193,6 +193,7 @@ void App_Install() {
     App_InstallDataStructures();
     // The keyboard and mouse: the window's messages, the frame's update and the step's events.
     App_InstallInput();
+    App_InstallSkeletons();
     // Buffers, then files (the sandbox, which buffer files go through too).
     App_InstallBuffers();
     App_InstallFiles();
@@ -215,6 +216,7 @@ void App_Install() {
     // The debug dumps and the reference check of the misc built-ins
     // (after the areas whose counts and checks they chain to).
     App_InstallMiscServices();
+    App_InstallDebug();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;
