@@ -40,4 +40,5 @@ void App_EndPass()
     Resource_EndPass();
     // Effect descriptions, instances' serials and the surface pool of the game that ended.
     EffectsManager::Reset();
+    App_ExtensionsEndPass();
 }

@@ -89,8 +89,6 @@ struct Pending {
     const char* area;  // who fills it
 };
 const Pending k_pending[] = {
-    {"Extension_SetNativeCall", "extension packages (issue 60)"},
-    {"Extension_SetScriptCall", "extension packages (issue 60)"},
     {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
     {"Async_SetSequenceHook", "sequences (issue 56)"},
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
@@ -121,7 +119,6 @@ const Pending k_pending[] = {
     {"Layer_World.sequence_destroy", "sequences (issue 56)"},
     {"Misc_Hooks.crash_now", "crash reports (issue 60)"},
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
-    {"PreGraphics_Hooks.start_library", "extension packages (issue 60)"},
     {"RoomHooks.instance_deserialise", "engine saved games (issue 50)"},
     {"RoomHooks.instance_serialise", "engine saved games (issue 50)"},
     {"RoomHooks.managed_creation_refused", "rollback (issue 63)"},
@@ -146,8 +143,6 @@ const Pending k_pending[] = {
     {"Sprite_AreaHooks.skeleton_free", "skeleton sprites (issue 59)"},
     {"Surface_Hooks.debug_message", "debugger link (issue 64)"},
     {"Update_Hooks.debug_queue_message", "debugger link (issue 64)"},
-    {"Update_Hooks.extension_finalize", "extension packages (issue 60)"},
-    {"Update_Hooks.extension_initialize", "extension packages (issue 60)"},
     {"Update_Hooks.game_load", "engine saved games (issue 50)"},
     {"Update_Hooks.network_process", "networking (issue 62)"},
     {"Update_Hooks.physics_step", "physics (issue 58)"},
