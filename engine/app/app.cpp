@@ -214,6 +214,7 @@ void App_Install() {
     // (after the areas whose counts and checks they chain to).
     App_InstallMiscServices();
     App_InstallExtensions();
+    App_InstallCrashReports();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

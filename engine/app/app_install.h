@@ -55,6 +55,9 @@ void App_InstallAudio();
 // Gamepads: the gamepad system, the gamepad registrar, the slots made after audio starts at
 // the game's preparation, the legacy joystick events and a restart's discovered events.
 void App_InstallGamepads();
+// Crash reports: the handler "-minidump" installs, its script stack and report directory,
+// and debug_event("CrashNow").
+void App_InstallCrashReports();
 // Native libraries and extension packages: the external and extension rows, the extension
 // call path, the packages' load, start and end.
 void App_InstallExtensions();
