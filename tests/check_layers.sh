@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header its layer may not see:
-# SDL, GL or EGL under engine/ or game/; ImGui anywhere but engine/debug/ and the ImGui dialogs
+# SDL, GL or EGL, socket or OpenSSL headers under engine/ or game/; ImGui anywhere but engine/debug/ and the ImGui dialogs
 # back end (platform/dialogs/imgui/).
 root="${1:-.}"
 status=0
@@ -21,6 +21,8 @@ check() {  # <description> <pattern> <files...>
 mapfile -t engine_game < <(sources "$root/engine" "$root/game")
 check "SDL/GL/EGL in engine or game" \
     '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](SDL|GL/|GLES|EGL/|KHR/)' "${engine_game[@]}"
+check "socket or OpenSSL headers in engine or game" \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](sys/socket\.h|netinet/|arpa/inet\.h|netdb\.h|ifaddrs\.h|openssl/)' "${engine_game[@]}"
 mapfile -t not_debug < <(sources "$root/engine" "$root/game" "$root/platform" "$root/tools" | grep -v -e "^$root/engine/debug/" -e "^$root/platform/dialogs/imgui/")
 check "ImGui outside engine/debug and platform/dialogs/imgui" \
     '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](imgui|implot)' "${not_debug[@]}"

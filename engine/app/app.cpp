@@ -199,6 +199,8 @@ void App_Install() {
     App_InstallFiles();
     // The async request list, JSON, asynchronous buffer files and zip archives (over the files).
     App_InstallAsyncAndArchives();
+    // Sockets and their events (queued on the async request list).
+    App_InstallNetwork();
     App_InstallGameChange();
     // Audio: the output device, the library's start, tick and end.
     App_InstallAudio();

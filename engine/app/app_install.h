@@ -72,6 +72,9 @@ void App_AudioOptionsParsed(const LaunchOptions& options);
 // The async request list (event_perform_async, async_load, the shutdown's sweep), JSON, the
 // asynchronous buffer saves and loads and zip archives.
 void App_InstallAsyncAndArchives();
+// Networking: the socket back end, the network built-ins, the per-frame service and the shutdown
+// that frees every socket.
+void App_InstallNetwork();
 
 // game_change: the shared runner block made or inherited at the platform start (with the new
 // process's input starting with no touch recorded), the first present that tells a parent the

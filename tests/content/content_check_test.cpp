@@ -409,6 +409,41 @@ TEST(ContentGame, TheInputManagerTicksTheInputLibraryEveryFrame)
     EXPECT_FALSE(s.call("input_check_pressed", {knl::Value("jump")}).value.truthy());
 }
 
+// In the shipped game, player 0's cursor sits on the mouse once the game has declared a mouse
+// binding; the deprecated cursor query says so instead of answering.
+TEST(ContentGame, EachPlayersCursorFollowsTheMouse)
+{
+    scenario::Scenario s(game_options());
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.call("input_default_mouse_button", {knl::Value(1.0), knl::Value("click")}).ok);
+    ASSERT_TRUE(s.call("input_player_source_set", {knl::Value(int64_t(1))}).ok);
+    s.mouse_move(300, 200);
+    s.step(2);
+    const knl::Value players = s.global("__input_players").value;
+    const knl::Value cursor = s.call("variable_struct_get", {s.call("array_get", {players, knl::Value(0.0)}).value,
+                                                             knl::Value("cursor")}).value;
+    const double x = s.call("variable_struct_get", {cursor, knl::Value("x")}).value.real();
+    EXPECT_EQ(x, s.call("device_mouse_x", {knl::Value(0.0)}).value.real());
+    EXPECT_EQ(s.call("variable_struct_get", {cursor, knl::Value("y")}).value.real(),
+              s.call("device_mouse_y", {knl::Value(0.0)}).value.real());
+    EXPECT_GT(x, 0);
+    // Every public function of the cursor, assignment, rebinding, history, dialog and layout
+    // files is bound to its global name by its file's initialiser.
+    for (const char* name :
+         {"input_cursor_follow_camera", "input_cursor_limit_box", "input_cursor_limit_circle", "input_cursor_move",
+          "input_cursor_moved", "input_cursor_prev_x", "input_cursor_prev_y", "input_cursor_verbs", "input_cursor_x",
+          "input_cursor_y", "input_rebind_tick_legacy", "input_rebind_tick", "input_rebind_undo_legacy",
+          "input_rebind_undo", "input_assignment_tick", "input_async_system_event", "input_history_start",
+          "input_history_end", "input_history_clear", "input_history_get", "input_history_global_include",
+          "input_string_async_get", "input_string_dialog_async_event", "input_guess_keyboard_layout"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(s.call("is_method", {s.global(name).value}).value.truthy());
+    }
+    const scenario::Answer deprecated = s.call("input_cursor_x");
+    EXPECT_FALSE(deprecated.ok);
+    EXPECT_NE(deprecated.error.find("This function has been deprecated"), std::string::npos) << deprecated.error;
+}
+
 // The shipped controller files load at start-up; a pad plugged in while the game runs is
 // identified from them and mapped; the input manager's step moves player 0 to the device used
 // last; bindings changed safely survive a write and read of the controls text.

@@ -8,12 +8,6 @@ using namespace input;
 
 namespace {
 
-Var m_set_key{"set_key"};
-Var m_set_gamepad_axis{"set_gamepad_axis"};
-Var m_set_gamepad_button{"set_gamepad_button"};
-Var m_set_mouse_button{"set_mouse_button"};
-Var m_set_mouse_wheel_down{"set_mouse_wheel_down"};
-Var m_set_mouse_wheel_up{"set_mouse_wheel_up"};
 Var m_set_label{"set_label"};
 
 RValue* relabelled(Frame& f)

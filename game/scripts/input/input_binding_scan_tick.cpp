@@ -15,62 +15,18 @@ Fn os_is_paused{"os_is_paused"};
 Var current_time{"current_time"};
 Var m_rebind_target_source{"rebind_target_source"};
 Var m_rebind_start_time{"rebind_start_time"};
-Var m_set_key{"set_key"};
-Var m_set_mouse_button{"set_mouse_button"};
-Var m_set_mouse_wheel_up{"set_mouse_wheel_up"};
-Var m_set_mouse_wheel_down{"set_mouse_wheel_down"};
-Var m_set_gamepad_button{"set_gamepad_button"};
-Var m_set_gamepad_axis{"set_gamepad_axis"};
-
 constexpr int k_timeout_ms = 10000;
-
-// The gamepad inputs a scan tries, in its order; the last hit wins.
-const int k_scan_inputs[] = {0x8001, 0x8002, 0x8003, 0x8004, 0x800D, 0x800E, 0x800F, 0x8010, 0x8005, 0x8006,
-                             0x8007, 0x8008, 0x800A, 0x8009, 0x800B, 0x800C, 0x8011, 0x8012, 0x8013, 0x8014};
-
-Value new_binding(const Var& setter, std::initializer_list<Value> args)
-{
-    Value binding = New(class_binding);
-    const std::vector<Value> values(args);
-    Value(binding[setter]).call_on(binding, values.data(), int(values.size()));
-    return binding;
-}
 
 // The first input of this frame the scan takes, and its source; undefined when none.
 Value found_input(const Value& player, const Value& index, Value& source)
 {
-    const Value key = keyboard_key_fn();
-    if (key > Value(0) && !key_is_ignored(key).truthy()) {
+    Value binding = ListenKeyboardAndMouse();
+    if (!binding.is_undefined()) {
         source = SourceKeyboardAndMouse();
-        return new_binding(m_set_key, {key});
+        return binding;
     }
-    if (mouse_button_fn() > Value(0)) {
-        source = SourceKeyboardAndMouse();
-        return new_binding(m_set_mouse_button, {mouse_button_fn()});
-    }
-    if (mouse_wheel_up().truthy()) {
-        source = SourceKeyboardAndMouse();
-        return new_binding(m_set_mouse_wheel_up, {});
-    }
-    if (mouse_wheel_down().truthy()) {
-        source = SourceKeyboardAndMouse();
-        return new_binding(m_set_mouse_wheel_down, {});
-    }
-    const Value gamepad = player[m_gamepad];
-    Value binding;
-    for (int input : k_scan_inputs) {
-        if (fn_input_gamepad_is_axis(gamepad, input).truthy()) {
-            const Value v = fn_input_gamepad_value(gamepad, input);
-            const Value mini = fn_input_axis_threshold_get(input, index)[m_mini];
-            if (abs_fn(v) - mini > Value(0)) {
-                binding = new_binding(m_set_gamepad_axis, {input, Value(v < Value(0))});
-                source = SourceGamepad();
-            }
-        } else if (fn_input_gamepad_check(gamepad, input).truthy()) {
-            binding = new_binding(m_set_gamepad_button, {input});
-            source = SourceGamepad();
-        }
-    }
+    binding = ListenGamepad(player[m_gamepad], index);
+    if (!binding.is_undefined()) source = SourceGamepad();
     return binding;
 }
 

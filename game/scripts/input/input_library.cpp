@@ -11,6 +11,9 @@ namespace input {
 
 namespace {
 Fn variable_global_set{"variable_global_set"};
+Fn is_numeric{"is_numeric"};
+Fn camera_get_view_x{"camera_get_view_x"};
+Fn camera_get_view_y{"camera_get_view_y"};
 } // namespace
 
 void Fail(std::initializer_list<Value> pieces)
@@ -40,6 +43,60 @@ void CheckPlayerIndexOrAll(const Value& index)
     if (index >= Value(k_max_players))
         Fail({"Player index too large (", index, " vs. ", k_max_players,
               ")\nIncrease INPUT_MAX_PLAYERS to support more players"});
+}
+
+Value CheckedCursor(const Value& index) { return CheckedPlayer(index)[m_cursor].get(); }
+
+Value OnCamera(const Value& cursor, const Var& member, bool horizontal)
+{
+    const Value camera = cursor[m_camera];
+    const Value at = cursor[member];
+    if (is_numeric(camera).truthy() && camera >= Value(0))
+        return (horizontal ? camera_get_view_x(camera) : camera_get_view_y(camera)) + at;
+    return at;
+}
+
+Value NewBinding(const Var& setter, std::initializer_list<Value> args)
+{
+    Value binding = New(class_binding);
+    const std::vector<Value> values(args);
+    Value(binding[setter]).call_on(binding, values.data(), int(values.size()));
+    return binding;
+}
+
+Value ListenKeyboardAndMouse()
+{
+    const Value key = keyboard_key_fn();
+    if (key > Value(0) && !key_is_ignored(key).truthy()) return NewBinding(m_set_key, {key});
+    if (mouse_button_fn() > Value(0)) return NewBinding(m_set_mouse_button, {mouse_button_fn()});
+    if (mouse_wheel_up().truthy()) return NewBinding(m_set_mouse_wheel_up, {});
+    if (mouse_wheel_down().truthy()) return NewBinding(m_set_mouse_wheel_down, {});
+    return Value();
+}
+
+namespace {
+const int k_listen_inputs[] = {32769, 32770, 32771, 32772, 32781, 32782, 32783, 32784, 32773, 32774,
+                               32775, 32776, 32778, 32777, 32779, 32780, 32785, 32786, 32787, 32788};
+} // namespace
+
+Value ListenGamepad(const Value& gamepad, const Value& player_index)
+{
+    Value binding;
+    for (int input : k_listen_inputs) {
+        if (fn_input_gamepad_is_axis(gamepad, input).truthy()) {
+            const Value v = fn_input_gamepad_value(gamepad, input);
+            const Value mini = fn_input_axis_threshold_get(input, player_index)[m_mini];
+            if (abs_fn(v) - mini > Value(0)) binding = NewBinding(m_set_gamepad_axis, {input, Value(v < Value(0))});
+        } else if (fn_input_gamepad_check(gamepad, input).truthy()) {
+            binding = NewBinding(m_set_gamepad_button, {input});
+        }
+    }
+    return binding;
+}
+
+void Deprecated()
+{
+    Fail({"This function has been deprecated\n(Set INPUT_WARNING_DEPRECATED to <false> to ignore this warning)"});
 }
 
 void CheckAlternate(const Value& alternate)

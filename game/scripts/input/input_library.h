@@ -15,13 +15,18 @@ namespace input {
 inline constexpr int k_max_players = 4;              // INPUT_MAX_PLAYERS
 inline constexpr int k_max_alternate_bindings = 20;  // INPUT_MAX_ALTERNATE_BINDINGS
 inline constexpr int k_no_gamepad = -1;              // INPUT_NO_GAMEPAD
-inline constexpr bool k_warning_deprecated = true;   // INPUT_WARNING_DEPRECATED
 inline constexpr bool k_sdl2_allow_guide = false;    // INPUT_SDL2_ALLOW_GUIDE
 inline constexpr bool k_sdl2_allow_misc1 = false;    // INPUT_SDL2_ALLOW_MISC1
 inline constexpr double k_axis_default_min_threshold = 0.3;
 inline constexpr double k_axis_default_max_threshold = 1.0;
 inline constexpr int k_history_max_entries = 20;     // INPUT_HISTORY_MAX_ENTRIES
 inline constexpr int k_double_press_frames = 12;
+// INPUT_WARNING_DEPRECATED. Not inline: each file that reads it holds its own copy, so a test
+// build can compile the deprecated functions again with it false beside the shipped library.
+#ifndef KILNARY_INPUT_WARNING_DEPRECATED
+#define KILNARY_INPUT_WARNING_DEPRECATED 1
+#endif
+constexpr bool k_warning_deprecated = KILNARY_INPUT_WARNING_DEPRECATED != 0;
 
 // INPUT_SOURCE: stored as 64-bit integers, and the index into __input_source_names.
 inline knl::Value SourceNone() { return knl::Value(int64_t(0)); }
@@ -249,8 +254,25 @@ inline knl::Var m_mapping_kn_to_raw{"mapping_kn_to_raw"};
 inline knl::Var m_set_mapping{"set_mapping"};
 inline knl::Var m_by_guid{"by_guid"};
 inline knl::Var m_by_vendor_product{"by_vendor_product"};
+inline knl::Var m_set_key{"set_key"};
+inline knl::Var m_set_mouse_button{"set_mouse_button"};
+inline knl::Var m_set_mouse_wheel_up{"set_mouse_wheel_up"};
+inline knl::Var m_set_mouse_wheel_down{"set_mouse_wheel_down"};
+inline knl::Var m_set_gamepad_button{"set_gamepad_button"};
+inline knl::Var m_set_gamepad_axis{"set_gamepad_axis"};
 inline knl::Var m_x{"x"};
 inline knl::Var m_y{"y"};
+inline knl::Var m_prev_x{"prev_x"};
+inline knl::Var m_prev_y{"prev_y"};
+inline knl::Var m_camera{"camera"};
+inline knl::Var m_limit_l{"limit_l"};
+inline knl::Var m_limit_t{"limit_t"};
+inline knl::Var m_limit_r{"limit_r"};
+inline knl::Var m_limit_b{"limit_b"};
+inline knl::Var m_limit_x{"limit_x"};
+inline knl::Var m_limit_y{"limit_y"};
+inline knl::Var m_limit_radius{"limit_radius"};
+inline knl::Var m_moved_time{"moved_time"};
 
 // ---- shared steps ----
 
@@ -263,6 +285,30 @@ knl::Value CheckedPlayer(knl::Value index);
 
 // The player-index check of the functions that take -3 for every player: -3 passes.
 void CheckPlayerIndexOrAll(const knl::Value& index);
+
+// The cursor of the player an index selects, after the player-index check.
+knl::Value CheckedCursor(const knl::Value& index);
+
+// A cursor's member (x, y, prev_x or prev_y) as the position getters report it: with the view
+// position of the cursor's camera added when the camera is a number of 0 or more.
+knl::Value OnCamera(const knl::Value& cursor, const knl::Var& member, bool horizontal);
+
+// A new binding record filled by one of its setters with the arguments.
+knl::Value NewBinding(const knl::Var& setter, std::initializer_list<knl::Value> args);
+
+// What a rebinding hears from the keyboard and mouse this frame, as a new binding: the current
+// key unless it is ignored, else the mouse button, else a wheel step up, then down; undefined
+// when there is none.
+knl::Value ListenKeyboardAndMouse();
+
+// What a rebinding hears from a gamepad this frame: the twenty inputs in their order (face
+// buttons, d-pad, shoulders and triggers, start, select, stick clicks, the four stick axes), an
+// axis counting when its reading exceeds the player's lower threshold; the last input that
+// counts wins. Undefined when none does.
+knl::Value ListenGamepad(const knl::Value& gamepad, const knl::Value& player_index);
+
+// Raises the deprecation error of a retired public function; never returns.
+[[noreturn]] void Deprecated();
 
 // The alternate-slot checks: below 0, or from INPUT_MAX_ALTERNATE_BINDINGS up, raise their error.
 void CheckAlternate(const knl::Value& alternate);
