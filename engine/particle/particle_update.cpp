@@ -312,22 +312,33 @@ void ParticleEmitter_MoveParticles(int32_t ps, int32_t em)
 {
     ParticleEmitter* e = ParticleEmitter_Get(ps, em);
     if (e == nullptr) return;
+    // Particles of one emitter mostly share a type: its look-up and its gravity vector are
+    // kept while the type stays the same. Angles are worked in single precision, as the
+    // particle's own fields are.
+    constexpr float k_Rad = float(k_DegToRad);
+    int32_t last_type = -1;
+    const ParticleType* t = nullptr;
+    float gx = 0, gy = 0;
     for (int32_t i = 0; i < e->count; ++i) {
         Particle& p = e->particles[i];
-        const ParticleType* t = ParticleType_Get(p.type);
-        if (t == nullptr) continue;
+        if (p.type != last_type || t == nullptr) {
+            last_type = p.type;
+            t = ParticleType_Get(p.type);
+            if (t == nullptr) continue;
+            gx = std::cos(t->grav_dir * k_Rad) * t->grav_amount;
+            gy = std::sin(t->grav_dir * k_Rad) * t->grav_amount;
+        }
         p.xprevious = p.x;
         p.yprevious = p.y;
         p.speed = std::max(0.0f, p.speed + t->speed_incr);
         p.direction += t->dir_incr;
         p.angle += t->ang_incr;
-        const float g = t->grav_amount;
-        if (g != 0) {
-            const double d = p.direction * k_DegToRad, gd = t->grav_dir * k_DegToRad;
-            const float vx = float(std::cos(d) * p.speed + std::cos(gd) * g);
-            const float vy = float(-std::sin(d) * p.speed - std::sin(gd) * g);
+        if (t->grav_amount != 0) {
+            const float d = p.direction * k_Rad;
+            const float vx = std::cos(d) * p.speed + gx;
+            const float vy = -std::sin(d) * p.speed - gy;
             if (vx != 0) {
-                const float a = float(std::atan2(vy, vx) / k_DegToRad);
+                const float a = std::atan2(vy, vx) / k_Rad;
                 p.direction = a <= 0 ? -a : 360 - a;
             } else if (vy > 0) {
                 p.direction = 270;
@@ -339,10 +350,10 @@ void ParticleEmitter_MoveParticles(int32_t ps, int32_t em)
         }
         const float w1 = fold(float((p.age + 3 * p.seed) % 24) / 6);
         const float w2 = fold(float((p.age + 4 * p.seed) % 20) / 5);
-        const double dir = (p.direction + w1 * t->dir_wiggle) * k_DegToRad;
+        const float dir = (p.direction + w1 * t->dir_wiggle) * k_Rad;
         const float sp = p.speed + w2 * t->speed_wiggle;
-        p.x += float(std::cos(dir) * sp);
-        p.y -= float(std::sin(dir) * sp);
+        p.x += std::cos(dir) * sp;
+        p.y -= std::sin(dir) * sp;
     }
 }
 

@@ -75,9 +75,10 @@ CInstance* RoomInstanceList::Next(CInstance* inst) const {
 
 namespace {
 // Buffers of finished snapshots, kept with their room for the next ones.
+// The pool lives as long as the process: snapshots may end during static destruction.
 std::vector<std::vector<CInstance*>*>& spare_snapshots() {
-    static std::vector<std::vector<CInstance*>*> spare;
-    return spare;
+    static auto* spare = new std::vector<std::vector<CInstance*>*>();
+    return *spare;
 }
 }  // namespace
 
