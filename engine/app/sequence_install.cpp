@@ -19,6 +19,15 @@
 #include "engine/sequence/sequence.h"
 #include "engine/sequence/sequence_area.h"
 #include "engine/sequence/sequence_chunk.h"
+#include "engine/sequence/sequence_draw.h"
+#include "engine/sequence/sequence_instance.h"
+#include "engine/sequence/sequence_runtime.h"
+#include "engine/core/instance.h"
+#include "engine/core/write_barrier.h"
+#include "engine/layer/layer_types.h"
+#include "engine/layer/layer_world.h"
+#include "engine/object/event_passes.h"
+#include "engine/script/builtin_vars_services.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/timesource/builtins_time_source.h"
 #include "engine/timesource/time_source.h"
@@ -51,6 +60,32 @@ bool reference_check(int32_t type, int32_t index)
     return g_next_reference_check != nullptr && g_next_reference_check(type, index);
 }
 
+// event_data names the map of a sequence's broadcast message while one is delivered, else
+// whatever the areas installed before (the gestures) name.
+int32_t (*g_next_event_data)() = nullptr;
+int32_t event_data_map()
+{
+    const int32_t own = SequenceEvents_EventDataMap();
+    if (own >= 0) return own;
+    return g_next_event_data != nullptr ? g_next_event_data() : -1;
+}
+
+// A new sequence instance for a layer element: the element's sequence, head and speed.
+int32_t sequence_create(CLayerSequenceElement* element)
+{
+    CSequenceInstance* inst = SequenceManager::CreateInstance();
+    if (inst == nullptr) return -1;
+    inst->sequence = element->seq_id;
+    inst->headPosition = element->head_position;
+    if (CSequence* s = inst->Sequence()) {
+        inst->speedScale = element->image_speed;
+        GC_WriteBarrier(inst, s);
+    }
+    return inst->index;
+}
+
+void room_event(int32_t type, int32_t subtype) { SequenceManager::PerformRoomEvent(Layer_CurrentRoom(), type, subtype); }
+
 void tick_time_sources()
 {
     const double delta = Frame_Timing().frame_delta;
@@ -78,6 +113,34 @@ void App_InstallSequences()
     RoomHooks().read_sequences = Room_AddSequenceElement;
     PrepareGame_Steps().sequence_bind = Sequence_BindEventFunctions;
     RunnerHooks().sequences_free_all = Sequences_FreeAll;
+
+    // Sequence instances: made and destroyed with their layer elements, updated and drawn with
+    // the room, their events in the step and the async delivery; the layer rows.
+    Sequence_SupplyLayerBuiltins();
+    LayerWorld w = Layer_World();
+    w.sequence_create = sequence_create;
+    w.sequence_destroy = [](int32_t id) { SequenceManager::DestroyInstance(SequenceManager::GetInstance(id)); };
+    w.sequence_event = [](int32_t id, int32_t type, int32_t subtype) {
+        SequenceManager::PerformInstanceEvent(SequenceManager::GetInstance(id), type, subtype);
+    };
+    w.draw_sequence = Layer_DrawSequence;
+    Layer_SetWorld(w);
+    UpdateHooks& u = Update_Hooks();
+    u.sequences_update_all = [] { SequenceManager::UpdateAll(Layer_CurrentRoom()); };
+    u.sequences_event = room_event;
+    u.sprite_events_dispatch = [] {
+        SpriteEvents_Dispatch();
+        SpriteEvents_Reset();
+    };
+    Async_SetSequenceHook(room_event);
+    InstanceHooks().sequence_object = [](CInstance* inst) {
+        return static_cast<QJObjectBase*>(inst->m_sequence_instance);
+    };
+    InstanceVarHooks& vars = InstanceVar_Hooks();
+    if (vars.event_data_map != event_data_map) {
+        g_next_event_data = vars.event_data_map;
+        vars.event_data_map = event_data_map;
+    }
 }
 
 void App_InstallTimeSources()

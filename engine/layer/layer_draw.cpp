@@ -78,9 +78,16 @@ bool in_extents(float x1, float y1, float x2, float y2)
 
 void draw_instance(CInstance* inst)
 {
+    if ((inst->m_inst_flags & k_InstSequenceControlled) && (inst->m_inst_flags & k_InstDrawnBySequence)) return;
+    Layer_DrawInstance(inst);
+}
+
+}  // namespace
+
+void Layer_DrawInstance(CInstance* inst)
+{
     const LayerWorld& w = Layer_World();
     if (!drawable(inst)) return;
-    if ((inst->m_inst_flags & k_InstSequenceControlled) && (inst->m_inst_flags & k_InstDrawnBySequence)) return;
     if (inst->m_object_index < 0) return;
     if (w.object_has_event(inst->m_object_index, k_event_draw, 0)) {
         CInstance* saved = g_drawing_instance;
@@ -91,6 +98,8 @@ void draw_instance(CInstance* inst)
         w.sprite_draw_instance(inst, (inst->m_inst_flags & k_InstSimpleDraw) != 0);
     }
 }
+
+namespace {
 
 void draw_legacy(CLayer* l, CLayerLegacyTilesElement* e)
 {

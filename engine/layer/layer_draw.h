@@ -27,6 +27,9 @@ void Layer_RunScript(int32_t layer_id, const RValue& script, int32_t type, int32
 void Layer_CallEffectMethod(CLayer* layer, const char* method, int32_t type, int32_t subtype);
 void Layer_SetShader(int32_t shader);
 void Layer_DrawBackground(const LayerViewExtents& extents, CLayer* layer, CLayerBackgroundElement* element);
+// Draws a visible instance as the layer walk does: its draw event (as the current drawing
+// instance) or else its sprite.
+void Layer_DrawInstance(CInstance* inst);
 // The instance whose draw event runs in the layer walk (null otherwise).
 CInstance* Layer_CurrentDrawingInstance();
 // The extents of the pass being drawn.

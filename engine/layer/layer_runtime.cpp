@@ -72,7 +72,9 @@ void InstantiateElement(CRoom* room, CLayer* layer, CLayerElement* e)
         }
         room->AddSequenceElementId(e->id);
         se->sequenceInstance = id;
-        break;
+        e->instantiated = true;
+        if (w.sequence_event) w.sequence_event(id, 0, 0);
+        return;
     }
     case LayerElementKind::Background:
     case LayerElementKind::Sprite:
@@ -148,8 +150,10 @@ void ReleaseElementRuntime(CRoom* room, CLayerElement* e)
             std::vector<int32_t>& ids = room->sequence_element_ids;
             ids.erase(std::remove(ids.begin(), ids.end(), e->id), ids.end());
         }
-        if (se->sequenceInstance >= 0 && w.sequence_destroy) w.sequence_destroy(se->sequenceInstance);
+        const int32_t instance = se->sequenceInstance;
         se->sequenceInstance = -1;
+        if (instance >= 0 && w.sequence_event) w.sequence_event(instance, 12, 0);
+        if (instance >= 0 && w.sequence_destroy) w.sequence_destroy(instance);
         break;
     }
     default: break;

@@ -85,6 +85,9 @@ struct LayerWorld {
     // A new sequence instance for the element: its id, or -1 when none can be made.
     int32_t (*sequence_create)(CLayerSequenceElement* element) = nullptr;
     void (*sequence_destroy)(int32_t instance_id) = nullptr;
+    // Runs the event function (type, subtype) of a sequence instance: create once its element
+    // holds it, clean up before it is destroyed.
+    void (*sequence_event)(int32_t instance_id, int32_t type, int32_t subtype) = nullptr;
     bool (*particle_asset_exists)(int32_t asset) = nullptr;
     int32_t (*particle_instantiate)(int32_t asset, CLayer* layer, CLayerElement* element) = nullptr;
     bool (*particle_draw)(int32_t system, const CLayerElement* element) = nullptr;

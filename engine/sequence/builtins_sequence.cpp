@@ -8,8 +8,19 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
 #include "engine/script/builtin_rows.h"
+#include "engine/core/instance.h"
 #include "engine/sequence/sequence.h"
+#include "engine/sequence/sequence_instance.h"
 #include "engine/sequence/sequence_track.h"
+
+CSequence* Sequence_FromValue(RValue* args, int i)
+{
+    if (args[i].Is(RValueKind::Object))
+        return static_cast<CSequence*>(SequenceObject_Of(&args[i], SequenceObjectKind::Sequence));
+    if (args[i].Is(RValueKind::String)) return SequenceManager::FindByName(QJGS(args, i));
+    const int32_t index = GetArgRefIndex(args, i, k_RefSequence, SequenceManager::Capacity(), nullptr, false, false);
+    return SequenceManager::GetSequence(index);
+}
 
 namespace {
 
@@ -25,16 +36,7 @@ void answer_object(RValue& result, QJObjectBase* object)
     value_from_object(&result, object);
 }
 
-// A sequence argument: a sequence struct gives itself (another struct nothing), a string is a
-// name, anything else a sequence reference or number checked against the table's size.
-CSequence* sequence_from_arg(RValue* args, int i)
-{
-    if (args[i].Is(RValueKind::Object))
-        return static_cast<CSequence*>(SequenceObject_Of(&args[i], SequenceObjectKind::Sequence));
-    if (args[i].Is(RValueKind::String)) return SequenceManager::FindByName(QJGS(args, i));
-    const int32_t index = GetArgRefIndex(args, i, k_RefSequence, SequenceManager::Capacity(), nullptr, false, false);
-    return SequenceManager::GetSequence(index);
-}
+CSequence* sequence_from_arg(RValue* args, int i) { return Sequence_FromValue(args, i); }
 
 void F_SequenceCreate(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
@@ -168,6 +170,32 @@ void F_SequenceGetObjects(RValue& result, CInstance*, CInstance*, int argc, RVal
     result.kind = uint32_t(RValueKind::Array);
 }
 
+void F_SequenceInstanceOverrideObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    preset(result);
+    if (argc != 3) {
+        RaiseError("sequence_instance_override_object() - wrong number of arguments");
+        return;
+    }
+    auto* instance =
+        static_cast<CSequenceInstance*>(SequenceObject_Of(&args[0], SequenceObjectKind::SequenceInstance));
+    if (instance == nullptr) {
+        RaiseError("sequence_instance_override_object() - specified sequence instance is not valid");
+        return;
+    }
+    CSequence* s = instance->Sequence();
+    if (s == nullptr) return;
+    const int32_t object = int32_t(RValue_ToRefIndex(args, 1, k_RefObject, false));
+    int32_t replacement;
+    if (args[2].Is(RValueKind::Object) && args[2].obj != nullptr &&
+        args[2].obj->m_kind == int32_t(ObjectKind::Instance))
+        replacement = reinterpret_cast<CInstance*>(args[2].obj)->m_id;
+    else
+        replacement = QJGI32(args, 2);
+    SeqEvalScope scope(s);
+    instance->UpdateInstanceTracks(s->m_first_track, object, replacement, -1);
+}
+
 const BuiltinFunction k_rows[] = {
     {"sequence_create", F_SequenceCreate, 0},
     {"sequence_destroy", F_SequenceDestroy, 1},
@@ -177,6 +205,7 @@ const BuiltinFunction k_rows[] = {
     {"sequence_keyframedata_new", F_SequenceKeyframedataNew, 1},
     {"sequence_track_new", F_SequenceTrackNew, 1},
     {"sequence_get_objects", F_SequenceGetObjects, 1},
+    {"sequence_instance_override_object", F_SequenceInstanceOverrideObject, 3},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
 #include "engine/sequence/sequence_properties.h"
+#include "engine/sequence/sequence_runtime.h"
 #include "engine/sequence/sequence_track.h"
 
 const char* const k_SequenceEventNames[7] = {"event_create",     "event_destroy",     "event_clean_up",
@@ -146,6 +147,7 @@ void SequenceManager::FreeAll()
     }
     std::vector<CSequence*>().swap(g_table.slots);
     g_table.count = 0;
+    SequenceInstances_FreeAll();
 }
 
 int32_t Sequence_FindByName(const char* text)

@@ -11,6 +11,13 @@
 #include "engine/sequence/seq_int_map.h"
 
 class CSequenceBaseTrack;
+class CSequenceInstance;
+class TrackEvalNode;
+class CRoom;
+struct CLayerSequenceElement;
+namespace gfx {
+struct Matrix;
+}
 
 // The event member names the event numbers of a sequence's event functions index (0 to 6).
 extern const char* const k_SequenceEventNames[7];
@@ -67,8 +74,30 @@ struct SequenceManager {
     static bool IsValidIndex(int32_t index);
     static int32_t Capacity();
     static int32_t Count();
-    // Every sequence leaves the table and the collector's container; the table is freed.
+    // Every sequence, then every instance, leaves its table and the collector's container.
     static void FreeAll();
+
+    // ---- instances ----
+    // A new instance in the first empty slot (the table doubles when full); null when none.
+    static CSequenceInstance* CreateInstance();
+    // The instance of a slot; null outside the table or for an empty slot.
+    static CSequenceInstance* GetInstance(int32_t index);
+    // Releases what the instance started and empties its slot; null is ignored.
+    static void DestroyInstance(CSequenceInstance* instance);
+    static int32_t InstanceCount();
+    // The step's update of every sequence element of the room, then the events they crossed.
+    static void UpdateAll(CRoom* room);
+    // One update of an element's instance; the drawing passes drawing = true (never moves the head).
+    static void UpdateInstance(CLayerSequenceElement* element, bool drawing);
+    // Evaluates one level of tracks into the node chain held by slot, and everything below.
+    static void EvaluateTracks(CLayerSequenceElement* element, CSequence* sequence, CSequenceInstance* instance,
+                               TrackEvalNode** slot, QJObjectBase* parent_object, gfx::Matrix& world,
+                               CSequenceBaseTrack* parent_track, CSequenceBaseTrack* first_track, float head,
+                               float previous_head, float direction, bool force);
+    // The instance's event function of (type, subtype) (create, destroy, step, clean up).
+    static void PerformInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t subtype);
+    // The room's playing instances' event function of (type, subtype) (step, async, broadcast).
+    static void PerformRoomEvent(CRoom* room, int32_t type, int32_t subtype);
 };
 
 int32_t Sequence_FindByName(const char* text);        // the index, or -1

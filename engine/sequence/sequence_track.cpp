@@ -80,6 +80,8 @@ bool CSequenceBaseTrack::Mark(uint32_t* bitmap, int32_t bit_count)
     for (CSequenceBaseTrack* t = m_next; t != nullptr; t = t->m_next) GC_QueueForScan(t, false);
     if (CKeyFrameStore* store = EffectiveStore()) GC_QueueForScan(store, false);
     if (CSequenceBaseTrack* linked = GetLinkedTrack()) GC_QueueForScan(linked, false);
+    if (m_audio_bus != nullptr) GC_QueueForScan(m_audio_bus, false);
+    if (m_audio_effect != nullptr) GC_QueueForScan(m_audio_effect, false);
     return true;
 }
 

@@ -88,6 +88,10 @@ public:
     CSequenceBaseTrack* m_next = nullptr;
     CSequenceBaseTrack* m_previous = nullptr;
     CKeyFrameStore* m_keyframes = nullptr;
+    // Audio tracks: the bus their effect sub-tracks fill; audio-effect tracks: their effect.
+    // Made on first use, shared by every instance of the sequence.
+    QJObjectBase* m_audio_bus = nullptr;
+    QJObjectBase* m_audio_effect = nullptr;
 
 private:
     void ReleaseSharedTables();

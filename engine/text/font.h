@@ -131,6 +131,10 @@ public:
     // One line of text (zero-terminated code points) drawn from its top-left pen position in
     // the draw colour, a four-corner gradient, scaled and rotated, or both.
     void DrawLine(float x, float y, const uint32_t* text, uint32_t colour, float alpha);
+    // DrawLine from the line's top (not its baseline), the pen moved by letter_spacing after
+    // every character and by word_spacing after every space.
+    void DrawLineSpaced(float x, float y, const uint32_t* text, uint32_t colour, float alpha, float letter_spacing,
+                        float word_spacing);
     void DrawLineColour(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                         float alpha);
     void DrawLineTransformed(float x, float y, const uint32_t* text, float xscale, float yscale, float angle,

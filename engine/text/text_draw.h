@@ -30,6 +30,17 @@ bool IsUnicodeWhitespace(uint32_t c);
 // Splits with the prepared font's advances (-1: no wrapping).
 void Text_SplitLines(const char* text, int32_t wrap_width, TextLineList& list);
 
+// Lays a string out in a box of width W and height H (the prepared font): paragraphs at line
+// breaks, wrapped at words when wrap is set; align holds the horizontal alignment (0 left,
+// 1 centre, 2 right, 3 justify) in its low byte and the vertical one (0 top, 1 middle, 2
+// bottom, wrapped text only) in the byte above. Out: the widest line and the total height.
+void Text_LayoutParagraphs(const char* text, TextLineList& list, float W, float H, int32_t align, bool wrap,
+                           float letter_spacing, float line_spacing, float paragraph_spacing, float* out_width,
+                           float* out_height);
+// Draws laid-out lines at (x, y) in the draw colour and alpha, with the effect parameters
+// given (null: the font's own).
+void Text_DrawLayout(float x, float y, const TextLineList& list, float letter_spacing, const FontEffectParams* params);
+
 void Font_SetCurrent(int32_t index);
 int32_t Draw_GetFont();
 void Text_SetHAlign(int32_t align);

@@ -156,6 +156,55 @@ void CFontKN::DrawLine(float x, float y, const uint32_t* text, uint32_t colour, 
     }
 }
 
+void CFontKN::DrawLineSpaced(float x, float y, const uint32_t* text, uint32_t colour, float alpha,
+                             float letter_spacing, float word_spacing)
+{
+    const float yy = y + float(m_line_height - m_ascender - m_ascender_offset) * m_yscale;
+    float pen = x;
+    if (m_sprite >= 0) {
+        TextSprite sprite;
+        if (!TextHost_GetSprite(m_sprite, &sprite)) return;
+        pen += sprite.xorigin * m_xscale;
+        const float py = y + sprite.yorigin * m_yscale;
+        for (const uint32_t* p = text; *p; ++p) {
+            const FontGlyph* g = GetGlyph(*p);
+            if (!g) continue;
+            if (*p != 32 && Text_Services().sprite_draw)
+                Text_Services().sprite_draw(m_sprite, g->width, pen + float(g->offset) * m_xscale, py, m_xscale,
+                                            m_yscale, 0.0f, colour, alpha);
+            pen += float(g->advance) * m_xscale + letter_spacing;
+        }
+        return;
+    }
+    int32_t ex = 0, ey = 0;
+    const int32_t page = font_page(*this, &ex, &ey);
+    if (page < 0) return;
+    uint32_t colours[4];
+    for (int i = 0; i < 4; ++i) colours[i] = TextQuad_Colour(colour, alpha, i);
+    const float t = IsSDF() ? float(m_sdf_spread) : 0.0f;
+    const FontGlyph* previous = nullptr;
+    for (const uint32_t* p = text; *p; ++p) {
+        const FontGlyph* g = GetGlyph(*p);
+        if (g != nullptr) {
+            kern(&pen, g, previous, m_xscale);
+            if (int32_t(g->width) * int32_t(g->height) > 0) {
+                const float left = pen + (float(g->offset) - t) * m_xscale - 1.0f;
+                const float right = left + float(g->width + 2) * m_xscale;
+                const float top = yy - 1.0f - t;
+                const float bottom = top + float(g->height + 2) * m_yscale;
+                const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+                const float u0 = float(ex + g->x - 1), v0 = float(ey + g->y - 1);
+                if (!TextQuad_Add(page, xs, ys, u0, v0, u0 + float(g->width + 2), v0 + float(g->height + 2), colours))
+                    return;
+            }
+            pen += float(g->advance) * m_xscale;
+        }
+        previous = g;
+        pen += letter_spacing;
+        if (*p == 32) pen += word_spacing;
+    }
+}
+
 void CFontKN::DrawLineColour(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3,
                              uint32_t c4, float alpha)
 {

@@ -90,7 +90,6 @@ struct Pending {
 };
 const Pending k_pending[] = {
     {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
-    {"Async_SetSequenceHook", "sequences (issue 56)"},
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
     {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
@@ -108,15 +107,11 @@ const Pending k_pending[] = {
     {"InstanceHooks.mask_skeleton", "skeleton sprites (issue 59)"},
     {"InstanceHooks.release_stale_skeleton", "skeleton sprites (issue 59)"},
     {"InstanceHooks.scale_skeleton_frame", "skeleton sprites (issue 59)"},
-    {"InstanceHooks.sequence_object", "sequences (issue 56)"},
     {"InstanceHooks.sprite_is_skeleton", "skeleton sprites (issue 59)"},
     {"InstanceVar_Hooks.phy_get", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_has_body", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_has_world", "physics (issue 58)"},
     {"InstanceVar_Hooks.phy_set", "physics (issue 58)"},
-    {"Layer_World.draw_sequence", "sequences (issue 56)"},
-    {"Layer_World.sequence_create", "sequences (issue 56)"},
-    {"Layer_World.sequence_destroy", "sequences (issue 56)"},
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"RoomHooks.instance_deserialise", "engine saved games (issue 50)"},
     {"RoomHooks.instance_serialise", "engine saved games (issue 50)"},
@@ -140,9 +135,6 @@ const Pending k_pending[] = {
     {"Update_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"Update_Hooks.game_load", "engine saved games (issue 50)"},
     {"Update_Hooks.physics_step", "physics (issue 58)"},
-    {"Update_Hooks.sequences_event", "sequences (issue 56)"},
-    {"Update_Hooks.sequences_update_all", "sequences (issue 56)"},
-    {"Update_Hooks.sprite_events_dispatch", "sequences (issue 56)"},
     {"VM_SetExitHook", "bytecode machine (issue 64)"},
 };
 

@@ -318,6 +318,30 @@ struct RoomReader {
                     l.sprites.push_back(s);
                 }
             }
+            if (json_object* sequences = get(e, "sequences")) {
+                if (!json_object_is_type(sequences, json_type_array))
+                    return fail(where + ": \"sequences\" must be an array");
+                for (size_t k = 0; k < json_object_array_length(sequences); ++k) {
+                    json_object* se = json_object_array_get_idx(sequences, k);
+                    std::string at = where + ".sequences[" + std::to_string(k) + "]";
+                    json_object* v = get(se, "sequence");
+                    if (v == nullptr || !json_object_is_type(v, json_type_int))
+                        return fail(at + ": \"sequence\" must be the index of a sequence");
+                    RoomLayerAssetSpec s;
+                    s.index = json_object_get_int(v);
+                    s.name = "sequence_" + std::to_string(k);
+                    if (json_object* n = get(se, "name")) s.name = json_object_get_string(n);
+                    number(se, "x", &s.x);
+                    number(se, "y", &s.y);
+                    number(se, "xscale", &s.xscale);
+                    number(se, "yscale", &s.yscale);
+                    number(se, "colour", &s.colour);
+                    number(se, "speed", &s.speed);
+                    number(se, "head", &s.frame);
+                    number(se, "rotation", &s.rotation);
+                    l.sequences.push_back(s);
+                }
+            }
             if (json_object* systems = get(e, "particles")) {
                 if (!json_object_is_type(systems, json_type_array)) return fail(where + ": \"particles\" must be an array");
                 for (size_t k = 0; k < json_object_array_length(systems); ++k) {

@@ -1,0 +1,408 @@
+// Whole-app check of playing sequences: a datapack-built game whose room places sequence
+// elements on an assets layer runs through the real start-up. The heads advance every step,
+// graphic tracks draw where their keys say (read back from the application surface), an
+// instance track creates and moves instances, message and moment keys reach the object's
+// broadcast event and the bound function, and the layer built-ins read and change elements.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/audio/interface/audio_interface_objects.h"
+#include "engine/core/console.h"
+#include "engine/core/exception.h"
+#include "engine/core/instance.h"
+#include "engine/core/reference.h"
+#include "engine/layer/layer_world.h"
+#include "engine/object/room_commands.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+using namespace app_test;
+
+using AppSequencePlayTest = ProbeTest;
+
+constexpr uint32_t k_black = 0xFF000000u, k_red = 0xFF0000FFu, k_blue = 0xFFFF0000u;
+
+// Sequences (game speed 60):
+//  0 seqLoop: 10 frames, loop, 30 a second (0.5 a step); an 8 x 8 red sprite at (10, 20), a
+//    message "ping" at frame 5, a moment at frame 2, a step event function.
+//  1 seqInst: 40 frames, play once, 1 a step; an instance track with keys at 0 and 30 (object
+//    oDriven) moved by a position track from (0, 0) at frame 0 to (40, 20) at frame 40.
+//  2 seqOrigin: origin (32, 16), 10 frames; the red sprite at its (0, 0).
+//  3 seqTen: 20 frames, 30 a second; a 10-frame sprite (image 4 blue, the rest red) at 15 a second.
+//  4 seqFast: 100 frames, play once, 30 a step (made by a script).
+//  5 seqClip: a clip mask whose mask is the 8 x 8 sprite at (0, 0) and whose subject is the
+//    32 x 32 blue sprite at (0, 0).
+const char k_manifest[] = R"({"game": {"name": "seqplay", "window_width": 64, "window_height": 64, "speed": 60},
+  "textures": {"pages": [{"width": 8, "height": 8, "encoding": "png", "colour": [255, 0, 0, 255]},
+                         {"width": 8, "height": 8, "encoding": "png", "colour": [0, 0, 255, 255]},
+                         {"width": 32, "height": 32, "encoding": "png", "colour": [0, 0, 255, 255]}],
+               "entries": [[0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0], [0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 1],
+                           [0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 2]]},
+  "sprites": [{"index": 0, "name": "sprRed", "frames": [0]},
+              {"index": 1, "name": "sprTen", "frames": [0, 0, 0, 0, 1, 0, 0, 0, 0, 0], "speed": 15, "speed_type": 0},
+              {"index": 2, "name": "sprBig", "frames": [2]}],
+  "scripts": [{"index": 0, "name": "scr_moment"}, {"index": 1, "name": "scr_seq_step"}],
+  "sequences": [
+    {"index": 0, "name": "seqLoop", "length": 10, "loopmode": 1, "playback_speed": 30,
+     "messages": [{"frame": 5, "channels": [{"channel": 0, "events": ["ping"]}]}],
+     "moments": [{"frame": 2, "channels": [{"channel": 0, "function": "knl_Script_scr_moment"}]}],
+     "events": [{"event": 3, "function": "knl_Script_scr_seq_step"}],
+     "tracks": [{"type": "GraphicTrack", "name": "box",
+                 "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "sprite": 0}]}],
+                 "tracks": [{"type": "RealTrack", "name": "position", "parameter": 14,
+                             "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "value": 10},
+                                                                                  {"channel": 1, "value": 20}]}]}]}]},
+    {"index": 1, "name": "seqInst", "length": 40, "loopmode": 0, "playback_speed": 1, "playback_speed_type": 1,
+     "tracks": [{"type": "InstanceTrack", "name": "driven",
+                 "keyframes": [{"frame": 0, "length": 30, "channels": [{"channel": 0, "object": 1}]},
+                               {"frame": 30, "length": 10, "channels": [{"channel": 0, "object": 1}]}],
+                 "tracks": [{"type": "RealTrack", "name": "position", "parameter": 14, "interpolation": 1,
+                             "keyframes": [{"frame": 0, "channels": [{"channel": 0, "value": 0}, {"channel": 1, "value": 0}]},
+                                           {"frame": 40, "channels": [{"channel": 0, "value": 40}, {"channel": 1, "value": 20}]}]}]}]},
+    {"index": 2, "name": "seqOrigin", "length": 10, "loopmode": 1, "xorigin": 32, "yorigin": 16,
+     "tracks": [{"type": "GraphicTrack", "name": "box",
+                 "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "sprite": 0}]}]}]},
+    {"index": 3, "name": "seqTen", "length": 20, "loopmode": 1, "playback_speed": 30,
+     "tracks": [{"type": "GraphicTrack", "name": "ten",
+                 "keyframes": [{"frame": 0, "length": 20, "channels": [{"channel": 0, "sprite": 1}]}]}]},
+    {"index": 4, "name": "seqFast", "length": 100, "loopmode": 0, "playback_speed": 30, "playback_speed_type": 1},
+    {"index": 5, "name": "seqClip", "length": 10, "loopmode": 1,
+     "tracks": [{"type": "ClipMaskTrack", "name": "clip",
+                 "tracks": [{"type": "ClipMask_Mask", "name": "mask",
+                             "tracks": [{"type": "GraphicTrack", "name": "hole",
+                                         "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "sprite": 0}]}]}]},
+                            {"type": "ClipMask_Subject", "name": "subject",
+                             "tracks": [{"type": "GraphicTrack", "name": "fill",
+                                         "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "sprite": 2}]}]}]}]}]}],
+  "objects": [{"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}, {"event": "Other", "number": 76}]},
+              {"index": 1, "name": "oDriven"}],
+  "rooms": [{"index": 0, "name": "rmSeq", "width": 64, "height": 64, "speed": 60, "colour": 0,
+             "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
+                        {"name": "Loop", "type": "assets", "id": 8, "depth": 50,
+                         "sequences": [{"sequence": 0, "x": 0, "y": 0}]},
+                        {"name": "Driven", "type": "assets", "id": 9, "depth": 60,
+                         "sequences": [{"sequence": 1, "x": 0, "y": 0}]},
+                        {"name": "Origin", "type": "assets", "id": 10, "depth": 40,
+                         "sequences": [{"sequence": 2, "x": 40, "y": 30}]},
+                        {"name": "Ten", "type": "assets", "id": 11, "depth": 30,
+                         "sequences": [{"sequence": 3, "x": 50, "y": 50}]},
+                        {"name": "Clip", "type": "assets", "id": 12, "depth": 20,
+                         "sequences": [{"sequence": 5, "x": 20, "y": 40}]},
+                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+
+struct Seen {
+    std::vector<double> loop_heads;
+    double loop_length = 0, inst_head_1 = -1, fast_head = -1;
+    int moments = 0, seq_steps = 0;
+    std::vector<std::string> messages;
+    std::vector<double> message_elements;
+    std::vector<double> event_data_after;
+    double loop_element = -1;
+    double driven_count = 0, driven_visible_first = -1, driven_visible_second = -1;
+    double driven_x_10 = -1, driven_y_10 = -1;
+    double driven_visible_first_31 = -1, driven_visible_second_31 = -1;
+    double finished_40 = -1, head_after_play = -1, finished_after_play = -1;
+    double headpos_negative = -1, headdir_zero = 0, headdir_small = 0, headdir_negative = 0;
+    std::string wrong_element, wrong_case;
+    double exists_loop = -1, exists_missing = -1, get_x_miss = 0, get_headdir_miss = 0;
+    uint32_t red_at_loop = 0, black_left_of_loop = 0, origin_red = 0, origin_black = 0;
+    uint32_t ten_image = 0, clip_inside = 0, clip_outside = 0;
+    double ten_head = -1;
+    double instance_struct_head = -1, instance_struct_elementid = -2;
+    double driven_after_override = -1, adopted_kept = -1, driven_after_destroy = -1;
+    uint32_t adopted_flags = 1;
+};
+Seen* g_seen = nullptr;
+
+RValue& knl_Script_scr_moment(CInstance*, CInstance*, RValue& result, int, RValue**)
+{
+    if (g_seen != nullptr) ++g_seen->moments;
+    return result;
+}
+RValue& knl_Script_scr_seq_step(CInstance*, CInstance*, RValue& result, int, RValue**)
+{
+    if (g_seen != nullptr) ++g_seen->seq_steps;
+    return result;
+}
+
+// The sequence element of a layer by name (instances the sequence drives share the layer).
+double element_of(CInstance* self, const char* layer)
+{
+    RValue elements = Call("layer_get_all_elements", self, {Text(layer)});
+    if (!elements.Is(RValueKind::Array) || elements.arr == nullptr) return -1;
+    for (int32_t i = 0; i < elements.arr->m_length; ++i) {
+        const double id = elements.arr->m_items[i].real;
+        if (CallReal("layer_get_element_type", self, {Real(id)}) == 8) return id;
+    }
+    return -1;
+}
+
+// The n-th instance of oDriven (in creation order).
+CInstance* driven_instance(CInstance* self, int n)
+{
+    RValue id = Call("instance_find", self, {Real(1), Real(n)});
+    return Layer_FindInstance(int32_t(Ref_Index(id.v64)));
+}
+double driven_visible(CInstance* self, int n)
+{
+    CInstance* inst = driven_instance(self, n);
+    return inst != nullptr ? VarReal(inst, "visible") : -1;
+}
+
+void on_broadcast(CInstance* self)
+{
+    RValue map = Var(self, "event_data");
+    const double id = Ref_Index(map.v64);
+    g_seen->messages.push_back(TextOf(Call("ds_map_find_value", self, {Real(id), Text("message")})) + "/" +
+                               TextOf(Call("ds_map_find_value", self, {Real(id), Text("event_type")})));
+    g_seen->message_elements.push_back(CallReal("ds_map_find_value", self, {Real(id), Text("element_id")}));
+}
+
+TEST_F(AppSequencePlayTest, ASequenceElementPlaysMovesDrawsAndTalksToTheGame)
+{
+    FixtureGame game;
+    std::string error;
+    Build(game, k_manifest,
+          {{"knl_Object_oProbe_Step_0", Event(ProbeStep)},
+           {"knl_Object_oProbe_Other_76", Event(ProbeOther)},
+           {"knl_Script_scr_moment", reinterpret_cast<KnlFunction>(knl_Script_scr_moment)},
+           {"knl_Script_scr_seq_step", reinterpret_cast<KnlFunction>(knl_Script_scr_seq_step)}});
+    Seen seen;
+    g_seen = &seen;
+    double loop = -1, driven = -1, fast = -1, ten = -1;
+    TheProbe().other = on_broadcast;
+    TheProbe().step = [&](CInstance* self, int frame) {
+        if (frame == 1) {
+            loop = element_of(self, "Loop");
+            seen.loop_element = loop;
+            driven = element_of(self, "Driven");
+            ten = element_of(self, "Ten");
+            seen.loop_length = CallReal("layer_sequence_get_length", self, {Real(loop)});
+            seen.inst_head_1 = CallReal("layer_sequence_get_headpos", self, {Real(driven)});
+            seen.driven_count = CallReal("instance_number", self, {Real(1)});
+            seen.driven_visible_first = driven_visible(self, 0);
+            seen.driven_visible_second = driven_visible(self, 1);
+            fast = CallReal("layer_sequence_create", self, {Text("Instances"), Real(0), Real(0), Real(4)});
+            seen.exists_loop = CallReal("layer_sequence_exists", self, {Text("Loop"), Real(loop)});
+            seen.exists_missing = CallReal("layer_sequence_exists", self, {Text("Loop"), Real(driven)});
+            seen.get_x_miss = CallReal("layer_sequence_get_x", self, {Real(12345)});
+            seen.get_headdir_miss = CallReal("layer_sequence_get_headdir", self, {Real(12345)});
+            try {
+                Call("layer_sequence_create", self, {Text("Instances"), Real(0), Real(0), Text("SEQLOOP")});
+            } catch (const QJKNLException& e) {
+                seen.wrong_case = e.Message();
+            }
+            RValue inst = Call("layer_sequence_get_instance", self, {Real(loop)});
+            seen.instance_struct_elementid = CallReal("variable_struct_get", self, {inst, Text("elementID")});
+        }
+        if (frame == 2) seen.fast_head = CallReal("layer_sequence_get_headpos", self, {Real(fast)});
+        if (frame <= 60) seen.loop_heads.push_back(CallReal("layer_sequence_get_headpos", self, {Real(loop)}));
+        seen.event_data_after.push_back(Ref_Index(Var(self, "event_data").v64));
+        if (frame == 10) {
+            if (CInstance* d = driven_instance(self, 0)) {
+                seen.driven_x_10 = VarReal(d, "x");
+                seen.driven_y_10 = VarReal(d, "y");
+            }
+        }
+        if (frame == 17) {
+            // Drawn in frame 16 with the head of frame 16 (8.0).
+            seen.ten_head = CallReal("layer_sequence_get_headpos", self, {Real(ten)});
+        }
+        if (frame == 18) seen.ten_image = AppSurfacePixel(52, 52);
+        if (frame == 20) {
+            seen.red_at_loop = AppSurfacePixel(12, 22);
+            seen.black_left_of_loop = AppSurfacePixel(8, 22);
+            seen.origin_red = AppSurfacePixel(9, 15);
+            seen.origin_black = AppSurfacePixel(17, 15);
+            seen.clip_inside = AppSurfacePixel(22, 42);
+            seen.clip_outside = AppSurfacePixel(32, 50);
+        }
+        if (frame == 31) {
+            seen.driven_visible_first_31 = driven_visible(self, 0);
+            seen.driven_visible_second_31 = driven_visible(self, 1);
+        }
+        if (frame == 41) {
+            seen.finished_40 = CallReal("layer_sequence_is_finished", self, {Real(driven)});
+            Call("layer_sequence_play", self, {Real(driven)});
+            seen.head_after_play = CallReal("layer_sequence_get_headpos", self, {Real(driven)});
+            seen.finished_after_play = CallReal("layer_sequence_is_finished", self, {Real(driven)});
+            Call("layer_sequence_headpos", self, {Real(loop), Real(-5)});
+            seen.headpos_negative = CallReal("layer_sequence_get_headpos", self, {Real(loop)});
+            Call("layer_sequence_headdir", self, {Real(loop), Real(-3)});
+            Call("layer_sequence_headdir", self, {Real(loop), Real(0)});
+            seen.headdir_zero = CallReal("layer_sequence_get_headdir", self, {Real(loop)});
+            Call("layer_sequence_headdir", self, {Real(loop), Real(0.01)});
+            seen.headdir_small = CallReal("layer_sequence_get_headdir", self, {Real(loop)});
+            Call("layer_sequence_headdir", self, {Real(loop), Real(-3)});
+            seen.headdir_negative = CallReal("layer_sequence_get_headdir", self, {Real(loop)});
+            Call("layer_sequence_headdir", self, {Real(loop), Real(1)});
+            DebugConsole().SetCapture(&seen.wrong_element);
+            Call("layer_sequence_x", self, {Real(12345), Real(3)});
+            DebugConsole().SetCapture(nullptr);
+        }
+        if (frame == 42) {
+            // An existing instance handed to the instance track replaces the two the sequence
+            // made (destroyed at once) and outlives the element, without its sequence flags.
+            RValue inst = Call("layer_sequence_get_instance", self, {Real(driven)});
+            RValue adopted = Call("instance_create_depth", self, {Real(5), Real(5), Real(0), Real(1)});
+            const double id = Ref_Index(adopted.v64);
+            Call("sequence_instance_override_object", self, {inst, Real(1), Real(id)});
+            seen.driven_after_override = CallReal("instance_number", self, {Real(1)});
+            Call("layer_sequence_destroy", self, {Real(driven)});
+            CInstance* kept = Layer_FindInstance(int32_t(id));
+            seen.adopted_kept = kept != nullptr ? 1 : 0;
+            seen.adopted_flags = kept != nullptr ? kept->m_inst_flags & 0x820000u : 1;
+            seen.driven_after_destroy = CallReal("instance_number", self, {Real(1)});
+            Game_RequestEnd();
+        }
+    };
+    const int code = game.Run();
+    g_seen = nullptr;
+    ASSERT_EQ(code, 0);
+
+    // 30 frames a second at 60 steps a second: half a frame a step, looping at 10.
+    ASSERT_GE(seen.loop_heads.size(), 41u);
+    EXPECT_DOUBLE_EQ(seen.loop_heads[0], 0.5);
+    EXPECT_DOUBLE_EQ(seen.loop_heads[18], 9.5);
+    EXPECT_DOUBLE_EQ(seen.loop_heads[19], 0.0);
+    EXPECT_DOUBLE_EQ(seen.loop_heads[20], 0.5);
+    EXPECT_EQ(seen.loop_length, 10);
+    // 1 frame a step; 30 frames a step.
+    EXPECT_EQ(seen.inst_head_1, 1);
+    EXPECT_EQ(seen.fast_head, 30);
+
+    // The message at frame 5 once a lap (frames 10, 30), during its delivery event_data holds
+    // the map; the moment at frame 2 once a lap (frames 4, 24), the step function every step.
+    EXPECT_EQ(seen.messages, (std::vector<std::string>{"ping/sequence event", "ping/sequence event"}));
+    ASSERT_EQ(seen.message_elements.size(), 2u);
+    EXPECT_EQ(seen.message_elements[0], seen.loop_element);
+    for (double map : seen.event_data_after) EXPECT_EQ(map, -1);
+    EXPECT_EQ(seen.moments, 2);
+    EXPECT_GE(seen.seq_steps, 40);
+
+    // Two driven instances, the second hidden until frame 30; the position track moves them.
+    EXPECT_EQ(seen.driven_count, 2);
+    EXPECT_EQ(seen.driven_visible_first, 1);
+    EXPECT_EQ(seen.driven_visible_second, 0);
+    EXPECT_EQ(seen.driven_x_10, 10);
+    EXPECT_EQ(seen.driven_y_10, 5);
+    EXPECT_EQ(seen.driven_visible_first_31, 0);
+    EXPECT_EQ(seen.driven_visible_second_31, 1);
+    // Play once ends at 40; play restarts a finished forward instance at 0.
+    EXPECT_EQ(seen.finished_40, 1);
+    EXPECT_EQ(seen.head_after_play, 0);
+    EXPECT_EQ(seen.finished_after_play, 0);
+
+    EXPECT_EQ(seen.driven_after_override, 1);
+    EXPECT_EQ(seen.adopted_kept, 1);
+    EXPECT_EQ(seen.adopted_flags, 0u);
+    EXPECT_EQ(seen.driven_after_destroy, 1);
+
+    // The layer rows.
+    EXPECT_EQ(seen.headpos_negative, 0);
+    EXPECT_EQ(seen.headdir_zero, -1);
+    EXPECT_EQ(seen.headdir_small, 1);
+    EXPECT_EQ(seen.headdir_negative, -1);
+    EXPECT_EQ(seen.exists_loop, 1);
+    EXPECT_EQ(seen.exists_missing, 0);
+    EXPECT_EQ(seen.get_x_miss, -1);
+    EXPECT_EQ(seen.get_headdir_miss, 1);
+    EXPECT_NE(seen.wrong_element.find("layer_sequence_x() - invalid sequence element specified"), std::string::npos)
+        << seen.wrong_element;
+    EXPECT_EQ(seen.wrong_case, "layer_sequence_create() - couldn't find specified sequence\n");
+    EXPECT_EQ(seen.instance_struct_elementid, seen.loop_element);
+
+    // Drawing: the red box at (10, 20) of the element at (0, 0); the origin (32, 16) shifts
+    // the element at (40, 30) to (8, 14); image 4 of the ten-frame sprite at head 8; the
+    // subject only inside the mask.
+    EXPECT_EQ(seen.red_at_loop, k_red);
+    EXPECT_EQ(seen.black_left_of_loop, k_black);
+    EXPECT_EQ(seen.origin_red, k_red);
+    EXPECT_EQ(seen.origin_black, k_black);
+    EXPECT_EQ(seen.ten_head, 8.5);  // drawn in frame 17, read back in frame 18
+    EXPECT_EQ(seen.ten_image, k_blue);
+    EXPECT_EQ(seen.clip_inside, k_blue);
+    EXPECT_EQ(seen.clip_outside, k_black);
+}
+
+}  // namespace
+
+namespace {
+
+// An audio track with three keys far apart, and (when effects is set) nine reverb sub-tracks
+// under a second audio track.
+std::string audio_manifest(bool effects)
+{
+    std::string effect_tracks;
+    for (int i = 0; i < 9 && effects; ++i)
+        effect_tracks += std::string(i ? "," : "") + R"({"type": "AudioEffectTrack", "name": "audioEffect_reverb1",
+            "parameter": 44, "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "value": 1}]}]})";
+    return std::string(R"({"game": {"name": "seqaudio", "window_width": 32, "window_height": 32, "speed": 60},
+  "sounds": [{"index": 0, "name": "sndBeep", "kind": 101, "tone": {"hz": 440, "seconds": 0.5, "rate": 22050}}],
+  "sequences": [{"index": 0, "name": "seqSound", "length": 60, "loopmode": 1, "playback_speed": 30,
+     "tracks": [{"type": "AudioTrack", "name": "beeps",
+                 "keyframes": [{"frame": 0, "length": 5, "channels": [{"channel": 0, "sound": 0}]},
+                               {"frame": 20, "length": 5, "channels": [{"channel": 0, "sound": 0}]},
+                               {"frame": 40, "length": 5, "channels": [{"channel": 0, "sound": 0}]}]},
+                {"type": "AudioTrack", "name": "wet",
+                 "keyframes": [{"frame": 50, "length": 5, "channels": [{"channel": 0, "sound": 0}]}],
+                 "tracks": [)") + effect_tracks + R"(]}]}],
+  "objects": [{"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]}],
+  "rooms": [{"index": 0, "name": "rmAudio", "width": 32, "height": 32, "speed": 60,
+             "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
+                        {"name": "Sound", "type": "assets", "id": 8, "depth": 50,
+                         "sequences": [{"sequence": 0}]}]}]})";
+}
+
+TEST_F(AppSequencePlayTest, EveryAudioKeyGetsItsEmitterAtTheStartAndNoneWithoutAudio)
+{
+    for (bool noaudio : {false, true}) {
+        SCOPED_TRACE(noaudio);
+        TheProbe() = Probe{};
+        FixtureGame game;
+        Build(game, audio_manifest(false), {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+        int32_t emitters = -1, highest = 0, slots = 0;
+        double sound_node = -2;
+        TheProbe().step = [&](CInstance* self, int frame) {
+            if (frame != 2) return;
+            emitters = AudioInterface_GetEmitterCounts(&highest, &slots);
+            RValue elements = Call("layer_get_all_elements", self, {Text("Sound")});
+            RValue inst = Call("layer_sequence_get_instance", self, {elements.arr->m_items[0]});
+            RValue nodes = Call("variable_struct_get", self, {inst, Text("activeTracks")});
+            // Tracks read back in reverse record order: "beeps" is the last node.
+            const RValue& beeps = nodes.arr->m_items[nodes.arr->m_length - 1];
+            sound_node = CallReal("variable_struct_get", self, {beeps, Text("soundIndex")});
+            Game_RequestEnd();
+        };
+        std::vector<std::string> options = {"-noerrors"};
+        if (noaudio) options.push_back("-noaudio");
+        ASSERT_EQ(game.Run(options), 0);
+        // Three keys on one track, one on the other.
+        EXPECT_EQ(emitters, noaudio ? 0 : 4);
+        if (noaudio) EXPECT_EQ(sound_node, -1);
+        else EXPECT_GE(sound_node, 0);
+    }
+}
+
+TEST_F(AppSequencePlayTest, ANinthEffectTrackStopsTheGameWithItsMessage)
+{
+    FixtureGame game;
+    Build(game, audio_manifest(true), {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+    TheProbe().step = [](CInstance*, int frame) {
+        if (frame == 5) Game_RequestEnd();
+    };
+    testing::internal::CaptureStderr();
+    const int code = game.Run();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(code, 0);
+    EXPECT_NE(said.find("Failed to push effect to bus. Audio tracks cannot hold more than 8 audio effect tracks"),
+              std::string::npos)
+        << said;
+}
+
+}  // namespace
