@@ -184,7 +184,11 @@ const uint8_t* ReliableUdp_Unwrap(int32_t socket_id, const uint8_t* bytes, int64
         *payload_length = length - 8;
         return bytes + 8;
     }
-    if ((type == 1 || type == 2) && length < 12) {
+    if (type != 1 && type != 2) {
+        ConsolePrintf("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", host, port);
+        return nullptr;
+    }
+    if (length < 12) {
         ConsolePrintf("RELY: malformed packet from %s:%d (too short).  discarding!\n", host, port);
         return nullptr;
     }
@@ -206,9 +210,7 @@ const uint8_t* ReliableUdp_Unwrap(int32_t socket_id, const uint8_t* bytes, int64
                 }
             }
         }
-        return nullptr;
     }
-    ConsolePrintf("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", host, port);
     return nullptr;
 }
 

@@ -406,3 +406,56 @@ TEST_F(AppSequencePlayTest, ANinthEffectTrackStopsTheGameWithItsMessage)
 }
 
 }  // namespace
+
+namespace {
+
+// Two text tracks of the built-in font: two long words wrapped in a 40 x 40 frame at (0, 0),
+// each wider than the frame and the second below it, and the same text unwrapped at (0, 56).
+// (The built-in font has no ascender: a line's glyphs sit one line height below its top.)
+const char k_text_manifest[] = R"({"game": {"name": "seqtext", "window_width": 64, "window_height": 96, "speed": 60},
+  "sequences": [
+    {"index": 0, "name": "seqWrapped", "length": 10, "loopmode": 1,
+     "tracks": [{"type": "TextTrack", "name": "caption",
+                 "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "text": "WWWWWWWW WWWWWWWW", "wrap": true}]}],
+                 "tracks": [{"type": "RealTrack", "name": "frameSize", "parameter": 20,
+                             "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "value": 40},
+                                                                                  {"channel": 1, "value": 40}]}]}]}]},
+    {"index": 1, "name": "seqPlain", "length": 10, "loopmode": 1,
+     "tracks": [{"type": "TextTrack", "name": "caption",
+                 "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "text": "WWWWWWWW WWWWWWWW"}]}]}]}],
+  "objects": [{"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]}],
+  "rooms": [{"index": 0, "name": "rmText", "width": 64, "height": 96, "speed": 60, "colour": 0,
+             "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
+                        {"name": "Text", "type": "assets", "id": 8, "depth": 50,
+                         "sequences": [{"sequence": 0, "x": 0, "y": 0}, {"sequence": 1, "x": 0, "y": 56}]},
+                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+
+// Pixels of the rectangle that are not the black background.
+int lit(int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += AppSurfacePixel(x, y) != k_black ? 1 : 0;
+    return n;
+}
+
+TEST_F(AppSequencePlayTest, WrappedTextThatOverflowsItsFrameIsClippedToIt)
+{
+    FixtureGame game;
+    Build(game, k_text_manifest, {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+    int inside = -1, outside = -1, unwrapped_beyond = -1;
+    TheProbe().step = [&](CInstance*, int frame) {
+        if (frame != 3) return;
+        inside = lit(0, 0, 41, 41);
+        outside = lit(42, 0, 64, 41) + lit(0, 42, 64, 56);
+        unwrapped_beyond = lit(42, 56, 64, 96);
+        Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(unwrapped_beyond, 0);
+}
+
+}  // namespace

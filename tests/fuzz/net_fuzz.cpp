@@ -16,7 +16,7 @@
 namespace {
 
 // The input cut into pieces at each 0xA5 byte, as reads might deliver it.
-std::vector<std::vector<uint8_t>> pieces(const uint8_t* data, size_t size)
+[[maybe_unused]] std::vector<std::vector<uint8_t>> pieces(const uint8_t* data, size_t size)
 {
     std::vector<std::vector<uint8_t>> out(1);
     for (size_t i = 0; i < size; ++i) {
@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_quiet_console();
     if (size < 1) return 0;
     const uint8_t mode = data[0];
+    (void)mode;
     ++data;
     --size;
 #if NET_FUZZ_TARGET == 1

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_element.h"
 #include "game/scripts/folio/folio_glyphs.h"
 #include "knl_functions.h"
 
@@ -53,6 +54,36 @@ KNL_SCRIPT(fx_glyph_row)
 {
     return f.ret(folio_glyph_row(folio_get_font_data(f.arg(0)), f.arg(1)));
 }
+
+knl::Fn folio_generate_model{"__folio_generate_model"};
+knl::Var m_reset{"reset"};
+
+// fx_generate(model, element): the model reset and laid out again, with the generator's own
+// result (false when the text overflowed an element without pages).
+KNL_SCRIPT(fx_generate)
+{
+    const knl::Value model = f.arg(0);
+    model[m_reset]();
+    knl::Value result;
+    knl::With(model, [&] { result = folio_generate_model(f.arg(1)); });
+    return f.ret(result);
+}
+
+knl::Var v_events_seen{"fx_events_seen"};
+knl::Fn array_push_seen{"array_push"};
+knl::Fn to_text{"string"};
+
+// fx_event_seen(scope, data, position): a typewriter event handler that writes down each call
+// as [scope is a struct, data, position] in the global fx_events_seen.
+KNL_SCRIPT(fx_event_seen)
+{
+    if (!knl::global[v_events_seen].get().is_array()) knl::global[v_events_seen] = knl::Array({});
+    array_push_seen(knl::global[v_events_seen].get(), knl::Array({knl::Value(f.arg(0).is_struct()), f.arg(1), f.arg(2)}));
+    return f.ret();
+}
+
+// fx_delta_time(): the frame's length in microseconds.
+KNL_SCRIPT(fx_delta_time) { return f.ret(folio_element::DeltaTime()); }
 
 knl::Fn folio_config_default_template{"__folio_config_default_template"};
 knl::Fn array_push{"array_push"};
@@ -134,7 +165,7 @@ knl::Var v_buffer{"buffer"}, v_shader{"shader"}, v_msdf_range{"msdf_range"}, v_f
 knl::Var v_height{"height"}, v_width{"width"}, v_min_x{"min_x"}, v_max_x{"max_x"}, v_valign{"valign"};
 knl::Var v_lines{"lines"};
 knl::Var v_plan_pages{"fx_plan_pages"}, v_plan_height{"fx_plan_height"}, v_plan_valign{"fx_plan_valign"};
-knl::Var v_plan_fail{"fx_plan_fail"}, v_generate_calls{"fx_generate_calls"}, v_made_structs{"fx_made_structs"};
+knl::Var v_plan_extent{"fx_plan_extent"}, v_plan_fail{"fx_plan_fail"}, v_generate_calls{"fx_generate_calls"}, v_made_structs{"fx_made_structs"};
 knl::Var m_new_page{"__new_page"}, m_new_line{"__new_line"}, m_new_vertex_buffer{"__new_vertex_buffer"};
 knl::Var m_build{"__build_vertex_buffer"}, m_clean_up{"__clean_up"}, m_submit{"__submit"};
 knl::Var e_page{"__page"}, origin_x{"origin_x"}, origin_y{"origin_y"}, xscale{"xscale"}, yscale{"yscale"};
@@ -205,10 +236,12 @@ KNL_SCRIPT(fx_generate_model)
         for (const knl::Value& vb : structs) vb[m_build](element[v_freeze].get());
         page[m_clean_up](true);
     }
+    // fx_plan_extent, when an array, gives the model's min_x and max_x.
+    const knl::Value extent = knl::global[v_plan_extent];
     f[v_height] = knl::global[v_plan_height].get();
-    f[v_width] = 100;
-    f[v_min_x] = -10;
-    f[v_max_x] = 90;
+    f[v_min_x] = extent.is_array() ? extent.at(0) : knl::Value(-10);
+    f[v_max_x] = extent.is_array() ? extent.at(1) : knl::Value(90);
+    f[v_width] = f[v_max_x].get() - f[v_min_x].get();
     f[v_valign] = knl::global[v_plan_valign].get();
     return f.ret();
 }
@@ -308,7 +341,9 @@ const ScriptRow k_scripts[] = {
     {"__folio_class_model", true}, {"__folio_class_page", true}, {"__folio_class_vertex_buffer", true},
     {"__folio_gc_collect"}, {"__folio_gc_add_vbuff"}, {"__folio_gc_remove_vbuff"}, {"__folio_generate_model"},
     {"fx_element"}, {"fx_submit_recorder", true}, {"fx_write_quads"}, {"__folio_class_element", true}, {"folio"},
-    {"folio_flush_everything"},
+    {"folio_flush_everything"}, {"fx_generate"}, {"folio_typewriter_add_character_delay"},
+    {"folio_typewriter_add_event"}, {"folio_font_add_from_sprite"}, {"folio_font_add_msdf"}, {"folio_font_combine"},
+    {"folio_font_set_style_family"}, {"fx_event_seen"}, {"fx_delta_time"}, {"folio_font_bake_shader"}, {"folio_font_bake_outline"},
 };
 const char* const k_global_scripts[] = {
     "__folio_init", "__folio_config_colours", "__folio_config_macros", "__folio_config_default_template",
@@ -316,16 +351,18 @@ const char* const k_global_scripts[] = {
     "folio_rgb_to_bgr", "folio_font_add", "folio_font_add_all", "folio_font_set_default",
     "folio_font_has_character", "folio_glyph_get", "folio_glyph_set", "folio_font_scale", "__folio_class_model",
     "__folio_class_page", "__folio_class_vertex_buffer", "__folio_gc_collect", "__folio_generate_model",
-    "__folio_class_element", "folio", "folio_flush_everything"};
+    "__folio_class_element", "folio", "folio_flush_everything", "folio_typewriter_add_character_delay",
+    "folio_typewriter_add_event", "folio_font_add_from_sprite", "folio_font_add_msdf", "folio_font_combine",
+    "folio_font_set_style_family", "folio_font_bake_shader", "folio_font_bake_outline"};
 
-// The game's own standard text shader, as the content's manifest has it on one line.
-std::string game_standard_shader()
+// One of the game's own shaders, as the content's manifest has it on one line.
+std::string game_shader(const char* name)
 {
     const char* root = std::getenv("KILNARY_SOURCE_DIR");
     std::ifstream in(std::string(root ? root : ".") + "/content/manifest.json");
     std::string line;
     while (std::getline(in, line)) {
-        if (line.find("\"name\": \"shFolioStandard\"") == std::string::npos) continue;
+        if (line.find(std::string("\"name\": \"") + name + "\"") == std::string::npos) continue;
         while (!line.empty() && (line.back() == ',' || line.back() == ' ' || line.back() == '\r')) line.pop_back();
         return line;
     }
@@ -335,12 +372,32 @@ std::string game_standard_shader()
 std::string manifest(bool colours_first, bool real_layout)
 {
     std::string m = "{\n\"game\": {\"name\": \"folio_fixture\", \"window_width\": 320, \"window_height\": 240, \"speed\": 60},\n";
-    m += "\"textures\": {\"pages\": [{\"width\": 8, \"height\": 8, \"colour\": [255, 255, 255, 255]}],\n"
-         " \"entries\": [[0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0]]},\n";
-    m += "\"shaders\": [" + shader(0, "shPlain", k_standard_pixel) + ",\n " + shader(1, "shFolioMsdf", k_standard_pixel) +
-         ",\n " + (real_layout ? game_standard_shader() : shader(2, "shFolioStandard", k_standard_pixel)) + "],\n";
+    // Page 0 white; pages 1-4 the frames of sFour in red, green, blue and yellow; page 5 the
+    // distance-field atlas sAtlas. sGlyph's one frame is a 5 x 12 image 3 pixels into a 16 x 12
+    // frame.
+    m += "\"textures\": {\"pages\": [{\"width\": 8, \"height\": 8, \"colour\": [255, 255, 255, 255]},\n"
+         " {\"width\": 16, \"height\": 16, \"colour\": [255, 0, 0, 255]},"
+         " {\"width\": 16, \"height\": 16, \"colour\": [0, 255, 0, 255]},\n"
+         " {\"width\": 16, \"height\": 16, \"colour\": [0, 0, 255, 255]},"
+         " {\"width\": 16, \"height\": 16, \"colour\": [255, 255, 0, 255]},\n"
+         " {\"width\": 256, \"height\": 256, \"colour\": [255, 255, 255, 255]}],\n"
+         " \"entries\": [[0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0], [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 1],\n"
+         "  [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 2], [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 3],\n"
+         "  [0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 4], [0, 0, 5, 12, 3, 0, 5, 12, 16, 12, 1],\n"
+         "  [0, 0, 256, 256, 0, 0, 256, 256, 256, 256, 5]]},\n";
+    // With the real layout, the game's own outline and standard text shaders.
+    m += "\"shaders\": [" + (real_layout ? game_shader("shOutline") : shader(0, "shPlain", k_standard_pixel)) + ",\n " +
+         shader(1, "shFolioMsdf", k_standard_pixel) + ",\n " +
+         (real_layout ? game_shader("shFolioStandard") : shader(2, "shFolioStandard", k_standard_pixel)) + "],\n";
     m += "\"options\": {\"array_copy_on_write\": false},\n";
-    m += "\"sprites\": [{\"index\": 0, \"name\": \"sDot\", \"frames\": [0]}],\n";
+    std::string many;
+    for (int i = 0; i < 65; ++i) many += i ? ", 0" : "0";
+    m += "\"sprites\": [{\"index\": 0, \"name\": \"sDot\", \"frames\": [0]},\n"
+         " {\"index\": 1, \"name\": \"sFour\", \"frames\": [1, 2, 3, 4]},\n"
+         " {\"index\": 2, \"name\": \"sMany\", \"frames\": [" + many + "]},\n"
+         " {\"index\": 3, \"name\": \"sGlyph\", \"frames\": [5], \"bbox\": [1, 0, 14, 11], \"bbox_mode\": 2},\n"
+         " {\"index\": 4, \"name\": \"sAtlas\", \"frames\": [6]}],\n";
+    m += "\"sounds\": [{\"index\": 0, \"name\": \"sndTick\", \"tone\": {\"seconds\": 0.3}}],\n";
     // fTest is baked and described by the build; the fCase fonts are one glyph each, and a test
     // writes their descriptions.
     m += "\"fonts\": [{\"index\": 0, \"name\": \"fTest\", \"source\": \"DejaVuSans.ttf\", \"size\": 14, "
@@ -394,7 +451,10 @@ scenario::Options Options(const std::map<std::string, std::string>& files, bool 
               {"knl_Object_oFxText_Draw_0", reinterpret_cast<KnlFunction>(&knl_Object_oFxText_Draw_0)},
               {"knl_Script_fx_element", reinterpret_cast<KnlFunction>(&knl_Script_fx_element)},
               {"knl_Script_fx_submit_recorder", reinterpret_cast<KnlFunction>(&knl_Script_fx_submit_recorder)},
-              {"knl_Script_fx_write_quads", reinterpret_cast<KnlFunction>(&knl_Script_fx_write_quads)}};
+              {"knl_Script_fx_write_quads", reinterpret_cast<KnlFunction>(&knl_Script_fx_write_quads)},
+              {"knl_Script_fx_generate", reinterpret_cast<KnlFunction>(&knl_Script_fx_generate)},
+              {"knl_Script_fx_event_seen", reinterpret_cast<KnlFunction>(&knl_Script_fx_event_seen)},
+              {"knl_Script_fx_delta_time", reinterpret_cast<KnlFunction>(&knl_Script_fx_delta_time)}};
     if (!real_layout)
         o.rows.push_back(
             {"knl_Script___folio_generate_model", reinterpret_cast<KnlFunction>(&knl_Script_fx_generate_model)});

@@ -89,13 +89,13 @@ Value Element(scenario::Scenario& s, const std::string& markup, const std::strin
     return e;
 }
 
-Laid Lay(scenario::Scenario& s, const Value& element)
+Laid Lay(scenario::Scenario& s, const Value& element, int page_index)
 {
     Laid out;
     out.model = CallMethod(s, element, "__get_model", {Value(true)});
     const Value pages = Member(s, out.model, "pages_array");
-    if (Call(s, "array_length", {pages}).real() < 1) return out;
-    const Value page = pages.at(0);
+    if (Call(s, "array_length", {pages}).real() <= page_index) return out;
+    const Value page = pages.at(page_index);
     const Value lines = Member(s, page, "lines_array");
     const int line_count = Call(s, "array_length", {lines}).to_int();
     for (int i = 0; i < line_count; ++i) {
@@ -129,6 +129,10 @@ Laid Lay(scenario::Scenario& s, const Value& element)
             quad.slant = f32(base + 0) - f32(base + 2 * 44);
             quad.char_line = f32(base + 8);
             std::memcpy(&quad.colour, b->m_data + base + 24, 4);
+            quad.animation = f32(base + 16);
+            quad.flags = int(f32(base + 20));
+            quad.u = f32(base + 28);
+            quad.v = f32(base + 32);
             const double u = f32(base + 28);
             quad.font = u < 0 ? 2 : u >= 1 ? 1 : 0;
             quad.code = int(std::lround((u < 0 ? -u : u >= 1 ? u - 1 : u) * 1000));

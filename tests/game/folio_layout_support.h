@@ -29,6 +29,9 @@ struct Quad {
     uint32_t colour = 0;
     int code = 0;        // the character whose row drew it
     int font = 0;        // 0 fA, 1 fB, 2 fM
+    double animation = 0;  // an in-line sprite's packed animation value
+    int flags = 0;         // the effect bits
+    double u = 0, v = 0;   // the top-left texture coordinate
     bool centred = true; // every vertex's position plus its centre delta is the quad's centre
 };
 
@@ -38,14 +41,14 @@ struct Line {
 
 struct Laid {
     knl::Value model;
-    std::vector<Line> lines;  // of the first page
-    std::vector<Quad> quads;  // of the first page, in character order
+    std::vector<Line> lines;  // of the page read, moved lines left out
+    std::vector<Quad> quads;  // of the page read, in character order
     // Each line as "halign:glyphs", joined by "|"; glyphs of fB inside <>, of fM inside {}
     // (as the character, or its code past 126).
     std::string dump() const;
 };
 
-// The element's model (built now when needed), read back.
-Laid Lay(scenario::Scenario& s, const knl::Value& element);
+// A page of the element's model (built now when needed), read back.
+Laid Lay(scenario::Scenario& s, const knl::Value& element, int page = 0);
 
 } // namespace folio_layout_support

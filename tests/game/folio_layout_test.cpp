@@ -66,7 +66,7 @@ TEST_F(FolioLayout, MarkupLaysOutIntoTheseLines)
         {"[fB]q[/f]q[fB]q[]q[fB]q[/]q", "0:<q>q<q>q<q>q"},
         {"[Scale]a[/ ]b", "0:ab"},
         {"[fa_middle]a[fa_middle]b", "0:ab"},
-        {"p[/page]q", "0:p|0:q"},
+        {"p[/page]q", "0:p"},  // q is on the second page
         {"[pin_right]r", "5:r"},
         {"", ""},  // the empty text has the null model: no page, no line
     };

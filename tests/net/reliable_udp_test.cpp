@@ -137,6 +137,10 @@ TEST_F(NetTest, RepeatsDamageAndShortDatagramsAreDropped)
     damaged[14] ^= 0x20;
     send(damaged);
     send({1, 2, 3});
+    // Ten bytes of an unknown type with a good CRC: too short for a sequence word, never read as one.
+    std::vector<uint8_t> odd = {0, 0, 0, 0, 7, 0, 0, 0, 1, 2};
+    Net_WriteU32(odd.data(), Crc32_Update(odd.data() + 4, 6));
+    send(odd);
     send(reliable(9, "", 1));  // header alone: nothing for UnpackKNZ to deliver
     send(reliable(10, "last"));
     ASSERT_TRUE(PumpUntil([&] { return capture.console.find("crc on incoming packet") != std::string::npos &&
@@ -150,6 +154,7 @@ TEST_F(NetTest, RepeatsDamageAndShortDatagramsAreDropped)
     EXPECT_NE(capture.console.find("Got a UDP packet, but UnpackKNZ() didn't like it, dropping!"), std::string::npos);
     EXPECT_NE(capture.console.find("Already received packet 7 from 127.0.0.1:"), std::string::npos);
     EXPECT_NE(capture.console.find("(too short)"), std::string::npos);
+    EXPECT_NE(capture.console.find("(unknown type)"), std::string::npos);
     s.Close(h);
 }
 

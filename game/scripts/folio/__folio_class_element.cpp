@@ -8,6 +8,7 @@
 
 #include "engine/script/builtin_variables.h"
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_element.h"
 
 using namespace knl;
 
@@ -245,20 +246,26 @@ void set_wrap(const Frame& f, const Value& w, const Value& h, const Value& per_c
     }
 }
 
-Value or_default(const Frame& f, int i, const Value& fallback)
+} // namespace
+
+Value folio_element::OrDefault(const Frame& f, int i, const Value& fallback)
 {
     return f.argc() > i && !f.arg(i).is_undefined() ? f.arg(i) : fallback;
 }
 
+namespace {
+
+using folio_element::OrDefault;
+
 KNL_METHOD(element_wrap)
 {
-    set_wrap(f, f.arg(0), or_default(f, 1, -1), or_default(f, 2, false), false);
+    set_wrap(f, f.arg(0), OrDefault(f, 1, -1), OrDefault(f, 2, false), false);
     return f.ret(f.self());
 }
 
 KNL_METHOD(element_fit_to_box)
 {
-    set_wrap(f, f.arg(0), f.arg(1), or_default(f, 2, false), true);
+    set_wrap(f, f.arg(0), f.arg(1), OrDefault(f, 2, false), true);
     return f.ret(f.self());
 }
 
@@ -272,7 +279,7 @@ KNL_METHOD(element_line_height)
 KNL_METHOD(element_template)
 {
     const Value t = f.arg(0);
-    const bool only_on_change = or_default(f, 1, false).truthy();
+    const bool only_on_change = OrDefault(f, 1, false).truthy();
     const Value current = f[e_template];
     if (is_array(t).truthy()) {
         if (only_on_change && is_array(current).truthy() && array_equals(current, t).truthy()) return f.ret(f.self());
@@ -346,8 +353,11 @@ KNL_METHOD(element_animation_tick_speed)
 KNL_METHOD(element_animation_sync)
 {
     const Value source = f.arg(0);
-    if (source.is_struct() && source.object() != global[v_null_element].get().object())
+    // The clock and its speed only; the effect settings stay each element's own.
+    if (source.is_struct() && source.object() != global[v_null_element].get().object()) {
         f[animation_time] = source[animation_time].get();
+        f[animation_tick_speed__] = source[animation_tick_speed__].get();
+    }
     return f.ret(f.self());
 }
 
@@ -376,7 +386,7 @@ Value page_query(const Frame& f, const Var& method)
 {
     const Value m = current_model(f);
     if (m.object() == global[v_null_model].get().object()) return Value(0.0);
-    return m[method](or_default(f, 0, f[e_page].get()));
+    return m[method](OrDefault(f, 0, f[e_page].get()));
 }
 KNL_METHOD(element_get_page_height) { return f.ret(page_query(f, m_get_page_height)); }
 KNL_METHOD(element_get_page_width) { return f.ret(page_query(f, m_get_page_width)); }
@@ -390,7 +400,7 @@ KNL_METHOD(element_on_last_page)
 KNL_METHOD(element_get_wrapped) { return f.ret(current_model(f)[m_get_wrapped]()); }
 KNL_METHOD(element_get_line_count)
 {
-    return f.ret(current_model(f)[m_get_line_count](or_default(f, 0, f[e_page].get())));
+    return f.ret(current_model(f)[m_get_line_count](OrDefault(f, 0, f[e_page].get())));
 }
 KNL_METHOD(element_get_ltrb_array) { return f.ret(current_model(f)[m_get_ltrb_array]()); }
 
@@ -428,14 +438,18 @@ KNL_METHOD(element_build)
     return f.ret();
 }
 
+} // namespace
+
 // The frame's length in microseconds (an instance variable of the engine's, the same for all).
-Value delta_time()
+Value folio_element::DeltaTime()
 {
     static const int32_t index = BuiltinVar_Find("delta_time");
     Value out;
     if (index >= 0) BuiltinVar_Get(nullptr, index, INT32_MIN, &out.raw());
     return out;
 }
+
+namespace {
 
 Value unit(const Value& channel) { return channel / 255.0; }
 
@@ -471,10 +485,11 @@ KNL_METHOD(element_draw)
     const Value now = global[current_time];
     // The clock and the typewriter move once a frame, however often the element is drawn.
     if (now - f[last_drawn].get() > 0.95 * game_get_speed(1) / 1000) {
-        Value clock = f[animation_time].get() + f[animation_tick_speed__].get() * (delta_time() / 16666);
+        Value clock = f[animation_time].get() + f[animation_tick_speed__].get() * (folio_element::DeltaTime() / 16666);
         clock = Value(std::fmod(clock.real(), 16383.0));
         f[animation_time] = clock;
-        if (f[tw_do].get().truthy()) f[m_update_typewriter]();
+        // The typewriter's handlers run with the other this draw was called with.
+        if (f[tw_do].get().truthy()) folio_element::UpdateTypewriter(f.self_instance(), f.other_instance());
     }
     f[last_drawn] = now;
     const Value period = f[animation_blink_on_duration].get() + f[animation_blink_off_duration].get();
@@ -533,15 +548,7 @@ KNL_METHOD(element_flush)
     return f.ret();
 }
 
-// The settings of the typewriter, blink and distance-field effects, the box query and the
-// typewriter's own steps come with the typewriter: until then each says so when called.
-KNL_METHOD(element_not_available)
-{
-    folio_error("This text element method is not available yet");
-    return f.ret(f.self());
-}
-
-// The 59 methods in declaration order.
+// The 59 methods in declaration order; a null body is one of folio_element::Method's.
 const struct {
     const char* name;
     MethodBody body;
@@ -561,16 +568,16 @@ const struct {
     {"ignore_command_tags", element_ignore_command_tags},
     {"bezier", element_bezier},
     {"typewriter_off", element_typewriter_off},
-    {"typewriter_reset", element_not_available},
-    {"typewriter_in", element_not_available},
-    {"typewriter_out", element_not_available},
-    {"typewriter_skip", element_not_available},
-    {"typewriter_sound", element_not_available},
-    {"typewriter_sound_per_char", element_not_available},
-    {"typewriter_function", element_not_available},
-    {"typewriter_pause", element_not_available},
-    {"typewriter_unpause", element_not_available},
-    {"typewriter_ease", element_not_available},
+    {"typewriter_reset", nullptr},
+    {"typewriter_in", nullptr},
+    {"typewriter_out", nullptr},
+    {"typewriter_skip", nullptr},
+    {"typewriter_sound", nullptr},
+    {"typewriter_sound_per_char", nullptr},
+    {"typewriter_function", nullptr},
+    {"typewriter_pause", nullptr},
+    {"typewriter_unpause", nullptr},
+    {"typewriter_ease", nullptr},
     {"animation_tick_speed", element_animation_tick_speed},
     {"animation_sync", element_animation_sync},
     {"animation_wave", animation_slots<0, 3>},
@@ -581,11 +588,11 @@ const struct {
     {"animation_wheel", animation_slots<11, 3>},
     {"animation_cycle", animation_slots<14, 3>},
     {"animation_jitter", animation_slots<17, 3>},
-    {"animation_blink", element_not_available},
-    {"msdf_shadow", element_not_available},
-    {"msdf_border", element_not_available},
-    {"msdf_feather", element_not_available},
-    {"get_bbox", element_not_available},
+    {"animation_blink", nullptr},
+    {"msdf_shadow", nullptr},
+    {"msdf_border", nullptr},
+    {"msdf_feather", nullptr},
+    {"get_bbox", nullptr},
     {"get_width", element_get_width},
     {"get_height", element_get_height},
     {"get_page", element_get_page},
@@ -593,18 +600,18 @@ const struct {
     {"get_page_height", element_get_page_height},
     {"get_page_width", element_get_page_width},
     {"on_last_page", element_on_last_page},
-    {"get_typewriter_state", element_not_available},
-    {"get_typewriter_paused", element_not_available},
-    {"get_typewriter_pos", element_not_available},
+    {"get_typewriter_state", nullptr},
+    {"get_typewriter_paused", nullptr},
+    {"get_typewriter_pos", nullptr},
     {"get_wrapped", element_get_wrapped},
     {"get_line_count", element_get_line_count},
     {"get_ltrb_array", element_get_ltrb_array},
     {"draw", element_draw},
     {"flush", element_flush},
     {"build", element_build},
-    {"__refresh_typewriter_for_page", element_not_available},
+    {"__refresh_typewriter_for_page", nullptr},
     {"__get_model", element_get_model},
-    {"__update_typewriter", element_not_available},
+    {"__update_typewriter", nullptr},
 };
 static_assert(std::size(k_methods) == 59);
 
@@ -614,7 +621,9 @@ KNL_CONSTRUCTOR(__folio_class_element)
 {
     if (f.statics_once()) {
         const Value statics = f.statics();
-        for (const auto& m : k_methods) Member(statics.object(), VariableIdOf(m.name)) = Method(m.body);
+        // Rows without a body here live in folio_element_typewriter.cpp.
+        for (const auto& m : k_methods)
+            Member(statics.object(), VariableIdOf(m.name)) = Method(m.body ? m.body : folio_element::Method(m.name));
     }
     f[text] = f.arg(0);
     f[unique_id] = f.arg(1);

@@ -10,6 +10,7 @@
 // text lays out as before.
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -36,6 +37,18 @@ Fn asset_get_type{"asset_get_type"};
 Fn asset_get_index{"asset_get_index"};
 Fn to_string{"string"};
 Fn make_colour_rgb{"make_colour_rgb"};
+Fn array_length{"array_length"};
+Fn buffer_copy{"buffer_copy"};
+Fn buffer_resize{"buffer_resize"};
+Fn surface_exists{"surface_exists"};
+Fn surface_get_width{"surface_get_width"};
+Fn surface_get_height{"surface_get_height"};
+Fn surface_get_texture{"surface_get_texture"};
+Fn sprite_get_width{"sprite_get_width"};
+Fn sprite_get_height{"sprite_get_height"};
+Fn sprite_get_number{"sprite_get_number"};
+Fn sprite_get_texture{"sprite_get_texture"};
+Fn sprite_get_uvs{"sprite_get_uvs"};
 
 Var v_generate_model{"__folio_generate_model"};
 Var v_buffer{"__folio_buffer"}, v_character_delay{"__folio_character_delay"};
@@ -59,7 +72,8 @@ Var glyphs_map{"glyphs_map"}, glyphs_array{"glyphs_array"}, glyph_min{"glyph_min
 Var scale_dist{"scale_dist"}, style_regular{"style_regular"}, style_bold{"style_bold"};
 Var style_italic{"style_italic"}, style_bold_italic{"style_bold_italic"};
 Var m_new_page{"__new_page"}, m_new_event{"__new_event"}, m_new_line{"__new_line"};
-Var m_find_vertex_buffer{"__find_vertex_buffer"};
+Var m_find_vertex_buffer{"__find_vertex_buffer"}, m_new_vertex_buffer{"__new_vertex_buffer"};
+Var v_lines{"lines"}, start_event{"start_event"}, events_name_array{"events_name_array"}, texture{"texture"};
 Var line_start_array{"line_start_array"}, char_start_tell{"char_start_tell"}, word_start_tell{"word_start_tell"};
 
 // Glyph row columns.
@@ -101,18 +115,6 @@ const std::unordered_map<std::string_view, Command>& command_table()
         {"surface", Command::Surface},
     };
     return table;
-}
-
-// A tag parameter as a number, as the language's real() reads one: surrounding spaces allowed,
-// nothing else around the number.
-bool parse_number(std::string_view s, double& out)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return false;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
 }
 
 // Integer conversion truncating toward zero, then integer division by 2 (also toward zero).
@@ -163,7 +165,7 @@ struct Generator {
     // Page, line and cursor.
     Value page_data, line_data;
     int page_lines = 0;
-    std::vector<VertexBufferState> vbuffs;
+    std::deque<VertexBufferState> vbuffs;  // a deque: pointers into it stay valid
     VertexBufferState* vbuff = nullptr;
     double line_width = 0, line_height = 0, line_y = 0, text_x = 0, text_y = 0, char_width = 0;
     double characters = 0;
@@ -194,9 +196,18 @@ struct Generator {
     void character_stage(IBuffer* text_bytes, int32_t& pos);
     void glyph(IBuffer* text_bytes, int32_t& pos);
     void delay_event(double code);
+    VertexBufferState* vertex_buffer_for(const Value& texture, bool for_text);
     void choose_vertex_buffer(const Value& texture);
     void write_quad(const Value& row);
+    void emit_quad(double left, double top, double right, double bottom, const double (&uv)[4], double animation);
+    void register_image_start(VertexBufferState* target);
+    void take_image_texture(const Value& texture, VertexBufferState* target, double image_x);
+    void image_metrics(double image_width, double image_height);
+    After surface_tag();
+    After sprite_tag(const Value& name);
     void line_stage();
+    void page_stage();
+    void new_page();
     void open_first_line();
     void finish();
     void change_font(const Value& name);
@@ -466,9 +477,7 @@ After Generator::dispatch()
         case Command::BoldItalic:
             style(style_bold_italic, "Bold-Italic style not set for font ", " not found (bold-italic style for ");
             return After::NextByte;
-        case Command::Surface:
-            // In-line surfaces are not laid out yet: the tag places nothing.
-            return After::NextByte;
+        case Command::Surface: return surface_tag();
         }
         return After::NextByte;
     }
@@ -493,8 +502,7 @@ After Generator::dispatch()
         return After::NextByte;
     }
     const int asset_type = asset_get_type(name).to_int();
-    // In-line sprites are not laid out yet: a sprite's name places nothing.
-    if (asset_type == k_sprite_asset) return After::NextByte;
+    if (asset_type == k_sprite_asset) return sprite_tag(name);
     if (asset_type == k_sound_asset) {
         model[m_new_event](characters, "__folio_audio_playback__", Array({asset_get_index(name)}));
         return After::NextByte;
@@ -577,26 +585,34 @@ void Generator::delay_event(double code)
     if (!delay.is_undefined() && delay > 0) model[m_new_event](characters, "delay", Array({delay}));
 }
 
-void Generator::choose_vertex_buffer(const Value& texture)
+// The page's vertex buffer struct for a texture, with every line of the page given a start
+// position in it.
+VertexBufferState* Generator::vertex_buffer_for(const Value& texture_value, bool for_text)
 {
-    current_texture = texture;
-    texture_set = true;
-    const Value record = page_data[m_find_vertex_buffer](texture, true);
-    vbuff = nullptr;
+    const Value record = page_data[m_find_vertex_buffer](texture_value, for_text);
+    VertexBufferState* found = nullptr;
     for (VertexBufferState& s : vbuffs)
-        if (s.record.object() == record.object()) vbuff = &s;
-    if (vbuff == nullptr) {
+        if (s.record.object() == record.object()) found = &s;
+    if (found == nullptr) {
         VertexBufferState s;
         s.record = record;
         s.buffer = record[buffer].get().to_int();
         s.char_start_tell = s.word_start_tell = s.tell();
         vbuffs.push_back(std::move(s));
-        vbuff = &vbuffs.back();
+        found = &vbuffs.back();
     }
-    record[msdf_range] = font_msdf_range;
-    if (!font_msdf_range.is_undefined()) record[shader] = k_msdf_shader;
-    const double position = vbuff->tell();
-    while (int(vbuff->line_starts.size()) < page_lines) vbuff->line_starts.push_back(position);
+    const double position = found->tell();
+    while (int(found->line_starts.size()) < page_lines) found->line_starts.push_back(position);
+    return found;
+}
+
+void Generator::choose_vertex_buffer(const Value& texture_value)
+{
+    vbuff = vertex_buffer_for(texture_value, true);
+    current_texture = texture_value;
+    texture_set = true;
+    vbuff->record[msdf_range] = font_msdf_range;
+    if (!font_msdf_range.is_undefined()) vbuff->record[shader] = k_msdf_shader;
 }
 
 void Generator::write_quad(const Value& row)
@@ -609,20 +625,30 @@ void Generator::write_quad(const Value& row)
     const double top = text_y + row.at(k_y_offset).real() * s - half_int(font_line_height * s);
     const double right = left + row.at(k_width).real() * s;
     const double bottom = top + row.at(k_height).real() * s;
+    const double uv[4] = {row.at(k_uv).real(), row.at(k_uv + 1).real(), row.at(k_uv + 2).real(),
+                          row.at(k_uv + 3).real()};
+    emit_quad(left, top, right, bottom, uv, 0);
+}
+
+// Six vertices, two triangles (top-left, bottom-right, bottom-left; bottom-right, top-left,
+// top-right), the top corners leaning right when slanted. uv is left, top, right, bottom.
+void Generator::emit_quad(double left, double top, double right, double bottom, const double (&uv)[4],
+                          double animation)
+{
+    const double s = text_scale;
     const double cx = 0.5 * (left + right), cy = 0.5 * (top + bottom);
     const double slant = 0.25 * s * (text_slant ? 1 : 0) * (bottom - top);
     const double distance_scale = s * font_scale_dist;
     const double char_line = characters * 1000 + page_lines;
     const uint32_t colour = text_cycle ? uint32_t(text_cycle_colour) : uint32_t(int64_t(text_colour) | k_opaque);
-    const double ul = row.at(k_uv).real(), vt = row.at(k_uv + 1).real();
-    const double ur = row.at(k_uv + 2).real(), vb = row.at(k_uv + 3).real();
+    const double ul = uv[0], vt = uv[1], ur = uv[2], vb = uv[3];
 
     const double corners[6][4] = {{left + slant, top, ul, vt}, {right, bottom, ur, vb},      {left, bottom, ul, vb},
                                   {right, bottom, ur, vb},     {left + slant, top, ul, vt}, {right + slant, top, ur, vt}};
     uint8_t bytes[k_quad_bytes];
     for (int v = 0; v < 6; ++v) {
         const double* c = corners[v];
-        const float fields[11] = {float(c[0]), float(c[1]), float(char_line), float(cx - c[0]), 0.0f,
+        const float fields[11] = {float(c[0]), float(c[1]), float(char_line), float(cx - c[0]), float(animation),
                                   float(text_effect_flags), 0.0f, float(c[2]), float(c[3]), float(distance_scale),
                                   float(cy - c[1])};
         uint8_t* out = bytes + v * k_vertex_bytes;
@@ -630,6 +656,141 @@ void Generator::write_quad(const Value& row)
         std::memcpy(out + 24, &colour, 4);
     }
     if (IBuffer* b = vbuff->bytes()) b->AppendBytes(1, bytes, k_quad_bytes);
+}
+
+// ---- in-line images: one character each, centred on the line's middle ----
+
+// The size an image claims on its line, and where the glyphs of its word start.
+void Generator::image_metrics(double image_width, double image_height)
+{
+    if (!first_x_offset) first_x_offset = 0.0;
+    char_width = image_width;
+    if (!line_fixed_height) line_height = std::max(line_height, image_height);
+    word_height = std::max(word_height, image_height);
+}
+
+// Marks where the image starts in a vertex buffer; with per-character wrapping every image is
+// a word of its own.
+void Generator::register_image_start(VertexBufferState* target)
+{
+    target->char_start_tell = target->tell();
+    if (wrap_per_char) {
+        target->word_start_tell = target->tell();
+        word_start_x.reset();
+        line_width = std::max(line_width, text_x);
+        word_start_character = characters;
+    }
+}
+
+// Quads go to the struct of the image's texture; a word begun on another texture starts here.
+void Generator::take_image_texture(const Value& texture_value, VertexBufferState* target, double image_x)
+{
+    if (texture_set && texture_value == current_texture) return;
+    current_texture = texture_value;
+    texture_set = true;
+    vbuff = target;
+    if (!word_start_x) word_start_x = image_x - *first_x_offset;
+}
+
+After Generator::surface_tag()
+{
+    double surface = -1;
+    if (tag_parameter_count < 2 || !parse_number(tag_parameters[1], surface)) {
+        if (tag_parameter_count < 2) folio_trace("Not enough parameters for [surface] tag!");
+        else trace_bad_number(tag_parameters[1]);
+        return After::NextByte;
+    }
+    // A freed surface has no size or texture to lay out: the tag places nothing.
+    if (!surface_exists(surface).truthy()) {
+        folio_trace("Surface ", to_string(surface), " of [surface] tag does not exist; the tag is ignored");
+        return After::NextByte;
+    }
+    const double image_width = surface_get_width(surface).real() * text_scale;
+    const double image_height = surface_get_height(surface).real() * text_scale;
+    const double image_x = text_x;
+    const double image_top = text_y - half_int(image_height);
+    image_metrics(image_width, image_height);
+
+    const Value image_texture = surface_get_texture(surface);
+    VertexBufferState* target = vertex_buffer_for(image_texture, false);
+    register_image_start(target);
+    take_image_texture(image_texture, target, image_x);
+    static const double whole[4] = {0, 0, 1, 1};
+    emit_quad(image_x, image_top, image_x + image_width, image_top + image_height, whole, 0);
+    characters += 1;
+    emit_glyph = false;
+    return After::Tail;
+}
+
+After Generator::sprite_tag(const Value& name)
+{
+    double first_frame = 0, speed = 0.1;
+    if (tag_parameter_count >= 2) {
+        speed = 0;
+        if (!parse_number(tag_parameters[1], first_frame)) {
+            trace_bad_number(tag_parameters[1]);
+            return After::NextByte;
+        }
+    }
+    if (tag_parameter_count >= 3 && !parse_number(tag_parameters[2], speed)) {
+        trace_bad_number(tag_parameters[2]);
+        return After::NextByte;
+    }
+    // A negative frame would ask for the calling instance's frame, and layout runs with no
+    // instance: the tag places nothing.
+    if (int64_t(first_frame) < 0) {
+        folio_trace("Frame ", to_string(first_frame), " of in-line sprite [", name,
+                    "] is negative; the tag is ignored");
+        return After::NextByte;
+    }
+    const Value sprite = asset_get_index(name);
+    const double image_width = sprite_get_width(sprite).real() * text_scale;
+    const double image_height = sprite_get_height(sprite).real() * text_scale;
+    double image_frames = sprite_get_number(sprite).real();
+    const double image_x = text_x;
+    const double image_top = text_y - half_int(image_height);
+    image_metrics(image_width, image_height);
+    if (image_frames > 64) {
+        folio_trace("In-line sprites cannot have more than 64 frames (", name, ")");
+        image_frames = 64;
+    }
+    if (speed > 4) {
+        folio_trace("Image speed cannot be more than 4.0 (", to_string(speed), ")");
+        speed = 4;
+    }
+    const bool animated = speed > 0;
+    if (!animated) {
+        speed = 0;
+        image_frames = 1;
+    } else {
+        text_effect_flags |= 1;
+    }
+    const int frames = int(image_frames);
+
+    // Every vertex buffer that receives a frame marks the character's start.
+    double frame = animated ? 0 : first_frame;
+    for (int i = 0; i < frames; ++i, frame += 1)
+        register_image_start(vertex_buffer_for(sprite_get_texture(sprite, frame), false));
+
+    frame = first_frame;
+    for (int offset = 0; offset < frames; ++offset) {
+        const Value image_texture = sprite_get_texture(sprite, frame);
+        if (!texture_set || image_texture != current_texture)
+            take_image_texture(image_texture, vertex_buffer_for(image_texture, false), image_x);
+        const Value uvs = sprite_get_uvs(sprite, frame);
+        const double left = image_x + uvs.at(4).real() * text_scale;
+        const double top = image_top + uvs.at(5).real() * text_scale;
+        const double right = left + uvs.at(6).real() * image_width;
+        const double bottom = top + uvs.at(7).real() * image_height;
+        const double uv[4] = {uvs.at(0).real(), uvs.at(1).real(), uvs.at(2).real(), uvs.at(3).real()};
+        const double animation = 4096 * std::floor(1024 * speed) + 64 * image_frames + offset;
+        emit_quad(left, top, right, bottom, uv, animation);
+        frame = std::fmod(frame + 1, image_frames);
+    }
+    text_effect_flags &= ~int64_t(1);
+    characters += 1;
+    emit_glyph = false;
+    return After::Tail;
 }
 
 void Generator::glyph(IBuffer* text_bytes, int32_t& pos)
@@ -745,8 +906,95 @@ void Generator::line_stage()
         line_data[halign] = text_halign;
         line_break = false;
     }
-    // New pages come with the page stage; here the cursor moves on.
+    page_stage();
+}
+
+// The page stage: a /page tag, or a line whose bottom passes the page height, starts a new page
+// and the open line moves there; without pages the scan stops instead. Then the cursor moves
+// on by the item's width.
+void Generator::page_stage()
+{
+    const bool too_tall = max_height >= 0 && line_y + line_height > max_height;
+    if (page_break || too_tall) {
+        if (wrap_no_pages) {
+            page_overflow = true;
+            model[height] = line_height + line_y;
+            return;
+        }
+        // A line alone on its page would be no shorter on a new one: it stays where it is,
+        // rather than leaving an empty page behind for every further byte.
+        if (page_break || page_lines > 1) new_page();
+    }
     text_x += char_width;
+}
+
+void Generator::new_page()
+{
+    const Value old_page = page_data;
+    const Value page = model[m_new_page]();
+    const double moved_start = line_data[start_char].get().real();
+    page[v_lines] = 1;
+    page[start_char] = characters;
+    page[last_char] = characters;
+    page[start_event] = array_length(model[events_name_array].get());
+    page[height] = line_height;
+    old_page[v_lines] = page_lines - 1;
+    Value old_lines = old_page[lines_array];
+    old_lines[array_length(old_lines).to_int() - 1] = Value();
+    old_page[last_char] = moved_start - 1;
+    page[start_char] = moved_start;
+
+    std::deque<VertexBufferState> moved;
+    if (page_break) {
+        old_page[height] = line_y + line_height;
+        text_x = 0;
+        line_width = 0;
+        line_height = line_height_min;
+    } else {
+        // The open line's bytes, in every buffer that holds some, go to buffers of the new page;
+        // their vertices take the new page's first line (and, at fixed heights, its y).
+        const size_t index = size_t(page_lines - 1);
+        const double y_shift = line_fixed_height ? line_fixed_half_height - text_y : 0;
+        for (VertexBufferState& old : vbuffs) {
+            if (old.line_starts.size() <= index) continue;
+            const int32_t start = int32_t(old.line_starts[index]), end = old.tell();
+            if (start >= end) continue;
+            const int32_t size = end - start;
+            VertexBufferState s;
+            s.record = page[m_new_vertex_buffer](old.record[texture].get(), true);
+            s.buffer = s.record[buffer].get().to_int();
+            s.line_starts = {0};
+            s.record[shader] = old.record[shader].get();
+            s.char_start_tell = old.char_start_tell - start;
+            s.word_start_tell = old.word_start_tell - start;
+            s.record[msdf_range] = old.record[msdf_range].get();
+            buffer_copy(old.buffer, start, size, s.buffer, 0);
+            buffer_seek(s.buffer, 0, size);
+            buffer_resize(old.buffer, start);
+            buffer_seek(old.buffer, 0, start);
+            old.line_starts.resize(index);
+            IBuffer* b = s.bytes();
+            for (int32_t at = 0; at + k_vertex_bytes <= size; at += k_vertex_bytes) {
+                const double char_line = peek_f32(b, at + 8);
+                poke_f32(b, at + 8, float(std::floor(char_line / 1000) * 1000 + 1));
+                if (y_shift != 0) poke_f32(b, at + 4, float(double(peek_f32(b, at + 4)) + y_shift));
+            }
+            moved.push_back(std::move(s));
+        }
+    }
+    store_vertex_buffer_states(vbuffs);
+
+    page[lines_array][0] = line_data;
+    page_data = page;
+    page_lines = 1;
+    vbuffs = std::move(moved);
+    model[height] = std::max(model[height].get().real(), line_y);
+    line_y = 0;
+    texture_set = false;
+    current_texture = -1;
+    vbuff = nullptr;
+    if (line_fixed_height) text_y = line_fixed_half_height;
+    page_break = false;
 }
 
 void Generator::character_stage(IBuffer* text_bytes, int32_t& pos)
@@ -816,6 +1064,7 @@ void Generator::scan()
                 if (dispatch() == After::NextByte) continue;
                 if (!alignment_tail()) continue;
                 line_stage();
+                if (page_overflow) break;
                 continue;
             }
             if (c == ',') {
@@ -826,7 +1075,7 @@ void Generator::scan()
             if (c == '[' && pos == tag_start + 1) {
                 tag_start = -1;
                 character_stage(bytes, pos);
-                if (!emit_glyph && character_code == 0) break;
+                if ((!emit_glyph && character_code == 0) || page_overflow) break;
                 continue;
             }
             continue;
@@ -839,6 +1088,7 @@ void Generator::scan()
         }
         character_stage(bytes, pos);
         if (!emit_glyph && character_code == 0) break;
+        if (page_overflow) break;
     }
 }
 
@@ -889,7 +1139,19 @@ bool Generator::run()
 
 } // namespace
 
-void folio_layout::store_vertex_buffer_states(std::vector<VertexBufferState>& states)
+// A tag parameter as a number, as the language's real() reads one: surrounding spaces allowed,
+// nothing else around the number.
+bool folio_layout::parse_number(std::string_view s, double& out)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+}
+
+void folio_layout::store_vertex_buffer_states(std::deque<VertexBufferState>& states)
 {
     for (VertexBufferState& s : states) {
         Value starts = Array({});

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/ibuffer.h"
@@ -50,7 +52,11 @@ struct VertexBufferState {
 
 // Writes the scan's word-tracking values back into their structs, so that everything after
 // the scan reads the structs alone.
-void store_vertex_buffer_states(std::vector<VertexBufferState>& states);
+void store_vertex_buffer_states(std::deque<VertexBufferState>& states);
+
+// A tag parameter as a number, as the language's real() reads one: surrounding spaces allowed,
+// nothing else around the number.
+bool parse_number(std::string_view s, double& out);
 
 // What the finishing stage needs of the scan.
 struct FinishInput {
