@@ -10,6 +10,7 @@
 #include "engine/gfx/image/embedded_images.h"
 #include "engine/gfx/vertex_format.h"
 #include "engine/object/event_types.h"
+#include "engine/object/instance_save.h"
 #include "engine/object/object_world.h"
 #include "engine/object/object_def.h"
 #include "engine/object/room_commands.h"
@@ -18,8 +19,10 @@
 #include "engine/runner/frame.h"
 #include "engine/runner/high_score.h"
 #include "engine/runner/game_options.h"
+#include "engine/runner/game_save.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/room.h"
+#include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/startup.h"
 #include "engine/runner/update.h"
@@ -95,4 +98,13 @@ void App_InstallRunnerServices()
     runner.high_score_save_and_free = HighScore_SaveAndFree;
     // knl_release_mode switches the runtime checks through the runner's hooks; the high-score rows.
     Runner_SupplyBuiltins();
+    // Saved games: the instance record of the room record, the load queued to the frame's
+    // start (also by a pending load of the queued name) and the four rows.
+    RoomWorldHooks& rooms = RoomHooks();
+    rooms.instance_serialise = Instance_Serialise;
+    rooms.instance_deserialise = Instance_Deserialise;
+    rooms.instance_check = Instance_CheckRecord;
+    Frame_Hooks().apply_queued_load = [] { Game_ApplyQueuedLoad(); };
+    Update_Hooks().game_load = Game_Load;
+    GameSave_SupplyBuiltins();
 }

@@ -6,6 +6,7 @@
 #include "engine/core/instance.h"
 #include "engine/gfx/render_state.h"
 #include "engine/core/script_ref.h"
+#include "engine/runner/game_save.h"
 #include "engine/runner/resource.h"
 #include "engine/runner/update.h"
 #include "engine/script/calls.h"
@@ -40,5 +41,7 @@ void App_EndPass()
     Resource_EndPass();
     // Effect descriptions, instances' serials and the surface pool of the game that ended.
     EffectsManager::Reset();
+    // A load queued in the last frame of the game that ended is that game's.
+    Game_ForgetQueuedLoad();
     App_ExtensionsEndPass();
 }

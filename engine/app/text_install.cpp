@@ -3,6 +3,7 @@
 #include "engine/app/app_install.h"
 
 #include "engine/datafile/compiled_game_info.h"
+#include "engine/datafile/game_data.h"
 #include "engine/draw/draw_state.h"
 #include "engine/draw/shader_record.h"
 #include "engine/io/file_sandbox.h"
@@ -37,6 +38,11 @@ void App_InstallText()
         g_reset_other_tables = compiled.reset_asset_tables;
         compiled.reset_asset_tables = reset_asset_tables;
     }
+    // Once every chunk is read, the fonts' step: the three distance-field shaders and their
+    // uniforms are looked up by name (the shaders were made on the device as SHDR was read).
+    // The textures' step needs nothing here: the TXTR and TGIN readers leave the groups' page
+    // lists as page ids whichever of the two chunks comes first.
+    DataFile_Hooks().post_load = Font_InitSDFShaders;
     // Fonts own device textures, so they go before the graphics device does; the built-in
     // font's sheet with them.
     RunnerHooks().fonts_free_all = [] {

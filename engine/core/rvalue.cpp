@@ -412,40 +412,83 @@ int64_t read_int64(IBuffer* buffer) {
 }
 }  // namespace
 
-void Value_ReadFromBuffer(IBuffer* buffer, RValue* v) {
-    uint32_t kind = static_cast<uint32_t>(static_cast<int32_t>(read_number(buffer, BufferDataType::S32)));
+namespace {
+// Arrays nested deeper than this in a stream are refused rather than followed down the stack.
+constexpr int32_t k_ValueStreamMaxDepth = 1024;
+
+// The bytes a read can still find: the rest of the block (a wrap buffer starts over, so all of it).
+int64_t bytes_left(const IBuffer* buffer) {
+    if (buffer->IsWrap()) return buffer->m_size;
+    return int64_t(buffer->m_size) - int64_t(buffer->m_position);
+}
+
+bool read_value(IBuffer* buffer, RValue* v, int32_t depth) {
+    bool failed = false;
+    uint32_t kind = static_cast<uint32_t>(static_cast<int32_t>(buffer->ReadNumber(BufferDataType::S32, &failed)));
     v->kind = kind;
+    v->flags = 0;
     v->v64 = 0;
+    if (failed) {
+        value_from_undefined(v);
+        return false;
+    }
     switch (static_cast<RValueKind>(kind & k_RValueKindMask)) {
         case RValueKind::Number:
         case RValueKind::Bool:
-            v->real = read_number(buffer, BufferDataType::F64);
+            v->real = buffer->ReadNumber(BufferDataType::F64, &failed);
             break;
         case RValueKind::String: {
             char* text = buffer->ReadString();
+            if (text == nullptr) {
+                value_from_undefined(v);
+                return false;
+            }
             RValue_InitString(v, text);
             v->kind = kind;
             MemoryManager_Free(text);
             break;
         }
         case RValueKind::Array: {
-            int32_t count = static_cast<int32_t>(read_number(buffer, BufferDataType::S32));
+            const double n = buffer->ReadNumber(BufferDataType::S32, &failed);
+            // Every item takes at least its four-byte kind word: a count the bytes left cannot
+            // hold is a damaged stream, not an allocation to attempt.
+            if (failed || n < 0 || n * 4.0 > double(bytes_left(buffer)) || depth >= k_ValueStreamMaxDepth) {
+                value_from_undefined(v);
+                return false;
+            }
+            const int32_t count = static_cast<int32_t>(n);
             RefArray* array = RefArray_Create();
             v->arr = array;
             if (array != nullptr && count > 0 && RefArray_EnsureLength(array, count)) {
-                for (int32_t i = 0; i < count; ++i) Value_ReadFromBuffer(buffer, &array->m_items[i]);
+                for (int32_t i = 0; i < count; ++i)
+                    if (!read_value(buffer, &array->m_items[i], depth + 1)) return false;
             }
             break;
         }
         case RValueKind::Ptr:
+            // A pointer cannot be trusted from a stream: it comes back as the null pointer.
+            read_int64(buffer);
+            v->ptr = nullptr;
+            break;
         case RValueKind::Int64:
         case RValueKind::Ref:
             v->v64 = read_int64(buffer);
             break;
         case RValueKind::Int32:
-            v->v32 = static_cast<int32_t>(read_number(buffer, BufferDataType::S32));
+            v->v32 = static_cast<int32_t>(buffer->ReadNumber(BufferDataType::S32, &failed));
+            break;
+        case RValueKind::Undefined:
+        case RValueKind::Null:
+        case RValueKind::Unset:
             break;
         default:
+            // Structs, methods and the other object kinds are written as their kind alone: they
+            // cannot come back, and a kind without its object would be a dangling value.
+            value_from_undefined(v);
             break;
     }
+    return !failed;
 }
+}  // namespace
+
+bool Value_ReadFromBuffer(IBuffer* buffer, RValue* v) { return read_value(buffer, v, 0); }

@@ -228,4 +228,7 @@ void text_buffer_free(TextBuffer* buf);
 
 // ---- the value stream format (saved globals and instances) ----
 void Value_WriteToBuffer(IBuffer* buffer, const RValue* v);
-void Value_ReadFromBuffer(IBuffer* buffer, RValue* v);
+// Reads one value; false for a stream that is cut short or damaged (an array count the bytes
+// left cannot hold, nesting past 1024 arrays), with v holding what was read. Structs and
+// methods come back undefined and pointers as the null pointer.
+bool Value_ReadFromBuffer(IBuffer* buffer, RValue* v);

@@ -31,6 +31,7 @@ void DrawArea_InstallBuiltins();
 
 // The switches owned by the drawing built-ins.
 bool Draw_EventsEnabled();
+void Draw_SetEventsEnabled(bool on);
 bool Draw_VectorAntialias();
 float Draw_VectorAntialiasLevel();
 bool Draw_SkeletonBlendModes();

@@ -267,6 +267,7 @@ const BuiltinSupply k_supplies[] = {
 }  // namespace
 
 bool Draw_EventsEnabled() { return g_draw_events; }
+void Draw_SetEventsEnabled(bool on) { g_draw_events = on; }
 bool Draw_VectorAntialias() { return g_swf_aa; }
 float Draw_VectorAntialiasLevel() { return g_swf_aa_level; }
 bool Draw_SkeletonBlendModes() { return g_skeleton_blend; }

@@ -162,6 +162,9 @@ public:
     bool AddAt(CCamera* camera, int32_t index);
     void Serialise(IBuffer& buffer) const;
     void Deserialise(IBuffer& buffer);
+    // Reads a saved camera block without keeping it: false when it is cut short or damaged
+    // (a count the bytes left cannot hold, a camera id outside its table).
+    static bool CheckSaved(IBuffer& buffer);
 
     int32_t Capacity() const { return m_capacity; }
     CCamera* At(int32_t index) const;

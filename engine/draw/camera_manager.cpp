@@ -230,6 +230,25 @@ void CCameraManager::Serialise(IBuffer& b) const
     }
 }
 
+bool CCameraManager::CheckSaved(IBuffer& b)
+{
+    // A camera record: its id, six matrices, nine placement numbers, the target, three script
+    // slots and two flags, each four bytes.
+    constexpr int32_t k_values = 1 + 6 * 16 + 9 + 1 + 3 + 2;
+    bool failed = false;
+    auto left = [&b] { return b.IsWrap() ? int64_t(b.m_size) : int64_t(b.m_size) - b.m_position; };
+    const double count = b.ReadNumber(BufferDataType::S32, &failed);
+    if (failed || count < 0 || count * 4.0 > double(left())) return false;
+    for (int32_t i = 0; i < int32_t(count) && !failed; ++i) {
+        if (b.ReadNumber(BufferDataType::S32, &failed) == 0) continue;
+        if (left() < k_values * 4) return false;
+        const double id = b.ReadNumber(BufferDataType::S32, &failed);
+        if (id < 0 || id >= count) return false;
+        for (int32_t k = 1; k < k_values; ++k) b.ReadNumber(k < 106 ? BufferDataType::F32 : BufferDataType::S32, &failed);
+    }
+    return !failed;
+}
+
 void CCameraManager::Deserialise(IBuffer& b)
 {
     for (int32_t i = 0; i < m_capacity; ++i)

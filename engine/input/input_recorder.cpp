@@ -375,7 +375,7 @@ void IOState_SaveToBuffer(IBuffer* buffer)
     }
 }
 
-bool IOState_LoadFromBuffer(IBuffer* buffer)
+bool IOState_LoadFromBuffer(IBuffer* buffer, bool apply)
 {
     if (buffer == nullptr) return false;
     bool failed = false;
@@ -400,6 +400,7 @@ bool IOState_LoadFromBuffer(IBuffer* buffer)
         DebugConsole().Output("Saved virtual keys are cut short\n");
         return false;
     }
+    if (!apply) return true;
     for (int32_t i = 0; i < count; ++i) {
         VirtualKey& slot = *VirtualKey_At(i);
         const uint16_t index = slot.slot;

@@ -69,5 +69,5 @@ void InputLog_Decode(const uint8_t in[k_InputLogRecordSize]);
 // ---- the virtual keys in whole-game saves ----
 void IOState_SaveToBuffer(IBuffer* buffer);
 // False, with the table untouched, for another version, a slot count outside 0..128 or a
-// record cut short; true once the slots are read.
-bool IOState_LoadFromBuffer(IBuffer* buffer);
+// record cut short; true once the slots are read (and, with apply, stored).
+bool IOState_LoadFromBuffer(IBuffer* buffer, bool apply = true);

@@ -361,16 +361,18 @@ void Room_SerialiseLayers(CRoom* room, IBuffer* b)
     for (CLayer* l = rl->layers.head; l != nullptr; l = l->next) Layer_Serialise(l, b);
 }
 
-void Room_DeserialiseLayers(CRoom* room, IBuffer* b)
+bool Room_DeserialiseLayers(CRoom* room, IBuffer* b)
 {
     Layers_InitPools();
     RecordReader r(b);
     int32_t n = 0;
     // Each record takes at least its 17 numbers and a one-byte name.
-    if (!r.count(n, 17 * 4 + 1)) n = 0;
+    if (!r.count(n, 17 * 4 + 1)) return false;
     for (int32_t i = 0; i < n; ++i) {
         if (Room_ReadLayersFromBuffer(room, b)) continue;
-        DebugConsole().Output("saved room layers: layer record %d of %d is damaged; the rest are not read\n", i + 1, n);
-        break;
+        if (room != nullptr)
+            DebugConsole().Output("saved room layers: layer record %d of %d is damaged; the rest are not read\n", i + 1, n);
+        return false;
     }
+    return true;
 }

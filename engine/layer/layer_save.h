@@ -19,6 +19,7 @@ void BackgroundElement_Serialise(const CLayerBackground* background, IBuffer* bu
 bool Room_ReadLayersFromBuffer(CRoom* room, IBuffer* buffer);
 
 // The room record's layer part: the layer count, then each layer of the room's list. The
-// reader stops at the first damaged record, with a line on the debug console.
+// reader stops at the first damaged record, with a line on the debug console, and answers
+// false; with a null room it only reads the records (a check) and keeps nothing.
 void Room_SerialiseLayers(CRoom* room, IBuffer* buffer);
-void Room_DeserialiseLayers(CRoom* room, IBuffer* buffer);
+bool Room_DeserialiseLayers(CRoom* room, IBuffer* buffer);

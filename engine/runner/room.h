@@ -156,8 +156,11 @@ public:
     // The saved-game room record. Serialise raises "ERROR: game_save unavailable for rooms
     // using physics" (and writes nothing) for a room with a physics world; Deserialise with
     // register also puts the instances into the id table and on their layers.
+    // Deserialise answers false when the record is cut short or damaged (what was read stays).
+    // CheckRecord reads a record without keeping anything: whether it is whole.
     void Serialise(IBuffer* buffer);
-    void Deserialise(IBuffer* buffer, bool register_instances);
+    bool Deserialise(IBuffer* buffer, bool register_instances);
+    static bool CheckRecord(IBuffer* buffer);
 
     // ---- IObjectRoom ----
     int32_t room_width() override { return width; }

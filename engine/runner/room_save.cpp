@@ -72,9 +72,28 @@ void instance_serialise(CInstance* inst, IBuffer* b) {
     for (int32_t a : inst->m_alarms) write_s32(b, a);
 }
 
-CInstance* instance_deserialise(IBuffer* b) {
+// The fields of the record above, read and dropped.
+bool instance_check(IBuffer* b) {
     RoomWorldHooks& h = RoomHooks();
-    if (h.instance_deserialise) return h.instance_deserialise(b);
+    if (h.instance_check) return h.instance_check(b);
+    g_read_failed = false;
+    for (int i = 0; i < 2; ++i) read_s32(b);
+    for (int i = 0; i < 5; ++i) read_f32(b);
+    read_s32(b);
+    for (int i = 0; i < 6; ++i) read_f32(b);
+    read_u32(b);
+    read_u32(b);
+    for (int i = 0; i < k_InstanceAlarmCount; ++i) read_s32(b);
+    return !g_read_failed;
+}
+
+CInstance* instance_deserialise(IBuffer* b, bool link) {
+    RoomWorldHooks& h = RoomHooks();
+    if (h.instance_deserialise) {
+        CInstance* inst = h.instance_deserialise(b, link);
+        if (inst == nullptr) g_read_failed = true;
+        return inst;
+    }
     int32_t id = read_s32(b);
     int32_t object = read_s32(b);
     float x = read_f32(b), y = read_f32(b);
@@ -121,7 +140,37 @@ void CRoom::Serialise(IBuffer* b) {
     for (CInstance* inst : list) instance_serialise(inst, b);
 }
 
-void CRoom::Deserialise(IBuffer* b, bool register_instances) {
+bool CRoom::CheckRecord(IBuffer* b) {
+    RoomWorldHooks& h = RoomHooks();
+    g_read_failed = false;
+    char* caption = b->ReadString();
+    if (caption == nullptr) return false;
+    FreeMemory(caption);
+    for (int i = 0; i < 6; ++i) read_s32(b);
+    char* code = b->ReadString();
+    if (code == nullptr) return false;
+    FreeMemory(code);
+    read_s32(b);
+    RoomView scratch;
+    for (int i = 0; i < k_RoomViewCount; ++i) view_deserialise(scratch, b);
+    if (g_read_failed) return false;
+    if (h.deserialise_layers) {
+        if (!h.deserialise_layers(nullptr, b)) return false;
+    } else if (read_s32(b) != 0) {
+        return false;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const int32_t n = read_s32(b);
+        const int64_t left = b->IsWrap() ? b->m_size : int64_t(b->m_size) - b->m_position;
+        // Every instance record is longer than eight bytes.
+        if (g_read_failed || n < 0 || int64_t(n) * 8 > left) return false;
+        for (int32_t i = 0; i < n; ++i)
+            if (!instance_check(b)) return false;
+    }
+    return !g_read_failed;
+}
+
+bool CRoom::Deserialise(IBuffer* b, bool register_instances) {
     RoomWorldHooks& h = RoomHooks();
     g_read_failed = false;
     caption = read_string(b);
@@ -136,21 +185,21 @@ void CRoom::Deserialise(IBuffer* b, bool register_instances) {
     views_enabled = read_s32(b) != 0;
     for (RoomView& v : views) view_deserialise(v, b);
     if (h.deserialise_layers) {
-        h.deserialise_layers(this, b);
+        if (!h.deserialise_layers(this, b)) return false;
     } else if (int32_t layers = read_s32(b); layers != 0) {
         // Without the layer reader the rest of the record cannot be found.
         RaiseError("Saved room has %d layers and no layer reader is installed", layers);
-        return;
+        return false;
     }
     for (int pass = 0; pass < 2; ++pass) {
         int32_t n = read_s32(b);
         for (int32_t i = 0; i < n && !g_read_failed; ++i) {
-            CInstance* inst = instance_deserialise(b);
-            if (inst == nullptr) return;
+            CInstance* inst = instance_deserialise(b, register_instances && pass == 0);
+            if (inst == nullptr) return false;
             if (g_read_failed) {
                 // Cut short inside the instance: it is not part of the room.
                 inst->Free(0);
-                return;
+                return false;
             }
             AddToGlobalContainer(inst);
             if (pass == 0) {
@@ -165,4 +214,5 @@ void CRoom::Deserialise(IBuffer* b, bool register_instances) {
             }
         }
     }
+    return !g_read_failed;
 }

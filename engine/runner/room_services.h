@@ -26,8 +26,11 @@ struct RoomWorldHooks {
     CInstance* (*instance_clone)(CInstance* src) = nullptr;
     void (*instance_set_scale)(CInstance* inst, float xscale, float yscale) = nullptr;
     void (*instance_set_angle)(CInstance* inst, float angle) = nullptr;
+    // The saved-game instance record: written, read into a new instance (linked into its
+    // object's lists with link; null when damaged) and checked without making anything.
     void (*instance_serialise)(CInstance* inst, IBuffer* buffer) = nullptr;
-    CInstance* (*instance_deserialise)(IBuffer* buffer) = nullptr;
+    CInstance* (*instance_deserialise)(IBuffer* buffer, bool link) = nullptr;
+    bool (*instance_check)(IBuffer* buffer) = nullptr;
     // The managed-creation refusal of the rollback session: its error text, or null to allow.
     const char* (*managed_creation_refused)() = nullptr;
 
@@ -69,7 +72,8 @@ struct RoomWorldHooks {
     int32_t (*layer_find_or_add)(CRoom* room, const char* name, float depth) = nullptr;
     void (*process_deferred_layer_move)(CInstance* inst) = nullptr;
     void (*serialise_layers)(CRoom* room, IBuffer* buffer) = nullptr;
-    void (*deserialise_layers)(CRoom* room, IBuffer* buffer) = nullptr;
+    // False for a damaged record; a null room only checks.
+    bool (*deserialise_layers)(CRoom* room, IBuffer* buffer) = nullptr;
 
     // ---- collisions, physics, cameras, particles ----
     void (*collision_add)(CInstance* inst) = nullptr;           // CollisionTree_AddInstance

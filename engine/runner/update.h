@@ -50,6 +50,11 @@ void Room_FreeCarry();
 void Room_FreeRunning();
 // Whether Room_FreeRunning is under way (a room freed now runs no clean-up event).
 bool Room_FreeingRunning();
+// The running rooms as a saved game holds them (null slots for rooms never entered).
+int32_t Room_RunningCount();
+// Frees the running rooms as Room_FreeRunning does, then takes these in their place with
+// current as the current room (a loaded game).
+void Room_ReplaceRunning(std::vector<CRoom*> rooms, int32_t current);
 
 // The step counter of the motion stage (instances store it at creation).
 int64_t Run_StepCounter();

@@ -175,6 +175,16 @@ void Room_FreeRunning() {
     Room_CurrentIndex() = -1;
 }
 
+int32_t Room_RunningCount() { return int32_t(g_run.running.size()); }
+
+void Room_ReplaceRunning(std::vector<CRoom*> rooms, int32_t current) {
+    Room_FreeRunning();
+    drop_carried();
+    g_run.running = std::move(rooms);
+    Room_CurrentIndex() = current;
+    Runner_SetCurrentRoom(Room_RunningAt(current));
+}
+
 void Update_ResetState() {
     delete_running_rooms();
     Runner_SetCurrentRoom(nullptr);

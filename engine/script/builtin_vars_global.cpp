@@ -631,3 +631,8 @@ void BuiltinVars_Init()
     BuiltinVars_RegisterInstance();
     BuiltinVars_RegisterGlobals();
 }
+
+RValue& GameState_Caption(int32_t which)
+{
+    return which == 0 ? g_caption_score : which == 1 ? g_caption_lives : g_caption_health;
+}

@@ -133,5 +133,7 @@ struct GameStateVars {
     int32_t font_texture_page_size = 1024;
 };
 GameStateVars& GameState_Vars();
+// The captions of score, lives and health (0, 1, 2): script values, usually strings.
+RValue& GameState_Caption(int32_t which);
 // Runner_ResetGameState's part: the start values above and the three captions.
 void BuiltinVars_ResetGameState();

@@ -593,39 +593,32 @@ bool SerializeGlobals(IBuffer* buffer)
     return true;
 }
 
-bool DeserializeGlobals(IBuffer* buffer)
+bool DeserializeGlobals(IBuffer* buffer, bool apply)
 {
-    RValue number;
-    value_init_unset(&number);
-    buffer->Read(BufferDataType::S32, &number);
-    int32_t count = target_number(number);
-    free_value(&number);
-    if (count != GlobalVar_Count()) {
-        RaiseError("Save game format has changed");
+    bool failed = false;
+    const int32_t count = int32_t(buffer->ReadNumber(BufferDataType::S32, &failed));
+    if (failed || count != GlobalVar_Count()) {
+        if (apply) RaiseError("Save game format has changed");
         return false;
     }
     for (int32_t i = 0; i < count; ++i) {
         RValue value;
         value_init_unset(&value);
-        Value_ReadFromBuffer(buffer, &value);
-        GlobalVar_Set(k_VariableIdBase + i, k_NoArrayIndex, &value);
+        const bool ok = Value_ReadFromBuffer(buffer, &value);
+        if (ok && apply) GlobalVar_Set(k_VariableIdBase + i, k_NoArrayIndex, &value);
         free_value(&value);
+        if (!ok) return false;
     }
-    value_init_unset(&number);
-    buffer->Read(BufferDataType::S32, &number);
-    int32_t n = target_number(number);
-    free_value(&number);
-    if (n <= 0) {
-        g_global_flags.clear();
-        g_global_flags.shrink_to_fit();
-        return true;
-    }
-    g_global_flags.assign(size_t(n), 0);
-    for (int32_t i = 0; i < n; ++i) {
-        value_init_unset(&number);
-        buffer->Read(BufferDataType::S32, &number);
-        g_global_flags[size_t(i)] = target_number(number) != 0 ? 1 : 0;
-        free_value(&number);
+    const double n = buffer->ReadNumber(BufferDataType::S32, &failed);
+    // Each flag takes four bytes: a count the rest of the buffer cannot hold is damage.
+    const int64_t left = buffer->IsWrap() ? buffer->m_size : int64_t(buffer->m_size) - buffer->m_position;
+    if (failed || n * 4.0 > double(left)) return false;
+    std::vector<uint8_t> flags(n > 0 ? size_t(n) : 0, 0);
+    for (uint8_t& flag : flags) flag = buffer->ReadNumber(BufferDataType::S32, &failed) != 0 ? 1 : 0;
+    if (failed) return false;
+    if (apply) {
+        g_global_flags.swap(flags);
+        if (g_global_flags.empty()) g_global_flags.shrink_to_fit();
     }
     return true;
 }

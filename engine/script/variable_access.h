@@ -70,7 +70,9 @@ void GlobalVarFlag_Set(int32_t id, uint8_t flag);
 // The number of global variables: the global-name list's length.
 int32_t GlobalVar_Count();
 bool SerializeGlobals(IBuffer* buffer);
-bool DeserializeGlobals(IBuffer* buffer);
+// Reads the globals block; with apply false only checks that the block is whole (the count
+// matches this game's globals, values and flags fit the bytes left) and changes nothing.
+bool DeserializeGlobals(IBuffer* buffer, bool apply = true);
 
 // The directory of the game data file with its trailing separator (first call only).
 void WorkingDirectory_Init(const char* data_file_path);

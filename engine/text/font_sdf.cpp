@@ -83,6 +83,8 @@ void Font_InitSDFShaders()
     }
 }
 
+int32_t Font_SDFShaderIndex(int32_t mode) { return mode >= 0 && mode < 3 ? g_shaders.index[mode] : -1; }
+
 bool Font_NeedsShadowPass(const CFontKN* font, const FontEffectParams* params)
 {
     if (!font) return false;

@@ -70,8 +70,12 @@ void Text_Reset();
 void Text_Shutdown();
 
 // ---- Signed-distance-field brackets around a text draw (font_sdf.cpp) ----
-// Looks the three SDF shaders and their uniforms up by name again (the shader table changed).
+// Looks the three SDF shaders and their uniforms up by name: once every chunk of the data file
+// is read, and again when a draw finds the shader table changed.
 void Font_InitSDFShaders();
+// The shader the last look-up found for a mode (0 plain, 1 effects, 2 drop shadow), -1 when
+// none; makes no look-up of its own.
+int32_t Font_SDFShaderIndex(int32_t mode);
 // True when no script shader is set and the font draws SDF glyphs with effects and a shadow.
 bool Font_NeedsShadowPass(const CFontKN* font, const FontEffectParams* params);
 // Selects the shader of the pass (0 plain, 1 effects, 2 drop shadow) with its uniforms and

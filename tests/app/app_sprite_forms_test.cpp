@@ -1,7 +1,8 @@
 // Whole-app check of the sprite forms: a datapack-built game whose nine-slice sprite is drawn
 // stretched (corners keep their size, edges and centre stretch), whose vector sprite draws its
 // solid shape, which adds a PNG strip from the save area with sprite_add (and refuses damaged
-// image files without keeping a slot), and which draws distance-field text with an outline.
+// image files without keeping a slot), and which draws distance-field text with an outline; and
+// a game whose distance-field shaders are looked up as soon as its data file is read.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/qj_object.h"
+#include "engine/draw/shader_record.h"
 #include "engine/draw/surface.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/object/room_commands.h"
@@ -237,6 +239,38 @@ TEST_F(AppSpriteFormsTest, NineSliceVectorImageFileAndDistanceFieldTextDrawInThe
     EXPECT_GT(outline.red, 5) << "the outline rings the letter";
     EXPECT_GT(plain.white, 10);
     EXPECT_EQ(plain.red, 0);
+}
+
+// A game with a shader of its own before the runner's distance-field shaders: they are found
+// by name once the data file is read, before anything draws text.
+TEST_F(AppSpriteFormsTest, DistanceFieldShadersAreFoundWhenTheDataFileIsRead)
+{
+    const std::string manifest = R"({"game": {"name": "sdfload", "window_width": 64, "window_height": 48, "speed": 60},
+  "shaders": [{"index": 0, "name": "shGame"}],
+  "fonts": [{"index": 0, "name": "fntSdf", "source": "DejaVuSans-Bold.ttf", "size": 20, "first": 72, "last": 72,
+             "spread": 8}],
+  "objects": [{"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]}],
+  "rooms": [{"index": 0, "name": "rmSdf", "width": 64, "height": 48, "speed": 60, "colour": 0,
+             "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100}]}]})";
+    FixtureGame game;
+    Build(game, manifest, {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
+    const char* const names[3] = {"__qj_sdf_shader", "__qj_sdf_effect_shader", "__qj_sdf_blur_shader"};
+    int32_t found[3] = {-2, -2, -2}, by_name[3] = {-2, -2, -2};
+    TheProbe().step = [&](CInstance*, int) {
+        // Nothing has drawn text yet: only the load's own look-up can have filled the table.
+        for (int m = 0; m < 3; ++m) {
+            found[m] = Font_SDFShaderIndex(m);
+            by_name[m] = Shader_Find(names[m]);
+        }
+        Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE(names[m]);
+        EXPECT_EQ(by_name[m], m + 1) << "the runner's shaders follow the game's";
+        EXPECT_EQ(found[m], by_name[m]);
+    }
 }
 
 }  // namespace

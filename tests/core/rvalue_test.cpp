@@ -302,6 +302,66 @@ TEST(RValue, ValueStreamRoundTrip) {
     free_array_record(&inner);
 }
 
+// A value read back from a stream: arrays (the collector's to free) are destroyed by hand,
+// nested ones first.
+static void free_read_value(RValue* v) {
+    if (v->Kind() == RValueKind::Array && v->arr != nullptr) {
+        for (int32_t i = 0; i < v->arr->m_length; ++i) free_read_value(&v->arr->m_items[i]);
+        RefArray_Destroy(v->arr);
+        value_from_undefined(v);
+        return;
+    }
+    free_value(v);
+}
+
+// Streams that are cut short or damaged answer false at once, without allocating what a
+// damaged count asks for; kinds that cannot come back from a stream read as undefined.
+TEST(RValue, ValueStreamRefusesDamagedStreams) {
+    auto s32 = [](MemoryBuffer& b, int32_t v) {
+        RValue n;
+        value_from_real(&n, v);
+        b.Write(BufferDataType::S32, &n);
+    };
+    struct Case {
+        const char* what;
+        void (*fill)(MemoryBuffer&, void (*)(MemoryBuffer&, int32_t));
+        bool ok;
+        RValueKind kind;
+    };
+    const Case cases[] = {
+        {"a number cut short", [](MemoryBuffer& b, void (*w)(MemoryBuffer&, int32_t)) { w(b, 0); w(b, 7); }, false,
+         RValueKind::Number},
+        {"an array count no stream could hold", [](MemoryBuffer& b, void (*w)(MemoryBuffer&, int32_t)) {
+             w(b, 2);
+             w(b, 1000000000);
+             w(b, 0);
+         }, false, RValueKind::Undefined},
+        {"a negative array count", [](MemoryBuffer& b, void (*w)(MemoryBuffer&, int32_t)) { w(b, 2); w(b, -1); }, false,
+         RValueKind::Undefined},
+        {"arrays nested 2000 deep", [](MemoryBuffer& b, void (*w)(MemoryBuffer&, int32_t)) {
+             for (int i = 0; i < 2000; ++i) {
+                 w(b, 2);
+                 w(b, 1);
+             }
+             w(b, 5);
+         }, false, RValueKind::Array},
+        {"a struct (kind alone)", [](MemoryBuffer& b, void (*w)(MemoryBuffer&, int32_t)) { w(b, 6); }, true,
+         RValueKind::Undefined},
+        {"nothing at all", [](MemoryBuffer&, void (*)(MemoryBuffer&, int32_t)) {}, false, RValueKind::Undefined},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryBuffer buffer;
+        c.fill(buffer, s32);
+        buffer.Rewind();
+        RValue back{};
+        EXPECT_EQ(Value_ReadFromBuffer(&buffer, &back), c.ok);
+        EXPECT_EQ(back.Kind(), c.kind);
+        free_read_value(&back);
+    }
+
+}
+
 // Releases on another thread (the collector's freeing thread) race main-thread copies of the
 // same string; the count must come out exact and the text freed once.
 TEST(RValue, StringCountsStayExactAcrossThreads) {

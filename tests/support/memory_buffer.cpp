@@ -8,12 +8,14 @@ void MemoryBuffer::Put(const void* data, size_t n) {
     if (m_pos + n > m_bytes.size()) m_bytes.resize(m_pos + n);
     std::memcpy(m_bytes.data() + m_pos, data, n);
     m_pos += n;
+    Sync();
 }
 
 bool MemoryBuffer::Take(void* data, size_t n) {
     if (m_pos + n > m_bytes.size()) return false;
     std::memcpy(data, m_bytes.data() + m_pos, n);
     m_pos += n;
+    Sync();
     return true;
 }
 
@@ -54,33 +56,41 @@ int MemoryBuffer::Read(BufferDataType type, RValue* out) {
     switch (type) {
         case BufferDataType::U32: {
             uint32_t v = 0;
-            Take(&v, 4);
+            const bool ok = Take(&v, 4);
             value_from_real(out, v);
-            return 0;
+            return ok ? 0 : -1;
         }
         case BufferDataType::S32: {
             int32_t v = 0;
-            Take(&v, 4);
+            const bool ok = Take(&v, 4);
             value_from_real(out, v);
-            return 0;
+            return ok ? 0 : -1;
         }
         case BufferDataType::F64: {
             double v = 0;
-            Take(&v, 8);
+            const bool ok = Take(&v, 8);
             value_from_real(out, v);
-            return 0;
+            return ok ? 0 : -1;
         }
         case BufferDataType::U64: {
             int64_t v = 0;
-            Take(&v, 8);
+            const bool ok = Take(&v, 8);
             value_from_int64(out, v);
-            return 0;
+            return ok ? 0 : -1;
         }
         case BufferDataType::String: {
             size_t end = m_pos;
             while (end < m_bytes.size() && m_bytes[end] != 0) ++end;
             std::string text(reinterpret_cast<const char*>(m_bytes.data()) + m_pos, end - m_pos);
-            m_pos = end < m_bytes.size() ? end + 1 : end;
+            if (end >= m_bytes.size()) {
+                // No terminator: the string was cut short.
+                m_pos = end;
+                Sync();
+                value_from_undefined(out);
+                return -1;
+            }
+            m_pos = end + 1;
+            Sync();
             RValue_InitString(out, text.c_str());
             return 0;
         }
