@@ -194,6 +194,7 @@ void App_Install() {
     App_InstallDataStructures();
     // The keyboard and mouse: the window's messages, the frame's update and the step's events.
     App_InstallInput();
+    App_InstallSkeletons();
     // Buffers, then files (the sandbox, which buffer files go through too).
     App_InstallBuffers();
     App_InstallFiles();
@@ -217,6 +218,7 @@ void App_Install() {
     App_InstallMiscServices();
     App_InstallExtensions();
     App_InstallCrashReports();
+    App_InstallDebug();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

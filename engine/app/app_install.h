@@ -42,6 +42,9 @@ void App_InstallDataStructures();
 // The keyboard and mouse: the window's input sink, the input update and events, the virtual
 // keys, the input variables and the interaction and platform registrars (after the display).
 void App_InstallInput();
+// Skeleton sprites: runtime hooks, drawing and freeing, instance states, error count and the
+// event map of skeleton events (after the input area, whose event map it chains to).
+void App_InstallSkeletons();
 // Buffers: the buffer registrar, the vertex built-ins' byte-buffer look-up, the buffer counts
 // and the shutdown that frees every buffer.
 void App_InstallBuffers();
@@ -93,6 +96,8 @@ void App_InstallTimeSources();
 // Particles: the PSEM and PSYS readers, the shape names after EMBI, the tables' start and end,
 // the room change, the step's update and re-layering, the layer elements, built-ins and counts.
 void App_InstallParticles();
+// The debug area: the profiler's final dump and its release.
+void App_InstallDebug();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change

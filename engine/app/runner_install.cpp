@@ -57,7 +57,7 @@ void App_InstallRunnerServices()
     errors.room_name = Room_GetName;
     errors.timeline_name = TimeLine_GetName;
     errors.object_name = Object_GetName;
-    errors.event_name = EventName_Get;
+    errors.event_name = [](int32_t type, int32_t subtype) { return EventName_Get(uint32_t(type), uint32_t(subtype)); };
     // clear_input is the input area's (App_InstallInput).
     errors.request_end_game = request_end_game;
     Error_SetHooks(errors);

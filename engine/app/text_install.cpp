@@ -12,6 +12,7 @@
 #include "engine/text/builtins_text.h"
 #include "engine/text/font.h"
 #include "engine/text/text_draw.h"
+#include "engine/text/system_font.h"
 #include "engine/text/text_services.h"
 
 namespace {
@@ -64,6 +65,6 @@ void App_InstallText()
     // font_add's files: the save area, then the game's own folder, then the system's fonts.
     t.load_font_file = [](const char* name, std::vector<uint8_t>* bytes) {
         return SaveArea_LoadFile(name, bytes) || BundleArea_LoadFile(name, bytes) ||
-               TextHost_LoadSystemFontFile(name, bytes);
+               (SystemFont_Exists(name) && SystemFont_Load(name, bytes));
     };
 }

@@ -60,6 +60,8 @@ struct InstanceServices {
     // Scales the skeleton instance's own frame position.
     void (*scale_skeleton_frame)(CInstance* inst, float factor);
     void* (*mask_skeleton)(CInstance* inst);
+    // Frees the instance's skeleton states (its sprite or mask changed, or it is torn down).
+    void (*free_skeleton)(CInstance* inst);
     // The default depth of the drawing code.
     float (*default_depth)();
     // Queues the sequence instance object for marking.

@@ -180,7 +180,10 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
         return;
     }
     float x = inst->m_x, y = inst->m_y, sx = inst->m_image_xscale, sy = inst->m_image_yscale;
-    if (inst->m_image_angle != 0.0f) {
+    float skeleton_box[4];
+    if (s.collision_kind == 3 && Object_SpriteShapes() != nullptr && Object_SpriteShapes()->skeleton_box(inst, skeleton_box)) {
+        std::copy(skeleton_box, skeleton_box + 4, bb);
+    } else if (inst->m_image_angle != 0.0f) {
         float l, r, t, b;
         local_edges(inst, s, &l, &r, &t, &b);
         double a = double(inst->m_image_angle) * k_deg;
@@ -239,6 +242,10 @@ bool Instance_CollisionPoint(CInstance* inst, float px, float py, bool precise)
     if (px >= bb[R] + e || px < bb[L] || py >= bb[B] + e || py < bb[T]) return false;
     SpriteShape s;
     if (refused(inst) || !shape_of(inst, &s)) return false;
+    if (s.collision_kind == 3 && Object_SpriteShapes() != nullptr) {
+        const float args[4] = {px, py, px, py};
+        return Object_SpriteShapes()->skeleton_test(inst, ISpriteShapes::SkeletonTest::Point, args);
+    }
     if (s.collision_kind == 2 && !Instance_BuildRotatedBox(inst).ContainsPoint(px, py)) return false;
     if (!precise || s.collision_kind != 1 || !masks_available()) return true;
     MaskPose p = pose_of(inst);
@@ -259,6 +266,10 @@ bool Instance_CollisionRectangle(CInstance* inst, float x1, float y1, float x2, 
         return false;
     SpriteShape s;
     if (refused(inst) || !shape_of(inst, &s)) return false;
+    if (s.collision_kind == 3 && Object_SpriteShapes() != nullptr) {
+        const float args[4] = {x1, y1, x2, y2};
+        return Object_SpriteShapes()->skeleton_test(inst, ISpriteShapes::SkeletonTest::Rectangle, args);
+    }
     if (s.collision_kind == 2 && !Instance_BuildRotatedBox(inst).OverlapsRect(x1, y1, x2, y2)) return false;
     if (precise && (inst->m_inst_flags & k_IfPrecise) != 0 && masks_available()) {
         MaskPose p = pose_of(inst);
@@ -292,6 +303,10 @@ bool Instance_CollisionLine(CInstance* inst, float x1, float y1, float x2, float
     if (bb[T] > std::max(y1, y2)) return false;
     SpriteShape s;
     if (refused(inst) || !shape_of(inst, &s)) return false;
+    if (s.collision_kind == 3 && Object_SpriteShapes() != nullptr) {
+        const float args[4] = {x1, y1, x2, y2};
+        return Object_SpriteShapes()->skeleton_test(inst, ISpriteShapes::SkeletonTest::Line, args);
+    }
     if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
     if (bb[L] > x1 && x2 != x1) {
         y1 = y1 + (y2 - y1) * (bb[L] - x1) / (x2 - x1);
@@ -324,6 +339,10 @@ bool Instance_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, fl
         return false;
     SpriteShape s;
     if (refused(inst) || !shape_of(inst, &s)) return false;
+    if (s.collision_kind == 3 && Object_SpriteShapes() != nullptr) {
+        const float args[4] = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+        return Object_SpriteShapes()->skeleton_test(inst, ISpriteShapes::SkeletonTest::Ellipse, args);
+    }
     if (round_even(x1) == round_even(x2) || round_even(y1) == round_even(y2))
         return Instance_CollisionRectangle(inst, x1, y1, x2, y2, precise);
     float gx0 = round_even(std::min(x1, x2)), gy0 = round_even(std::min(y1, y2));
@@ -363,6 +382,8 @@ bool Instance_InstancesCollide(CInstance* a, CInstance* b, bool recompute)
     if (bb[L] >= ab[R] + m || ab[L] >= bb[R] + m || bb[T] >= ab[B] + m || ab[T] >= bb[B] + m) return false;
     SpriteShape sa, sb;
     if (!shape_of(a, &sa) || !shape_of(b, &sb)) return false;
+    if ((sa.collision_kind == 3 || sb.collision_kind == 3) && Object_SpriteShapes() != nullptr)
+        return Object_SpriteShapes()->skeleton_instances(a, b);
     bool precise = sa.collision_kind == 1 || sb.collision_kind == 1;
     bool turned = a->m_image_angle != 0.0f || b->m_image_angle != 0.0f;
     if (sa.collision_kind == 2 || sb.collision_kind == 2 || (precise && turned)) {

@@ -1,23 +1,25 @@
-// Display names of event types and of the other-event and mouse subtypes, as the debug views
-// show them.
+// The names error messages and the debug views give events, keys and event subtypes
+// ("Alarm Event for alarm 3", "Key Press Event for <Enter> Key", "Other Event: User Defined 2").
+// Formatted names live in one text area per function and last until its next call; constant
+// names are returned as they are. Types and subtypes are unsigned: anything outside a table
+// gives that table's fallback.
 #include "engine/object/event_types.h"
 
 #include <cstdio>
 
 #include "engine/object/object_def.h"
 
-const char* Event_TypeName(int32_t type)
-{
-    switch (EventType(type)) {
-    case EventType::Create: return "Create Event";
-    case EventType::Destroy: return "Destroy Event";
-    case EventType::Draw: return "Draw Event";
-    case EventType::PreCreate: return "PreCreate Event";
-    default: return nullptr;
-    }
-}
+namespace {
 
-const char* Event_OtherName(int32_t subtype)
+char g_event_text[512];
+char g_key_text[64];
+char g_joystick_text[32];
+
+constexpr const char* k_unknown = "<unknown>";
+
+}  // namespace
+
+const char* OtherEventName_Get(uint32_t subtype)
 {
     static const char* const k_first[] = {"Outside Room", "Intersect Boundary", "Game Start", "Game End",
                                           "Room Start", "Room End", "No More Lives", "Animation End",
@@ -33,13 +35,18 @@ const char* Event_OtherName(int32_t subtype)
     static const char* const k_boundary[] = {"Boundary View 0", "Boundary View 1", "Boundary View 2",
                                              "Boundary View 3", "Boundary View 4", "Boundary View 5",
                                              "Boundary View 6", "Boundary View 7"};
-    if (subtype >= 0 && subtype <= 9) return k_first[subtype];
+    if (subtype <= 9) return k_first[subtype];
     if (subtype >= 10 && subtype <= 25) return k_user[subtype - 10];
     if (subtype == 30) return "Close Button";
     if (subtype >= 40 && subtype <= 47) return k_outside[subtype - 40];
     if (subtype >= 50 && subtype <= 57) return k_boundary[subtype - 50];
+    if (subtype == 58) return "Animation Update";
+    return k_unknown;
+}
+
+const char* AsyncEventName_Get(uint32_t subtype)
+{
     switch (subtype) {
-    case 58: return "Animation Update";
     case 60: return "Image Loaded";
     case 61: return "Sound Loaded";
     case 62: return "HTTP";
@@ -54,11 +61,11 @@ const char* Event_OtherName(int32_t subtype)
     case 74: return "Audio Playback";
     case 75: return "System Event";
     case 80: return "Audio Playback Ended";
-    default: return nullptr;
+    default: return k_unknown;
     }
 }
 
-const char* Event_MouseName(int32_t subtype)
+const char* MouseEventName_Get(uint32_t subtype)
 {
     static const char* const k_local[] = {"Left Button",     "Right Button",    "Middle Button",   "No Button",
                                           "Left Pressed",    "Right Pressed",   "Middle Pressed",  "Left Released",
@@ -66,16 +73,28 @@ const char* Event_MouseName(int32_t subtype)
     static const char* const k_global[] = {"Glob Left Button",    "Glob Right Button",    "Glob Middle Button",
                                            "Glob Left Pressed",   "Glob Right Pressed",   "Glob Middle Pressed",
                                            "Glob Left Released",  "Glob Right Released",  "Glob Middle Released"};
-    if (subtype >= 0 && subtype <= 11) return k_local[subtype];
+    static const char* const k_directions[] = {"Left", "Right", "Up", "Down"};
+    if (subtype <= 11) return k_local[subtype];
     if (subtype >= 50 && subtype <= 58) return k_global[subtype - 50];
     if (subtype == 60) return "Mouse Wheel Up";
     if (subtype == 61) return "Mouse Wheel Down";
-    return nullptr;
+    // The joysticks: directions from 16 and 31, buttons 1 to 8 from 21 and 36.
+    for (uint32_t pad = 1; pad <= 2; ++pad) {
+        const uint32_t first = pad == 1 ? 16 : 31;
+        if (subtype >= first && subtype < first + 4) {
+            std::snprintf(g_joystick_text, sizeof g_joystick_text, "Joystick %u %s", pad, k_directions[subtype - first]);
+            return g_joystick_text;
+        }
+        if (subtype >= first + 5 && subtype < first + 13) {
+            std::snprintf(g_joystick_text, sizeof g_joystick_text, "Joystick %u Button %u", pad, subtype - first - 4);
+            return g_joystick_text;
+        }
+    }
+    return k_unknown;
 }
 
-const char* Event_KeyName(int32_t key)
+const char* KeyName_Get(uint32_t key)
 {
-    static char text[16];
     switch (key) {
     case 0: return "<no key>";
     case 1: return "<any key>";
@@ -104,58 +123,34 @@ const char* Event_KeyName(int32_t key)
     case 111: return "Keypad /";
     default: break;
     }
-    if ((key >= 48 && key <= 57) || (key >= 65 && key <= 90)) std::snprintf(text, sizeof text, "%c-key", char(key));
-    else if (key >= 96 && key <= 105) std::snprintf(text, sizeof text, "Keypad-%d", key - 96);
-    else if (key >= 112 && key <= 123) std::snprintf(text, sizeof text, "F%d", key - 111);
-    else return "<unknown>";
-    return text;
+    if ((key >= 48 && key <= 57) || (key >= 65 && key <= 90)) std::snprintf(g_key_text, sizeof g_key_text, "%c-key", char(key));
+    else if (key >= 96 && key <= 105) std::snprintf(g_key_text, sizeof g_key_text, "Keypad-%d", int(key - 96));
+    else if (key >= 112 && key <= 123) std::snprintf(g_key_text, sizeof g_key_text, "F%d", int(key - 111));
+    else return k_unknown;
+    return g_key_text;
 }
 
-// The joystick rows of the mouse subtypes: directions at 16 and 31, buttons at 21 and 36.
-static const char* joystick_name(int32_t subtype)
+const char* EventName_Get(uint32_t type, uint32_t subtype)
 {
-    static char text[32];
-    static const char* const k_directions[] = {"Left", "Right", "Up", "Down"};
-    for (int pad = 1; pad <= 2; ++pad) {
-        const int32_t first = pad == 1 ? 16 : 31;
-        if (subtype >= first && subtype < first + 4) {
-            std::snprintf(text, sizeof text, "Joystick %d %s", pad, k_directions[subtype - first]);
-            return text;
-        }
-        if (subtype >= first + 5 && subtype < first + 13) {
-            std::snprintf(text, sizeof text, "Joystick %d Button %d", pad, subtype - first - 4);
-            return text;
-        }
-    }
-    return nullptr;
-}
-
-const char* EventName_Get(int32_t type, int32_t subtype)
-{
-    static char text[512];
-    auto or_unknown = [](const char* name) { return name != nullptr ? name : "<unknown>"; };
-    switch (EventType(type)) {
-    case EventType::Create: return "Create Event";
-    case EventType::Destroy: return "Destroy Event";
-    case EventType::Alarm: std::snprintf(text, sizeof text, "Alarm Event for alarm %d", subtype); break;
-    case EventType::Step: std::snprintf(text, sizeof text, " Step Event%d", subtype); break;
-    case EventType::Collision: std::snprintf(text, sizeof text, " Step Event%s", Object_GetName(subtype)); break;
-    case EventType::Keyboard: std::snprintf(text, sizeof text, "Keyboard Event for %s Key", Event_KeyName(subtype)); break;
-    case EventType::Mouse: {
-        const char* name = Event_MouseName(subtype);
-        std::snprintf(text, sizeof text, "Mouse Event for %s", or_unknown(name ? name : joystick_name(subtype)));
+    char* text = g_event_text;
+    const size_t size = sizeof g_event_text;
+    const int sub = int(subtype);
+    switch (type) {
+    case 0: return "Create Event";
+    case 1: return "Destroy Event";
+    case 2: std::snprintf(text, size, "Alarm Event for alarm %d", sub); break;
+    case 3: std::snprintf(text, size, " Step Event%d", sub); break;
+    case 4: std::snprintf(text, size, " Step Event%s", Object_GetName(sub)); break;
+    case 5: std::snprintf(text, size, "%s%s%s", "Keyboard Event for ", KeyName_Get(subtype), " Key"); break;
+    case 6: std::snprintf(text, size, "%s%s", "Mouse Event for ", MouseEventName_Get(subtype)); break;
+    case 7:
+        if (subtype >= 60) std::snprintf(text, size, "Async Event: %s", AsyncEventName_Get(subtype));
+        else std::snprintf(text, size, "%s%s", "Other Event: ", OtherEventName_Get(subtype));
         break;
-    }
-    case EventType::Other:
-        if (subtype >= 60) std::snprintf(text, sizeof text, "Async Event: %s", or_unknown(Event_OtherName(subtype)));
-        else std::snprintf(text, sizeof text, "Other Event: %s", or_unknown(Event_OtherName(subtype)));
-        break;
-    case EventType::Draw: return "Draw Event";
-    case EventType::KeyPress: std::snprintf(text, sizeof text, "Key Press Event for %s Key", Event_KeyName(subtype)); break;
-    case EventType::KeyRelease:
-        std::snprintf(text, sizeof text, "Key Release Event for %s Key", Event_KeyName(subtype));
-        break;
-    case EventType::PreCreate: return "PreCreate Event";
+    case 8: return "Draw Event";
+    case 9: std::snprintf(text, size, "%s%s%s", "Key Press Event for ", KeyName_Get(subtype), " Key"); break;
+    case 10: std::snprintf(text, size, "%s%s%s", "Key Release Event for ", KeyName_Get(subtype), " Key"); break;
+    case 14: return "PreCreate Event";
     default: return "<Unknown Event>";
     }
     return text;

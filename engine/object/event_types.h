@@ -91,13 +91,15 @@ constexpr uint64_t EventKey(int32_t type, int32_t subtype)
 }
 constexpr uint64_t EventKey(EventType type, int32_t subtype) { return EventKey(int32_t(type), subtype); }
 
-// Display names of the debug views ("Create Event", "Outside Room", "Left Button", ...); null
-// when a subtype has none.
-const char* Event_TypeName(int32_t type);
-const char* Event_OtherName(int32_t subtype);
-const char* Event_MouseName(int32_t subtype);
 // The name an error heading gives the running event ("Alarm Event for alarm 3", "Other Event:
-// User Defined 2", "Key Press Event for <Enter> Key"); formatted names last until the next call.
-const char* EventName_Get(int32_t type, int32_t subtype);
-// A key's name in those texts ("<Enter>", "A-key", "Keypad-1", "F1", "<unknown>").
-const char* Event_KeyName(int32_t key);
+// User Defined 2", "Key Press Event for <Enter> Key", "<Unknown Event>"); a formatted name lasts
+// until the next call.
+const char* EventName_Get(uint32_t type, uint32_t subtype);
+// A key's name in those texts ("<Enter>", "A-key", "Keypad-1", "F1", "<unknown>"); a formatted
+// name lasts until the next call.
+const char* KeyName_Get(uint32_t key);
+// The subtype names of mouse (joysticks included), other (below 60) and asynchronous (60 and
+// up) events; "<unknown>" for a subtype without one.
+const char* MouseEventName_Get(uint32_t subtype);
+const char* OtherEventName_Get(uint32_t subtype);
+const char* AsyncEventName_Get(uint32_t subtype);

@@ -135,6 +135,7 @@ void Instance_SetSpriteIndex(CInstance* inst, int32_t sprite)
     if (sprite == inst->m_sprite_index) return;
     inst->m_last_frame_count = -1.0f;
     inst->m_sprite_index = sprite;
+    if (InstanceHooks().free_skeleton != nullptr) InstanceHooks().free_skeleton(inst);
     inst->m_skeleton = nullptr;
     SpriteShape shape;
     int32_t frames = Sprite_Shape(sprite, &shape) ? shape.frames : 0;
@@ -459,6 +460,7 @@ void Instance_PreFree(CInstance* inst)
     if (auto* prev = static_cast<ObjectDef*>(inst->m_prev_object_def)) prev->RemoveInstance(inst);
     inst->m_object_def = nullptr;
     inst->m_prev_object_def = nullptr;
+    if (InstanceHooks().free_skeleton != nullptr) InstanceHooks().free_skeleton(inst);
     inst->m_skeleton = nullptr;
     inst->m_collision_skeleton = nullptr;
     Instance_RemoveFromCollisionTree(inst);

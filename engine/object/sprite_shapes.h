@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class CInstance;
+
 struct SpriteShape {
     int32_t frames = 0;
     float left = 0, top = 0, right = 0, bottom = 0;  // the sprite's box
@@ -35,6 +37,14 @@ public:
     virtual bool mask_line(const MaskPose&, float, float, float, float, bool) { return true; }
     virtual bool mask_ellipse(const MaskPose&, float, float, float, float) { return true; }
     virtual bool mask_mask(const MaskPose&, const MaskPose&, bool) { return true; }
+    // Sprites of collision kind 3 collide through the bounding polygons of the instance's
+    // posed skeleton. The box: false when the pose has no polygon (the sprite's box stands).
+    virtual bool skeleton_box(CInstance*, float[4]) { return false; }
+    enum class SkeletonTest { Point, Line, Rectangle, Ellipse };
+    // args: the point, or the segment's or rectangle's two corners.
+    virtual bool skeleton_test(CInstance*, SkeletonTest, const float[4]) { return false; }
+    // Either instance collides through its skeleton.
+    virtual bool skeleton_instances(CInstance*, CInstance*) { return false; }
 };
 
 void Object_SetSpriteShapes(ISpriteShapes* shapes);

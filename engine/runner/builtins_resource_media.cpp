@@ -13,6 +13,7 @@
 #include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
+#include "engine/draw/builtins_draw.h"
 #include "engine/draw/draw_vertex.h"
 #include "engine/draw/surface.h"
 #include "engine/draw/texture_page.h"
@@ -168,6 +169,37 @@ void F_TilesetGetName(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 1);
     RValue_InitString(&r, Background_GetName(a.i(0)));
+}
+
+// The tileset's texture value: its page entry when it has one, else its texture id; a tileset
+// that does not exist raises and gives -1.
+const CBackgroundAsset* texture_tileset(RValue& r, int argc, RValue* args)
+{
+    Args a(argc, args, 1);
+    value_from_real(&r, -1.0);
+    const CBackgroundAsset* b = Background_AtIndex(a.i(0));
+    if (!b) RaiseError("Trying to get texture from non-existing background.");
+    return b;
+}
+
+void F_TilesetGetTexture(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const CBackgroundAsset* b = texture_tileset(r, argc, args);
+    if (!b) return;
+    if (const BackgroundPageEntry* e = b->GetEntry())
+        value_from_ptr(&r, reinterpret_cast<void*>(Texture_ValueOfEntry(reinterpret_cast<const TPE*>(e))));
+    else
+        value_from_real(&r, b->GetTexture());
+}
+
+// As texture_get_uvs on the tileset's entry.
+void F_TilesetGetUVs(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const CBackgroundAsset* b = texture_tileset(r, argc, args);
+    if (!b) return;
+    double uvs[8];
+    TextureEntry_UVs(reinterpret_cast<const TPE*>(b->GetEntry()), uvs);
+    Array_CreateFromReals(&r, 8, uvs);
 }
 
 void F_TilesetGetInfo(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
@@ -395,6 +427,8 @@ const BuiltinFunction k_rows[] = {
     {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
     {"sprite_get_speed", F_SpriteGetSpeed, 1},
     {"texture_debug_messages", F_TextureDebugMessages, 1},
+    {"tileset_get_texture", F_TilesetGetTexture, 1},
+    {"tileset_get_uvs", F_TilesetGetUVs, 1},
     {"tileset_get_name", F_TilesetGetName, 1},
     {"tileset_get_info", F_TilesetGetInfo, 1},
     {"path_exists", F_PathExists, 1},

@@ -17,6 +17,7 @@
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_rows.h"
 #include "engine/script/padded_args.h"
+#include "engine/sprite/skeleton_sprite.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_table.h"
 
@@ -237,12 +238,25 @@ bool sprite_pages(const char* who, int32_t index, bool prefetch)
         DebugConsole().Output("%s: not supported for vector sprites (sprite id %d)\n", who, index);
         return false;
     }
-    if (s->spriteType == k_sprite_skeleton) {
-        // No skeleton data is kept for sprites yet.
-        DebugConsole().Output("%s: spine sprite does not have skeleton (sprite id %d)\n", who, index);
-        return false;
-    }
     int32_t last = -1;
+    if (s->spriteType == k_sprite_skeleton) {
+        if (!s->skeleton) {
+            DebugConsole().Output("%s: spine sprite does not have skeleton (sprite id %d)\n", who, index);
+            return false;
+        }
+        // The atlas pages' texture pages.
+        for (int32_t i = 0; i < s->skeleton->GetAtlasPageCount(); ++i) {
+            const int32_t page = s->skeleton->GetAtlasPageTexture(i);
+            if (page < 0) continue;
+            if (prefetch) {
+                if (prefetch_page(page)) last = page;
+            } else {
+                unload_page(page);
+            }
+        }
+        if (last >= 0) update_group_of(last);
+        return true;
+    }
     for (int32_t f = 0; f < s->frameCount; ++f) {
         const int32_t page = frame_page(s, f);
         if (page < 0) continue;

@@ -78,7 +78,7 @@ const OptionRow k_option_rows[] = {
     {"-sleepmargin", "MS", "the frame loop's sleep margin in milliseconds"},
     {"-record", "FILE", "record the input to FILE"},
     {"-playback", "FILE", "play the input back from FILE"},
-    {"-profiledump", "FILE N", "profile N frames into FILE"},
+    {"-profiledump", "FILE N", "profile every frame into FILE, rewritten every N seconds (0: at the end)"},
     {"-audiodebug", "", "the debug overlay's audio window"},
     {"-networkdebug", "", "dump socket data on the debug console"},
     {"-minidump", "", "crash reports"},
@@ -229,7 +229,7 @@ void ParseCommandLine(const std::vector<std::string>* args) {
             o.minidump = true;
         } else if (t == "-profiledump") {
             o.profile_dump_file = value();
-            o.profile_dump_frames = leading_int(value());
+            o.profile_dump_interval = leading_int(value());
         } else if (t == "-sleepmargin") {
             o.sleep_margin = leading_int(value());
             o.sleep_margin_given = true;

@@ -12,6 +12,7 @@
 #include "engine/core/object_table.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/timing.h"
+#include "engine/debug/profiler.h"
 #include "engine/draw/builtins_draw.h"
 #include "engine/runner/room.h"
 #include "engine/runner/window.h"
@@ -174,7 +175,10 @@ void Run_Frame() {
     if (CRoom* room = Runner_CurrentRoom()) room->RemoveDeadInstances(false);
     // draw_enable_drawevent(false) skips the whole room drawing and the present.
     if (Draw_EventsEnabled()) {
-        if (h.room_draw) h.room_draw();
+        if (h.room_draw) {
+            ProfileScope section(k_ProfileKindEngine, k_ProfDrawRoom);
+            h.room_draw();
+        }
         Run_ProcessDeferred();
     }
     if (h.video_update) h.video_update();
@@ -201,6 +205,8 @@ int32_t Run_Tick() {
     g_timing.frame_rate = speed_set ? int32_t(speed.GetFPS()) : 60;
 
     int64_t used = now - g_timing.frame_start;
+    // The profiler's own bookkeeping of the last frame is not the game's time.
+    if (ProfilerActive) used -= ProfilerPreviousOverhead;
     int64_t wait = Frame_ComputeWait(g_timing.frame_rate, speed_set, used);
     if (g_timing.frame_wait && g_timing.timing_method != FrameTimingMethod::NoWait) {
         if (g_timing.timing_method == FrameTimingMethod::VBlank && !g_timing.display_fallback) {
@@ -233,6 +239,7 @@ int32_t Run_Tick() {
     ++g_timing.frames_this_second;
 
     std::lock_guard<std::recursive_mutex> guard(Frame_Lock());
+    Profiler::FrameStart();
     try {
         if (h.audio_update) h.audio_update();
         if (!game.debugger_pause) {
@@ -244,17 +251,29 @@ int32_t Run_Tick() {
                 if (h.reset_graphics_device) h.reset_graphics_device();
                 resize = 0;
             }
-            if (h.begin_graphics_frame) h.begin_graphics_frame();
+            if (h.begin_graphics_frame) {
+                ProfileScope section(k_ProfileKindEngine, k_ProfStartFrame);
+                h.begin_graphics_frame();
+            }
+            if (ProfilerActive) Profiler::PushFrameSection();
             Run_Frame();
+            if (ProfilerActive) Profiler::PopFrameSection();
             if (h.draw_virtual_keys) h.draw_virtual_keys();
-            if (h.end_graphics_frame) h.end_graphics_frame(PendingRoom < 0 && Draw_EventsEnabled());
+            if (h.end_graphics_frame) {
+                ProfileScope section(k_ProfileKindEngine, k_ProfEndFrame);
+                h.end_graphics_frame(PendingRoom < 0 && Draw_EventsEnabled());
+            }
             if (h.game_change_pending && h.game_change_pending()) PendingRoom = -400;
-            if (Run_HandlePendingRoom()) return 60;
+            if (Run_HandlePendingRoom()) {
+                Profiler::FrameEnd();
+                return 60;
+            }
         }
         if (h.debug_poll) h.debug_poll();
     } catch (QJKNLException& e) {
         HandleUncaughtException(e.Value());
     }
+    Profiler::FrameEnd();
     ++g_timing.frame_counter;
     return int32_t(speed.GetFPS());
 }

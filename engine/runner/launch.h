@@ -44,7 +44,7 @@ struct LaunchOptions {
     bool monitor_given = false;
     int32_t monitor_mode = 0;  // 0 the primary monitor, 1 the numbered one, 2 all monitors
     int32_t monitor_index = 0;
-    int32_t profile_dump_frames = 0;
+    int32_t profile_dump_interval = 0;  // seconds between profile dumps; 0 only at the end
     std::string minidump_dir;
     std::string exit_file;
     std::string record_file;

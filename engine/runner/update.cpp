@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/core/instance.h"
+#include "engine/debug/profiler.h"
 #include "engine/object/instance_state.h"
 #include "engine/runner/room.h"
 #include "engine/runner/room_services.h"
@@ -61,6 +62,13 @@ void update_image_index(CInstance* inst) {
         RoomHooks().try_perform_event(inst, inst, k_other, k_other_animation_end);
 }
 
+// A stage timed as one of the profiler's engine steps.
+template <typename Fn, typename... Args>
+bool timed_stage(int32_t step, Fn fn, Args... args) {
+    ProfileScope section(k_ProfileKindEngine, step);
+    return stage(fn, args...);
+}
+
 void motion_stage(CRoom* room) {
     UpdateHooks& u = Update_Hooks();
     int64_t s = g_EventPassCounter++;
@@ -99,36 +107,41 @@ void Run_Update() {
     if (h.update_layers) h.update_layers(room);
 
     if (u.sequences_event) u.sequences_event(3, 1);
-    if (stage(u.deliver_step_event, 1)) return;
+    if (timed_stage(k_ProfHandleStep, u.deliver_step_event, 1)) return;
     if (stage(u.network_process)) return;
     if (timelines && stage(u.step_timelines)) return;
     if (stage(u.tick_time_sources)) return;
-    if (stage(u.deliver_alarms)) return;
+    if (timed_stage(k_ProfHandleAlarm, u.deliver_alarms)) return;
     if (stage(u.keyboard_events)) return;
     if (stage(u.joystick_events)) return;
-    if (stage(u.mouse_events)) return;
+    if (timed_stage(k_ProfHandleMouse, u.mouse_events)) return;
 
     if (u.layer_effects_step) u.layer_effects_step();
     if (u.sequences_update_all) u.sequences_update_all();
     if (u.sequences_event) u.sequences_event(3, 0);
-    if (stage(u.deliver_step_event, 0)) return;
+    if (timed_stage(k_ProfHandleStep, u.deliver_step_event, 0)) return;
     if (u.sprite_events_dispatch) u.sprite_events_dispatch();
 
     if (room->physics_world != nullptr && u.physics_step) {
         extern int32_t Frame_GameSpeedInt();
+        ProfileScope section(k_ProfileKindEngine, k_ProfPhysicsWorldUpdate);
         u.physics_step(room, Frame_GameSpeedInt(), paths);
     } else {
+        ProfileScope section(k_ProfileKindEngine, k_ProfHandleInstanceMovement);
         motion_stage(room);
     }
     Run_ProcessDeferred();
     if (pending()) return;
 
-    if (stage(u.deliver_outside_events)) return;
+    if (timed_stage(k_ProfHandleOther, u.deliver_outside_events)) return;
     if (stage(u.deliver_http_events)) return;
-    if (room->physics_world == nullptr && stage(u.perform_collisions)) return;
+    if (room->physics_world == nullptr && timed_stage(k_ProfHandleCollision, u.perform_collisions)) return;
     if (u.sequences_event) u.sequences_event(3, 2);
-    if (stage(u.deliver_step_event, 2)) return;
-    if (u.particles_update_all) u.particles_update_all();
+    if (timed_stage(k_ProfHandleStep, u.deliver_step_event, 2)) return;
+    if (u.particles_update_all) {
+        ProfileScope section(k_ProfileKindEngine, k_ProfParticleSystemUpdateAll);
+        u.particles_update_all();
+    }
 }
 
 void Run_ProcessDeferred() {

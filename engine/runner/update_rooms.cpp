@@ -9,8 +9,10 @@
 #include "engine/core/memory_manager.h"
 #include "engine/core/qj_object.h"
 #include "engine/datafile/game_data.h"
+#include "engine/debug/profiler.h"
 #include "engine/object/object_world.h"
 #include "engine/runner/frame.h"
+#include "engine/runner/launch.h"
 #include "engine/runner/room.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/startup.h"
@@ -402,6 +404,13 @@ void Run_Start() {
         Run_StartGame();
     }
     game.debugger_pause = false;
+    // "-profiledump FILE N" profiles from the first frame; a game built quiet is never profiled.
+    if (GameData().header.quiet == 0) {
+        const LaunchOptions& options = Launch_Options();
+        const std::optional<std::string>& game_file = Launch_GameFile();
+        Profiler::Init(options.profile_dump_file.empty() ? nullptr : options.profile_dump_file.c_str(),
+                       options.profile_dump_interval, game_file ? game_file->c_str() : "");
+    }
     Frame_ResetTiming();
     Frame_ProcessMessages();
     TConsole& out = MainConsole();

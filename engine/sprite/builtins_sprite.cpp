@@ -458,6 +458,7 @@ void Sprite_ProvideBuiltins()
     Builtin_SupplyAll(k_resource_rows);
     Sprite_ProvideInfoBuiltins();
     Sprite_ProvideNineSliceBuiltins();
+    Sprite_ProvideSkeletonBuiltins();
     Sprite_ProvideAddBuiltins();
 }
 

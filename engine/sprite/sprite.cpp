@@ -11,6 +11,7 @@
 #include "engine/datafile/data_reader.h"
 #include "engine/draw/texture_page.h"
 #include "engine/gfx/image/bitmap32.h"
+#include "engine/sprite/skeleton_sprite.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/sprite/sprite_table.h"
 
@@ -30,8 +31,11 @@ TPE** read_entries(DataReader& r, int32_t count)
     return entries;
 }
 
+int32_t g_skeleton_errors = 0;
+
 void report_skeleton_error(const char* sprite_name)
 {
+    ++g_skeleton_errors;
     char text[1024];
     std::snprintf(text, sizeof text, "Spine Error Detected: %s - %s\n", sprite_name ? sprite_name : "",
                   Sprite_SkeletonErrorText());
@@ -43,6 +47,12 @@ void report_skeleton_error(const char* sprite_name)
 }  // namespace
 
 SpriteAreaHooks& Sprite_AreaHooks() { return g_hooks; }
+
+int32_t Sprite_SkeletonErrors(const char** last)
+{
+    if (last) *last = Sprite_SkeletonErrorText();
+    return g_skeleton_errors;
+}
 
 CSprite::CSprite() { reset_defaults(); }
 
@@ -178,9 +188,9 @@ bool CSprite::LoadFromChunk(DataReader& file, uint32_t record_offset)
             frameTPEs = read_entries(r, k);
             m_tpe_array_owned = frameTPEs != nullptr;
             frameCount = 2147483647;
-            // No skeleton runtime reads the data here: the sprite has no skeleton data, which
-            // counts as invalid.
-            report_skeleton_error(r.string_at(name_at));
+            if (r.ok()) LoadSkeletonBlock(r, r.string_at(name_at), k);
+            if (!skeleton || !skeleton->IsValid())
+                report_skeleton_error(r.string_at(name_at));
         }
     }
     if (!r.ok()) return false;

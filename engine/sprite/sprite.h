@@ -169,6 +169,17 @@ public:
     bool LoadFromRaw(const std::vector<uint8_t>& bytes, bool precise, int32_t xorigin, int32_t yorigin);
     bool LoadVectorFile(const char* file, int32_t xorigin, int32_t yorigin);
 
+    // ---- skeleton sprites (skeleton_sprite_glue.cpp) ----
+    // Reads the skeleton block that follows a type-2 record's frame list of entries TPEs (r at
+    // its first word).
+    void LoadSkeletonBlock(DataReader& r, const char* sprite_name, int32_t entries);
+    // Makes the skeleton data the sprite's: type 2, the frame count of every skeleton sprite
+    // and the size of its attachments. False (the data deleted) when it is not valid.
+    bool TakeSkeleton(CSkeletonSprite* data);
+    // The slots whose current attachment lies under (x, y) for an instance of this sprite,
+    // topmost first, into a ds_list; false unless this is a skeleton sprite.
+    bool FindSkeletonSlots(CInstance* inst, float x, float y, int32_t list);
+
     // ---- vector data (vector_sprite_load.cpp) ----
     // Reads a vector data block. False (nothing kept) for null data or a block whose counts,
     // lengths or indices do not fit it.

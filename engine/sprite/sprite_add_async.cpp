@@ -133,6 +133,13 @@ int32_t Sprite_AddFromSourceAsync(const char* source, int32_t count, int32_t xor
     (void)prefetch;  // the frames are always uploaded when built
     if (!source) return -1;
     if (Sprite_IsWebSource(source)) return Sprite_AddFromSource(source, count, false, false, false, xorigin, yorigin);
+    if (Sprite_IsSkeletonFileName(source)) {
+        // The skeleton, its atlas and its pages are read in the background; the report comes
+        // when the sprite has them, or with status -4 when they are missing or do not make a
+        // skeleton.
+        extern int32_t Skeleton_AddAsync(const char* source, int32_t sprite);
+        return Skeleton_AddAsync(source, Sprite_CreateNew());
+    }
     const bool in_save = SaveArea_FileExists(source);
     if (!in_save && !BundleArea_FileExists(source)) {
         report(source, -1, 0, -3);

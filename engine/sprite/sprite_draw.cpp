@@ -9,6 +9,7 @@
 #include "engine/draw/page_draw.h"
 #include "engine/gfx/matrix_state.h"
 #include "engine/sprite/sprite.h"
+#include "engine/sprite/skeleton_sprite.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/sprite/vector_sprite.h"
 
@@ -130,8 +131,12 @@ void CSprite::DrawForInstance(CInstance* inst)
         const float r = std::fmax(std::fabs(float(cullRadius) * xs), std::fabs(float(cullRadius) * ys));
         if (culled(inst->m_x, inst->m_y, r)) return;
     }
+    // A skeleton finds the instance it draws (its state, its events) as the current one.
+    CInstance* saved = Skeleton_CurrentInstance();
+    if (spriteType == k_sprite_skeleton) Skeleton_SetCurrentInstance(inst);
     draw_full(this, index, f, inst->m_x, inst->m_y, xs, ys, inst->m_image_angle, inst->m_image_blend,
               inst->m_image_alpha, 3, 4);
+    if (spriteType == k_sprite_skeleton) Skeleton_SetCurrentInstance(saved);
 }
 
 void CSprite::DrawSimple(float subimg, float x, float y)
@@ -150,7 +155,10 @@ void CSprite::DrawForInstanceSimple(CInstance* inst)
     const int32_t f = WrapFrame(int32_t(index));
     const float n = float(frameCount);
     if (index < 0.0f || index >= n) index = std::fmod(std::fmod(index, n) + n, n);
+    CInstance* saved = Skeleton_CurrentInstance();
+    if (spriteType == k_sprite_skeleton) Skeleton_SetCurrentInstance(inst);
     draw_simple(this, index, nine_slice_on(this) ? int32_t(index) : f, inst->m_x, inst->m_y, 9, 8);
+    if (spriteType == k_sprite_skeleton) Skeleton_SetCurrentInstance(saved);
 }
 
 void CSprite::DrawStretched(float subimg, float x, float y, float w, float h, uint32_t colour, float alpha)

@@ -16,6 +16,10 @@ void Sprite_ProvideBuiltins();
 int32_t Sprite_ProvideInfoBuiltins();
 // Supplies sprite_get_nineslice, sprite_set_nineslice and sprite_nineslice_create.
 int32_t Sprite_ProvideNineSliceBuiltins();
+// Supplies the skeleton built-ins (animations, skins, attachments, slots, bones, bounds, drawing).
+int32_t Sprite_ProvideSkeletonBuiltins();
+// The skeleton runtime's memory and atlas page hooks (the app calls it before the game data is read).
+void Skeleton_InstallRuntimeHooks();
 // Supplies sprite_add, sprite_add_ext and sprite_replace.
 int32_t Sprite_ProvideAddBuiltins();
 // The nine-slice and vector drawers in the sprite hooks (the app calls it with the others).

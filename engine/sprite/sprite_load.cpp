@@ -14,6 +14,8 @@
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_load.h"
 
+bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* file);
+
 namespace {
 
 bool starts_with(const std::vector<uint8_t>& b, std::initializer_list<uint8_t> magic)
@@ -158,11 +160,8 @@ bool CSprite::LoadFromRaw(const std::vector<uint8_t>& bytes, bool precise, int32
 bool CSprite::LoadFromFile(const char* file, int32_t count, bool precise, bool remove_background, bool smooth_edges,
                            int32_t xorigin, int32_t yorigin, bool plain_copy)
 {
-    if (Sprite_IsSkeletonFileName(file)) {
-        // Skeleton files need the skeletal animation runtime, which this build does not have;
-        // such a file is then tried as an image, which fails.
-        DebugConsole().Output("Skeleton sprite file %s can't be loaded: skeleton sprites are not available\n", file);
-    }
+    // A skeleton that does not load is tried as an image, which fails.
+    if (Sprite_IsSkeletonFileName(file) && Sprite_LoadSkeletonFile(this, file)) return true;
     std::vector<uint8_t> bytes;
     if (!Sprite_ReadAreaFile(file, &bytes)) return false;
     const SpriteImageKind kind = Sprite_ImageKind(bytes);

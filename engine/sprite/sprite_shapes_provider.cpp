@@ -10,10 +10,21 @@
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_table.h"
 
+bool Skeleton_InstanceBox(CInstance* inst, float out[4]);
+bool Skeleton_InstanceTest(CInstance* inst, int kind, const float args[4]);
+bool Skeleton_InstancesCollide(CInstance* a, CInstance* b);
+
 namespace {
 
 class SpriteShapes final : public ISpriteShapes {
 public:
+    bool skeleton_box(CInstance* inst, float out[4]) override { return Skeleton_InstanceBox(inst, out); }
+    bool skeleton_test(CInstance* inst, SkeletonTest test, const float args[4]) override
+    {
+        return Skeleton_InstanceTest(inst, int(test), args);
+    }
+    bool skeleton_instances(CInstance* a, CInstance* b) override { return Skeleton_InstancesCollide(a, b); }
+
     bool shape(int32_t index, SpriteShape* out) override
     {
         const CSprite* s = Sprite_AtIndex(index);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/gfx/batcher.h"
+#include "engine/text/system_font.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ float g_alpha = 1.0f;
 float g_depth = 0.0f;
 bool g_corner_ids = false;
 std::optional<uint32_t> g_frame;
-std::vector<std::string> g_system_font_folders = {"/usr/share/fonts/truetype/dejavu/",
-                                                  "/usr/share/fonts/truetype/"};
 
 bool read_whole_file(const std::string& path, std::vector<uint8_t>* bytes)
 {
@@ -54,20 +53,10 @@ bool standin_load_font_file(const char* name, std::vector<uint8_t>* bytes)
     if (!name || !stays_inside(name)) return false;
     // The program's own folder (the working directory stands for it here), then the system's.
     if (read_whole_file(name, bytes)) return true;
-    return TextHost_LoadSystemFontFile(name, bytes);
+    return SystemFont_Exists(name) && SystemFont_Load(name, bytes);
 }
 
 }  // namespace
-
-bool TextHost_LoadSystemFontFile(const char* name, std::vector<uint8_t>* bytes)
-{
-    if (!name || !stays_inside(name)) return false;
-    for (const std::string& folder : g_system_font_folders) {
-        if (read_whole_file(folder + name, bytes)) return true;
-        if (read_whole_file(folder + name + ".ttf", bytes)) return true;
-    }
-    return false;
-}
 
 TextServices& Text_Services() { return g_services; }
 
@@ -116,4 +105,3 @@ bool TextHost_LoadFontFile(const char* name, std::vector<uint8_t>* bytes)
 void TextHost_SetDepth(float depth) { g_depth = depth; }
 void TextHost_SetCornerIds(bool on) { g_corner_ids = on; }
 void TextHost_SetFrameNumber(uint32_t frame) { g_frame = frame; }
-void TextHost_SetSystemFontFolders(std::vector<std::string> folders) { g_system_font_folders = std::move(folders); }

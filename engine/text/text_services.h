@@ -49,9 +49,6 @@ struct TextServices {
 };
 
 TextServices& Text_Services();
-// A font file from the system's font folders (a name that stays inside them), with or
-// without ".ttf".
-bool TextHost_LoadSystemFontFile(const char* name, std::vector<uint8_t>* bytes);
 
 // The hooks with the stand-ins filled in where a hook is null.
 uint32_t TextHost_GetColour();
@@ -70,6 +67,3 @@ bool TextHost_LoadFontFile(const char* name, std::vector<uint8_t>* bytes);
 void TextHost_SetDepth(float depth);
 void TextHost_SetCornerIds(bool on);
 void TextHost_SetFrameNumber(uint32_t frame);
-// Folders the stand-in searches for system fonts (a trailing '/' each); a name found there
-// may not climb out of them.
-void TextHost_SetSystemFontFolders(std::vector<std::string> folders);

@@ -46,7 +46,7 @@ constexpr const char* k_manifest = R"({
   "sprites": [{"index": 0, "name": "dup", "frames": [0, 1, 2]}],
   "objects": [{"index": 0, "name": "oBase"}, {"index": 1, "name": "oChild", "parent": "oBase", "solid": true}],
   "scripts": [{"index": 0, "name": "scr_args"}, {"index": 2, "name": "scr_twice"}],
-  "backgrounds": [{"index": 0, "name": "tsA", "tile_width": 8, "tile_height": 8, "columns": 2, "tiles": 6,
+  "backgrounds": [{"index": 0, "name": "tsA", "entry": 1, "tile_width": 8, "tile_height": 8, "columns": 2, "tiles": 6,
                    "frames": 4,
                    "tile_frames": [0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 4, 0, 0, 5, 6, 7, 0]}],
   "rooms": [{"index": 0, "name": "dup", "width": 64, "height": 48, "creation_code": true,
@@ -81,6 +81,9 @@ struct ResourceRun {
     std::string strip_path;
     double width_a = -1, width_abc = -1;
     std::vector<double> tile5;
+    std::vector<double> tileset_uvs, tileset_texture_uvs;
+    bool tileset_texture_is_entry = false;
+    std::string tileset_missing;
     bool tile4_listed = true;
     std::string name_of_script, name_of_missing;
     double ancestor = -1, own_ancestor = -1;
@@ -225,6 +228,17 @@ void room_code(CInstance* self, CInstance*)
             for (int32_t k = 0; five->arr && k < five->arr->m_length; ++k) r.tile5.push_back(five->arr->m_items[k].real);
         r.tile4_listed = member(f, "4") != nullptr;
     }
+    // The tileset's texture names its page entry, whose coordinates the tileset's own agree with.
+    auto reals = [](const Val& array) {
+        std::vector<double> out;
+        for (int32_t k = 0; array.v.arr && k < array.v.arr->m_length; ++k) out.push_back(array.v.arr->m_items[k].real);
+        return out;
+    };
+    Val tileset_texture = call("tileset_get_texture", {0});
+    r.tileset_texture_is_entry = tileset_texture.v.Kind() == RValueKind::Ptr;
+    r.tileset_texture_uvs = reals(call("texture_get_uvs", {tileset_texture}));
+    r.tileset_uvs = reals(call("tileset_get_uvs", {0}));
+    r.tileset_missing = raised([&] { call("tileset_get_uvs", {99}); });
     Game_RequestEnd();
 }
 
@@ -319,6 +333,13 @@ TEST(AppResources, TheGameLooksUpAssetsCallsScriptsAndReadsTagsAndLanguages)
     EXPECT_EQ(r.width_abc, 3 * r.width_a);
 
     EXPECT_EQ(r.tile5, (std::vector<double>{5, 6, 7}));
+    EXPECT_TRUE(r.tileset_texture_is_entry);
+    ASSERT_EQ(r.tileset_uvs.size(), 8u);
+    EXPECT_EQ(r.tileset_uvs, r.tileset_texture_uvs);
+    // Entry 1 is the middle third of the 48 x 8 page.
+    EXPECT_NEAR(r.tileset_uvs[0], 16.0 / 48, 1e-6);
+    EXPECT_NEAR(r.tileset_uvs[2], 32.0 / 48, 1e-6);
+    EXPECT_EQ(r.tileset_missing, "Trying to get texture from non-existing background.");
     EXPECT_FALSE(r.tile4_listed);
     fs::remove_all(root);
     unsetenv("XDG_DATA_HOME");

@@ -162,11 +162,11 @@ TEST_F(CommandLineTest, OptionTable) {
          }},
         {"k -profiledump prof.txt 30", [](const LaunchOptions& o) {
              EXPECT_EQ(o.profile_dump_file, "prof.txt");
-             EXPECT_EQ(o.profile_dump_frames, 30);
+             EXPECT_EQ(o.profile_dump_interval, 30);
          }},
         {"k -profiledump prof.txt", [](const LaunchOptions& o) {
              EXPECT_EQ(o.profile_dump_file, "prof.txt");
-             EXPECT_EQ(o.profile_dump_frames, 0);
+             EXPECT_EQ(o.profile_dump_interval, 0);
          }},
         {"k -monitor 2", [](const LaunchOptions& o) {
              EXPECT_EQ(o.monitor_mode, 1);

@@ -13,6 +13,10 @@ constexpr uint32_t make_tag(const char (&text)[5])
            uint32_t(uint8_t(text[2])) << 16 | uint32_t(uint8_t(text[3])) << 24;
 }
 
+// The starting key of the running 8-bit key that scrambles each text of a skeleton block:
+// byte i is stored as plain + k (mod 256), then k := k (k + 1) mod 256.
+constexpr uint32_t k_SkeletonScrambleSeed = 0x5B;
+
 constexpr uint32_t k_form_header_size = 8;  // "FORM" and the payload size
 constexpr uint32_t k_chunk_header_size = 8; // tag and payload length
 

@@ -10,6 +10,7 @@
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/seqn_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
+#include "tools/datapack/lib/skeleton_writer.h"
 #include "tools/datapack/lib/vector_writer.h"
 
 namespace datapack {
@@ -134,6 +135,17 @@ bool write_sprt_chunk(const std::vector<SpriteSpec>& sprites, uint32_t tpag_coun
                 write_nine_slice();
                 continue;
             }
+            if (s.sprite_type == 2) {
+                c.i32(frames);
+                for (int32_t f : s.frames) {
+                    if (f < 0 || uint32_t(f) >= tpag_count) c.u32(0);
+                    else c.chunk_ref("TPAG", tpag_entry_position(tpag_count, uint32_t(f)));
+                }
+                c.bytes(s.skeleton_block.data(), s.skeleton_block.size());
+                while (c.size() % 4) c.u8(0);
+                write_nine_slice();
+                continue;
+            }
             if (s.sprite_type != 0) {
                 write_nine_slice();
                 continue;
@@ -215,6 +227,21 @@ bool sprites_from_manifest(const Manifest& manifest, const TextureSet& set, std:
         json_object* vector = nullptr;
         if (json_object_object_get_ex(o, "vector", &vector)) {
             if (!vector_from_manifest(a.name, vector, &s, error)) return false;
+            int_key(o, "width", &s.width);
+            int_key(o, "height", &s.height);
+            s.bbox_right = s.width - 1;
+            s.bbox_bottom = s.height - 1;
+        }
+        json_object* skeleton = nullptr;
+        if (json_object_object_get_ex(o, "skeleton", &skeleton)) {
+            std::vector<std::pair<int32_t, int32_t>> pages;
+            for (int32_t f : s.frames) {
+                const TexturePageSpec* p = set.entries[size_t(f)].page < int32_t(set.pages.size())
+                                               ? &set.pages[size_t(set.entries[size_t(f)].page)]
+                                               : nullptr;
+                pages.emplace_back(p ? p->width : 0, p ? p->height : 0);
+            }
+            if (!skeleton_from_manifest(a.name, skeleton, pages, &s, error)) return false;
             int_key(o, "width", &s.width);
             int_key(o, "height", &s.height);
             s.bbox_right = s.width - 1;

@@ -40,6 +40,9 @@ struct SpriteSpec {
     int32_t vector_version = 8;
     std::vector<int32_t> vector_entries;
     std::vector<uint8_t> vector_block;
+    // A skeleton sprite's block (sprite_type 2), written after its frame list: frames are the
+    // texture entries of its atlas pages.
+    std::vector<uint8_t> skeleton_block;
     // A sequence the sprite carries (versioned form 2 and up), written after the records.
     std::shared_ptr<SequenceSpec> sequence;
 };

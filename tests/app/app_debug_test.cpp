@@ -1,0 +1,93 @@
+// The debug area in the running game, through App_Install and the real start-up of datapack-built
+// games: "-profiledump FILE 0" writes the dump when the main loop ends, counting the frames and
+// timing the game step and the step events; a runtime error names the event it came from.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/errors.h"
+#include "engine/object/room_commands.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+using namespace app_test;
+using AppDebugTest = ProbeTest;
+
+constexpr const char* k_objects = R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]})";
+constexpr const char* k_instances = R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})";
+constexpr const char* k_instances_of_fail = R"({"object": "oFail", "x": 0, "y": 0, "layer": "Instances"})";
+
+TEST_F(AppDebugTest, ProfileDumpCountsTheFramesAndTimesTheSteps)
+{
+    FixtureGame game;
+    Build(game, FixtureManifest(1000, "", k_objects, k_instances), {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+    TheProbe().step = [](CInstance*, int frame) {
+        if (frame == 120) Game_RequestEnd();
+    };
+    const std::string dump = game.Scratch("profile.txt");
+    ASSERT_EQ(game.Run({"-noerrors", "-profiledump", dump, "0"}), 0);
+    ASSERT_EQ(TheProbe().frame, 120);
+    const std::string text = ReadFile(dump);
+    EXPECT_EQ(text.rfind(game.path() + " (", 0), 0u) << text;
+    EXPECT_NE(text.find("Frame Count:                   120\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[DoAStep] "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[HandleStep] "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[DrawRoom] "), std::string::npos) << text;
+}
+
+// A user event's error heading names it as "Other Event: User Defined 2".
+TEST_F(AppDebugTest, RuntimeErrorNamesTheEvent)
+{
+    FixtureGame game;
+    Build(game,
+          FixtureManifest(60, "",
+                          R"({"index": 0, "name": "oFail", "events": [{"event": "Step", "number": 0},
+                                                                        {"event": "Other", "number": 12}]})",
+                          k_instances_of_fail),
+          {{"knl_Object_oFail_Step_0", Event(ProbeStep)}, {"knl_Object_oFail_Other_12", Event(ProbeOther)}});
+    TheProbe().step = [](CInstance* self, int frame) {
+        if (frame == 1) CallBuiltin(self, "event_user", {2});
+        else Game_RequestEnd();
+    };
+    TheProbe().other = [](CInstance*) { RaiseError("user event failed"); };
+    const std::string output = game.Scratch("out.txt");
+    EXPECT_EQ(game.Run({"-noerrors", "-output", output}), 1);
+    const std::string log = ReadFile(output);
+    EXPECT_NE(log.find("of Other Event: User Defined 2\nfor object oFail:\n\n\nuser event failed\n"), std::string::npos)
+        << log;
+}
+
+// The desktop's stand-ins for the Windows app platforms answer 0 by name with their notice; a
+// font named without folder or extension comes from the system's font folders, a path does not.
+TEST_F(AppDebugTest, PlatformStubsAnswerAndSystemFontsLoad)
+{
+    FixtureGame game;
+    Build(game, FixtureManifest(60, "", k_objects, k_instances), {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+    double win8 = -1, uwp = -1, system_width = -1, refused_width = -1;
+    TheProbe().step = [&](CInstance* self, int) {
+        win8 = CallBuiltin(self, "win8_livetile_tile_notification", {"a", "b", "c", "d"}).Num();
+        uwp = CallBuiltin(self, "uwp_appbar_enable", {1}).Num();
+        const double system_font = CallBuiltin(self, "font_add", {"DejaVuSans", 24, 0, 0, 32, 127}).Num();
+        const double refused_font = CallBuiltin(self, "font_add", {"../DejaVuSans.ttf", 24, 0, 0, 32, 127}).Num();
+        CallBuiltin(self, "draw_set_font", {system_font});
+        system_width = CallBuiltin(self, "string_width", {"WWWW"}).Num();
+        CallBuiltin(self, "draw_set_font", {refused_font});
+        refused_width = CallBuiltin(self, "string_width", {"WWWW"}).Num();
+        Game_RequestEnd();
+    };
+    const std::string output = game.Scratch("debug.txt");
+    ASSERT_EQ(game.Run({"-noerrors", "-debugoutput", output}), 0);
+    EXPECT_EQ(win8, 0);
+    EXPECT_EQ(uwp, 0);
+    const std::string log = ReadFile(output);
+    EXPECT_NE(log.find("Windows8 functionality not supported\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Windows UWP functionality not supported\n"), std::string::npos) << log;
+    // DejaVu Sans at 24 points: four W's are far wider than the built-in font's.
+    EXPECT_GT(system_width, 60) << log;
+    EXPECT_NE(log.find("FreeType :: unable to find font file ../DejaVuSans.ttf"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unable to find font file DejaVuSans\n"), std::string::npos) << log;
+    EXPECT_LT(refused_width, system_width);
+}
+
+}  // namespace
