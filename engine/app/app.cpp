@@ -136,6 +136,7 @@ void options_parsed(const LaunchOptions& options) {
     ConsoleWriter_SetFile(false, options.output_file.empty() ? nullptr : options.output_file.c_str());
     ConsoleWriter_SetFile(true, options.debug_output_file.empty() ? nullptr : options.debug_output_file.c_str());
     App_AudioOptionsParsed(options);
+    App_ExtensionOptionsParsed(options);
 }
 
 // The game's clock and the date are the frame loop's: a clock set with Frame_SetClock drives
@@ -216,6 +217,8 @@ void App_Install() {
     // The debug dumps and the reference check of the misc built-ins
     // (after the areas whose counts and checks they chain to).
     App_InstallMiscServices();
+    App_InstallExtensions();
+    App_InstallCrashReports();
     App_InstallDebug();
 
     RunnerHookTable& hooks = RunnerHooks();

@@ -58,6 +58,17 @@ void App_InstallAudio();
 // Gamepads: the gamepad system, the gamepad registrar, the slots made after audio starts at
 // the game's preparation, the legacy joystick events and a restart's discovered events.
 void App_InstallGamepads();
+// Crash reports: the handler "-minidump" installs, its script stack and report directory,
+// and debug_event("CrashNow").
+void App_InstallCrashReports();
+// Native libraries and extension packages: the external and extension rows, the extension
+// call path, the packages' load, start and end.
+void App_InstallExtensions();
+// "-ext", "-steam" and wallpaper mode for the external calls (after each parse of the command line).
+struct LaunchOptions;
+void App_ExtensionOptionsParsed(const LaunchOptions& options);
+// The packages of the game that ended (the libraries stay loaded for the process).
+void App_ExtensionsEndPass();
 // The audio interface's off switch, from "-noaudio" (called after each parse of the command line).
 struct LaunchOptions;
 void App_AudioOptionsParsed(const LaunchOptions& options);

@@ -9,6 +9,7 @@
 #include "engine/draw/vertex_buffer.h"
 #include "engine/io/buffer_table.h"
 #include "engine/io/builtins_buffer.h"
+#include "engine/io/gif_writer.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtins_misc.h"
@@ -52,7 +53,12 @@ void App_InstallBuffers()
 {
     BuiltinRegistrars_Install(BuiltinRegistrar::Buffer, Buffer_RegisterBuiltins);
     ScriptByteBuffer_SetLookup(byte_buffer);
-    RunnerHooks().buffers_free_all = Buffer_FreeAll;
+    Gif_SupplyBuiltins();
+    // Open GIFs write into buffers, so they go first.
+    RunnerHooks().buffers_free_all = [] {
+        Gif_FreeAll();
+        Buffer_FreeAll();
+    };
 
     MiscBuiltinHooks& misc = Misc_Hooks();
     if (misc.resource_count != resource_count) {

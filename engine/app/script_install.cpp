@@ -43,4 +43,5 @@ void App_EndPass()
     EffectsManager::Reset();
     // A load queued in the last frame of the game that ended is that game's.
     Game_ForgetQueuedLoad();
+    App_ExtensionsEndPass();
 }

@@ -19,6 +19,7 @@
 #include "engine/runner/game_options.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/runner/splash.h"
 #include "engine/runner/window.h"
 #include "engine/script/builtin_vars_services.h"
 #include "engine/script/maths_group.h"
@@ -76,6 +77,9 @@ void App_InstallStartupSteps()
     runner.vm_init = MethodCache_Clear;
     // "-exit" hands over to another game, whose own folder becomes the working directory.
     runner.clear_save_working_directory = WorkingDirectory_Clear;
+    // The splash image beside the game, over the first frames of a windowed start.
+    runner.splash_available = Splash_IsAvailable;
+    runner.splash_show = [](int32_t frame) { Splash_Show(frame); };
 
     MessageBox_SetPreDialogHook(before_dialog);
 

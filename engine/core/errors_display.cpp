@@ -189,12 +189,7 @@ bool ShowErrorDialog(const char* text, bool offer_ignore) {
         if (g_hooks.debugger_hold_error != nullptr) g_hooks.debugger_hold_error(dialog.c_str());
         return false;
     }
-    // The platform layer has no Abort / Ignore box: Yes stands for Abort, No for Ignore.
-    if (offer_ignore) {
-        return platform::Dialogs().AskYesNo("Code Error", dialog.c_str()) == platform::MessageBoxButton::Yes;
-    }
-    platform::Dialogs().ShowMessage("Code Error", dialog.c_str());
-    return true;
+    return platform::ErrorDialog_Run(platform::Dialogs(), dialog.c_str(), offer_ignore);
 }
 
 void Error_ClearPendingIndexError() { PendingIndexError_Clear(); }

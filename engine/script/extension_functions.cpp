@@ -42,6 +42,12 @@ int32_t Extension_FindFunctionId(const char* name)
 
 int32_t Extension_FunctionCount() { return int32_t(table().size()); }
 
+const char* Extension_FunctionName(int32_t index)
+{
+    if (index < 0 || size_t(index) >= table().size()) return nullptr;
+    return table()[size_t(index)].name.c_str();
+}
+
 bool Extension_GetFunction(int32_t index, ExtensionFunctionKind* kind, int32_t* external_id)
 {
     if (index < 0 || size_t(index) >= table().size()) return false;

@@ -8,6 +8,7 @@ struct RValue;
 class CInstance;
 
 enum class ExtensionFunctionKind : int32_t {
+    Nothing = -1,       // an id no loaded function has: calls do nothing
     NativeLibrary = 0,  // a function of a loaded library, called through the external-call layer
     ScriptLanguage = 2, // a function written in the scripting language
 };
@@ -17,6 +18,8 @@ int32_t Extension_AddFunction(const char* name, ExtensionFunctionKind kind, int3
 // The index of the first function called name (exact, case-sensitive), or -1.
 int32_t Extension_FindFunctionId(const char* name);
 int32_t Extension_FunctionCount();
+// The name of the function at index, null outside the table.
+const char* Extension_FunctionName(int32_t index);
 // False for an index outside the table.
 bool Extension_GetFunction(int32_t index, ExtensionFunctionKind* kind, int32_t* external_id);
 void Extension_ClearFunctions();

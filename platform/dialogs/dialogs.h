@@ -30,6 +30,9 @@ struct FileDialogSpec {
     std::string title;   // empty: the back end's own
 };
 
+// The buttons of the "Code Error" dialog, by their control numbers.
+enum class ErrorDialogButton { Abort = 3, Ignore = 4, Copy = 1063, Clear = 1064 };
+
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
@@ -52,6 +55,16 @@ public:
     virtual LoginAnswer AskLogin(const char* title, const char* user, const char* password);
     // Lets the user choose a file; the chosen path as the platform gives it.
     virtual TextAnswer ChooseFile(const FileDialogSpec& spec);
+    // Shows the "Code Error" box once: the text (a blank when null), Abort, Ignore when
+    // allowed, Copy and Clear; the button pressed. The default has no Copy or Clear: with
+    // Ignore allowed it asks Yes (Abort) or No (Ignore), else it shows the text and aborts.
+    virtual ErrorDialogButton ShowErrorBox(const char* text, bool allow_ignore);
+    // Puts text on the system clipboard; false where there is none (the default).
+    virtual bool SetClipboardText(const char* text)
+    {
+        (void)text;
+        return false;
+    }
     virtual const char* Name() const = 0;
 };
 
@@ -59,6 +72,11 @@ public:
 IDialogs& Dialogs();
 // Installs a back end; null goes back to the headless one. The caller keeps ownership.
 void SetDialogs(IDialogs* dialogs);
+
+// The "Code Error" dialog: the box is shown again after Copy (the text, when there is one, goes
+// to the clipboard) and after Clear (the text is forgotten), until Abort or Ignore. text may
+// be null. True for Abort; Ignore counts only when allowed.
+bool ErrorDialog_Run(IDialogs& dialogs, const char* text, bool allow_ignore);
 
 // The headless back end: messages and questions are written to stderr. Each dialog takes the
 // next line of the file named by KILNARY_DIALOG_ANSWERS (read again whenever the variable

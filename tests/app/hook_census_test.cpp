@@ -89,8 +89,6 @@ struct Pending {
     const char* area;  // who fills it
 };
 const Pending k_pending[] = {
-    {"Extension_SetNativeCall", "extension packages (issue 60)"},
-    {"Extension_SetScriptCall", "extension packages (issue 60)"},
     {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
     {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
@@ -104,20 +102,13 @@ const Pending k_pending[] = {
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
     {"InstanceCommand_Hooks.managed_change_refused", "rollback (issue 63)"},
     {"InstanceCommand_Hooks.rollback_frame", "rollback (issue 63)"},
-    {"Misc_Hooks.crash_now", "crash reports (issue 60)"},
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
-    {"PreGraphics_Hooks.start_library", "extension packages (issue 60)"},
     {"RoomHooks.managed_creation_refused", "rollback (issue 63)"},
-    {"RunnerHooks.crash_handler_install", "crash reports (issue 60)"},
-    {"RunnerHooks.splash_available", "splash (issue 60)"},
-    {"RunnerHooks.splash_show", "splash (issue 60)"},
     {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
     {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
     {"Surface_Hooks.debug_message", "debugger link (issue 64)"},
     {"Update_Hooks.debug_queue_message", "debugger link (issue 64)"},
-    {"Update_Hooks.extension_finalize", "extension packages (issue 60)"},
-    {"Update_Hooks.extension_initialize", "extension packages (issue 60)"},
     {"VM_SetExitHook", "bytecode machine (issue 64)"},
 };
 

@@ -201,6 +201,11 @@ public:
     }
     bool TryShowMessage(const char* title, const char* text) override { return SdlDialogs().TryShowMessage(title, text); }
     MessageBoxButton AskYesNo(const char* title, const char* text) override { return SdlDialogs().AskYesNo(title, text); }
+    ErrorDialogButton ShowErrorBox(const char* text, bool allow_ignore) override
+    {
+        return SdlDialogs().ShowErrorBox(text, allow_ignore);
+    }
+    bool SetClipboardText(const char* text) override { return SdlDialogs().SetClipboardText(text); }
 
     TextAnswer AskText(const char* title, const char* prompt, const char* initial) override
     {

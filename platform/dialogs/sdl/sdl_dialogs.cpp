@@ -31,6 +31,29 @@ public:
         if (SDL_ShowMessageBox(&data, &pressed) != 0) return HeadlessDialogs().AskYesNo(title, text);
         return pressed == static_cast<int>(MessageBoxButton::Yes) ? MessageBoxButton::Yes : MessageBoxButton::No;
     }
+    ErrorDialogButton ShowErrorBox(const char* text, bool allow_ignore) override {
+        SDL_MessageBoxButtonData buttons[4];
+        int count = 0;
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, static_cast<int>(ErrorDialogButton::Abort), "Abort"};
+        if (allow_ignore) buttons[count++] = {0, static_cast<int>(ErrorDialogButton::Ignore), "Ignore"};
+        buttons[count++] = {0, static_cast<int>(ErrorDialogButton::Copy), "Copy"};
+        buttons[count++] = {0, static_cast<int>(ErrorDialogButton::Clear), "Clear"};
+        SDL_MessageBoxData data{};
+        data.flags = SDL_MESSAGEBOX_ERROR;
+        data.title = "Code Error";
+        data.message = text != nullptr ? text : " ";
+        data.numbuttons = count;
+        data.buttons = buttons;
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&data, &pressed) != 0) return HeadlessDialogs().ShowErrorBox(text, allow_ignore);
+        switch (pressed) {
+        case static_cast<int>(ErrorDialogButton::Ignore): return ErrorDialogButton::Ignore;
+        case static_cast<int>(ErrorDialogButton::Copy): return ErrorDialogButton::Copy;
+        case static_cast<int>(ErrorDialogButton::Clear): return ErrorDialogButton::Clear;
+        default: return ErrorDialogButton::Abort;  // Abort, or the box closed
+        }
+    }
+    bool SetClipboardText(const char* text) override { return text != nullptr && SDL_SetClipboardText(text) == 0; }
     const char* Name() const override { return "sdl"; }
 };
 }  // namespace

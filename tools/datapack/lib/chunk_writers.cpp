@@ -12,6 +12,7 @@
 
 #include "tools/datapack/lib/acrv_writer.h"
 #include "tools/datapack/lib/bgnd_writer.h"
+#include "tools/datapack/lib/extn_writer.h"
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/manifest.h"
@@ -111,6 +112,7 @@ const std::vector<ChunkWriter>& chunk_writers()
         {"CODE", write_code},
         {"VARI", write_vari},
         {"FUNC", write_func},
+        {"EXTN", write_extn},
         {"TGIN", write_tgin},
         {"TPAG", write_tpag_with_fonts},
         {"TXTR", write_txtr_with_fonts},
