@@ -42,7 +42,7 @@ void F_ExtensionGetVersion(RValue& result, CInstance*, CInstance*, int argc, RVa
 {
     const CExtensionPackage* p =
         package_arg(result, argc, 1, args, "extension_get_version() - requires one argument to be passed in");
-    if (p != nullptr) RValue_InitString(&result, p->version.c_str());
+    if (p != nullptr) RValue_InitString(&result, p->GetVersion() ? p->GetVersion() : "");
 }
 
 void F_ExtensionGetOptions(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -53,11 +53,12 @@ void F_ExtensionGetOptions(RValue& result, CInstance*, CInstance*, int argc, RVa
     QJObjectBase* options = AllocObject(g_DefaultSlotCount, uint32_t(RValueKind::Undefined), ObjectKind::Struct, false);
     Services().init_plain_struct(options);
     value_from_object(&result, options);
-    for (const CExtensionOption& o : p->options) {
+    for (int32_t i = 0; i < p->GetOptionCount(); ++i) {
+        const char* name = p->GetOption(i)->GetName() ? p->GetOption(i)->GetName() : "";
         RValue value;
         value_from_undefined(&value);
-        Extension_OptionValue(p->name.c_str(), o.name.c_str(), &value);
-        options->AddRValue(o.name.c_str(), &value, 7);
+        Extension_OptionValue(p->GetName(), name, &value);
+        options->AddRValue(name, &value, 7);
         free_value(&value);
     }
 }
@@ -66,7 +67,7 @@ void F_ExtensionGetOptionCount(RValue& result, CInstance*, CInstance*, int argc,
 {
     const CExtensionPackage* p =
         package_arg(result, argc, 1, args, "extension_get_option_count() - requires one argument to be passed in");
-    if (p != nullptr) value_from_real(&result, double(p->options.size()));
+    if (p != nullptr) value_from_real(&result, double(p->GetOptionCount()));
 }
 
 void F_ExtensionGetOptionNames(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -77,9 +78,12 @@ void F_ExtensionGetOptionNames(RValue& result, CInstance*, CInstance*, int argc,
     result.arr = RefArray_Create();
     result.kind = uint32_t(RValueKind::Array);
     result.flags = 0;
-    const int32_t n = int32_t(p->options.size());
+    const int32_t n = p->GetOptionCount();
     if (n > 0) RefArray_EnsureLength(result.arr, n);
-    for (int32_t i = 0; i < n; ++i) RValue_InitString(&result.arr->m_items[i], p->options[size_t(i)].name.c_str());
+    for (int32_t i = 0; i < n; ++i) {
+        const char* name = p->GetOption(i)->GetName();
+        RValue_InitString(&result.arr->m_items[i], name ? name : "");
+    }
 }
 
 void F_ExtensionGetOptionValue(RValue& result, CInstance*, CInstance*, int argc, RValue* args)

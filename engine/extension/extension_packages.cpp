@@ -25,7 +25,32 @@ std::vector<int32_t> g_table_of_id, g_dispatch_of_id;
 // nothing, a bool or a double share this name, so one look-up covers them.
 constexpr const char* k_InitialiseSymbol = "_Z21QJExtensionInitialisePK17QJRunnerInterfacem";
 
-bool never_loaded(const CExtensionPackage& p) { return p.internal_name == k_ExtensionNeverLoaded; }
+bool never_loaded(const CExtensionPackage& p)
+{
+    const char* folder = p.GetFolderName();
+    return folder != nullptr && std::strcmp(folder, k_ExtensionNeverLoaded) == 0;
+}
+
+// A file whose name has no "." or whose letters after the last one begin with "knl" is a
+// script file, not a library.
+bool is_script_file(const CExtensionFile& f)
+{
+    const char* name = f.GetFileName() ? f.GetFileName() : "";
+    const char* dot = std::strrchr(name, '.');
+    return dot == nullptr || std::strncmp(dot + 1, "knl", 3) == 0;
+}
+
+bool has_text(const char* t) { return t != nullptr && t[0] != '\0'; }
+
+// Every function of a package, files in order, each file's functions in order.
+template <typename Fn>
+void each_function(const CExtensionPackage& p, Fn fn)
+{
+    for (int32_t fi = 0; fi < p.GetFileCount(); ++fi) {
+        CExtensionFile& f = *p.GetFile(fi);
+        for (int32_t k = 0; k < f.GetFunctionCount(); ++k) fn(f, *f.GetFunction(k));
+    }
+}
 
 std::string text_at(DataReader& r, uint32_t offset)
 {
@@ -33,25 +58,29 @@ std::string text_at(DataReader& r, uint32_t offset)
     return t ? t : "";
 }
 
-template <typename Fn>
-void each_record(DataReader& r, uint32_t list_offset, Fn read)
+// A list of record offsets: sizes the children with set_count, then reads each record that
+// has an offset into child i (a zero offset leaves child i as created).
+template <typename SetCount, typename Fn>
+void each_record(DataReader& r, uint32_t list_offset, SetCount set_count, Fn read)
 {
     if (list_offset == 0) return;
     DataReader list = r.from(list_offset);
     const uint32_t count = list.u32();
     if (!list.fits(count, 4)) return;
+    std::vector<uint32_t> offsets(count);
+    for (uint32_t i = 0; i < count; ++i) offsets[i] = list.u32();
+    set_count(int32_t(count));
     for (uint32_t i = 0; i < count && list.ok(); ++i) {
-        const uint32_t offset = list.u32();
-        if (offset == 0) continue;
-        DataReader record = r.from(offset);
-        read(record);
+        if (offsets[i] == 0) continue;
+        DataReader record = r.from(offsets[i]);
+        read(int32_t(i), record);
     }
 }
 
 // Runs the script of a start or end function when there is one: true when it ran.
-bool run_script(const std::string& name, bool* ok)
+bool run_script(const char* name, bool* ok)
 {
-    const int32_t index = Script_Find(("knl_Script_" + name).c_str());
+    const int32_t index = Script_Find((std::string("knl_Script_") + name).c_str());
     if (index < 0) return false;
     RValue result;
     value_from_undefined(&result);
@@ -65,9 +94,10 @@ bool run_file_functions(bool initialise)
     for (size_t p = 0; p < g_packages.size(); ++p) {
         const CExtensionPackage* package = g_packages[p].get();
         if (package == nullptr) continue;
-        for (const CExtensionFile& file : package->files) {
-            const std::string& name = initialise ? file.init_name : file.final_name;
-            if (name.empty()) continue;
+        for (int32_t fi = 0; fi < package->GetFileCount(); ++fi) {
+            const CExtensionFile& file = *package->GetFile(fi);
+            const char* name = initialise ? file.GetInitFunction() : file.GetFinalFunction();
+            if (!has_text(name)) continue;
             bool ok = true;
             if (run_script(name, &ok)) {
                 if (!ok) {
@@ -76,20 +106,17 @@ bool run_file_functions(bool initialise)
                 }
                 continue;
             }
-            const CExtensionFunction* found = nullptr;
-            for (const CExtensionFile& f : package->files)
-                for (const CExtensionFunction& fn : f.functions)
-                    if (found == nullptr && fn.name == name) found = &fn;
+            const CExtensionFunction* found = package->FindFunction(name);
             if (found == nullptr) {
                 RaiseError(initialise ? "Could not locate initialization function %s"
                                       : "Could not locate finalization function %s",
-                           name.c_str());
+                           name);
                 return false;
             }
-            if (Extension_DispatchKindOfId(found->id) == 0) {
+            if (Extension_DispatchKindOfId(found->GetId()) == 0) {
                 RValue result;
                 value_from_real(&result, 0);
-                DLL_Call(nullptr, nullptr, Extension_TableIndexOfId(found->id), 0, nullptr, result);
+                DLL_Call(nullptr, nullptr, Extension_TableIndexOfId(found->GetId()), 0, nullptr, result);
                 free_value(&result);
             }
         }
@@ -113,47 +140,39 @@ bool Extension_Load(DataReader& payload)
         }
         DataReader r = payload.from(offsets[i]);
         auto package = std::make_unique<CExtensionPackage>();
-        package->internal_name = text_at(r, r.u32());
-        package->name = text_at(r, r.u32());
-        package->version = text_at(r, r.u32());
-        package->fourth = text_at(r, r.u32());
+        // The loader's order: folder name, name, version, class name, files, options.
+        package->SetFolderName(text_at(r, r.u32()).c_str());
+        package->SetName(text_at(r, r.u32()).c_str());
+        package->SetVersion(text_at(r, r.u32()).c_str());
+        package->SetClassName(text_at(r, r.u32()).c_str());
         const uint32_t files = r.u32();
         const uint32_t options = r.u32();
-        each_record(payload, files, [&](DataReader& f) {
-            CExtensionFile file;
-            file.name = text_at(f, f.u32());
-            file.final_name = text_at(f, f.u32());
-            file.init_name = text_at(f, f.u32());
-            file.kind = f.i32();
-            const uint32_t nfunctions = f.u32();
-            if (!f.fits(nfunctions, 4)) return;
-            std::vector<uint32_t> function_offsets(nfunctions);
-            for (uint32_t k = 0; k < nfunctions; ++k) function_offsets[k] = f.u32();
-            for (uint32_t k = 0; k < nfunctions && f.ok(); ++k) {
-                if (function_offsets[k] == 0) continue;
-                DataReader fr = payload.from(function_offsets[k]);
-                CExtensionFunction fn;
-                fn.name = text_at(fr, fr.u32());
-                fn.id = fr.i32();
-                fn.kind = fr.i32();
-                fn.types[16] = fr.i32();
-                fn.external_name = text_at(fr, fr.u32());
-                fn.argc = fr.i32();
-                if (fn.argc < 0 || !fr.fits(uint32_t(fn.argc), 4)) return;
-                for (int32_t a = 0; a < fn.argc; ++a) {
-                    const int32_t type = fr.i32();
-                    if (a < 16) fn.types[a] = type;
-                }
-                file.functions.push_back(fn);
-            }
-            package->files.push_back(std::move(file));
+        CExtensionPackage& pk = *package;
+        each_record(payload, files, [&](int32_t n) { pk.SetFileCount(n); }, [&](int32_t index, DataReader& f) {
+            CExtensionFile& file = *pk.GetFile(index);
+            file.SetFileName(text_at(f, f.u32()).c_str());
+            file.SetFinalFunction(text_at(f, f.u32()).c_str());
+            file.SetInitFunction(text_at(f, f.u32()).c_str());
+            file.SetKind(f.i32());
+            each_record(payload, f.absolute(f.tell()), [&](int32_t n) { file.SetFunctionCount(n); },
+                        [&](int32_t k, DataReader& fr) {
+                            CExtensionFunction& fn = *file.GetFunction(k);
+                            fn.SetName(text_at(fr, fr.u32()).c_str());
+                            fn.SetId(fr.i32());
+                            fn.SetKind(fr.i32());
+                            fn.SetReturnType(fr.i32());
+                            fn.SetExternalName(text_at(fr, fr.u32()).c_str());
+                            const int32_t argc = fr.i32();
+                            if (argc < 0 || !fr.fits(uint32_t(argc), 4)) return;
+                            fn.SetArgumentCount(argc);
+                            for (int32_t a = 0; a < argc; ++a) fn.SetArgumentType(a, fr.i32());
+                        });
         });
-        each_record(payload, options, [&](DataReader& o) {
-            CExtensionOption option;
-            option.name = text_at(o, o.u32());
-            option.value = text_at(o, o.u32());
-            option.kind = o.i32();
-            package->options.push_back(option);
+        each_record(payload, options, [&](int32_t n) { pk.SetOptionCount(n); }, [&](int32_t index, DataReader& o) {
+            CExtensionOption& option = *pk.GetOption(index);
+            option.SetName(text_at(o, o.u32()).c_str());
+            option.SetValue(text_at(o, o.u32()).c_str());
+            option.SetType(o.i32());
         });
         g_packages.push_back(std::move(package));
     }
@@ -165,8 +184,7 @@ void Extension_LoadDLLs()
     int32_t largest = -1;
     for (const auto& p : g_packages) {
         if (!p || never_loaded(*p)) continue;
-        for (CExtensionFile& f : p->files)
-            for (CExtensionFunction& fn : f.functions) largest = std::max(largest, fn.id);
+        each_function(*p, [&](CExtensionFile&, CExtensionFunction& fn) { largest = std::max(largest, fn.GetId()); });
     }
     g_table_of_id.assign(size_t(largest + 1), -1);
     g_dispatch_of_id.assign(size_t(largest + 1), -1);
@@ -174,23 +192,26 @@ void Extension_LoadDLLs()
     for (size_t pi = 0; pi < g_packages.size(); ++pi) {
         CExtensionPackage* p = g_packages[pi].get();
         if (!p || never_loaded(*p)) continue;
-        for (CExtensionFile& f : p->files) {
-            const size_t dot = f.name.rfind('.');
-            if (dot == std::string::npos || f.name.compare(dot + 1, 3, "knl") == 0) {
-                for (CExtensionFunction& fn : f.functions) fn.package = int32_t(pi);
+        for (int32_t fi = 0; fi < p->GetFileCount(); ++fi) {
+            CExtensionFile& f = *p->GetFile(fi);
+            if (is_script_file(f)) {
+                for (int32_t k = 0; k < f.GetFunctionCount(); ++k) f.GetFunction(k)->SetPackage(p);
                 continue;
             }
             std::string path;
-            void* module = DLL_Load(f.name.c_str(), &path);
-            for (CExtensionFunction& fn : f.functions) {
-                fn.package = int32_t(pi);
+            void* module = DLL_Load(f.GetFileName(), &path);
+            for (int32_t k = 0; k < f.GetFunctionCount(); ++k) {
+                CExtensionFunction& fn = *f.GetFunction(k);
+                fn.SetPackage(p);
                 int32_t text[17];
-                for (int i = 0; i < 17; ++i) text[i] = fn.types[i] == 1 ? 1 : 0;
-                const int32_t index = DLL_Define(module, path, fn.external_name.c_str(), fn.kind == 12 ? 0 : 1,
-                                                 fn.argc, text, fn.types[16] == 1);
-                if (fn.id >= 0 && fn.id <= largest) {
-                    g_table_of_id[size_t(fn.id)] = index;
-                    g_dispatch_of_id[size_t(fn.id)] = 0;
+                for (int i = 0; i < 16; ++i) text[i] = fn.GetArgumentType(i) == 1 ? 1 : 0;
+                text[16] = fn.GetReturnType() == 1 ? 1 : 0;
+                const char* external = fn.GetExternalName() ? fn.GetExternalName() : "";
+                const int32_t index = DLL_Define(module, path, external, fn.GetKind() == 12 ? 0 : 1,
+                                                 fn.GetArgumentCount(), text, fn.GetReturnType() == 1);
+                if (fn.GetId() >= 0 && fn.GetId() <= largest) {
+                    g_table_of_id[size_t(fn.GetId())] = index;
+                    g_dispatch_of_id[size_t(fn.GetId())] = 0;
                 }
             }
             const int32_t entry = DLL_Define(module, path, k_InitialiseSymbol, 0, 0, nullptr, false);
@@ -209,18 +230,17 @@ void Extension_LoadDLLs()
         bool script_file = false;
         for (const auto& p : g_packages) {
             if (!p || never_loaded(*p)) continue;
-            for (const CExtensionFile& f : p->files)
-                for (const CExtensionFunction& fn : f.functions)
-                    if (named == nullptr && fn.id == id) {
-                        named = &fn;
-                        const size_t dot = f.name.rfind('.');
-                        script_file = dot == std::string::npos || f.name.compare(dot + 1, 3, "knl") == 0;
-                    }
+            each_function(*p, [&](CExtensionFile& f, CExtensionFunction& fn) {
+                if (named != nullptr || fn.GetId() != id) return;
+                named = &fn;
+                script_file = is_script_file(f);
+            });
         }
         ExtensionFunctionKind kind = ExtensionFunctionKind::Nothing;
         if (named != nullptr && script_file) kind = ExtensionFunctionKind::ScriptLanguage;
         if (g_dispatch_of_id[size_t(id)] == 0) kind = ExtensionFunctionKind::NativeLibrary;
-        Extension_AddFunction(named ? named->name.c_str() : "", kind, g_table_of_id[size_t(id)]);
+        const char* name = named != nullptr && named->GetName() != nullptr ? named->GetName() : "";
+        Extension_AddFunction(name, kind, g_table_of_id[size_t(id)]);
     }
 }
 
@@ -247,7 +267,7 @@ int32_t Extension_FindPackage(const char* name)
 {
     if (name == nullptr) return -1;
     for (size_t i = 0; i < g_packages.size(); ++i)
-        if (g_packages[i] && g_packages[i]->name == name) return int32_t(i);
+        if (g_packages[i] && g_packages[i]->GetName() && std::strcmp(g_packages[i]->GetName(), name) == 0) return int32_t(i);
     return -1;
 }
 
@@ -283,15 +303,13 @@ void Extension_OptionValue(const char* package_name, const char* option_name, RV
     value_from_undefined(out);
     const CExtensionPackage* p = Extension_Package(Extension_FindPackage(package_name));
     if (p == nullptr || option_name == nullptr) return;
-    for (const CExtensionOption& o : p->options) {
-        if (o.name != option_name) continue;
-        const std::string text = Extension_DecodeOption(o.value);
-        switch (o.kind) {
+    if (const CExtensionOption* o = p->FindOption(option_name)) {
+        const std::string text = Extension_DecodeOption(o->GetValue() ? o->GetValue() : "");
+        switch (o->GetType()) {
         case 0: value_from_bool(out, text == "True" ? 1 : 0); break;
         case 1: value_from_real(out, double(std::strtof(text.c_str(), nullptr))); break;
         case 2: RValue_InitString(out, text.c_str()); break;
         default: break;
         }
-        return;
     }
 }

@@ -9,30 +9,10 @@
 #include <vector>
 
 #include "engine/datafile/data_reader.h"
+#include "engine/extension/extension_containers.h"
 
 struct RValue;
 class CInstance;
-
-struct CExtensionFunction {
-    std::string name, external_name;
-    int32_t id = 0, kind = 0, argc = 0;
-    int32_t types[17] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};  // 16 arguments, then the result
-    int32_t package = -1;
-};
-struct CExtensionFile {
-    std::string name, final_name, init_name;
-    int32_t kind = 0;
-    std::vector<CExtensionFunction> functions;
-};
-struct CExtensionOption {
-    std::string name, value;  // value: Base64 text
-    int32_t kind = 0;         // 0 boolean, 1 number, 2 string
-};
-struct CExtensionPackage {
-    std::string internal_name, name, version, fourth;
-    std::vector<CExtensionFile> files;
-    std::vector<CExtensionOption> options;
-};
 
 // The package whose libraries never load and whose functions get no ids.
 constexpr const char* k_ExtensionNeverLoaded = "VexoGames";

@@ -144,7 +144,7 @@ const char* option_text(const char* package, const char* option)
 const char* package_version(const char* package)
 {
     const CExtensionPackage* p = Extension_Package(Extension_FindPackage(package));
-    return p ? p->version.c_str() : nullptr;
+    return p ? p->GetVersion() : nullptr;
 }
 
 template <int Slot>
