@@ -221,7 +221,10 @@ std::vector<uint8_t> DebugFont_DrawSheet() {
     // Empty texels are white with no alpha, so that filtering at a glyph's edge stays white.
     std::vector<uint8_t> px(size_t(k_DebugFontSheetWidth) * k_DebugFontSheetHeight * 4u, 255);
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
-    // Glyphs are drawn at twice their size (10 x 14) from (3, 1) inside their 16 x 16 cell.
+    // Glyphs are drawn at twice their width and nearly twice their height (10 x 13: the middle
+    // row stays one pixel tall) from (3, 1) inside their 16 x 16 cell, so every glyph is 13
+    // pixels high and debug text steps its lines by 15.
+    static const int k_row_top[8] = {0, 2, 4, 6, 7, 9, 11, 13};
     for (int code = 32; code < 127; ++code) {
         const uint8_t* glyph = k_Font5x7[code - 32];
         int32_t cell_x = (code % k_DebugFontColumns) * k_DebugFontCellSize;
@@ -229,9 +232,9 @@ std::vector<uint8_t> DebugFont_DrawSheet() {
         for (int col = 0; col < 5; ++col) {
             for (int row = 0; row < 7; ++row) {
                 if ((glyph[col] >> row & 1) == 0) continue;
-                for (int sy = 0; sy < 2; ++sy)
+                for (int sy = k_row_top[row]; sy < k_row_top[row + 1]; ++sy)
                     for (int sx = 0; sx < 2; ++sx)
-                        set_white(px, k_DebugFontSheetWidth, cell_x + 3 + col * 2 + sx, cell_y + 1 + row * 2 + sy, 1.0f);
+                        set_white(px, k_DebugFontSheetWidth, cell_x + 3 + col * 2 + sx, cell_y + 1 + sy, 1.0f);
             }
         }
     }
