@@ -137,6 +137,7 @@ void options_parsed(const LaunchOptions& options) {
     ConsoleWriter_SetFile(true, options.debug_output_file.empty() ? nullptr : options.debug_output_file.c_str());
     App_AudioOptionsParsed(options);
     App_ExtensionOptionsParsed(options);
+    App_DebugOptionsParsed(options);
 }
 
 // The game's clock and the date are the frame loop's: a clock set with Frame_SetClock drives
@@ -240,7 +241,11 @@ void App_Install() {
         TryShowMessageBox(k_NoGameText);
         return false;
     };
-    hooks.sprite_init_textures = Sprite_InitTextures;
+    // The last step of the graphics start: the sprites' textures, then the debug overlay.
+    hooks.sprite_init_textures = [] {
+        Sprite_InitTextures();
+        App_DebugGraphicsStarted();
+    };
     hooks.sprites_free_all = Sprite_FreeAll;
     hooks.pass_end = App_EndPass;
     // The header chunk of the first pass registers every built-in group.
@@ -265,16 +270,12 @@ void App_Install() {
     Timing_SetMessagePump(ProcessMessages);
     Timing_SetClockSource(frame_clock_now);
     Date_SetClockSource(frame_clock_wall);
-    frame.begin_graphics_frame = [] {
-        App_FrameWorkBegins();
-        gfx::Graphics_BeginFrame();
-    };
+    frame.begin_graphics_frame = [] { gfx::Graphics_BeginFrame(); };
     // A requested window size is applied over the frames of the countdown, then the device
     // is reset for the new back buffer.
     frame.apply_pending_window_size = gfx::Window_ApplyPendingSize;
     frame.reset_graphics_device = [] { gfx::Graphics_ResetDevice(); };
     frame.end_graphics_frame = [](bool present) {
-        App_FrameWorkEnds();
         gfx::Graphics_EndFrame(present);
         App_FrameShown();
     };

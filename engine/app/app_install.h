@@ -10,9 +10,6 @@ CInstance* App_MakeInternalInstance();
 
 // The built-in variables and the miscellaneous built-ins (builtin_vars_install.cpp).
 void App_InstallBuiltinVariables();
-// The start and end of a graphics frame's work, which fps_real measures.
-void App_FrameWorkBegins();
-void App_FrameWorkEnds();
 // The script runtime's and the language layer's answers in the value runtime's hooks.
 void App_InstallScriptServices();
 // The collision tree in the rooms and the update; creation, copying and layers of the
@@ -101,6 +98,10 @@ void App_InstallParticles();
 void App_InstallPhysics();
 // The debug area: the profiler's final dump and its release.
 void App_InstallDebug();
+// The overlay's flag words from "-debug" and "-audiodebug" (after each parse of the command line).
+void App_DebugOptionsParsed(const LaunchOptions& options);
+// The overlay's start once the graphics device exists.
+void App_DebugGraphicsStarted();
 
 // Runs after the collector's last sweep of a pass (RunnerHooks().pass_end): every cache that
 // held an object of that pass is emptied, so the next pass makes its own, and the room change

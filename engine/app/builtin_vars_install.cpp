@@ -4,6 +4,7 @@
 
 #include "engine/core/instance.h"
 #include "engine/datafile/game_data.h"
+#include "engine/debug/debug_overlay.h"
 #include "engine/draw/surface.h"
 #include "engine/io/builtins_os.h"
 #include "engine/io/temp_directories.h"
@@ -152,11 +153,6 @@ bool game_text(GameText which, std::string* out)
     return false;
 }
 
-// The rate the last frame's own work allows: 1,000,000 over the time from the start of the
-// graphics frame to its end, before the present.
-int64_t g_frame_work_start = 0;
-float g_fps_real = 0.0f;
-
 // The variable table: the instance and global variables, then the platform's own.
 void builtin_vars_init()
 {
@@ -165,14 +161,6 @@ void builtin_vars_init()
 }
 
 } // namespace
-
-void App_FrameWorkBegins() { g_frame_work_start = Frame_Clock().NowMicros(); }
-
-void App_FrameWorkEnds()
-{
-    const int64_t took = Frame_Clock().NowMicros() - g_frame_work_start;
-    g_fps_real = took > 0 ? 1000000.0f / float(took) : 0.0f;
-}
 
 // Called by App_Install (declared in app_install.h).
 void App_InstallBuiltinVariables()
@@ -206,7 +194,8 @@ void App_InstallBuiltinVariables()
     g.view_get = view_get;
     g.view_set = view_set;
     g.fps = [] { return Frame_Timing().frames_last_second; };
-    g.fps_real = [] { return g_fps_real; };
+    // The rate the overlay publishes for the last frame (its "Total" marker).
+    g.fps_real = DebugOverlay_FpsReal;
     g.game_id = [] { return int32_t(GameData().header.game_id); };
     g.debug_build = [] { return (GameData().header.quiet & 1) == 0; };
     g.game_text = game_text;

@@ -18,6 +18,8 @@
 #include "engine/debug/debug_builtins.h"
 #include "engine/debug/debug_overlay.h"
 #include "engine/debug/debug_views.h"
+#include "engine/io/file_sandbox.h"
+#include "engine/layer/layer_world.h"
 #include "engine/script/builtin_rows.h"
 #include "engine/script/builtin_variables.h"
 #include "engine/script/variable_access.h"
@@ -25,8 +27,6 @@
 #include "engine/script/with_iterator.h"
 
 namespace {
-
-DebugBuiltinServices g_services;
 
 bool present(int argc, RValue* args, int i) { return i < argc && !args[i].Is(RValueKind::Undefined); }
 
@@ -77,7 +77,8 @@ QJObjectBase* target_object(const RValue& v, CInstance* self, CInstance* other)
     if (n == -2) return other;
     if (n == -5) return g_GlobalObject;
     if (n >= 100000) return FindInstanceById(n);
-    return g_services.first_instance_of ? g_services.first_instance_of(n) : nullptr;
+    bool second = false;
+    return Layer_World().object_first_instance ? Layer_World().object_first_instance(n, &second) : nullptr;
 }
 
 void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -297,7 +298,8 @@ void F_DbgAddFontGlyphs(RValue& result, CInstance*, CInstance*, int argc, RValue
     value_from_real(&result, 0);
     const std::string name = text_arg(argc, args, 0);
     std::vector<uint8_t> bytes;
-    if (!g_services.load_file || !g_services.load_file(name.c_str(), &bytes) || bytes.empty()) return;
+    if (!SaveArea_LoadFile(name.c_str(), &bytes) && !BundleArea_LoadFile(name.c_str(), &bytes)) return;
+    if (bytes.empty()) return;
     // The UI reads the bytes again on every later rebuild: they stay for the process's life.
     auto* kept = static_cast<uint8_t*>(KNL_ALLOC(bytes.size(), false));
     std::copy(bytes.begin(), bytes.end(), kept);
@@ -346,5 +348,4 @@ const BuiltinSupply k_rows[] = {
 
 }  // namespace
 
-DebugBuiltinServices& DebugBuiltin_Services() { return g_services; }
 void Debug_SupplyBuiltins() { Builtin_SupplyAll(k_rows); }

@@ -11,7 +11,7 @@
 constexpr uint32_t k_OverlayOpen = 0x40000000u;
 constexpr uint32_t k_OverlayFpsWindow = 0x2u;
 constexpr uint32_t k_OverlayLogWindow = 0x4u;
-constexpr uint32_t k_OverlayAudioWindow = 0x10u;
+constexpr uint32_t k_OverlayAudio = 0x10u;
 constexpr uint32_t k_OverlaySyncGroupView = 0x20u;
 constexpr uint32_t k_OverlayTextureGroupInfo = 0x80u;
 constexpr uint32_t k_OverlayDebugViews = 0x100u;

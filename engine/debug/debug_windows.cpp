@@ -136,7 +136,7 @@ void KNFPSWindow::Draw()
 
 class KNAudioWindow : public KNDebugWindowBase {
 public:
-    KNAudioWindow() : KNDebugWindowBase("Audio", k_OverlayAudioWindow) {}
+    KNAudioWindow() : KNDebugWindowBase("Audio", k_OverlayAudio) {}
     void Draw() override
     {
         ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);

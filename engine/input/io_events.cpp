@@ -90,6 +90,7 @@ void IO_PerformMouseEnterLeave()
 
 void IO_DispatchKeyboardEvents()
 {
+    if (Input_Hooks().overlay_wants_keyboard && Input_Hooks().overlay_wants_keyboard()) return;
     const IOAnyKey injected = IO_AnyKeyInjections();
     bool any_down = injected.down || injected.pressed;
     bool any_pressed = injected.pressed;
@@ -117,6 +118,7 @@ void IO_DispatchKeyboardEvents()
 
 void IO_DispatchMouseEvents()
 {
+    if (Input_Hooks().overlay_wants_mouse && Input_Hooks().overlay_wants_mouse()) return;
     Gestures_Update();
     g_mouse.previous_x = g_mouse.x;
     g_mouse.previous_y = g_mouse.y;

@@ -140,6 +140,7 @@ void IO_OnKeyUp(int32_t code)
 
 void IO_OnChar(uint32_t c)
 {
+    if (Input_Hooks().overlay_character) Input_Hooks().overlay_character(c);
     IOPendingState& p = P();
     p.last_char = int32_t(c);
     int32_t& length = g_text_length;

@@ -23,6 +23,11 @@ struct InputHooks {
     // The files of the command-line input log ("-record", "-playback"): null or empty when not
     // given.
     void (*input_log_files)(const char** record_file, const char** playback_file) = nullptr;
+    // The debug overlay: whether it takes the keyboard or the mouse this frame (their events are
+    // not dispatched then), and each typed character for its text fields.
+    bool (*overlay_wants_keyboard)() = nullptr;
+    bool (*overlay_wants_mouse)() = nullptr;
+    void (*overlay_character)(uint32_t character) = nullptr;
 };
 InputHooks& Input_Hooks();
 

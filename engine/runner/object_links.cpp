@@ -13,6 +13,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/datafile/prepare_game.h"
+#include "engine/debug/debug_overlay.h"
 #include "engine/io/async_requests.h"
 #include "engine/io/http.h"
 #include "engine/object/event_passes.h"
@@ -161,6 +162,8 @@ void Rooms_LinkObjectArea() {
     u.deliver_outside_events = Run_DeliverOutsideEvents;
     // The async request list delivers each result through the object area's async events.
     u.deliver_http_events = [] {
+        // Debug-view button presses of the last overlay frame run first.
+        DebugCallback_RunQueue();
         Http_PollThreads();
         Async_DeliverRequests(Run_DeliverAsyncEvent);
     };

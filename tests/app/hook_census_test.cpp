@@ -37,6 +37,7 @@
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/datafile/game_data.h"
 #include "engine/datafile/prepare_game.h"
+#include "engine/debug/debug_overlay.h"
 #include "engine/draw/camera.h"
 #include "engine/draw/display.h"
 #include "engine/draw/surface.h"
@@ -92,14 +93,11 @@ const Pending k_pending[] = {
     {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
     {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
-    {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
     {"Display_Services.wallpaper_mode", "live wallpaper (issue 61)"},
     {"Error_Hooks.debugger_connected", "debugger link (issue 64)"},
     {"Error_Hooks.debugger_hold_error", "debugger link (issue 64)"},
     {"Frame_Hooks.debug_poll", "debugger link (issue 64)"},
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
-    {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
-    {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
     {"InstanceCommand_Hooks.managed_change_refused", "rollback (issue 63)"},
     {"InstanceCommand_Hooks.rollback_frame", "rollback (issue 63)"},
     {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
@@ -176,6 +174,7 @@ std::vector<Table> tables()
         table("File_Hooks", File_Hooks),
         table("PreGraphics_Hooks", PreGraphics_Hooks),
         table("Particle_Hooks", Particle_Hooks),
+        table("DebugOverlay_Hooks", DebugOverlay_Hooks),
     };
 }
 
