@@ -3,6 +3,7 @@
 // graphics frame, its input capture, its log capture, its built-ins and what it shows.
 #include "engine/app/app_install.h"
 
+#include "engine/core/console.h"
 #include "engine/datafile/game_data.h"
 #include "engine/debug/debug_builtins.h"
 #include "engine/debug/debug_font.h"
@@ -72,6 +73,7 @@ void App_InstallDebug() {
     overlay.frame_time_micros = [] { return int64_t(Frame_Timing().frame_delta); };
     // Until the overlay's first start the console's prints are captured already.
     ConsoleWriter_SetLogHook(DebugOverlay_LogHook);
+    Console_SetLogHook(DebugOverlay_LogHook);
     Debug_SupplyBuiltins();
 }
 

@@ -1,6 +1,7 @@
 // The debug and main consoles, the start-up trace console and their files.
 #include "engine/core/console.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -47,8 +48,16 @@ void TConsole::Output(const char* fmt, ...) {
     Print(big.data());
 }
 
+namespace {
+std::atomic<ConsoleLogHook> g_console_log_hook{nullptr};
+}  // namespace
+
+void Console_SetLogHook(ConsoleLogHook hook) { g_console_log_hook.store(hook); }
+ConsoleLogHook Console_LogHook() { return g_console_log_hook.load(); }
+
 void TConsole::Print(const char* text) {
     if (text == nullptr) return;
+    if (ConsoleLogHook hook = g_console_log_hook.load()) hook(text);
     std::lock_guard<std::recursive_mutex> guard(console_lock());
     Record(text);
     if (m_echo) std::fputs(text, stderr);

@@ -40,6 +40,13 @@ private:
 TConsole& DebugConsole();
 TConsole& MainConsole();
 
+// Every text the debug and main consoles print (show_debug_message goes to the main one) is
+// handed to this hook first (the debug overlay's log), from whichever thread prints it,
+// outside the consoles' lock.
+using ConsoleLogHook = void (*)(const char* text);
+void Console_SetLogHook(ConsoleLogHook hook);
+ConsoleLogHook Console_LogHook();
+
 // The start-up trace console: the silent console, or the debug console once
 // Console_SetTraceToDebug(true) has run ("-debugoutput").
 DummyConsole& StartupTraceConsole();

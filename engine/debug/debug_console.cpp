@@ -75,6 +75,8 @@ public:
         for (LogText* t : history) delete t;
     }
     void Draw() override;
+    // Runs one entered line: kept in the history and echoed when it has words.
+    void Run(const std::string& text);
     static int Callback(ImGuiInputTextCallbackData* data);
 
     bool scroll_to_bottom = true;
@@ -104,6 +106,7 @@ int KNLogWindow::Callback(ImGuiInputTextCallbackData* data)
 void KNLogWindow::Draw()
 {
     ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_FirstUseEver);
+    std::string entered;
     if (ImGui::Begin("console", &open)) {
         std::lock_guard<std::recursive_mutex> lock(g_ImGuiTextMutex);
         const ImGuiStyle& style = ImGui::GetStyle();
@@ -122,19 +125,7 @@ void KNLogWindow::Draw()
         const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory;
         if (ImGui::InputText("##Console", input, sizeof input, flags, &KNLogWindow::Callback, this)) {
             scroll_to_bottom = true;
-            auto* line = new LogText(input);
-            char* copy = MemoryManager_DupString(input);
-            char** words = nullptr;
-            const int32_t n = DebugConsole_SplitWords(copy, &words);
-            if (n > 0) {
-                history.push_back(line);
-                ConsoleWriter_Print(true, ">%s\n", input);
-                DebugConsole_Execute(n, words, false);
-            } else {
-                delete line;
-            }
-            if (words != nullptr) KNL_FREE(words);
-            KNL_FREE(copy);
+            entered = input;
             input[0] = '\0';
             reclaim_focus = true;
             cursor = -1;
@@ -150,6 +141,23 @@ void KNLogWindow::Draw()
     }
     RecordCollapsed();
     ImGui::End();
+    // The command runs after the log's lock is given back: what it prints comes back through
+    // the log hook, possibly by way of the consoles' own lock.
+    if (!entered.empty()) Run(entered);
+}
+
+void KNLogWindow::Run(const std::string& text)
+{
+    char* copy = MemoryManager_DupString(text.c_str());
+    char** words = nullptr;
+    const int32_t n = DebugConsole_SplitWords(copy, &words);
+    if (n > 0) {
+        history.push_back(new LogText(text.c_str()));
+        ConsoleWriter_Print(true, ">%s\n", text.c_str());
+        DebugConsole_Execute(n, words, false);
+    }
+    if (words != nullptr) KNL_FREE(words);
+    KNL_FREE(copy);
 }
 
 }  // namespace

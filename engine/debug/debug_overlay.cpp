@@ -232,6 +232,9 @@ void DebugOverlay_Init()
 {
     g_o.timing_span = 66666.664;
     g_o.stack_depth = 0;
+    // The textures of an earlier device went with it: both are made again for this one.
+    DebugFont_ForgetTexture();
+    if (DebugOverlay_HasFontTexture()) DebugOverlay_ReleaseFontTexture();
     DebugFont_Texture();
     g_o.in_frame = false;
     if (!g_o.context_created) {

@@ -14,6 +14,7 @@
 #include "engine/draw/texture_page.h"
 #include "engine/draw/texture_page_services.h"
 #include "engine/gfx/batcher.h"
+#include "engine/script/builtins_misc.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_rows.h"
 #include "engine/script/padded_args.h"
@@ -201,7 +202,13 @@ void F_GroupSetMode(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     real(r, -1);
     if (argc >= 1) TextureLoad_SetImplicit(!QJGB(args, 0));
-    if (argc >= 2) TextureLoad_SetDebug(QJGB(args, 1));
+    if (argc >= 2) {
+        // The overlay draws the groups' names and states while its bit 0x80 is set.
+        const bool debug = QJGB(args, 1);
+        TextureLoad_SetDebug(debug);
+        if (debug) Debug_OverlayState().flags |= 0x40000080u;
+        else Debug_OverlayState().flags &= ~0x40000080u;
+    }
     if (argc >= 3) {
         const int32_t sprite = QJGI32(args, 2);
         if (Sprite_AtIndex(sprite)) {

@@ -14,7 +14,9 @@
 
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
+#include "engine/core/reference.h"
 #include "engine/debug/debug_overlay.h"
+#include "engine/debug/debug_views.h"
 #include "engine/gfx/graphics_device.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/window.h"
@@ -51,6 +53,8 @@ struct OverlayRun {
     std::map<int, double> hp;
     uint32_t menu_pixel = 0, outside_pixel = 0;
     bool pixels_read = false;
+    std::string element_name;
+    double element_value = -1;
     double view_exists = -1, view_exists_after_delete = -1, forged_ref_added = -1;
     int global_presses = 0;
     std::map<int, int> presses_at;
@@ -90,6 +94,19 @@ void driver_begin_step(CInstance* self, CInstance*)
         const Val ref = CallBuiltin(self, "ref_create", {-5, "hp"});
         const Val view = CallBuiltin(self, "dbg_view", {"Tuning", Val::Bool(true), k_ViewX, k_ViewY, k_ViewW, k_ViewH});
         CallBuiltin(self, "dbg_slider", {ref, 0, 100, "hp"});
+        // Element 2 of the array a reference names, watched, and read through its reference.
+        CallBuiltin(self, "variable_global_set", {"arr", Val::Array({4, 5, 6})});
+        const Val arr = CallBuiltin(self, "ref_create", {-5, "arr"});
+        const Val element = CallBuiltin(self, "ref_create", {arr, 2});
+        CallBuiltin(self, "dbg_watch", {element});
+        if (const DBGRef* r = DBGRef_Get(Ref_Index(element.v.v64))) {
+            g_run.element_name = r->name;
+            RValue v;
+            value_from_undefined(&v);
+            if (DBGRef_Read(r, &v) && v.Is(RValueKind::Number)) g_run.element_value = v.real;
+            free_value(&v);
+        }
+        CallBuiltin(self, "show_debug_message", {"overlay hello"});
         g_run.view_exists = CallBuiltin(self, "dbg_view_exists", {view}).Num();
         // A second view that goes again: its handle names nothing afterwards.
         const Val gone = CallBuiltin(self, "dbg_view", {"Gone", Val::Bool(false)});
@@ -132,6 +149,10 @@ TEST_F(AppOverlayTest, TheOverlayDrawsTakesThePointerAndItsSliderWritesTheVariab
 
     EXPECT_EQ(g_run.view_exists, 1);
     EXPECT_EQ(g_run.view_exists_after_delete, 0);
+    EXPECT_EQ(g_run.element_name, "arr@2");
+    EXPECT_EQ(g_run.element_value, 6);
+    // The console's log holds what the game printed.
+    EXPECT_NE(DebugOverlay_LogText().find("overlay hello"), std::string::npos);
 
     // The menu bar covers the window's top-left corner; the room's black shows elsewhere.
     ASSERT_TRUE(g_run.pixels_read);

@@ -24,6 +24,7 @@
 
 #include "engine/app/app.h"
 #include "engine/audio/layer/audio_stream_player.h"
+#include "engine/core/console.h"
 #include "engine/core/conversion.h"
 #include "engine/core/csv.h"
 #include "engine/core/errors_display.h"
@@ -196,6 +197,7 @@ std::vector<std::pair<const char*, std::function<bool()>>> singles()
         {"VM_SetExitHook", [] { return VM_ExitHook() != nullptr; }},
         {"Async_SetSequenceHook", [] { return Async_SequenceHook() != nullptr; }},
         {"ConsoleWriter_SetLogHook", [] { return ConsoleWriter_LogHook() != nullptr; }},
+        {"Console_SetLogHook", [] { return Console_LogHook() != nullptr; }},
         {"ConsoleWriter_SetDebuggerCapture", [] { return ConsoleWriter_DebuggerCapture() != nullptr; }},
         {"ImageJobs_SetSubmitter", [] { return ImageJobs_Submitter() != nullptr; }},
         {"TexturePage_SetFreeSurfacesHook", [] { return TexturePage_FreeSurfacesHook() != nullptr; }},
