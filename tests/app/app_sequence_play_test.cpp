@@ -5,16 +5,23 @@
 // broadcast event and the bound function, and the layer built-ins read and change elements.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/interface/audio_interface_objects.h"
 #include "engine/core/console.h"
+#include "engine/core/errors.h"
 #include "engine/core/exception.h"
 #include "engine/core/instance.h"
 #include "engine/core/reference.h"
 #include "engine/layer/layer_world.h"
 #include "engine/object/room_commands.h"
+#include "engine/particle/particle.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/script/calls.h"
+#include "engine/sequence/sequence_instance.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -94,6 +101,13 @@ const char k_manifest[] = R"({"game": {"name": "seqplay", "window_width": 64, "w
                          "sequences": [{"sequence": 5, "x": 20, "y": 40}]},
                         {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
 
+// The sequence placement setters and the sprite getters of the same value.
+const std::pair<const char*, const char*> k_sprite_pairs[] = {
+    {"layer_sequence_x", "layer_sprite_get_x"},           {"layer_sequence_y", "layer_sprite_get_y"},
+    {"layer_sequence_angle", "layer_sprite_get_angle"},   {"layer_sequence_xscale", "layer_sprite_get_xscale"},
+    {"layer_sequence_yscale", "layer_sprite_get_yscale"},
+};
+
 struct Seen {
     std::vector<double> loop_heads;
     double loop_length = 0, inst_head_1 = -1, fast_head = -1;
@@ -108,6 +122,8 @@ struct Seen {
     double finished_40 = -1, head_after_play = -1, finished_after_play = -1;
     double headpos_negative = -1, headdir_zero = 0, headdir_small = 0, headdir_negative = 0;
     std::string wrong_element, wrong_case;
+    // Per placement setter on a sprite element: what it said, and whether the sprite kept its value.
+    std::vector<std::pair<std::string, bool>> on_sprite;
     double exists_loop = -1, exists_missing = -1, get_x_miss = 0, get_headdir_miss = 0;
     uint32_t red_at_loop = 0, black_left_of_loop = 0, origin_red = 0, origin_black = 0;
     uint32_t ten_image = 0, clip_inside = 0, clip_outside = 0;
@@ -243,6 +259,16 @@ TEST_F(AppSequencePlayTest, ASequenceElementPlaysMovesDrawsAndTalksToTheGame)
             DebugConsole().SetCapture(&seen.wrong_element);
             Call("layer_sequence_x", self, {Real(12345), Real(3)});
             DebugConsole().SetCapture(nullptr);
+            // The placement setters on a sprite element: a console line each, the sprite unchanged.
+            const double sprite = CallReal("layer_sprite_create", self, {Text("Instances"), Real(5), Real(6), Real(0)});
+            for (const auto& [setter, getter] : k_sprite_pairs) {
+                const double before = CallReal(getter, self, {Real(sprite)});
+                std::string said;
+                DebugConsole().SetCapture(&said);
+                Call(setter, self, {Real(sprite), Real(3)});
+                DebugConsole().SetCapture(nullptr);
+                seen.on_sprite.emplace_back(said, CallReal(getter, self, {Real(sprite)}) == before);
+            }
         }
         if (frame == 42) {
             // An existing instance handed to the instance track replaces the two the sequence
@@ -313,6 +339,12 @@ TEST_F(AppSequencePlayTest, ASequenceElementPlaysMovesDrawsAndTalksToTheGame)
     EXPECT_EQ(seen.get_headdir_miss, 1);
     EXPECT_NE(seen.wrong_element.find("layer_sequence_x() - invalid sequence element specified"), std::string::npos)
         << seen.wrong_element;
+    ASSERT_EQ(seen.on_sprite.size(), std::size(k_sprite_pairs));
+    for (size_t i = 0; i < seen.on_sprite.size(); ++i) {
+        SCOPED_TRACE(k_sprite_pairs[i].first);
+        EXPECT_EQ(seen.on_sprite[i].first, std::string(k_sprite_pairs[i].first) + "() - invalid sequence element specified");
+        EXPECT_TRUE(seen.on_sprite[i].second);
+    }
     EXPECT_EQ(seen.wrong_case, "layer_sequence_create() - couldn't find specified sequence\n");
     EXPECT_EQ(seen.instance_struct_elementid, seen.loop_element);
 
@@ -456,6 +488,288 @@ TEST_F(AppSequencePlayTest, WrappedTextThatOverflowsItsFrameIsClippedToIt)
     EXPECT_GT(inside, 0);
     EXPECT_EQ(outside, 0);
     EXPECT_GT(unwrapped_beyond, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Sequences that scripts place at run time on the empty assets layer "Seq" (id 8):
+//  0 seqWalk: 10 frames, loop, 30 a second; a graphic track showing sprWalk, whose own
+//    sequence (10 frames, two sprite-frame keys) carries the message "step" at frame 3.
+//  1 seqDriven: 40 frames, play once, 1 a step; an instance track of oDriven moved by a
+//    position track from (0, 0) at frame 0 to (40, 20) at frame 40.
+//  2 seqPuff: 10 frames, loop; a particle track of psPuff (one burst of 20 small squares
+//    around its origin) placed at (20, 20) by its position track.
+const char k_tracks_manifest[] = R"({"game": {"name": "seqtracks", "window_width": 64, "window_height": 64, "speed": 60},
+  "textures": {"pages": [{"width": 8, "height": 8, "encoding": "png", "colour": [255, 0, 0, 255]},
+                         {"width": 8, "height": 8, "encoding": "png", "colour": [0, 0, 255, 255]}],
+               "entries": [[0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0], [0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 1]]},
+  "sprites": [{"index": 0, "name": "sprWalk", "frames": [0, 1],
+               "sequence": {"length": 10, "loopmode": 1, "playback_speed": 30,
+                            "messages": [{"frame": 3, "channels": [{"channel": 0, "events": ["step"]}]}],
+                            "tracks": [{"type": "SpriteFramesTrack", "name": "frames",
+                                        "keyframes": [{"frame": 0, "length": 5, "channels": [{"channel": 0, "image": 0}]},
+                                                      {"frame": 5, "length": 5, "channels": [{"channel": 0, "image": 1}]}]}]}}],
+  "particle_emitters": [{"index": 0, "name": "puff", "mode": "burst", "number": 20, "region": [0, 0, 4, 4],
+                         "life": [1000, 1000], "shape": 2, "size": [0.125, 0.125, 0.125, 0.125, 0, 0, 0, 0],
+                         "speed": [0, 0, 0, 0], "colours": [4294967295, 4294967295, 4294967295]}],
+  "particle_systems": [{"index": 0, "name": "psPuff", "emitters": [0]}],
+  "sequences": [
+    {"index": 0, "name": "seqWalk", "length": 10, "loopmode": 1, "playback_speed": 30,
+     "tracks": [{"type": "GraphicTrack", "name": "walker",
+                 "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "sprite": 0}]}]}]},
+    {"index": 1, "name": "seqDriven", "length": 40, "loopmode": 0, "playback_speed": 1, "playback_speed_type": 1,
+     "tracks": [{"type": "InstanceTrack", "name": "driven",
+                 "keyframes": [{"frame": 0, "length": 40, "channels": [{"channel": 0, "object": 1}]}],
+                 "tracks": [{"type": "RealTrack", "name": "position", "parameter": 14, "interpolation": 1,
+                             "keyframes": [{"frame": 0, "channels": [{"channel": 0, "value": 0}, {"channel": 1, "value": 0}]},
+                                           {"frame": 40, "channels": [{"channel": 0, "value": 40}, {"channel": 1, "value": 20}]}]}]}]},
+    {"index": 2, "name": "seqPuff", "length": 10, "loopmode": 1, "playback_speed": 30,
+     "tracks": [{"type": "ParticleTrack", "name": "sparks",
+                 "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "particle_system": 0}]}],
+                 "tracks": [{"type": "RealTrack", "name": "position", "parameter": 14,
+                             "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "value": 20},
+                                                                                  {"channel": 1, "value": 20}]}]}]}]}],
+  "objects": [{"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}, {"event": "Other", "number": 76}]},
+              {"index": 1, "name": "oDriven"}],
+  "rooms": [{"index": 0, "name": "rmTracks", "width": 64, "height": 64, "speed": 60, "colour": 0,
+             "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
+                        {"name": "Seq", "type": "assets", "id": 8, "depth": 50},
+                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+
+class AppSequenceTracksTest : public ProbeTest {
+protected:
+    void BuildTracks(FixtureGame& game)
+    {
+        Build(game, k_tracks_manifest,
+              {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}, {"knl_Object_oProbe_Other_76", Event(ProbeOther)}});
+    }
+};
+
+double create_on_seq(CInstance* self, double x, double y, double sequence)
+{
+    return CallReal("layer_sequence_create", self, {Text("Seq"), Real(x), Real(y), Real(sequence)});
+}
+
+// Where the one oDriven instance stands, or (-1, -1).
+std::pair<double, double> driven_at(CInstance* self)
+{
+    CInstance* d = driven_instance(self, 0);
+    if (d == nullptr) return {-1, -1};
+    return {VarReal(d, "x"), VarReal(d, "y")};
+}
+
+// A paused element is still evaluated once when it starts, and again whenever a script changes
+// its placement or head; a finished one plays on once its head is moved off the end.
+TEST_F(AppSequenceTracksTest, APausedSequenceIsEvaluatedWhenItStartsAndWhenScriptsChangeIt)
+{
+    FixtureGame game;
+    BuildTracks(game);
+    double element = -1;
+    std::map<int, std::pair<double, double>> at;
+    std::map<int, double> head, paused, finished;
+    TheProbe().step = [&](CInstance* self, int frame) {
+        if (frame == 1) {
+            element = create_on_seq(self, 5, 5, 1);
+            Call("layer_sequence_pause", self, {Real(element)});
+            return;
+        }
+        at[frame] = driven_at(self);
+        head[frame] = CallReal("layer_sequence_get_headpos", self, {Real(element)});
+        paused[frame] = CallReal("layer_sequence_is_paused", self, {Real(element)});
+        finished[frame] = CallReal("layer_sequence_is_finished", self, {Real(element)});
+        if (frame == 4) Call("layer_sequence_x", self, {Real(element), Real(15)});
+        if (frame == 5) Call("layer_sequence_headpos", self, {Real(element), Real(20)});
+        if (frame == 8) Call("layer_sequence_play", self, {Real(element)});
+        if (frame == 32) Call("layer_sequence_headpos", self, {Real(element), Real(5)});
+        if (frame == 34) Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+
+    // Started paused: its instance made and placed by the element's position, the head kept.
+    EXPECT_EQ(at[2], std::make_pair(5.0, 5.0));
+    EXPECT_EQ(head[2], 0);
+    EXPECT_EQ(paused[2], 1);
+    EXPECT_EQ(head[4], 0);
+    // Moving the paused element re-evaluates it (the instance follows), the head stays.
+    EXPECT_EQ(at[5], std::make_pair(15.0, 5.0));
+    EXPECT_EQ(head[5], 0);
+    // Moving its head re-evaluates it at the new head, still paused.
+    EXPECT_EQ(at[6], std::make_pair(35.0, 15.0));
+    EXPECT_EQ(head[6], 20);
+    EXPECT_EQ(paused[6], 1);
+    EXPECT_EQ(at[8], std::make_pair(35.0, 15.0));
+    // Played: one frame a step to the end at 40, where it finishes.
+    EXPECT_EQ(head[9], 21);
+    EXPECT_EQ(finished[32], 1);
+    EXPECT_EQ(head[32], 40);
+    // The head moved off the end: the drawing's forced update of that frame clears finished,
+    // so the next step plays on from there.
+    EXPECT_EQ(finished[33], 0);
+    EXPECT_EQ(head[33], 6);
+    EXPECT_EQ(head[34], 7);
+}
+
+// The message keys of a sprite's own sequence reach the game as "sprite event" broadcasts when a
+// graphic track's head crosses them: once a lap.
+TEST_F(AppSequenceTracksTest, AGraphicTrackDeliversItsSpritesMessagesOnceALap)
+{
+    FixtureGame game;
+    BuildTracks(game);
+    std::vector<std::string> messages;
+    std::vector<int> frames;
+    int frame_now = 0;
+    TheProbe().other = [&](CInstance* self) {
+        const double id = Ref_Index(Var(self, "event_data").v64);
+        messages.push_back(TextOf(Call("ds_map_find_value", self, {Real(id), Text("message")})) + "/" +
+                           TextOf(Call("ds_map_find_value", self, {Real(id), Text("event_type")})));
+        frames.push_back(frame_now);
+    };
+    TheProbe().step = [&](CInstance* self, int frame) {
+        frame_now = frame + 1;  // sprite events are delivered after this step event
+        if (frame == 1) create_on_seq(self, 0, 0, 0);
+        if (frame == 45) Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_EQ(messages, (std::vector<std::string>{"step/sprite event", "step/sprite event"}));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1] - frames[0], 20) << "one lap of 10 frames at half a frame a step";
+}
+
+int live_particle_systems()
+{
+    int n = 0;
+    for (int32_t i = 0; i < ParticleSystem_Count(); ++i) n += ParticleSystem_Exists(i) ? 1 : 0;
+    return n;
+}
+
+// A particle track's system appears where the track and the element put it, follows the
+// element, and goes with it.
+TEST_F(AppSequenceTracksTest, AParticleTrackDrawsItsSystemWhereTheTrackPutsIt)
+{
+    FixtureGame game;
+    BuildTracks(game);
+    double element = -1;
+    uint32_t first_at = 0, first_away = 0, moved_at = 0, moved_old = 0, gone_at = 0;
+    int systems = -1, systems_after = -1;
+    TheProbe().step = [&](CInstance* self, int frame) {
+        if (frame == 1) element = create_on_seq(self, 10, 10, 2);
+        if (frame == 4) {
+            // The element at (10, 10), the track at (20, 20): the squares around (30, 30).
+            first_at = AppSurfacePixel(30, 30);
+            first_away = AppSurfacePixel(50, 30);
+            systems = live_particle_systems();
+            Call("layer_sequence_x", self, {Real(element), Real(30)});
+        }
+        if (frame == 6) {
+            moved_at = AppSurfacePixel(50, 30);
+            moved_old = AppSurfacePixel(30, 30);
+            Call("layer_sequence_destroy", self, {Real(element)});
+            systems_after = live_particle_systems();
+        }
+        if (frame == 8) {
+            gone_at = AppSurfacePixel(50, 30);
+            Game_RequestEnd();
+        }
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_NE(first_at, k_black);
+    EXPECT_EQ(first_away, k_black);
+    EXPECT_EQ(systems, 1);
+    EXPECT_NE(moved_at, k_black);
+    EXPECT_EQ(moved_old, k_black);
+    EXPECT_EQ(systems_after, 0);
+    EXPECT_EQ(gone_at, k_black);
+}
+
+}  // namespace
+
+namespace {
+
+// An exception thrown by a sequence's own code reaches the game's unhandled-exception handler,
+// whose result ends the game, with the stack of sequence objects unwound. One sequence binds
+// the throwing script in one place per case; a script creates its element in frame 1.
+struct ThrowCase {
+    const char* name;
+    const char* sequence_json;
+};
+const ThrowCase k_throw_cases[] = {
+    {"moment key", R"("moments": [{"frame": 1, "channels": [{"channel": 0, "function": "knl_Script_scr_throw"}]}])"},
+    {"step function", R"("events": [{"event": 3, "function": "knl_Script_scr_throw"}])"},
+    {"create function", R"("events": [{"event": 0, "function": "knl_Script_scr_throw"}])"},
+    {"driven instance's create event",
+     R"("tracks": [{"type": "InstanceTrack", "name": "boom",
+                    "keyframes": [{"frame": 0, "length": 10, "channels": [{"channel": 0, "object": 1}]}]}])"},
+};
+
+std::string throwing_manifest(const ThrowCase& c)
+{
+    return std::string(R"({"game": {"name": "seqthrow", "window_width": 32, "window_height": 32, "speed": 60},
+  "scripts": [{"index": 0, "name": "scr_throw"}, {"index": 1, "name": "scr_handler"}],
+  "sequences": [{"index": 0, "name": "seqBoom", "length": 10, "loopmode": 1, "playback_speed": 1,
+                 "playback_speed_type": 1, )") +
+           c.sequence_json + R"(}],
+  "objects": [{"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]},
+              {"index": 1, "name": "oBoom", "events": [{"event": "Create"}]}],
+  "rooms": [{"index": 0, "name": "rmThrow", "width": 32, "height": 32, "speed": 60,
+             "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
+                        {"name": "Seq", "type": "assets", "id": 8, "depth": 50}]}]})";
+}
+
+std::vector<std::string>* g_handled = nullptr;
+
+[[noreturn]] void throw_boom()
+{
+    RValue value = Text("boom");
+    QJKNLException e(value);
+    free_value(&value);
+    throw e;
+}
+RValue& knl_Script_scr_throw(CInstance*, CInstance*, RValue&, int, RValue**) { throw_boom(); }
+void knl_Object_oBoom_Create_0(CInstance*, CInstance*) { throw_boom(); }
+RValue& knl_Script_scr_handler(CInstance*, CInstance*, RValue& result, int argc, RValue** args)
+{
+    if (g_handled != nullptr && argc > 0) g_handled->push_back(TextOf(*args[0]));
+    value_assign_real(&result, 7);
+    return result;
+}
+
+TEST_F(AppSequencePlayTest, AnExceptionFromASequencesCodeReachesTheUnhandledHandler)
+{
+    for (const ThrowCase& c : k_throw_cases) {
+        SCOPED_TRACE(c.name);
+        TheProbe() = Probe{};
+        FixtureGame game;
+        Build(game, throwing_manifest(c),
+              {{"knl_Object_oProbe_Step_0", Event(ProbeStep)},
+               {"knl_Object_oBoom_Create_0", Event(knl_Object_oBoom_Create_0)},
+               {"knl_Script_scr_throw", Script(knl_Script_scr_throw)},
+               {"knl_Script_scr_handler", Script(knl_Script_scr_handler)}});
+        std::vector<std::string> handled;
+        g_handled = &handled;
+        int last_frame = 0;
+        TheProbe().step = [&](CInstance* self, int frame) {
+            last_frame = frame;
+            if (frame == 1) {
+                RValue handler;
+                MakeMethodValue(&handler, k_ScriptIdBase + 1, nullptr);
+                Call("exception_unhandled_handler", self, {handler});
+                free_value(&handler);
+                create_on_seq(self, 0, 0, 0);
+            }
+            if (frame == 20) Game_RequestEnd();
+        };
+        const int code = game.Run();
+        g_handled = nullptr;
+        EXPECT_EQ(code, 7) << "the handler's result is the exit code";
+        EXPECT_EQ(handled, std::vector<std::string>{"boom"});
+        EXPECT_LE(last_frame, 2) << "the game ended at the exception";
+        EXPECT_EQ(SeqEvalStack_Depth(), 0);
+        EXPECT_FALSE(Error_IgnoreErrors()) << "the next game starts with errors shown";
+    }
 }
 
 }  // namespace
