@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/job_manager.h"
 #include "engine/core/ref_array.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/object/room_commands.h"
+#include "engine/sprite/skeleton_sprite.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_table.h"
 #include "tests/app/app_fixture.h"
@@ -87,6 +89,7 @@ struct Seen {
     std::vector<std::string> events;  // "name/integer/string" of each animation event
     std::map<double, double> loads;   // sprite id -> status of each "Image Loaded"
     int tocks = 0;                    // "tock" events not yet counted
+    std::map<double, std::string> names;  // sprite id -> its name when its load reported
 } g_seen;
 
 double ref_index(const Val& v)
@@ -122,7 +125,19 @@ void on_image_loaded(CInstance* self, CInstance*)
 {
     Val map;
     map.v = Var(self, "async_load");
-    g_seen.loads[map_num(self, map, "id")] = map_num(self, map, "status");
+    const double id = map_num(self, map, "id");
+    g_seen.loads[id] = map_num(self, map, "status");
+    g_seen.names[id] = TextOf(CallBuiltin(self, "sprite_get_name", {id}).v);
+}
+
+// Jobs queued on the job manager's workers and main queue.
+int32_t queued_jobs()
+{
+    JobManager* jobs = JobManager_Get();
+    if (!jobs) return 0;
+    int32_t n = jobs->MainQueue() ? jobs->MainQueue()->Pending() : 0;
+    for (int32_t i = 0; i < jobs->WorkerCount(); ++i) n += jobs->Worker(i)->Pending();
+    return n;
 }
 
 std::string atlas_text(const char* page)
@@ -241,6 +256,7 @@ TEST_F(AppSkeletonTest, AnimationDrawingSkinsAttachmentsCollisionsAndFilesInTheR
     std::map<std::string, uint32_t> px;
     std::string anim_name, minmax, info_hero, info_pages;
     std::map<int, int> tocks_at;  // game frame -> "tock" events drawn after it
+    int ended_at = -1, loads_left = -1, jobs_left = -1;
     double at_once = -2, bad = -2, in_background = -2, missing = -2, sprites_before_bad = -1, sprites_after_bad = -1;
     double loaded_width = -1;
     const std::string bad_json = "{\"bones\": [{\"name\": \"root\"}], \"slots\": [{\"name\": \"s\", \"bone\": \"nobody\"}]}";
@@ -336,7 +352,13 @@ TEST_F(AppSkeletonTest, AnimationDrawingSkinsAttachmentsCollisionsAndFilesInTheR
         } else if (frame == 9) {
             tocks_at[9] = g_seen.tocks, g_seen.tocks = 0;
         }
-        if (frame >= 9 && g_seen.loads.size() >= 2) Game_RequestEnd();
+        // Both background loads have ended: none is left and no job of theirs runs on.
+        if (g_seen.loads.size() >= 2 && ended_at < 0) ended_at = frame;
+        if (ended_at >= 0 && frame >= ended_at + 3) {
+            loads_left = Skeleton_PendingLoads();
+            jobs_left = queued_jobs();
+        }
+        if (frame >= 9 && ended_at >= 0 && frame >= ended_at + 3) Game_RequestEnd();
         if (frame > 300) Game_RequestEnd();
     };
     std::string captured;
@@ -389,6 +411,49 @@ TEST_F(AppSkeletonTest, AnimationDrawingSkinsAttachmentsCollisionsAndFilesInTheR
     EXPECT_EQ(g_seen.loads[in_background], 0);
     ASSERT_GE(missing, 1);
     EXPECT_EQ(g_seen.loads[missing], -4);
+    EXPECT_EQ(g_seen.names[in_background], "__newsprite" + std::to_string(int(in_background)));
+    EXPECT_EQ(loads_left, 0);
+    EXPECT_EQ(jobs_left, 0);
+}
+
+// A game whose skeleton sprite cannot be read: start-up prints the "Spine Error Detected" block
+// for the sprite on the debug console, then raises the count with the last error, which ends
+// the game before its first step.
+TEST_F(AppSkeletonTest, ABadSkeletonBlockIsReportedAtStartUp)
+{
+    const std::string bad = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "nobody"}]})";
+    const std::string text = R"({"game": {"name": "badskeleton", "window_width": 32, "window_height": 32, "speed": 60},
+  "textures": {"pages": [{"width": 64, "height": 32, "colour": [0, 0, 0, 0]}],
+               "entries": [[0, 0, 64, 32, 0, 0, 64, 32, 64, 32, 0]]},
+  "sprites": [{"index": 0, "name": "sprBroken", "frames": [0], "skeleton": {"json": )" +
+                             bad + R"(, "atlas": )" + k_atlas_lines + R"(}}],
+  "objects": [{"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]}],
+  "rooms": [{"index": 0, "name": "rmBad", "width": 32, "height": 32, "speed": 60, "colour": 0,
+             "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100}]}]})";
+    FixtureGame game;
+    Build(game, text, {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+    int frames = 0;
+    TheProbe().step = [&](CInstance*, int frame) {
+        frames = frame;
+        Game_RequestEnd();
+    };
+    std::string debug, main;
+    DebugConsole().SetCapture(&debug);
+    MainConsole().SetCapture(&main);
+    const int code = game.Run();
+    DebugConsole().SetCapture(nullptr);
+    MainConsole().SetCapture(nullptr);
+    const std::string bar(77, '!');
+    const std::string block = bar + "\n" + bar + "\nSpine Error Detected: sprBroken - Slot bone not found: nobody\n" +
+                              bar + "\n" + bar + "\n";
+    EXPECT_NE(debug.find(block), std::string::npos) << debug;
+    EXPECT_NE(main.find("Spine Errors Detected: 1 errors found - last error:\nSpine Error Detected: sprBroken - "
+                        "Slot bone not found: nobody\n\n see console output for further errors"),
+              std::string::npos)
+        << main;
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(frames, 0);
 }
 
 }  // namespace
