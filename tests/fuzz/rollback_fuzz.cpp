@@ -17,6 +17,7 @@
 #include "engine/core/ref_array.h"
 #include "engine/io/buffer.h"
 #include "engine/net/rollback/rollback_state.h"
+#include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
 #include "engine/object/object_world.h"
 #include "engine/runner/object_links.h"
