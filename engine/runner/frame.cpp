@@ -191,10 +191,10 @@ void Run_CollectGarbage(void*) {
 
 bool Run_HandlePendingRoomForRollback() { return Run_HandlePendingRoom(); }
 
-void Run_SetFrameCallback(void (*callback)(void* state)) {
-    g_frame_hooks.frame_callback = callback;
-    g_frame_hooks.frame_state = callback != nullptr ? static_cast<void*>(&g_timing) : nullptr;
-}
+// A rollback game's replacement of the frame, installed while the game exists.
+static void (*g_frame_callback)(void* state) = nullptr;
+
+void Run_SetFrameCallback(void (*callback)(void* state)) { g_frame_callback = callback; }
 void* Run_GetFrameState() { return &g_timing; }
 void Run_SetRollbackActive(bool active) { g_timing.rollback_active = active; }
 bool Run_IsRollbackActive() { return g_timing.rollback_active; }
@@ -205,8 +205,8 @@ int64_t Run_GetConfirmedFrame() { return g_timing.confirmed_frame; }
 
 void Run_Frame() {
     FrameHooks& h = g_frame_hooks;
-    if (h.frame_callback != nullptr) {
-        h.frame_callback(h.frame_state);
+    if (g_frame_callback != nullptr) {
+        g_frame_callback(Run_GetFrameState());
         return;
     }
     Run_CollectGarbageTiming();

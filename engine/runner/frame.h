@@ -91,9 +91,6 @@ struct FrameHooks {
     void (*debug_poll)() = nullptr;
     bool (*game_change_pending)() = nullptr;
     void (*process_messages)() = nullptr;
-    // A rollback game's replacement of the frame.
-    void (*frame_callback)(void* state) = nullptr;
-    void* frame_state = nullptr;
 };
 FrameHooks& Frame_Hooks();
 
