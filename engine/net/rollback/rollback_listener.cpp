@@ -2,6 +2,7 @@
 // around the instance section (frame, room, inputs, random state), loads, compresses, dumps and
 // compares states, and turns session events into console lines, set-up changes and script
 // events (other event 78).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "engine/net/rollback/rollback_bytes.h"
 #include "engine/net/rollback/rollback_session.h"
 #include "engine/net/rollback/rollback_state.h"
+#include "engine/object/collision_tree.h"
 #include "engine/object/instance_commands.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
