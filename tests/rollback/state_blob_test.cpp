@@ -341,6 +341,31 @@ TEST_F(StateBlobTest, DamagedBlobsEndInAnErrorOrAStop)
     }
 }
 
+// Blobs with bytes changed at random (a fixed seed): every read ends, within the bytes given.
+TEST_F(StateBlobTest, BlobsWithChangedBytesNeverReadPastTheirEnd)
+{
+    CInstance* a = Make(0);
+    CInstance* b = Make(1);
+    build_graph(a, b);
+    const Section whole = save();
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = whole.bytes;
+        const int changes = 1 + int(next() % 4);
+        for (int k = 0; k < changes; ++k) bytes[next() % bytes.size()] = uint8_t(next());
+        if (next() % 4 == 0) bytes.resize(next() % bytes.size());
+        auto buffer = rollback_test::FixedBuffer(bytes);
+        std::vector<CInstance*> detached;
+        RollbackState_ReadDetached(buffer.get(), &detached);
+        ASSERT_LE(buffer->m_position, int32_t(bytes.size())) << "round " << round;
+        RollbackState_FreeDetached(&detached);
+    }
+}
+
 TEST_F(StateBlobTest, TheDiffPrintsOneLinePerDifference)
 {
     CInstance* a = Make(0, 1, 1);
