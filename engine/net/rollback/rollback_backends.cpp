@@ -210,7 +210,7 @@ void Sync::IncrementFrame()
     SaveCurrentFrame();
 }
 
-// ---- single player ----
+// ---- the local backends ----
 
 namespace {
 
@@ -242,19 +242,41 @@ RollbackEvent prefs_event(int32_t player, const uint8_t* data, uint32_t size)
 
 }  // namespace
 
-SinglePlayerBackend::SinglePlayerBackend(SessionListener* listener, bool manual_start, bool use_prefs)
-    : m_listener(listener), m_manual_start(manual_start), m_use_prefs(use_prefs)
-{
-    std::memset(m_input.bits, 0, sizeof m_input.bits);
-}
-
-RollbackResult SinglePlayerBackend::Poll()
+RollbackResult LocalBackend::Poll()
 {
     if (!m_running && ((!m_manual_start && !m_use_prefs) || m_started)) {
         m_running = true;
         m_listener->OnEvent(zero_event(1003));
     }
     return RollbackResult::Ok;
+}
+
+RollbackResult LocalBackend::StartGame()
+{
+    if (m_use_prefs && !m_prefs_set) return RollbackResult::InvalidRequest;
+    m_started = true;
+    return RollbackResult::Ok;
+}
+
+RollbackResult LocalBackend::SendChat(const char* text, int32_t to)
+{
+    m_listener->OnEvent(chat_event(text, to));
+    return RollbackResult::Ok;
+}
+
+RollbackResult LocalBackend::SetPrefs(const uint8_t* data, uint32_t size, int32_t player)
+{
+    if (!m_use_prefs || m_running) return RollbackResult::InvalidRequest;
+    if (size > k_RollbackPrefsBytes) return RollbackResult::TooLarge;
+    m_listener->OnEvent(prefs_event(player, data, size));
+    m_prefs_set = true;
+    return RollbackResult::Ok;
+}
+
+SinglePlayerBackend::SinglePlayerBackend(SessionListener* listener, bool manual_start, bool use_prefs)
+    : LocalBackend(listener, manual_start, use_prefs)
+{
+    std::memset(m_input.bits, 0, sizeof m_input.bits);
 }
 
 RollbackResult SinglePlayerBackend::AddPlayer(const RollbackPlayer& player, int32_t* handle)
@@ -285,38 +307,14 @@ RollbackResult SinglePlayerBackend::AdvanceFrame()
     return RollbackResult::Ok;
 }
 
-RollbackResult SinglePlayerBackend::StartGame()
-{
-    if (m_use_prefs && !m_prefs_set) return RollbackResult::InvalidRequest;
-    m_started = true;
-    return RollbackResult::Ok;
-}
-
-RollbackResult SinglePlayerBackend::SendChat(const char* text, int32_t to)
-{
-    m_listener->OnEvent(chat_event(text, to));
-    return RollbackResult::Ok;
-}
-
-RollbackResult SinglePlayerBackend::SetLocalPlayerPrefs(const uint8_t* data, uint32_t size)
-{
-    if (!m_use_prefs || m_running) return RollbackResult::InvalidRequest;
-    if (size > k_RollbackPrefsBytes) return RollbackResult::TooLarge;
-    m_listener->OnEvent(prefs_event(0, data, size));
-    m_prefs_set = true;
-    return RollbackResult::Ok;
-}
-
 // ---- sync test ----
 
 SyncTestBackend::SyncTestBackend(SessionListener* listener, int32_t players, int32_t input_bytes, bool manual_start,
                                  bool use_prefs)
-    : m_listener(listener),
+    : LocalBackend(listener, manual_start, use_prefs),
       m_sync(listener),
       m_players(players),
       m_input_bytes(std::clamp(input_bytes, 0, k_GameInputBytes)),
-      m_manual_start(manual_start),
-      m_use_prefs(use_prefs),
       m_current(size_t(std::max(players, 0))),
       m_last(size_t(std::max(players, 0)))
 {
@@ -324,15 +322,6 @@ SyncTestBackend::SyncTestBackend(SessionListener* listener, int32_t players, int
 }
 
 SyncTestBackend::~SyncTestBackend() = default;
-
-RollbackResult SyncTestBackend::Poll()
-{
-    if (!m_running && ((!m_manual_start && !m_use_prefs) || m_started)) {
-        m_running = true;
-        m_listener->OnEvent(zero_event(1003));
-    }
-    return RollbackResult::Ok;
-}
 
 RollbackResult SyncTestBackend::AddPlayer(const RollbackPlayer& player, int32_t* handle)
 {
@@ -361,35 +350,6 @@ RollbackResult SyncTestBackend::SyncOnFrame(int32_t)
     m_sync_frame = m_sync.FrameCount();
     return RollbackResult::Ok;
 }
-
-RollbackResult SyncTestBackend::StartGame()
-{
-    if (m_use_prefs && !m_prefs_set) return RollbackResult::InvalidRequest;
-    m_started = true;
-    return RollbackResult::Ok;
-}
-
-RollbackResult SyncTestBackend::SendChat(const char* text, int32_t to)
-{
-    m_listener->OnEvent(chat_event(text, to));
-    return RollbackResult::Ok;
-}
-
-RollbackResult SyncTestBackend::set_prefs(const uint8_t* data, uint32_t size, int32_t player)
-{
-    if (!m_use_prefs || m_running) return RollbackResult::InvalidRequest;
-    if (size > k_RollbackPrefsBytes) return RollbackResult::TooLarge;
-    m_listener->OnEvent(prefs_event(player, data, size));
-    m_prefs_set = true;
-    return RollbackResult::Ok;
-}
-
-RollbackResult SyncTestBackend::SetPlayerPrefs(const uint8_t* data, uint32_t size, int32_t player)
-{
-    return set_prefs(data, size, player);
-}
-
-RollbackResult SyncTestBackend::SetLocalPlayerPrefs(const uint8_t* data, uint32_t size) { return set_prefs(data, size, 0); }
 
 int32_t SyncTestBackend::GetConfirmedFrame()
 {

@@ -110,6 +110,19 @@ void set_member(QJObjectBase* obj, std::map<std::string, float>& seen, const std
     obj->AddReal(label.c_str(), double(v), 0);
 }
 
+// Each set member of a definition struct, with its variable's name as the label.
+template <typename F>
+void each_member(QJObjectBase* definition, F&& f)
+{
+    const CHashMap* map = definition->m_members;
+    for (int32_t i = 0; i < map->m_capacity; ++i) {
+        const CHashMap::Entry& e = map->m_entries[i];
+        if (e.hash <= 0 || e.value == nullptr || e.value->Is(RValueKind::Unset)) continue;
+        const char* label = Variable_GetName(0, e.key);
+        f(label != nullptr ? label : "", e.value);
+    }
+}
+
 }  // namespace
 
 int32_t Rollback_KeyWidth(int32_t key)
@@ -159,13 +172,7 @@ void Rollback_DefineInputs(QJObjectBase* definition)
         DebugConsole().Output("Pushing '%s' with keycode '%d' to input definition, size %d bits.\n", label, key, total);
         defs.push_back({label, key});
     };
-    const CHashMap* map = definition->m_members;
-    for (int32_t i = 0; i < map->m_capacity; ++i) {
-        const CHashMap::Entry& e = map->m_entries[i];
-        if (e.hash <= 0 || e.value == nullptr || e.value->Is(RValueKind::Unset)) continue;
-        const char* label = Variable_GetName(0, e.key);
-        if (label == nullptr) label = "";
-        const RValue* v = e.value;
+    each_member(definition, [&](const char* label, const RValue* v) {
         if (v->Is(RValueKind::Number)) {
             add(label, int32_t(int64_t(v->real)));
         } else if (v->Is(RValueKind::Array) && v->arr != nullptr) {
@@ -177,7 +184,7 @@ void Rollback_DefineInputs(QJObjectBase* definition)
         } else {
             RaiseError("Input definition with label %s is not a real value or array of reals.", label);
         }
-    }
+    });
     if (total > k_GameInputBits) {
         RaiseError("Input definition needs %d bits, more than the %d bits a player's input can hold.", total,
                    k_GameInputBits);
@@ -195,21 +202,16 @@ void Rollback_DefineMockInputs(int32_t player, QJObjectBase* definition)
         return;
     }
     std::vector<InputDefinition> defs;
-    const CHashMap* map = definition->m_members;
-    for (int32_t i = 0; i < map->m_capacity; ++i) {
-        const CHashMap::Entry& e = map->m_entries[i];
-        if (e.hash <= 0 || e.value == nullptr || e.value->Is(RValueKind::Unset)) continue;
-        const char* label = Variable_GetName(0, e.key);
-        if (label == nullptr) label = "";
-        if (!e.value->Is(RValueKind::Number)) {
+    each_member(definition, [&](const char* label, const RValue* v) {
+        if (!v->Is(RValueKind::Number)) {
             RaiseError("Mock definition contains non-real value.");
-            continue;
+            return;
         }
-        const int32_t key = int32_t(int64_t(RValue_ToReal(e.value)));
+        const int32_t key = int32_t(int64_t(RValue_ToReal(v)));
         DebugConsole().Output("Pushing '%s' with keycode '%d' to mock input definition for player_id %d.\n", label, key,
                               player);
         defs.push_back({label, key});
-    }
+    });
     g_in.mock[player] = std::move(defs);
 }
 

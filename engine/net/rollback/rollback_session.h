@@ -140,58 +140,69 @@ public:
     virtual void GetNetworkStats(uint8_t*) {}
 };
 
+// What the two local backends share: the start of the game (at once, or after StartGame when a
+// manual start or preferences are asked for), chat and the preferences event.
+class LocalBackend : public Backend {
+public:
+    LocalBackend(SessionListener* listener, bool manual_start, bool use_prefs)
+        : m_listener(listener), m_manual_start(manual_start), m_use_prefs(use_prefs)
+    {
+    }
+    RollbackResult Poll() override;
+    RollbackResult StartGame() override;
+    RollbackResult SendChat(const char* text, int32_t to) override;
+    RollbackResult SetLocalPlayerPrefs(const uint8_t* data, uint32_t size) override { return SetPrefs(data, size, 0); }
+
+protected:
+    RollbackResult SetPrefs(const uint8_t* data, uint32_t size, int32_t player);
+    SessionListener* m_listener;
+    bool m_running = false;
+
+private:
+    bool m_manual_start, m_use_prefs;
+    bool m_prefs_set = false, m_started = false;
+};
+
 // One local player, no rollback.
-class SinglePlayerBackend final : public Backend {
+class SinglePlayerBackend final : public LocalBackend {
 public:
     SinglePlayerBackend(SessionListener* listener, bool manual_start, bool use_prefs);
-    RollbackResult Poll() override;
     RollbackResult AddPlayer(const RollbackPlayer& player, int32_t* handle) override;
     RollbackResult AddLocalInput(int32_t handle, const uint8_t* bytes, int32_t count) override;
     RollbackResult SynchronizeInput(uint8_t* out, int32_t size, int32_t* disconnect_flags) override;
     RollbackResult AdvanceFrame() override;
     RollbackResult SyncOnFrame(int32_t) override { return RollbackResult::Ok; }
-    RollbackResult StartGame() override;
-    RollbackResult SendChat(const char* text, int32_t to) override;
-    RollbackResult SetLocalPlayerPrefs(const uint8_t* data, uint32_t size) override;
     int32_t GetConfirmedFrame() override { return m_frame; }
 
 private:
-    SessionListener* m_listener;
-    bool m_running = false;
     int32_t m_frame = -1;
     GameInput m_input;
-    bool m_manual_start, m_use_prefs;
-    bool m_prefs_set = false, m_started = false;
 };
 
 // Every player on this machine; every frame is simulated a second time from its saved start and
 // the two results' checksums are compared.
-class SyncTestBackend final : public Backend {
+class SyncTestBackend final : public LocalBackend {
 public:
     SyncTestBackend(SessionListener* listener, int32_t players, int32_t input_bytes, bool manual_start, bool use_prefs);
     ~SyncTestBackend() override;
-    RollbackResult Poll() override;
     RollbackResult AddPlayer(const RollbackPlayer& player, int32_t* handle) override;
     RollbackResult AddLocalInput(int32_t handle, const uint8_t* bytes, int32_t count) override;
     RollbackResult SynchronizeInput(uint8_t* out, int32_t size, int32_t* disconnect_flags) override;
     RollbackResult AdvanceFrame() override;
     RollbackResult SetRandomInput(bool on) override;
     RollbackResult SyncOnFrame(int32_t) override;
-    RollbackResult StartGame() override;
-    RollbackResult SendChat(const char* text, int32_t to) override;
-    RollbackResult SetPlayerPrefs(const uint8_t* data, uint32_t size, int32_t player) override;
-    RollbackResult SetLocalPlayerPrefs(const uint8_t* data, uint32_t size) override;
+    RollbackResult SetPlayerPrefs(const uint8_t* data, uint32_t size, int32_t player) override
+    {
+        return SetPrefs(data, size, player);
+    }
     int32_t GetConfirmedFrame() override;
     Sync& GetSync() { return m_sync; }
 
 private:
-    RollbackResult set_prefs(const uint8_t* data, uint32_t size, int32_t player);
-    SessionListener* m_listener;
     Sync m_sync;
     int32_t m_players, m_input_bytes;
     int32_t m_last_verified = 0, m_sync_frame = -1;
-    bool m_rolling_back = false, m_running = false, m_random_input = true;
-    bool m_manual_start, m_use_prefs, m_started = false, m_prefs_set = false;
+    bool m_rolling_back = false, m_random_input = true;
     std::vector<GameInput> m_current, m_last, m_saved_inputs;
     int32_t m_saved_frame = 0;
     uint32_t m_saved_checksum = 0;
