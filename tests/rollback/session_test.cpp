@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "engine/core/conversion.h"
 #include "engine/core/ref_array.h"
 #include "engine/net/rollback/rollback_session.h"
 #include "tests/rollback/rollback_fixture.h"
