@@ -106,7 +106,11 @@ private:
 
 bool is_struct(const RValue* v) { return v != nullptr && v->Is(RValueKind::Object) && v->obj != nullptr; }
 
-RValue* member(QJObjectBase* object, const char* name) { return object != nullptr ? object->FindMemberByName(name) : nullptr; }
+// An own member that is there (looking one up by name would make an empty one).
+RValue* member(QJObjectBase* object, const char* name)
+{
+    return object != nullptr && object->HasMember(name) ? object->FindMemberByName(name) : nullptr;
+}
 
 // Fills target from the definition array; false once an error was raised.
 bool parse_definition(QJObjectBase* target, RefArray* items)

@@ -92,8 +92,9 @@ void handle_message(const std::string& text)
         warn("Unsupported structure of packet.");
         return;
     }
-    const RValue* type_value = parsed.obj->FindMemberByName("type");
-    const RValue* value = parsed.obj->FindMemberByName("value");
+    QJObjectBase* object = parsed.obj;
+    const RValue* type_value = object->HasMember("type") ? object->FindMemberByName("type") : nullptr;
+    const RValue* value = object->HasMember("value") ? object->FindMemberByName("value") : nullptr;
     const std::string type = type_value != nullptr && type_value->Is(RValueKind::String) ? RValue_TextOf(type_value) : "";
     std::string error;
     bool ok = true;
