@@ -220,6 +220,7 @@ void App_Install() {
     App_InstallExtensions();
     App_InstallCrashReports();
     App_InstallDebug();
+    App_InstallBytecode();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

@@ -61,8 +61,33 @@ void STRG_Load(ChunkContext& chunk)
 void CODE_FirstPass(ChunkContext& chunk)
 {
     trace("Code_Load()\n");
-    // This engine runs compiled scripts, so the code entries themselves are not kept.
     chunk.game.has_code_chunk = true;
+    chunk.game.code_entries.clear();
+    // The entries are kept for the bytecode machine: an entry whose compiled function is
+    // missing runs its bytecode, when it has any.
+    DataReader& r = chunk.payload;
+    if (!chunk.game.new_code_layout || r.length() < 4) return;
+    uint32_t count = r.u32();
+    if (!r.fits(count, 4)) return;
+    for (uint32_t i = 0; i < count && r.ok(); ++i) {
+        uint32_t entry_at = r.u32();
+        DataReader entry = r.from(entry_at);
+        CodeEntryRecord e;
+        e.name = r.string_at(entry.u32_at(0));
+        e.length = entry.u32_at(4);
+        const uint32_t counts = entry.u32_at(8);
+        e.locals = uint16_t(counts & 0xFFFF);
+        e.args = uint16_t(counts >> 16);
+        const int64_t start = int64_t(entry_at) + 12 + entry.i32_at(12);
+        e.start = entry.u32_at(16);
+        if (!entry.ok() || start < 0 || start + int64_t(e.length) > int64_t(r.file_size())) {
+            r.errors()->fail("bytecode of code entry %u lies outside the file", i);
+            chunk.game.code_entries.clear();
+            return;
+        }
+        e.code_offset = uint32_t(start);
+        chunk.game.code_entries.push_back(e);
+    }
 }
 
 // Patches one variable's chain of occurrences with its id.
