@@ -78,6 +78,9 @@
 #include "engine/script/with_iterator.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/text/text_services.h"
+#include "engine/bytecode/vm_buffer.h"
+#include "engine/bytecode/vm_exec.h"
+#include "engine/script/code_entries.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/field_walk.h"
 
@@ -89,7 +92,6 @@ struct Pending {
     const char* area;  // who fills it
 };
 const Pending k_pending[] = {
-    {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
     {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
@@ -109,7 +111,6 @@ const Pending k_pending[] = {
     {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
     {"Surface_Hooks.debug_message", "debugger link (issue 64)"},
     {"Update_Hooks.debug_queue_message", "debugger link (issue 64)"},
-    {"VM_SetExitHook", "bytecode machine (issue 64)"},
 };
 
 // Every hook table, read after App_Install.
@@ -176,6 +177,9 @@ std::vector<Table> tables()
         table("File_Hooks", File_Hooks),
         table("PreGraphics_Hooks", PreGraphics_Hooks),
         table("Particle_Hooks", Particle_Hooks),
+        table("Code_BytecodeHooks", Code_BytecodeHooks),
+        table("VM_NameHooks", VM_NameHooks),
+        table("VM_PumpHooks", VM_PumpHooks),
     };
 }
 
