@@ -221,6 +221,7 @@ void App_Install() {
     App_InstallCrashReports();
     App_InstallDebug();
     App_InstallBytecode();
+    App_InstallDebugger();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

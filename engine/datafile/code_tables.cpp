@@ -90,8 +90,9 @@ void CODE_FirstPass(ChunkContext& chunk)
     }
 }
 
-// Patches one variable's chain of occurrences with its id.
-void patch_variable_chain(DataReader& r, uint32_t first, uint32_t count, int32_t id, bool new_layout)
+// Patches one variable's chain of occurrences with its id; the offsets go to uses.
+void patch_variable_chain(DataReader& r, uint32_t first, uint32_t count, int32_t id, bool new_layout,
+                          std::vector<uint32_t>* uses = nullptr)
 {
     if (!occurrence_count_fits(r, count)) return;
     uint64_t at = first;
@@ -104,6 +105,7 @@ void patch_variable_chain(DataReader& r, uint32_t first, uint32_t count, int32_t
         }
         uint32_t old = get_u32(word);
         put_u32(word, (old & 0xF8000000u) | (uint32_t(id) & 0x07FFFFFFu));
+        if (uses != nullptr) uses->push_back(uint32_t(at));
         at = uint64_t(int64_t(at) + sign_extend(old, new_layout ? 28 : 29));
     }
 }
@@ -114,6 +116,7 @@ void VARI_Load(ChunkContext& chunk)
     DataReader& r = chunk.payload;
     GameDataState& game = chunk.game;
     game.vari_offset = r.begin();
+    game.variable_uses.clear();
     game.vari_words = r.length() / 4;
     IScriptLinks* links = CompiledGame_Links();
     if (r.length() < 32) {
@@ -149,7 +152,8 @@ void VARI_Load(ChunkContext& chunk)
                 r.errors()->stop();
                 return;
             }
-            patch_variable_chain(r, first, count, found, true);
+            game.variable_uses.push_back({name, {}});
+            patch_variable_chain(r, first, count, found, true, &game.variable_uses.back().offsets);
         }
     } else {
         while (r.remaining() >= 12 && r.ok()) {

@@ -68,6 +68,13 @@ struct GameDataState {
     // "TPAG": payload offset of the texture-page entries, for "TXTR".
     uint32_t tpag_offset = 0;
     uint32_t tpag_length = 0;
+    // "VARI": each variable name with the offsets of its occurrences in the bytecode, kept so
+    // the ids can be patched again once the compiled game has set up its variable tables.
+    struct VariableUses {
+        const char* name;
+        std::vector<uint32_t> offsets;
+    };
+    std::vector<VariableUses> variable_uses;
     // "CODE": the code entries, by code number (entries without bytecode have length 0).
     std::vector<CodeEntryRecord> code_entries;
     // "FEAT": feature names.
