@@ -73,19 +73,16 @@ void CODE_FirstPass(ChunkContext& chunk)
         uint32_t entry_at = r.u32();
         DataReader entry = r.from(entry_at);
         CodeEntryRecord e;
-        e.name = r.string_at(entry.u32_at(0));
         e.length = entry.u32_at(4);
         const uint32_t counts = entry.u32_at(8);
         e.locals = uint16_t(counts & 0xFFFF);
         e.args = uint16_t(counts >> 16);
         const int64_t start = int64_t(entry_at) + 12 + entry.i32_at(12);
         e.start = entry.u32_at(16);
-        if (!entry.ok() || start < 0 || start + int64_t(e.length) > int64_t(r.file_size())) {
-            r.errors()->fail("bytecode of code entry %u lies outside the file", i);
-            chunk.game.code_entries.clear();
-            return;
-        }
-        e.code_offset = uint32_t(start);
+        // An entry whose bytes lie outside the file gets no bytecode; the second pass reports it.
+        if (!entry.ok() || start < 0 || start + int64_t(e.length) > int64_t(r.file_size())) e.length = 0;
+        else e.code_offset = uint32_t(start);
+        if (e.length > 0) e.name = r.string_at(entry.u32_at(0));
         chunk.game.code_entries.push_back(e);
     }
 }

@@ -449,8 +449,9 @@ void set_breakpoints(Reader& r)
         const uint8_t* condition = r.bytes(size);
         if (!r.ok()) break;
         if (set == 0) {
+            // Empty entries hold no address: a request to remove address 0 matches none.
             for (BreakpointEntry& e : link.breakpoints)
-                if (e.address == address) {
+                if (address != nullptr && e.address == address) {
                     std::memcpy(e.address, &e.saved, 4);
                     e = BreakpointEntry{};
                 }
