@@ -95,16 +95,12 @@ struct Pending {
 const Pending k_pending[] = {
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
-    {"Display_Services.wallpaper_mode", "live wallpaper (issue 61)"},
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
     {"InstanceCommand_Hooks.managed_change_refused", "rollback (issue 63)"},
     {"InstanceCommand_Hooks.rollback_frame", "rollback (issue 63)"},
     {"RoomHooks.managed_creation_refused", "rollback (issue 63)"},
-    {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
-    {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
-    {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
 };
 
 // Every hook table, read after App_Install.
