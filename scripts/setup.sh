@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg-dev libgif-dev libbz2-dev libfreetype-dev
-  libjson-c-dev libzip-dev libcurl4-openssl-dev libssl-dev libogg-dev libvorbisidec-dev libvorbis-dev libimgui-dev libbox2d-dev
+  libjson-c-dev libzip-dev libcurl4-openssl-dev libssl-dev libogg-dev libvorbisidec-dev libvorbis-dev libimgui-dev libbox2d-dev libvpx-dev libwebm-dev
   libsdl2-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri mesa-utils-bin
   libx11-dev xvfb xauth xdotool fonts-dejavu-core fonts-dejavu-extra
 )

@@ -7,6 +7,7 @@
 
 #include "engine/app/app_install.h"
 #include "engine/core/csv.h"
+#include "engine/core/timing.h"
 #include "engine/datafile/game_data.h"
 #include "engine/io/buffer_files.h"
 #include "engine/io/builtins_file.h"
@@ -25,6 +26,9 @@
 #include "engine/runner/save_area.h"
 #include "engine/script/builtin_registrars.h"
 #include "platform/video/null/null_player.h"
+#if KILNARY_VIDEO_VPX
+#include "platform/video/vpx/vpx_player.h"
+#endif
 
 namespace {
 
@@ -75,10 +79,19 @@ void App_InstallFiles()
     OS_SupplyBuiltins();
     Platform_SupplyBuiltins();
 
-    // No video decoder is built in yet: the null player answers the video rows (nothing opens,
-    // and video_open says so on the debug console).
-    static platform::video::NullPlayer null_player;
-    VideoPlayer_SetBackEnd(&null_player);
+    // Video over libwebm and libvpx, on the game's clock (so a host that drives the frames with
+    // its own clock drives playback too); a build without them has the null player, which opens
+    // nothing and says so on the debug console.
+#if KILNARY_VIDEO_VPX
+    static platform::video::VpxPlayer player(Timing_NowMicros);
+#else
+    static platform::video::NullPlayer player;
+#endif
+    VideoPlayer_SetBackEnd(&player);
     Frame_Hooks().video_update = VideoPlayer_Update;
+    RunnerHooks().video_shutdown = [] {
+        VideoPlayer_Shutdown();
+        VideoDraw_Forget();
+    };
     Video_SupplyBuiltins();
 }

@@ -1,7 +1,12 @@
 // The one video player, over the installed back end.
 #include "engine/io/video_player.h"
 
+#include <vector>
+
 #include "engine/core/console.h"
+#include "engine/io/async_requests.h"
+#include "engine/io/ds_core.h"
+#include "engine/io/ds_map.h"
 #include "platform/video/video.h"
 
 using platform::video::IVideoPlayer;
@@ -11,6 +16,18 @@ namespace {
 IVideoPlayer* g_player = nullptr;
 
 int32_t state() { return g_player != nullptr ? g_player->State() : platform::video::k_StateNone; }
+
+// The async event number of social events.
+constexpr int32_t k_SocialEvent = 70;
+
+// The social async event {"type": type}.
+void queue_social(const char* type)
+{
+    DsLock ds;
+    const int32_t map = DsMap_CreateFromPairs(0);
+    DsMap_AddString(map, "type", type);
+    Async_QueueEvent(map, k_SocialEvent);
+}
 
 } // namespace
 
@@ -30,11 +47,10 @@ void VideoPlayer_Open(const std::string& path)
         return;
     }
     std::string reason;
-    if (g_player == nullptr) {
-        DebugConsole().Output("Video player: no player to open \"%s\"\n", path.c_str());
-    } else if (!g_player->Open(path, &reason)) {
-        DebugConsole().Output("Video player: %s\n", reason.c_str());
-    }
+    if (g_player == nullptr) reason = "no player to open \"" + path + "\"";
+    else if (g_player->Open(path, &reason)) return;
+    DebugConsole().Output("Video player: %s\n", reason.c_str());
+    DebugConsole().Output("Video player being freed\n");
 }
 
 void VideoPlayer_RequestClose()
@@ -108,5 +124,14 @@ bool VideoPlayer_CopyFrame(uint8_t* destination, int32_t width, int32_t height)
 
 void VideoPlayer_Update()
 {
-    if (g_player != nullptr) g_player->Update();
+    if (g_player == nullptr) return;
+    std::vector<platform::video::PlayerEvent> events;
+    g_player->Update(&events);
+    for (platform::video::PlayerEvent e : events)
+        queue_social(e == platform::video::PlayerEvent::Started ? "video_start" : "video_end");
+}
+
+void VideoPlayer_Shutdown()
+{
+    if (g_player != nullptr) g_player->Shutdown();
 }

@@ -15,7 +15,8 @@ platform::video::IVideoPlayer* VideoPlayer_BackEnd();
 
 // Opens the file (a resolved path): "Please close video player before attempting to play a new
 // one\n" and nothing more while a clip is open and not closed; a file the back end cannot play
-// is reported on the debug console with its reason.
+// is reported on the debug console with its reason, then "Video player being freed\n", and
+// leaves no clip.
 void VideoPlayer_Open(const std::string& path);
 // A clip open and not closed (state neither 0 nor 9).
 bool VideoPlayer_Exists();
@@ -37,5 +38,8 @@ int64_t VideoPlayer_Position();
 int32_t VideoPlayer_GetStatus();
 void VideoPlayer_GetSize(int32_t* width, int32_t* height);
 bool VideoPlayer_CopyFrame(uint8_t* destination, int32_t width, int32_t height);
-// The frame's service (the runner's video update).
+// The frame's service (the runner's video update): each start of playback queues the social
+// async event {"type": "video_start"}, each release of a clip {"type": "video_end"}.
 void VideoPlayer_Update();
+// The engine's shutdown: whatever plays stops at once, without events.
+void VideoPlayer_Shutdown();

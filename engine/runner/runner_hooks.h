@@ -67,6 +67,8 @@ struct RunnerHookTable {
     // Runner_Shutdown, in its order (each null entry is passed over).
     void (*gestures_free)() = nullptr;
     void (*network_shutdown)() = nullptr;
+    // A video still playing stops (its decoder ends) and its frame surface goes.
+    void (*video_shutdown)() = nullptr;
     void (*sequences_free_all)() = nullptr;
     // Every time source goes (their callbacks and arguments are the pass's script values).
     void (*time_sources_free_all)() = nullptr;

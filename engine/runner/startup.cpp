@@ -292,6 +292,7 @@ void Runner_Shutdown() {
         run(g_hooks.gestures_free);
         // The platform's own shutdown hook has nothing to do here.
         run(g_hooks.network_shutdown);
+        run(g_hooks.video_shutdown);
         run(g_hooks.sequences_free_all);
         run(g_hooks.time_sources_free_all);
         run(g_hooks.high_score_save_and_free);

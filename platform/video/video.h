@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::video {
 
@@ -21,6 +22,11 @@ enum PlayerState : int32_t {
 
 // What a seek came to.
 enum class SeekResult { Done, NoCapability, Failed };
+
+// What the main thread's service reports: playback started (the first start, and every start
+// again after a resume, a seek or a loop back to the beginning), and the clip released after
+// its close (once per clip).
+enum class PlayerEvent { Started, Ended };
 
 class IVideoPlayer {
 public:
@@ -48,8 +54,12 @@ public:
     // Copies the newest frame (at most width x height x 4 bytes) into destination; false when
     // there is none yet.
     virtual bool CopyFrame(uint8_t* destination, int32_t width, int32_t height) = 0;
-    // The main thread's service once a frame: state changes, the clip's start and end.
-    virtual void Update() = 0;
+    // The main thread's service once a frame: state changes, the clip's start and end, which it
+    // appends to events in the order they happened.
+    virtual void Update(std::vector<PlayerEvent>* events) = 0;
+    // Stops and releases whatever is open at once, without events (the engine's shutdown); the
+    // state becomes 0.
+    virtual void Shutdown() {}
 };
 
 }  // namespace platform::video

@@ -13,6 +13,7 @@
 #include "engine/draw/surface.h"
 #include "engine/io/video_player.h"
 #include "engine/object/room_commands.h"
+#include "platform/video/null/null_player.h"
 #include "platform/video/video.h"
 #include "tests/app/app_fixture.h"
 
@@ -109,7 +110,7 @@ public:
         }
         return true;
     }
-    void Update() override
+    void Update(std::vector<platform::video::PlayerEvent>*) override
     {
         if (m_state == platform::video::k_StateCloseRequested) m_state = platform::video::k_StateClosed;
         else if (m_state == platform::video::k_StatePlaying) ++m_updates;
@@ -210,7 +211,11 @@ protected:
 
 TEST_F(AppVideoTest, WithoutADecoderNothingOpensAndEveryRowSaysSo)
 {
+    platform::video::NullPlayer null_player;
+    platform::video::IVideoPlayer* installed = VideoPlayer_BackEnd();
+    VideoPlayer_SetBackEnd(&null_player);
     Run(null_step);
+    VideoPlayer_SetBackEnd(installed);
     ASSERT_EQ(g_run.frame, 1);
     for (const Drawn& d : g_run.drawn) {
         EXPECT_EQ(d.status, -1);
@@ -220,7 +225,8 @@ TEST_F(AppVideoTest, WithoutADecoderNothingOpensAndEveryRowSaysSo)
     }
     // status, duration, position, volume, looping, format; pause, resume, close, seek.
     EXPECT_EQ(g_run.numbers, (std::vector<double>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
-    EXPECT_NE(m_console.find("Video player: this build has no video decoder; \"clip.webm\" is not played\n"),
+    EXPECT_NE(m_console.find("Video player: this build has no video decoder; \"clip.webm\" is not played\n"
+                             "Video player being freed\n"),
               std::string::npos)
         << m_console;
     EXPECT_EQ(m_console.find("Error "), std::string::npos) << m_console;

@@ -26,7 +26,7 @@ public:
         *height = 0;
     }
     bool CopyFrame(uint8_t*, int32_t, int32_t) override { return false; }
-    void Update() override {}
+    void Update(std::vector<PlayerEvent>*) override {}
 
 private:
     bool m_looping = false;
