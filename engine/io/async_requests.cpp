@@ -249,6 +249,8 @@ int32_t Async_NextRequestId()
     return g_next_id;
 }
 
+const int32_t* Async_NextRequestIdAddress() { return &g_next_id; }
+
 void Http_RemoveRequest(HTTP_REQ_CONTEXT* request)
 {
     {

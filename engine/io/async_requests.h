@@ -95,6 +95,8 @@ using AsyncMainWork = void (*)(void* arg);
 int32_t Async_RunOnMainThread(AsyncMainWork work, void* arg, AsyncMainWork dropped);
 // The request counter: the id the next request will take.
 int32_t Async_NextRequestId();
+// Where the counter lives, for extension libraries that read it themselves (under no lock).
+const int32_t* Async_NextRequestIdAddress();
 // Unlinks a request (when it is in the list) and destroys it.
 void Http_RemoveRequest(HTTP_REQ_CONTEXT* request);
 // Requests in the list now.

@@ -14,6 +14,7 @@
 #include "engine/gfx/image/image_decoders.h"
 #include "engine/io/ds_list.h"
 #include "engine/io/ds_map.h"
+#include "engine/io/path_routines.h"
 #include "engine/skeleton/skel.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_load.h"
@@ -72,6 +73,31 @@ int32_t page_from_file(const char* path, int32_t* w, int32_t* h)
     return id;
 }
 
+// Page names come from atlas files. A name that is absolute, or whose ".." parts climb above
+// the area the atlas was read from (above the atlas's own directory when the script named it
+// with an absolute path), would read a file outside the save and bundle areas: such a page is
+// refused, whatever the sandbox settings allow.
+bool page_path_allowed(const skel::AtlasPage* page, const char* path)
+{
+    const std::string name = page->name.c_str();
+    const std::string full = path ? path : "";
+    const bool absolute_name =
+        !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
+    bool allowed = !absolute_name && full.size() >= name.size();
+    if (allowed) {
+        const std::string directory = full.substr(0, full.size() - name.size());
+        if (!directory.empty() && (directory[0] == '/' || directory[0] == '\\')) {
+            allowed = Path_IsWithin(Path_Lexical("/", full), Path_Lexical("/", directory));
+        } else {
+            allowed = Path_IsWithin(Path_Lexical("/area", full), "/area");
+        }
+    }
+    if (!allowed)
+        DebugConsole().Output("Skeleton atlas page '%s' refused: its name leads out of the save and bundle areas\n",
+                              name.c_str());
+    return allowed;
+}
+
 }  // namespace
 
 int32_t AtlasPageRecord::TexturePage() const { return tpe ? int32_t(tpe->page) : id; }
@@ -89,6 +115,8 @@ void Skeleton_Unscramble(uint8_t* bytes, uint32_t length)
 
 void Skeleton_CreatePageTexture(skel::AtlasPage* page, const char* path)
 {
+    const bool from_files = (page->atlas && page->atlas->renderer_object) || g_queue.count <= 0;
+    if (from_files && !page_path_allowed(page, path)) return;
     if (page->atlas && page->atlas->renderer_object) {
         // A background load: the page is listed in the entry and gets its texture later.
         extern void Skeleton_ListAsyncPage(void* entry, skel::AtlasPage* page, const char* path);

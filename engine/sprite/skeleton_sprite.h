@@ -118,6 +118,16 @@ struct CSkeletonSprite {
                           float xs, float ys, float angle, float px, float py, int32_t list);
 };
 
+// A background skeleton load (skeleton_files.cpp). Its atlas pages get their texture pages
+// from the page files read for them; false unless the entry's skeleton atlas still waits for
+// them.
+struct TextureLoadEntry;
+bool Skeleton_FinishAsyncPages(TextureLoadEntry* entry);
+// Starts the background load of a ".json" source into the sprite; the sprite index.
+int32_t Skeleton_AddAsync(const char* source, int32_t sprite);
+// Background skeleton loads not yet ended (each ends on the main thread with its report).
+int32_t Skeleton_PendingLoads();
+
 // A path split into directory (up to and including the last "/" or backslash) and base name
 // (the rest up to its last ".").
 void Skeleton_SplitPath(const char* path, std::string* directory, std::string* base);

@@ -176,6 +176,10 @@ public:
     // Makes the skeleton data the sprite's: type 2, the frame count of every skeleton sprite
     // and the size of its attachments. False (the data deleted) when it is not valid.
     bool TakeSkeleton(CSkeletonSprite* data);
+    // A finished background skeleton load (main thread): the atlas pages get their texture
+    // pages, then the skeleton data becomes the sprite's as with TakeSkeleton. False when the
+    // entry holds no valid skeleton data.
+    bool LoadFromTextureEntry(struct TextureLoadEntry* entry);
     // The slots whose current attachment lies under (x, y) for an instance of this sprite,
     // topmost first, into a ds_list; false unless this is a skeleton sprite.
     bool FindSkeletonSlots(CInstance* inst, float x, float y, int32_t list);

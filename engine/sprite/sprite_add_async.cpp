@@ -15,6 +15,7 @@
 #include "engine/io/async_requests.h"
 #include "engine/io/ds_map.h"
 #include "engine/io/file_sandbox.h"
+#include "engine/sprite/skeleton_sprite.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_load.h"
 #include "engine/sprite/sprite_table.h"
@@ -137,7 +138,6 @@ int32_t Sprite_AddFromSourceAsync(const char* source, int32_t count, int32_t xor
         // The skeleton, its atlas and its pages are read in the background; the report comes
         // when the sprite has them, or with status -4 when they are missing or do not make a
         // skeleton.
-        extern int32_t Skeleton_AddAsync(const char* source, int32_t sprite);
         return Skeleton_AddAsync(source, Sprite_CreateNew());
     }
     const bool in_save = SaveArea_FileExists(source);

@@ -110,99 +110,79 @@ bool TextQuad_DrawPart(int32_t page, int32_t ex, int32_t ey, float sx, float sy,
 
 // ---- Line drawers ----
 
-void CFontKN::DrawLine(float x, float y, const uint32_t* text, uint32_t colour, float alpha)
+// The glyphs of an upright line through the font's sprite, one sprite frame a glyph, the pen
+// moved by each advance plus letter_spacing.
+static void sprite_run(CFontKN& font, float pen, float y, const uint32_t* text, uint32_t colour, float alpha,
+                       float letter_spacing)
 {
-    const float yy = y - float(m_ascender_offset) * m_yscale;
-    float pen = x;
-    if (m_sprite >= 0) {
-        TextSprite sprite;
-        if (!TextHost_GetSprite(m_sprite, &sprite)) return;
-        for (const uint32_t* p = text; *p; ++p) {
-            const FontGlyph* g = GetGlyph(*p);
-            if (!g) continue;
-            if (*p != 32 && Text_Services().sprite_draw)
-                Text_Services().sprite_draw(m_sprite, g->width, pen + float(g->offset) * m_xscale, yy, m_xscale,
-                                            m_yscale, 0.0f, colour, alpha);
-            pen += float(g->advance) * m_xscale;
-        }
-        return;
-    }
-    int32_t ex = 0, ey = 0;
-    const int32_t page = font_page(*this, &ex, &ey);
-    if (page < 0) return;
-    uint32_t colours[4];
-    for (int i = 0; i < 4; ++i) colours[i] = TextQuad_Colour(colour, alpha, i);
-    const float t = IsSDF() ? float(m_sdf_spread) : 0.0f;
-    const FontGlyph* previous = nullptr;
     for (const uint32_t* p = text; *p; ++p) {
-        const FontGlyph* g = GetGlyph(*p);
-        if (!g) {
-            previous = nullptr;
-            continue;
-        }
-        kern(&pen, g, previous, m_xscale);
-        if (int32_t(g->width) * int32_t(g->height) > 0) {
-            const float left = pen + (float(g->offset) - t) * m_xscale - 1.0f;
-            const float right = left + float(g->width + 2) * m_xscale;
-            const float top = yy - 1.0f - t;
-            const float bottom = top + float(g->height + 2) * m_yscale;
-            const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
-            const float u0 = float(ex + g->x - 1), v0 = float(ey + g->y - 1);
-            if (!TextQuad_Add(page, xs, ys, u0, v0, u0 + float(g->width + 2), v0 + float(g->height + 2), colours))
-                return;
-        }
-        pen += float(g->advance) * m_xscale;
-        previous = g;
+        const FontGlyph* g = font.GetGlyph(*p);
+        if (!g) continue;
+        if (*p != 32 && Text_Services().sprite_draw)
+            Text_Services().sprite_draw(font.m_sprite, g->width, pen + float(g->offset) * font.m_xscale, y,
+                                        font.m_xscale, font.m_yscale, 0.0f, colour, alpha);
+        pen += float(g->advance) * font.m_xscale + letter_spacing;
     }
 }
 
-void CFontKN::DrawLineSpaced(float x, float y, const uint32_t* text, uint32_t colour, float alpha,
-                             float letter_spacing, float word_spacing)
+// The glyphs of an upright line from the font's page, top edge at yy, kerned, the pen moved by
+// each advance plus letter_spacing (and word_spacing after a space).
+static void page_run(CFontKN& font, float pen, float yy, const uint32_t* text, uint32_t colour, float alpha,
+                     float letter_spacing, float word_spacing)
 {
-    const float yy = y + float(m_line_height - m_ascender - m_ascender_offset) * m_yscale;
-    float pen = x;
-    if (m_sprite >= 0) {
-        TextSprite sprite;
-        if (!TextHost_GetSprite(m_sprite, &sprite)) return;
-        pen += sprite.xorigin * m_xscale;
-        const float py = y + sprite.yorigin * m_yscale;
-        for (const uint32_t* p = text; *p; ++p) {
-            const FontGlyph* g = GetGlyph(*p);
-            if (!g) continue;
-            if (*p != 32 && Text_Services().sprite_draw)
-                Text_Services().sprite_draw(m_sprite, g->width, pen + float(g->offset) * m_xscale, py, m_xscale,
-                                            m_yscale, 0.0f, colour, alpha);
-            pen += float(g->advance) * m_xscale + letter_spacing;
-        }
-        return;
-    }
     int32_t ex = 0, ey = 0;
-    const int32_t page = font_page(*this, &ex, &ey);
+    const int32_t page = font_page(font, &ex, &ey);
     if (page < 0) return;
     uint32_t colours[4];
     for (int i = 0; i < 4; ++i) colours[i] = TextQuad_Colour(colour, alpha, i);
-    const float t = IsSDF() ? float(m_sdf_spread) : 0.0f;
+    const float xscale = font.m_xscale, yscale = font.m_yscale;
+    const float t = font.IsSDF() ? float(font.GetSDFSpread()) : 0.0f;
     const FontGlyph* previous = nullptr;
     for (const uint32_t* p = text; *p; ++p) {
-        const FontGlyph* g = GetGlyph(*p);
+        const FontGlyph* g = font.GetGlyph(*p);
         if (g != nullptr) {
-            kern(&pen, g, previous, m_xscale);
+            kern(&pen, g, previous, xscale);
             if (int32_t(g->width) * int32_t(g->height) > 0) {
-                const float left = pen + (float(g->offset) - t) * m_xscale - 1.0f;
-                const float right = left + float(g->width + 2) * m_xscale;
+                const float left = pen + (float(g->offset) - t) * xscale - 1.0f;
+                const float right = left + float(g->width + 2) * xscale;
                 const float top = yy - 1.0f - t;
-                const float bottom = top + float(g->height + 2) * m_yscale;
+                const float bottom = top + float(g->height + 2) * yscale;
                 const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
                 const float u0 = float(ex + g->x - 1), v0 = float(ey + g->y - 1);
                 if (!TextQuad_Add(page, xs, ys, u0, v0, u0 + float(g->width + 2), v0 + float(g->height + 2), colours))
                     return;
             }
-            pen += float(g->advance) * m_xscale;
+            pen += float(g->advance) * xscale;
         }
         previous = g;
         pen += letter_spacing;
         if (*p == 32) pen += word_spacing;
     }
+}
+
+void CFontKN::DrawLine(float x, float y, const uint32_t* text, uint32_t colour, float alpha)
+{
+    const float yy = y - float(m_ascender_offset) * m_yscale;
+    if (m_sprite >= 0) {
+        TextSprite sprite;
+        if (TextHost_GetSprite(m_sprite, &sprite)) sprite_run(*this, x, yy, text, colour, alpha, 0.0f);
+        return;
+    }
+    page_run(*this, x, yy, text, colour, alpha, 0.0f, 0.0f);
+}
+
+void CFontKN::DrawLineSpaced(float x, float y, const uint32_t* text, uint32_t colour, float alpha,
+                             float letter_spacing, float word_spacing)
+{
+    if (m_sprite >= 0) {
+        TextSprite sprite;
+        if (TextHost_GetSprite(m_sprite, &sprite))
+            sprite_run(*this, x + sprite.xorigin * m_xscale, y + sprite.yorigin * m_yscale, text, colour, alpha,
+                       letter_spacing);
+        return;
+    }
+    page_run(*this, x, y + float(m_line_height - m_ascender - m_ascender_offset) * m_yscale, text, colour, alpha,
+             letter_spacing, word_spacing);
 }
 
 void CFontKN::DrawLineColour(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3,

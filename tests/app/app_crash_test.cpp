@@ -1,8 +1,11 @@
 // Crash reports of a runner that crashes: a fixture game whose room creation code calls
 // debug_event("CrashNow"), run headless in a process of its own with "-minidump" and
 // "-minidumpdir": exit code 1, the report lines with the script stack on standard output, and
-// a report file <uuid>.dmp in the directory given.
+// a report file <uuid>.dmp in the directory given. kilnary itself, whose own code never asks
+// to crash, is made to crash from outside while its main loop runs.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <filesystem>
 #include <regex>
@@ -52,6 +55,31 @@ TEST(AppCrash, ACrashingRunnerLeavesAReportAndExitsWithOne)
     EXPECT_NE(report.find("native stack:\n"), std::string::npos) << report;
     // The room code ran up to the crash.
     EXPECT_NE(game.out().find("crash room code runs"), std::string::npos) << game.out();
+    fs::remove_all(dir);
+}
+
+// The game program as shipped installs the same handler: a fault while the default game runs
+// (a SIGSEGV sent to it) leaves its report in the directory given and ends it with exit code 1.
+TEST(AppCrash, TheGameProgramLeavesAReportWhenItFaults)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kilnary_game_crash_reports_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    GameProcess game(KILNARY_EXE, {"-minidump", "-minidumpdir", dir.string()});
+    ASSERT_TRUE(game_process::wait_for(game, "Entering main loop.")) << game.stdio();
+    game.send(SIGSEGV);
+    ASSERT_TRUE(game.wait());
+    const std::string out = game.stdio();
+    EXPECT_EQ(game.exit_code(), 1) << out;
+    EXPECT_TRUE(game_process::in_order(out, {"Exception detected during headless!\n", "KNL stack frame is!\n",
+                                             "Minidump created.\n", "Exception happened code=0000000b address=0x"}))
+        << out;
+    // Without a trailing slash the report still lands inside the directory.
+    const std::vector<fs::path> reports = reports_in(dir);
+    ASSERT_EQ(reports.size(), 1u) << out;
+    EXPECT_NE(out.find("Minidump filepath is " + reports[0].string() + ".\n"), std::string::npos) << out;
+    const std::string report = game_process::read_text(reports[0]);
+    EXPECT_NE(report.find("signal 11 (SIGSEGV)"), std::string::npos) << report;
+    EXPECT_NE(report.find("native stack:\n"), std::string::npos) << report;
     fs::remove_all(dir);
 }
 

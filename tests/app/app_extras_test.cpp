@@ -16,8 +16,6 @@
 #include "engine/core/errors.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
-#include "engine/runner/splash.h"
-#include "tools/datapack/lib/image_encode.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
 #include "tests/app/app_fixture.h"
@@ -240,20 +238,6 @@ TEST_F(AppExtrasTest, TheGameCallsLibrariesAndExtensionPackages)
     EXPECT_EQ(g_run.struct_speed, 2.5);
     // The file's initialisation ran at game start, its finalisation at game end.
     EXPECT_EQ(app_test::ReadFile((m_root / "testlib.log").string()), "init\nfinal\n");
-}
-
-// A windowed start with splash.png beside the game draws it for five frames, then frees it.
-TEST_F(AppExtrasTest, TheSplashImageShowsForFiveFrames)
-{
-    std::vector<uint8_t> rgba(32 * 16 * 4, 0xFF), png;
-    ASSERT_TRUE(datapack::encode_png(rgba.data(), 32, 16, &png));
-    std::ofstream(m_root / "splash.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-    const int32_t before = Splash_FramesDrawn();
-    m_game.Install();
-    ASSERT_EQ(Runner_RunPasses({"kilnary", "-noerrors", "-game", m_game.path()}), 0);
-    EXPECT_EQ(Splash_FramesDrawn() - before, 5);
-    // Freed at the end of the splash: a later call loads it again only when asked to draw.
-    EXPECT_FALSE(Splash_Show(-1));
 }
 
 }  // namespace

@@ -116,6 +116,11 @@ public:
     }
 
     int exit_code() const { return m_exit_code; }
+    // Sends a signal to the runner while it runs.
+    void send(int sig) const
+    {
+        if (m_pid > 0) ::kill(m_pid, sig);
+    }
     std::string out() const { return read_text(m_dir / "out.txt"); }
     std::string dbg() const { return read_text(m_dir / "dbg.txt"); }
     std::string stdio() const { return read_text(m_dir / "stdio.txt"); }

@@ -1,6 +1,7 @@
 // Skeleton sprites and states without a window: frame stepping forwards, backwards and across
 // a wrap, frame counts at the game speed, slot colours, attachment name lists, path splitting
-// and the page queue of a paged block.
+// and the page queue of a paged block; skeleton blocks of each version read from a data file,
+// twice.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #include "engine/sprite/game_speed.h"
 #include "engine/sprite/skeleton_sprite.h"
 #include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_table.h"
+#include "tests/sprite/sprite_fixture.h"
+#include "tools/datapack/lib/skeleton_writer.h"
 
 namespace {
 
@@ -182,6 +186,45 @@ TEST(SkeletonData, PagesBeyondThePageRecordsTakeTheLastDescriptor)
     CSkeletonSprite empty;
     EXPECT_EQ(empty.GetAtlasPageCount(), 0);
     EXPECT_EQ(empty.GetAtlasPageTexture(0), -1);
+    skel::SetAtlasHooks({});
+}
+
+using SkeletonBlocks = sprite_test::SpriteTest;
+
+// Blocks of versions 0 and 1 carry one page size and take their page from the record's first
+// frame entry; versions 2 and 3 take one entry per page record. The texts are scrambled in the
+// file: reading the same file again must give the same skeleton.
+TEST_F(SkeletonBlocks, EveryVersionFindsItsPagesAndReadsAgain)
+{
+    skel::SetAtlasHooks({Skeleton_CreatePageTexture, Skeleton_DisposePageTexture});
+    const std::string json = "{\"bones\": [{\"name\": \"root\"}]}";
+    const std::string atlas = "\np0.png\nsize: 8,8\n\np1.png\nsize: 8,8\n";
+    std::vector<TPE> entries(2);
+    entries[0].page = 21;
+    entries[1].page = 22;
+    struct Case {
+        int32_t version;
+        int32_t pages[2];
+    } cases[] = {{0, {21, 21}}, {1, {21, 21}}, {2, {21, 22}}, {3, {21, 22}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        datapack::SpriteSpec spec = sprite_test::Spec("sprBones", 8, 8, {0, 1});
+        spec.sprite_type = 2;
+        spec.skeleton_block = datapack::build_skeleton_block(c.version, json, atlas, {{8, 8}, {8, 8}});
+        sprite_test::SpriteFile file;
+        ASSERT_TRUE(file.build(entries, {spec}));
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            ASSERT_TRUE(file.load());
+            const CSprite* s = Sprite_AtIndex(0);
+            ASSERT_NE(s, nullptr);
+            ASSERT_NE(s->skeleton, nullptr);
+            ASSERT_TRUE(s->skeleton->IsValid()) << s->skeleton->ErrorText();
+            ASSERT_EQ(s->skeleton->GetAtlasPageCount(), 2);
+            for (int i = 0; i < 2; ++i) EXPECT_EQ(s->skeleton->GetAtlasPageTexture(i), c.pages[i]) << i;
+            Sprite_FreeAll();
+        }
+    }
     skel::SetAtlasHooks({});
 }
 

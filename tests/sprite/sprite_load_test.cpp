@@ -1,13 +1,18 @@
 // Sprites from image files in the save and bundle areas: kinds by their first bytes, strips cut
 // into frames, raw images (and raw files shorter than their header says), skeleton names,
-// missing and damaged files giving their slot back, sprite_replace.
+// missing and damaged files giving their slot back, sprite_replace, and skeleton atlas pages
+// whose names lead out of the file areas.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
+#include "engine/core/console.h"
 #include "engine/gfx/image/bitmap32.h"
+#include "engine/skeleton/skel.h"
+#include "engine/sprite/skeleton_sprite.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/sprite/sprite_load.h"
 #include "tests/sprite/sprite_fixture.h"
@@ -152,6 +157,43 @@ TEST_F(SpriteLoadTest, ReplaceLoadsIntoTheSlotAndKeepsItsName)
     EXPECT_EQ(Sprite_Find(name.c_str()), index);
     EXPECT_FALSE(Sprite_Replace(index, "absent.png", 1, true, false, false, 0, 0));
     EXPECT_FALSE(Sprite_Replace(99, "a.png", 1, true, false, false, 0, 0));
+}
+
+TEST_F(SpriteLoadTest, AtlasPagesWhoseNamesLeadOutOfTheAreasAreRefused)
+{
+    // The save area is save/ beside a readable outside.png, and the sandbox is off: only the
+    // page-name check stands between an atlas file and that file.
+    FileSandbox_Hooks().save_directory = [] { return SaveDir() + "save/"; };
+    FileSandbox_Hooks().sandbox_off = [] { return true; };
+    const std::vector<uint8_t> png = Png(4, 4);
+    std::ofstream(SaveDir() + "outside.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                                     std::streamsize(png.size()));
+    Put("art/inside.png", Png(8, 8));
+    Put("art/sub/../near.png", Png(8, 8));
+    const std::string pages[] = {"inside.png", "../../outside.png", SaveDir() + "outside.png", "..\\..\\outside.png",
+                                 "sub/../near.png"};
+    std::string atlas;
+    for (const std::string& p : pages) atlas += "\n" + p + "\nsize: 4,4\n";
+    const std::string json = "{\"bones\": [{\"name\": \"root\"}]}";
+    skel::SetAtlasHooks({Skeleton_CreatePageTexture, Skeleton_DisposePageTexture});
+    Skeleton_PageQueue().count = 0;
+    std::string console;
+    DebugConsole().SetCapture(&console);
+    {
+        CSkeletonSprite data;
+        ASSERT_TRUE(data.Build(json.data(), uint32_t(json.size()), atlas.data(), uint32_t(atlas.size()), "art/", nullptr))
+            << data.ErrorText();
+        ASSERT_EQ(data.GetAtlasPageCount(), 5);
+        const bool loaded[5] = {true, false, false, false, true};
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(pages[i]);
+            EXPECT_EQ(data.GetAtlasPageTexture(i) >= 0, loaded[i]);
+            const std::string line = "Skeleton atlas page '" + pages[i] + "' refused";
+            EXPECT_EQ(console.find(line) != std::string::npos, !loaded[i]) << console;
+        }
+    }
+    DebugConsole().SetCapture(nullptr);
+    skel::SetAtlasHooks({});
 }
 
 }  // namespace

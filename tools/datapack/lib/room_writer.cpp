@@ -123,6 +123,40 @@ struct RoomReader {
             out[i] = json_object_get_int(json_object_array_get_idx(v, i));
     }
 
+    static bool int_key(json_object* j, const char* key, int32_t* out) {
+        json_object* v = get(j, key);
+        if (v == nullptr || !json_object_is_type(v, json_type_int)) return false;
+        *out = json_object_get_int(v);
+        return true;
+    }
+
+    // A layer's list of placed elements under `key`: each gets a default name (prefix + its
+    // position), the placement numbers every element kind shares, and what `fill` reads.
+    template <typename Spec, typename Fill>
+    bool elements(json_object* layer, const char* key, const std::string& where, const char* prefix,
+                  std::vector<Spec>* out, Fill fill) {
+        json_object* list = get(layer, key);
+        if (list == nullptr) return true;
+        if (!json_object_is_type(list, json_type_array))
+            return fail(where + ": \"" + key + "\" must be an array");
+        for (size_t k = 0; k < json_object_array_length(list); ++k) {
+            json_object* je = json_object_array_get_idx(list, k);
+            const std::string at = where + "." + key + "[" + std::to_string(k) + "]";
+            Spec s;
+            if (!fill(je, at, &s)) return false;
+            s.name = prefix + std::to_string(k);
+            if (json_object* n = get(je, "name")) s.name = json_object_get_string(n);
+            number(je, "x", &s.x);
+            number(je, "y", &s.y);
+            number(je, "xscale", &s.xscale);
+            number(je, "yscale", &s.yscale);
+            number(je, "colour", &s.colour);
+            number(je, "rotation", &s.rotation);
+            out->push_back(s);
+        }
+        return true;
+    }
+
     // The compiled row of a creation-code name the room lists; -1 with no key.
     bool code(const ManifestAsset& room, json_object* j, const char* key, int32_t* row) {
         json_object* v = get(j, key);
@@ -310,72 +344,28 @@ struct RoomReader {
             }
             for (const auto& [id, name] : instance_layers)
                 if (l.type == 2 && name == l.name) l.instances.push_back(id);
-            if (json_object* sprites = get(e, "sprites")) {
-                if (!json_object_is_type(sprites, json_type_array)) return fail(where + ": \"sprites\" must be an array");
-                for (size_t k = 0; k < json_object_array_length(sprites); ++k) {
-                    json_object* se = json_object_array_get_idx(sprites, k);
-                    std::string at = where + ".sprites[" + std::to_string(k) + "]";
-                    RoomLayerAssetSpec s;
-                    if (get(se, "sprite") == nullptr) return fail(at + ": \"sprite\" is missing");
-                    if (!sprite(at, se, &s.index)) return false;
-                    s.name = "graphic_" + std::to_string(k);
-                    if (json_object* v = get(se, "name")) s.name = json_object_get_string(v);
-                    number(se, "x", &s.x);
-                    number(se, "y", &s.y);
-                    number(se, "xscale", &s.xscale);
-                    number(se, "yscale", &s.yscale);
-                    number(se, "colour", &s.colour);
-                    number(se, "speed", &s.speed);
-                    number(se, "frame", &s.frame);
-                    number(se, "rotation", &s.rotation);
-                    l.sprites.push_back(s);
-                }
-            }
-            if (json_object* sequences = get(e, "sequences")) {
-                if (!json_object_is_type(sequences, json_type_array))
-                    return fail(where + ": \"sequences\" must be an array");
-                for (size_t k = 0; k < json_object_array_length(sequences); ++k) {
-                    json_object* se = json_object_array_get_idx(sequences, k);
-                    std::string at = where + ".sequences[" + std::to_string(k) + "]";
-                    json_object* v = get(se, "sequence");
-                    if (v == nullptr || !json_object_is_type(v, json_type_int))
-                        return fail(at + ": \"sequence\" must be the index of a sequence");
-                    RoomLayerAssetSpec s;
-                    s.index = json_object_get_int(v);
-                    s.name = "sequence_" + std::to_string(k);
-                    if (json_object* n = get(se, "name")) s.name = json_object_get_string(n);
-                    number(se, "x", &s.x);
-                    number(se, "y", &s.y);
-                    number(se, "xscale", &s.xscale);
-                    number(se, "yscale", &s.yscale);
-                    number(se, "colour", &s.colour);
-                    number(se, "speed", &s.speed);
-                    number(se, "head", &s.frame);
-                    number(se, "rotation", &s.rotation);
-                    l.sequences.push_back(s);
-                }
-            }
-            if (json_object* systems = get(e, "particles")) {
-                if (!json_object_is_type(systems, json_type_array)) return fail(where + ": \"particles\" must be an array");
-                for (size_t k = 0; k < json_object_array_length(systems); ++k) {
-                    json_object* pe = json_object_array_get_idx(systems, k);
-                    std::string at = where + ".particles[" + std::to_string(k) + "]";
-                    RoomLayerParticleSpec p;
-                    json_object* v = get(pe, "system");
-                    if (v == nullptr || !json_object_is_type(v, json_type_int))
-                        return fail(at + ": \"system\" must be the index of a particle system");
-                    p.index = json_object_get_int(v);
-                    p.name = "particle_" + std::to_string(k);
-                    if (json_object* n = get(pe, "name")) p.name = json_object_get_string(n);
-                    number(pe, "x", &p.x);
-                    number(pe, "y", &p.y);
-                    number(pe, "xscale", &p.xscale);
-                    number(pe, "yscale", &p.yscale);
-                    number(pe, "colour", &p.colour);
-                    number(pe, "rotation", &p.rotation);
-                    l.particles.push_back(p);
-                }
-            }
+            bool ok = elements(e, "sprites", where, "graphic_", &l.sprites,
+                               [&](json_object* se, const std::string& at, RoomLayerAssetSpec* s) {
+                                   if (get(se, "sprite") == nullptr) return fail(at + ": \"sprite\" is missing");
+                                   if (!sprite(at, se, &s->index)) return false;
+                                   number(se, "speed", &s->speed);
+                                   number(se, "frame", &s->frame);
+                                   return true;
+                               }) &&
+                      elements(e, "sequences", where, "sequence_", &l.sequences,
+                               [&](json_object* se, const std::string& at, RoomLayerAssetSpec* s) {
+                                   if (!int_key(se, "sequence", &s->index))
+                                       return fail(at + ": \"sequence\" must be the index of a sequence");
+                                   number(se, "speed", &s->speed);
+                                   number(se, "head", &s->frame);
+                                   return true;
+                               }) &&
+                      elements(e, "particles", where, "particle_", &l.particles,
+                               [&](json_object* pe, const std::string& at, RoomLayerParticleSpec* p) {
+                                   return int_key(pe, "system", &p->index) ||
+                                          fail(at + ": \"system\" must be the index of a particle system");
+                               });
+            if (!ok) return false;
             r->layers.push_back(std::move(l));
         }
         for (const auto& [id, name] : instance_layers) {
