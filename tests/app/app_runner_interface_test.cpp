@@ -329,8 +329,8 @@ TEST_F(AppRunnerInterfaceTest, ALibraryReachesTheEngineThroughEverySlot)
     EXPECT_EQ(app_test::ReadFile((m_outside / "written.txt").string()), "allowed by the library");
 
     // {function found, its id, the engine zero, the next request id, the extension flag,
-    // length of [1, 2, 3], of a text, slot 31 empty}.
-    ASSERT_EQ(g_run.misc_case.size(), 8u);
+    // length of [1, 2, 3], of a text, slot 31 empty, the slots filled: all but 31}.
+    ASSERT_EQ(g_run.misc_case.size(), 9u);
     EXPECT_EQ(g_run.misc_case[0], 1);
     EXPECT_EQ(g_run.misc_case[1], g_run.own_function_id);
     EXPECT_EQ(g_run.misc_case[2], 0);
@@ -339,6 +339,7 @@ TEST_F(AppRunnerInterfaceTest, ALibraryReachesTheEngineThroughEverySlot)
     EXPECT_EQ(g_run.misc_case[5], 3);
     EXPECT_EQ(g_run.misc_case[6], -1);
     EXPECT_EQ(g_run.misc_case[7], 1);
+    EXPECT_EQ(g_run.misc_case[8], 99);
 
     // Queued events arrived as async events; the buffer was readable in its event and deleted after.
     EXPECT_EQ(g_run.async_from, (std::multiset<std::string>{"library 7", "library with buffer undefined"}));
