@@ -203,6 +203,7 @@ void App_Install() {
     App_InstallAsyncAndArchives();
     // Sockets and their events (queued on the async request list).
     App_InstallNetwork();
+    App_InstallRollback();
     App_InstallGameChange();
     // Audio: the output device, the library's start, tick and end.
     App_InstallAudio();
@@ -221,6 +222,8 @@ void App_Install() {
     App_InstallExtensions();
     App_InstallCrashReports();
     App_InstallDebug();
+    App_InstallBytecode();
+    App_InstallDebugger();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

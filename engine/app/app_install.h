@@ -8,6 +8,11 @@ class CInstance;
 // collector's global container until it is let go (GC_UnregisterObject).
 CInstance* App_MakeInternalInstance();
 
+// The bytecode machine: code entries with bytecode, operand names, the message pump, the
+// self of failed reads and the end of the process after a fatal error.
+void App_InstallBytecode();
+// The debugger link (listening only with "-debugserver"), its hooks and the message queue.
+void App_InstallDebugger();
 // The built-in variables and the miscellaneous built-ins (builtin_vars_install.cpp).
 void App_InstallBuiltinVariables();
 // The script runtime's and the language layer's answers in the value runtime's hooks.
@@ -75,6 +80,8 @@ void App_InstallAsyncAndArchives();
 // Networking: the socket back end, the network built-ins, the per-frame service and the shutdown
 // that frees every socket.
 void App_InstallNetwork();
+// Rollback games: their built-ins and variables and the managed-instance hooks.
+void App_InstallRollback();
 
 // game_change: the shared runner block made or inherited at the platform start (with the new
 // process's input starting with no touch recorded), the first present that tells a parent the

@@ -7,6 +7,7 @@
 #include "engine/debug/debug_overlay.h"
 #include "engine/draw/surface.h"
 #include "engine/io/builtins_os.h"
+#include "engine/net/rollback/rollback_session.h"
 #include "engine/io/temp_directories.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/save_area.h"
@@ -158,6 +159,7 @@ void builtin_vars_init()
 {
     BuiltinVars_Init();
     OS_RegisterBuiltinVariables();
+    RegisterRollbackVariables();
 }
 
 } // namespace
