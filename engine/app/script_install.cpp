@@ -3,6 +3,7 @@
 #include "engine/app/app_install.h"
 #include "engine/effects/effects.h"
 
+#include "engine/core/errors.h"
 #include "engine/core/instance.h"
 #include "engine/gfx/render_state.h"
 #include "engine/core/script_ref.h"
@@ -43,5 +44,8 @@ void App_EndPass()
     EffectsManager::Reset();
     // A load queued in the last frame of the game that ended is that game's.
     Game_ForgetQueuedLoad();
+    // A game whose unhandled-exception handler ended it stopped showing errors on its way out;
+    // the next game shows its own.
+    Error_SetIgnoreErrors(false);
     App_ExtensionsEndPass();
 }

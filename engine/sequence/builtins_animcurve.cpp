@@ -10,20 +10,12 @@
 #include "engine/core/reference.h"
 #include "engine/script/builtin_rows.h"
 #include "engine/sequence/anim_curve.h"
+#include "engine/sequence/asset_rows.h"
 
 namespace {
 
-void preset(RValue& result)
-{
-    free_value(&result);
-    value_from_real(&result, -1.0);
-}
-
-void answer_object(RValue& result, QJObjectBase* object)
-{
-    free_value(&result);
-    value_from_object(&result, object);
-}
+using asset_rows::AnswerObject;
+using asset_rows::Preset;
 
 // A curve argument: a curve struct gives itself (another struct nothing); anything else is a
 // curve reference or number, checked against the table's size, looked up in the table.
@@ -45,24 +37,29 @@ int32_t channel_index_by_name(const CAnimCurve* curve, const char* name)
     return -1;
 }
 
-void F_AnimcurveGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    preset(result);
-    if (argc != 1) {
-        RaiseError("animcurve_get() - requires a curve ID");
-        return;
-    }
-    CAnimCurve* curve = curve_from_arg(args, 0);
-    if (curve == nullptr) {
-        RaiseError("animcurve_get() - specified curve not valid");
-        return;
-    }
-    answer_object(result, curve);
-}
+// The curve table, for the rows curves share with sequences.
+struct CurveRows {
+    using Asset = CAnimCurve;
+    static constexpr SequenceObjectKind k_kind = SequenceObjectKind::AnimCurve;
+    static constexpr int32_t k_ref = k_RefAnimCurve;
+    static CAnimCurve* Create() { return AnimCurveManager::CreateCurve(); }
+    static void Destroy(CAnimCurve* c) { AnimCurveManager::DestroyCurve(c); }
+    static bool Exists(const CAnimCurve* c) { return AnimCurveManager::Exists(c); }
+    static CAnimCurve* At(int32_t id) { return AnimCurveManager::GetCurve(id); }
+    static CAnimCurve* FromArg(RValue* args, int i) { return curve_from_arg(args, i); }
+    static bool FromData(const CAnimCurve* c) { return c->m_from_data; }
+    static constexpr const char* k_create_failed = "animcurve_create() - could not create new curve";
+    static constexpr const char* k_get_count = "animcurve_get() - requires a curve ID";
+    static constexpr const char* k_get_invalid = "animcurve_get() - specified curve not valid";
+    static constexpr const char* k_destroy_count = "animcurve_destroy() - requires a curve ID or object";
+    static constexpr const char* k_destroy_invalid = "animcurve_destroy() - specified curve not valid";
+    static constexpr const char* k_destroy_from_data = "animcurve_destroy() - can't delete a curve created in the IDE";
+    static constexpr const char* k_exists_count = "animcurve_exists() - requires an animcurve ID or struct";
+};
 
 void F_AnimcurveGetChannel(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    preset(result);
+    Preset(result);
     if (argc != 2) {
         RaiseError("animcurve_get_channel() - wrong number of arguments");
         return;
@@ -80,7 +77,7 @@ void F_AnimcurveGetChannel(RValue& result, CInstance*, CInstance*, int argc, RVa
     }
     if (args[1].Is(RValueKind::String)) {
         int32_t k = channel_index_by_name(curve, QJGS(args, 1));
-        if (k >= 0) answer_object(result, curve->m_channels[size_t(k)]);
+        if (k >= 0) AnswerObject(result, curve->m_channels[size_t(k)]);
         return;
     }
     const int32_t k = QJGI32(args, 1);
@@ -92,12 +89,12 @@ void F_AnimcurveGetChannel(RValue& result, CInstance*, CInstance*, int argc, RVa
         RaiseError("animcurve_get_channel() - specified channel is invalid");
         return;
     }
-    answer_object(result, curve->m_channels[size_t(k)]);
+    AnswerObject(result, curve->m_channels[size_t(k)]);
 }
 
 void F_AnimcurveGetChannelIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    preset(result);
+    Preset(result);
     if (argc != 2) {
         RaiseError("animcurve_get_channel_index() - wrong number of arguments");
         return;
@@ -116,7 +113,7 @@ void F_AnimcurveGetChannelIndex(RValue& result, CInstance*, CInstance*, int argc
 
 void F_AnimcurveChannelEvaluate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    preset(result);
+    Preset(result);
     if (argc != 2) {
         RaiseError("animcurvechannel_evaluate() - wrong number of arguments");
         return;
@@ -130,73 +127,24 @@ void F_AnimcurveChannelEvaluate(RValue& result, CInstance*, CInstance*, int argc
     value_from_real(&result, AnimCurveChannel_Evaluate(channel, position));
 }
 
-void F_AnimcurveCreate(RValue& result, CInstance*, CInstance*, int, RValue*)
-{
-    preset(result);
-    CAnimCurve* curve = AnimCurveManager::CreateCurve();
-    if (curve == nullptr) {
-        RaiseError("animcurve_create() - could not create new curve");
-        return;
-    }
-    answer_object(result, curve);
-}
-
-void F_AnimcurveDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    preset(result);
-    if (argc != 1) {
-        RaiseError("animcurve_destroy() - requires a curve ID or object");
-        return;
-    }
-    CAnimCurve* curve = curve_from_arg(args, 0);
-    if (curve == nullptr) {
-        RaiseError("animcurve_destroy() - specified curve not valid");
-        return;
-    }
-    if (curve->m_from_data) {
-        RaiseError("animcurve_destroy() - can't delete a curve created in the IDE");
-        return;
-    }
-    AnimCurveManager::DestroyCurve(curve);
-}
-
-void F_AnimcurveExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    preset(result);
-    if (argc != 1) {
-        RaiseError("animcurve_exists() - requires an animcurve ID or struct");
-        return;
-    }
-    bool exists;
-    if (args[0].Is(RValueKind::Object)) {
-        auto* curve = static_cast<CAnimCurve*>(SequenceObject_Of(&args[0], SequenceObjectKind::AnimCurve));
-        exists = curve != nullptr && AnimCurveManager::Exists(curve);
-    } else {
-        // The existence reading: wrong kinds give -1 silently and no range is checked.
-        int32_t id = GetArgRefIndex(args, 0, k_RefAnimCurve, 0, nullptr, true, true);
-        exists = AnimCurveManager::GetCurve(id) != nullptr;
-    }
-    value_from_real(&result, exists ? 1.0 : 0.0);
-}
-
 void F_AnimcurveChannelNew(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    answer_object(result, new CAnimCurveChannel());
+    AnswerObject(result, new CAnimCurveChannel());
 }
 
 void F_AnimcurvePointNew(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    answer_object(result, new CCurvePoint());
+    AnswerObject(result, new CCurvePoint());
 }
 
 const BuiltinFunction k_rows[] = {
-    {"animcurve_get", F_AnimcurveGet, 1},
+    {"animcurve_get", asset_rows::Get<CurveRows>, 1},
     {"animcurve_get_channel", F_AnimcurveGetChannel, 2},
     {"animcurve_get_channel_index", F_AnimcurveGetChannelIndex, 2},
     {"animcurve_channel_evaluate", F_AnimcurveChannelEvaluate, 2},
-    {"animcurve_create", F_AnimcurveCreate, 0},
-    {"animcurve_destroy", F_AnimcurveDestroy, 1},
-    {"animcurve_exists", F_AnimcurveExists, 1},
+    {"animcurve_create", asset_rows::Create<CurveRows>, 0},
+    {"animcurve_destroy", asset_rows::Destroy<CurveRows>, 1},
+    {"animcurve_exists", asset_rows::Exists<CurveRows>, 1},
     {"animcurve_channel_new", F_AnimcurveChannelNew, 0},
     {"animcurve_point_new", F_AnimcurvePointNew, 0},
 };

@@ -7,8 +7,9 @@
 #include "engine/core/errors.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
-#include "engine/script/builtin_rows.h"
 #include "engine/core/instance.h"
+#include "engine/script/builtin_rows.h"
+#include "engine/sequence/asset_rows.h"
 #include "engine/sequence/sequence.h"
 #include "engine/sequence/sequence_instance.h"
 #include "engine/sequence/sequence_track.h"
@@ -24,83 +25,28 @@ CSequence* Sequence_FromValue(RValue* args, int i)
 
 namespace {
 
-void preset(RValue& result)
-{
-    free_value(&result);
-    value_from_real(&result, -1.0);
-}
+using asset_rows::AnswerObject;
+using asset_rows::Preset;
 
-void answer_object(RValue& result, QJObjectBase* object)
-{
-    free_value(&result);
-    value_from_object(&result, object);
-}
-
-CSequence* sequence_from_arg(RValue* args, int i) { return Sequence_FromValue(args, i); }
-
-void F_SequenceCreate(RValue& result, CInstance*, CInstance*, int, RValue*)
-{
-    preset(result);
-    CSequence* s = SequenceManager::CreateSequence();
-    if (s == nullptr) {
-        RaiseError("sequence_create() - could not create new sequence");
-        return;
-    }
-    answer_object(result, s);
-}
-
-void F_SequenceDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    preset(result);
-    if (argc != 1) {
-        RaiseError("sequence_destroy() - requires a sequence ID or object");
-        return;
-    }
-    CSequence* s = sequence_from_arg(args, 0);
-    if (s == nullptr) {
-        RaiseError("sequence_destroy() - specified sequence not valid");
-        return;
-    }
-    if (s->m_from_game_data) {
-        RaiseError("sequence_destroy() - can't delete a sequence created in the IDE");
-        return;
-    }
-    SequenceManager::DestroySequence(s);
-}
-
-void F_SequenceGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    preset(result);
-    if (argc != 1) {
-        RaiseError("sequence_get() - requires a sequence ID");
-        return;
-    }
-    CSequence* s = sequence_from_arg(args, 0);
-    if (s == nullptr) {
-        RaiseError("sequence_get() - specified sequence not valid");
-        return;
-    }
-    answer_object(result, s);
-}
-
-void F_SequenceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
-{
-    preset(result);
-    if (argc != 1) {
-        RaiseError("sequence_exists() - requires a sequence ID or struct");
-        return;
-    }
-    bool exists;
-    if (args[0].Is(RValueKind::Object)) {
-        auto* s = static_cast<CSequence*>(SequenceObject_Of(&args[0], SequenceObjectKind::Sequence));
-        exists = s != nullptr && SequenceManager::Exists(s);
-    } else {
-        // The existence reading: wrong kinds give -1 silently and no range is checked.
-        const int32_t index = GetArgRefIndex(args, 0, k_RefSequence, 0, nullptr, true, true);
-        exists = SequenceManager::GetSequence(index) != nullptr;
-    }
-    value_from_real(&result, exists ? 1.0 : 0.0);
-}
+// The sequence table, for the rows sequences share with curves.
+struct SequenceRows {
+    using Asset = CSequence;
+    static constexpr SequenceObjectKind k_kind = SequenceObjectKind::Sequence;
+    static constexpr int32_t k_ref = k_RefSequence;
+    static CSequence* Create() { return SequenceManager::CreateSequence(); }
+    static void Destroy(CSequence* s) { SequenceManager::DestroySequence(s); }
+    static bool Exists(const CSequence* s) { return SequenceManager::Exists(s); }
+    static CSequence* At(int32_t index) { return SequenceManager::GetSequence(index); }
+    static CSequence* FromArg(RValue* args, int i) { return Sequence_FromValue(args, i); }
+    static bool FromData(const CSequence* s) { return s->m_from_game_data; }
+    static constexpr const char* k_create_failed = "sequence_create() - could not create new sequence";
+    static constexpr const char* k_get_count = "sequence_get() - requires a sequence ID";
+    static constexpr const char* k_get_invalid = "sequence_get() - specified sequence not valid";
+    static constexpr const char* k_destroy_count = "sequence_destroy() - requires a sequence ID or object";
+    static constexpr const char* k_destroy_invalid = "sequence_destroy() - specified sequence not valid";
+    static constexpr const char* k_destroy_from_data = "sequence_destroy() - can't delete a sequence created in the IDE";
+    static constexpr const char* k_exists_count = "sequence_exists() - requires a sequence ID or struct";
+};
 
 // Types scripts may construct keyframes and keyframe data of: those with a key class, audio
 // effects aside (their keys come from data only).
@@ -108,7 +54,7 @@ bool script_key_type(int32_t type) { return SequenceType_HasKeys(type) && type !
 
 void F_SequenceKeyframeNew(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    preset(result);
+    Preset(result);
     if (argc != 1) {
         RaiseError("sequencekeyframe_new() - requires a type parameter");
         return;
@@ -118,12 +64,12 @@ void F_SequenceKeyframeNew(RValue& result, CInstance*, CInstance*, int argc, RVa
         RaiseError("Unsupported keyframe type");
         return;
     }
-    answer_object(result, new Keyframe(type));
+    AnswerObject(result, new Keyframe(type));
 }
 
 void F_SequenceKeyframedataNew(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    preset(result);
+    Preset(result);
     if (argc != 1) {
         RaiseError("sequencekeyframedata_new() - requires a type parameter");
         return;
@@ -134,12 +80,12 @@ void F_SequenceKeyframedataNew(RValue& result, CInstance*, CInstance*, int argc,
         RaiseError("Unsupported keyframe type");
         return;
     }
-    answer_object(result, key);
+    AnswerObject(result, key);
 }
 
 void F_SequenceTrackNew(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    preset(result);
+    Preset(result);
     if (argc != 1) {
         RaiseError("sequencetrack_new() - requires a type parameter");
         return;
@@ -149,17 +95,17 @@ void F_SequenceTrackNew(RValue& result, CInstance*, CInstance*, int argc, RValue
         RaiseError("Unsupported track type");
         return;
     }
-    answer_object(result, track);
+    AnswerObject(result, track);
 }
 
 void F_SequenceGetObjects(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    preset(result);
+    Preset(result);
     if (argc != 1) {
         RaiseError("sequence_get_objects() - wrong number of arguments");
         return;
     }
-    CSequence* s = sequence_from_arg(args, 0);
+    CSequence* s = Sequence_FromValue(args, 0);
     if (s == nullptr) return;
     const std::vector<int32_t> objects = Sequence_GetObjects(s);
     RefArray* array = RefArray_Create();
@@ -172,7 +118,7 @@ void F_SequenceGetObjects(RValue& result, CInstance*, CInstance*, int argc, RVal
 
 void F_SequenceInstanceOverrideObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    preset(result);
+    Preset(result);
     if (argc != 3) {
         RaiseError("sequence_instance_override_object() - wrong number of arguments");
         return;
@@ -197,10 +143,10 @@ void F_SequenceInstanceOverrideObject(RValue& result, CInstance*, CInstance*, in
 }
 
 const BuiltinFunction k_rows[] = {
-    {"sequence_create", F_SequenceCreate, 0},
-    {"sequence_destroy", F_SequenceDestroy, 1},
-    {"sequence_get", F_SequenceGet, 1},
-    {"sequence_exists", F_SequenceExists, 1},
+    {"sequence_create", asset_rows::Create<SequenceRows>, 0},
+    {"sequence_destroy", asset_rows::Destroy<SequenceRows>, 1},
+    {"sequence_get", asset_rows::Get<SequenceRows>, 1},
+    {"sequence_exists", asset_rows::Exists<SequenceRows>, 1},
     {"sequence_keyframe_new", F_SequenceKeyframeNew, 1},
     {"sequence_keyframedata_new", F_SequenceKeyframedataNew, 1},
     {"sequence_track_new", F_SequenceTrackNew, 1},
