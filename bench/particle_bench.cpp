@@ -97,7 +97,27 @@ void BM_UpdateAndDraw(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The update alone, for the share the drawing takes.
+// The drawing alone, of the same 100,000 particles each frame.
+void BM_DrawOnly(benchmark::State& state)
+{
+    if (!StartDevice()) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    const int32_t ps = make_system();
+    for (auto _ : state) {
+        ParticleSystem_Draw(ps, 0xFFFFFF, 1);
+        Batch_Flush();
+        Batch_EndFrame();
+        if (use_egl()) gfx::Graphics_Device()->Finish();
+    }
+    state.counters["particles"] = double(ParticleSystem_CountParticles(ps));
+    ParticleSystem_Destroy(ps);
+    ParticleTypes_DestroyAll();
+}
+BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The update alone.
 void BM_UpdateOnly(benchmark::State& state)
 {
     const int32_t ps = make_system();

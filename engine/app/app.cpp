@@ -220,6 +220,8 @@ void App_Install() {
     App_InstallExtensions();
     App_InstallCrashReports();
     App_InstallDebug();
+    App_InstallBytecode();
+    App_InstallDebugger();
 
     RunnerHookTable& hooks = RunnerHooks();
     hooks.launch_options_parsed = options_parsed;

@@ -8,6 +8,11 @@ class CInstance;
 // collector's global container until it is let go (GC_UnregisterObject).
 CInstance* App_MakeInternalInstance();
 
+// The bytecode machine: code entries with bytecode, operand names, the message pump, the
+// self of failed reads and the end of the process after a fatal error.
+void App_InstallBytecode();
+// The debugger link (listening only with "-debugserver"), its hooks and the message queue.
+void App_InstallDebugger();
 // The built-in variables and the miscellaneous built-ins (builtin_vars_install.cpp).
 void App_InstallBuiltinVariables();
 // The start and end of a graphics frame's work, which fps_real measures.

@@ -1,13 +1,18 @@
 // Networking in the running game: the POSIX socket back end, the network registrar (which
 // empties the socket table) and its seventeen built-ins, the per-frame service after the
-// begin-step event, the "-networkdebug" dumps and the shutdown that frees every socket.
+// begin-step event, the "-networkdebug" dumps and the shutdown that frees every socket; and
+// live-wallpaper mode ("-wallpaper"): its built-ins and variables, the companion link started
+// at start-up and serviced at the end of every update, and its shutdown.
 #include "engine/app/app_install.h"
 #include "engine/core/console.h"
+#include "engine/draw/display.h"
 #include "engine/net/network.h"
+#include "engine/net/wallpaper.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/script/builtin_registrars.h"
+#include "engine/script/builtin_vars_services.h"
 #include "platform/sockets/posix/posix_sockets.h"
 
 void App_InstallNetwork()
@@ -25,4 +30,17 @@ void App_InstallNetwork()
     Network_SetDebugQuery([] { return Launch_Options().network_debug; });
     Update_Hooks().network_process = Network_Process;
     RunnerHooks().network_shutdown = Network_Shutdown;
+
+    const auto wallpaper = [] { return Launch_Options().wallpaper; };
+    Wallpaper_SetModeQuery(wallpaper);
+    DisplayServices display = Display_Services();
+    display.wallpaper_mode = wallpaper;
+    Display_SetServices(display);
+    Wallpaper_SupplyBuiltins();
+    GlobalVar_Hooks().wallpaper_config = Wallpaper_GetConfig;
+    GlobalVar_Hooks().wallpaper_subscription_data = Wallpaper_GetSubscriptionData;
+    RunnerHooks().wallpaper_init = Wallpaper_Init;
+    RunnerHooks().wallpaper_init_network = Wallpaper_InitNetwork;
+    RunnerHooks().wallpaper_shutdown = Wallpaper_Shutdown;
+    Update_Hooks().wallpaper_process = Wallpaper_ProcessNetwork;
 }

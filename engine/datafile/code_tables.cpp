@@ -61,12 +61,35 @@ void STRG_Load(ChunkContext& chunk)
 void CODE_FirstPass(ChunkContext& chunk)
 {
     trace("Code_Load()\n");
-    // This engine runs compiled scripts, so the code entries themselves are not kept.
     chunk.game.has_code_chunk = true;
+    chunk.game.code_entries.clear();
+    // The entries are kept for the bytecode machine: an entry whose compiled function is
+    // missing runs its bytecode, when it has any.
+    DataReader& r = chunk.payload;
+    if (!chunk.game.new_code_layout || r.length() < 4) return;
+    uint32_t count = r.u32();
+    if (!r.fits(count, 4)) return;
+    for (uint32_t i = 0; i < count && r.ok(); ++i) {
+        uint32_t entry_at = r.u32();
+        DataReader entry = r.from(entry_at);
+        CodeEntryRecord e;
+        e.length = entry.u32_at(4);
+        const uint32_t counts = entry.u32_at(8);
+        e.locals = uint16_t(counts & 0xFFFF);
+        e.args = uint16_t(counts >> 16);
+        const int64_t start = int64_t(entry_at) + 12 + entry.i32_at(12);
+        e.start = entry.u32_at(16);
+        // An entry whose bytes lie outside the file gets no bytecode; the second pass reports it.
+        if (!entry.ok() || start < 0 || start + int64_t(e.length) > int64_t(r.file_size())) e.length = 0;
+        else e.code_offset = uint32_t(start);
+        if (e.length > 0) e.name = r.string_at(entry.u32_at(0));
+        chunk.game.code_entries.push_back(e);
+    }
 }
 
-// Patches one variable's chain of occurrences with its id.
-void patch_variable_chain(DataReader& r, uint32_t first, uint32_t count, int32_t id, bool new_layout)
+// Patches one variable's chain of occurrences with its id; the offsets go to uses.
+void patch_variable_chain(DataReader& r, uint32_t first, uint32_t count, int32_t id, bool new_layout,
+                          std::vector<uint32_t>* uses = nullptr)
 {
     if (!occurrence_count_fits(r, count)) return;
     uint64_t at = first;
@@ -79,6 +102,7 @@ void patch_variable_chain(DataReader& r, uint32_t first, uint32_t count, int32_t
         }
         uint32_t old = get_u32(word);
         put_u32(word, (old & 0xF8000000u) | (uint32_t(id) & 0x07FFFFFFu));
+        if (uses != nullptr) uses->push_back(uint32_t(at));
         at = uint64_t(int64_t(at) + sign_extend(old, new_layout ? 28 : 29));
     }
 }
@@ -89,6 +113,7 @@ void VARI_Load(ChunkContext& chunk)
     DataReader& r = chunk.payload;
     GameDataState& game = chunk.game;
     game.vari_offset = r.begin();
+    game.variable_uses.clear();
     game.vari_words = r.length() / 4;
     IScriptLinks* links = CompiledGame_Links();
     if (r.length() < 32) {
@@ -124,7 +149,8 @@ void VARI_Load(ChunkContext& chunk)
                 r.errors()->stop();
                 return;
             }
-            patch_variable_chain(r, first, count, found, true);
+            game.variable_uses.push_back({name, {}});
+            patch_variable_chain(r, first, count, found, true, &game.variable_uses.back().offsets);
         }
     } else {
         while (r.remaining() >= 12 && r.ok()) {

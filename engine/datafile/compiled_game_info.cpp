@@ -139,6 +139,21 @@ void CompiledGame_PrepareTables()
                 g_links->add_instance_variable_name(g_instance_names.back().c_str());
             }
         }
+        // Bytecode names its variables through "VARI": the tables were set up again, so its
+        // occurrences get the ids of the tables that now stand.
+        GameDataState& data = GameData();
+        for (const GameDataState::VariableUses& uses : data.variable_uses) {
+            const int32_t id = g_links->find_or_add_instance_slot(uses.name, -1, -1);
+            if (id < 0) continue;
+            for (uint32_t at : uses.offsets) {
+                if (data.data == nullptr || uint64_t(at) + 8 > data.size) continue;
+                uint8_t* word = data.data + at + 4;
+                uint32_t old;
+                std::memcpy(&old, word, 4);
+                old = (old & 0xF8000000u) | (uint32_t(id) & 0x07FFFFFFu);
+                std::memcpy(word, &old, 4);
+            }
+        }
     }
 
     if (g_hooks.create_global_object)

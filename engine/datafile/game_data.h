@@ -34,6 +34,17 @@ struct GeneralHeader {
     float game_speed = 0.0f;
 };
 
+// One entry of "CODE" (new layout): its name, where its bytecode lies in the data, its
+// length, locals and argument counts and the start of its function within the bytecode.
+struct CodeEntryRecord {
+    const char* name = nullptr;
+    uint32_t code_offset = 0;
+    uint32_t length = 0;
+    uint16_t locals = 0;
+    uint16_t args = 0;
+    uint32_t start = 0;
+};
+
 // Everything the passes keep. Record pointers are offsets into data, which stays in memory
 // unchanged (except the interpreted-code fix-ups) until Code_End.
 struct GameDataState {
@@ -57,6 +68,15 @@ struct GameDataState {
     // "TPAG": payload offset of the texture-page entries, for "TXTR".
     uint32_t tpag_offset = 0;
     uint32_t tpag_length = 0;
+    // "VARI": each variable name with the offsets of its occurrences in the bytecode, kept so
+    // the ids can be patched again once the compiled game has set up its variable tables.
+    struct VariableUses {
+        const char* name;
+        std::vector<uint32_t> offsets;
+    };
+    std::vector<VariableUses> variable_uses;
+    // "CODE": the code entries, by code number (entries without bytecode have length 0).
+    std::vector<CodeEntryRecord> code_entries;
     // "FEAT": feature names.
     std::vector<const char*> features;
 };

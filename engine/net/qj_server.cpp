@@ -63,6 +63,12 @@ qjSocket* SocketSet::Get(int32_t index) const
     return index >= 0 && size_t(index) < m_sockets.size() ? m_sockets[index] : nullptr;
 }
 
+namespace {
+DebugServerHooks g_debug_hooks;
+}
+
+DebugServerHooks& DebugServer_Hooks() { return g_debug_hooks; }
+
 // ---- qjServer ----
 
 qjServer::qjServer(bool raw) : m_raw(raw)
@@ -89,7 +95,9 @@ int qjServer::Start(int32_t kind, int32_t port, int32_t maximum, bool debugger)
         return -1;
     }
     // A game server serves other machines; the debugger's server answers this machine only.
-    const ps::Address where = debugger ? ps::Address::V4(127, 0, 0, 1, uint16_t(port)) : ps::Address::Any(uint16_t(port));
+    const ps::Address where = debugger ? ps::Address::V4(m_debug_host[0], m_debug_host[1], m_debug_host[2],
+                                                         m_debug_host[3], uint16_t(port))
+                                       : ps::Address::Any(uint16_t(port));
     int r = m_listen->Bind(where);
     if (r != 0) {
         ConsolePrintf("cannot bind port ");
@@ -144,6 +152,8 @@ void qjServer::SetId(int32_t id)
 void qjServer::DropClient(qjSocket* client)
 {
     if (client->m_state == k_SocketStateClosed) return;
+    if (client->m_debugger && client->m_state == k_SocketStateConnected && g_debug_hooks.disconnected != nullptr)
+        g_debug_hooks.disconnected(client);
     RemoveClient(client);
     client->CloseHandle();
     client->m_state = k_SocketStateClosed;
@@ -288,6 +298,7 @@ void qjServer::ClientGone(qjSocket* client)
     client->CloseHandle();
     client->m_state = k_SocketStateClosed;
     if (client->m_debugger) {
+        if (state == k_SocketStateConnected && g_debug_hooks.disconnected != nullptr) g_debug_hooks.disconnected(client);
         delete client;
         return;
     }
@@ -313,6 +324,7 @@ void qjServer::Dispatch(qjSocket* client, const uint8_t* packet, int64_t length,
             if (m_kind == eSocketType_ws) client->SendWebSocket(confirm, k_NetConfirmSize, false, false);
             else client->Write(confirm, k_NetConfirmSize);
             client->m_state = k_SocketStateConnected;
+            if (client->m_debugger && g_debug_hooks.connected != nullptr) g_debug_hooks.connected(client);
             if (!client->m_debugger)
                 Network_QueueConnectionEvent(m_id, client->m_id, client->m_port, client->m_other_port,
                                              client->m_address_text.c_str(), true);
@@ -325,7 +337,8 @@ void qjServer::Dispatch(qjSocket* client, const uint8_t* packet, int64_t length,
     if (client->m_state != k_SocketStateConnected && !SocketKind_IsDatagram(m_kind)) return;
     if (length >= 12 && Net_ReadU32(packet) == k_DebugPacketTag && Net_ReadU32(packet + 4) == k_DebugPacketHeaderWord &&
         client->m_debugger) {
-        // The debugger link is not part of this build: its packets are not delivered to scripts.
+        // Debugger packets go to the link, never to scripts.
+        if (g_debug_hooks.packet != nullptr) g_debug_hooks.packet(client, packet, length);
         return;
     }
     if (SocketKind_IsDatagram(client->m_kind) && length >= 12 && Net_ReadU32(packet) == k_NetPacketTag &&

@@ -10,6 +10,16 @@
 
 class qjSocket;
 
+// What the debugger link does with a debugger-mode server's client: its packets (the whole
+// packet with its 16-byte header), the end of its handshake and its going. Null entries drop the
+// packets and note nothing.
+struct DebugServerHooks {
+    void (*packet)(qjSocket* client, const uint8_t* bytes, int64_t length) = nullptr;
+    void (*connected)(qjSocket* client) = nullptr;
+    void (*disconnected)(qjSocket* client) = nullptr;
+};
+DebugServerHooks& DebugServer_Hooks();
+
 // The sockets a server serves, polled together (poll() has no limit on their number).
 class SocketSet {
 public:
@@ -57,6 +67,8 @@ public:
     int32_t m_kind = 0;
     int32_t m_max_clients = 1014;
     int32_t m_client_count = 0;
+    // The address a debugger-mode server listens on: this machine only unless set otherwise.
+    uint8_t m_debug_host[4] = {127, 0, 0, 1};
     std::vector<qjSocket*> m_dropped;
 
 private:

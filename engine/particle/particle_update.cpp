@@ -18,12 +18,13 @@ namespace {
 
 constexpr double k_DegToRad = 3.14159265358979323846 / 180.0;
 
-// Grows the particle array when count + n reaches its capacity (to count + n + 100 slots).
+// Grows the particle array when count + n reaches its capacity (to count + n + 100 slots). Slots
+// past the count are written whole when a particle is made there, so they start unset.
 void reserve(ParticleEmitter* e, int32_t n)
 {
     if (e->count + n < e->capacity) return;
     const int32_t capacity = e->count + std::max(n, 0) + 100;
-    auto* grown = new Particle[size_t(capacity)]();
+    auto* grown = new Particle[size_t(capacity)];
     if (e->count > 0) std::memcpy(grown, e->particles, sizeof(Particle) * size_t(e->count));
     delete[] e->particles;
     e->particles = grown;
@@ -75,10 +76,10 @@ float Particle_RandomByDistribution(float min, float max, int32_t distribution)
     return min + float(Random_Real(1)) * range;
 }
 
-void Particle_ComputeColour(Particle& p)
+namespace {
+
+void compute_colour(Particle& p, const ParticleType* t)
 {
-    const ParticleType* t = ParticleType_Get(p.type);
-    if (t == nullptr) return;
     const uint32_t* c = t->colour;
     if (p.age > 0 && p.life > 0) {
         if (t->colour_mode == 1) {
@@ -112,6 +113,13 @@ void Particle_ComputeColour(Particle& p)
     case 5: p.colour = Colour_Merge(c[0], c[1], float(Random_Real(1))); break;
     default: break;
     }
+}
+
+}  // namespace
+
+void Particle_ComputeColour(Particle& p)
+{
+    if (const ParticleType* t = ParticleType_Get(p.type)) compute_colour(p, t);
 }
 
 void ParticleEmitter_CreateParticles(int32_t ps, int32_t em, float x, float y, int32_t type, int32_t n,
@@ -268,7 +276,11 @@ void ParticleSystem_BurstAsset(int32_t ps, float x, float y, int32_t asset)
     }
 }
 
-void ParticleEmitter_AgeParticles(int32_t ps, int32_t em)
+namespace {
+
+// Ages every particle, marking the dead and spawning on death and on step; particles spawned
+// here are appended and aged in the same walk. The dead stay in the array until compacted.
+void age_walk(int32_t ps, int32_t em)
 {
     ParticleEmitter* e = ParticleEmitter_Get(ps, em);
     if (e == nullptr) return;
@@ -299,61 +311,119 @@ void ParticleEmitter_AgeParticles(int32_t ps, int32_t em)
         }
         ParticleEmitter_CreateParticles(ps, em, p->x, p->y, t->step_type, n, false, 0);
     }
+}
+
+// Moves the live particles up over the dead, keeping their order, and calls `visit` on each
+// kept particle in its new slot.
+template <typename Visit>
+void compact(ParticleEmitter* e, Visit&& visit)
+{
     int32_t kept = 0;
-    for (int32_t i = 0; i < e->count; ++i)
-        if (e->particles[i].alive) {
-            if (kept != i) e->particles[kept] = e->particles[i];
-            ++kept;
-        }
+    for (int32_t i = 0; i < e->count; ++i) {
+        if (!e->particles[i].alive) continue;
+        if (kept != i) e->particles[kept] = e->particles[i];
+        visit(e->particles[kept]);
+        ++kept;
+    }
     e->count = kept;
+}
+
+// The type of the particles being walked, looked up again only when it changes (particles of
+// one emitter mostly share a type), with the gravity vector the motion uses.
+struct TypeMemo {
+    bool ready = false;
+    int32_t index = 0;
+    const ParticleType* type = nullptr;
+    float gx = 0, gy = 0;
+
+    const ParticleType* get(int32_t t)
+    {
+        if (ready && t == index) return type;
+        ready = true;
+        index = t;
+        type = ParticleType_Get(t);
+        if (type != nullptr) {
+            gx = std::cos(type->grav_dir * float(k_DegToRad)) * type->grav_amount;
+            gy = std::sin(type->grav_dir * float(k_DegToRad)) * type->grav_amount;
+        }
+        return type;
+    }
+};
+
+// One step of motion: previous position, speed, direction and angle increments, gravity, then
+// the move with this step's wiggles. Angles are worked in single precision, as the particle's
+// own fields are.
+void move_particle(Particle& p, const ParticleType* t, float gx, float gy)
+{
+    constexpr float k_Rad = float(k_DegToRad);
+    p.xprevious = p.x;
+    p.yprevious = p.y;
+    p.speed = std::max(0.0f, p.speed + t->speed_incr);
+    p.direction += t->dir_incr;
+    p.angle += t->ang_incr;
+    if (t->grav_amount != 0) {
+        const float d = p.direction * k_Rad;
+        const float vx = std::cos(d) * p.speed + gx;
+        const float vy = -std::sin(d) * p.speed - gy;
+        if (vx != 0) {
+            const float a = std::atan2(vy, vx) / k_Rad;
+            p.direction = a <= 0 ? -a : 360 - a;
+        } else if (vy > 0) {
+            p.direction = 270;
+        } else if (vy < 0) {
+            p.direction = 90;
+        }
+        p.direction -= std::floor(p.direction / 360) * 360;
+        p.speed = std::sqrt(vx * vx + vy * vy);
+    }
+    const float w1 = fold(float((p.age + 3 * p.seed) % 24) / 6);
+    const float w2 = fold(float((p.age + 4 * p.seed) % 20) / 5);
+    const float dir = (p.direction + w1 * t->dir_wiggle) * k_Rad;
+    const float sp = p.speed + w2 * t->speed_wiggle;
+    p.x += std::cos(dir) * sp;
+    p.y -= std::sin(dir) * sp;
+}
+
+// Colours over life depend only on the type, the age and the life: particles born in the same
+// step share them, so the last one worked out is kept.
+struct ColourMemo {
+    const ParticleType* type = nullptr;
+    int32_t age = 0, life = 0;
+    uint32_t colour = 0;
+};
+
+// Size, colour and alpha over life after the particle moved.
+void grow_particle(Particle& p, const ParticleType* t, ColourMemo& memo)
+{
+    p.xsize = std::max(0.0f, p.xsize + t->size_xincr);
+    p.ysize = std::max(0.0f, p.ysize + t->size_yincr);
+    const bool over_life = p.age > 0 && p.life > 0 && (t->colour_mode == 1 || t->colour_mode == 2);
+    if (over_life && memo.type == t && memo.age == p.age && memo.life == p.life) {
+        p.colour = memo.colour;
+    } else {
+        compute_colour(p, t);
+        if (over_life) memo = ColourMemo{t, p.age, p.life, p.colour};
+    }
+    const float k = p.life <= 0 ? 1.0f : 2.0f * float(p.age) / float(p.life);
+    p.alpha = k < 1 ? (1 - k) * t->alpha1 + k * t->alpha2 : (k - 1) * t->alpha3 + (2 - k) * t->alpha2;
+}
+
+}  // namespace
+
+void ParticleEmitter_AgeParticles(int32_t ps, int32_t em)
+{
+    age_walk(ps, em);
+    if (ParticleEmitter* e = ParticleEmitter_Get(ps, em)) compact(e, [](Particle&) {});
 }
 
 void ParticleEmitter_MoveParticles(int32_t ps, int32_t em)
 {
     ParticleEmitter* e = ParticleEmitter_Get(ps, em);
     if (e == nullptr) return;
-    // Particles of one emitter mostly share a type: its look-up and its gravity vector are
-    // kept while the type stays the same. Angles are worked in single precision, as the
-    // particle's own fields are.
-    constexpr float k_Rad = float(k_DegToRad);
-    int32_t last_type = -1;
-    const ParticleType* t = nullptr;
-    float gx = 0, gy = 0;
+    TypeMemo types;
     for (int32_t i = 0; i < e->count; ++i) {
         Particle& p = e->particles[i];
-        if (p.type != last_type || t == nullptr) {
-            last_type = p.type;
-            t = ParticleType_Get(p.type);
-            if (t == nullptr) continue;
-            gx = std::cos(t->grav_dir * k_Rad) * t->grav_amount;
-            gy = std::sin(t->grav_dir * k_Rad) * t->grav_amount;
-        }
-        p.xprevious = p.x;
-        p.yprevious = p.y;
-        p.speed = std::max(0.0f, p.speed + t->speed_incr);
-        p.direction += t->dir_incr;
-        p.angle += t->ang_incr;
-        if (t->grav_amount != 0) {
-            const float d = p.direction * k_Rad;
-            const float vx = std::cos(d) * p.speed + gx;
-            const float vy = -std::sin(d) * p.speed - gy;
-            if (vx != 0) {
-                const float a = std::atan2(vy, vx) / k_Rad;
-                p.direction = a <= 0 ? -a : 360 - a;
-            } else if (vy > 0) {
-                p.direction = 270;
-            } else if (vy < 0) {
-                p.direction = 90;
-            }
-            p.direction -= std::floor(p.direction / 360) * 360;
-            p.speed = std::sqrt(vx * vx + vy * vy);
-        }
-        const float w1 = fold(float((p.age + 3 * p.seed) % 24) / 6);
-        const float w2 = fold(float((p.age + 4 * p.seed) % 20) / 5);
-        const float dir = (p.direction + w1 * t->dir_wiggle) * k_Rad;
-        const float sp = p.speed + w2 * t->speed_wiggle;
-        p.x += std::cos(dir) * sp;
-        p.y -= std::sin(dir) * sp;
+        if (const ParticleType* t = types.get(p.type)) move_particle(p, t, types.gx, types.gy);
     }
 }
 
@@ -364,18 +434,18 @@ void ParticleSystem_Update(int32_t ps)
         if (s == nullptr || size_t(em) >= s->emitters.size()) return;
         ParticleEmitter* e = s->emitters[size_t(em)];
         if (!e->enabled || !(e->in_use || e->draining)) continue;
-        ParticleEmitter_AgeParticles(ps, em);
-        ParticleEmitter_MoveParticles(ps, em);
-        for (int32_t i = 0; i < e->count; ++i) {
-            Particle& p = e->particles[i];
-            const ParticleType* t = ParticleType_Get(p.type);
-            if (t == nullptr) continue;
-            p.xsize = std::max(0.0f, p.xsize + t->size_xincr);
-            p.ysize = std::max(0.0f, p.ysize + t->size_yincr);
-            Particle_ComputeColour(p);
-            const float k = p.life <= 0 ? 1.0f : 2.0f * float(p.age) / float(p.life);
-            p.alpha = k < 1 ? (1 - k) * t->alpha1 + k * t->alpha2 : (k - 1) * t->alpha3 + (2 - k) * t->alpha2;
-        }
+        age_walk(ps, em);
+        // Compaction, motion and the changes over life in one walk: none of them depends on
+        // another particle, and only the colour of a newborn particle draws random numbers,
+        // in the same particle order as separate walks would.
+        TypeMemo types;
+        ColourMemo colours;
+        compact(e, [&](Particle& p) {
+            const ParticleType* t = types.get(p.type);
+            if (t == nullptr) return;
+            move_particle(p, t, types.gx, types.gy);
+            grow_particle(p, t, colours);
+        });
         if (e->delay_remaining > 0) {
             e->delay_remaining -= step_of(e->delay_unit);
             if (e->delay_remaining <= 0) ParticleEmitter_Burst(ps, em, e->type, e->number);

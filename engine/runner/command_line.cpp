@@ -81,6 +81,7 @@ const OptionRow k_option_rows[] = {
     {"-profiledump", "FILE N", "profile every frame into FILE, rewritten every N seconds (0: at the end)"},
     {"-audiodebug", "", "the debug overlay's audio window"},
     {"-networkdebug", "", "dump socket data on the debug console"},
+    {"-debugserver", "[HOST:]PORT", "let a debugger connect on PORT (of 127.0.0.1 unless HOST is given)"},
     {"-minidump", "", "crash reports"},
     {"-fullminidump", "", "crash reports with full memory"},
     {"-minidumpdir", "DIR", "the directory of crash reports"},
@@ -222,6 +223,8 @@ void ParseCommandLine(const std::vector<std::string>* args) {
             o.input_playback = true;
         } else if (t == "-output") {
             o.output_file = value();
+        } else if (t == "-debugserver") {
+            o.debug_server = value();
         } else if (t == "-debugoutput") {
             o.debug_output_file = value();
         } else if (t == "-headless") {

@@ -52,6 +52,7 @@ struct LaunchOptions {
     std::string output_file;
     std::string debug_output_file;
     std::string profile_dump_file;
+    std::string debug_server;  // "-debugserver [HOST:]PORT": where the debugger link listens
 };
 
 // The debug overlay's flag words that "-debug" and "-audiodebug" ask for.

@@ -111,6 +111,8 @@ struct UpdateHooks {
     void (*sprite_events_dispatch)() = nullptr;
     void (*deliver_step_event)(int32_t subtype) = nullptr;      // Run_DeliverStepEvent
     void (*network_process)() = nullptr;
+    // The live-wallpaper link's service, at the end of every update.
+    void (*wallpaper_process)() = nullptr;
     void (*step_timelines)() = nullptr;                         // Run_StepTimeLines
     void (*tick_time_sources)() = nullptr;
     void (*deliver_alarms)() = nullptr;

@@ -35,6 +35,7 @@ struct RunnerHookTable {
     bool (*splash_available)() = nullptr;
     void (*splash_show)(int32_t frame) = nullptr;  // 0..4 draws, -1 frees
     void (*particles_create_shape_textures)() = nullptr;
+    void (*debug_init_remote_interface)() = nullptr;  // the debugger link, when asked for
     void (*vm_init)() = nullptr;                   // the value runtime's lookup-cache reset
     void (*wallpaper_init_network)() = nullptr;
     void (*variable_global_init)() = nullptr;      // the global-variable flag table

@@ -237,8 +237,9 @@ void Runner_Startup() {
     gfx::Graphics_BeginFrame();
     trace.Print("Part Create Textures\n");
     run(g_hooks.particles_create_shape_textures);
-    // The remote debugging interface has nothing to start.
+    // The remote debugging interface starts only when the command line asks for it.
     trace.Print("Debug Init Remote Interface\n");
+    run(g_hooks.debug_init_remote_interface);
     trace.Print("VM Init\n");
     run(g_hooks.vm_init);
     if (Launch_Options().wallpaper) {

@@ -142,6 +142,7 @@ void Run_Update() {
         ProfileScope section(k_ProfileKindEngine, k_ProfParticleSystemUpdateAll);
         u.particles_update_all();
     }
+    if (u.wallpaper_process) u.wallpaper_process();
 }
 
 void Run_ProcessDeferred() {

@@ -494,6 +494,14 @@ bool set_font_texture_page_size(CInstance*, int32_t, RValue* value)
     return true;
 }
 
+// A variable whose value the hook gives as it is (unset without the hook).
+template <bool (*GlobalVarHooks::*Hook)(RValue*)>
+bool get_hooked(CInstance*, int32_t, RValue* out)
+{
+    if (g_hooks.*Hook) (g_hooks.*Hook)(out);
+    return true;
+}
+
 bool get_audio_bus_main(CInstance*, int32_t, RValue* out)
 {
     if (g_hooks.audio_bus_main && g_hooks.audio_bus_main(out)) return true;
@@ -597,6 +605,8 @@ const Row k_rows[] = {
     {"application_surface", get_application_surface, nullptr},
     {"font_texture_page_size", get_font_texture_page_size, set_font_texture_page_size},
     {"audio_bus_main", get_audio_bus_main, nullptr},
+    {"wallpaper_config", get_hooked<&GlobalVarHooks::wallpaper_config>, nullptr},
+    {"wallpaper_subscription_data", get_hooked<&GlobalVarHooks::wallpaper_subscription_data>, nullptr},
 };
 
 void set_caption_text(RValue& caption, const char* text)

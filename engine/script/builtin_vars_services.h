@@ -50,6 +50,10 @@ struct GlobalVarHooks {
     bool (*game_text)(GameText which, std::string* out) = nullptr;
     int32_t (*application_surface)() = nullptr;
     bool (*audio_bus_main)(RValue* out) = nullptr;
+    // The live-wallpaper configuration struct and subscription data struct (out stays unset
+    // while there is none).
+    bool (*wallpaper_config)(RValue* out) = nullptr;
+    bool (*wallpaper_subscription_data)(RValue* out) = nullptr;
 };
 GlobalVarHooks& GlobalVar_Hooks();
 

@@ -23,6 +23,7 @@ CCode* g_list = nullptr;
 int32_t g_list_count = 0;
 bool g_compiled_mode = true;
 bool g_execution_enabled = true;
+CodeBytecodeHooks g_bytecode_hooks;
 
 constexpr uint32_t k_top_bit = 0x80000000u;
 
@@ -62,6 +63,7 @@ CCode::CCode(int32_t number, int32_t kind)
         }
     }
     if (number >= 0) Link();
+    if (g_bytecode_hooks.attach != nullptr && m_number >= 0) g_bytecode_hooks.attach(this);
 }
 
 CCode::CCode(const char* name, CodeFunction function, int32_t kind)
@@ -81,7 +83,7 @@ CCode::~CCode()
         if (m_next) m_next->m_prev = m_prev;
         --g_list_count;
     }
-    delete[] m_bytecode;
+    if ((m_buffer != nullptr || m_line_map != nullptr) && g_bytecode_hooks.release != nullptr) g_bytecode_hooks.release(this);
     free_value(&m_constant);
 }
 
@@ -101,6 +103,8 @@ void CCode::Link()
 }
 
 void CCode::SetConstant(const RValue& value) { assign_value(&m_constant, &value); }
+
+CodeBytecodeHooks& Code_BytecodeHooks() { return g_bytecode_hooks; }
 
 void CodeTable_SetFunctionSource(const CodeFunctionSource& source) { g_source = source; }
 
@@ -143,7 +147,11 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     Error_ClearSuppressed();
     if (code == nullptr) return true;
     if (code->m_kind == 1 || code->m_kind == 2) {
-        // Entries carry no bytecode in this program, so the interpreter path never runs.
+        // Bytecode wins over a compiled function: it is what the data file says the code is.
+        if (code->m_buffer != nullptr && g_bytecode_hooks.run != nullptr) {
+            g_bytecode_hooks.run(self, other, code, result, argc, nullptr);
+            return true;
+        }
         if (code->m_function == nullptr) return true;
         if (code->m_form == CodeCallForm::Script) {
             reinterpret_cast<KnlScriptFn>(code->m_function)(self, other, *result, 0, nullptr);

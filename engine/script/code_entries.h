@@ -9,6 +9,7 @@
 
 class CInstance;
 class QJObjectBase;
+class VMBuffer;
 
 // An untyped compiled function as the compiled-function table stores it.
 using CodeFunction = void (*)();
@@ -42,7 +43,15 @@ public:
     CodeCallForm m_form = CodeCallForm::Event;
     RValue m_constant;  // unset until SetConstant
     QJObjectBase* m_statics = nullptr;
-    uint8_t* m_bytecode = nullptr;  // always null here: every entry is compiled
+    // Bytecode, for entries of a data file whose code is not compiled: the code buffer (it
+    // wins over a compiled function), its line map, the function's start offset in the code
+    // and its source text. The bytecode machine attaches and frees them (CodeBytecodeHooks).
+    VMBuffer* m_buffer = nullptr;
+    VMBuffer* m_line_map = nullptr;
+    int32_t m_start_offset = 0;
+    int32_t m_locals_count = 0;
+    int32_t m_args_count = 0;
+    const char* m_source = nullptr;
     CCode* m_next = nullptr;
     CCode* m_prev = nullptr;
     bool m_linked = false;
@@ -51,6 +60,17 @@ private:
     void Link();
     void BindName(const char* name);
 };
+
+// The bytecode machine's side of code entries; null entries leave entries compiled only.
+struct CodeBytecodeHooks {
+    // Gives a new entry of a code number its bytecode when the game data holds some.
+    void (*attach)(CCode* code) = nullptr;
+    // Runs an entry's bytecode with argc arguments at args (may be null).
+    void (*run)(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc, RValue* args) = nullptr;
+    // Frees an entry's code buffers when the entry goes.
+    void (*release)(CCode* code) = nullptr;
+};
+CodeBytecodeHooks& Code_BytecodeHooks();
 
 // The calling form a name implies.
 CodeCallForm Code_CallFormOf(const char* name);

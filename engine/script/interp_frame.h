@@ -62,6 +62,20 @@ struct VMContext {
     bool made_locals = false;
     int32_t call_depth = 0;
     bool stopped = false;  // a corrupt frame stopped the executor
+
+    // The bytecode machine's own state (engine/bytecode): the stack block (the stack grows
+    // down from base towards block), the running code buffer, the innermost call frame record
+    // on the stack (null at top level), the running function's name and the debug strings'
+    // owner. Other executors leave these empty.
+    uint8_t* stack_block = nullptr;
+    uint8_t* stack_base = nullptr;
+    uint8_t* stack_top = nullptr;
+    class VMBuffer* buffer = nullptr;
+    uint8_t* call_frame = nullptr;
+    const char* name = nullptr;
+    bool locals_borrowed = false;
+    bool has_result = false;  // a top-level "ret" left its value (16 bytes) at the stack top
+    uint32_t instructions = 0;
 };
 
 // The chain of running contexts (innermost first).

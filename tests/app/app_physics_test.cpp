@@ -2,7 +2,8 @@
 // start-up, headless. A box with a fixture falls through a sensor onto a static floor and comes
 // to rest; their collision events arrive A's then B's, with contact points; a box hung on a
 // revolute joint swings at a fixed distance from its pivot; liquid particles poured above the
-// floor are counted and come to rest on it. Scripts' built-ins are called by name.
+// floor are counted and come to rest on it; the box falls asleep there, a gravity of (0, 0)
+// leaves it so and one of (0, 0.5) wakes it. Scripts' built-ins are called by name.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,8 +122,9 @@ TEST_F(AppPhysicsTest, BodiesFallCollideJoinAndPourThroughTheWholeApp)
     double joint = -1, count_before = -1, count_after_delete = -1, count_after_step = -1, poured = 0;
     double created_index = -1;
     std::vector<float> substeps_60, substeps_90;
-    std::vector<std::pair<float, float>> particles_at_end;
+    std::vector<std::pair<float, float>> particles_at_150, particles_at_end;
     float max_particle_speed = -1;
+    bool awake_at_rest = true, awake_after_zero = true, awake_after_half = false;
     const float pivot_x = 30, pivot_y = 40;
 
     TheProbe().step = [&](CInstance* self, int frame) {
@@ -167,17 +169,30 @@ TEST_F(AppPhysicsTest, BodiesFallCollideJoinAndPourThroughTheWholeApp)
         box_y.push_back(box->m_y);
         const b2Vec2 p = static_cast<CPhysicsObject*>(bob->m_physics)->body->GetPosition();
         bob_distance.push_back(std::hypot(p.x / w->scale - pivot_x, p.y / w->scale - pivot_y));
-        if (frame == 180) {
+        if (frame == 150 || frame == 180) {
+            auto& at = frame == 150 ? particles_at_150 : particles_at_end;
             for (int32_t i = 0; i < w->liquid.Count(); ++i) {
-                particles_at_end.emplace_back(w->liquid.position[size_t(i)].x / w->scale,
-                                              w->liquid.position[size_t(i)].y / w->scale);
-                max_particle_speed = std::max(max_particle_speed, w->liquid.velocity[size_t(i)].Length() / w->scale);
+                at.emplace_back(w->liquid.position[size_t(i)].x / w->scale, w->liquid.position[size_t(i)].y / w->scale);
+                if (frame == 180)
+                    max_particle_speed = std::max(max_particle_speed, w->liquid.velocity[size_t(i)].Length() / w->scale);
             }
-            Game_RequestEnd();
         }
+        // The resting box has fallen asleep; gravity (0, 0) wakes nothing, (0, 0.5) wakes it
+        // before this frame's step, whose contacts raise events again.
+        const b2Body* box_body = static_cast<CPhysicsObject*>(box->m_physics)->body;
+        if (frame == 180) {
+            awake_at_rest = box_body->IsAwake();
+            Call("physics_world_gravity", self, {Real(0), Real(0)});
+            awake_after_zero = box_body->IsAwake();
+        }
+        if (frame == 181) {
+            Call("physics_world_gravity", self, {Real(0), Real(0.5)});
+            awake_after_half = box_body->IsAwake();
+        }
+        if (frame == 182) Game_RequestEnd();
     };
     ASSERT_EQ(game.Run(), 0);
-    ASSERT_EQ(TheProbe().frame, 180);
+    ASSERT_EQ(TheProbe().frame, 182);
 
     // The room's world: its gravity and scale, a dynamic box and a static floor.
     EXPECT_FLOAT_EQ(gravity_y, 10.0f);
@@ -227,6 +242,18 @@ TEST_F(AppPhysicsTest, BodiesFallCollideJoinAndPourThroughTheWholeApp)
     }
     for (size_t i = 2; i < floor_hits.size(); i += 2) EXPECT_NE(floor_hits[i].frame, floor_hits[i - 2].frame);
 
+    // Asleep on the floor, the box raises no events until gravity (0, 0.5) wakes it.
+    EXPECT_FALSE(awake_at_rest);
+    EXPECT_FALSE(awake_after_zero);
+    EXPECT_TRUE(awake_after_half);
+    int quiet = 0, woken = 0;
+    for (const Hit& h : floor_hits) {
+        if (h.frame >= 170 && h.frame <= 180) ++quiet;
+        if (h.frame == 181) ++woken;
+    }
+    EXPECT_EQ(quiet, 0);
+    EXPECT_EQ(woken, 2);
+
     // The revolute joint holds the bob 20 pixels from the pivot while it swings down.
     EXPECT_GE(joint, 1.0);
     for (size_t i = 0; i < bob_distance.size(); i += 10) {
@@ -240,13 +267,19 @@ TEST_F(AppPhysicsTest, BodiesFallCollideJoinAndPourThroughTheWholeApp)
     EXPECT_EQ(count_before, poured + 1);
     EXPECT_EQ(count_after_delete, poured + 1);
     EXPECT_EQ(count_after_step, poured);
-    // They end at rest on the floor: above its top by about a radius, within its width.
+    // They end at rest on the floor: above its top by about a radius, within its width, and
+    // where they were half a second before.
     ASSERT_EQ(particles_at_end.size(), size_t(poured));
-    for (const auto& [x, y] : particles_at_end) {
+    ASSERT_EQ(particles_at_150.size(), size_t(poured));
+    for (size_t i = 0; i < particles_at_end.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto [x, y] = particles_at_end[i];
         EXPECT_LE(y, 140.5f);
         EXPECT_GT(y, 120.0f);
         EXPECT_GE(x, 50.0f);
         EXPECT_LE(x, 150.0f);
+        EXPECT_NEAR(x, particles_at_150[i].first, 0.5f);
+        EXPECT_NEAR(y, particles_at_150[i].second, 0.5f);
     }
     EXPECT_LT(max_particle_speed, 5.0f);
 }
@@ -390,7 +423,12 @@ TEST_F(AppPhysicsTest, BuiltInsByNameKeepTheirUnitsAndMessages)
             Game_RequestEnd();
         }
     };
-    ASSERT_EQ(game.Run(), 0);
+    const std::string dump = game.Scratch("profile.txt");
+    ASSERT_EQ(game.Run({"-noerrors", "-profiledump", dump, "0"}), 0);
+    // The profiler times the world's step in place of the movement of a room without physics.
+    const std::string profile = ReadFile(dump);
+    EXPECT_NE(profile.find("\n[PhysicsWorldUpdate] "), std::string::npos) << profile;
+    EXPECT_EQ(profile.find("[HandleInstanceMovement]"), std::string::npos) << profile;
 
     EXPECT_EQ(seen.group_70000, 4464);
     EXPECT_EQ(seen.group_minus_1, -1);

@@ -78,6 +78,10 @@
 #include "engine/script/with_iterator.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/text/text_services.h"
+#include "engine/bytecode/vm_buffer.h"
+#include "engine/bytecode/vm_exec.h"
+#include "engine/net/qj_server.h"
+#include "engine/script/code_entries.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/field_walk.h"
 
@@ -89,27 +93,14 @@ struct Pending {
     const char* area;  // who fills it
 };
 const Pending k_pending[] = {
-    {"Variable_SetBytecodeSelfObject", "bytecode machine (issue 64)"},
     {"Collision_Services.rollback_active", "rollback (issue 63)"},
-    {"ConsoleWriter_SetDebuggerCapture", "debugger link (issue 64)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
-    {"Display_Services.wallpaper_mode", "live wallpaper (issue 61)"},
-    {"Error_Hooks.debugger_connected", "debugger link (issue 64)"},
-    {"Error_Hooks.debugger_hold_error", "debugger link (issue 64)"},
-    {"Frame_Hooks.debug_poll", "debugger link (issue 64)"},
     {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
     {"InstanceCommand_Hooks.managed_change_refused", "rollback (issue 63)"},
     {"InstanceCommand_Hooks.rollback_frame", "rollback (issue 63)"},
-    {"Misc_Hooks.debug_queue_message", "debugger link (issue 64)"},
     {"RoomHooks.managed_creation_refused", "rollback (issue 63)"},
-    {"RunnerHooks.wallpaper_init", "live wallpaper (issue 61)"},
-    {"RunnerHooks.wallpaper_init_network", "live wallpaper (issue 61)"},
-    {"RunnerHooks.wallpaper_shutdown", "live wallpaper (issue 61)"},
-    {"Surface_Hooks.debug_message", "debugger link (issue 64)"},
-    {"Update_Hooks.debug_queue_message", "debugger link (issue 64)"},
-    {"VM_SetExitHook", "bytecode machine (issue 64)"},
 };
 
 // Every hook table, read after App_Install.
@@ -176,6 +167,11 @@ std::vector<Table> tables()
         table("File_Hooks", File_Hooks),
         table("PreGraphics_Hooks", PreGraphics_Hooks),
         table("Particle_Hooks", Particle_Hooks),
+        table("Code_BytecodeHooks", Code_BytecodeHooks),
+        table("VM_NameHooks", VM_NameHooks),
+        table("VM_PumpHooks", VM_PumpHooks),
+        table("VM_DebugHooks", VM_DebugHooks),
+        table("DebugServer_Hooks", DebugServer_Hooks),
     };
 }
 

@@ -57,6 +57,14 @@ void ChunkBuilder::string_ref(std::string_view text)
     u32(0);
 }
 
+void ChunkBuilder::string_index_at(size_t at, std::string_view text)
+{
+    Ref ref{at, true, m_strings.size()};
+    ref.is_index = true;
+    m_refs.push_back(ref);
+    m_strings.emplace_back(text);
+}
+
 size_t ChunkBuilder::self_ref(size_t target)
 {
     size_t at = m_bytes.size();
@@ -137,7 +145,9 @@ bool DataFileWriter::finish(std::vector<uint8_t>* out, std::string* error) const
         if (c.size()) std::memcpy(head + 8, c.data().data(), c.size());
         for (const ChunkBuilder::Ref& ref : c.m_refs) {
             uint64_t value;
-            if (ref.is_string) {
+            if (ref.is_string && ref.is_index) {
+                value = ids[c.m_strings[ref.target]];
+            } else if (ref.is_string) {
                 value = text_at[ids[c.m_strings[ref.target]]] + 4;
             } else if (ref.chunk != 0) {
                 size_t k = 0;

@@ -29,6 +29,9 @@ public:
     // A u32 field holding the absolute offset of the first character of a string in the
     // file's string table.
     void string_ref(std::string_view text);
+    // Makes the u32 field at position at (already written) hold the index of text in the
+    // file's string table (the operand of a bytecode string push).
+    void string_index_at(size_t at, std::string_view text);
     // A u32 field that will hold the absolute offset of a position in this payload; returns
     // the field's position so the target can be set once it is known.
     size_t self_ref(size_t target = 0);
@@ -53,6 +56,7 @@ private:
         bool is_string;
         size_t target; // payload position or string id
         uint32_t chunk = 0; // tag of the chunk a position belongs to; 0 for this one
+        bool is_index = false; // a string reference by its index in the table, not its offset
     };
     uint32_t m_tag;
     bool m_file_aligned = false;

@@ -4,6 +4,7 @@
 // Data files are written as bytecode version 17 (datafile::k_written_bytecode_version): the
 // general chunk in its version-14-and-up layout (room order at 0x80, game speed after it) and
 // the new layout of the interpreted-code tables. Every writer keeps to that one version.
+#include "tools/datapack/lib/code_writer.h"
 #include "tools/datapack/lib/chunk_writers.h"
 
 #include <algorithm>
@@ -98,9 +99,9 @@ bool write_empty(const char* tag, DataFileWriter& file)
     return true;
 }
 
-static bool write_vari(const Manifest&, DataFileWriter& f, std::string*) { return write_empty("VARI", f); }
-static bool write_func(const Manifest&, DataFileWriter& f, std::string*) { return write_empty("FUNC", f); }
-static bool write_code(const Manifest&, DataFileWriter& f, std::string*) { return write_empty("CODE", f); }
+static bool write_vari(const Manifest& m, DataFileWriter& f, std::string* e) { return write_code_chunks_vari(m, f, e); }
+static bool write_func(const Manifest& m, DataFileWriter& f, std::string* e) { return write_code_chunks_func(m, f, e); }
+static bool write_code(const Manifest& m, DataFileWriter& f, std::string* e) { return write_code_chunks_code(m, f, e); }
 
 const std::vector<ChunkWriter>& chunk_writers()
 {

@@ -329,6 +329,27 @@ bool parse_manifest(const std::string& json_text, Manifest& m, std::string* erro
     if (!p.string_list(root, "global_scripts", &m.global_scripts)) return false;
     if (!p.string_list(root, "variables", &m.variables)) return false;
     if (!p.functions(root, m)) return false;
+    // "bytecode": {"knl_...": "listing" or ["line", ...]}: the function's code as bytecode.
+    if (json_object* b = nullptr; json_object_object_get_ex(root, "bytecode", &b)) {
+        if (!json_object_is_type(b, json_type_object)) return p.fail("\"bytecode\" must be an object of listings");
+        json_object_object_foreach(b, name, listing) {
+            if (m.function_row(name) < 0) return p.fail(std::string("bytecode: \"") + name + "\" is not a function of the game");
+            std::string text;
+            if (json_object_is_type(listing, json_type_string)) {
+                text = json_object_get_string(listing);
+            } else if (json_object_is_type(listing, json_type_array)) {
+                for (size_t i = 0; i < json_object_array_length(listing); ++i) {
+                    json_object* line = json_object_array_get_idx(listing, i);
+                    if (!json_object_is_type(line, json_type_string)) return p.fail(std::string("bytecode: \"") + name + "\" lines must be strings");
+                    text += json_object_get_string(line);
+                    text += '\n';
+                }
+            } else {
+                return p.fail(std::string("bytecode: \"") + name + "\" must be a listing");
+            }
+            m.bytecode[name] = text;
+        }
+    }
 
     // The room order: the named rooms, or every room that is not a placeholder by index.
     const std::vector<ManifestAsset>& rooms = m.list(ManifestKind::Room);

@@ -2,6 +2,7 @@
 // and the header values, read from JSON text.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ struct Manifest {
     std::vector<std::string> global_scripts; // knl_GlobalScript_<name>, in run order
     std::vector<std::string> variables;      // the game's own variable names, in slot order
     std::vector<ManifestFunction> functions; // the compiled script table, by row
+    // Functions whose code is bytecode: the function's name and its listing (bytecode_asm.h).
+    std::map<std::string, std::string> bytecode;
 
     const std::vector<ManifestAsset>& list(ManifestKind kind) const { return assets[int(kind)]; }
     // Row of a compiled function in the table, or -1.

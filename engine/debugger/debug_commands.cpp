@@ -1,0 +1,641 @@
+// The debugger's commands: reading requests (every field checked against the packet before it
+// is used), the value encoding of replies, and the game-data and debug-information packets.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "engine/bytecode/vm_exec.h"
+#include "engine/core/console.h"
+#include "engine/core/errors.h"
+#include "engine/core/ibuffer.h"
+#include "engine/core/instance.h"
+#include "engine/core/qj_object.h"
+#include "engine/core/ref_array.h"
+#include "engine/core/rvalue.h"
+#include "engine/debugger/debug_link.h"
+#include "engine/io/buffer_table.h"
+#include "engine/io/ds_core.h"
+#include "engine/io/ds_grid.h"
+#include "engine/io/ds_list.h"
+#include "engine/object/object_def.h"
+#include "engine/runner/frame.h"
+#include "engine/runner/startup.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_variables.h"
+#include "engine/script/code_entries.h"
+#include "engine/script/variable_names.h"
+#include "engine/script/with_iterator.h"
+
+namespace {
+
+// A reply under construction.
+class Writer {
+public:
+    explicit Writer(std::vector<uint8_t>* out) : m_out(*out) {}
+    void u8(uint8_t v) { m_out.push_back(v); }
+    void u16(uint16_t v) { raw(&v, 2); }
+    void u32(uint32_t v) { raw(&v, 4); }
+    void s32(int32_t v) { raw(&v, 4); }
+    void f32(float v) { raw(&v, 4); }
+    void f64(double v) { raw(&v, 8); }
+    void u64(uint64_t v) { raw(&v, 8); }
+    void raw(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const uint8_t*>(p);
+        m_out.insert(m_out.end(), b, b + n);
+    }
+    size_t size() const { return m_out.size(); }
+    void patch32(size_t at, uint32_t v) { std::memcpy(&m_out[at], &v, 4); }
+    // Debug string: u32 length + 1, the text and its zero; "<null>" for none.
+    void text(const char* t)
+    {
+        if (t == nullptr) t = "<null>";
+        const size_t n = std::strlen(t);
+        u32(uint32_t(n + 1));
+        raw(t, n + 1);
+    }
+
+private:
+    std::vector<uint8_t>& m_out;
+};
+
+// A request: every read is checked against the bytes left; a short one marks the request bad.
+class Reader {
+public:
+    Reader(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
+    bool ok() const { return m_ok; }
+    size_t left() const { return m_ok ? m_n - m_at : 0; }
+    uint32_t u32() { return get<uint32_t>(); }
+    int32_t s32() { return get<int32_t>(); }
+    uint64_t u64() { return get<uint64_t>(); }
+    double f64() { return get<double>(); }
+    // A count of items of item_size bytes each that must fit in what is left.
+    uint32_t count(size_t item_size)
+    {
+        const uint32_t n = u32();
+        if (m_ok && item_size > 0 && uint64_t(n) * item_size > left()) m_ok = false;
+        return m_ok ? n : 0;
+    }
+    std::string text(uint32_t max)
+    {
+        const uint32_t n = u32();
+        if (!m_ok || n > left() || n > max) {
+            m_ok = false;
+            return {};
+        }
+        std::string s(reinterpret_cast<const char*>(m_p + m_at), n);
+        m_at += n;
+        while (!s.empty() && s.back() == 0) s.pop_back();
+        return s;
+    }
+    const uint8_t* bytes(uint32_t n)
+    {
+        if (!m_ok || n > left()) {
+            m_ok = false;
+            return nullptr;
+        }
+        const uint8_t* at = m_p + m_at;
+        m_at += n;
+        return at;
+    }
+
+private:
+    template <class T>
+    T get()
+    {
+        T v{};
+        if (!m_ok || left() < sizeof v) {
+            m_ok = false;
+            return v;
+        }
+        std::memcpy(&v, m_p + m_at, sizeof v);
+        m_at += sizeof v;
+        return v;
+    }
+    const uint8_t* m_p;
+    size_t m_n;
+    size_t m_at = 0;
+    bool m_ok = true;
+};
+
+void issue(uint64_t handle)
+{
+    if (handle != 0) Debug_Link().issued_handles.push_back(handle);
+}
+
+bool issued(uint64_t handle)
+{
+    for (uint64_t h : Debug_Link().issued_handles)
+        if (h == handle) return true;
+    return false;
+}
+
+void write_value(Writer& w, const RValue& v);
+
+void write_struct_members(Writer& w, QJObjectBase* object)
+{
+    const size_t count_at = w.size();
+    w.u32(0);
+    uint32_t count = 0;
+    for (QJObjectBase* o = object; o != nullptr; o = o->m_prototype) {
+        if (o->m_members == nullptr) continue;
+        const CHashMap* m = o->m_members;
+        for (int32_t i = 0; i < m->m_capacity; ++i) {
+            const CHashMap::Entry& e = m->m_entries[i];
+            if (e.hash == 0 || e.value == nullptr || e.value->Kind() == RValueKind::Unset) continue;
+            w.text(Variable_GetName(0, e.key));
+            write_value(w, *e.value);
+            ++count;
+        }
+    }
+    w.patch32(count_at, count);
+}
+
+void write_value(Writer& w, const RValue& v)
+{
+    w.u32(v.kind);
+    switch (v.Kind()) {
+    case RValueKind::Number:
+    case RValueKind::Bool: w.f64(v.real); break;
+    case RValueKind::String: w.text(v.str != nullptr && v.str->m_count > 0 ? v.str->m_text : nullptr); break;
+    case RValueKind::Array: w.u64(reinterpret_cast<uint64_t>(v.arr)); issue(reinterpret_cast<uint64_t>(v.arr)); break;
+    case RValueKind::Ptr: w.u64(reinterpret_cast<uint64_t>(v.ptr)); break;
+    case RValueKind::Int64:
+    case RValueKind::Ref: w.u64(uint64_t(v.v64)); break;
+    case RValueKind::Object:
+        w.u64(reinterpret_cast<uint64_t>(v.obj));
+        w.s32(v.obj != nullptr ? v.obj->m_kind : 0);
+        issue(reinterpret_cast<uint64_t>(v.obj));
+        break;
+    case RValueKind::Int32: w.s32(v.v32); break;
+    default: break;
+    }
+}
+
+// The instance record: the built-in variables of the instance by name and type, then its own
+// variables. Physics fields go as zeros (the link reads no physics bodies).
+void write_instance(Writer& w, CInstance* inst)
+{
+    struct Field {
+        const char* name;
+        char type;  // u u32, s s32, f f32, F flag, A the twelve alarms, P the eighteen physics fields
+    };
+    static const Field k_fields[] = {
+        {"id", 'u'}, {"object_index", 'u'}, {"x", 'f'}, {"y", 'f'}, {"direction", 'f'}, {"friction", 'f'},
+        {"gravity", 'f'}, {"gravity_direction", 'f'}, {"hspeed", 'f'}, {"vspeed", 'f'}, {"speed", 'f'},
+        {"xprevious", 'f'}, {"yprevious", 'f'}, {"sprite_index", 'u'}, {"image_alpha", 'f'}, {"image_angle", 'f'},
+        {"image_blend", 'u'}, {"image_index", 'f'}, {"image_number", 'u'}, {"image_speed", 'f'},
+        {"image_xscale", 'f'}, {"image_yscale", 'f'}, {"alarm", 'A'}, {"path_index", 'u'}, {"path_position", 'f'},
+        {"path_positionprevious", 'f'}, {"path_endaction", 'u'}, {"path_scale", 'f'}, {"path_speed", 'f'},
+        {"path_orientation", 'f'}, {"xstart", 'f'}, {"ystart", 'f'}, {"persistent", 'F'}, {"depth", 'f'},
+        {"visible", 'F'}, {"mask_index", 's'}, {"solid", 'F'}, {"bbox_top", 'f'}, {"bbox_bottom", 'f'},
+        {"bbox_left", 'f'}, {"bbox_right", 'f'}, {"sprite_width", 'f'}, {"sprite_height", 'f'},
+        {"sprite_xoffset", 'f'}, {"sprite_yoffset", 'f'}, {"", 'P'}, {"timeline_index", 'u'},
+        {"timeline_running", 'F'}, {"timeline_speed", 'f'}, {"timeline_position", 'f'}, {"timeline_loop", 'F'},
+        {"layer", 'f'},
+    };
+    const auto number = [&](const char* name, int32_t index) -> double {
+        const int32_t id = BuiltinVar_Find(name);
+        if (id < 0) return 0;
+        RValue v;
+        value_from_real(&v, 0);
+        v.flags = 0;
+        if (!BuiltinVar_Get(inst, id, index, &v)) return 0;
+        double d = v.Is(RValueKind::Int64) ? double(v.v64) : v.Is(RValueKind::Int32) ? v.v32 : v.real;
+        if (v.Is(RValueKind::Ref)) d = double(int32_t(v.v64));
+        free_value(&v);
+        return d;
+    };
+    for (const Field& f : k_fields) {
+        switch (f.type) {
+        case 'u': w.u32(uint32_t(int64_t(number(f.name, k_NoIndex)))); break;
+        case 's': w.s32(int32_t(number(f.name, k_NoIndex))); break;
+        case 'f': w.f32(float(number(f.name, k_NoIndex))); break;
+        case 'F': w.u32(number(f.name, k_NoIndex) != 0 ? 1 : 0); break;
+        case 'A':
+            for (int32_t i = 0; i < 12; ++i) w.u32(uint32_t(int64_t(number("alarm", i))));
+            break;
+        case 'P':
+            for (int i = 0; i < 18; ++i) w.u32(0);
+            break;
+        }
+    }
+    RValue undefined;
+    value_from_undefined(&undefined);
+    write_value(w, undefined);  // sequence_instance
+    // The instance's own variables.
+    const size_t count_at = w.size();
+    w.u32(0);
+    uint32_t count = 0;
+    if (inst->m_members != nullptr) {
+        const CHashMap* m = inst->m_members;
+        for (int32_t i = 0; i < m->m_capacity; ++i) {
+            const CHashMap::Entry& e = m->m_entries[i];
+            if (e.hash == 0 || e.value == nullptr || e.value->Kind() == RValueKind::Unset) continue;
+            if (e.key < Debug_Link().known_names_limit) {
+                w.s32(e.key);
+            } else {
+                w.s32(-1);
+                w.text(Variable_GetName(0, e.key));
+            }
+            write_value(w, *e.value);
+            ++count;
+        }
+    }
+    w.patch32(count_at, count);
+}
+
+// u32 total, u32 count: a page of at most 50 from start (below 0: all of at most 50, else none).
+uint32_t write_range(Writer& w, int32_t total, int32_t* start)
+{
+    uint32_t count;
+    if (*start < 0) {
+        *start = 0;
+        count = total <= 50 ? uint32_t(total) : 0;
+    } else {
+        count = *start >= total ? 0 : uint32_t(std::min(50, total - *start));
+    }
+    w.u32(uint32_t(total));
+    w.u32(count);
+    return count;
+}
+
+void write_data_structure(Writer& w, uint32_t kind, int32_t index, int32_t start)
+{
+    if (kind == 0) {
+        CDS_List* list = DsLists().At(index);
+        if (list == nullptr) {
+            w.u32(0xFFFFFFFFu);
+            return;
+        }
+        const uint32_t count = write_range(w, list->Size(), &start);
+        for (uint32_t i = 0; i < count; ++i) write_value(w, *list->Get(start + int32_t(i)));
+    } else if (kind == 5) {
+        CDS_Grid* grid = DsGrids().At(index);
+        if (grid == nullptr) {
+            w.u32(0xFFFFFFFFu);
+            return;
+        }
+        const int32_t width = grid->m_width, height = grid->m_height;
+        uint32_t columns;
+        if (start < 0) {
+            start = 0;
+            columns = int64_t(width) * height <= 400 ? uint32_t(width) : 0;
+        } else {
+            columns = start < width ? 1 : 0;
+        }
+        w.u32(uint32_t(width));
+        w.u32(uint32_t(height));
+        w.u32(columns);
+        for (uint32_t c = 0; c < columns; ++c)
+            for (int32_t y = 0; y < height; ++y) write_value(w, *grid->Cell(start + int32_t(c), y));
+    } else {
+        // Maps, stacks, queues and priority queues are not paged by this link.
+        w.u32(0xFFFFFFFFu);
+    }
+}
+
+void write_buffer_block(Writer& w, int32_t index, uint32_t block, const IBuffer* request)
+{
+    w.u32(uint32_t(index));
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr || b == request) {
+        w.u32(0xFFFFFFFFu);
+        return;
+    }
+    const int64_t size = b->m_size;
+    int64_t offset = int64_t(block) * 1024;
+    if (offset >= size) offset = size > 0 ? (size - 1) / 1024 * 1024 : 0;
+    const int64_t length = std::max<int64_t>(0, std::min<int64_t>(1024, size - offset));
+    w.u32(uint32_t(size));
+    w.u32(uint32_t(b->m_type));
+    w.u32(uint32_t(b->m_alignment));
+    w.u32(uint32_t(b->m_position));
+    w.u32(uint32_t(offset));
+    w.u32(uint32_t(length));
+    if (length > 0) w.raw(b->m_data + offset, size_t(length));
+}
+
+void write_status(Writer& w, Reader& r)
+{
+    DebugLink& link = Debug_Link();
+    const uint32_t echo = r.u32();
+    r.s32();  // flags: profiling and the frame wait are not switched by this link
+    w.u32(link.paused ? 1 : 0);
+    w.u32(echo);
+    w.u32(uint32_t(link.fps_samples.size()));
+    for (float f : link.fps_samples) w.f32(f);
+    link.fps_samples.clear();
+    w.s32(int32_t(GameSpeed_GetFPS()));
+    w.u32(0);
+    w.u64(0);
+    w.u16(uint16_t(link.messages.size()));
+    for (const DebugMessage& m : link.messages) {
+        w.u16(uint16_t(m.kind));
+        w.text(m.text.c_str());
+    }
+    link.messages.clear();
+    w.u32(uint32_t(link.capture.size() + 1));
+    w.raw(link.capture.c_str(), link.capture.size() + 1);
+    link.capture.clear();
+}
+
+// Writes one generic command's fields; false when the request was short.
+bool read_command(uint32_t command, Writer& w, Reader& r)
+{
+    DebugLink& link = Debug_Link();
+    switch (command) {
+    case 1: write_status(w, r); return r.ok();
+    case 7: {
+        const uint32_t n = r.count(4);
+        if (!r.ok()) return false;
+        w.u32(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t id = r.u32();
+            w.u32(id);
+            CInstance* inst = int32_t(id) >= 0 ? FindInstanceById(int32_t(id)) : nullptr;
+            if (inst == nullptr) {
+                w.u32(0);
+                continue;
+            }
+            w.u32(1);
+            write_instance(w, inst);
+        }
+        return true;
+    }
+    case 8: {
+        const uint32_t n = r.count(8);
+        if (!r.ok()) return false;
+        w.u32(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint64_t handle = r.u64();
+            w.u64(handle);
+            // Only handles this link gave out while the game is held name live objects.
+            if (handle == 0 || !issued(handle)) {
+                w.u32(0);
+                continue;
+            }
+            auto* object = reinterpret_cast<QJObjectBase*>(handle);
+            if (object->m_kind > 29) {
+                w.u32(0);
+                continue;
+            }
+            w.u32(1);
+            write_struct_members(w, object);
+        }
+        return true;
+    }
+    case 12: {
+        const uint32_t n = r.count(12);
+        if (!r.ok()) return false;
+        w.u32(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint64_t handle = r.u64();
+            r.s32();
+            w.u64(handle);
+            RefArray* array = issued(handle) ? reinterpret_cast<RefArray*>(handle) : nullptr;
+            const int32_t length = array != nullptr && array->m_items != nullptr ? array->m_length : 0;
+            w.u32(uint32_t(length));
+            w.u32(0);
+            w.u32(uint32_t(length));
+            for (int32_t k = 0; k < length; ++k) write_value(w, array->m_items[k]);
+        }
+        return true;
+    }
+    case 13: {
+        const uint32_t n = r.count(12);
+        if (!r.ok()) return false;
+        w.u32(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t kind = r.u32();
+            const int32_t index = r.s32();
+            const int32_t start = r.s32();
+            w.u32(kind);
+            w.u32(uint32_t(index));
+            w.u32(uint32_t(start < 0 ? 0 : start));
+            write_data_structure(w, kind, index, start);
+        }
+        return true;
+    }
+    case 15: w.u32(uint32_t(link.selected_instance)); return true;
+    case 16: {
+        const uint32_t n = r.count(8);
+        if (!r.ok()) return false;
+        w.u32(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const int32_t index = r.s32();
+            const uint32_t block = r.u32();
+            write_buffer_block(w, index, block, nullptr);
+        }
+        return true;
+    }
+    default:
+        ConsolePrintf("Debug_ReadCommand: unknown command %d\n", int(command));
+        return true;
+    }
+}
+
+void set_breakpoints(Reader& r)
+{
+    DebugLink& link = Debug_Link();
+    const uint32_t n = r.count(16);
+    if (!r.ok()) return;
+    link.breakpoints_received = true;
+    for (uint32_t i = 0; i < n && r.ok(); ++i) {
+        auto* address = reinterpret_cast<uint8_t*>(r.u64());
+        const uint32_t set = r.u32();
+        const uint32_t size = r.u32();
+        const uint8_t* condition = r.bytes(size);
+        if (!r.ok()) break;
+        if (set == 0) {
+            // Empty entries hold no address: a request to remove address 0 matches none.
+            for (BreakpointEntry& e : link.breakpoints)
+                if (address != nullptr && e.address == address) {
+                    std::memcpy(e.address, &e.saved, 4);
+                    e = BreakpointEntry{};
+                }
+            continue;
+        }
+        // Only the start of an instruction of code the game holds may be patched.
+        if (!Debug_IsInstructionAddress(address)) {
+            ConsolePrintf("Debugger breakpoint at %p refused: not an instruction of loaded code\n", static_cast<void*>(address));
+            continue;
+        }
+        bool present = false;
+        for (const BreakpointEntry& e : link.breakpoints) present = present || e.address == address;
+        if (present) continue;
+        for (BreakpointEntry& e : link.breakpoints) {
+            if (e.address != nullptr) continue;
+            e.address = address;
+            std::memcpy(&e.saved, address, 4);
+            e.condition.assign(condition, condition + size);
+            break;
+        }
+    }
+}
+
+void write_header(Writer& w, uint32_t command)
+{
+    w.u32(k_DebugTag);
+    w.u32(0);
+    w.u32(command);
+}
+
+void write_game_data(Writer& w)
+{
+    w.u32(k_DebugTag);
+    w.u32(0);
+    w.u32(2);
+    w.u32(0x5645525F);  // VER_
+    w.u32(18);
+    w.u32(0);
+    w.u32(0x434F4445);  // CODE
+    w.u32(uint32_t(Code_ListCount()));
+    for (CCode* c = Code_ListHead(); c != nullptr; c = c->m_next) {
+        w.u32(uint32_t(c->m_number));
+        w.text(c->m_name);
+    }
+    // Objects with their events and the addresses of their code; scripts and room code go as
+    // empty lists; the function and variable names follow.
+    w.u32(0x4F424A5F);  // OBJ_
+    const size_t objects_at = w.size();
+    w.u32(0);
+    uint32_t objects = 0;
+    for (int32_t i = 0; i < Object_Count(); ++i) {
+        auto* object = static_cast<ObjectDef*>(Object_FindByIndex(i));
+        if (object == nullptr) continue;
+        ++objects;
+        w.u32(uint32_t(i));
+        w.u32(object->m_flags);
+        w.u32(uint32_t(object->m_sprite));
+        w.u32(uint32_t(object->m_mask));
+        w.u32(uint32_t(object->m_depth));
+        w.u32(uint32_t(object->m_parent_index));
+        w.text(object->m_name);
+        std::map<int64_t, CEvent*> events(object->m_events.begin(), object->m_events.end());
+        for (int32_t type = 0; type < 15; ++type) {
+            const size_t count_at = w.size();
+            w.u32(0);
+            uint32_t count = 0;
+            for (const auto& [key, event] : events) {
+                if (int32_t(key >> 32) != type || event == nullptr) continue;
+                CCode* code = event->m_code;
+                w.u32(uint32_t(key & 0xFFFFFFFF));
+                w.u32(code != nullptr ? uint32_t(code->m_number) : 0xFFFFFFFFu);
+                w.u64(code != nullptr && code->m_buffer != nullptr ? reinterpret_cast<uint64_t>(code->m_buffer->m_code) : 0);
+                w.text(code != nullptr ? code->m_name : nullptr);
+                ++count;
+            }
+            w.patch32(count_at, count);
+        }
+    }
+    w.patch32(objects_at, objects);
+    w.u32(0x53435254);  // SCRT
+    w.u32(0);
+    w.u32(0x46554E43);  // FUNC
+    w.u32(uint32_t(Builtin_Count()));
+    for (int32_t i = 0; i < Builtin_Count(); ++i) w.text(Builtin_Entry(i)->name);
+    const size_t count_at = w.size();
+    w.s32(0);
+    int32_t named = 0;
+    const int32_t slots = Variable_SlotNameCount();
+    for (int32_t i = 0; i < slots; ++i) {
+        const char* name = Variable_GetName(0, 100000 + i);
+        if (name == nullptr) continue;
+        w.s32(100000 + i);
+        w.text(name);
+        ++named;
+    }
+    w.patch32(count_at, uint32_t(named));
+    Debug_Link().known_names_limit = 100000 + slots;
+    w.u32(0x43434F44);  // CCOD
+    w.u32(0);
+    w.u32(0x544D4C4E);  // TMLN
+    w.u32(0);
+}
+
+} // namespace
+
+bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_t>* reply)
+{
+    DebugLink& link = Debug_Link();
+    reply->clear();
+    if (length < 16) {
+        ConsolePrintf("Debugger packet of %lld bytes dropped: shorter than its header\n", static_cast<long long>(length));
+        return false;
+    }
+    Reader r(bytes, size_t(length));
+    const uint32_t tag = r.u32(), word = r.u32(), total = r.u32(), command = r.u32();
+    if (tag != k_DebugTag || word != 44 || total < 16 || total != uint64_t(length)) {
+        ConsolePrintf("Debugger packet dropped: its header does not describe it\n");
+        return false;
+    }
+    Writer w(reply);
+    switch (command) {
+    case 2:
+        write_game_data(w);
+        break;
+    case 3:
+        Debug_SetPaused(true);
+        return false;
+    case 4:
+        Debug_SetPaused(false);
+        return false;
+    case 6: {
+        const int32_t mode = r.s32();
+        if (!r.ok()) return false;
+        link.paused = false;
+        Runner_GameState().debugger_pause = false;
+        link.step_mode = mode;
+        return false;
+    }
+    case 9:
+        set_breakpoints(r);
+        if (!r.ok()) ConsolePrintf("Debugger packet %u dropped: shorter than its fields\n", command);
+        return false;
+    case 14:
+        link.restart_pending = true;
+        Debug_RestoreAllBreakpoints();
+        if (link.paused) Debug_SetPaused(false);
+        return false;
+    case 20:
+        MainConsole().Output("Got Debugger quit command\n");
+        link.quit_requested = true;
+        return false;
+    case 21:
+        w.u32(k_DebugTag);
+        w.u32(12);
+        w.u32(0);
+        break;
+    case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 15: case 16: case 17: case 18: case 19: {
+        write_header(w, command);
+        bool ok = true;
+        if (command == 19) {
+            const int32_t n = r.s32();
+            if (!r.ok() || n < 0 || uint64_t(n) * 4 > r.left()) ok = false;
+            else {
+                w.u32(uint32_t(n));
+                for (int32_t i = 0; i < n && ok; ++i) {
+                    const uint32_t c = r.u32();
+                    w.u32(c);
+                    ok = r.ok() && read_command(c, w, r);
+                }
+            }
+        } else {
+            ok = read_command(command, w, r);
+        }
+        if (!ok || !r.ok()) {
+            ConsolePrintf("Debugger packet %u dropped: shorter than its fields\n", command);
+            reply->clear();
+            return false;
+        }
+        break;
+    }
+    default:
+        MainConsole().Output("ProcessDebugPacket called with unknown command %d\n", int(command));
+        return false;
+    }
+    w.patch32(4, uint32_t(w.size()));
+    return true;
+}

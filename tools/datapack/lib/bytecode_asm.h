@@ -1,0 +1,36 @@
+// The listing assembler: bytecode from text in the disassembler's syntax, with the names its
+// variable, function and string operands use, for the "CODE", "VARI" and "FUNC" writers.
+//
+// One instruction a line: the mnemonic with its type suffixes and its operand as the
+// disassembler prints them ("push.i 5", "add.i.i", "pop.v.v $x$", "call.i show_debug_message",
+// "b 0x00000010"), then, after ";", what the disassembly does not show: the instance selector of
+// a variable ("self", "other", "global", "local", "builtin", "all", "noone", "stacktop", "keyed",
+// "selflocal", "outer", "unset", "arguments", "static", or a number), "array" (an index on the
+// stack), "ref" (array-reference access), "argc=N", "cmp=N" (the comparison kind of "set"),
+// "mode=N" (an operator's form), "imm=N" (the raw immediate), "unsigned" ("shr"), "struct"
+// ("pushenv" over a struct) and "exit" (the early "popenv"), and "var=NAME" for a variable
+// operand printed "$unknown$". A branch may name a label ("loop:" on a line of its own);
+// "#" starts a comment line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace datapack {
+
+struct AssembledCode {
+    std::vector<uint8_t> bytes;
+    struct Use {
+        std::string name;
+        uint32_t offset;  // variables: the instruction's offset; functions and strings: the operand's
+        int32_t kind = 0;  // variables: the selector kind written to "VARI"
+    };
+    std::vector<Use> variables;
+    std::vector<Use> functions;
+    std::vector<Use> strings;
+};
+
+bool assemble_listing(const std::string& text, AssembledCode* out, std::string* error);
+
+} // namespace datapack
