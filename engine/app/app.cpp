@@ -202,6 +202,7 @@ void App_Install() {
     App_InstallAsyncAndArchives();
     // Sockets and their events (queued on the async request list).
     App_InstallNetwork();
+    App_InstallRollback();
     App_InstallGameChange();
     // Audio: the output device, the library's start, tick and end.
     App_InstallAudio();

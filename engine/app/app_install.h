@@ -83,6 +83,8 @@ void App_InstallAsyncAndArchives();
 // Networking: the socket back end, the network built-ins, the per-frame service and the shutdown
 // that frees every socket.
 void App_InstallNetwork();
+// Rollback games: their built-ins and variables and the managed-instance hooks.
+void App_InstallRollback();
 
 // game_change: the shared runner block made or inherited at the platform start (with the new
 // process's input starting with no touch recorded), the first present that tells a parent the

@@ -6,6 +6,7 @@
 #include "engine/datafile/game_data.h"
 #include "engine/draw/surface.h"
 #include "engine/io/builtins_os.h"
+#include "engine/net/rollback/rollback_session.h"
 #include "engine/io/temp_directories.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/save_area.h"
@@ -162,6 +163,7 @@ void builtin_vars_init()
 {
     BuiltinVars_Init();
     OS_RegisterBuiltinVariables();
+    RegisterRollbackVariables();
 }
 
 } // namespace

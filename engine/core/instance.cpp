@@ -68,6 +68,8 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t object_index)
       m_last_frame_count(-1.0f),
       m_frame_advance(0.0f),
       m_sequence_time(0.0f),
+      m_last_sequence_time(0.0f),
+      m_sequence_dir(1.0f),
       m_prev_object_def(nullptr),
       m_room_next(nullptr),
       m_room_prev(nullptr),
@@ -76,7 +78,8 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t object_index)
       m_behaviour_b(-1),
       m_behaviour_c(-1),
       m_behaviour_short(2),
-      m_behaviour_words{0, 0, 0, 0} {
+      m_behaviour_words{0, 0, 0, 0},
+      m_rollback_destroy_frame(0) {
     for (int32_t& alarm : m_alarms) alarm = -1;
     for (InstanceLink& link : m_links) link.Reset();
     if (g_instance_services.set_object_index != nullptr) g_instance_services.set_object_index(this, object_index);

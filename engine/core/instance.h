@@ -136,8 +136,11 @@ public:
     float m_last_frame_count;
     // Frames of animation accumulated since a skeleton was last posed.
     float m_frame_advance;
-    // Playback time of the sequence that drives the sprite.
+    // Playback time of the sequence that drives the sprite, its value one frame before and
+    // its direction of play (1 forwards, -1 backwards).
     float m_sequence_time;
+    float m_last_sequence_time;
+    float m_sequence_dir;
     // The object definition kept between an object change and the relink of its lists.
     void* m_prev_object_def;
     // The current room's active or deactivated list.
@@ -151,6 +154,8 @@ public:
     int32_t m_behaviour_c;
     int16_t m_behaviour_short;
     int64_t m_behaviour_words[4];
+    // The rollback frame at which a scheduled destroy (flag 0x100000) was asked for.
+    int64_t m_rollback_destroy_frame;
 };
 
 // The shared "[[Instance]]" prototype (made with the first instance).

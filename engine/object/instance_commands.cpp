@@ -300,7 +300,7 @@ void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool pe
             if ((inst->m_inst_flags & k_IfDestroyPending) != 0) return;
             inst->m_inst_flags |= k_IfDestroyPending;
             ++g_pending_destroys;
-            // The record has no field for the rollback frame; the session reads it itself.
+            inst->m_rollback_destroy_frame = g_hooks.rollback_frame != nullptr ? g_hooks.rollback_frame() : 0;
             if (perform_events) inst->m_inst_flags |= k_destroy_runs_event;
             else inst->m_inst_flags &= ~k_destroy_runs_event;
             return;

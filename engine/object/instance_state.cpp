@@ -331,6 +331,8 @@ void Instance_CopyFrom(CInstance* inst, CInstance* src, bool link)
     inst->m_id = src->m_id;
     inst->m_sprite_index = src->m_sprite_index;
     inst->m_sequence_time = src->m_sequence_time;
+    inst->m_last_sequence_time = src->m_last_sequence_time;
+    inst->m_sequence_dir = src->m_sequence_dir;
     inst->m_image_index = src->m_image_index;
     inst->m_frame_advance = src->m_frame_advance;
     inst->m_image_speed = src->m_image_speed;

@@ -153,24 +153,22 @@ int64_t Runner_RunJobsFor(int64_t micros) {
     return jobs != nullptr ? jobs->RunMainQueue(micros) : micros;
 }
 
-void Run_Frame() {
-    FrameHooks& h = g_frame_hooks;
-    if (h.frame_callback != nullptr) {
-        h.frame_callback(h.frame_state);
-        return;
-    }
+void Run_CollectGarbageTiming() {
     int64_t now = g_clock->NowMicros();
     g_timing.frame_delta = double(now - g_timing.previous_frame_time);
     g_timing.previous_frame_time = now;
-    if (h.render_state_flush) h.render_state_flush();
-    if (h.apply_queued_load) h.apply_queued_load();
-    if (h.io_update) h.io_update();
-    if (h.pause_event_update) h.pause_event_update();
-    if (h.freeze_when_inactive && h.freeze_when_inactive()) return;
+    if (g_frame_hooks.render_state_flush) g_frame_hooks.render_state_flush();
+}
 
-    Run_Update();
-    if (PendingRoom != -1) return;
+void Run_IoUpdate() {
+    if (g_frame_hooks.io_update) g_frame_hooks.io_update();
+    if (g_frame_hooks.pause_event_update) g_frame_hooks.pause_event_update();
+}
 
+void Run_RollbackStep(void*) { Run_Update(); }
+
+void Run_Draw(void*) {
+    FrameHooks& h = g_frame_hooks;
     if (h.texture_loads_update) h.texture_loads_update();
     if (CRoom* room = Runner_CurrentRoom()) room->RemoveDeadInstances(false);
     // draw_enable_drawevent(false) skips the whole room drawing and the present.
@@ -184,8 +182,42 @@ void Run_Frame() {
     if (h.video_update) h.video_update();
     Run_ProcessDeferred();
     ++g_timing.drawn_frames;
+}
+
+void Run_CollectGarbage(void*) {
     // The step itself does nothing while the collector is disabled, unless gc_collect asked.
     if (PendingRoom == -1) GC_Collect(-1);
+}
+
+bool Run_HandlePendingRoomForRollback() { return Run_HandlePendingRoom(); }
+
+// A rollback game's replacement of the frame, installed while the game exists.
+static void (*g_frame_callback)(void* state) = nullptr;
+
+void Run_SetFrameCallback(void (*callback)(void* state)) { g_frame_callback = callback; }
+void* Run_GetFrameState() { return &g_timing; }
+void Run_SetRollbackActive(bool active) { g_timing.rollback_active = active; }
+bool Run_IsRollbackActive() { return g_timing.rollback_active; }
+void Run_SetRollbackFrame(int64_t frame) { g_timing.rollback_frame = frame; }
+int64_t Run_GetRollbackFrame() { return g_timing.rollback_frame; }
+void Run_SetConfirmedFrame(int64_t frame) { g_timing.confirmed_frame = frame; }
+int64_t Run_GetConfirmedFrame() { return g_timing.confirmed_frame; }
+
+void Run_Frame() {
+    FrameHooks& h = g_frame_hooks;
+    if (g_frame_callback != nullptr) {
+        g_frame_callback(Run_GetFrameState());
+        return;
+    }
+    Run_CollectGarbageTiming();
+    if (h.apply_queued_load) h.apply_queued_load();
+    Run_IoUpdate();
+    if (h.freeze_when_inactive && h.freeze_when_inactive()) return;
+
+    Run_RollbackStep(&g_timing);
+    if (PendingRoom != -1) return;
+    Run_Draw(&g_timing);
+    Run_CollectGarbage(&g_timing);
 }
 
 int32_t Run_Tick() {

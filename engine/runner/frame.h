@@ -91,9 +91,6 @@ struct FrameHooks {
     void (*debug_poll)() = nullptr;
     bool (*game_change_pending)() = nullptr;
     void (*process_messages)() = nullptr;
-    // A rollback game's replacement of the frame.
-    void (*frame_callback)(void* state) = nullptr;
-    void* frame_state = nullptr;
 };
 FrameHooks& Frame_Hooks();
 
@@ -101,7 +98,34 @@ FrameHooks& Frame_Hooks();
 std::recursive_mutex& Frame_Lock();
 
 int32_t Run_Tick();
+// One frame: the frame callback when one is installed, else the parts below in this order.
 void Run_Frame();
+
+// ---- the parts of a frame, which a rollback game's frame callback calls itself ----
+// The frame time and the render-state flush.
+void Run_CollectGarbageTiming();
+// Device input and the pause events.
+void Run_IoUpdate();
+// One update of the game (the step); state is the frame-state record.
+void Run_RollbackStep(void* state);
+// Dead instances reaped, the room drawn, the video service, deferred work.
+void Run_Draw(void* state);
+// One collector step unless a room change is pending.
+void Run_CollectGarbage(void* state);
+// Acts on a pending room change; true when the game ends.
+bool Run_HandlePendingRoomForRollback();
+
+// ---- rollback hooks ----
+// Replaces the frame (null puts the normal frame back); the callback receives Run_GetFrameState.
+void Run_SetFrameCallback(void (*callback)(void* state));
+void* Run_GetFrameState();
+void Run_SetRollbackActive(bool active);
+bool Run_IsRollbackActive();
+void Run_SetRollbackFrame(int64_t frame);
+int64_t Run_GetRollbackFrame();
+// The newest frame every player has confirmed; scheduled destroys before it are carried out.
+void Run_SetConfirmedFrame(int64_t frame);
+int64_t Run_GetConfirmedFrame();
 // Deletes objects waiting on the collector's recycle lists until the budget is spent,
 // reading the clock after every 8 deletions; returns the budget left.
 int64_t Run_FreePendingObjects(int64_t budget_micros);

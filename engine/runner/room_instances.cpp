@@ -6,6 +6,8 @@
 #include "engine/core/instance.h"
 #include "engine/core/qj_object.h"
 #include "engine/runner/room.h"
+#include "engine/object/instance_commands.h"
+#include "engine/runner/frame.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/update.h"
 
@@ -262,10 +264,29 @@ void CRoom::UnlinkInstance(CInstance* inst) {
     GC_UnregisterObject(inst);
 }
 
-void CRoom::RemoveDeadInstances(bool) {
+void CRoom::RemoveDeadInstances(bool rollback_next) {
     RoomWorldHooks& h = RoomHooks();
-    // Scheduled destroys belong to the rollback session; without one nothing is scheduled
-    // before its limit, so only instances already marked deleted are reaped here.
+    // Destroys a rollback session scheduled are carried out once their frame lies before the
+    // confirmed frame (the frame after it when the next frame is asked for): no rollback can
+    // go back before them any more.
+    int32_t& pending = Instance_PendingDestroyCount();
+    if (pending > 0) {
+        const int64_t limit = Run_GetConfirmedFrame() + (rollback_next ? 1 : 0);
+        for (CInstance* inst : active.Snapshot()) {
+            if (pending <= 0) break;
+            const uint32_t f = inst->m_inst_flags;
+            if ((f & k_InstDestroyScheduled) == 0 || inst->m_rollback_destroy_frame >= limit) continue;
+            inst->m_inst_flags &= ~k_InstDestroyScheduled;
+            --pending;
+            if ((f & k_InstDestroyByEvent) != 0 && h.instance_destroy) {
+                h.instance_destroy(inst);
+            } else {
+                if (h.try_perform_event) h.try_perform_event(inst, inst, 12, 0);
+                inst->m_inst_flags |= k_InstDeleted;
+            }
+            ++deleted_count;
+        }
+    }
     if (deleted_count == 0) {
         for (CInstance* inst : active.Snapshot()) deleted_count += (inst->m_inst_flags & k_InstDeleted) != 0;
         for (CInstance* inst : deactivated.Snapshot()) deleted_count += (inst->m_inst_flags & k_InstDeleted) != 0;

@@ -93,14 +93,9 @@ struct Pending {
     const char* area;  // who fills it
 };
 const Pending k_pending[] = {
-    {"Collision_Services.rollback_active", "rollback (issue 63)"},
     {"ConsoleWriter_SetLogHook", "debug overlay (issue 61)"},
-    {"Frame_Hooks.frame_callback", "rollback (issue 63)"},
     {"Gfx_Hooks.overlay_draw", "debug overlay (issue 61)"},
     {"Gfx_Hooks.overlay_new_frame", "debug overlay (issue 61)"},
-    {"InstanceCommand_Hooks.managed_change_refused", "rollback (issue 63)"},
-    {"InstanceCommand_Hooks.rollback_frame", "rollback (issue 63)"},
-    {"RoomHooks.managed_creation_refused", "rollback (issue 63)"},
 };
 
 // Every hook table, read after App_Install.
