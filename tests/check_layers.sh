@@ -2,7 +2,7 @@
 # Fails when a source file includes a header its layer may not see:
 # SDL, GL or EGL, socket or OpenSSL headers under engine/ or game/; ImGui anywhere but engine/debug/ and the ImGui dialogs
 # back end (platform/dialogs/imgui/); Box2D anywhere but engine/physics/; libvpx or libwebm anywhere
-# but platform/video/.
+# but platform/video/ and the clip encoder tools/webm/.
 root="${1:-.}"
 status=0
 sources() {  # <dirs...>: the C and C++ files under them
@@ -30,8 +30,8 @@ check "ImGui outside engine/debug and platform/dialogs/imgui" \
 mapfile -t not_physics < <(sources "$root/engine" "$root/game" "$root/platform" "$root/tools" | grep -v -e "^$root/engine/physics/")
 check "Box2D outside engine/physics" \
     '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]box2d/' "${not_physics[@]}"
-mapfile -t not_video < <(sources "$root/engine" "$root/game" "$root/platform" "$root/tools" | grep -v -e "^$root/platform/video/")
-check "libvpx or libwebm outside platform/video" \
+mapfile -t not_video < <(sources "$root/engine" "$root/game" "$root/platform" "$root/tools" | grep -v -e "^$root/platform/video/" -e "^$root/tools/webm/")
+check "libvpx or libwebm outside platform/video and tools/webm" \
     '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](vpx|webm)/' "${not_video[@]}"
 [ $status -eq 0 ] && echo "layering: ok"
 exit $status

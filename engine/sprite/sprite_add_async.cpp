@@ -2,8 +2,9 @@
 // job worker), decoded on a job worker, and the frames are built on the main thread in the
 // next delivery pass of the async request list, which then reports an "Image Loaded" event
 // (subtype 60) with {"filename", "id", "http_status", "status"}: 0 loaded, -2 the sprite was
-// deleted meanwhile, -3 no such file, -4 unreadable, -5 not an image, -6 the frames could not be
-// built.
+// deleted meanwhile, -3 no such file, -4 unreadable (or a download that failed or was not
+// answered 200), -5 not an image, -6 the frames could not be built. A web address is
+// downloaded first; its event carries the answer's HTTP status.
 
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/io/async_requests.h"
 #include "engine/io/ds_map.h"
 #include "engine/io/file_sandbox.h"
+#include "engine/io/http.h"
 #include "engine/sprite/skeleton_sprite.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_load.h"
@@ -36,6 +38,7 @@ struct PendingLoad {
     void (*free_pixels)(void*) = nullptr;
     int32_t width = 0, height = 0;
     int32_t status = 0;
+    int32_t http_status = 200;  // a download's answer; files report 200
 };
 
 void report(const std::string& name, int32_t id, int32_t http_status, int32_t status)
@@ -71,7 +74,7 @@ void finish(void* arg)
         s->name = name;
         s->index = index;
     }
-    report(p->name, p->sprite, 200, status);
+    report(p->name, p->sprite, p->http_status, status);
     release(p);
 }
 
@@ -127,13 +130,62 @@ void bundle_read(const uint8_t* bytes, size_t size, void* user)
     decode(p);
 }
 
+// A load of source into a new sprite.
+PendingLoad* new_load(const char* source, int32_t count, int32_t xorigin, int32_t yorigin)
+{
+    auto* p = new PendingLoad();
+    p->name = source;
+    p->sprite = Sprite_CreateNew();
+    p->count = count > 0 ? count : 1;
+    p->xorigin = xorigin;
+    p->yorigin = yorigin;
+    return p;
+}
+
+// Main thread, when the download has ended: its bytes go to the decoder, or the load ends
+// as unreadable (-4) with the answer's status. The event comes from the load, not the request.
+int32_t http_result(HTTP_REQ_CONTEXT* request, void* user, int32_t* map_index)
+{
+    auto* p = static_cast<PendingLoad*>(user);
+    request->m_user_data = nullptr;  // the load owns itself from here
+    if (map_index != nullptr) *map_index = -1;
+    if (p == nullptr) return -1;
+    p->http_status = request->m_http_status;
+    const int32_t size = request->m_received.load();
+    if (request->m_http_status != 200 || request->m_data == nullptr || size <= 0 || !Sprite_AtIndex(p->sprite)) {
+        p->status = -4;
+        finish(p);
+        return -1;
+    }
+    p->bytes.assign(request->m_data, request->m_data + size);
+    decode(p);
+    return -1;
+}
+
+// A request dropped before it ended takes its load with it.
+void http_dropped(HTTP_REQ_CONTEXT* request)
+{
+    if (request->m_user_data != nullptr) release(static_cast<PendingLoad*>(request->m_user_data));
+    request->m_user_data = nullptr;
+}
+
 }  // namespace
 
 int32_t Sprite_AddFromSourceAsync(const char* source, int32_t count, int32_t xorigin, int32_t yorigin, bool prefetch)
 {
     (void)prefetch;  // the frames are always uploaded when built
     if (!source) return -1;
-    if (Sprite_IsWebSource(source)) return Sprite_AddFromSource(source, count, false, false, false, xorigin, yorigin);
+    if (Sprite_IsWebSource(source)) {
+        PendingLoad* p = new_load(source, count, xorigin, yorigin);
+        const int32_t index = p->sprite;
+        Http_SetUsed();
+        if (Http_Get(source, http_result, http_dropped, p) < 0) {
+            p->status = -4;
+            p->http_status = 0;
+            Async_RunOnMainThread(finish, p, dropped);
+        }
+        return index;
+    }
     if (Sprite_IsSkeletonFileName(source)) {
         // The skeleton, its atlas and its pages are read in the background; the report comes
         // when the sprite has them, or with status -4 when they are missing or do not make a
@@ -150,13 +202,8 @@ int32_t Sprite_AddFromSourceAsync(const char* source, int32_t count, int32_t xor
         if (index < 0) report(source, -1, 0, -4);
         return index;
     }
-    const int32_t index = Sprite_CreateNew();
-    auto* p = new PendingLoad();
-    p->name = source;
-    p->sprite = index;
-    p->count = count > 0 ? count : 1;
-    p->xorigin = xorigin;
-    p->yorigin = yorigin;
+    PendingLoad* p = new_load(source, count, xorigin, yorigin);
+    const int32_t index = p->sprite;
     if (in_save) {
         if (!SaveArea_LoadFile(source, &p->bytes) || p->bytes.empty()) {
             p->status = -4;

@@ -17,9 +17,11 @@
 #include "engine/core/console.h"
 #include "engine/draw/texture_page.h"
 #include "engine/io/file_sandbox.h"
+#include "engine/io/http.h"
 #include "engine/gfx/image/bitmap.h"
 #include "engine/gfx/image/bitmap32.h"
 #include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_add_request.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/sprite/sprite_load.h"
 
@@ -346,9 +348,16 @@ namespace {
 
 bool area_has(const char* name) { return SaveArea_FileExists(name) || BundleArea_FileExists(name); }
 
-void refuse_web(const char* who, const char* source)
+int32_t request_flags(bool precise, bool remove_background, bool smooth)
 {
-    DebugConsole().Output("%s() - loading sprites from web addresses is not available (%s)\n", who, source);
+    return (precise ? 1 : 0) | (remove_background ? 2 : 0) | (smooth ? 4 : 0);
+}
+
+// A GET of the source whose answer fills the sprite through Sprite_Add in a later frame.
+void start_download(const char* source, SpriteAddRequest* request)
+{
+    Http_SetUsed();
+    if (Http_Get(source, Sprite_Add, SpriteAddRequest_Free, request) < 0) delete request;
 }
 
 }  // namespace
@@ -358,8 +367,10 @@ int32_t Sprite_AddFromSource(const char* source, int32_t count, bool precise, bo
 {
     if (!source) return -1;
     if (Sprite_IsWebSource(source)) {
-        refuse_web("sprite_add", source);
-        return -1;
+        int32_t index = -1;
+        start_download(source, Sprite_CreateForRequest(&index, xorigin, yorigin, count,
+                                                       request_flags(precise, remove_background, smooth)));
+        return index;
     }
     if (!area_has(source)) return -1;
     const int32_t index = append_slot();
@@ -383,7 +394,9 @@ bool Sprite_Replace(int32_t index, const char* source, int32_t count, bool preci
 {
     if (index < 0 || index >= Sprite_Count() || !source) return false;
     if (Sprite_IsWebSource(source)) {
-        refuse_web("sprite_replace", source);
+        if (!g_sprites[size_t(index)]) g_sprites[size_t(index)] = new CSprite();
+        start_download(source, new SpriteAddRequest{index, count, xorigin, yorigin,
+                                                     request_flags(precise, remove_background, smooth)});
         return false;
     }
     if (!area_has(source)) return false;

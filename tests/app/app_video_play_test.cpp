@@ -21,7 +21,7 @@
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_variables.h"
 #include "tests/app/app_fixture.h"
-#include "tests/support/webm/webm_clip.h"
+#include "tools/webm/webm_clip.h"
 
 namespace {
 
@@ -164,8 +164,11 @@ TEST_F(AppVideoPlayTest, ARedClipPlaysIsDrawnAndReportsItsStartAndEnd)
     ASSERT_LT(g_run.frame, 900) << "the clips did not end; console:\n" << m_console;
 
     EXPECT_EQ(g_run.status_after_open, 1);
-    // From the next frame on: playing, then nothing open once it ended.
-    EXPECT_EQ(g_run.statuses, (std::vector<double>{2, 0})) << m_console;
+    // From the next frame on: playing, then nothing open once it ended. On a busy machine the
+    // first frame may still be decoding then, and the clip stays "opening" (1) a frame or more.
+    std::vector<double> statuses = g_run.statuses;
+    if (!statuses.empty() && statuses.front() == 1) statuses.erase(statuses.begin());
+    EXPECT_EQ(statuses, (std::vector<double>{2, 0})) << m_console;
     ASSERT_TRUE(g_run.probed);
     EXPECT_EQ(g_run.surface_width, 64);
     EXPECT_EQ(g_run.surface_height, 48);

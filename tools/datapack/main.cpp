@@ -9,6 +9,7 @@
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/sond_writer.h"
 #include "tools/datapack/lib/tgin_writer.h"
+#include "tools/datapack/video_recipe.h"
 #include "tools/datapack/ogg_encode.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/codegen.h"
@@ -81,5 +82,7 @@ int main(int argc, char** argv)
     if (!datapack::write_texture_group_files(manifest, argv[3], &error)) return fail(error);
     // Fonts the text layout library reads have description files beside the data file too.
     if (!datapack::write_font_descriptions(manifest, argv[3], &error)) return fail(error);
+    // Video clips of the manifest's recipes are WebM files beside it as well.
+    if (!datapack::write_videos(manifest, argv[3], &error)) return fail(error);
     return 0;
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,7 +16,7 @@
 #include "platform/video/vpx/vpx_player.h"
 #include "platform/video/vpx/webm_index.h"
 #include "platform/video/vpx/yuv_rgba.h"
-#include "tests/support/webm/webm_clip.h"
+#include "tools/webm/webm_clip.h"
 
 namespace {
 
@@ -293,5 +296,71 @@ TEST_F(VpxPlayerTest, ShutdownStopsAPlayingClipWithoutReports)
     m_player.Update(&m_events);
     EXPECT_TRUE(m_events.empty());
 }
+
+#ifdef KILNARY_DATAPACK_EXE
+// datapack's video recipes: the build writes each clip beside the data file, its colours in
+// equal runs of frames; a recipe that would write elsewhere or names no codec it knows fails
+// the build with a message that says which entry.
+TEST_F(VpxPlayerTest, DatapackWritesTheClipsOfItsRecipesBesideTheDataFile)
+{
+    const std::string dir = temp_path("recipes");
+    std::filesystem::create_directories(dir);
+    auto build = [&](const std::string& videos, std::string* err) {
+        std::ofstream(dir + "/manifest.json") << R"({"game": {"name": "clips"}, "videos": )" << videos << "}";
+        const std::string command = std::string(KILNARY_DATAPACK_EXE) + " build " + dir + "/manifest.json " + dir +
+                                    "/game.win 2>" + dir + "/err.txt";
+        const int status = std::system(command.c_str());
+        std::ifstream in(dir + "/err.txt");
+        err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return status;
+    };
+    std::string err;
+    ASSERT_EQ(build(R"([{"file": "intro.webm", "width": 32, "height": 16, "frames": 20, "fps": 20,
+                        "colours": [[0, 255, 0], [0, 0, 255]]},
+                       {"file": "loop.webm", "codec": "vp9", "frames": 6, "cues": false}])",
+                    &err),
+              0)
+        << err;
+    ClipIndex index;
+    std::string reason;
+    ASSERT_TRUE(ClipIndex_Read(dir + "/intro.webm", &index, &reason)) << reason;
+    EXPECT_EQ(index.codec, VideoCodec::Vp8);
+    EXPECT_EQ(index.width, 32);
+    EXPECT_EQ(index.height, 16);
+    EXPECT_EQ(index.frames.size(), 20u);
+    EXPECT_FALSE(index.cues.empty());
+    ASSERT_TRUE(ClipIndex_Read(dir + "/loop.webm", &index, &reason)) << reason;
+    EXPECT_EQ(index.codec, VideoCodec::Vp9);
+    EXPECT_EQ(index.width, 64);
+    EXPECT_EQ(index.frames.size(), 6u);
+    EXPECT_TRUE(index.cues.empty());
+
+    // The first half green, the second blue, as the recipe says.
+    m_files.push_back(dir + "/intro.webm");
+    ASSERT_TRUE(m_player.Open(dir + "/intro.webm", &reason)) << reason;
+    ASSERT_TRUE(UpdateUntilState(k_StatePlaying));
+    ExpectNear(Pixel(10, 8), {0, 255, 0});
+    Advance(750);  // frame 15 of 20 at 20 a second
+    ExpectNear(Pixel(10, 8), {0, 0, 255});
+
+    const struct {
+        const char* videos;
+        const char* message;
+    } refused[] = {
+        {R"([{"file": "../out.webm"}])", "videos[0]: \"file\" must be a plain file name"},
+        {R"([{"file": "a.webm"}, {"file": "b.webm", "codec": "h264"}])", "videos[1]: \"codec\" must be"},
+        {R"([{"file": "c.webm", "width": 0}])", "videos[0]: \"width\" must be a whole number from 2"},
+        {R"([{"file": "d.webm", "colours": [[1, 2]]}])", "videos[0]: \"colours\" must be a list"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.videos);
+        EXPECT_NE(build(r.videos, &err), 0);
+        EXPECT_NE(err.find(r.message), std::string::npos) << err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp_path("out.webm")));
+    m_player.Shutdown();
+    std::filesystem::remove_all(dir);
+}
+#endif
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Test clips: a small WebM file written at test time, its video encoded with libvpx from a
-// recipe (size, frame count and rate, a colour per frame) and laid out in EBML by a minimal
+// WebM clips (datapack's video recipes, the tests' clips): a small WebM file, its video
+// encoded with libvpx from a recipe (size, frame count and rate, a colour per frame) and laid out in EBML by a minimal
 // writer of our own: one video track, a cluster at every key frame, and cue points when asked.
 #pragma once
 

@@ -1,5 +1,7 @@
-// Test clips: libvpx encodes the frames, a small EBML writer lays them out as WebM.
-#include "tests/support/webm/webm_clip.h"
+// WebM clips: libvpx encodes the frames, a small EBML writer lays them out as WebM.
+#include "tools/webm/webm_clip.h"
+
+#include "engine/core/file_write.h"
 
 #include <cstdio>
 #include <cstring>
@@ -203,18 +205,8 @@ std::vector<uint8_t> Make(const Recipe& r, std::string* error)
 bool Write(const Recipe& recipe, const std::string& path, std::string* error)
 {
     const std::vector<uint8_t> bytes = Make(recipe, error);
-    if (bytes.empty()) return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        *error = "cannot write " + path;
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok) {
-        *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    // A write cut short leaves the clip that was there.
+    return !bytes.empty() && File_WriteWhole(path, bytes.data(), bytes.size(), error);
 }
 
 }  // namespace webm_clip
