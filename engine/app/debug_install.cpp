@@ -18,6 +18,7 @@
 #include "engine/runner/launch.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/script/builtins_misc.h"
+#include "engine/script/code_entries.h"
 
 namespace {
 
@@ -57,6 +58,16 @@ bool game_version(int32_t version[4], const char** name)
 }  // namespace
 
 void App_InstallDebug() {
+    // Each script and event body run, and each built-in called through the function table,
+    // while a frame is profiled is a section of its own.
+    Code_ProfileHooks().enter = [](int32_t kind, int32_t id) {
+        if (!ProfilerActive || id < 0) return false;
+        Profiler::Push(kind, id);
+        return true;
+    };
+    Code_ProfileHooks().leave = [] {
+        if (ProfilerActive) Profiler::Pop();
+    };
     RunnerHookTable& hooks = RunnerHooks();
     hooks.profile_dump = [] { Profiler::DumpIfEnabled(); };
     hooks.profiler_free = [] { Profiler::Free(); };

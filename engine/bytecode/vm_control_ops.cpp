@@ -13,6 +13,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
+#include "engine/script/code_entries.h"
 #include "engine/script/intrinsics.h"
 #include "engine/script/property.h"
 #include "engine/script/script_table.h"
@@ -292,6 +293,7 @@ uint8_t* call_builtin(int32_t f, int32_t n, uint8_t* sp, VMContext* c)
         VMContext* c;
         ~Restore() { Builtin_SetCurrent(previous); }
     } restore{previous, c};
+    CodeProfileSection section(0, f);
     entry->function(result, c->self, c->other, n, vm::value_at(sp));
     return place_result(sp, n, &result);
 }

@@ -14,6 +14,7 @@
 #include "engine/io/file_sandbox.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/code_entries.h"
+#include "engine/script/code_entries.h"
 
 bool ProfilerActive = false;
 int64_t ProfilerPreviousOverhead = 0;
@@ -268,12 +269,12 @@ void Profiler::Dump() {
         return;
     }
     if (!g_prof.code_names_built) {
+        // Every code entry (scripts and event bodies alike) by its code number.
         g_prof.code_names_built = true;
-        const int32_t count = CodeTable_Count();
-        g_prof.code_names.resize(size_t(count > 0 ? count : 0));
-        for (int32_t i = 0; i < count; ++i) {
-            const CCode* code = CodeTable_Get(i);
-            if (code != nullptr && code->m_name != nullptr) g_prof.code_names[size_t(i)] = code->m_name;
+        for (const CCode* code = Code_ListHead(); code != nullptr; code = code->m_next) {
+            if (code->m_number < 0 || code->m_name == nullptr) continue;
+            if (size_t(code->m_number) >= g_prof.code_names.size()) g_prof.code_names.resize(size_t(code->m_number) + 1);
+            g_prof.code_names[size_t(code->m_number)] = code->m_name;
         }
     }
 

@@ -1,6 +1,7 @@
 // The call paths of compiled code (built-ins, extension functions, scripts, method values)
 // and the method, statics and locals objects they use.
 #include "engine/script/calls.h"
+#include "engine/script/code_entries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,7 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc
     make_undefined(result);
     if (entry == nullptr) return result;
     CurrentBuiltinScope current(entry);
+    CodeProfileSection section(0, index);
     entry->function(result, self, other, argc, copies.data());
     return result;
 }

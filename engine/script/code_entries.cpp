@@ -24,6 +24,7 @@ int32_t g_list_count = 0;
 bool g_compiled_mode = true;
 bool g_execution_enabled = true;
 CodeBytecodeHooks g_bytecode_hooks;
+CodeProfileHooks g_profile_hooks;
 
 constexpr uint32_t k_top_bit = 0x80000000u;
 
@@ -105,6 +106,7 @@ void CCode::Link()
 void CCode::SetConstant(const RValue& value) { assign_value(&m_constant, &value); }
 
 CodeBytecodeHooks& Code_BytecodeHooks() { return g_bytecode_hooks; }
+CodeProfileHooks& Code_ProfileHooks() { return g_profile_hooks; }
 
 void CodeTable_SetFunctionSource(const CodeFunctionSource& source) { g_source = source; }
 
@@ -147,6 +149,8 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     Error_ClearSuppressed();
     if (code == nullptr) return true;
     if (code->m_kind == 1 || code->m_kind == 2) {
+        // The run is the entry's profiler section (kind 1, its code number).
+        CodeProfileSection section(1, code->m_number);
         // Bytecode wins over a compiled function: it is what the data file says the code is.
         if (code->m_buffer != nullptr && g_bytecode_hooks.run != nullptr) {
             g_bytecode_hooks.run(self, other, code, result, argc, nullptr);

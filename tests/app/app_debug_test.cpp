@@ -7,11 +7,14 @@
 
 #include "engine/core/errors.h"
 #include "engine/object/room_commands.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/script/calls.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
 
 using namespace app_test;
+using builtintest::Val;
 using AppDebugTest = ProbeTest;
 
 constexpr const char* k_objects = R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]})";
@@ -22,7 +25,15 @@ TEST_F(AppDebugTest, ProfileDumpCountsTheFramesAndTimesTheSteps)
 {
     FixtureGame game;
     Build(game, FixtureManifest(1000, "", k_objects, k_instances), {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
-    TheProbe().step = [](CInstance*, int frame) {
+    TheProbe().step = [](CInstance* self, int frame) {
+        // A built-in called by name goes through the function table, as compiled code's do.
+        Val result;
+        int32_t id = -1;
+        if (Code_FindFunctionId("point_distance", &id)) {
+            RValue a[4] = {Real(0), Real(0), Real(3), Real(4)};
+            RValue* args[4] = {&a[0], &a[1], &a[2], &a[3]};
+            Code_CallFunctionId(self, self, result.v, 4, id, args);
+        }
         if (frame == 120) Game_RequestEnd();
     };
     const std::string dump = game.Scratch("profile.txt");
@@ -34,6 +45,12 @@ TEST_F(AppDebugTest, ProfileDumpCountsTheFramesAndTimesTheSteps)
     EXPECT_NE(text.find("\n[DoAStep] "), std::string::npos) << text;
     EXPECT_NE(text.find("\n[HandleStep] "), std::string::npos) << text;
     EXPECT_NE(text.find("\n[DrawRoom] "), std::string::npos) << text;
+    // The probe's Step body, a section of its own under the step.
+    EXPECT_NE(text.find("\nknl_Object_oProbe_Step_0 "), std::string::npos) << text;
+    // The built-in it calls, once a frame.
+    const size_t row = text.find("\npoint_distance ");
+    ASSERT_NE(row, std::string::npos) << text;
+    EXPECT_NE(text.substr(row, text.find('\n', row + 1) - row).find(" 1.000"), std::string::npos) << text;
 }
 
 // A user event's error heading names it as "Other Event: User Defined 2".

@@ -164,6 +164,7 @@ std::vector<Table> tables()
         table("Particle_Hooks", Particle_Hooks),
         table("DebugOverlay_Hooks", DebugOverlay_Hooks),
         table("Code_BytecodeHooks", Code_BytecodeHooks),
+        table("Code_ProfileHooks", Code_ProfileHooks),
         table("VM_NameHooks", VM_NameHooks),
         table("VM_PumpHooks", VM_PumpHooks),
         table("VM_DebugHooks", VM_DebugHooks),
