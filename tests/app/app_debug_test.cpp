@@ -46,7 +46,8 @@ TEST_F(AppDebugTest, ProfileDumpCountsTheFramesAndTimesTheSteps)
     EXPECT_NE(text.find("\n[HandleStep] "), std::string::npos) << text;
     EXPECT_NE(text.find("\n[DrawRoom] "), std::string::npos) << text;
     // The probe's Step body, a section of its own under the step.
-    EXPECT_NE(text.find("\nknl_Object_oProbe_Step_0 "), std::string::npos) << text;
+    const std::string step_row = std::string("\n") + "knl_Object_oProbe_Step_0 ";
+    EXPECT_NE(text.find(step_row), std::string::npos) << text;
     // The built-in it calls, once a frame.
     const size_t row = text.find("\npoint_distance ");
     ASSERT_NE(row, std::string::npos) << text;
