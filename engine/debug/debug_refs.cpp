@@ -154,29 +154,34 @@ int32_t DBGRef_CreateFromRefs(int32_t parent, int32_t key)
     return register_ref(r);
 }
 
-bool DBGRef_Read(const DBGRef* r, RValue* out)
+bool DBGRef_Read(const DBGRef* r, RValue* out);
+
+namespace {
+
+// Finds where a reference's value lives and hands that place to one of two operations:
+// element(array value, index) for a slot of an array, member(object, variable id, index) for
+// a variable. A parent is read first; false when any step finds nothing.
+template <typename Element, typename Member>
+bool resolve(const DBGRef* r, Element element, Member member)
 {
-    free_value(out);
-    value_from_undefined(out);
     if (r == nullptr) return false;
     if (r->parent == nullptr) {
         int32_t index = r->array_index;
         if (r->key != nullptr) read_key(r->key, &index);
         QJObjectBase* target = r->target != nullptr ? r->target->m_target : nullptr;
-        if (target == nullptr) return false;
-        return Variable_GetFromObject(target, r->variable_id, index, out);
+        return target != nullptr && member(target, r->variable_id, index);
     }
     RValue parent;
     value_from_undefined(&parent);
     bool ok = DBGRef_Read(r->parent, &parent);
     if (ok && r->key != nullptr) {
         int32_t index = 0;
-        ok = parent.Kind() == RValueKind::Array && read_key(r->key, &index) && read_element(&parent, index, out);
+        ok = parent.Kind() == RValueKind::Array && read_key(r->key, &index) && element(&parent, index);
     } else if (ok) {
         if (parent.Kind() == RValueKind::Array) {
-            ok = read_element(&parent, r->array_index, out);
+            ok = element(&parent, r->array_index);
         } else if (QJObjectBase* object = object_of(parent)) {
-            ok = Variable_GetFromObject(object, r->variable_id, r->array_index, out);
+            ok = member(object, r->variable_id, r->array_index);
         } else {
             ok = false;
         }
@@ -185,31 +190,20 @@ bool DBGRef_Read(const DBGRef* r, RValue* out)
     return ok;
 }
 
+}  // namespace
+
+bool DBGRef_Read(const DBGRef* r, RValue* out)
+{
+    free_value(out);
+    value_from_undefined(out);
+    return resolve(
+        r, [out](RValue* array, int32_t index) { return read_element(array, index, out); },
+        [out](QJObjectBase* object, int32_t id, int32_t index) { return Variable_GetFromObject(object, id, index, out); });
+}
+
 bool DBGRef_Write(const DBGRef* r, RValue* value)
 {
-    if (r == nullptr) return false;
-    if (r->parent == nullptr) {
-        int32_t index = r->array_index;
-        if (r->key != nullptr) read_key(r->key, &index);
-        QJObjectBase* target = r->target != nullptr ? r->target->m_target : nullptr;
-        if (target == nullptr) return false;
-        return Variable_SetOnObject(target, r->variable_id, index, value);
-    }
-    RValue parent;
-    value_from_undefined(&parent);
-    bool ok = DBGRef_Read(r->parent, &parent);
-    if (ok && r->key != nullptr) {
-        int32_t index = 0;
-        ok = parent.Kind() == RValueKind::Array && read_key(r->key, &index) && write_element(&parent, index, value);
-    } else if (ok) {
-        if (parent.Kind() == RValueKind::Array) {
-            ok = write_element(&parent, r->array_index, value);
-        } else if (QJObjectBase* object = object_of(parent)) {
-            ok = Variable_SetOnObject(object, r->variable_id, r->array_index, value);
-        } else {
-            ok = false;
-        }
-    }
-    free_value(&parent);
-    return ok;
+    return resolve(
+        r, [value](RValue* array, int32_t index) { return write_element(array, index, value); },
+        [value](QJObjectBase* object, int32_t id, int32_t index) { return Variable_SetOnObject(object, id, index, value); });
 }
