@@ -5,6 +5,7 @@
 
 #include "engine/bytecode/vm_exec.h"
 #include "engine/bytecode/vm_load.h"
+#include "engine/core/console.h"
 #include "engine/core/errors.h"
 #include "engine/core/instance.h"
 #include "engine/core/rvalue.h"
@@ -14,7 +15,11 @@
 
 namespace {
 
-void mark_failed(const char*) { VM_SetEvaluationFailed(true); }
+void mark_failed(const char* message)
+{
+    VM_SetEvaluationFailed(true);
+    DebugConsole().Output("Evaluation failed: %s\n", message != nullptr ? message : "");
+}
 
 // Self and other of an evaluation while no bytecode runs: an instance of its own at (0, 0)
 // with id 0 of object 0, kept for the whole run.

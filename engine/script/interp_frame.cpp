@@ -95,6 +95,12 @@ void RaiseFatalError(VMContext* context, const char* fmt, ...)
 {
     if (g_evaluating) {
         g_evaluation_failed = true;
+        char text[k_fatal_buffer];
+        va_list list;
+        va_start(list, fmt);
+        std::vsnprintf(text, sizeof text, fmt, list);
+        va_end(list);
+        DebugConsole().Output("Evaluation failed: %s\n", text);
         if (context == nullptr) context = g_contexts;
         if (context != nullptr) {
             context->stopped = true;

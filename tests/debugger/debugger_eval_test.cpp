@@ -24,49 +24,12 @@
 #include "engine/script/code_entries.h"
 #include "platform/sockets/posix/posix_sockets.h"
 #include "tests/bytecode/bytecode_support.h"
+#include "tests/debugger/blob_support.h"
 
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& u32(uint32_t v) { return put(&v, 4); }
-    Bytes& text(const std::string& s)
-    {
-        u32(uint32_t(s.size() + 1));
-        return put(s.c_str(), s.size() + 1);
-    }
-    Bytes& put(const void* p, size_t n)
-    {
-        b.insert(b.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-        return *this;
-    }
-};
-
-// A blob as a debugger compiles one: the listing's variables and functions become fix-ups,
-// its quoted strings debug strings pushed through string-push fix-ups. A condition's function
-// fix-ups name the instruction, a watch's the operand itself.
-std::vector<uint8_t> Blob(const std::string& listing, bool condition)
-{
-    datapack::AssembledCode code;
-    std::string error;
-    EXPECT_TRUE(datapack::assemble_listing(listing, &code, &error)) << error;
-    Bytes blob;
-    blob.text("expr");
-    for (size_t i = 0; i < code.strings.size(); ++i) {
-        const uint32_t index = uint32_t(i);
-        std::memcpy(&code.bytes[code.strings[i].offset], &index, 4);
-    }
-    blob.u32(uint32_t(code.bytes.size())).put(code.bytes.data(), code.bytes.size());
-    blob.u32(uint32_t(code.variables.size()));
-    for (const auto& v : code.variables) blob.text(v.name).u32(1).u32(0).u32(v.offset);
-    blob.u32(uint32_t(code.functions.size()));
-    for (const auto& f : code.functions) blob.text(f.name).u32(1).u32(condition ? f.offset - 4 : f.offset);
-    blob.u32(uint32_t(code.strings.size()));
-    for (const auto& s : code.strings) blob.text(s.name);
-    blob.u32(uint32_t(code.strings.size()));
-    for (const auto& s : code.strings) blob.u32(s.offset);
-    return blob.b;
-}
+using blobtest::Blob;
+using blobtest::Bytes;
 
 std::vector<uint8_t> Packet(uint32_t command, const std::vector<uint8_t>& fields)
 {
@@ -305,10 +268,25 @@ TEST_F(DebuggerEval, TheMachineHoldsAtABreakpointOnlyWhenItsConditionHolds)
     int holds = 0;
     static int* s_holds;
     s_holds = &holds;
+    static std::string s_seen;
+    s_seen.clear();
+    CInstance* self = world.Add(100001, 0);
+    const std::vector<uint8_t> read_hp = Packet(10, Bytes().u32(1).u32(1).put(Blob("push.v $hp$ ;self\nret.v\n", false)).b);
+    {
+        RValue hp = Number(12);
+        ASSERT_TRUE(Variable_SetOnObject(self, Variable_FindOrAddInstanceSlot("hp"), k_NoIndex, &hp));
+    }
+    static const std::vector<uint8_t>* s_read_hp;
+    s_read_hp = &read_hp;
     VM_DebugHooks().hold = [](VMContext*, int32_t) {};
-    // The wait loop pumps messages: the test's debugger resumes the game there.
+    // The wait loop pumps messages: the test's debugger reads self there and resumes the game.
     Frame_Hooks().process_messages = [] {
         ++*s_holds;
+        std::vector<uint8_t> reply;
+        ProcessDebugPacket(s_read_hp->data(), int64_t(s_read_hp->size()), &reply);
+        Cursor c{reply};
+        c.at = 20;
+        s_seen = c.value();
         Debug_SetPaused(false);
     };
     for (const auto& [condition, held] : {std::pair<const char*, int>{"push.i.e 0\nconv.i.v\nret.v\n", 0},
@@ -323,9 +301,11 @@ TEST_F(DebuggerEval, TheMachineHoldsAtABreakpointOnlyWhenItsConditionHolds)
         Debug_ApplyAllBreakpoints();
         RValue result;
         value_from_undefined(&result);
-        VM_ExecuteBuffer(&buffer, "probe", nullptr, nullptr, &result, nullptr);
+        VM_ExecuteBuffer(&buffer, "probe", self, self, &result, nullptr);
         EXPECT_EQ(Text(result), "7");
         EXPECT_EQ(holds, held);
+        // A watch where the game is held sees the held code's self.
+        if (held) EXPECT_EQ(s_seen, "12");
         // The breakpoint is planted again once its instruction ran.
         uint32_t word;
         std::memcpy(&word, copy + 8, 4);
