@@ -8,6 +8,7 @@
 #include "engine/core/console.h"
 #include "engine/core/errors.h"
 #include "engine/core/instance.h"
+#include "engine/core/qj_object.h"
 #include "engine/core/rvalue.h"
 #include "engine/debugger/debug_link.h"
 #include "engine/io/buffer.h"
@@ -22,10 +23,16 @@ void mark_failed(const char* message)
 }
 
 // Self and other of an evaluation while no bytecode runs: an instance of its own at (0, 0)
-// with id 0 of object 0, kept for the whole run.
+// with id 0 of object 0, kept for the whole run. It is made outside every object's instance
+// list (object 0's events must not run on it) and only then given its object index.
 CInstance* evaluation_instance()
 {
-    static CInstance* instance = new CInstance(0.0f, 0.0f, 0, 0);
+    static CInstance* instance = [] {
+        auto* made = new CInstance(0.0f, 0.0f, 0, -1);
+        made->m_object_index = 0;
+        AddToGlobalContainer(made);
+        return made;
+    }();
     return instance;
 }
 
