@@ -376,6 +376,19 @@ TEST(AppDebugger, WatchesConditionsPingsAndAModalDialogUnderTheDebugger)
     EXPECT_EQ(watch("push.v $hits$ ;self\nret.v\n"), at_break);
     EXPECT_EQ(watch("push.v $no_such_variable$ ;self\nret.v\n"), "Unable to evaluate");
 
+    // A restart releases the game, lifts the breakpoint until the new game starts and plants
+    // it again: the new game's first Step holds there with hits back at 0.
+    debugger.request(14);
+    bool again = false, restarted = false;
+    for (int i = 0; i < 250 && !again; ++i) {
+        std::vector<std::string> said;
+        again = status(&said) && watch("push.v $hits$ ;self\nret.v\n") == "0";
+        for (const std::string& m : said) restarted = restarted || m == "Game restarted";
+        if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(again);
+    EXPECT_TRUE(restarted);
+
     // Released, the game runs on; a watch with a side effect asks it for a message box.
     plant(0, always);
     debugger.request(4);
