@@ -26,6 +26,7 @@
 #include "engine/debug/debug_overlay.h"
 #include "engine/gfx/render_state.h"
 #include "engine/debug/debug_views.h"
+#include "engine/debug/debug_windows.h"
 #include "engine/gfx/graphics_device.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/window.h"
@@ -194,6 +195,7 @@ struct UiLine {
     std::string window;
     std::string text;
     std::vector<ImVec2> at;
+    ImU32 colour = 0;  // the first character's
 };
 // A textured quad that is not text: a page image.
 struct UiImage {
@@ -219,6 +221,8 @@ struct WindowsRun {
     ImVec2 preview{-1, -1};
     bool gc_enabled_after_toggle = true;
     int sync_heading_right = -1, sync_queued_right = -1, plain_right = -1;
+    float smallest_sample = 0, largest_sample = 0;
+    std::vector<UiLine> audio_lines;
     std::string log;
     int hook_id = 0;
 };
@@ -251,6 +255,7 @@ void capture_draw_data(ImGuiContext*, ImGuiContextHook*)
         struct Glyph {
             float x, y;
             const ImFontGlyph* g;
+            ImU32 colour;
         };
         std::vector<Glyph> glyphs;
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
@@ -284,7 +289,7 @@ void capture_draw_data(ImGuiContext*, ImGuiContextHook*)
                     ++k;
                     continue;
                 }
-                glyphs.push_back({v[i0].pos.x - g->X0, v[i0].pos.y - g->Y0, g});
+                glyphs.push_back({v[i0].pos.x - g->X0, v[i0].pos.y - g->Y0, g, v[i0].col});
                 k += 6;
             }
         }
@@ -296,7 +301,7 @@ void capture_draw_data(ImGuiContext*, ImGuiContextHook*)
             const Glyph& gl = glyphs[i];
             if (i == 0 || gl.y != glyphs[i - 1].y) {
                 if (i != 0) g_win.lines.push_back(line);
-                line = UiLine{owner, {}, {}};
+                line = UiLine{owner, {}, {}, gl.colour};
             } else if (gl.x > end + 0.5f) {
                 line.text += ' ';
                 line.at.push_back(ImVec2(end, gl.y));
@@ -458,7 +463,21 @@ void windows_driver_step(CInstance* self, CInstance*)
         CallBuiltin(self, "audio_sync_group_debug", {-1});
     }
     if (f == 66) g_win.plain_right = white_right(100, 115);
+    // The audio window: one voice playing, one paused.
     if (f == 67) {
+        set_windows(k_OverlayAudio);
+        CallBuiltin(self, "audio_play_sound", {0, 0, Val::Bool(true)});
+        const Val paused = CallBuiltin(self, "audio_play_sound", {0, 0, Val::Bool(true)});
+        CallBuiltin(self, "audio_pause_sound", {paused});
+    }
+    // The output device mixes on its own clock: the run goes on until the plots have seen the
+    // tone on both sides of zero (or gives up after about four seconds).
+    if (f >= 73) {
+        g_win.audio_lines = g_win.lines;
+        g_win.smallest_sample = AudioWindow_SmallestSample();
+        g_win.largest_sample = AudioWindow_LargestSample();
+    }
+    if ((f >= 73 && g_win.smallest_sample < -0.01f && g_win.largest_sample > 0.01f) || f == 300) {
         ImGui::RemoveContextHook(ImGui::GetCurrentContext(), g_win.hook_id);
         Debug_OverlayState().flags = 0;
         Game_RequestEnd();
@@ -472,6 +491,7 @@ constexpr const char* k_windows_manifest = R"({
     "entries": [[0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0]]
   },
   "sprites": [{"index": 0, "name": "sprClear", "frames": [0]}],
+  "sounds": [{"index": 0, "name": "sndBeep", "kind": 101, "tone": {"hz": 440, "seconds": 1.0, "rate": 22050}}],
   "objects": [{"index": 0, "name": "oDriver", "events": [{"event": "Step", "number": 1}]}],
   "rooms": [{"index": 0, "name": "rmWindows", "width": 640, "height": 480, "speed": 60, "colour": 0,
              "instances": [{"object": "oDriver", "x": 0, "y": 0}]}]
@@ -491,7 +511,7 @@ TEST_F(AppOverlayTest, BuiltInWindowsDrawTheirRowsPreviewsAndCompletions)
     app_test::FixtureGame game;
     Build(game, k_windows_manifest, {{"knl_Object_oDriver_Step_1", app_test::Event(windows_driver_step)}});
     ASSERT_EQ(game.Run({"-noerrors"}), 0);
-    ASSERT_EQ(g_win.frame, 67);
+    ASSERT_GE(g_win.frame, 73);
 
     // The texture window: the page's rows, and the preview's checkerboard, light square first.
     const std::vector<UiLine>& tex = g_win.lines_at[6];
@@ -569,6 +589,26 @@ TEST_F(AppOverlayTest, BuiltInWindowsDrawTheirRowsPreviewsAndCompletions)
     EXPECT_GT(g_win.sync_queued_right, 60);
     EXPECT_LT(g_win.sync_queued_right, 250);
     EXPECT_EQ(g_win.plain_right, -1);
+
+    // The audio window: the output device's mixer with a plot per channel over the tone, whose
+    // samples widened the plots' range on both sides of zero; the voice table's rows named
+    // after their sound, white while playing and yellow while paused.
+    bool mix0 = false, ch0 = false, ch1 = false;
+    std::vector<ImU32> voice_colours;
+    for (const UiLine& l : g_win.audio_lines) {
+        if (l.window.rfind("Audio/", 0) != 0) continue;
+        mix0 |= l.text == "mix0";
+        ch0 |= l.text == "ch0";
+        ch1 |= l.text == "ch1";
+        if (l.text.find("sndBeep") != std::string::npos) voice_colours.push_back(l.colour);
+    }
+    EXPECT_TRUE(mix0);
+    EXPECT_TRUE(ch0);
+    EXPECT_TRUE(ch1);
+    std::sort(voice_colours.begin(), voice_colours.end());
+    EXPECT_EQ(voice_colours, (std::vector<ImU32>{0xff00ffffu, 0xffffffffu}));
+    EXPECT_LT(g_win.smallest_sample, -0.01f);
+    EXPECT_GT(g_win.largest_sample, 0.01f);
 }
 
 // A page number past the last page, typed into the index slider (Ctrl+click): the window
