@@ -169,6 +169,8 @@ void Debug_Poll()
 
 bool Debug_WaitWhilePaused()
 {
+    // Time spent held is not the game's: the frame stops being profiled until resumed.
+    Profiler::SetPaused(true);
     g_link.paused = true;
     Runner_GameState().debugger_pause = true;
     while (g_link.server != nullptr) {

@@ -251,3 +251,92 @@ TEST(AppDebuggerState, StatusStatePixelsPagesAndEditsOfARunningGame)
 }
 
 }  // namespace
+
+namespace {
+
+// A Step event that, from its 91st frame on (time for the debugger to connect), reads a
+// variable nobody set.
+const char* const k_failing_manifest = R"({
+  "game": {"name": "debuggee", "window_width": 32, "window_height": 32, "speed": 60},
+  "objects": [{"index": 0, "name": "oFail", "events": [{"event": "Create", "number": 0}, {"event": "Step", "number": 0}]}],
+  "rooms": [
+    {"index": 0, "name": "rmFail", "width": 32, "height": 32,
+     "instances": [{"object": "oFail", "x": 0, "y": 0, "layer": "Instances"}],
+     "layers": [{"name": "Instances", "type": "instances", "depth": 0}]}
+  ],
+  "bytecode": {
+    "knl_Object_oFail_Create_0": ["push.i.e 0", "pop.v.i $t$ ;self", "exit.i"],
+    "knl_Object_oFail_Step_0": [
+      "push.v $t$ ;self", "push.i.e 1", "add.i.v", "pop.v.v $t$ ;self",
+      "push.v $t$ ;self", "push.i 90", "set.i.v ;cmp=2", "bt wait",
+      "push.i.e 9", "pop.v.i $inner$ ;local",
+      "push.v $nosuch$ ;self", "popz.v",
+      "wait:",
+      "exit.i"
+    ]
+  }
+})";
+
+// An error while a debugger is connected holds the game inside the failing code: the state
+// names that code, its locals, self, its call stack and the error.
+TEST(AppDebuggerState, AnErrorHoldsTheGameInsideItsCodeAndTheStateShowsIt)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kilnary_debugger_error_" + std::to_string(::getpid()));
+    const fs::path data = build_game(dir, k_failing_manifest);
+    ASSERT_FALSE(data.empty());
+    const int port = free_port();
+    GameProcess game(KILNARY_EXE, {"-game", data.string(), "-debugserver", "127.0.0.1:" + std::to_string(port)});
+    Client debugger;
+    ASSERT_TRUE(debugger.connect_to(port)) << game.stdio();
+    ASSERT_TRUE(debugger.handshake());
+
+    std::vector<uint8_t> r;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        debugger.request(11, Fields().u32(0x7F).b);
+        r = debugger.reply();
+        Cursor c{r, 12};
+        if (c.u32() == 1) break;
+        game_process::pause_ms(20);
+    }
+    Cursor c{r, 12};
+    ASSERT_EQ(c.u32(), 1u) << game.out();
+    c.u32();
+    c.u64();
+    EXPECT_NE(c.u64(), ~uint64_t(0));  // the Step event's code
+    EXPECT_GT(c.u32(), 0u);  // where it stands
+    const uint32_t self = c.u32();
+    EXPECT_EQ(c.u32(), self);  // other
+    EXPECT_EQ(c.u32(), 1u);    // the event's one local
+    c.s32();
+    c.value();
+    ASSERT_EQ(c.u32(), 1u);  // self's record
+    EXPECT_EQ(c.u32(), self);
+    c.at += 4 * 79;
+    c.value();
+    const uint32_t variables = c.u32();
+    for (uint32_t i = 0; i < variables; ++i) {
+        if (c.s32() == -1) c.text();
+        c.value();
+    }
+    // The call stack: the event has no arguments and no open calls.
+    EXPECT_EQ(c.u32(), 0u);
+    EXPECT_EQ(c.u32(), 0u);
+    skip_globals(c);
+    c.text();
+    c.at += 24;
+    EXPECT_EQ(instance_list(c).size(), 1u);
+    EXPECT_EQ(c.u32(), 40u);
+    c.at += 160;
+    const uint32_t pages = c.u32(), surfaces = c.u32();
+    c.at += 4 * pages + 8 * surfaces;
+    EXPECT_NE(c.text().find("nosuch"), std::string::npos);
+    EXPECT_EQ(c.at, r.size());
+
+    debugger.request(20);
+    game_process::pause_ms(100);
+    debugger.close_now();
+    game.wait([](const std::string& out) { return out.find("Killing debug server\n") != std::string::npos; });
+    fs::remove_all(dir);
+}
+
+}  // namespace
