@@ -141,6 +141,8 @@ void Debug_OnDisconnected(qjSocket* client)
 {
     if (client != g_link.client) return;
     Debug_ClearBreakpoints();
+    // A step the debugger left pending would hold the game with nobody to release it.
+    g_link.step_mode = -1;
     Debug_SetPaused(false);
     Debug_SetConnected(false);
 }

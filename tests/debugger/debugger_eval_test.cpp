@@ -365,7 +365,10 @@ TEST_F(DebuggerEval, StepsEndAtTheNextLineOrNeverInTheSameCode)
     VM_ExecuteCode(&code, nullptr, nullptr, &result, 0, nullptr);
     EXPECT_TRUE(Holds().empty());
     EXPECT_EQ(Debug_Link().step_mode, 0);
-    Debug_Link().step_mode = -1;
+    // A debugger that leaves with a step pending leaves no step behind.
+    Debug_OnConnected(nullptr);
+    Debug_OnDisconnected(nullptr);
+    EXPECT_EQ(Debug_Link().step_mode, -1);
     delete code.m_buffer;
     delete code.m_line_map;
     code.m_buffer = code.m_line_map = nullptr;
