@@ -16,7 +16,6 @@
 #include "engine/script/code_entries.h"
 #include "engine/script/code_entries.h"
 
-bool ProfilerActive = false;
 int64_t ProfilerPreviousOverhead = 0;
 
 namespace {

@@ -1,6 +1,8 @@
 // The debug area in the running game, through App_Install and the real start-up of datapack-built
 // games: "-profiledump FILE 0" writes the dump when the main loop ends, counting the frames and
-// timing the game step and the step events; a runtime error names the event it came from.
+// timing the game step, the step events, the collision pass with its instance and mask tests,
+// the sprite draws and the scripts compiled code calls straight; a runtime error names the
+// event it came from.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
+#include "engine/script/knl/knl.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -52,6 +55,76 @@ TEST_F(AppDebugTest, ProfileDumpCountsTheFramesAndTimesTheSteps)
     const size_t row = text.find("\npoint_distance ");
     ASSERT_NE(row, std::string::npos) << text;
     EXPECT_NE(text.substr(row, text.find('\n', row + 1) - row).find(" 1.000"), std::string::npos) << text;
+}
+
+// Compiled code as the game's is: a step event calling a script straight, which calls another
+// script twice; a collision event counting its runs.
+knl::Fn prof_inner{"prof_inner"};
+knl::Fn prof_outer{"prof_outer"};
+int g_prof_frames = 0;
+int g_prof_collisions = 0;
+
+KNL_SCRIPT(prof_inner) { return f.ret(f.arg(0)); }
+KNL_SCRIPT(prof_outer)
+{
+    prof_inner(1);
+    prof_inner(2);
+    return f.ret();
+}
+KNL_EVENT(oProfA, Step, 0)
+{
+    prof_outer();
+    if (++g_prof_frames == 60) Game_RequestEnd();
+}
+void prof_collision(CInstance*, CInstance*) { ++g_prof_collisions; }
+
+// The dump's row of a section ("" when there is none).
+std::string row_of(const std::string& dump, const std::string& name)
+{
+    const size_t at = dump.find("\n" + name + " ");
+    if (at == std::string::npos) return "";
+    return dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+}
+
+TEST_F(AppDebugTest, ProfileDumpTimesCollisionsSpriteDrawsAndScriptsCalledFromCompiledCode)
+{
+    // Two overlapping instances with precise 8 x 8 masks, drawn with their sprite.
+    const char* sprite = R"({"index": 0, "name": "sprBlock", "frames": [3], "collision_kind": 1})";
+    const char* objects = R"({"index": 0, "name": "oProfA", "sprite": 0,
+                               "events": [{"event": "Step", "number": 0}, {"event": "Collision", "number": 1}]},
+                             {"index": 1, "name": "oProfB", "sprite": 0})";
+    const char* instances = R"({"object": "oProfA", "x": 10, "y": 10, "layer": "Instances"},
+                               {"object": "oProfB", "x": 14, "y": 14, "layer": "Instances"})";
+    const char* scripts = R"({"index": 0, "name": "prof_inner"}, {"index": 1, "name": "prof_outer"})";
+    FixtureGame game;
+    Build(game, FixtureManifest(1000, sprite, objects, instances, scripts),
+          {{"knl_Object_oProfA_Step_0", Event(knl_Object_oProfA_Step_0)},
+           {"knl_Object_oProfA_Collision_1", Event(prof_collision)},
+           {"knl_Script_prof_inner", reinterpret_cast<KnlFunction>(knl_Script_prof_inner)},
+           {"knl_Script_prof_outer", reinterpret_cast<KnlFunction>(knl_Script_prof_outer)}});
+    g_prof_frames = g_prof_collisions = 0;
+    const std::string dump = game.Scratch("profile.txt");
+    ASSERT_EQ(game.Run({"-noerrors", "-profiledump", dump, "0"}), 0);
+    ASSERT_EQ(g_prof_frames, 60);
+    EXPECT_EQ(g_prof_collisions, 60);
+    const std::string text = ReadFile(dump);
+
+    for (const char* step : {"[HandleCollision]", "[Collision_Instance]", "[PreciseCollision]", "[Compute_BoundingBox]",
+                             "[SpriteDraw]", "[DrawTheRoom]", "[UpdateActiveLists]"}) {
+        SCOPED_TRACE(step);
+        EXPECT_NE(row_of(text, step), "") << text;
+    }
+    // One collision pass a frame, and at least the one pair it found tested each time.
+    EXPECT_EQ(row_of(text, "[HandleCollision]").substr(row_of(text, "[HandleCollision]").rfind(' ')), " 1.000");
+    // Two instances drawn with their sprite a frame.
+    EXPECT_EQ(row_of(text, "[SpriteDraw]").substr(row_of(text, "[SpriteDraw]").rfind(' ')), " 2.000");
+    // The scripts the step calls straight, without the function table: once and twice a frame.
+    const std::string outer = row_of(text, "knl_Script_prof_outer");
+    const std::string inner = row_of(text, "knl_Script_prof_inner");
+    ASSERT_NE(outer, "") << text;
+    ASSERT_NE(inner, "") << text;
+    EXPECT_EQ(outer.substr(outer.rfind(' ')), " 1.000");
+    EXPECT_EQ(inner.substr(inner.rfind(' ')), " 2.000");
 }
 
 // A user event's error heading names it as "Other Event: User Defined 2".
