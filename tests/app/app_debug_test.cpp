@@ -5,6 +5,7 @@
 // event it came from.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/core/errors.h"
@@ -58,32 +59,35 @@ TEST_F(AppDebugTest, ProfileDumpCountsTheFramesAndTimesTheSteps)
 }
 
 // Compiled code as the game's is: a step event calling a script straight, which calls another
-// script twice; a collision event counting its runs.
-knl::Fn prof_inner{"prof_inner"};
-knl::Fn prof_outer{"prof_outer"};
+// script twice; a collision event counting its runs. The test makes the scripts' slots, so
+// games of other tests do not look for them.
+const knl::Fn* g_prof_inner = nullptr;
+const knl::Fn* g_prof_outer = nullptr;
 int g_prof_frames = 0;
 int g_prof_collisions = 0;
 
 KNL_SCRIPT(prof_inner) { return f.ret(f.arg(0)); }
 KNL_SCRIPT(prof_outer)
 {
-    prof_inner(1);
-    prof_inner(2);
+    (*g_prof_inner)(1);
+    (*g_prof_inner)(2);
     return f.ret();
 }
 KNL_EVENT(oProfA, Step, 0)
 {
-    prof_outer();
+    (*g_prof_outer)();
     if (++g_prof_frames == 60) Game_RequestEnd();
 }
 void prof_collision(CInstance*, CInstance*) { ++g_prof_collisions; }
 
-// The dump's row of a section ("" when there is none).
-std::string row_of(const std::string& dump, const std::string& name)
+// The calls of a section over the whole run, from its dump row ("CALLS/FRAME" times the
+// frame count); -1 when the dump has no row for it.
+long calls_of(const std::string& dump, const std::string& name, int frames)
 {
     const size_t at = dump.find("\n" + name + " ");
-    if (at == std::string::npos) return "";
-    return dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+    if (at == std::string::npos) return -1;
+    const std::string row = dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+    return std::lround(std::stod(row.substr(row.rfind(' ') + 1)) * frames);
 }
 
 TEST_F(AppDebugTest, ProfileDumpTimesCollisionsSpriteDrawsAndScriptsCalledFromCompiledCode)
@@ -96,6 +100,9 @@ TEST_F(AppDebugTest, ProfileDumpTimesCollisionsSpriteDrawsAndScriptsCalledFromCo
     const char* instances = R"({"object": "oProfA", "x": 10, "y": 10, "layer": "Instances"},
                                {"object": "oProfB", "x": 14, "y": 14, "layer": "Instances"})";
     const char* scripts = R"({"index": 0, "name": "prof_inner"}, {"index": 1, "name": "prof_outer"})";
+    const knl::Fn inner{"prof_inner"}, outer{"prof_outer"};
+    g_prof_inner = &inner;
+    g_prof_outer = &outer;
     FixtureGame game;
     Build(game, FixtureManifest(1000, sprite, objects, instances, scripts),
           {{"knl_Object_oProfA_Step_0", Event(knl_Object_oProfA_Step_0)},
@@ -106,25 +113,26 @@ TEST_F(AppDebugTest, ProfileDumpTimesCollisionsSpriteDrawsAndScriptsCalledFromCo
     const std::string dump = game.Scratch("profile.txt");
     ASSERT_EQ(game.Run({"-noerrors", "-profiledump", dump, "0"}), 0);
     ASSERT_EQ(g_prof_frames, 60);
-    EXPECT_EQ(g_prof_collisions, 60);
     const std::string text = ReadFile(dump);
 
     for (const char* step : {"[HandleCollision]", "[Collision_Instance]", "[PreciseCollision]", "[Compute_BoundingBox]",
-                             "[SpriteDraw]", "[DrawTheRoom]", "[UpdateActiveLists]"}) {
+                             "[SpriteDraw]", "[DrawTheRoom]", "[UpdateActiveLists]", "[RoomSpeedSync]"}) {
         SCOPED_TRACE(step);
-        EXPECT_NE(row_of(text, step), "") << text;
+        EXPECT_GT(calls_of(text, step, 60), 0) << text;
     }
-    // One collision pass a frame, and at least the one pair it found tested each time.
-    EXPECT_EQ(row_of(text, "[HandleCollision]").substr(row_of(text, "[HandleCollision]").rfind(' ')), " 1.000");
-    // Two instances drawn with their sprite a frame.
-    EXPECT_EQ(row_of(text, "[SpriteDraw]").substr(row_of(text, "[SpriteDraw]").rfind(' ')), " 2.000");
-    // The scripts the step calls straight, without the function table: once and twice a frame.
-    const std::string outer = row_of(text, "knl_Script_prof_outer");
-    const std::string inner = row_of(text, "knl_Script_prof_inner");
-    ASSERT_NE(outer, "") << text;
-    ASSERT_NE(inner, "") << text;
-    EXPECT_EQ(outer.substr(outer.rfind(' ')), " 1.000");
-    EXPECT_EQ(inner.substr(inner.rfind(' ')), " 2.000");
+    // The last frame ends in its step: every frame before it collides and draws.
+    ASSERT_EQ(g_prof_collisions, 59);
+    // One collision pass a frame, the pair tested in each, its masks too (they overlap).
+    EXPECT_EQ(calls_of(text, "[HandleCollision]", 60), 59);
+    EXPECT_EQ(calls_of(text, "[Collision_Instance]", 60), 59);
+    EXPECT_EQ(calls_of(text, "[PreciseCollision]", 60), 59);
+    // Both instances drawn with their sprite each frame drawn.
+    EXPECT_EQ(calls_of(text, "[SpriteDraw]", 60), 2 * 59);
+    // The scripts the step calls straight, without the function table: once and twice a frame,
+    // named as their compiled functions.
+    EXPECT_EQ(calls_of(text, "knl_Script_prof_outer", 60), 60) << text;
+    EXPECT_EQ(calls_of(text, "knl_Script_prof_inner", 60), 120) << text;
+    EXPECT_EQ(text.find("<?>"), std::string::npos) << text;
 }
 
 // A user event's error heading names it as "Other Event: User Defined 2".

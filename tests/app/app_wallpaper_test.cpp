@@ -447,7 +447,10 @@ TEST_F(AppWallpaperTest, PingsEveryTenSecondsAndReconnectsEveryTenSecondsOnceThe
     std::vector<std::string> after_connected;
     g_run.step = [&](CInstance* self) {
         const int frame = g_run.frame;
-        if (frame == 1) CallBuiltin(self, "wallpaper_set_config", {json(self, k_definition)});
+        if (frame == 1) {
+            CallBuiltin(self, "wallpaper_set_config", {json(self, k_definition)});
+            CallBuiltin(self, "wallpaper_set_subscriptions", {json(self, R"(["clock"])")});
+        }
         companion.Service();
         const int pings = companion.Count("ping");
         const size_t attempts = occurrences(m_console, attempt);
@@ -479,13 +482,15 @@ TEST_F(AppWallpaperTest, PingsEveryTenSecondsAndReconnectsEveryTenSecondsOnceThe
                 phase = 3;
             }
             break;
-        case 3:
-            if (companion.received.size() >= received_at_connected + 3) {
-                const std::vector<std::string> types = companion.Types();
-                after_connected.assign(types.begin() + ptrdiff_t(received_at_connected), types.end());
-                Game_RequestEnd();
-            }
+        case 3: {
+            // What "connected" asked for (a ping of the cycle may come in between).
+            const std::vector<std::string> types = companion.Types();
+            after_connected.clear();
+            for (size_t i = received_at_connected; i < types.size(); ++i)
+                if (types[i] != "ping") after_connected.push_back(types[i]);
+            if (after_connected.size() >= 3) Game_RequestEnd();
             break;
+        }
         default: break;
         }
         clock.now += 2500000;
