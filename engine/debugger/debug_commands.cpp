@@ -14,6 +14,7 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
 #include "engine/debugger/debug_link.h"
+#include "engine/debugger/debug_wire.h"
 #include "engine/io/buffer_table.h"
 #include "engine/io/ds_core.h"
 #include "engine/io/ds_grid.h"
@@ -27,97 +28,7 @@
 #include "engine/script/variable_names.h"
 #include "engine/script/with_iterator.h"
 
-namespace {
-
-// A reply under construction.
-class Writer {
-public:
-    explicit Writer(std::vector<uint8_t>* out) : m_out(*out) {}
-    void u8(uint8_t v) { m_out.push_back(v); }
-    void u16(uint16_t v) { raw(&v, 2); }
-    void u32(uint32_t v) { raw(&v, 4); }
-    void s32(int32_t v) { raw(&v, 4); }
-    void f32(float v) { raw(&v, 4); }
-    void f64(double v) { raw(&v, 8); }
-    void u64(uint64_t v) { raw(&v, 8); }
-    void raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        m_out.insert(m_out.end(), b, b + n);
-    }
-    size_t size() const { return m_out.size(); }
-    void patch32(size_t at, uint32_t v) { std::memcpy(&m_out[at], &v, 4); }
-    // Debug string: u32 length + 1, the text and its zero; "<null>" for none.
-    void text(const char* t)
-    {
-        if (t == nullptr) t = "<null>";
-        const size_t n = std::strlen(t);
-        u32(uint32_t(n + 1));
-        raw(t, n + 1);
-    }
-
-private:
-    std::vector<uint8_t>& m_out;
-};
-
-// A request: every read is checked against the bytes left; a short one marks the request bad.
-class Reader {
-public:
-    Reader(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
-    bool ok() const { return m_ok; }
-    size_t left() const { return m_ok ? m_n - m_at : 0; }
-    uint32_t u32() { return get<uint32_t>(); }
-    int32_t s32() { return get<int32_t>(); }
-    uint64_t u64() { return get<uint64_t>(); }
-    double f64() { return get<double>(); }
-    // A count of items of item_size bytes each that must fit in what is left.
-    uint32_t count(size_t item_size)
-    {
-        const uint32_t n = u32();
-        if (m_ok && item_size > 0 && uint64_t(n) * item_size > left()) m_ok = false;
-        return m_ok ? n : 0;
-    }
-    std::string text(uint32_t max)
-    {
-        const uint32_t n = u32();
-        if (!m_ok || n > left() || n > max) {
-            m_ok = false;
-            return {};
-        }
-        std::string s(reinterpret_cast<const char*>(m_p + m_at), n);
-        m_at += n;
-        while (!s.empty() && s.back() == 0) s.pop_back();
-        return s;
-    }
-    const uint8_t* bytes(uint32_t n)
-    {
-        if (!m_ok || n > left()) {
-            m_ok = false;
-            return nullptr;
-        }
-        const uint8_t* at = m_p + m_at;
-        m_at += n;
-        return at;
-    }
-
-private:
-    template <class T>
-    T get()
-    {
-        T v{};
-        if (!m_ok || left() < sizeof v) {
-            m_ok = false;
-            return v;
-        }
-        std::memcpy(&v, m_p + m_at, sizeof v);
-        m_at += sizeof v;
-        return v;
-    }
-    const uint8_t* m_p;
-    size_t m_n;
-    size_t m_at = 0;
-    bool m_ok = true;
-};
+namespace dbgwire {
 
 void issue(uint64_t handle)
 {
@@ -261,41 +172,6 @@ uint32_t write_range(Writer& w, int32_t total, int32_t* start)
     return count;
 }
 
-void write_data_structure(Writer& w, uint32_t kind, int32_t index, int32_t start)
-{
-    if (kind == 0) {
-        CDS_List* list = DsLists().At(index);
-        if (list == nullptr) {
-            w.u32(0xFFFFFFFFu);
-            return;
-        }
-        const uint32_t count = write_range(w, list->Size(), &start);
-        for (uint32_t i = 0; i < count; ++i) write_value(w, *list->Get(start + int32_t(i)));
-    } else if (kind == 5) {
-        CDS_Grid* grid = DsGrids().At(index);
-        if (grid == nullptr) {
-            w.u32(0xFFFFFFFFu);
-            return;
-        }
-        const int32_t width = grid->m_width, height = grid->m_height;
-        uint32_t columns;
-        if (start < 0) {
-            start = 0;
-            columns = int64_t(width) * height <= 400 ? uint32_t(width) : 0;
-        } else {
-            columns = start < width ? 1 : 0;
-        }
-        w.u32(uint32_t(width));
-        w.u32(uint32_t(height));
-        w.u32(columns);
-        for (uint32_t c = 0; c < columns; ++c)
-            for (int32_t y = 0; y < height; ++y) write_value(w, *grid->Cell(start + int32_t(c), y));
-    } else {
-        // Maps, stacks, queues and priority queues are not paged by this link.
-        w.u32(0xFFFFFFFFu);
-    }
-}
-
 void write_buffer_block(Writer& w, int32_t index, uint32_t block, const IBuffer* request)
 {
     w.u32(uint32_t(index));
@@ -317,36 +193,15 @@ void write_buffer_block(Writer& w, int32_t index, uint32_t block, const IBuffer*
     if (length > 0) w.raw(b->m_data + offset, size_t(length));
 }
 
-void write_status(Writer& w, Reader& r)
-{
-    DebugLink& link = Debug_Link();
-    const uint32_t echo = r.u32();
-    r.s32();  // flags: profiling and the frame wait are not switched by this link
-    w.u32(link.paused ? 1 : 0);
-    w.u32(echo);
-    w.u32(uint32_t(link.fps_samples.size()));
-    for (float f : link.fps_samples) w.f32(f);
-    link.fps_samples.clear();
-    w.s32(int32_t(GameSpeed_GetFPS()));
-    w.u32(0);
-    w.u64(0);
-    w.u16(uint16_t(link.messages.size()));
-    for (const DebugMessage& m : link.messages) {
-        w.u16(uint16_t(m.kind));
-        w.text(m.text.c_str());
-    }
-    link.messages.clear();
-    w.u32(uint32_t(link.capture.size() + 1));
-    w.raw(link.capture.c_str(), link.capture.size() + 1);
-    link.capture.clear();
-}
-
 // Writes one generic command's fields; false when the request was short.
 bool read_command(uint32_t command, Writer& w, Reader& r)
 {
     DebugLink& link = Debug_Link();
     switch (command) {
-    case 1: write_status(w, r); return r.ok();
+    case 1: Debug_WriteStatus(r, w); return r.ok();
+    case 11: Debug_WriteState(r, w); return r.ok();
+    case 17: Debug_ApplyEdit(r, w); return r.ok();
+    case 18: Debug_WritePixels(r, w); return r.ok();
     case 7: {
         const uint32_t n = r.count(4);
         if (!r.ok()) return false;
@@ -414,7 +269,7 @@ bool read_command(uint32_t command, Writer& w, Reader& r)
             w.u32(kind);
             w.u32(uint32_t(index));
             w.u32(uint32_t(start < 0 ? 0 : start));
-            write_data_structure(w, kind, index, start);
+            Debug_WriteDataStructure(w, kind, index, start);
         }
         return true;
     }
@@ -555,7 +410,9 @@ void write_game_data(Writer& w)
     w.u32(0);
 }
 
-} // namespace
+} // namespace dbgwire
+
+using namespace dbgwire;
 
 bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_t>* reply)
 {
