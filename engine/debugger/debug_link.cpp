@@ -14,12 +14,14 @@
 #include "engine/core/timing.h"
 #include "engine/debug/debug_overlay.h"
 #include "engine/debug/profiler.h"
+#include "engine/draw/display.h"
 #include "engine/net/net_handshake.h"
 #include "engine/net/qj_server.h"
 #include "engine/net/qj_socket.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/startup.h"
+#include "engine/runner/window.h"
 #include "engine/script/code_entries.h"
 
 namespace {
@@ -123,6 +125,8 @@ void Debug_SetPaused(bool paused)
     g_link.step_code = nullptr;
     Runner_GameState().debugger_pause = paused;
     if (paused) g_link.issued_handles.clear();
+    // Released, the game takes the front again (the debugger's window had it).
+    if (!paused && !Window_GetFullscreen()) Window_BringToFront();
 }
 
 void Debug_OnConnected(qjSocket* client)

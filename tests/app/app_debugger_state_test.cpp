@@ -146,14 +146,17 @@ TEST(AppDebuggerState, StatusStatePixelsPagesAndEditsOfARunningGame)
     EXPECT_GT(status_report_frames(debugger, 1, &in_use), 0);
     status_report_frames(debugger, 0, &in_use);
 
-    // The surface's pixels: 16 x 16, red from the Draw event.
-    debugger.request(18, Fields().u32(1).u32(surface).u32(0).b);
-    {
+    // The surface's pixels: 16 x 16, red from the Draw event; then the same read through the
+    // surface's texture page.
+    int32_t page = -1;
+    const auto read_red = [&](uint32_t id, uint32_t is_page, int32_t surface_sent) {
+        debugger.request(18, Fields().u32(1).u32(id).u32(is_page).b);
         const std::vector<uint8_t> r = debugger.reply();
         Cursor c{r, 12};
         EXPECT_EQ(c.u32(), 1u);
-        EXPECT_GE(c.s32(), 0);  // its texture page
-        EXPECT_EQ(c.s32(), int32_t(surface));
+        page = c.s32();
+        EXPECT_GE(page, 0);
+        EXPECT_EQ(c.s32(), surface_sent);
         EXPECT_EQ(c.u32(), 16u);
         EXPECT_EQ(c.u32(), 16u);
         ASSERT_EQ(c.u32(), 1024u);
@@ -165,7 +168,9 @@ TEST(AppDebuggerState, StatusStatePixelsPagesAndEditsOfARunningGame)
             ASSERT_EQ(r[c.at + p + 2], 0);
             ASSERT_EQ(r[c.at + p + 3], 255);
         }
-    }
+    };
+    read_red(surface, 0, int32_t(surface));
+    read_red(uint32_t(page), 1, -1);
     // A surface that does not exist answers -1 alone.
     debugger.request(18, Fields().u32(1).u32(9999).u32(0).b);
     {
@@ -254,7 +259,7 @@ TEST(AppDebuggerState, StatusStatePixelsPagesAndEditsOfARunningGame)
 
 namespace {
 
-// A Step event that, from its 91st frame on (time for the debugger to connect), reads a
+// A Step event that, from its 151st frame on (time for the debugger to connect), reads a
 // variable nobody set.
 const char* const k_failing_manifest = R"({
   "game": {"name": "debuggee", "window_width": 32, "window_height": 32, "speed": 60},
@@ -268,7 +273,7 @@ const char* const k_failing_manifest = R"({
     "knl_Object_oFail_Create_0": ["push.i.e 0", "pop.v.i $t$ ;self", "exit.i"],
     "knl_Object_oFail_Step_0": [
       "push.v $t$ ;self", "push.i.e 1", "add.i.v", "pop.v.v $t$ ;self",
-      "push.v $t$ ;self", "push.i 90", "set.i.v ;cmp=2", "bt wait",
+      "push.v $t$ ;self", "push.i 150", "set.i.v ;cmp=2", "bt wait",
       "push.i.e 9", "pop.v.i $inner$ ;local",
       "push.v $nosuch$ ;self", "popz.v",
       "wait:",
