@@ -1,5 +1,5 @@
 // The debugger's commands: reading requests (every field checked against the packet before it
-// is used), the value encoding of replies, and the game-data and debug-information packets.
+// is used) and the value encoding of replies.
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -14,6 +14,7 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
 #include "engine/debugger/debug_link.h"
+#include "engine/debugger/debug_wire.h"
 #include "engine/io/buffer_table.h"
 #include "engine/io/ds_core.h"
 #include "engine/io/ds_grid.h"
@@ -29,95 +30,8 @@
 
 namespace {
 
-// A reply under construction.
-class Writer {
-public:
-    explicit Writer(std::vector<uint8_t>* out) : m_out(*out) {}
-    void u8(uint8_t v) { m_out.push_back(v); }
-    void u16(uint16_t v) { raw(&v, 2); }
-    void u32(uint32_t v) { raw(&v, 4); }
-    void s32(int32_t v) { raw(&v, 4); }
-    void f32(float v) { raw(&v, 4); }
-    void f64(double v) { raw(&v, 8); }
-    void u64(uint64_t v) { raw(&v, 8); }
-    void raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        m_out.insert(m_out.end(), b, b + n);
-    }
-    size_t size() const { return m_out.size(); }
-    void patch32(size_t at, uint32_t v) { std::memcpy(&m_out[at], &v, 4); }
-    // Debug string: u32 length + 1, the text and its zero; "<null>" for none.
-    void text(const char* t)
-    {
-        if (t == nullptr) t = "<null>";
-        const size_t n = std::strlen(t);
-        u32(uint32_t(n + 1));
-        raw(t, n + 1);
-    }
-
-private:
-    std::vector<uint8_t>& m_out;
-};
-
-// A request: every read is checked against the bytes left; a short one marks the request bad.
-class Reader {
-public:
-    Reader(const uint8_t* p, size_t n) : m_p(p), m_n(n) {}
-    bool ok() const { return m_ok; }
-    size_t left() const { return m_ok ? m_n - m_at : 0; }
-    uint32_t u32() { return get<uint32_t>(); }
-    int32_t s32() { return get<int32_t>(); }
-    uint64_t u64() { return get<uint64_t>(); }
-    double f64() { return get<double>(); }
-    // A count of items of item_size bytes each that must fit in what is left.
-    uint32_t count(size_t item_size)
-    {
-        const uint32_t n = u32();
-        if (m_ok && item_size > 0 && uint64_t(n) * item_size > left()) m_ok = false;
-        return m_ok ? n : 0;
-    }
-    std::string text(uint32_t max)
-    {
-        const uint32_t n = u32();
-        if (!m_ok || n > left() || n > max) {
-            m_ok = false;
-            return {};
-        }
-        std::string s(reinterpret_cast<const char*>(m_p + m_at), n);
-        m_at += n;
-        while (!s.empty() && s.back() == 0) s.pop_back();
-        return s;
-    }
-    const uint8_t* bytes(uint32_t n)
-    {
-        if (!m_ok || n > left()) {
-            m_ok = false;
-            return nullptr;
-        }
-        const uint8_t* at = m_p + m_at;
-        m_at += n;
-        return at;
-    }
-
-private:
-    template <class T>
-    T get()
-    {
-        T v{};
-        if (!m_ok || left() < sizeof v) {
-            m_ok = false;
-            return v;
-        }
-        std::memcpy(&v, m_p + m_at, sizeof v);
-        m_at += sizeof v;
-        return v;
-    }
-    const uint8_t* m_p;
-    size_t m_n;
-    size_t m_at = 0;
-    bool m_ok = true;
-};
+using debugwire::Reader;
+using debugwire::Writer;
 
 void issue(uint64_t handle)
 {
@@ -482,79 +396,6 @@ void write_header(Writer& w, uint32_t command)
     w.u32(command);
 }
 
-void write_game_data(Writer& w)
-{
-    w.u32(k_DebugTag);
-    w.u32(0);
-    w.u32(2);
-    w.u32(0x5645525F);  // VER_
-    w.u32(18);
-    w.u32(0);
-    w.u32(0x434F4445);  // CODE
-    w.u32(uint32_t(Code_ListCount()));
-    for (CCode* c = Code_ListHead(); c != nullptr; c = c->m_next) {
-        w.u32(uint32_t(c->m_number));
-        w.text(c->m_name);
-    }
-    // Objects with their events and the addresses of their code; scripts and room code go as
-    // empty lists; the function and variable names follow.
-    w.u32(0x4F424A5F);  // OBJ_
-    const size_t objects_at = w.size();
-    w.u32(0);
-    uint32_t objects = 0;
-    for (int32_t i = 0; i < Object_Count(); ++i) {
-        auto* object = static_cast<ObjectDef*>(Object_FindByIndex(i));
-        if (object == nullptr) continue;
-        ++objects;
-        w.u32(uint32_t(i));
-        w.u32(object->m_flags);
-        w.u32(uint32_t(object->m_sprite));
-        w.u32(uint32_t(object->m_mask));
-        w.u32(uint32_t(object->m_depth));
-        w.u32(uint32_t(object->m_parent_index));
-        w.text(object->m_name);
-        std::map<int64_t, CEvent*> events(object->m_events.begin(), object->m_events.end());
-        for (int32_t type = 0; type < 15; ++type) {
-            const size_t count_at = w.size();
-            w.u32(0);
-            uint32_t count = 0;
-            for (const auto& [key, event] : events) {
-                if (int32_t(key >> 32) != type || event == nullptr) continue;
-                CCode* code = event->m_code;
-                w.u32(uint32_t(key & 0xFFFFFFFF));
-                w.u32(code != nullptr ? uint32_t(code->m_number) : 0xFFFFFFFFu);
-                w.u64(code != nullptr && code->m_buffer != nullptr ? reinterpret_cast<uint64_t>(code->m_buffer->m_code) : 0);
-                w.text(code != nullptr ? code->m_name : nullptr);
-                ++count;
-            }
-            w.patch32(count_at, count);
-        }
-    }
-    w.patch32(objects_at, objects);
-    w.u32(0x53435254);  // SCRT
-    w.u32(0);
-    w.u32(0x46554E43);  // FUNC
-    w.u32(uint32_t(Builtin_Count()));
-    for (int32_t i = 0; i < Builtin_Count(); ++i) w.text(Builtin_Entry(i)->name);
-    const size_t count_at = w.size();
-    w.s32(0);
-    int32_t named = 0;
-    const int32_t slots = Variable_SlotNameCount();
-    for (int32_t i = 0; i < slots; ++i) {
-        const char* name = Variable_GetName(0, 100000 + i);
-        if (name == nullptr) continue;
-        w.s32(100000 + i);
-        w.text(name);
-        ++named;
-    }
-    w.patch32(count_at, uint32_t(named));
-    Debug_Link().known_names_limit = 100000 + slots;
-    w.u32(0x43434F44);  // CCOD
-    w.u32(0);
-    w.u32(0x544D4C4E);  // TMLN
-    w.u32(0);
-}
-
 } // namespace
 
 bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_t>* reply)
@@ -574,8 +415,8 @@ bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_
     Writer w(reply);
     switch (command) {
     case 2:
-        write_game_data(w);
-        break;
+        Debug_SendGameData(reply);
+        return true;
     case 3:
         Debug_SetPaused(true);
         return false;
@@ -604,10 +445,8 @@ bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_
         link.quit_requested = true;
         return false;
     case 21:
-        w.u32(k_DebugTag);
-        w.u32(12);
-        w.u32(0);
-        break;
+        Debug_SendQJDebug(reply);
+        return true;
     case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 15: case 16: case 17: case 18: case 19: {
         write_header(w, command);
         bool ok = true;

@@ -13,6 +13,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
+#include "engine/script/code_entries.h"
 
 namespace {
 
@@ -88,10 +89,21 @@ bool Script_Prepare(ICompiledScripts& compiled)
     ScriptTable& t = table();
     // Method values and statics structs share this prototype; it exists before any script runs.
     Method_GetPrototype();
+    // Scripts whose code entry carries bytecode run on the bytecode machine: they need no
+    // compiled function.
+    std::unordered_map<int32_t, CCode*> bytecode;
+    for (CCode* c = Code_ListHead(); c != nullptr; c = c->m_next)
+        if (c->m_buffer != nullptr) bytecode.emplace(c->m_number, c);
     for (auto& script : t.scripts) {
         if (!script) continue;
         const char* name = nullptr;
         KnlScriptFn function = nullptr;
+        auto found = bytecode.find(script->m_codeIndex & k_code_index_mask);
+        script->m_bytecode = found != bytecode.end() ? found->second : nullptr;
+        if (script->m_bytecode != nullptr) {
+            if (compiled.entry(script->m_codeIndex & k_code_index_mask, &name, &function)) script->m_compiledName = name;
+            continue;
+        }
         if (!compiled.entry(script->m_codeIndex & k_code_index_mask, &name, &function) ||
             function == nullptr) {
             RaiseError("COMPILATION ERROR in Script: %s\n%s", script->m_name ? script->m_name : "",
@@ -113,7 +125,7 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, 
                     RValue* args)
 {
     CScript* script = Script_AtIndex(to_index(index));
-    if (script == nullptr || script->m_compiledFunction == nullptr) return false;
+    if (script == nullptr || (script->m_compiledFunction == nullptr && script->m_bytecode == nullptr)) return false;
     if (args == nullptr || argc < 0) argc = 0;
 
     // The current arguments are restored however the script ends, thrown values included.
@@ -139,8 +151,24 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, 
         pointers = heap_pointers.get();
     }
     for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
-    script->m_compiledFunction(self, other, *result, argc, pointers);
+    Script_Invoke(script, self, other, *result, argc, pointers);
     return true;
+}
+
+void Script_Invoke(CScript* script, CInstance* self, CInstance* other, RValue& result, int argc, RValue** args)
+{
+    if (script == nullptr) return;
+    CCode* code = script->m_bytecode;
+    const CodeBytecodeHooks& hooks = Code_BytecodeHooks();
+    if (code != nullptr && code->m_buffer != nullptr && hooks.run != nullptr) {
+        // The machine takes the arguments as one block of values.
+        std::vector<RValue> values(size_t(argc > 0 ? argc : 0));
+        for (int i = 0; i < argc; ++i) std::memcpy(&values[size_t(i)], args[i], sizeof(RValue));
+        CodeProfileSection section(1, code->m_number);
+        hooks.run(self, other, code, &result, argc, values.empty() ? nullptr : values.data());
+        return;
+    }
+    if (script->m_compiledFunction != nullptr) script->m_compiledFunction(self, other, result, argc, args);
 }
 
 CScript* Script_AtIndex(int32_t index)
