@@ -98,14 +98,21 @@ bool Script_Prepare(ICompiledScripts& compiled)
         if (!script) continue;
         const char* name = nullptr;
         KnlScriptFn function = nullptr;
-        auto found = bytecode.find(script->m_codeIndex & k_code_index_mask);
+        const int32_t number = script->m_codeIndex & k_code_index_mask;
+        const bool has_entry = compiled.entry(number, &name, &function);
+        auto found = bytecode.find(number);
+        if (found == bytecode.end() && function == nullptr) {
+            // A script without compiled code gets its code entry here: the entry carries the
+            // script's bytecode when the data file holds some.
+            CCode* code = CodeTable_Get(CodeTable_Add(number, 0));
+            if (code != nullptr && code->m_buffer != nullptr) found = bytecode.emplace(number, code).first;
+        }
         script->m_bytecode = found != bytecode.end() ? found->second : nullptr;
         if (script->m_bytecode != nullptr) {
-            if (compiled.entry(script->m_codeIndex & k_code_index_mask, &name, &function)) script->m_compiledName = name;
+            if (has_entry) script->m_compiledName = name;
             continue;
         }
-        if (!compiled.entry(script->m_codeIndex & k_code_index_mask, &name, &function) ||
-            function == nullptr) {
+        if (!has_entry || function == nullptr) {
             RaiseError("COMPILATION ERROR in Script: %s\n%s", script->m_name ? script->m_name : "",
                        "no compiled function for this script");
             return false;
