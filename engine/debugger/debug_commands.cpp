@@ -1,5 +1,5 @@
 // The debugger's commands: reading requests (every field checked against the packet before it
-// is used) and the value encoding of replies.
+// is used), the value encoding of replies, and the game-data and debug-information packets.
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -28,10 +28,7 @@
 #include "engine/script/variable_names.h"
 #include "engine/script/with_iterator.h"
 
-namespace {
-
-using debugwire::Reader;
-using debugwire::Writer;
+namespace dbgwire {
 
 void issue(uint64_t handle)
 {
@@ -175,41 +172,6 @@ uint32_t write_range(Writer& w, int32_t total, int32_t* start)
     return count;
 }
 
-void write_data_structure(Writer& w, uint32_t kind, int32_t index, int32_t start)
-{
-    if (kind == 0) {
-        CDS_List* list = DsLists().At(index);
-        if (list == nullptr) {
-            w.u32(0xFFFFFFFFu);
-            return;
-        }
-        const uint32_t count = write_range(w, list->Size(), &start);
-        for (uint32_t i = 0; i < count; ++i) write_value(w, *list->Get(start + int32_t(i)));
-    } else if (kind == 5) {
-        CDS_Grid* grid = DsGrids().At(index);
-        if (grid == nullptr) {
-            w.u32(0xFFFFFFFFu);
-            return;
-        }
-        const int32_t width = grid->m_width, height = grid->m_height;
-        uint32_t columns;
-        if (start < 0) {
-            start = 0;
-            columns = int64_t(width) * height <= 400 ? uint32_t(width) : 0;
-        } else {
-            columns = start < width ? 1 : 0;
-        }
-        w.u32(uint32_t(width));
-        w.u32(uint32_t(height));
-        w.u32(columns);
-        for (uint32_t c = 0; c < columns; ++c)
-            for (int32_t y = 0; y < height; ++y) write_value(w, *grid->Cell(start + int32_t(c), y));
-    } else {
-        // Maps, stacks, queues and priority queues are not paged by this link.
-        w.u32(0xFFFFFFFFu);
-    }
-}
-
 void write_buffer_block(Writer& w, int32_t index, uint32_t block, const IBuffer* request)
 {
     w.u32(uint32_t(index));
@@ -231,36 +193,15 @@ void write_buffer_block(Writer& w, int32_t index, uint32_t block, const IBuffer*
     if (length > 0) w.raw(b->m_data + offset, size_t(length));
 }
 
-void write_status(Writer& w, Reader& r)
-{
-    DebugLink& link = Debug_Link();
-    const uint32_t echo = r.u32();
-    r.s32();  // flags: profiling and the frame wait are not switched by this link
-    w.u32(link.paused ? 1 : 0);
-    w.u32(echo);
-    w.u32(uint32_t(link.fps_samples.size()));
-    for (float f : link.fps_samples) w.f32(f);
-    link.fps_samples.clear();
-    w.s32(int32_t(GameSpeed_GetFPS()));
-    w.u32(0);
-    w.u64(0);
-    w.u16(uint16_t(link.messages.size()));
-    for (const DebugMessage& m : link.messages) {
-        w.u16(uint16_t(m.kind));
-        w.text(m.text.c_str());
-    }
-    link.messages.clear();
-    w.u32(uint32_t(link.capture.size() + 1));
-    w.raw(link.capture.c_str(), link.capture.size() + 1);
-    link.capture.clear();
-}
-
 // Writes one generic command's fields; false when the request was short.
 bool read_command(uint32_t command, Writer& w, Reader& r)
 {
     DebugLink& link = Debug_Link();
     switch (command) {
-    case 1: write_status(w, r); return r.ok();
+    case 1: Debug_WriteStatus(r, w); return r.ok();
+    case 11: Debug_WriteState(r, w); return r.ok();
+    case 17: Debug_ApplyEdit(r, w); return r.ok();
+    case 18: Debug_WritePixels(r, w); return r.ok();
     case 7: {
         const uint32_t n = r.count(4);
         if (!r.ok()) return false;
@@ -328,7 +269,7 @@ bool read_command(uint32_t command, Writer& w, Reader& r)
             w.u32(kind);
             w.u32(uint32_t(index));
             w.u32(uint32_t(start < 0 ? 0 : start));
-            write_data_structure(w, kind, index, start);
+            Debug_WriteDataStructure(w, kind, index, start);
         }
         return true;
     }
@@ -396,7 +337,9 @@ void write_header(Writer& w, uint32_t command)
     w.u32(command);
 }
 
-} // namespace
+} // namespace dbgwire
+
+using namespace dbgwire;
 
 bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_t>* reply)
 {

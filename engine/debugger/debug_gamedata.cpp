@@ -20,7 +20,7 @@
 
 namespace {
 
-using debugwire::Writer;
+using dbgwire::Writer;
 
 // The address by which breakpoints and call stacks name a code entry: its bytecode, or 0.
 uint64_t code_address(const CCode* code)

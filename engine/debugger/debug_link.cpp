@@ -12,6 +12,8 @@
 #include "engine/core/console.h"
 #include "engine/core/errors.h"
 #include "engine/core/timing.h"
+#include "engine/debug/debug_overlay.h"
+#include "engine/debug/profiler.h"
 #include "engine/net/net_handshake.h"
 #include "engine/net/qj_server.h"
 #include "engine/net/qj_socket.h"
@@ -107,11 +109,15 @@ void Debug_SetConnected(bool connected)
     } else {
         MainConsole().Output("Debugger disconnected\n");
         g_link.client = nullptr;
+        // The debugger may have let frames run without waiting, and switched profiling on.
+        Frame_Timing().frame_wait = true;
+        Profiler::SetEnabled(false);
     }
 }
 
 void Debug_SetPaused(bool paused)
 {
+    Profiler::SetPaused(paused);
     g_link.paused = paused;
     g_link.step_line = -1;
     g_link.step_code = nullptr;
@@ -152,7 +158,8 @@ void Debug_Poll()
     Debug_RestoreAllBreakpoints();
     g_link.server->Process();
     Debug_ApplyAllBreakpoints();
-    if (!g_link.paused && g_link.fps_samples.size() < 128) g_link.fps_samples.push_back(float(GameSpeed_GetFPS()));
+    if (g_link.paused) Debug_PickInstanceUnderMouse();
+    else if (g_link.fps_samples.size() < 128) g_link.fps_samples.push_back(DebugOverlay_FpsReal());
     if (!g_link.connected && g_link.quit_requested) {
         MainConsole().Output("Killing debug server\n");
         g_link.quit_requested = false;
@@ -165,6 +172,7 @@ bool Debug_WaitWhilePaused()
     g_link.paused = true;
     Runner_GameState().debugger_pause = true;
     while (g_link.server != nullptr) {
+        Debug_PickInstanceUnderMouse();
         g_link.last_service = Timing_NowMicros();
         if (Frame_Hooks().process_messages != nullptr) Frame_Hooks().process_messages();
         g_link.server->Process();

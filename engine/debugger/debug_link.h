@@ -47,6 +47,7 @@ struct DebugLink {
     std::vector<DebugMessage> messages;
     std::vector<float> fps_samples;
     int32_t selected_instance = -1;
+    bool pick_button = false;  // the left button's down state the pick step saw last
     std::string pending_error;
     int32_t step_mode = -1;
     int32_t step_line = -1;
@@ -78,6 +79,8 @@ void Debug_SetPaused(bool paused);
 bool Debug_WaitWhilePaused();
 void Debug_QueueMessage(int32_t kind, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void Debug_CaptureConsoleText(const char* text);
+// While paused: a click on an instance makes it the selected instance (-1 on empty space).
+void Debug_PickInstanceUnderMouse();
 // The error display's hold: the text becomes the pending error and the game waits.
 void Debug_HoldError(const char* text);
 

@@ -1,5 +1,5 @@
-// The debugger's wire forms: a reply written field by field (debug strings, counts patched once
-// known) and a request read field by field, every read checked against the bytes left.
+// What the debugger's command files share: the reply writer, the request reader (every field
+// checked against the bytes left) and the block writers that several replies use.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
-namespace debugwire {
+struct RValue;
+class CInstance;
+class QJObjectBase;
+struct VMContext;
+
+namespace dbgwire {
 
 // A reply under construction.
 class Writer {
@@ -99,4 +104,27 @@ private:
     bool m_ok = true;
 };
 
-} // namespace debugwire
+// Handles given to the debugger while the game is held; only these are honoured back.
+void issue(uint64_t handle);
+bool issued(uint64_t handle);
+
+// Blocks shared by several replies (debug_commands.cpp).
+void write_value(Writer& w, const RValue& v);
+void write_instance(Writer& w, CInstance* inst);
+void write_struct_members(Writer& w, QJObjectBase* object);
+// u32 total, u32 count: a page of at most 50 from start (below 0: all of at most 50, else none).
+uint32_t write_range(Writer& w, int32_t total, int32_t* start);
+
+} // namespace dbgwire
+
+// Command bodies kept in their own files; each reads its request fields from r and writes its
+// reply fields to w. A short request leaves r not ok, and the caller drops the whole reply.
+void Debug_WriteStatus(dbgwire::Reader& r, dbgwire::Writer& w);
+void Debug_WriteState(dbgwire::Reader& r, dbgwire::Writer& w);
+void Debug_WriteDataStructure(dbgwire::Writer& w, uint32_t kind, int32_t index, int32_t start);
+void Debug_ApplyEdit(dbgwire::Reader& r, dbgwire::Writer& w);
+void Debug_WritePixels(dbgwire::Reader& r, dbgwire::Writer& w);
+
+// The memory figures of the status and state replies: bytes in use (less what the link's own
+// buffers hold) and the bytes the engine's pools hold.
+void Debug_MemoryFigures(uint32_t* in_use, uint64_t* pooled);

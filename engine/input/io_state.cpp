@@ -319,6 +319,9 @@ void IO_SetMouseLastButton(int32_t b, int32_t d)
 
 int32_t IO_MouseX() { return F().mouse_x; }
 int32_t IO_MouseY() { return F().mouse_y; }
+bool IO_PendingMouseDown(int32_t button) { return IO_ButtonInRange(button) && g_pending.mouse_down[button - 1] != 0; }
+int32_t IO_PendingMouseX() { return g_pending.mouse_x; }
+int32_t IO_PendingMouseY() { return g_pending.mouse_y; }
 int32_t IO_DeviceMouseX(int32_t d) { return IO_DeviceInRange(d) ? F().device_x[d] : 0; }
 int32_t IO_DeviceMouseY(int32_t d) { return IO_DeviceInRange(d) ? F().device_y[d] : 0; }
 int32_t IO_MouseDeltaX() { return F().delta_x; }

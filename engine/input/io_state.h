@@ -89,6 +89,11 @@ void IO_SetMouseLastButton(int32_t button, int32_t device);
 int32_t IO_MouseX();
 int32_t IO_MouseY();
 int32_t IO_DeviceMouseX(int32_t device);
+// Device 0's button (1..5) and position as the window messages left them, before the next
+// frame takes them: what the paused game's debugger sees while no frame runs.
+bool IO_PendingMouseDown(int32_t button);
+int32_t IO_PendingMouseX();
+int32_t IO_PendingMouseY();
 int32_t IO_DeviceMouseY(int32_t device);
 // The movement of this frame (the lock's re-centring while the mouse is locked).
 int32_t IO_MouseDeltaX();

@@ -301,11 +301,16 @@ int32_t Run_Tick() {
                 return 60;
             }
         }
-        if (h.debug_poll) h.debug_poll();
     } catch (QJKNLException& e) {
         HandleUncaughtException(e.Value());
     }
     Profiler::FrameEnd();
+    // The debugger is served after the frame has been counted, so its profiler report holds it.
+    try {
+        if (h.debug_poll) h.debug_poll();
+    } catch (QJKNLException& e) {
+        HandleUncaughtException(e.Value());
+    }
     ++g_timing.frame_counter;
     return int32_t(speed.GetFPS());
 }

@@ -20,12 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/debugger_client.h"
 #include "tests/app/game_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using game_process::GameProcess;
+using namespace debugger_client;
 
 const char* const k_manifest = R"({
   "game": {"name": "debuggee", "window_width": 32, "window_height": 32, "speed": 60},
@@ -57,166 +59,6 @@ const char* const k_manifest = R"({
     ]
   }
 })";
-
-// A debugger over one TCP connection.
-class Client {
-public:
-    ~Client()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    bool connect_to(int port)
-    {
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(uint16_t(port));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
-            ::close(m_fd);
-            m_fd = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    void close_now()
-    {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    bool read_exact(void* p, size_t n, int ms = 5000)
-    {
-        auto* b = static_cast<uint8_t*>(p);
-        size_t got = 0;
-        while (got < n) {
-            pollfd f{m_fd, POLLIN, 0};
-            if (::poll(&f, 1, ms) <= 0) return false;
-            const ssize_t r = ::recv(m_fd, b + got, n - got, 0);
-            if (r <= 0) return false;
-            got += size_t(r);
-        }
-        return true;
-    }
-    bool handshake()
-    {
-        uint8_t greeting[18];
-        if (!read_exact(greeting, 18)) return false;
-        const uint32_t answer[4] = {0x4b4e4c31u, 0x0ca11ab1u, 16, 0};
-        send_raw(answer, 16);
-        uint8_t confirm[12];
-        return read_exact(confirm, 12);
-    }
-    void send_raw(const void* p, size_t n) { ASSERT_EQ(::send(m_fd, p, n, 0), ssize_t(n)); }
-    // A request: the header {tag, 44, total, command} and the fields.
-    void request(uint32_t command, const std::vector<uint8_t>& fields = {})
-    {
-        std::vector<uint8_t> p(16);
-        const uint32_t head[4] = {0xBE11C0DEu, 44, uint32_t(16 + fields.size()), command};
-        std::memcpy(p.data(), head, 16);
-        p.insert(p.end(), fields.begin(), fields.end());
-        send_raw(p.data(), p.size());
-    }
-    // A reply: the whole of it, header included; empty when none came in time.
-    std::vector<uint8_t> reply(int ms = 5000)
-    {
-        uint32_t head[2];
-        if (!read_exact(head, 8, ms)) return {};
-        std::vector<uint8_t> r(head[1]);
-        if (r.size() < 8) return {};
-        std::memcpy(r.data(), head, 8);
-        if (!read_exact(r.data() + 8, r.size() - 8)) return {};
-        return r;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-struct Fields {
-    std::vector<uint8_t> b;
-    Fields& u32(uint32_t v) { return put(&v, 4); }
-    Fields& u64(uint64_t v) { return put(&v, 8); }
-    Fields& put(const void* p, size_t n)
-    {
-        b.insert(b.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-        return *this;
-    }
-};
-
-struct Cursor {
-    const std::vector<uint8_t>& r;
-    size_t at;
-    uint32_t u32()
-    {
-        uint32_t v = 0;
-        if (at + 4 <= r.size()) std::memcpy(&v, &r[at], 4);
-        at += 4;
-        return v;
-    }
-    uint64_t u64()
-    {
-        uint64_t v = 0;
-        if (at + 8 <= r.size()) std::memcpy(&v, &r[at], 8);
-        at += 8;
-        return v;
-    }
-    double f64()
-    {
-        double v = 0;
-        if (at + 8 <= r.size()) std::memcpy(&v, &r[at], 8);
-        at += 8;
-        return v;
-    }
-    std::string text()
-    {
-        const uint32_t n = u32();
-        std::string s = at + n <= r.size() && n > 0 ? std::string(reinterpret_cast<const char*>(&r[at]), n - 1) : "";
-        at += n;
-        return s;
-    }
-    void value()
-    {
-        const uint32_t kind = u32();
-        switch (kind & 0xFFFFFF) {
-        case 0: case 13: case 2: case 3: case 10: case 15: at += 8; break;
-        case 1: text(); break;
-        case 6: at += 12; break;
-        case 7: at += 4; break;
-        default: break;
-        }
-    }
-};
-
-// Variable names by id, as the game-data packet lists them.
-std::map<int32_t, std::string>& Names()
-{
-    static std::map<int32_t, std::string> names;
-    return names;
-}
-
-// The instance record of command 7: 80 fixed fields, sequence_instance, then the variables.
-std::map<std::string, double> instance_variables(const std::vector<uint8_t>& reply, uint32_t* id)
-{
-    std::map<std::string, double> vars;
-    Cursor c{reply, 12};
-    if (c.u32() != 1) return vars;
-    *id = c.u32();
-    if (c.u32() != 1) return vars;
-    c.at += 4 * 80;  // fields 1-80 (id included), all 4 bytes wide
-    c.value();       // sequence_instance
-    const uint32_t n = c.u32();
-    for (uint32_t i = 0; i < n; ++i) {
-        std::string name;
-        const int32_t var = int32_t(c.u32());
-        if (var == -1) name = c.text();
-        else name = Names()[var];
-        const uint32_t kind = c.u32() & 0xFFFFFF;
-        if (kind == 0 || kind == 13) vars[name] = c.f64();
-        else c.at -= 4, c.value();
-    }
-    return vars;
-}
 
 // The code offset the debug-info file's line map gives for the listing line that reads text,
 // in the record of a code entry; -1 when the file has none.
@@ -256,28 +98,11 @@ int32_t line_map_offset(const std::vector<uint8_t>& file, uint32_t code_index, c
     return -1;
 }
 
-int free_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 TEST(AppDebugger, ADebuggerPausesBreaksReadsAndResumesTheGame)
 {
     const fs::path dir = fs::temp_directory_path() / ("kilnary_debugger_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path manifest = dir / "manifest.json", data = dir / "game.win";
-    std::ofstream(manifest) << k_manifest;
-    const std::string build =
-        std::string("\"") + KILNARY_DATAPACK_EXE + "\" build \"" + manifest.string() + "\" \"" + data.string() + "\"";
-    ASSERT_EQ(std::system(build.c_str()), 0);
+    const fs::path data = build_game(dir, k_manifest);
+    ASSERT_FALSE(data.empty());
     const int port = free_port();
     GameProcess game(KILNARY_EXE, {"-game", data.string(), "-debugserver", "127.0.0.1:" + std::to_string(port)});
     Client debugger;

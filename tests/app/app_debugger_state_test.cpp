@@ -1,0 +1,253 @@
+// The debugger's reading and editing replies, end to end: kilnary runs a game with
+// "-debugserver" whose instance keeps a queue, a map and a 16 x 16 surface cleared red every
+// frame, and prints its queue's front each step. A debugger over loopback switches profiling
+// on and reads the profiler's report, reads the state while the game runs and while it is held,
+// reads the surface's pixels, pages the map and edits the queue; the game prints the edit.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/app/debugger_client.h"
+#include "tests/app/game_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using game_process::GameProcess;
+using namespace debugger_client;
+
+const char* const k_manifest = R"({
+  "game": {"name": "debuggee", "window_width": 32, "window_height": 32, "speed": 60},
+  "objects": [{"index": 0, "name": "oProbe", "events": [
+    {"event": "Create", "number": 0}, {"event": "Step", "number": 0}, {"event": "Draw", "number": 0}]}],
+  "rooms": [
+    {"index": 0, "name": "rmProbe", "width": 32, "height": 32,
+     "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
+     "layers": [{"name": "Instances", "type": "instances", "depth": 0}]}
+  ],
+  "bytecode": {
+    "knl_Object_oProbe_Create_0": [
+      "call.i ds_queue_create ;argc=0", "pop.v.v $q$ ;self",
+      "push.i.e 5", "conv.i.v", "push.v $q$ ;self", "call.i ds_queue_enqueue ;argc=2", "popz.v",
+      "push.i.e 6", "conv.i.v", "push.v $q$ ;self", "call.i ds_queue_enqueue ;argc=2", "popz.v",
+      "push.i.e 7", "conv.i.v", "push.v $q$ ;self", "call.i ds_queue_enqueue ;argc=2", "popz.v",
+      "call.i ds_map_create ;argc=0", "pop.v.v $m$ ;self",
+      "push.i.e 1", "conv.i.v", "push.s \"a\"", "conv.s.v", "push.v $m$ ;self", "call.i ds_map_add ;argc=3", "popz.v",
+      "push.i.e 2", "conv.i.v", "push.s \"b\"", "conv.s.v", "push.v $m$ ;self", "call.i ds_map_add ;argc=3", "popz.v",
+      "push.i.e 16", "conv.i.v", "push.i.e 16", "conv.i.v", "call.i surface_create ;argc=2", "pop.v.v $s$ ;self",
+      "exit.i"
+    ],
+    "knl_Object_oProbe_Step_0": [
+      "push.s \"head \"", "push.v $q$ ;self", "call.i ds_queue_head ;argc=1", "conv.v.s", "add.s.s", "conv.s.v",
+      "call.i show_debug_message ;argc=1", "popz.v",
+      "exit.i"
+    ],
+    "knl_Object_oProbe_Draw_0": [
+      "push.v $s$ ;self", "call.i surface_set_target ;argc=1", "popz.v",
+      "push.i 255", "conv.i.v", "call.i draw_clear ;argc=1", "popz.v",
+      "call.i surface_reset_target ;argc=0", "popz.v",
+      "exit.i"
+    ]
+  }
+})";
+
+// The status reply up to the profiler's report; answers the report's frame count.
+int32_t status_report_frames(Client& debugger, uint32_t flags, uint32_t* in_use)
+{
+    debugger.request(1, Fields().u32(0x5EED).u32(flags).b);
+    const std::vector<uint8_t> r = debugger.reply();
+    Cursor c{r, 8};
+    EXPECT_EQ(c.u32(), 1u);
+    c.u32();                      // paused
+    EXPECT_EQ(c.u32(), 0x5EEDu);  // the echo
+    const uint32_t samples = c.u32();
+    c.at += 4 * samples;
+    c.s32();  // frames in the last second
+    *in_use = c.u32();
+    c.u64();
+    const uint16_t messages = c.get<uint16_t>();
+    for (uint16_t i = 0; i < messages; ++i) c.get<uint16_t>(), c.text();
+    c.text();  // captured console
+    return c.s32();
+}
+
+// The instance list of a state reply: {id, object index} pairs.
+std::vector<std::pair<uint32_t, uint32_t>> instance_list(Cursor& c)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    const uint32_t n = c.u32();
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t id = c.u32();
+        out.emplace_back(id, c.u32());
+    }
+    return out;
+}
+
+void skip_globals(Cursor& c)
+{
+    const uint32_t n = c.u32();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (c.s32() == -1) c.text();
+        c.value();
+    }
+}
+
+TEST(AppDebuggerState, StatusStatePixelsPagesAndEditsOfARunningGame)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kilnary_debugger_state_" + std::to_string(::getpid()));
+    const fs::path data = build_game(dir, k_manifest);
+    ASSERT_FALSE(data.empty());
+    const int port = free_port();
+    GameProcess game(KILNARY_EXE, {"-game", data.string(), "-debugserver", "127.0.0.1:" + std::to_string(port)});
+    Client debugger;
+    ASSERT_TRUE(debugger.connect_to(port)) << game.stdio();
+    ASSERT_TRUE(debugger.handshake());
+    ASSERT_TRUE(game_process::wait_for(game, "head 5\n")) << game.out();
+
+    // Running: the globals, the data-structure counts and the one instance.
+    debugger.request(11, Fields().u32(0x9).b);
+    uint32_t instance = 0;
+    {
+        const std::vector<uint8_t> r = debugger.reply();
+        Cursor c{r, 12};
+        EXPECT_EQ(c.u32(), 0u);
+        skip_globals(c);
+        const uint32_t lists = c.u32(), stacks = c.u32(), maps = c.u32(), queues = c.u32();
+        EXPECT_EQ(lists, 0u);
+        EXPECT_EQ(stacks, 0u);
+        EXPECT_GE(maps, 1u);
+        EXPECT_GE(queues, 1u);
+        c.at += 8;
+        const auto instances = instance_list(c);
+        ASSERT_EQ(instances.size(), 1u);
+        EXPECT_EQ(instances[0].second, 0u);
+        instance = instances[0].first;
+        EXPECT_EQ(c.at, r.size());
+    }
+    debugger.request(7, Fields().u32(1).u32(instance).b);
+    uint32_t id = 0;
+    std::map<std::string, double> vars = instance_variables(debugger.reply(), &id);
+    ASSERT_EQ(vars.count("q"), 1u);
+    ASSERT_EQ(vars.count("m"), 1u);
+    ASSERT_EQ(vars.count("s"), 1u);
+    const uint32_t queue = uint32_t(vars["q"]), map = uint32_t(vars["m"]), surface = uint32_t(vars["s"]);
+
+    // Profiling on; a little later the report holds the frames profiled since.
+    uint32_t in_use = 0;
+    EXPECT_EQ(status_report_frames(debugger, 1, &in_use), 0);
+    EXPECT_GT(in_use, 0u);
+    game_process::pause_ms(300);
+    EXPECT_GT(status_report_frames(debugger, 1, &in_use), 0);
+    status_report_frames(debugger, 0, &in_use);
+
+    // The surface's pixels: 16 x 16, red from the Draw event.
+    debugger.request(18, Fields().u32(1).u32(surface).u32(0).b);
+    {
+        const std::vector<uint8_t> r = debugger.reply();
+        Cursor c{r, 12};
+        EXPECT_EQ(c.u32(), 1u);
+        EXPECT_GE(c.s32(), 0);  // its texture page
+        EXPECT_EQ(c.s32(), int32_t(surface));
+        EXPECT_EQ(c.u32(), 16u);
+        EXPECT_EQ(c.u32(), 16u);
+        ASSERT_EQ(c.u32(), 1024u);
+        ASSERT_EQ(c.at + 1024, r.size());
+        for (size_t p = 0; p < 1024; p += 4) {
+            SCOPED_TRACE(p / 4);
+            ASSERT_EQ(r[c.at + p], 255);
+            ASSERT_EQ(r[c.at + p + 1], 0);
+            ASSERT_EQ(r[c.at + p + 2], 0);
+            ASSERT_EQ(r[c.at + p + 3], 255);
+        }
+    }
+    // A surface that does not exist answers -1 alone.
+    debugger.request(18, Fields().u32(1).u32(9999).u32(0).b);
+    {
+        const std::vector<uint8_t> r = debugger.reply();
+        Cursor c{r, 12};
+        EXPECT_EQ(c.u32(), 1u);
+        EXPECT_EQ(c.s32(), -1);
+        EXPECT_EQ(c.at, r.size());
+    }
+
+    // The map's page: both entries, in whatever order the map keeps them.
+    debugger.request(13, Fields().u32(1).u32(1).u32(map).u32(0xFFFFFFFFu).b);
+    {
+        const std::vector<uint8_t> r = debugger.reply();
+        Cursor c{r, 12};
+        EXPECT_EQ(c.u32(), 1u);
+        c.at += 12;
+        EXPECT_EQ(c.u32(), 2u);
+        ASSERT_EQ(c.u32(), 2u);
+        std::set<std::pair<std::string, double>> entries;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(c.u32() & 0xFFFFFF, 1u);
+            const std::string key = c.text();
+            EXPECT_EQ(c.u32() & 0xFFFFFF, 0u);
+            entries.emplace(key, c.f64());
+        }
+        EXPECT_EQ(entries, (std::set<std::pair<std::string, double>>{{"a", 1}, {"b", 2}}));
+        EXPECT_EQ(c.at, r.size());
+    }
+
+    // Held between frames: the state carries every block; no bytecode runs there.
+    debugger.request(3);
+    debugger.request(11, Fields().u32(0x7F).b);
+    {
+        const std::vector<uint8_t> r = debugger.reply();
+        Cursor c{r, 12};
+        EXPECT_EQ(c.u32(), 1u);
+        EXPECT_GT(c.u32(), 0u);
+        c.u64();
+        EXPECT_EQ(c.u64(), ~uint64_t(0));
+        skip_globals(c);
+        c.text();
+        c.at += 24;
+        const auto instances = instance_list(c);
+        ASSERT_EQ(instances.size(), 1u);
+        EXPECT_EQ(instances[0].first, instance);
+        EXPECT_EQ(c.u32(), 40u);
+        c.at += 160;
+        const uint32_t pages = c.u32(), surfaces = c.u32();
+        EXPECT_GE(pages, 1u);
+        c.at += 4 * pages;
+        bool listed = false;
+        for (uint32_t i = 0; i < surfaces; ++i) {
+            const int32_t sid = c.s32();
+            const int32_t page = c.s32();
+            if (sid == int32_t(surface)) listed = page >= 0;
+        }
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(c.text(), "");
+        EXPECT_EQ(c.at, r.size());
+    }
+
+    // The queue of three: positions 0 to 2 edited, 3 refused; resumed, the game prints the edit.
+    const double edits[4] = {31337, 41, 42, 43};
+    for (uint32_t position = 0; position < 4; ++position) {
+        SCOPED_TRACE(position);
+        Fields edit;
+        edit.u32(3).u32(queue).u32(position).u32(0).u32(0).put(&edits[position], 8);
+        debugger.request(17, edit.b);
+        const std::vector<uint8_t> r = debugger.reply();
+        Cursor c{r, 8};
+        EXPECT_EQ(c.u32(), 17u);
+        EXPECT_EQ(c.u32(), position < 3 ? 1u : 0u);
+    }
+    debugger.request(4);
+    EXPECT_TRUE(game_process::wait_for(game, "head 31337\n")) << game.out();
+
+    debugger.request(20);
+    game_process::pause_ms(100);
+    debugger.close_now();
+    EXPECT_TRUE(game.wait([](const std::string& out) { return out.find("Killing debug server\n") != std::string::npos; }));
+    fs::remove_all(dir);
+}
+
+}  // namespace
