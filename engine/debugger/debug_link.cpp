@@ -14,12 +14,14 @@
 #include "engine/core/timing.h"
 #include "engine/debug/debug_overlay.h"
 #include "engine/debug/profiler.h"
+#include "engine/draw/display.h"
 #include "engine/net/net_handshake.h"
 #include "engine/net/qj_server.h"
 #include "engine/net/qj_socket.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/startup.h"
+#include "engine/runner/window.h"
 #include "engine/script/code_entries.h"
 
 namespace {
@@ -123,6 +125,8 @@ void Debug_SetPaused(bool paused)
     g_link.step_code = nullptr;
     Runner_GameState().debugger_pause = paused;
     if (paused) g_link.issued_handles.clear();
+    // Released, the game takes the front again (the debugger's window had it).
+    if (!paused && !Window_GetFullscreen()) Window_BringToFront();
 }
 
 void Debug_OnConnected(qjSocket* client)
@@ -169,6 +173,8 @@ void Debug_Poll()
 
 bool Debug_WaitWhilePaused()
 {
+    // Time spent held is not the game's: the frame stops being profiled until resumed.
+    Profiler::SetPaused(true);
     g_link.paused = true;
     Runner_GameState().debugger_pause = true;
     while (g_link.server != nullptr) {

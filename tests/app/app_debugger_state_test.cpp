@@ -146,14 +146,17 @@ TEST(AppDebuggerState, StatusStatePixelsPagesAndEditsOfARunningGame)
     EXPECT_GT(status_report_frames(debugger, 1, &in_use), 0);
     status_report_frames(debugger, 0, &in_use);
 
-    // The surface's pixels: 16 x 16, red from the Draw event.
-    debugger.request(18, Fields().u32(1).u32(surface).u32(0).b);
-    {
+    // The surface's pixels: 16 x 16, red from the Draw event; then the same read through the
+    // surface's texture page.
+    int32_t page = -1;
+    const auto read_red = [&](uint32_t id, uint32_t is_page, int32_t surface_sent) {
+        debugger.request(18, Fields().u32(1).u32(id).u32(is_page).b);
         const std::vector<uint8_t> r = debugger.reply();
         Cursor c{r, 12};
         EXPECT_EQ(c.u32(), 1u);
-        EXPECT_GE(c.s32(), 0);  // its texture page
-        EXPECT_EQ(c.s32(), int32_t(surface));
+        page = c.s32();
+        EXPECT_GE(page, 0);
+        EXPECT_EQ(c.s32(), surface_sent);
         EXPECT_EQ(c.u32(), 16u);
         EXPECT_EQ(c.u32(), 16u);
         ASSERT_EQ(c.u32(), 1024u);
@@ -165,7 +168,9 @@ TEST(AppDebuggerState, StatusStatePixelsPagesAndEditsOfARunningGame)
             ASSERT_EQ(r[c.at + p + 2], 0);
             ASSERT_EQ(r[c.at + p + 3], 255);
         }
-    }
+    };
+    read_red(surface, 0, int32_t(surface));
+    read_red(uint32_t(page), 1, -1);
     // A surface that does not exist answers -1 alone.
     debugger.request(18, Fields().u32(1).u32(9999).u32(0).b);
     {
@@ -247,6 +252,95 @@ TEST(AppDebuggerState, StatusStatePixelsPagesAndEditsOfARunningGame)
     game_process::pause_ms(100);
     debugger.close_now();
     EXPECT_TRUE(game.wait([](const std::string& out) { return out.find("Killing debug server\n") != std::string::npos; }));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A Step event that, from its 151st frame on (time for the debugger to connect), reads a
+// variable nobody set.
+const char* const k_failing_manifest = R"({
+  "game": {"name": "debuggee", "window_width": 32, "window_height": 32, "speed": 60},
+  "objects": [{"index": 0, "name": "oFail", "events": [{"event": "Create", "number": 0}, {"event": "Step", "number": 0}]}],
+  "rooms": [
+    {"index": 0, "name": "rmFail", "width": 32, "height": 32,
+     "instances": [{"object": "oFail", "x": 0, "y": 0, "layer": "Instances"}],
+     "layers": [{"name": "Instances", "type": "instances", "depth": 0}]}
+  ],
+  "bytecode": {
+    "knl_Object_oFail_Create_0": ["push.i.e 0", "pop.v.i $t$ ;self", "exit.i"],
+    "knl_Object_oFail_Step_0": [
+      "push.v $t$ ;self", "push.i.e 1", "add.i.v", "pop.v.v $t$ ;self",
+      "push.v $t$ ;self", "push.i 150", "set.i.v ;cmp=2", "bt wait",
+      "push.i.e 9", "pop.v.i $inner$ ;local",
+      "push.v $nosuch$ ;self", "popz.v",
+      "wait:",
+      "exit.i"
+    ]
+  }
+})";
+
+// An error while a debugger is connected holds the game inside the failing code: the state
+// names that code, its locals, self, its call stack and the error.
+TEST(AppDebuggerState, AnErrorHoldsTheGameInsideItsCodeAndTheStateShowsIt)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kilnary_debugger_error_" + std::to_string(::getpid()));
+    const fs::path data = build_game(dir, k_failing_manifest);
+    ASSERT_FALSE(data.empty());
+    const int port = free_port();
+    GameProcess game(KILNARY_EXE, {"-game", data.string(), "-debugserver", "127.0.0.1:" + std::to_string(port)});
+    Client debugger;
+    ASSERT_TRUE(debugger.connect_to(port)) << game.stdio();
+    ASSERT_TRUE(debugger.handshake());
+
+    std::vector<uint8_t> r;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        debugger.request(11, Fields().u32(0x7F).b);
+        r = debugger.reply();
+        Cursor c{r, 12};
+        if (c.u32() == 1) break;
+        game_process::pause_ms(20);
+    }
+    Cursor c{r, 12};
+    ASSERT_EQ(c.u32(), 1u) << game.out();
+    c.u32();
+    c.u64();
+    EXPECT_NE(c.u64(), ~uint64_t(0));  // the Step event's code
+    EXPECT_GT(c.u32(), 0u);  // where it stands
+    const uint32_t self = c.u32();
+    EXPECT_EQ(c.u32(), self);  // other
+    EXPECT_EQ(c.u32(), 1u);    // the event's one local
+    c.s32();
+    c.value();
+    ASSERT_EQ(c.u32(), 1u);  // self's record
+    EXPECT_EQ(c.u32(), self);
+    c.at += 4 * 79;
+    c.value();
+    const uint32_t variables = c.u32();
+    for (uint32_t i = 0; i < variables; ++i) {
+        if (c.s32() == -1) c.text();
+        c.value();
+    }
+    // The call stack: the event has no arguments and no open calls.
+    EXPECT_EQ(c.u32(), 0u);
+    EXPECT_EQ(c.u32(), 0u);
+    skip_globals(c);
+    c.text();
+    c.at += 24;
+    EXPECT_EQ(instance_list(c).size(), 1u);
+    EXPECT_EQ(c.u32(), 40u);
+    c.at += 160;
+    const uint32_t pages = c.u32(), surfaces = c.u32();
+    c.at += 4 * pages + 8 * surfaces;
+    EXPECT_NE(c.text().find("nosuch"), std::string::npos);
+    EXPECT_EQ(c.at, r.size());
+
+    debugger.request(20);
+    game_process::pause_ms(100);
+    debugger.close_now();
+    game.wait([](const std::string& out) { return out.find("Killing debug server\n") != std::string::npos; });
     fs::remove_all(dir);
 }
 

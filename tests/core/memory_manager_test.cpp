@@ -296,6 +296,21 @@ TEST(MemoryManager, ReportStatsNamesItsFigures) {
     }
 }
 
+// The figures come from the heap itself: a large block shows in the bytes in use, and the
+// pooled figure is what the pools hold free.
+TEST(MemoryManager, UsageFiguresFollowTheHeap) {
+    uint64_t used_before = 0, pooled = 0, peak = 0;
+    Memory_GetUsage(&used_before, &pooled, &peak);
+    EXPECT_EQ(pooled, MemoryManager_PooledBytesFree() + RValue_PoolBytesFree());
+    void* block = alloc(8 << 20);
+    ASSERT_NE(block, nullptr);
+    uint64_t used_during = 0;
+    Memory_GetUsage(&used_during, &pooled, &peak);
+    MemoryManager_Free(block);
+    EXPECT_GE(used_during, used_before + (8u << 20) - (1u << 20));
+    EXPECT_GE(peak, 8u << 20);
+}
+
 TEST(MemoryManager, ByteBufferGrowsByHalf) {
     ByteBuffer buf{nullptr, 0, 0};
     ASSERT_TRUE(ByteBuffer_Grow(&buf, 10));

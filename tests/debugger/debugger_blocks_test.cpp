@@ -13,6 +13,8 @@
 #include "engine/io/ds_list.h"
 #include "engine/io/ds_map.h"
 #include "engine/io/ds_queues.h"
+#include "engine/input/io_internal.h"
+#include "engine/object/object_world.h"
 #include "engine/runner/frame.h"
 #include "tests/script/script_fixture.h"
 
@@ -421,6 +423,40 @@ TEST_F(DebuggerBlocks, StatePausedWithoutBytecodeCarriesEveryBlockAndConsumesThe
     EXPECT_EQ(a.u32(), 0u);
     EXPECT_EQ(a.text(), "");
     EXPECT_EQ(a.at, again.size());
+}
+
+// The pick step while the game is held: a click selects what lies under the mouse, here empty
+// room space (-1); a button held down picks only once.
+TEST_F(DebuggerBlocks, ThePickStepSelectsOncePerClick)
+{
+    RoomStandIn room(64, 64);
+    Room_SetCurrent(&room);
+    IOPendingState& pending = IO_Pending();
+    pending.mouse_x = 10;
+    pending.mouse_y = 10;
+    pending.mouse_down[0] = 0;
+    Debug_Link().pick_button = false;
+    Debug_Link().selected_instance = 7;
+
+    Debug_PickInstanceUnderMouse();
+    EXPECT_EQ(Debug_Link().selected_instance, 7);  // no click yet
+    pending.mouse_down[0] = 1;
+    Debug_PickInstanceUnderMouse();
+    EXPECT_EQ(Debug_Link().selected_instance, -1);  // a click on empty space
+    Debug_Link().selected_instance = 7;
+    Debug_PickInstanceUnderMouse();
+    EXPECT_EQ(Debug_Link().selected_instance, 7);  // still the same press
+    pending.mouse_down[0] = 0;
+    Debug_PickInstanceUnderMouse();
+    pending.mouse_down[0] = 1;
+    Debug_PickInstanceUnderMouse();
+    EXPECT_EQ(Debug_Link().selected_instance, -1);  // a new press picks again
+    // Command 15 answers what was picked.
+    const std::vector<uint8_t> reply = Send(Request(15));
+    Cursor r{reply};
+    EXPECT_EQ(r.s32(), -1);
+    pending.mouse_down[0] = 0;
+    Room_SetCurrent(nullptr);
 }
 
 }  // namespace
