@@ -8,6 +8,7 @@
 #include "engine/debug/debug_builtins.h"
 #include "engine/debug/debug_font.h"
 #include "engine/debug/debug_overlay.h"
+#include "engine/debug/debug_windows.h"
 #include "engine/debug/profiler.h"
 #include "engine/draw/texture_groups.h"
 #include "engine/gfx/gfx_hooks.h"
@@ -35,12 +36,6 @@ void draw_texture_group_info()
         const char* status = group->failed ? "failed" : group->fetched ? "fetched" : group->loaded ? "loaded" : "unloaded";
         DebugDraw_TextOutlined(10.0f, y, 0xff000000u, 0xffffffffu, "Name: %s Status: %s", group->name.c_str(), status);
     }
-}
-
-// Bit 0x20: the sync group the audio debug view follows.
-void draw_sync_group_debug()
-{
-    DebugDraw_TextOutlined(10.0f, 20.0f, 0xff000000u, 0xffffffffu, "Audio sync group debug");
 }
 
 bool game_version(int32_t version[4], const char** name)
@@ -78,7 +73,7 @@ void App_InstallDebug() {
     Input_Hooks().overlay_wants_mouse = DebugOverlay_WantsMouse;
     Input_Hooks().overlay_character = DebugOverlay_ForwardInput;
     DebugOverlayHooks& overlay = DebugOverlay_Hooks();
-    overlay.draw_sync_group_debug = draw_sync_group_debug;
+    overlay.draw_sync_group_debug = DebugOverlay_DrawSyncGroupView;
     overlay.draw_texture_group_info = draw_texture_group_info;
     overlay.game_version = game_version;
     overlay.frame_time_micros = [] { return int64_t(Frame_Timing().frame_delta); };

@@ -309,6 +309,34 @@ void GC_ObjectDestroyed(QJObjectBase* obj) {
 
 void GC_SetEnabled(bool enabled) { GC().enabled = enabled; }
 void GC_RequestCollection() { GC().requested = true; }
+void GC_RequestGeneration(int32_t gen)
+{
+    GC().requested = true;
+    GC().next_generation = gen;
+}
+
+GCStatistics GC_GetStatistics()
+{
+    const GCState& gc = GC();
+    GCStatistics out;
+    const int32_t g = gc.last_collected;
+    out.valid = gc.frame_counter > 0 && g >= 0 && g < k_GCGenerations;
+    out.enabled = gc.enabled;
+    out.generation = g;
+    out.frame = gc.frame_counter;
+    if (out.valid) {
+        out.touched = gc.gens[g].last_marked;
+        out.collected = gc.gens[g].last_freed;
+        out.traversal_time = gc.gens[g].collection_time;
+        out.collection_time = gc.gens[g].collection_time;
+    }
+    const GCObjectTable& table = ObjectTable();
+    for (int32_t i = 0; i < table.capacity; ++i) {
+        const QJObjectBase* obj = table.objects ? table.objects[i] : nullptr;
+        if (obj && obj->m_generation >= 0 && obj->m_generation < k_GCGenerations) ++out.live[obj->m_generation];
+    }
+    return out;
+}
 void GC_SetBudget(int64_t micros) { GC().budget_micros = micros; }
 void GC_SetThreadOption(bool on) { GC().thread_option = on; }
 

@@ -130,6 +130,24 @@ void GC_SetEnabled(bool enabled);
 void GC_RequestCollection();
 void GC_SetBudget(int64_t micros);
 void GC_SetThreadOption(bool on);
+// Asks for a collection of generation gen at the next collector step.
+void GC_RequestGeneration(int32_t gen);
+
+// What tools show of the collector: the last collected generation's figures (zeros until a
+// frame has been collected or when the generation is out of range) and the live objects of
+// each generation, counted over the object table.
+struct GCStatistics {
+    bool valid = false;
+    bool enabled = true;
+    int32_t generation = 0;
+    int32_t touched = 0;
+    int32_t collected = 0;
+    int64_t traversal_time = 0;
+    int64_t collection_time = 0;
+    int32_t frame = 0;
+    int32_t live[k_GCGenerations] = {};
+};
+GCStatistics GC_GetStatistics();
 // The deletion of objects waiting on the recycle lists (all kinds).
 void ObjectFreeLists_Purge();
 // A collection at an allocation point of the stress build: marks, never sweeps.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Splits line in place at white space outside double quotes; a word quoted at both ends loses
 // its quotes. *words is a memory-manager array of the words (null for none); returns the count.
@@ -13,3 +14,8 @@ int32_t DebugConsole_SplitWords(char* line, char*** words);
 std::string DebugConsole_Execute(int32_t count, char** words, bool quiet);
 // Empties the captured log.
 void DebugOverlay_ClearLog();
+// The completion list for typed text: built-in functions (not "@" names), built-in variables,
+// objects and code entries (without white space or "@", once each) whose names contain it.
+void DebugConsole_BuildCandidates(const char* typed, std::vector<const char*>* out);
+// Completion order: names beginning with typed first, then shorter first, then by bytes.
+bool DebugConsole_CompareCandidates(const char* a, const char* b, const char* typed);

@@ -4,6 +4,7 @@
 #include "engine/debug/debug_overlay.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 #include "engine/core/memory_manager.h"
@@ -11,6 +12,7 @@
 #include "engine/debug/debug_font.h"
 #include "engine/debug/debug_overlay_internal.h"
 #include "engine/debug/debug_views.h"
+#include "engine/debug/debug_windows.h"
 #include "engine/gfx/graphics_device.h"
 #include "engine/input/io_state.h"
 #include "engine/object/room_commands.h"
@@ -237,6 +239,8 @@ void DebugOverlay_Init()
     if (DebugOverlay_HasFontTexture()) DebugOverlay_ReleaseFontTexture();
     DebugFont_Texture();
     g_o.in_frame = false;
+    AudioWindow_SmallestSample() = FLT_MAX;
+    AudioWindow_LargestSample() = FLT_MIN;
     if (!g_o.context_created) {
         ImGui::CreateContext();
         ImGui::StyleColorsDark();

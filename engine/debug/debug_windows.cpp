@@ -1,16 +1,25 @@
 // Five of the overlay's built-in windows: frame timing, audio voices, memory, texture pages and
 // the host of the script-built debug views. Graphs are drawn with the UI's own line plots.
 #include <algorithm>
+#include <cfloat>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/audio/interface/audio_interface.h"
+#include "engine/audio/library/qjal_device.h"
 #include "engine/core/gc.h"
+#include "engine/audio/streaming/sync_group.h"
 #include "engine/core/memory_manager.h"
+#include "engine/debug/debug_font.h"
 #include "engine/debug/debug_overlay_internal.h"
 #include "engine/debug/debug_views.h"
+#include "engine/debug/debug_windows.h"
+#include "engine/draw/texture_groups.h"
 #include "engine/draw/texture_page.h"
+#include "engine/gfx/render_state.h"
 #include "engine/script/builtins_misc.h"
 
 namespace {
@@ -134,6 +143,18 @@ void KNFPSWindow::Draw()
     ImGui::End();
 }
 
+// The y values of one mixer channel for the line plot.
+struct MixerChannel {
+    const QJALMixerRecord* mixer;
+    int32_t channel;
+};
+
+float mixer_point(void* data, int n)
+{
+    const auto* m = static_cast<const MixerChannel*>(data);
+    return AudioWindow_Sample(*m->mixer, n, m->channel, &AudioWindow_SmallestSample(), &AudioWindow_LargestSample());
+}
+
 class KNAudioWindow : public KNDebugWindowBase {
 public:
     KNAudioWindow() : KNDebugWindowBase("Audio", k_OverlayAudio) {}
@@ -142,44 +163,106 @@ public:
         ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);
         if (ImGui::Begin("Audio")) {
             ImGui::BeginChild("##Audio");
-            if (ImGui::BeginTable("##AudioTable", 8)) {
-                static const struct {
-                    const char* name;
-                    float width;
-                } k_columns[] = {{"source", 50}, {"buffer", 50}, {"numProcessed", 50}, {"numQueued", 50},
-                                 {"gain", 50},   {"name", 0},    {"pos", 100}};
-                for (const auto& c : k_columns)
-                    ImGui::TableSetupColumn(c.name, c.width > 0 ? ImGuiTableColumnFlags_WidthFixed : 0, c.width);
-                ImGui::TableHeadersRow();
-                for (const VoiceDebugInfo& v : AudioInterface_GetVoiceDebugInfo()) {
-                    if (v.state < 1 || v.state > 3) continue;
-                    const ImU32 colour = v.state == 1 ? 0xffffffffu : v.state == 2 ? 0xff00ffffu : 0xff0000ffu;
-                    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-                    ImGui::TableNextRow();
-                    ImGui::TableNextColumn();
-                    ImGui::Text("%d", v.source);
-                    ImGui::TableNextColumn();
-                    ImGui::Text("%d", v.buffer);
-                    ImGui::TableNextColumn();
-                    ImGui::Text("%d", v.processed);
-                    ImGui::TableNextColumn();
-                    ImGui::Text("%d", v.queued);
-                    ImGui::TableNextColumn();
-                    ImGui::Text("%d", v.gain);
-                    ImGui::TableNextColumn();
-                    ImGui::Text("%-10s", v.label ? v.label : "none");
-                    ImGui::TableNextColumn();
-                    ImGui::Text("%08x", unsigned(v.position));
-                    ImGui::PopStyleColor();
-                }
-                ImGui::EndTable();
-            }
+            DrawMixers();
+            DrawVoices();
             ImGui::EndChild();
         }
         RecordCollapsed();
         ImGui::End();
     }
+
+private:
+    // One header per mixer that has mixed a block, one line per channel of its last block.
+    void DrawMixers()
+    {
+        AudioInterface_GetMixerTable(&m_mixers);
+        char label[32];
+        for (size_t i = 0; i < m_mixers.size(); ++i) {
+            const QJALMixerRecord& mixer = m_mixers[i];
+            if (mixer.channels <= 0) continue;
+            std::snprintf(label, sizeof label, "mix%d", int(i));
+            if (!ImGui::CollapsingHeader(label, ImGuiTreeNodeFlags_DefaultOpen)) continue;
+            const float lo = AudioWindow_SmallestSample(), hi = AudioWindow_LargestSample();
+            for (int32_t c = 0; c < mixer.channels; ++c) {
+                MixerChannel data{&mixer, c};
+                std::snprintf(label, sizeof label, "ch%d##mix%d", int(c), int(i));
+                ImGui::PlotLines(label, mixer_point, &data, mixer.total_samples / mixer.channels, 0, nullptr, lo, hi,
+                                 ImVec2(-1, 200.0f / float(mixer.channels)));
+            }
+        }
+    }
+
+    void DrawVoices()
+    {
+        if (!ImGui::BeginTable("##AudioTable", 8)) return;
+        static const struct {
+            const char* name;
+            float width;
+        } k_columns[] = {{"source", 50}, {"buffer", 50}, {"numProcessed", 50}, {"numQueued", 50},
+                         {"gain", 50},   {"name", 0},    {"pos", 100}};
+        for (const auto& c : k_columns)
+            ImGui::TableSetupColumn(c.name, c.width > 0 ? ImGuiTableColumnFlags_WidthFixed : 0, c.width);
+        ImGui::TableHeadersRow();
+        for (const VoiceDebugInfo& v : AudioInterface_GetVoiceDebugInfo()) {
+            if (v.state < 1 || v.state > 3) continue;
+            const ImU32 colour = v.state == 1 ? 0xffffffffu : v.state == 2 ? 0xff00ffffu : 0xff0000ffu;
+            ImGui::PushStyleColor(ImGuiCol_Text, colour);
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            ImGui::Text("%d", v.source);
+            ImGui::TableNextColumn();
+            ImGui::Text("%d", v.buffer);
+            ImGui::TableNextColumn();
+            ImGui::Text("%d", v.processed);
+            ImGui::TableNextColumn();
+            ImGui::Text("%d", v.queued);
+            ImGui::TableNextColumn();
+            ImGui::Text("%d", v.gain);
+            ImGui::TableNextColumn();
+            ImGui::Text("%-10s", v.label ? v.label : "none");
+            ImGui::TableNextColumn();
+            ImGui::Text("%08x", unsigned(v.position));
+            ImGui::PopStyleColor();
+        }
+        ImGui::EndTable();
+    }
+
+    std::vector<QJALMixerRecord> m_mixers;
 };
+
+// A history of at most 999 entries: the oldest goes before a new one comes.
+template <typename T>
+void push_history(std::vector<T>& history, T value)
+{
+    if (history.size() >= 999) history.erase(history.begin());
+    history.push_back(value);
+}
+
+template <typename T>
+float history_point(void* data, int n)
+{
+    return float((*static_cast<const std::vector<T>*>(data))[size_t(n)]);
+}
+
+template <typename T>
+void plot_history(const char* label, std::vector<T>& history)
+{
+    ImGui::PlotLines(label, history_point<T>, &history, int(history.size()), 0, nullptr, FLT_MAX, FLT_MAX,
+                     ImVec2(-1, 100));
+}
+
+// A label in the first column, its value in the second.
+void row(const char* label, const char* format, ...) IM_FMTARGS(2);
+void row(const char* label, const char* format, ...)
+{
+    ImGui::TextUnformatted(label);
+    ImGui::NextColumn();
+    va_list args;
+    va_start(args, format);
+    ImGui::TextV(format, args);
+    va_end(args);
+    ImGui::NextColumn();
+}
 
 class KNMemoryView : public KNDebugWindowBase {
 public:
@@ -187,104 +270,207 @@ public:
     {
         allocated.reserve(1000);
         free_mb.reserve(1000);
+        touched.reserve(1000);
+        collected.reserve(1000);
     }
     void Draw() override
     {
-        uint64_t used = 0, free_bytes = 0, peak = 0;
-        Memory_GetUsage(&used, &free_bytes, &peak);
-        const uint64_t pooled = MemoryManager_PooledBytesFree();
-        if (allocated.size() >= 999) {
-            allocated.erase(allocated.begin());
-            free_mb.erase(free_mb.begin());
-        }
-        allocated.push_back(float(double(used) / 1048576.0));
-        free_mb.push_back(float(double(pooled) / 1048576.0));
+        uint64_t used = 0, pooled = 0, peak = 0;
+        Memory_GetUsage(&used, &pooled, &peak);
+        if (allocated.size() >= 999 && !free_mb.empty()) free_mb.erase(free_mb.begin());
+        push_history(allocated, double(used) / 1048576.0);
+        free_mb.push_back(double(pooled) / 1048576.0);
+        const GCStatistics gc = GC_GetStatistics();
+        if (touched.size() >= 999 && !collected.empty()) collected.erase(collected.begin());
+        push_history(touched, gc.valid ? gc.touched : 0);
+        collected.push_back(gc.valid ? gc.collected : 0);
+
         ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);
         if (ImGui::Begin("Memory")) {
             ImGui::Columns(1);
             if (ImGui::CollapsingHeader("Memory##header", ImGuiTreeNodeFlags_DefaultOpen)) {
                 ImGui::Columns(2);
-                ImGui::Text("Allocated memory");
-                ImGui::NextColumn();
-                ImGui::Text("%lld (0x%08llx) bytes %.2fMB", (long long)used, (unsigned long long)used, double(used) / 1048576.0);
-                ImGui::NextColumn();
-                ImGui::Text("Free memory");
-                ImGui::NextColumn();
-                ImGui::Text("%lld (0x%08llx) bytes %.2fMB", (long long)pooled, (unsigned long long)pooled,
-                            double(pooled) / 1048576.0);
-                ImGui::NextColumn();
+                row("Allocated memory", "%lld (0x%08llx) bytes %.2fMB", (long long)used, (unsigned long long)used,
+                    double(used) / 1048576.0);
+                row("Free memory", "%lld (0x%08llx) bytes %.2fMB", (long long)pooled, (unsigned long long)pooled,
+                    double(pooled) / 1048576.0);
                 ImGui::Columns(1);
-                ImGui::PlotLines("alloc", allocated.data(), int(allocated.size()), 0, nullptr, FLT_MAX, FLT_MAX, ImVec2(-1, 100));
-                ImGui::PlotLines("free", free_mb.data(), int(free_mb.size()), 0, nullptr, FLT_MAX, FLT_MAX, ImVec2(-1, 100));
+                plot_history("alloc", allocated);
+                plot_history("free", free_mb);
             }
             if (ImGui::CollapsingHeader("Garbage Collector##header", ImGuiTreeNodeFlags_DefaultOpen)) {
-                if (ImGui::Button("Force Collection")) GC_RequestCollection();
+                if (ImGui::Button("Force Collection")) GC_RequestGeneration(4);
                 ImGui::SameLine();
-                if (ImGui::Button("Toggle GC")) {
-                    gc_enabled = !gc_enabled;
-                    GC_SetEnabled(gc_enabled);
-                }
+                if (ImGui::Button("Toggle GC")) GC_SetEnabled(!GC().enabled);
                 ImGui::Columns(2);
-                ImGui::Text("GC Enabled");
-                ImGui::NextColumn();
-                ImGui::Text("%s", gc_enabled ? "true" : "false");
-                ImGui::NextColumn();
+                row("GC Enabled", "%s", GC().enabled ? "true" : "false");
+                row("Objects Touched", "%d", gc.touched);
+                row("Objects Collected", "%d", gc.collected);
+                row("Traversal Time", "%lld", (long long)gc.traversal_time);
+                row("Collection Time", "%d", int(gc.collection_time));
+                row("GC Frame", "%d", gc.frame);
+                row("Generation Collected", "%d", gc.generation);
+                char label[32];
+                for (int32_t g = 0; g < k_GCGenerations; ++g) {
+                    std::snprintf(label, sizeof label, "Generation %d", int(g));
+                    row(label, "%d", gc.live[g]);
+                }
                 ImGui::Columns(1);
+                plot_history("touched", touched);
+                plot_history("collected", collected);
             }
         }
         RecordCollapsed();
         ImGui::End();
         ++frames;
     }
-    std::vector<float> allocated, free_mb;
+    std::vector<double> allocated, free_mb;
+    std::vector<int32_t> touched, collected;
     int32_t frames = 0;
-    bool gc_enabled = true;
 };
+
+// Opaque ImGui colour of an editor's three floats.
+ImU32 opaque(const float rgb[3]) { return ImGui::ColorConvertFloat4ToU32(ImVec4(rgb[0], rgb[1], rgb[2], 1.0f)); }
 
 class KNTextureView : public KNDebugWindowBase {
 public:
     KNTextureView() : KNDebugWindowBase("Texture", k_OverlayTextureWindow) {}
-    void Draw() override
+    void Draw() override;
+
+    int32_t selected = 0;
+    bool grid = true, draw_alpha = false, tooltip_zoom = true;
+    uint32_t saved_blend[4] = {};
+    uint32_t saved_filter[2] = {};
+    float dark[3] = {0.125f, 0.125f, 0.125f};
+    float light[3] = {0.5f, 0.5f, 0.5f};
+    int32_t zoom = 1;
+
+private:
+    // The draw callbacks run inside the renderer, between the draw commands around them.
+    static void save_filter(const ImDrawList*, const ImDrawCmd* cmd)
     {
-        ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);
-        if (ImGui::Begin("Textures")) {
-            ImGui::Columns(2);
-            ImGui::Text("Texture Index");
-            ImGui::NextColumn();
-            ImGui::SliderInt("##1", &selected, 0, std::max(0, TexturePage_Count() - 1));
-            ImGui::NextColumn();
-            TexturePage* page = TexturePage_Get(selected);
-            if (page != nullptr) {
-                ImGui::Text("width");
-                ImGui::NextColumn();
-                ImGui::Text("%d", page->width);
-                ImGui::NextColumn();
-                ImGui::Text("height");
-                ImGui::NextColumn();
-                ImGui::Text("%d", page->height);
-                ImGui::NextColumn();
-                ImGui::Text("num mips");
-                ImGui::NextColumn();
-                ImGui::Text("%d", page->mipLevels);
-                ImGui::NextColumn();
-                ImGui::Columns(1);
-                const int avail = int(ImGui::GetContentRegionAvail().x) - 1;
-                int size = 1;
-                while (size * 2 <= avail) size *= 2;
-                if (page->width > 0 && avail > 0) {
-                    const float h = float(page->height) * float(size) / float(page->width);
-                    ImGui::Image(static_cast<ImTextureID>(page->texture), ImVec2(float(size), h));
-                }
-            } else {
-                ImGui::Columns(1);
-                ImGui::TextUnformatted("texture is NULL");
+        auto* w = static_cast<KNTextureView*>(cmd->UserCallbackData);
+        w->saved_filter[0] = gfx::RenderStates().GetSamplerState(0, gfx::k_ss_magfilter);
+        w->saved_filter[1] = gfx::RenderStates().GetSamplerState(0, gfx::k_ss_minfilter);
+        gfx::RenderStates().SetSamplerState(0, gfx::k_ss_magfilter, 0);
+        gfx::RenderStates().SetSamplerState(0, gfx::k_ss_minfilter, 0);
+    }
+    static void restore_filter(const ImDrawList*, const ImDrawCmd* cmd)
+    {
+        auto* w = static_cast<KNTextureView*>(cmd->UserCallbackData);
+        gfx::RenderStates().SetSamplerState(0, gfx::k_ss_magfilter, w->saved_filter[0]);
+        gfx::RenderStates().SetSamplerState(0, gfx::k_ss_minfilter, w->saved_filter[1]);
+    }
+    static void save_blend(const ImDrawList*, const ImDrawCmd* cmd)
+    {
+        auto* w = static_cast<KNTextureView*>(cmd->UserCallbackData);
+        for (int i = 0; i < 4; ++i) w->saved_blend[i] = gfx::RenderStates().GetRenderState(k_blend_states[i]);
+    }
+    static void restore_blend(const ImDrawList*, const ImDrawCmd* cmd)
+    {
+        auto* w = static_cast<KNTextureView*>(cmd->UserCallbackData);
+        for (int i = 0; i < 4; ++i) gfx::RenderStates().SetRenderState(k_blend_states[i], w->saved_blend[i]);
+    }
+    // Over a white rectangle: the image's colour counts for nothing and its alpha scales the
+    // white, so the alpha shows as brightness.
+    static void alpha_blend(const ImDrawList*, const ImDrawCmd*)
+    {
+        const uint32_t values[4] = {1, 1, 5, 2};
+        for (int i = 0; i < 4; ++i) gfx::RenderStates().SetRenderState(k_blend_states[i], values[i]);
+    }
+    static constexpr int k_blend_states[4] = {gfx::k_rs_srcblend, gfx::k_rs_srcblendalpha, gfx::k_rs_destblend,
+                                              gfx::k_rs_destblendalpha};
+
+    // Squares of side square over the w x h area at p, light first, alternating.
+    void checkerboard(ImDrawList* draw, ImVec2 p, float w, float h, float square)
+    {
+        const ImU32 colours[2] = {opaque(light), opaque(dark)};
+        int r = 0;
+        for (float y = 0; y < h; y += square, ++r) {
+            int c = 0;
+            for (float x = 0; x < w; x += square, ++c) {
+                draw->AddRectFilled(ImVec2(p.x + x, p.y + y),
+                                    ImVec2(p.x + std::min(x + square, w), p.y + std::min(y + square, h)),
+                                    colours[(r + c) & 1]);
             }
         }
-        RecordCollapsed();
-        ImGui::End();
     }
-    int selected = 0;
+    // The page drawn at p: saved states, the grid, the alpha view, the image, states back.
+    void draw_page(ImDrawList* draw, ImTextureID texture, ImVec2 p, ImVec2 size, ImVec2 uv0, ImVec2 uv1, float square)
+    {
+        draw->AddCallback(save_filter, this);
+        draw->AddCallback(save_blend, this);
+        if (grid) checkerboard(draw, p, size.x, size.y, square);
+        if (draw_alpha) {
+            draw->AddRectFilled(p, ImVec2(p.x + size.x, p.y + size.y), 0xffffffffu);
+            draw->AddCallback(alpha_blend, this);
+        }
+        draw->AddImage(texture, p, ImVec2(p.x + size.x, p.y + size.y), uv0, uv1, 0xffffffffu);
+        draw->AddCallback(restore_blend, this);
+        draw->AddCallback(restore_filter, this);
+    }
 };
+
+void KNTextureView::Draw()
+{
+    ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);
+    if (ImGui::Begin("Textures")) {
+        ImGui::Columns(2);
+        TexturePage* page = TexturePage_Get(selected);
+        ImGui::TextUnformatted("Texture Index");
+        ImGui::NextColumn();
+        ImGui::SliderInt("##1", &selected, 0, TexturePage_Count() - 1);
+        ImGui::NextColumn();
+        if (page != nullptr) {
+            row("width", "%d", int(page->width));
+            row("height", "%d", int(page->height));
+            const TextureGroup* group = TextureGroup_At(page->group);
+            row("group", "%s", group != nullptr ? group->name.c_str() : "<unknown>");
+            row("index in group", "%d", int(page->groupPageNumber));
+            row("num mips", "%d", int(page->mipLevels));
+            ImGui::Columns(1);
+            ImGui::Checkbox("Grid Enable", &grid);
+            ImGui::SameLine();
+            ImGui::ColorEdit3("dark", dark, ImGuiColorEditFlags_NoInputs);
+            ImGui::SameLine();
+            ImGui::ColorEdit3("light", light, ImGuiColorEditFlags_NoInputs);
+            ImGui::SameLine();
+            ImGui::Checkbox("Draw Alpha Enable", &draw_alpha);
+            ImGui::SameLine();
+            ImGui::Checkbox("Tooltip Zoom Enable", &tooltip_zoom);
+            ImGui::SameLine();
+            ImGui::TextUnformatted("zoom");
+            ImGui::SameLine();
+            ImGui::SliderInt("##2", &zoom, 1, 5);
+
+            const TexturePreview preview =
+                TextureView_Preview(ImGui::GetContentRegionAvail().x, page->width, page->height);
+            const ImVec2 p = ImGui::GetCursorScreenPos();
+            const ImVec2 size(float(preview.width), float(preview.height));
+            const auto texture = static_cast<ImTextureID>(page->texture);
+            if (preview.width > 0 && preview.height > 0) {
+                draw_page(ImGui::GetWindowDrawList(), texture, p, size, ImVec2(0, 0), ImVec2(1, 1), 32.0f);
+                ImGui::Dummy(size);
+                const ImVec2 mouse = ImGui::GetIO().MousePos;
+                if (tooltip_zoom && mouse.x >= p.x && mouse.y >= p.y && mouse.x < p.x + size.x && mouse.y < p.y + size.y) {
+                    const TextureZoom z = TextureView_Zoom(mouse.x, mouse.y, p.x, p.y, preview, zoom);
+                    ImGui::BeginTooltip();
+                    const ImVec2 at = ImGui::GetCursorScreenPos();
+                    const ImVec2 uv0(z.origin_x / size.x, z.origin_y / size.y);
+                    const ImVec2 uv1((z.origin_x + z.region) / size.x, (z.origin_y + z.region) / size.y);
+                    draw_page(ImGui::GetWindowDrawList(), texture, at, ImVec2(z.image, z.image), uv0, uv1, 16.0f);
+                    ImGui::Dummy(ImVec2(z.image, z.image));
+                    ImGui::EndTooltip();
+                }
+            }
+        } else {
+            ImGui::Columns(1);
+            ImGui::TextUnformatted("texture is NULL");
+        }
+    }
+    RecordCollapsed();
+    ImGui::End();
+}
 
 // The host of the script-built views: each view is its own window.
 class KNDebugViewControl : public KNDebugWindowBase {
@@ -300,3 +486,89 @@ KNDebugWindowBase* DebugWindow_MakeAudio() { return new KNAudioWindow(); }
 KNDebugWindowBase* DebugWindow_MakeMemory() { return new KNMemoryView(); }
 KNDebugWindowBase* DebugWindow_MakeTexture() { return new KNTextureView(); }
 KNDebugWindowBase* DebugWindow_MakeViewHost() { return new KNDebugViewControl(); }
+
+TexturePreview TextureView_Preview(float content_width, int32_t page_width, int32_t page_height)
+{
+    TexturePreview out;
+    const int32_t room = int32_t(content_width) - 1;
+    if (room < 1 || page_width <= 0 || page_height <= 0) return out;
+    int32_t s = 1;
+    while (s <= room / 2) s *= 2;
+    out.width = s;
+    out.height = int32_t(int64_t(page_height) * s / page_width);
+    return out;
+}
+
+TextureZoom TextureView_Zoom(float mouse_x, float mouse_y, float left, float top, const TexturePreview& preview,
+                             int32_t zoom)
+{
+    TextureZoom z;
+    const float factor = std::ldexp(1.0f, zoom);
+    z.region = 128.0f / factor;
+    const auto inside = [&](float v, float extent) { return std::max(0.0f, std::min(v, extent - z.region)); };
+    z.origin_x = inside(mouse_x - left - z.region / 2, float(preview.width));
+    z.origin_y = inside(mouse_y - top - z.region / 2, float(preview.height));
+    z.image = std::min(64.0f * factor, 256.0f);
+    return z;
+}
+
+float AudioWindow_Sample(const QJALMixerRecord& mixer, int32_t n, int32_t channel, float* smallest, float* largest)
+{
+    float y = 0.0f;
+    const int64_t index = int64_t(n) * mixer.channels + channel;
+    const int64_t width = mixer.bytes_per_sample;
+    const bool inside = n >= 0 && channel >= 0 && index < mixer.total_samples &&
+                        (index + 1) * width <= int64_t(mixer.samples.size());
+    if (inside && width == 2) {
+        int16_t v;
+        std::memcpy(&v, mixer.samples.data() + index * 2, 2);
+        y = float(v) / 32768.0f;
+    } else if (inside && width == 4) {
+        std::memcpy(&y, mixer.samples.data() + index * 4, 4);
+    }
+    *smallest = std::min(*smallest, y);
+    *largest = std::max(*largest, y);
+    return y;
+}
+
+namespace {
+float g_smallest_sample = FLT_MAX;
+float g_largest_sample = FLT_MIN;
+}  // namespace
+float& AudioWindow_SmallestSample() { return g_smallest_sample; }
+float& AudioWindow_LargestSample() { return g_largest_sample; }
+
+void DebugOverlay_DrawSyncGroupView()
+{
+    constexpr uint32_t k_outline = 0xff000000u, k_white = 0xffffffffu;
+    const float h = float(DebugFont_LineHeight());
+    SyncGroupDebugInfo info;
+    std::vector<SyncGroupDebugTrack> tracks;
+    if (!AudioInterface_GetSyncDebugInfo(&info, &tracks)) {
+        DebugDraw_TextOutlined(10.0f, 100.0f, k_outline, k_white, "Audio Sync Count %d", info.group_count);
+        return;
+    }
+    DebugDraw_TextOutlined(10.0f, 100.0f, k_outline, k_white, "Audio Sync Count %d Debug %d, %d channels, %d fails",
+                           info.group_count, info.index, info.track_count, info.fail_count);
+    float y = 100.0f + 2.0f * h;
+    for (int32_t i = 0; i < info.buffers_queued; ++i) {
+        DebugDraw_Rect(10.0f + 105.0f * float(i), y, 100.0f, h, k_white);
+        if (i == 0) DebugDraw_Rect(10.0f + 100.0f * info.buffer_progress, y, 1.0f, h, 0xff0000ffu);
+    }
+    DebugDraw_TextOutlined(10.0f, y, k_outline, k_white, "%d buffers queued", info.buffers_queued);
+    y += 2.0f * h;
+    for (int32_t t = 0; t < info.track_count; ++t) {
+        const SyncGroupDebugTrack& row = tracks[size_t(t)];
+        // A muted track is the one that is not playing out.
+        const bool ok = !row.muted;
+        const uint32_t colour = info.source_state == 0   ? 0xff00ffffu
+                                : info.source_state == 2 ? 0xffff0000u
+                                : info.source_state == 3 ? 0xffff00ffu
+                                : ok                     ? 0xff00ff00u
+                                                         : 0xff0000ffu;
+        DebugDraw_TextOutlined(10.0f, y, k_outline, colour, "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)",
+                               row.track, row.name ? row.name : "NULL", (long long)row.length, row.channels,
+                               row.sample_rate, (long long)row.track_length, (long long)info.position);
+        y += h;
+    }
+}

@@ -15,7 +15,6 @@
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
 #include "engine/core/memory_manager.h"
-#include "engine/core/object_table.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/trace.h"
@@ -306,11 +305,7 @@ void debug_event(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 
 // ---- the collector ----
 
-void gc_collect(RValue&, CInstance*, CInstance*, int, RValue*)
-{
-    GC_RequestCollection();
-    GC().next_generation = 3;
-}
+void gc_collect(RValue&, CInstance*, CInstance*, int, RValue*) { GC_RequestGeneration(3); }
 
 void gc_enable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
@@ -325,30 +320,22 @@ void gc_is_enabled(RValue& result, CInstance*, CInstance*, int, RValue*)
 
 void gc_get_stats(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    const GCState& gc = GC();
-    int32_t g = gc.last_collected;
-    bool valid = gc.frame_counter > 0 && g >= 0 && g < k_GCGenerations;
+    const GCStatistics stats = GC_GetStatistics();
     RValue_NewStruct(&result);
     QJObjectBase* out = result.obj;
-    out->AddReal("objects_touched", valid ? gc.gens[g].last_marked : 0, k_attr);
-    out->AddReal("objects_collected", valid ? gc.gens[g].last_freed : 0, k_attr);
-    out->AddReal("traversal_time", valid ? double(gc.gens[g].collection_time) : 0, k_attr);
-    out->AddReal("collection_time", valid ? double(gc.gens[g].collection_time) : 0, k_attr);
-    out->AddReal("gc_frame", gc.frame_counter, k_attr);
-    out->AddReal("generation_collected", g, k_attr);
+    out->AddReal("objects_touched", stats.touched, k_attr);
+    out->AddReal("objects_collected", stats.collected, k_attr);
+    out->AddReal("traversal_time", double(stats.traversal_time), k_attr);
+    out->AddReal("collection_time", double(stats.collection_time), k_attr);
+    out->AddReal("gc_frame", stats.frame, k_attr);
+    out->AddReal("generation_collected", stats.generation, k_attr);
     out->AddReal("num_generations", k_GCGenerations, k_attr);
-    int32_t per_generation[k_GCGenerations] = {};
-    const GCObjectTable& table = ObjectTable();
-    for (int32_t i = 0; i < table.capacity; ++i) {
-        QJObjectBase* obj = table.objects ? table.objects[i] : nullptr;
-        if (obj && obj->m_generation >= 0 && obj->m_generation < k_GCGenerations) ++per_generation[obj->m_generation];
-    }
     RValue counts;
     counts.arr = RefArray_Create();
     counts.kind = uint32_t(RValueKind::Array);
     counts.flags = 0;
     RefArray_EnsureLength(counts.arr, k_GCGenerations);
-    for (int32_t i = 0; i < k_GCGenerations; ++i) value_from_real(&counts.arr->m_items[i], per_generation[i]);
+    for (int32_t i = 0; i < k_GCGenerations; ++i) value_from_real(&counts.arr->m_items[i], stats.live[i]);
     out->AddRValue("num_objects_in_generation", &counts, k_attr);
     free_value(&counts);
 }

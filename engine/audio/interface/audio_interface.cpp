@@ -18,6 +18,8 @@
 #include "engine/audio/layer/audio_layer.h"
 #include "engine/audio/layer/audio_stream_player.h"
 #include "engine/audio/layer/audio_voices.h"
+#include "engine/audio/library/qjal_device.h"
+#include "engine/audio/streaming/sync_group.h"
 #include "engine/core/console.h"
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
@@ -481,4 +483,26 @@ std::vector<VoiceDebugInfo> AudioInterface_GetVoiceDebugInfo()
     std::vector<VoiceDebugInfo> out;
     if (g_audio_off || Audio_GetVoiceDebugCount() <= 0 || Audio_GetVoiceDebugInfo(&out) != 0) out.clear();
     return out;
+}
+
+void AudioInterface_GetMixerTable(std::vector<QJALMixerRecord>* out)
+{
+    out->clear();
+    if (!g_audio_off) QJAL_GetMixerTable(out);
+}
+
+bool AudioInterface_GetSyncDebugInfo(SyncGroupDebugInfo* info, std::vector<SyncGroupDebugTrack>* tracks)
+{
+    tracks->clear();
+    if (g_audio_off) return false;
+    AudioStreamPlayer& player = Audio_StreamPlayer();
+    const int32_t n = player.GetSyncGroupDebugTrackCount();
+    if (n > 0) tracks->resize(size_t(n));
+    info->tracks = n > 0 ? tracks->data() : nullptr;
+    info->track_count = n;
+    const bool filled = player.GetSyncGroupDebugInfo(info) == 0;
+    // The group may have gained a track between the two calls: only the rows asked for count.
+    if (info->track_count > n) info->track_count = n;
+    info->tracks = nullptr;
+    return filled;
 }

@@ -131,3 +131,11 @@ void AudioInterface_SetSyncGroupDebug(int32_t group);
 // The overlay's audio window: one record per library source of the output; empty with audio
 // off or without a device.
 std::vector<VoiceDebugInfo> AudioInterface_GetVoiceDebugInfo();
+// The overlay's mixer plots: the last block of each output device; empty with audio off.
+struct QJALMixerRecord;
+void AudioInterface_GetMixerTable(std::vector<QJALMixerRecord>* out);
+// The sync-group view's figures: false (with only the group count filled) with audio off, no
+// group chosen or a chosen group that does not exist; tracks gets one row per track.
+struct SyncGroupDebugInfo;
+struct SyncGroupDebugTrack;
+bool AudioInterface_GetSyncDebugInfo(SyncGroupDebugInfo* info, std::vector<SyncGroupDebugTrack>* tracks);

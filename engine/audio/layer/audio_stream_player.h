@@ -9,6 +9,7 @@
 
 class AudioSound;
 class AudioVoice;
+struct SyncGroupDebugInfo;
 
 class AudioStreamPlayer {
 public:
@@ -122,6 +123,14 @@ public:
         return -1;
     }
     virtual void SetSyncGroupDebug(int32_t index) { (void)index; }
+    // The debugged group's track count (0 without one) and its record: 0 when filled, 1
+    // when no group is chosen or it does not exist (the group count is filled still).
+    virtual int32_t GetSyncGroupDebugTrackCount() { return 0; }
+    virtual int32_t GetSyncGroupDebugInfo(SyncGroupDebugInfo* record)
+    {
+        (void)record;
+        return 1;
+    }
 };
 
 // The player the layer uses (the null player until one is set; null restores it).

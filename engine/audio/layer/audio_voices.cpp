@@ -526,9 +526,14 @@ int32_t Audio_GetVoiceDebugInfo(std::vector<VoiceDebugInfo>* out)
 {
     if (QJAL_GetCurrentContext() == nullptr || out == nullptr) return 1;
     out->clear();
-    for (int32_t name : Audio_State().source_names) {
+    const auto& voices = Audio_State().voices;
+    for (size_t i = 0; i < Audio_State().source_names.size(); ++i) {
+        const int32_t name = Audio_State().source_names[i];
         VoiceDebugInfo info;
         info.source = name;
+        // Voice i plays on source i: its sound names the row.
+        const AudioSound* sound = i < voices.size() && voices[i] ? voices[i]->Sound() : nullptr;
+        if (sound != nullptr && !sound->name.empty()) info.label = sound->name.c_str();
         int32_t buffer = 0, state = 0;
         float gain = 0.0f;
         qjalGetSourcei(name, AL_BUFFER, &buffer);

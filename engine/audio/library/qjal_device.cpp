@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
 
 #include "engine/audio/library/qjal_mix.h"
@@ -23,6 +25,22 @@ double g_catch_up_carry = 0.0;  // the mixing thread's fractional frame
 bool g_opened = false;
 QJALContext* g_opened_context = nullptr;
 QJAL_OutputFactory g_factory;
+
+// One record per output device that has mixed a block; the overlay copies them out.
+struct MixerSlot {
+    const ALCdevice_struct* device = nullptr;
+    QJALMixerRecord record;
+};
+std::mutex g_mixer_lock;
+std::vector<MixerSlot> g_mixers;
+
+void forget_mixer(const ALCdevice_struct* device)
+{
+    std::lock_guard<std::mutex> hold(g_mixer_lock);
+    g_mixers.erase(std::remove_if(g_mixers.begin(), g_mixers.end(),
+                                  [device](const MixerSlot& m) { return m.device == device; }),
+                   g_mixers.end());
+}
 
 // The device format code of a platform output's format.
 int32_t format_code(const ao::Format& f)
@@ -111,6 +129,7 @@ uint64_t ALCdevice_null::mixer_main(void* arg)
         // A late thread catches up in a burst of whole blocks.
         while (elapsed >= d->update_size) {
             QJAL_MixSources(d, d->m_block, d->update_size, true);
+            QJAL_RecordMixerBlock(d, d->m_block, d->update_size);
             QJAL_AdvanceSources(d, uint32_t(d->update_size));
             t0 += step;
             elapsed -= d->update_size;
@@ -166,7 +185,36 @@ void ALCdevice_platform::render(void* user, void* out, int32_t frames)
     auto* d = static_cast<ALCdevice_platform*>(user);
     d->CatchUpAfterDeviceChange(frames);
     QJAL_MixSources(d, out, frames, true);
+    QJAL_RecordMixerBlock(d, out, frames);
     QJAL_AdvanceSources(d, uint32_t(frames));
+}
+
+void QJAL_RecordMixerBlock(const ALCdevice_struct* device, const void* block, int32_t frames)
+{
+    if (device == nullptr || block == nullptr || frames <= 0) return;
+    const int32_t channels = QJAL_FormatChannels(device->format);
+    const int32_t width = QJAL_FormatBytesPerSample(device->format);
+    if (channels <= 0 || width <= 0) return;
+    const size_t bytes = size_t(frames) * size_t(channels) * size_t(width);
+    std::lock_guard<std::mutex> hold(g_mixer_lock);
+    auto it = std::find_if(g_mixers.begin(), g_mixers.end(), [device](const MixerSlot& m) { return m.device == device; });
+    if (it == g_mixers.end()) {
+        g_mixers.push_back(MixerSlot{device, {}});
+        it = g_mixers.end() - 1;
+    }
+    QJALMixerRecord& r = it->record;
+    r.samples.resize(bytes);
+    std::memcpy(r.samples.data(), block, bytes);
+    r.total_samples = frames * channels;
+    r.channels = channels;
+    r.bytes_per_sample = width;
+}
+
+void QJAL_GetMixerTable(std::vector<QJALMixerRecord>* out)
+{
+    out->clear();
+    std::lock_guard<std::mutex> hold(g_mixer_lock);
+    for (const MixerSlot& m : g_mixers) out->push_back(m.record);
 }
 
 void QJAL_SetOutputFactory(QJAL_OutputFactory factory) { g_factory = std::move(factory); }
@@ -206,6 +254,7 @@ bool QJAL_CloseOutputDevice(ALCdevice_struct* device)
     if (device == nullptr) return true;
     device->StopMixer();
     device->StopStream();
+    forget_mixer(device);
     delete device;
     return true;
 }

@@ -109,6 +109,19 @@ ALCdevice_struct* QJAL_OpenOutputDevice(const char* name);
 // StopMixer, StopStream, then deletes the device. Always true.
 bool QJAL_CloseOutputDevice(ALCdevice_struct* device);
 
+// The mixer table: the last block each open output device mixed, copied by its mixing thread
+// after every mix pass, for the overlay's audio window. A device's record exists from its
+// first block until the device closes.
+struct QJALMixerRecord {
+    std::vector<uint8_t> samples;  // the block's bytes, interleaved
+    int32_t total_samples = 0;     // frames x channels
+    int32_t channels = 0;
+    int32_t bytes_per_sample = 0;  // 2: 16-bit integers, 4: floats
+};
+void QJAL_GetMixerTable(std::vector<QJALMixerRecord>* out);
+// Called by a mixing thread after its mix pass with the block it wrote.
+void QJAL_RecordMixerBlock(const ALCdevice_struct* device, const void* block, int32_t frames);
+
 // The device-change flags: a notification (from any thread) raises a change that
 // QJAL_TakeDeviceChange answers true for exactly once. QJAL_DeviceUnchanged is 1 until the
 // first notification.

@@ -97,8 +97,8 @@ public:
     int32_t GetSyncGroupSampleRate(int32_t index) override;
     int32_t GetSyncGroupChannels(int32_t index) override;
     void SetSyncGroupDebug(int32_t index) override { m_debug_group = index; }
-    int32_t GetSyncGroupDebugTrackCount();
-    int32_t GetSyncGroupDebugInfo(SyncGroupDebugInfo* record);
+    int32_t GetSyncGroupDebugTrackCount() override;
+    int32_t GetSyncGroupDebugInfo(SyncGroupDebugInfo* record) override;
     // Whether a sync group's track holds the sound (a destroyed stream waits for it).
     bool SyncGroupsHold(const AudioSound* sound);
 

@@ -519,6 +519,8 @@ void AudioSyncGroup::FillDebugInfo(SyncGroupDebugInfo* record)
 {
     const int32_t queued = source_int(m_source, AL_BUFFERS_QUEUED);
     const int32_t state = source_int(m_source, AL_SOURCE_STATE);
+    // The caller's array holds track_count rows: no more are written.
+    const int32_t rows = record->tracks != nullptr ? record->track_count : 0;
     QJALLock hold(m_lock);
     if (state >= AL_INITIAL && state <= AL_STOPPED) record->source_state = state - AL_INITIAL;
     record->track_count = m_track_count;
@@ -532,7 +534,7 @@ void AudioSyncGroup::FillDebugInfo(SyncGroupDebugInfo* record)
         record->buffer_progress = float(source_int(m_source, AL_SAMPLE_OFFSET)) * float(channels) * 2.0f / 16384.0f;
     }
     if (record->tracks == nullptr) return;
-    for (int32_t t = 0; t < m_track_count; ++t) {
+    for (int32_t t = 0; t < m_track_count && t < rows; ++t) {
         SyncGroupDebugTrack& out = record->tracks[t];
         const SOggChannel& track = *m_tracks[size_t(t)];
         out.track = t;

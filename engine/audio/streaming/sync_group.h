@@ -38,7 +38,8 @@ struct SyncGroupDebugInfo {
     int32_t fail_count = 0;
     float buffer_progress = 0.0f;
     int32_t track_count = 0;
-    SyncGroupDebugTrack* tracks = nullptr;  // the caller's array of track_count entries
+    // The caller's array; on entry track_count is its row count, on return the group's.
+    SyncGroupDebugTrack* tracks = nullptr;
 };
 
 class AudioSyncGroup {
