@@ -27,6 +27,7 @@
 #include "engine/audio/streaming/ogg_audio.h"
 #include "engine/audio/streaming/ogg_channel.h"
 #include "engine/audio/streaming/ogg_decode.h"
+#include "engine/audio/streaming/sync_group.h"
 #include "tests/audio/audio_test_support.h"
 
 namespace {
@@ -431,6 +432,43 @@ TEST_F(OggStreamTest, SyncGroupRefusalsAndAFullGroup)
     Audio_StreamPlayer().DestroySyncGroup(0);
     Audio_StreamPlayer().DestroySyncGroup(1);
     EXPECT_EQ(Audio_CreateSyncGroup(false), 1);
+}
+
+// The overlay's sync view asks for the debugged group's rows into an array it sized from the
+// track count: a group that gained tracks since fills only the rows it was given.
+TEST_F(OggStreamTest, SyncDebugRecordsFillOnlyTheRowsTheyAreGiven)
+{
+    const std::string mono = ogg_file(440, 0.25, 22050, 1);
+    Start({});
+    const int32_t s = Audio_CreateStream(mono);
+    const int32_t group = Audio_CreateSyncGroup(false);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, s), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, s), 1);
+    AudioStreamPlayer& player = Audio_StreamPlayer();
+
+    SyncGroupDebugInfo info;
+    player.SetSyncGroupDebug(-1);
+    EXPECT_EQ(player.GetSyncGroupDebugInfo(&info), 1) << "no group chosen";
+    EXPECT_EQ(info.group_count, 1);
+    EXPECT_EQ(player.GetSyncGroupDebugTrackCount(), 0);
+
+    player.SetSyncGroupDebug(group);
+    EXPECT_EQ(player.GetSyncGroupDebugTrackCount(), 2);
+    std::vector<SyncGroupDebugTrack> rows(2);
+    rows[1].name = "untouched";
+    info.tracks = rows.data();
+    info.track_count = 1;
+    ASSERT_EQ(player.GetSyncGroupDebugInfo(&info), 0);
+    EXPECT_EQ(info.track_count, 2);
+    EXPECT_EQ(info.index, group);
+    EXPECT_EQ(rows[0].track, 0);
+    EXPECT_STREQ(rows[1].name, "untouched");
+    // Room for both: both rows.
+    rows[1].track = -1;
+    info.track_count = 2;
+    ASSERT_EQ(player.GetSyncGroupDebugInfo(&info), 0);
+    EXPECT_EQ(rows[1].track, 1);
+    player.SetSyncGroupDebug(-1);
 }
 
 TEST_F(OggStreamTest, UncompressedSoundsAreRefusedAndStreamsAreDestroyedOnce)
