@@ -14,6 +14,7 @@
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
 #include "engine/script/code_entries.h"
+#include "engine/script/profile_sections.h"
 
 namespace {
 
@@ -165,13 +166,14 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, 
 void Script_Invoke(CScript* script, CInstance* self, CInstance* other, RValue& result, int argc, RValue** args)
 {
     if (script == nullptr) return;
+    // The call is a section of the script's code entry, compiled or bytecode.
+    CodeProfileSection section(k_ProfileKindCode, script->m_codeIndex & k_code_index_mask);
     CCode* code = script->m_bytecode;
     const CodeBytecodeHooks& hooks = Code_BytecodeHooks();
     if (code != nullptr && code->m_buffer != nullptr && hooks.run != nullptr) {
         // The machine takes the arguments as one block of values.
         std::vector<RValue> values(size_t(argc > 0 ? argc : 0));
         for (int i = 0; i < argc; ++i) std::memcpy(&values[size_t(i)], args[i], sizeof(RValue));
-        CodeProfileSection section(1, code->m_number);
         hooks.run(self, other, code, &result, argc, values.empty() ? nullptr : values.data());
         return;
     }
