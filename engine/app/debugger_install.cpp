@@ -5,8 +5,10 @@
 #include "engine/bytecode/vm_exec.h"
 #include "engine/core/errors_display.h"
 #include "engine/core/timing.h"
+#include "engine/datafile/game_data.h"
 #include "engine/debugger/debug_link.h"
 #include "engine/draw/surface.h"
+#include "engine/input/dialogs.h"
 #include "engine/net/qj_server.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/frame.h"
@@ -39,6 +41,26 @@ void App_InstallDebugger()
     VMDebugHooks& vm = VM_DebugHooks();
     vm.breakpoint = Debug_BreakpointHit;
     vm.replant = Debug_ApplyAllBreakpoints;
+    vm.step = Debug_StepEnds;
+    vm.hold = Debug_HoldAt;
+    vm.evaluate = Debug_EvaluateCode;
+
+    // The debugger's restart, and the game's restart telling the debugger.
+    Update_Hooks().debug_reset_watches = Debug_ResetWatchesIfRequested;
+    RoomCommandHooks& rooms = RoomCommand_Hooks();
+    rooms.debugger_restart_pending = Debug_RestartPending;
+    rooms.debug_queue_message = [](int32_t kind, const char* text) {
+        if (!GameData().header.quiet) Debug_QueueMessage(kind, "%s", text);
+    };
+
+    // Modal dialogs keep the link served while they hold the main thread.
+    DialogDebugHooks& dialogs = Dialog_DebugHooks();
+    dialogs.debugger_connected = Debug_IsConnected;
+    dialogs.keep_alive_start = Debug_StartKeepAliveThread;
+    dialogs.keep_alive_stop = Debug_StopKeepAliveThread;
+    dialogs.modal_message = [] {
+        if (!GameData().header.quiet) Debug_QueueMessage(1, "Show modal dialog");
+    };
     // A long run keeps the link served twice a second.
     vm.long_run = [] {
         if (Debug_Link().server != nullptr && Timing_NowMicros() - Debug_Link().last_service > 500000) Debug_Poll();

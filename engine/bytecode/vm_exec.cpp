@@ -59,9 +59,16 @@ void run(VMContext* c)
 {
     uint8_t* sp = c->stack_top;
     while (!c->stopped && c->position >= 0 && c->position + 4 <= c->code_size) {
+        const int32_t offset = c->position;
+        // A pending step that ends here holds the game before the instruction runs; the word
+        // is read afterwards, as the debugger may have planted or removed breakpoints.
+        if (g_debug.step != nullptr && g_debug.step(c, offset) && g_debug.hold != nullptr) {
+            c->stack_top = sp;
+            g_debug.hold(c, offset);
+            if (c->stopped) break;
+        }
         const uint8_t* at = c->code_bytes + c->position;
         const uint32_t word = vm::read<uint32_t>(at);
-        const int32_t offset = c->position;
         c->position += instruction_bytes(word);
         if (c->position > c->code_size) {
             RaiseFatalError(c, "Bytecode instruction at 0x%08x of %s passes the end of its code", uint32_t(offset),
@@ -425,7 +432,11 @@ uint8_t* VM_Break(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext*
         if (g_debug.replant != nullptr) g_debug.replant();
         return next;
     }
-    if (g_debug.breakpoint != nullptr) return sp;
+    if (g_debug.breakpoint != nullptr) {
+        // A break word no breakpoint owns stops all the same (nothing was replaced).
+        if (g_debug.hold != nullptr) g_debug.hold(c, int32_t(address - c->code_bytes));
+        return sp;
+    }
     RaiseFatalError(c, "Unhandled break instruction %08x", word);
     return sp;
 }

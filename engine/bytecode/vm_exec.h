@@ -82,6 +82,14 @@ struct VMDebugHooks {
     void (*replant)() = nullptr;
     // Called every 20,000 instructions so a long run keeps the link served.
     void (*long_run)() = nullptr;
+    // Called before each instruction: true when a pending step ends at the instruction at
+    // offset (the step is then over); the machine then holds there through hold.
+    bool (*step)(VMContext* context, int32_t offset) = nullptr;
+    // Holds the game at the instruction at offset (a step ended there).
+    void (*hold)(VMContext* context, int32_t offset) = nullptr;
+    // Evaluates a piece of debugger code (watches, breakpoint conditions): false when it
+    // failed; result receives the value.
+    bool (*evaluate)(const char* name, VMBuffer* buffer, RValue* result) = nullptr;
 };
 VMDebugHooks& VM_DebugHooks();
 

@@ -273,6 +273,14 @@ bool read_command(uint32_t command, Writer& w, Reader& r)
         }
         return true;
     }
+    case 10: {
+        std::vector<uint8_t> answer;
+        const int64_t used = Debug_WriteWatches(r.bytes(0), r.left(), &answer);
+        if (used < 0) return false;
+        r.bytes(uint32_t(used));
+        w.raw(answer.data(), answer.size());
+        return true;
+    }
     case 15: w.u32(uint32_t(link.selected_instance)); return true;
     case 16: {
         const uint32_t n = r.count(8);
@@ -414,6 +422,12 @@ void write_game_data(Writer& w)
 
 using namespace dbgwire;
 
+void Debug_WriteValue(std::vector<uint8_t>* out, const RValue& value)
+{
+    Writer w(out);
+    write_value(w, value);
+}
+
 bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_t>* reply)
 {
     DebugLink& link = Debug_Link();
@@ -442,9 +456,12 @@ bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_
     case 6: {
         const int32_t mode = r.s32();
         if (!r.ok()) return false;
-        link.paused = false;
-        Runner_GameState().debugger_pause = false;
-        link.step_mode = mode;
+        // Only the three step modes exist; another would hold nothing and never end.
+        if (mode < 0 || mode > 2) {
+            ConsolePrintf("Debugger step mode %d refused\n", int(mode));
+            return false;
+        }
+        Debug_BeginStep(mode);
         return false;
     }
     case 9:
@@ -452,9 +469,7 @@ bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_
         if (!r.ok()) ConsolePrintf("Debugger packet %u dropped: shorter than its fields\n", command);
         return false;
     case 14:
-        link.restart_pending = true;
-        Debug_RestoreAllBreakpoints();
-        if (link.paused) Debug_SetPaused(false);
+        Debug_Restart();
         return false;
     case 20:
         MainConsole().Output("Got Debugger quit command\n");

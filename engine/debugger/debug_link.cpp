@@ -85,20 +85,21 @@ void Debug_ShutdownServer()
 
 void Debug_InitRemoteInterface()
 {
-    const std::string& option = Launch_Options().debug_server;
-    if (option.empty()) return;
-    std::string host = "127.0.0.1", port = option;
-    if (const size_t colon = option.rfind(':'); colon != std::string::npos) {
-        host = option.substr(0, colon);
-        port = option.substr(colon + 1);
-    }
-    char* end = nullptr;
-    const long n = std::strtol(port.c_str(), &end, 10);
-    if (port.empty() || end == nullptr || *end != 0) {
-        ConsolePrintf("Debug server: \"%s\" is not [HOST:]PORT\n", option.c_str());
+    const LaunchOptions& options = Launch_Options();
+    if (options.debug_server.empty()) return;
+    std::string host;
+    int32_t port = 0;
+    if (!Debug_ParseHostPort(options.debug_server, &host, &port)) {
+        ConsolePrintf("Debug server: \"%s\" is not [HOST:]PORT\n", options.debug_server.c_str());
         return;
     }
-    Debug_StartServer(host, int32_t(n));
+    if (!Debug_StartServer(host, port)) return;
+    if (options.debug_ping.empty()) return;
+    if (!Debug_ParseHostPort(options.debug_ping, &host, &port)) {
+        ConsolePrintf("Debug ping: \"%s\" is not [HOST:]PORT\n", options.debug_ping.c_str());
+        return;
+    }
+    Debug_StartPing(host, port);
 }
 
 bool Debug_IsConnected() { return g_link.connected; }
@@ -132,6 +133,7 @@ void Debug_SetPaused(bool paused)
 void Debug_OnConnected(qjSocket* client)
 {
     g_link.client = client;
+    DebuggerDestroyIPSocket();
     Debug_SetConnected(true);
 }
 
@@ -158,10 +160,12 @@ void Debug_OnPacket(qjSocket* client, const uint8_t* bytes, int64_t length)
 void Debug_Poll()
 {
     if (g_link.server == nullptr) return;
-    g_link.last_service = Timing_NowMicros();
+    const int64_t now = Timing_NowMicros();
+    g_link.last_service = now;
     Debug_RestoreAllBreakpoints();
     g_link.server->Process();
     Debug_ApplyAllBreakpoints();
+    Debug_PingIfDue(now);
     if (g_link.paused) Debug_PickInstanceUnderMouse();
     else if (g_link.fps_samples.size() < 128) g_link.fps_samples.push_back(DebugOverlay_FpsReal());
     if (!g_link.connected && g_link.quit_requested) {
@@ -251,19 +255,4 @@ void Debug_ClearBreakpoints()
 {
     Debug_RestoreAllBreakpoints();
     for (BreakpointEntry& e : g_link.breakpoints) e = BreakpointEntry{};
-}
-
-bool Debug_BreakpointHit(VMContext*, uint8_t* address, uint32_t* saved)
-{
-    if (g_link.server == nullptr) return false;
-    for (BreakpointEntry& e : g_link.breakpoints) {
-        if (e.address != address) continue;
-        *saved = e.saved;
-        Debug_RestoreAllBreakpoints();
-        // Conditions are not evaluated: every planted breakpoint stops (see the README).
-        Debug_WaitWhilePaused();
-        g_link.step_mode = -1;
-        return true;
-    }
-    return false;
 }

@@ -9,6 +9,8 @@
 
 class qjSocket;
 class qjServer;
+class VMBuffer;
+struct RValue;
 struct VMContext;
 
 constexpr uint32_t k_DebugTag = 0xBE11C0DEu;
@@ -59,6 +61,13 @@ struct DebugLink {
     std::vector<uint64_t> issued_handles;
     // The limit below which variable ids go by id alone (set by the game-data packet).
     int32_t known_names_limit = 0;
+    // Discovery pings ("-debugping"): a framed "KNZ:Ping" datagram every half second to this
+    // address while the server listens and no debugger is connected.
+    bool ping_enabled = false;
+    std::string ping_host;
+    int32_t ping_port = 0;
+    int32_t ping_socket = -1;  // a slot of the socket table
+    int64_t last_ping = 0;
 };
 
 DebugLink& Debug_Link();
@@ -100,3 +109,48 @@ void Debug_RestoreAllBreakpoints();
 void Debug_ClearBreakpoints();
 // Whether address is the start of an instruction of a code buffer the game holds.
 bool Debug_IsInstructionAddress(const uint8_t* address);
+
+// Appends one value in the debugger's encoding.
+void Debug_WriteValue(std::vector<uint8_t>* out, const RValue& value);
+
+// Evaluations (debug_watch.cpp). Runs a piece of debugger bytecode in the running code's self,
+// other and locals (or the evaluation instance and a fresh "Locals" struct); runtime errors
+// only mark it failed: false, with result "Unable to evaluate".
+bool Debug_EvaluateCode(const char* name, VMBuffer* buffer, RValue* result);
+// Command 10 over the request fields: answers into out and returns the bytes read, -1 when
+// the request is malformed (out is then to be dropped).
+int64_t Debug_WriteWatches(const uint8_t* bytes, size_t size, std::vector<uint8_t>* out);
+// Whether a breakpoint with this condition stops the game: no condition, a failed
+// evaluation or a value above 0.5.
+bool Debug_ConditionStops(const std::vector<uint8_t>& condition);
+
+// Stepping (debug_step.cpp): command 6 records where the step begins; the machine asks
+// before each instruction whether the step ends there and then holds.
+void Debug_BeginStep(int32_t mode);
+bool Debug_StepEnds(VMContext* context, int32_t offset);
+void Debug_HoldAt(VMContext* context, int32_t offset);
+// The open calls plus one of every running bytecode context.
+int32_t Debug_CallDepth();
+
+// Restart (command 14, debug_restart.cpp): the game restarts at the next frame with the
+// breakpoints lifted until it has; game_end does nothing meanwhile.
+void Debug_Restart();
+bool Debug_RestartPending();
+// Called by the restart itself: plants the breakpoints again.
+void Debug_ResetWatchesIfRequested();
+
+// The "Debugger Thread" (debug_keepalive.cpp): serves the link every 16 ms while a modal
+// dialog holds the main thread with a debugger connected.
+void Debug_StartKeepAliveThread();
+void Debug_StopKeepAliveThread();
+bool Debug_KeepAliveRunning();
+
+// Discovery pings (debug_ping.cpp). Starts them to host (dotted IPv4) and port: false, with a
+// console line, when no datagram socket can be had.
+bool Debug_StartPing(const std::string& host, int32_t port);
+// Sends one ping when enabled and half a second has passed since the last (part of the poll).
+void Debug_PingIfDue(int64_t now);
+// Ends the pings and frees their socket (a debugger has connected).
+void DebuggerDestroyIPSocket();
+// "[HOST:]PORT" with host 127.0.0.1 by default: false when it is not that form.
+bool Debug_ParseHostPort(const std::string& text, std::string* host, int32_t* port);

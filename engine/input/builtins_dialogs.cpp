@@ -33,16 +33,45 @@ std::string text_arg(int argc, RValue* args, int i) { return i < argc ? RValue_T
 std::string string_arg(int argc, RValue* args, int i) { return i < argc ? std::string(QJGS(args, i)) : std::string(); }
 const char* caption() { return Window_GetCaption().c_str(); }
 
+DialogDebugHooks g_debug_hooks;
+
+// Brackets one modal dialog: with a debugger connected, its link is served meanwhile.
+class DebuggerKeepAlive {
+public:
+    explicit DebuggerKeepAlive(bool announce)
+    {
+        const DialogDebugHooks& h = g_debug_hooks;
+        m_on = h.debugger_connected != nullptr && h.debugger_connected() && h.keep_alive_start != nullptr &&
+               h.keep_alive_stop != nullptr;
+        if (!m_on) return;
+        if (announce && h.modal_message != nullptr) h.modal_message();
+        h.keep_alive_start();
+    }
+    ~DebuggerKeepAlive()
+    {
+        if (m_on) g_debug_hooks.keep_alive_stop();
+    }
+    DebuggerKeepAlive(const DebuggerKeepAlive&) = delete;
+    DebuggerKeepAlive& operator=(const DebuggerKeepAlive&) = delete;
+
+private:
+    bool m_on = false;
+};
+
 void show_message(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     const std::string text = text_arg(argc, args, 0);
-    ShowMessageBox(text.c_str());
+    {
+        DebuggerKeepAlive keep_alive(true);
+        ShowMessageBox(text.c_str());
+    }
     IO_Clear();
 }
 
 void show_question(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     const std::string text = text_arg(argc, args, 0);
+    DebuggerKeepAlive keep_alive(true);
     set_number(result, Question_ShowModal(caption(), text.c_str()));
 }
 
@@ -51,7 +80,10 @@ void get_string(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     const std::string prompt = string_arg(argc, args, 0);
     const std::string initial = text_arg(argc, args, 1);
     std::string answer;
-    InputQuery_ShowModal(caption(), prompt.c_str(), initial.c_str(), &answer);
+    {
+        DebuggerKeepAlive keep_alive(false);
+        InputQuery_ShowModal(caption(), prompt.c_str(), initial.c_str(), &answer);
+    }
     RValue_AssignString(&result, answer.c_str());
 }
 
@@ -60,6 +92,7 @@ void get_integer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     const std::string prompt = string_arg(argc, args, 0);
     const std::string initial = text_arg(argc, args, 1);
     std::string answer;
+    DebuggerKeepAlive keep_alive(false);
     if (!InputQuery_ShowModal(caption(), prompt.c_str(), initial.c_str(), &answer)) return;  // stays undefined
     set_number(result, std::strtod(answer.c_str(), nullptr));
 }
@@ -67,6 +100,7 @@ void get_integer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 void show_message_async(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     const std::string text = text_arg(argc, args, 0);
+    DebuggerKeepAlive keep_alive(false);
     const int32_t id = DialogRequest_Message(caption(), text.c_str());
     IO_Clear();
     set_number(result, id);
@@ -75,6 +109,7 @@ void show_message_async(RValue& result, CInstance*, CInstance*, int argc, RValue
 void show_question_async(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     const std::string text = text_arg(argc, args, 0);
+    DebuggerKeepAlive keep_alive(false);
     const int32_t id = DialogRequest_Question(caption(), text.c_str());
     IO_Clear();
     set_number(result, id);
@@ -84,6 +119,7 @@ void get_string_async(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 {
     const std::string prompt = string_arg(argc, args, 0);
     const std::string initial = text_arg(argc, args, 1);
+    DebuggerKeepAlive keep_alive(false);
     set_number(result, DialogRequest_InputQuery(caption(), prompt.c_str(), initial.c_str()));
 }
 
@@ -91,6 +127,7 @@ void get_login_async(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 {
     const std::string user = string_arg(argc, args, 0);
     const std::string password = string_arg(argc, args, 1);
+    DebuggerKeepAlive keep_alive(false);
     set_number(result, DialogRequest_Login(user.c_str(), password.c_str()));
 }
 
@@ -122,6 +159,7 @@ void file_dialog(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     const std::string folder = Ext ? string_arg(argc, args, 2) : std::string();
     const std::string title = Ext ? string_arg(argc, args, 3) : std::string();
     std::string path;
+    DebuggerKeepAlive keep_alive(false);
     const bool chosen = Save ? FileDialog_Save(filter.c_str(), name.c_str(), Ext ? folder.c_str() : nullptr,
                                                Ext ? title.c_str() : nullptr, &path)
                              : FileDialog_Open(filter.c_str(), name.c_str(), Ext ? folder.c_str() : nullptr,
@@ -200,3 +238,5 @@ bool FileDialog_Save(const char* filter, const char* name, const char* folder, c
 bool OpenGameFileDialog(std::string* out) { return choose(false, "All Files (*.*)|*.*", "", nullptr, nullptr, out); }
 
 void Dialogs_SupplyBuiltins() { Builtin_SupplyAll(k_rows); }
+
+DialogDebugHooks& Dialog_DebugHooks() { return g_debug_hooks; }

@@ -41,6 +41,17 @@ int32_t DialogRequest_PendingCount();
 // The interaction group's dialog and file-dialog rows (builtins_dialogs.cpp).
 void Dialogs_SupplyBuiltins();
 
+// What a modal dialog of the built-ins does while a debugger is connected: the link is kept
+// served from another thread until the dialog closes, and show_message and show_question
+// tell the debugger ("Show modal dialog").
+struct DialogDebugHooks {
+    bool (*debugger_connected)() = nullptr;
+    void (*keep_alive_start)() = nullptr;
+    void (*keep_alive_stop)() = nullptr;
+    void (*modal_message)() = nullptr;
+};
+DialogDebugHooks& Dialog_DebugHooks();
+
 // ---- file dialogs ----
 // Open and save dialogs: the chosen path, or false on Cancel. folder and title may be null.
 // A save dialog adds the filter's first extension to a chosen name that has none.

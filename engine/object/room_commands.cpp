@@ -143,6 +143,7 @@ void Game_SetEndScripts(const std::vector<int32_t>& codes)
 
 void Game_RequestEnd()
 {
+    if (g_hooks.debugger_restart_pending != nullptr && g_hooks.debugger_restart_pending()) return;
     g_end_running = true;
     struct Clear {
         ~Clear() { g_end_running = false; }
@@ -163,6 +164,7 @@ void Game_RequestEnd()
 
 void Game_End(int32_t argc, RValue** args)
 {
+    if (g_hooks.debugger_restart_pending != nullptr && g_hooks.debugger_restart_pending()) return;
     if (argc > 0 && args != nullptr && args[0] != nullptr) {
         g_exit_code = RValue_ToInt32(args[0]);
         if (g_hooks.set_exit_code != nullptr) g_hooks.set_exit_code(g_exit_code);
@@ -171,7 +173,11 @@ void Game_End(int32_t argc, RValue** args)
     ConsoleWriter_Print(false, "###game_end###%d\n", g_exit_code);
 }
 
-void Game_Restart() { Room_PendingCode() = -200; }
+void Game_Restart()
+{
+    Room_PendingCode() = -200;
+    if (g_hooks.debug_queue_message != nullptr) g_hooks.debug_queue_message(2, "Game restarted");
+}
 int32_t& Game_ExitCode() { return g_exit_code; }
 void Scheduler_SetResolution(int32_t millis)
 {

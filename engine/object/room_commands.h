@@ -25,6 +25,10 @@ struct RoomCommandHooks {
     void (*game_change)(const char* exe, const char* params, const char* dir) = nullptr;
     // game_end's code becomes the process's exit code.
     void (*set_exit_code)(int32_t code) = nullptr;
+    // While a debugger's restart is pending the game cannot be ended (game_end does nothing).
+    bool (*debugger_restart_pending)() = nullptr;
+    // Queues a message for the debugger link ("Game restarted", kind 2) unless the game is quiet.
+    void (*debug_queue_message)(int32_t kind, const char* text) = nullptr;
 };
 RoomCommandHooks& RoomCommand_Hooks();
 void RoomOrder_Set(const std::vector<int32_t>& order, int32_t room_count);

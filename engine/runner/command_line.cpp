@@ -82,6 +82,7 @@ const OptionRow k_option_rows[] = {
     {"-audiodebug", "", "the debug overlay's audio window"},
     {"-networkdebug", "", "dump socket data on the debug console"},
     {"-debugserver", "[HOST:]PORT", "let a debugger connect on PORT (of 127.0.0.1 unless HOST is given)"},
+    {"-debugping", "[HOST:]PORT", "with -debugserver: send discovery pings there until a debugger connects"},
     {"-minidump", "", "crash reports"},
     {"-fullminidump", "", "crash reports with full memory"},
     {"-minidumpdir", "DIR", "the directory of crash reports"},
@@ -225,6 +226,8 @@ void ParseCommandLine(const std::vector<std::string>* args) {
             o.output_file = value();
         } else if (t == "-debugserver") {
             o.debug_server = value();
+        } else if (t == "-debugping") {
+            o.debug_ping = value();
         } else if (t == "-debugoutput") {
             o.debug_output_file = value();
         } else if (t == "-headless") {

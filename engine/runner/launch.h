@@ -53,6 +53,7 @@ struct LaunchOptions {
     std::string debug_output_file;
     std::string profile_dump_file;
     std::string debug_server;  // "-debugserver [HOST:]PORT": where the debugger link listens
+    std::string debug_ping;    // "-debugping [HOST:]PORT": where its discovery pings go
 };
 
 // The debug overlay's flag words that "-debug" and "-audiodebug" ask for.

@@ -144,6 +144,9 @@ struct UpdateHooks {
     void (*game_load)(const char* name) = nullptr;
     void (*gamepad_post_discovered)() = nullptr;
     void (*debug_queue_message)(const char* text) = nullptr;
+    // Between the end of the old game and the start of the new one on a restart: the
+    // debugger's restart is done, its breakpoints are planted again.
+    void (*debug_reset_watches)() = nullptr;
 };
 UpdateHooks& Update_Hooks();
 

@@ -210,6 +210,7 @@ bool Run_HandlePendingRoom() {
         return false;
     case -200:
         Run_EndGame();
+        if (u.debug_reset_watches) u.debug_reset_watches();
         if (u.gamepad_post_discovered) u.gamepad_post_discovered();
         Run_StartGame();
         return false;

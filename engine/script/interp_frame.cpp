@@ -16,6 +16,8 @@ namespace {
 VMContext* g_contexts = nullptr;
 bool g_fatal_raised = false;
 VMExitHook g_exit_hook = nullptr;
+bool g_evaluating = false;
+bool g_evaluation_failed = false;
 
 constexpr int k_fatal_buffer = 1024;
 
@@ -91,6 +93,21 @@ bool VM_HasActiveHandler()
 
 void RaiseFatalError(VMContext* context, const char* fmt, ...)
 {
+    if (g_evaluating) {
+        g_evaluation_failed = true;
+        char text[k_fatal_buffer];
+        va_list list;
+        va_start(list, fmt);
+        std::vsnprintf(text, sizeof text, fmt, list);
+        va_end(list);
+        DebugConsole().Output("Evaluation failed: %s\n", text);
+        if (context == nullptr) context = g_contexts;
+        if (context != nullptr) {
+            context->stopped = true;
+            context->position = context->code_size;
+        }
+        return;
+    }
     g_fatal_raised = true;
     if (Error_AbortInProgress()) {
         if (context != nullptr) {
@@ -113,6 +130,10 @@ void RaiseFatalError(VMContext* context, const char* fmt, ...)
 }
 
 bool VM_FatalErrorRaised() { return g_fatal_raised; }
+void VM_SetEvaluating(bool on) { g_evaluating = on; }
+bool VM_Evaluating() { return g_evaluating; }
+bool VM_EvaluationFailed() { return g_evaluation_failed; }
+void VM_SetEvaluationFailed(bool failed) { g_evaluation_failed = failed; }
 void VM_SetExitHook(VMExitHook hook) { g_exit_hook = hook; }
 VMExitHook VM_ExitHook() { return g_exit_hook; }
 

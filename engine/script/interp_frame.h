@@ -95,6 +95,12 @@ bool VM_HasActiveHandler();
 // error and the process exits with -1.
 void RaiseFatalError(VMContext* context, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 bool VM_FatalErrorRaised();
+// The debugger's evaluation switch: while it is on, a fatal error shows nothing and ends
+// nothing but the evaluated code (its context stops) and marks the evaluation failed.
+void VM_SetEvaluating(bool on);
+bool VM_Evaluating();
+bool VM_EvaluationFailed();
+void VM_SetEvaluationFailed(bool failed);
 // How the process ends after a fatal error (std::exit by default; tests intercept).
 using VMExitHook = void (*)(int code);
 void VM_SetExitHook(VMExitHook hook);

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 
 #include "tests/app/debugger_client.h"
 #include "tests/app/game_process.h"
+#include "tests/debugger/blob_support.h"
 
 namespace {
 
@@ -203,6 +205,224 @@ TEST(AppDebugger, ADebuggerPausesBreaksReadsAndResumesTheGame)
     const std::string debug = game.dbg();
     EXPECT_NE(debug.find("dropped: shorter than its fields"), std::string::npos) << debug;
     EXPECT_NE(debug.find("refused: not an instruction of loaded code"), std::string::npos) << debug;
+    fs::remove_all(dir);
+}
+
+
+// A game whose Step event counts frames on two lines and shows a message when global.ask is
+// 1; the debugger evaluates watches, plants conditional breakpoints and keeps the link alive
+// through the message.
+const char* const k_eval_manifest = R"({
+  "game": {"name": "debuggee2", "window_width": 32, "window_height": 32, "speed": 60},
+  "objects": [{"index": 0, "name": "oCounter", "events": [{"event": "Create", "number": 0}, {"event": "Step", "number": 0}]}],
+  "rooms": [
+    {"index": 0, "name": "rmCount", "width": 32, "height": 32,
+     "instances": [{"object": "oCounter", "x": 0, "y": 0, "layer": "Instances"}],
+     "layers": [{"name": "Instances", "type": "instances", "depth": 0}]}
+  ],
+  "bytecode": {
+    "knl_Object_oCounter_Create_0": [
+      "push.i.e 0", "pop.v.i $hits$ ;self", "push.i.e 0", "pop.v.i $ask$ ;global", "exit.i"
+    ],
+    "knl_Object_oCounter_Step_0": [
+      "push.v $hits$ ;self", "push.i.e 1", "add.i.v", "pop.v.v $hits$ ;self",
+      "push.v $ask$ ;global", "push.i.e 1", "set.i.v ;cmp=3", "bf done",
+      "push.i.e 0", "pop.v.i $ask$ ;global",
+      "push.s \"hello from the game\"", "conv.s.v", "call.i show_message ;argc=1", "popz.v",
+      "done:", "exit.i"
+    ]
+  }
+})";
+
+// The value of a watch reply's only watch: a number as text, or the string.
+std::string watch_answer(const std::vector<uint8_t>& reply)
+{
+    Cursor c{reply, 12};
+    if (c.u32() != 1) return "<no watch>";
+    c.u32();
+    const uint32_t kind = c.u32() & 0xFFFFFF;
+    if (kind == 0 || kind == 13) return std::to_string(int64_t(c.f64()));
+    if (kind == 1) return c.text();
+    return "kind " + std::to_string(kind);
+}
+
+std::vector<uint8_t> one_watch(const std::string& listing)
+{
+    blobtest::Bytes f;
+    f.u32(1).u32(7);
+    const std::vector<uint8_t> blob = blobtest::Blob(listing, false);
+    f.put(blob.data(), blob.size());
+    return f.b;
+}
+
+// Whether the status reply (command 1) says paused, and the texts of its messages.
+bool status_paused(const std::vector<uint8_t>& r, std::vector<std::string>* messages = nullptr)
+{
+    Cursor c{r, 12};
+    const bool paused = c.u32() == 1;
+    c.u32();
+    const uint32_t samples = c.u32();
+    c.at += 4 * samples + 4 + 4 + 8;
+    uint16_t count = 0;
+    if (c.at + 2 <= r.size()) std::memcpy(&count, &r[c.at], 2);
+    c.at += 2;
+    for (uint16_t i = 0; i < count && messages != nullptr; ++i) {
+        c.at += 2;
+        messages->push_back(c.text());
+    }
+    return paused;
+}
+
+TEST(AppDebugger, WatchesConditionsPingsAndAModalDialogUnderTheDebugger)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kilnary_debugger_eval_" + std::to_string(::getpid()));
+    const fs::path data = build_game(dir, k_eval_manifest), answers = dir / "answers.txt";
+    ASSERT_FALSE(data.empty());
+    // The player takes four seconds to close the message.
+    std::ofstream(answers) << "wait 4000\nok\n";
+    ::setenv("KILNARY_DIALOG_ANSWERS", answers.c_str(), 1);
+
+    // Discovery pings arrive before any debugger connects.
+    const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t alen = sizeof a;
+    ::getsockname(udp, reinterpret_cast<sockaddr*>(&a), &alen);
+    const int port = free_port();
+    GameProcess game(KILNARY_EXE, {"-game", data.string(), "-debugserver", "127.0.0.1:" + std::to_string(port),
+                                   "-debugping", "127.0.0.1:" + std::to_string(ntohs(a.sin_port))});
+    ::unsetenv("KILNARY_DIALOG_ANSWERS");
+    {
+        pollfd p{udp, POLLIN, 0};
+        ASSERT_GT(::poll(&p, 1, 20000), 0) << game.stdio();
+        uint8_t d[64];
+        const ssize_t n = ::recv(udp, d, sizeof d, 0);
+        const uint8_t expected[20] = {0xde, 0xc0, 0xad, 0xde, 12, 0, 0, 0, 8, 0, 0, 0, 'K', 'N', 'Z', ':', 'P', 'i', 'n', 'g'};
+        ASSERT_EQ(n, 20);
+        EXPECT_EQ(std::memcmp(d, expected, 20), 0);
+    }
+    ::close(udp);
+
+    Client debugger;
+    ASSERT_TRUE(debugger.connect_to(port)) << game.stdio();
+    ASSERT_TRUE(debugger.handshake());
+    // The Step event's code address, from the game's description.
+    debugger.request(2);
+    const std::vector<uint8_t> description = debugger.reply();
+    uint64_t step = 0;
+    {
+        Cursor c{description, 28};
+        const uint32_t codes = c.u32();
+        for (uint32_t i = 0; i < codes; ++i) c.u32(), c.text();
+        c.u32();
+        const uint32_t objects = c.u32();
+        for (uint32_t o = 0; o < objects; ++o) {
+            c.at += 24;
+            c.text();
+            for (uint32_t type = 0; type < 15; ++type) {
+                const uint32_t n = c.u32();
+                for (uint32_t e = 0; e < n; ++e) {
+                    c.at += 8;
+                    const uint64_t address = c.u64();
+                    c.text();
+                    if (type == 3) step = address;
+                }
+            }
+        }
+    }
+    ASSERT_NE(step, 0u);
+    const auto status = [&](std::vector<std::string>* messages = nullptr) {
+        debugger.request(1, Fields().u32(1).u32(0).b);
+        const auto r = debugger.reply();
+        EXPECT_FALSE(r.empty());
+        return status_paused(r, messages);
+    };
+    const auto watch = [&](const std::string& listing) {
+        debugger.request(10, one_watch(listing));
+        return watch_answer(debugger.reply());
+    };
+
+    // A breakpoint whose condition is 0 does not hold the game.
+    const std::vector<uint8_t> never = blobtest::Blob("push.i.e 0\nconv.i.v\nret.v\n", true);
+    const std::vector<uint8_t> always = blobtest::Blob("push.i.e 1\nconv.i.v\nret.v\n", true);
+    const auto plant = [&](uint32_t set, const std::vector<uint8_t>& condition) {
+        Fields f;
+        f.u32(1).u64(step).u32(set).u32(uint32_t(condition.size())).put(condition.data(), condition.size());
+        debugger.request(9, f.b);
+    };
+    plant(1, never);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(status());
+    const std::string before = watch("push.v $hits$ ;all\nret.v\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(watch("push.v $hits$ ;all\nret.v\n"), before);
+
+    // One whose condition is 1 does: the game stops inside the Step event, and a watch there
+    // reads the instance's variable through self.
+    plant(0, never);
+    plant(1, always);
+    bool held = false;
+    for (int i = 0; i < 100 && !held; ++i) {
+        held = status();
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(held);
+    const std::string at_break = watch("push.v $hits$ ;self\nret.v\n");
+    EXPECT_EQ(at_break, watch("push.v $hits$ ;all\nret.v\n")) << game.dbg() << "\n---\n" << game.out();
+    EXPECT_EQ(at_break.find_first_not_of("0123456789"), std::string::npos) << at_break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(watch("push.v $hits$ ;self\nret.v\n"), at_break);
+    EXPECT_EQ(watch("push.v $no_such_variable$ ;self\nret.v\n"), "Unable to evaluate");
+
+    // A restart releases the game, lifts the breakpoint until the new game starts and plants
+    // it again: the new game's first Step holds there with hits back at 0.
+    debugger.request(14);
+    bool again = false, restarted = false;
+    for (int i = 0; i < 250 && !again; ++i) {
+        std::vector<std::string> said;
+        again = status(&said) && watch("push.v $hits$ ;self\nret.v\n") == "0";
+        for (const std::string& m : said) restarted = restarted || m == "Game restarted";
+        if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(again);
+    EXPECT_TRUE(restarted);
+
+    // Released, the game runs on; a watch with a side effect asks it for a message box.
+    plant(0, always);
+    debugger.request(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(watch("push.i.e 1\npop.v.i $ask$ ;global\npush.i.e 1\nconv.i.v\nret.v\n"), "1") << game.stdio();
+    // While the message box holds the main thread the link still answers: the status comes
+    // back with the dialog's message and the frame counter stands still.
+    bool dialog = false;
+    std::vector<std::string> messages;
+    for (int i = 0; i < 100 && !dialog; ++i) {
+        status(&messages);
+        for (const std::string& m : messages) dialog = dialog || m == "Show modal dialog";
+        if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(dialog);
+    const std::string during = watch("push.v $hits$ ;all\nret.v\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(watch("push.v $hits$ ;all\nret.v\n"), during);
+    EXPECT_NE(game.stdio().find("hello from the game"), std::string::npos) << game.stdio();
+    // Once the player answers, the game goes on.
+    bool moved = false;
+    for (int i = 0; i < 200 && !moved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        moved = watch("push.v $hits$ ;all\nret.v\n") != during;
+    }
+    EXPECT_TRUE(moved);
+
+    debugger.request(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    debugger.close_now();
+    EXPECT_TRUE(game.wait([](const std::string& out) { return out.find("Killing debug server\n") != std::string::npos; }));
+    const std::string out = game.out();
+    EXPECT_NE(out.find("PingIP 127.0.0.1 Port:"), std::string::npos) << out;
+    EXPECT_NE(out.find("DebuggerDestroyIPSocket"), std::string::npos) << out;
     fs::remove_all(dir);
 }
 

@@ -49,6 +49,7 @@
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/image/image_jobs.h"
 #include "engine/gfx/texture.h"
+#include "engine/input/dialogs.h"
 #include "engine/io/buffer_files.h"
 #include "engine/io/builtins_file.h"
 #include "engine/io/file_sandbox.h"
@@ -140,6 +141,7 @@ std::vector<Table> tables()
         table("EventDispatch_Hooks", EventDispatch_Hooks),
         table("Error_Hooks", Error_Hooks),
         table("RoomCommand_Hooks", RoomCommand_Hooks),
+        table("Dialog_DebugHooks", Dialog_DebugHooks),
         table("InstanceCommand_Hooks", InstanceCommand_Hooks),
         table("Object_CollisionTreeHooks", Object_CollisionTreeHooks),
         table("Collision_Services", Collision_Services),

@@ -1,11 +1,13 @@
 // Headless dialogs: message boxes become lines on stderr, and every dialog takes its answer
 // from the answers file when one is named.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/dialogs/dialogs.h"
 
@@ -29,6 +31,12 @@ public:
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 m_lines.push_back(line);
             }
+        }
+        // "wait MS": the player takes that long before giving the next answer.
+        while (!m_lines.empty() && m_lines.front().rfind("wait ", 0) == 0) {
+            const long ms = std::strtol(m_lines.front().c_str() + 5, nullptr, 10);
+            m_lines.pop_front();
+            if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms < 60000 ? ms : 60000));
         }
         if (m_lines.empty()) return std::nullopt;
         std::string line = m_lines.front();
