@@ -14,9 +14,8 @@
 #include "engine/io/file_sandbox.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/code_entries.h"
-#include "engine/script/code_entries.h"
+#include "engine/script/script_table.h"
 
-bool ProfilerActive = false;
 int64_t ProfilerPreviousOverhead = 0;
 
 namespace {
@@ -269,12 +268,18 @@ void Profiler::Dump() {
         return;
     }
     if (!g_prof.code_names_built) {
-        // Every code entry (scripts and event bodies alike) by its code number.
+        // Every code entry (event bodies, room code) by its code number, and every script by
+        // its code number too: compiled scripts are called without an entry of their own.
         g_prof.code_names_built = true;
-        for (const CCode* code = Code_ListHead(); code != nullptr; code = code->m_next) {
-            if (code->m_number < 0 || code->m_name == nullptr) continue;
-            if (size_t(code->m_number) >= g_prof.code_names.size()) g_prof.code_names.resize(size_t(code->m_number) + 1);
-            g_prof.code_names[size_t(code->m_number)] = code->m_name;
+        auto name = [](int32_t number, const char* text) {
+            if (number < 0 || text == nullptr) return;
+            if (size_t(number) >= g_prof.code_names.size()) g_prof.code_names.resize(size_t(number) + 1);
+            if (g_prof.code_names[size_t(number)].empty()) g_prof.code_names[size_t(number)] = text;
+        };
+        for (const CCode* code = Code_ListHead(); code != nullptr; code = code->m_next) name(code->m_number, code->m_name);
+        for (int32_t i = 0; i < Script_Count(); ++i) {
+            const CScript* script = Script_AtIndex(i);
+            if (script != nullptr) name(script->m_codeIndex & 0x7FFFFFFF, script->m_compiledName);
         }
     }
 

@@ -5,50 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/script/profile_sections.h"
+
 class IBuffer;
 
-// True exactly while the current frame is being profiled. Callers test it before
-// Profiler::Push and again before the matching Profiler::Pop.
-extern bool ProfilerActive;
-// The profiler's own bookkeeping time of the frame that ended last; the frame loop removes it
+// The profiler's bookkeeping time of the frame that ended last; the frame loop removes it
 // from its frame-time measurement while ProfilerActive.
 extern int64_t ProfilerPreviousOverhead;
-
-// Section kinds.
-constexpr int32_t k_ProfileKindBuiltin = 0;  // id: a built-in function's index
-constexpr int32_t k_ProfileKindCode = 1;     // id: a code entry's index
-constexpr int32_t k_ProfileKindEngine = 6;   // id: one of the engine steps below
-
-// Engine steps (kind 6); the dump shows each as its name in square brackets.
-enum ProfileEngineStep : int32_t {
-    k_ProfHandleCollision = 0,
-    k_ProfCollisionInstance = 1,
-    k_ProfComputeBoundingBox = 2,
-    k_ProfPreciseCollision = 3,
-    k_ProfHandleStep = 4,
-    k_ProfHandleInstanceMovement = 5,
-    k_ProfPhysicsWorldUpdate = 6,
-    k_ProfUpdateActiveLists = 7,
-    k_ProfHandleAlarm = 8,
-    k_ProfHandleMouse = 9,
-    k_ProfHandleOther = 10,
-    k_ProfParticleSystemUpdateAll = 11,
-    k_ProfDrawRoom = 12,
-    k_ProfDrawTheRoom = 13,
-    k_ProfGraphicsFlush = 14,
-    k_ProfSpriteDraw = 15,
-    k_ProfSpriteDrawSimple = 16,
-    k_ProfSoundTick = 17,
-    k_ProfProcessMessages = 18,
-    k_ProfMainloopProcess = 19,
-    k_ProfRoomSpeedSync = 20,
-    k_ProfDoAStep = 21,
-    k_ProfRoundTrip = 22,
-    k_ProfProfileCode = 23,
-    k_ProfTickDebugger = 24,
-    k_ProfStartFrame = 25,
-    k_ProfEndFrame = 26,
-};
 
 // The engine step's name, or null outside the table.
 const char* Profiler_EngineStepName(int32_t id);

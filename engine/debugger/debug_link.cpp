@@ -133,6 +133,9 @@ void Debug_SetPaused(bool paused)
 void Debug_OnConnected(qjSocket* client)
 {
     g_link.client = client;
+    // A reply must go out whole or the debugger loses its place in the stream; pixel replies
+    // run to megabytes, so the link waits longer than a script socket for the debugger to read.
+    client->m_send_timeout = 10000;
     DebuggerDestroyIPSocket();
     Debug_SetConnected(true);
 }

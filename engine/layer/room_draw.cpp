@@ -19,6 +19,7 @@
 #include "engine/gfx/render_state.h"
 #include "engine/layer/layer_draw.h"
 #include "engine/runner/room.h"
+#include "engine/script/profile_sections.h"
 
 namespace {
 
@@ -283,6 +284,7 @@ void Room_DrawFrame()
 
 void Room_DrawView(const LayerViewExtents& extents)
 {
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfDrawTheRoom);
     CRoom* room = Layer_CurrentRoom();
     if (room == nullptr) return;
     uint32_t flags = 0;

@@ -10,6 +10,7 @@
 #include "engine/object/instance_state.h"
 #include "engine/object/object_def.h"
 #include "engine/object/sprite_shapes.h"
+#include "engine/script/profile_sections.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ RotatedBox Instance_BuildRotatedBox(CInstance* inst)
 
 void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
 {
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfComputeBoundingBox);
     float old[4];
     std::copy(inst->m_bbox, inst->m_bbox + 4, old);
     float* bb = inst->m_bbox;
@@ -371,6 +373,7 @@ bool Instance_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, fl
 
 bool Instance_InstancesCollide(CInstance* a, CInstance* b, bool recompute)
 {
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfCollisionInstance);
     if (a == b || refused(a) || refused(b)) return false;
     if (recompute) {
         if ((b->m_inst_flags & k_IfBoxDirty) != 0) Instance_ComputeBoundingBox(b, true);

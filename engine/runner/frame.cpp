@@ -248,6 +248,7 @@ int32_t Run_Tick() {
             if (pace) wait = 0;
         }
         g_timing.last_wait = wait;
+        ProfileScope section(k_ProfileKindEngine, k_ProfRoomSpeedSync);
         wait = Runner_RunJobsFor(wait);
         if (wait > 0) {
             int64_t before = g_clock->NowMicros();

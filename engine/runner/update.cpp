@@ -146,6 +146,7 @@ void Run_Update() {
 }
 
 void Run_ProcessDeferred() {
+    ProfileScope section(k_ProfileKindEngine, k_ProfUpdateActiveLists);
     UpdateHooks& u = Update_Hooks();
     // The current room's activation moves, then the object relinks.
     Object_ProcessDeferred();

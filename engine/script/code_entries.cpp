@@ -106,6 +106,7 @@ void CCode::Link()
 void CCode::SetConstant(const RValue& value) { assign_value(&m_constant, &value); }
 
 CodeBytecodeHooks& Code_BytecodeHooks() { return g_bytecode_hooks; }
+bool ProfilerActive = false;
 CodeProfileHooks& Code_ProfileHooks() { return g_profile_hooks; }
 
 void CodeTable_SetFunctionSource(const CodeFunctionSource& source) { g_source = source; }

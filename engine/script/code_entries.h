@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/rvalue.h"
+#include "engine/script/profile_sections.h"
 
 class CInstance;
 class QJObjectBase;
@@ -71,35 +72,6 @@ struct CodeBytecodeHooks {
     void (*release)(CCode* code) = nullptr;
 };
 CodeBytecodeHooks& Code_BytecodeHooks();
-
-// The profiler's side: each run of an entry is a section of kind 1 named by its code number,
-// each built-in called through the function table one of kind 0 named by its index.
-struct CodeProfileHooks {
-    // Opens a section when the frame is profiled; answers whether it did.
-    bool (*enter)(int32_t kind, int32_t id) = nullptr;
-    // Closes the section enter opened.
-    void (*leave)() = nullptr;
-};
-CodeProfileHooks& Code_ProfileHooks();
-
-// Brackets a run as a profiler section; closes it also when an error unwinds the run.
-class CodeProfileSection {
-public:
-    CodeProfileSection(int32_t kind, int32_t id)
-    {
-        const CodeProfileHooks& hooks = Code_ProfileHooks();
-        if (hooks.enter != nullptr && hooks.enter(kind, id)) m_leave = hooks.leave;
-    }
-    ~CodeProfileSection()
-    {
-        if (m_leave != nullptr) m_leave();
-    }
-    CodeProfileSection(const CodeProfileSection&) = delete;
-    CodeProfileSection& operator=(const CodeProfileSection&) = delete;
-
-private:
-    void (*m_leave)() = nullptr;
-};
 
 // The calling form a name implies.
 CodeCallForm Code_CallFormOf(const char* name);

@@ -13,6 +13,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
+#include "engine/script/profile_sections.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, 
         pointers = heap_pointers.get();
     }
     for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
+    CodeProfileSection section(k_ProfileKindCode, script->m_codeIndex & 0x7FFFFFFF);
     script->m_compiledFunction(self, other, *result, argc, pointers);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/script/profile_sections.h"
 #include "engine/sprite/sprite.h"
 
 namespace {
@@ -204,6 +205,7 @@ bool CSprite::CollideSprite(int32_t f1, const float* b1, float x1, float y1, flo
                             CSprite* other, int32_t f2, const float* b2, float x2, float y2, float xs2, float ys2,
                             float a2)
 {
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfPreciseCollision);
     if (!other || xs1 == 0.0f || ys1 == 0.0f || xs2 == 0.0f || ys2 == 0.0f) return false;
     const float sx0 = floor_fast(std::max(b1[0], b2[0])) + 0.5f, sx1 = ceil_fast(std::min(b1[2], b2[2]));
     const float sy0 = floor_fast(std::max(b1[1], b2[1])) + 0.5f, sy1 = ceil_fast(std::min(b1[3], b2[3]));
@@ -220,6 +222,7 @@ bool CSprite::CollideSpriteCompat(int32_t f1, const float* b1, float x1, float y
                                   CSprite* other, int32_t f2, const float* b2, float x2, float y2, float xs2, float ys2,
                                   float a2)
 {
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfPreciseCollision);
     if (!other || frameCount <= 0 || other->frameCount <= 0) return false;
     if (xs1 == 0.0f || ys1 == 0.0f || xs2 == 0.0f || ys2 == 0.0f) return false;
     const int32_t ix0 = int32_t(std::max(b1[0], b2[0])), ix1 = int32_t(std::min(b1[2], b2[2]));
@@ -446,6 +449,7 @@ bool Collision_LineHitsRect(const TileQuad& room, float x1, float y1, float x2, 
 bool CSprite::CollideTileMask(int32_t frame, const float* box, float x, float y, float xs, float ys, float angle,
                               const TileQuad& room, const TileQuad& mask, const uint8_t* tile_bits, int32_t mask_width)
 {
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfPreciseCollision);
     if (xs == 0.0f || ys == 0.0f) return false;
     const Side side(this, frame, x, y, xs, ys, angle);
     const TileMap map(room, mask);
@@ -467,6 +471,7 @@ bool CSprite::CollideTileMask(int32_t frame, const float* box, float x, float y,
 bool CSprite::CollideTileEllipse(const uint8_t* tile_bits, const TileQuad& room, const TileQuad& mask, float left,
                                  float top, float right, float bottom)
 {
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfPreciseCollision);
     const TileMap map(room, mask);
     return ellipse_samples(room, left, top, right, bottom, [&](float X, float Y) {
         float u, v;

@@ -8,6 +8,7 @@
 #include "engine/draw/draw_state.h"
 #include "engine/draw/page_draw.h"
 #include "engine/gfx/matrix_state.h"
+#include "engine/script/profile_sections.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/skeleton_sprite.h"
 #include "engine/sprite/sprite_hooks.h"
@@ -112,6 +113,7 @@ bool Draw_IsVisible(float x, float y, float z, float radius)
 
 void CSprite::Draw(float subimg, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha)
 {
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfSpriteDraw);
     if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
     const int32_t f = frame_of(this, subimg);
     if (spriteType != k_sprite_skeleton) {
@@ -123,6 +125,7 @@ void CSprite::Draw(float subimg, float x, float y, float xs, float ys, float ang
 
 void CSprite::DrawForInstance(CInstance* inst)
 {
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfSpriteDraw);
     if (frameCount <= 0) return;
     const float index = inst->GetImageIndex();
     const int32_t f = frame_of(this, index);
@@ -141,6 +144,7 @@ void CSprite::DrawForInstance(CInstance* inst)
 
 void CSprite::DrawSimple(float subimg, float x, float y)
 {
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfSpriteDrawSimple);
     if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
     const int32_t f = frame_of(this, subimg);
     if (spriteType != k_sprite_skeleton && culled(x, y, float(cullRadius))) return;
@@ -149,6 +153,7 @@ void CSprite::DrawSimple(float subimg, float x, float y)
 
 void CSprite::DrawForInstanceSimple(CInstance* inst)
 {
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfSpriteDrawSimple);
     if (spriteType != k_sprite_skeleton && culled(inst->m_x, inst->m_y, float(cullRadius))) return;
     if (frameCount <= 0) return;
     float index = inst->GetImageIndex();

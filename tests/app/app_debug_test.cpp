@@ -1,14 +1,18 @@
 // The debug area in the running game, through App_Install and the real start-up of datapack-built
 // games: "-profiledump FILE 0" writes the dump when the main loop ends, counting the frames and
-// timing the game step and the step events; a runtime error names the event it came from.
+// timing the game step, the step events, the collision pass with its instance and mask tests,
+// the sprite draws and the scripts compiled code calls straight; a runtime error names the
+// event it came from.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/core/errors.h"
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
+#include "engine/script/knl/knl.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -52,6 +56,83 @@ TEST_F(AppDebugTest, ProfileDumpCountsTheFramesAndTimesTheSteps)
     const size_t row = text.find("\npoint_distance ");
     ASSERT_NE(row, std::string::npos) << text;
     EXPECT_NE(text.substr(row, text.find('\n', row + 1) - row).find(" 1.000"), std::string::npos) << text;
+}
+
+// Compiled code as the game's is: a step event calling a script straight, which calls another
+// script twice; a collision event counting its runs. The test makes the scripts' slots, so
+// games of other tests do not look for them.
+const knl::Fn* g_prof_inner = nullptr;
+const knl::Fn* g_prof_outer = nullptr;
+int g_prof_frames = 0;
+int g_prof_collisions = 0;
+
+KNL_SCRIPT(prof_inner) { return f.ret(f.arg(0)); }
+KNL_SCRIPT(prof_outer)
+{
+    (*g_prof_inner)(1);
+    (*g_prof_inner)(2);
+    return f.ret();
+}
+KNL_EVENT(oProfA, Step, 0)
+{
+    (*g_prof_outer)();
+    if (++g_prof_frames == 60) Game_RequestEnd();
+}
+void prof_collision(CInstance*, CInstance*) { ++g_prof_collisions; }
+
+// The calls of a section over the whole run, from its dump row ("CALLS/FRAME" times the
+// frame count); -1 when the dump has no row for it.
+long calls_of(const std::string& dump, const std::string& name, int frames)
+{
+    const size_t at = dump.find("\n" + name + " ");
+    if (at == std::string::npos) return -1;
+    const std::string row = dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+    return std::lround(std::stod(row.substr(row.rfind(' ') + 1)) * frames);
+}
+
+TEST_F(AppDebugTest, ProfileDumpTimesCollisionsSpriteDrawsAndScriptsCalledFromCompiledCode)
+{
+    // Two overlapping instances with precise 8 x 8 masks, drawn with their sprite.
+    const char* sprite = R"({"index": 0, "name": "sprBlock", "frames": [3], "collision_kind": 1})";
+    const char* objects = R"({"index": 0, "name": "oProfA", "sprite": 0,
+                               "events": [{"event": "Step", "number": 0}, {"event": "Collision", "number": 1}]},
+                             {"index": 1, "name": "oProfB", "sprite": 0})";
+    const char* instances = R"({"object": "oProfA", "x": 10, "y": 10, "layer": "Instances"},
+                               {"object": "oProfB", "x": 14, "y": 14, "layer": "Instances"})";
+    const char* scripts = R"({"index": 0, "name": "prof_inner"}, {"index": 1, "name": "prof_outer"})";
+    const knl::Fn inner{"prof_inner"}, outer{"prof_outer"};
+    g_prof_inner = &inner;
+    g_prof_outer = &outer;
+    FixtureGame game;
+    Build(game, FixtureManifest(1000, sprite, objects, instances, scripts),
+          {{"knl_Object_oProfA_Step_0", Event(knl_Object_oProfA_Step_0)},
+           {"knl_Object_oProfA_Collision_1", Event(prof_collision)},
+           {"knl_Script_prof_inner", reinterpret_cast<KnlFunction>(knl_Script_prof_inner)},
+           {"knl_Script_prof_outer", reinterpret_cast<KnlFunction>(knl_Script_prof_outer)}});
+    g_prof_frames = g_prof_collisions = 0;
+    const std::string dump = game.Scratch("profile.txt");
+    ASSERT_EQ(game.Run({"-noerrors", "-profiledump", dump, "0"}), 0);
+    ASSERT_EQ(g_prof_frames, 60);
+    const std::string text = ReadFile(dump);
+
+    for (const char* step : {"[HandleCollision]", "[Collision_Instance]", "[PreciseCollision]", "[Compute_BoundingBox]",
+                             "[SpriteDraw]", "[DrawTheRoom]", "[UpdateActiveLists]", "[RoomSpeedSync]"}) {
+        SCOPED_TRACE(step);
+        EXPECT_GT(calls_of(text, step, 60), 0) << text;
+    }
+    // The last frame ends in its step: every frame before it collides and draws.
+    ASSERT_EQ(g_prof_collisions, 59);
+    // One collision pass a frame, the pair tested in each, its masks too (they overlap).
+    EXPECT_EQ(calls_of(text, "[HandleCollision]", 60), 59);
+    EXPECT_EQ(calls_of(text, "[Collision_Instance]", 60), 59);
+    EXPECT_EQ(calls_of(text, "[PreciseCollision]", 60), 59);
+    // Both instances drawn with their sprite each frame drawn.
+    EXPECT_EQ(calls_of(text, "[SpriteDraw]", 60), 2 * 59);
+    // The scripts the step calls straight, without the function table: once and twice a frame,
+    // named as their compiled functions.
+    EXPECT_EQ(calls_of(text, "knl_Script_prof_outer", 60), 60) << text;
+    EXPECT_EQ(calls_of(text, "knl_Script_prof_inner", 60), 120) << text;
+    EXPECT_EQ(text.find("<?>"), std::string::npos) << text;
 }
 
 // A user event's error heading names it as "Other Event: User Defined 2".

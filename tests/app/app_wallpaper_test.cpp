@@ -18,6 +18,7 @@
 #include "engine/core/exception.h"
 #include "engine/net/wallpaper.h"
 #include "engine/object/room_commands.h"
+#include "engine/runner/frame.h"
 #include "engine/script/builtin_variables.h"
 #include "platform/sockets/posix/posix_sockets.h"
 #include "tests/app/app_fixture.h"
@@ -196,28 +197,35 @@ TEST_F(AppWallpaperTest, ADefinitionBecomesTheConfigurationStruct)
 // without waiting from the game's step event.
 class Companion {
 public:
-    bool Listen()
+    // Listens on port (0: a free one the system picks).
+    bool Listen(int on_port = 0)
     {
         ps::ISockets& s = ps::PosixSockets();
         m_listener = s.Create(true);
         s.SetReuseAddress(m_listener, true);
-        if (s.Bind(m_listener, ps::Address::V4(127, 0, 0, 1, 0)) != 0 || s.Listen(m_listener, 1) != 0) return false;
+        if (s.Bind(m_listener, ps::Address::V4(127, 0, 0, 1, uint16_t(on_port))) != 0 || s.Listen(m_listener, 1) != 0)
+            return false;
         s.SetNonBlocking(m_listener, true);
         ps::Address a;
         s.LocalAddress(m_listener, &a);
         port = a.port;
         return port != 0;
     }
-    ~Companion()
+    ~Companion() { Quit(); }
+    // The companion goes away: its connection and its listener close.
+    void Quit()
     {
         ps::ISockets& s = ps::PosixSockets();
         if (m_peer != ps::k_invalid_handle) s.Close(m_peer);
         if (m_listener != ps::k_invalid_handle) s.Close(m_listener);
+        m_peer = m_listener = ps::k_invalid_handle;
+        m_bytes.clear();
     }
     // Accepts and reads what has come; every whole message goes to received.
     void Service()
     {
         ps::ISockets& s = ps::PosixSockets();
+        if (m_listener == ps::k_invalid_handle) return;
         if (m_peer == ps::k_invalid_handle) {
             ps::Address peer;
             m_peer = s.Accept(m_listener, &peer);
@@ -399,6 +407,108 @@ TEST_F(AppWallpaperTest, WithoutACompanionTheGameRunsOnAndTheLinkWaitsForTheNext
     const size_t first = m_console.find(attempt);
     ASSERT_NE(first, std::string::npos) << m_console;
     EXPECT_EQ(m_console.find(attempt, first + 1), std::string::npos) << m_console;
+}
+
+// The game's clock, moved on by the test: every frame lasts 2.5 seconds, so one ten-second
+// cycle of the link is four frames.
+class SteppedClock : public FrameLoopClock {
+public:
+    int64_t NowMicros() override { return now; }
+    void SleepPrecise(int64_t micros) override { now += micros > 0 ? micros : 0; }
+    int64_t now = 1000000;
+};
+
+size_t occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::vector<int> gaps(const std::vector<int>& frames)
+{
+    std::vector<int> out;
+    for (size_t i = 1; i < frames.size(); ++i) out.push_back(frames[i] - frames[i - 1]);
+    return out;
+}
+
+TEST_F(AppWallpaperTest, PingsEveryTenSecondsAndReconnectsEveryTenSecondsOnceTheCompanionGoes)
+{
+    Companion companion;
+    ASSERT_TRUE(companion.Listen());
+    const int port = companion.port;
+    Wallpaper_SetLinkPort(port);
+    SteppedClock clock;
+    const std::string attempt = "Connecting to 127.0.0.1:" + std::to_string(port) + "...\n";
+
+    int phase = 0, quit_frame = 0, pings_at_return = 0;
+    size_t attempts_before = 0, received_at_connected = 0;
+    std::vector<int> ping_frames, attempt_frames;
+    std::vector<std::string> after_connected;
+    g_run.step = [&](CInstance* self) {
+        const int frame = g_run.frame;
+        if (frame == 1) {
+            CallBuiltin(self, "wallpaper_set_config", {json(self, k_definition)});
+            CallBuiltin(self, "wallpaper_set_subscriptions", {json(self, R"(["clock"])")});
+        }
+        companion.Service();
+        const int pings = companion.Count("ping");
+        const size_t attempts = occurrences(m_console, attempt);
+        switch (phase) {
+        case 0:
+            // Connected: a ping every cycle.
+            if (pings > int(ping_frames.size())) ping_frames.push_back(frame);
+            if (ping_frames.size() == 3) {
+                companion.Quit();
+                quit_frame = frame;
+                attempts_before = attempts;
+                phase = 1;
+            }
+            break;
+        case 1:
+            // Gone: the link finds out and tries again every cycle, and the game runs on.
+            if (attempts > attempts_before + attempt_frames.size()) attempt_frames.push_back(frame);
+            if (attempt_frames.size() == 3) {
+                ASSERT_TRUE(companion.Listen(port));
+                pings_at_return = pings;
+                phase = 2;
+            }
+            break;
+        case 2:
+            // Back: the next cycle connects and pings; "connected" asks for the rest again.
+            if (pings > pings_at_return) {
+                received_at_connected = companion.received.size();
+                companion.Send(Companion::Frame(R"({"type": "connected"})"));
+                phase = 3;
+            }
+            break;
+        case 3: {
+            // What "connected" asked for (a ping of the cycle may come in between).
+            const std::vector<std::string> types = companion.Types();
+            after_connected.clear();
+            for (size_t i = received_at_connected; i < types.size(); ++i)
+                if (types[i] != "ping") after_connected.push_back(types[i]);
+            if (after_connected.size() >= 3) Game_RequestEnd();
+            break;
+        }
+        default: break;
+        }
+        clock.now += 2500000;
+    };
+    Frame_SetClock(&clock);
+    const int code = Run({"-noerrors", "-wallpaper"});
+    Frame_SetClock(nullptr);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(phase, 3) << "frame " << g_run.frame << "\n" << m_console;
+
+    EXPECT_EQ(gaps(ping_frames), (std::vector<int>{4, 4}));
+    EXPECT_EQ(gaps(attempt_frames), (std::vector<int>{4, 4})) << m_console;
+    // The lost companion is noticed within two cycles (the first write after it went may
+    // still be taken by the system).
+    ASSERT_FALSE(attempt_frames.empty());
+    EXPECT_LE(attempt_frames[0] - quit_frame, 12) << m_console;
+    EXPECT_NE(m_console.find("Error sending packet. Error code: "), std::string::npos) << m_console;
+    EXPECT_EQ(after_connected, (std::vector<std::string>{"config_definition", "config", "subscriptions"}));
 }
 
 TEST_F(AppWallpaperTest, TheLinkGoesToTheStandardPort)

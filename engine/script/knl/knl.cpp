@@ -109,8 +109,12 @@ Value Fn::call(const Value* args, int argc) const
 void Fn::call_by_id(RValue& result, RValue** argv, int argc) const
 {
     int32_t function_id = id();
-    if (m_script != nullptr) m_script(current_self(), current_other(), result, argc, argv);
-    else Code_CallFunctionId(current_self(), current_other(), result, argc, function_id, argv);
+    if (m_script != nullptr) {
+        CodeProfileSection section(k_ProfileKindCode, m_code);
+        m_script(current_self(), current_other(), result, argc, argv);
+    } else {
+        Code_CallFunctionId(current_self(), current_other(), result, argc, function_id, argv);
+    }
 }
 
 Value Fn::method() const
@@ -145,6 +149,7 @@ int ResolveSlots()
         f->m_id = id;
         CScript* script = id >= k_ScriptIdBase && id < k_ExtensionIdBase ? Script_AtIndex(id - k_ScriptIdBase) : nullptr;
         f->m_script = script != nullptr ? script->m_compiledFunction : nullptr;
+        f->m_code = script != nullptr ? script->m_codeIndex & 0x7FFFFFFF : -1;
         if (id < 0 && reported.insert(f->m_name).second) {
             DebugConsole().Output("knl: no function called %s\n", f->m_name);
             ++missing;

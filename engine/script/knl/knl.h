@@ -32,6 +32,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/core/trace_frame.h"
 #include "engine/script/compiled_function.h"
+#include "engine/script/profile_sections.h"
 
 class CInstance;
 class QJObjectBase;
@@ -164,8 +165,10 @@ private:
     void call_by_id(RValue& result, RValue** argv, int argc) const;
     const char* m_name;
     int32_t m_id = -1;
-    // The compiled function of a script (found with the id), called without a look-up.
+    // The compiled function of a script (found with the id), called without a look-up, and
+    // the script's code number, which names its profiler section.
     KnlScriptFn m_script = nullptr;
+    int32_t m_code = -1;
     Fn* m_next = nullptr;
     Fn* m_prev = nullptr;
 };
@@ -693,12 +696,14 @@ inline Frame::~Frame()
 }
 
 // A compiled script is called straight, with the current frame's self and other; its result
-// is built in place.
+// is built in place. The call is the script's profiler section, as a call through the
+// function table would be.
 inline Value Fn::call_argv(RValue** argv, int argc) const
 {
     Value result;
     if (m_script != nullptr) {
         const Frame* frame = detail::g_current_frame;
+        CodeProfileSection section(k_ProfileKindCode, m_code);
         m_script(frame ? frame->self_instance() : nullptr, frame ? frame->other_instance() : nullptr, result.raw(), argc,
                  argv);
     } else {

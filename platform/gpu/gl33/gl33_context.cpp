@@ -14,10 +14,10 @@ namespace {
 class EglContext final : public GlContext {
 public:
     EglContext(EGLDisplay d, EGLContext c) : m_display(d), m_context(c) {}
+    // The display stays initialised (see surfaceless_display).
     ~EglContext() override {
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(m_display, m_context);
-        eglTerminate(m_display);
     }
     void* GetProcAddress(const char* name) override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
     void DrawableSize(int* w, int* h) override { *w = *h = 0; }
@@ -63,23 +63,39 @@ private:
 
 }  // namespace
 
+// The surfaceless display, initialised at the first device and kept for the whole process:
+// terminating it unloads the GL driver, which a device reset or the next headless run would
+// load again, and whose allocations the leak checker can then no longer attribute to it.
+// EGL_NO_DISPLAY when there is none.
+namespace {
+
+EGLDisplay surfaceless_display() {
+    static const EGLDisplay display = [] {
+        const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        EGLDisplay d = EGL_NO_DISPLAY;
+        auto get_platform_display =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (get_platform_display && HasExtension(client, "EGL_MESA_platform_surfaceless"))
+            d = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (d == EGL_NO_DISPLAY) d = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        EGLint major = 0, minor = 0;
+        if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) return EGL_NO_DISPLAY;
+        return d;
+    }();
+    return display;
+}
+
+}  // namespace
+
 std::unique_ptr<GlContext> CreateEglSurfacelessContext(std::string* error) {
-    const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    EGLDisplay display = EGL_NO_DISPLAY;
-    auto get_platform_display =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (get_platform_display && HasExtension(client, "EGL_MESA_platform_surfaceless"))
-        display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY) display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+    EGLDisplay display = surfaceless_display();
+    if (display == EGL_NO_DISPLAY) {
         if (error) *error = "no EGL display";
         return nullptr;
     }
     const char* ext = eglQueryString(display, EGL_EXTENSIONS);
     if (!HasExtension(ext, "EGL_KHR_surfaceless_context") || !eglBindAPI(EGL_OPENGL_API)) {
         if (error) *error = "EGL has no surfaceless OpenGL contexts";
-        eglTerminate(display);
         return nullptr;
     }
     EGLConfig config = EGL_NO_CONFIG_KHR;
@@ -88,7 +104,6 @@ std::unique_ptr<GlContext> CreateEglSurfacelessContext(std::string* error) {
         EGLint count = 0;
         if (!eglChooseConfig(display, want, &config, 1, &count) || count < 1) {
             if (error) *error = "no EGL config for OpenGL";
-            eglTerminate(display);
             return nullptr;
         }
     }
@@ -98,7 +113,6 @@ std::unique_ptr<GlContext> CreateEglSurfacelessContext(std::string* error) {
     if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         if (error) *error = "cannot create an OpenGL 3.3 core context through EGL";
         if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-        eglTerminate(display);
         return nullptr;
     }
     return std::make_unique<EglContext>(display, context);
