@@ -476,6 +476,33 @@ TEST(AppDebugger, WatchesConditionsPingsAndAModalDialogUnderTheDebugger)
     EXPECT_TRUE(again);
     EXPECT_TRUE(restarted);
 
+    // Step into from the breakpoint: each step stops at the next line of the listing (one
+    // instruction a line), where the state reply shows the code and the instruction; the
+    // store of hits, the fourth line, has run only after the fourth step.
+    const auto held_at = [&]() -> int64_t {
+        for (int i = 0; i < 250; ++i) {
+            debugger.request(11, Fields().u32(0).b);
+            const auto r = debugger.reply();
+            Cursor c{r, 12};
+            if (c.u32() == 1) {
+                c.at += 12;
+                const uint64_t code = c.u64();
+                const uint32_t pc = c.u32();
+                return code == step ? int64_t(pc) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -2;
+    };
+    // push.v and pop.v.v carry an operand: the lines start at 0, 8, 12, 16 and 24.
+    const int64_t lines[] = {8, 12, 16, 24};
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        debugger.request(6, Fields().u32(0).b);
+        EXPECT_EQ(held_at(), lines[k - 1]);
+        EXPECT_EQ(watch("push.v $hits$ ;self\nret.v\n"), k < 4 ? "0" : "1");
+    }
+
     // Released, the game runs on; a watch with a side effect asks it for a message box.
     plant(0, always);
     debugger.request(4);
