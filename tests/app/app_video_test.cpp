@@ -229,7 +229,8 @@ TEST_F(AppVideoTest, WithoutADecoderNothingOpensAndEveryRowSaysSo)
                              "Video player being freed\n"),
               std::string::npos)
         << m_console;
-    EXPECT_EQ(m_console.find("Error "), std::string::npos) << m_console;
+    // No line reports an error (start-up's own "Create Error Form" trace line is not one).
+    EXPECT_EQ(("\n" + m_console).find("\nError "), std::string::npos) << m_console;
 }
 
 TEST_F(AppVideoTest, DrawCopiesEachFrameIntoASurfaceOfTheClipsSize)
