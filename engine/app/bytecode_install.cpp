@@ -1,6 +1,7 @@
 // Connects the bytecode machine: code entries of the data file that carry bytecode get their
 // code buffers, run on the machine, and name their operands from the running game's tables.
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/app/app_install.h"
 #include "engine/bytecode/vm_buffer.h"
@@ -8,6 +9,7 @@
 #include "engine/core/console.h"
 #include "engine/core/instance.h"
 #include "engine/datafile/data_reader.h"
+#include "engine/datafile/debug_info.h"
 #include "engine/datafile/game_data.h"
 #include "engine/runner/frame.h"
 #include "engine/script/builtin_registry.h"
@@ -32,6 +34,18 @@ void attach(CCode* code)
     code->m_locals_count = e.locals;
     code->m_args_count = e.args;
     if (code->m_name == nullptr) code->m_name = e.name;
+    // The line map and source text from the debug-info file beside the game, when it has a
+    // record for this entry. The map is a copy the entry owns; the text stays in the file.
+    const uint8_t* pairs = nullptr;
+    uint32_t pair_count = 0;
+    const char* source = nullptr;
+    if (DebugInfo_LineMap(code->m_number, &pairs, &pair_count, &source)) {
+        const size_t bytes = size_t(pair_count) * sizeof(LineMapEntry);
+        auto* copy = new uint8_t[bytes > 0 ? bytes : 1];
+        if (bytes > 0) std::memcpy(copy, pairs, bytes);
+        code->m_line_map = new VMBuffer(copy, int32_t(bytes), true);
+        code->m_source = source;
+    }
 }
 
 void release(CCode* code)

@@ -10,6 +10,7 @@
 #include "engine/core/console.h"
 #include "engine/core/rvalue.h"
 #include "engine/datafile/format/bytecode_format.h"
+#include "engine/datafile/format/chunk_format.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ uint32_t read_u32(const uint8_t* p)
     return v;
 }
 
-// The bytes an instruction takes: its word and, with bit 30, the operand of its first type.
-int32_t instruction_size(uint32_t word)
-{
-    return 4 + ((word & (uint32_t(k_VMOperandBit) << 24)) ? VM_OperandSize(VM_Type1(word)) : 0);
-}
+int32_t instruction_size(uint32_t word) { return VM_InstructionSize(word); }
 
 bool is_branch(uint32_t word)
 {
@@ -45,6 +42,8 @@ bool is_branch(uint32_t word)
 }
 
 } // namespace
+
+int32_t VM_InstructionSize(uint32_t word) { return int32_t(datafile::vm_instruction_size(word)); }
 
 int32_t VM_OperandSize(uint32_t type)
 {
@@ -164,6 +163,19 @@ void VMBuffer::ReleasePrepared()
 
 // ---- line maps ----
 
+namespace {
+
+// The start of the UTF-8 character after the one at p; a sequence cut short by the text's end
+// stops at the terminator rather than stepping past it.
+const unsigned char* next_character(const unsigned char* p)
+{
+    ++p;
+    while ((*p & 0xC0) == 0x80) ++p;
+    return p;
+}
+
+} // namespace
+
 const LineMapEntry* LineMap_FindEntry(const VMBuffer* map, int32_t code_offset)
 {
     if (map == nullptr || map->m_code == nullptr) return nullptr;
@@ -214,8 +226,7 @@ int32_t LineMap_MapToSourceLine(const LineMapEntry* entry, const char* text, std
                 }
             }
         }
-        const unsigned char c = *p;
-        p += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        p = next_character(p);
         ++character;
     }
     if (file != nullptr) *file = name;
@@ -230,8 +241,7 @@ std::string LineMap_GetSourceLine(const LineMapEntry* entry, const char* text)
     int32_t character = 0;
     while (*p != 0 && character < entry->char_offset) {
         if (*p == '\n') line_start = p + 1;
-        const unsigned char c = static_cast<unsigned char>(*p);
-        p += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        p = reinterpret_cast<const char*>(next_character(reinterpret_cast<const unsigned char*>(p)));
         ++character;
     }
     const char* end = line_start;
@@ -302,7 +312,7 @@ int32_t VM_DisassembleLine(const uint8_t* code, int32_t size, int32_t offset, st
     const uint8_t* operand = code + offset + 4;
     if (op == vmop::pushi) {
         appendf(line, "%d", VM_Immediate(word));
-    } else if ((op & k_VMOperandBit) && length > 4) {
+    } else if ((op & k_VMOperandBit || op == vmop::callv) && length > 4) {
         switch (VM_Type1(word)) {
         case k_VMDouble: {
             double d;
@@ -318,7 +328,7 @@ int32_t VM_DisassembleLine(const uint8_t* code, int32_t size, int32_t offset, st
         }
         case k_VMInt32: {
             const int32_t v = int32_t(read_u32(operand));
-            const char* name = op == vmop::call && v >= 0 && v < 100000 && g_names.builtin_name ? g_names.builtin_name(v) : nullptr;
+            const char* name = (op == vmop::call || op == vmop::callv) && v >= 0 && v < 100000 && g_names.builtin_name ? g_names.builtin_name(v) : nullptr;
             if (name != nullptr) appendf(line, "%s", name);
             else appendf(line, "%d", v);
             break;

@@ -54,6 +54,9 @@ inline int32_t VM_BranchTarget(int32_t offset, uint32_t word)
 // Operand bytes after a word whose opcode has bit 0x40, by its first data type; stack bytes of
 // an item of the type.
 int32_t VM_OperandSize(uint32_t type);
+// Bytes of the whole instruction that starts with word: the word, its operand, and for a
+// "call" by int32 id without an operand (0x99) the id word after it.
+int32_t VM_InstructionSize(uint32_t word);
 int32_t VM_StackSize(uint32_t type);
 // The mnemonic of an opcode ("unknown" outside the table; 0xFF by its immediate).
 const char* VM_OpcodeName(uint32_t opcode, uint32_t word);

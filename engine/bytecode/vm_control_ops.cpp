@@ -336,11 +336,9 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
     const int32_t n = int32_t(word & 0xFFFF);
     const uint32_t type = VM_Type1(word);
     if (type == k_VMInt32) {
+        // 0xD9 carries the id as its operand; 0x99 in the word that follows (the executor
+        // stepped past both either way).
         const int32_t f = vm::read<int32_t>(operand);
-        if (!(VM_Opcode(word) & k_VMOperandBit)) {
-            RaiseFatalError(c, "DoCall :: call by id without its operand");
-            return sp;
-        }
         return call_id(f, n, sp, c);
     }
     if (type != k_VMVariable) {

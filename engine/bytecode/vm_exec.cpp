@@ -26,10 +26,7 @@ struct StackBlock {
     uint8_t* end() const { return bytes.get() + k_VMStackBytes; }
 };
 
-int32_t instruction_bytes(uint32_t word)
-{
-    return 4 + ((word & 0x40000000u) ? VM_OperandSize(VM_Type1(word)) : 0);
-}
+int32_t instruction_bytes(uint32_t word) { return VM_InstructionSize(word); }
 
 CCode* code_by_number(int32_t number)
 {
@@ -90,6 +87,13 @@ void run(VMContext* c)
     c->stack_top = sp;
 }
 
+// Closes the profiler section a script call opened.
+void close_section(VMCallFrame* frame)
+{
+    if (frame->profiled != 0 && Code_ProfileHooks().leave != nullptr) Code_ProfileHooks().leave();
+    frame->profiled = 0;
+}
+
 // Unwinds what the run left: open script calls (their locals and arguments) and the context.
 struct RunGuard {
     VMContext* c;
@@ -98,6 +102,7 @@ struct RunGuard {
         while (c->call_frame != nullptr) {
             auto* frame = reinterpret_cast<VMCallFrame*>(c->call_frame);
             if (frame->buffer == nullptr) break;
+            close_section(frame);
             if (!c->locals_borrowed) free_locals(c->locals_object);
             release_values(c->args, c->arg_count);
             c->locals_object = frame->locals;
@@ -320,6 +325,9 @@ uint8_t* VM_EnterScript(int32_t script_index, int32_t argc, uint8_t* sp, VMConte
     context->locals_borrowed = false;
     context->call_frame = reinterpret_cast<uint8_t*>(frame);
     ++context->call_depth;
+    // The call is the script's profiler section until its "ret" or "exit".
+    const CodeProfileHooks& profile = Code_ProfileHooks();
+    frame->profiled = profile.enter != nullptr && profile.enter(1, code->m_number) ? 1 : 0;
     return reinterpret_cast<uint8_t*>(frame);
 }
 
@@ -337,6 +345,7 @@ uint8_t* leave_with(VMContext* c, RValue* value)
     }
     uint8_t* end = c->stack_block + k_VMStackBytes;
     const int32_t callee_args = c->arg_count;
+    close_section(frame);
     if (!c->locals_borrowed) free_locals(c->locals_object);
     release_values(c->args, c->arg_count);
     --c->call_depth;
@@ -406,17 +415,7 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMContext* c)
 uint8_t* VM_Break(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c)
 {
     const int32_t sub = VM_Immediate(word);
-    if (sub == -1) {
-        // chkindex: the int32 index on top stays; a bad one is a runtime error.
-        const int32_t index = vm::read<int32_t>(sp);
-        if (index < 0) RaiseError("Array index must be positive");
-        else if (index >= 32000) RaiseError("Array index must be < %d", 32000);
-        return sp;
-    }
-    if (sub < -1 && sub >= -11) {
-        RaiseFatalError(c, "Unhandled break instruction %08x (%s)", word, VM_OpcodeName(0xFF, word));
-        return sp;
-    }
+    if (sub <= -1 && sub >= -11) return VM_SubOperation(sub, sp, c);
     // A breakpoint word: the debugger holds the game, then the instruction it replaced runs.
     uint8_t* address = const_cast<uint8_t*>(operand) - 4;
     uint32_t saved = 0;

@@ -24,7 +24,7 @@ struct VMCallFrame {
     int32_t link;              // 16: the caller's frame as a distance from the stack's end, -1 none
     int32_t locals_borrowed;   // 20
     int32_t arg_base;          // 24: the caller's arguments as a distance from the stack's end, -1 none
-    int32_t pad;               // 28
+    int32_t profiled;          // 28: 1 when the call opened a profiler section
     CInstance* self;           // 32
     CInstance* other;          // 40
     CCode* code;               // 48
@@ -67,6 +67,9 @@ uint8_t* VM_LeaveScript(VMContext* context, uint8_t* sp);
 // reference; an int32, int64 or float becomes a number) and steps past it. Types 7 and above
 // leave the value unset (9: undefined) and step over nothing.
 void VM_StackItemToRValue(uint32_t type, uint8_t** sp, RValue* out);
+
+// The sub-operations -1 to -11 of opcode 0xFF (their stack forms are listed in vm_sub_ops.cpp).
+uint8_t* VM_SubOperation(int32_t sub, uint8_t* sp, VMContext* context);
 
 // The per-variable flags and the shared switches of the handlers.
 bool VM_BadRefsIgnored();

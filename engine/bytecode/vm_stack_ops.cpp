@@ -10,6 +10,7 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
 #include "engine/script/builtin_variables.h"
+#include "engine/script/builtins_variable.h"
 #include "engine/script/calls.h"
 #include "engine/script/code_entries.h"
 #include "engine/script/intrinsics.h"
@@ -458,6 +459,52 @@ bool store_variable(VMContext* c, const VarRef& r, RValue* target, RValue* value
     }
 }
 
+// Delete mode ("pop" with the delete marker): a struct member named by a key is removed by the
+// struct's own delete routine, one named through a stack-top struct by its id; the result is
+// pushed; a
+// local answers whether it holds undefined and stays; any other variable cannot be deleted
+// and false is pushed. The targets the reference consumed are released.
+uint8_t* delete_variable(VMContext* c, const VarRef& r, RValue* target, uint8_t* after)
+{
+    RValue result;
+    value_from_bool(&result, false);
+    result.flags = 0;
+    const auto remove = [&](QJObjectBase* o, const char* name) {
+        if (o == nullptr || name == nullptr) return;
+        for (QJObjectBase* p = o; p != nullptr; p = p->m_prototype) {
+            if (p->m_delete_property == nullptr) continue;
+            p->m_delete_property(o, &result, name, false);
+            return;
+        }
+    };
+    if ((r.selector == -9 || r.selector == -10) && target->Kind() == RValueKind::Unset) {
+        JS_ThrowReferenceError("Cannot find variable to delete");
+    } else if (r.selector == -10) {
+        if (target->Is(RValueKind::Object) && target->obj != nullptr) {
+            RValue text;
+            value_init_unset(&text);
+            if (JS_ToString(&text, target + 1) == 0) remove(target->obj, RValue_GetTextOrEmpty(&text));
+            else RaiseError("could not convert array-style access key to a string");
+            free_value(&text);
+        }
+    } else if (r.selector == -9) {
+        // The member the operand names, by its id (as struct_remove removes one).
+        if (target->Is(RValueKind::Object) && target->obj != nullptr && target->obj->Kind() != ObjectKind::Instance)
+            value_from_bool(&result, Variable_RemoveMember(target->obj, r.id));
+    } else if (r.selector == -7) {
+        const RValue* m = c->locals_object != nullptr ? c->locals_object->FindMemberById(r.id) : nullptr;
+        if (m != nullptr) value_from_bool(&result, m->Is(RValueKind::Undefined));
+    }
+    if (r.selector == -9) free_value(target);
+    if (r.selector == -10) {
+        free_value(target);
+        free_value(target + 1);
+    }
+    after -= 16;
+    std::memcpy(after, &result, 16);
+    return after;
+}
+
 } // namespace
 
 uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c)
@@ -491,12 +538,9 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c)
     RValue* target = vm::value_at(sp);
     uint8_t* after = sp + (r.selector == -9 ? 16 : r.selector == -10 ? 32 : 0);
     if (t1 == k_VMVariable) {
+        if (t2 == k_VMDelete) return delete_variable(c, r, target, after);
         after = pop_value(t2, after, &value, false, c, &ok);
         if (!ok) return after;
-        if (t2 == k_VMDelete) {
-            RaiseFatalError(c, "Pop :: delete of a variable is not supported");
-            return after;
-        }
     }
     if (r.array_ref && (value.flags & 2)) value.flags &= ~2u;
     const bool stored = store_variable(c, r, target, &value);

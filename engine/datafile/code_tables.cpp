@@ -239,11 +239,9 @@ void walk_bytecode(DataReader& code, bool rewrite)
             if (mapped == k_compare_opcode) w = (w & ~0xFF00u) | (((op & 31) - 16) << 8);
             if (uint8_t* p = code.mutable_at(code.absolute(pos), 4)) put_u32(p, w);
         }
-        if (w & (1u << 30)) {
-            uint32_t operand = vm_operand_size((w >> 16) & 0xF);
-            if (operand > code.remaining()) break; // a trailing operand cut short ends the walk
-            code.skip(operand);
-        }
+        const uint32_t operand = vm_instruction_size(w) - 4;
+        if (operand > code.remaining()) break; // a trailing operand cut short ends the walk
+        code.skip(operand);
     }
 }
 

@@ -107,14 +107,7 @@ public:
     bool window_focused = false;
 };
 
-// The start of the word that ends at the cursor: just after the white space before it, or the
-// line's start. (The white space stays: replacing it would join the word to the one before.)
-int word_start(const ImGuiInputTextCallbackData* data)
-{
-    int start = data->CursorPos;
-    while (start > 0 && !std::isspace(static_cast<unsigned char>(data->Buf[start - 1]))) --start;
-    return start;
-}
+int word_start(const ImGuiInputTextCallbackData* data) { return DebugConsole_WordStart(data->Buf, data->CursorPos); }
 
 void KNLogWindow::Refresh(ImGuiInputTextCallbackData* data)
 {
@@ -429,4 +422,11 @@ void DebugConsole_BuildCandidates(const char* typed, std::vector<const char*>* o
     }
     std::stable_sort(out->begin(), out->end(),
                      [typed](const char* a, const char* b) { return DebugConsole_CompareCandidates(a, b, typed); });
+}
+
+int32_t DebugConsole_WordStart(const char* line, int32_t cursor)
+{
+    int32_t start = cursor;
+    while (start > 0 && !std::isspace(static_cast<unsigned char>(line[start - 1]))) --start;
+    return start;
 }

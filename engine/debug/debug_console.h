@@ -19,3 +19,6 @@ void DebugOverlay_ClearLog();
 void DebugConsole_BuildCandidates(const char* typed, std::vector<const char*>* out);
 // Completion order: names beginning with typed first, then shorter first, then by bytes.
 bool DebugConsole_CompareCandidates(const char* a, const char* b, const char* typed);
+// Where the word that ends at cursor begins: just after the white space before it, or 0. (The
+// white space stays when a completion replaces the word, so it is not joined to the one before.)
+int32_t DebugConsole_WordStart(const char* line, int32_t cursor);

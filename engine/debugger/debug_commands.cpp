@@ -345,79 +345,6 @@ void write_header(Writer& w, uint32_t command)
     w.u32(command);
 }
 
-void write_game_data(Writer& w)
-{
-    w.u32(k_DebugTag);
-    w.u32(0);
-    w.u32(2);
-    w.u32(0x5645525F);  // VER_
-    w.u32(18);
-    w.u32(0);
-    w.u32(0x434F4445);  // CODE
-    w.u32(uint32_t(Code_ListCount()));
-    for (CCode* c = Code_ListHead(); c != nullptr; c = c->m_next) {
-        w.u32(uint32_t(c->m_number));
-        w.text(c->m_name);
-    }
-    // Objects with their events and the addresses of their code; scripts and room code go as
-    // empty lists; the function and variable names follow.
-    w.u32(0x4F424A5F);  // OBJ_
-    const size_t objects_at = w.size();
-    w.u32(0);
-    uint32_t objects = 0;
-    for (int32_t i = 0; i < Object_Count(); ++i) {
-        auto* object = static_cast<ObjectDef*>(Object_FindByIndex(i));
-        if (object == nullptr) continue;
-        ++objects;
-        w.u32(uint32_t(i));
-        w.u32(object->m_flags);
-        w.u32(uint32_t(object->m_sprite));
-        w.u32(uint32_t(object->m_mask));
-        w.u32(uint32_t(object->m_depth));
-        w.u32(uint32_t(object->m_parent_index));
-        w.text(object->m_name);
-        std::map<int64_t, CEvent*> events(object->m_events.begin(), object->m_events.end());
-        for (int32_t type = 0; type < 15; ++type) {
-            const size_t count_at = w.size();
-            w.u32(0);
-            uint32_t count = 0;
-            for (const auto& [key, event] : events) {
-                if (int32_t(key >> 32) != type || event == nullptr) continue;
-                CCode* code = event->m_code;
-                w.u32(uint32_t(key & 0xFFFFFFFF));
-                w.u32(code != nullptr ? uint32_t(code->m_number) : 0xFFFFFFFFu);
-                w.u64(code != nullptr && code->m_buffer != nullptr ? reinterpret_cast<uint64_t>(code->m_buffer->m_code) : 0);
-                w.text(code != nullptr ? code->m_name : nullptr);
-                ++count;
-            }
-            w.patch32(count_at, count);
-        }
-    }
-    w.patch32(objects_at, objects);
-    w.u32(0x53435254);  // SCRT
-    w.u32(0);
-    w.u32(0x46554E43);  // FUNC
-    w.u32(uint32_t(Builtin_Count()));
-    for (int32_t i = 0; i < Builtin_Count(); ++i) w.text(Builtin_Entry(i)->name);
-    const size_t count_at = w.size();
-    w.s32(0);
-    int32_t named = 0;
-    const int32_t slots = Variable_SlotNameCount();
-    for (int32_t i = 0; i < slots; ++i) {
-        const char* name = Variable_GetName(0, 100000 + i);
-        if (name == nullptr) continue;
-        w.s32(100000 + i);
-        w.text(name);
-        ++named;
-    }
-    w.patch32(count_at, uint32_t(named));
-    Debug_Link().known_names_limit = 100000 + slots;
-    w.u32(0x43434F44);  // CCOD
-    w.u32(0);
-    w.u32(0x544D4C4E);  // TMLN
-    w.u32(0);
-}
-
 } // namespace dbgwire
 
 using namespace dbgwire;
@@ -445,8 +372,8 @@ bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_
     Writer w(reply);
     switch (command) {
     case 2:
-        write_game_data(w);
-        break;
+        Debug_SendGameData(reply);
+        return true;
     case 3:
         Debug_SetPaused(true);
         return false;
@@ -476,10 +403,8 @@ bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_
         link.quit_requested = true;
         return false;
     case 21:
-        w.u32(k_DebugTag);
-        w.u32(12);
-        w.u32(0);
-        break;
+        Debug_SendQJDebug(reply);
+        return true;
     case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 15: case 16: case 17: case 18: case 19: {
         write_header(w, command);
         bool ok = true;

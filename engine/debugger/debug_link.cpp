@@ -133,6 +133,9 @@ void Debug_SetPaused(bool paused)
 void Debug_OnConnected(qjSocket* client)
 {
     g_link.client = client;
+    // A reply must go out whole or the debugger loses its place in the stream; pixel replies
+    // run to megabytes, so the link waits longer than a script socket for the debugger to read.
+    client->m_send_timeout = 10000;
     DebuggerDestroyIPSocket();
     Debug_SetConnected(true);
 }
@@ -141,6 +144,8 @@ void Debug_OnDisconnected(qjSocket* client)
 {
     if (client != g_link.client) return;
     Debug_ClearBreakpoints();
+    // A step the debugger left pending would hold the game with nobody to release it.
+    g_link.step_mode = -1;
     Debug_SetPaused(false);
     Debug_SetConnected(false);
 }

@@ -102,6 +102,11 @@ void Debug_OnDisconnected(qjSocket* client);
 // true when reply holds an answer to send.
 bool ProcessDebugPacket(const uint8_t* bytes, int64_t length, std::vector<uint8_t>* reply);
 
+// The game-data packet (command 2) and the debug-information packet (command 21), built whole
+// into reply (which they clear first).
+void Debug_SendGameData(std::vector<uint8_t>* reply);
+void Debug_SendQJDebug(std::vector<uint8_t>* reply);
+
 // Breakpoints: the bytecode machine's hook, planting and restoring.
 bool Debug_BreakpointHit(VMContext* context, uint8_t* address, uint32_t* saved);
 void Debug_ApplyAllBreakpoints();

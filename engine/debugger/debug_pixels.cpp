@@ -1,5 +1,6 @@
 // The debugger's pixel reply (command 18): the whole of a texture page's or a surface's texture
 // read back from the graphics device, when it holds 8-bit RGBA pixels.
+#include "engine/core/console.h"
 #include "engine/debugger/debug_wire.h"
 #include "engine/draw/surface.h"
 #include "engine/draw/texture_page.h"
@@ -11,6 +12,10 @@ using namespace dbgwire;
 
 namespace {
 
+// A reply never grows past this many bytes of pixels: a request naming a large page many times
+// over would otherwise take the game's memory. Ids past it answer -1.
+constexpr size_t k_MaxPixelBytes = size_t(64) << 20;
+
 // The texture of a page when it can be read: a device exists and the texture is 8-bit RGBA.
 GRTexture* readable(int32_t page)
 {
@@ -21,7 +26,7 @@ GRTexture* readable(int32_t page)
     return t->device != nullptr && t->device->texture ? t : nullptr;
 }
 
-void write_one(Writer& w, uint32_t id, bool is_page)
+void write_one(Writer& w, uint32_t id, bool is_page, size_t* budget)
 {
     int32_t page = int32_t(id), surface = -1;
     if (!is_page) {
@@ -32,11 +37,16 @@ void write_one(Writer& w, uint32_t id, bool is_page)
     }
     GRTexture* t = readable(page);
     if (t == nullptr) return w.s32(-1);
+    const size_t bytes = size_t(t->width) * size_t(t->height) * 4;
+    if (bytes > *budget) {
+        DebugConsole().Output("Debugger pixels of texture page %d not sent: the reply is full\n", int(page));
+        return w.s32(-1);
+    }
     // What is still batched for the texture is drawn before it is read.
     Batch_Flush();
     const std::vector<uint8_t> pixels = gfx::Graphics_ReadTexturePixels(t->device->texture, 0, 0, t->width, t->height);
-    const size_t bytes = size_t(t->width) * size_t(t->height) * 4;
     if (pixels.size() != bytes) return w.s32(-1);
+    *budget -= bytes;
     w.s32(page);
     w.s32(surface);
     w.u32(uint32_t(t->width));
@@ -52,9 +62,10 @@ void Debug_WritePixels(Reader& r, Writer& w)
     const uint32_t n = r.count(8);
     if (!r.ok()) return;
     w.u32(n);
+    size_t budget = k_MaxPixelBytes;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t id = r.u32();
         const uint32_t is_page = r.u32();
-        write_one(w, id, is_page != 0);
+        write_one(w, id, is_page != 0, &budget);
     }
 }

@@ -136,6 +136,20 @@ bool qjServer::RemoveClient(qjSocket* socket)
 void qjServer::Shutdown()
 {
     FlushDropped();
+    // Clients still in the set (the debugger's connection, clients nobody gave up) are closed
+    // and freed with the server; no events are queued for them.
+    if (m_set != nullptr) {
+        std::vector<qjSocket*> clients;
+        for (int32_t i = 0; i < m_set->Count(); ++i)
+            if (m_set->Get(i) != m_listen) clients.push_back(m_set->Get(i));
+        for (qjSocket* c : clients) {
+            m_set->Remove(c);
+            c->CloseHandle();
+            c->m_state = k_SocketStateClosed;
+            if (c->m_debugger || FreeSocket(c) < 0) delete c;
+        }
+        m_client_count = 0;
+    }
     delete m_listen;
     m_listen = nullptr;
     delete m_set;

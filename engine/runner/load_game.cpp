@@ -8,6 +8,7 @@
 #include "engine/core/console.h"
 #include "engine/core/message_box.h"
 #include "engine/datafile/compiled_game_info.h"
+#include "engine/datafile/debug_info.h"
 #include "engine/datafile/game_data.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/io/ini_file.h"
@@ -85,6 +86,9 @@ void Runner_LoadGame() {
 
     trace.Output("QJG Game launching. Game file: %s\n", path.c_str());
     read_game_directory_options(path);
+    // The debug-info file beside the game (line maps, creation-code names) when there is one.
+    DebugInfo_Free();
+    DebugInfo_LoadBeside(path.c_str());
     trace.Output("Reading File %s\n", path.c_str());
     if (!DataFile_ReadFile(path.c_str())) {
         MainConsole().Record(("FAILED to load File " + path + "\n").c_str());

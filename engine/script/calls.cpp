@@ -172,10 +172,7 @@ RValue& Code_CallFunctionId(CInstance* self, CInstance* other, RValue& result, i
     if (id >= k_ScriptIdBase) {
         CScript* script = Script_AtIndex(id - k_ScriptIdBase);
         make_undefined(result);
-        if (script && script->m_compiledFunction) {
-            CodeProfileSection section(k_ProfileKindCode, script->m_codeIndex & 0x7FFFFFFF);
-            script->m_compiledFunction(self, other, result, argc, args);
-        }
+        Script_Invoke(script, self, other, result, argc, args);
         return result;
     }
     return Builtin_Call(self, other, result, argc, id, args);

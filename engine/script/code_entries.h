@@ -44,6 +44,7 @@ public:
     CodeCallForm m_form = CodeCallForm::Event;
     RValue m_constant;  // unset until SetConstant
     QJObjectBase* m_statics = nullptr;
+    bool m_statics_ready = false;  // bytecode marked its statics initialised ("setstatic")
     // Bytecode, for entries of a data file whose code is not compiled: the code buffer (it
     // wins over a compiled function), its line map, the function's start offset in the code
     // and its source text. The bytecode machine attaches and frees them (CodeBytecodeHooks).

@@ -13,6 +13,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
+#include "engine/script/code_entries.h"
 #include "engine/script/profile_sections.h"
 
 namespace {
@@ -89,12 +90,30 @@ bool Script_Prepare(ICompiledScripts& compiled)
     ScriptTable& t = table();
     // Method values and statics structs share this prototype; it exists before any script runs.
     Method_GetPrototype();
+    // Scripts whose code entry carries bytecode run on the bytecode machine: they need no
+    // compiled function.
+    std::unordered_map<int32_t, CCode*> bytecode;
+    for (CCode* c = Code_ListHead(); c != nullptr; c = c->m_next)
+        if (c->m_buffer != nullptr) bytecode.emplace(c->m_number, c);
     for (auto& script : t.scripts) {
         if (!script) continue;
         const char* name = nullptr;
         KnlScriptFn function = nullptr;
-        if (!compiled.entry(script->m_codeIndex & k_code_index_mask, &name, &function) ||
-            function == nullptr) {
+        const int32_t number = script->m_codeIndex & k_code_index_mask;
+        const bool has_entry = compiled.entry(number, &name, &function);
+        auto found = bytecode.find(number);
+        if (found == bytecode.end() && function == nullptr) {
+            // A script without compiled code gets its code entry here: the entry carries the
+            // script's bytecode when the data file holds some.
+            CCode* code = CodeTable_Get(CodeTable_Add(number, 0));
+            if (code != nullptr && code->m_buffer != nullptr) found = bytecode.emplace(number, code).first;
+        }
+        script->m_bytecode = found != bytecode.end() ? found->second : nullptr;
+        if (script->m_bytecode != nullptr) {
+            if (has_entry) script->m_compiledName = name;
+            continue;
+        }
+        if (!has_entry || function == nullptr) {
             RaiseError("COMPILATION ERROR in Script: %s\n%s", script->m_name ? script->m_name : "",
                        "no compiled function for this script");
             return false;
@@ -114,7 +133,7 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, 
                     RValue* args)
 {
     CScript* script = Script_AtIndex(to_index(index));
-    if (script == nullptr || script->m_compiledFunction == nullptr) return false;
+    if (script == nullptr || (script->m_compiledFunction == nullptr && script->m_bytecode == nullptr)) return false;
     if (args == nullptr || argc < 0) argc = 0;
 
     // The current arguments are restored however the script ends, thrown values included.
@@ -140,9 +159,25 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, 
         pointers = heap_pointers.get();
     }
     for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
-    CodeProfileSection section(k_ProfileKindCode, script->m_codeIndex & 0x7FFFFFFF);
-    script->m_compiledFunction(self, other, *result, argc, pointers);
+    Script_Invoke(script, self, other, *result, argc, pointers);
     return true;
+}
+
+void Script_Invoke(CScript* script, CInstance* self, CInstance* other, RValue& result, int argc, RValue** args)
+{
+    if (script == nullptr) return;
+    // The call is a section of the script's code entry, compiled or bytecode.
+    CodeProfileSection section(k_ProfileKindCode, script->m_codeIndex & k_code_index_mask);
+    CCode* code = script->m_bytecode;
+    const CodeBytecodeHooks& hooks = Code_BytecodeHooks();
+    if (code != nullptr && code->m_buffer != nullptr && hooks.run != nullptr) {
+        // The machine takes the arguments as one block of values.
+        std::vector<RValue> values(size_t(argc > 0 ? argc : 0));
+        for (int i = 0; i < argc; ++i) std::memcpy(&values[size_t(i)], args[i], sizeof(RValue));
+        hooks.run(self, other, code, &result, argc, values.empty() ? nullptr : values.data());
+        return;
+    }
+    if (script->m_compiledFunction != nullptr) script->m_compiledFunction(self, other, result, argc, args);
 }
 
 CScript* Script_AtIndex(int32_t index)

@@ -8,6 +8,7 @@
 #include "engine/script/compiled_function.h"
 
 class QJObjectBase;
+class CCode;
 
 class CScript {
 public:
@@ -16,6 +17,7 @@ public:
     const char* m_compiledName = nullptr;    // the compiled entry's name, once bound
     KnlScriptFn m_compiledFunction = nullptr;
     QJObjectBase* m_statics = nullptr;       // the script's static variables, made on first use
+    CCode* m_bytecode = nullptr;             // its code entry when that carries bytecode
 };
 
 // One record of the script chunk: present is false for a zero offset (an empty entry).
@@ -47,6 +49,9 @@ void Script_SetGlobalScripts(const std::vector<int32_t>& code_indices);
 // Binds every script to its compiled entry, then runs the global initialisers. On a script
 // without a compiled entry raises "COMPILATION ERROR in Script: %s\n%s" and answers false.
 bool Script_Prepare(ICompiledScripts& compiled);
+// Calls a script with argc argument pointers: its bytecode on the bytecode machine when its
+// code entry carries some (a profiler section of the entry), else its compiled function.
+void Script_Invoke(CScript* script, CInstance* self, CInstance* other, RValue& result, int argc, RValue** args);
 // Runs script index (or id 100,000 + index) with argc values from args; false, doing
 // nothing, when no script has that index. Script errors propagate as exceptions.
 bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, RValue* result,

@@ -64,4 +64,46 @@ TEST(AppBytecode, AGameWhoseCodeIsBytecodeRunsThroughTheRealStartUp)
     fs::remove_all(dir);
 }
 
+// The 0xFF sub-operations and the calls of a bytecode script by id (in the word after the
+// call), through script_execute and from the room's code, in a game built by datapack.
+const char* const k_sub_ops_manifest = R"({
+  "game": {"name": "subops", "window_width": 32, "window_height": 32, "speed": 60},
+  "scripts": [{"index": 0, "name": "scr_answer"}],
+  "rooms": [{"index": 0, "name": "rmOps", "width": 32, "height": 32, "creation_code": true}],
+  "bytecode": {
+    "knl_Script_scr_answer": ["push.i.e 42", "conv.i.v", "ret.v"],
+    "knl_RoomCC_rmOps_0_Create": [
+      "push.i.e 3", "conv.i.v", "call.i array_create ;argc=1", "pop.v.v $a$ ;local",
+      "push.i.e 7", "conv.i.v", "push.v $a$ ;local", "push.i.e 1", "chkindex", "popaf",
+      "push.v $a$ ;local", "push.i.e 1", "pushaf", "call.i show_debug_message ;argc=1", "popz.v",
+      "push.i.e 5", "conv.i.v", "push.v $a$ ;local", "push.i.e 2", "pushac", "push.i.e 1", "popaf",
+      "push.s \"nested \"", "push.v $a$ ;local", "push.i.e 2", "pushaf", "push.i.e 1", "pushaf", "conv.v.s",
+      "add.s.s", "conv.s.v", "call.i show_debug_message ;argc=1", "popz.v",
+      "push.v $a$ ;local", "isnullish", "conv.i.v", "call.i show_debug_message ;argc=1", "popz.v", "popz.v",
+      "call.i knl_Script_scr_answer ;argc=0 word", "call.i show_debug_message ;argc=1", "popz.v",
+      "push.i 100000", "conv.i.v", "call.i script_execute ;argc=1", "call.i show_debug_message ;argc=1", "popz.v",
+      "exit.i"
+    ]
+  }
+})";
+
+TEST(AppBytecode, SubOperationsAndScriptCallsRunInADatapackBuiltGame)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kilnary_subops_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path manifest = dir / "manifest.json", data = dir / "game.win";
+    std::ofstream(manifest) << k_sub_ops_manifest;
+    const std::string build =
+        std::string("\"") + KILNARY_DATAPACK_EXE + "\" build \"" + manifest.string() + "\" \"" + data.string() + "\"";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    GameProcess game(KILNARY_EXE, {"-game", data.string(), "-headless"});
+    ASSERT_TRUE(game.wait());
+    EXPECT_EQ(game.exit_code(), 0) << game.stdio();
+    // a[1] written and read back; a[2] made an array and written through; the array is not
+    // nullish; the script's answer by a call whose id follows it, then through script_execute.
+    EXPECT_TRUE(game_process::in_order(game.out(), {"7\n", "nested 5\n", "0\n", "42\n", "42\n"}))
+        << game.stdio();
+    fs::remove_all(dir);
+}
+
 }  // namespace

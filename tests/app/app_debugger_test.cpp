@@ -34,12 +34,18 @@ using namespace debugger_client;
 const char* const k_manifest = R"({
   "game": {"name": "debuggee", "window_width": 32, "window_height": 32, "speed": 60},
   "objects": [{"index": 0, "name": "oTicker", "events": [{"event": "Create", "number": 0}, {"event": "Step", "number": 0}]}],
+  "scripts": [{"index": 0, "name": "scr_tick"}],
+  "timelines": [{"index": 0, "name": "tlTick", "moments": [{"step": 3, "function": "knl_Script_scr_tick"}]}],
   "rooms": [
     {"index": 0, "name": "rmTick", "width": 32, "height": 32,
-     "instances": [{"object": "oTicker", "x": 0, "y": 0, "layer": "Instances"}],
+     "creation_code": ["room_start", "inst_start"], "code": "room_start",
+     "instances": [{"object": "oTicker", "x": 0, "y": 0, "layer": "Instances", "creation_code": "inst_start"}],
      "layers": [{"name": "Instances", "type": "instances", "depth": 0}]}
   ],
   "bytecode": {
+    "knl_Script_scr_tick": ["exit.i"],
+    "knl_RoomCC_room_start": ["exit.i"],
+    "knl_RoomCC_inst_start": ["exit.i"],
     "knl_Object_oTicker_Create_0": [
       "push.i.e 0", "pop.v.i $hits$ ;self",
       "push.i.e 1", "conv.i.v", "push.i.e 1", "conv.i.v", "push.i 2500", "conv.i.v",
@@ -47,11 +53,52 @@ const char* const k_manifest = R"({
       "exit.i"
     ],
     "knl_Object_oTicker_Step_0": [
-      "push.v $hits$ ;self", "push.i.e 1", "add.i.v", "pop.v.v $hits$ ;self",
+      "push.v $hits$ ;self",
+      "push.i.e 1",
+      "add.i.v",
+      "pop.v.v $hits$ ;self",
       "exit.i"
     ]
   }
 })";
+
+// The code offset the debug-info file's line map gives for the listing line that reads text,
+// in the record of a code entry; -1 when the file has none.
+int32_t line_map_offset(const std::vector<uint8_t>& file, uint32_t code_index, const std::string& text)
+{
+    Cursor c{file, 8};
+    while (c.at + 8 <= file.size()) {
+        const std::string tag(reinterpret_cast<const char*>(&file[c.at]), 4);
+        c.at += 4;
+        const uint32_t length = c.u32();
+        const size_t next = c.at + length;
+        if (tag == "DBGI") {
+            const uint32_t a = c.u32();
+            if (code_index >= a) return -1;
+            c.at += 4 * code_index;
+            const uint32_t slot = c.u32();
+            c.at += 4 * (a - code_index - 1);
+            const uint32_t b = c.u32();
+            if (slot >= b) return -1;
+            c.at += 4 * slot;
+            Cursor r{file, c.u32()};
+            const uint32_t words = r.u32();
+            std::vector<std::pair<uint32_t, uint32_t>> pairs;
+            for (uint32_t i = 0; i < words / 2; ++i) {
+                const uint32_t code = r.u32();
+                pairs.push_back({code, r.u32()});
+            }
+            const uint32_t size = r.u32();
+            const std::string source(reinterpret_cast<const char*>(&file[r.at]), size);
+            const size_t at = source.find(text);
+            for (const auto& [code, character] : pairs)
+                if (at != std::string::npos && character == at) return int32_t(code);
+            return -1;
+        }
+        c.at = next;
+    }
+    return -1;
+}
 
 TEST(AppDebugger, ADebuggerPausesBreaksReadsAndResumesTheGame)
 {
@@ -69,6 +116,7 @@ TEST(AppDebugger, ADebuggerPausesBreaksReadsAndResumesTheGame)
     const std::vector<uint8_t> description = debugger.reply();
     ASSERT_GT(description.size(), 12u);
     uint64_t step_address = 0;
+    uint32_t step_code = 0;
     {
         Cursor c{description, 12};
         EXPECT_EQ(c.u32(), 0x5645525Fu);
@@ -85,15 +133,21 @@ TEST(AppDebugger, ADebuggerPausesBreaksReadsAndResumesTheGame)
                 const uint32_t n = c.u32();
                 for (uint32_t e = 0; e < n; ++e) {
                     c.u32();
-                    c.u32();
+                    const uint32_t code = c.u32();
                     const uint64_t address = c.u64();
                     c.text();
-                    if (name == "oTicker" && type == 3) step_address = address;
+                    if (name == "oTicker" && type == 3) step_address = address, step_code = code;
                 }
             }
         }
+        // The script, its code address and where its function begins.
         EXPECT_EQ(c.u32(), 0x53435254u);
-        c.u32();
+        ASSERT_EQ(c.u32(), 1u);
+        EXPECT_NE(c.u32(), 0xFFFFFFFFu);
+        const uint64_t script_address = c.u64();
+        EXPECT_NE(script_address, 0u);
+        EXPECT_EQ(c.u64(), script_address);
+        EXPECT_EQ(c.text(), "knl_Script_scr_tick");
         EXPECT_EQ(c.u32(), 0x46554E43u);
         const uint32_t builtins = c.u32();
         for (uint32_t i = 0; i < builtins; ++i) c.text();
@@ -102,9 +156,40 @@ TEST(AppDebugger, ADebuggerPausesBreaksReadsAndResumesTheGame)
             const int32_t var = int32_t(c.u32());
             Names()[var] = c.text();
         }
+        // The room's creation code and its instance's, named from the debug-info file.
         EXPECT_EQ(c.u32(), 0x43434F44u);
+        ASSERT_EQ(c.u32(), 1u);
+        EXPECT_EQ(c.text(), "rmTick");
+        EXPECT_NE(c.u32(), 0xFFFFFFFFu);
+        EXPECT_NE(c.u64(), 0u);
+        ASSERT_EQ(c.u32(), 1u);
+        c.u32();
+        EXPECT_NE(c.u64(), 0u);
+        EXPECT_EQ(c.text(), "knl_RoomCC_inst_start");
+        EXPECT_EQ(c.u32(), 0u);  // oTicker
+        // The timeline's moment at step 3 and its code.
+        EXPECT_EQ(c.u32(), 0x544D4C4Eu);
+        ASSERT_EQ(c.u32(), 1u);
+        EXPECT_EQ(c.text(), "tlTick");
+        ASSERT_EQ(c.u32(), 1u);
+        EXPECT_EQ(c.u32(), 3u);
+        c.u32();
+        EXPECT_NE(c.u64(), 0u);
+        EXPECT_EQ(c.at, description.size());
     }
     ASSERT_NE(step_address, 0u);
+
+    // Command 21 sends the debug-info file datapack wrote beside the game; its line map gives
+    // the Step event's fourth line at byte 16 of its code.
+    debugger.request(21);
+    const std::vector<uint8_t> debug_info = debugger.reply();
+    const std::string on_disk = game_process::read_text(dir / "game.qjdebug");
+    ASSERT_GT(on_disk.size(), 8u);
+    ASSERT_EQ(debug_info.size(), on_disk.size() + 8);
+    EXPECT_EQ(std::string(debug_info.begin() + 8, debug_info.end()), on_disk);
+    const std::vector<uint8_t> file(debug_info.begin() + 8, debug_info.end());
+    const int32_t pop_offset = line_map_offset(file, step_code, "pop.v.v $hits$ ;self");
+    EXPECT_EQ(pop_offset, 16);
 
     // Paused, the Step event stops running: hits stays where it was.
     debugger.request(3);
@@ -172,8 +257,10 @@ TEST(AppDebugger, ADebuggerPausesBreaksReadsAndResumesTheGame)
     }
     debugger.request(9, Fields().u32(1).u64(step_address + 2).u32(1).u32(0).b);  // not an instruction
 
-    // A breakpoint at the Step event's first instruction holds the game inside it.
-    debugger.request(9, Fields().u32(1).u64(step_address).u32(1).u32(0).b);
+    // A breakpoint at the line map's address of the Step event's store holds the game inside
+    // the event, before the store.
+    const uint64_t line_address = step_address + uint64_t(pop_offset);
+    debugger.request(9, Fields().u32(1).u64(line_address).u32(1).u32(0).b);
     debugger.request(4);
     bool stopped = false;
     for (int i = 0; i < 100 && !stopped; ++i) {
@@ -189,7 +276,7 @@ TEST(AppDebugger, ADebuggerPausesBreaksReadsAndResumesTheGame)
     EXPECT_EQ(hits()["hits"], at_break);
 
     // Removed and resumed, the game runs on.
-    debugger.request(9, Fields().u32(1).u64(step_address).u32(0).u32(0).b);
+    debugger.request(9, Fields().u32(1).u64(line_address).u32(0).u32(0).b);
     debugger.request(4);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_GT(hits()["hits"], at_break);
@@ -388,6 +475,33 @@ TEST(AppDebugger, WatchesConditionsPingsAndAModalDialogUnderTheDebugger)
     }
     EXPECT_TRUE(again);
     EXPECT_TRUE(restarted);
+
+    // Step into from the breakpoint: each step stops at the next line of the listing (one
+    // instruction a line), where the state reply shows the code and the instruction; the
+    // store of hits, the fourth line, has run only after the fourth step.
+    const auto held_at = [&]() -> int64_t {
+        for (int i = 0; i < 250; ++i) {
+            debugger.request(11, Fields().u32(0).b);
+            const auto r = debugger.reply();
+            Cursor c{r, 12};
+            if (c.u32() == 1) {
+                c.at += 12;
+                const uint64_t code = c.u64();
+                const uint32_t pc = c.u32();
+                return code == step ? int64_t(pc) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -2;
+    };
+    // push.v and pop.v.v carry an operand: the lines start at 0, 8, 12, 16 and 24.
+    const int64_t lines[] = {8, 12, 16, 24};
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        debugger.request(6, Fields().u32(0).b);
+        EXPECT_EQ(held_at(), lines[k - 1]);
+        EXPECT_EQ(watch("push.v $hits$ ;self\nret.v\n"), k < 4 ? "0" : "1");
+    }
 
     // Released, the game runs on; a watch with a side effect asks it for a message box.
     plant(0, always);

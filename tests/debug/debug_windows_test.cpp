@@ -138,6 +138,26 @@ TEST(DebugConsole, CandidatesBeginningWithTheTextComeFirstShortestFirst)
     EXPECT_TRUE(DebugConsole_CompareCandidates("drz", "dr\xc3", "dr"));
 }
 
+TEST(DebugConsole, TheWordBeforeTheCursorStartsAfterItsWhiteSpace)
+{
+    struct Case {
+        const char* line;
+        int32_t cursor, start;
+    };
+    const Case cases[] = {
+        {"dr", 2, 0},
+        {"show_debug_message dr", 21, 19},  // the space stays: a completion keeps the words apart
+        {"f a\tbc", 6, 4},
+        {"abc def", 5, 4},                  // the cursor inside a word: only what lies before it
+        {"abc ", 4, 4},                     // right after white space: an empty word
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(DebugConsole_WordStart(c.line, c.cursor), c.start);
+    }
+}
+
 void nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 bool no_value(CInstance*, int32_t, RValue*) { return false; }
 

@@ -17,6 +17,7 @@
 #include "engine/bytecode/vm_load.h"
 #include "engine/debugger/debug_link.h"
 #include "engine/net/network.h"
+#include "engine/net/qj_socket.h"
 #include "engine/object/object_world.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/frame.h"
@@ -365,7 +366,11 @@ TEST_F(DebuggerEval, StepsEndAtTheNextLineOrNeverInTheSameCode)
     VM_ExecuteCode(&code, nullptr, nullptr, &result, 0, nullptr);
     EXPECT_TRUE(Holds().empty());
     EXPECT_EQ(Debug_Link().step_mode, 0);
-    Debug_Link().step_mode = -1;
+    // A debugger that leaves with a step pending leaves no step behind.
+    qjSocket client(eSocketType_tcp);
+    Debug_OnConnected(&client);
+    Debug_OnDisconnected(&client);
+    EXPECT_EQ(Debug_Link().step_mode, -1);
     delete code.m_buffer;
     delete code.m_line_map;
     code.m_buffer = code.m_line_map = nullptr;

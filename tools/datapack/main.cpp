@@ -13,6 +13,7 @@
 #include "tools/datapack/ogg_encode.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/codegen.h"
+#include "tools/datapack/lib/debug_info_writer.h"
 #include "tools/datapack/lib/font_bake.h"
 #include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/manifest.h"
@@ -84,5 +85,7 @@ int main(int argc, char** argv)
     if (!datapack::write_font_descriptions(manifest, argv[3], &error)) return fail(error);
     // Video clips of the manifest's recipes are WebM files beside it as well.
     if (!datapack::write_videos(manifest, argv[3], &error)) return fail(error);
+    // Bytecode functions have their line maps and source in a debug-info file beside it.
+    if (!datapack::write_debug_info_file(manifest, argv[3], &error)) return fail(error);
     return 0;
 }

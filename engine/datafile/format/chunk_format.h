@@ -81,4 +81,13 @@ constexpr uint32_t vm_operand_size(uint32_t type)
     }
 }
 
+// Bytes of a whole interpreted instruction: its word, the operand bit 30 announces, and for a
+// "call" by int32 function id without an operand (opcode 0x99, first type 2) the id in the
+// word that follows.
+constexpr uint32_t vm_instruction_size(uint32_t word)
+{
+    if ((word >> 24) == 0x99 && ((word >> 16) & 0xF) == 2) return 8;
+    return 4 + ((word & (1u << 30)) ? vm_operand_size((word >> 16) & 0xF) : 0);
+}
+
 } // namespace datafile

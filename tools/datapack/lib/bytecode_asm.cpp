@@ -96,8 +96,13 @@ bool assemble_listing(const std::string& text, AssembledCode* out, std::string* 
         if (error) *error = "listing line " + std::to_string(line) + ": " + why;
         return false;
     };
+    uint32_t characters = 0;  // characters of the listing before this line (UTF-8 sequences)
+    out->lines.clear();
     while (std::getline(in, raw)) {
         ++number;
+        const uint32_t line_start = characters;
+        for (unsigned char ch : raw) characters += (ch & 0xC0) != 0x80 ? 1 : 0;
+        ++characters;  // the line break
         std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
         if (line.back() == ':' && line.find(' ') == std::string::npos) {
@@ -148,7 +153,11 @@ bool assemble_listing(const std::string& text, AssembledCode* out, std::string* 
             l.t1 = 15;
             l.t2 = 15;
         }
-        if (l.op & 0x40) l.size = 4 + datafile::vm_operand_size(l.t1);
+        // "call.i" with "word" is the form without an operand: the id in the following word.
+        for (const std::string& n : l.notes)
+            if (n == "word" && l.op == 0xD9) l.op = 0x99;
+        l.size = datafile::vm_instruction_size(uint32_t(l.op) << 24 | l.t1 << 16);
+        out->lines.push_back({offset, line_start});
         l.offset = offset;
         offset += l.size;
         lines.push_back(l);
@@ -182,6 +191,7 @@ bool assemble_listing(const std::string& text, AssembledCode* out, std::string* 
             else if (n == "unsigned") immediate |= 0x8000;
             else if (n == "struct") extra |= 1u << 23;
             else if (n == "exit") extra |= 0xF0u << 16;
+            else if (n == "word") continue;
             else if (key == "var") var_name = value;
             else if ((key == "argc" || key == "imm") && number_of(value, &v)) immediate = int32_t(v);
             else if ((key == "cmp" || key == "mode") && number_of(value, &v)) immediate |= int32_t(v & 0xF) << 8;
@@ -216,7 +226,7 @@ bool assemble_listing(const std::string& text, AssembledCode* out, std::string* 
         word = (uint32_t(l.op) << 24) | (l.t2 << 20) | (l.t1 << 16) | (uint32_t(immediate) & 0xFFFF) | extra;
         if (l.op == 0xFF) word = 0xFF000000u | 0x00FF0000u | (uint32_t(immediate) & 0xFFFF);
         put32(word);
-        if (!(l.op & 0x40)) continue;
+        if (!(l.op & 0x40) && l.size == 4) continue;
         const uint32_t operand_at = uint32_t(bytes.size());
         const bool dollar = !l.operand.empty() && l.operand.front() == '$';
         switch ((l.op == 0x45 || l.op == 0xC1 || l.op == 0xC2 || l.op == 0xC3) && dollar ? 5u : l.t1) {
@@ -238,7 +248,7 @@ bool assemble_listing(const std::string& text, AssembledCode* out, std::string* 
             int64_t v = 0;
             if (number_of(l.operand, &v)) {
                 put32(uint32_t(v));
-            } else if (l.op == 0xD9 && !l.operand.empty()) {
+            } else if ((l.op == 0xD9 || l.op == 0x99) && !l.operand.empty()) {
                 out->functions.push_back({l.operand, operand_at});
                 put32(0);
             } else {

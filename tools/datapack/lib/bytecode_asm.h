@@ -10,7 +10,8 @@
 // "mode=N" (an operator's form), "imm=N" (the raw immediate), "unsigned" ("shr"), "struct"
 // ("pushenv" over a struct) and "exit" (the early "popenv"), and "var=NAME" for a variable
 // operand printed "$unknown$". A branch may name a label ("loop:" on a line of its own);
-// "#" starts a comment line.
+// "#" starts a comment line. "word" makes a "call.i" the form without an operand, whose
+// function id is the word after it.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,13 @@ struct AssembledCode {
     std::vector<Use> variables;
     std::vector<Use> functions;
     std::vector<Use> strings;
+    // The line map: per instruction, its code offset and the character offset (UTF-8
+    // sequences) of its line in the listing, which serves as the code's source text.
+    struct LinePos {
+        uint32_t code_offset;
+        uint32_t char_offset;
+    };
+    std::vector<LinePos> lines;
 };
 
 bool assemble_listing(const std::string& text, AssembledCode* out, std::string* error);
