@@ -697,13 +697,13 @@ inline Frame::~Frame()
 
 // A compiled script is called straight, with the current frame's self and other; its result
 // is built in place. The call is the script's profiler section, as a call through the
-// function table would be.
+// function table would be. Outside a profiled frame the call carries nothing but the test of
+// ProfilerActive (profiled calls go through call_by_id, which opens the section).
 inline Value Fn::call_argv(RValue** argv, int argc) const
 {
     Value result;
-    if (m_script != nullptr) {
+    if (m_script != nullptr && !ProfilerActive) {
         const Frame* frame = detail::g_current_frame;
-        CodeProfileSection section(k_ProfileKindCode, m_code);
         m_script(frame ? frame->self_instance() : nullptr, frame ? frame->other_instance() : nullptr, result.raw(), argc,
                  argv);
     } else {
