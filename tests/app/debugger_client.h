@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/debugger/reply_cursor.h"
+
 namespace debugger_client {
 
 // A debugger over one TCP connection.
@@ -109,46 +111,7 @@ struct Fields {
     }
 };
 
-struct Cursor {
-    const std::vector<uint8_t>& r;
-    size_t at;
-    template <class T>
-    T get()
-    {
-        T v{};
-        if (at + sizeof v <= r.size()) std::memcpy(&v, &r[at], sizeof v);
-        at += sizeof v;
-        return v;
-    }
-    int32_t s32() { return get<int32_t>(); }
-    uint32_t u32()
-    {
-        uint32_t v = 0;
-        if (at + 4 <= r.size()) std::memcpy(&v, &r[at], 4);
-        at += 4;
-        return v;
-    }
-    uint64_t u64()
-    {
-        uint64_t v = 0;
-        if (at + 8 <= r.size()) std::memcpy(&v, &r[at], 8);
-        at += 8;
-        return v;
-    }
-    double f64()
-    {
-        double v = 0;
-        if (at + 8 <= r.size()) std::memcpy(&v, &r[at], 8);
-        at += 8;
-        return v;
-    }
-    std::string text()
-    {
-        const uint32_t n = u32();
-        std::string s = at + n <= r.size() && n > 0 ? std::string(reinterpret_cast<const char*>(&r[at]), n - 1) : "";
-        at += n;
-        return s;
-    }
+struct Cursor : debugtest::ReplyCursor {
     void value()
     {
         const uint32_t kind = u32();

@@ -16,6 +16,7 @@
 #include "engine/input/io_internal.h"
 #include "engine/object/object_world.h"
 #include "engine/runner/frame.h"
+#include "tests/debugger/reply_cursor.h"
 #include "tests/script/script_fixture.h"
 
 namespace {
@@ -39,27 +40,7 @@ struct Request {
     }
 };
 
-struct Cursor {
-    const std::vector<uint8_t>& r;
-    size_t at = 12;
-    template <class T>
-    T get()
-    {
-        T v{};
-        if (at + sizeof v <= r.size()) std::memcpy(&v, &r[at], sizeof v);
-        at += sizeof v;
-        return v;
-    }
-    uint32_t u32() { return get<uint32_t>(); }
-    int32_t s32() { return get<int32_t>(); }
-    double f64() { return get<double>(); }
-    std::string text()
-    {
-        const uint32_t n = u32();
-        std::string s = n > 0 && at + n <= r.size() ? std::string(reinterpret_cast<const char*>(&r[at]), n - 1) : "";
-        at += n;
-        return s;
-    }
+struct Cursor : debugtest::ReplyCursor {
     // A number value: its kind word 0 and the double.
     double number()
     {

@@ -26,6 +26,7 @@
 #include "platform/sockets/posix/posix_sockets.h"
 #include "tests/bytecode/bytecode_support.h"
 #include "tests/debugger/blob_support.h"
+#include "tests/debugger/reply_cursor.h"
 
 namespace {
 
@@ -39,30 +40,7 @@ std::vector<uint8_t> Packet(uint32_t command, const std::vector<uint8_t>& fields
     return p.b;
 }
 
-struct Cursor {
-    const std::vector<uint8_t>& r;
-    size_t at = 12;
-    uint32_t u32()
-    {
-        uint32_t v = 0;
-        if (at + 4 <= r.size()) std::memcpy(&v, &r[at], 4);
-        at += 4;
-        return v;
-    }
-    double f64()
-    {
-        double v = 0;
-        if (at + 8 <= r.size()) std::memcpy(&v, &r[at], 8);
-        at += 8;
-        return v;
-    }
-    std::string text()
-    {
-        const uint32_t n = u32();
-        std::string s = n > 0 && at + n <= r.size() ? std::string(reinterpret_cast<const char*>(&r[at]), n - 1) : "";
-        at += n;
-        return s;
-    }
+struct Cursor : debugtest::ReplyCursor {
     // A value as text: numbers printed, strings as they are.
     std::string value()
     {

@@ -10,6 +10,7 @@
 #include "engine/script/code_entries.h"
 #include "engine/script/script_table.h"
 #include "tests/bytecode/bytecode_support.h"
+#include "tests/debugger/reply_cursor.h"
 
 namespace {
 
@@ -31,18 +32,7 @@ void ask_state(RValue& result, CInstance*, CInstance*, int, RValue*)
     value_from_real(&result, 0);
 }
 
-struct Cursor {
-    const std::vector<uint8_t>& r;
-    size_t at = 12;
-    template <class T>
-    T get()
-    {
-        T v{};
-        if (at + sizeof v <= r.size()) std::memcpy(&v, &r[at], sizeof v);
-        at += sizeof v;
-        return v;
-    }
-};
+using Cursor = debugtest::ReplyCursor;
 
 class DebuggerRunning : public bctest::BytecodeTest {
 protected:

@@ -13,6 +13,7 @@
 #include "engine/io/ds_grid.h"
 #include "engine/io/ds_list.h"
 #include "engine/runner/launch.h"
+#include "tests/debugger/reply_cursor.h"
 #include "tests/script/script_fixture.h"
 
 namespace {
@@ -26,25 +27,7 @@ std::vector<uint8_t> packet(uint32_t command, const std::vector<uint32_t>& words
     return p;
 }
 
-struct Cursor {
-    const std::vector<uint8_t>& r;
-    size_t at = 12;
-    uint32_t u32()
-    {
-        uint32_t v = 0;
-        if (at + 4 <= r.size()) std::memcpy(&v, &r[at], 4);
-        at += 4;
-        return v;
-    }
-    double f64()
-    {
-        double v = 0;
-        if (at + 8 <= r.size()) std::memcpy(&v, &r[at], 8);
-        at += 8;
-        return v;
-    }
-    uint8_t u8() { return at < r.size() ? r[at++] : 0; }
-};
+using Cursor = debugtest::ReplyCursor;
 
 class Debugger : public scripttest::ScriptTest {
 protected:
