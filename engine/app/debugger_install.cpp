@@ -34,7 +34,9 @@ void App_InstallDebugger()
     Misc_Hooks().debug_queue_message = [](int32_t kind, const char* text) { Debug_QueueMessage(kind, "%s", text); };
     Update_Hooks().debug_queue_message = [](const char* text) { Debug_QueueMessage(2, "%s", text); };
     SurfaceHooks surfaces = Surface_Hooks();
-    surfaces.debug_message = [](int32_t kind, const char* text) { Debug_QueueMessage(kind, "%s", text); };
+    surfaces.debug_message = [](int32_t kind, const char* text) {
+        if (!GameData().header.quiet) Debug_QueueMessage(kind, "%s", text);
+    };
     Surface_SetHooks(surfaces);
     ConsoleWriter_SetDebuggerCapture(Debug_CaptureConsoleText);
 

@@ -10,6 +10,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/draw/builtins_draw.h"
 #include "engine/draw/draw_state.h"
+#include "engine/draw/surface.h"
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/gpu_state.h"
 #include "engine/gfx/render_state.h"
@@ -477,6 +478,7 @@ void F_DrawTextureFlush(RValue& r, CInstance*, CInstance*, int, RValue*)
 {
     Batch_Flush();
     GRTexture_FlushAll(false);
+    if (Surface_Hooks().debug_message) Surface_Hooks().debug_message(4, "Flushed all textures");
     real(r, 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -41,6 +42,7 @@ const char* const k_manifest = R"({
       "push.i.e 1", "conv.i.v", "push.s \"a\"", "conv.s.v", "push.v $m$ ;self", "call.i ds_map_add ;argc=3", "popz.v",
       "push.i.e 2", "conv.i.v", "push.s \"b\"", "conv.s.v", "push.v $m$ ;self", "call.i ds_map_add ;argc=3", "popz.v",
       "push.i.e 16", "conv.i.v", "push.i.e 16", "conv.i.v", "call.i surface_create ;argc=2", "pop.v.v $s$ ;self",
+      "call.i draw_texture_flush ;argc=0", "popz.v",
       "exit.i"
     ],
     "knl_Object_oProbe_Step_0": [
@@ -57,8 +59,10 @@ const char* const k_manifest = R"({
   }
 })";
 
-// The status reply up to the profiler's report; answers the report's frame count.
-int32_t status_report_frames(Client& debugger, uint32_t flags, uint32_t* in_use)
+// The status reply up to the profiler's report; answers the report's frame count. The queued
+// messages go to `messages` as "kind:text" when it is given.
+int32_t status_report_frames(Client& debugger, uint32_t flags, uint32_t* in_use,
+                             std::vector<std::string>* messages = nullptr)
 {
     debugger.request(1, Fields().u32(0x5EED).u32(flags).b);
     const std::vector<uint8_t> r = debugger.reply();
@@ -71,8 +75,12 @@ int32_t status_report_frames(Client& debugger, uint32_t flags, uint32_t* in_use)
     c.s32();  // frames in the last second
     *in_use = c.u32();
     c.u64();
-    const uint16_t messages = c.get<uint16_t>();
-    for (uint16_t i = 0; i < messages; ++i) c.get<uint16_t>(), c.text();
+    const uint16_t count = c.get<uint16_t>();
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint16_t kind = c.get<uint16_t>();
+        const std::string text = c.text();
+        if (messages != nullptr) messages->push_back(std::to_string(kind) + ":" + text);
+    }
     c.text();  // captured console
     return c.s32();
 }
@@ -138,10 +146,17 @@ TEST(AppDebuggerState, StatusStatePixelsPagesAndEditsOfARunningGame)
     ASSERT_EQ(vars.count("s"), 1u);
     const uint32_t queue = uint32_t(vars["q"]), map = uint32_t(vars["m"]), surface = uint32_t(vars["s"]);
 
-    // Profiling on; a little later the report holds the frames profiled since.
+    // Profiling on; a little later the report holds the frames profiled since. The first reply
+    // also carries what the Create event queued: the surface made and the textures flushed.
     uint32_t in_use = 0;
-    EXPECT_EQ(status_report_frames(debugger, 1, &in_use), 0);
+    std::vector<std::string> messages;
+    EXPECT_EQ(status_report_frames(debugger, 1, &in_use, &messages), 0);
     EXPECT_GT(in_use, 0u);
+    const std::string created = "4:Create 16x16 surface (id " + std::to_string(surface) + ")";
+    const auto created_at = std::find(messages.begin(), messages.end(), created);
+    ASSERT_NE(created_at, messages.end()) << ::testing::PrintToString(messages);
+    EXPECT_EQ(std::find(created_at, messages.end(), std::string("4:Flushed all textures")) - created_at, 1)
+        << ::testing::PrintToString(messages);
     game_process::pause_ms(300);
     EXPECT_GT(status_report_frames(debugger, 1, &in_use), 0);
     status_report_frames(debugger, 0, &in_use);
