@@ -49,7 +49,7 @@ TEST_F(AppBytecodeCalls, CompiledCodeRunsABytecodeScriptAndTheProfilerTimesIt)
     EXPECT_EQ(g_by_execute, 15);
     const std::string text = ReadFile(dump);
     // The script's row: its code entry by name, two calls in thirty frames.
-    const size_t row = text.find("\nknl_Script_scr_triple ");
+    const size_t row = text.find(std::string("\n") + "knl_Script_scr_triple ");
     ASSERT_NE(row, std::string::npos) << text;
     const std::string line = text.substr(row + 1, text.find('\n', row + 1) - row - 1);
     EXPECT_NE(line.rfind(" 0.067"), std::string::npos) << line;
