@@ -3,6 +3,7 @@
 // only the header check, are reached), answered with live lists, a grid and a buffer to page.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -31,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         DsLists().Alloc(list);
         DsGrids().Alloc(new CDS_Grid(7, 9));
-        Buffer_Create(3000, 1, 1);
+        // The buffer table is a static that goes before the leak check at exit: free the buffer first.
+        static const int32_t buffer = Buffer_Create(3000, 1, 1);
+        std::atexit([] { Buffer_Delete(buffer); });
         return true;
     }();
     (void)ready;
