@@ -670,15 +670,7 @@ bool parse_for_unary(RefString* s, double* out, const char* name, VMContext* c)
 }
 
 // A string item (8 bytes) becomes a number variable (16 bytes) ending where it ended.
-uint8_t* string_to_number_variable(uint8_t* sp, double d)
-{
-    RValue v;
-    v.flags = 0;
-    value_from_real(&v, d);
-    sp -= 8;
-    std::memcpy(sp, &v, 16);
-    return sp;
-}
+uint8_t* string_to_number_variable(uint8_t* sp, double d) { return push_number(sp + 8, d); }
 
 uint8_t* unary_value(uint32_t word, uint8_t* sp, RValue* v, const char* missing)
 {
