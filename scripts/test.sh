@@ -3,7 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" release
+# The check build carries no debug information: it is most of the build's size on disk.
+"$root/scripts/build.sh" release -DKILNARY_DEBUG_INFO=OFF
 cd "$root/build/release"
 # Under a virtual X display, so the tests that open real windows run instead of skipping. The
 # tests that type and click into a game's window run afterwards, alone, so no other test's load
