@@ -12,6 +12,7 @@
 #include "engine/core/instance.h"
 #include "engine/core/qj_object.h"
 #include "engine/object/room_commands.h"
+#include "engine/script/knl/knl.h"
 #include "engine/script/with_iterator.h"
 
 namespace {
@@ -82,6 +83,58 @@ TEST_F(AppServicesTest, EventPerformAsyncIsDeliveredInALaterStepWithItsMap)
     // update, once, with async_load naming the map.
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0], (std::pair<int, double>{1, 5.0}));
+}
+
+// Game code reads async_load as the engine's one map index, through the global object as well
+// as through the instance: -1 (a ds_map reference) outside an async event, the event's map
+// inside it, and -1 again afterwards.
+knl::Var g_async_load{"async_load"};
+
+struct AsyncLoadRead {
+    std::string where;
+    bool ref;
+    double index;
+};
+
+AsyncLoadRead ReadAsyncLoad(CInstance* self, const char* where, bool through_global)
+{
+    RValue result{};
+    knl::Frame f("knl_Object_oProbe_Step_1", self, self, &result, 0, nullptr);
+    const knl::Value v = through_global ? knl::Value(knl::global[g_async_load]) : knl::Value(f[g_async_load]);
+    return {std::string(where) + (through_global ? " via global" : " via self"), v.is_ref(),
+            v.is_undefined() ? -99.0 : v.real()};
+}
+
+TEST_F(AppServicesTest, AsyncLoadIsMinusOneOutsideAsyncEventsWhicheverTargetNamesIt)
+{
+    FixtureGame game;
+    Build(game,
+          FixtureManifest(60, k_BoxSprite,
+                          R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1},
+                             {"event": "Other", "number": 62}]})",
+                          k_probe_instance),
+          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}, {"knl_Object_oProbe_Other_62", Event(ProbeOther)}});
+    std::vector<AsyncLoadRead> reads;
+    int map = -1;
+    TheProbe().other = [&](CInstance* self) {
+        for (bool g : {false, true}) reads.push_back(ReadAsyncLoad(self, "inside", g));
+    };
+    TheProbe().step = [&](CInstance* self, int frame) {
+        for (bool g : {false, true}) reads.push_back(ReadAsyncLoad(self, frame == 1 ? "before" : "after", g));
+        if (frame == 1) {
+            map = int(CallReal("ds_map_create", self));
+            Call("event_perform_async", self, {Real(62), Real(map)});
+        }
+        if (frame == 2) Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(reads.size(), 6u);
+    for (size_t i = 0; i < reads.size(); ++i) {
+        SCOPED_TRACE(reads[i].where);
+        EXPECT_TRUE(reads[i].ref);
+        EXPECT_EQ(reads[i].index, reads[i].where.rfind("inside", 0) == 0 ? double(map) : -1.0);
+    }
 }
 
 TEST_F(AppServicesTest, DebugEventReportsInstancesResourcesAndMemory)

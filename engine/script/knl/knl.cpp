@@ -137,9 +137,18 @@ int32_t FunctionIdOf(const char* name)
 
 int32_t VariableIdOf(const char* name) { return Variable_FindOrAddSlot(nullptr, name); }
 
+namespace {
+// async_load and event_data sit in the instance table but hold one engine-wide map index
+// each, which their getters read whatever self is: they read like the global built-ins.
+int32_t g_async_load_id = -1;
+int32_t g_event_data_id = -1;
+} // namespace
+
 int ResolveSlots()
 {
     for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = VariableIdOf(v->m_name);
+    g_async_load_id = BuiltinVar_Find("async_load");
+    g_event_data_id = BuiltinVar_Find("event_data");
     int missing = 0;
     // Several slots may share a name (one per file that calls it); each missing name is
     // named once.
@@ -231,6 +240,10 @@ Value operator-(const Value& v)
 
 namespace {
 bool is_instance(const QJObjectBase* object) { return object->Kind() == ObjectKind::Instance; }
+bool reads_engine_state(int32_t id)
+{
+    return BuiltinVar_IsGlobal(id) || (id >= 0 && (id == g_async_load_id || id == g_event_data_id));
+}
 } // namespace
 
 bool managed_guard_on() { return Variable_ManagedGuard().mode; }
@@ -239,8 +252,9 @@ Value Member::get_at(int32_t index) const
 {
     RValue out;
     value_from_undefined(&out);
-    if (BuiltinVar_IsGlobal(m_id)) {
-        // Engine state (room, score, event_type ...): one value, whichever target names it.
+    if (reads_engine_state(m_id)) {
+        // Engine state (room, score, event_type, async_load ...): one value, whichever target
+        // names it.
         BuiltinVar_Get(current_self(), m_id, index, &out);
     } else {
         switch (m_via) {
