@@ -87,8 +87,9 @@ TEST_F(AppServicesTest, EventPerformAsyncIsDeliveredInALaterStepWithItsMap)
 
 // Game code reads async_load as the engine's one map index, through the global object as well
 // as through the instance: -1 (a ds_map reference) outside an async event, the event's map
-// inside it, and -1 again afterwards.
+// inside it, and -1 again afterwards. event_data, the other such map index, is -1 throughout.
 knl::Var g_async_load{"async_load"};
+knl::Var g_event_data{"event_data"};
 
 struct AsyncLoadRead {
     std::string where;
@@ -101,6 +102,9 @@ AsyncLoadRead ReadAsyncLoad(CInstance* self, const char* where, bool through_glo
     RValue result{};
     knl::Frame f("knl_Object_oProbe_Step_1", self, self, &result, 0, nullptr);
     const knl::Value v = through_global ? knl::Value(knl::global[g_async_load]) : knl::Value(f[g_async_load]);
+    const knl::Value data = through_global ? knl::Value(knl::global[g_event_data]) : knl::Value(f[g_event_data]);
+    EXPECT_TRUE(data.is_ref()) << where;
+    EXPECT_EQ(data.is_undefined() ? -99.0 : data.real(), -1.0) << where;
     return {std::string(where) + (through_global ? " via global" : " via self"), v.is_ref(),
             v.is_undefined() ? -99.0 : v.real()};
 }
