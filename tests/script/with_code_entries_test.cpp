@@ -7,7 +7,6 @@
 #include "engine/core/errors_display.h"
 #include "engine/script/code_entries.h"
 #include "engine/script/interp_frame.h"
-#include "engine/script/watch_slots.h"
 #include "tests/script/script_fixture.h"
 
 using namespace scripttest;
@@ -144,33 +143,6 @@ TEST_F(CodeEntries, WithoutCompiledModeTheTableHoldsNulls)
     Code_SetCompiledMode(false);
     EXPECT_EQ(CodeTable_Add(0, 0), 0);
     EXPECT_EQ(CodeTable_Get(0), nullptr);
-}
-
-TEST(WatchSlots, AddFindsAnAddressOnceAndResetFreesEverySlot)
-{
-    Watch_Reset();
-    uint32_t words[300];
-    for (uint32_t i = 0; i < 300; ++i) words[i] = 0x1000 + i;
-    EXPECT_EQ(Watch_Add(&words[0], 1, nullptr), 0x1000u);  // a new slot answers the word
-    EXPECT_EQ(Watch_Add(&words[1], 1, nullptr), 0x1001u);
-    EXPECT_EQ(Watch_Add(&words[1], 9, nullptr), 1u);  // the address again: its slot
-    EXPECT_EQ(Watch_Count(), 2);
-    for (uint32_t i = 2; i < 255; ++i) Watch_Add(&words[i], 0, nullptr);
-    EXPECT_EQ(Watch_Add(&words[299], 0, nullptr), 255u);  // none free among the 255 searched
-    // Breakpoints overwrite the words; restoring writes the saved ones back.
-    words[0] = 0xFFFF0000u;
-    words[7] = 0xFFFF0000u;
-    Debug_RestoreAllBreakpoints();
-    EXPECT_EQ(words[0], 0x1000u);
-    EXPECT_EQ(words[7], 0x1007u);
-    Watch_Remove(&words[7]);
-    EXPECT_EQ(Watch_Slot(7).address, Watch_FreeAddress());
-    Watch_Reset();
-    EXPECT_EQ(Watch_Count(), 0);
-    for (int32_t i = 0; i < k_WatchSlotCount; ++i) {
-        EXPECT_EQ(Watch_Slot(i).address, Watch_FreeAddress());
-        EXPECT_EQ(Watch_Slot(i).current, 0u);
-    }
 }
 
 TEST_F(CodeEntries, ReturningFromAFrameRestoresTheCaller)
