@@ -35,12 +35,6 @@ void collect_objects(std::vector<int32_t>& out)
         &out);
 }
 
-void collect_scripts(std::vector<int32_t>& out)
-{
-    // Every entry, present or not, by its script id.
-    for (int32_t i = 0; i < Script_Count(); ++i) out.push_back(k_ScriptIdBase + i);
-}
-
 // Lists every index below count that exists.
 template <bool (*Exists)(int32_t), int32_t (*Count)()>
 void collect_present(std::vector<int32_t>& out)
@@ -78,7 +72,7 @@ void Resource_RegisterAssetKinds()
                                       AudioInterface_FindSoundByName, collect_sounds});
     Asset_RegisterKind(k_AssetRoom, {Room_Count, Room_Exists, room_name, Room_FindByName,
                                      collect_present<Room_Exists, Room_Count>});
-    Asset_RegisterKind(k_AssetScript, {Script_Count, Script_Exists, script_name, Script_FindByName, collect_scripts});
+    Asset_RegisterKind(k_AssetScript, {Script_Count, Script_Exists, script_name, Script_FindByName, Script_CollectIds});
     Asset_RegisterKind(k_AssetFont, {Font_Count, Font_Exists, font_name, Font_Find,
                                      collect_present<Font_Exists, Font_Count>});
     Asset_RegisterKind(k_AssetTimeline, {TimeLine_Count, TimeLine_Exists, timeline_name, TimeLine_FindByName,
