@@ -1,6 +1,6 @@
 // Code entries: construction from the compiled-function table, the calling form a name gives,
 // the table's growth, execution, "-oldexec", constant entries; and the interpreted-frame
-// support and watch slots the dormant interpreter shares with the core.
+// support the dormant interpreter shares with the core.
 #include <cstring>
 #include <string>
 
