@@ -240,6 +240,7 @@ void App_InstallDrawing()
     h.camera_from_view = camera_from_view;
     h.camera_clone = camera_clone;
     h.cameras_room_start = [](CRoom*) { CameraManager().OnRoomStart(); };
+    h.app_surface_room_size = Room_UpdateApplicationSurfaceSize;
     // The room's internal instance leaves the container as the manager lets it go.
     h.cameras_room_end = [](CRoom*) {
         if (CInstance* inst = CameraManager().InternalInstance()) GC_UnregisterObject(inst);

@@ -367,8 +367,13 @@ void Room_UpdateApplicationSurfaceSize()
     h = std::min(h, window_h());
     if (w != g.recorded_w || h != g.recorded_h) {
         gfx::Graphics_SetRenderSize(w, h);
-        g.app_w = w;
-        g.app_h = h;
+        // The surface is made lazily by the next frame at this size; once it exists only
+        // surface_resize changes it, so the size it answers stays its own.
+        const int32_t app = Surface_GetApplicationSurface();
+        if (app < 0 || !Surface_Exists(app)) {
+            g.app_w = w;
+            g.app_h = h;
+        }
     }
 }
 

@@ -220,6 +220,7 @@ void read_rooms(IBuffer* b, int32_t current)
     Room_ReplaceRunning(std::move(rooms), current);
     CRoom* room = Runner_CurrentRoom();
     if (room == nullptr) return;
+    if (h.app_surface_room_size) h.app_surface_room_size();
     for (CInstance* inst : room->active.Snapshot()) {
         if (FindInstanceByIdObject(inst->m_id) == nullptr) InstanceId_Add(inst);
         inst->m_inst_flags &= ~k_InstInCollisionTree;

@@ -94,6 +94,9 @@ struct RoomWorldHooks {
     void (*cameras_room_end)(CRoom* room) = nullptr;
     void (*cameras_room_start)(CRoom* room) = nullptr;
     void (*particles_room_start)(CRoom* room) = nullptr;
+    // Sizes the application surface to the current room's views or the room, at each room
+    // start and after a game load.
+    void (*app_surface_room_size)() = nullptr;
     void (*particles_room_end)() = nullptr;
     // The input layer's touch records: every on-screen virtual key is freed at a room end.
     void (*virtual_keys_clear)() = nullptr;

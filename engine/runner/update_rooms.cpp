@@ -339,6 +339,7 @@ void Room_Start(int32_t index, bool first) {
     if (h.collision_exists && !h.collision_exists() && h.collision_rebuild) h.collision_rebuild(false);
     if (h.cameras_room_start) h.cameras_room_start(room);
     if (h.particles_room_start) h.particles_room_start(room);
+    if (h.app_surface_room_size) h.app_surface_room_size();
 
     place_carried(room);
     g_run.carry.clear();
