@@ -1,5 +1,6 @@
 // Connects the bytecode machine: code entries of the data file that carry bytecode get their
-// code buffers, run on the machine, and name their operands from the running game's tables.
+// code buffers, run on the machine, name their operands from the running game's tables, and
+// tell the error display where they stand.
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "engine/bytecode/vm_buffer.h"
 #include "engine/bytecode/vm_exec.h"
 #include "engine/core/console.h"
+#include "engine/core/errors_display.h"
 #include "engine/core/instance.h"
 #include "engine/datafile/data_reader.h"
 #include "engine/datafile/debug_info.h"
@@ -89,6 +91,22 @@ int32_t running_self_object()
     return c->self->m_object_index;
 }
 
+// The error display's view of the running bytecode: its code's name and, through the line
+// map from the debug-info file, the script line of the instruction being carried out. The
+// position already points past that instruction, so the line is looked up one byte back.
+bool running_code(ErrorCodePosition* out)
+{
+    VMContext* c = VM_CurrentContext();
+    if (c == nullptr || c->buffer == nullptr || c->code == nullptr) return false;
+    out->script = c->code->m_name != nullptr ? c->code->m_name : c->name;
+    if (c->code->m_line_map == nullptr || c->code->m_source == nullptr) return true;
+    const LineMapEntry* entry = LineMap_FindEntry(c->code->m_line_map, c->position > 0 ? c->position - 1 : 0);
+    out->line = LineMap_MapToSourceLine(entry, c->code->m_source);
+    out->source_line = LineMap_GetSourceLine(entry, c->code->m_source);
+    out->has_line_map = true;
+    return true;
+}
+
 void fatal_exit(int code)
 {
     MainConsole().Output("Bytecode ended the game with a fatal error\n");
@@ -112,4 +130,7 @@ void App_InstallBytecode()
     };
     Variable_SetBytecodeSelfObject(running_self_object);
     VM_SetExitHook(fatal_exit);
+    ErrorDisplayHooks errors = Error_Hooks();
+    errors.running_code = running_code;
+    Error_SetHooks(errors);
 }

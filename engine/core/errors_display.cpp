@@ -2,8 +2,11 @@
 // once the game runs, and the "Code Error" dialog with the abort that ends the game.
 #include "engine/core/errors_display.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,9 +52,19 @@ std::string format_step(const char* fmt, ...) {
 
 const char* or_undefined(const char* name) { return name != nullptr ? name : "<undefined>"; }
 
-std::string build_heading(const char* message) {
+// The action number bytecode shows: the trailing digits of a "knl_Object" code's name (its
+// event's action); -1 when the name has none, which leaves the compiled form's number.
+int32_t action_from_code_name(const char* name) {
+    if (name == nullptr || std::strncmp(name, "knl_Object", 10) != 0) return -1;
+    const char* end = name + std::strlen(name);
+    const char* digits = end;
+    while (digits > name && std::isdigit(static_cast<unsigned char>(digits[-1]))) --digits;
+    if (digits == end) return -1;
+    return static_cast<int32_t>(std::strtol(digits, nullptr, 10));
+}
+
+std::string build_heading(const char* message, int32_t action) {
     const ErrorContext& c = g_context;
-    int32_t action = g_action_base + 1;
     if (c.kind == k_ErrorContextRoomCreation) {
         const char* room = g_hooks.room_name != nullptr ? g_hooks.room_name(c.room) : nullptr;
         return format_step("FATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", or_undefined(room), message);
@@ -128,11 +141,28 @@ void Error_Raise(const char* message, bool abort, bool do_not_throw) {
         std::string text = f->line >= 0 ? format_step("%s (line %d)", name, f->line) : std::string(name);
         texts.push_back(DuplicateString(text.c_str()));
     }
-    std::string long_text = build_heading(message) + "\n";
+    // Bytecode knows more than the trace frames: its code's name gives the action, and its
+    // position the script line, whose text closes the report.
+    ErrorCodePosition running;
+    const bool interpreted = g_hooks.running_code != nullptr && g_hooks.running_code(&running);
+    int32_t action = g_action_base + 1;
+    int32_t line = 0;
+    if (interpreted) {
+        const int32_t from_name = action_from_code_name(running.script);
+        if (from_name >= 0) action = from_name;
+        if (running.script != nullptr) script = running.script;
+        if (running.line >= 0) line = running.line;
+    }
+    std::string long_text = build_heading(message, action) + "\n";
+    if (interpreted && running.script != nullptr) {
+        long_text += running.has_line_map ? format_step(" at %s (line %d) - %s\n", running.script, running.line,
+                                                        running.source_line.c_str())
+                                          : format_step("at %s\n", running.script);
+    }
 
     if (!do_not_throw && g_state.exceptions_live) {
         RValue value{};
-        QJKNLException::Build(&value, message, long_text.c_str(), script != nullptr ? script : "unknown", 0,
+        QJKNLException::Build(&value, message, long_text.c_str(), script != nullptr ? script : "unknown", line,
                               texts.data(), static_cast<int32_t>(texts.size()));
         QJKNLException exception(value);
         free_value(&value);

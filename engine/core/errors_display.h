@@ -27,6 +27,14 @@ ErrorContext& Error_Context();
 // The number added to 1 to give the action number shown (0).
 int32_t& Error_ActionBase();
 
+// Where the bytecode machine stands when it runs the code that raised the error.
+struct ErrorCodePosition {
+    const char* script = nullptr;  // the running code's name
+    int32_t line = -1;             // its source line, -1 when the line map has none
+    std::string source_line;       // that line's text ("<unknown source line>" without one)
+    bool has_line_map = false;     // the code came with a line map and its source text
+};
+
 // What the display needs of the rest of the engine; the owners install their functions at
 // start-up. Null members fall back to "<undefined>" names and to doing nothing.
 struct ErrorDisplayHooks {
@@ -38,6 +46,8 @@ struct ErrorDisplayHooks {
     void (*request_end_game)();     // pending room -400 and the quit message to the window
     bool (*debugger_connected)();
     void (*debugger_hold_error)(const char* text);  // pending error, wait while paused, clear
+    // Fills out and answers true while bytecode runs; compiled code leaves it untouched.
+    bool (*running_code)(ErrorCodePosition* out);
 };
 void Error_SetHooks(const ErrorDisplayHooks& hooks);
 const ErrorDisplayHooks& Error_Hooks();

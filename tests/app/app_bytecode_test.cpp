@@ -106,4 +106,46 @@ TEST(AppBytecode, SubOperationsAndScriptCallsRunInADatapackBuiltGame)
     fs::remove_all(dir);
 }
 
+// A runtime error raised while bytecode runs: the report takes the action from the code's
+// name and ends with the script line the debug-info file maps the failing call to, and its
+// text. The listing is the source text, one instruction a line.
+const char* const k_error_manifest = R"({
+  "game": {"name": "byteerr", "window_width": 32, "window_height": 32, "speed": 60},
+  "objects": [{"index": 0, "name": "oFail", "events": [{"event": "Create", "number": 0}]}],
+  "rooms": [
+    {"index": 0, "name": "rmFail", "width": 32, "height": 32,
+     "instances": [{"object": "oFail", "x": 0, "y": 0, "layer": "Instances"}],
+     "layers": [{"name": "Instances", "type": "instances", "depth": 0}]}
+  ],
+  "bytecode": {
+    "knl_Object_oFail_Create_0": [
+      "push.s \"before\"", "conv.s.v", "call.i show_debug_message ;argc=1", "popz.v",
+      "push.i.e 3", "conv.i.v", "push.i.e 5", "conv.i.v",
+      "call.i array_get ;argc=2", "popz.v",
+      "exit.i"
+    ]
+  }
+})";
+
+TEST(AppBytecode, AnErrorInBytecodeNamesItsScriptLineAndText)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kilnary_byteerr_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path manifest = dir / "manifest.json", data = dir / "game.win";
+    std::ofstream(manifest) << k_error_manifest;
+    const std::string build =
+        std::string("\"") + KILNARY_DATAPACK_EXE + "\" build \"" + manifest.string() + "\" \"" + data.string() + "\"";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    const fs::path log = dir / "out.txt";
+    GameProcess game(KILNARY_EXE, {"-game", data.string(), "-headless", "-noerrors", "-output", log.string()});
+    ASSERT_TRUE(game.wait());
+    const std::string out = game_process::read_text(log);
+    EXPECT_NE(out.find("array_get :: argument 0 is not an array"), std::string::npos) << out;
+    // Action 0 from the name's "_0"; the call is the listing's ninth line.
+    EXPECT_NE(out.find("ERROR in\naction number 0\nof Create Event\nfor object oFail:"), std::string::npos) << out;
+    EXPECT_NE(out.find(" at knl_Object_oFail_Create_0 (line 9) - call.i array_get ;argc=2\n"), std::string::npos)
+        << out;
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -92,6 +92,47 @@ TEST_F(ErrorDisplay, HeadingsByContext) {
     }
 }
 
+// What the running bytecode reported to the display in the test below; no script: none runs.
+ErrorCodePosition g_running;
+
+TEST_F(ErrorDisplay, RunningBytecodeGivesTheActionAndTheScriptLine) {
+    ErrorDisplayHooks hooks = Error_Hooks();
+    hooks.running_code = [](ErrorCodePosition* out) {
+        if (g_running.script == nullptr) return false;
+        *out = g_running;
+        return true;
+    };
+    Error_SetHooks(hooks);
+    struct Case {
+        const char* name;
+        ErrorCodePosition running;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"compiled code", {}, "ERROR in\naction number 1\nof Step Event\nfor object oCard:\n\n\nboom\n"},
+        {"line map", {"knl_Object_oCard_Step_2", 14, "x = y / 0;", true},
+         "ERROR in\naction number 2\nof Step Event\nfor object oCard:\n\n\nboom\n"
+         " at knl_Object_oCard_Step_2 (line 14) - x = y / 0;\n"},
+        {"no line map entry", {"knl_Object_oCard_Step_12", -1, "<unknown source line>", true},
+         "ERROR in\naction number 12\nof Step Event\nfor object oCard:\n\n\nboom\n"
+         " at knl_Object_oCard_Step_12 (line -1) - <unknown source line>\n"},
+        {"no debug information", {"knl_Object_oCard_Step_3", -1, "", false},
+         "ERROR in\naction number 3\nof Step Event\nfor object oCard:\n\n\nboom\nat knl_Object_oCard_Step_3\n"},
+        {"a script keeps the action", {"knl_Script_scr_deal", 5, "deal();", true},
+         "ERROR in\naction number 1\nof Step Event\nfor object oCard:\n\n\nboom\n"
+         " at knl_Script_scr_deal (line 5) - deal();\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Error_ResetState();
+        g_running = c.running;
+        Error_Context() = ErrorContext{3, 0, 7, 0, nullptr, false};
+        Error_Raise("boom", true, false);
+        EXPECT_STREQ(Error_LastText(), c.text);
+    }
+    g_running = ErrorCodePosition{};
+}
+
 TEST_F(ErrorDisplay, BeforeTheVariablesExistAnErrorIsShownAndEndsTheGame) {
     Error_Context() = ErrorContext{3, 0, 7, 0, nullptr, false};
     RaiseError("bad %s %d", "value", 5);

@@ -133,6 +133,27 @@ TEST_F(RaiseErrors, NoFramesNamesTheScriptUnknown) {
     }
 }
 
+TEST_F(RaiseErrors, RunningBytecodeNamesTheScriptAndLineOfTheException) {
+    ErrorDisplayHooks hooks = Error_Hooks();
+    hooks.running_code = [](ErrorCodePosition* out) {
+        *out = ErrorCodePosition{"knl_Script_scr_deal", 6, "deal(hand);", true};
+        return true;
+    };
+    Error_SetHooks(hooks);
+    Error_SetScriptExceptionsLive(true);
+    try {
+        RaiseError("bytecode");
+        ADD_FAILURE();
+    } catch (const QJKNLException& e) {
+        EXPECT_STREQ(e.Script(), "knl_Script_scr_deal");
+        EXPECT_EQ(e.Line(), 6);
+        EXPECT_NE(std::string(e.LongMessage()).find(" at knl_Script_scr_deal (line 6) - deal(hand);\n"),
+                  std::string::npos);
+    }
+    hooks.running_code = nullptr;
+    Error_SetHooks(hooks);
+}
+
 TEST_F(RaiseErrors, DoNotThrowShowsInstead) {
     Error_SetScriptExceptionsLive(true);
     EXPECT_NO_THROW(Error_Raise("shown", true, true));
