@@ -180,6 +180,7 @@ void App_InstallDrawing()
 {
     // A lost or reset device and the end of the texture pages take every surface with them.
     gfx::Gfx_Hooks().free_all_surfaces = [] { Surface_FreeAll(); };
+    gfx::Gfx_Hooks().release_frozen_buffers = VertexBuffer_ReleaseAllGPU;
     TexturePage_SetFreeSurfacesHook(Surface_FreeAll);
     // The pages go at shutdown, and the data file their entries point into is freed right
     // after, so the entry registry forgets the file's entries with them.

@@ -20,6 +20,7 @@ struct GfxHooks {
     std::function<void()> free_all_surfaces;       // free every surface
     std::function<void()> release_device_objects;  // device data of textures, shaders, batch buffers
     std::function<void()> recreate_device_objects; // built-in and script shaders after a new device
+    std::function<void()> release_frozen_buffers;  // device buffers of frozen vertex buffers, at shutdown
     std::function<void()> overlay_new_frame;
     std::function<void()> overlay_draw;
     std::function<void(const Matrix& view, const Matrix& projection)> update_view_extents;

@@ -267,6 +267,9 @@ void Graphics_ReleaseDevice() {
 
 void Graphics_Shutdown() {
     RunHook(Gfx_Hooks().free_all_surfaces);
+    // A device reset leaves frozen vertex buffers' device buffers alone; the end of the device
+    // does not, or a buffer would hold a handle that a later device could give out again.
+    RunHook(Gfx_Hooks().release_frozen_buffers);
     Graphics_ReleaseDevice();
     // Without a device there is no render size: the next game's start sets its own, and
     // nothing in between sizes the application surface or the GUI from the last game's.
