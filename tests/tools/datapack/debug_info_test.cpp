@@ -3,7 +3,10 @@
 // gives no line map rather than reads past its end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -123,3 +126,43 @@ TEST(LineMapText, ACutCharacterStopsAtTheTerminator)
 }
 
 } // namespace
+
+namespace {
+
+// A game rebuilt without bytecode keeps no debug-info file from its earlier build: the runner
+// would read the old line maps and instance names beside the new data.
+TEST(DebugInfoRebuild, ABuildWithoutBytecodeRemovesTheFileAnEarlierBuildLeft)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kilnary_qjdebug_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path data = dir / "game.win", debug = dir / "game.qjdebug";
+    const auto build = [&](const char* manifest_text) {
+        const fs::path manifest = dir / "manifest.json";
+        std::ofstream(manifest) << manifest_text;
+        const std::string command = std::string("\"") + KILNARY_DATAPACK_EXE + "\" build \"" + manifest.string() +
+                                    "\" \"" + data.string() + "\"";
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(build(k_manifest), 0);
+    ASSERT_TRUE(fs::exists(debug));
+    const char* const without_bytecode = R"({
+      "game": {"name": "lines", "window_width": 32, "window_height": 32},
+      "objects": [{"index": 0, "name": "oThing", "events": [{"event": "Create", "number": 0}]}],
+      "rooms": [{"index": 0, "name": "rmA", "instances": [{"object": "oThing", "x": 0, "y": 0}]}]
+    })";
+    ASSERT_EQ(build(without_bytecode), 0);
+    EXPECT_TRUE(fs::exists(data));
+    EXPECT_FALSE(fs::exists(debug));
+    // A second build without bytecode has nothing to remove and succeeds.
+    EXPECT_EQ(build(without_bytecode), 0);
+    // A path that cannot be removed (a directory with something in it) is an error, not a
+    // silent leftover.
+    fs::create_directories(debug / "inner");
+    EXPECT_NE(build(without_bytecode), 0);
+    EXPECT_TRUE(fs::exists(debug / "inner"));
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 // The debug-info file writer (layout in engine/datafile/format/debug_info_format.h).
 #include "tools/datapack/lib/debug_info_writer.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "engine/core/file_write.h"
 #include "engine/datafile/format/debug_info_format.h"
 #include "tools/datapack/lib/bytecode_asm.h"
@@ -101,8 +104,19 @@ bool write_debug_info_file(const Manifest& m, const std::string& data_path, std:
 {
     std::vector<uint8_t> bytes;
     if (!build_debug_info_file(m, &bytes, error)) return false;
-    if (bytes.empty()) return true;
-    return File_WriteWhole(datafile::debug_info_path(data_path).c_str(), bytes.data(), bytes.size(), error);
+    const std::string path = datafile::debug_info_path(data_path);
+    if (bytes.empty()) {
+        // A file left by an earlier build with bytecode would hand the runner line maps and
+        // instance names of code this data file no longer has.
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        if (ec) {
+            if (error) *error = "cannot remove the stale debug-info file " + path + ": " + ec.message();
+            return false;
+        }
+        return true;
+    }
+    return File_WriteWhole(path.c_str(), bytes.data(), bytes.size(), error);
 }
 
 } // namespace datapack

@@ -13,7 +13,8 @@ struct Manifest;
 
 // The file's bytes; empty (and true) when no function is bytecode.
 bool build_debug_info_file(const Manifest& m, std::vector<uint8_t>* out, std::string* error);
-// Writes it beside the data file at data_path (nothing without bytecode).
+// Writes it beside the data file at data_path; without bytecode, removes one an earlier build
+// left there.
 bool write_debug_info_file(const Manifest& m, const std::string& data_path, std::string* error);
 
 } // namespace datapack
