@@ -229,10 +229,12 @@ void App_Install() {
     hooks.launch_options_parsed = options_parsed;
     hooks.window_create = create_window;
     hooks.window_destroy = destroy_window;
-    // The per-game values: the window's, the room drawing's (the application surface's size)
-    // and those the built-in variables keep (score, lives, health, captions, cursor sprite).
+    // The per-game values: the window's, the view ports and the application surface's switch,
+    // the room drawing's (the application surface's size) and those the built-in variables
+    // keep (score, lives, health, captions, cursor sprite).
     hooks.reset_window_state = [] {
         Window_ResetState();
+        Window_InitViewPorts();
         RoomFrame_Reset();
         BuiltinVars_ResetGameState();
     };

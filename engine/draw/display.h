@@ -57,7 +57,7 @@ struct MonitorRecord {
 };
 
 // ---- window state ----
-// Start-up: view ports cleared, caption, colour, default size (the game's window size).
+// Start-up of each game: view ports cleared, the application surface switched on.
 void Window_InitViewPorts();
 void Display_ResetState();
 int32_t Window_GetClientWidth();

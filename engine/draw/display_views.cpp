@@ -121,6 +121,8 @@ bool AnyCandidate()
 
 void Window_InitViewPorts()
 {
+    // A game starts with the application surface on, whatever the last game on this runner did.
+    Surface_SetApplicationEnabled(true);
     for (ViewPort& p : g_ports) p = ViewPort{};
     g_active_count = 0;
 }

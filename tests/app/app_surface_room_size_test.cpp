@@ -2,7 +2,7 @@
 // visible view ports, or the room when views are off, held to the back buffer; the surface the
 // first frame makes takes that size and keeps it in later rooms, while the render size follows
 // every room start whose size differs from the surface's, and a game load sizes for the loaded
-// room in the same way.
+// room in the same way. A new game on the same runner starts with the application surface on.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -99,6 +99,34 @@ TEST_F(AppSurfaceRoomSizeTest, RoomStartAndGameLoadSizeTheApplicationSurface)
     // The first room's size is set before any event of the game runs.
     EXPECT_EQ(seen[1].render.w, 32);
     EXPECT_EQ(seen[1].render.h, 24);
+}
+
+// Two games run one after the other, as a relaunch does: the first switches the application
+// surface off; the second must start with it on and draw its room through it.
+TEST_F(AppSurfaceRoomSizeTest, EachGameStartsWithTheApplicationSurfaceOn)
+{
+    constexpr const char* objects = R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]})";
+    constexpr const char* instances = R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})";
+    FixtureGame game;
+    Build(game, FixtureManifest(60, "", objects, instances), {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+    double enabled[2] = {-1, -1};
+    int surface[2] = {-2, -2};
+    for (int pass = 0; pass < 2; ++pass) {
+        TheProbe() = Probe{};
+        TheProbe().step = [&](CInstance* self, int frame) {
+            if (pass == 0 && frame == 1) Call("application_surface_enable", self, {Real(0)});
+            if (frame < 3) return;
+            enabled[pass] = CallReal("application_surface_is_enabled", self);
+            surface[pass] = Surface_GetApplicationSurface();
+            Game_RequestEnd();
+        };
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(game.Run(), 0);
+    }
+    EXPECT_EQ(enabled[0], 0);
+    EXPECT_LT(surface[0], 0);
+    EXPECT_EQ(enabled[1], 1);
+    EXPECT_GE(surface[1], 0);
 }
 
 }  // namespace
