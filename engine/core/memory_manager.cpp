@@ -81,6 +81,8 @@ std::atomic<bool> g_pools_ready{false};
 // C runtime heap so that growing it never re-enters the manager. Written under the manager
 // lock only; read without a lock (see find_bucket). The sequence number is odd while an
 // insertion runs. Arrays outgrown are kept, never freed: a reader may still be searching one.
+// Each array holds one word past its 2 x capacity addresses: the array it replaced, so every
+// array stays reachable (the leak checker counts an array no pointer reaches as lost).
 std::atomic<std::atomic<uintptr_t>*> g_ranges{nullptr};
 std::atomic<size_t> g_range_count{0};
 size_t g_range_capacity = 0;
@@ -148,7 +150,7 @@ void setup_pools() {
     if (g_pools_ready.load(std::memory_order_relaxed)) return;
     if (g_ranges.load(std::memory_order_relaxed) == nullptr) {
         g_range_capacity = 16;
-        auto* ranges = static_cast<std::atomic<uintptr_t>*>(std::calloc(g_range_capacity * 2, sizeof(uintptr_t)));
+        auto* ranges = static_cast<std::atomic<uintptr_t>*>(std::calloc(g_range_capacity * 2 + 1, sizeof(uintptr_t)));
         if (ranges == nullptr) std::abort();
         g_ranges.store(ranges, std::memory_order_release);
     }
@@ -370,8 +372,9 @@ void BlockRanges_Insert(uintptr_t first, uintptr_t last) {
     if (count + 1 >= g_range_capacity) {
         // A new array, filled before it is published; the old one stays for readers.
         size_t capacity = g_range_capacity * 3 / 2;
-        auto* grown = static_cast<std::atomic<uintptr_t>*>(std::calloc(capacity * 2, sizeof(uintptr_t)));
+        auto* grown = static_cast<std::atomic<uintptr_t>*>(std::calloc(capacity * 2 + 1, sizeof(uintptr_t)));
         if (grown == nullptr) std::abort();
+        grown[capacity * 2].store(reinterpret_cast<uintptr_t>(ranges), std::memory_order_relaxed);
         for (size_t i = 0; i < 2 * count; ++i)
             grown[i].store(ranges[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
         g_ranges.store(grown, std::memory_order_release);
