@@ -295,6 +295,11 @@ void close_gif(int32_t index, bool write)
 {
     OpenGif* g = gifs()[size_t(index)];
     gifs()[size_t(index)] = nullptr;
+    // Writing and closing free the file's own state but not the frames added to it (EGifSpew
+    // writes them from the file): they are noted here and freed once the file is gone.
+    GifFileType frames{};
+    frames.SavedImages = g->file->SavedImages;
+    frames.ImageCount = g->file->ImageCount;
     if (write) {
         if (EGifSpew(g->file) == GIF_ERROR)
             DebugConsole().Output("gif: could not write the image (giflib error %d)\n", g->file->Error);
@@ -302,6 +307,7 @@ void close_gif(int32_t index, bool write)
         int error = 0;
         EGifCloseFile(g->file, &error);
     }
+    GifFreeSavedImages(&frames);
     delete g;
 }
 
