@@ -297,17 +297,22 @@ void close_gif(int32_t index, bool write)
     gifs()[size_t(index)] = nullptr;
     // Writing and closing free the file's own state but not the frames added to it (EGifSpew
     // writes them from the file): they are noted here and freed once the file is gone.
+    // The screen's palette is ours as well: writing the screen description puts a copy of it
+    // in the file, which closing frees.
     GifFileType frames{};
     frames.SavedImages = g->file->SavedImages;
     frames.ImageCount = g->file->ImageCount;
+    ColorMapObject* screen_map = g->file->SColorMap;
     if (write) {
         if (EGifSpew(g->file) == GIF_ERROR)
             DebugConsole().Output("gif: could not write the image (giflib error %d)\n", g->file->Error);
     } else {
+        g->file->SColorMap = nullptr;
         int error = 0;
         EGifCloseFile(g->file, &error);
     }
     GifFreeSavedImages(&frames);
+    GifFreeMapObject(screen_map);
     delete g;
 }
 
