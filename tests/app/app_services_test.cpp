@@ -18,10 +18,23 @@
 namespace {
 
 using namespace app_test;
-using AppServicesTest = ProbeTest;
 
 const char k_probe_object[] = R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]})";
 const char k_probe_instance[] = R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})";
+
+class AppServicesTest : public ProbeTest {
+protected:
+    // The probe with a step event and an asynchronous (Other 62) event.
+    void BuildAsyncProbe(FixtureGame& game)
+    {
+        Build(game,
+              FixtureManifest(60, k_BoxSprite,
+                              R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1},
+                                 {"event": "Other", "number": 62}]})",
+                              k_probe_instance),
+              {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}, {"knl_Object_oProbe_Other_62", Event(ProbeOther)}});
+    }
+};
 
 TEST_F(AppServicesTest, HandleParseAcceptsLiveReferencesOnly)
 {
@@ -64,12 +77,7 @@ TEST_F(AppServicesTest, HandleParseAcceptsLiveReferencesOnly)
 TEST_F(AppServicesTest, EventPerformAsyncIsDeliveredInALaterStepWithItsMap)
 {
     FixtureGame game;
-    Build(game,
-          FixtureManifest(60, k_BoxSprite,
-                          R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1},
-                             {"event": "Other", "number": 62}]})",
-                          k_probe_instance),
-          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}, {"knl_Object_oProbe_Other_62", Event(ProbeOther)}});
+    BuildAsyncProbe(game);
     std::vector<std::pair<int, double>> delivered;  // (step, async_load)
     int step = 0;
     TheProbe().other = [&](CInstance* self) { delivered.emplace_back(step, VarReal(self, "async_load")); };
@@ -112,12 +120,7 @@ AsyncLoadRead ReadAsyncLoad(CInstance* self, const char* where, bool through_glo
 TEST_F(AppServicesTest, AsyncLoadIsMinusOneOutsideAsyncEventsWhicheverTargetNamesIt)
 {
     FixtureGame game;
-    Build(game,
-          FixtureManifest(60, k_BoxSprite,
-                          R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1},
-                             {"event": "Other", "number": 62}]})",
-                          k_probe_instance),
-          {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}, {"knl_Object_oProbe_Other_62", Event(ProbeOther)}});
+    BuildAsyncProbe(game);
     std::vector<AsyncLoadRead> reads;
     int map = -1;
     TheProbe().other = [&](CInstance* self) {
