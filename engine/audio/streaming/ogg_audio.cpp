@@ -289,6 +289,8 @@ void COggAudio::Shutdown()
     m_workers.clear();
     m_worker_count = 0;
     for (int32_t i = 0; i < int32_t(m_groups.size()); ++i) DestroySyncGroup(i);
+    // The emptied slots go too: the next start-up numbers its groups from 0 again.
+    m_groups.clear();
 }
 
 SOggWorker* COggAudio::GetWorker(int32_t s, int32_t* row)
