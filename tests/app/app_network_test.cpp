@@ -122,7 +122,12 @@ void net_event(CInstance* self, CInstance*)
         call(self, "buffer_delete", {b});
     }
     // Data reaching a server's client is marked for the step's end test.
-    if (e.type == 3) g_run.events.push_back(Seen{3, e.bytes == "cards over tcp" ? -2.0 : -3.0});
+    if (e.type == 3) {
+        Seen marker;
+        marker.type = 3;
+        marker.id = e.bytes == "cards over tcp" ? -2.0 : -3.0;
+        g_run.events.push_back(marker);
+    }
     g_run.events.push_back(e);
 }
 

@@ -101,7 +101,9 @@ TEST_F(SubOps, ArrayReadsWritesAndOwnersWorkThroughTheStack)
         LastFatal().clear();
         scripttest::Errors().clear();
         RValue r = Run(c.listing);
-        if (c.result != nullptr) EXPECT_EQ(Text(r), c.result);
+        if (c.result != nullptr) {
+            EXPECT_EQ(Text(r), c.result);
+        }
         free_value(&r);
         EXPECT_EQ(LastFatal(), "");
         const std::string errors = scripttest::Errors().empty() ? "" : scripttest::Errors().front();

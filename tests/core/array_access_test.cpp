@@ -359,7 +359,9 @@ TEST_F(ArrayAccess, InlineStoreTakesOnlyPlainWrites) {
             EXPECT_EQ(a.arr->m_items[c.index].real, 42.0);
         } else {
             EXPECT_EQ(a.arr->m_length, length);
-            if (c.index >= 0 && c.index < length && !c.counted_element) EXPECT_EQ(a.arr->m_items[c.index].real, c.index);
+            if (c.index >= 0 && c.index < length && !c.counted_element) {
+                EXPECT_EQ(a.arr->m_items[c.index].real, c.index);
+            }
         }
         free_value(&value);
         free_value(&keep);

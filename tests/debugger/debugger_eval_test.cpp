@@ -284,7 +284,9 @@ TEST_F(DebuggerEval, TheMachineHoldsAtABreakpointOnlyWhenItsConditionHolds)
         EXPECT_EQ(Text(result), "7");
         EXPECT_EQ(holds, held);
         // A watch where the game is held sees the held code's self.
-        if (held) EXPECT_EQ(s_seen, "12");
+        if (held) {
+            EXPECT_EQ(s_seen, "12");
+        }
         // The breakpoint is planted again once its instruction ran.
         uint32_t word;
         std::memcpy(&word, copy + 8, 4);

@@ -195,7 +195,9 @@ TEST(FolioFonts, BothDescriptionLayoutsGiveTheSameTable)
         ASSERT_EQ(newer.at(k).is_undefined(), older.at(k).is_undefined());
         if (newer.at(k).is_undefined()) continue;
         for (int column = 0; column < 12; ++column)
-            if (column != k_texture) EXPECT_TRUE(newer.at(k).at(column) == older.at(k).at(column)) << column;
+            if (column != k_texture) {
+                EXPECT_TRUE(newer.at(k).at(column) == older.at(k).at(column)) << column;
+            }
     }
 }
 

@@ -244,7 +244,9 @@ TEST_F(InputRebind, TheKeyboardAndMouseAreHeardInTheirOrder)
         const Value b = slot("fire", 1);
         ASSERT_TRUE(b.is_struct());
         EXPECT_EQ(Member(s, b, "type").text(), c.type);
-        if (c.value != 0) EXPECT_EQ(Member(s, b, "value").real(), c.value);
+        if (c.value != 0) {
+            EXPECT_EQ(Member(s, b, "value").real(), c.value);
+        }
         for (int key : c.keys) s.key_up(key);
         if (c.button != 0) s.mouse_button(c.button, false);
         s.step(2);

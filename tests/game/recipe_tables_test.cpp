@@ -197,7 +197,9 @@ TEST_F(RecipeTables, TheInitialisersBindEveryFunctionToItsGlobal)
         SCOPED_TRACE(name);
         // The script table lists each file's functions in the file's order.
         const double index = s.call("asset_get_index", {Value(name)}).value.real();
-        if (std::string(name) != "card_lists") EXPECT_GT(index, previous);
+        if (std::string(name) != "card_lists") {
+            EXPECT_GT(index, previous);
+        }
         previous = index;
         const Answer global = s.global(name);
         ASSERT_TRUE(global.ok) << global.error;

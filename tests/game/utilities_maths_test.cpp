@@ -140,7 +140,7 @@ TEST_F(UtilityScripts, TwerpCurvesAtTheirKnownPoints)
 
 TEST_F(UtilityScripts, TwerpKindsThatNameNoCurveGiveUndefined)
 {
-    for (const Value kind : {Value(31), Value(99), Value(2.5), Value(30.5)}) {
+    for (const Value& kind : {Value(31), Value(99), Value(2.5), Value(30.5)}) {
         SCOPED_TRACE(kind.real());
         EXPECT_TRUE(call(s, "twerp", {kind, 0, 1, 0.5}).is_undefined());
     }
@@ -315,7 +315,7 @@ TEST_F(UtilityScripts, SyncRecordsHoldTheNoteLengths)
     EXPECT_EQ(reals(call(s, "variable_struct_get", {pattern, "patternTimes"})), (std::vector<double>{1.0, 1.5, 1.75}));
     EXPECT_EQ(call(s, "variable_struct_get", {pattern, "size"}).real(), 3);
     EXPECT_EQ(call(s, "variable_struct_get", {pattern, "position"}).real(), 0);
-    for (const Value none : {knl::Array({}), Value("not an array")}) {
+    for (const Value& none : {knl::Array({}), Value("not an array")}) {
         const Value empty = call(s, "SyncPatternCreate", {sync, 1.0, none});
         EXPECT_EQ(call(s, "variable_struct_get", {empty, "size"}).real(), 0);
         EXPECT_EQ(call(s, "SyncPatternCheck", {sync, 0, empty}).truthy(), false);

@@ -311,7 +311,9 @@ TEST_F(UtilityRoom, ControllerHazeRuleByCard)
         ASSERT_TRUE(s.set_var(card, "key", c.key).ok);
         ASSERT_TRUE(s.set_var(card, "state", c.state).ok);
         ASSERT_TRUE(s.set_var(card, "allWitchesInStack", c.all_witches).ok);
-        if (c.own_top) ASSERT_TRUE(s.set_var(card, "cardTop", s.var(card, "id").value).ok);
+        if (c.own_top) {
+            ASSERT_TRUE(s.set_var(card, "cardTop", s.var(card, "id").value).ok);
+        }
         ASSERT_TRUE(s.set_var(card, "pushX", 1).ok);
         ASSERT_EQ(s.step(), 1);
         EXPECT_EQ(var(card, "x"), c.crosses ? 101 : 100);

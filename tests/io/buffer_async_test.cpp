@@ -159,7 +159,9 @@ TEST_F(BufferAsyncTest, MisuseIsReportedWithItsMessage)
         Val last;
         for (const auto& [name, args] : c.calls) last = Call(name, args);
         EXPECT_EQ(capture.LastError(), c.message);
-        if (c.last_result != 0) EXPECT_EQ(last.Num(), c.last_result);
+        if (c.last_result != 0) {
+            EXPECT_EQ(last.Num(), c.last_result);
+        }
     }
     // A refused name leaves no group open; an empty group stays open.
     Buffer_AsyncReset();

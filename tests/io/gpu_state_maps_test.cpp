@@ -75,7 +75,9 @@ TEST_F(GpuStateMaps, KeysThatNameNoStateAreIgnored)
     EXPECT_TRUE(Errors().empty());
     gfx::RenderStateManager fresh;
     for (int i = 0; i < gfx::k_render_state_count; ++i)
-        if (i != gfx::k_rs_cullmode) EXPECT_EQ(RenderStates().GetRenderState(i), fresh.GetRenderState(i)) << i;
+        if (i != gfx::k_rs_cullmode) {
+            EXPECT_EQ(RenderStates().GetRenderState(i), fresh.GetRenderState(i)) << i;
+        }
     EXPECT_EQ(RenderStates().GetRenderState(gfx::k_rs_cullmode), 2u);
     for (int s = 0; s < gfx::k_sampler_count; ++s) {
         EXPECT_EQ(RenderStates().GetSamplerState(s, gfx::k_ss_magfilter), 1u) << s;

@@ -105,8 +105,12 @@ TEST_F(ManagerTest, DepthChangesMoveOrMergeDynamicLayers)
         ASSERT_NE(now, nullptr);
         EXPECT_EQ(now->depth, int32_t(c.new_depth));
         EXPECT_EQ(inst->m_layer_id == old_id, c.layer_moves);
-        if (!c.layer_moves) EXPECT_EQ(CLayerManager::GetLayerFromID(m_room, old_id), nullptr);
-        if (existing) EXPECT_EQ(now, existing);
+        if (!c.layer_moves) {
+            EXPECT_EQ(CLayerManager::GetLayerFromID(m_room, old_id), nullptr);
+        }
+        if (existing) {
+            EXPECT_EQ(now, existing);
+        }
         // Layers stay in depth order.
         std::vector<int32_t> d = depths();
         EXPECT_TRUE(std::is_sorted(d.begin(), d.end()));

@@ -118,7 +118,9 @@ TEST_F(QueryTest, TreeAnswersMatchTheInstanceLists)
         ASSERT_EQ(as_set(got), want_rect);
         CInstance* first = Command_CollisionRectangle(nullptr, x1, y1, x2, y2, target, false, false, nullptr);
         ASSERT_EQ(first != nullptr, !want_rect.empty());
-        if (first != nullptr) ASSERT_TRUE(want_rect.count(first));
+        if (first != nullptr) {
+            ASSERT_TRUE(want_rect.count(first));
+        }
         got.clear();
         Command_CollisionLine(nullptr, x1, y1, x2, y2, target, false, false, &got);
         ASSERT_EQ(as_set(got), want_line);

@@ -51,7 +51,9 @@ TEST_F(ObjectDefTest, RecordFieldsFollowTheFormatVersion)
         EXPECT_EQ(d->m_awake, c.awake);
         EXPECT_EQ(d->m_kinematic, c.kinematic);
         EXPECT_EQ(d->m_shape_points, c.physics ? std::vector<float>({1, 2, 3, 4}) : std::vector<float>{});
-        if (c.physics) EXPECT_FLOAT_EQ(d->m_density, 2.5f);
+        if (c.physics) {
+            EXPECT_FLOAT_EQ(d->m_density, 2.5f);
+        }
         // The event list still lines up after the version's fields and the points.
         ASSERT_NE(d->GetEvent(3, 0), nullptr);
         EXPECT_EQ(d->GetEvent(3, 0)->m_code->m_number, 7);

@@ -11,7 +11,7 @@ class RoomInterfaceTest : public ObjectWorldTest {};
 
 TEST_F(RoomInterfaceTest, CreationAndReapingGoThroughTheCurrentRoom)
 {
-    load({{true, "oThing"}});
+    load({object_spec("oThing")});
     InstanceId_Clear();
     InstanceId_Last() = 100040;
     CInstance* a = Room_CreateInstance(3, 4, 0);
