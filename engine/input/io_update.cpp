@@ -1,6 +1,8 @@
 // The once-per-frame input update: the pending copy into the frame copy, the shift sides, the
 // mouse's touch slot and the touch masks, the mouse-lock delta, the gamepads and the virtual keys.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/draw/display.h"
 #include "engine/input/gamepad_devices.h"
@@ -210,6 +212,6 @@ void IO_CopyTouchSnapshot()
     std::memcpy(g_snapshot, points, sizeof(g_snapshot));
 }
 
-void IO_ClearTouchSnapshot() { std::memset(g_snapshot, 0, sizeof(g_snapshot)); }
+void IO_ClearTouchSnapshot() { std::fill(std::begin(g_snapshot), std::end(g_snapshot), TouchPoint{}); }
 
 TouchPoint* IO_TouchSnapshot() { return g_snapshot; }
