@@ -80,10 +80,14 @@ const char* signal_name(int sig) {
     }
 }
 
+// A directory too long for the whole path puts the report in the current directory rather
+// than at a cut-off path.
 void make_path() {
     const size_t n = std::strlen(g_directory);
     const char* sep = (n == 0 || g_directory[n - 1] == '/' || g_directory[n - 1] == '\\') ? "" : "/";
-    std::snprintf(g_path, sizeof g_path, "%s%s%s.dmp", n == 0 ? "./" : g_directory, n == 0 ? "" : sep, g_uuid);
+    const int length =
+        std::snprintf(g_path, sizeof g_path, "%s%s%s.dmp", n == 0 ? "./" : g_directory, n == 0 ? "" : sep, g_uuid);
+    if (length < 0 || size_t(length) >= sizeof g_path) std::snprintf(g_path, sizeof g_path, "./%.39s.dmp", g_uuid);
 }
 
 // A version-4 UUID from the kernel's random source.
@@ -212,7 +216,8 @@ void Install(const CrashConfig& config) {
 }
 
 void SetReportDirectory(const std::string& directory) {
-    std::snprintf(g_directory, sizeof g_directory, "%s", directory.c_str());
+    if (directory.size() < sizeof g_directory) std::memcpy(g_directory, directory.c_str(), directory.size() + 1);
+    else g_directory[0] = '\0';
     make_path();
 }
 

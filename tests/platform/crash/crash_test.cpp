@@ -128,4 +128,28 @@ TEST(CrashHandler, AReportThatCannotBeWrittenIsSaid)
     fs::remove_all(dir);
 }
 
+// A report directory too long for the path (alone, or once the file name is added) sends the
+// report to the current directory instead of a path cut off part-way; one that fits is kept.
+TEST(CrashHandler, ADirectoryTooLongForThePathFallsBackToTheCurrentDirectory)
+{
+    const struct {
+        size_t length;
+        bool kept;
+    } cases[] = {{5000, false}, {4093, false}, {4000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string directory = "/tmp/" + std::string(c.length - 5, 'd');
+        pc::SetReportDirectory(directory);
+        const std::string path = pc::ReportPath();
+        EXPECT_TRUE(path.size() >= 4 && path.compare(path.size() - 4, 4, ".dmp") == 0) << path;
+        if (c.kept) {
+            EXPECT_EQ(path.compare(0, directory.size() + 1, directory + "/"), 0);
+        } else {
+            EXPECT_EQ(path.compare(0, 2, "./"), 0) << path.substr(0, 20);
+            EXPECT_EQ(path.find("dd"), std::string::npos);
+        }
+    }
+    pc::SetReportDirectory("");
+}
+
 }  // namespace
