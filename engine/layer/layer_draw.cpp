@@ -167,15 +167,16 @@ void draw_element(CLayer* l, CLayerElement* e, bool* stop)
     }
 }
 
-// Walks the layers in list order; the layer after l is looked up again after l's pass, since
-// the pass may have destroyed layers.
+// Walks the layers back to front: the list runs from the smallest depth up and a smaller depth
+// is nearer the viewer, so the walk starts at the tail. The layer drawn after l is looked up
+// again after l's pass, since the pass may have destroyed layers.
 template <typename Visit> void walk_layers(CRoom* room, RoomLayers* rl, Visit visit)
 {
-    for (CLayer* l = rl->layers.head; l != nullptr;) {
-        CLayer* next = l->next;
+    for (CLayer* l = rl->layers.tail; l != nullptr;) {
+        CLayer* next = l->prev;
         const int32_t id = l->id, next_id = next ? next->id : -1;
         visit(l);
-        if (CLayerManager::GetLayerFromID(room, id) == l) next = l->next;
+        if (CLayerManager::GetLayerFromID(room, id) == l) next = l->prev;
         else next = next_id >= 0 ? CLayerManager::GetLayerFromID(room, next_id) : nullptr;
         l = next;
     }

@@ -173,7 +173,9 @@ RValue Var(CInstance* self, const char* name, int32_t index)
     RValue out{};
     const int32_t id = BuiltinVar_Find(name);
     EXPECT_GE(id, 0) << "no built-in variable " << name;
-    if (id >= 0) EXPECT_TRUE(BuiltinVar_Get(self, id, index, &out)) << name;
+    if (id >= 0) {
+        EXPECT_TRUE(BuiltinVar_Get(self, id, index, &out)) << name;
+    }
     return out;
 }
 
@@ -256,7 +258,7 @@ std::string FixtureManifest(int speed, const std::string& sprites, const std::st
   "rooms": [{"index": 0, "name": "rmWiring", "width": 64, "height": 48, "speed": )" + rate + R"(, "colour": 0,
              "instances": [)" + instances + R"(],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+                        {"name": "Background", "type": "background", "depth": 1000, "colour": 4278190080}]}]})";
 }
 
 std::string ReadFile(const std::string& path)

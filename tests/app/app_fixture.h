@@ -93,7 +93,7 @@ void ProbeCreate(CInstance* self, CInstance* other);
 void ProbeOther(CInstance* self, CInstance* other);
 
 // A fixture room of 64 x 48 at the given speed: an instances layer (id 7, depth 100) over an
-// opaque black background (depth -1000, drawn first); texture entries 0-2 are 32 x 32 green
+// opaque black background (depth 1000, drawn first); texture entries 0-2 are 32 x 32 green
 // frames, 3 an 8 x 8 red one, 4 an 8 x 8 blue one. sprites, objects and instances are the
 // JSON lists' contents; scripts, when given, the "scripts" list's.
 std::string FixtureManifest(int speed, const std::string& sprites, const std::string& objects,

@@ -39,10 +39,10 @@
 
 namespace {
 
-// 64 x 48 room and window. Layers, back to front: a blue background, a green 8 x 8 sprite at
-// (40, 30), the instances. The layer walk draws the room's layer list from its head, and the
-// list runs from the smallest depth up, so the background has the smallest depth here. oMover starts at (4, 4) and moves 4 pixels right each step; it draws
-// a red 8 x 8 rectangle at its position and "HI" in white 20 pixels below.
+// 64 x 48 room and window. Layers, back to front (greatest depth first): a blue background, a
+// green 8 x 8 sprite at (40, 30), the instances. oMover starts at (4, 4) and moves 4 pixels
+// right each step; it draws a red 8 x 8 rectangle at its position and "HI" in white 20 pixels
+// below.
 constexpr const char* k_manifest = R"({
   "game": {"name": "wired", "speed": 60, "window_width": 64, "window_height": 48},
   "textures": {
@@ -61,8 +61,8 @@ constexpr const char* k_manifest = R"({
                    {"object": "oKeeper", "x": 0, "y": 0, "layer": "Instances"}],
      "layers": [
        {"name": "Instances", "type": "instances", "depth": 100},
-       {"name": "Assets", "type": "assets", "depth": 50, "sprites": [{"sprite": "sprGreen", "x": 40, "y": 30}]},
-       {"name": "Background", "type": "background", "depth": 0, "colour": 4294901760}
+       {"name": "Assets", "type": "assets", "depth": 150, "sprites": [{"sprite": "sprGreen", "x": 40, "y": 30}]},
+       {"name": "Background", "type": "background", "depth": 200, "colour": 4294901760}
      ]}
   ]
 })";

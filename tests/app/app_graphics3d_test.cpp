@@ -37,7 +37,7 @@ constexpr const char* k_manifest = R"({
   "rooms": [{"index": 0, "name": "rmG3d", "width": 64, "height": 48, "speed": 60, "colour": 0,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]
+                        {"name": "Background", "type": "background", "depth": 1000, "colour": 4278190080}]}]
 })";
 
 // A built-in called by name with a copy of an earlier result as one argument.

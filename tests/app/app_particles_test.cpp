@@ -44,14 +44,14 @@ const char k_manifest[] = R"({"game": {"name": "particles", "display_name": "Par
   "rooms": [{"index": 0, "name": "rmFirst", "width": 64, "height": 48, "speed": 60, "colour": 0,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Sparks", "type": "assets", "id": 8, "depth": 50,
+                        {"name": "Sparks", "type": "assets", "id": 8, "depth": 150,
                          "particles": [{"system": 0, "x": 0, "y": 0}]},
-                        {"name": "Background", "type": "background", "depth": -1000,
+                        {"name": "Background", "type": "background", "depth": 1000,
                          "colour": 4278190080}]},
             {"index": 1, "name": "rmSecond", "width": 64, "height": 48, "speed": 60, "colour": 0,
              "layers": [{"name": "Other", "type": "instances", "id": 3, "depth": 10},
-                        {"name": "Sparks", "type": "assets", "id": 4, "depth": 20},
-                        {"name": "Background", "type": "background", "depth": -1000,
+                        {"name": "Sparks", "type": "assets", "id": 4, "depth": 0},
+                        {"name": "Background", "type": "background", "depth": 1000,
                          "colour": 4278190080}]}]})";
 
 RValue ref(int32_t type, int32_t index)

@@ -61,7 +61,7 @@ std::string manifest()
                            {"object": "oAnchor", "x": 30, "y": 40, "layer": "Instances"},
                            {"object": "oBob", "x": 50, "y": 40, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Background", "type": "background", "depth": -1000,
+                        {"name": "Background", "type": "background", "depth": 1000,
                          "colour": 4278190080}]}]})";
 }
 

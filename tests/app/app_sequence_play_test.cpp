@@ -95,17 +95,17 @@ const char k_manifest[] = R"({"game": {"name": "seqplay", "window_width": 64, "w
   "rooms": [{"index": 0, "name": "rmSeq", "width": 64, "height": 64, "speed": 60, "colour": 0,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Loop", "type": "assets", "id": 8, "depth": 50,
+                        {"name": "Loop", "type": "assets", "id": 8, "depth": 150,
                          "sequences": [{"sequence": 0, "x": 0, "y": 0}]},
-                        {"name": "Driven", "type": "assets", "id": 9, "depth": 60,
+                        {"name": "Driven", "type": "assets", "id": 9, "depth": 140,
                          "sequences": [{"sequence": 1, "x": 0, "y": 0}]},
-                        {"name": "Origin", "type": "assets", "id": 10, "depth": 40,
+                        {"name": "Origin", "type": "assets", "id": 10, "depth": 160,
                          "sequences": [{"sequence": 2, "x": 40, "y": 30}]},
-                        {"name": "Ten", "type": "assets", "id": 11, "depth": 30,
+                        {"name": "Ten", "type": "assets", "id": 11, "depth": 170,
                          "sequences": [{"sequence": 3, "x": 50, "y": 50}]},
-                        {"name": "Clip", "type": "assets", "id": 12, "depth": 20,
+                        {"name": "Clip", "type": "assets", "id": 12, "depth": 180,
                          "sequences": [{"sequence": 5, "x": 20, "y": 40}]},
-                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+                        {"name": "Background", "type": "background", "depth": 1200, "colour": 4278190080}]}]})";
 
 // The sequence placement setters and the sprite getters of the same value.
 const std::pair<const char*, const char*> k_sprite_pairs[] = {
@@ -393,7 +393,7 @@ std::string audio_manifest(bool effects)
   "rooms": [{"index": 0, "name": "rmAudio", "width": 32, "height": 32, "speed": 60,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Sound", "type": "assets", "id": 8, "depth": 50,
+                        {"name": "Sound", "type": "assets", "id": 8, "depth": 150,
                          "sequences": [{"sequence": 0}]}]}]})";
 }
 
@@ -455,7 +455,7 @@ const char k_wet_manifest[] = R"({"game": {"name": "seqwet", "window_width": 32,
   "rooms": [{"index": 0, "name": "rmWet", "width": 32, "height": 32, "speed": 60,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Sound", "type": "assets", "id": 8, "depth": 50,
+                        {"name": "Sound", "type": "assets", "id": 8, "depth": 150,
                          "sequences": [{"sequence": 0}]}]}]})";
 
 std::string wet_manifest()
@@ -550,9 +550,9 @@ const char k_text_manifest[] = R"({"game": {"name": "seqtext", "window_width": 6
   "rooms": [{"index": 0, "name": "rmText", "width": 64, "height": 96, "speed": 60, "colour": 0,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Text", "type": "assets", "id": 8, "depth": 50,
+                        {"name": "Text", "type": "assets", "id": 8, "depth": 150,
                          "sequences": [{"sequence": 0, "x": 0, "y": 0}, {"sequence": 1, "x": 0, "y": 56}]},
-                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+                        {"name": "Background", "type": "background", "depth": 1200, "colour": 4278190080}]}]})";
 
 // Pixels of the rectangle that are not the black background.
 int lit(int x0, int y0, int x1, int y1)
@@ -627,8 +627,8 @@ const char k_tracks_manifest[] = R"({"game": {"name": "seqtracks", "window_width
   "rooms": [{"index": 0, "name": "rmTracks", "width": 64, "height": 64, "speed": 60, "colour": 0,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Seq", "type": "assets", "id": 8, "depth": 50},
-                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+                        {"name": "Seq", "type": "assets", "id": 8, "depth": 150},
+                        {"name": "Background", "type": "background", "depth": 1200, "colour": 4278190080}]}]})";
 
 class AppSequenceTracksTest : public ProbeTest {
 protected:
@@ -807,7 +807,7 @@ std::string throwing_manifest(const ThrowCase& c)
   "rooms": [{"index": 0, "name": "rmThrow", "width": 32, "height": 32, "speed": 60,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Seq", "type": "assets", "id": 8, "depth": 50}]}]})";
+                        {"name": "Seq", "type": "assets", "id": 8, "depth": 150}]}]})";
 }
 
 std::vector<std::string>* g_handled = nullptr;
@@ -906,8 +906,8 @@ std::string text_boxes_manifest(const std::vector<TextBox>& boxes, int width, in
   "rooms": [{"index": 0, "name": "rmBoxes", "width": )" + w + R"(, "height": )" + h + R"(, "speed": 60, "colour": 0,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Text", "type": "assets", "id": 8, "depth": 50, "sequences": [)" + elements + R"(]},
-                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+                        {"name": "Text", "type": "assets", "id": 8, "depth": 150, "sequences": [)" + elements + R"(]},
+                        {"name": "Background", "type": "background", "depth": 1200, "colour": 4278190080}]}]})";
 }
 
 // The application surface read once.
@@ -1077,10 +1077,10 @@ const char k_effects_manifest[] = R"({"game": {"name": "seqeffects", "window_wid
   "rooms": [{"index": 0, "name": "rmEffects", "width": 144, "height": 96, "speed": 60, "colour": 0,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Text", "type": "assets", "id": 8, "depth": 50,
+                        {"name": "Text", "type": "assets", "id": 8, "depth": 150,
                          "sequences": [{"sequence": 1, "x": 6, "y": 0}, {"sequence": 0, "x": 54, "y": 0},
                                        {"sequence": 1, "x": 102, "y": 0}]},
-                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+                        {"name": "Background", "type": "background", "depth": 1200, "colour": 4278190080}]}]})";
 
 struct Tally {
     int red = 0, white = 0;

@@ -82,7 +82,7 @@ std::string manifest()
   "rooms": [{"index": 0, "name": "rmHero", "width": 64, "height": 48, "speed": 60, "colour": 0,
              "instances": [{"object": "oHero", "x": 20, "y": 40, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+                        {"name": "Background", "type": "background", "depth": 1000, "colour": 4278190080}]}]})";
 }
 
 struct Seen {

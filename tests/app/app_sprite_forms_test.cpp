@@ -55,7 +55,7 @@ const char k_manifest[] = R"({"game": {"name": "forms", "window_width": 64, "win
   "rooms": [{"index": 0, "name": "rmForms", "width": 64, "height": 48, "speed": 60, "colour": 0,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]})";
+                        {"name": "Background", "type": "background", "depth": 1000, "colour": 4278190080}]}]})";
 
 int32_t ref_index(const Val& v) { return int32_t(uint32_t(v.v.v64 & 0xFFFFFFFFu)); }
 

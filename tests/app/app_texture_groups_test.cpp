@@ -47,7 +47,7 @@ constexpr const char* k_manifest = R"({
   "rooms": [{"index": 0, "name": "rmGroups", "width": 64, "height": 48, "speed": 60, "colour": 0,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Background", "type": "background", "depth": -1000, "colour": 4278190080}]}]
+                        {"name": "Background", "type": "background", "depth": 1000, "colour": 4278190080}]}]
 })";
 
 double Status(CInstance* self, const char* group) { return CallReal("texturegroup_get_status", self, {Text(group)}); }

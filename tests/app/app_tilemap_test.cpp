@@ -40,9 +40,9 @@ const char k_manifest[] = R"({"game": {"name": "tiles", "display_name": "Tilemap
   "rooms": [{"index": 0, "name": "rmTiles", "width": 64, "height": 48, "speed": 60, "colour": 0,
              "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
              "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
-                        {"name": "Tiles", "type": "tilemap", "id": 8, "depth": -500, "tileset": 0,
+                        {"name": "Tiles", "type": "tilemap", "id": 8, "depth": 700, "tileset": 0,
                          "width": 4, "height": 1, "cells": [1, 268435457, 536870913, 1073741825]},
-                        {"name": "Background", "type": "background", "depth": -1000,
+                        {"name": "Background", "type": "background", "depth": 1000,
                          "colour": 4278190080}]}]})";
 
 // The four quarters of a tile drawn at (x, y): top-left, top-right, bottom-left, bottom-right.
@@ -136,7 +136,7 @@ TEST_F(AppTilemapTest, TilemapLayerDrawsTurnedTilesAndAnswersTheBuiltinsByName)
     EXPECT_EQ(width, 4);
     EXPECT_EQ(tile_width, 8);
     EXPECT_EQ(mask, 0);
-    EXPECT_EQ(all_layers, (std::vector<double>{3, 8, 7})) << "layer ids in depth order";
+    EXPECT_EQ(all_layers, (std::vector<double>{7, 8, 3})) << "layer ids in depth order, smallest first";
     EXPECT_EQ(made_name.rfind("_layer_", 0), 0u) << made_name;
     EXPECT_EQ(blend, 4294967295.0);
     EXPECT_EQ(region, (std::vector<double>{16, 32, 8, 4}));

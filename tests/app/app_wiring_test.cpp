@@ -142,7 +142,9 @@ TEST_F(AppWiringTest, ImageIndexWrapsOnceWithOneAnimationEnd)
     TheProbe().other = [&](CInstance*) { ++animation_ends; };
     TheProbe().step = [&](CInstance* self, int frame) {
         indices.push_back(VarReal(self, "image_index"));
-        if (frame == 1) EXPECT_EQ(animation_ends, 1);
+        if (frame == 1) {
+            EXPECT_EQ(animation_ends, 1);
+        }
         if (frame == 2) Game_RequestEnd();
     };
     ASSERT_EQ(game.Run(), 0);
@@ -185,9 +187,9 @@ TEST_F(AppWiringTest, FrictionAndGravityMoveInstancesEachStep)
     EXPECT_EQ(ys, (std::vector<double>{1, 3, 6, 10, 15, 21, 28, 36, 45, 55}));
 }
 
-// Two 8 x 8 sprites overlap on one layer; writing the depth of the one underneath moves it to
-// a layer of that depth, drawn after the instances layer (the layers draw in the room's list
-// order, smallest depth first), so it comes on top.
+// Two 8 x 8 sprites overlap on one layer; writing a smaller depth into the one underneath moves
+// it to a layer of that depth, drawn after the instances layer (the layers draw from the
+// greatest depth to the smallest), so it comes on top.
 TEST_F(AppWiringTest, DepthWriteMovesAnInstanceOverAnother)
 {
     FixtureGame game;
@@ -214,7 +216,7 @@ TEST_F(AppWiringTest, DepthWriteMovesAnInstanceOverAnother)
             ASSERT_TRUE(before == k_red || before == k_blue) << std::hex << before;
             CInstance* under = before == k_red ? made[1] : made[0];
             under_colour = before == k_red ? k_blue : k_red;
-            SetVar(under, "depth", 150);
+            SetVar(under, "depth", 50);
         }
         if (frame == 6) {
             after = AppSurfacePixel(14, 14);
@@ -225,6 +227,56 @@ TEST_F(AppWiringTest, DepthWriteMovesAnInstanceOverAnother)
     ASSERT_EQ(made.size(), 2u);
     EXPECT_NE(before, after);
     EXPECT_EQ(after, under_colour);
+}
+
+// Two assets layers whose 8 x 8 sprites overlap, over an opaque background at the greatest
+// depth: the smaller depth is drawn last, on top, and the background behind both, whatever
+// order the room data lists the layers in.
+TEST_F(AppWiringTest, LayersDrawFromTheGreatestDepthToTheSmallest)
+{
+    const std::string near_layer =
+        R"({"name": "Near", "type": "assets", "depth": -10, "sprites": [{"sprite": "sprRed", "x": 10, "y": 10}]})";
+    const std::string far_layer =
+        R"({"name": "Far", "type": "assets", "depth": 10, "sprites": [{"sprite": "sprBlue", "x": 14, "y": 14}]})";
+    const std::string instances_layer = R"({"name": "Instances", "type": "instances", "depth": 0})";
+    const std::string background = R"({"name": "Background", "type": "background", "depth": 1000, "colour": 4278190080})";
+    const std::vector<std::string> listings = {
+        near_layer + ", " + far_layer + ", " + instances_layer + ", " + background,
+        background + ", " + instances_layer + ", " + far_layer + ", " + near_layer,
+    };
+    constexpr uint32_t k_red = 0xFF0000FFu, k_blue = 0xFFFF0000u, k_black = 0xFF000000u;
+    for (const std::string& layers : listings) {
+        SCOPED_TRACE(layers);
+        TheProbe() = Probe{};
+        const std::string manifest = R"({"game": {"name": "layered", "window_width": 64, "window_height": 48, "speed": 60},
+  "textures": {
+    "pages": [{"width": 8, "height": 8, "encoding": "png", "colour": [255, 0, 0, 255]},
+              {"width": 8, "height": 8, "encoding": "png", "colour": [0, 0, 255, 255]}],
+    "entries": [[0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0], [0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 1]]
+  },
+  "sprites": [{"index": 0, "name": "sprRed", "frames": [0]}, {"index": 1, "name": "sprBlue", "frames": [1]}],
+  "objects": [{"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 1}]}],
+  "rooms": [{"index": 0, "name": "rmLayered", "width": 64, "height": 48, "speed": 60, "colour": 0,
+             "instances": [{"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"}],
+             "layers": [)" + layers + "]}]}";
+        FixtureGame game;
+        Build(game, manifest, {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
+        uint32_t overlap = 0, far_only = 0, near_only = 0, outside = 0;
+        TheProbe().step = [&](CInstance*, int frame) {
+            // Begin step of frame 3 sees the drawing of frame 2.
+            if (frame != 3) return;
+            overlap = AppSurfacePixel(15, 15);
+            far_only = AppSurfacePixel(20, 20);
+            near_only = AppSurfacePixel(11, 11);
+            outside = AppSurfacePixel(40, 40);
+            Game_RequestEnd();
+        };
+        ASSERT_EQ(game.Run(), 0);
+        EXPECT_EQ(overlap, k_red) << std::hex << overlap;
+        EXPECT_EQ(far_only, k_blue) << std::hex << far_only;
+        EXPECT_EQ(near_only, k_red) << std::hex << near_only;
+        EXPECT_EQ(outside, k_black) << std::hex << outside;
+    }
 }
 
 TEST_F(AppWiringTest, BoundingBoxReadRightAfterAMirroringScaleIsTheMirroredBox)

@@ -45,8 +45,8 @@ constexpr const char* k_manifest = R"({
      "instances": [{"object": "oScript", "x": 0, "y": 0, "layer": "Instances"}],
      "layers": [
        {"name": "Instances", "type": "instances", "depth": 100},
-       {"name": "Assets", "type": "assets", "depth": 50, "sprites": [{"sprite": "sprGreen", "x": 90, "y": 30}]},
-       {"name": "Background", "type": "background", "depth": 0, "colour": 4294901760}
+       {"name": "Assets", "type": "assets", "depth": 150, "sprites": [{"sprite": "sprGreen", "x": 90, "y": 30}]},
+       {"name": "Background", "type": "background", "depth": 200, "colour": 4294901760}
      ]}
   ]
 })";

@@ -96,7 +96,7 @@ protected:
             v.reserved = -1;
             v.camera = CameraFn_CreateView(0, 0, 16, 32);
         }
-        CLayer* bg = CLayerManager::AddLayer(m_room, -10, "Background");
+        CLayer* bg = CLayerManager::AddLayer(m_room, 10, "Background");
         auto* be = ElementPool::AllocAs<CLayerBackgroundElement>(LayerElementKind::Background);
         be->background = new CLayerBackground();
         be->background->visible = true;
@@ -111,7 +111,7 @@ protected:
         s->y = 20;
         s->image_blend = 0x00FF00;
         CLayerManager::AddElement(m_room, assets, s, true);
-        CLayerManager::AddLayer(m_room, 10, "Instances");
+        CLayerManager::AddLayer(m_room, -10, "Instances");
         Room_UpdateApplicationSurfaceSize();
     }
     void TearDown() override
@@ -147,7 +147,7 @@ protected:
 TEST_F(RoomDrawTest, ViewPortsGuiAndKeepAspectBars)
 {
     CInstance* inst = create_on_layer(100001, 4, 4, "Instances");
-    EXPECT_EQ(inst->m_depth, 10.0f);
+    EXPECT_EQ(inst->m_depth, -10.0f);
     Room_DrawFrame();
     EXPECT_EQ(SurfaceStack_Depth(), 0);
     float px, py;
@@ -184,22 +184,23 @@ TEST_F(RoomDrawTest, LayerOrderDecidesWhatIsOnTopAndFollowsDepthChanges)
     CInstance* b = new CInstance(4, 4, 100002, 0);
     b->m_inst_flags |= k_InstVisible;
     b->m_layer_id = -1;
-    b->m_depth = 20;
+    b->m_depth = -5;
     Instances()[100002] = b;
     g_object_instances.push_back(b);
     m_hooks.layer_add_instance(m_room, b);
-    // Layers draw from the head of the depth-ordered list: depth 20 after depth 10.
+    // Layers draw from the greatest depth to the smallest: depth -10 over depth -5, both over
+    // the background at depth 10.
     Room_DrawFrame();
-    EXPECT_EQ(Pixel(16, 9), k_magenta);
-    a->m_depth = 40;
+    EXPECT_EQ(Pixel(16, 9), draw_test::k_red);
+    a->m_depth = 5;
     m_hooks.process_deferred_layer_move(a);
     CLayer* moved = CLayerManager::GetLayerFromID(m_room, a->m_layer_id);
     ASSERT_NE(moved, nullptr);
     EXPECT_TRUE(moved->dynamic);
-    EXPECT_EQ(moved->depth, 40);
+    EXPECT_EQ(moved->depth, 5);
     Graphics_Clear(0xFF000000u, 1.0f, 3);
     Room_DrawFrame();
-    EXPECT_EQ(Pixel(16, 9), draw_test::k_red);
+    EXPECT_EQ(Pixel(16, 9), k_magenta);
 }
 
 TEST_F(RoomDrawTest, InvisibleLayerDrawsNothing)

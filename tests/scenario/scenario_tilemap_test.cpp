@@ -26,7 +26,7 @@ std::string tiles_manifest(const std::string& textures)
   "rooms": [{"index": 0, "name": "rmTiles", "width": 32, "height": 16,
              "layers": [{"name": "Tiles", "type": "tilemap", "id": 4, "depth": 0, "tileset": 0, "width": 4,
                          "height": 1, "cells": [1, 268435457, 536870913, 1073741825]},
-                        {"name": "Back", "type": "background", "id": 2, "depth": -100, "colour": 4278190080}]}]})";
+                        {"name": "Back", "type": "background", "id": 2, "depth": 100, "colour": 4278190080}]}]})";
 }
 
 // The 16 x 8 image on a page of its own size, tile 0 left blank.

@@ -55,8 +55,8 @@ constexpr const char* k_manifest = R"({
                    {"object": "oBox", "x": 30, "y": 20, "layer": "Instances"}],
      "layers": [
        {"name": "Instances", "type": "instances", "depth": 100},
-       {"name": "Assets", "type": "assets", "depth": 50, "sprites": [{"sprite": "sprBox", "x": 40, "y": 30}]},
-       {"name": "Background", "type": "background", "depth": 0, "colour": 4294901760}
+       {"name": "Assets", "type": "assets", "depth": 150, "sprites": [{"sprite": "sprBox", "x": 40, "y": 30}]},
+       {"name": "Background", "type": "background", "depth": 200, "colour": 4294901760}
      ]}
   ]
 })";
