@@ -12,11 +12,14 @@
 #include "engine/core/conversion.h"
 #include "engine/core/exception.h"
 #include "engine/core/instance.h"
+#include "engine/core/reference.h"
 #include "engine/input/io_state.h"
 #include "engine/net/rollback/rollback_session.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_variables.h"
+#include "engine/script/variable_access.h"
+#include "engine/script/variable_names.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -35,7 +38,7 @@ constexpr const char* k_manifest = R"({
              "layers": [{"name": "Instances", "type": "instances", "depth": 0}]}]
 })";
 
-enum class Mode { Play, ClockStep, SeedInStep, Leave, ByName };
+enum class Mode { Play, ClockStep, SeedInStep, Leave, ByName, ManagedWrites };
 
 struct Run {
     Mode mode = Mode::Play;
@@ -52,6 +55,13 @@ struct Run {
     std::map<double, double> x_by_player;
     std::map<double, std::string> type_by_player;
     std::vector<std::string> by_name;  // what each by-name call answered or raised
+    int control_id = -1;
+    // Writes into the player objects as compiled code makes them: what each answered, and what
+    // the variables read afterwards.
+    std::string step_write, step_reference_write, draw_write, control_draw_write;
+    double tally_after_draw_write = -1;
+    bool partner_written = false;
+    int written_player = -1;
 };
 Run g_run;
 
@@ -87,6 +97,24 @@ std::string answer(CInstance* self, const char* name, std::vector<Val> args)
     }
 }
 
+// Writes obj.name = value as compiled code does: "written", or the error it raised.
+std::string write_member(QJObjectBase* obj, const char* name, RValue value)
+{
+    try {
+        Variable_SetOnObject(obj, Variable_FindOrAddSlot(obj, name), k_NoArrayIndex, &value);
+        return "written";
+    } catch (const QJKNLException& e) {
+        return e.Message();
+    }
+}
+
+RValue number_value(double d)
+{
+    RValue v{};
+    value_from_real(&v, d);
+    return v;
+}
+
 void control_create(CInstance* self, CInstance*)
 {
     if (g_run.mode == Mode::ByName) {
@@ -100,6 +128,7 @@ void control_create(CInstance* self, CInstance*)
         Game_RequestEnd();
         return;
     }
+    g_run.control_id = self->m_id;
     call(self, "rollback_define_player", {1});
     call(self, "rollback_create_game", {2});
 }
@@ -131,6 +160,11 @@ void control_draw(CInstance* self, CInstance*)
             g_run.draw_error = e.Message();
         }
     }
+    if (g_run.mode == Mode::ManagedWrites && g_run.draws == 10) {
+        // The control object is not managed: its own variables may change in the draw.
+        g_run.control_draw_write = write_member(self, "seen", number_value(1));
+        Game_RequestEnd();
+    }
     if (g_run.draws >= 300) Game_RequestEnd();
 }
 
@@ -143,6 +177,16 @@ void player_step(CInstance* self, CInstance*)
     const double dx = member(input.v.obj, "right") - member(input.v.obj, "left");
     Instance_SetPosition(self, self->m_x + float(dx), self->m_y);
     if (g_run.mode == Mode::ClockStep) value_from_real(self->MemberByName("stamp"), call(self, "get_timer").Num());
+    if (g_run.mode == Mode::ManagedWrites && (g_run.written_player < 0 || g_run.written_player == self->m_id)) {
+        // Every simulation of the frame writes it, so that the re-simulations agree.
+        g_run.written_player = self->m_id;
+        g_run.step_write = write_member(self, "tally", number_value(5));
+        RValue control{};
+        value_from_ref(&control, k_RefInstance, g_run.control_id);
+        g_run.step_reference_write = write_member(self, "partner", control);
+        g_run.partner_written = self->FindMemberByName("partner") != nullptr &&
+                                !self->FindMemberByName("partner")->Is(RValueKind::Unset);
+    }
     if (g_run.mode == Mode::SeedInStep && g_run.step_error.empty()) {
         try {
             call(self, "random_set_seed", {7});
@@ -155,6 +199,10 @@ void player_step(CInstance* self, CInstance*)
 void player_draw(CInstance* self, CInstance*)
 {
     ++g_run.player_draws;
+    if (g_run.mode == Mode::ManagedWrites && self->m_id == g_run.written_player && g_run.draw_write.empty()) {
+        g_run.draw_write = write_member(self, "tally", number_value(9));
+        g_run.tally_after_draw_write = member(self, "tally");
+    }
     const double id = member(self, "player_id");
     g_run.x_by_player[id] = self->m_x;
     RValue* type = self->FindMemberByName("player_type");
@@ -225,6 +273,28 @@ TEST_F(AppRollbackTest, TheUpdateMayNotReseedButTheDrawMay)
     ASSERT_EQ(run_game(Mode::SeedInStep, &console), 0) << console;
     EXPECT_EQ(g_run.step_error, "The random number seed is set to be read-only");
     EXPECT_EQ(g_run.draw_error, "");
+}
+
+// In a rollback game the variables of managed objects may change in the update but not in the
+// draw, and may not take a reference to an unmanaged instance; unmanaged objects are not held.
+TEST_F(AppRollbackTest, ManagedObjectsAreReadOnlyInTheDrawAndRefuseUnmanagedReferences)
+{
+    std::string console;
+    ASSERT_EQ(run_game(Mode::ManagedWrites, &console), 0) << console;
+    EXPECT_EQ(g_run.step_write, "written");
+    EXPECT_EQ(g_run.step_reference_write,
+              "Writing reference to unmanaged object 'oControl' to variable 'partner' in managed object 'oPlayer'.");
+    EXPECT_FALSE(g_run.partner_written);
+    EXPECT_EQ(g_run.draw_write,
+              "Writing to variable 'tally' in managed object 'oPlayer' which is read-only. "
+              "Managed object can't be changed during the draw event");
+    EXPECT_EQ(g_run.tally_after_draw_write, 5);
+    EXPECT_EQ(g_run.control_draw_write, "written");
+    // The lock came down after the draw; clearing the game flag turns the checks off.
+    EXPECT_EQ(Variable_ManagedGuard().read_only_depth, 0);
+    Rollback_SetGameFlag(false);
+    Rollback_ResetSession();
+    EXPECT_FALSE(Variable_ManagedGuard().mode);
 }
 
 TEST_F(AppRollbackTest, LeavingTheGameResetsItOnTheNextFrame)

@@ -19,6 +19,7 @@
 #include "engine/script/builtin_rows.h"
 #include "engine/script/builtin_variables.h"
 #include "engine/script/maths.h"
+#include "engine/script/variable_access.h"
 #include "engine/sprite/sprite_table.h"
 
 namespace {
@@ -376,7 +377,12 @@ RollbackSession& Rollback_CreateSession()
     return *g_session;
 }
 void Rollback_DestroySession() { g_session.reset(); }
-void Rollback_SetGameFlag(bool on) { g_rollback_game = on; }
+// The flag also switches on the checks of variable writes into managed instances.
+void Rollback_SetGameFlag(bool on)
+{
+    g_rollback_game = on;
+    Variable_ManagedGuard().mode = on;
+}
 bool Rollback_GameFlag() { return g_rollback_game; }
 
 void Rollback_AddPlayerInfo(int32_t player, bool guest)

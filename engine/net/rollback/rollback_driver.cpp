@@ -23,6 +23,7 @@
 #include "engine/runner/update.h"
 #include "engine/script/dispatch.h"
 #include "engine/script/maths.h"
+#include "engine/script/variable_access.h"
 
 namespace {
 
@@ -54,14 +55,19 @@ RandomState& Rollback_RandomState() { return g_random; }
 int64_t& Rollback_WaitDeadline() { return g_wait_deadline; }
 
 const char* Rollback_ManagedChangeRefused() { return g_lock_depth > 0 ? g_lock_reason : nullptr; }
+// Variable writes into managed instances are refused while the lock is up, with its reason.
 void Rollback_RaiseManagedLock(const char* reason)
 {
     ++g_lock_depth;
     g_lock_reason = reason;
+    ManagedWriteGuard& guard = Variable_ManagedGuard();
+    guard.read_only_depth = g_lock_depth;
+    guard.reason = reason;
 }
 void Rollback_LowerManagedLock()
 {
     if (g_lock_depth > 0) --g_lock_depth;
+    Variable_ManagedGuard().read_only_depth = g_lock_depth;
 }
 
 void Rollback_PerformStartEvent(bool first_start, bool late_join)
