@@ -380,24 +380,6 @@ void Value_WriteToBuffer(IBuffer* buffer, const RValue* v) {
 }
 
 namespace {
-// A buffer's numeric read as a plain number, whatever kind the buffer gave it.
-double read_number(IBuffer* buffer, BufferDataType type) {
-    RValue value;
-    value_init_unset(&value);
-    value.flags = 0;
-    buffer->Read(type, &value);
-    double d = 0.0;
-    switch (value.Kind()) {
-        case RValueKind::Int64: d = static_cast<double>(value.v64); break;
-        case RValueKind::Int32: d = static_cast<double>(value.v32); break;
-        case RValueKind::Number:
-        case RValueKind::Bool: d = value.real; break;
-        default: break;
-    }
-    free_value(&value);
-    return d;
-}
-
 int64_t read_int64(IBuffer* buffer) {
     RValue value;
     value_init_unset(&value);

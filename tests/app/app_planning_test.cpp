@@ -95,7 +95,9 @@ TEST_F(AppPlanningTest, GridRoutesAPathRoundTheWallAndTheMoverFollowsIt)
     EXPECT_EQ(route.back(), std::make_pair(60.0, 4.0));
     // The route crosses column 4 only below the wall, in row 4.
     for (const auto& p : route)
-        if (p.first >= 32 && p.first < 40) EXPECT_GE(p.second, 32) << p.first << "," << p.second;
+        if (p.first >= 32 && p.first < 40) {
+            EXPECT_GE(p.second, 32) << p.first << "," << p.second;
+        }
     EXPECT_EQ(after_search, 0);  // the search marks are gone
     EXPECT_EQ(bad_grid, -1);
     EXPECT_NE(console.find("mp_grid_create"), std::string::npos);

@@ -140,7 +140,9 @@ TEST(MemoryManager, GrowKeepsBytesAndRecordsTheSize) {
         auto* q = static_cast<uint8_t*>(MemoryManager_Grow(p, step.size, __FILE__, __LINE__));
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(MemoryManager_IsBlock(q), step.heap);
-        if (step.heap) EXPECT_EQ(word_at(q, -24), static_cast<uint32_t>(step.size));
+        if (step.heap) {
+            EXPECT_EQ(word_at(q, -24), static_cast<uint32_t>(step.size));
+        }
         for (uint64_t i = 0; i < std::min(kept, step.size); ++i) ASSERT_EQ(q[i], 0x3C) << i;
         std::memset(q, 0x3C, static_cast<size_t>(step.size));
         kept = step.size;

@@ -9,11 +9,12 @@ using namespace gfx_test;
 namespace {
 
 std::vector<uint8_t> StageObject(const std::string& glsl) {
-    std::vector<uint8_t> out(shader_conventions::k_header_size, 0);
+    // Sized once: the header, then the text.
+    std::vector<uint8_t> out(shader_conventions::k_header_size + glsl.size(), 0);
     auto put = [&](uint32_t at, uint32_t v) { std::memcpy(&out[at], &v, 4); };
     put(shader_conventions::k_code_size, uint32_t(glsl.size()));
     put(shader_conventions::k_code_offset, shader_conventions::k_header_size);
-    out.insert(out.end(), glsl.begin(), glsl.end());
+    if (!glsl.empty()) std::memcpy(&out[shader_conventions::k_header_size], glsl.data(), glsl.size());
     return out;
 }
 

@@ -101,7 +101,9 @@ TEST_F(CurveTest, CatmullRomSegmentsStayBetweenTheirPointsAndEndOnTheLast)
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_GE(s[i].x, 0.0f);
         EXPECT_LE(s[i].x, 0.5f);
-        if (i > 0) EXPECT_GE(s[i].x, s[i - 1].x);
+        if (i > 0) {
+            EXPECT_GE(s[i].x, s[i - 1].x);
+        }
     }
     for (size_t i = 8; i < 16; ++i) {
         EXPECT_GE(s[i].x, 0.5f);
