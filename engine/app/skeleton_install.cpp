@@ -41,7 +41,6 @@ void App_InstallSkeletons()
                          uint32_t colour, float alpha, CSprite* sprite) {
         if (skeleton) skeleton->Draw(subimg, x, y, xs, ys, angle, colour, alpha, sprite);
     };
-    h.skeleton_free = [](CSkeletonSprite* skeleton) { delete skeleton; };
 
     InstanceServices& s = InstanceHooks();
     s.sprite_is_skeleton = [](int32_t sprite) {

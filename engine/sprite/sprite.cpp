@@ -91,7 +91,7 @@ void CSprite::free_bitmaps()
 void CSprite::Clear()
 {
     if (skeleton) {
-        if (g_hooks.skeleton_free) g_hooks.skeleton_free(skeleton);
+        delete skeleton;
         skeleton = nullptr;
     }
     if (ownsTPEs && frameTPEs) {
@@ -119,8 +119,9 @@ void CSprite::Clear()
     delete[] textures;
     textures = nullptr;
     textureCount = 0;
-    reset_defaults();
+    // Before the defaults: they zero the mask count the freeing walks.
     FreeMasks();
+    reset_defaults();
     name = nullptr;
     index = 0;
 }

@@ -26,7 +26,6 @@ struct SpriteAreaHooks {
                         float yscale, float angle, uint32_t colour, float alpha) = nullptr;
     void (*skeleton_draw)(CSkeletonSprite* skeleton, float subimg, float x, float y, float xscale, float yscale,
                           float angle, uint32_t colour, float alpha, CSprite* sprite) = nullptr;
-    void (*skeleton_free)(CSkeletonSprite* skeleton) = nullptr;
     // Marks every instance that uses the sprite for a bounding-box update.
     void (*instances_sprite_changed)(int32_t sprite) = nullptr;
     // The running room's size (the region draw_sprite_tiled covers); false without a room.
