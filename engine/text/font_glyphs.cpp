@@ -103,7 +103,8 @@ float CFontKN::TextWidthN(const uint32_t* text, int32_t count, int32_t spacing)
     float total = 0.0f;
     for (int32_t i = 0; i < count && text[i]; ++i) {
         total += float(GetAdvance(text[i])) * m_xscale;
-        if (text[i + 1] != 0) total += float(spacing);
+        // Spacing goes between the count characters only: what follows them is not read.
+        if (i + 1 < count && text[i + 1] != 0) total += float(spacing);
     }
     return total;
 }
