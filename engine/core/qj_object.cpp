@@ -147,12 +147,19 @@ RValue* QJObjectBase::GetVarForRead(int32_t id) {
 
 RValue* QJObjectBase::GetVarForWrite(int32_t id) { return GetOrCreateMapMember(id); }
 
+// A base object of a kind that is not recycled (a prototype, say) is deleted here; the
+// recycled kinds keep their memory for the recycle list, and derived objects delete
+// themselves in their own overrides.
 void QJObjectBase::Free(int flag) {
     PreFree();
     FreeMembers(flag, nullptr);
+    if (!ObjectKind_IsRecycled(m_kind)) DeleteThis(1);
 }
 
-void QJObjectBase::FreeDeferred(int flag, GCDeferredLists* lists) { FreeMembers(flag, lists); }
+void QJObjectBase::FreeDeferred(int flag, GCDeferredLists* lists) {
+    FreeMembers(flag, lists);
+    if (!ObjectKind_IsRecycled(m_kind)) DeleteThis(1);
+}
 
 void QJObjectBase::PreFree() {
     for (uint32_t i = 0; i < m_weak_ref_count; ++i) {

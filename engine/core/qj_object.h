@@ -60,9 +60,11 @@ public:
     virtual bool Mark(uint32_t* bitmap, int32_t bit_count);
     virtual bool MarkOnly(uint32_t* bitmap, int32_t bit_count);
     virtual bool MarkMembers(uint32_t* bitmap, int32_t bit_count);
-    // PreFree, then FreeMembers(flag, none).
+    // PreFree, then FreeMembers(flag, none); a base object of a kind that is not recycled is
+    // then deleted.
     virtual void Free(int flag);
-    // FreeMembers with the collector's deferred lists (runs on the freeing thread).
+    // FreeMembers with the collector's deferred lists (runs on the freeing thread); deletes as
+    // Free does.
     virtual void FreeDeferred(int flag, GCDeferredLists* lists);
     // Detaches every weak reference that points at this object.
     virtual void PreFree();

@@ -72,13 +72,14 @@ void CSkeletonSkin::DeleteThis(int flag) { QJObjectBase::DeleteThis(flag); }
 
 void CSkeletonSkin::Free(int flag)
 {
-    QJObjectBase::Free(flag);
+    PreFree();
+    FreeMembers(flag, nullptr);
     DeleteThis(1);
 }
 
 void CSkeletonSkin::FreeDeferred(int flag, GCDeferredLists* lists)
 {
-    QJObjectBase::FreeDeferred(flag, lists);
+    FreeMembers(flag, lists);
     DeleteThis(1);
 }
 

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "engine/core/exception.h"
 #include "engine/core/gc_array_thing.h"
+#include "engine/core/memory_manager.h"
 #include "engine/core/script_ref.h"
 #include "tests/core/object_fixture.h"
 
@@ -250,3 +252,35 @@ TEST_P(GCStress, LiveCountReturnsToBaseline) {
 
 INSTANTIATE_TEST_SUITE_P(FreeingThread, GCStress, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+// Objects of the kinds that are not recycled (a script exception's prototype is one) give their
+// memory back when swept. Freed on the main thread, so that the process's heap figures show it.
+TEST_F(GCCollect, SweptObjectsOfKindsNotRecycledReturnTheirMemory) {
+    GC_SetThreadOption(false);
+    const int rounds = 4000;
+    auto churn = [&] {
+        for (int i = 0; i < rounds; ++i) {
+            RValue error;
+            error.flags = 0;
+            value_init_unset(&error);
+            QJKNLException::Build(&error, "boom", "boom in full", "knl_Script_t", 3, nullptr, 0);
+            ASSERT_TRUE(QJKNLException::IsErrorStruct(error));
+            ASSERT_NE(error.obj->m_prototype, nullptr);
+            free_value(&error);
+            AllocObject(0, static_cast<uint32_t>(RValueKind::Unset), ObjectKind::NativePrototype, false);
+            if (i % 100 == 0) CollectAll();
+        }
+        CollectAll();
+    };
+    // The first pass grows the object table, the pools and the recycle lists to their working
+    // size; the second must then run in the same memory.
+    churn();
+    uint64_t before = 0, free_bytes = 0, peak = 0;
+    Memory_GetUsage(&before, &free_bytes, &peak);
+    churn();
+    uint64_t after = 0;
+    Memory_GetUsage(&after, &free_bytes, &peak);
+    // A lost object is at least 128 bytes: two per round would leave a megabyte behind.
+    const int64_t grown = static_cast<int64_t>(after) - static_cast<int64_t>(before);
+    EXPECT_LT(grown, int64_t(rounds) * 32) << "bytes still held after the sweep";
+}
