@@ -10,7 +10,9 @@
 
 namespace {
 
-std::vector<TexturePage*> g_table;
+// Never destroyed, so the pages stay reachable to the end of the process (page structures are
+// kept for reuse once allocated).
+std::vector<TexturePage*>& g_table = *new std::vector<TexturePage*>();
 PageTextureServices g_services;
 TexturePageLoader g_null_loader;
 TexturePageLoader* g_loader = &g_null_loader;

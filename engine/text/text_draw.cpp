@@ -11,14 +11,16 @@
 namespace {
 
 int32_t g_current = -1;
-std::unique_ptr<CFontKN> g_builtin;
+// Held by a plain pointer: a font of static storage would free its texture page at exit,
+// after the page table of static storage is gone. Freed by the reset below.
+CFontKN* g_builtin = nullptr;
 CFontKN* g_prepared = nullptr;
 int32_t g_halign = 0, g_valign = 0;
 
 CFontKN* builtin_font()
 {
-    if (!g_builtin) g_builtin = CFontKN::MakeBuiltin();
-    return g_builtin.get();
+    if (!g_builtin) g_builtin = CFontKN::MakeBuiltin().release();
+    return g_builtin;
 }
 
 int32_t line_offset(CFontKN* font, const uint32_t* line)
@@ -81,8 +83,9 @@ void Text_Reset()
 
 void Text_Shutdown()
 {
-    if (g_prepared == g_builtin.get()) g_prepared = nullptr;
-    g_builtin.reset();
+    if (g_prepared == g_builtin) g_prepared = nullptr;
+    delete g_builtin;
+    g_builtin = nullptr;
     Text_Reset();
 }
 
