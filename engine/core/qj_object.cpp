@@ -255,7 +255,11 @@ RValue* QJObjectBase::MemberByName(const char* name) { return GetOrCreateMember(
 
 RValue* QJObjectBase::FindMemberByName(const char* name) {
     int32_t id = Services().find_slot(name);
-    return id < 0 ? nullptr : GetOrCreateMember(id);
+    if (id < 0) return nullptr;
+    // A look-up only: a member made here for an absent name would join the object's names
+    // and count, and (in the default member kind) read as a value the object was given.
+    if (m_slots != nullptr && static_cast<uint32_t>(id) < m_slot_capacity) return &m_slots[id];
+    return FindMemberById(id);
 }
 
 bool QJObjectBase::HasMember(const char* name) const {

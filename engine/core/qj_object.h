@@ -80,6 +80,8 @@ public:
     RValue* GetOrCreateMapMember(int32_t id);
     RValue* FindMemberById(int32_t id) const { return m_members != nullptr ? m_members->Find(id) : nullptr; }
     RValue* MemberByName(const char* name);
+    // The member of that name without creating it: the slot array's cell when the name's id
+    // falls in it, else the map's member; null when the name has no id or there is none.
     RValue* FindMemberByName(const char* name);
     bool HasMember(const char* name) const;
     bool IsExtensible() const { return (m_flags & k_ObjExtensible) != 0; }

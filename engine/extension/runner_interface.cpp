@@ -56,6 +56,7 @@
 #include "engine/core/ibuffer.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/message_box.h"
+#include "engine/core/object_services.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
@@ -371,7 +372,11 @@ void struct_set_int64(RValue* v, const char* name, int64_t value)
 RValue* struct_member(RValue* v, const char* name)
 {
     QJObjectBase* o = struct_of(v);
-    return o != nullptr && name != nullptr ? o->FindMemberByName(name) : nullptr;
+    if (o == nullptr || name == nullptr) return nullptr;
+    // Extensions may write through the cell they get, so a known name gets its member made
+    // when the struct lacks it, as before; a name no script uses stays without one.
+    const int32_t id = Services().find_slot(name);
+    return id < 0 ? nullptr : o->GetOrCreateMember(id);
 }
 int32_t struct_names(const RValue* v, const char** names, int32_t* count)
 {
