@@ -558,6 +558,10 @@ TEST_F(AppOverlayTest, BuiltInWindowsDrawTheirRowsPreviewsAndCompletions)
     const std::string allocated = row_text(mem, "Memory", "Allocated memory");
     EXPECT_NE(allocated.find("bytes"), std::string::npos) << allocated;
     EXPECT_NE(allocated.find("(0x"), std::string::npos) << allocated;
+    // The second row is the pooled figure of the usage statistics, shown as free memory.
+    const std::string free_row = row_text(mem, "Memory", "Free memory");
+    EXPECT_NE(free_row.find(" bytes "), std::string::npos) << free_row;
+    EXPECT_NE(free_row.find("MB"), std::string::npos) << free_row;
     EXPECT_NE(row_text(mem, "Memory", "GC Enabled").find("true"), std::string::npos);
     EXPECT_NE(find_line(mem, "Memory", "Objects Touched"), nullptr);
     // With the memory section shut, every row of the collector's section shows.
