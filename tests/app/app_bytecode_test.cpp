@@ -15,6 +15,24 @@ namespace {
 namespace fs = std::filesystem;
 using game_process::GameProcess;
 
+// A game built by datapack from a manifest, in a folder of its own removed afterwards.
+struct BuiltGame {
+    fs::path dir, data;
+    bool built = false;
+    BuiltGame(const char* manifest, const char* tag)
+        : dir(fs::temp_directory_path() / (std::string("kilnary_") + tag + "_" + std::to_string(::getpid()))),
+          data(dir / "game.win")
+    {
+        fs::create_directories(dir);
+        const fs::path source = dir / "manifest.json";
+        std::ofstream(source) << manifest;
+        const std::string build =
+            std::string("\"") + KILNARY_DATAPACK_EXE + "\" build \"" + source.string() + "\" \"" + data.string() + "\"";
+        built = std::system(build.c_str()) == 0;
+    }
+    ~BuiltGame() { fs::remove_all(dir); }
+};
+
 const char* const k_manifest = R"({
   "game": {"name": "bytesum", "window_width": 32, "window_height": 32, "speed": 60},
   "objects": [{"index": 0, "name": "oCounter", "events": [{"event": "Create", "number": 0}]}],
@@ -49,19 +67,13 @@ const char* const k_manifest = R"({
 
 TEST(AppBytecode, AGameWhoseCodeIsBytecodeRunsThroughTheRealStartUp)
 {
-    const fs::path dir = fs::temp_directory_path() / ("kilnary_bytecode_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path manifest = dir / "manifest.json", data = dir / "game.win";
-    std::ofstream(manifest) << k_manifest;
-    const std::string build =
-        std::string("\"") + KILNARY_DATAPACK_EXE + "\" build \"" + manifest.string() + "\" \"" + data.string() + "\"";
-    ASSERT_EQ(std::system(build.c_str()), 0);
-    GameProcess game(KILNARY_EXE, {"-game", data.string(), "-headless"});
+    const BuiltGame built(k_manifest, "bytecode");
+    ASSERT_TRUE(built.built);
+    GameProcess game(KILNARY_EXE, {"-game", built.data.string(), "-headless"});
     ASSERT_TRUE(game.wait());
     EXPECT_EQ(game.exit_code(), 0) << game.stdio();
     // The instance's Create event ran (x = 42, hits = 7), then the room's code.
     EXPECT_TRUE(game_process::in_order(game.out(), {"49\n", "sum 55\n"})) << game.out();
-    fs::remove_all(dir);
 }
 
 // The 0xFF sub-operations and the calls of a bytecode script by id (in the word after the
@@ -89,21 +101,15 @@ const char* const k_sub_ops_manifest = R"({
 
 TEST(AppBytecode, SubOperationsAndScriptCallsRunInADatapackBuiltGame)
 {
-    const fs::path dir = fs::temp_directory_path() / ("kilnary_subops_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path manifest = dir / "manifest.json", data = dir / "game.win";
-    std::ofstream(manifest) << k_sub_ops_manifest;
-    const std::string build =
-        std::string("\"") + KILNARY_DATAPACK_EXE + "\" build \"" + manifest.string() + "\" \"" + data.string() + "\"";
-    ASSERT_EQ(std::system(build.c_str()), 0);
-    GameProcess game(KILNARY_EXE, {"-game", data.string(), "-headless"});
+    const BuiltGame built(k_sub_ops_manifest, "subops");
+    ASSERT_TRUE(built.built);
+    GameProcess game(KILNARY_EXE, {"-game", built.data.string(), "-headless"});
     ASSERT_TRUE(game.wait());
     EXPECT_EQ(game.exit_code(), 0) << game.stdio();
     // a[1] written and read back; a[2] made an array and written through; the array is not
     // nullish; the script's answer by a call whose id follows it, then through script_execute.
     EXPECT_TRUE(game_process::in_order(game.out(), {"7\n", "nested 5\n", "0\n", "42\n", "42\n"}))
         << game.stdio();
-    fs::remove_all(dir);
 }
 
 // A runtime error raised while bytecode runs: the report takes the action from the code's
@@ -129,15 +135,10 @@ const char* const k_error_manifest = R"({
 
 TEST(AppBytecode, AnErrorInBytecodeNamesItsScriptLineAndText)
 {
-    const fs::path dir = fs::temp_directory_path() / ("kilnary_byteerr_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path manifest = dir / "manifest.json", data = dir / "game.win";
-    std::ofstream(manifest) << k_error_manifest;
-    const std::string build =
-        std::string("\"") + KILNARY_DATAPACK_EXE + "\" build \"" + manifest.string() + "\" \"" + data.string() + "\"";
-    ASSERT_EQ(std::system(build.c_str()), 0);
-    const fs::path log = dir / "out.txt";
-    GameProcess game(KILNARY_EXE, {"-game", data.string(), "-headless", "-noerrors", "-output", log.string()});
+    const BuiltGame built(k_error_manifest, "byteerr");
+    ASSERT_TRUE(built.built);
+    const fs::path log = built.dir / "out.txt";
+    GameProcess game(KILNARY_EXE, {"-game", built.data.string(), "-headless", "-noerrors", "-output", log.string()});
     ASSERT_TRUE(game.wait());
     const std::string out = game_process::read_text(log);
     EXPECT_NE(out.find("array_get :: argument 0 is not an array"), std::string::npos) << out;
@@ -145,7 +146,6 @@ TEST(AppBytecode, AnErrorInBytecodeNamesItsScriptLineAndText)
     EXPECT_NE(out.find("ERROR in\naction number 0\nof Create Event\nfor object oFail:"), std::string::npos) << out;
     EXPECT_NE(out.find(" at knl_Object_oFail_Create_0 (line 9) - call.i array_get ;argc=2\n"), std::string::npos)
         << out;
-    fs::remove_all(dir);
 }
 
 }  // namespace
