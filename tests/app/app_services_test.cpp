@@ -181,24 +181,21 @@ TEST_F(AppServicesTest, GcCollectCollectsWhileTheCollectorIsDisabled)
 {
     FixtureGame game;
     Build(game, FixtureManifest(60, k_BoxSprite, k_probe_object, k_probe_instance), {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
-    RValue weak{};
     std::vector<double> alive;
     TheProbe().step = [&](CInstance* self, int frame) {
+        // The weak reference is held by the instance, where the collector sees it.
+        RValue id;
+        value_from_ref(&id, k_RefInstance, self->m_id);
         if (frame == 1) {
             Call("gc_enable", self, {Real(0)});
             RValue s{};
             RValue_NewStruct(&s);
-            weak = Call("weak_ref_create", self, {s});
+            Call("variable_instance_set", self, {id, Text("weak"), Call("weak_ref_create", self, {s})});
         } else {
-            RValue w{};
-            value_copy_construct(&w, &weak);
-            alive.push_back(CallReal("weak_ref_alive", self, {w}));
+            alive.push_back(CallReal("weak_ref_alive", self, {Call("variable_instance_get", self, {id, Text("weak")})}));
         }
         if (frame == 3) Call("gc_collect", self);
-        if (frame == 6) {
-            free_value(&weak);
-            Game_RequestEnd();
-        }
+        if (frame == 6) Game_RequestEnd();
     };
     ASSERT_EQ(game.Run(), 0);
     // Disabled, nothing is collected until gc_collect asks: the struct nobody holds lives
