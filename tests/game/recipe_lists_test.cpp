@@ -357,10 +357,10 @@ TEST_F(RecipeLists, ASecondBuildMakesNewEqualListsAndTakesTheDayAsItIsThen)
     EXPECT_EQ(recipes(first_recipes)[27].craft_time, 72000);
 }
 
-TEST_F(RecipeLists, ThePrerequisiteListIsMadeOnlyAfterTheLastRecipeTable)
+TEST_F(RecipeLists, ABuildStoppedAmongTheRecipesLeavesThePrerequisiteListAsItWas)
 {
-    // A day of no length stops the build at the ancient empire's row, long before the
-    // prerequisites: their list is still the one from start-up.
+    // A day of no length stops the build at the ancient empire's row; the prerequisite list is
+    // made only after the last recipe table, so it is still the one from start-up.
     const Value before = s.global("spellPrerequisites").value;
     ASSERT_TRUE(s.set_global("dayTimerMax", Value()).ok);
     bool raised = false;
