@@ -641,6 +641,23 @@ TEST_F(Board, TheRunCountsNewCardsButNotBlueprintsOrCardsFromChests)
     }
 }
 
+// The effects are stand-ins until the card effects are written: they only log their calls.
+TEST_F(Board, TheEffectStandInsLogTheirCallsWithTheirDefaults)
+{
+    const Value c = card("cForest", 300, 300);
+    // Not bound to globals yet: called through a method of the script on the card.
+    const auto as_card = [&](const char* name, const Value& args) {
+        const Value bound = call("method", {c, call("asset_get_index", {Value(name)})});
+        return s.call("method_call", {bound, args}).ok;
+    };
+    ASSERT_TRUE(as_card("burst_effect", knl::Array({8, object::oCard, 0.5})));
+    ASSERT_TRUE(as_card("sparkle_effect", knl::Array({4, 1, false})));
+    const std::vector<std::string> log = s.log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "burst_effect(8, " + std::to_string(object::oCard) + ", 0.50, -1) at card " + c.text());
+    EXPECT_EQ(log.back(), "sparkle_effect(4, 1, 0) at card " + c.text());
+}
+
 TEST_F(Board, TheInitialiserBindsTheNewFunctionsToTheirGlobals)
 {
     for (const char* name : {"nearby_cards_list", "find_closest", "create_card"}) {
