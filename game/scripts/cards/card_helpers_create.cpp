@@ -164,23 +164,23 @@ void with_temp_list(Body body)
     ds_list_destroy(list);
 }
 
-// Step 4 for a list: the key a list yields. Any list gives a random entry; the lists with
-// rules of their own (packs, sites, exploring) get them from their key draw, which runs here
-// as the creator, before the card exists, and may create a card of its own first.
+// The key a list yields, drawn as the creator before the card exists. Any list gives a random
+// entry; the lists with rules of their own (packs, sites, exploring) get them from their own key
+// draw here, which may create a card of its own first.
 Value draw_key_from_list(Frame&, CreateCall& call)
 {
     const Value list = call.cardKey;
     return ds_list_find_value(list, irandom(ds_list_size(list) - 1));
 }
 
-// Step 9: the per-key setup rules of villages, trade, quests, chests, packs, witches, familiars,
+// The per-key setup rules of villages, trade, quests, chests, packs, witches, familiars,
 // wonders and achievements, run as the new card with the creator as other. They may change the
 // call's parameters, set globals and create further cards. None is written yet.
 void apply_setup_rules(Frame&, CreateCall&) {}
 
-// Step 6: walks the spawn point towards the room's centre, 10 pixels at a time rounded down,
-// until it lies on the playable space, off the walls, and off the haze unless the card is an
-// enemy. Run as the creator, whose create fields name the card's type.
+// The spawn walk: moves the spawn point towards the room's centre, 10 pixels at a time rounded
+// down, until it lies on the playable space, off the walls, and off the haze unless the card is
+// an enemy. Run as the creator, whose create fields name the card's type.
 //
 // The walk is bounded: when the centre itself is walled, hazed or off the playable space, no
 // point on the way is clear and the walk would never end. A step gains at least 8.5 pixels
@@ -216,7 +216,7 @@ void spawn_walk(Frame& f, CreateCall& call)
     }
 }
 
-// Step 10, as the new card: the creation sound at a slightly varied pitch. Silent while the
+// As the new card: the creation sound at a slightly varied pitch. Silent while the
 // intro or a room transition runs.
 void play_creation_sound(Frame& f, const CreateCall& call)
 {
@@ -319,7 +319,7 @@ Value nearby_stack(Frame& f, const CreateCall& call)
     return found;
 }
 
-// Step 11, as the new card with the creator as other: where the card ends up. It is put on a
+// As the new card with the creator as other: where the card ends up. It is put on a
 // given card, or looks for the closest card of its key, the herbalist that made it or a nearby
 // stack; it then stacks at once, jumps to that card, or jumps to a free spot near where it is.
 void land(Frame& f, CreateCall& call)
@@ -381,7 +381,7 @@ void land(Frame& f, CreateCall& call)
     }
 }
 
-// Step 12, as the new card: the run's counts. Cards taken out of a chest are not new.
+// As the new card: the run's counts. Cards taken out of a chest are not new.
 void count_creation(Frame& f, const CreateCall& call)
 {
     const Value from = creator_key(f);
