@@ -23,6 +23,9 @@ Var buildingIDList{"buildingIDList"};
 Var enemyIDList{"enemyIDList"};
 Var phoenixMonumentIDList{"phoenixMonumentIDList"};
 Var phoenixMonolithIDList{"phoenixMonolithIDList"};
+Var statsCardsCreated{"statsCardsCreated"};
+Var statsStardropsEarned{"statsStardropsEarned"};
+Var statsFamiliarsSummoned{"statsFamiliarsSummoned"};
 Var recipeList{"recipeList"};
 Var spellPrerequisites{"spellPrerequisites"};
 
@@ -166,6 +169,10 @@ KNL_EVENT(oGame, Create, 0)
                               &wonderMausoleum3, &wonderVoidLantern3, &wonderAcceleratedRites3,
                               &wonderTradeConnections3})
         global[*wonder] = -1;
+    // The run's creation counts, which card creation raises.
+    global[statsCardsCreated] = 0;
+    global[statsStardropsEarned] = 0;
+    global[statsFamiliarsSummoned] = 0;
 
     // The recipe list: the game manager's 200 recipes with the seven tables at their places.
     global[recipeList] = Array({});
