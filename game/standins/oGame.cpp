@@ -23,6 +23,9 @@ Var buildingIDList{"buildingIDList"};
 Var enemyIDList{"enemyIDList"};
 Var phoenixMonumentIDList{"phoenixMonumentIDList"};
 Var phoenixMonolithIDList{"phoenixMonolithIDList"};
+Var statsCardsCreated{"statsCardsCreated"};
+Var statsStardropsEarned{"statsStardropsEarned"};
+Var statsFamiliarsSummoned{"statsFamiliarsSummoned"};
 Var dayTimerMax{"dayTimerMax"};
 
 Var wonderRecursiveArmor3{"wonderRecursiveArmor3"};
@@ -98,6 +101,10 @@ KNL_EVENT(oGame, Create, 0)
                               &wonderMausoleum3, &wonderVoidLantern3, &wonderAcceleratedRites3,
                               &wonderTradeConnections3})
         global[*wonder] = -1;
+    // The run's creation counts, which card creation raises.
+    global[statsCardsCreated] = 0;
+    global[statsStardropsEarned] = 0;
+    global[statsFamiliarsSummoned] = 0;
 
     // The day's length as the run's start values give it, until the run set-up sets it: the
     // ancient empire's recipe takes eight days.
