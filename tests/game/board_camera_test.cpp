@@ -63,6 +63,8 @@ TEST(BoardCameraSetUp, TheViewFollowsTheDisplayAndThenThePlayersRatio)
         const Value camera = Call(*s, "view_get_camera", {Value(0)});
         EXPECT_EQ(Call(*s, "camera_get_view_width", {camera}).real(), c.width);
         EXPECT_EQ(Call(*s, "window_get_width").real(), c.width);
+        // Alarm 0 has centred the window on the display a step after the set-up.
+        EXPECT_EQ(Call(*s, "window_get_x").real(), std::floor((c.display_w - c.width) / 2));
         EXPECT_EQ(Camera(*s, "camFov"), 100);
         EXPECT_FALSE(s->var("oCamera", "devReadout").value.truthy());
     }

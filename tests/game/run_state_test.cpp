@@ -169,6 +169,13 @@ TEST_F(RunState, EveryRunGlobalTakesItsStartValue)
     EXPECT_EQ(call("array_length", {global("faerieCityNamesUsed")}).real(), 0);
 }
 
+// The script file's initialiser binds the global game_init to a method of the script.
+TEST_F(RunState, TheInitialiserBindsTheScript)
+{
+    EXPECT_TRUE(call("is_method", {global("game_init")}).truthy());
+    EXPECT_EQ(call("script_get_name", {call("method_get_index", {global("game_init")})}).text(), "game_init");
+}
+
 TEST_F(RunState, TheWitchChoosesTheStartingBlueprints)
 {
     const struct {
