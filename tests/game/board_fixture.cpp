@@ -21,6 +21,9 @@ std::unique_ptr<scenario::Scenario> Board(const Setup& setup)
         return nullptr;
     }
     s->step(1);
+    // Every name the game's code calls resolves at start-up (a misspelt one is named here).
+    for (const std::string& line : s->debug_log())
+        EXPECT_EQ(line.find("knl: no function called"), std::string::npos) << line;
     for (const auto& [name, value] : setup.globals) EXPECT_TRUE(s->set_global(name, value).ok) << name;
     Call(*s, "game_init");
     Call(*s, "room_goto", {Value(setup.room)});
