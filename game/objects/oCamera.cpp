@@ -84,6 +84,7 @@ Fn random_range{"random_range"};
 Fn draw_set_colour{"draw_set_colour"};
 Fn draw_rectangle{"draw_rectangle"};
 Fn string{"string"};
+Fn ord{"ord"};
 Fn input_check{"input_check"};
 Fn input_check_pressed{"input_check_pressed"};
 Fn screen_mode{"screen_mode"};
@@ -128,10 +129,6 @@ const Value k_zoom_in = int64_t(game::verb::ZOOM_IN);
 const Value k_zoom_out = int64_t(game::verb::ZOOM_OUT);
 const Value k_camera_pan = int64_t(game::verb::CAMERA_PAN);
 
-constexpr int k_vk_shift = 16;    // vk_shift
-constexpr int k_vk_control = 17;  // vk_control
-constexpr int k_key_h = 72;       // ord("H")
-constexpr int k_black = 0;        // c_black
 
 Value camera_of_view_0(Frame& f) { return f[view_camera][0]; }
 
@@ -192,7 +189,7 @@ void key_pan(Frame& f, Value& view_x, Value& view_y)
     if ((up.truthy() && down.truthy()) || (right.truthy() && left.truthy())) return;
     const Value s = builtin::floor(builtin::abs(f[camDistTarget]) * 0.013333333333333334);
     Value amount = Value(16) + s;
-    if (keyboard_check(k_vk_shift).truthy()) amount = Value(40) + s * 2;
+    if (keyboard_check(vk_shift).truthy()) amount = Value(40) + s * 2;
     view_x += lengthdir_x(amount, dir);
     view_y += lengthdir_y(amount, dir);
 }
@@ -404,7 +401,7 @@ KNL_EVENT(oCamera, Draw, 72)
 // Ctrl+H switches.
 KNL_EVENT(oCamera, Draw, 64)
 {
-    draw_set_colour(k_black);
+    draw_set_colour(c_black);
     const Value w = f[view_width];
     const Value h = f[view_height];
     draw_rectangle(0, 0, -w, h * 999, false);
@@ -413,7 +410,7 @@ KNL_EVENT(oCamera, Draw, 64)
     draw_rectangle(-w, f[boundsBottomY], w * 999, h * 999, false);
 
     const bool dev_build = global[devBuild] == true;
-    if (dev_build && keyboard_check(k_vk_control).truthy() && keyboard_check_pressed(k_key_h).truthy())
+    if (dev_build && keyboard_check(vk_control).truthy() && keyboard_check_pressed(ord("H")).truthy())
         f[devReadout] = !Value(f[devReadout]).truthy();
     if (!dev_build || global[devHideHUD] != false || !Value(f[devReadout]).truthy()) return;
     const Value text = Value("[fSmall][fa_left][scale, 0.75]instance_count: ") + string(f[instance_count]) +

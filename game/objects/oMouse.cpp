@@ -51,8 +51,6 @@ const Value k_room_transition = object::oRoomTransition;
 
 const Value k_interact = int64_t(game::verb::INTERACT);
 
-constexpr int k_mb_middle = 3;  // mb_middle
-
 // The cursor images by role.
 const Value k_cursor_normal = knl_asset::sprite::sCursor;
 const Value k_cursor_grabbing = knl_asset::sprite::sCursorGrab;
@@ -156,7 +154,7 @@ KNL_EVENT(oMouse, Step, 2)
 {
     if (Value(global[playerPaused]).truthy())
         f[customCursorSprite] = k_cursor_normal;
-    else if (input_check(k_interact).truthy() || mouse_check_button(k_mb_middle).truthy())
+    else if (input_check(k_interact).truthy() || mouse_check_button(mb_middle).truthy())
         f[customCursorSprite] = k_cursor_grabbing;
     else if (over_card() && !mouse_gui_col(k_spellbook).truthy() && !mouse_col_hud().truthy() &&
              !mouse_col_familiar_tracker().truthy())

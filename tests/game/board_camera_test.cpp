@@ -9,24 +9,24 @@
 #include <vector>
 
 #include "knl_assets.h"
-#include "tests/game/board_fixture.h"
+#include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 
 namespace {
 
-using board_fixture::Call;
-using board_fixture::Number;
-using board_fixture::Set;
-using board_fixture::ViewX;
-using board_fixture::ViewY;
+using board_room::Call;
+using board_room::Number;
+using board_room::Set;
+using board_room::ViewX;
+using board_room::ViewY;
 using knl::Value;
 using scenario::Scenario;
 namespace object = knl_asset::object;
 
 // The options that let the camera move at its start distance of -500.
-board_fixture::Setup Movable()
+board_room::Setup Movable()
 {
-    board_fixture::Setup setup;
+    board_room::Setup setup;
     setup.globals = {{"tutorialFirstBooster", Value(true)}};
     return setup;
 }
@@ -47,11 +47,11 @@ TEST(BoardCameraSetUp, TheViewFollowsTheDisplayAndThenThePlayersRatio)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.display_w << "x" << c.display_h << ", ratio " << c.ratio);
-        board_fixture::Setup setup;
+        board_room::Setup setup;
         setup.display_width = c.display_w;
         setup.display_height = c.display_h;
         setup.globals = {{"optionsRatio", Value(c.ratio)}};
-        auto s = board_fixture::Board(setup);
+        auto s = board_room::Board(setup);
         ASSERT_TRUE(s);
         EXPECT_EQ(Camera(*s, "view_width"), c.width);
         EXPECT_EQ(Camera(*s, "view_height"), 1080);
@@ -109,7 +109,7 @@ TEST(BoardCameraSetUp, RoomStartPlacesTheViewAndTheDistance)
 
 TEST(BoardCameraRay, ThePointerAtTheCentreOfThePictureFindsTheCentreOfTheView)
 {
-    auto s = board_fixture::Board(Movable());
+    auto s = board_room::Board(Movable());
     ASSERT_TRUE(s);
     s->mouse_move(960, 540);
     s->step(1);
@@ -130,7 +130,7 @@ TEST(BoardCameraRay, ThePointerAtTheCentreOfThePictureFindsTheCentreOfTheView)
 
 TEST(BoardCameraRay, LetterboxingDoesNotMoveTheBoardPoint)
 {
-    auto s = board_fixture::Board(Movable());
+    auto s = board_room::Board(Movable());
     ASSERT_TRUE(s);
     const int points[][2] = {{300, 200}, {1500, 900}, {960, 100}};
     std::vector<std::pair<double, double>> before;
@@ -160,7 +160,7 @@ TEST(BoardCameraRay, LetterboxingDoesNotMoveTheBoardPoint)
 // window, the pointer put there, and the ray back to the board.
 TEST(BoardCameraRay, BoardToWindowRoundTrips)
 {
-    auto s = board_fixture::Board(Movable());
+    auto s = board_room::Board(Movable());
     ASSERT_TRUE(s);
     const double board[][2] = {{4000, 3000}, {3300, 2500}, {4800, 3500}};
     for (const auto& b : board) {
@@ -183,7 +183,7 @@ TEST(BoardCameraRay, BoardToWindowRoundTrips)
 // the saved game. The last finite point stays.
 TEST(BoardCameraRay, APictureWithoutAreaKeepsTheLastFinitePoint)
 {
-    auto s = board_fixture::Board(Movable());
+    auto s = board_room::Board(Movable());
     ASSERT_TRUE(s);
     s->mouse_move(700, 400);
     s->step(1);
@@ -202,9 +202,9 @@ TEST(BoardCameraRay, APictureWithoutAreaKeepsTheLastFinitePoint)
 // Over EGL: a marker drawn at the board point under the pointer lies under the pointer.
 TEST(BoardCameraRay, AMarkerAtTheBoardPointIsDrawnUnderThePointer)
 {
-    board_fixture::Setup setup = Movable();
+    board_room::Setup setup = Movable();
     setup.pixels = true;
-    auto s = board_fixture::Board(setup);
+    auto s = board_room::Board(setup);
     ASSERT_TRUE(s);
     const int pointers[][2] = {{960, 540}, {250, 180}, {1650, 930}};
     for (const auto& p : pointers) {
@@ -256,7 +256,7 @@ TEST(BoardCameraControl, DraggingPansAgainstThePointer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto s = board_fixture::Board(Movable());
+        auto s = board_room::Board(Movable());
         ASSERT_TRUE(s);
         ASSERT_TRUE(s->set_global("optionsInteractPan", Value(c.interact_pan)).ok);
         ASSERT_TRUE(s->set_global("playerPaused", Value(c.paused)).ok);
@@ -296,7 +296,7 @@ TEST(BoardCameraControl, DirectionVerbsPanByDistanceAndShift)
         {"up, down and right", {key_w, key_s, key_d}, 0, 0},
         {"left and right", {key_a, key_d}, 0, 0},
     };
-    auto s = board_fixture::Board(Movable());
+    auto s = board_room::Board(Movable());
     ASSERT_TRUE(s);
     // The player's input source follows the device used first.
     s->mouse_move(10, 10);
@@ -325,7 +325,7 @@ TEST(BoardCameraControl, DirectionVerbsPanByDistanceAndShift)
 
 TEST(BoardCameraControl, ZoomStaysBetweenItsLimits)
 {
-    auto s = board_fixture::Board(Movable());
+    auto s = board_room::Board(Movable());
     ASSERT_TRUE(s);
     s->wheel(1);
     s->step(1);
@@ -359,7 +359,7 @@ TEST(BoardCameraControl, ZoomStaysBetweenItsLimits)
 // the view does not wander. A started shake fades linearly.
 TEST(BoardCameraControl, ShakeFadesAndNeverStartsByItself)
 {
-    auto s = board_fixture::Board(Movable());
+    auto s = board_room::Board(Movable());
     ASSERT_TRUE(s);
     const double x = ViewX(*s), y = ViewY(*s);
     s->step(3);
@@ -375,7 +375,7 @@ TEST(BoardCameraControl, ShakeFadesAndNeverStartsByItself)
 
 TEST(BoardCameraControl, ASouthExpansionIsShownFiftyStepsThenHandedToTheWalls)
 {
-    auto s = board_fixture::Board(Movable());
+    auto s = board_room::Board(Movable());
     ASSERT_TRUE(s);
     const double marker_y = Number(*s, "oMapMarkerBottomRight", "y");
     Set(*s, "oCamera", "southExpansionTime", Value(true));
@@ -406,7 +406,7 @@ TEST(BoardCameraControl, ASouthExpansionIsShownFiftyStepsThenHandedToTheWalls)
 
 TEST(BoardCameraControl, APingHoldsTheExpansionCountdown)
 {
-    auto s = board_fixture::Board(Movable());
+    auto s = board_room::Board(Movable());
     ASSERT_TRUE(s);
     const double x = ViewX(*s);
     const Value ping = cards_fixture::MakeInstance(*s, object::oPing, 4000, 3000);
@@ -423,7 +423,7 @@ TEST(BoardCameraControl, APingHoldsTheExpansionCountdown)
 
 TEST(BoardCameraControl, TheViewTakesItsSizeAtEveryEndStep)
 {
-    auto s = board_fixture::Board(Movable());
+    auto s = board_room::Board(Movable());
     ASSERT_TRUE(s);
     Set(*s, "oCamera", "view_width", Value(1600));
     Set(*s, "oCamera", "view_height", Value(900));
@@ -437,9 +437,9 @@ TEST(BoardCameraControl, TheViewTakesItsSizeAtEveryEndStep)
 
 TEST(BoardBorder, TheGuiOutsideTheBoardAreaIsBlack)
 {
-    board_fixture::Setup setup = Movable();
+    board_room::Setup setup = Movable();
     setup.pixels = true;
-    auto s = board_fixture::Board(setup);
+    auto s = board_room::Board(setup);
     ASSERT_TRUE(s);
     Set(*s, "oCamera", "boundsRightX", Value(1500));
     Set(*s, "oCamera", "boundsBottomY", Value(900));
@@ -463,9 +463,9 @@ TEST(BoardBorder, TheGuiOutsideTheBoardAreaIsBlack)
 
 TEST(BoardBorder, CtrlHSwitchesTheReadoutOncePerPressInADeveloperBuild)
 {
-    board_fixture::Setup setup = Movable();
+    board_room::Setup setup = Movable();
     setup.pixels = true;
-    auto s = board_fixture::Board(setup);
+    auto s = board_room::Board(setup);
     ASSERT_TRUE(s);
     const int control = 17, h = 72;
     const auto readout = [&] { return s->var("oCamera", "devReadout").value.truthy(); };

@@ -1,12 +1,13 @@
-// The board room of the game as it ships: kilnary's data file started through the real
-// start-up, the run state set up by name (game_init) and the game sent to room Main, where the
-// camera, the pointer and the playable space run. Helpers read the camera's view and put the
-// pointer on board points.
+// The board fixture game: a 1920 x 1080 room with the layer "Instances", the game manager (which
+// loads the shipped card table and builds the card lists), an oPlayableSpace over the whole room,
+// and one each of oWall, oHaze, oNoLanding and oVillageOutline parked outside the room until a
+// test moves them. Objects, the card-sized sprites (150 x 200) and the card creation sounds sit
+// at the game's own indices; the playable space and the markers use a one-pixel sprite, so their
+// scale is the size they cover. Every script of the game is listed and runs the game's code; the
+// card helpers' initialiser binds their globals.
 #pragma once
 
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/script/knl/knl.h"
@@ -14,28 +15,32 @@
 
 namespace board_fixture {
 
-struct Setup {
-    int32_t display_width = 1920;
-    int32_t display_height = 1080;
-    bool pixels = false;
-    // Globals set before game_init runs and the board room starts (options, switches).
-    std::vector<std::pair<std::string, knl::Value>> globals;
-    // The room to go to: Main (1) or the title room (2).
-    int room = 1;
+// The fixture with the shipped card table, or the table given.
+scenario::Options Options(const std::string& card_table = "");
+
+// Moves the first instance of the object so that it covers w x h pixels from (x, y) (the
+// one-pixel sprite's objects; a card-sized object is scaled by w and h instead).
+void Cover(scenario::Scenario& s, int object, double x, double y, double w, double h);
+
+// create_card by name with its eight arguments, run by the global object (no card creates it)
+// or, when `creator` is an instance, by that instance. An argument left undefined takes its
+// default. Answers the new card: the last oCard made, or undefined when the call failed.
+struct Create {
+    std::string key{};
+    double x = 960, y = 540;
+    knl::Value animateJump = false;
+    knl::Value autoStack{}, applyEffects{}, stackTarget{}, isDuplicate{};
+    knl::Value creator{};
 };
+knl::Value CreateCard(scenario::Scenario& s, const Create& c);
+// The same with the first argument as given (a list handle, a variable name).
+knl::Value CreateCardFrom(scenario::Scenario& s, const knl::Value& key_or_list, const Create& c);
 
-// The game in the board room after its first frame there (Create, Room Start, one step and one
-// draw); null, with a failed expectation, when it does not get there.
-std::unique_ptr<scenario::Scenario> Board(const Setup& setup = {});
-
-// A call that must succeed.
-knl::Value Call(scenario::Scenario& s, const std::string& name, const std::vector<knl::Value>& args = {});
-// A variable of the camera, the pointer or another object's first instance.
-double Number(scenario::Scenario& s, const std::string& object, const std::string& name);
-void Set(scenario::Scenario& s, const std::string& object, const std::string& name, const knl::Value& v);
-
-// View 0's top-left corner.
-double ViewX(scenario::Scenario& s);
-double ViewY(scenario::Scenario& s);
+// A variable of an instance, which must be readable.
+knl::Value Var(scenario::Scenario& s, const knl::Value& instance, const std::string& name);
+// Number of oCard instances.
+int Cards(scenario::Scenario& s);
+// The audio calls logged since `mark`, each without its frame ("audio_play_sound(9, 0, 0) = 400001").
+std::vector<std::string> AudioSince(const scenario::Scenario& s, size_t mark);
 
 } // namespace board_fixture

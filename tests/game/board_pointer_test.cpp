@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "knl_assets.h"
-#include "tests/game/board_fixture.h"
+#include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 
 namespace {
 
-using board_fixture::Call;
-using board_fixture::Number;
-using board_fixture::Set;
+using board_room::Call;
+using board_room::Number;
+using board_room::Set;
 using knl::Value;
 using scenario::Scenario;
 namespace object = knl_asset::object;
@@ -44,7 +44,7 @@ TEST(BoardPointer, LettingGoEndsTheDragAndEveryHighlight)
     } cases[] = {{"interact let go", true}, {"pause menu opened", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto s = board_fixture::Board();
+        auto s = board_room::Board();
         ASSERT_TRUE(s);
         const Value card = HeldCard(*s);
         const Value slot = cards_fixture::MakeInstance(*s, object::oVillageSlot, 3900, 3000);
@@ -85,7 +85,7 @@ TEST(BoardPointer, TakingUpACardPausesTheDayWhenThePlayerAsks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto s = board_fixture::Board();
+        auto s = board_room::Board();
         ASSERT_TRUE(s);
         const Value card = cards_fixture::MakeCard(*s, "cForest", 4000, 3000);
         // The player's input source follows the device used first.
@@ -116,7 +116,7 @@ TEST(BoardPointer, TheCursorShowsWhatThePointerDoes)
         {"over a card", false, false, false, true, 519},
         {"paused, interact held over a card", true, true, false, true, 517},
     };
-    auto s = board_fixture::Board();
+    auto s = board_room::Board();
     ASSERT_TRUE(s);
     s->mouse_move(800, 450);
     s->step(1);
@@ -147,9 +147,9 @@ TEST(BoardPointer, TheCursorShowsWhatThePointerDoes)
 // Over EGL: Draw GUI End draws the cursor at the pointer, over the board and the border.
 TEST(BoardPointer, TheCursorIsDrawnAtThePointer)
 {
-    board_fixture::Setup setup;
+    board_room::Setup setup;
     setup.pixels = true;
-    auto s = board_fixture::Board(setup);
+    auto s = board_room::Board(setup);
     ASSERT_TRUE(s);
     s->mouse_move(1700, 300);
     Set(*s, "oCamera", "boundsRightX", Value(1600));
@@ -166,7 +166,7 @@ TEST(BoardPointer, TheCursorIsDrawnAtThePointer)
 
 TEST(BoardPointer, TheTooltipOfTheHoveredStackOpensAndCloses)
 {
-    auto s = board_fixture::Board();
+    auto s = board_room::Board();
     ASSERT_TRUE(s);
     const Value first = cards_fixture::MakeCard(*s, "cForest", 4000, 3000);
     const Value second = cards_fixture::MakeCard(*s, "cMountain", 4300, 3000);
@@ -221,7 +221,7 @@ TEST(BoardPointer, TheTooltipOfTheHoveredStackOpensAndCloses)
 // A card noted as hovered or held and destroyed since is tested for existence, never read.
 TEST(BoardPointer, ADestroyedCardInTheHoverVariablesIsHarmless)
 {
-    auto s = board_fixture::Board();
+    auto s = board_room::Board();
     ASSERT_TRUE(s);
     const Value card = cards_fixture::MakeCard(*s, "cForest", 4000, 3000);
     Set(*s, "oMouse", "hoverStackTopID", card);
@@ -241,7 +241,7 @@ TEST(BoardPointer, ADestroyedCardInTheHoverVariablesIsHarmless)
 
 TEST(BoardPlayableSpace, ItStretchesBetweenTheCornerMarkers)
 {
-    auto s = board_fixture::Board();
+    auto s = board_room::Board();
     ASSERT_TRUE(s);
     EXPECT_EQ(Number(*s, "oMapMarkerBottomRight", "startY"), 3800);
     EXPECT_EQ(Number(*s, "oPlayableSpace", "image_xscale"), 2800);

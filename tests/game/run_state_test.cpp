@@ -17,7 +17,6 @@ using scenario::Answer;
 using scenario::Scenario;
 
 constexpr double k_noone = -4;
-constexpr int k_list_type = 2;  // ds_type_list
 
 class RunState : public ::testing::Test {
 protected:
@@ -47,7 +46,7 @@ protected:
     {
         std::set<int> out;
         for (int i = 0; i < 400; ++i)
-            if (s.call("ds_exists", {Value(i), Value(k_list_type)}).value.truthy()) out.insert(i);
+            if (s.call("ds_exists", {Value(i), Value(knl::ds_type_list)}).value.truthy()) out.insert(i);
         return out;
     }
     Scenario s{cards_fixture::Game()};
@@ -270,7 +269,7 @@ TEST_F(RunState, TwoCallsLeaveOneGenerationOfLists)
         SCOPED_TRACE(name);
         const Value list = global(name);
         handles.insert(list.real());
-        EXPECT_TRUE(call("ds_exists", {list, Value(k_list_type)}).truthy());
+        EXPECT_TRUE(call("ds_exists", {list, Value(knl::ds_type_list)}).truthy());
         EXPECT_EQ(call("ds_list_size", {list}).real(), 0);
     }
     for (const char* name : k_game_lists) {

@@ -32,6 +32,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/core/trace_frame.h"
 #include "engine/script/compiled_function.h"
+#include "engine/script/knl/knl_constants.h"
 #include "engine/script/profile_sections.h"
 
 class CInstance;
