@@ -1,7 +1,8 @@
 // Stand-in for the game manager's create event until the game manager is written. It does, in
-// the game manager's order, what the card helpers and recipe tables need of it: the card table
-// `cardStats` from card_stats.csv, the card lists, the run's lists and globals that the lookups
-// and building checks read, and last the recipe and prerequisite lists.
+// the game manager's order, what the card helpers, the recipe tables and the board need of it:
+// the game manager's own globals the board reads, the card table `cardStats` from
+// card_stats.csv, the card lists, the start of a run (game_init), and last the recipe and
+// prerequisite lists.
 #include <iterator>
 
 #include "engine/script/knl/knl.h"
@@ -15,33 +16,20 @@ Var cardStats{"cardStats"};
 Var currentLanguage{"currentLanguage"};
 Var currentWitch{"currentWitch"};
 Var peacefulMode{"peacefulMode"};
-Var known_blueprints{"known_blueprints"};
-Var known_blueprints_names{"known_blueprints_names"};
+Var optionsFullscreen{"optionsFullscreen"}, optionsRatio{"optionsRatio"}, optionsScreenshake{"optionsScreenshake"};
+Var optionsAutoPause{"optionsAutoPause"}, optionsInteractPan{"optionsInteractPan"};
+Var devBuild{"devBuild"}, devHideHUD{"devHideHUD"}, devHideTooltips{"devHideTooltips"};
+Var currentSave{"currentSave"}, autosaveCooldown{"autosaveCooldown"};
+Var tutorialFirstBooster{"tutorialFirstBooster"}, tutorialPauseTimer{"tutorialPauseTimer"};
+Var settingsDayLength{"settingsDayLength"}, settingsMoondropRate{"settingsMoondropRate"};
+Var settingsSpellCostRate{"settingsSpellCostRate"}, settingsEnemyFrequency{"settingsEnemyFrequency"};
+Var settingsFaerieCityFrequency{"settingsFaerieCityFrequency"}, settingsStartingSize{"settingsStartingSize"};
 Var known_cards{"known_cards"};
 Var known_cards_seen{"known_cards_seen"};
-Var buildingIDList{"buildingIDList"};
-Var enemyIDList{"enemyIDList"};
-Var phoenixMonumentIDList{"phoenixMonumentIDList"};
-Var phoenixMonolithIDList{"phoenixMonolithIDList"};
-Var statsCardsCreated{"statsCardsCreated"};
-Var statsStardropsEarned{"statsStardropsEarned"};
-Var statsFamiliarsSummoned{"statsFamiliarsSummoned"};
-Var dayTimerMax{"dayTimerMax"};
-
-Var wonderRecursiveArmor3{"wonderRecursiveArmor3"};
-Var wonderLunatorium3{"wonderLunatorium3"};
-Var wonderFatedHourglass3{"wonderFatedHourglass3"};
-Var wonderVault3{"wonderVault3"};
-Var wonderMysticWorkflow3{"wonderMysticWorkflow3"};
-Var wonderGrandmasterAlchemist3{"wonderGrandmasterAlchemist3"};
-Var wonderRadiantBeacon3{"wonderRadiantBeacon3"};
-Var wonderMausoleum3{"wonderMausoleum3"};
-Var wonderVoidLantern3{"wonderVoidLantern3"};
-Var wonderAcceleratedRites3{"wonderAcceleratedRites3"};
-Var wonderTradeConnections3{"wonderTradeConnections3"};
 
 Fn card_lists{"card_lists"};
 Fn card_record{"card_record"};
+Fn game_init{"game_init"};
 Fn hex_to_color{"hex_to_color"};
 Fn load_csv{"load_csv"};
 Fn ds_grid_height{"ds_grid_height"};
@@ -83,31 +71,36 @@ KNL_EVENT(oGame, Create, 0)
     global[currentLanguage] = "english";
     global[currentWitch] = "celestial";
     global[peacefulMode] = false;
+    // The player's options (as a missing options file gives them), the developer switches, the
+    // save slot, the tutorial flags the board reads and the advanced settings' defaults.
+    global[optionsFullscreen] = 1;
+    global[optionsRatio] = 0;
+    global[optionsScreenshake] = 1;
+    global[optionsAutoPause] = 0;
+    global[optionsInteractPan] = 1;
+    global[devBuild] = false;
+    global[devHideHUD] = false;
+    global[devHideTooltips] = false;
+    global[currentSave] = "savedgame1.save";
+    global[autosaveCooldown] = 1800;
+    global[tutorialFirstBooster] = false;
+    global[tutorialPauseTimer] = false;
+    global[settingsDayLength] = 1;
+    global[settingsMoondropRate] = 0;
+    global[settingsSpellCostRate] = 1;
+    global[settingsEnemyFrequency] = 1;
+    global[settingsFaerieCityFrequency] = 2;
+    global[settingsStartingSize] = 1;
     global[known_cards] = ds_list_create();
     global[known_cards_seen] = ds_list_create();
 
     load_card_table();
     card_lists();
 
-    // What the start of a run makes that the card helpers read.
-    f[known_blueprints] = ds_list_create();
-    f[known_blueprints_names] = ds_list_create();
-    global[buildingIDList] = ds_list_create();
-    global[enemyIDList] = ds_list_create();
-    global[phoenixMonumentIDList] = ds_list_create();
-    global[phoenixMonolithIDList] = ds_list_create();
-    for (const Var* wonder : {&wonderRecursiveArmor3, &wonderLunatorium3, &wonderFatedHourglass3, &wonderVault3,
-                              &wonderMysticWorkflow3, &wonderGrandmasterAlchemist3, &wonderRadiantBeacon3,
-                              &wonderMausoleum3, &wonderVoidLantern3, &wonderAcceleratedRites3,
-                              &wonderTradeConnections3})
-        global[*wonder] = -1;
-    // The run's creation counts, which card creation raises.
-    global[statsCardsCreated] = 0;
-    global[statsStardropsEarned] = 0;
-    global[statsFamiliarsSummoned] = 0;
+    // The start of a run.
+    game_init();
 
-    // The day's length as the run's start values give it, until the run set-up sets it: the
-    // ancient empire's recipe takes eight days.
-    global[dayTimerMax] = 9000;
+    // The recipe and prerequisite lists, after the run's start values: the ancient empire's
+    // recipe takes eight of game_init's days.
     game_data::build_recipe_lists();
 }

@@ -44,6 +44,10 @@ const Pin k_pins[] = {
     {ManifestKind::Font, 8, "fSmall"},       {ManifestKind::Font, 9, "fSmallALT"},
     {ManifestKind::Font, 10, "fSmallMedium"}, {ManifestKind::Font, 11, "fSmallMediumALT"},
     {ManifestKind::Room, 1, "Main"},
+    {ManifestKind::Room, 2, "Title"},
+    {ManifestKind::Sprite, 517, "sCursor"}, {ManifestKind::Sprite, 518, "sCursorGrab"},
+    {ManifestKind::Sprite, 519, "sCursorHover"},
+    {ManifestKind::Sprite, 7, "sHUDPanel"}, {ManifestKind::Sprite, 703, "sTrackerEntry"},
     {ManifestKind::Sprite, 741, "sWitchIconCelestial"}, {ManifestKind::Sprite, 742, "sWitchIconChaos"},
     {ManifestKind::Sprite, 743, "sWitchIconChef"},      {ManifestKind::Sprite, 744, "sWitchIconPhoenix"},
     {ManifestKind::Curve, 0, "curveHop"},    {ManifestKind::Curve, 1, "curveShrink"},
@@ -255,6 +259,17 @@ void check_manifest(const Manifest& m, const Inputs& in, std::vector<std::string
                 if (!text_of(e, key).empty()) codes.push_back(text_of(e, key));
         }
         if (codes != board_codes()) out.push_back("room 1 (Main): its instances do not carry Main_0 to Main_16 in order");
+        // The camera and the pointer read these by object, which fails when none is placed.
+        std::map<std::string, size_t> placed;
+        for (size_t i = 0; inst && i < json_object_array_length(inst); ++i)
+            placed.emplace(text_of(json_object_array_get_idx(inst, i), "object"), i);
+        for (const char* name : {"oCamera", "oMouse", "oPause", "oMapMarkerTopLeft", "oMapMarkerBottomRight",
+                                 "oPlayableSpace", "oFamiliarTracker"})
+            if (!placed.count(name)) out.push_back(std::string("room 1 (Main): no ") + name);
+        // The camera's set-up lays the familiar tracker out again, which needs the tracker's own
+        // Create to have run: the room's instances are all made before their Create events run.
+        if (placed.count("oCamera") && placed.count("oFamiliarTracker") && placed["oFamiliarTracker"] > placed["oCamera"])
+            out.push_back("room 1 (Main): oFamiliarTracker must come before oCamera");
     }
     if (!asset_at(m, ManifestKind::Room, 2) || asset_at(m, ManifestKind::Room, 2)->placeholder)
         out.push_back("room 2: missing (the title room)");

@@ -242,6 +242,26 @@ TEST(Content, EachFaultIsNamed)
              in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"name\": \"oSlot\"");
          },
          "object 68: is \"oSlot\", must be \"oVillageSlot\""},
+        {"a cursor renamed",
+         [](Inputs& in) {
+             const std::string from = "\"name\": \"sCursorGrab\"";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"name\": \"sCursorHold\"");
+         },
+         "sprite 518: is \"sCursorHold\", must be \"sCursorGrab\""},
+        {"a board without its pause menu",
+         [](Inputs& in) {
+             const std::string from = "\"object\": \"oPause\"";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"object\": \"oTextBox\"");
+         },
+         "room 1 (Main): no oPause"},
+        {"the camera placed before the familiar tracker",
+         [](Inputs& in) {
+             const std::string tracker = "{\"object\": \"oFamiliarTracker\", \"x\": 0, \"y\": 0, \"layer\": \"Instances\"},";
+             in.manifest_json.erase(in.manifest_json.find(tracker), tracker.size());
+             const std::string walls = "{\"object\": \"oHUD\"";
+             in.manifest_json.insert(in.manifest_json.find(walls), tracker);
+         },
+         "room 1 (Main): oFamiliarTracker must come before oCamera"},
         {"a shader without a uniform the game sets",
          [](Inputs& in) {
              const std::string from = "uniform float PosX;";
@@ -516,8 +536,9 @@ TEST(ContentGame, TheInputLibraryIdentifiesPadsAndFollowsTheDeviceUsedLast)
         return a.value;
     };
     auto member = [&](const knl::Value& v, const char* name) { return call("variable_struct_get", {v, knl::Value(name)}); };
-    call("input_default_key", {knl::Value(65.0), knl::Value("left")});
-    call("input_default_key", {knl::Value(68.0), knl::Value("right")});
+    // Keys the game's own verbs leave free (J and K), so that the safe set below swaps these two.
+    call("input_default_key", {knl::Value(74.0), knl::Value("left")});
+    call("input_default_key", {knl::Value(75.0), knl::Value("right")});
     call("input_default_gamepad_button", {knl::Value(32769.0), knl::Value("left")});
     s.step(1);
 
@@ -548,8 +569,8 @@ TEST(ContentGame, TheInputLibraryIdentifiesPadsAndFollowsTheDeviceUsedLast)
     const std::string text = call("input_bindings_write").text();
     call("input_bindings_reset", {knl::Value(-3.0)});
     call("input_bindings_read", {knl::Value(text)});
-    EXPECT_EQ(member(call("input_binding_get", {knl::Value("right"), knl::Value(int64_t(1))}), "value").real(), 65);
-    EXPECT_EQ(member(call("input_binding_get", {knl::Value("left"), knl::Value(int64_t(1))}), "value").real(), 68);
+    EXPECT_EQ(member(call("input_binding_get", {knl::Value("right"), knl::Value(int64_t(1))}), "value").real(), 74);
+    EXPECT_EQ(member(call("input_binding_get", {knl::Value("left"), knl::Value(int64_t(1))}), "value").real(), 75);
     s.step(2);
     EXPECT_TRUE(s.running());
 }
