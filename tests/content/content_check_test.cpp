@@ -328,11 +328,12 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
 {
     scenario::Scenario s(game_options());
     ASSERT_TRUE(s.started()) << s.error();
-    EXPECT_EQ(s.global("room").value.to_int(), 0);
-    // The start-up room shows: its colour fills the first frame.
+    // The start-up room's game manager sends the game on to the title room, whose background
+    // fills the first frame.
     s.step(1);
-    EXPECT_EQ(s.pixel(10, 10).text(), "#2a1e33ff");
-    EXPECT_EQ(s.pixel(1270, 710).text(), "#2a1e33ff");
+    EXPECT_EQ(s.global("room").value.to_int(), 2);
+    EXPECT_EQ(s.pixel(10, 10).text(), "#3a2e2aff");
+    EXPECT_EQ(s.pixel(1270, 710).text(), "#3a2e2aff");
 
     const struct {
         const char* call;
@@ -499,7 +500,9 @@ TEST(ContentGame, EachPlayersCursorFollowsTheMouse)
     EXPECT_EQ(x, s.call("device_mouse_x", {knl::Value(0.0)}).value.real());
     EXPECT_EQ(s.call("variable_struct_get", {cursor, knl::Value("y")}).value.real(),
               s.call("device_mouse_y", {knl::Value(0.0)}).value.real());
-    EXPECT_GT(x, 0);
+    // The title room's camera decides which room point the window pixel shows; the cursor has
+    // left its starting place for it.
+    EXPECT_NE(x, 0);
     // Every public function of the cursor, assignment, rebinding, history, dialog and layout
     // files is bound to its global name by its file's initialiser.
     for (const char* name :

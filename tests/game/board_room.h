@@ -1,5 +1,6 @@
 // The board room of the game as it ships: kilnary's data file started through the real
-// start-up, the run state set up by name (game_init) and the game sent to room Main, where the
+// start-up, the run state set up by name (game_init) and the game sent to room Main through a
+// room transition that loads a saved game (so no starting pack lies on the board), where the
 // camera, the pointer and the playable space run. Helpers read the camera's view and put the
 // pointer on board points.
 #pragma once
