@@ -15,6 +15,8 @@
 
 #include "engine/io/ds.h"
 #include "knl_assets.h"
+#include "knl_functions.h"
+#include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/support/scenario/shipped_game.h"
 
@@ -23,6 +25,7 @@ namespace {
 using knl::Value;
 using scenario::Answer;
 using scenario::Scenario;
+using board_room::Call;
 namespace object = knl_asset::object;
 namespace room = knl_asset::room;
 
@@ -52,13 +55,6 @@ private:
     std::vector<std::optional<std::string>> m_saved;
 };
 
-Value call(Scenario& s, const std::string& name, const std::vector<Value>& args = {})
-{
-    const Answer a = s.call(name, args);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
-}
-
 Value global(Scenario& s, const std::string& name)
 {
     const Answer a = s.global(name);
@@ -73,13 +69,13 @@ Value game_var(Scenario& s, const std::string& name)
     return a.value;
 }
 
-int length(Scenario& s, const Value& array) { return call(s, "array_length", {array}).to_int(); }
+int length(Scenario& s, const Value& array) { return Call(s, "array_length", {array}).to_int(); }
 
 // The game manager destroyed and made again where the game is, as the loader and the witch
 // selection do; the answer of the creation (its create event runs inside it).
 Answer recreate_manager(Scenario& s)
 {
-    call(s, "instance_destroy", {cards_fixture::GameObject(s)});
+    Call(s, "instance_destroy", {cards_fixture::GameObject(s)});
     return s.call("instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oGame)});
 }
 
@@ -150,7 +146,7 @@ TEST(GameManager, FirstStartTakesTheSystemLanguageAndEveryStartValue)
     ASSERT_TRUE(s.running());
 
     EXPECT_EQ(global(s, "room").real(), room::Title);
-    EXPECT_EQ(call(s, "window_get_cursor").real(), -1);
+    EXPECT_EQ(Call(s, "window_get_cursor").real(), -1);
 
     // The options at their defaults, the language from the system.
     const struct {
@@ -166,7 +162,7 @@ TEST(GameManager, FirstStartTakesTheSystemLanguageAndEveryStartValue)
         EXPECT_DOUBLE_EQ(global(s, o.name).real(), o.value);
     }
     EXPECT_EQ(global(s, "currentLanguage").text(), "german");
-    EXPECT_NEAR(call(s, "audio_group_get_gain", {Value(0)}).real(), 0.9, 1e-6);
+    EXPECT_NEAR(Call(s, "audio_group_get_gain", {Value(0)}).real(), 0.9, 1e-6);
 
     // The globals the manager owns. Texts, numbers and bools; the tutorial pause is the run
     // set-up's, which comes after.
@@ -219,13 +215,13 @@ TEST(GameManager, FirstStartTakesTheSystemLanguageAndEveryStartValue)
     const std::string dir = KILNARY_GAME_DIR;
     EXPECT_EQ(length(s, global(s, "strings")), table_rows(read_file(dir + "/game_strings.csv")));
     EXPECT_EQ(length(s, global(s, "cardStats")), table_rows(read_file(dir + "/card_stats.csv")));
-    EXPECT_EQ(call(s, "ds_grid_height", {game_var(s, "card_stats")}).to_int(),
+    EXPECT_EQ(Call(s, "ds_grid_height", {game_var(s, "card_stats")}).to_int(),
               length(s, global(s, "cardStats")) + 1);
-    EXPECT_EQ(call(s, "ds_grid_height", {game_var(s, "game_strings")}).to_int(), length(s, global(s, "strings")) + 1);
+    EXPECT_EQ(Call(s, "ds_grid_height", {game_var(s, "game_strings")}).to_int(), length(s, global(s, "strings")) + 1);
     for (const char* list : {"known_cards", "known_cards_seen"}) {
         SCOPED_TRACE(list);
-        EXPECT_TRUE(call(s, "ds_exists", {global(s, list), Value(knl::ds_type_list)}).truthy());
-        EXPECT_EQ(call(s, "ds_list_size", {global(s, list)}).real(), 0);
+        EXPECT_TRUE(Call(s, "ds_exists", {global(s, list), Value(knl::ds_type_list)}).truthy());
+        EXPECT_EQ(Call(s, "ds_list_size", {global(s, list)}).real(), 0);
     }
     EXPECT_EQ(length(s, global(s, "recipeList")), 354);
     EXPECT_EQ(length(s, global(s, "spellPrerequisites")), 95);
@@ -239,13 +235,31 @@ TEST(GameManager, FirstStartTakesTheSystemLanguageAndEveryStartValue)
         calls += c.text() + "\n";
     }
     EXPECT_TRUE(gain_set) << calls;
-    for (int i = 0; i < 600 && !call(s, "audio_group_is_loaded", {Value(1)}).truthy(); ++i) s.step(1);
-    EXPECT_TRUE(call(s, "audio_group_is_loaded", {Value(1)}).truthy());
+    for (int i = 0; i < 600 && !Call(s, "audio_group_is_loaded", {Value(1)}).truthy(); ++i) s.step(1);
+    EXPECT_TRUE(Call(s, "audio_group_is_loaded", {Value(1)}).truthy());
 
     // Reading the options wrote nothing.
     EXPECT_FALSE(std::filesystem::exists(global(s, "game_save_id").text() + "options.ini"));
     // Every function the manifest names for the board room and the manager is there.
-    EXPECT_FALSE(log_has(s.debug_log(), "no game code defines"));
+    EXPECT_FALSE(log_has(s.debug_log(), "knl: no function called"));
+}
+
+// kilnary's own table has code for the manager, the walls' pre-create event and all 17 codes of
+// the board room (the harness would put no-ops in the place of missing ones).
+TEST(GameManager, KilnaryDefinesTheManagerAndTheBoardRoomCode)
+{
+    int room_codes = 0;
+    for (int i = 0; i < k_knl_game.row_count; ++i) {
+        const CompiledFunctionRow& row = k_knl_game.rows[i];
+        if (row.name == nullptr) continue;
+        const std::string name = row.name;
+        for (const char* prefix : {"knl_RoomCC_Main_", "knl_Object_oGame_", "knl_Object_oWall_PreCreate"}) {
+            if (name.rfind(prefix, 0) != 0) continue;
+            EXPECT_NE(row.function, nullptr) << name;
+            room_codes += name.rfind("knl_RoomCC_Main_", 0) == 0;
+        }
+    }
+    EXPECT_EQ(room_codes, 17);
 }
 
 // What "options.ini" holds decides the options; the system's language is only the default. The
@@ -290,7 +304,7 @@ TEST(GameManager, OptionsFileCases)
         ASSERT_TRUE(made.ok) << made.error;
         EXPECT_EQ(global(s, "optionsLanguage").real(), c.language);
         EXPECT_EQ(global(s, "currentLanguage").text(), c.language_name);
-        EXPECT_NEAR(call(s, "audio_group_get_gain", {Value(0)}).real(), c.sound_gain, 1e-6);
+        EXPECT_NEAR(Call(s, "audio_group_get_gain", {Value(0)}).real(), c.sound_gain, 1e-6);
         for (const auto& [name, value] : c.options) {
             SCOPED_TRACE(name);
             EXPECT_EQ(global(s, name).real(), value);
@@ -411,7 +425,7 @@ TEST(GameManager, CardTableCases)
         ASSERT_EQ(length(s, stats), c.records);
         for (const Field& f : c.fields) {
             SCOPED_TRACE(f.member);
-            const Value got = call(s, "struct_get", {stats.at(f.record), Value(f.member)});
+            const Value got = Call(s, "struct_get", {stats.at(f.record), Value(f.member)});
             if (f.expected.is_string()) {
                 EXPECT_TRUE(got.is_string());
                 EXPECT_EQ(got.text(), f.expected.text());
@@ -444,9 +458,9 @@ TEST(GameManager, TextTableRecordsTakeTheirColumns)
                   {0, "french", "Bonjour"}, {1, "key", "bye"},  {1, "german", 0}};
     for (const auto& f : fields) {
         SCOPED_TRACE(f.member);
-        EXPECT_EQ(call(s, "struct_get", {texts.at(f.record), Value(f.member)}).text(), f.expected.text());
+        EXPECT_EQ(Call(s, "struct_get", {texts.at(f.record), Value(f.member)}).text(), f.expected.text());
     }
-    EXPECT_EQ(call(s, "variable_struct_names_count", {texts.at(0)}).real(), 5);
+    EXPECT_EQ(Call(s, "variable_struct_names_count", {texts.at(0)}).real(), 5);
 }
 
 // A table the start-up cannot use still stops it, but a console line first names the file and,
@@ -500,12 +514,12 @@ protected:
         EXPECT_TRUE(s->set_global("devBuild", dev_build).ok);
         // A developer build draws the camera's readout with the text layout library's fonts,
         // which the game's start-up is to register.
-        if (dev_build) call(*s, "folio_font_add_all");
-        const Value transition = call(*s, "instance_create_layer",
+        if (dev_build) Call(*s, "folio_font_add_all");
+        const Value transition = Call(*s, "instance_create_layer",
                                       {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
         EXPECT_FALSE(s->var(transition.real(), "loadSave").value.truthy());
         if (load_save) EXPECT_TRUE(s->set_var(transition.real(), "loadSave", true).ok);
-        call(*s, "room_goto", {Value(room::Main)});
+        Call(*s, "room_goto", {Value(room::Main)});
         s->step(2);
         if (!s->running()) {
             std::string log;
@@ -516,12 +530,12 @@ protected:
         EXPECT_EQ(global(*s, "room").real(), room::Main);
         return s;
     }
-    static int count(Scenario& s, int object) { return call(s, "instance_number", {Value(object)}).to_int(); }
+    static int count(Scenario& s, int object) { return Call(s, "instance_number", {Value(object)}).to_int(); }
     static std::vector<Value> cards(Scenario& s)
     {
         std::vector<Value> out;
         for (int i = 0; i < count(s, object::oCard); ++i)
-            out.push_back(call(s, "instance_find", {Value(object::oCard), Value(i)}));
+            out.push_back(Call(s, "instance_find", {Value(object::oCard), Value(i)}));
         return out;
     }
 };
@@ -583,7 +597,7 @@ TEST_F(BoardRoom, EachWallAndBorderFillStandsOnOneSideAndTwoButtonsAreRenamed)
         ASSERT_EQ(count(*s, object), 4);
         std::vector<std::string> found;
         for (int i = 0; i < 4; ++i) {
-            const Value inst = call(*s, "instance_find", {Value(object), Value(i)});
+            const Value inst = Call(*s, "instance_find", {Value(object), Value(i)});
             int set = 0;
             for (const char* side : sides) {
                 const Value v = s->var(inst.real(), side).value;
@@ -603,7 +617,7 @@ TEST_F(BoardRoom, EachWallAndBorderFillStandsOnOneSideAndTwoButtonsAreRenamed)
     }
     std::vector<std::string> labels;
     for (int i = 0; i < count(*s, object::oButtons); ++i)
-        labels.push_back(s->var(call(*s, "instance_find", {Value(object::oButtons), Value(i)}).real(), "text").value.text());
+        labels.push_back(s->var(Call(*s, "instance_find", {Value(object::oButtons), Value(i)}).real(), "text").value.text());
     EXPECT_EQ(labels, (std::vector<std::string>{"Sell", "Explore", "Spells"}));
 }
 
@@ -636,13 +650,13 @@ TEST(GameManager, ARecreatedManagerBuildsEverythingAgainAndLeavesNothingBehind)
     ASSERT_TRUE(s.started()) << s.error();
     s.step(1);
     const Value transition =
-        call(s, "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
-    call(s, "room_goto", {Value(room::Main)});
+        Call(s, "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
+    Call(s, "room_goto", {Value(room::Main)});
     s.step(2);
     ASSERT_EQ(global(s, "room").real(), room::Main);
-    call(s, "instance_destroy", {transition});
-    for (int i = 0; i < 600 && !call(s, "audio_group_is_loaded", {Value(1)}).truthy(); ++i) s.step(1);
-    ASSERT_TRUE(call(s, "audio_group_is_loaded", {Value(1)}).truthy());
+    Call(s, "instance_destroy", {transition});
+    for (int i = 0; i < 600 && !Call(s, "audio_group_is_loaded", {Value(1)}).truthy(); ++i) s.step(1);
+    ASSERT_TRUE(Call(s, "audio_group_is_loaded", {Value(1)}).truthy());
     s.step(1);
 
     const int card_rows = table_rows(read_file(std::string(KILNARY_GAME_DIR) + "/card_stats.csv"));
@@ -656,7 +670,7 @@ TEST(GameManager, ARecreatedManagerBuildsEverythingAgainAndLeavesNothingBehind)
         s.step(1);
         ASSERT_TRUE(s.running());
         EXPECT_EQ(global(s, "room").real(), room::Main);
-        EXPECT_EQ(call(s, "instance_number", {Value(object::oGame)}).real(), 1);
+        EXPECT_EQ(Call(s, "instance_number", {Value(object::oGame)}).real(), 1);
         EXPECT_EQ(length(s, global(s, "recipeList")), 354);
         EXPECT_EQ(length(s, global(s, "spellPrerequisites")), 95);
         EXPECT_EQ(length(s, global(s, "cardStats")), card_rows);
