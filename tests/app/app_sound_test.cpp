@@ -128,7 +128,7 @@ void sound_create(CInstance* self, CInstance*)
     }
     for (int i = 0; i < 5; ++i) {  // the sounds before the "lost" group's
         g.names.push_back(call("audio_get_name", {i}).Text());
-        g.groups.push_back(call("audio_sound_get_audio_group", {i}).Num());
+        g.groups.push_back(call("audio_sound_get_audio_group", {i}).I32());
     }
     for (int i = 0; i < 5; ++i) g.group_names.push_back(call("audio_group_name", {i}).Text());
     g.load0 = call("audio_group_load", {0}).Num() != 0;
