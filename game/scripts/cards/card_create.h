@@ -3,6 +3,8 @@
 // list, the per-key setup rules).
 #pragma once
 
+#include <initializer_list>
+
 #include "engine/script/knl/knl.h"
 
 namespace cards {
@@ -45,5 +47,10 @@ bool card_gone(const CreateCall& call);
 knl::Value creator_key(knl::Frame& f);
 // A random entry of a list: the value at irandom(size - 1).
 knl::Value random_entry(const knl::Value& list);
+// Whether the card running now has one of the keys.
+bool key_is(knl::Frame& f, std::initializer_list<const char*> keys);
+// A follow-up card made where the card running now is, jumping, with the other parameters'
+// defaults.
+void follow_up(knl::Frame& f, const char* made);
 
 } // namespace cards

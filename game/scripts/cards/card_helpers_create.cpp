@@ -68,6 +68,7 @@ Var statsFamiliarsSummoned{"statsFamiliarsSummoned"};
 Var chestCards{"chestCards"};
 Var specialChestCards{"specialChestCards"};
 
+Fn create_card{"create_card"};
 Fn card_stats_get{"card_stats_get"};
 Fn nearby_cards_list{"nearby_cards_list"};
 Fn find_closest{"find_closest"};
@@ -380,6 +381,16 @@ Value creator_key(Frame& f)
 bool card_gone(const CreateCall& call) { return !instance_exists(call.card).truthy(); }
 
 Value random_entry(const Value& list) { return ds_list_find_value(list, irandom(ds_list_size(list) - 1)); }
+
+bool key_is(Frame& f, std::initializer_list<const char*> keys)
+{
+    const Value own = f[key];
+    for (const char* k : keys)
+        if (own == k) return true;
+    return false;
+}
+
+void follow_up(Frame& f, const char* made) { create_card(made, f[x], f[y], true, Value(), Value(), Value(), Value()); }
 
 } // namespace cards
 

@@ -12,11 +12,11 @@
 using namespace knl;
 using cards::CreateCall;
 using cards::creator_key;
+using cards::follow_up;
+using cards::key_is;
 
 namespace {
 
-Var x{"x"};
-Var y{"y"};
 Var id{"id"};
 Var object_index{"object_index"};
 Var key{"key"};
@@ -93,20 +93,6 @@ const Value k_village_slot = knl_asset::object::oVillageSlot;
 // A faerie city's name: the first 501 attempts skip names given already, later ones take any.
 constexpr int k_name_attempts = 999;
 constexpr int k_fresh_name_attempts = 501;
-
-bool key_is(Frame& f, std::initializer_list<const char*> keys)
-{
-    const Value own = f[key];
-    for (const char* k : keys)
-        if (own == k) return true;
-    return false;
-}
-
-// A follow-up card made where the new card is, jumping, with the other parameters' defaults.
-void follow_up(Frame& f, const char* made)
-{
-    create_card(made, f[x], f[y], true, Value(), Value(), Value(), Value());
-}
 
 // 1. Red faerie cities (outside peaceful mode) and the villages that trade or teach grow
 // friendly at twice the usual rate and send enemies.

@@ -7,11 +7,14 @@
 
 #include "engine/script/knl/knl.h"
 #include "game/scripts/cards/card_create.h"
+#include "game/scripts/cards/card_table.h"
 #include "knl_assets.h"
 
 using namespace knl;
 using cards::CreateCall;
 using cards::creator_key;
+using cards::follow_up;
+using cards::key_is;
 
 namespace {
 
@@ -81,17 +84,6 @@ Var SpeedyRoastRecipeGiven{"SpeedyRoastRecipeGiven"};
 Var ArmoredSmoothieRecipeGiven{"ArmoredSmoothieRecipeGiven"};
 Var ExplosiveBerrySaladRecipeGiven{"ExplosiveBerrySaladRecipeGiven"};
 
-// The third-tier wonders' globals.
-Var wonderRecursiveArmor3{"wonderRecursiveArmor3"};
-Var wonderLunatorium3{"wonderLunatorium3"};
-Var wonderFatedHourglass3{"wonderFatedHourglass3"};
-Var wonderVault3{"wonderVault3"};
-Var wonderMysticWorkflow3{"wonderMysticWorkflow3"};
-Var wonderRadiantBeacon3{"wonderRadiantBeacon3"};
-Var wonderMausoleum3{"wonderMausoleum3"};
-Var wonderVoidLantern3{"wonderVoidLantern3"};
-Var wonderAcceleratedRites3{"wonderAcceleratedRites3"};
-Var wonderTradeConnections3{"wonderTradeConnections3"};
 
 Fn create_card{"create_card"};
 Fn wonder_owned_check{"wonder_owned_check"};
@@ -117,24 +109,10 @@ const Value k_ping = object::oPing;
 const Value k_end_of_day = object::oEndOfDay;
 const Value k_spellbook = object::oSpellbook;
 
-bool key_is(Frame& f, std::initializer_list<const char*> keys)
-{
-    const Value own = f[key];
-    for (const char* k : keys)
-        if (own == k) return true;
-    return false;
-}
-
 bool truthy(const Member& m) { return Value(m).truthy(); }
 
 // Whether the creator has the variable (a creator that is no card has none of a card's).
 bool creator_has(Frame& f, const char* variable) { return variable_instance_exists(f.other(), variable).truthy(); }
-
-// A follow-up card made where the new card is, jumping, with the other parameters' defaults.
-void follow_up(Frame& f, const char* made)
-{
-    create_card(made, f[x], f[y], true, Value(), Value(), Value(), Value());
-}
 
 // 1. The chef's game gives each meal's recipe once, on 40 in 100 of its ingredient's creations;
 // the roll is drawn for every card made with effects.
@@ -214,25 +192,7 @@ void phoenix_copy_rule(Frame& f, CreateCall& call)
 // 6. A finished wonder is kept by id.
 void wonder_rule(Frame& f, CreateCall&)
 {
-    struct Wonder {
-        const char* key;
-        const Var& built;
-    };
-    const Wonder wonders[] = {
-        {"cRecursiveArmor3", wonderRecursiveArmor3},
-        {"cLunatorium3", wonderLunatorium3},
-        {"cFatedHourglass3", wonderFatedHourglass3},
-        {"cVault3", wonderVault3},
-        {"cMysticWorkflow3", wonderMysticWorkflow3},
-        {"cGrandmasterAlchemist3", wonderGrandmasterAlchemist3},
-        {"cRadiantBeacon3", wonderRadiantBeacon3},
-        {"cMausoleum3", wonderMausoleum3},
-        {"cVoidLantern3", wonderVoidLantern3},
-        {"cAcceleratedRites3", wonderAcceleratedRites3},
-        {"cTradeConnections3", wonderTradeConnections3},
-    };
-    for (const Wonder& w : wonders)
-        if (key_is(f, {w.key})) global[w.built] = f[id];
+    if (const Var* built = cards::wonder_global(f[key])) global[*built] = f[id];
 }
 
 // 7. The grandmaster alchemist, while it produces, adds Reagents to every potion made with
