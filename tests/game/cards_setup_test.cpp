@@ -690,6 +690,9 @@ TEST_F(Setup, AFamiliarMadeInTheBarrensGainsArmour)
     EXPECT_EQ(number(make("cFamiliar", {.creator = maker}), "armor"), 1);
     set(village, "key", Value("cForestVillage"));
     EXPECT_EQ(number(make("cFamiliar", {.creator = maker}), "armor"), 0);
+    // A slot not given to a village yet.
+    set(slot, "originVillage", -1);
+    EXPECT_EQ(number(make("cFamiliar", {.creator = maker}), "armor"), 0);
 }
 
 TEST_F(Setup, CorpsesEggsAndRevivalsStandForTheCardTheyCameFrom)

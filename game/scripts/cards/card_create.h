@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 
 #include "engine/script/knl/knl.h"
 
@@ -33,12 +34,14 @@ knl::Value draw_key_from_list(knl::Frame& f, CreateCall& call);
 // explore_1, explore_2, explore_3), as the creator.
 knl::Value draw_exploration(knl::Frame& f, CreateCall& call, int which);
 
-// Run as the new card with the creator as other: the setup rules of villages, trade, quests,
-// chests and packs, then those of witches, familiars, wonders and achievements, each in its
-// order. Once a rule has destroyed the card, the rules after it skip it.
+// One setup rule, run as the new card with the creator as other.
+using SetupRule = void (*)(knl::Frame& f, CreateCall& call);
+// The setup rules of villages, trade, quests, chests and packs, and those of witches,
+// familiars, wonders and achievements, each in its order.
+std::span<const SetupRule> village_rules();
+std::span<const SetupRule> witch_rules();
+// Runs both halves in order. Once a rule has destroyed the card, the rules after it skip it.
 void apply_setup_rules(knl::Frame& f, CreateCall& call);
-void apply_village_rules(knl::Frame& f, CreateCall& call);
-void apply_witch_rules(knl::Frame& f, CreateCall& call);
 
 // Whether the call's new card has been destroyed (by its own setup rules).
 bool card_gone(const CreateCall& call);

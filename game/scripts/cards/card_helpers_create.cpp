@@ -380,6 +380,16 @@ Value creator_key(Frame& f)
 
 bool card_gone(const CreateCall& call) { return !instance_exists(call.card).truthy(); }
 
+void apply_setup_rules(Frame& f, CreateCall& call)
+{
+    for (const std::span<const SetupRule> half : {village_rules(), witch_rules()}) {
+        for (const SetupRule rule : half) {
+            if (card_gone(call)) return;
+            rule(f, call);
+        }
+    }
+}
+
 Value random_entry(const Value& list) { return ds_list_find_value(list, irandom(ds_list_size(list) - 1)); }
 
 bool key_is(Frame& f, std::initializer_list<const char*> keys)

@@ -316,8 +316,7 @@ void story_card_rule(Frame& f, CreateCall&)
     if (key_is(f, {"cReturnOrders"})) global[returnOrdersID] = f[id];
 }
 
-using Rule = void (*)(Frame&, CreateCall&);
-constexpr Rule k_rules[] = {friendship_rule,    village_slot_rule, city_name_rule,     quest_timer_rule,
+constexpr cards::SetupRule k_rules[] = {friendship_rule,    village_slot_rule, city_name_rule,     quest_timer_rule,
                             starting_pack_rule, phoenix_egg_rule,  village_slots_rule, chest_stacking_rule,
                             chest_rule,         single_field_rule, pack_size_rule,     story_card_rule};
 
@@ -325,18 +324,6 @@ constexpr Rule k_rules[] = {friendship_rule,    village_slot_rule, city_name_rul
 
 namespace cards {
 
-void apply_village_rules(Frame& f, CreateCall& call)
-{
-    for (Rule rule : k_rules) {
-        if (card_gone(call)) return;
-        rule(f, call);
-    }
-}
-
-void apply_setup_rules(Frame& f, CreateCall& call)
-{
-    apply_village_rules(f, call);
-    apply_witch_rules(f, call);
-}
+std::span<const SetupRule> village_rules() { return k_rules; }
 
 } // namespace cards

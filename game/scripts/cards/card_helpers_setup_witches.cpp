@@ -362,8 +362,7 @@ void achievement_rule(Frame& f, CreateCall&)
     if (key_is(f, {"cNexusVillage"})) global[achNexus] = true;
 }
 
-using Rule = void (*)(Frame&, CreateCall&);
-constexpr Rule k_rules[] = {chef_recipe_rule,  chaos_counter_rule,     chaos_tutorial_rule, phoenix_sword_rule,
+constexpr cards::SetupRule k_rules[] = {chef_recipe_rule,  chaos_counter_rule,     chaos_tutorial_rule, phoenix_sword_rule,
                             phoenix_copy_rule, wonder_rule,            alchemist_rule,      advancement_rule,
                             void_king_rule,    champion_rule,          groves_rule,         familiar_identity_rule,
                             barrens_rule,      corpse_rule,            revival_rule,        revived_identity_rule,
@@ -373,12 +372,6 @@ constexpr Rule k_rules[] = {chef_recipe_rule,  chaos_counter_rule,     chaos_tut
 
 namespace cards {
 
-void apply_witch_rules(Frame& f, CreateCall& call)
-{
-    for (Rule rule : k_rules) {
-        if (card_gone(call)) return;
-        rule(f, call);
-    }
-}
+std::span<const SetupRule> witch_rules() { return k_rules; }
 
 } // namespace cards
