@@ -1,6 +1,7 @@
 // Script file card_helpers, card creation: create_card, the one way a new card reaches the board
 // during play, from a key or a list of keys, with its spawn walk onto clear ground, its record,
-// its creation sound, its stacking or landing jump, and the run's creation counts.
+// its creation sound, its stacking or landing jump, and the run's creation counts. The key draw
+// of a list and the per-key setup rules live beside it (card_helpers_draw, _explore, _setup_*).
 #include <cmath>
 
 #include "engine/core/console.h"

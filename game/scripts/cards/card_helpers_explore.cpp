@@ -132,7 +132,7 @@ Chances roll_chances(Which which)
     Value city_threshold = clamp(Value(-72) + city_step * global[cityPreviousExploreCount], -72, 95);
     if (count_faerie_cities() >= city_cap) city_threshold -= 999;
     if (frequency == 3) city_threshold += 5;
-    // Branch b's own conditions, which no pass of it changes.
+    // The faerie city's own conditions, which no pass of its draw changes.
     c.city_due = global[cityPrevious] != noone.number && global[cityPreviousPrevious] != noone.number &&
                  city_roll < city_threshold && global[voidKing2ID] == -1 && frequency > 0;
 
@@ -148,7 +148,7 @@ Chances roll_chances(Which which)
     return c;
 }
 
-// Branch b: a faerie city that is neither of the last two, and one already on the board only on
+// A faerie city that is neither of the last two, and one already on the board only on
 // a repeat roll below 5; the day's last quarter brings no "cFaerieCity1". False when no pick is
 // accepted within the bound (a city list of nothing but the last two cities): the branch is
 // dropped for this exploration.
@@ -174,7 +174,7 @@ bool draw_city(Value& found)
     return false;
 }
 
-// Branch c: ruins, void ruins, or the faerie groves from the last list until they are found.
+// Ruins, void ruins, or the faerie groves from the last list until they are found.
 Value draw_ruins(Which which)
 {
     Value found;
@@ -192,7 +192,7 @@ Value draw_ruins(Which which)
     return found;
 }
 
-// Branch d: a pick of the list itself, redrawn while it is an enemy out of its time, a second
+// A regular pick of the list itself, redrawn while it is an enemy out of its time, a second
 // crystal deposit of the source, or a site. Its type is written to `type`. A list of nothing
 // acceptable gives "cReagents" at the bound.
 Value draw_regular(const Value& list, const Value& source, Which which, Value& type)
