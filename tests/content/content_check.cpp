@@ -302,8 +302,7 @@ void check_cards(const Manifest& m, const Inputs& in, std::vector<std::string>& 
                 continue;
             }
         }
-        static const std::regex k_key("c[A-Z][A-Za-z0-9]+");
-        if (!std::regex_match(f[0], k_key)) out.push_back(at + ": the key is not \"c\" and a name");
+        if (!IsCardKey(f[0])) out.push_back(at + ": the key is not \"c\" and a name");
         rows_of[f[0]].push_back(int(r));
         static const std::regex k_colour("#[0-9A-F]{6}");
         if (!std::regex_match(f[5], k_colour))
@@ -484,6 +483,12 @@ int64_t ColourOfText(const std::string& text)
     v &= 0xFFFFFF;
     // The text is red, green, blue; the engine keeps red in the low byte.
     return (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+}
+
+bool IsCardKey(const std::string& key)
+{
+    static const std::regex k_card("c[A-Z][A-Za-z0-9]+");
+    return std::regex_match(key, k_card);
 }
 
 void KeysInSource(const std::string& source, std::vector<std::string>* card_keys, std::vector<std::string>* text_keys)
