@@ -110,7 +110,7 @@ Fn game_init{"game_init"};
 Fn load_global{"load_global"};
 Fn compendium_lists{"compendium_lists"};
 
-// The pointer code that shows no pointer over the game window.
+// The pointer code that shows no pointer over the game window (cr_none).
 constexpr int k_cursor_none = -1;
 // Audio group 0 holds the sound effects, audio group 1 the music.
 constexpr int k_effects_group = 0;
