@@ -3,6 +3,8 @@
 // globals it owns, loads the two tables and builds the lists, then sends the game on to the
 // title room; a new manager made later does it all again and the old one frees what it owned.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -518,7 +520,9 @@ protected:
         const Value transition = Call(*s, "instance_create_layer",
                                       {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
         EXPECT_FALSE(s->var(transition.real(), "loadSave").value.truthy());
-        if (load_save) EXPECT_TRUE(s->set_var(transition.real(), "loadSave", true).ok);
+        if (load_save) {
+            EXPECT_TRUE(s->set_var(transition.real(), "loadSave", true).ok);
+        }
         Call(*s, "room_goto", {Value(room::Main)});
         s->step(2);
         if (!s->running()) {
@@ -636,8 +640,9 @@ TEST_F(BoardRoom, ALoadedGameGetsNoPackAndADeveloperBuildKeepsThePlaceholders)
         ASSERT_TRUE(s);
         EXPECT_EQ(count(*s, object::oCard), 0);
         EXPECT_EQ(count(*s, object::oBlocker), c.placeholders);
-        if (c.placeholders > 0)
+        if (c.placeholders > 0) {
             EXPECT_EQ(s->var("oBlocker", "x").value.real(), 3400);
+        }
     }
 }
 
@@ -683,3 +688,93 @@ TEST(GameManager, ARecreatedManagerBuildsEverythingAgainAndLeavesNothingBehind)
 }
 
 } // namespace
+
+namespace {
+
+// kilnary's own data file and included files as they stand beside it, bound to kilnary's table
+// alone: no function of the test fills a gap, so a function the manifest names that the game
+// does not define stops the start-up by name.
+scenario::Options kilnary_as_built()
+{
+    scenario::Options o = scenario::ShippedGame(KILNARY_GAME_DIR, k_knl_game);
+    o.rows.clear();
+    return o;
+}
+
+// A folder of the test's, removed with everything in it at the end.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name)
+        : m_path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(m_path); }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace
+
+// The game as it ships, from its start-up through the title room into the board and a few hundred
+// frames of play there: the manager's creation, the title room, the room transition's way in and
+// the board's own code all run on kilnary's table and nothing else.
+TEST(GameManager, KilnaryRunsFromStartUpIntoTheBoardOnItsOwnCode)
+{
+    Scenario s(kilnary_as_built());
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_EQ(s.step(1), 1);
+    EXPECT_EQ(global(s, "room").real(), room::Title);
+
+    // Into the board as the front end goes there for a new game.
+    const Value transition =
+        Call(s, "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
+    EXPECT_FALSE(s.var(transition.real(), "loadSave").value.truthy());
+    Call(s, "room_goto", {Value(room::Main)});
+    ASSERT_EQ(s.step(2), 2);
+    ASSERT_EQ(global(s, "room").real(), room::Main);
+    EXPECT_EQ(Call(s, "instance_number", {Value(object::oGame)}).real(), 1);
+    EXPECT_EQ(Call(s, "instance_number", {Value(object::oBlocker)}).real(), 0);
+    ASSERT_EQ(Call(s, "instance_number", {Value(object::oCard)}).real(), 1);
+    EXPECT_EQ(s.var("oCard", "key").value.text(), "cCardPack");
+
+    EXPECT_EQ(s.step(300), 300);
+    EXPECT_TRUE(s.running());
+    EXPECT_EQ(global(s, "room").real(), room::Main);
+    EXPECT_EQ(Call(s, "instance_number", {Value(object::oCard)}).real(), 1);
+    for (const std::vector<std::string>& lines : {s.log(), s.debug_log()}) {
+        EXPECT_FALSE(log_has(lines, "knl: no function called"));
+        EXPECT_FALSE(log_has(lines, "no game code defines"));
+        EXPECT_FALSE(log_has(lines, "ERROR"));
+    }
+}
+
+// The kilnary program itself on the data file beside it, without a window: the start-up (whose
+// first room makes the game manager) ends with exit code 0, every function the game names has
+// code, and reading the options wrote no options file.
+TEST(GameManager, KilnaryStartsItsDefaultGameHeadless)
+{
+    const ScratchFolder dir("kilnary_headless");
+    const std::filesystem::path saves = dir.path() / "data";
+    const std::string command = "cd '" + dir.path().string() + "' && XDG_DATA_HOME='" + saves.string() +
+                                "' SDL_AUDIODRIVER=none '" + std::string(KILNARY_GAME_DIR) +
+                                "/kilnary' -headless -output log.txt -debugoutput dbg.txt >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(dir.path() / "stderr.txt");
+    const std::string log = read_file(dir.path() / "log.txt");
+    const std::string trace = read_file(dir.path() / "dbg.txt");
+    EXPECT_NE(log.find("About to startroom"), std::string::npos) << log;
+    EXPECT_EQ(trace.find("no game code defines"), std::string::npos) << trace;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    // The manager's creation ran: it asked for the music's audio group.
+    EXPECT_NE(read_file(dir.path() / "stdout.txt").find("Audio group 1 -> Loading"), std::string::npos);
+    bool options_written = false;
+    if (std::filesystem::exists(saves))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(saves))
+            options_written = options_written || e.path().filename() == "options.ini";
+    EXPECT_FALSE(options_written);
+}
