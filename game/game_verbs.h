@@ -28,6 +28,14 @@ inline constexpr int64_t CAMERA_PAN = 16;
 inline constexpr int64_t TOGGLE_HUD = 17;
 } // namespace verb
 
+// The input library's sources (INPUT_SOURCE), as the game names them: keys and mouse buttons are
+// bindings of KEYBOARD_AND_MOUSE.
+namespace input_source {
+inline constexpr int64_t NONE = 0;
+inline constexpr int64_t KEYBOARD_AND_MOUSE = 1;
+inline constexpr int64_t GAMEPAD = 2;
+} // namespace input_source
+
 inline constexpr int64_t k_game_verbs[] = {
     verb::LEFT,       verb::RIGHT,       verb::UP,        verb::DOWN,       verb::INTERACT,    verb::BACK,
     verb::PAUSE,      verb::ZOOM_IN,     verb::ZOOM_OUT,  verb::TIMER_PLAY, verb::TIMER_FAST,  verb::TIMER_PAUSE,
