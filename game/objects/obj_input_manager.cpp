@@ -35,7 +35,7 @@ Value default_binding_table()
         int k = 0;
         for (int key : d.keys) keys[k++] = key;
         Value entry = Struct({{verb, Value(d.verb)}, {bindings, keys}});
-        if (d.mouse_button != 0) entry[mouse_bindings] = Array({Value(d.mouse_button)});
+        if (d.mouse_button != knl::mb_none) entry[mouse_bindings] = Array({Value(d.mouse_button)});
         table[row++] = entry;
     }
     return table;

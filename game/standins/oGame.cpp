@@ -1,8 +1,8 @@
 // Stand-in for the game manager's create event until the game manager is written. It does, in
 // the game manager's order, what the card helpers, the recipe tables and the board need of it:
 // the game manager's own globals the board reads, the card table `cardStats` from
-// card_stats.csv, the card lists, the start of a run (game_init), and last the recipe and
-// prerequisite lists.
+// card_stats.csv, the card lists, the start of a run (game_init), the compendium's lists, and
+// last the recipe and prerequisite lists.
 #include <iterator>
 
 #include "engine/script/knl/knl.h"
@@ -25,12 +25,18 @@ Var tutorialChaosFamiliar{"tutorialChaosFamiliar"};
 Var settingsDayLength{"settingsDayLength"}, settingsMoondropRate{"settingsMoondropRate"};
 Var settingsSpellCostRate{"settingsSpellCostRate"}, settingsEnemyFrequency{"settingsEnemyFrequency"};
 Var settingsFaerieCityFrequency{"settingsFaerieCityFrequency"}, settingsStartingSize{"settingsStartingSize"};
+Var settingsDayLengthDefault{"settingsDayLengthDefault"}, settingsMoondropRateDefault{"settingsMoondropRateDefault"};
+Var settingsSpellCostRateDefault{"settingsSpellCostRateDefault"};
+Var settingsEnemyFrequencyDefault{"settingsEnemyFrequencyDefault"};
+Var settingsFaerieCityFrequencyDefault{"settingsFaerieCityFrequencyDefault"};
+Var settingsStartingSizeDefault{"settingsStartingSizeDefault"};
 Var known_cards{"known_cards"};
 Var known_cards_seen{"known_cards_seen"};
 
 Fn card_lists{"card_lists"};
 Fn card_record{"card_record"};
 Fn game_init{"game_init"};
+Fn compendium_lists{"compendium_lists"};
 Fn hex_to_color{"hex_to_color"};
 Fn load_csv{"load_csv"};
 Fn ds_grid_height{"ds_grid_height"};
@@ -93,6 +99,13 @@ KNL_EVENT(oGame, Create, 0)
     global[settingsEnemyFrequency] = 1;
     global[settingsFaerieCityFrequency] = 2;
     global[settingsStartingSize] = 1;
+    // Each advanced setting's default companion, which the settings screen's reset goes back to.
+    global[settingsDayLengthDefault] = global[settingsDayLength];
+    global[settingsMoondropRateDefault] = global[settingsMoondropRate];
+    global[settingsSpellCostRateDefault] = global[settingsSpellCostRate];
+    global[settingsEnemyFrequencyDefault] = global[settingsEnemyFrequency];
+    global[settingsFaerieCityFrequencyDefault] = global[settingsFaerieCityFrequency];
+    global[settingsStartingSizeDefault] = global[settingsStartingSize];
     global[known_cards] = ds_list_create();
     global[known_cards_seen] = ds_list_create();
 
@@ -101,6 +114,8 @@ KNL_EVENT(oGame, Create, 0)
 
     // The start of a run.
     game_init();
+    // The compendium, sorted by the card names of the current language.
+    compendium_lists();
 
     // The recipe and prerequisite lists, after the run's start values: the ancient empire's
     // recipe takes eight of game_init's days.

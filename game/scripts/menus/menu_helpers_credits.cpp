@@ -34,7 +34,7 @@ KNL_SCRIPT(credits_text)
     text += line(Value(k_project) + " - " + string_get("ui_credits_music"));
     text += Value("\r\n\r\n\t") + heading("ui_credits_tools");
     text += line("The SDL project - SDL2");
-    text += line("Xiph.Org - libogg, Tremor");
+    text += line("Xiph.Org - libogg, libvorbis, Tremor");
     text += line("The PNG and zlib developers - libpng, zlib");
     text += line("The FreeType Project - FreeType");
     text += line("The Mesa project - Mesa");
@@ -49,7 +49,8 @@ KNL_SCRIPT(credits_text)
     text += Value("\r\n\r\n\t") + heading("ui_credits_thanks");
     text += line("Debian, json-c, libzip, giflib");
     text += line("libjpeg-turbo, bzip2, Box2D");
-    text += line("Dear ImGui, ImPlot");
+    text += line("curl, OpenSSL, libvpx, libwebm");
+    text += line("Dear ImGui");
     return f.ret(text);
 }
 

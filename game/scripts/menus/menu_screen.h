@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/script/knl/knl.h"
+#include "knl_assets.h"
 
 namespace menus {
 
@@ -38,8 +39,8 @@ struct Screen {
     // font asset of every item's text (given as markup through set_font_string).
     double item_spacing = 60;
     const char* highlight_colour = "[c_white]";
-    int32_t item_font = 4;
-    int32_t item_sprite = 633;
+    int32_t item_font = knl_asset::font::fMedium;
+    int32_t item_sprite = knl_asset::sprite::sMenuRowFrame;
 
     // The content entry of item index i: sets the item's text and action (and any other value
     // it changes). Called for every item in every frame, before the item is laid out.
