@@ -266,21 +266,22 @@ TEST(InputSetUpInTheShippedGame, SavedFilesAreAppliedRepairedOrReplaced)
 
 // ---- the shared menu ----
 
-// The placeholder menu's two halves as a menu object's events would run them.
+// The placeholder menu's two halves as a menu object's events would run them, on the instance
+// given.
 KNL_METHOD(menu_probe_setup)
 {
-    menus::Setup(f, menus::TemplateScreen(), menus::TemplateItems(), menus::TemplateRows());
+    knl::With(f.arg(0), [&] { menus::Setup(f, menus::TemplateScreen(), menus::TemplateItems(), menus::TemplateRows()); });
     return f.ret();
 }
 KNL_METHOD(menu_probe_cycle)
 {
-    menus::Cycle(f, menus::TemplateScreen());
+    knl::With(f.arg(0), [&] { menus::Cycle(f, menus::TemplateScreen()); });
     return f.ret();
 }
 
 void RunOn(Scenario& s, const Value& instance, knl::MethodBody body)
 {
-    Call(s, "method_call", {Call(s, "method", {instance, knl::Method(body)}), knl::Array({})});
+    Call(s, "method_call", {knl::Method(body), knl::Array({instance})});
 }
 
 int CursorSounds(Scenario& s)
@@ -291,6 +292,16 @@ int CursorSounds(Scenario& s)
             c.arguments[0] == std::to_string(knl_asset::sound::sndCursor))
             ++n;
     return n;
+}
+
+double MenuNumber(Scenario& s, const Value& menu, const char* name)
+{
+    const scenario::Answer a = s.var(menu.real(), name);
+    if (!a.ok || !a.value.is_number()) {
+        ADD_FAILURE() << name << ": " << a.text();
+        return -999;
+    }
+    return a.value.real();
 }
 
 // A press of the key in its own frame, then one cycle of the menu; the key is let go in a
@@ -318,9 +329,9 @@ TEST(MenusInTheShippedGame, PlaceholderMenuWaitsWrapsAndSoundsOncePerMove)
 
     const Value menu = cards_fixture::MakeInstance(s, object::oMapMarkerTopLeft, 0, 0);
     RunOn(s, menu, menu_probe_setup);
-    EXPECT_EQ(s.var(menu.real(), "waitToInteract").value.real(), 5);
+    EXPECT_EQ(MenuNumber(s, menu, "waitToInteract"), 5);
     EXPECT_EQ(Call(s, "array_length", {s.var(menu.real(), "menuItem").value}).real(), 3);
-    EXPECT_EQ(s.var(menu.real(), "overlayColor").value.real(),
+    EXPECT_EQ(MenuNumber(s, menu, "overlayColor"),
               Call(s, "merge_color", {Value(6435918), Value(knl::c_black), Value(0.5)}).real());
 
     // Cycles 1 to 4 lose their presses; the fifth takes its own.
@@ -328,12 +339,12 @@ TEST(MenusInTheShippedGame, PlaceholderMenuWaitsWrapsAndSoundsOncePerMove)
     for (int cycle = 1; cycle <= 4; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         PressAndCycle(s, menu, "down");
-        EXPECT_EQ(s.var(menu.real(), "menuItemSelected").value.real(), 0);
-        EXPECT_EQ(s.var(menu.real(), "waitToInteract").value.real(), 4 - cycle);
+        EXPECT_EQ(MenuNumber(s, menu, "menuItemSelected"), 0);
+        EXPECT_EQ(MenuNumber(s, menu, "waitToInteract"), 5 - cycle);
     }
     EXPECT_EQ(CursorSounds(s), sounds);
     PressAndCycle(s, menu, "down");
-    EXPECT_EQ(s.var(menu.real(), "menuItemSelected").value.real(), 1);
+    EXPECT_EQ(MenuNumber(s, menu, "menuItemSelected"), 1);
     EXPECT_EQ(CursorSounds(s), sounds + 1);
 
     // Holding moves once; up from 0 wraps to the last item, down from the last back to 0; each
@@ -350,7 +361,7 @@ TEST(MenusInTheShippedGame, PlaceholderMenuWaitsWrapsAndSoundsOncePerMove)
         ASSERT_TRUE(s.set_var(menu.real(), "lastMenuItem", Value(m.from)).ok);
         const int before = CursorSounds(s);
         PressAndCycle(s, menu, m.key);
-        EXPECT_EQ(s.var(menu.real(), "menuItemSelected").value.real(), m.to);
+        EXPECT_EQ(MenuNumber(s, menu, "menuItemSelected"), m.to);
         EXPECT_EQ(CursorSounds(s), before + 1);
     }
 
