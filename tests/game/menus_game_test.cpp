@@ -6,6 +6,9 @@
 // input library reading the keys the harness queues.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -504,6 +507,117 @@ TEST(MenuHelpersInTheShippedGame, TextsFontsSpritesAndEasing)
     for (size_t i = debug; i < s.debug_log().size(); ++i)
         EXPECT_EQ(s.debug_log()[i].find("olio"), std::string::npos) << s.debug_log()[i];
     EXPECT_TRUE(s.running());
+}
+
+// A sprite drawn at its origin onto a new surface of its size, plainly or by a helper; the
+// surface's pixels as 32-bit words, rows from the top.
+struct Pixels {
+    int w = 0, h = 0;
+    std::vector<uint32_t> at;
+    uint32_t operator()(int x, int y) const { return at[size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+template <class Draw>
+Pixels DrawOnSurface(Scenario& s, int w, int h, const char* file, Draw draw)
+{
+    const Value surface = Call(s, "surface_create", {Value(w), Value(h)});
+    Call(s, "surface_set_target", {surface});
+    Call(s, "draw_clear_alpha", {Value(knl::c_black), Value(0)});
+    draw();
+    Call(s, "surface_reset_target");
+    const Value buffer = Call(s, "buffer_create", {Value(w * h * 4), Value(knl::buffer_fixed), Value(1)});
+    Call(s, "buffer_get_surface", {buffer, surface, Value(0)});
+    Call(s, "buffer_save", {buffer, Value(file)});
+    Call(s, "buffer_delete", {buffer});
+    Call(s, "surface_free", {surface});
+    std::string path;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(s.data_home()))
+        if (entry.path().filename() == file) path = entry.path().string();
+    const std::string bytes = ReadFile(path);
+    Pixels out;
+    out.w = w;
+    out.h = h;
+    out.at.resize(size_t(w) * size_t(h));
+    EXPECT_EQ(bytes.size(), out.at.size() * 4) << file;
+    if (bytes.size() == out.at.size() * 4) std::memcpy(out.at.data(), bytes.data(), bytes.size());
+    return out;
+}
+
+TEST(MenuHelpersInTheShippedGame, LiquidAndHighlightShadersMoveTexelsAsTheirFormulasSay)
+{
+    board_room::Setup setup;
+    setup.pixels = true;
+    auto sp = board_room::Board(setup);
+    ASSERT_TRUE(sp);
+    Scenario& s = *sp;
+    namespace sprite = knl_asset::sprite;
+    const Value inst = cards_fixture::MakeInstance(s, object::oMapMarkerTopLeft, 0, 0);
+    ASSERT_TRUE(cards_fixture::CallAs(s, inst, "liquid_shader_create").ok);
+    ASSERT_TRUE(cards_fixture::CallAs(s, inst, "menu_highlight_animate_create").ok);
+
+    // The liquid: every fragment shows the texel its wave points at, inside the frame.
+    {
+        const Value card = Value(sprite::sCardForest);
+        const int w = Call(s, "sprite_get_width", {card}).to_int(), h = Call(s, "sprite_get_height", {card}).to_int();
+        const Value xo = Call(s, "sprite_get_xoffset", {card}), yo = Call(s, "sprite_get_yoffset", {card});
+        const double t = Call(s, "get_timer").real() / 1000000;
+        const Pixels plain = DrawOnSurface(s, w, h, "plain.bin", [&] { Call(s, "draw_sprite", {card, Value(0), xo, yo}); });
+        const Pixels liquid = DrawOnSurface(s, w, h, "liquid.bin", [&] {
+            const scenario::Answer a = cards_fixture::CallAs(s, inst, "liquid_shader", {card, xo, yo, Value(1), Value(1)});
+            EXPECT_TRUE(a.ok) << a.error;
+        });
+        ASSERT_EQ(plain.at.size(), size_t(w * h));
+        ASSERT_EQ(liquid.at.size(), size_t(w * h));
+        const Value uvs = s.var(inst.real(), "uvs").value;
+        const Value expected_uvs = Call(s, "sprite_get_uvs", {card, Value(0)});
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(uvs.at(i).real(), expected_uvs.at(i).real());
+
+        int wrong = 0, moved = 0;
+        const double k = 6.2831853 / 0.2, phase = t * 5;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const double px = (x + 0.5) / w, py = (y + 0.5) / h;
+                const double qx = std::clamp(px + 0.35 * 0.05 * std::sin(k * py + phase), 0.0, 1.0);
+                const double qy = std::clamp(py + 0.35 * 0.05 * std::cos(k * px + phase), 0.0, 1.0);
+                const int sx = std::min(int(qx * w), w - 1), sy = std::min(int(qy * h), h - 1);
+                wrong += liquid(x, y) != plain(sx, sy);
+                moved += liquid(x, y) != plain(x, y);
+            }
+        }
+        // Fragments that land on a texel's very edge may round either way.
+        EXPECT_LE(wrong, w * h / 100) << "of " << w * h;
+        EXPECT_GT(moved, w * h / 100) << "the wave moves texels";
+    }
+
+    // The highlight: no texel moves further than Intensity 0.4 x 4 = 1.6 texels, and some move.
+    {
+        // A picture with detail (the menu's own highlight frame is flat, so nothing would show).
+        const Value frame = Value(sprite::sCardForest);
+        const int w = Call(s, "sprite_get_width", {frame}).to_int(), h = Call(s, "sprite_get_height", {frame}).to_int();
+        const Value xo = Call(s, "sprite_get_xoffset", {frame}), yo = Call(s, "sprite_get_yoffset", {frame});
+        const Pixels plain = DrawOnSurface(s, w, h, "plain_frame.bin", [&] { Call(s, "draw_sprite", {frame, Value(0), xo, yo}); });
+        const Pixels doodle = DrawOnSurface(s, w, h, "doodle.bin", [&] {
+            const scenario::Answer a = cards_fixture::CallAs(s, inst, "menu_highlight_animate", {frame, xo, yo, Value(1), Value(1)});
+            EXPECT_TRUE(a.ok) << a.error;
+        });
+        ASSERT_EQ(plain.at.size(), size_t(w * h));
+        ASSERT_EQ(doodle.at.size(), size_t(w * h));
+        int far = 0, moved = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                bool near = false;
+                for (int dy = -2; dy <= 2 && !near; ++dy)
+                    for (int dx = -2; dx <= 2 && !near; ++dx) {
+                        const int sx = x + dx, sy = y + dy;
+                        near = sx >= 0 && sy >= 0 && sx < w && sy < h && doodle(x, y) == plain(sx, sy);
+                    }
+                far += !near && doodle(x, y) != 0;
+                moved += doodle(x, y) != plain(x, y);
+            }
+        }
+        EXPECT_EQ(far, 0);
+        EXPECT_GT(moved, 0);
+    }
 }
 
 TEST(MenuHelpersInTheShippedGame, CountersOnTheBoard)
