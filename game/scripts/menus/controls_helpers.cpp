@@ -49,6 +49,32 @@ Fn input_value_is_binding{"input_value_is_binding"};
 const char* const k_file = "controls.json";
 const Value k_keyboard_and_mouse = game::input_source::KEYBOARD_AND_MOUSE;
 
+// Walks a default binding table in array order: per entry, each key of `bindings` and then each
+// button of `mouse_bindings` (when the entry has the member), the alternate counting from 0 per
+// entry over both. visit(verb, key or button, alternate, is a button).
+template <class Visit>
+void walk_table(const Value& map, Visit visit)
+{
+    const int entries = array_length(map).to_int();
+    for (int i = 0; i < entries; ++i) {
+        const Value entry = map.at(i);
+        const Value action = entry[verb];
+        int alternate = 0;
+        const Value keys = entry[bindings];
+        for (int k = 0; k < array_length(keys).to_int(); ++k) visit(action, keys.at(k), alternate++, false);
+        if (!variable_struct_exists(entry, "mouse_bindings").truthy()) continue;
+        const Value buttons = entry[mouse_bindings];
+        for (int b = 0; b < array_length(buttons).to_int(); ++b) visit(action, buttons.at(b), alternate++, true);
+    }
+}
+
+// One default of the table: a key or a mouse button of the verb at the alternate.
+void declare_default(const Value& action, const Value& code, int alternate, bool button)
+{
+    if (button) input_default_mouse_button(code, action, alternate);
+    else input_default_key(code, action, alternate);
+}
+
 } // namespace
 
 // function load_controls() {
@@ -104,19 +130,7 @@ KNL_SCRIPT(save_controls)
 // }
 KNL_SCRIPT(custom_input_assign_input_map)
 {
-    const Value map = f.arg(0);
-    const int entries = array_length(map).to_int();
-    for (int i = 0; i < entries; ++i) {
-        const Value entry = map.at(i);
-        const Value action = entry[verb];
-        int alternate = 0;
-        const Value keys = entry[bindings];
-        for (int k = 0; k < array_length(keys).to_int(); ++k) input_default_key(keys.at(k), action, alternate++);
-        if (!variable_struct_exists(entry, "mouse_bindings").truthy()) continue;
-        const Value buttons = entry[mouse_bindings];
-        for (int b = 0; b < array_length(buttons).to_int(); ++b)
-            input_default_mouse_button(buttons.at(b), action, alternate++);
-    }
+    walk_table(f.arg(0), declare_default);
     return f.ret();
 }
 
@@ -124,33 +138,17 @@ KNL_SCRIPT(custom_input_assign_input_map)
 // player 0 has left empty gets its default back; with verbose, each repair and a summary line.
 KNL_SCRIPT(custom_input_integrity_check)
 {
-    const Value map = f.arg(0);
     const bool verbose = f.arg(1).truthy();
     bool failed = false;
-    const int entries = array_length(map).to_int();
-    for (int i = 0; i < entries; ++i) {
-        const Value entry = map.at(i);
-        const Value action = entry[verb];
-        int alternate = 0;
-        const Value keys = entry[bindings];
-        for (int k = 0; k < array_length(keys).to_int(); ++k, ++alternate) {
-            if (!input_binding_get(action, k_keyboard_and_mouse, 0, alternate).is_undefined()) continue;
-            if (verbose)
-                show_debug_message(string("BINDING MISSING, VERB: {0}  KEY: {1}  ALT: {2}", action, keys.at(k), alternate));
-            input_default_key(keys.at(k), action, alternate);
-            failed = true;
-        }
-        if (!variable_struct_exists(entry, "mouse_bindings").truthy()) continue;
-        const Value buttons = entry[mouse_bindings];
-        for (int b = 0; b < array_length(buttons).to_int(); ++b, ++alternate) {
-            if (!input_binding_get(action, k_keyboard_and_mouse, 0, alternate).is_undefined()) continue;
-            if (verbose)
-                show_debug_message(
-                    string("BINDING MISSING, VERB: {0}  BUTTON: {1}  ALT: {2}", action, buttons.at(b), alternate));
-            input_default_mouse_button(buttons.at(b), action, alternate);
-            failed = true;
-        }
-    }
+    walk_table(f.arg(0), [&](const Value& action, const Value& code, int alternate, bool button) {
+        if (!input_binding_get(action, k_keyboard_and_mouse, 0, alternate).is_undefined()) return;
+        if (verbose)
+            show_debug_message(string(button ? "BINDING MISSING, VERB: {0}  BUTTON: {1}  ALT: {2}"
+                                             : "BINDING MISSING, VERB: {0}  KEY: {1}  ALT: {2}",
+                                      action, code, alternate));
+        declare_default(action, code, alternate, button);
+        failed = true;
+    });
     if (verbose) show_debug_message(string("INTEGRITY CHECK {0}", failed ? "FAILED, CORRECTIONS MADE" : "PASSED"));
     return f.ret();
 }
