@@ -32,6 +32,7 @@ namespace verb = game::verb;
 
 knl::Fn instance_create_depth{"instance_create_depth"};
 knl::Fn instance_destroy{"instance_destroy"};
+knl::Var k_alarm{"alarm"};
 
 constexpr int64_t k_keyboard_and_mouse = game::input_source::KEYBOARD_AND_MOUSE;
 // The key that carries "[" on a US layout, which has no constant of the language's own.
@@ -772,6 +773,72 @@ TEST(MenuHelpersInTheShippedGame, AdvancedSettingsApplyOncePerRun)
     Helper(s, "reset_advanced_settings");
     EXPECT_EQ(s.global("settingsMoondropRate").value.real(), 0);
     EXPECT_EQ(s.global("settingsEnemyFrequency").value.real(), 1);
+}
+
+// Alarm 1 of the instance given; set first when a value is given.
+KNL_METHOD(alarm_1_probe)
+{
+    Value out;
+    knl::With(f.arg(0), [&] {
+        if (!f.arg(1).is_undefined()) f[k_alarm][1] = f.arg(1);
+        out = Value(f[k_alarm][1]);
+    });
+    return f.ret(out);
+}
+
+TEST(InputSetUpInTheShippedGame, RebindingAKeyTakesTheNextKeyPlaysTheSoundAndWaits)
+{
+    Scenario s{cards_fixture::Game()};
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step(1);
+    const Value screen = Call(s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oMapMarkerTopLeft)});
+    const auto rebind = [&] {
+        const scenario::Answer a = cards_fixture::CallAs(s, screen, "rebinding_keyboard", {Value(verb::SELL)});
+        EXPECT_TRUE(a.ok) << a.error;
+    };
+    const auto alarm_1 = [&] { return Call(s, "method_call", {knl::Method(alarm_1_probe), knl::Array({screen})}).real(); };
+    const auto step = [&] { return s.var(screen.real(), "step").value.real(); };
+
+    // A round of the rebinding: the scan runs once a frame (a frame without it ends it) and takes
+    // the key that goes down; the round plays the cursor sound, counts and waits. The last of
+    // eight rounds waits 20 frames, any other 5.
+    const auto round = [&](const char* key) {
+        for (int frame = 0; frame < 3; ++frame) {
+            s.step(1);
+            rebind();
+        }
+        const int sounds = CursorSounds(s);
+        EXPECT_EQ(alarm_1(), -1);
+        s.key_down(scenario::KeyCode(key));
+        s.step(1);
+        rebind();
+        EXPECT_EQ(CursorSounds(s), sounds + 1);
+        s.key_up(scenario::KeyCode(key));
+    };
+    ASSERT_TRUE(s.set_var(screen.real(), "step", Value(6)).ok);
+    round("K");
+    EXPECT_EQ(SlotValue(s, verb::SELL, 0), 'K');
+    EXPECT_EQ(step(), 7);
+    EXPECT_EQ(alarm_1(), 5);
+
+    // While the alarm runs nothing is scanned and nothing plays, whatever goes down.
+    s.key_down(scenario::KeyCode("J"));
+    s.step(1);
+    const int sounds = CursorSounds(s);
+    rebind();
+    EXPECT_EQ(CursorSounds(s), sounds);
+    EXPECT_EQ(step(), 7);
+    EXPECT_EQ(SlotValue(s, verb::SELL, 0), 'K');
+    s.key_up(scenario::KeyCode("J"));
+    // The controls screen's alarm-1 event ends the pause; the object the test rebinds on has no
+    // alarm event, so the test ends it.
+    Call(s, "method_call", {knl::Method(alarm_1_probe), knl::Array({screen, Value(-1)})});
+
+    // The eighth round.
+    round("M");
+    EXPECT_EQ(SlotValue(s, verb::SELL, 0), 'M');
+    EXPECT_EQ(step(), 8);
+    EXPECT_EQ(alarm_1(), 20);
 }
 
 }  // namespace
