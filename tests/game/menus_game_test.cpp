@@ -460,9 +460,23 @@ TEST(MenuHelpersInTheShippedGame, TextsFontsSpritesAndEasing)
     namespace font = knl_asset::font;
     namespace sprite = knl_asset::sprite;
 
-    EXPECT_EQ(Helper(s, "string_get", {Value("no such key at all")}).text(), "");
+    // A text table of two records of one key, the first with its German cell empty (the game
+    // manager's stand-in loads no text table yet): the first record answers, and an empty cell
+    // stays empty.
+    ASSERT_TRUE(s.set_global("strings", Call(s, "json_parse", {Value(
+        R"([{"key":"probe_key","english":"Open","german":"","polish":"Otworz","french":"Ouvrir"},)"
+        R"({"key":"probe_key","english":"Later","german":"Spaeter","polish":"Pozniej","french":"Plus tard"}])")})).ok);
+    const struct {
+        const char* language;
+        const char* text;
+    } texts[] = {{"english", "Open"}, {"german", ""}, {"polish", "Otworz"}, {"french", "Ouvrir"}, {"klingon", ""}};
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.language);
+        ASSERT_TRUE(s.set_global("currentLanguage", Value(t.language)).ok);
+        EXPECT_EQ(Helper(s, "string_get", {Value("probe_key")}).text(), t.text);
+        EXPECT_EQ(Helper(s, "string_get", {Value("no such key at all")}).text(), "");
+    }
     ASSERT_TRUE(s.set_global("currentLanguage", Value("german")).ok);
-    EXPECT_EQ(Helper(s, "string_get", {Value("no such key at all")}).text(), "");
     EXPECT_EQ(Helper(s, "set_font", {Value(font::fSmall)}).real(), font::fSmallALT);
     EXPECT_TRUE(Helper(s, "set_font", {Value(font::fSmallALT)}).is_undefined());
     ASSERT_TRUE(s.set_global("currentLanguage", Value("french")).ok);
