@@ -11,12 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/errors_display.h"
 #include "engine/core/exception.h"
+#include "engine/core/gc.h"
+#include "engine/core/qj_object.h"
 #include "engine/core/instance.h"
 #include "engine/core/reference.h"
 #include "engine/object/object_world.h"
 #include "engine/object/room_commands.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/script/calls.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -604,6 +609,113 @@ TEST_F(AppPhysicsTest, BodiesThatGoInsideCollisionEventsLeaveNothingBehind)
     EXPECT_EQ(bombs_left, 0);
     EXPECT_EQ(changed_without_body, 2);
     EXPECT_FALSE(g_hits.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every physics built-in is called with the targets -1, -2 and -5 in each of its arguments
+// (and once more after a bound fixture's id, for the binding rows), from a struct as self (as
+// method code and call_later callbacks run), from the global object as self, and from an
+// instance with a body, each with a struct, the global object and the instance as other. The
+// rows that take a target check each instance they visit; the others check self; a joint
+// whose two instances are one is refused. Script errors are expected; a crash, a sanitizer
+// report or another C++ exception is a fault.
+struct Sweep {
+    int rows = 0;
+    int64_t calls = 0, script_errors = 0;
+    std::vector<std::string> faults;
+    double bind_from_struct = 0, bind_ext_from_global = 0, remove_anywhere = 0;
+    std::string joined_to_itself;
+};
+
+void sweep_call(Sweep& seen, int32_t index, CInstance* self, CInstance* other, const std::vector<double>& args)
+{
+    std::vector<RValue> values(args.size());
+    std::vector<RValue*> pointers;
+    for (size_t i = 0; i < args.size(); ++i) {
+        value_from_real(&values[i], args[i]);
+        pointers.push_back(&values[i]);
+    }
+    RValue result{};
+    value_from_undefined(&result);
+    ++seen.calls;
+    try {
+        Builtin_Call(self, other, result, int(args.size()), index, pointers.data());
+    } catch (const QJKNLException&) {
+        ++seen.script_errors;
+    } catch (const std::exception& e) {
+        seen.faults.push_back(std::string(Builtin_Entry(index)->name) + ": " + e.what());
+    }
+    free_value(&result);
+}
+
+TEST_F(AppPhysicsTest, EveryPhysicsRowTakesTargetsThatAreNoInstance)
+{
+    FixtureGame game;
+    Build(game, manifest(), functions());
+    Sweep seen;
+    TheProbe().step = [&](CInstance* probe, int frame) {
+        if (frame != 2) return;
+        CInstance* box = first_of(probe, 1);
+        ASSERT_NE(box, nullptr);
+        RValue holder{};
+        RValue_NewStruct(&holder);
+        AddToGlobalContainer(holder.obj);
+        auto* a_struct = reinterpret_cast<CInstance*>(holder.obj);
+        auto* global_self = reinterpret_cast<CInstance*>(g_GlobalObject);
+        const double fixture = CallReal("physics_fixture_create", probe);
+        Call("physics_fixture_set_box_shape", probe, {Real(fixture), Real(4), Real(4)});
+
+        // The faults of before, one by one: each answers -1 and binds nothing.
+        const std::vector<RValue> bind_args = {Real(fixture), Real(-1)};
+        seen.bind_from_struct = real_of(Call("physics_fixture_bind", a_struct, bind_args));
+        seen.bind_ext_from_global =
+            real_of(Call("physics_fixture_bind_ext", global_self, {Real(fixture), Real(-2), Real(0), Real(0)}));
+        seen.remove_anywhere = real_of(Call("physics_remove_fixture", box, {Real(-5), Real(0)}));
+        // Self and self name one body, which the kit cannot join to itself.
+        seen.joined_to_itself = error_of([&] {
+            Call("physics_joint_weld_create", box,
+                 {Real(-1), Real(-1), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
+        });
+
+        const std::vector<CInstance*> selves = {a_struct, global_self, box};
+        const bool live = Error_ScriptExceptionsLive();
+        Error_SetScriptExceptionsLive(true);
+        for (int32_t index = 0; index < Builtin_Count(); ++index) {
+            const BuiltinFunction* row = Builtin_Entry(index);
+            if (std::strncmp(row->name, "physics_", 8) != 0) continue;
+            // Rows that reconfigure the world (scale, speeds, particle sizes) would make later
+            // rows meet a world of -5 metres a pixel; they take no target and are swept with
+            // plain values in the world's own tests.
+            if (std::strcmp(row->name, "physics_world_create") == 0) continue;
+            if (std::strncmp(row->name, "physics_particle_set_", 21) == 0) continue;
+            ++seen.rows;
+            const int argc = row->argc > 0 ? row->argc : 0;
+            for (CInstance* self : selves)
+                for (CInstance* other : selves)
+                    for (double target : {-1.0, -2.0, -5.0}) {
+                        sweep_call(seen, index, self, other, std::vector<double>(size_t(argc), target));
+                        if (argc < 2) continue;
+                        std::vector<double> after_fixture(size_t(argc), target);
+                        after_fixture[0] = fixture;
+                        sweep_call(seen, index, self, other, after_fixture);
+                    }
+        }
+        Error_SetScriptExceptionsLive(live);
+        GC_UnregisterObject(holder.obj);
+        free_value(&holder);
+        Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_EQ(seen.bind_from_struct, -1.0);
+    EXPECT_EQ(seen.bind_ext_from_global, -1.0);
+    EXPECT_EQ(seen.remove_anywhere, -1.0);
+    EXPECT_EQ(seen.joined_to_itself, "physics_joint_weld_create: An instance cannot be joined to itself");
+    EXPECT_GT(seen.rows, 80);
+    EXPECT_GT(seen.script_errors, 0);
+    EXPECT_TRUE(seen.faults.empty()) << seen.faults.front();
 }
 
 }  // namespace
