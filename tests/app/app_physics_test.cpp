@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/layer/audio_layer.h"
+#include "engine/core/console.h"
 #include "engine/core/errors_display.h"
 #include "engine/core/exception.h"
 #include "engine/core/gc.h"
@@ -716,6 +718,50 @@ TEST_F(AppPhysicsTest, EveryPhysicsRowTakesTargetsThatAreNoInstance)
     EXPECT_GT(seen.rows, 80);
     EXPECT_GT(seen.script_errors, 0);
     EXPECT_TRUE(seen.faults.empty()) << seen.faults.front();
+}
+
+}  // namespace
+
+namespace {
+
+// Sizes a script may ask for without bound are held at their limits with a line on the debug
+// console: a billion mixing channels would allocate gigabytes, a billion world steps a second
+// would take half a minute a frame, and so would a billion solver iterations a step.
+TEST_F(AppPhysicsTest, SizesWithoutBoundAreHeldAtTheirLimits)
+{
+    FixtureGame game;
+    Build(game, manifest(), functions());
+    double channels = -1, speed = -1, iterations = -1;
+    size_t substeps = 0;
+    TheProbe().step = [&](CInstance* self, int frame) {
+        CPhysicsWorld* w = Physics_CurrentWorld();
+        ASSERT_NE(w, nullptr);
+        if (frame == 1) {
+            Call("audio_channel_num", self, {Real(1e9)});
+            channels = Audio_ChannelCount();
+            Call("physics_world_update_speed", self, {Real(1e9)});
+            Call("physics_world_update_iterations", self, {Real(1e9)});
+            speed = w->update_speed;
+            iterations = w->iterations;
+        }
+        if (frame == 2) {
+            substeps = w->last_substeps.size();
+            Game_RequestEnd();
+        }
+    };
+    std::string captured;
+    DebugConsole().SetCapture(&captured);
+    ASSERT_EQ(game.Run(), 0);
+    DebugConsole().SetCapture(nullptr);
+    EXPECT_EQ(channels, 1024);
+    EXPECT_EQ(speed, 10000);
+    EXPECT_EQ(iterations, 1000);
+    // 10,000 steps a second at 60 frames a second.
+    EXPECT_EQ(substeps, 167u);
+    for (const char* line : {"audio_channel_num: 1000000000 channels is above the limit of 1024, 1024 are used\n",
+                             "physics_world_update_speed: 1000000000 is above the limit of 10000, 10000 is used\n",
+                             "physics_world_update_iterations: 1000000000 is above the limit of 1000, 1000 is used\n"})
+        EXPECT_NE(captured.find(line), std::string::npos) << line << captured;
 }
 
 }  // namespace
