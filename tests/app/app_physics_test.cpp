@@ -107,16 +107,6 @@ CInstance* first_of(CInstance* self, int32_t object)
     return inst;
 }
 
-std::string error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const QJKNLException& e) {
-        return e.Message();
-    }
-    return "";
-}
-
 TEST_F(AppPhysicsTest, BodiesFallCollideJoinAndPourThroughTheWholeApp)
 {
     g_hits.clear();
@@ -339,8 +329,8 @@ TEST_F(AppPhysicsTest, BuiltInsByNameKeepTheirUnitsAndMessages)
             seen.fixture_friction = CPhysicsFixture::Find(int32_t(f))->friction;
             Call("physics_set_friction", box, {Real(0), Real(-0.5)});
             seen.body_friction = CallReal("physics_get_friction", box, {Real(0)});
-            seen.no_fixture = error_of([&] { Call("physics_fixture_set_density", self, {Real(9999), Real(1)}); });
-            seen.no_shape = error_of([&] {
+            seen.no_fixture = ErrorOf([&] { Call("physics_fixture_set_density", self, {Real(9999), Real(1)}); });
+            seen.no_shape = ErrorOf([&] {
                 RValue thing = Call("instance_create_depth", self, {Real(10), Real(10), Real(0), Real(6)});
                 Call("physics_fixture_bind", self, {Real(f), thing});
             });
@@ -360,8 +350,8 @@ TEST_F(AppPhysicsTest, BuiltInsByNameKeepTheirUnitsAndMessages)
             Call("physics_fixture_set_polygon_shape", self, {Real(poly)});
             Call("physics_fixture_add_point", self, {Real(poly), Real(0), Real(0)});
             Call("physics_fixture_add_point", self, {Real(poly), Real(10), Real(0)});
-            seen.two_points = error_of([&] { Call("physics_fixture_bind", self, {Real(poly), thing}); });
-            seen.concave = error_of([&] { Call("physics_fixture_add_point", self, {Real(poly), Real(-5), Real(-5)}); });
+            seen.two_points = ErrorOf([&] { Call("physics_fixture_bind", self, {Real(poly), thing}); });
+            seen.concave = ErrorOf([&] { Call("physics_fixture_add_point", self, {Real(poly), Real(-5), Real(-5)}); });
             free_value(&thing);
 
             // Joints: limits in degrees, a rope's length in pixels, gears over revolute joints only.
@@ -388,9 +378,9 @@ TEST_F(AppPhysicsTest, BuiltInsByNameKeepTheirUnitsAndMessages)
             Call("physics_joint_delete", self, {Real(revolute)});
             seen.delete_first = CPhysicsJoint::Find(int32_t(seen.gear_revolute)) == nullptr ? 1 : 0;
             Call("physics_joint_delete", self, {Real(revolute)});
-            seen.deleted_joint = error_of([&] { Call("physics_joint_get_value", self, {Real(revolute), Real(19)}); });
+            seen.deleted_joint = ErrorOf([&] { Call("physics_joint_get_value", self, {Real(revolute), Real(19)}); });
             for (double id : {rope, distance, revolute2}) Call("physics_joint_delete", self, {Real(id)});
-            seen.no_instance = error_of([&] {
+            seen.no_instance = ErrorOf([&] {
                 Call("physics_joint_distance_create", self,
                      {Real(-4), Real(4), Real(0), Real(0), Real(1), Real(1), Real(0)});
             });
@@ -509,7 +499,7 @@ TEST_F(AppPhysicsTest, TheThirtyThirdCollisionCategoryIsRefused)
     std::vector<int32_t> slots;
     TheProbe().step = [&](CInstance* self, int) {
         for (int i = 1; i <= 33; ++i) {
-            std::string e = error_of([&] {
+            std::string e = ErrorOf([&] {
                 RValue made = Call("instance_create_depth", self, {Real(i), Real(10), Real(0), Real(i)});
                 CInstance* inst = FindInstanceByIdObject(Ref_Index(made.v64));
                 slots.push_back(inst != nullptr && inst->m_physics ? static_cast<CPhysicsObject*>(inst->m_physics)->slot : -9);
@@ -677,7 +667,7 @@ TEST_F(AppPhysicsTest, EveryPhysicsRowTakesTargetsThatAreNoInstance)
             real_of(Call("physics_fixture_bind_ext", global_self, {Real(fixture), Real(-2), Real(0), Real(0)}));
         seen.remove_anywhere = real_of(Call("physics_remove_fixture", box, {Real(-5), Real(0)}));
         // Self and self name one body, which the kit cannot join to itself.
-        seen.joined_to_itself = error_of([&] {
+        seen.joined_to_itself = ErrorOf([&] {
             Call("physics_joint_weld_create", box,
                  {Real(-1), Real(-1), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
         });

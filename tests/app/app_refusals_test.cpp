@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/exception.h"
 #include "engine/core/gc.h"
 #include "engine/core/qj_object.h"
 #include "engine/object/room_commands.h"
@@ -17,16 +16,6 @@ namespace {
 
 using namespace app_test;
 using AppRefusalsTest = ProbeTest;
-
-std::string error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const QJKNLException& e) {
-        return e.Message();
-    }
-    return "";
-}
 
 constexpr const char* k_objects = R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]},
     {"index": 1, "name": "oThing", "sprite": 0})";
@@ -60,7 +49,7 @@ TEST_F(AppRefusalsTest, DestroyingAStructOrTheGlobalObjectIsRefused)
             CInstance* self = c.self == 0 ? reinterpret_cast<CInstance*>(holder.obj) : reinterpret_cast<CInstance*>(g_GlobalObject);
             std::vector<RValue> args;
             for (double d : c.args) args.push_back(Real(d));
-            c.error = error_of([&] { Call("instance_destroy", self, args); });
+            c.error = ErrorOf([&] { Call("instance_destroy", self, args); });
         }
         GC_UnregisterObject(holder.obj);
         free_value(&holder);
@@ -85,13 +74,13 @@ TEST_F(AppRefusalsTest, ASpriteIsNotMergedIntoItself)
     double frames_of_data = -1, frames_of_copy = -1, frames_after_merge = -1;
     TheProbe().step = [&](CInstance* probe, int frame) {
         if (frame != 1) return;
-        game_data_error = error_of([&] { Call("sprite_merge", probe, {Real(0), Real(0)}); });
+        game_data_error = ErrorOf([&] { Call("sprite_merge", probe, {Real(0), Real(0)}); });
         frames_of_data = CallReal("sprite_get_number", probe, {Real(0)});
         RValue copy = Call("sprite_duplicate", probe, {Real(0)});
-        copy_error = error_of([&] { Call("sprite_merge", probe, {copy, copy}); });
+        copy_error = ErrorOf([&] { Call("sprite_merge", probe, {copy, copy}); });
         frames_of_copy = CallReal("sprite_get_number", probe, {copy});
         // Another sprite's frames still go in.
-        other_error = error_of([&] { Call("sprite_merge", probe, {copy, Real(0)}); });
+        other_error = ErrorOf([&] { Call("sprite_merge", probe, {copy, Real(0)}); });
         frames_after_merge = CallReal("sprite_get_number", probe, {copy});
         free_value(&copy);
         Game_RequestEnd();
