@@ -672,27 +672,40 @@ TEST_F(AppPhysicsTest, EveryPhysicsRowTakesTargetsThatAreNoInstance)
                  {Real(-1), Real(-1), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
         });
 
+        // The world's own settings go back after every call, so that a row that set the
+        // scale or the particles' size to -5 does not leave later rows a world of that kind.
+        CPhysicsWorld* w = Physics_CurrentWorld();
+        const float scale = w->scale;
+        const int32_t speed = w->update_speed, iterations = w->iterations;
+        std::vector<std::pair<std::string, double>> particle_settings;
+        for (const char* name : {"max_count", "radius", "density", "damping", "gravity_scale"})
+            particle_settings.emplace_back(name, CallReal((std::string("physics_particle_get_") + name).c_str(), probe));
+        const auto restore = [&] {
+            w->scale = scale;
+            w->update_speed = speed;
+            w->iterations = iterations;
+            for (const auto& [name, value] : particle_settings)
+                Call(("physics_particle_set_" + name).c_str(), probe, {Real(value)});
+        };
+
         const std::vector<CInstance*> selves = {a_struct, global_self, box};
         const bool live = Error_ScriptExceptionsLive();
         Error_SetScriptExceptionsLive(true);
         for (int32_t index = 0; index < Builtin_Count(); ++index) {
             const BuiltinFunction* row = Builtin_Entry(index);
             if (std::strncmp(row->name, "physics_", 8) != 0) continue;
-            // Rows that reconfigure the world (scale, speeds, particle sizes) would make later
-            // rows meet a world of -5 metres a pixel; they take no target and are swept with
-            // plain values in the world's own tests.
-            if (std::strcmp(row->name, "physics_world_create") == 0) continue;
-            if (std::strncmp(row->name, "physics_particle_set_", 21) == 0) continue;
             ++seen.rows;
             const int argc = row->argc > 0 ? row->argc : 0;
             for (CInstance* self : selves)
                 for (CInstance* other : selves)
                     for (double target : {-1.0, -2.0, -5.0}) {
                         sweep_call(seen, index, self, other, std::vector<double>(size_t(argc), target));
+                        restore();
                         if (argc < 2) continue;
                         std::vector<double> after_fixture(size_t(argc), target);
                         after_fixture[0] = fixture;
                         sweep_call(seen, index, self, other, after_fixture);
+                        restore();
                     }
         }
         Error_SetScriptExceptionsLive(live);
@@ -705,7 +718,7 @@ TEST_F(AppPhysicsTest, EveryPhysicsRowTakesTargetsThatAreNoInstance)
     EXPECT_EQ(seen.bind_ext_from_global, -1.0);
     EXPECT_EQ(seen.remove_anywhere, -1.0);
     EXPECT_EQ(seen.joined_to_itself, "physics_joint_weld_create: An instance cannot be joined to itself");
-    EXPECT_GT(seen.rows, 80);
+    EXPECT_EQ(seen.rows, 98);
     EXPECT_GT(seen.script_errors, 0);
     EXPECT_TRUE(seen.faults.empty()) << seen.faults.front();
 }
