@@ -199,10 +199,11 @@ TEST_F(AppNetworkTest, AGameConnectsToItsOwnServersAndReceivesWhatItSent)
 }
 
 // A client of the game's raw WebSocket server that breaks the protocol: it upgrades, is
-// announced (type 1), then sends an unmasked frame, which the server answers by dropping it.
-// The game hears of the drop once (type 2, the same id), and a client that comes afterwards
-// is announced after that, so the game never holds an id that another client has been given.
-// The peers are plain sockets, as any program's would be.
+// announced (type 1), then sends a frame the server answers by dropping it (an unmasked frame,
+// a length past any message, an unknown opcode, a continuation of no message, a fragmented
+// control frame). The game hears of the drop once (type 2, the same id), and a client that
+// comes afterwards is announced after that, so the game never holds an id that another client
+// has been given. The peers are plain sockets, as any program's would be.
 struct Peer {
     int fd = -1;
     std::string got;
@@ -238,6 +239,7 @@ struct Peer {
 };
 
 struct DropRun {
+    std::vector<uint8_t> fault;  // the frame that breaks the protocol
     int frame = 0, port = 0, stage = 0, end_at = -1;
     double server = -1;
     bool a_closed = false;
@@ -262,8 +264,7 @@ void drop_step(CInstance* self, CInstance*)
         r.stage = r.server >= 0 && r.a.open(r.port) ? 1 : -1;
     }
     if (r.stage == 1 && r.a.read() && r.a.upgraded() && events_of_type(1) == 1) {
-        const uint8_t unmasked[] = {0x82, 0x03, 'a', 'b', 'c'};
-        ::send(r.a.fd, unmasked, sizeof unmasked, MSG_NOSIGNAL);
+        ::send(r.a.fd, r.fault.data(), r.fault.size(), MSG_NOSIGNAL);
         r.stage = 2;
     }
     if (r.stage == 2 && events_of_type(2) >= 1) r.stage = r.b.open(r.port) ? 3 : -1;
@@ -282,31 +283,47 @@ void drop_event(CInstance* self, CInstance*)
     g_drop->events.emplace_back(number(self, map, "type"), number(self, map, "socket"));
 }
 
-TEST_F(AppNetworkTest, AClientDroppedForAnUnmaskedFrameIsReportedGoneOnce)
+TEST_F(AppNetworkTest, AClientDroppedForAProtocolFaultIsReportedGoneOnce)
 {
-    DropRun run;
-    run.port = free_port();
-    g_drop = &run;
-    app_test::FixtureGame game;
-    std::string error;
-    ASSERT_TRUE(game.Build(k_manifest,
-                           {{"knl_Object_oNet_Step_0", app_test::Event(drop_step)},
-                            {"knl_Object_oNet_Other_68", app_test::Event(drop_event)}},
-                           &error))
-        << error;
-    ASSERT_EQ(game.Run(), 0);
-    g_drop = nullptr;
-    std::string seen;
-    for (const auto& e : run.events) seen += " {" + std::to_string(int(e.first)) + " " + std::to_string(int(e.second)) + "}";
-    ASSERT_EQ(run.stage, 4) << "at frame " << run.frame << ":" << seen;
-    EXPECT_TRUE(run.a_closed);
-    // Connect A, A gone, connect B: in that order, one each, B announced after A's end.
-    ASSERT_EQ(run.events.size(), 3u) << seen;
-    EXPECT_EQ(run.events[0].first, 1);
-    EXPECT_EQ(run.events[1].first, 2);
-    EXPECT_EQ(run.events[1].second, run.events[0].second) << seen;
-    EXPECT_EQ(run.events[2].first, 1);
-    EXPECT_GE(run.events[2].second, 0);
+    // Masked frames carry the mask 0 so their payload reads as written.
+    const struct {
+        const char* what;
+        std::vector<uint8_t> fault;
+    } cases[] = {
+        {"unmasked frame", {0x82, 0x03, 'a', 'b', 'c'}},
+        {"length past any message", {0x82, 0xff, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}},
+        {"unknown opcode", {0x83, 0x81, 0, 0, 0, 0, 'a'}},
+        {"continuation of no message", {0x80, 0x81, 0, 0, 0, 0, 'a'}},
+        {"fragmented control frame", {0x09, 0x80, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DropRun run;
+        run.fault = c.fault;
+        run.port = free_port();
+        g_drop = &run;
+        app_test::FixtureGame game;
+        std::string error;
+        ASSERT_TRUE(game.Build(k_manifest,
+                               {{"knl_Object_oNet_Step_0", app_test::Event(drop_step)},
+                                {"knl_Object_oNet_Other_68", app_test::Event(drop_event)}},
+                               &error))
+            << error;
+        ASSERT_EQ(game.Run(), 0);
+        g_drop = nullptr;
+        std::string seen;
+        for (const auto& e : run.events)
+            seen += " {" + std::to_string(int(e.first)) + " " + std::to_string(int(e.second)) + "}";
+        ASSERT_EQ(run.stage, 4) << "at frame " << run.frame << ":" << seen;
+        EXPECT_TRUE(run.a_closed);
+        // Connect A, A gone, connect B: in that order, one each, B announced after A's end.
+        ASSERT_EQ(run.events.size(), 3u) << seen;
+        EXPECT_EQ(run.events[0].first, 1);
+        EXPECT_EQ(run.events[1].first, 2);
+        EXPECT_EQ(run.events[1].second, run.events[0].second) << seen;
+        EXPECT_EQ(run.events[2].first, 1);
+        EXPECT_GE(run.events[2].second, 0);
+    }
 }
 
 }  // namespace
