@@ -34,7 +34,9 @@
 #include "engine/app/hook_stand_ins.h"
 #include "engine/core/console.h"
 #include "engine/core/hook_guard.h"
+#include "engine/object/room_commands.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/script/builtins_misc.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -213,6 +215,40 @@ TEST(HookGuardTest, AnEmptyHookThatIsReachedSaysSoOnce)
     EXPECT_NE(captured.find("Hook ReachedSample.text was reached"), std::string::npos) << captured;
     EXPECT_TRUE(Hook_WasReported("ReachedSample.ready"));
     EXPECT_FALSE(Hook_WasReported("ReachedSample.filled"));
+}
+
+// The same guard in the installed app: a hook of the real tables that is empty when the guard
+// runs (as App_Install ends with it) gets a stand-in, and a game whose built-in reaches it
+// says so once on the debug console however often it is called, and runs on.
+using HookGuardAppTest = app_test::ProbeTest;
+
+TEST_F(HookGuardAppTest, AnEmptyHookThatARunningGameReachesSaysSoOnce)
+{
+    auto* const installed = Misc_Hooks().game_speed_set;
+    ASSERT_NE(installed, nullptr);
+    Misc_Hooks().game_speed_set = nullptr;
+    App_GuardEmptyHooks();
+    EXPECT_EQ(App_GuardedHooks().count("Misc_Hooks.game_speed_set"), 1u);
+    app_test::FixtureGame game;
+    Build(game, app_test::FixtureManifest(60, app_test::k_BoxSprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]})",
+                                          R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
+          {{"knl_Object_oProbe_Step_0", app_test::Event(app_test::ProbeStep)}});
+    int last = 0;
+    app_test::TheProbe().step = [&](CInstance* probe, int frame) {
+        last = frame;
+        app_test::Call("game_set_speed", probe, {app_test::Real(30 + frame), app_test::Real(0)});
+        if (frame == 3) Game_RequestEnd();
+    };
+    std::string captured;
+    DebugConsole().SetCapture(&captured);
+    const int code = game.Run();
+    DebugConsole().SetCapture(nullptr);
+    Misc_Hooks().game_speed_set = installed;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(last, 3);
+    const std::string line = "Hook Misc_Hooks.game_speed_set was reached but nobody installed it; what it does was skipped\n";
+    EXPECT_NE(captured.find(line), std::string::npos) << captured;
+    EXPECT_EQ(captured.find(line), captured.rfind(line)) << "reported twice:\n" << captured;
 }
 
 }  // namespace
