@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/app/app_install.h"
+#include "engine/app/hook_registry.h"
 #include "engine/effects/effects.h"
 #include "engine/audio/interface/audio_interface.h"
 #include "engine/core/console.h"
@@ -285,6 +286,9 @@ void App_Install() {
         App_FrameShown();
     };
     Frame_Timing().display_fallback = true;
+
+    // Whatever is still empty gets a stand-in that says so on the debug console when reached.
+    App_GuardEmptyHooks();
 }
 
 int App_Main(int argc, char** argv) {

@@ -2,11 +2,13 @@
 // texture pages, cameras on the room's views and instances, background image decodes on the
 // job manager, and the display's questions about the room and the frame.
 #include "engine/app/app_install.h"
+#include "engine/core/console.h"
 #include "engine/core/conversion.h"
 
 #include "engine/core/errors_display.h"
 #include "engine/core/instance.h"
 #include "engine/core/job_manager.h"
+#include "engine/core/message_box.h"
 #include "engine/core/qj_object.h"
 #include "engine/datafile/format/chunk_format.h"
 #include "engine/datafile/game_data.h"
@@ -29,6 +31,7 @@
 #include "engine/object/object_world.h"
 #include "engine/runner/background.h"
 #include "engine/runner/frame.h"
+#include "engine/runner/launch.h"
 #include "engine/runner/room.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
@@ -196,6 +199,14 @@ void App_InstallDrawing()
     backgrounds.bitmap_delete = [](void* bitmap) { delete static_cast<CBitmap32*>(bitmap); };
 
     ImageJobs_SetSubmitter(submit_image_job);
+
+    // A graphics call that failed is reported on the debug console, and in a box only where
+    // someone can answer it: a headless game or one run with -noerrors would wait forever.
+    gfx::Graphics_SetErrorBoxHook([](const std::string& text) {
+        DebugConsole().Output("%s\n", text.c_str());
+        const LaunchOptions& options = Launch_Options();
+        if (!options.headless && !options.no_errors) TryShowMessageBox(text.c_str());
+    });
 
     // Texture groups: the TGIN reader, the load manager behind the pages (made at start-up),
     // page files read from the save area or beside the game (on workers while asynchronous),

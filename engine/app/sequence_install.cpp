@@ -133,6 +133,9 @@ void App_InstallSequences()
         SpriteEvents_Reset();
     };
     Async_SetSequenceHook(room_event);
+    // The sprites' sequence events count frames at the rate the main loop measured over the
+    // last whole second, the value of fps.
+    Sequence_SetMeasuredFpsSource([] { return double(Frame_Timing().frames_last_second); });
     InstanceHooks().sequence_object = [](CInstance* inst) {
         return static_cast<QJObjectBase*>(inst->m_sequence_instance);
     };

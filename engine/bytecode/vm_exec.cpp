@@ -2,6 +2,7 @@
 #include "engine/bytecode/vm_exec.h"
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/core/gc.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/rvalue.h"
+#include "engine/core/trace_frame.h"
 #include "engine/script/calls.h"
 #include "engine/script/code_entries.h"
 #include "engine/script/script_table.h"
@@ -25,6 +27,27 @@ struct StackBlock {
     std::unique_ptr<uint8_t[]> bytes{new uint8_t[k_VMStackBytes]()};
     uint8_t* end() const { return bytes.get() + k_VMStackBytes; }
 };
+
+} // namespace
+
+// The run's frames on the script stack, as compiled code keeps one per call: the top level's
+// and one per script call the run enters, so errors, the call stack and crash reports name
+// bytecode scripts as they name compiled ones. A deque keeps each frame in place while calls
+// come and go; the head the run found is put back when it ends, however it ends.
+struct VMTraceFrames {
+    std::deque<TraceFrame> frames;
+    TraceFrame* head_before = Trace_Head();
+    void push(const char* name) { push_trace_frame(&frames.emplace_back(), name != nullptr ? name : "<code>", -1); }
+    void pop()
+    {
+        if (frames.empty()) return;
+        if (Trace_Head() == &frames.back()) pop_trace_frame(&frames.back());
+        frames.pop_back();
+    }
+    ~VMTraceFrames() { *Trace_HeadSlot() = head_before; }
+};
+
+namespace {
 
 int32_t instruction_bytes(uint32_t word) { return VM_InstructionSize(word); }
 
@@ -127,6 +150,9 @@ void execute(VMContext& c, RValue* result, StackBlock& stack)
     base->arg_base = -1;
     c.call_frame = c.stack_base;
     c.stack_top = c.stack_base;
+    VMTraceFrames traces;
+    traces.push(c.name);
+    c.traces = &traces;
     VM_PushContext(&c);
     RunGuard guard{&c};
     run(&c);
@@ -325,6 +351,7 @@ uint8_t* VM_EnterScript(int32_t script_index, int32_t argc, uint8_t* sp, VMConte
     context->locals_borrowed = false;
     context->call_frame = reinterpret_cast<uint8_t*>(frame);
     ++context->call_depth;
+    if (context->traces != nullptr) context->traces->push(code->m_name);
     // The call is the script's profiler section until its "ret" or "exit".
     const CodeProfileHooks& profile = Code_ProfileHooks();
     frame->profiled = profile.enter != nullptr && profile.enter(1, code->m_number) ? 1 : 0;
@@ -345,6 +372,7 @@ uint8_t* leave_with(VMContext* c, RValue* value)
     }
     uint8_t* end = c->stack_block + k_VMStackBytes;
     const int32_t callee_args = c->arg_count;
+    if (c->traces != nullptr) c->traces->pop();
     close_section(frame);
     if (!c->locals_borrowed) free_locals(c->locals_object);
     release_values(c->args, c->arg_count);

@@ -108,6 +108,7 @@ bool Graphics_IsDeviceReady() { return G().ready; }
 FramePacer& Graphics_Pacing() { return G().pacer; }
 const GraphicsCounters& Graphics_Counters() { return G().counters; }
 void Graphics_SetErrorBoxHook(std::function<void(const std::string&)> hook) { G().error_box = std::move(hook); }
+bool Graphics_HasErrorBoxHook() { return static_cast<bool>(G().error_box); }
 
 void Graphics_CheckResult(Result result, const char* call, const char* file, int line) {
     DeviceRecord& g = G();

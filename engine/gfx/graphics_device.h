@@ -133,6 +133,7 @@ struct GraphicsCounters {
 const GraphicsCounters& Graphics_Counters();
 // Called instead of the message box by failed-call reports (tests capture them); null restores.
 void Graphics_SetErrorBoxHook(std::function<void(const std::string& text)> hook);
+bool Graphics_HasErrorBoxHook();
 
 // Small utilities of the device module.
 void Frame_Sleep(int64_t micros, bool flag);

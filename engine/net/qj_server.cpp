@@ -166,8 +166,14 @@ void qjServer::SetId(int32_t id)
 void qjServer::DropClient(qjSocket* client)
 {
     if (client->m_state == k_SocketStateClosed) return;
-    if (client->m_debugger && client->m_state == k_SocketStateConnected && g_debug_hooks.disconnected != nullptr)
-        g_debug_hooks.disconnected(client);
+    const bool announced = client->m_state == k_SocketStateConnected;
+    if (client->m_debugger && announced && g_debug_hooks.disconnected != nullptr) g_debug_hooks.disconnected(client);
+    // A client the game was told of (type 1) is told gone (type 2) as a normal close does, so
+    // the game lets go of its id. The event is queued before the slot is freed at the end of
+    // the pass, so a later client given the same id is announced after it.
+    if (!client->m_debugger && announced && client->m_id >= 0)
+        Network_QueueConnectionEvent(m_id, client->m_id, client->m_port, client->m_other_port,
+                                     client->m_address_text.c_str(), false);
     RemoveClient(client);
     client->CloseHandle();
     client->m_state = k_SocketStateClosed;

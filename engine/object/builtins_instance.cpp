@@ -116,8 +116,7 @@ void F_InstanceChange(RValue&, CInstance* self, CInstance*, int, RValue* a)
 
 void F_InstanceDestroy(RValue&, CInstance* self, CInstance* other, int argc, RValue* a)
 {
-    self = Instance_OrNull(self);
-    other = Instance_OrNull(other);
+    // A struct as self or other is passed on: destroying it raises "not an instance".
     RValue* pointers[2] = {argc > 0 ? &a[0] : nullptr, argc > 1 ? &a[1] : nullptr};
     Instance_DestroyArgs(self, other, argc, pointers);
 }

@@ -286,6 +286,15 @@ void Instance_DestroyOne(CInstance* inst)
 
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool perform_events, bool immediate)
 {
+    // Self, other and global name one record, which inside methods and callbacks is a struct:
+    // destroying it is refused as destroying any record that is not an instance is.
+    if (target == -1 || target == -2 || target == -5) {
+        CInstance* one = target == -1 ? self : target == -2 ? other : reinterpret_cast<CInstance*>(g_GlobalObject);
+        if (one != nullptr && !is_instance(one)) {
+            RaiseError("not an instance");
+            return;
+        }
+    }
     bool stop = false;
     each_target(self, other, target, [&](CInstance* inst) {
         if (stop) return;

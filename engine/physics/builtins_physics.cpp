@@ -1,6 +1,7 @@
 // The physics built-ins of the world, fixture definitions, forces and the bound fixtures of a
 // body: each reads its arguments, makes its checks with their messages and calls one world
 // or body operation. Results are preset before the checks.
+#include "engine/core/console.h"
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
 #include "engine/core/instance.h"
@@ -49,6 +50,9 @@ bool visit_targets(int32_t target, CInstance* self, CInstance* other, bool (*vis
     InstanceIterator it;
     it.Init(target, self, other, false);
     for (CInstance* inst = it.Get(); inst != nullptr; it.Next(), inst = it.Get()) {
+        // -1 and -2 name a struct inside methods and callbacks, -5 the global object: neither
+        // has a body or the instance fields read below.
+        if (!Instance_IsInstance(inst)) continue;
         if (inst->m_inst_flags & (k_IfDeleted | k_IfDeactivated | k_IfDestroyPending)) continue;
         if (!visit(inst, data)) return false;
     }
@@ -98,16 +102,28 @@ void F_WorldGravity(RValue&, CInstance*, CInstance*, int, Args a)
     if (CPhysicsWorld* w = room_world()) w->SetGravity(x, y);
 }
 
+// Each world step runs update speed / game speed kit steps of the given iterations, so an
+// unbounded value stalls the frame: values above the limit are held at it, with a line on the
+// debug console.
+int32_t bounded_setting(const char* name, int32_t v, int32_t limit)
+{
+    if (v <= limit) return v;
+    DebugConsole().Output("%s: %d is above the limit of %d, %d is used\n", name, v, limit, limit);
+    return limit;
+}
+
 void F_WorldUpdateSpeed(RValue&, CInstance*, CInstance*, int, Args a)
 {
     const int32_t v = QJGI32(a, 0);
-    if (CPhysicsWorld* w = room_world()) w->update_speed = v;
+    if (CPhysicsWorld* w = room_world())
+        w->update_speed = bounded_setting("physics_world_update_speed", v, k_PhysicsMaxUpdateSpeed);
 }
 
 void F_WorldUpdateIterations(RValue&, CInstance*, CInstance*, int, Args a)
 {
     const int32_t v = QJGI32(a, 0);
-    if (CPhysicsWorld* w = room_world()) w->iterations = v;
+    if (CPhysicsWorld* w = room_world())
+        w->iterations = bounded_setting("physics_world_update_iterations", v, k_PhysicsMaxIterations);
 }
 
 void F_WorldDrawDebug(RValue&, CInstance*, CInstance*, int, Args a)

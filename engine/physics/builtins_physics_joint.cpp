@@ -43,6 +43,12 @@ bool resolve_pair(RValue& r, CInstance* self, CInstance* other, Args a, const ch
             RaiseError("%s", k_no_world);
         return false;
     }
+    // The kit cannot join a body to itself (it stops the program), and such a joint holds
+    // nothing: two arguments that name one instance are refused.
+    if (out->a == out->b) {
+        RaiseError("%s: An instance cannot be joined to itself", name);
+        return false;
+    }
     if (j1 != nullptr) {
         *j1 = CPhysicsJoint::Find(QJGI32(a, 2));
         *j2 = CPhysicsJoint::Find(QJGI32(a, 3));

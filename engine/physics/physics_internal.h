@@ -18,6 +18,10 @@ class IBuffer;
 class CPhysicsWorld;
 
 constexpr float k_PhysicsPi = 3.1415927f;
+// The most world steps a second and solver iterations a step that scripts may ask for: more
+// would make one frame's world step run for seconds.
+constexpr int32_t k_PhysicsMaxUpdateSpeed = 10000;
+constexpr int32_t k_PhysicsMaxIterations = 1000;
 
 // What every fixture carries in its user data: the 32-bit category and collide-with masks and
 // the group, which the kit's own 16-bit filter cannot hold.

@@ -110,6 +110,7 @@ bool ProfilerActive = false;
 CodeProfileHooks& Code_ProfileHooks() { return g_profile_hooks; }
 
 void CodeTable_SetFunctionSource(const CodeFunctionSource& source) { g_source = source; }
+CodeFunctionSource& CodeTable_FunctionSource() { return g_source; }
 
 int32_t CodeTable_Add(int32_t number, int32_t kind)
 {

@@ -85,6 +85,7 @@ struct CodeFunctionSource {
     int32_t (*script_count)();
 };
 void CodeTable_SetFunctionSource(const CodeFunctionSource& source);
+CodeFunctionSource& CodeTable_FunctionSource();
 
 // Adds an entry for code number with kind (a null entry when compiled mode is off or number
 // is -1) and answers its position.

@@ -76,6 +76,8 @@ struct VMContext {
     bool locals_borrowed = false;
     bool has_result = false;  // a top-level "ret" left its value (16 bytes) at the stack top
     uint32_t instructions = 0;
+    // The script stack's frames of this run, one per bytecode call (engine/bytecode).
+    struct VMTraceFrames* traces = nullptr;
 };
 
 // The chain of running contexts (innermost first).

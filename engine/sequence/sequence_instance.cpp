@@ -111,6 +111,7 @@ namespace {
 double (*g_measured_fps)() = nullptr;
 }  // namespace
 void Sequence_SetMeasuredFpsSource(double (*source)()) { g_measured_fps = source; }
+double (*Sequence_MeasuredFpsSource())() { return g_measured_fps; }
 double Sequence_MeasuredFps()
 {
     if (g_measured_fps != nullptr) return g_measured_fps();

@@ -104,6 +104,7 @@ float Sequence_LoopPosition(const CSequence* sequence, float head, int32_t* refl
 double Sequence_GameFps();
 double Sequence_MeasuredFps();
 void Sequence_SetMeasuredFpsSource(double (*source)());
+double (*Sequence_MeasuredFpsSource())();
 
 // Builds the instance's script properties (class "SequenceInstance").
 void SequenceInstance_InitProperties(CSequenceInstance* instance);

@@ -74,7 +74,7 @@ void F_AnimationSet(RValue& r, CInstance* self, CInstance*, int argc, RValue* ar
     const std::string name = a.s(0);
     if (!st->SetAnimation(name.c_str(), loop, self)) {
         self->m_image_index = 0;
-        st->SetTrackFrame(0, 0);
+        st->SetTrackFrame(Sprite_AtIndex(self->m_sprite_index), 0, 0);
     }
     value_from_real(&r, 1);
 }
@@ -89,7 +89,7 @@ void F_AnimationSetExt(RValue& r, CInstance* self, CInstance*, int argc, RValue*
     const std::string name = a.s(0);
     if (!st->SetTrackAnimation(name.c_str(), track, argc < 3 || a.b(2), self) && track == 0) {
         self->m_image_index = 0;
-        st->SetTrackFrame(0, 0);
+        st->SetTrackFrame(Sprite_AtIndex(self->m_sprite_index), 0, 0);
     }
     value_from_real(&r, 1);
 }
@@ -133,7 +133,8 @@ void F_AnimationGetFrames(RValue& r, CInstance* self, CInstance*, int argc, RVal
 {
     Args a(argc, args, 1);
     value_from_real(&r, 0);
-    if (CSkeletonInstance* st = state_of(self)) value_from_real(&r, st->GetAnimationFrames(a.s(0).c_str()));
+    if (CSkeletonInstance* st = state_of(self))
+        value_from_real(&r, st->GetAnimationFrames(Sprite_AtIndex(self->m_sprite_index), a.s(0).c_str()));
 }
 
 void F_AnimationGetFrame(RValue& r, CInstance* self, CInstance*, int argc, RValue* args)
@@ -142,7 +143,7 @@ void F_AnimationGetFrame(RValue& r, CInstance* self, CInstance*, int argc, RValu
     value_from_real(&r, -1);
     if (CSkeletonInstance* st = state_of(self)) {
         st->UpdateFromInstance(self);
-        value_from_real(&r, st->GetTrackFrame(a.i(0)));
+        value_from_real(&r, st->GetTrackFrame(Sprite_AtIndex(self->m_sprite_index), a.i(0)));
     }
 }
 
@@ -151,7 +152,7 @@ void F_AnimationSetFrame(RValue& r, CInstance* self, CInstance*, int argc, RValu
     Args a(argc, args, 2);
     value_from_real(&r, -1);
     if (CSkeletonInstance* st = state_of(self)) {
-        st->SetTrackFrame(a.i(0), a.f(1));
+        st->SetTrackFrame(Sprite_AtIndex(self->m_sprite_index), a.i(0), a.f(1));
         value_from_real(&r, 0);
     }
 }
@@ -164,9 +165,10 @@ void F_AnimationGetPosition(RValue& r, CInstance* self, CInstance*, int argc, RV
     if (!st) return;
     st->UpdateFromInstance(self);
     const int32_t track = a.i(0);
-    const int32_t n = int32_t(st->GetTrackFrameCount(Sprite_AtIndex(self->m_sprite_index), track));
+    const CSprite* sprite = Sprite_AtIndex(self->m_sprite_index);
+    const int32_t n = int32_t(st->GetTrackFrameCount(sprite, track));
     if (n == 0) return;
-    const double p = double(int32_t(st->GetTrackFrame(track))) / double(n);
+    const double p = double(int32_t(st->GetTrackFrame(sprite, track))) / double(n);
     value_from_real(&r, std::clamp(p, 0.0, 1.0));
 }
 
@@ -178,13 +180,14 @@ void F_AnimationSetPosition(RValue& r, CInstance* self, CInstance*, int argc, RV
     if (!st) return;
     value_from_real(&r, 0);
     const int32_t track = a.i(0);
-    const int32_t n = int32_t(st->GetTrackFrameCount(Sprite_AtIndex(self->m_sprite_index), track));
+    const CSprite* sprite = Sprite_AtIndex(self->m_sprite_index);
+    const int32_t n = int32_t(st->GetTrackFrameCount(sprite, track));
     if (n == 0) return;
     const double pos = QJGR(a.get(), 1);
     double frac = std::isnan(pos) ? 0.0 : pos - std::trunc(pos);
     if (frac < 0) frac += 1;
     const int32_t frame = std::clamp(int32_t(std::trunc(double(n) * frac)), 0, n - 1);
-    st->SetTrackFrame(track, float(frame));
+    st->SetTrackFrame(sprite, track, float(frame));
 }
 
 void F_AnimationIsLooping(RValue& r, CInstance* self, CInstance*, int argc, RValue* args)

@@ -33,9 +33,6 @@ float pose_rate(const CSprite* sprite)
     return float(Game_Speed().GetFPS());
 }
 
-// The game speed truncated, the rate of the track-frame operations.
-int32_t track_fps() { return int32_t(Game_Speed().GetFPS()); }
-
 // A length in seconds as frames at a rate, worked out in double precision: in single
 // precision 1 / (1 / 60) is a hair under 60, which would lose a frame wherever it is truncated.
 float frames_of(float seconds, float rate) { return float(double(seconds) * double(rate)); }
@@ -254,22 +251,25 @@ void CSkeletonInstance::UpdateWorldAndBounds()
     }
 }
 
-float CSkeletonInstance::GetTrackFrame(int32_t track) const
+// A track's frame, its frame count and the frames of an animation are all time x the pose
+// rate of the same sprite, so that a frame read, a frame set and a position agree with each
+// other and with image_index whatever the game speed is.
+float CSkeletonInstance::GetTrackFrame(const CSprite* sprite, int32_t track) const
 {
     const skel::TrackEntry* e = state ? state->GetCurrent(track) : nullptr;
-    const int32_t fps = track_fps();
-    if (!e || fps <= 0) return 0.0f;
+    const float rate = pose_rate(sprite);
+    if (!e || !(rate > 0)) return 0.0f;
     const float dur = e->animation ? e->animation->duration : 0.0f;
-    return FloatWrap(float(fps) * e->track_time, float(fps) * dur);
+    return FloatWrap(frames_of(e->track_time, rate), frames_of(dur, rate));
 }
 
-void CSkeletonInstance::SetTrackFrame(int32_t track, float frame)
+void CSkeletonInstance::SetTrackFrame(const CSprite* sprite, int32_t track, float frame)
 {
     skel::TrackEntry* e = state ? state->GetCurrent(track) : nullptr;
-    const int32_t fps = track_fps();
-    if (!e || fps <= 0) return;
+    const float rate = pose_rate(sprite);
+    if (!e || !(rate > 0)) return;
     const float dur = e->animation ? e->animation->duration : 0.0f;
-    e->track_time = FloatWrap(frame, float(fps) * dur) / float(fps);
+    e->track_time = float(double(FloatWrap(frame, frames_of(dur, rate))) / double(rate));
     // A frame set by hand does not replay the events it skips.
     e->track_last = e->track_time;
     poseDirty = true;
@@ -311,14 +311,14 @@ double CSkeletonInstance::GetAnimationDuration(const char* name) const
     return a->duration;
 }
 
-int32_t CSkeletonInstance::GetAnimationFrames(const char* name) const
+int32_t CSkeletonInstance::GetAnimationFrames(const CSprite* sprite, const char* name) const
 {
     const skel::Animation* a = skeletonData ? skeletonData->FindAnimation(name) : nullptr;
     if (!a) {
         warn_missing(name);
         return 0;
     }
-    return int32_t(float(track_fps()) * a->duration + 0.5f);
+    return int32_t(frames_of(a->duration, pose_rate(sprite)) + 0.5f);
 }
 
 float* CSkeletonInstance::GetEventFrames(const char* animation, const char* event, int32_t* count) const

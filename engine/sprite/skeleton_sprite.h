@@ -175,14 +175,16 @@ struct CSkeletonInstance {
     bool Update(float frame, float x, float y, float xs, float ys, float angle, CInstance* inst, CSprite* sprite);
     bool UpdateFromInstance(CInstance* inst);
     void UpdateWorldAndBounds();
-    float GetTrackFrame(int32_t track) const;
-    void SetTrackFrame(int32_t track, float frame);
+    // Frames here are track time x the sprite's pose rate (its playback speed in frames per
+    // second, else the game speed), the rate GetTrackFrameCount and Update use too.
+    float GetTrackFrame(const CSprite* sprite, int32_t track) const;
+    void SetTrackFrame(const CSprite* sprite, int32_t track, float frame);
     float GetTrackFrameCount(const CSprite* sprite, int32_t track) const;
     bool IsTrackFinished(int32_t track) const;
     bool IsTrackLooping(int32_t track) const;
     std::string GetTrackAnimationName(int32_t track) const;
     double GetAnimationDuration(const char* name) const;
-    int32_t GetAnimationFrames(const char* name) const;
+    int32_t GetAnimationFrames(const CSprite* sprite, const char* name) const;
     // A new array of count floats (the caller frees it with delete[]), or null.
     float* GetEventFrames(const char* animation, const char* event, int32_t* count) const;
 

@@ -307,15 +307,20 @@ void CSprite::drop_shared_entries()
 
 void CSprite::AddFromSprite(CSprite* source)
 {
-    if (!source || source == this) return;
-    if (frameCount == 0) {
-        width = source->width;
-        height = source->height;
-    }
+    if (!source) return;
     // Frames that still sit on the game data's entries without CPU copies cannot grow either.
     if (fromGameData || (FramesFromGameData() && bitmapCount == 0)) {
         RaiseError("sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
         return;
+    }
+    // The source's frames would be read while this sprite's frame arrays are replaced.
+    if (source == this) {
+        RaiseError("sprite_merge() cannot merge a sprite into itself");
+        return;
+    }
+    if (frameCount == 0) {
+        width = source->width;
+        height = source->height;
     }
     if (bitmapCount > 0) {
         drop_shared_entries();

@@ -217,6 +217,7 @@ void Sprite_Init()
     }
     g_sprites.clear();
     g_names.clear();
+    Sprite_ClearSkeletonErrors();
     g_map.clear();
 }
 

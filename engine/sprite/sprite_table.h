@@ -56,3 +56,6 @@ bool CStringEquals(const char* a, const char* b);
 // The text of the last skeleton error (a 1024-byte buffer).
 const char* Sprite_SkeletonErrorText();
 void Sprite_SetSkeletonErrorText(const char* text);
+// The skeleton errors counted while the game's sprites were read go with those sprites, so a
+// game that follows in the same process (a restart, a change of game) starts with none.
+void Sprite_ClearSkeletonErrors();

@@ -148,4 +148,41 @@ TEST(AppBytecode, AnErrorInBytecodeNamesItsScriptLineAndText)
         << out;
 }
 
+// A bytecode game that crashes inside a bytecode script called from its room code: the crash
+// report lists both on its script stack, innermost first, as it lists compiled scripts.
+const char* const k_crash_manifest = R"({
+  "game": {"name": "bytecrash", "window_width": 32, "window_height": 32, "speed": 60},
+  "scripts": [{"index": 0, "name": "scr_fall"}],
+  "rooms": [{"index": 0, "name": "rmFall", "width": 32, "height": 32, "creation_code": true}],
+  "bytecode": {
+    "knl_Script_scr_fall": [
+      "push.s \"CrashNow\"", "conv.s.v", "call.i debug_event ;argc=1", "popz.v",
+      "exit.i"
+    ],
+    "knl_RoomCC_rmFall_0_Create": ["call.i knl_Script_scr_fall ;argc=0 word", "popz.v", "exit.i"]
+  }
+})";
+
+TEST(AppBytecode, ACrashReportListsTheBytecodeScriptsOnTheStack)
+{
+    const BuiltGame built(k_crash_manifest, "bytecrash");
+    ASSERT_TRUE(built.built);
+    const fs::path reports = built.dir / "reports";
+    GameProcess game(KILNARY_EXE,
+                     {"-game", built.data.string(), "-headless", "-minidump", "-minidumpdir", reports.string()});
+    ASSERT_TRUE(game.wait());
+    const std::string out = game.stdio();
+    EXPECT_EQ(game.exit_code(), 1) << out;
+    EXPECT_TRUE(game_process::in_order(out, {"KNL stack frame is!\nknl_Script_scr_fall\n",
+                                             "knl_RoomCC_rmFall_0_Create\n", "Failing function is\n",
+                                             "knl_Script_scr_fall\n"}))
+        << out;
+    std::string report;
+    if (fs::exists(reports))
+        for (const auto& e : fs::directory_iterator(reports))
+            if (e.path().extension() == ".dmp") report = game_process::read_text(e.path());
+    EXPECT_NE(report.find("script stack:\nknl_Script_scr_fall\nknl_RoomCC_rmFall_0_Create\n"), std::string::npos)
+        << report;
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "engine/app/app.h"
 #include "engine/core/conversion.h"
+#include "engine/core/exception.h"
 #include "engine/draw/surface.h"
 #include "engine/script/calls.h"
 #include "engine/runner/entry.h"
@@ -229,6 +230,16 @@ RValue Text(const char* text)
 }
 
 std::string TextOf(const RValue& v) { return RValue_GetTextOrEmpty(&v); }
+
+std::string ErrorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const QJKNLException& e) {
+        return e.Message();
+    }
+    return "";
+}
 
 uint32_t AppSurfacePixel(int32_t x, int32_t y)
 {

@@ -125,6 +125,8 @@ double CallReal(const char* name, CInstance* self, std::vector<RValue> args = {}
 RValue Real(double d);
 RValue Text(const char* text);
 std::string TextOf(const RValue& v);
+// The message of the script error that call raises; empty when it raises none.
+std::string ErrorOf(const std::function<void()>& call);
 
 // RGBA (red in the low byte) of the application surface at a point.
 uint32_t AppSurfacePixel(int32_t x, int32_t y);

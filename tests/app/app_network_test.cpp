@@ -4,6 +4,10 @@
 // blocking and sends a buffer once connected, and a WebSocket server with a WebSocket client of
 // the same game; every connect, arrival and byte is checked as the events delivered them.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -191,6 +195,134 @@ TEST_F(AppNetworkTest, AGameConnectsToItsOwnServersAndReceivesWhatItSent)
             EXPECT_EQ(e.size, 20);
             EXPECT_EQ(e.message_type, 1);
         }
+    }
+}
+
+// A client of the game's raw WebSocket server that breaks the protocol: it upgrades, is
+// announced (type 1), then sends a frame the server answers by dropping it (an unmasked frame,
+// a length past any message, an unknown opcode, a continuation of no message, a fragmented
+// control frame). The game hears of the drop once (type 2, the same id), and a client that
+// comes afterwards is announced after that, so the game never holds an id that another client
+// has been given. The peers are plain sockets, as any program's would be.
+struct Peer {
+    int fd = -1;
+    std::string got;
+    ~Peer()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    bool open(int port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+        const std::string upgrade = "GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                    "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                    "Sec-WebSocket-Version: 13\r\n\r\n";
+        return ::send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL) == ssize_t(upgrade.size());
+    }
+    // Reads what waits; false once the server has closed the connection.
+    bool read()
+    {
+        char chunk[512];
+        for (;;) {
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n == 0) return false;
+            if (n < 0) return true;
+            got.append(chunk, size_t(n));
+        }
+    }
+    bool upgraded() const { return got.find("HTTP/1.1 101") == 0 && got.find("\r\n\r\n") != std::string::npos; }
+};
+
+struct DropRun {
+    std::vector<uint8_t> fault;  // the frame that breaks the protocol
+    int frame = 0, port = 0, stage = 0, end_at = -1;
+    double server = -1;
+    bool a_closed = false;
+    Peer a, b;
+    std::vector<std::pair<double, double>> events;  // type, socket
+};
+DropRun* g_drop = nullptr;
+
+int events_of_type(double type)
+{
+    int n = 0;
+    for (const auto& e : g_drop->events) n += e.first == type ? 1 : 0;
+    return n;
+}
+
+void drop_step(CInstance* self, CInstance*)
+{
+    DropRun& r = *g_drop;
+    ++r.frame;
+    if (r.frame == 1) {
+        r.server = call(self, "network_create_server_raw", {6, r.port, 4}).Num();
+        r.stage = r.server >= 0 && r.a.open(r.port) ? 1 : -1;
+    }
+    if (r.stage == 1 && r.a.read() && r.a.upgraded() && events_of_type(1) == 1) {
+        ::send(r.a.fd, r.fault.data(), r.fault.size(), MSG_NOSIGNAL);
+        r.stage = 2;
+    }
+    if (r.stage == 2 && events_of_type(2) >= 1) r.stage = r.b.open(r.port) ? 3 : -1;
+    if (r.stage >= 2 && !r.a_closed) r.a_closed = !r.a.read();
+    if (r.stage == 3 && events_of_type(1) == 2) {
+        r.stage = 4;
+        r.end_at = r.frame + 20;  // time for a second drop event, were there one
+    }
+    if (r.frame == r.end_at || r.frame > 900 || r.stage < 0) Game_RequestEnd();
+}
+
+void drop_event(CInstance* self, CInstance*)
+{
+    Val map;
+    BuiltinVar_Get(self, BuiltinVar_Find("async_load"), -1, &map.v);
+    g_drop->events.emplace_back(number(self, map, "type"), number(self, map, "socket"));
+}
+
+TEST_F(AppNetworkTest, AClientDroppedForAProtocolFaultIsReportedGoneOnce)
+{
+    // Masked frames carry the mask 0 so their payload reads as written.
+    const struct {
+        const char* what;
+        std::vector<uint8_t> fault;
+    } cases[] = {
+        {"unmasked frame", {0x82, 0x03, 'a', 'b', 'c'}},
+        {"length past any message", {0x82, 0xff, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}},
+        {"unknown opcode", {0x83, 0x81, 0, 0, 0, 0, 'a'}},
+        {"continuation of no message", {0x80, 0x81, 0, 0, 0, 0, 'a'}},
+        {"fragmented control frame", {0x09, 0x80, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DropRun run;
+        run.fault = c.fault;
+        run.port = free_port();
+        g_drop = &run;
+        app_test::FixtureGame game;
+        std::string error;
+        ASSERT_TRUE(game.Build(k_manifest,
+                               {{"knl_Object_oNet_Step_0", app_test::Event(drop_step)},
+                                {"knl_Object_oNet_Other_68", app_test::Event(drop_event)}},
+                               &error))
+            << error;
+        ASSERT_EQ(game.Run(), 0);
+        g_drop = nullptr;
+        std::string seen;
+        for (const auto& e : run.events)
+            seen += " {" + std::to_string(int(e.first)) + " " + std::to_string(int(e.second)) + "}";
+        ASSERT_EQ(run.stage, 4) << "at frame " << run.frame << ":" << seen;
+        EXPECT_TRUE(run.a_closed);
+        // Connect A, A gone, connect B: in that order, one each, B announced after A's end.
+        ASSERT_EQ(run.events.size(), 3u) << seen;
+        EXPECT_EQ(run.events[0].first, 1);
+        EXPECT_EQ(run.events[1].first, 2);
+        EXPECT_EQ(run.events[1].second, run.events[0].second) << seen;
+        EXPECT_EQ(run.events[2].first, 1);
+        EXPECT_GE(run.events[2].second, 0);
     }
 }
 

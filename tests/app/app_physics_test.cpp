@@ -11,12 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/layer/audio_layer.h"
+#include "engine/core/console.h"
+#include "engine/core/errors_display.h"
 #include "engine/core/exception.h"
+#include "engine/core/gc.h"
+#include "engine/core/qj_object.h"
 #include "engine/core/instance.h"
 #include "engine/core/reference.h"
 #include "engine/object/object_world.h"
 #include "engine/object/room_commands.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/script/calls.h"
 #include "tests/app/app_fixture.h"
 
 namespace {
@@ -98,16 +105,6 @@ CInstance* first_of(CInstance* self, int32_t object)
     CInstance* inst = found.Is(RValueKind::Ref) ? FindInstanceByIdObject(Ref_Index(found.v64)) : nullptr;
     free_value(&found);
     return inst;
-}
-
-std::string error_of(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const QJKNLException& e) {
-        return e.Message();
-    }
-    return "";
 }
 
 TEST_F(AppPhysicsTest, BodiesFallCollideJoinAndPourThroughTheWholeApp)
@@ -332,8 +329,8 @@ TEST_F(AppPhysicsTest, BuiltInsByNameKeepTheirUnitsAndMessages)
             seen.fixture_friction = CPhysicsFixture::Find(int32_t(f))->friction;
             Call("physics_set_friction", box, {Real(0), Real(-0.5)});
             seen.body_friction = CallReal("physics_get_friction", box, {Real(0)});
-            seen.no_fixture = error_of([&] { Call("physics_fixture_set_density", self, {Real(9999), Real(1)}); });
-            seen.no_shape = error_of([&] {
+            seen.no_fixture = ErrorOf([&] { Call("physics_fixture_set_density", self, {Real(9999), Real(1)}); });
+            seen.no_shape = ErrorOf([&] {
                 RValue thing = Call("instance_create_depth", self, {Real(10), Real(10), Real(0), Real(6)});
                 Call("physics_fixture_bind", self, {Real(f), thing});
             });
@@ -353,8 +350,8 @@ TEST_F(AppPhysicsTest, BuiltInsByNameKeepTheirUnitsAndMessages)
             Call("physics_fixture_set_polygon_shape", self, {Real(poly)});
             Call("physics_fixture_add_point", self, {Real(poly), Real(0), Real(0)});
             Call("physics_fixture_add_point", self, {Real(poly), Real(10), Real(0)});
-            seen.two_points = error_of([&] { Call("physics_fixture_bind", self, {Real(poly), thing}); });
-            seen.concave = error_of([&] { Call("physics_fixture_add_point", self, {Real(poly), Real(-5), Real(-5)}); });
+            seen.two_points = ErrorOf([&] { Call("physics_fixture_bind", self, {Real(poly), thing}); });
+            seen.concave = ErrorOf([&] { Call("physics_fixture_add_point", self, {Real(poly), Real(-5), Real(-5)}); });
             free_value(&thing);
 
             // Joints: limits in degrees, a rope's length in pixels, gears over revolute joints only.
@@ -381,9 +378,9 @@ TEST_F(AppPhysicsTest, BuiltInsByNameKeepTheirUnitsAndMessages)
             Call("physics_joint_delete", self, {Real(revolute)});
             seen.delete_first = CPhysicsJoint::Find(int32_t(seen.gear_revolute)) == nullptr ? 1 : 0;
             Call("physics_joint_delete", self, {Real(revolute)});
-            seen.deleted_joint = error_of([&] { Call("physics_joint_get_value", self, {Real(revolute), Real(19)}); });
+            seen.deleted_joint = ErrorOf([&] { Call("physics_joint_get_value", self, {Real(revolute), Real(19)}); });
             for (double id : {rope, distance, revolute2}) Call("physics_joint_delete", self, {Real(id)});
-            seen.no_instance = error_of([&] {
+            seen.no_instance = ErrorOf([&] {
                 Call("physics_joint_distance_create", self,
                      {Real(-4), Real(4), Real(0), Real(0), Real(1), Real(1), Real(0)});
             });
@@ -502,7 +499,7 @@ TEST_F(AppPhysicsTest, TheThirtyThirdCollisionCategoryIsRefused)
     std::vector<int32_t> slots;
     TheProbe().step = [&](CInstance* self, int) {
         for (int i = 1; i <= 33; ++i) {
-            std::string e = error_of([&] {
+            std::string e = ErrorOf([&] {
                 RValue made = Call("instance_create_depth", self, {Real(i), Real(10), Real(0), Real(i)});
                 CInstance* inst = FindInstanceByIdObject(Ref_Index(made.v64));
                 slots.push_back(inst != nullptr && inst->m_physics ? static_cast<CPhysicsObject*>(inst->m_physics)->slot : -9);
@@ -604,6 +601,170 @@ TEST_F(AppPhysicsTest, BodiesThatGoInsideCollisionEventsLeaveNothingBehind)
     EXPECT_EQ(bombs_left, 0);
     EXPECT_EQ(changed_without_body, 2);
     EXPECT_FALSE(g_hits.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every physics built-in is called with the targets -1, -2 and -5 in each of its arguments
+// (and once more after a bound fixture's id, for the binding rows), from a struct as self (as
+// method code and call_later callbacks run), from the global object as self, and from an
+// instance with a body, each with a struct, the global object and the instance as other. The
+// rows that take a target check each instance they visit; the others check self; a joint
+// whose two instances are one is refused. Script errors are expected; a crash, a sanitizer
+// report or another C++ exception is a fault.
+struct Sweep {
+    int rows = 0;
+    int64_t calls = 0, script_errors = 0;
+    std::vector<std::string> faults;
+    double bind_from_struct = 0, bind_ext_from_global = 0, remove_anywhere = 0;
+    std::string joined_to_itself;
+};
+
+void sweep_call(Sweep& seen, int32_t index, CInstance* self, CInstance* other, const std::vector<double>& args)
+{
+    std::vector<RValue> values(args.size());
+    std::vector<RValue*> pointers;
+    for (size_t i = 0; i < args.size(); ++i) {
+        value_from_real(&values[i], args[i]);
+        pointers.push_back(&values[i]);
+    }
+    RValue result{};
+    value_from_undefined(&result);
+    ++seen.calls;
+    try {
+        Builtin_Call(self, other, result, int(args.size()), index, pointers.data());
+    } catch (const QJKNLException&) {
+        ++seen.script_errors;
+    } catch (const std::exception& e) {
+        seen.faults.push_back(std::string(Builtin_Entry(index)->name) + ": " + e.what());
+    }
+    free_value(&result);
+}
+
+TEST_F(AppPhysicsTest, EveryPhysicsRowTakesTargetsThatAreNoInstance)
+{
+    FixtureGame game;
+    Build(game, manifest(), functions());
+    Sweep seen;
+    TheProbe().step = [&](CInstance* probe, int frame) {
+        if (frame != 2) return;
+        CInstance* box = first_of(probe, 1);
+        ASSERT_NE(box, nullptr);
+        RValue holder{};
+        RValue_NewStruct(&holder);
+        AddToGlobalContainer(holder.obj);
+        auto* a_struct = reinterpret_cast<CInstance*>(holder.obj);
+        auto* global_self = reinterpret_cast<CInstance*>(g_GlobalObject);
+        const double fixture = CallReal("physics_fixture_create", probe);
+        Call("physics_fixture_set_box_shape", probe, {Real(fixture), Real(4), Real(4)});
+
+        // The faults of before, one by one: each answers -1 and binds nothing.
+        const std::vector<RValue> bind_args = {Real(fixture), Real(-1)};
+        seen.bind_from_struct = real_of(Call("physics_fixture_bind", a_struct, bind_args));
+        seen.bind_ext_from_global =
+            real_of(Call("physics_fixture_bind_ext", global_self, {Real(fixture), Real(-2), Real(0), Real(0)}));
+        seen.remove_anywhere = real_of(Call("physics_remove_fixture", box, {Real(-5), Real(0)}));
+        // Self and self name one body, which the kit cannot join to itself.
+        seen.joined_to_itself = ErrorOf([&] {
+            Call("physics_joint_weld_create", box,
+                 {Real(-1), Real(-1), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
+        });
+
+        // The world's own settings go back after every call, so that a row that set the
+        // scale or the particles' size to -5 does not leave later rows a world of that kind.
+        CPhysicsWorld* w = Physics_CurrentWorld();
+        const float scale = w->scale;
+        const int32_t speed = w->update_speed, iterations = w->iterations;
+        std::vector<std::pair<std::string, double>> particle_settings;
+        for (const char* name : {"max_count", "radius", "density", "damping", "gravity_scale"})
+            particle_settings.emplace_back(name, CallReal((std::string("physics_particle_get_") + name).c_str(), probe));
+        const auto restore = [&] {
+            w->scale = scale;
+            w->update_speed = speed;
+            w->iterations = iterations;
+            for (const auto& [name, value] : particle_settings)
+                Call(("physics_particle_set_" + name).c_str(), probe, {Real(value)});
+        };
+
+        const std::vector<CInstance*> selves = {a_struct, global_self, box};
+        const bool live = Error_ScriptExceptionsLive();
+        Error_SetScriptExceptionsLive(true);
+        for (int32_t index = 0; index < Builtin_Count(); ++index) {
+            const BuiltinFunction* row = Builtin_Entry(index);
+            if (std::strncmp(row->name, "physics_", 8) != 0) continue;
+            ++seen.rows;
+            const int argc = row->argc > 0 ? row->argc : 0;
+            for (CInstance* self : selves)
+                for (CInstance* other : selves)
+                    for (double target : {-1.0, -2.0, -5.0}) {
+                        sweep_call(seen, index, self, other, std::vector<double>(size_t(argc), target));
+                        restore();
+                        if (argc < 2) continue;
+                        std::vector<double> after_fixture(size_t(argc), target);
+                        after_fixture[0] = fixture;
+                        sweep_call(seen, index, self, other, after_fixture);
+                        restore();
+                    }
+        }
+        Error_SetScriptExceptionsLive(live);
+        GC_UnregisterObject(holder.obj);
+        free_value(&holder);
+        Game_RequestEnd();
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_EQ(seen.bind_from_struct, -1.0);
+    EXPECT_EQ(seen.bind_ext_from_global, -1.0);
+    EXPECT_EQ(seen.remove_anywhere, -1.0);
+    EXPECT_EQ(seen.joined_to_itself, "physics_joint_weld_create: An instance cannot be joined to itself");
+    EXPECT_EQ(seen.rows, 98);
+    EXPECT_GT(seen.script_errors, 0);
+    EXPECT_TRUE(seen.faults.empty()) << seen.faults.front();
+}
+
+}  // namespace
+
+namespace {
+
+// Sizes a script may ask for without bound are held at their limits with a line on the debug
+// console: a billion mixing channels would allocate gigabytes, a billion world steps a second
+// would take half a minute a frame, and so would a billion solver iterations a step.
+TEST_F(AppPhysicsTest, SizesWithoutBoundAreHeldAtTheirLimits)
+{
+    FixtureGame game;
+    Build(game, manifest(), functions());
+    double channels = -1, speed = -1, iterations = -1;
+    size_t substeps = 0;
+    TheProbe().step = [&](CInstance* self, int frame) {
+        CPhysicsWorld* w = Physics_CurrentWorld();
+        ASSERT_NE(w, nullptr);
+        if (frame == 1) {
+            Call("audio_channel_num", self, {Real(1e9)});
+            channels = Audio_ChannelCount();
+            Call("physics_world_update_speed", self, {Real(1e9)});
+            Call("physics_world_update_iterations", self, {Real(1e9)});
+            speed = w->update_speed;
+            iterations = w->iterations;
+        }
+        if (frame == 2) {
+            substeps = w->last_substeps.size();
+            Game_RequestEnd();
+        }
+    };
+    std::string captured;
+    DebugConsole().SetCapture(&captured);
+    ASSERT_EQ(game.Run(), 0);
+    DebugConsole().SetCapture(nullptr);
+    EXPECT_EQ(channels, 1024);
+    EXPECT_EQ(speed, 10000);
+    EXPECT_EQ(iterations, 1000);
+    // 10,000 steps a second at 60 frames a second.
+    EXPECT_EQ(substeps, 167u);
+    for (const char* line : {"audio_channel_num: 1000000000 channels is above the limit of 1024, 1024 are used\n",
+                             "physics_world_update_speed: 1000000000 is above the limit of 10000, 10000 is used\n",
+                             "physics_world_update_iterations: 1000000000 is above the limit of 1000, 1000 is used\n"})
+        EXPECT_NE(captured.find(line), std::string::npos) << line << captured;
 }
 
 }  // namespace

@@ -334,7 +334,7 @@ TEST_F(AppSkeletonTest, AnimationDrawingSkinsAttachmentsCollisionsAndFilesInTheR
                 got["wave frame at " + std::to_string(pos)] =
                     CallBuiltin(self, "skeleton_animation_get_frame", {0}).Num();
             }
-            // 1.5 s in frames at the game speed.
+            // 1.5 s in frames at the sprite's 60 frames a second, whatever the game speed.
             got["long at 60"] = CallBuiltin(self, "skeleton_animation_get_frames", {"long"}).Num();
             CallBuiltin(self, "game_set_speed", {59.9, 0});
             got["long at 59.9"] = CallBuiltin(self, "skeleton_animation_get_frames", {"long"}).Num();
@@ -391,7 +391,7 @@ TEST_F(AppSkeletonTest, AnimationDrawingSkinsAttachmentsCollisionsAndFilesInTheR
     EXPECT_EQ(got["wave frame at -0.250000"], 30);
     EXPECT_EQ(got["wave frame at 1.000000"], 0);
     EXPECT_EQ(got["long at 60"], 90);
-    EXPECT_EQ(got["long at 59.9"], 89);
+    EXPECT_EQ(got["long at 59.9"], 90);
     EXPECT_EQ(tocks_at[8], 0);
     EXPECT_EQ(tocks_at[9], 1);
     check_skeleton_info(info_hero, info_pages);
@@ -454,6 +454,59 @@ TEST_F(AppSkeletonTest, ABadSkeletonBlockIsReportedAtStartUp)
         << main;
     EXPECT_EQ(code, 1);
     EXPECT_EQ(frames, 0);
+}
+
+// A skeleton sprite of 30 frames a second in a 60-frame game: a frame is time x 30 for the
+// frame count, image_index, the frame read and set, and the position, so all of them agree.
+const char k_stroll_json[] = R"({"bones": [{"name": "root"}, {"name": "body", "parent": "root"}],
+  "animations": {"stroll": {"bones": {"body": {"translate": [{"x": 0}, {"time": 2, "x": 20}]}}}}})";
+
+std::string slow_manifest()
+{
+    return std::string(R"({"game": {"name": "slowskel", "window_width": 64, "window_height": 48, "speed": 60},
+  "textures": {"pages": [{"width": 64, "height": 32, "colour": [0, 0, 0, 0]}],
+               "entries": [[0, 0, 64, 32, 0, 0, 64, 32, 64, 32, 0]]},
+  "sprites": [{"index": 0, "name": "sprSlow", "frames": [0], "speed": 30,
+               "skeleton": {"json": )") +
+           k_stroll_json + R"(, "atlas": )" + k_atlas_lines + R"(}}],
+  "objects": [{"index": 0, "name": "oSlow", "sprite": 0, "events": [{"event": "Step", "number": 0}]}],
+  "rooms": [{"index": 0, "name": "rmSlow", "width": 64, "height": 48, "speed": 60,
+             "instances": [{"object": "oSlow", "x": 20, "y": 40, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100}]}]})";
+}
+
+TEST_F(AppSkeletonTest, FramesOfASkeletonSlowerThanTheGameAgree)
+{
+    FixtureGame game;
+    Build(game, slow_manifest(), {{"knl_Object_oSlow_Step_0", Event(ProbeStep)}});
+    std::map<std::string, double> got;
+    TheProbe().step = [&](CInstance* self, int frame) {
+        if (frame == 1) {
+            SetVar(self, "image_speed", 0);
+            SetVar(self, "image_index", 0);
+            got["frames"] = CallBuiltin(self, "skeleton_animation_get_frames", {"stroll"}).Num();
+            got["image_number"] = VarReal(self, "image_number");
+            // Half a second in by image_index: frame 15, a quarter of the way.
+            SetVar(self, "image_index", 15);
+            got["frame at image 15"] = CallBuiltin(self, "skeleton_animation_get_frame", {0}).Num();
+            got["position at image 15"] = CallBuiltin(self, "skeleton_animation_get_position", {0}).Num();
+        } else if (frame == 2) {
+            CallBuiltin(self, "skeleton_animation_set_frame", {0, 15});
+            got["frame 15"] = CallBuiltin(self, "skeleton_animation_get_frame", {0}).Num();
+            got["position of frame 15"] = CallBuiltin(self, "skeleton_animation_get_position", {0}).Num();
+            CallBuiltin(self, "skeleton_animation_set_position", {0, 1.5});
+            got["frame at 1.5"] = CallBuiltin(self, "skeleton_animation_get_frame", {0}).Num();
+            Game_RequestEnd();
+        }
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_EQ(got["frames"], 60);
+    EXPECT_EQ(got["image_number"], 60);
+    EXPECT_NEAR(got["frame at image 15"], 15, 1e-3);
+    EXPECT_DOUBLE_EQ(got["position at image 15"], 0.25);
+    EXPECT_NEAR(got["frame 15"], 15, 1e-3);
+    EXPECT_DOUBLE_EQ(got["position of frame 15"], 0.25);
+    EXPECT_NEAR(got["frame at 1.5"], 30, 1e-3);
 }
 
 }  // namespace

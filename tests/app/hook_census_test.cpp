@@ -1,92 +1,43 @@
 // The hook census: every hook the engine's areas meet through is filled by App_Install.
 //
 // Areas reach each other through hook tables (structs of function pointers) and single hooks
-// (a setter and a getter) that engine/app fills. An empty hook is a silent no-op, so a Part
-// whose hooks nobody installs passes its own tests with stand-ins and does nothing in the
-// real program. This test installs the app as kilnary does, walks every field of every table
-// below (field_walk finds new fields by itself) and every single hook, and fails on an empty
-// one that k_pending does not list; it also fails on a k_pending row whose hook is filled, or
-// that names no hook, so the table only ever shrinks.
+// (a setter and a getter) that engine/app fills, listed once in engine/app/hook_registry. A
+// Part whose hooks nobody installs passes its own tests with stand-ins and does nothing in the
+// real program, so App_Install ends by putting a stand-in that reports itself on the debug
+// console into every hook still empty. This test installs the app as kilnary does, walks every
+// field of every table (field_walk finds new fields by itself) and every single hook, and fails
+// on a hook that App_Install left to the stand-ins and k_pending does not list; it also fails on
+// a k_pending row whose hook is filled, or that names no hook, so the table only ever shrinks.
+// And it reads the engine's headers for every setter named like a hook (*_Set*Hook*,
+// *_Set*Source, *_Set*Sink), so a new one cannot be missed by the registry.
 //
 // When you add a hook: install it in engine/app in the same change. When the area that fills
 // it is not built yet, add one row to k_pending naming that area and its issue. When you add a
-// hook table or a single hook, add it to k_tables or k_singles. When you build an area, delete
+// hook table or a single hook, add it to the registry's lists. When you build an area, delete
 // its rows here.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/app/app.h"
-#include "engine/audio/layer/audio_stream_player.h"
+#include "engine/app/hook_registry.h"
+#include "engine/app/hook_stand_ins.h"
 #include "engine/core/console.h"
-#include "engine/core/conversion.h"
-#include "engine/core/csv.h"
-#include "engine/core/errors_display.h"
-#include "engine/core/exception.h"
-#include "engine/core/instance.h"
-#include "engine/core/message_box.h"
-#include "engine/core/object_services.h"
-#include "engine/core/reference.h"
-#include "engine/core/timing.h"
-#include "engine/core/value_text.h"
-#include "engine/datafile/compiled_game_info.h"
-#include "engine/datafile/game_data.h"
-#include "engine/datafile/prepare_game.h"
-#include "engine/debug/debug_overlay.h"
-#include "engine/draw/camera.h"
-#include "engine/draw/display.h"
-#include "engine/draw/surface.h"
-#include "engine/draw/texture_groups.h"
-#include "engine/draw/texture_page_services.h"
-#include "engine/draw/vertex_buffer.h"
-#include "engine/gfx/gfx_hooks.h"
-#include "engine/gfx/graphics_device.h"
-#include "engine/gfx/image/image_jobs.h"
-#include "engine/gfx/texture.h"
-#include "engine/input/dialogs.h"
-#include "engine/io/buffer_files.h"
-#include "engine/io/builtins_file.h"
-#include "engine/io/file_sandbox.h"
-#include "engine/io/pre_graphics.h"
-#include "engine/input/gamepad_devices.h"
-#include "engine/input/io_state.h"
-#include "engine/layer/layer_world.h"
-#include "engine/object/collision_queries.h"
-#include "engine/object/collision_tree.h"
-#include "engine/object/event_passes.h"
-#include "engine/object/instance_commands.h"
-#include "engine/object/instance_state.h"
+#include "engine/core/hook_guard.h"
 #include "engine/object/room_commands.h"
-#include "engine/object/sprite_shapes.h"
-#include "engine/particle/particle.h"
-#include "engine/runner/background.h"
-#include "engine/runner/frame.h"
-#include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
-#include "engine/runner/window_input.h"
-#include "engine/script/builtin_vars_services.h"
-#include "engine/script/builtins_date.h"
 #include "engine/script/builtins_misc.h"
-#include "engine/script/dispatch.h"
-#include "engine/script/extension_functions.h"
-#include "engine/script/instance_world.h"
-#include "engine/script/interp_frame.h"
-#include "engine/script/maths_group.h"
-#include "engine/script/with_iterator.h"
-#include "engine/sprite/sprite_hooks.h"
-#include "engine/text/text_services.h"
-#include "engine/bytecode/vm_buffer.h"
-#include "engine/bytecode/vm_exec.h"
-#include "engine/net/qj_server.h"
-#include "engine/script/code_entries.h"
 #include "tests/app/app_fixture.h"
-#include "tests/support/field_walk.h"
 
 namespace {
 
@@ -99,118 +50,6 @@ struct Pending {
 const std::vector<Pending> k_pending = {
 };
 
-// Every hook table, read after App_Install.
-struct Table {
-    const char* name;
-    std::function<void(const std::function<void(std::string_view, bool)>&)> walk;
-};
-
-template <class T>
-Table table(const char* name, T& (*get)())
-{
-    return {name, [get](const std::function<void(std::string_view, bool)>& visit) {
-                field_walk::for_each_hook(get(), visit);
-            }};
-}
-
-// Tables whose hooks live as long as the game window: walked while a window made through the
-// app's own window hook exists.
-std::vector<Table> window_tables()
-{
-    return {
-        table("Graphics_WindowHooks", gfx::Graphics_WindowHooks),
-    };
-}
-
-std::vector<Table> tables()
-{
-    return {
-        table("RunnerHooks", RunnerHooks),
-        table("Frame_Hooks", Frame_Hooks),
-        table("RoomHooks", RoomHooks),
-        table("Update_Hooks", Update_Hooks),
-        table("Background_Hooks", Background_Hooks),
-        table("PrepareGame_Steps", PrepareGame_Steps),
-        table("CompiledGame_Hooks", CompiledGame_Hooks),
-        table("DataFile_Hooks", DataFile_Hooks),
-        table("Services", Services),
-        table("InstanceHooks", InstanceHooks),
-        table("GlobalVar_Hooks", GlobalVar_Hooks),
-        table("InstanceVar_Hooks", InstanceVar_Hooks),
-        table("Misc_Hooks", Misc_Hooks),
-        table("EventDispatch_Hooks", EventDispatch_Hooks),
-        table("Error_Hooks", Error_Hooks),
-        table("RoomCommand_Hooks", RoomCommand_Hooks),
-        table("Dialog_DebugHooks", Dialog_DebugHooks),
-        table("InstanceCommand_Hooks", InstanceCommand_Hooks),
-        table("Object_CollisionTreeHooks", Object_CollisionTreeHooks),
-        table("Collision_Services", Collision_Services),
-        table("Collision_ListHooks", Collision_ListHooks),
-        table("Collision_TilemapHooks", Collision_TilemapHooks),
-        table("Gfx_Hooks", gfx::Gfx_Hooks),
-        table("Texture_PageHooks", Texture_PageHooks),
-        table("Texture_ImageDecoders", Texture_ImageDecoders),
-        table("TexturePage_TextureServices", TexturePage_TextureServices),
-        table("Display_Services", Display_Services),
-        table("Surface_Hooks", Surface_Hooks),
-        table("Camera_World", Camera_World),
-        table("Sprite_AreaHooks", Sprite_AreaHooks),
-        table("Text_Services", Text_Services),
-        table("Layer_World", Layer_World),
-        table("Buffer_FileServices", Buffer_FileServices),
-        table("Input_Hooks", Input_Hooks),
-        table("Gamepad_Hooks", Gamepad_Hooks),
-        table("FileSandbox_Hooks", FileSandbox_Hooks),
-        table("File_Hooks", File_Hooks),
-        table("PreGraphics_Hooks", PreGraphics_Hooks),
-        table("Particle_Hooks", Particle_Hooks),
-        table("DebugOverlay_Hooks", DebugOverlay_Hooks),
-        table("Code_BytecodeHooks", Code_BytecodeHooks),
-        table("Code_ProfileHooks", Code_ProfileHooks),
-        table("VM_NameHooks", VM_NameHooks),
-        table("VM_PumpHooks", VM_PumpHooks),
-        table("VM_DebugHooks", VM_DebugHooks),
-        table("DebugServer_Hooks", DebugServer_Hooks),
-    };
-}
-
-// Hooks with a setter of their own: {setter, filled}.
-std::vector<std::pair<const char*, std::function<bool()>>> singles()
-{
-    return {
-        {"Timing_SetMessagePump", [] { return Timing_GetMessagePump() != nullptr; }},
-        {"Timing_SetClockSource", [] { return Timing_ClockSource() != nullptr; }},
-        {"Date_SetClockSource", [] { return Date_ClockSource() != nullptr; }},
-        {"Reference_SetCheck", [] { return Reference_Check() != nullptr; }},
-        {"ValueText_SetStructToStringHook", [] { return ValueText_StructToStringHook() != nullptr; }},
-        {"Exception_SetUnhandledHook", [] { return Exception_UnhandledHook() != nullptr; }},
-        {"Exception_SetToStringHook", [] { return Exception_ToStringHook() != nullptr; }},
-        {"Exception_SetPrototypeHook", [] { return Exception_PrototypeHook() != nullptr; }},
-        {"Conversion_SetToNumberHook", [] { return Conversion_ToNumberHook() != nullptr; }},
-        {"Conversion_SetMakeMethodHook", [] { return Conversion_MakeMethodHook() != nullptr; }},
-        {"MessageBox_SetPreDialogHook", [] { return MessageBox_PreDialogHook() != nullptr; }},
-        {"VM_SetExitHook", [] { return VM_ExitHook() != nullptr; }},
-        {"Async_SetSequenceHook", [] { return Async_SequenceHook() != nullptr; }},
-        {"ConsoleWriter_SetLogHook", [] { return ConsoleWriter_LogHook() != nullptr; }},
-        {"Console_SetLogHook", [] { return Console_LogHook() != nullptr; }},
-        {"ConsoleWriter_SetDebuggerCapture", [] { return ConsoleWriter_DebuggerCapture() != nullptr; }},
-        {"ImageJobs_SetSubmitter", [] { return ImageJobs_Submitter() != nullptr; }},
-        {"TexturePage_SetFreeSurfacesHook", [] { return TexturePage_FreeSurfacesHook() != nullptr; }},
-        {"Object_SetSpriteShapes", [] { return Object_SpriteShapes() != nullptr; }},
-        {"Variable_SetInstanceWorld", [] { return Variable_InstanceWorld() != nullptr; }},
-        {"Variable_SetBytecodeSelfObject", [] { return Variable_BytecodeSelfObject() != nullptr; }},
-        {"Asset_SetFindByName", [] { return Asset_FindByNameHook() != nullptr; }},
-        {"Extension_SetNativeCall", [] { return Extension_NativeCall() != nullptr; }},
-        {"Extension_SetScriptCall", [] { return Extension_ScriptCall() != nullptr; }},
-        {"TexturePage_SetLoader", [] { return TexturePage_HasLoader(); }},
-        {"TextureLoad_SetFileServices", [] { return TextureLoad_HasFileServices(); }},
-        {"CompiledGame_SetLinks", [] { return CompiledGame_Links() != nullptr; }},
-        {"Csv_SetFileSource", [] { return Csv_FileSource() != nullptr; }},
-        {"Csv_SetGridSink", [] { return Csv_GridSink() != nullptr; }},
-        {"Audio_SetStreamPlayer", [] { return Audio_HasStreamPlayer(); }},
-    };
-}
-
 // Every hook with whether it is filled, "Table.field" or the setter's name, as the app
 // installs them. Taken before the first test of the process runs (App_Install runs once per
 // process, and later tests put stand-ins of their own into the tables), when a census test is
@@ -221,10 +60,16 @@ std::map<std::string, bool>& census_hooks()
     return hooks;
 }
 
-void walk(const std::vector<Table>& list)
+// A hook counts as filled when it holds something that is not the guard's stand-in.
+void walk(bool window_lifetime)
 {
-    for (const Table& t : list)
-        t.walk([&](std::string_view field, bool set) { census_hooks()[std::string(t.name) + "." + std::string(field)] = set; });
+    for (const AppHookTable& t : App_HookTables()) {
+        if (t.window_lifetime != window_lifetime) continue;
+        t.walk([&](std::string_view field, bool set) {
+            const std::string name = std::string(t.name) + "." + std::string(field);
+            census_hooks()[name] = set && App_GuardedHooks().count(name) == 0;
+        });
+    }
 }
 
 class TakeCensus : public ::testing::Environment {
@@ -241,12 +86,13 @@ public:
         // Installed as every app test installs it; no display: the app's window hook makes a
         // headless window.
         app_test::InstallHeadless();
-        walk(tables());
+        walk(false);
         // The texture-load manager is made by the start-up, which installs the page loader.
         if (RunnerHooks().texture_load_manager_create) RunnerHooks().texture_load_manager_create();
-        for (const auto& [name, filled] : singles()) census_hooks()[name] = filled();
+        for (const AppSingleHook& h : App_SingleHooks())
+            census_hooks()[h.setter] = h.filled() && App_GuardedHooks().count(h.setter) == 0;
         ASSERT_TRUE(RunnerHooks().window_create(320, 240));
-        walk(window_tables());
+        walk(true);
         RunnerHooks().window_destroy();
     }
 };
@@ -283,6 +129,39 @@ TEST_F(HookCensusTest, PendingRowsNameEmptyHooksOnly)
     }
 }
 
+// Every setter the engine's headers declare under a hook's name is in the registry: a single
+// hook, a table's setter, or a setter that is no hook the app fills (with its reason).
+TEST_F(HookCensusTest, EveryHookSetterTheEngineDeclaresIsListed)
+{
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "ctest sets KILNARY_SOURCE_DIR";
+    std::set<std::string> listed;
+    for (const AppSingleHook& h : App_SingleHooks()) listed.insert(h.setter);
+    for (const AppHookTable& t : App_HookTables())
+        if (t.setter != nullptr) listed.insert(t.setter);
+    for (const AppNotAHook& n : App_NotHooks()) listed.insert(n.setter);
+    const std::regex setter(R"(\b([A-Z][A-Za-z0-9]*_Set[A-Za-z0-9]*(Hook[A-Za-z0-9]*|Source|Sink))\s*\()");
+    std::set<std::string> declared;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(root) + "/engine")) {
+        if (entry.path().extension() != ".h") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string body = text.str();
+        for (std::sregex_iterator it(body.begin(), body.end(), setter), end; it != end; ++it) declared.insert((*it)[1]);
+    }
+    // The ones the registry was missing before it was read from the code.
+    for (const char* name : {"Exception_SetExitHook", "Window_SetInputSink", "Graphics_SetErrorBoxHook",
+                             "Sequence_SetMeasuredFpsSource"})
+        EXPECT_EQ(declared.count(name), 1u) << name;
+    std::string missing;
+    for (const std::string& name : declared)
+        if (listed.count(name) == 0) missing += "  " + name + "\n";
+    EXPECT_TRUE(missing.empty()) << "Setters of hooks the registry (engine/app/hook_registry.cpp) does not list:\n"
+                                 << missing;
+    EXPECT_EQ(listed.count("Ds_SetRuntimeChecks"), 1u);
+}
+
 // The walker itself: field names, hook kinds and emptiness as the census reads them.
 struct Sample {
     void (*first)() = nullptr;
@@ -299,6 +178,77 @@ TEST(FieldWalkTest, NamesEveryHookFieldInOrderAndSeesWhichAreSet)
     field_walk::for_each_hook(s, [&](std::string_view name, bool set) { seen.emplace_back(std::string(name), set); });
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"first", false}, {"second", true}, {"third", false}}));
     EXPECT_EQ(field_walk::field_count<Sample>(), 4u);
+}
+
+// The guard's stand-ins: each empty hook of a table gets one of its own type that answers
+// nothing (false, 0, an empty text) and says once on the debug console that it was reached;
+// a filled hook keeps what it holds.
+struct Reached {
+    int (*count)(int) = nullptr;
+    std::function<std::string(const char*)> text;
+    void (*filled)() = nullptr;
+    bool (*ready)() = nullptr;
+};
+
+void filled_hook() {}
+
+TEST(HookGuardTest, AnEmptyHookThatIsReachedSaysSoOnce)
+{
+    Reached table;
+    table.filled = filled_hook;
+    std::vector<std::string> stood_in;
+    hook_stand_ins::fill_table(table, "ReachedSample", [&](const std::string& name) { stood_in.push_back(name); });
+    EXPECT_EQ(stood_in, (std::vector<std::string>{"ReachedSample.count", "ReachedSample.text", "ReachedSample.ready"}));
+    EXPECT_EQ(table.filled, &filled_hook);
+    ASSERT_TRUE(table.count && table.text && table.ready);
+
+    std::string captured;
+    DebugConsole().SetCapture(&captured);
+    EXPECT_EQ(table.count(7), 0);
+    EXPECT_EQ(table.count(8), 0);
+    EXPECT_EQ(table.text("x"), "");
+    EXPECT_FALSE(table.ready());
+    DebugConsole().SetCapture(nullptr);
+    const std::string line = "Hook ReachedSample.count was reached but nobody installed it; what it does was skipped\n";
+    EXPECT_NE(captured.find(line), std::string::npos) << captured;
+    EXPECT_EQ(captured.find(line), captured.rfind(line)) << "reported twice:\n" << captured;
+    EXPECT_NE(captured.find("Hook ReachedSample.text was reached"), std::string::npos) << captured;
+    EXPECT_TRUE(Hook_WasReported("ReachedSample.ready"));
+    EXPECT_FALSE(Hook_WasReported("ReachedSample.filled"));
+}
+
+// The same guard in the installed app: a hook of the real tables that is empty when the guard
+// runs (as App_Install ends with it) gets a stand-in, and a game whose built-in reaches it
+// says so once on the debug console however often it is called, and runs on.
+using HookGuardAppTest = app_test::ProbeTest;
+
+TEST_F(HookGuardAppTest, AnEmptyHookThatARunningGameReachesSaysSoOnce)
+{
+    auto* const installed = Misc_Hooks().game_speed_set;
+    ASSERT_NE(installed, nullptr);
+    Misc_Hooks().game_speed_set = nullptr;
+    App_GuardEmptyHooks();
+    EXPECT_EQ(App_GuardedHooks().count("Misc_Hooks.game_speed_set"), 1u);
+    app_test::FixtureGame game;
+    Build(game, app_test::FixtureManifest(60, app_test::k_BoxSprite, R"({"index": 0, "name": "oProbe", "events": [{"event": "Step", "number": 0}]})",
+                                          R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
+          {{"knl_Object_oProbe_Step_0", app_test::Event(app_test::ProbeStep)}});
+    int last = 0;
+    app_test::TheProbe().step = [&](CInstance* probe, int frame) {
+        last = frame;
+        app_test::Call("game_set_speed", probe, {app_test::Real(30 + frame), app_test::Real(0)});
+        if (frame == 3) Game_RequestEnd();
+    };
+    std::string captured;
+    DebugConsole().SetCapture(&captured);
+    const int code = game.Run();
+    DebugConsole().SetCapture(nullptr);
+    Misc_Hooks().game_speed_set = installed;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(last, 3);
+    const std::string line = "Hook Misc_Hooks.game_speed_set was reached but nobody installed it; what it does was skipped\n";
+    EXPECT_NE(captured.find(line), std::string::npos) << captured;
+    EXPECT_EQ(captured.find(line), captured.rfind(line)) << "reported twice:\n" << captured;
 }
 
 }  // namespace

@@ -685,7 +685,10 @@ TEST_F(Draw, ExploringGivesTheRecordChanceWithTheRecordRoll)
             explore(c.list);
             EXPECT_EQ(count_key("cJukeboxBlueprint"), below ? 1 : 0);
             EXPECT_EQ(board_fixture::Cards(s) - before, below ? 2 : 1);
-            call("instance_destroy", {call("card_find", {Value("cJukeboxBlueprint")})});
+            // The harness calls from the global object, which instance_destroy(-1) refuses as
+            // no instance: destroy the blueprint only when there is one.
+            const Value blueprint = call("card_find", {Value("cJukeboxBlueprint")});
+            if (blueprint.real() >= 0) call("instance_destroy", {blueprint});
         }
     }
 }

@@ -165,6 +165,28 @@ TEST_F(InputSources, AScanFailsWithItsCodes)
     EXPECT_EQ(ErrorOf(s, "input_binding_scan_tick", {Value()}), "Input:\nBinding source must be specified\n ");
 }
 
+// A source that is no INPUT_SOURCE value is refused at the call, as a bad player index is; the
+// scan does not keep it, so the frames after it run on.
+TEST_F(InputSources, ABadScanSourceIsRefusedAtTheCall)
+{
+    s.step(1);
+    const struct {
+        Value source;
+        const char* text;
+    } cases[] = {{Value("x"), "x"}, {Value(7.0), "7"}, {Value(-1.0), "-1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ErrorOf(s, "input_binding_scan_tick", {c.source}),
+                  std::string("Input:\nInvalid source provided (") + c.text + ")\nPlease use the INPUT_SOURCE enum\n ");
+        s.step(2);
+        ASSERT_TRUE(s.running());
+    }
+    EXPECT_EQ(Member(s, player(), "rebind_state").real(), 0);
+    // A good source still starts its scan afterwards.
+    EXPECT_TRUE(scan_frame(k_keyboard).is_undefined());
+    EXPECT_EQ(Member(s, player(), "rebind_state").real(), 1);
+}
+
 TEST_F(InputSources, AGamepadScanTakesTheLastInputOfItsList)
 {
     const int pad = s.pad_attach();

@@ -74,6 +74,29 @@ KNL_EVENT(oFx, Step, 0)
     if (g_step == k_listener_moved) audio_play_sound_on(g_emitter, k_tone, false, 0);
 }
 
+// The same delay put in by the game code's element write, bus[effects][0] = fx, as a script
+// writes audio_bus_main.effects[0]: it must reach the engine bus as set_at does, not become a
+// member of the struct's own that hides the property.
+int g_write_step = 0;
+Value g_read_back;
+
+KNL_EVENT(oBusWrite, Step, 0)
+{
+    ++g_write_step;
+    if (g_write_step == 1) {
+        Value fx = audio_effect_create(k_delay, Struct({{time_var, 0.25}, {feedback, 0}, {mix, 1}}));
+        Value bus = global[audio_bus_main].get();
+        bus[effects][0] = fx;
+        g_read_back = Value(global[audio_bus_main].get()[effects][0]) == fx;
+        audio_play_sound(k_tone, 0, false);
+    }
+    if (g_write_step == 31) {
+        Value bus = global[audio_bus_main].get();
+        bus[effects][0] = Value();
+        audio_play_sound(k_tone, 0, false);
+    }
+}
+
 namespace {
 
 const std::string k_manifest = R"({"game": {"name": "audio_fx", "window_width": 32, "window_height": 32, "speed": 60},
@@ -151,6 +174,30 @@ TEST(ScenarioAudioEffects, TheGameHearsItsDelayItsEmitterAndItsListener)
     EXPECT_NE(s.call("audio_emitter_gain", {Value(99), Value(1)}).error.find("Audio emitter with index 99 does not exist!"),
               std::string::npos);
     EXPECT_TRUE(s.call("audio_effect_create", {Value(12)}).value.is_undefined());
+}
+
+TEST(ScenarioAudioEffects, AnElementWriteOfTheBusEffectsReachesTheEngineBus)
+{
+    g_write_step = 0;
+    g_read_back = Value();
+    std::string manifest = k_manifest;
+    for (size_t at = manifest.find("oFx"); at != std::string::npos; at = manifest.find("oFx", at))
+        manifest.replace(at, 3, "oBusWrite");
+    scenario::Options o = fixture::game(manifest);
+    o.game = nullptr;
+    o.rows = {{"knl_Object_oBusWrite_Step_0", reinterpret_cast<KnlFunction>(&knl_Object_oBusWrite_Step_0)}};
+    scenario::Scenario s(o);
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step(61);
+    EXPECT_TRUE(g_read_back.truthy());
+    // With the delay in slot 0 only the delayed signal is heard, a quarter second late; with
+    // the slot emptied again the tone is heard at once.
+    const Phase delayed = phase_of(s, 1), dry = phase_of(s, 31);
+    ASSERT_GE(dry.onset, 0) << "the tone played";
+    ASSERT_GE(delayed.onset, 0) << "the delayed tone was heard";
+    EXPECT_GE(delayed.onset, dry.onset + 12001 - 4);
+    EXPECT_LT(delayed.onset, dry.onset + 12001 + 800);
+    EXPECT_NEAR(delayed.left / dry.left, 1.0, 0.02);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Skeleton sprites and states without a window: frame stepping forwards, backwards and across
-// a wrap, frame counts at the game speed, slot colours, attachment name lists, path splitting
+// a wrap, frames at the sprite's rate, slot colours, attachment name lists, path splitting
 // and the page queue of a paged block; skeleton blocks of each version read from a data file,
 // twice.
 #include <gtest/gtest.h>
@@ -77,28 +77,44 @@ TEST_F(SkeletonStates, FramesStepForwardsAcrossTheWrapAndBackwards)
     EXPECT_FALSE(st.Update(2, 0, 0, 1, 1, 0, nullptr, &sprite));
 }
 
-TEST_F(SkeletonStates, FrameCountsFollowTheGameSpeed)
+TEST_F(SkeletonStates, FramesAreTimesTheSpritesRate)
 {
     CSkeletonInstance st(&data);
-    // idle lasts 0.4 s; the frame of a 1.5 s animation at 59.9 is trunc(59 x 1.5 + 0.5).
+    // A 1.5 s animation: at the sprite's 30 frames a second whatever the game speed; without a
+    // sprite, or for a sprite counted in game frames, at the game speed.
     skel::Animation* idle = data.skeletonData->FindAnimation("idle");
     const float saved = idle->duration;
     idle->duration = 1.5f;
+    CSprite per_game_frame;
+    per_game_frame.playbackSpeed = 1;
+    per_game_frame.playbackSpeedType = 1;
     struct Case {
         double fps;
+        const CSprite* sprite;
         int32_t frames;
-    } cases[] = {{60, 90}, {59.9, 89}, {30, 45}};
+    } cases[] = {{60, &sprite, 45}, {59.9, &sprite, 45}, {60, nullptr, 90}, {59.9, nullptr, 90},
+                 {30, &per_game_frame, 45}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fps);
+        SCOPED_TRACE(std::to_string(c.fps) + (c.sprite == &sprite ? " sprite at 30" : " game speed"));
         Game_Speed().SetFPS(c.fps);
-        EXPECT_EQ(st.GetAnimationFrames("idle"), c.frames);
+        EXPECT_EQ(st.GetAnimationFrames(c.sprite, "idle"), c.frames);
     }
-    Game_Speed().SetFPS(0.5);
-    EXPECT_EQ(st.GetTrackFrame(0), 0.0f);  // below 1 frame a second there is no frame
-    Game_Speed().SetFPS(30);
-    st.SetTrackFrame(0, -1);
+    // walk (1 s) plays on track 0: frame 15 of the sprite's 30 is half a second at any game
+    // speed, and reads back as 15.
+    Game_Speed().SetFPS(60);
+    st.SetTrackFrame(&sprite, 0, 15);
+    EXPECT_NEAR(st.state->GetCurrent(0)->track_time, 0.5f, 1e-6f);
+    EXPECT_NEAR(st.GetTrackFrame(&sprite, 0), 15.0f, 1e-4f);
+    EXPECT_NEAR(st.GetTrackFrameCount(&sprite, 0), 30.0f, 1e-4f);
+    // A frame before the start wraps from the end.
+    st.SetTrackFrame(&sprite, 0, -1);
     EXPECT_NEAR(st.state->GetCurrent(0)->track_time, 29 / 30.0f, 1e-5f);
-    EXPECT_EQ(st.GetAnimationFrames("nope"), 0);
+    // A sprite without a rate has no frames.
+    CSprite still;
+    still.playbackSpeed = 0;
+    still.playbackSpeedType = 0;
+    EXPECT_EQ(st.GetTrackFrame(&still, 0), 0.0f);
+    EXPECT_EQ(st.GetAnimationFrames(&sprite, "nope"), 0);
     EXPECT_FALSE(st.SetTrackAnimation("walk", 2, true, nullptr));  // other tracks answer false
     EXPECT_EQ(st.GetTrackAnimationName(2), "walk");
     idle->duration = saved;

@@ -12,6 +12,7 @@
 #include "engine/audio/library/qjal.h"
 #include "engine/audio/library/qjal_device.h"
 #include "engine/audio/library/qjal_mix.h"
+#include "engine/core/console.h"
 
 namespace {
 
@@ -207,6 +208,13 @@ bool Audio_IsRunning() { return Audio_State().running; }
 void Audio_SetChannelCount(int32_t requested)
 {
     AudioLayerState& s = Audio_State();
+    // Every channel is a mixing source made at once: a count in the millions would allocate
+    // gigabytes, so counts above the limit are held at it.
+    if (requested > k_AudioMaxChannels) {
+        DebugConsole().Output("audio_channel_num: %d channels is above the limit of %d, %d are used\n", requested,
+                              k_AudioMaxChannels, k_AudioMaxChannels);
+        requested = k_AudioMaxChannels;
+    }
     int32_t n = std::max(2, requested);
     int32_t count = n + n % 4;
     if (count == s.channel_count) return;

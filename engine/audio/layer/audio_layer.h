@@ -50,7 +50,9 @@ bool Audio_IsRunning();
 // Generates count library sources into a new source-name array (voice limit count - 1 while
 // it does, then count) and gives the stream player its four workers and the source count.
 void Audio_CreateSources(int32_t count);
-// n := max(2, requested); count := n + n % 4. A new count stops every voice, replaces the
+// The most channels audio_channel_num may ask for (a multiple of 4).
+constexpr int32_t k_AudioMaxChannels = 1024;
+// n := max(2, min(requested, k_AudioMaxChannels)); count := n + n % 4. A new count stops every voice, replaces the
 // sources and voices, and reports the voices not yet reported as stopped.
 void Audio_SetChannelCount(int32_t requested);
 int32_t Audio_ChannelCount();

@@ -316,13 +316,33 @@ Member& Member::compound_slow(Value (*op)(const Value&, const Value&), const Val
     return *this = op(get(), r);
 }
 
+namespace {
+
+// The object that holds a member named through its target: the object itself, the global
+// object, or the running self or other; null for an instance id or all.
+QJObjectBase* holder_of(Member::Via via, QJObjectBase* object, const Value& target)
+{
+    if (via == Member::Via::Object) return object;
+    if (via == Member::Via::Global || target.to_int() == k_TargetGlobal) return g_GlobalObject;
+    if (target.to_int() == k_TargetSelf) return current_self();
+    if (target.to_int() == k_TargetOther) return current_other();
+    return nullptr;
+}
+
+// Whether the member's nearest holder of its name (the object, then its prototypes, as a write
+// to the member finds it) holds an accessor property there.
+bool accessor_member(QJObjectBase* holder, int32_t id)
+{
+    for (QJObjectBase* o = holder; o != nullptr; o = o->m_prototype)
+        if (const RValue* cell = o->FindMemberById(id)) return Value_AccessorObject(cell) != nullptr;
+    return false;
+}
+
+}  // namespace
+
 RValue* Member::cell_for_write() const
 {
-    QJObjectBase* object = nullptr;
-    if (m_via == Via::Object) object = m_object;
-    else if (m_via == Via::Global || m_target.to_int() == k_TargetGlobal) object = g_GlobalObject;
-    else if (m_target.to_int() == k_TargetSelf) object = current_self();
-    else if (m_target.to_int() == k_TargetOther) object = current_other();
+    QJObjectBase* object = holder_of(m_via, m_object, m_target);
     if (object == nullptr) {
         RaiseError("unable to write an element of variable %s of that target", Variable_GetName(0, m_id));
         return nullptr;
@@ -336,7 +356,11 @@ Element Element::operator[](const Value& index) const { return Element(this, ind
 
 Value Element::get_slow() const
 {
-    if (m_member && m_member->builtin_id()) return m_member->get_at(m_index);
+    // Elements of built-in array variables and of accessor properties (a bus's effects) go
+    // through the variable's own indexed access, which reaches the engine.
+    if (m_member && (m_member->builtin_id() ||
+                     accessor_member(holder_of(m_member->m_via, m_member->m_object, m_member->m_target), m_member->m_id)))
+        return m_member->get_at(m_index);
     // A local array is read where it lies; a member's or an outer element's is a copy.
     if (m_local != nullptr) {
         RValue* element = value_array_get(&m_local->raw(), m_index);
@@ -359,7 +383,8 @@ RValue* Element::container_for_write() const
 
 Element& Element::assign_slow(const Value& v)
 {
-    if (m_member && m_member->builtin_id()) {
+    if (m_member && (m_member->builtin_id() ||
+                     accessor_member(holder_of(m_member->m_via, m_member->m_object, m_member->m_target), m_member->m_id))) {
         m_member->set_at(m_index, v);
         return *this;
     }

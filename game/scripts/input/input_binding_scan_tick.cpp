@@ -12,6 +12,7 @@ namespace {
 Fn self_fn{"input_binding_scan_tick"};
 Fn window_has_focus{"window_has_focus"};
 Fn os_is_paused{"os_is_paused"};
+Fn is_numeric{"is_numeric"};
 Var current_time{"current_time"};
 Var m_rebind_target_source{"rebind_target_source"};
 Var m_rebind_start_time{"rebind_start_time"};
@@ -48,6 +49,10 @@ KNL_SCRIPT(input_binding_scan_tick)
     Value index = f.arg(1);
     if (index.is_undefined()) index = 0;
     if (target.is_undefined()) Fail({"Binding source must be specified"});
+    // Anything but an INPUT_SOURCE value is refused here, where the game made the mistake: the
+    // scan keeps the source, and the player's tick would fail on it in the next frame.
+    if (!is_numeric(target).truthy() || target < SourceNone() || target > SourceGamepad())
+        Fail({"Invalid source provided (", target, ")\nPlease use the INPUT_SOURCE enum"});
     Value player = CheckedPlayer(index);
     global[g_rebind_last_player] = player;
     player[m_rebind_this_frame] = true;

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "field_walk_bindings.h"
+#include "engine/app/field_walk_bindings.h"
 
 namespace field_walk {
 
