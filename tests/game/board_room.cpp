@@ -15,6 +15,7 @@ std::unique_ptr<scenario::Scenario> Board(const Setup& setup)
     o.display_width = setup.display_width;
     o.display_height = setup.display_height;
     o.pixels = setup.pixels;
+    o.rows.insert(o.rows.end(), setup.rows.begin(), setup.rows.end());
     auto s = std::make_unique<scenario::Scenario>(o);
     if (!s->started()) {
         ADD_FAILURE() << s->error();
