@@ -324,17 +324,18 @@ TEST(BoardParticles, AStarbitWhoseCurveNeverRisesGoesInItsTwentiethStep)
     auto s = board_room::Board();
     ASSERT_TRUE(s);
     const Value star = Make(*s, object::oStarbit, 3000, 3000);
-    // Held on a channel of no points, flat at nothing, every step is a landing.
-    const Value flat = Call(*s, "animcurve_channel_new");
+    // Held on a channel of no points, flat at nothing, every step is a landing. The game keeps
+    // the channel (a global), so the collector sees it in use.
+    ASSERT_TRUE(s->set_global("flatChannel", Call(*s, "animcurve_channel_new")).ok);
     for (int step = 1; step < 20; ++step) {
-        SetVar(*s, star, "jumpCurve", flat);
+        SetVar(*s, star, "jumpCurve", s->global("flatChannel").value);
         s->step(1);
         ASSERT_TRUE(Exists(*s, star)) << step;
         EXPECT_EQ(Var(*s, star, "x"), 3000);
         EXPECT_EQ(Var(*s, star, "bounceCount"), step + 1);
         EXPECT_EQ(Var(*s, star, "jumpPercent"), 0);
     }
-    SetVar(*s, star, "jumpCurve", flat);
+    SetVar(*s, star, "jumpCurve", s->global("flatChannel").value);
     s->step(1);
     EXPECT_FALSE(Exists(*s, star));
 }
