@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,34 @@ TEST(BoardParticles, AHeartShowsInTheGuiPassAndNotInTheWorld)
     for (const Value& heart : hearts) Call(*s, "instance_destroy", {heart});
     s->step(1);
     EXPECT_FALSE(Pink(s->frame_screenshot().at(px, py)));
+}
+
+// ---- the whole board ----
+
+// The board dressed as it ships, late in the day, with a void nest's haze, against its reference
+// (regenerated with KILNARY_UPDATE_GOLDENS set). The haze shader's uniforms are all found.
+TEST(BoardLook, DecorationsHazeAndThePinkTintMatchTheReference)
+{
+    board_room::Setup setup;
+    setup.pixels = true;
+    setup.display_width = 1280;
+    setup.display_height = 720;
+    // Past the first booster the camera may zoom out, which it does over the frames below.
+    setup.globals = {{"tutorialFirstBooster", Value(true)}};
+    auto s = board_room::Board(setup);
+    ASSERT_TRUE(s);
+    board_room::Set(*s, "oCamera", "camDistTarget", Value(-1100));
+    ASSERT_TRUE(s->set_global("dayTimer", Value(0.9 * s->global("dayTimerMax").value.real())).ok);
+    const Value nest = cards_fixture::MakeCard(*s, "cVoidNest", 3000, 2500);
+    const Value haze = Make(*s, object::oHaze, 3000, 2500);
+    SetVar(*s, haze, "origin", nest);
+    SetVar(*s, haze, "image_blend", Value(4866269));
+    for (const char* u : {"Power", "Width", "Speed", "CurrentTime", "texture"}) EXPECT_GE(Var(*s, haze, u), 0) << u;
+    s->step(90);
+    EXPECT_NEAR(Var(*s, Call(*s, "instance_find", {Value(object::oPinkOverlay), Value(0)}), "image_alpha"), 0.2, 1e-6);
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    const scenario::Comparison c = s->compare(std::string(root ? root : ".") + "/tests/golden/scenario/board_dressed.png", 2, 40);
+    EXPECT_TRUE(c.ok) << c.message;
 }
 
 } // namespace

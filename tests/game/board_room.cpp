@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/game/cards_fixture.h"
 
 using knl::Value;
@@ -15,6 +17,7 @@ std::unique_ptr<scenario::Scenario> Board(const Setup& setup)
     o.display_width = setup.display_width;
     o.display_height = setup.display_height;
     o.pixels = setup.pixels;
+    o.update_references = std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr;
     o.rows.insert(o.rows.end(), setup.rows.begin(), setup.rows.end());
     auto s = std::make_unique<scenario::Scenario>(o);
     if (!s->started()) {
