@@ -13,7 +13,7 @@ namespace {
 Var x{"x"}, y{"y"}, room{"room"}, current_time{"current_time"};
 Var sprite_width{"sprite_width"}, sprite_height{"sprite_height"}, image_index{"image_index"};
 Var image_number{"image_number"}, image_xscale{"image_xscale"}, image_blend{"image_blend"};
-Var depth{"depth"};
+Var depth{"depth"}, image_yscale{"image_yscale"};
 Var chance{"chance"}, animate{"animate"}, xSkew{"xSkew"}, xSkewAmount{"xSkewAmount"}, skewLength{"skewLength"};
 
 Fn collision_point{"collision_point"};
@@ -27,6 +27,7 @@ Fn random_range{"random_range"};
 Fn choose{"choose"};
 Fn merge_colour{"merge_colour"};
 Fn wave{"wave"};
+Fn draw_self{"draw_self"};
 
 const Value k_playable = knl_asset::object::oPlayableSpace;
 const Value k_board_room = knl_asset::room::Main;
@@ -80,6 +81,20 @@ void create_swaying(Frame& f, double default_chance, double far_chance, double s
 void sway(Frame& f)
 {
     if (Value(f[animate]).truthy()) f[xSkew] = wave(-f[xSkewAmount], f[xSkewAmount], f[skewLength], 0);
+}
+
+void create_still(Frame& f, StillLook look)
+{
+    f[depth] = -f[y];
+    if (look.random_frame) f[image_index] = irandom(f[image_number] - 1);
+    f[image_xscale] = choose(1, -1);
+    if (look.random_height) f[image_yscale] = random_range(0.7, 1.2);
+}
+
+void draw_still(Frame& f)
+{
+    draw_self();
+    foot_line_removal_test(f);
 }
 
 } // namespace game::environment

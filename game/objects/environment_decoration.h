@@ -26,4 +26,14 @@ void create_swaying(knl::Frame& f, double default_chance, double far_chance, dou
 // The wind: xSkew follows a sine wave of the instance's own period while it animates.
 void sway(knl::Frame& f);
 
+// The still decorations (rocks and vines). Create: depth by the foot line, then, as the kind
+// asks, a random frame, a random flip and a random height of 70 % to 120 %, in that order.
+struct StillLook {
+    bool random_frame = false;
+    bool random_height = false;
+};
+void create_still(knl::Frame& f, StillLook look);
+// Draw: draw_self(), then the foot-line removal test.
+void draw_still(knl::Frame& f);
+
 } // namespace game::environment

@@ -1,29 +1,9 @@
-// oCloudOverlayBig: the far, slower layer of cloud shadows, drifting right by 0.2 px a step and jumping back one sprite
-// width when it reaches the end; its image repeats after one width, so the jump does not show.
+// oCloudOverlayBig: the far, slower layer of cloud shadows, drifting 0.2 px a step.
 #include "engine/script/knl/knl.h"
+#include "game/objects/cloud_drift.h"
 
 using namespace knl;
 
-namespace {
-Var spd{"spd"}, startX{"startX"}, endX{"endX"}, x{"x"}, sprite_width{"sprite_width"};
-Fn draw_self{"draw_self"};
-} // namespace
-
-// Create: spd = 0.2; startX = x; endX = x + sprite_width;
-KNL_EVENT(oCloudOverlayBig, Create, 0)
-{
-    f[spd] = 0.2;
-    f[startX] = f[x];
-    f[endX] = f[x] + f[sprite_width];
-}
-
-// Step: one step of drift, or, at the end, back to the start: a cycle lasts one sprite width's
-// worth of steps and one more.
-KNL_EVENT(oCloudOverlayBig, Step, 0)
-{
-    if (f[x] < f[endX]) f[x] += f[spd];
-    else f[x] = f[startX];
-}
-
-// Draw: draw_self();
-KNL_EVENT(oCloudOverlayBig, Draw, 0) { draw_self(); }
+KNL_EVENT(oCloudOverlayBig, Create, 0) { game::clouds::create(f, 0.2); }
+KNL_EVENT(oCloudOverlayBig, Step, 0) { game::clouds::step(f); }
+KNL_EVENT(oCloudOverlayBig, Draw, 0) { game::clouds::draw(f); }
