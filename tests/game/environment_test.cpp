@@ -55,6 +55,25 @@ TEST(EnvironmentDrawManager, GathersTheRoomsDecorationsOnceBackToFront)
     EXPECT_EQ(Call(*s, "array_length", {s->var(manager.real(), "envs").value}).to_int(), n);
 }
 
+TEST(EnvironmentDrawManager, ARoomWithoutDecorationsIsGatheredAgainEachFrame)
+{
+    board_room::Setup title;
+    title.room = 2;
+    auto s = board_room::Board(title);
+    ASSERT_TRUE(s);
+    Call(*s, "instance_destroy", {Value(object::parEnvironment)});
+    RebuildList(*s);
+    s->step(3);
+    const auto listed = [&] { return Call(*s, "array_length", {s->var("oEnvironmentDrawManager", "envs").value}).to_int(); };
+    EXPECT_EQ(listed(), 0);
+    // The first decoration there is is gathered by the next draw, and drawn by it: in the title
+    // room it sways from its first drawn frame on.
+    const Value grass = MakeDecoration(*s, object::oEnvironmentGrass, 400, 600);
+    s->step(1);
+    EXPECT_EQ(listed(), 1);
+    EXPECT_NE(s->var(grass.real(), "xSkew").value.real(), 0);
+}
+
 TEST(EnvironmentDrawManager, DrawsOnlyWithinTheReachOfTheCameraDistance)
 {
     // The camera is held still so its distance can be set outside what its own step allows.
