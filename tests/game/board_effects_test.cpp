@@ -438,7 +438,8 @@ TEST(BoardLook, DecorationsHazeAndThePinkTintMatchTheReference)
     s->step(90);
     EXPECT_NEAR(Var(*s, Call(*s, "instance_find", {Value(object::oPinkOverlay), Value(0)}), "image_alpha"), 0.2, 1e-6);
     const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    const scenario::Comparison c = s->compare(std::string(root ? root : ".") + "/tests/golden/scenario/board_dressed.png", 2, 40);
+    const scenario::Comparison c =
+        s->compare(std::string(root ? root : ".") + "/tests/golden/scenario/board_dressed.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
 }
 

@@ -64,7 +64,9 @@ TEST(EnvironmentDrawManager, ARoomWithoutDecorationsIsGatheredAgainEachFrame)
     Call(*s, "instance_destroy", {Value(object::parEnvironment)});
     RebuildList(*s);
     s->step(3);
-    const auto listed = [&] { return Call(*s, "array_length", {s->var("oEnvironmentDrawManager", "envs").value}).to_int(); };
+    const auto listed = [&] {
+        return Call(*s, "array_length", {s->var("oEnvironmentDrawManager", "envs").value}).to_int();
+    };
     EXPECT_EQ(listed(), 0);
     // The first decoration there is is gathered by the next draw, and drawn by it: in the title
     // room it sways from its first drawn frame on.
@@ -153,7 +155,8 @@ TEST(EnvironmentRemoval, InTheTitleRoomOnlyTheLeftFootCounts)
     auto s = board_room::Board(HeldCamera(2));
     ASSERT_TRUE(s);
     // A playable space of the test's own, covering x 0 to 100.
-    const Value space = Call(*s, "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oPlayableSpace)});
+    const Value space =
+        Call(*s, "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oPlayableSpace)});
     s->set_var(space.real(), "image_xscale", Value(100));
     s->set_var(space.real(), "image_yscale", Value(720));
     const Value right_only = MakeDecoration(*s, object::oEnvironmentRock2, 80, 400);
