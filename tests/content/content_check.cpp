@@ -29,7 +29,10 @@ struct Pin {
     const char* name;
 };
 const Pin k_pins[] = {
-    {ManifestKind::Object, 6, "obj_input_manager"},  {ManifestKind::Object, 10, "oCamera"},
+    {ManifestKind::Object, 4, "obj_input_manager"},  {ManifestKind::Object, 10, "oCamera"},
+    {ManifestKind::Object, 5, "oBGBorderFill"},      {ManifestKind::Object, 6, "oBGCrisis"},
+    {ManifestKind::Object, 17, "oCloudOverlay"},     {ManifestKind::Object, 18, "oCloudOverlayBig"},
+    {ManifestKind::Object, 49, "oPinkOverlay"},      {ManifestKind::Object, 50, "oPinkSparkle"},
     {ManifestKind::Object, 11, "oCard"},             {ManifestKind::Object, 22, "oEndOfDay"},
     {ManifestKind::Object, 25, "oEnvironmentMist"},  {ManifestKind::Object, 32, "oGame"},
     {ManifestKind::Object, 35, "oHaze"},             {ManifestKind::Object, 37, "oHitSparkHeart"},
@@ -50,6 +53,17 @@ const Pin k_pins[] = {
     {ManifestKind::Sprite, 7, "sHUDPanel"}, {ManifestKind::Sprite, 703, "sTrackerEntry"},
     {ManifestKind::Sprite, 741, "sWitchIconCelestial"}, {ManifestKind::Sprite, 742, "sWitchIconChaos"},
     {ManifestKind::Sprite, 743, "sWitchIconChef"},      {ManifestKind::Sprite, 744, "sWitchIconPhoenix"},
+    {ManifestKind::Sprite, 536, "sGrass1"},    {ManifestKind::Sprite, 537, "sGrass2"},
+    {ManifestKind::Sprite, 538, "sGrass3"},    {ManifestKind::Sprite, 539, "sGrass4"},
+    {ManifestKind::Sprite, 540, "sGrass5"},    {ManifestKind::Sprite, 541, "sGrassShadow"},
+    {ManifestKind::Sprite, 547, "sTreeShadow"}, {ManifestKind::Sprite, 548, "sTreeTop1"},
+    {ManifestKind::Sprite, 549, "sTreeTop2"},  {ManifestKind::Sprite, 550, "sTreeTop3"},
+    {ManifestKind::Sprite, 551, "sTreeTop4"},  {ManifestKind::Sprite, 552, "sTreeTop5"},
+    {ManifestKind::Sprite, 553, "sTreeBase"},
+    {ManifestKind::Sprite, 420, "sHeartSpark"}, {ManifestKind::Sprite, 512, "sCloudPuff1"},
+    {ManifestKind::Sprite, 513, "sCloudPuff2"}, {ManifestKind::Sprite, 555, "sFrostShard"},
+    {ManifestKind::Sprite, 645, "sSparkle1"},   {ManifestKind::Sprite, 646, "sSparkle2"},
+    {ManifestKind::Sprite, 660, "sSmokePuff"},
     {ManifestKind::Curve, 0, "curveHop"},    {ManifestKind::Curve, 1, "curveShrink"},
 };
 
@@ -264,7 +278,8 @@ void check_manifest(const Manifest& m, const Inputs& in, std::vector<std::string
         for (size_t i = 0; inst && i < json_object_array_length(inst); ++i)
             placed.emplace(text_of(json_object_array_get_idx(inst, i), "object"), i);
         for (const char* name : {"oCamera", "oMouse", "oPause", "oMapMarkerTopLeft", "oMapMarkerBottomRight",
-                                 "oPlayableSpace", "oFamiliarTracker"})
+                                 "oPlayableSpace", "oFamiliarTracker", "oEnvironmentDrawManager", "oBGCrisis",
+                                 "oCloudOverlay", "oCloudOverlayBig", "oPinkOverlay"})
             if (!placed.count(name)) out.push_back(std::string("room 1 (Main): no ") + name);
         // The camera's set-up lays the familiar tracker out again, which needs the tracker's own
         // Create to have run: the room's instances are all made before their Create events run.
@@ -273,6 +288,27 @@ void check_manifest(const Manifest& m, const Inputs& in, std::vector<std::string
     }
     if (!asset_at(m, ManifestKind::Room, 2) || asset_at(m, ManifestKind::Room, 2)->placeholder)
         out.push_back("room 2: missing (the title room)");
+
+    // A dressed room draws its decorations through its environment draw manager, which reads the
+    // camera by object; the decorations themselves stay out of the room's own draw pass, or each
+    // would be drawn (and would sway and drift) twice a frame.
+    for (int r : {1, 2}) {
+        const ManifestAsset* room = asset_at(m, ManifestKind::Room, r);
+        if (!room || room->placeholder) continue;
+        std::set<std::string> placed;
+        json_object* inst = member(room->json, "instances");
+        for (size_t i = 0; inst && i < json_object_array_length(inst); ++i)
+            placed.insert(text_of(json_object_array_get_idx(inst, i), "object"));
+        const std::string at = "room " + std::to_string(r) + " (" + room->name + "): ";
+        if (!placed.count("oEnvironmentDrawManager")) out.push_back(at + "no oEnvironmentDrawManager");
+        if (!placed.count("oCamera")) out.push_back(at + "no oCamera for its environment draw manager");
+    }
+    for (const ManifestAsset& o : m.list(ManifestKind::Object)) {
+        if (o.placeholder || text_of(o.json, "parent") != "parEnvironment") continue;
+        json_object* visible = member(o.json, "visible");
+        if (!visible || json_object_get_boolean(visible))
+            out.push_back("object " + o.name + ": a decoration must be invisible (its manager draws it)");
+    }
 }
 
 struct CardRow {

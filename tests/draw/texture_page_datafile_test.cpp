@@ -1,5 +1,6 @@
 // Texture pages read from data files that datapack's writers made: pages of every image kind,
 // entries pointed at their pages, embedded images, and texture values checked before use.
+#include <array>
 #include <cstring>
 
 #include "engine/datafile/game_data.h"
@@ -265,6 +266,52 @@ TEST_F(TexturePageDataFile, ManifestTexturesGoThroughTheWriterTable)
     EXPECT_EQ(TexturePage_Lookup(1)->group, 1);
     EXPECT_NE(EmbeddedImage_Fallback(), nullptr);
     EXPECT_EQ(loaded_entries()[1]->page, 1);
+}
+
+// Shapes over the base: rectangles first, then ellipses, each replacing the pixels under it and
+// clipped to the page. An ellipse holds the pixels whose centres lie inside it.
+TEST_F(TexturePageDataFile, PageRecipesPaintRectsThenEllipses)
+{
+    const char* json = R"({
+      "game": {"name": "tex"},
+      "textures": {"pages": [{"width": 8, "height": 8, "colour": [0, 0, 0, 0],
+        "rects": [[0, 0, 8, 2, [255, 0, 0, 255]], [6, 6, 9, 9, [0, 0, 255, 128]]],
+        "ellipses": [[4, 4, 3, 2, [0, 255, 0, 255]], [0, 0, 1, 1, [9, 9, 9, 9]], [2, 2, 0, 3, [1, 1, 1, 1]]]}]}
+    })";
+    datapack::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(datapack::parse_manifest(json, manifest, &error)) << error;
+    datapack::TextureSet set;
+    ASSERT_TRUE(datapack::texture_set_from_manifest(manifest, &set, &error)) << error;
+    ASSERT_EQ(set.pages.size(), 1u);
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = &set.pages[0].rgba[size_t((y * 8 + x) * 4)];
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    using Px = std::array<int, 4>;
+    const struct { int x, y; Px want; const char* what; } cases[] = {
+        {7, 0, {255, 0, 0, 255}, "rect"},
+        {7, 7, {0, 0, 255, 128}, "rect clipped at the page's corner"},
+        {0, 0, {9, 9, 9, 9}, "a later shape over a rect"},
+        {1, 0, {255, 0, 0, 255}, "outside a one-pixel ellipse"},
+        {4, 4, {0, 255, 0, 255}, "ellipse centre"},
+        {1, 4, {0, 255, 0, 255}, "ellipse's left end (centre 1.5 lies inside)"},
+        {6, 4, {0, 255, 0, 255}, "ellipse's right end"},
+        {7, 4, {0, 0, 0, 0}, "past the ellipse"},
+        {1, 2, {0, 0, 0, 0}, "outside the ellipse's corner"},
+        {4, 2, {0, 255, 0, 255}, "ellipse's top, over the rect"},
+        {2, 2, {0, 255, 0, 255}, "an ellipse of no width paints nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(at(c.x, c.y), c.want) << c.x << "," << c.y;
+    }
+
+    const char* bad = R"({"game": {"name": "t"}, "textures": {"pages": [{"width": 2, "height": 2,
+        "ellipses": [[1, 1, 1, [0, 0, 0, 255]]]}]}})";
+    ASSERT_TRUE(datapack::parse_manifest(bad, manifest, &error)) << error;
+    EXPECT_FALSE(datapack::texture_set_from_manifest(manifest, &set, &error));
+    EXPECT_NE(error.find("texture page 0 ellipse 0: an ellipse is"), std::string::npos) << error;
 }
 
 TEST_F(TexturePageDataFile, WriterRefusesBadContent)

@@ -211,10 +211,11 @@ TEST(BoardCameraRay, AMarkerAtTheBoardPointIsDrawnUnderThePointer)
         SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
         s->mouse_move(p[0], p[1]);
         s->step(1);
-        // A white square 64 board units wide, its origin at its centre, at the point found.
+        // A white square 64 board units wide, its origin at its centre, at the point found: an
+        // object that stands still and is drawn as it is.
         const Value marker = Call(*s, "instance_create_layer",
                                   {Value(Camera(*s, "mouse_vector_x")), Value(Camera(*s, "mouse_vector_y")),
-                                   Value("Instances"), Value(object::oStarbit)});
+                                   Value("Instances"), Value(object::oBGBorderFill)});
         ASSERT_TRUE(s->set_var(marker.real(), "sprite_index", Value(knl_asset::sprite::sCloudPuff1)).ok);
         s->step(1);
         const scenario::Image shot = s->screenshot();

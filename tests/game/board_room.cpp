@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "knl_assets.h"
 #include "tests/game/cards_fixture.h"
 
@@ -16,6 +18,8 @@ std::unique_ptr<scenario::Scenario> Board(const Setup& setup)
     o.display_width = setup.display_width;
     o.display_height = setup.display_height;
     o.pixels = setup.pixels;
+    o.update_references = std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr;
+    o.rows.insert(o.rows.end(), setup.rows.begin(), setup.rows.end());
     auto s = std::make_unique<scenario::Scenario>(o);
     if (!s->started()) {
         ADD_FAILURE() << s->error();

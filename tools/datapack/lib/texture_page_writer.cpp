@@ -163,6 +163,33 @@ struct SetParser {
         return true;
     }
 
+    // A list of shapes under `key`, each four integers and a colour, handed to `draw` in order;
+    // `one` names a shape in messages and `form` says what one must be.
+    template <class Draw>
+    bool shapes(json_object* spec, const char* key, const char* one, const char* form, const std::string& where,
+                Draw draw)
+    {
+        json_object* s = nullptr;
+        if (!json_object_object_get_ex(spec, key, &s)) return true;
+        if (!json_object_is_type(s, json_type_array)) return fail(where + ": \"" + key + "\" must be an array");
+        for (size_t i = 0; i < json_object_array_length(s); ++i) {
+            json_object* item = json_object_array_get_idx(s, i);
+            const std::string at = where + " " + one + " " + std::to_string(i);
+            if (!json_object_is_type(item, json_type_array) || json_object_array_length(item) != 5)
+                return fail(at + ": " + form);
+            int64_t box[4];
+            for (size_t k = 0; k < 4; ++k) {
+                json_object* n = json_object_array_get_idx(item, k);
+                if (!json_object_is_type(n, json_type_int)) return fail(at + ": position and size are integers");
+                box[k] = json_object_get_int64(n);
+            }
+            uint8_t fill[4] = {0, 0, 0, 255};
+            if (!colour(json_object_array_get_idx(item, 4), fill, at)) return false;
+            draw(box, fill);
+        }
+        return true;
+    }
+
     bool page(json_object* v, TexturePageSpec* p, const std::string& where)
     {
         int64_t w = 0, h = 0, group = 0, mips = 0, flags = 0;
@@ -203,27 +230,29 @@ struct SetParser {
                 const uint8_t* src = alt ? other : base;
                 for (int k = 0; k < 4; ++k) p->rgba[size_t((y * w + x) * 4 + k)] = src[k];
             }
-        // Filled rectangles over the base: [x, y, width, height, [r, g, b, a]], clipped to the page.
-        if (json_object_object_get_ex(v, "rects", &s)) {
-            if (!json_object_is_type(s, json_type_array)) return fail(where + ": \"rects\" must be an array");
-            for (size_t i = 0; i < json_object_array_length(s); ++i) {
-                json_object* rect = json_object_array_get_idx(s, i);
-                const std::string at = where + " rect " + std::to_string(i);
-                if (!json_object_is_type(rect, json_type_array) || json_object_array_length(rect) != 5)
-                    return fail(at + ": a rect is [x, y, width, height, colour]");
-                int64_t box[4];
-                for (size_t k = 0; k < 4; ++k) {
-                    json_object* n = json_object_array_get_idx(rect, k);
-                    if (!json_object_is_type(n, json_type_int)) return fail(at + ": position and size are integers");
-                    box[k] = json_object_get_int64(n);
+        // Filled shapes over the base, each overwriting what lies under it, clipped to the page:
+        // first the rectangles [x, y, width, height, [r, g, b, a]], then the ellipses [centre x,
+        // centre y, radius x, radius y, [r, g, b, a]], each list in its order. An ellipse holds the
+        // pixels whose centres lie inside it.
+        auto paint = [&](int64_t x, int64_t y, const uint8_t fill[4]) {
+            for (int k = 0; k < 4; ++k) p->rgba[size_t((y * w + x) * 4 + k)] = fill[k];
+        };
+        const auto rect = [&](const int64_t box[4], const uint8_t fill[4]) {
+            for (int64_t y = std::max<int64_t>(box[1], 0); y < std::min(box[1] + box[3], h); ++y)
+                for (int64_t x = std::max<int64_t>(box[0], 0); x < std::min(box[0] + box[2], w); ++x) paint(x, y, fill);
+        };
+        const auto ellipse = [&](const int64_t e[4], const uint8_t fill[4]) {
+            if (e[2] <= 0 || e[3] <= 0) return;
+            for (int64_t y = std::max<int64_t>(e[1] - e[3], 0); y < std::min(e[1] + e[3], h); ++y)
+                for (int64_t x = std::max<int64_t>(e[0] - e[2], 0); x < std::min(e[0] + e[2], w); ++x) {
+                    const double dx = (double(x) + 0.5 - double(e[0])) / double(e[2]);
+                    const double dy = (double(y) + 0.5 - double(e[1])) / double(e[3]);
+                    if (dx * dx + dy * dy <= 1.0) paint(x, y, fill);
                 }
-                uint8_t fill[4] = {0, 0, 0, 255};
-                if (!colour(json_object_array_get_idx(rect, 4), fill, at)) return false;
-                for (int64_t y = std::max<int64_t>(box[1], 0); y < std::min(box[1] + box[3], h); ++y)
-                    for (int64_t x = std::max<int64_t>(box[0], 0); x < std::min(box[0] + box[2], w); ++x)
-                        for (int k = 0; k < 4; ++k) p->rgba[size_t((y * w + x) * 4 + k)] = fill[k];
-            }
-        }
+        };
+        if (!shapes(v, "rects", "rect", "a rect is [x, y, width, height, colour]", where, rect) ||
+            !shapes(v, "ellipses", "ellipse", "an ellipse is [x, y, radius x, radius y, colour]", where, ellipse))
+            return false;
         return true;
     }
 };

@@ -57,9 +57,10 @@ bool write_texture_chunks(const TextureSet& set, DataFileWriter& file, std::stri
 
 // The manifest's "textures" object: {"pages": [{"width", "height", "encoding": "png" | "qoi" |
 // "qoi_bzip2" | "external", "colour": [r, g, b, a], "checker": {"cell": n, "colour": [r, g, b,
-// a]}, "group", "mips", "flags"}], "entries": [[x, y, w, h, xoffset, yoffset, target w, target
-// h, bounding w, bounding h, page]], "embedded": [{"name", "entry": [...]}]}. No "textures"
-// gives an empty set.
+// a]}, "rects": [[x, y, w, h, colour]], "ellipses": [[centre x, centre y, radius x, radius y,
+// colour]], "group", "mips", "flags"}], "entries": [[x, y, w, h, xoffset, yoffset, target w,
+// target h, bounding w, bounding h, page]], "embedded": [{"name", "entry": [...]}]}. No
+// "textures" gives an empty set.
 bool texture_set_from_manifest(const Manifest& manifest, TextureSet* out, std::string* error);
 
 // Writer-table rows: nothing is written when the manifest has no textures.
