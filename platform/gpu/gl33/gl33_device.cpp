@@ -251,13 +251,16 @@ public:
         glBindTexture(GL_TEXTURE_2D, t.name);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, desc.mip_levels - 1);
         // Every level starts zeroed (level 0 holds the pixels when they are given), as a
-        // device texture made without initial data reads back.
+        // device texture made without initial data reads back. A render target's first level
+        // is cleared through its framebuffer below instead of from a buffer of zeros the size of
+        // the target (the frame texture, surfaces), which the driver would copy.
+        const bool clear_through_target = desc.render_target && pixels == nullptr;
         for (int level = 0; level < desc.mip_levels; ++level) {
             const int w = std::max(1, desc.width >> level), h = std::max(1, desc.height >> level);
             const size_t bytes = TextureLevelBytes(desc.format, w, h);
             std::vector<uint8_t> zeros;
             const void* data = level == 0 ? pixels : nullptr;
-            if (!data) {
+            if (!data && !(level == 0 && clear_through_target)) {
                 zeros.assign(bytes, 0);
                 data = zeros.data();
             }
@@ -293,11 +296,17 @@ public:
             if (t.depth_stencil)
                 glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth_stencil);
             bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            if (complete && clear_through_target) ClearBoundColour();
             if (msaa && complete) {
                 glGenFramebuffers(1, &t.resolve_fbo);
                 glBindFramebuffer(GL_FRAMEBUFFER, t.resolve_fbo);
                 glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
                 complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+                if (complete && clear_through_target) ClearBoundColour();
+            }
+            if (clear_through_target) {
+                ApplyBlend();
+                ApplyRasterizer();
             }
             RestoreTarget();
             if (!complete) {
@@ -309,6 +318,14 @@ public:
         RebindStage0();
         t.version = ++m_writes;
         return m_textures.Add(t);
+    }
+    // Zeroes the colour of the bound framebuffer whole, whatever the scissor and write mask;
+    // the caller puts those back.
+    static void ClearBoundColour() {
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
     }
     void Release(TextureHandle h) override {
         if (GlTexture* t = m_textures.Get(h)) {

@@ -122,6 +122,26 @@ TEST_F(Gl33DeviceTest, ClearFillsWholeTargetWithExactBytesDespiteScissor) {
     }
 }
 
+// A new target without pixels reads back zero everywhere, made while a small scissor and a
+// colour write mask are in force; they stay in force for the target bound before.
+TEST_F(Gl33DeviceTest, NewTargetReadsBackZeroAndLeavesTheStateAsItWas) {
+    ClearBlack();
+    m_dev->SetScissor({0, 0, 4, 4});
+    BlendDesc no_blue;
+    no_blue.write_mask = 0xB;  // red, green and alpha
+    const float factor[4] = {};
+    m_dev->BindBlendState(m_dev->CreateBlendState(no_blue), factor, 0xFFFFFFFF);
+    const TextureHandle fresh = m_dev->CreateTexture({k_w, k_h, TextureFormat::Rgba8, true}, nullptr);
+    ASSERT_TRUE(fresh);
+    std::vector<uint8_t> all(size_t(k_w) * k_h * 4, 0xAB);
+    ASSERT_TRUE(m_dev->ReadTexture(fresh, 0, 0, k_w, k_h, all.data()));
+    for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], 0) << i;
+    DrawTriangles(Quad(-1, 1, 1, -1, 0.5f, {255, 255, 255, 255}));
+    EXPECT_EQ(Pixel(1, 1), (Px{255, 255, 0, 255})) << "the write mask still keeps blue out";
+    EXPECT_EQ(Pixel(10, 10), k_black) << "the scissor still keeps the rest out";
+    m_dev->Release(fresh);
+}
+
 TEST_F(Gl33DeviceTest, CullModesFollowClockwiseFrontFaces) {
     struct Case {
         CullMode cull;
