@@ -227,8 +227,8 @@ void BM_Bunnymark(benchmark::State& state)
         state.counters["cpu_ms_per_frame"] = double(g_run.end_cpu - g_run.start_cpu) / 1e6 / g_run.measured_frames;
     }
 }
-// One game pass per size; the time is one frame's.
-BENCHMARK(BM_Bunnymark)->Arg(2000)->Arg(20000)->Arg(50000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// One game pass per size; the time is one frame's. Ten bunnies show the fixed cost of a frame.
+BENCHMARK(BM_Bunnymark)->Arg(10)->Arg(2000)->Arg(20000)->Arg(50000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
