@@ -158,6 +158,7 @@ void report(benchmark::State& state, const std::vector<Pass>& passes)
         ++i;
     }
     state.counters["rest_of_startup_ms"] = mean([i](const Pass& p) { return p.stage_ms[i]; });
+    state.counters["startup_ms"] = mean([](const Pass& p) { return p.startup_ms; });
     state.counters["first_frame_ms"] = mean([](const Pass& p) { return p.first_frame_ms; });
     state.counters["pass_ms"] = mean([](const Pass& p) { return p.total_ms; });
     state.SetLabel(std::getenv("DISPLAY") != nullptr ? "window" : "headless");
