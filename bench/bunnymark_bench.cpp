@@ -1,8 +1,10 @@
 // The bunnymark as a game: one 32 x 32 sprite; n instances of oBunny each move and bounce in
 // their Step event (written on the game-script layer) and are drawn by the default draw. The
-// game is a datapack-built data file run through the real start-up, headless on EGL, with
-// the frame wait off. Reports sprites drawn per second and the main thread's CPU time per
-// sprite, over the frames after a warm-up. bench/love/bunnymark is the same work in LOVE.
+// game is a datapack-built data file run through the real start-up with the frame wait off: in
+// a window when there is a display (xvfb-run bench_bunnymark, as LOVE's bunnymark runs), else
+// headless on EGL. Reports sprites drawn per second and the main thread's CPU time per sprite
+// and per frame, over the frames after a warm-up (at least 2 s, or --measure_s=SECONDS).
+// bench/love/bunnymark is the same work in LOVE.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,7 +33,7 @@ namespace {
 
 constexpr double k_width = 800, k_height = 600, k_gravity = 0.5;
 constexpr int k_warmup_frames = 20;
-constexpr int64_t k_measure_micros = 2000000;  // at least this long ...
+int64_t g_measure_micros = 2000000;  // at least this long (--measure_s=) ...
 constexpr int k_measure_frames = 10;           // ... and this many frames
 
 constexpr const char* k_manifest = R"({
@@ -142,7 +145,7 @@ void mark_begin_step(CInstance*, CInstance*)
     } else if (g_run.frame > k_warmup_frames) {
         int64_t now = now_micros();
         int frames = g_run.frame - k_warmup_frames;
-        if (now - g_run.start_micros >= k_measure_micros && frames >= k_measure_frames) {
+        if (now - g_run.start_micros >= g_measure_micros && frames >= k_measure_frames) {
             g_run.end_micros = now;
             g_run.end_cpu = thread_cpu_nanos();
             g_run.measured_frames = frames;
@@ -221,19 +224,20 @@ void BM_Bunnymark(benchmark::State& state)
         state.counters["fps"] = g_run.measured_frames / seconds;
         state.counters["sprites_per_s"] = sprites / seconds;
         state.counters["cpu_ns_per_sprite"] = double(g_run.end_cpu - g_run.start_cpu) / sprites;
+        state.counters["cpu_ms_per_frame"] = double(g_run.end_cpu - g_run.start_cpu) / 1e6 / g_run.measured_frames;
     }
 }
-// One game pass per size; the time is one frame's.
-BENCHMARK(BM_Bunnymark)->Arg(2000)->Arg(20000)->Arg(50000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// One game pass per size; the time is one frame's. Ten bunnies show the fixed cost of a frame.
+BENCHMARK(BM_Bunnymark)->Arg(10)->Arg(2000)->Arg(20000)->Arg(50000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    // Headless on EGL: the app falls back to the offscreen device without a display.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--measure_s=", 12) == 0) g_measure_micros = int64_t(std::atof(argv[i] + 12) * 1e6);
+    // Without a display the app falls back to the offscreen device on EGL.
     App_Install();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,8 +1,13 @@
 // Six small programs written as game scripts on the game-script layer, the way game code
 // writes them, run inside a game started through the real start-up (a datapack-built data
-// file whose scripts are these functions). The controller's first Step event runs the
-// benchmarks and ends the game. bench/lua/programs.lua holds the same programs in Lua, and
-// scripts/bench_vs_lua.sh runs both sides and prints the ratios. CPU time is the process's.
+// file whose scripts are these functions, the app installed, its room running). Each program
+// is measured twice: BM_<Program> runs it back to back inside one Step event with a complete
+// collection between runs; BM_Runner<Program> runs it once a frame in the controller's Step
+// event while the frame loop goes on as in a game (its collector step and the freeing thread;
+// no frame wait), so the figures of the two can never drift apart unseen. BM_RunnerEmptyFrame
+// is the fixed cost of such a frame. bench/lua/programs.lua
+// holds the same programs in Lua, and scripts/bench_vs_lua.sh runs both sides and prints the
+// ratios. CPU time is the process's.
 //
 //     bench_knl_programs [--benchmark_filter=...] [--n_scale=0.1]
 #include <benchmark/benchmark.h>
@@ -11,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +26,9 @@
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
+#include "engine/runner/frame.h"
+#include "engine/runner/launch.h"
+#include "engine/runner/startup.h"
 #include "engine/script/knl/knl.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/manifest.h"
@@ -34,6 +43,7 @@ knl::Fn array_length{"array_length"};
 knl::Fn variable_struct_set{"variable_struct_set"};
 knl::Fn variable_struct_get{"variable_struct_get"};
 knl::Fn string_length{"string_length"};
+knl::Fn display_set_timing_method{"display_set_timing_method"};
 knl::Fn add_two{"bench_add"};
 knl::Var total{"total"};
 knl::Var keys_var{"keys"};
@@ -41,6 +51,11 @@ knl::Var keys_var{"keys"};
 // Set by --n_scale: shrinks every program's n (the code before growth was amortised needs
 // a smaller n to finish).
 double g_scale = 1.0;
+
+// The room's controller instance (its first Step event finds it) and a result cell for
+// frames opened outside an event.
+CInstance* g_controller = nullptr;
+RValue g_scratch{};
 
 }  // namespace
 
@@ -140,84 +155,118 @@ constexpr const char* k_manifest = R"({
 
 int64_t scaled(int64_t n) { return std::max<int64_t>(1, int64_t(double(n) * g_scale)); }
 
-// What the frame loop does between frames: the collector frees the garbage of the last run
-// (values held only by C++ locals are no roots: keep them in a variable of the controller).
-void collect_between_runs(benchmark::State& state)
-{
-    state.PauseTiming();
-    GC_CollectNow();
-    GC_WaitForThread();
-    state.ResumeTiming();
-}
-
-// Runs one program per iteration and checks its answer, so a fast wrong program cannot pass.
-void run_program(benchmark::State& state, const knl::Fn& program, double expected)
-{
-    const int64_t n = scaled(state.range(0));
-    if (expected < 0) expected = double(n);  // a length
-    for (auto _ : state) {
-        Value result = program(Value(double(n)));
-        if (result.real() != expected) {
-            state.SkipWithError(("wrong answer " + result.text()).c_str());
-            break;
-        }
-        collect_between_runs(state);
-    }
-    state.counters["n"] = double(n);
-}
-
 double triangle(int64_t n) { return double(n) * double(n - 1) / 2; }
 
-void BM_FillSum(benchmark::State& state) { run_program(state, fill_sum, triangle(scaled(state.range(0)))); }
-void BM_GrowWrites(benchmark::State& state) { run_program(state, grow_writes, -1); }
-void BM_GrowPush(benchmark::State& state) { run_program(state, grow_push, -1); }
-void BM_StructMember(benchmark::State& state) { run_program(state, struct_member, triangle(scaled(state.range(0)))); }
-void BM_StringAppend(benchmark::State& state) { run_program(state, string_append, -1); }
-void BM_Calls(benchmark::State& state) { run_program(state, calls, triangle(scaled(state.range(0)))); }
+// What the controller's Step event does in the frame that runs next (nothing when empty).
+std::function<void()> g_step_work;
 
-void BM_Dictionary(benchmark::State& state)
+// In process: one frame whose Step event runs every iteration of the benchmark back to back,
+// with a complete collection between runs (paused), so each run starts on an empty heap.
+void run_in_process(benchmark::State& state, const std::function<Value(int64_t)>& program, double expected)
 {
     const int64_t n = scaled(state.range(0));
-    knl::Frame& f = *knl::Frame::Current();
-    f[keys_var] = array_create(Value(double(n)));
-    Value keys = f[keys_var];
-    for (int64_t i = 0; i < n; ++i) keys[int(i)] = Value("k" + std::to_string(i));
-    f[keys_var] = keys;
-    for (auto _ : state) {
-        Value result = dictionary(f[keys_var]);
-        if (result.real() != triangle(n)) {
-            state.SkipWithError(("wrong answer " + result.text()).c_str());
-            break;
+    g_step_work = [&] {
+        for (auto _ : state) {
+            Value result = program(n);
+            if (result.real() != expected) {
+                state.SkipWithError(("wrong answer " + result.text()).c_str());
+                break;
+            }
+            // Values held only by C++ locals are no roots: the next run's garbage is collected
+            // between runs, as the frame loop would between frames.
+            state.PauseTiming();
+            GC_CollectNow();
+            GC_WaitForThread();
+            state.ResumeTiming();
         }
-        collect_between_runs(state);
-    }
-    f[keys_var] = Value();
+    };
+    Run_LoopTurn();
+    g_step_work = nullptr;
     state.counters["n"] = double(n);
 }
 
-#define PROGRAM(fn, n) \
-    BENCHMARK(fn)->Arg(n)->MeasureProcessCPUTime()->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond)
-PROGRAM(BM_FillSum, 1000000);
-PROGRAM(BM_GrowWrites, 1000000);
-PROGRAM(BM_GrowPush, 1000000);
-PROGRAM(BM_StructMember, 1000000);
-PROGRAM(BM_StringAppend, 100000);
-PROGRAM(BM_Calls, 1000000);
-PROGRAM(BM_Dictionary, 100000);
+// In the runner: every iteration is one whole frame of the running game, whose Step event runs
+// the program once; the frame loop's own collector step and the freeing thread deal with the
+// garbage as they do in a game. The frames follow one another without the frame wait (whose
+// naps and last spin are idle time, not the program's), as display_set_timing_method(2) has
+// it. The time is the process's CPU time of the frame, the freeing thread's included.
+void run_in_runner(benchmark::State& state, const std::function<Value(int64_t)>& program, double expected)
+{
+    const int64_t n = scaled(state.range(0));
+    std::string wrong;
+    g_step_work = [&] {
+        Value result = program(n);
+        if (result.real() != expected) wrong = "wrong answer " + result.text();
+    };
+    for (auto _ : state) {
+        Run_LoopTurn();
+        if (!wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
+            break;
+        }
+    }
+    g_step_work = nullptr;
+    state.counters["n"] = double(n);
+}
 
-bool g_ran = false;
+using Runner = void (*)(benchmark::State&, const std::function<Value(int64_t)>&, double);
 
-// The controller's Step event: the first one runs every benchmark, then ends the game.
+// Each program once in process (BM_<Program>) and once in the runner (BM_Runner<Program>).
+template <Runner run>
+void fill_sum_bm(benchmark::State& s) { run(s, [](int64_t n) { return fill_sum(double(n)); }, triangle(scaled(s.range(0)))); }
+template <Runner run>
+void grow_writes_bm(benchmark::State& s) { run(s, [](int64_t n) { return grow_writes(double(n)); }, double(scaled(s.range(0)))); }
+template <Runner run>
+void grow_push_bm(benchmark::State& s) { run(s, [](int64_t n) { return grow_push(double(n)); }, double(scaled(s.range(0)))); }
+template <Runner run>
+void struct_member_bm(benchmark::State& s) { run(s, [](int64_t n) { return struct_member(double(n)); }, triangle(scaled(s.range(0)))); }
+template <Runner run>
+void string_append_bm(benchmark::State& s) { run(s, [](int64_t n) { return string_append(double(n)); }, double(scaled(s.range(0)))); }
+template <Runner run>
+void calls_bm(benchmark::State& s) { run(s, [](int64_t n) { return calls(double(n)); }, triangle(scaled(s.range(0)))); }
+
+// The dictionary's keys are made once, beforehand, and kept in a variable of the controller
+// so that the collector sees them (the benchmark library calls each benchmark more than once:
+// the keys are not made again each time).
+template <Runner run>
+void dictionary_bm(benchmark::State& s)
+{
+    const int64_t n = scaled(s.range(0));
+    knl::Frame f("oBench_keys", g_controller, g_controller, g_scratch, 0, nullptr);
+    static int64_t made = -1;
+    if (made != n) {
+        made = n;
+        Value keys = array_create(Value(double(n)));
+        for (int64_t i = 0; i < n; ++i) keys[int(i)] = Value("k" + std::to_string(i));
+        f[keys_var] = keys;
+    }
+    run(s, [](int64_t) { return dictionary(knl::Frame::Current()->operator[](keys_var)); }, triangle(n));
+}
+
+#define PROGRAM(fn, name, n)                                                                          \
+    BENCHMARK(fn<run_in_process>)->Name("BM_" name)->Arg(n)->MeasureProcessCPUTime()->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond); \
+    BENCHMARK(fn<run_in_runner>)->Name("BM_Runner" name)->Arg(n)->MeasureProcessCPUTime()->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond)
+PROGRAM(fill_sum_bm, "FillSum", 1000000);
+PROGRAM(grow_writes_bm, "GrowWrites", 1000000);
+PROGRAM(grow_push_bm, "GrowPush", 1000000);
+PROGRAM(struct_member_bm, "StructMember", 1000000);
+PROGRAM(string_append_bm, "StringAppend", 100000);
+PROGRAM(calls_bm, "Calls", 1000000);
+PROGRAM(dictionary_bm, "Dictionary", 100000);
+
+// A frame of the running game whose Step event runs nothing: the fixed cost the runner's
+// figures above include.
+void empty_frame_bm(benchmark::State& s) { run_in_runner(s, [](int64_t) { return Value(0); }, 0); }
+BENCHMARK(empty_frame_bm)->Name("BM_RunnerEmptyFrame")->Arg(0)->MeasureProcessCPUTime()->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
+
+// The controller's Step event: the work the benchmark in progress asks of this frame.
 void bench_step(CInstance* self, CInstance* other)
 {
-    if (g_ran) return;
-    g_ran = true;
+    g_controller = self;
     RValue result;
     value_from_undefined(&result);
     knl::Frame f("oBench_Step_0", self, other, result, 0, nullptr);
-    knl::ResolveSlots();
-    benchmark::RunSpecifiedBenchmarks();
-    Game_RequestEnd();
+    if (g_step_work) g_step_work();
 }
 
 }  // namespace
@@ -263,12 +312,34 @@ int main(int argc, char** argv)
             if (fn.name == b.name) function = b.function;
         rows.push_back({fn.name.c_str(), function});
     }
+    // Headless: without a display the app falls back to the offscreen device.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     App_Install();
     CompiledGameInfo_Init(rows.data(), int(rows.size()), nullptr, 0, nullptr);
-    Runner_RunPasses({"kilnary", "-game", path});
+    // One pass of the game, started as the restart loop starts it; the benchmarks run its
+    // frames one at a time, and the pass ends as the restart loop ends it.
+    Launch_CommandLine() = {"kilnary", "-game", path};
+    int code = 0;
+    try {
+        Runner_BeginPass();
+        knl::ResolveSlots();
+        // The first frame finds the controller and turns the frame wait off.
+        g_step_work = [] { display_set_timing_method(2); };
+        Run_LoopTurn();
+        g_step_work = nullptr;
+        if (g_controller == nullptr || Runner_GameState().running != 1) {
+            std::fprintf(stderr, "bench_knl_programs: the game did not start\n");
+            code = 1;
+        } else {
+            benchmark::RunSpecifiedBenchmarks();
+        }
+        Runner_GameState().running = 0;
+        Runner_EndPass();
+    } catch (const RunnerExit& exit) {
+        code = exit.code;
+    }
     std::filesystem::remove(path);
     benchmark::Shutdown();
-    return g_ran ? 0 : 1;
+    return code;
 }

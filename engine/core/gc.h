@@ -34,9 +34,11 @@ struct GCGeneration {
 
 // Lists the freeing thread fills and the main thread empties (GC_ProcessFreedLists).
 struct GCDeferredLists {
-    // Value cells to give back to the value pool's front cache (linked through their payload).
+    // Value cells to give back to the value pool's front cache (linked through their payload),
+    // and how many: the main thread puts the whole list in front of the cache at once.
     RValue* cells_head;
     RValue* cells_tail;
+    int64_t cell_count;
     // Values whose string or array reference the main thread drops; reuse 1 = a pool cell.
     RValue** decref;
     uint8_t* decref_reuse;

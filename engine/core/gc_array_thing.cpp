@@ -38,8 +38,11 @@ void GCArrayThing::Free(int flag) {
 void GCArrayThing::FreeDeferred(int flag, GCDeferredLists* lists) {
     FreeMembers(flag, lists);
     if (m_array != nullptr) {
+        // Elements that hold no reference (numbers and the like) need nothing: the length goes
+        // to 0 below, so nothing reads them again, and a big array of numbers is only read.
         for (int32_t i = 0; i < m_array->m_length; ++i) {
             RValue* v = &m_array->m_items[i];
+            if (!RValue_IsCounted(*v)) continue;
             RValueKind k = v->Kind();
             if (lists != nullptr && (k == RValueKind::String || k == RValueKind::Array)) {
                 lists->AddDecref(v, 0);

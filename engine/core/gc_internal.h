@@ -54,6 +54,16 @@ struct GCInternals {
     int32_t handover_count = 0;
     int32_t handover_capacity = 0;
     int32_t batch_size = 0;
+    // Steps taken so far, the step at which the last batch's lists were taken in, and the
+    // least number of decref entries a step takes back whatever its budget: twice the entries
+    // the game made per step since the batch before. A budget alone lets a game that drops
+    // more strings a frame than a step can release outrun the collector, its lists and its
+    // heap growing without end; with the share the lists are gone within half the steps they
+    // took to fill, so the collector keeps pace, and steps stay within the budget while the
+    // garbage is small.
+    int64_t steps = 0;
+    int64_t intake_step = 0;
+    int64_t reclaim_share = 0;
     std::atomic<uint32_t> request{0};
     std::atomic<uint32_t> done{0};
     std::atomic<int64_t> thread_work{0};

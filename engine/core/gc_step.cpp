@@ -247,6 +247,7 @@ void GC_MarkAndSweep(int32_t G, int32_t frame, bool force) {
     if (gc.state == 0 && G > 4) return;
     int64_t entered = GC_Now();
     in.in_collector = true;
+    ++in.steps;
     if (gc.state == 0) {
         // A collection that has started freeing is finished before another starts: the
         // objects it has yet to free may refer to ones it already freed.

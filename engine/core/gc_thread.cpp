@@ -126,6 +126,7 @@ void GCDeferredLists::AddDecref(RValue* cell, uint8_t reuse) {
 
 void GCDeferredLists::AddCell(RValue* cell) {
     cell->v64 = 0;
+    ++cell_count;
     if (cells_tail == nullptr) {
         cells_head = cells_tail = cell;
     } else {
@@ -181,14 +182,19 @@ bool GC_ProcessFreedListsWithin(GCBudget* budget) {
     GC().thread_work_time = in.thread_work.load(std::memory_order_relaxed);
     // The batch is done with: the hand-over list is free for the next sweep. (A sweep under
     // way never has a batch out, so the entries it added are kept.)
+    GCDeferredLists& lists = in.deferred;
     if (in.batch_size > 0) {
         in.handover_count = 0;
         in.batch_size = 0;
+        int64_t span = std::max<int64_t>(1, in.steps - in.intake_step);
+        in.intake_step = in.steps;
+        in.reclaim_share = (2 * int64_t(lists.decref_count) + span - 1) / span;
     }
-    GCDeferredLists& lists = in.deferred;
     // Last entry first; the count shrinks as entries are done, so a slice stops anywhere.
+    int64_t taken = 0;
     while (lists.decref_count > 0) {
-        if (budget->Spent()) return false;
+        if (taken >= in.reclaim_share && budget->Spent()) return false;
+        ++taken;
         int32_t i = lists.decref_count - 1;
         ++in.work_units;
         RValue* v = lists.decref[i];
@@ -208,15 +214,14 @@ bool GC_ProcessFreedListsWithin(GCBudget* budget) {
         if (lists.decref_reuse[i] == 1) lists.AddCell(v);
         lists.decref_count = i;
     }
-    while (lists.cells_head != nullptr) {
-        if (budget->Spent()) return false;
+    // The cells go in front of the front cache as one list, whatever their number: a struct of
+    // a hundred thousand members gives its cells back in one step, so a game that drops such a
+    // struct every frame never outruns the collector.
+    if (lists.cells_head != nullptr) {
         ++in.work_units;
-        RValue* cell = lists.cells_head;
-        RValue* next = static_cast<RValue*>(cell->ptr);
-        bool last = cell == lists.cells_tail;
-        lists.cells_head = last ? nullptr : next;
-        if (last) lists.cells_tail = nullptr;
-        RValue_FreeCell(cell);
+        RValue_FreeCellList(lists.cells_head, lists.cells_tail, static_cast<uint64_t>(lists.cell_count));
+        lists.cells_head = lists.cells_tail = nullptr;
+        lists.cell_count = 0;
     }
     // Without the thread, arrays left for it are deleted here.
     if (!GC().thread_option) {

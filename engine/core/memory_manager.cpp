@@ -739,6 +739,13 @@ void RValue_FreeCell(void* cell) {
     ++g_cell_cache_count;
 }
 
+void RValue_FreeCellList(void* first, void* last, uint64_t count) {
+    if (first == nullptr) return;
+    *static_cast<void**>(last) = g_cell_cache;
+    g_cell_cache = first;
+    g_cell_cache_count += count;
+}
+
 uint64_t RValue_PoolBytesFree() {
     return 16 * (static_cast<uint64_t>(MemoryManager_ValuePool().FreeCount()) + g_cell_cache_count);
 }

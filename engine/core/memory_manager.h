@@ -53,6 +53,8 @@ MemoryThreadCounters MemoryManager_ThreadCounters();
 // value pool. Not cleared. RValue_FreeCell gives a cell back to the front cache (main thread).
 void* RValue_Alloc();
 void RValue_FreeCell(void* cell);
+// Gives back `count` cells linked through their first 8 bytes, first to last, in one move.
+void RValue_FreeCellList(void* first, void* last, uint64_t count);
 uint64_t RValue_PoolBytesFree();
 
 // Growable byte buffer on the C runtime heap.

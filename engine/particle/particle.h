@@ -63,10 +63,16 @@ struct Particle {
 };
 
 struct ParticleEmitter {
-    // Live particles, oldest first; capacity grows to count + n + 100 when count + n reaches it.
+    // Live particles, oldest first, somewhere inside block: the oldest die first, so a step
+    // that ends their lives moves the start up past them instead of moving every survivor
+    // down. capacity counts the slots from particles to the end of the block; when count + n
+    // reaches it the particles move back to the block's start, or to a new block of at least
+    // count + n + 100 slots and at least half as many again as the old one had.
     Particle* particles = nullptr;
     int32_t capacity = 0;
     int32_t count = 0;
+    Particle* block = nullptr;
+    int32_t block_capacity = 0;
     bool in_use = false;
     bool draining = false;
     const char* name = nullptr;  // shared with the emitter asset it came from

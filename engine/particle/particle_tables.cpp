@@ -63,9 +63,9 @@ void reset_system_fields(ParticleSystem* s)
 
 void free_particles(ParticleEmitter* e)
 {
-    delete[] e->particles;
-    e->particles = nullptr;
-    e->capacity = e->count = 0;
+    delete[] e->block;
+    e->block = e->particles = nullptr;
+    e->block_capacity = e->capacity = e->count = 0;
 }
 
 }  // namespace

@@ -18,17 +18,28 @@ namespace {
 
 constexpr double k_DegToRad = 3.14159265358979323846 / 180.0;
 
-// Grows the particle array when count + n reaches its capacity (to count + n + 100 slots). Slots
-// past the count are written whole when a particle is made there, so they start unset.
+// Makes room for n more particles when count + n reaches the capacity: at least count + n + 100
+// slots from the first particle. The particles move back to the start of their block when it
+// has the room; otherwise to a new block, at least half as large again as the old one, so an
+// emitter whose count climbs step after step copies its particles a few times, not every
+// step. Slots past the count are written whole when a particle is made there, so they start
+// unset.
 void reserve(ParticleEmitter* e, int32_t n)
 {
     if (e->count + n < e->capacity) return;
-    const int32_t capacity = e->count + std::max(n, 0) + 100;
-    auto* grown = new Particle[size_t(capacity)];
-    if (e->count > 0) std::memcpy(grown, e->particles, sizeof(Particle) * size_t(e->count));
-    delete[] e->particles;
-    e->particles = grown;
-    e->capacity = capacity;
+    const int64_t need = int64_t(e->count) + std::max(n, 0) + 100;
+    if (need <= e->block_capacity) {
+        std::memmove(e->block, e->particles, sizeof(Particle) * size_t(e->count));
+    } else {
+        const int64_t grown_capacity = std::min<int64_t>(INT32_MAX, std::max(need, int64_t(e->block_capacity) * 3 / 2));
+        auto* grown = new Particle[size_t(grown_capacity)];
+        if (e->count > 0) std::memcpy(grown, e->particles, sizeof(Particle) * size_t(e->count));
+        delete[] e->block;
+        e->block = grown;
+        e->block_capacity = int32_t(grown_capacity);
+    }
+    e->particles = e->block;
+    e->capacity = e->block_capacity;
 }
 
 float range_draw(float min, float max)
@@ -318,6 +329,13 @@ void age_walk(int32_t ps, int32_t em)
 template <typename Visit>
 void compact(ParticleEmitter* e, Visit&& visit)
 {
+    // The dead at the front (the oldest, whose lives ended together) are passed over by moving
+    // the start up, so the survivors behind them stay where they are.
+    int32_t first = 0;
+    while (first < e->count && !e->particles[first].alive) ++first;
+    e->particles += first;
+    e->capacity -= first;
+    e->count -= first;
     int32_t kept = 0;
     for (int32_t i = 0; i < e->count; ++i) {
         if (!e->particles[i].alive) continue;

@@ -78,6 +78,16 @@ bool BuiltinVar_IsWritable(int32_t index)
     return index >= 0 && index < g_count && g_vars[index].writable;
 }
 
+BuiltinVarGetter BuiltinVar_GetterOf(int32_t index)
+{
+    return index >= 0 && index < g_count ? g_vars[index].getter : nullptr;
+}
+
+BuiltinVarSetter BuiltinVar_SetterOf(int32_t index)
+{
+    return BuiltinVar_IsWritable(index) ? g_vars[index].setter : nullptr;
+}
+
 bool BuiltinVar_Get(CInstance* self, int32_t index, int32_t array_index, RValue* out)
 {
     if (index < 0 || index >= g_count) return false;

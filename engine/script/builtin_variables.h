@@ -29,6 +29,10 @@ int32_t BuiltinVar_FindKey(const NameTable::Key& key);
 // The name of index, or "<unknown built-in variable>".
 const char* BuiltinVar_GetName(int32_t index);
 bool BuiltinVar_IsWritable(int32_t index);
+// The entry's getter, and its setter when it is writable; null outside the table (or for a
+// read-only entry's setter).
+BuiltinVarGetter BuiltinVar_GetterOf(int32_t index);
+BuiltinVarSetter BuiltinVar_SetterOf(int32_t index);
 // Sets out to unset, then runs the getter; false for an index outside the table.
 bool BuiltinVar_Get(CInstance* self, int32_t index, int32_t array_index, RValue* out);
 // Runs the setter; false outside the table or for a read-only entry.

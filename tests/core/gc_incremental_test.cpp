@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "engine/core/gc_internal.h"
 #include "engine/core/script_ref.h"
@@ -468,7 +469,57 @@ TEST_P(GCIncremental, RequestDuringTheSweepFinishesItFirst) {
     EXPECT_EQ(live.size(), 1u + 150u * 5u);
 }
 
+// A game that drops a struct of many values every frame, with the freeing thread: the freed
+// cells and the strings they held come back as fast as they are made, however small the
+// budget, so the table and the hand-over lists stay as large in the last hundred frames as
+// in the hundred before instead of growing without end.
+class GCPace : public GCIncremental {};
+
+TEST_P(GCPace, ManyValuesDroppedEveryStepAreTakenBackAsFastAsTheyAreMade) {
+    constexpr int k_members = 2000;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < k_members; ++i) ids.push_back(Services().find_or_add_slot(("many_" + std::to_string(i)).c_str()));
+    struct Case {
+        const char* name;
+        bool strings;
+    };
+    for (const Case& c : {Case{"numbers", false}, Case{"strings", true}}) {
+        SCOPED_TRACE(c.name);
+        Settle();
+        GC().next_generation = 0;
+        int32_t most_live[2] = {0, 0};
+        int64_t most_waiting[2] = {0, 0};
+        for (int frame = 0; frame < 300; ++frame) {
+            QJObjectBase* s = NewStruct();
+            PushWriteBarrierOwner(s);
+            for (int32_t id : ids) {
+                RValue v;
+                v.flags = 0;
+                if (c.strings) RValue_InitString(&v, "a member's text");
+                else value_from_int(&v, id);
+                assign_value(s->GetVarForWrite(id), &v);
+                free_value(&v);
+            }
+            PopWriteBarrierOwners(1);
+            Step();
+            // The thread finishes each batch before the next frame, as it does when frames are
+            // long enough, so the frames see the same steps on every run.
+            while (GCI().done.load() < GCI().request.load()) std::this_thread::yield();
+            if (frame < 100) continue;
+            const int w = frame < 200 ? 0 : 1;
+            const GCDeferredLists& lists = GCI().deferred;
+            most_live[w] = std::max(most_live[w], ObjectTable().live);
+            most_waiting[w] = std::max(most_waiting[w], int64_t(lists.decref_count) + lists.cell_count);
+        }
+        EXPECT_LE(most_live[1], most_live[0] + 10) << "dropped structs pile up in the table";
+        EXPECT_LE(most_waiting[1], 2 * most_waiting[0] + 4 * k_members) << "the hand-over lists keep growing";
+        Settle();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FreeingThread, GCIncremental, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+INSTANTIATE_TEST_SUITE_P(FreeingThread, GCPace, testing::Values(true));
 
 }  // namespace

@@ -73,10 +73,17 @@ TEST(CardSetupInTheShippedGame, ExplorationsSetupRulesAndTheRecordChanceRunOnThe
     Call(s, "ds_list_clear", {explore_2});
     Call(s, "ds_list_add", {explore_2, Value("cRuins")});
     ASSERT_TRUE(s.set_global("exploreSecondUse", Value(true)).ok);
-    const size_t lines = s.debug_log().size();
+    // Counted by its text: a line the runner left open (as "Resizing window..." is) takes the
+    // next line's text on the same line.
+    const auto redraw_lines = [&s] {
+        size_t n = 0;
+        for (const std::string& line : s.debug_log())
+            if (line.find("create_card: no entry of explore_2 was accepted") != std::string::npos) ++n;
+        return n;
+    };
+    const size_t before = redraw_lines();
     EXPECT_EQ(Text(s, Create(s, Value("explore_2"), 4400, 3300, explorer), "key"), "cReagents");
-    ASSERT_EQ(s.debug_log().size(), lines + 1);
-    EXPECT_NE(s.debug_log().back().find("explore_2"), std::string::npos) << s.debug_log().back();
+    EXPECT_EQ(redraw_lines(), before + 1) << testing::PrintToString(s.debug_log());
 
     // A trade slot's building: its offer, name and price.
     const Value slot = cards_fixture::MakeInstance(s, object::oVillageSlot, 3000, 3600);

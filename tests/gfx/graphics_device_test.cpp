@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/gfx/batcher.h"
 #include "engine/gfx/gfx_hooks.h"
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/render_state.h"
@@ -57,6 +58,29 @@ TEST_F(DeviceTest, WithoutADeviceFramesDoNothing) {
     EXPECT_FALSE(Graphics_BeginFrame());
     EXPECT_FALSE(Graphics_EndFrame(true));
     EXPECT_TRUE(Graphics_ReadFramePixels(0, 0, 1, 1, nullptr).empty());
+}
+
+// A game on the null device draws through the built-in programs as on a real one: the batch
+// reaches the device instead of failing for want of an input layout on every flush.
+TEST_F(DeviceTest, BuiltInProgramsDrawOnTheNullDevice) {
+    Gfx_InstallBackEndHooks();
+    InitNull();
+    ASSERT_TRUE(Graphics_BeginFrame());
+    const int before = NullDevice_Stats(*Graphics_Device()).draws;
+    struct V24 {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    auto* v = reinterpret_cast<V24*>(Batch_AllocVerts(k_prim_triangle_list, nullptr, k_format_textured, 3));
+    ASSERT_NE(v, nullptr);
+    v[0] = {0, 0, 0xFFFFFFFFu, 0, 0, 0};
+    v[1] = {1, 0, 0xFFFFFFFFu, 8, 0, 0};
+    v[2] = {1, 1, 0xFFFFFFFFu, 8, 8, 0};
+    Batch_Flush();
+    EXPECT_EQ(NullDevice_Stats(*Graphics_Device()).draws, before + 1);
+    EXPECT_EQ(m_capture.Console().find("Draw failed"), std::string::npos) << m_capture.Console();
+    Batch_EndFrame();
 }
 
 TEST_F(DeviceTest, FirstPresentShowsTheWindowTenTimesAndTheSecondUncloaksIt) {

@@ -1,7 +1,7 @@
 -- The bunnymark of bench_bunnymark in LOVE 11: n bunnies (one 32 x 32 image) move, fall and
 -- bounce off the window's edges each frame and are drawn one by one. After 20 warm-up frames
 -- it measures for at least 2 s and 10 frames, prints the sprites drawn per second and the
--- main thread's CPU nanoseconds per sprite, and quits. No frame wait.
+-- main thread's CPU nanoseconds per sprite and milliseconds per frame, and quits. No frame wait.
 --
 --     xvfb-run -a love bench/love/bunnymark 20000
 
@@ -37,8 +37,9 @@ local function finish()
   local seconds = love.timer.getTime() - start_time
   local frames = frame - warmup_frames
   local sprites = n * frames
-  print(string.format("bunnies %d fps %.3f sprites_per_s %.1f cpu_ns_per_sprite %.2f",
-                      n, frames / seconds, sprites / seconds, (thread_cpu_nanos() - start_cpu) / sprites))
+  local cpu = thread_cpu_nanos() - start_cpu
+  print(string.format("bunnies %d fps %.3f sprites_per_s %.1f cpu_ns_per_sprite %.2f cpu_ms_per_frame %.3f",
+                      n, frames / seconds, sprites / seconds, cpu / sprites, cpu / 1e6 / frames))
   love.event.quit()
 end
 

@@ -2,6 +2,7 @@
 // literals, frames and thrown values, all over the script runtime's registries and calls.
 #include "engine/script/knl/knl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <set>
@@ -148,6 +149,22 @@ namespace {
 // each, which their getters read whatever self is: they read like the global built-ins.
 int32_t g_async_load_id = -1;
 int32_t g_event_data_id = -1;
+
+// The accessors of an instance's own built-in variables (x, y, speed ...) by id, found once
+// when the slots are resolved: a read or a write of one on an instance calls the accessor
+// straight, as the general path ends up doing (engine state such as async_load is left out).
+struct InstanceAccessors {
+    BuiltinVarGetter get = nullptr;
+    BuiltinVarSetter set = nullptr;
+};
+std::vector<InstanceAccessors> g_instance_accessors;
+
+const InstanceAccessors* instance_accessors(QJObjectBase* object, int32_t id)
+{
+    if (object == nullptr || uint32_t(id) >= g_instance_accessors.size() || object->Kind() != ObjectKind::Instance)
+        return nullptr;
+    return &g_instance_accessors[size_t(id)];
+}
 } // namespace
 
 int ResolveSlots()
@@ -155,6 +172,11 @@ int ResolveSlots()
     for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = VariableIdOf(v->m_name);
     g_async_load_id = BuiltinVar_Find("async_load");
     g_event_data_id = BuiltinVar_Find("event_data");
+    g_instance_accessors.assign(size_t(std::max(0, BuiltinVar_InstanceBoundary())), InstanceAccessors{});
+    for (int32_t id = 0; id < int32_t(g_instance_accessors.size()); ++id) {
+        if (id == g_async_load_id || id == g_event_data_id) continue;
+        g_instance_accessors[size_t(id)] = {BuiltinVar_GetterOf(id), BuiltinVar_SetterOf(id)};
+    }
     int missing = 0;
     // Several slots may share a name (one per file that calls it); each missing name is
     // named once.
@@ -257,6 +279,14 @@ bool managed_guard_on() { return Variable_ManagedGuard().mode; }
 Value Member::get_at(int32_t index) const
 {
     RValue out;
+    if (m_via == Via::Object) {
+        if (const InstanceAccessors* a = instance_accessors(m_object, m_id); a != nullptr && a->get != nullptr) {
+            value_init_unset(&out);
+            if (!a->get(static_cast<CInstance*>(m_object), index, &out) || out.Is(RValueKind::Unset))
+                value_from_undefined(&out);
+            return Value::Adopt(out);
+        }
+    }
     value_from_undefined(&out);
     if (reads_engine_state(m_id)) {
         // Engine state (room, score, event_type, async_load ...): one value, whichever target
@@ -289,6 +319,13 @@ Value Member::get_at(int32_t index) const
 void Member::set_at(int32_t index, const Value& v) const
 {
     RValue* value = const_cast<RValue*>(&v.raw());
+    // Writes into managed objects are checked on the general path.
+    if (m_via == Via::Object && !managed_guard_on()) {
+        if (const InstanceAccessors* a = instance_accessors(m_object, m_id); a != nullptr && a->set != nullptr) {
+            a->set(static_cast<CInstance*>(m_object), index, value);
+            return;
+        }
+    }
     if (BuiltinVar_IsGlobal(m_id)) {
         if (!BuiltinVar_IsWritable(m_id)) {
             RaiseError("unable to set built in variable %s\n", BuiltinVar_GetName(m_id));

@@ -36,6 +36,9 @@ struct GlTexture {
     uint64_t copied_version = 0;
     TextureHandle copied_from;
     uint64_t source_version = 0;
+    // A whole copy onto the texture that has not been made yet (see CopyTexture): the texture
+    // stands for the pixels of this source until something reads it or writes either of them.
+    TextureHandle pending_from;
     // The framebuffer whose colour 0 holds the texture's own pixels.
     GLuint ReadFbo() const { return resolve_fbo ? resolve_fbo : fbo; }
 };
@@ -147,7 +150,11 @@ public:
         }
         int dw = 0, dh = 0;
         m_context->DrawableSize(&dw, &dh);
-        if (GlTexture* t = m_textures.Get(frame); t && t->fbo) {
+        GlTexture* t = m_textures.Get(frame);
+        // A frame that only waits for a copy shows its source: the copy is made only if the
+        // frame is read or drawn on later.
+        if (t && t->pending_from) t = m_textures.Get(t->pending_from);
+        if (t && t->fbo) {
             // The only flip: frame rows run top-down, the window's default framebuffer bottom-up.
             glBindFramebuffer(GL_READ_FRAMEBUFFER, t->ReadFbo());
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -251,13 +258,16 @@ public:
         glBindTexture(GL_TEXTURE_2D, t.name);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, desc.mip_levels - 1);
         // Every level starts zeroed (level 0 holds the pixels when they are given), as a
-        // device texture made without initial data reads back.
+        // device texture made without initial data reads back. A render target's first level
+        // is cleared through its framebuffer below instead of from a buffer of zeros the size of
+        // the target (the frame texture, surfaces), which the driver would copy.
+        const bool clear_through_target = desc.render_target && pixels == nullptr;
         for (int level = 0; level < desc.mip_levels; ++level) {
             const int w = std::max(1, desc.width >> level), h = std::max(1, desc.height >> level);
             const size_t bytes = TextureLevelBytes(desc.format, w, h);
             std::vector<uint8_t> zeros;
             const void* data = level == 0 ? pixels : nullptr;
-            if (!data) {
+            if (!data && !(level == 0 && clear_through_target)) {
                 zeros.assign(bytes, 0);
                 data = zeros.data();
             }
@@ -293,11 +303,17 @@ public:
             if (t.depth_stencil)
                 glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth_stencil);
             bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            if (complete && clear_through_target) ClearBoundColour();
             if (msaa && complete) {
                 glGenFramebuffers(1, &t.resolve_fbo);
                 glBindFramebuffer(GL_FRAMEBUFFER, t.resolve_fbo);
                 glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
                 complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+                if (complete && clear_through_target) ClearBoundColour();
+            }
+            if (clear_through_target) {
+                ApplyBlend();
+                ApplyRasterizer();
             }
             RestoreTarget();
             if (!complete) {
@@ -310,8 +326,19 @@ public:
         t.version = ++m_writes;
         return m_textures.Add(t);
     }
+    // Zeroes the colour of the bound framebuffer whole, whatever the scissor and write mask;
+    // the caller puts those back.
+    static void ClearBoundColour() {
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     void Release(TextureHandle h) override {
         if (GlTexture* t = m_textures.Get(h)) {
+            SettleCopiesOf(h);
+            t = m_textures.Get(h);
+            if (t->pending_from) ForgetPending(h, *t);
             bool targeted = false;
             for (TextureHandle& c : m_targets) {
                 if (c == h) {
@@ -339,6 +366,8 @@ public:
         WriteTextureLevel(h, 0, x, y, w, ht, pixels);
     }
     void WriteTextureLevel(TextureHandle h, int level, int x, int y, int w, int ht, const void* pixels) override {
+        Settle(h);
+        SettleCopiesOf(h);
         GlTexture* t = m_textures.Get(h);
         if (!t || level < 0 || level >= t->desc.mip_levels) return;
         const int lw = std::max(1, t->desc.width >> level), lh = std::max(1, t->desc.height >> level);
@@ -354,6 +383,7 @@ public:
         t->version = ++m_writes;
     }
     bool ReadTextureLevel(TextureHandle h, int level, void* out) override {
+        Settle(h);
         GlTexture* t = m_textures.Get(h);
         if (!t || level < 0 || level >= t->desc.mip_levels) return false;
         const GlFormat f = MapFormat(t->desc.format);
@@ -374,6 +404,7 @@ public:
     void ResolveTexture(TextureHandle h) override {
         GlTexture* t = m_textures.Get(h);
         if (!t || !t->resolve_fbo) return;
+        SettleCopiesOf(h);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t->resolve_fbo);
         glDisable(GL_SCISSOR_TEST);
@@ -393,8 +424,31 @@ public:
         // Neither written since the last copy between them: the target holds the copy already.
         if (to->copied_version == to->version && to->copied_from == source && to->source_version == from->version)
             return true;
+        // The copy itself waits until something reads the target or writes either texture, so
+        // a frame that only takes the application surface and is shown is never copied at
+        // all: Present shows the source. What reads the source's own pending copy or the
+        // target's old pixels has them first.
+        Settle(source);
+        SettleCopiesOf(target);
+        to = m_textures.Get(target);
+        from = m_textures.Get(source);
+        if (!to->pending_from) m_pending.push_back(target);
+        to->pending_from = source;
+        to->version = to->copied_version = ++m_writes;
+        to->copied_from = source;
+        to->source_version = from->version;
+        return true;
+    }
+    // Makes the copy h waits for, if any.
+    void Settle(TextureHandle h) {
+        GlTexture* to = m_textures.Get(h);
+        if (!to || !to->pending_from) return;
+        const TextureHandle source = to->pending_from;
+        ForgetPending(h, *to);
+        const GlTexture* from = m_textures.Get(source);
+        if (!from) return;
         // A same-size blit without scaling or flipping is a plain copy on every driver.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, from->fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from->ReadFbo());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to->fbo);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -403,12 +457,71 @@ public:
         RestoreTarget();
         ApplyBlend();
         ApplyRasterizer();
-        to->version = to->copied_version = ++m_writes;
-        to->copied_from = source;
-        to->source_version = from->version;
-        return true;
+    }
+    // Makes every copy that waits for source, before source's pixels change or go.
+    void SettleCopiesOf(TextureHandle source) {
+        for (size_t i = 0; i < m_pending.size();) {
+            const GlTexture* t = m_textures.Get(m_pending[i]);
+            if (t && t->pending_from == source) {
+                Settle(m_pending[i]);  // takes it off the list
+                continue;
+            }
+            ++i;
+        }
+    }
+    void ForgetPending(TextureHandle h, GlTexture& t) {
+        t.pending_from = {};
+        m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), h), m_pending.end());
+    }
+    // A colour clear overwrites the bound target whole. When one texture waits for a copy of
+    // it (the frame, after the application surface was put on it and shown), the two swap
+    // their colour storage instead of copying: the waiting texture takes the pixels it waits
+    // for, and the target takes the other's old storage, which the clear then overwrites.
+    void HandOverBeforeClear() {
+        if (m_pending.empty()) return;
+        GlTexture* own = OwnFramebufferTarget();
+        if (!own) return;
+        const TextureHandle source = m_targets[0];
+        TextureHandle waiting;
+        int count = 0;
+        for (const TextureHandle& h : m_pending) {
+            const GlTexture* t = m_textures.Get(h);
+            if (t && t->pending_from == source) {
+                waiting = h;
+                ++count;
+            }
+        }
+        GlTexture* w = m_textures.Get(waiting);
+        if (count != 1 || !w || !w->fbo || w->msaa_colour || w->desc.mip_levels != own->desc.mip_levels) return;
+        std::swap(w->name, own->name);
+        glBindFramebuffer(GL_FRAMEBUFFER, own->fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, own->name, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, w->fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, w->name, 0);
+        RestoreTarget();
+        ForgetPending(waiting, *w);
+        own->cleared_version = 0;  // what it holds now is the other's old pixels: clear them
+        for (int stage = 0; stage < 8; ++stage) {
+            if (m_stage_handles[stage] != source && m_stage_handles[stage] != waiting) continue;
+            m_stage_textures[stage] = m_textures.Get(m_stage_handles[stage])->name;
+            glActiveTexture(GL_TEXTURE0 + stage);
+            glBindTexture(GL_TEXTURE_2D, m_stage_textures[stage]);
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
+    // Before a draw or a clear: the bound targets are about to change and the bound textures
+    // to be read.
+    void SettleForDraw() {
+        if (m_pending.empty()) return;
+        for (const TextureHandle& h : m_targets) {
+            if (!h) continue;
+            Settle(h);
+            SettleCopiesOf(h);
+        }
+        for (const TextureHandle& h : m_stage_handles) Settle(h);
     }
     bool ReadTexture(TextureHandle h, int x, int y, int w, int ht, void* out) override {
+        Settle(h);
         GlTexture* t = m_textures.Get(h);
         if (!t || !InBounds(*t, x, y, w, ht) || FormatBlockBytes(t->desc.format)) return false;
         const GlFormat f = MapFormat(t->desc.format);
@@ -427,6 +540,7 @@ public:
     void BindTexture(int stage, TextureHandle h) override {
         if (stage < 0 || stage >= 8) return;
         const GlTexture* t = m_textures.Get(h);
+        m_stage_handles[stage] = t ? h : TextureHandle{};
         m_stage_textures[stage] = t ? t->name : 0;
         glActiveTexture(GL_TEXTURE0 + stage);
         glBindTexture(GL_TEXTURE_2D, m_stage_textures[stage]);
@@ -563,6 +677,8 @@ public:
                   r.bottom - r.top > 0 ? r.bottom - r.top : 0);
     }
     void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) override {
+        if (flags & k_clear_colour) HandOverBeforeClear();
+        SettleForDraw();
         // A target that holds the same clear, untouched since, is left as it is.
         GlTexture* own = OwnFramebufferTarget();
         if (own && own->cleared_version == own->version && (flags & ~own->clear_flags) == 0 &&
@@ -604,6 +720,7 @@ public:
     }
     void Draw(Primitive primitive, int first, int count) override {
         if (count <= 0 || !PrepareDraw()) return;
+        SettleForDraw();
         glDrawArrays(MapPrimitive(primitive), first, count);
         TouchTargets();
     }
@@ -611,6 +728,7 @@ public:
     void DrawIndexed(Primitive primitive, BufferHandle indices, int first, int count, int base_vertex) override {
         const GlBuffer* ib = m_buffers.Get(indices);
         if (!ib || count <= 0 || first < 0 || uint64_t(first + count) * 2 > ib->size || !PrepareDraw()) return;
+        SettleForDraw();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->name);
         glDrawElementsBaseVertex(MapPrimitive(primitive), count, GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(intptr_t(first) * 2), base_vertex);
@@ -771,6 +889,8 @@ private:
     BufferHandle m_vertex_buffer;
     bool m_layout_dirty = true;
     GLuint m_stage_textures[8] = {};
+    TextureHandle m_stage_handles[8];
+    std::vector<TextureHandle> m_pending;  // targets whose whole copy is not made yet
     BlendDesc m_cur_blend;
     float m_blend_factor[4] = {};
     DepthStencilDesc m_cur_depth = DefaultDepthStencil();

@@ -1,5 +1,8 @@
 // The null graphics device: keeps objects and texture pixels, draws nothing, presents nowhere.
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/handle_pool.h"
@@ -26,6 +29,57 @@ struct NullBuffer {
     BufferKind kind = BufferKind::Vertex;
     std::vector<uint8_t> bytes;
 };
+
+// The vertex inputs a program's source declares at its top level ("in vec3 in_POSITION;",
+// with "layout(location = N)" before it or else numbered in order), so that input layouts can
+// be made for the null device's programs as for compiled ones: without them no draw would get
+// as far as the device. Bodies and blocks are skipped; nothing else is checked.
+std::vector<ProgramReflection::Attribute> DeclaredInputs(const std::string& source) {
+    std::vector<ProgramReflection::Attribute> inputs;
+    int depth = 0, next_location = 0;
+    std::string statement;
+    auto finish = [&] {
+        std::string rest = statement;
+        statement.clear();
+        int location = -1;
+        const size_t start = rest.find_first_not_of(" \t\r\n");
+        if (start == std::string::npos) return;
+        rest.erase(0, start);
+        if (rest.rfind("layout", 0) == 0) {
+            const size_t open = rest.find('('), close = rest.find(')');
+            if (open == std::string::npos || close == std::string::npos || close < open) return;
+            const std::string qualifiers = rest.substr(open + 1, close - open - 1);
+            const size_t key = qualifiers.find("location");
+            const size_t equals = key == std::string::npos ? key : qualifiers.find('=', key);
+            if (equals != std::string::npos) location = std::atoi(qualifiers.c_str() + equals + 1);
+            rest.erase(0, close + 1);
+        }
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : rest + " ") {
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                if (!word.empty()) words.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        if (words.size() < 3 || words[words.size() - 3] != "in") return;
+        inputs.push_back({words.back(), location >= 0 ? location : next_location});
+        next_location = inputs.back().location + 1;
+    };
+    for (char c : source) {
+        if (c == '{') {
+            if (depth++ == 0) statement.clear();
+        } else if (c == '}') {
+            if (depth > 0) --depth;
+        } else if (depth == 0) {
+            if (c == ';') finish();
+            else statement += c;
+        }
+    }
+    return inputs;
+}
 
 }  // namespace
 
@@ -143,13 +197,18 @@ public:
     int MaxSamples(TextureFormat) const override { return 1; }
     void ResolveTexture(TextureHandle) override {}
 
-    ProgramHandle CreateProgram(const ProgramDesc& desc, std::string*) override { return m_programs.Add(desc.stride); }
+    ProgramHandle CreateProgram(const ProgramDesc& desc, std::string*) override {
+        return m_programs.Add(DeclaredInputs(desc.vertex_source));
+    }
     void Release(ProgramHandle h) override { m_programs.Remove(h); }
     void BindProgram(ProgramHandle) override {}
-    // The null device compiles nothing, so its programs declare nothing.
+    // The null device compiles nothing: its programs declare only the vertex inputs their
+    // source names, and no constants or samplers.
     bool ReflectProgram(ProgramHandle h, ProgramReflection* out) override {
-        if (!m_programs.Get(h)) return false;
+        const std::vector<ProgramReflection::Attribute>* inputs = m_programs.Get(h);
+        if (!inputs) return false;
         *out = ProgramReflection{};
+        out->attributes = *inputs;
         return true;
     }
     void UploadProgramGlobals(ProgramHandle, const void*, uint32_t) override {}
@@ -232,7 +291,7 @@ private:
     HandlePool<SamplerHandle, SamplerDesc> m_samplers;
     HandlePool<BufferHandle, NullBuffer> m_buffers;
     HandlePool<TextureHandle, NullTexture> m_textures;
-    HandlePool<ProgramHandle, int> m_programs;
+    HandlePool<ProgramHandle, std::vector<ProgramReflection::Attribute>> m_programs;
     HandlePool<InputLayoutHandle, NullLayout> m_layouts;
 };
 

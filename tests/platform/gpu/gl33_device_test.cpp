@@ -122,6 +122,116 @@ TEST_F(Gl33DeviceTest, ClearFillsWholeTargetWithExactBytesDespiteScissor) {
     }
 }
 
+// A new target without pixels reads back zero everywhere, made while a small scissor and a
+// colour write mask are in force; they stay in force for the target bound before.
+TEST_F(Gl33DeviceTest, NewTargetReadsBackZeroAndLeavesTheStateAsItWas) {
+    ClearBlack();
+    m_dev->SetScissor({0, 0, 4, 4});
+    BlendDesc no_blue;
+    no_blue.write_mask = 0xB;  // red, green and alpha
+    const float factor[4] = {};
+    m_dev->BindBlendState(m_dev->CreateBlendState(no_blue), factor, 0xFFFFFFFF);
+    const TextureHandle fresh = m_dev->CreateTexture({k_w, k_h, TextureFormat::Rgba8, true}, nullptr);
+    ASSERT_TRUE(fresh);
+    std::vector<uint8_t> all(size_t(k_w) * k_h * 4, 0xAB);
+    ASSERT_TRUE(m_dev->ReadTexture(fresh, 0, 0, k_w, k_h, all.data()));
+    for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], 0) << i;
+    DrawTriangles(Quad(-1, 1, 1, -1, 0.5f, {255, 255, 255, 255}));
+    EXPECT_EQ(Pixel(1, 1), (Px{255, 255, 0, 255})) << "the write mask still keeps blue out";
+    EXPECT_EQ(Pixel(10, 10), k_black) << "the scissor still keeps the rest out";
+    m_dev->Release(fresh);
+}
+
+// A copy onto a whole target is made only when something needs it, so each case copies the
+// source (green with a red corner) onto the copy, then does something to one of them, then
+// reads both: the copy must hold the source as it was when copied, and the source what was
+// done to it.
+TEST_F(Gl33DeviceTest, AWaitingCopyHoldsTheSourceAsItWasWhateverComesNext) {
+    const float green[4] = {0, 1, 0, 1};
+    const float blue[4] = {0, 0, 1, 1};
+    const Px k_blue{0, 0, 255, 255};
+    struct Case {
+        const char* what;
+        std::function<void(TextureHandle copy, TextureHandle source)> then;
+        Px copy_at_0, copy_at_far, source_at_0;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](TextureHandle, TextureHandle) {}, k_red, k_green, k_red},
+        {"the source drawn into", [&](TextureHandle, TextureHandle source) {
+             m_dev->SetRenderTarget(source);
+             DrawTriangles(Quad(-1, 1, 1, -1, 0.5f, k_blue));
+         }, k_red, k_green, k_blue},
+        {"the source cleared", [&](TextureHandle, TextureHandle source) {
+             m_dev->SetRenderTarget(source);
+             m_dev->Clear(k_clear_colour | k_clear_depth, blue, 1.0f, 0);
+         }, k_red, k_green, k_blue},
+        {"the source written", [&](TextureHandle, TextureHandle source) {
+             const uint8_t px[4] = {0, 0, 255, 255};
+             m_dev->WriteTexture(source, 0, 0, 1, 1, px);
+         }, k_red, k_green, k_blue},
+        {"the source copied over from the copy's first source", [&](TextureHandle, TextureHandle source) {
+             const TextureHandle third = m_dev->CreateTexture({k_w, k_h, TextureFormat::Rgba8, true}, nullptr);
+             m_dev->SetRenderTarget(third);
+             m_dev->Clear(k_clear_colour, blue, 1.0f, 0);
+             EXPECT_TRUE(m_dev->CopyTexture(source, third));
+             m_dev->Release(third);
+         }, k_red, k_green, k_blue},
+        {"the copy drawn on in part", [&](TextureHandle copy, TextureHandle) {
+             m_dev->SetRenderTarget(copy);
+             DrawTriangles(Quad(0, 1, 1, 0, 0.5f, k_blue));  // the top right quarter
+         }, k_red, k_green, k_red},
+        {"the copy sampled into the first target", [&](TextureHandle copy, TextureHandle source) {
+             m_dev->SetRenderTarget(source);
+             m_dev->Clear(k_clear_colour, blue, 1.0f, 0);
+             m_dev->SetRenderTarget(m_target);
+             m_dev->BindTexture(0, copy);
+             DrawTriangles(Quad(-1, 1, 1, -1, 0.5f, k_green));  // the program ignores the texture
+             m_dev->BindTexture(0, {});
+         }, k_red, k_green, k_blue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextureHandle source = m_dev->CreateTexture({k_w, k_h, TextureFormat::Rgba8, true}, nullptr);
+        const TextureHandle copy = m_dev->CreateTexture({k_w, k_h, TextureFormat::Rgba8, true}, nullptr);
+        ASSERT_TRUE(source && copy);
+        m_dev->SetRenderTarget(source);
+        m_dev->Clear(k_clear_colour | k_clear_depth, green, 1.0f, 0);
+        DrawTriangles(Quad(-1, 1, -0.5f, 0.5f, 0.5f, k_red));  // the top left corner
+        m_dev->SetRenderTarget(m_target);
+        ASSERT_TRUE(m_dev->CopyTexture(copy, source));
+        c.then(copy, source);
+        m_dev->SetRenderTarget(m_target);
+        Px px{};
+        ASSERT_TRUE(m_dev->ReadTexture(copy, 0, 0, 1, 1, px.data()));
+        EXPECT_EQ(px, c.copy_at_0) << "the copy's corner";
+        ASSERT_TRUE(m_dev->ReadTexture(copy, 2, k_h - 2, 1, 1, px.data()));
+        EXPECT_EQ(px, c.copy_at_far) << "the copy's bottom left";
+        if (std::string(c.what) != "the copy drawn on in part") {
+            ASSERT_TRUE(m_dev->ReadTexture(copy, k_w - 2, 1, 1, 1, px.data()));
+            EXPECT_EQ(px, k_green) << "the copy's top right";
+        } else {
+            ASSERT_TRUE(m_dev->ReadTexture(copy, k_w - 2, 1, 1, 1, px.data()));
+            EXPECT_EQ(px, k_blue) << "the copy's top right, drawn on";
+        }
+        ASSERT_TRUE(m_dev->ReadTexture(source, 0, 0, 1, 1, px.data()));
+        EXPECT_EQ(px, c.source_at_0) << "the source's corner";
+        m_dev->Release(copy);
+        m_dev->Release(source);
+    }
+    // A source released while a copy of it waits leaves the copy its pixels.
+    const TextureHandle source = m_dev->CreateTexture({k_w, k_h, TextureFormat::Rgba8, true}, nullptr);
+    const TextureHandle copy = m_dev->CreateTexture({k_w, k_h, TextureFormat::Rgba8, true}, nullptr);
+    m_dev->SetRenderTarget(source);
+    m_dev->Clear(k_clear_colour, green, 1.0f, 0);
+    m_dev->SetRenderTarget(m_target);
+    ASSERT_TRUE(m_dev->CopyTexture(copy, source));
+    m_dev->Release(source);
+    Px px{};
+    ASSERT_TRUE(m_dev->ReadTexture(copy, 0, 0, 1, 1, px.data()));
+    EXPECT_EQ(px, k_green);
+    m_dev->Release(copy);
+}
+
 TEST_F(Gl33DeviceTest, CullModesFollowClockwiseFrontFaces) {
     struct Case {
         CullMode cull;

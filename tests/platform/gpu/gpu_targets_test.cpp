@@ -123,4 +123,34 @@ TEST(GpuTargets, NullDeviceKeepsEveryMipLevel) {
     EXPECT_EQ(TextureLevelBytes(TextureFormat::Bc7, 5, 5), 64u);
 }
 
+// The null device compiles nothing, but its programs declare the vertex inputs their source
+// names, so input layouts can be made for them and draws reach the device; blocks and
+// function bodies are not read as inputs.
+TEST(GpuTargets, NullDeviceProgramsDeclareTheirVertexInputs) {
+    auto dev = CreateNullDevice();
+    ProgramDesc desc;
+    desc.vertex_source =
+        "#version 330 core\n"
+        "layout(std140) uniform vs_cb0 { mat4 m; };\n"
+        "layout(location = 0) in vec3 in_POSITION;\n"
+        "layout(location = 3) in vec2 in_TEXCOORD;\n"
+        "in vec4 in_COLOR;\n"
+        "out vec2 v_uv;\n"
+        "void main() { vec4 in_x = vec4(in_POSITION, 1.0); v_uv = in_TEXCOORD; gl_Position = m * in_x; }\n";
+    ProgramHandle p = dev->CreateProgram(desc, nullptr);
+    ASSERT_TRUE(p);
+    ProgramReflection r;
+    ASSERT_TRUE(dev->ReflectProgram(p, &r));
+    ASSERT_EQ(r.attributes.size(), 3u);
+    const std::pair<const char*, int> expected[] = {{"in_POSITION", 0}, {"in_TEXCOORD", 3}, {"in_COLOR", 4}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(r.attributes[i].name, expected[i].first);
+        EXPECT_EQ(r.attributes[i].location, expected[i].second);
+    }
+    EXPECT_TRUE(r.blocks.empty());
+    dev->Release(p);
+    EXPECT_FALSE(dev->ReflectProgram(p, &r));
+}
+
 }  // namespace
