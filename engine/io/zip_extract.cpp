@@ -60,6 +60,29 @@ bool is_symlink(zip_t* archive, zip_uint64_t index)
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
+uint32_t read_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint64_t read_u64(const uint8_t* p) { return uint64_t(read_u32(p)) | uint64_t(read_u32(p + 4)) << 32; }
+
+// The entry count an archive's end records declare (the zip64 record's when the plain one
+// says 0xFFFF), or -1 when they cannot be found: read before the archive is opened, so that
+// one with too many entries is refused without reading its whole directory.
+int64_t declared_entries(const uint8_t* data, size_t size)
+{
+    if (size < 22) return -1;
+    const size_t lowest = size > 22 + 0xFFFF ? size - 22 - 0xFFFF : 0;
+    for (size_t at = size - 22 + 1; at-- > lowest;) {
+        if (read_u32(data + at) != 0x06054b50) continue;
+        const uint32_t entries = uint32_t(data[at + 10]) | uint32_t(data[at + 11]) << 8;
+        if (entries != 0xFFFF) return entries;
+        // The zip64 locator sits just before, and names where the zip64 record is.
+        if (at < 20 || read_u32(data + at - 20) != 0x07064b50) return -1;
+        const uint64_t record = read_u64(data + at - 20 + 8);
+        if (size < 56 || record > size - 56 || read_u32(data + record) != 0x06064b50) return -1;
+        return int64_t(std::min<uint64_t>(read_u64(data + record + 32), uint64_t(INT64_MAX)));
+    }
+    return -1;
+}
+
 // Loads the archive the way zip_unzip names it; the save-area path for messages.
 bool load_archive(const char* archive, std::vector<uint8_t>* bytes, std::string* shown)
 {
@@ -224,6 +247,16 @@ ZipScan Zip_ExtractFromMemory(const uint8_t* data, size_t size, const std::strin
                               const std::string& shown)
 {
     ZipScan scan;
+    const ZipLimits caps = limits();
+    const int64_t declared = declared_entries(data, size);
+    if (declared >= 0 && uint64_t(declared) > caps.entries) {
+        DebugConsole().Output("UNZIP: %s holds %lld entries, more than the %llu allowed; nothing was unpacked\n",
+                              shown.c_str(), (long long)declared, (unsigned long long)caps.entries);
+        scan.opened = true;
+        scan.entries = declared;
+        scan.too_many = true;
+        return scan;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
@@ -234,7 +267,6 @@ ZipScan Zip_ExtractFromMemory(const uint8_t* data, size_t size, const std::strin
         return scan;
     }
     scan.opened = true;
-    const ZipLimits caps = limits();
     uint64_t total = 0;
     scan.entries = zip_get_num_entries(archive, 0);
     if (uint64_t(scan.entries) > caps.entries) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -344,7 +344,9 @@ TEST_F(AppHostileTest, AFloodedServerKeepsItsFramesAndMemoryAndTakesEveryPacketI
     const double grown_mb = double(g_flood.rss_peak - g_flood.rss_start) / (1 << 20);
     std::printf("flood: %ld packets, resident memory grew %.1f MB, longest frame gap %.3f s, %d steps\n",
                 g_flood.announced, grown_mb, g_flood.longest_gap, g_flood.steps_during);
-    if (!k_asan) EXPECT_LT(grown_mb, 64.0);
+    if (!k_asan) {
+        EXPECT_LT(grown_mb, 64.0);
+    }
 }
 
 // ---- partial packets past the bound ----
@@ -418,8 +420,10 @@ struct DiveRun {
 };
 DiveRun g_dive_run;
 
+uintptr_t g_addr_top = 0, g_addr_low = UINTPTR_MAX;
 KNL_SCRIPT(hostile_dive)
 {
+    { const uintptr_t a = uintptr_t(__builtin_frame_address(0)); if (f.arg(0).real() == 1) g_addr_top = a; if (f.arg(0).real() == 1001) g_addr_low = a; }
     // Down to the depth asked for, then back up with it.
     if (f.arg(0) >= f.arg(1)) return f.ret(f.arg(0));
     return f.ret((*g_dive)(f.arg(0) + 1, f.arg(1)));
@@ -456,22 +460,42 @@ TEST_F(AppHostileTest, EndlessRecursionRaisesTheStackOverflowErrorTheGameCatches
     EXPECT_EQ(g_dive_run.shallow, 1000);
     EXPECT_EQ(g_dive_run.message, "Stack overflow detected - hostile_dive");
     EXPECT_EQ(g_dive_run.frames_after, 3);
+    std::printf("STACK per level %.1f bytes\n", double(g_addr_top - g_addr_low) / 1000.0);
 }
 
 // ---- archives with too many entries ----
 
-// Writes an archive of count one-byte entries "e<i>.txt" to path.
+// Writes an archive of count one-byte stored entries "e<i>.txt" to path, with the zip64 end
+// records when count needs them (libzip makes such archives too, but slowly).
 void write_archive(const fs::path& path, int count)
 {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    static const char k_byte = 'x';
+    std::string out, central;
+    const auto u16 = [](std::string& s, uint32_t v) { s += char(v & 0xFF), s += char((v >> 8) & 0xFF); };
+    const auto u32 = [&](std::string& s, uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+    const auto u64 = [&](std::string& s, uint64_t v) { u32(s, uint32_t(v)), u32(s, uint32_t(v >> 32)); };
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>("x"), 1));
     for (int i = 0; i < count; ++i) {
-        zip_source_t* source = zip_source_buffer(archive, &k_byte, 1, 0);
-        ASSERT_GE(zip_file_add(archive, ("e" + std::to_string(i) + ".txt").c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+        const std::string name = "e" + std::to_string(i) + ".txt";
+        const uint32_t offset = uint32_t(out.size());
+        u32(out, 0x04034b50), u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
+        u32(out, crc), u32(out, 1), u32(out, 1), u16(out, uint32_t(name.size())), u16(out, 0);
+        out += name + "x";
+        u32(central, 0x02014b50), u16(central, 45), u16(central, 20), u16(central, 0), u16(central, 0);
+        u16(central, 0), u16(central, 0x21), u32(central, crc), u32(central, 1), u32(central, 1);
+        u16(central, uint32_t(name.size())), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
+        u32(central, 0), u32(central, offset);
+        central += name;
     }
-    ASSERT_EQ(zip_close(archive), 0);
+    const uint64_t central_at = out.size();
+    out += central;
+    const uint64_t end64_at = out.size();
+    u32(out, 0x06064b50), u64(out, 44), u16(out, 45), u16(out, 45), u32(out, 0), u32(out, 0);
+    u64(out, uint64_t(count)), u64(out, uint64_t(count)), u64(out, central.size()), u64(out, central_at);
+    u32(out, 0x07064b50), u32(out, 0), u64(out, end64_at), u32(out, 1);
+    const uint32_t entries = count > 0xFFFF ? 0xFFFF : uint32_t(count);
+    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, entries), u16(out, entries);
+    u32(out, uint32_t(central.size())), u32(out, uint32_t(central_at)), u16(out, 0);
+    std::ofstream(path, std::ios::binary) << out;
 }
 
 struct UnzipRun {
@@ -492,7 +516,6 @@ void unzip_step(CInstance* self, CInstance*)
     g_unzip.first = call(self, "file_exists", {"many/e0.txt"}).Num();
     g_unzip.last = call(self, "file_exists", {"many/e9999.txt"}).Num();
     g_unzip.beyond = call(self, "file_exists", {"huge/e0.txt"}).Num();
-    call(self, "directory_destroy", {"many"});
     Game_RequestEnd();
 }
 
@@ -502,7 +525,19 @@ TEST_F(AppHostileTest, AnArchiveWithTooManyEntriesIsRefusedAtOnceAndTenThousandU
     HostileGame game("unzip", R"({"event": "Step", "number": 0})");
     write_archive(game.Dir() / "huge.zip", 100000);
     write_archive(game.Dir() / "many.zip", 10000);
-    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(unzip_step)}}), 0);
+    // The save area on a memory file system when there is one: removing ten thousand files
+    // just flushed to some virtual disks takes longer than the whole test should.
+    const char* had = std::getenv("XDG_DATA_HOME");
+    const std::string previous = had != nullptr ? had : "";
+    const fs::path saves = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : game.Dir()) /
+                           ("kilnary_hostile_saves_" + std::to_string(::getpid()));
+    ::setenv("XDG_DATA_HOME", saves.c_str(), 1);
+    const int code = game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(unzip_step)}});
+    if (had != nullptr) ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    std::error_code ignored;
+    fs::remove_all(saves, ignored);
+    ASSERT_EQ(code, 0);
     EXPECT_EQ(g_unzip.too_many, 0);
     EXPECT_EQ(g_unzip.beyond, 0);
     EXPECT_NE(game.Debug().find("holds 100000 entries, more than the 65536 allowed; nothing was unpacked"),
@@ -513,6 +548,7 @@ TEST_F(AppHostileTest, AnArchiveWithTooManyEntriesIsRefusedAtOnceAndTenThousandU
     EXPECT_EQ(g_unzip.last, 1);
     std::printf("unzip: 100000 entries refused in %.3f s; 10000 entries unpacked in %.3f s\n", g_unzip.seconds_too_many,
                 g_unzip.seconds_many);
+
 }
 
 // ---- what kilnary is given as its game ----
