@@ -25,9 +25,9 @@
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_variables.h"
 #include "engine/script/knl/knl.h"
-#include "platform/sockets/posix/posix_sockets.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/game_process.h"
+#include "tests/support/free_port.h"
 #include "tests/support/python_peer.h"
 
 namespace {
@@ -47,20 +47,6 @@ Val loaded(CInstance* self, const char* key)
     Val map;
     BuiltinVar_Get(self, BuiltinVar_Find("async_load"), -1, &map.v);
     return call(self, "ds_map_find_value", {map, key});
-}
-
-// A port nothing listens on now.
-int free_port()
-{
-    namespace ps = platform::sockets;
-    ps::ISockets& s = ps::PosixSockets();
-    const ps::Handle h = s.Create(true);
-    s.SetV6Only(h, false);
-    s.Bind(h, ps::Address::Any(0));
-    ps::Address a;
-    s.LocalAddress(h, &a);
-    s.Close(h);
-    return a.port;
 }
 
 // The resident memory of this process in bytes.
@@ -320,7 +306,7 @@ TEST_F(AppHostileTest, AFloodedServerKeepsItsFramesAndMemoryAndTakesEveryPacketI
 {
     g_flood.client.reset();
     g_flood = FloodRun{};
-    g_flood.port = free_port();
+    g_flood.port = testnet::FreePort();
     HostileGame game("flood", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 68})");
     ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(flood_step)},
                         {"knl_Object_oHostile_Other_68", app_test::Event(flood_event)}}),
@@ -389,7 +375,7 @@ TEST_F(AppHostileTest, APeerWhosePartialPacketWouldPassTheBoundIsDropped)
     g_partial.greedy.reset();
     g_partial.honest.reset();
     g_partial = PartialRun{};
-    g_partial.port = free_port();
+    g_partial.port = testnet::FreePort();
     HostileGame game("partial", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 68})",
                      "NetworkHeldBytes=131072\n");
     ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(partial_step)},

@@ -2,8 +2,6 @@
 // libraries' encoders, JSON and ini texts, and zip archives made with libzip (hostile names
 // among them). The Ogg seeds come from the datapack command. Usage: fuzz_make_reader_seeds DIR
 // (DIR/jpeg, DIR/gif, DIR/json, DIR/ini and DIR/zip are made).
-#include <gif_lib.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -12,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/image_encoders.h"
 
 namespace {
 
@@ -29,62 +29,14 @@ std::vector<uint8_t> jpeg(int w, int h, int components, bool progressive)
 {
     std::vector<uint8_t> samples(size_t(w) * size_t(h) * size_t(components));
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 37 + i / 7);
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 60, TRUE);
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = samples.data() + size_t(info.next_scanline) * size_t(w * components);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
-}
-
-int append_gif(GifFileType* gif, const GifByteType* data, int length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
+    return testimage::EncodeJpeg(w, h, components, samples, 60, progressive);
 }
 
 std::vector<uint8_t> gif(int w, int h, int transparent, bool interlaced)
 {
-    std::vector<uint8_t> out;
-    int err = 0;
-    GifFileType* g = EGifOpen(&out, append_gif, &err);
-    if (g == nullptr) return out;
-    GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {200, 100, 50}};
-    ColorMapObject* map = GifMakeMapObject(4, colours);
-    EGifSetGifVersion(g, true);
-    EGifPutScreenDesc(g, w, h, 8, 0, map);
-    if (transparent >= 0) {
-        GifByteType gcb[4] = {1, 0, 0, GifByteType(transparent)};
-        EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, gcb);
-    }
-    EGifPutImageDesc(g, 0, 0, w, h, interlaced, nullptr);
-    std::vector<GifPixelType> line(size_t(w));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) line[size_t(x)] = GifPixelType((x + y) % 4);
-        EGifPutLine(g, line.data(), w);
-    }
-    EGifCloseFile(g, &err);
-    GifFreeMapObject(map);
-    return out;
+    std::vector<uint8_t> indices(size_t(w) * size_t(h));
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t((i % size_t(w) + i / size_t(w)) % 4);
+    return testimage::EncodeGif(w, h, indices, transparent, interlaced);
 }
 
 bool zip_of(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
