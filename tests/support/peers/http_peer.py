@@ -5,6 +5,8 @@ first line of stdout) until it is killed.
   /cut/<n>     announces a body of 100 bytes, sends 10 of them and closes the connection
   /silent/<n>  reads the request and never answers (the connection stays open)
   /good/<n>    answers 200 with the body "fresh body <n>"
+  /big/<n>     answers 200 with a body of n MiB of "x", its length announced
+  /endless/<n> answers 200 with a chunked body of zero bytes that never ends
 """
 import socket
 import sys
@@ -25,6 +27,23 @@ def serve(conn):
     kind = path.strip("/").split("/")[0]
     if kind == "silent":
         held.append(conn)
+        return
+    if kind in ("big", "endless"):
+        mib = b"x" * (1 << 20) if kind == "big" else bytes(1 << 20)
+        try:
+            if kind == "big":
+                count = int(path.rsplit("/", 1)[-1])
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % (count << 20))
+                for _ in range(count):
+                    conn.sendall(mib)
+            else:
+                conn.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n")
+                chunk = b"%x\r\n" % len(mib) + mib + b"\r\n"
+                while True:
+                    conn.sendall(chunk)
+        except OSError:
+            pass
+        conn.close()
         return
     if kind == "cut":
         conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n" + b"0123456789")
