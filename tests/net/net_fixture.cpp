@@ -17,6 +17,7 @@
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_rows.h"
 #include "engine/script/calls.h"
+#include "engine/core/engine_limits.h"
 #include "platform/sockets/posix/posix_sockets.h"
 #include "tests/support/free_port.h"
 
@@ -52,6 +53,7 @@ void NetTest::SetUp()
 
 void NetTest::TearDown()
 {
+    Limits_Reset();
     Network_Shutdown();
     Async_FreeAll();
     Buffer_FreeAll();
