@@ -58,6 +58,19 @@ long resident_bytes()
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
+// The most resident memory this process has had since the last peak_restart, in bytes (0 when
+// the system keeps no such figure).
+long resident_peak()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
+    return 0;
+}
+// Starts the peak over from the memory resident now; false when the system cannot.
+bool peak_restart() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush); }
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool k_asan = true;
 #elif defined(__has_feature)
@@ -240,6 +253,78 @@ TEST_F(AppHostileTest, StalledRequestsEndAtTheStallTimeOutAndFreeTheirWorkers)
     EXPECT_NE(game.Debug().find("HttpError:HttpSendRequest: "), std::string::npos) << game.Debug();
 }
 
+// ---- what a body costs ----
+
+struct BodyRun {
+    int frame = 0;
+    std::string url;
+    double big_id = -1, endless_id = -1;
+    std::map<double, double> status;
+    double big_length = -1;
+    std::string big_head;
+    long before = 0, peak = 0;
+    bool peak_known = false;
+    Clock::time_point started;
+};
+BodyRun g_body;
+
+void body_event(CInstance* self, CInstance*)
+{
+    if (loaded(self, "status").Num() == 1) return;  // progress
+    const double id = loaded(self, "id").Num();
+    g_body.status[id] = loaded(self, "status").Num();
+    if (id != g_body.big_id) return;
+    // Measured where it lies: a copy here would be counted against the engine.
+    const Val result = loaded(self, "result");
+    g_body.big_length = call(self, "string_length", {result}).Num();
+    g_body.big_head = call(self, "string_copy", {result, 1, 4}).Text();
+    // One body at a time, so the peak is the larger body's alone.
+    g_body.endless_id = call(self, "http_get", {(g_body.url + "/endless/0").c_str()}).Num();
+}
+
+void body_step(CInstance* self, CInstance*)
+{
+    if (++g_body.frame == 1) {
+        g_body.started = Clock::now();
+        g_body.peak_known = peak_restart();
+        g_body.before = resident_bytes();
+        g_body.big_id = call(self, "http_get", {(g_body.url + "/big/24").c_str()}).Num();
+        return;
+    }
+    if (g_body.status.size() >= 2 || seconds_since(g_body.started) > 60) {
+        g_body.peak = resident_peak();
+        Game_RequestEnd();
+    }
+}
+
+TEST_F(AppHostileTest, ABodyCostsAboutItsSizeAndAnEndlessOneIsRefusedAtTheCap)
+{
+    python_peer::Peer server("http_peer.py", {});
+    const int port = server.Port();
+    ASSERT_GT(port, 0);
+    g_body = BodyRun{};
+    g_body.url = "http://127.0.0.1:" + std::to_string(port);
+    // A cap of 32 MiB: the 24 MiB body is under it, the endless chunked one passes it.
+    HostileGame game("body", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 62})",
+                     "HttpMaxBody=33554432\n");
+    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(body_step)},
+                        {"knl_Object_oHostile_Other_62", app_test::Event(body_event)}}),
+              0);
+    ASSERT_EQ(g_body.status.size(), 2u) << game.Debug();
+    EXPECT_EQ(g_body.status[g_body.big_id], 0);
+    EXPECT_EQ(g_body.big_length, 24 << 20);
+    EXPECT_EQ(g_body.big_head, "xxxx");
+    EXPECT_EQ(g_body.status[g_body.endless_id], -1);
+    EXPECT_NE(game.Debug().find("larger than 33554432 bytes"), std::string::npos) << game.Debug();
+    // The body is kept once, grown where it lies and handed to the result text as it is; the
+    // endless one stops at the cap. Neither costs much more than the cap itself.
+    const double grown_mb = double(g_body.peak - g_body.before) / (1 << 20);
+    std::printf("bodies: resident peak %.1f MB above the start (cap 32 MiB)\n", grown_mb);
+    if (g_body.peak_known && !k_asan) {
+        EXPECT_LT(grown_mb, 48.0);
+    }
+}
+
 // ---- a flooded server ----
 
 struct FloodRun {
@@ -406,10 +491,8 @@ struct DiveRun {
 };
 DiveRun g_dive_run;
 
-uintptr_t g_addr_top = 0, g_addr_low = UINTPTR_MAX;
 KNL_SCRIPT(hostile_dive)
 {
-    { const uintptr_t a = uintptr_t(__builtin_frame_address(0)); if (f.arg(0).real() == 1) g_addr_top = a; if (f.arg(0).real() == 1001) g_addr_low = a; }
     // Down to the depth asked for, then back up with it.
     if (f.arg(0) >= f.arg(1)) return f.ret(f.arg(0));
     return f.ret((*g_dive)(f.arg(0) + 1, f.arg(1)));
@@ -446,7 +529,6 @@ TEST_F(AppHostileTest, EndlessRecursionRaisesTheStackOverflowErrorTheGameCatches
     EXPECT_EQ(g_dive_run.shallow, 1000);
     EXPECT_EQ(g_dive_run.message, "Stack overflow detected - hostile_dive");
     EXPECT_EQ(g_dive_run.frames_after, 3);
-    std::printf("STACK per level %.1f bytes\n", double(g_addr_top - g_addr_low) / 1000.0);
 }
 
 // ---- archives with too many entries ----
@@ -534,7 +616,6 @@ TEST_F(AppHostileTest, AnArchiveWithTooManyEntriesIsRefusedAtOnceAndTenThousandU
     EXPECT_EQ(g_unzip.last, 1);
     std::printf("unzip: 100000 entries refused in %.3f s; 10000 entries unpacked in %.3f s\n", g_unzip.seconds_too_many,
                 g_unzip.seconds_many);
-
 }
 
 // ---- what kilnary is given as its game ----
