@@ -261,8 +261,7 @@ struct BodyRun {
     double big_id = -1, endless_id = -1;
     std::map<double, double> status;
     double big_length = -1;
-    std::string big_head;
-    long before = 0, peak = 0;
+    long before = 0, big_peak = 0, endless_peak = 0;
     bool peak_known = false;
     Clock::time_point started;
 };
@@ -274,25 +273,33 @@ void body_event(CInstance* self, CInstance*)
     const double id = loaded(self, "id").Num();
     g_body.status[id] = loaded(self, "status").Num();
     if (id != g_body.big_id) return;
-    // Measured where it lies: a copy here would be counted against the engine.
+    // Measured where it lies: a copy here would be counted against the engine (the string
+    // built-ins that read characters work on a copy of the text).
     const Val result = loaded(self, "result");
     g_body.big_length = call(self, "string_length", {result}).Num();
-    g_body.big_head = call(self, "string_copy", {result, 1, 4}).Text();
-    // One body at a time, so the peak is the larger body's alone.
-    g_body.endless_id = call(self, "http_get", {(g_body.url + "/endless/0").c_str()}).Num();
+    g_body.big_peak = resident_peak() - g_body.before;
 }
 
 void body_step(CInstance* self, CInstance*)
 {
-    if (++g_body.frame == 1) {
+    // The game draws a few frames first, so what its drawing sets up once is not counted.
+    if (++g_body.frame < 30) return;
+    if (g_body.frame == 30) {
         g_body.started = Clock::now();
         g_body.peak_known = peak_restart();
         g_body.before = resident_bytes();
         g_body.big_id = call(self, "http_get", {(g_body.url + "/big/24").c_str()}).Num();
         return;
     }
+    if (g_body.status.size() == 1 && g_body.endless_id < 0) {
+        // One body at a time, each with its own peak: the first one is freed by now.
+        peak_restart();
+        g_body.before = resident_bytes();
+        g_body.endless_id = call(self, "http_get", {(g_body.url + "/endless/0").c_str()}).Num();
+        return;
+    }
     if (g_body.status.size() >= 2 || seconds_since(g_body.started) > 60) {
-        g_body.peak = resident_peak();
+        g_body.endless_peak = resident_peak() - g_body.before;
         Game_RequestEnd();
     }
 }
@@ -313,15 +320,16 @@ TEST_F(AppHostileTest, ABodyCostsAboutItsSizeAndAnEndlessOneIsRefusedAtTheCap)
     ASSERT_EQ(g_body.status.size(), 2u) << game.Debug();
     EXPECT_EQ(g_body.status[g_body.big_id], 0);
     EXPECT_EQ(g_body.big_length, 24 << 20);
-    EXPECT_EQ(g_body.big_head, "xxxx");
     EXPECT_EQ(g_body.status[g_body.endless_id], -1);
     EXPECT_NE(game.Debug().find("larger than 33554432 bytes"), std::string::npos) << game.Debug();
     // The body is kept once, grown where it lies and handed to the result text as it is; the
-    // endless one stops at the cap. Neither costs much more than the cap itself.
-    const double grown_mb = double(g_body.peak - g_body.before) / (1 << 20);
-    std::printf("bodies: resident peak %.1f MB above the start (cap 32 MiB)\n", grown_mb);
+    // endless one stops at the cap.
+    const double big_mb = double(g_body.big_peak) / (1 << 20), endless_mb = double(g_body.endless_peak) / (1 << 20);
+    std::printf("bodies: resident peak %.1f MB above the start for 24 MiB, %.1f MB for the endless one (cap 32 MiB)\n",
+                big_mb, endless_mb);
     if (g_body.peak_known && !k_asan) {
-        EXPECT_LT(grown_mb, 48.0);
+        EXPECT_LT(big_mb, 36.0);
+        EXPECT_LT(endless_mb, 48.0);
     }
 }
 
