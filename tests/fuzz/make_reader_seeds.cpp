@@ -45,9 +45,11 @@ bool zip_of(const std::string& path, const std::vector<std::pair<std::string, st
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) return false;
     for (const auto& [name, text] : entries) {
-        char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-        text.copy(copy, text.size());
-        zip_source_t* source = zip_source_buffer(archive, copy, text.size(), 1);
+        // The source frees its copy; an empty entry has none (libzip does not free an empty
+        // buffer it was given).
+        char* copy = text.empty() ? nullptr : static_cast<char*>(std::malloc(text.size()));
+        if (copy != nullptr) text.copy(copy, text.size());
+        zip_source_t* source = zip_source_buffer(archive, copy, text.size(), copy != nullptr ? 1 : 0);
         if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) zip_source_free(source);
     }
     return zip_close(archive) == 0;
