@@ -9,6 +9,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/gc.h"
+#include "engine/core/main_thread.h"
 #include "engine/core/rvalue.h"
 #include "engine/io/ds.h"
 #include "engine/io/ds_map.h"
@@ -21,7 +22,8 @@ volatile size_t g_sink;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = (GC_Init(), SetRaiseErrorHandler([](const char*) {}), true);
+    // libFuzzer calls from the thread that runs the engine here, as start-up would mark it.
+    static const bool ready = (Thread_MarkMain(), GC_Init(), SetRaiseErrorHandler([](const char*) {}), true);
     (void)ready;
     fuzz_quiet_console();
     const std::string text(reinterpret_cast<const char*>(data), size);
