@@ -79,6 +79,16 @@ void RValue_InitString(RValue* v, const char* text) {
     v->kind = static_cast<uint32_t>(RValueKind::String);
 }
 
+void RValue_InitStringAdopt(RValue* v, char* text, int32_t length) {
+    RefString* record = new_string_record();
+    record->m_text = text;
+    record->m_count = 1;
+    record->m_size = text != nullptr ? length : 0;
+    record->m_name_stamp = 0;
+    v->str = record;
+    v->kind = static_cast<uint32_t>(RValueKind::String);
+}
+
 void RValue_SetConstString(RValue* v, const char* text) {
     RefString* record = new_string_record();
     record->m_text = const_cast<char*>(text);

@@ -259,6 +259,13 @@ bool SaveArea_WriteFile(const char* name, const void* bytes, size_t count)
     return !path.empty() && Path_WriteWhole(path, bytes, count);
 }
 
+bool SaveArea_WriteFileBatched(const char* name, const void* bytes, size_t count, FileWriteBatch& batch)
+{
+    std::string path;
+    SaveArea_ResolvePath(name, &path);
+    return !path.empty() && Path_WriteWholeBatched(path, bytes, count, batch);
+}
+
 bool SaveArea_DeleteFile(const char* name)
 {
     std::string path;
