@@ -57,6 +57,7 @@
 #include "engine/input/gamepad_devices.h"
 #include "engine/input/io_state.h"
 #include "engine/layer/layer_world.h"
+#include "engine/net/wallpaper.h"
 #include "engine/object/collision_queries.h"
 #include "engine/object/collision_tree.h"
 #include "engine/object/event_passes.h"
@@ -171,6 +172,7 @@ std::vector<Table> tables()
         table("VM_PumpHooks", VM_PumpHooks),
         table("VM_DebugHooks", VM_DebugHooks),
         table("DebugServer_Hooks", DebugServer_Hooks),
+        table("Wallpaper_Hooks", Wallpaper_Hooks),
     };
 }
 
