@@ -64,6 +64,8 @@ FixtureGame::~FixtureGame()
 {
     if (m_owns_path && !m_path.empty()) std::filesystem::remove(m_path);
     for (const std::string& f : m_scratch) std::filesystem::remove(f);
+    std::error_code ec;
+    if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
 }
 
 bool FixtureGame::Build(const char* manifest, const std::string& path,
@@ -103,9 +105,18 @@ bool FixtureGame::Adopt(const char* manifest, const std::string& path,
 
 bool FixtureGame::Build(const char* manifest, const std::map<std::string, KnlFunction>& functions, std::string* error)
 {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("kilnary_fixture_" + std::to_string(::getpid()) + "_" + std::to_string(g_next_file++) + ".win"))
-                                 .string();
+    // Each game gets a folder of its own: what datapack writes beside the data file (audio
+    // group files, texture page folders) must not meet another test's, nor another user's.
+    const std::string stem = "kilnary_fixture_" + std::to_string(::getpid()) + "_" + std::to_string(g_next_file++);
+    std::error_code ec;
+    if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
+    m_folder = (std::filesystem::temp_directory_path() / stem).string();
+    std::filesystem::remove_all(m_folder, ec);
+    if (!std::filesystem::create_directories(m_folder, ec)) {
+        *error = "cannot make the folder " + m_folder;
+        return false;
+    }
+    const std::string path = m_folder + "/" + stem + ".win";
     if (!Build(manifest, path, functions, error)) return false;
     m_owns_path = true;
     for (const auto& [name, function] : functions) {
