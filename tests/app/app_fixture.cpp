@@ -30,6 +30,28 @@ namespace {
 
 int g_next_file = 0;
 
+// Every game this program runs saves under a data home of its own, made when the program starts
+// and removed when it ends: the games must not write into the user's ~/.local/share, nor find
+// what an earlier run, or a test running beside this one, left in a save area there. Tests that
+// need another data home (or none) set and restore XDG_DATA_HOME themselves.
+struct PrivateDataHome {
+    std::string path;
+    PrivateDataHome()
+    {
+        std::error_code ec;
+        path = (std::filesystem::temp_directory_path(ec) / ("kilnary_app_data_" + std::to_string(::getpid()))).string();
+        std::filesystem::remove_all(path, ec);
+        std::filesystem::create_directories(path, ec);
+        setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~PrivateDataHome()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+PrivateDataHome g_private_data_home;
+
 }  // namespace
 
 void InstallHeadless()
