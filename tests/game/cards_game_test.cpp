@@ -72,4 +72,62 @@ TEST(CardsInTheShippedGame, AnswerLookupsAndQueriesByName)
     EXPECT_TRUE(s.running());
 }
 
+// create_card by name on the board room of the shipped game: the card comes out of the card
+// table onto the playable space with its sound and count, and a second one of its key joins it.
+TEST(CardsInTheShippedGame, CreateCardPutsACardOnTheBoard)
+{
+    Scenario s(cards_fixture::Game());
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step(2);
+    ASSERT_TRUE(s.call("room_goto", {Value(knl_asset::room::Main)}).ok);
+    s.step(2);
+    ASSERT_EQ(s.global("room").value.real(), knl_asset::room::Main);
+    const auto call = [&](const char* name, std::vector<Value> args) {
+        const scenario::Answer a = s.call(name, args);
+        EXPECT_TRUE(a.ok) << name << ": " << a.error;
+        return a.value;
+    };
+    // The playable space between the board's markers (2600, 2200) and (5400, 3800), spanned with
+    // the card mask while the object has no sprite of its own.
+    const double space = call("instance_find", {Value(knl_asset::object::oPlayableSpace), Value(0)}).real();
+    ASSERT_TRUE(s.set_var(space, "mask_index", Value(knl_asset::sprite::sCardMask)).ok);
+    ASSERT_TRUE(s.set_var(space, "x", Value(4000)).ok);
+    ASSERT_TRUE(s.set_var(space, "y", Value(3000)).ok);
+    ASSERT_TRUE(s.set_var(space, "image_xscale", Value(2800.0 / 150)).ok);
+    ASSERT_TRUE(s.set_var(space, "image_yscale", Value(1600.0 / 200)).ok);
+
+    const size_t sounds = s.audio_log().size();
+    const scenario::Answer made =
+        s.call("create_card", {Value("cForest"), Value(3000), Value(2600), Value(false), Value(), Value(), Value(), Value()});
+    ASSERT_TRUE(made.ok) << made.error;
+    EXPECT_TRUE(made.value.is_undefined());
+    const Value forest = call("card_find", {Value("cForest")});
+    ASSERT_NE(forest.real(), -1);
+    EXPECT_EQ(s.var(forest.real(), "x").value.real(), 3000);
+    EXPECT_EQ(s.var(forest.real(), "y").value.real(), 2600);
+    EXPECT_EQ(s.var(forest.real(), "name").value.text(), "Forest");
+    EXPECT_EQ(s.var(forest.real(), "type").value.text(), "Land");
+    EXPECT_EQ(s.var(forest.real(), "state").value.text(), "placed");
+    EXPECT_FALSE(s.var(forest.real(), "flipping").value.truthy());
+    EXPECT_EQ(s.global("statsCardsCreated").value.real(), 1);
+    ASSERT_GT(s.audio_log().size(), sounds);
+    EXPECT_EQ(s.audio_log()[sounds].call, "audio_play_sound");
+    EXPECT_EQ(s.audio_log()[sounds].arguments.at(0), std::to_string(knl_asset::sound::sndCreateBright));
+
+    // The second, made by the game manager through the global the initialiser bound, from a point
+    // off the board: it walks onto the board and jumps to the first.
+    const Value game = cards_fixture::GameObject(s);
+    const scenario::Answer second = cards_fixture::CallAs(
+        s, game, "create_card", {Value("cForest"), Value(2000), Value(2600), Value(true), Value(), Value(), Value(), Value()});
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_EQ(call("instance_number", {Value(knl_asset::object::oCard)}).real(), 2);
+    const Value jumper = call("instance_find", {Value(knl_asset::object::oCard), Value(1)});
+    EXPECT_GE(s.var(jumper.real(), "x").value.real(), 2600);
+    EXPECT_EQ(s.var(jumper.real(), "state").value.text(), "jump");
+    EXPECT_EQ(s.var(jumper.real(), "cardBelow").value.real(), forest.real());
+    EXPECT_EQ(s.global("statsCardsCreated").value.real(), 2);
+    s.step(1);
+    EXPECT_TRUE(s.running());
+}
+
 }  // namespace

@@ -32,6 +32,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/core/trace_frame.h"
 #include "engine/script/compiled_function.h"
+#include "engine/script/knl/knl_constants.h"
 #include "engine/script/profile_sections.h"
 
 class CInstance;
@@ -157,6 +158,9 @@ public:
     inline Value call_argv(RValue** argv, int argc) const;
     // An unbound method value calling this function (the script's `method(undefined, f)`).
     Value method() const;
+
+    // The id of a slot that start-up resolved to nothing (-1 is a slot not resolved yet).
+    static constexpr int32_t k_NoFunction = -2;
 
 private:
     friend int ResolveSlots();

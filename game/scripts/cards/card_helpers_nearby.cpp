@@ -1,0 +1,142 @@
+// Script file card_helpers, the board's spatial questions about cards: the cards in a rectangle
+// around a card, nearest first, and the card or village slot that a card goes to, with the
+// magnets and chests that pull a new card in.
+#include "engine/script/knl/knl.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+Var x{"x"};
+Var y{"y"};
+Var id{"id"};
+Var key{"key"};
+Var state{"state"};
+Var cardTop{"cardTop"};
+Var cardsInStack{"cardsInStack"};
+Var maxStackSize{"maxStackSize"};
+Var magnetized{"magnetized"};
+Var storageChestContains{"storageChestContains"};
+Var storageChestContainsCount{"storageChestContainsCount"};
+Var storageChestContainsCountMax{"storageChestContainsCountMax"};
+Var magnetChestCards{"magnetChestCards"};
+Var attackSpellsList{"attackSpellsList"};
+Var all_ingredients{"all_ingredients"};
+
+Fn sprite_get_width{"sprite_get_width"};
+Fn sprite_get_height{"sprite_get_height"};
+Fn collision_rectangle_list{"collision_rectangle_list"};
+Fn variable_instance_exists{"variable_instance_exists"};
+Fn instance_place{"instance_place"};
+Fn point_distance{"point_distance"};
+Fn is_array{"is_array"};
+Fn array_length{"array_length"};
+Fn array_contains{"array_contains"};
+Fn ds_list_find_index{"ds_list_find_index"};
+Fn card_type_get{"card_type_get"};
+// Built-ins whose names the C library also uses.
+namespace builtin {
+Fn random{"random"};
+}
+
+const Value k_card = knl_asset::object::oCard;
+const Value k_game = knl_asset::object::oGame;
+// The card-sized sprite whose size spans the search rectangle.
+const Value k_card_sprite = knl_asset::sprite::sCardFrame;
+// The distance a candidate starts to beat: nothing this far or farther wins without a key.
+constexpr double k_no_distance = 998001;
+
+// Whether the stack of the card running now (self) can take one more card: the cards listed in
+// its `cardsInStack` (none when that is not an array) and the new one, against its
+// `maxStackSize`. A size that cannot be compared (undefined) fails the test.
+bool stack_has_room(Frame& f)
+{
+    Value stack = f[cardsInStack];
+    Value held = is_array(stack).truthy() ? array_length(stack) : Value(0);
+    return held + 1 <= Value(f[maxStackSize]);
+}
+
+// The magnet rules, tried in order as the candidate (self) for a new card of `wanted`: any one
+// that holds pulls the card in.
+bool pulls(Frame& f, const Value& wanted)
+{
+    const Value own = f[key];
+    // A magnetized stack of the same key, at its top and at rest, with room.
+    if (variable_instance_exists(f[id], "magnetized").truthy() && Value(f[magnetized]).truthy() && own == wanted &&
+        f[cardTop] == f[id] && f[state] != "jump" && is_array(f[cardsInStack]).truthy() && stack_has_room(f))
+        return true;
+    // A magnet chest that collects the key and is not full.
+    if (array_contains(global[magnetChestCards], own).truthy() && f[storageChestContains] == wanted &&
+        Value(f[storageChestContainsCount]) < Value(f[storageChestContainsCountMax]))
+        return true;
+    if (own == "cMagnetLand" && card_type_get(wanted) == "Land" && stack_has_room(f)) return true;
+    if (own == "cMagnetIngredient" && ds_list_find_index(k_game[all_ingredients], wanted) != -1 && stack_has_room(f))
+        return true;
+    // Shackles are attack spells that no fireball magnet takes.
+    return own == "cMagnetFireball" && array_contains(global[attackSpellsList], wanted).truthy() &&
+           wanted != "cShackledFaerie" && wanted != "cShackledVoid" && stack_has_room(f);
+}
+
+} // namespace
+
+// function nearby_cards_list(card, list, scale = 1) {
+//     var hw = sprite_get_width(sCardFrame) * 0.5 * scale;
+//     var hh = sprite_get_height(sCardFrame) * 0.5;
+//     collision_rectangle_list(card.x - hw * scale, card.y - hh * scale, card.x + hw * scale,
+//                              card.y + hh * scale * 10, oCard, false, false, list, true);
+// }
+// The scale widens the rectangle twice over and its height once: with scale s it reaches
+// s² half card widths to each side, s half card heights above and 10 s below.
+KNL_SCRIPT(nearby_cards_list)
+{
+    Value card = f.arg(0);
+    Value list = f.arg(1);
+    Value scale = f.arg(2);
+    if (scale.is_undefined()) scale = 1;
+    const Value half_width = sprite_get_width(k_card_sprite) * 0.5 * scale;
+    const Value half_height = sprite_get_height(k_card_sprite) * 0.5;
+    const Value cx = card[x];
+    const Value cy = card[y];
+    collision_rectangle_list(cx - half_width * scale, cy - half_height * scale, cx + half_width * scale,
+                             cy + half_height * scale * 10, k_card, false, false, list, true);
+    return f.ret();
+}
+
+// function find_closest(target, overlap = false, key = false) {
+//     var chosen = -1, best = 998001;
+//     with (target) {
+//         if (other.id == id) continue;
+//         if (variable_instance_exists(id, "cardTop") && other.cardTop == cardTop) continue;
+//         if (overlap && !instance_place(x, y, other.id)) continue;
+//         if (key != false && !(magnet rules)) continue;
+//         var d = point_distance(x, y, other.x, other.y);
+//         if (d < best || (key != false && random(100) < 50)) { best = d; chosen = id; }
+//     }
+//     return chosen;
+// }
+// With a key, a candidate that is not nearer still wins half the time, so new cards spread over
+// the magnets that want them instead of always feeding the nearest.
+KNL_SCRIPT(find_closest)
+{
+    Value target = f.arg(0);
+    const bool overlap = f.arg(1).truthy();
+    Value wanted = f.arg(2);
+    if (wanted.is_undefined()) wanted = false;
+    const bool keyed = wanted != Value(false);
+    Value chosen = -1;
+    Value best = k_no_distance;
+    With(target, [&] {
+        const Value caller = f.other();
+        if (caller[id] == f[id]) return;
+        if (variable_instance_exists(f[id], "cardTop").truthy() && caller[cardTop] == f[cardTop]) return;
+        if (overlap && !instance_place(f[x], f[y], caller[id]).truthy()) return;
+        if (keyed && !pulls(f, wanted)) return;
+        const Value d = point_distance(f[x], f[y], caller[x], caller[y]);
+        if (d < best || (keyed && builtin::random(100) < 50)) {
+            best = d;
+            chosen = f[id];
+        }
+    });
+    return f.ret(chosen);
+}
