@@ -162,7 +162,9 @@ int FixtureGame::Run(const std::vector<std::string>& options)
 
 int FixtureGame::RunPasses(const std::vector<std::string>& options)
 {
-    Launch_SetExitCode(0);
+    // Each run is a player starting kilnary afresh: options an earlier game of this program was
+    // started with ("-profiledump", "-debug", ...) must not reach this one.
+    Launch_ResetProcessState();
     std::vector<std::string> args = {"kilnary"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("-game");
