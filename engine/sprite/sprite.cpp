@@ -54,6 +54,12 @@ int32_t Sprite_SkeletonErrors(const char** last)
     return g_skeleton_errors;
 }
 
+void Sprite_ResetSkeletonErrors()
+{
+    g_skeleton_errors = 0;
+    Sprite_SetSkeletonErrorText("");
+}
+
 CSprite::CSprite() { reset_defaults(); }
 
 CSprite::~CSprite() { Clear(); }

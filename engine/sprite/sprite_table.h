@@ -56,3 +56,5 @@ bool CStringEquals(const char* a, const char* b);
 // The text of the last skeleton error (a 1024-byte buffer).
 const char* Sprite_SkeletonErrorText();
 void Sprite_SetSkeletonErrorText(const char* text);
+// Forgets the skeleton errors counted so far: they belong to the sprites of the game that ends.
+void Sprite_ResetSkeletonErrors();
