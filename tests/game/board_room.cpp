@@ -16,6 +16,7 @@ std::unique_ptr<scenario::Scenario> Board(const Setup& setup)
     o.display_width = setup.display_width;
     o.display_height = setup.display_height;
     o.pixels = setup.pixels;
+    o.rows = setup.rows;
     auto s = std::make_unique<scenario::Scenario>(o);
     if (!s->started()) {
         ADD_FAILURE() << s->error();

@@ -23,6 +23,8 @@ struct Setup {
     std::vector<std::pair<std::string, knl::Value>> globals;
     // The room to go to: Main (1) or the title room (2).
     int room = 1;
+    // The test's own functions, bound over the game's of the same names.
+    std::vector<CompiledFunctionRow> rows;
 };
 
 // The game in the board room after its first frame there (Create, Room Start, one step and one
