@@ -28,6 +28,9 @@ Var statsStardropsEarned{"statsStardropsEarned"};
 Var statsFamiliarsSummoned{"statsFamiliarsSummoned"};
 Var recipeList{"recipeList"};
 Var spellPrerequisites{"spellPrerequisites"};
+Var playerPaused{"playerPaused"};
+Var witchCard{"witchCard"};
+Var phoenixFiresOfIndustryID{"phoenixFiresOfIndustryID"};
 
 // Card record fields, in the record's order.
 Var key{"key"};
@@ -173,6 +176,10 @@ KNL_EVENT(oGame, Create, 0)
     global[statsCardsCreated] = 0;
     global[statsStardropsEarned] = 0;
     global[statsFamiliarsSummoned] = 0;
+    // What the placement rules read: play runs, no witch card yet, no fires of industry.
+    global[playerPaused] = false;
+    global[witchCard] = noone.number;
+    global[phoenixFiresOfIndustryID] = -1;
 
     // The recipe list: the game manager's 200 recipes with the seven tables at their places.
     global[recipeList] = Array({});
