@@ -16,6 +16,34 @@ namespace {
 using knl::Value;
 using scenario::Scenario;
 
+// The answer of a call by name, which must succeed.
+Value CallOk(Scenario& s, const char* name, const std::vector<Value>& args)
+{
+    const scenario::Answer a = s.call(name, args);
+    EXPECT_TRUE(a.ok) << name << ": " << a.error;
+    return a.value;
+}
+
+// Starts the shipped game and goes to the board room, whose playable space between the board's
+// markers (2600, 2200) and (5400, 3800) is spanned with the card mask while the object has no
+// sprite of its own.
+void ToTheBoard(Scenario& s)
+{
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step(2);
+    ASSERT_TRUE(s.call("room_goto", {Value(knl_asset::room::Main)}).ok);
+    s.step(2);
+    ASSERT_EQ(s.global("room").value.real(), knl_asset::room::Main);
+    const scenario::Answer found = s.call("instance_find", {Value(knl_asset::object::oPlayableSpace), Value(0)});
+    ASSERT_TRUE(found.ok) << found.error;
+    const double space = found.value.real();
+    ASSERT_TRUE(s.set_var(space, "mask_index", Value(knl_asset::sprite::sCardMask)).ok);
+    ASSERT_TRUE(s.set_var(space, "x", Value(4000)).ok);
+    ASSERT_TRUE(s.set_var(space, "y", Value(3000)).ok);
+    ASSERT_TRUE(s.set_var(space, "image_xscale", Value(2800.0 / 150)).ok);
+    ASSERT_TRUE(s.set_var(space, "image_yscale", Value(1600.0 / 200)).ok);
+}
+
 TEST(CardsInTheShippedGame, AnswerLookupsAndQueriesByName)
 {
     Scenario s(cards_fixture::Game());
@@ -77,24 +105,8 @@ TEST(CardsInTheShippedGame, AnswerLookupsAndQueriesByName)
 TEST(CardsInTheShippedGame, CreateCardPutsACardOnTheBoard)
 {
     Scenario s(cards_fixture::Game());
-    ASSERT_TRUE(s.started()) << s.error();
-    s.step(2);
-    ASSERT_TRUE(s.call("room_goto", {Value(knl_asset::room::Main)}).ok);
-    s.step(2);
-    ASSERT_EQ(s.global("room").value.real(), knl_asset::room::Main);
-    const auto call = [&](const char* name, std::vector<Value> args) {
-        const scenario::Answer a = s.call(name, args);
-        EXPECT_TRUE(a.ok) << name << ": " << a.error;
-        return a.value;
-    };
-    // The playable space between the board's markers (2600, 2200) and (5400, 3800), spanned with
-    // the card mask while the object has no sprite of its own.
-    const double space = call("instance_find", {Value(knl_asset::object::oPlayableSpace), Value(0)}).real();
-    ASSERT_TRUE(s.set_var(space, "mask_index", Value(knl_asset::sprite::sCardMask)).ok);
-    ASSERT_TRUE(s.set_var(space, "x", Value(4000)).ok);
-    ASSERT_TRUE(s.set_var(space, "y", Value(3000)).ok);
-    ASSERT_TRUE(s.set_var(space, "image_xscale", Value(2800.0 / 150)).ok);
-    ASSERT_TRUE(s.set_var(space, "image_yscale", Value(1600.0 / 200)).ok);
+    ASSERT_NO_FATAL_FAILURE(ToTheBoard(s));
+    const auto call = [&](const char* name, std::vector<Value> args) { return CallOk(s, name, args); };
 
     const size_t sounds = s.audio_log().size();
     const scenario::Answer made =
@@ -135,16 +147,8 @@ TEST(CardsInTheShippedGame, CreateCardPutsACardOnTheBoard)
 TEST(CardsInTheShippedGame, PlacementChestsAndRestackingRunByName)
 {
     Scenario s(cards_fixture::Game());
-    ASSERT_TRUE(s.started()) << s.error();
-    s.step(2);
-    ASSERT_TRUE(s.call("room_goto", {Value(knl_asset::room::Main)}).ok);
-    s.step(2);
-    ASSERT_EQ(s.global("room").value.real(), knl_asset::room::Main);
-    const auto call = [&](const char* name, std::vector<Value> args) {
-        const scenario::Answer a = s.call(name, args);
-        EXPECT_TRUE(a.ok) << name << ": " << a.error;
-        return a.value;
-    };
+    ASSERT_NO_FATAL_FAILURE(ToTheBoard(s));
+    const auto call = [&](const char* name, std::vector<Value> args) { return CallOk(s, name, args); };
     const auto as = [&](const Value& self, const char* name, std::vector<Value> args) {
         const scenario::Answer a = cards_fixture::CallAs(s, self, name, args);
         EXPECT_TRUE(a.ok) << name << ": " << a.error;
@@ -159,13 +163,6 @@ TEST(CardsInTheShippedGame, PlacementChestsAndRestackingRunByName)
         ASSERT_TRUE(call("is_method", {bound}).truthy());
         EXPECT_EQ(call("method_get_index", {bound}).real(), call("asset_get_index", {Value(name)}).real());
     }
-    // The playable space as the card creation test spans it.
-    const double space = call("instance_find", {Value(knl_asset::object::oPlayableSpace), Value(0)}).real();
-    ASSERT_TRUE(s.set_var(space, "mask_index", Value(knl_asset::sprite::sCardMask)).ok);
-    ASSERT_TRUE(s.set_var(space, "x", Value(4000)).ok);
-    ASSERT_TRUE(s.set_var(space, "y", Value(3000)).ok);
-    ASSERT_TRUE(s.set_var(space, "image_xscale", Value(2800.0 / 150)).ok);
-    ASSERT_TRUE(s.set_var(space, "image_yscale", Value(1600.0 / 200)).ok);
     // The board has no pause menu of its own yet: the stand-in's starts closed.
     const Value pause = cards_fixture::MakeInstance(s, knl_asset::object::oPause, 0, 0);
     EXPECT_FALSE(var(pause, "paused").truthy());

@@ -31,20 +31,8 @@ struct Card {
 };
 
 // Public, so the rows' set-up functions can reach the board.
-class Placement : public ::testing::Test {
+class Placement : public board_fixture::BoardTest {
 public:
-    void SetUp() override { ASSERT_TRUE(s.started()) << s.error(); }
-
-    Value call(const std::string& name, const std::vector<Value>& args = {})
-    {
-        const Answer a = s.call(name, args);
-        EXPECT_TRUE(a.ok) << name << ": " << a.error;
-        return a.value;
-    }
-    void set(const Value& instance, const std::string& name, const Value& v)
-    {
-        ASSERT_TRUE(s.set_var(instance.real(), name, v).ok) << name;
-    }
     Value make(const Card& c, double x = 300, double y = 300)
     {
         const Value card = cards_fixture::MakeCard(s, c.key, x, y);
@@ -75,8 +63,6 @@ public:
         set(pause(), "paused", Value(false));
     }
     Value pause() { return call("instance_find", {Value(object::oPause), Value(0)}); }
-
-    Scenario s{board_fixture::Options()};
 };
 
 // ---- card_placement_conditions ----

@@ -40,23 +40,10 @@ KNL_EVENT(fx_oCard, Destroy, 0)
 
 namespace {
 
-class Stacks : public ::testing::Test {
+class Stacks : public board_fixture::BoardTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(s.started()) << s.error(); }
+    Stacks() : BoardTest(board_fixture::Options("", reinterpret_cast<KnlFunction>(&knl_Object_fx_oCard_Destroy_0))) {}
 
-    Value call(const std::string& name, const std::vector<Value>& args = {})
-    {
-        const Answer a = s.call(name, args);
-        EXPECT_TRUE(a.ok) << name << ": " << a.error;
-        return a.value;
-    }
-    double number(const Value& instance, const std::string& name) { return Var(s, instance, name).real(); }
-    std::string text(const Value& instance, const std::string& name) { return Var(s, instance, name).text(); }
-    bool same(const Value& a, const Value& b) { return a.real() == b.real(); }
-    void set(const Value& instance, const std::string& name, const Value& v)
-    {
-        ASSERT_TRUE(s.set_var(instance.real(), name, v).ok) << name;
-    }
     // Runs the function as the card; it must succeed.
     Value as(const Value& card, const std::string& name, const std::vector<Value>& args = {})
     {
@@ -101,8 +88,6 @@ protected:
             if (log[i].rfind("destroyed ", 0) == 0) out.push_back(log[i]);
         return out;
     }
-
-    Scenario s{board_fixture::Options("", reinterpret_cast<KnlFunction>(&knl_Object_fx_oCard_Destroy_0))};
 };
 
 // ---- restack_list and restack ----
