@@ -140,6 +140,7 @@ TEST_F(Placement, TheStackRulesDecideByValueKindLimitAndState)
         {"self collapsed", with(Card{}, {{"collapsed", true}}), Card{}, false},
         {"the argument collapsed", Card{}, with(Card{}, {{"collapsed", true}}), false},
         {"a trader slot, a card", Card{.key = "cTraderSlot", .type = "Building", .value = 4}, worth, false},
+        {"a card, a trader slot", worth, Card{.key = "cTraderSlot", .type = "Building", .value = 4}, false},
         {"a card, a trade hub slot", worth, Card{.key = "cTradeHubSlot", .type = "Building", .value = 7}, false},
         {"a card, an ingredient store slot", worth, Card{.key = "cIngredientStoreSlot", .value = 7}, false},
         {"a chaos gateway slot, a witch", Card{.key = "cChaosGatewaySlot", .value = 7},
