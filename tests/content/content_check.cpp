@@ -44,6 +44,10 @@ const Pin k_pins[] = {
     {ManifestKind::Font, 8, "fSmall"},       {ManifestKind::Font, 9, "fSmallALT"},
     {ManifestKind::Font, 10, "fSmallMedium"}, {ManifestKind::Font, 11, "fSmallMediumALT"},
     {ManifestKind::Room, 1, "Main"},
+    {ManifestKind::Room, 2, "Title"},
+    {ManifestKind::Sprite, 517, "sCursor"}, {ManifestKind::Sprite, 518, "sCursorGrab"},
+    {ManifestKind::Sprite, 519, "sCursorHover"},
+    {ManifestKind::Sprite, 7, "sHUDPanel"}, {ManifestKind::Sprite, 703, "sTrackerEntry"},
     {ManifestKind::Sprite, 741, "sWitchIconCelestial"}, {ManifestKind::Sprite, 742, "sWitchIconChaos"},
     {ManifestKind::Sprite, 743, "sWitchIconChef"},      {ManifestKind::Sprite, 744, "sWitchIconPhoenix"},
     {ManifestKind::Curve, 0, "curveHop"},    {ManifestKind::Curve, 1, "curveShrink"},
@@ -255,6 +259,17 @@ void check_manifest(const Manifest& m, const Inputs& in, std::vector<std::string
                 if (!text_of(e, key).empty()) codes.push_back(text_of(e, key));
         }
         if (codes != board_codes()) out.push_back("room 1 (Main): its instances do not carry Main_0 to Main_16 in order");
+        // The camera and the pointer read these by object, which fails when none is placed.
+        std::map<std::string, size_t> placed;
+        for (size_t i = 0; inst && i < json_object_array_length(inst); ++i)
+            placed.emplace(text_of(json_object_array_get_idx(inst, i), "object"), i);
+        for (const char* name : {"oCamera", "oMouse", "oPause", "oMapMarkerTopLeft", "oMapMarkerBottomRight",
+                                 "oPlayableSpace", "oFamiliarTracker"})
+            if (!placed.count(name)) out.push_back(std::string("room 1 (Main): no ") + name);
+        // The camera's set-up lays the familiar tracker out again, which needs the tracker's own
+        // Create to have run: the room's instances are all made before their Create events run.
+        if (placed.count("oCamera") && placed.count("oFamiliarTracker") && placed["oFamiliarTracker"] > placed["oCamera"])
+            out.push_back("room 1 (Main): oFamiliarTracker must come before oCamera");
     }
     if (!asset_at(m, ManifestKind::Room, 2) || asset_at(m, ManifestKind::Room, 2)->placeholder)
         out.push_back("room 2: missing (the title room)");
@@ -287,8 +302,7 @@ void check_cards(const Manifest& m, const Inputs& in, std::vector<std::string>& 
                 continue;
             }
         }
-        static const std::regex k_key("c[A-Z][A-Za-z0-9]+");
-        if (!std::regex_match(f[0], k_key)) out.push_back(at + ": the key is not \"c\" and a name");
+        if (!IsCardKey(f[0])) out.push_back(at + ": the key is not \"c\" and a name");
         rows_of[f[0]].push_back(int(r));
         static const std::regex k_colour("#[0-9A-F]{6}");
         if (!std::regex_match(f[5], k_colour))
@@ -469,6 +483,12 @@ int64_t ColourOfText(const std::string& text)
     v &= 0xFFFFFF;
     // The text is red, green, blue; the engine keeps red in the low byte.
     return (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+}
+
+bool IsCardKey(const std::string& key)
+{
+    static const std::regex k_card("c[A-Z][A-Za-z0-9]+");
+    return std::regex_match(key, k_card);
 }
 
 void KeysInSource(const std::string& source, std::vector<std::string>* card_keys, std::vector<std::string>* text_keys)

@@ -20,7 +20,7 @@ struct Inputs {
     // Names of the files that lie beside the built data file (the font description files).
     std::set<std::string> files_beside;
     // Card keys ("cForest") and text keys ("ui_back") the game's code and its boot-time lists
-    // name, each with where it was found ("game/scripts/x.cpp", "recipeList").
+    // name, each with where it was found ("game/scripts/x.cpp", "recipeList row 28 (cCardPackAncient)").
     std::vector<std::pair<std::string, std::string>> code_card_keys;
     std::vector<std::pair<std::string, std::string>> code_text_keys;
 };
@@ -44,6 +44,10 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text);
 // outside 0-9 and A-F (the leading # among them) turns the value so far into all ones; only the
 // low 24 bits count, and red ends in the low byte.
 int64_t ColourOfText(const std::string& text);
+
+// Whether a key is a card key: "c" and a capital letter, then letters and digits. The recipe
+// rows' other keys, list names ("loot_voidling") and actions ("burial spell"), name no card.
+bool IsCardKey(const std::string& key);
 
 // The card keys ("c" and a capital letter, then letters and digits) and text keys ("ui_", "tooltip_",
 // "tutorial_", "prompt_", "victory_", "end_") in the string literals of C++ source text.

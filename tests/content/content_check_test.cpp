@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -29,8 +30,45 @@ fs::path source_dir()
     return root ? fs::path(root) : fs::path(".");
 }
 
+// The files of the game's code whose literals are rows of the boot-time lists: their keys are
+// taken from the lists the running game builds, each with the row that names it.
+const char* const k_table_sources[] = {"game/scripts/data/recipe_lists.cpp", "game/scripts/cards/recipe_list_recipes.cpp"};
+
+// The card keys of the lists the game builds at start, as the game manager leaves them: every
+// input of a recipe and its output where that is a card, and every key of a prerequisite.
+std::vector<std::pair<std::string, std::string>> keys_in_lists()
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    scenario::Scenario s(scenario::ShippedGame(KILNARY_GAME_DIR, k_knl_game));
+    if (!s.started()) {
+        ADD_FAILURE() << "the shipped game does not start: " << s.error();
+        return out;
+    }
+    const auto texts = [&](const knl::Value& v) {
+        std::vector<std::string> keys;
+        for (int i = 0; v.is_array() && i < s.call("array_length", {v}).value.to_int(); ++i) keys.push_back(v.at(i).text());
+        return keys;
+    };
+    const auto member = [&](const knl::Value& record, const char* name) {
+        return s.call("struct_get", {record, knl::Value(name)}).value;
+    };
+    for (const char* list : {"recipeList", "spellPrerequisites"}) {
+        const knl::Value rows = s.global(list).value;
+        EXPECT_TRUE(rows.is_array()) << list;
+        for (int i = 0; rows.is_array() && i < s.call("array_length", {rows}).value.to_int(); ++i) {
+            const knl::Value row = rows.at(i);
+            const std::string key = member(row, "key").text();
+            const std::string where = std::string(list) + " row " + std::to_string(i + 1) + " (" + key + ")";
+            if (content_check::IsCardKey(key)) out.push_back({key, where});
+            for (const std::string& k : texts(member(row, list == std::string("recipeList") ? "recipe" : "required")))
+                out.push_back({k, where});
+        }
+    }
+    return out;
+}
+
 // The content as it ships: the sources, the files the build put beside kilnary, and the keys
-// the game's code names.
+// the game's code and its boot-time lists name.
 const Inputs& real_inputs()
 {
     static const Inputs in = [] {
@@ -45,12 +83,15 @@ const Inputs& real_inputs()
         const fs::path game = source_dir() / "game";
         for (const auto& e : fs::recursive_directory_iterator(game)) {
             if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
+            const std::string where = fs::relative(e.path(), source_dir()).string();
             std::vector<std::string> cards, texts;
             content_check::KeysInSource(read_file(e.path()), &cards, &texts);
-            const std::string where = fs::relative(e.path(), source_dir()).string();
-            for (const auto& k : cards) r.code_card_keys.push_back({k, where});
+            if (std::find(std::begin(k_table_sources), std::end(k_table_sources), where) == std::end(k_table_sources))
+                for (const auto& k : cards) r.code_card_keys.push_back({k, where});
             for (const auto& k : texts) r.code_text_keys.push_back({k, where});
         }
+        const auto listed = keys_in_lists();
+        r.code_card_keys.insert(r.code_card_keys.end(), listed.begin(), listed.end());
         return r;
     }();
     return in;
@@ -128,6 +169,10 @@ TEST(Content, TheShippedContentHolds)
 {
     const auto problems = content_check::Check(real_inputs());
     EXPECT_TRUE(problems.empty()) << join(problems);
+    // The boot-time lists were walked: the first recipe's inputs are among the keys checked.
+    const auto& named = real_inputs().code_card_keys;
+    EXPECT_NE(std::find(named.begin(), named.end(), std::pair<std::string, std::string>{"cBeacon", "recipeList row 1 (cForestVillage)"}),
+              named.end());
     // The tables are not empty: a card row per key the code names and about 290 texts.
     EXPECT_GE(content_check::ReadCsv(real_inputs().card_csv).size(), 483u);
     EXPECT_GE(content_check::ReadCsv(real_inputs().strings_csv).size(), 293u);
@@ -153,8 +198,16 @@ TEST(Content, EachFaultIsNamed)
              in.card_csv = edit_rows(in.card_csv, "cMoondrop", [](auto& rows, size_t r) { rows.erase(rows.begin() + r); });
              in.code_card_keys.push_back({"cMoondrop", "game/scripts/test.cpp"});
          },
-         // The game's own code names the key too: every line names the missing row and a file.
-         "no row for cMoondrop (named in game/"},
+         // The game's code and its recipe rows name the key too: every line names the missing
+         // row and where the key is named.
+         "no row for cMoondrop (named in "},
+        {"a recipe input without its card row",
+         [](Inputs& in) {
+             in.card_csv =
+                 edit_rows(in.card_csv, "cAncientEmpireFriendly", [](auto& rows, size_t r) { rows.erase(rows.begin() + r); });
+         },
+         // The one recipe that takes it is named by its place in the list and its product.
+         "no row for cAncientEmpireFriendly (named in recipeList row 28 (cCardPackAncient))"},
         {"a doubled key",
          [](Inputs& in) { in.card_csv = edit_rows(in.card_csv, "cMana", [](auto& rows, size_t r) { rows.push_back(rows[r]); }); },
          "cMana has 2 rows"},
@@ -189,6 +242,26 @@ TEST(Content, EachFaultIsNamed)
              in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"name\": \"oSlot\"");
          },
          "object 68: is \"oSlot\", must be \"oVillageSlot\""},
+        {"a cursor renamed",
+         [](Inputs& in) {
+             const std::string from = "\"name\": \"sCursorGrab\"";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"name\": \"sCursorHold\"");
+         },
+         "sprite 518: is \"sCursorHold\", must be \"sCursorGrab\""},
+        {"a board without its pause menu",
+         [](Inputs& in) {
+             const std::string from = "\"object\": \"oPause\"";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"object\": \"oTextBox\"");
+         },
+         "room 1 (Main): no oPause"},
+        {"the camera placed before the familiar tracker",
+         [](Inputs& in) {
+             const std::string tracker = "{\"object\": \"oFamiliarTracker\", \"x\": 0, \"y\": 0, \"layer\": \"Instances\"},";
+             in.manifest_json.erase(in.manifest_json.find(tracker), tracker.size());
+             const std::string walls = "{\"object\": \"oHUD\"";
+             in.manifest_json.insert(in.manifest_json.find(walls), tracker);
+         },
+         "room 1 (Main): oFamiliarTracker must come before oCamera"},
         {"a shader without a uniform the game sets",
          [](Inputs& in) {
              const std::string from = "uniform float PosX;";
@@ -463,8 +536,9 @@ TEST(ContentGame, TheInputLibraryIdentifiesPadsAndFollowsTheDeviceUsedLast)
         return a.value;
     };
     auto member = [&](const knl::Value& v, const char* name) { return call("variable_struct_get", {v, knl::Value(name)}); };
-    call("input_default_key", {knl::Value(65.0), knl::Value("left")});
-    call("input_default_key", {knl::Value(68.0), knl::Value("right")});
+    // Keys the game's own verbs leave free (J and K), so that the safe set below swaps these two.
+    call("input_default_key", {knl::Value(74.0), knl::Value("left")});
+    call("input_default_key", {knl::Value(75.0), knl::Value("right")});
     call("input_default_gamepad_button", {knl::Value(32769.0), knl::Value("left")});
     s.step(1);
 
@@ -495,8 +569,8 @@ TEST(ContentGame, TheInputLibraryIdentifiesPadsAndFollowsTheDeviceUsedLast)
     const std::string text = call("input_bindings_write").text();
     call("input_bindings_reset", {knl::Value(-3.0)});
     call("input_bindings_read", {knl::Value(text)});
-    EXPECT_EQ(member(call("input_binding_get", {knl::Value("right"), knl::Value(int64_t(1))}), "value").real(), 65);
-    EXPECT_EQ(member(call("input_binding_get", {knl::Value("left"), knl::Value(int64_t(1))}), "value").real(), 68);
+    EXPECT_EQ(member(call("input_binding_get", {knl::Value("right"), knl::Value(int64_t(1))}), "value").real(), 74);
+    EXPECT_EQ(member(call("input_binding_get", {knl::Value("left"), knl::Value(int64_t(1))}), "value").real(), 75);
     s.step(2);
     EXPECT_TRUE(s.running());
 }

@@ -1,9 +1,11 @@
 // The board fixture game (see board_fixture.h).
 #include "tests/game/board_fixture.h"
 
-#include <utility>
-
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
 
 #include "knl_assets.h"
 #include "knl_functions.h"
@@ -22,6 +24,10 @@ std::string entry(int index, const std::string& name, const std::string& more = 
     return "{\"index\": " + std::to_string(index) + ", \"name\": \"" + name + "\"" + more + "}";
 }
 
+// The constructors the game manager's create event makes its records with (new accepts only a
+// script the data file marks as one).
+const std::set<std::string> k_constructors = {"string_record", "card_record", "recipe_record", "prerequisite_record"};
+
 // The game's scripts that have code, in the table's order: the board runs the game's own.
 std::string scripts()
 {
@@ -33,7 +39,9 @@ std::string scripts()
         if (row.name == nullptr || row.function == nullptr) continue;
         const std::string name = row.name;
         if (name.rfind(prefix, 0) != 0) continue;
-        out += std::string(index ? ", " : "") + entry(index, name.substr(prefix.size()));
+        const std::string script = name.substr(prefix.size());
+        out += std::string(index ? ", " : "") +
+               entry(index, script, k_constructors.count(script) ? ", \"constructor\": true" : "");
         ++index;
     }
     return out;

@@ -163,8 +163,8 @@ TEST(CardsInTheShippedGame, PlacementChestsAndRestackingRunByName)
         ASSERT_TRUE(call("is_method", {bound}).truthy());
         EXPECT_EQ(call("method_get_index", {bound}).real(), call("asset_get_index", {Value(name)}).real());
     }
-    // The board has no pause menu of its own yet: the stand-in's starts closed.
-    const Value pause = cards_fixture::MakeInstance(s, knl_asset::object::oPause, 0, 0);
+    // The board room's pause menu, closed.
+    const Value pause = call("instance_find", {Value(knl_asset::object::oPause), Value(0)});
     EXPECT_FALSE(var(pause, "paused").truthy());
 
     const auto make = [&](const char* key, double x, double y, const Value& target) {

@@ -150,14 +150,17 @@ TEST_F(CardLookups, WondersAreOwnedOnlyInTheirThirdTier)
 TEST_F(CardLookups, BlueprintNamesAreKeptInTheLanguageOfTheMoment)
 {
     const Value names = s.var(game.real(), "known_blueprints_names").value;
+    const Value keys = s.var(game.real(), "known_blueprints").value;
+    // The run starts knowing the witch's blueprints; the lists here start from empty.
+    call("ds_list_clear", {names});
+    const double known = call("ds_list_size", {keys}).real();
     ASSERT_TRUE(s.set_global("currentLanguage", Value("german")).ok);
     ASSERT_TRUE(s.call("add_blueprint_name", {Value("cVaultBlueprint")}).ok);
     ASSERT_TRUE(s.call("add_blueprint_name", {Value("cNothing")}).ok);
     ASSERT_TRUE(s.set_global("currentLanguage", Value("polish")).ok);
     ASSERT_TRUE(s.call("add_blueprint_name", {Value("cVaultBlueprint")}).ok);
     EXPECT_EQ(cards_fixture::ListTexts(s, names), (std::vector<std::string>{"Tresorplan", "Plan skarbca"}));
-    EXPECT_EQ(call("ds_list_size", {s.var(game.real(), "known_blueprints").value}).real(), 0)
-        << "the key list is the caller's";
+    EXPECT_EQ(call("ds_list_size", {keys}).real(), known) << "the key list is the caller's";
 }
 
 // A village card owning a slot, and a card lying in that slot.

@@ -1,7 +1,7 @@
-// The seven recipe tables in the recipe list the game manager builds at start (its stand-in
-// puts placeholders where its own recipes and prerequisites go): the places of the tables, the
-// fields of their records, the wonders' prerequisites, and what a second call or a broken list
-// does. Runs in the default game with its shipped tables.
+// The seven recipe tables in the recipe list the game manager builds at start, among its own
+// literal rows: the places of the tables, the fields of their records, the wonders'
+// prerequisites, and what a second call or a broken list does. Runs in the default game with its
+// shipped tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,17 +82,19 @@ TEST_F(RecipeTables, EachTableStandsAtItsPlace)
     }
     // The core component takes the core assembler and ten stardrops.
     EXPECT_EQ(inputs(172).size(), 11u);
-    // The game manager's own recipes stand around the tables (placeholders for now).
-    for (int index : {95, 132, 146, 158, 159, 175, 230, 239, 241, 254, 281})
-        EXPECT_EQ(field(entry("recipeList", index), "key").text().rfind("placeholder recipe", 0), 0u) << index;
 }
 
 TEST_F(RecipeTables, RecordsHaveTheirFieldsAndOnlyCitiesACity)
 {
+    // The indices of the seven tables' rows, first to last.
+    const std::pair<int, int> tables[] = {{96, 131},  {147, 157}, {160, 174}, {231, 238},
+                                          {242, 253}, {282, 303}, {304, 353}};
+    std::vector<int> indices;
+    for (const auto& [first, last] : tables)
+        for (int i = first; i <= last; ++i) indices.push_back(i);
     std::map<std::string, int> types;
-    for (int i = 0; i < 354; ++i) {
+    for (int i : indices) {
         const Value r = entry("recipeList", i);
-        if (field(r, "key").text().rfind("placeholder recipe", 0) == 0) continue;
         SCOPED_TRACE(i);
         const bool city = i >= 304;
         const Keys expected = city ? Keys{"city", "craftTime", "key", "recipe", "type"}
@@ -113,7 +115,7 @@ TEST_F(RecipeTables, RecordsHaveTheirFieldsAndOnlyCitiesACity)
     EXPECT_EQ(field(entry("recipeList", 353), "city").text(), "cFaerieCity0");
 }
 
-TEST_F(RecipeTables, WonderPrerequisitesFollowThePlaceholders)
+TEST_F(RecipeTables, WonderPrerequisitesFollowTheLiteralRows)
 {
     const Value lunatorium = entry("spellPrerequisites", 85);
     ASSERT_EQ(field(lunatorium, "key").text(), "cLunatorium1");
@@ -129,7 +131,7 @@ TEST_F(RecipeTables, WonderPrerequisitesFollowThePlaceholders)
         SCOPED_TRACE(i);
         EXPECT_EQ(names(entry("spellPrerequisites", i)), (Keys{"key", "required"})) << "no witch";
     }
-    EXPECT_EQ(field(entry("spellPrerequisites", 83), "key").text().rfind("placeholder", 0), 0u);
+    EXPECT_EQ(field(entry("spellPrerequisites", 83), "key").text(), "cRiteOfTheNewMoon");
 }
 
 TEST_F(RecipeTables, EveryRecordHasAnInputArrayOfItsOwn)

@@ -50,8 +50,9 @@ int32_t arc_object()
     return std::max({oCamera, oCard, oWall, oHaze, oFamiliarTracker}) + 1;
 }
 
-// oCamera's create event, as far as the utility scripts read it.
-KNL_EVENT(oCamera, Create, 0)
+// oCamera's create event, as far as the utility scripts read it. The game has camera and
+// tracker events of its own, so these carry other C++ names too, bound by the fixture's table.
+KNL_CODE_(fx_oCamera_Create, "knl_Object_oCamera_Create_0")
 {
     f[view_width] = 1920;
     f[view_height] = 1080;
@@ -67,9 +68,9 @@ KNL_EVENT(oCamera, Create, 0)
 }
 
 // Centres the window a step after screen_mode or apply_screen_ratio sized it.
-KNL_EVENT(oCamera, Alarm, 0) { window_center(); }
+KNL_CODE_(fx_oCamera_Alarm, "knl_Object_oCamera_Alarm_0") { window_center(); }
 
-KNL_EVENT(oFamiliarTracker, Create, 0) { f[surfaceX1] = 100; }
+KNL_CODE_(fx_oFamiliarTracker_Create, "knl_Object_oFamiliarTracker_Create_0") { f[surfaceX1] = 100; }
 
 // A card: the fields the default collision check reads, and a movement controller that its step
 // drives with (pushX, pushY) while pushX is set. The game has card events of its own, so these
@@ -191,9 +192,9 @@ scenario::Options Options(const Shape& shape)
     o.display_width = 1920;
     o.display_height = 1080;
     o.rows = {
-        {"knl_Object_oCamera_Create_0", reinterpret_cast<KnlFunction>(&knl_Object_oCamera_Create_0)},
-        {"knl_Object_oCamera_Alarm_0", reinterpret_cast<KnlFunction>(&knl_Object_oCamera_Alarm_0)},
-        {"knl_Object_oFamiliarTracker_Create_0", reinterpret_cast<KnlFunction>(&knl_Object_oFamiliarTracker_Create_0)},
+        {"knl_Object_oCamera_Create_0", reinterpret_cast<KnlFunction>(&fx_oCamera_Create)},
+        {"knl_Object_oCamera_Alarm_0", reinterpret_cast<KnlFunction>(&fx_oCamera_Alarm)},
+        {"knl_Object_oFamiliarTracker_Create_0", reinterpret_cast<KnlFunction>(&fx_oFamiliarTracker_Create)},
         {"knl_Object_oCard_Create_0", reinterpret_cast<KnlFunction>(&fx_oCard_Create)},
         {"knl_Object_oCard_Step_0", reinterpret_cast<KnlFunction>(&fx_oCard_Step)},
         {"knl_Object_oArc_Draw_0", reinterpret_cast<KnlFunction>(&knl_Object_oArc_Draw_0)},

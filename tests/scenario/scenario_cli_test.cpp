@@ -156,6 +156,17 @@ TEST_F(ScenarioCli, BadScenariosAreRefusedWithTheReason)
     EXPECT_NE(usage.out.find("usage: "), std::string::npos) << usage.out;
 }
 
+// A timeline entry puts the pointer over a room point through view 0's camera.
+TEST_F(ScenarioCli, ThePointerGoesToARoomPoint)
+{
+    const RunnerOutput r = run(KILNARY_SCENARIO_EXE, R"({"game": {"manifest": )" + fixture::k_viewed + R"(},
+      "timeline": [{"frame": 2, "mouse_move_board": [24, 22]},
+                   {"frame": 2, "global": "mouse_x", "expect": 24},
+                   {"frame": 2, "global": "mouse_y", "expect": 22}]})");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("scenario passed: 2 checks held"), std::string::npos) << r.out;
+}
+
 // The fixture's runner: its game's log, input, audio and a screenshot against a reference.
 TEST_F(ScenarioCli, AGameRunnerPrintsItsLogAndChecksItsPixels)
 {

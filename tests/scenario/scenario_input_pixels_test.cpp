@@ -75,6 +75,30 @@ TEST(ScenarioInput, MessagesReachTheInputLayerInTheFrameTheyPrecede)
     EXPECT_EQ(sink.seen, expected);
 }
 
+// A room point through view 0's camera into the window, and the pointer put there: the game's
+// mouse_x and mouse_y read the point back.
+TEST(ScenarioInput, BoardToWindowGoesThroughTheViewsCamera)
+{
+    scenario::Options o;
+    o.manifest_text = fixture::k_viewed;
+    Scenario s(o);
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step(1);
+    const double points[][2] = {{16, 8}, {20, 12}, {31.5, 23.5}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
+        const scenario::WindowPoint w = s.board_to_window(p[0], p[1]);
+        ASSERT_TRUE(w.ok) << w.error;
+        EXPECT_NEAR(w.x, 2 * (p[0] - 16), 1e-4);
+        EXPECT_NEAR(w.y, 2 * (p[1] - 8), 1e-4);
+    }
+    ASSERT_TRUE(s.mouse_move_board(24, 22)) << s.error();
+    s.step(1);
+    EXPECT_EQ(s.global("mouse_x").value.real(), 24);
+    EXPECT_EQ(s.global("mouse_y").value.real(), 22);
+    EXPECT_EQ(s.call("window_mouse_get_x").value.real(), 16);
+}
+
 TEST(ScenarioInput, KeyNames)
 {
     struct Case {

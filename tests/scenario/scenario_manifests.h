@@ -50,4 +50,11 @@ inline const std::string k_button =
 inline const std::string k_square = room(R"({"index": 3, "name": "oSquare", "events": [{"event": "Draw", "number": 0}]})",
                                          R"({"object": "oSquare", "x": 12, "y": 10, "layer": "Instances"})");
 
+// A 64 x 64 room seen through view 0: the view [16, 8] to [32, 24] fills the 32 x 32 window, so a
+// room point (x, y) shows at window (2 (x - 16), 2 (y - 8)).
+inline const std::string k_viewed =
+    R"({"game": {"name": "viewed", "window_width": 32, "window_height": 32, "speed": 60},
+  "rooms": [{"index": 0, "name": "rmViewed", "width": 64, "height": 64, "views_enabled": true,
+             "views": [{"visible": true, "view": [16, 8, 16, 16], "port": [0, 0, 32, 32]}]}]})";
+
 }  // namespace fixture

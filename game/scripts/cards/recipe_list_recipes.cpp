@@ -1,23 +1,16 @@
 // Script file recipe_list_recipes: seven tables of recipes, each appended by its own script to
 // the global recipe list (and the wonders' prerequisites to the prerequisite list) when the game
 // manager builds them. The file is data: long rows of card keys stand as they are.
-#include <array>
-#include <cstddef>
-
 #include "engine/script/knl/knl.h"
+#include "game/scripts/data/recipe_lists.h"
 
 using namespace knl;
+using game_data::append_prerequisites;
+using game_data::append_recipes;
+using game_data::PrerequisiteRow;
+using game_data::RecipeRow;
 
 namespace {
-
-Var recipeList{"recipeList"};
-Var spellPrerequisites{"spellPrerequisites"};
-Var key{"key"};
-Var recipe{"recipe"};
-Var type{"type"};
-Var city{"city"};
-Var craftTime{"craftTime"};
-Var required{"required"};
 
 Var v_terrain_recycler_recipes{"terrain_recycler_recipes"};
 Var v_soul_trainer_recipes{"soul_trainer_recipes"};
@@ -34,72 +27,6 @@ Fn food_processor_recipes{"food_processor_recipes"};
 Fn faerie_city_recipes{"faerie_city_recipes"};
 Fn wonder_recipes_and_prereqs{"wonder_recipes_and_prereqs"};
 Fn lighthouse_recipes{"lighthouse_recipes"};
-Fn array_push{"array_push"};
-
-// The inputs of a recipe: a card key once for every card the stack must hold (at most eleven;
-// the unused places are null).
-using Inputs = std::array<const char*, 11>;
-
-// A recipe: what it makes, from what, of which type, in how many frames.
-struct RecipeRow {
-    const char* key;
-    Inputs recipe;
-    const char* type;
-    double craft_time;
-};
-
-// A faerie city's recipe also names the city card it is written for.
-struct CityRecipeRow {
-    const char* key;
-    Inputs recipe;
-    const char* type;
-    const char* city;
-    double craft_time;
-};
-
-// A prerequisite: the one blueprint that must be known first, or null for none.
-struct PrerequisiteRow {
-    const char* key;
-    const char* required;
-};
-
-// A new array of the row's input keys; every record gets its own.
-Value inputs_of(const Inputs& inputs)
-{
-    Value out = Array({});
-    int n = 0;
-    for (const char* k : inputs) {
-        if (k == nullptr) break;
-        out[n++] = k;
-    }
-    return out;
-}
-
-// Appends one new record per row to the array the global recipe list holds, each with its own
-// array_push, in table order. Nothing is tested: a global that holds no array makes the first
-// push fail, as the language's array_push does.
-template <size_t N>
-void append(const RecipeRow (&rows)[N])
-{
-    for (const RecipeRow& row : rows) {
-        Value record =
-            Struct({{key, row.key}, {recipe, inputs_of(row.recipe)}, {type, row.type}, {craftTime, row.craft_time}});
-        array_push(global[recipeList], record);
-    }
-}
-
-template <size_t N>
-void append(const CityRecipeRow (&rows)[N])
-{
-    for (const CityRecipeRow& row : rows) {
-        Value record = Struct({{key, row.key},
-                               {recipe, inputs_of(row.recipe)},
-                               {type, row.type},
-                               {city, row.city},
-                               {craftTime, row.craft_time}});
-        array_push(global[recipeList], record);
-    }
-}
 
 // Every rule of the terrain recycler turns two terrain cards into reagents: each pair of the
 // eight terrains once, the earlier terrain first, a terrain with itself included.
@@ -188,57 +115,57 @@ const RecipeRow k_food_processor[] = {
 
 // The faerie cities, always in the order city 0 to 5, then the capital: trade and sale, bribe
 // and support, the three flames, and the warrior's row for city 0 only.
-const CityRecipeRow k_faerie_city[] = {
-    {"cRockGlem", {"cFamiliarMerchant"}, "city", "cFaerieCity0", 3600},
-    {"cStardrop", {"cSilversage"}, "city", "cFaerieCity0", 3600},
-    {"cRockGlem", {"cFamiliarMerchant"}, "city", "cFaerieCity1", 3600},
-    {"cStardrop", {"cBone"}, "city", "cFaerieCity1", 3600},
-    {"cFloraGlem", {"cFamiliarMerchant"}, "city", "cFaerieCity2", 3600},
-    {"cStardrop", {"cRockGlem"}, "city", "cFaerieCity2", 3600},
-    {"cLightningGlem", {"cFamiliarMerchant"}, "city", "cFaerieCity3", 3600},
-    {"cStardrop", {"cFloraGlem"}, "city", "cFaerieCity3", 3600},
-    {"cFloraGlem", {"cFamiliarMerchant"}, "city", "cFaerieCity4", 3600},
-    {"cStardrop", {"cLightningGlem"}, "city", "cFaerieCity4", 3600},
-    {"cLightningGlem", {"cFamiliarMerchant"}, "city", "cFaerieCity5", 3600},
-    {"cStardrop", {"cCapriHorn"}, "city", "cFaerieCity5", 3600},
-    {"cBone", {"cFamiliarMerchant"}, "city", "cFaerieCapital", 3600},
-    {"cStardrop", {"cMultiGlem"}, "city", "cFaerieCapital", 3600},
-    {"faerie bribe", {"cFaerieBribe"}, "city", "cFaerieCity0", 7200},
-    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", "cFaerieCity0", 900},
-    {"faerie bribe", {"cFaerieBribe"}, "city", "cFaerieCity1", 7200},
-    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", "cFaerieCity1", 900},
-    {"faerie bribe", {"cFaerieBribe"}, "city", "cFaerieCity2", 7200},
-    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", "cFaerieCity2", 900},
-    {"faerie bribe", {"cFaerieBribe"}, "city", "cFaerieCity3", 7200},
-    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", "cFaerieCity3", 900},
-    {"faerie bribe", {"cFaerieBribe"}, "city", "cFaerieCity4", 7200},
-    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", "cFaerieCity4", 900},
-    {"faerie bribe", {"cFaerieBribe"}, "city", "cFaerieCity5", 7200},
-    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", "cFaerieCity5", 900},
-    {"faerie bribe", {"cFaerieBribe"}, "city", "cFaerieCapital", 7200},
-    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", "cFaerieCapital", 900},
-    {"flame war", {"cFlameOfWar"}, "city", "cFaerieCity0", 1800},
-    {"flame trade", {"cFlameOfTrade"}, "city", "cFaerieCity0", 3600},
-    {"flame friendship", {"cFlameOfFriendship"}, "city", "cFaerieCity0", 1800},
-    {"flame war", {"cFlameOfWar"}, "city", "cFaerieCity1", 1800},
-    {"flame trade", {"cFlameOfTrade"}, "city", "cFaerieCity1", 3600},
-    {"flame friendship", {"cFlameOfFriendship"}, "city", "cFaerieCity1", 1800},
-    {"flame war", {"cFlameOfWar"}, "city", "cFaerieCity2", 1800},
-    {"flame trade", {"cFlameOfTrade"}, "city", "cFaerieCity2", 3600},
-    {"flame friendship", {"cFlameOfFriendship"}, "city", "cFaerieCity2", 1800},
-    {"flame war", {"cFlameOfWar"}, "city", "cFaerieCity3", 1800},
-    {"flame trade", {"cFlameOfTrade"}, "city", "cFaerieCity3", 3600},
-    {"flame friendship", {"cFlameOfFriendship"}, "city", "cFaerieCity3", 1800},
-    {"flame war", {"cFlameOfWar"}, "city", "cFaerieCity4", 1800},
-    {"flame trade", {"cFlameOfTrade"}, "city", "cFaerieCity4", 3600},
-    {"flame friendship", {"cFlameOfFriendship"}, "city", "cFaerieCity4", 1800},
-    {"flame war", {"cFlameOfWar"}, "city", "cFaerieCity5", 1800},
-    {"flame trade", {"cFlameOfTrade"}, "city", "cFaerieCity5", 3600},
-    {"flame friendship", {"cFlameOfFriendship"}, "city", "cFaerieCity5", 1800},
-    {"flame war", {"cFlameOfWar"}, "city", "cFaerieCapital", 1800},
-    {"flame trade", {"cFlameOfTrade"}, "city", "cFaerieCapital", 3600},
-    {"flame friendship", {"cFlameOfFriendship"}, "city", "cFaerieCapital", 1800},
-    {"cMoondrop", {"cFamiliarWarrior"}, "city", "cFaerieCity0", 1800},
+const RecipeRow k_faerie_city[] = {
+    {"cRockGlem", {"cFamiliarMerchant"}, "city", 3600, "cFaerieCity0"},
+    {"cStardrop", {"cSilversage"}, "city", 3600, "cFaerieCity0"},
+    {"cRockGlem", {"cFamiliarMerchant"}, "city", 3600, "cFaerieCity1"},
+    {"cStardrop", {"cBone"}, "city", 3600, "cFaerieCity1"},
+    {"cFloraGlem", {"cFamiliarMerchant"}, "city", 3600, "cFaerieCity2"},
+    {"cStardrop", {"cRockGlem"}, "city", 3600, "cFaerieCity2"},
+    {"cLightningGlem", {"cFamiliarMerchant"}, "city", 3600, "cFaerieCity3"},
+    {"cStardrop", {"cFloraGlem"}, "city", 3600, "cFaerieCity3"},
+    {"cFloraGlem", {"cFamiliarMerchant"}, "city", 3600, "cFaerieCity4"},
+    {"cStardrop", {"cLightningGlem"}, "city", 3600, "cFaerieCity4"},
+    {"cLightningGlem", {"cFamiliarMerchant"}, "city", 3600, "cFaerieCity5"},
+    {"cStardrop", {"cCapriHorn"}, "city", 3600, "cFaerieCity5"},
+    {"cBone", {"cFamiliarMerchant"}, "city", 3600, "cFaerieCapital"},
+    {"cStardrop", {"cMultiGlem"}, "city", 3600, "cFaerieCapital"},
+    {"faerie bribe", {"cFaerieBribe"}, "city", 7200, "cFaerieCity0"},
+    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", 900, "cFaerieCity0"},
+    {"faerie bribe", {"cFaerieBribe"}, "city", 7200, "cFaerieCity1"},
+    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", 900, "cFaerieCity1"},
+    {"faerie bribe", {"cFaerieBribe"}, "city", 7200, "cFaerieCity2"},
+    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", 900, "cFaerieCity2"},
+    {"faerie bribe", {"cFaerieBribe"}, "city", 7200, "cFaerieCity3"},
+    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", 900, "cFaerieCity3"},
+    {"faerie bribe", {"cFaerieBribe"}, "city", 7200, "cFaerieCity4"},
+    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", 900, "cFaerieCity4"},
+    {"faerie bribe", {"cFaerieBribe"}, "city", 7200, "cFaerieCity5"},
+    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", 900, "cFaerieCity5"},
+    {"faerie bribe", {"cFaerieBribe"}, "city", 7200, "cFaerieCapital"},
+    {"cSummonFamiliarFaerieChampion", {"cRequestFaerieSupport"}, "city", 900, "cFaerieCapital"},
+    {"flame war", {"cFlameOfWar"}, "city", 1800, "cFaerieCity0"},
+    {"flame trade", {"cFlameOfTrade"}, "city", 3600, "cFaerieCity0"},
+    {"flame friendship", {"cFlameOfFriendship"}, "city", 1800, "cFaerieCity0"},
+    {"flame war", {"cFlameOfWar"}, "city", 1800, "cFaerieCity1"},
+    {"flame trade", {"cFlameOfTrade"}, "city", 3600, "cFaerieCity1"},
+    {"flame friendship", {"cFlameOfFriendship"}, "city", 1800, "cFaerieCity1"},
+    {"flame war", {"cFlameOfWar"}, "city", 1800, "cFaerieCity2"},
+    {"flame trade", {"cFlameOfTrade"}, "city", 3600, "cFaerieCity2"},
+    {"flame friendship", {"cFlameOfFriendship"}, "city", 1800, "cFaerieCity2"},
+    {"flame war", {"cFlameOfWar"}, "city", 1800, "cFaerieCity3"},
+    {"flame trade", {"cFlameOfTrade"}, "city", 3600, "cFaerieCity3"},
+    {"flame friendship", {"cFlameOfFriendship"}, "city", 1800, "cFaerieCity3"},
+    {"flame war", {"cFlameOfWar"}, "city", 1800, "cFaerieCity4"},
+    {"flame trade", {"cFlameOfTrade"}, "city", 3600, "cFaerieCity4"},
+    {"flame friendship", {"cFlameOfFriendship"}, "city", 1800, "cFaerieCity4"},
+    {"flame war", {"cFlameOfWar"}, "city", 1800, "cFaerieCity5"},
+    {"flame trade", {"cFlameOfTrade"}, "city", 3600, "cFaerieCity5"},
+    {"flame friendship", {"cFlameOfFriendship"}, "city", 1800, "cFaerieCity5"},
+    {"flame war", {"cFlameOfWar"}, "city", 1800, "cFaerieCapital"},
+    {"flame trade", {"cFlameOfTrade"}, "city", 3600, "cFaerieCapital"},
+    {"flame friendship", {"cFlameOfFriendship"}, "city", 1800, "cFaerieCapital"},
+    {"cMoondrop", {"cFamiliarWarrior"}, "city", 1800, "cFaerieCity0"},
 };
 
 // Each wonder's second tier from its first and five crystals, its third from its second and
@@ -270,17 +197,17 @@ const RecipeRow k_wonder[] = {
 
 // What each wonder's first tier needs known before it is offered.
 const PrerequisiteRow k_wonder_prerequisites[] = {
-    {"cRecursiveArmor1", "cManaExtractorBlueprint"},
-    {"cLunatorium1", nullptr},
-    {"cFatedHourglass1", nullptr},
-    {"cVault1", nullptr},
-    {"cMysticWorkflow1", nullptr},
-    {"cGrandmasterAlchemist1", nullptr},
-    {"cRadiantBeacon1", nullptr},
-    {"cMausoleum1", nullptr},
-    {"cVoidLantern1", nullptr},
-    {"cAcceleratedRites1", "cTempleOfRitesBlueprint"},
-    {"cTradeConnections1", nullptr},
+    {"cRecursiveArmor1", {"cManaExtractorBlueprint"}},
+    {"cLunatorium1", {}},
+    {"cFatedHourglass1", {}},
+    {"cVault1", {}},
+    {"cMysticWorkflow1", {}},
+    {"cGrandmasterAlchemist1", {}},
+    {"cRadiantBeacon1", {}},
+    {"cMausoleum1", {}},
+    {"cVoidLantern1", {}},
+    {"cAcceleratedRites1", {"cTempleOfRitesBlueprint"}},
+    {"cTradeConnections1", {}},
 };
 
 // The lighthouse: the lighthouse itself, its four villages, assemblers and components, the
@@ -307,31 +234,31 @@ const RecipeRow k_lighthouse[] = {
 
 KNL_SCRIPT(terrain_recycler_recipes)
 {
-    append(k_terrain_recycler);
+    append_recipes(k_terrain_recycler);
     return f.ret();
 }
 
 KNL_SCRIPT(soul_trainer_recipes)
 {
-    append(k_soul_trainer);
+    append_recipes(k_soul_trainer);
     return f.ret();
 }
 
 KNL_SCRIPT(cooking_recipes)
 {
-    append(k_cooking);
+    append_recipes(k_cooking);
     return f.ret();
 }
 
 KNL_SCRIPT(food_processor_recipes)
 {
-    append(k_food_processor);
+    append_recipes(k_food_processor);
     return f.ret();
 }
 
 KNL_SCRIPT(faerie_city_recipes)
 {
-    append(k_faerie_city);
+    append_recipes(k_faerie_city);
     return f.ret();
 }
 
@@ -339,18 +266,14 @@ KNL_SCRIPT(faerie_city_recipes)
 // array of its own, or noone when nothing is required.
 KNL_SCRIPT(wonder_recipes_and_prereqs)
 {
-    append(k_wonder);
-    for (const PrerequisiteRow& row : k_wonder_prerequisites) {
-        Value prerequisite = Struct(
-            {{key, row.key}, {required, row.required != nullptr ? Array({Value(row.required)}) : Value(noone.number)}});
-        array_push(global[spellPrerequisites], prerequisite);
-    }
+    append_recipes(k_wonder);
+    append_prerequisites(k_wonder_prerequisites);
     return f.ret();
 }
 
 KNL_SCRIPT(lighthouse_recipes)
 {
-    append(k_lighthouse);
+    append_recipes(k_lighthouse);
     return f.ret();
 }
 

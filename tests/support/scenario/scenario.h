@@ -109,6 +109,13 @@ struct Comparison {
 // "delete", "home", "end", or a number (the virtual-key code). -1 for none of these.
 int32_t KeyCode(const std::string& name);
 
+// A window point, or why there is none.
+struct WindowPoint {
+    bool ok = false;
+    double x = 0, y = 0;
+    std::string error;
+};
+
 class AudioTap;
 
 class Scenario {
@@ -157,6 +164,15 @@ public:
     // Notches, away from the player positive.
     void wheel(int32_t notches);
     void set_focus(bool focused);
+    // Where view 0's camera shows the room point (x, y) on the plane z = 0, in client pixels of
+    // the window: the point through the camera's view and projection matrices, as the last
+    // frame's draw left them, into the rectangle the application surface is drawn in. It works
+    // for a perspective camera as for the flat one. Not ok (with the reason) when there is no
+    // camera or the point lies behind the eye.
+    WindowPoint board_to_window(double x, double y);
+    // mouse_move to that point, rounded to whole pixels; false (error() says why) when there
+    // is none.
+    bool mouse_move_board(double x, double y);
     // A finger (0..9) of the touch screen at a window point: down (the first time) or moved
     // while down, or lifted.
     void touch(int32_t finger, int32_t x, int32_t y, bool down);
@@ -199,6 +215,9 @@ public:
     // The application surface as the last frame drew it (an empty image, and error() set, when
     // there are no pixels to read).
     Image screenshot();
+    // The frame the window showed last: the application surface as drawn into the window, with
+    // the GUI layer and the cursor over it (an empty image, and error() set, when there is none).
+    Image frame_screenshot();
     // A pixel of this frame's screenshot (taken when there is none yet).
     Rgba pixel(int32_t x, int32_t y);
     // This frame's screenshot against a PNG: pixels differ where a channel differs by more than

@@ -82,7 +82,7 @@ bool parse_colour(const std::string& text, Rgba* out)
 const char* const k_inputs[] = {"key_down",  "key_up",     "text",       "mouse_move", "mouse_down",
                                 "mouse_up",  "wheel",      "focus",      "set_global", "set_var",
                                 "pad_attach", "pad_detach", "pad_button", "pad_axis",   "joystick_attach",
-                                "joystick_axis", "joystick_button", "joystick_hat"};
+                                "joystick_axis", "joystick_button", "joystick_hat", "mouse_move_board"};
 const char* const k_checks[] = {"call", "global", "var", "screenshot", "pixel", "print"};
 
 // The action key of a timeline entry, "" when it has none or more than one.
@@ -172,6 +172,12 @@ public:
         } else if (action == "mouse_move") {
             s.mouse_move(json_object_get_int(json_object_array_get_idx(v, 0)),
                          json_object_get_int(json_object_array_get_idx(v, 1)));
+        } else if (action == "mouse_move_board") {
+            // A file cannot feed a call's answer into mouse_move, so the room point is turned
+            // into a window point here, through the camera as the last frame left it.
+            if (!s.mouse_move_board(json_object_get_double(json_object_array_get_idx(v, 0)),
+                                    json_object_get_double(json_object_array_get_idx(v, 1))))
+                return fail(s.frame() + 1, action + " " + json_text(v), "a window point", s.error());
         } else if (action == "mouse_down" || action == "mouse_up") {
             s.mouse_button(button_of(v), action == "mouse_down");
         } else if (action == "wheel") {

@@ -95,6 +95,31 @@ Image Scenario::screenshot()
     return image;
 }
 
+Image Scenario::frame_screenshot()
+{
+    Image image;
+    if (!m_in_pass || !m_options.pixels) {
+        m_error = "frame_screenshot: the game is not running on pixels";
+        return image;
+    }
+    platform::gpu::IDevice* device = gfx::Graphics_Device();
+    int w = 0, h = 0;
+    platform::gpu::TextureFormat format{};
+    if (device == nullptr || !device->TextureSize(gfx::Graphics_FrameTexture(), &w, &h, &format)) {
+        m_error = "frame_screenshot: there is no frame";
+        return image;
+    }
+    device->Finish();
+    image.rgba = gfx::Graphics_ReadFramePixels(0, 0, w, h, nullptr);
+    if (image.rgba.size() != size_t(w) * size_t(h) * 4) {
+        m_error = "frame_screenshot: the frame could not be read";
+        return Image{};
+    }
+    image.width = w;
+    image.height = h;
+    return image;
+}
+
 Rgba Scenario::pixel(int32_t x, int32_t y)
 {
     if (m_shot_frame != m_frame || m_shot.empty()) screenshot();

@@ -1,0 +1,64 @@
+// The board room of the game as it ships (see board_room.h).
+#include "tests/game/board_room.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/game/cards_fixture.h"
+
+using knl::Value;
+
+namespace board_room {
+
+std::unique_ptr<scenario::Scenario> Board(const Setup& setup)
+{
+    scenario::Options o = cards_fixture::Game();
+    o.display_width = setup.display_width;
+    o.display_height = setup.display_height;
+    o.pixels = setup.pixels;
+    auto s = std::make_unique<scenario::Scenario>(o);
+    if (!s->started()) {
+        ADD_FAILURE() << s->error();
+        return nullptr;
+    }
+    s->step(1);
+    // Every name the game's code calls resolves at start-up (a misspelt one is named here).
+    for (const std::string& line : s->debug_log())
+        EXPECT_EQ(line.find("knl: no function called"), std::string::npos) << line;
+    for (const auto& [name, value] : setup.globals) EXPECT_TRUE(s->set_global(name, value).ok) << name;
+    Call(*s, "game_init");
+    Call(*s, "room_goto", {Value(setup.room)});
+    // The room changes at the end of the next frame; the frame after is the room's first.
+    s->step(2);
+    if (!s->running() || s->global("room").value.to_int() != setup.room) {
+        std::string log;
+        for (const std::string& line : s->debug_log()) log += line + "\n";
+        for (const std::string& line : s->log()) log += line + "\n";
+        ADD_FAILURE() << "the game did not reach room " << setup.room << "; log:\n" << log;
+        return nullptr;
+    }
+    return s;
+}
+
+Value Call(scenario::Scenario& s, const std::string& name, const std::vector<Value>& args)
+{
+    const scenario::Answer a = s.call(name, args);
+    EXPECT_TRUE(a.ok) << name << ": " << a.error;
+    return a.value;
+}
+
+double Number(scenario::Scenario& s, const std::string& object, const std::string& name)
+{
+    const scenario::Answer a = s.var(object, name);
+    EXPECT_TRUE(a.ok) << object << "." << name << ": " << a.error;
+    return a.value.real();
+}
+
+void Set(scenario::Scenario& s, const std::string& object, const std::string& name, const Value& v)
+{
+    EXPECT_TRUE(s.set_var(object, name, v).ok) << object << "." << name;
+}
+
+double ViewX(scenario::Scenario& s) { return Call(s, "camera_get_view_x", {Call(s, "view_get_camera", {Value(0)})}).real(); }
+double ViewY(scenario::Scenario& s) { return Call(s, "camera_get_view_y", {Call(s, "view_get_camera", {Value(0)})}).real(); }
+
+} // namespace board_room

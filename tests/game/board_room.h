@@ -1,0 +1,41 @@
+// The board room of the game as it ships: kilnary's data file started through the real
+// start-up, the run state set up by name (game_init) and the game sent to room Main, where the
+// camera, the pointer and the playable space run. Helpers read the camera's view and put the
+// pointer on board points.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/script/knl/knl.h"
+#include "tests/support/scenario/scenario.h"
+
+namespace board_room {
+
+struct Setup {
+    int32_t display_width = 1920;
+    int32_t display_height = 1080;
+    bool pixels = false;
+    // Globals set before game_init runs and the board room starts (options, switches).
+    std::vector<std::pair<std::string, knl::Value>> globals;
+    // The room to go to: Main (1) or the title room (2).
+    int room = 1;
+};
+
+// The game in the board room after its first frame there (Create, Room Start, one step and one
+// draw); null, with a failed expectation, when it does not get there.
+std::unique_ptr<scenario::Scenario> Board(const Setup& setup = {});
+
+// A call that must succeed.
+knl::Value Call(scenario::Scenario& s, const std::string& name, const std::vector<knl::Value>& args = {});
+// A variable of the camera, the pointer or another object's first instance.
+double Number(scenario::Scenario& s, const std::string& object, const std::string& name);
+void Set(scenario::Scenario& s, const std::string& object, const std::string& name, const knl::Value& v);
+
+// View 0's top-left corner.
+double ViewX(scenario::Scenario& s);
+double ViewY(scenario::Scenario& s);
+
+} // namespace board_room
