@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/audio/builtin_results.h"
 #include "engine/audio/interface/audio_interface.h"
 #include "engine/audio/interface/audio_interface_objects.h"
 #include "engine/audio/layer/audio_layer.h"
@@ -21,19 +22,9 @@ namespace {
 
 using Args = RValue*;
 
-void set_number(RValue& result, double d) { value_assign_real(&result, d); }
-void set_bool(RValue& result, bool b) { value_assign_bool(&result, b); }
-void set_text(RValue& result, const std::string& text) { RValue_AssignString(&result, text.c_str()); }
+using namespace audio_results;
 
-void set_int_array(RValue& result, const std::vector<int32_t>& values)
-{
-    free_value(&result);
-    result.arr = RefArray_Create();
-    result.kind = uint32_t(RValueKind::Array);
-    result.flags = 0;
-    RefArray_EnsureLength(result.arr, int32_t(values.size()));
-    for (size_t i = 0; i < values.size(); ++i) value_from_real(&result.arr->m_items[i], values[i]);
-}
+void set_text(RValue& result, const std::string& text) { RValue_AssignString(&result, text.c_str()); }
 
 bool sound_exists(int32_t index) { return AudioInterface_SoundExists(index); }
 
@@ -183,7 +174,7 @@ void audio_get_type(RValue& result, CInstance*, CInstance*, int argc, Args args)
 }
 void audio_sound_get_audio_group(RValue& result, CInstance*, CInstance*, int argc, Args args)
 {
-    set_number(result, AudioInterface_GetSoundGroup(PaddedArgs(argc, args, 1).i(0)));
+    set_int32(result, AudioInterface_GetSoundGroup(PaddedArgs(argc, args, 1).i(0)));
 }
 void audio_sound_length(RValue& result, CInstance*, CInstance*, int argc, Args args)
 {
@@ -250,7 +241,7 @@ void audio_sound_set_listener_mask(RValue&, CInstance*, CInstance*, int argc, Ar
 }
 void audio_sound_get_listener_mask(RValue& result, CInstance*, CInstance*, int argc, Args args)
 {
-    set_number(result, AudioInterface_GetSoundListenerMask(PaddedArgs(argc, args, 1).i(0)));
+    set_int32(result, AudioInterface_GetSoundListenerMask(PaddedArgs(argc, args, 1).i(0)));
 }
 void audio_falloff_set_model(RValue&, CInstance*, CInstance*, int argc, Args args)
 {
@@ -260,7 +251,7 @@ void audio_channel_num(RValue&, CInstance*, CInstance*, int argc, Args args)
 {
     AudioInterface_SetChannelCount(PaddedArgs(argc, args, 1).i(0));
 }
-void audio_system(RValue& result, CInstance*, CInstance*, int, Args) { set_number(result, AudioInterface_GetSystem()); }
+void audio_system(RValue& result, CInstance*, CInstance*, int, Args) { set_int32(result, AudioInterface_GetSystem()); }
 void audio_system_is_available(RValue& result, CInstance*, CInstance*, int, Args)
 {
     set_bool(result, AudioInterface_IsAvailable());
@@ -314,7 +305,7 @@ void audio_group_get_gain(RValue& result, CInstance*, CInstance*, int argc, Args
 }
 void audio_group_get_assets(RValue& result, CInstance*, CInstance*, int argc, Args args)
 {
-    set_int_array(result, AudioInterface_GroupGetAssets(PaddedArgs(argc, args, 1).i(0)));
+    set_int32_array(result, AudioInterface_GroupGetAssets(PaddedArgs(argc, args, 1).i(0)));
 }
 
 // ---- debugging and the older music interface ----

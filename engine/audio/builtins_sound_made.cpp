@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/audio/builtin_results.h"
 #include "engine/audio/interface/audio_interface.h"
 #include "engine/core/conversion.h"
 #include "engine/core/reference.h"
@@ -16,8 +17,8 @@ namespace {
 
 using Args = RValue*;
 
-void set_number(RValue& result, double d) { value_assign_real(&result, d); }
-void set_bool(RValue& result, bool b) { value_assign_bool(&result, b); }
+using namespace audio_results;
+
 // A sound reference; a failure (-1) becomes the index taken as unsigned.
 void set_sound_ref(RValue& result, int32_t id)
 {
@@ -37,12 +38,12 @@ void audio_free_buffer_sound(RValue& result, CInstance*, CInstance*, int argc, A
 void audio_create_play_queue(RValue& result, CInstance*, CInstance*, int argc, Args args)
 {
     PaddedArgs a(argc, args, 3);
-    set_number(result, AudioInterface_CreatePlayQueue(a.i(0), a.i(1), a.i(2), 1));
+    set_int32(result, AudioInterface_CreatePlayQueue(a.i(0), a.i(1), a.i(2), 1));
 }
 void audio_queue_sound(RValue& result, CInstance*, CInstance*, int argc, Args args)
 {
     PaddedArgs a(argc, args, 4);
-    set_number(result, AudioInterface_QueueSound(a.i(0), a.i(1), a.i(2), a.i(3)));
+    set_int32(result, AudioInterface_QueueSound(a.i(0), a.i(1), a.i(2), a.i(3)));
 }
 void audio_free_play_queue(RValue& result, CInstance*, CInstance*, int argc, Args args)
 {
@@ -60,7 +61,7 @@ void audio_destroy_stream(RValue& result, CInstance*, CInstance*, int argc, Args
 
 void audio_create_sync_group(RValue& result, CInstance*, CInstance*, int argc, Args args)
 {
-    set_number(result, AudioInterface_CreateSyncGroup(PaddedArgs(argc, args, 1).i(0) > 0));
+    set_int32(result, AudioInterface_CreateSyncGroup(PaddedArgs(argc, args, 1).i(0) > 0));
 }
 void audio_destroy_sync_group(RValue&, CInstance*, CInstance*, int argc, Args args)
 {
@@ -71,7 +72,7 @@ void audio_play_in_sync_group(RValue& result, CInstance*, CInstance*, int argc, 
     PaddedArgs a(argc, args, 2);
     // The sound is read (strictly) before the group.
     const int32_t sound = GetArgRefIndexChecked(a.get(), 1, k_RefSound, AudioInterface_SoundExists, false, false);
-    set_number(result, AudioInterface_PlayInSyncGroup(a.i(0), sound));
+    set_int32(result, AudioInterface_PlayInSyncGroup(a.i(0), sound));
 }
 void audio_start_sync_group(RValue&, CInstance*, CInstance*, int argc, Args args)
 {
@@ -104,7 +105,7 @@ void audio_sync_group_is_paused(RValue& result, CInstance*, CInstance*, int argc
 
 void audio_get_recorder_count(RValue& result, CInstance*, CInstance*, int, Args)
 {
-    set_number(result, AudioInterface_GetRecorderCount());
+    set_int32(result, AudioInterface_GetRecorderCount());
 }
 void audio_get_recorder_info(RValue& result, CInstance*, CInstance*, int argc, Args args)
 {
@@ -114,11 +115,11 @@ void audio_get_recorder_info(RValue& result, CInstance*, CInstance*, int argc, A
 }
 void audio_start_recording(RValue& result, CInstance*, CInstance*, int argc, Args args)
 {
-    set_number(result, AudioInterface_StartRecording(PaddedArgs(argc, args, 1).i(0)));
+    set_int32(result, AudioInterface_StartRecording(PaddedArgs(argc, args, 1).i(0)));
 }
 void audio_stop_recording(RValue& result, CInstance*, CInstance*, int argc, Args args)
 {
-    set_number(result, AudioInterface_StopRecording(PaddedArgs(argc, args, 1).i(0)));
+    set_int32(result, AudioInterface_StopRecording(PaddedArgs(argc, args, 1).i(0)));
 }
 
 constexpr BuiltinSupply k_rows[] = {

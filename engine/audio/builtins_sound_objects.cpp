@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/audio/builtin_results.h"
 #include "engine/audio/interface/audio_interface_objects.h"
 #include "engine/audio/structs/audio_structs.h"
 #include "engine/core/conversion.h"
@@ -17,15 +18,8 @@ namespace {
 
 using Args = RValue*;
 
-void set_number(RValue& result, double d) { value_assign_real(&result, d); }
-void set_bool(RValue& result, bool b) { value_assign_bool(&result, b); }
-void set_int32(RValue& result, int32_t i)
-{
-    free_value(&result);
-    result.v64 = 0;
-    result.v32 = i;
-    result.kind = uint32_t(RValueKind::Int32);
-}
+using namespace audio_results;
+
 // A struct value, or undefined when there is no object (audio off).
 void set_struct(RValue& result, QJObjectBase* object)
 {
@@ -49,7 +43,7 @@ AudioBusStruct* bus_arg(const PaddedArgs& a, int i)
 
 void audio_emitter_create(RValue& result, CInstance*, CInstance*, int, Args)
 {
-    set_number(result, AudioInterface_CreateEmitter());
+    set_int32(result, AudioInterface_CreateEmitter());
 }
 void audio_emitter_free(RValue&, CInstance*, CInstance*, int argc, Args args)
 {

@@ -8,36 +8,41 @@
 #include <cstdint>
 
 #include "engine/core/rvalue.h"
+#include "engine/script/knl/knl_constants.h"
 
 // What happens at the end of the block; the names are those of the creation error message.
 enum class BufferType : int32_t {
-    Fixed = 0,    // buffer_fixed: reads and writes that do not fit fail
-    Grow = 1,     // buffer_grow: writes past the end enlarge the block
-    Wrap = 2,     // buffer_wrap: positions wrap around to the start
-    Fast = 3,     // buffer_fast: unsigned bytes only, no alignment, no growth
-    VBuffer = 4,  // buffer_vbuffer: behaves as buffer_fixed
+    Fixed = knl::buffer_fixed,  // reads and writes that do not fit fail
+    Grow = knl::buffer_grow,  // writes past the end enlarge the block
+    Wrap = knl::buffer_wrap,  // positions wrap around to the start
+    Fast = knl::buffer_fast,  // unsigned bytes only, no alignment, no growth
+    VBuffer = knl::buffer_vbuffer,  // behaves as buffer_fixed
 };
 
 // The type code of a value written, read, peeked, poked or filled. Multi-byte values are
 // little-endian. Any other code is unknown.
 enum class BufferDataType : int32_t {
-    U8 = 1,
-    S8 = 2,
-    U16 = 3,
-    S16 = 4,
-    U32 = 5,
-    S32 = 6,
-    F16 = 7,
-    F32 = 8,
-    F64 = 9,
-    Bool = 10,
-    String = 11,  // the text and one zero byte
-    U64 = 12,
-    Text = 13,    // the text without a terminator; read back like String
+    U8 = knl::buffer_u8,
+    S8 = knl::buffer_s8,
+    U16 = knl::buffer_u16,
+    S16 = knl::buffer_s16,
+    U32 = knl::buffer_u32,
+    S32 = knl::buffer_s32,
+    F16 = knl::buffer_f16,
+    F32 = knl::buffer_f32,
+    F64 = knl::buffer_f64,
+    Bool = knl::buffer_bool,
+    String = knl::buffer_string,  // the text and one zero byte
+    U64 = knl::buffer_u64,
+    Text = knl::buffer_text,    // the text without a terminator; read back like String
 };
 
 // Seek bases; any other base leaves the position where it is.
-enum class BufferSeekBase : int32_t { Start = 0, Relative = 1, End = 2 };
+enum class BufferSeekBase : int32_t {
+    Start = knl::buffer_seek_start,
+    Relative = knl::buffer_seek_relative,
+    End = knl::buffer_seek_end,
+};
 
 class IBuffer {
 public:

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/script/knl/knl_constants.h"
+
 struct GRTexture;  // the texture object; pages hold it only through the services below
 
 // One slot of the texture page table; a page is named by its index (its texture page id).
@@ -37,13 +39,13 @@ struct __attribute__((packed)) TPE {
 static_assert(sizeof(TPE) == 22, "a TPE is stored exactly as in the data file");
 
 // Surface format codes that size raw pixel data.
-constexpr int32_t k_surface_rgba8unorm = 6;
-constexpr int32_t k_surface_r16float = 9;
-constexpr int32_t k_surface_r32float = 10;
-constexpr int32_t k_surface_rgba4unorm = 11;
-constexpr int32_t k_surface_rg8unorm = 13;
-constexpr int32_t k_surface_rgba16float = 14;
-constexpr int32_t k_surface_rgba32float = 15;
+constexpr int32_t k_surface_rgba8unorm = knl::surface_rgba8unorm;
+constexpr int32_t k_surface_r16float = knl::surface_r16float;
+constexpr int32_t k_surface_r32float = knl::surface_r32float;
+constexpr int32_t k_surface_rgba4unorm = knl::surface_rgba4unorm;
+constexpr int32_t k_surface_rg8unorm = knl::surface_rg8unorm;
+constexpr int32_t k_surface_rgba16float = knl::surface_rgba16float;
+constexpr int32_t k_surface_rgba32float = knl::surface_rgba32float;
 int32_t TexturePage_BytesPerPixel(int32_t format);
 
 // ---- The table and page creation ----

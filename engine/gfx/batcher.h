@@ -4,13 +4,16 @@
 
 #include <cstdint>
 
+#include "engine/script/knl/knl_constants.h"
+
 #include "platform/gpu/gpu.h"
 
 struct GRTexture;
 
 // Primitive types.
-constexpr int32_t k_prim_point_list = 1, k_prim_line_list = 2, k_prim_line_strip = 3, k_prim_triangle_list = 4,
-                  k_prim_triangle_strip = 5, k_prim_triangle_fan = 6;
+constexpr int32_t k_prim_point_list = knl::pr_pointlist, k_prim_line_list = knl::pr_linelist,
+                  k_prim_line_strip = knl::pr_linestrip, k_prim_triangle_list = knl::pr_trianglelist,
+                  k_prim_triangle_strip = knl::pr_trianglestrip, k_prim_triangle_fan = knl::pr_trianglefan;
 // Built-in vertex formats (ids equal strides).
 constexpr int32_t k_format_colour = 16;          // position xyz, colour
 constexpr int32_t k_format_textured = 24;        // texcoord uv, colour, position xyz

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "engine/gfx/matrix.h"
+#include "engine/script/knl/knl_constants.h"
 
 namespace gfx {
 
 // Indices of the matrix array: the three settable matrices and their two products.
-enum MatrixType : int { k_matrix_view = 0, k_matrix_projection = 1, k_matrix_world = 2,
-                        k_matrix_world_view = 3, k_matrix_world_view_projection = 4, k_matrix_count = 5 };
+enum MatrixType : int { k_matrix_view = knl::matrix_view, k_matrix_projection = knl::matrix_projection,
+                        k_matrix_world = knl::matrix_world, k_matrix_world_view = 3, k_matrix_world_view_projection = 4, k_matrix_count = 5 };
 
 // Sets view, projection or world (0..2) and recomputes world x view and world x view x
 // projection; marks the built-in shaders' matrix constants for upload. Other types are ignored.

@@ -19,6 +19,7 @@
 #include "engine/core/compare.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/rvalue.h"
+#include "engine/script/knl/knl_constants.h"
 
 class CDS_List;
 class CDS_Map;
@@ -34,7 +35,14 @@ constexpr uint32_t DS_MARK_MAP = 0x80000000u;
 constexpr uint32_t k_DsMarks = DS_MARK_LIST | DS_MARK_MAP;
 
 // The kind numbers: ds_exists types and proxy kinds.
-enum class DsKind : int32_t { Map = 1, List = 2, Stack = 3, Queue = 4, Grid = 5, Priority = 6 };
+enum class DsKind : int32_t {
+    Map = knl::ds_type_map,
+    List = knl::ds_type_list,
+    Stack = knl::ds_type_stack,
+    Queue = knl::ds_type_queue,
+    Grid = knl::ds_type_grid,
+    Priority = knl::ds_type_priority,
+};
 
 // The tolerance within which two numbers are equal in every search, sort and comparison.
 extern double DsPrecision;

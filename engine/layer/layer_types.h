@@ -5,21 +5,22 @@
 #include <cstdint>
 
 #include "engine/core/rvalue.h"
+#include "engine/script/knl/knl_constants.h"
 
 class CInstance;
 class CLayer;
 class ValueSlotsProxy;
 
 enum class LayerElementKind : int32_t {
-    Undefined = 0,
-    Background = 1,
-    Instance = 2,
-    LegacyTiles = 3,
-    Sprite = 4,
-    Tilemap = 5,
-    ParticleSystem = 6,
-    Tile = 7,
-    Sequence = 8,
+    Undefined = knl::layerelementtype_undefined,
+    Background = knl::layerelementtype_background,
+    Instance = knl::layerelementtype_instance,
+    LegacyTiles = knl::layerelementtype_oldtilemap,
+    Sprite = knl::layerelementtype_sprite,
+    Tilemap = knl::layerelementtype_tilemap,
+    ParticleSystem = knl::layerelementtype_particlesystem,
+    Tile = knl::layerelementtype_tile,
+    Sequence = knl::layerelementtype_sequence,
 };
 
 // The fields every element starts with.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/knl/knl_constants.h"
+
 #include "platform/sockets/sockets.h"
 
 class qjServer;
@@ -17,11 +19,11 @@ struct WebSocketUrl;
 
 // Socket kinds as scripts number them.
 enum eSocketType : int32_t {
-    eSocketType_tcp = 0,
-    eSocketType_udp = 1,
-    eSocketType_bluetooth = 2,
-    eSocketType_ws = 6,
-    eSocketType_wss = 7,
+    eSocketType_tcp = knl::network_socket_tcp,
+    eSocketType_udp = knl::network_socket_udp,
+    eSocketType_bluetooth = knl::network_socket_bluetooth,
+    eSocketType_ws = knl::network_socket_ws,
+    eSocketType_wss = knl::network_socket_wss,
 };
 inline bool SocketKind_IsStream(int32_t kind) { return kind == 0 || kind == 3 || kind == 6 || kind == 7; }
 inline bool SocketKind_IsDatagram(int32_t kind) { return kind == 1 || kind == 4 || kind == 5; }

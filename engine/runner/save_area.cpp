@@ -44,9 +44,14 @@ bool SaveArea_Create(const std::string& directory) {
 std::string SaveArea_GameDirectory() {
     const char* project = GameData().header.project_name;
     std::string directory = SaveArea_Directory(project != nullptr ? project : "");
-    if (!g_directory_reported) {
+    // Start-up asks before the game file is read (the temporary directory is checked against
+    // the save area), when there is no project name yet: the line waits for the name, so it
+    // names the folder the game's files go to, as the file layer sees it (absolute).
+    if (!g_directory_reported && project != nullptr && project[0] != '\0') {
         g_directory_reported = true;
-        StartupTraceConsole().Output("SavePrePend = %s\n", directory.c_str());
+        std::error_code ec;
+        const std::filesystem::path shown = std::filesystem::absolute(directory, ec);
+        StartupTraceConsole().Output("SavePrePend = %s\n", ec ? directory.c_str() : shown.lexically_normal().c_str());
     }
     return directory;
 }

@@ -6,24 +6,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/script/knl/knl_constants.h"
+
 struct RValue;
 
 // The kinds of asset a reference can name; a reference's type is 0x1000000 + the kind. Kind 12
 // is the tilemap element and names no asset.
 enum AssetKind : int32_t {
-    k_AssetObject = 0,
-    k_AssetSprite = 1,
-    k_AssetSound = 2,
-    k_AssetRoom = 3,
-    k_AssetPath = 4,
-    k_AssetScript = 5,
-    k_AssetFont = 6,
-    k_AssetTimeline = 7,
-    k_AssetShader = 8,
-    k_AssetSequence = 9,
-    k_AssetAnimCurve = 10,
-    k_AssetParticleSystem = 11,
-    k_AssetTileset = 13,
+    k_AssetObject = knl::asset_object,
+    k_AssetSprite = knl::asset_sprite,
+    k_AssetSound = knl::asset_sound,
+    k_AssetRoom = knl::asset_room,
+    k_AssetPath = knl::asset_path,
+    k_AssetScript = knl::asset_script,
+    k_AssetFont = knl::asset_font,
+    k_AssetTimeline = knl::asset_timeline,
+    k_AssetShader = knl::asset_shader,
+    k_AssetSequence = knl::asset_sequence,
+    k_AssetAnimCurve = knl::asset_animationcurve,
+    k_AssetParticleSystem = knl::asset_particlesystem,
+    k_AssetTileset = knl::asset_tiles,
 };
 
 // What an owning area answers about its kind. Every entry must be set.

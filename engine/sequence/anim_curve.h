@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/knl/knl_constants.h"
 #include "engine/sequence/sequence_base.h"
 
 struct ChunkContext;
 
-enum class AnimCurveType : int32_t { Linear = 0, CatmullRom = 1, Bezier = 2 };
+enum class AnimCurveType : int32_t {
+    Linear = knl::animcurvetype_linear,
+    CatmullRom = knl::animcurvetype_catmullrom,
+    Bezier = knl::animcurvetype_bezier,
+};
 
 struct CurveSample {
     float x;

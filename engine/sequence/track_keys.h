@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/knl/knl_constants.h"
 #include "engine/sequence/sequence_base.h"
 
 class CAnimCurve;
@@ -15,24 +16,24 @@ class CAnimCurve;
 // The type numbers shared by tracks, keyframes and keyframe data (scripts pass them to the
 // constructors; tracks carry them as their "type").
 enum class SequenceType : int32_t {
-    Graphic = 1,
-    Audio = 2,
-    Real = 3,
-    Colour = 4,
-    Bool = 5,
-    String = 6,
-    Sequence = 7,
-    ClipMask = 8,
-    ClipMask_Mask = 9,
-    ClipMask_Subject = 10,
-    Group = 11,
-    SpriteFrames = 13,
-    Instance = 14,
-    MessageEvent = 15,
-    MomentEvent = 16,
-    Text = 17,
-    Particle = 18,
-    AudioEffect = 19,
+    Graphic = knl::seqtracktype_graphic,
+    Audio = knl::seqtracktype_audio,
+    Real = knl::seqtracktype_real,
+    Colour = knl::seqtracktype_colour,
+    Bool = knl::seqtracktype_bool,
+    String = knl::seqtracktype_string,
+    Sequence = knl::seqtracktype_sequence,
+    ClipMask = knl::seqtracktype_clipmask,
+    ClipMask_Mask = knl::seqtracktype_clipmask_mask,
+    ClipMask_Subject = knl::seqtracktype_clipmask_subject,
+    Group = knl::seqtracktype_group,
+    SpriteFrames = knl::seqtracktype_spriteframes,
+    Instance = knl::seqtracktype_instance,
+    MessageEvent = knl::seqtracktype_message,
+    MomentEvent = knl::seqtracktype_moment,
+    Text = knl::seqtracktype_text,
+    Particle = knl::seqtracktype_particlesystem,
+    AudioEffect = knl::seqtracktype_audioeffect,
 };
 
 // Whether a type number has a key class (every listed type but the four without keys).

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/qj_object.h"
+#include "engine/script/knl/knl_constants.h"
 
 class CSprite;
 class DataReader;
@@ -15,11 +16,11 @@ class DataReader;
 constexpr int32_t k_NineSliceObjectKind = 20;
 
 enum NineSliceTileMode : int32_t {
-    k_nineslice_stretch = 0,
-    k_nineslice_repeat = 1,
-    k_nineslice_mirror = 2,
-    k_nineslice_single = 3,
-    k_nineslice_hide = 4,
+    k_nineslice_stretch = knl::nineslice_stretch,
+    k_nineslice_repeat = knl::nineslice_repeat,
+    k_nineslice_mirror = knl::nineslice_mirror,
+    k_nineslice_single = knl::nineslice_blank,
+    k_nineslice_hide = knl::nineslice_hide,
 };
 
 // The triangles of one drawn size of one frame, without origin, rotation and translation.

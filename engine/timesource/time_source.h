@@ -15,14 +15,20 @@
 #include <vector>
 
 #include "engine/core/rvalue.h"
+#include "engine/script/knl/knl_constants.h"
 
 class QJObjectBase;
 struct RefArray;
 
 enum class TimeSourceKind : int32_t { Stateless = 0, Stateful = 1, Configurable = 2, SelfDestructing = 3 };
-enum class TimeSourceState : int32_t { Inactive = 0, Active = 1, Paused = 2, Stopped = 3 };
-enum class TimeSourceUnits : int32_t { Seconds = 0, Frames = 1 };
-enum class TimeSourceExpiry : int32_t { Nearest = 0, After = 1 };
+enum class TimeSourceState : int32_t {
+    Inactive = knl::time_source_state_initial,
+    Active = knl::time_source_state_active,
+    Paused = knl::time_source_state_paused,
+    Stopped = knl::time_source_state_stopped,
+};
+enum class TimeSourceUnits : int32_t { Seconds = knl::time_source_units_seconds, Frames = knl::time_source_units_frames };
+enum class TimeSourceExpiry : int32_t { Nearest = knl::time_source_expire_nearest, After = knl::time_source_expire_after };
 
 class CConfigurableTimeSource;
 

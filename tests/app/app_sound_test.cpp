@@ -81,6 +81,7 @@ struct SoundRun {
     std::vector<uint32_t> overlay_flags;
     double sync_debug = -1;
     double short_handle = 0, long_handle = 0;
+    double first_handle = 0;  // the voice counter when the game started playing
     int short_frame = 0;
     Clock::time_point short_started;
     double length_short = 0;
@@ -119,6 +120,9 @@ void sound_create(CInstance* self, CInstance*)
 {
     auto call = [&](const char* name, std::vector<Val> args = {}) { return app_test::CallBuiltin(self, name, std::move(args)); };
     g.noaudio = Launch_Options().no_audio;
+    // Handles are never reused in a process: a game run after another test's plays starts
+    // where that one stopped.
+    g.first_handle = Audio_NextVoiceHandle();
     g.frame = 0;
     if (g.mode == Mode::ShortOnly) {
         g.short_handle = call("audio_play_sound", {2, 0, Val::Bool(false)}).Num();
@@ -128,7 +132,7 @@ void sound_create(CInstance* self, CInstance*)
     }
     for (int i = 0; i < 5; ++i) {  // the sounds before the "lost" group's
         g.names.push_back(call("audio_get_name", {i}).Text());
-        g.groups.push_back(call("audio_sound_get_audio_group", {i}).Num());
+        g.groups.push_back(call("audio_sound_get_audio_group", {i}).I32());
     }
     for (int i = 0; i < 5; ++i) g.group_names.push_back(call("audio_group_name", {i}).Text());
     g.load0 = call("audio_group_load", {0}).Num() != 0;
@@ -283,7 +287,7 @@ TEST_F(AppSoundTest, TheGamePlaysItsSoundsLoadsItsGroupsAndHearsTheirEvents)
     EXPECT_EQ(printed.find("Audio setting channel count"), std::string::npos);
 
     // By name: the play built-ins' arguments and their errors.
-    EXPECT_EQ(g.long_handle, 400001.0) << "the first handle";
+    EXPECT_EQ(g.long_handle, g.first_handle) << "the first handle";
     EXPECT_EQ(g.gain_undefined_offset, 1.0f);
     EXPECT_EQ(g.offset_undefined_offset, 0.5f);
     EXPECT_EQ(g.gain_minus_three, 0.0f);

@@ -128,13 +128,13 @@ Val sample_buffer(CInstance* self, int bytes)
 
 void record_create(CInstance* self, CInstance*)
 {
-    r.count = call(self, "audio_get_recorder_count").Num();
+    r.count = call(self, "audio_get_recorder_count").I32();
     const Val info = call(self, "audio_get_recorder_info", {0});
     r.name = call(self, "ds_map_find_value", {info, "name"}).Text();
     r.rate = call(self, "ds_map_find_value", {info, "sample_rate"}).Num();
     r.format = call(self, "ds_map_find_value", {info, "data_format"}).Num();
-    r.first = call(self, "audio_start_recording", {0}).Num();
-    r.again = call(self, "audio_start_recording", {0}).Num();
+    r.first = call(self, "audio_start_recording", {0}).I32();
+    r.again = call(self, "audio_start_recording", {0}).I32();
 }
 
 void record_step(CInstance* self)
@@ -148,8 +148,8 @@ void record_step(CInstance* self)
     if (r.frame == 2) r.input->Feed("mic A", std::vector<uint8_t>(3200, 5));
     if (r.frame == 5 && !r.recorded.empty()) r.exists_after = call(self, "buffer_exists", {r.recorded[0].buffer}).Num();
     if (r.frame == 6) {
-        r.stopped = call(self, "audio_stop_recording", {0}).Num();
-        r.other = call(self, "audio_start_recording", {1}).Num();
+        r.stopped = call(self, "audio_stop_recording", {0}).I32();
+        r.other = call(self, "audio_start_recording", {1}).I32();
     }
     if (r.frame == 8) r.input->Feed("mic B", std::vector<uint8_t>(1001, 9));
     if (r.frame == 12) Game_RequestEnd();
@@ -178,9 +178,9 @@ void stream_create(CInstance* self, CInstance* other)
     g.stream_a = sound_index(a);
     g.stream_b = sound_index(b);
     g.missing_stream_error = raised_by(self, "audio_create_stream", {"gone.ogg"});
-    g.group = call(self, "audio_create_sync_group", {1}).Num();
-    g.track_a.push_back(call(self, "audio_play_in_sync_group", {g.group, a}).Num());
-    g.track_b.push_back(call(self, "audio_play_in_sync_group", {g.group, b}).Num());
+    g.group = call(self, "audio_create_sync_group", {1}).I32();
+    g.track_a.push_back(call(self, "audio_play_in_sync_group", {g.group, a}).I32());
+    g.track_b.push_back(call(self, "audio_play_in_sync_group", {g.group, b}).I32());
     call(self, "audio_start_sync_group", {g.group});
 
     // Buffer sounds: every refusal in the order of the checks, then what passes.
@@ -214,7 +214,7 @@ void stream_create(CInstance* self, CInstance* other)
     g.deleted_after_free = call(self, "buffer_exists", {data}).Num();
 
     // A queue of three tenths of a second, played; another freed with its three pieces queued.
-    g.queue = call(self, "audio_create_play_queue", {4, 8000, 0}).Num();
+    g.queue = call(self, "audio_create_play_queue", {4, 8000, 0}).I32();
     for (int i = 0; i < 3; ++i) {
         const Val piece = sample_buffer(self, 1600);
         g.pieces.push_back(ref_index(piece, k_RefBuffer));
@@ -222,7 +222,7 @@ void stream_create(CInstance* self, CInstance* other)
     }
     call(self, "audio_play_sound", {g.queue, 0, Val::Bool(false)});
     g.queue_started = Clock::now();
-    g.freed_queue = call(self, "audio_create_play_queue", {4, 8000, 0}).Num();
+    g.freed_queue = call(self, "audio_create_play_queue", {4, 8000, 0}).I32();
     std::vector<Val> freed;
     for (int i = 0; i < 3; ++i) {
         freed.push_back(sample_buffer(self, 1600));

@@ -7,6 +7,7 @@
 // docs/making-a-game.md and content/MANIFEST.md spell out build and run as they say.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,9 +85,19 @@ TEST(GameRunners, TheGuidesGameMovesItsObjectEveryStep)
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("oMover at x = ", 0) == 0) xs.push_back(std::stoi(line.substr(14)));
     ASSERT_GE(xs.size(), 5u) << game.out();
+    // The Create event read the included file from beside the runner, before the first step.
+    EXPECT_TRUE(in_order(game.out(), {"Hello from greeting.txt\n", "oMover at x = 2\n"})) << game.out();
     EXPECT_EQ(xs[0], 2);
     for (size_t i = 1; i < 5; ++i) EXPECT_EQ(xs[i], xs[i - 1] + 2) << i;
     EXPECT_EQ(game.dbg().find("knl: no"), std::string::npos) << game.dbg();
+    // The save folder line names the folder of the game's project ("hello"), once.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (!(xdg != nullptr && xdg[0] == '/') && (home == nullptr || home[0] != '/')) return;
+    std::string base = xdg != nullptr && xdg[0] == '/' ? xdg : std::string(home) + "/.local/share";
+    if (base.back() == '/') base.pop_back();
+    EXPECT_EQ(count_of(game.dbg(), "SavePrePend = " + base + "/hello/\n"), 1) << game.dbg();
+    EXPECT_EQ(count_of(game.dbg(), "SavePrePend = "), 1) << game.dbg();
 }
 
 TEST(GameRunners, TheManifestNotesExampleRunsItsCodeInStartUpOrder)

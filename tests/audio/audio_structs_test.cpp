@@ -323,13 +323,13 @@ TEST_F(AudioStructsTest, EqualiserHighCutAt32k)
 TEST_F(AudioStructsTest, EmittersReuseTheLowestFreeIndex)
 {
     Start();
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(Call("audio_emitter_create").v.real, i);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Call("audio_emitter_create").I32(), i);
     Call("audio_emitter_gain", {Val(2), Val(0.5)});
     Call("audio_emitter_falloff", {Val(2), Val(1), Val(2), Val(3)});
     Call("audio_emitter_free", {Val(2)});
     EXPECT_FALSE(Call("audio_emitter_exists", {Val(2)}).v.real != 0);
     Call("audio_set_listener_mask", {Val(4)});
-    EXPECT_EQ(Call("audio_emitter_create").v.real, 2);
+    EXPECT_EQ(Call("audio_emitter_create").I32(), 2);
     EXPECT_EQ(Call("audio_emitter_get_gain", {Val(2)}).v.real, 1.0);
     AudioEmitter* e = Audio_Emitters()[2];
     EXPECT_EQ(e->falloff_ref, 100.0f);
@@ -425,7 +425,7 @@ TEST_F(AudioStructsTest, AudioOffAnswersNeutrally)
     AudioInterface_SetAudioOff(true);
     EXPECT_EQ(Call("audio_emitter_get_listener_mask", {Val(3)}).v.v32, 1);
     EXPECT_EQ(Call("audio_emitter_get_pitch", {Val(3)}).v.real, 1.0);
-    EXPECT_EQ(Call("audio_emitter_create").v.real, -1.0);
+    EXPECT_EQ(Call("audio_emitter_create").I32(), -1.0);
     EXPECT_TRUE(Call("audio_bus_create").v.Is(RValueKind::Undefined));
     EXPECT_TRUE(Call("audio_effect_create", {Val(4)}).v.Is(RValueKind::Undefined));
     EXPECT_TRUE(Errors().empty());

@@ -173,7 +173,7 @@ TEST(DebugConsole, CandidatesComeFromFunctionsVariablesAndCodeEntries)
     }
     std::vector<CodeEntryRecord> saved = GameData().code_entries;
     GameData().code_entries.clear();
-    for (const char* name : {"gml_qzv", "qzv alpha", "qzv@x", "qzv_alpha", "xqzv_code"}) {
+    for (const char* name : {"knl_qzv", "qzv alpha", "qzv@x", "qzv_alpha", "xqzv_code"}) {
         CodeEntryRecord r;
         r.name = name;
         GameData().code_entries.push_back(r);
@@ -183,7 +183,7 @@ TEST(DebugConsole, CandidatesComeFromFunctionsVariablesAndCodeEntries)
     GameData().code_entries = saved;
     std::vector<std::string> got(out.begin(), out.end());
     // No "@" built-ins, no code entry with white space or "@", none twice; then the order.
-    const std::vector<std::string> expected = {"qzv_var", "qzv_alpha", "gml_qzv", "xqzv_code"};
+    const std::vector<std::string> expected = {"qzv_var", "qzv_alpha", "knl_qzv", "xqzv_code"};
     EXPECT_EQ(got, expected);
     DebugConsole_BuildCandidates("nothing_has_this_zz", &out);
     EXPECT_TRUE(out.empty());

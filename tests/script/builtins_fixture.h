@@ -69,6 +69,8 @@ public:
 
     bool IsUndefined() const { return v.Is(RValueKind::Undefined); }
     double Num() const { return v.Is(RValueKind::Number) || v.Is(RValueKind::Bool) ? v.real : __builtin_nan(""); }
+    // An int32 answer's value (NaN for any other kind, a number included).
+    double I32() const { return v.Is(RValueKind::Int32) ? double(v.v32) : __builtin_nan(""); }
     std::string Text() const { return RValue_TextOf(&v); }
     int32_t Length() const { return v.Is(RValueKind::Array) && v.arr ? v.arr->m_length : -1; }
     Val At(int32_t i) const { return Of(v.arr->m_items[i]); }

@@ -108,9 +108,15 @@ TEST_F(GameScripts, SlotsResolveOnceAtStartUp)
     EXPECT_EQ(console, "knl: no function called no_such_function\n");
     EXPECT_EQ(by_compiled_name.id(), deal.id());
     EXPECT_TRUE(Errors().empty());
+    // Calling a name that start-up found nowhere says so; a slot made after start-up is only
+    // not resolved yet.
     missing.id();
     ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0], "function no_such_function used before its slot was resolved");
+    EXPECT_EQ(Errors()[0], "no function called no_such_function");
+    knl::Fn late{"array_length"};
+    late.id();
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(Errors()[1], "function array_length used before its slot was resolved");
 }
 
 TEST_F(GameScripts, ScriptsListedUnderTheirCompiledNamesResolveToo)

@@ -36,9 +36,8 @@ int32_t AudioInterface_CreateEmitter() { return AudioInterface_AudioOff() ? -1 :
 
 bool AudioInterface_EmitterExists(int32_t emitter)
 {
-    if (AudioInterface_AudioOff()) return false;
-    std::vector<AudioEmitter*> all = Audio_Emitters();
-    return emitter >= 0 && size_t(emitter) < all.size() && all[size_t(emitter)]->in_use;
+    // The layer's look-up: -1 names nothing silently, an index past the table is warned about.
+    return !AudioInterface_AudioOff() && Audio_GetEmitter(emitter) != nullptr;
 }
 
 int32_t AudioInterface_EmitterGetListenerMask(int32_t emitter)

@@ -98,7 +98,13 @@ Fn::~Fn()
     if (m_next) m_next->m_prev = m_prev;
 }
 
-void Fn::unresolved() const { RaiseError("function %s used before its slot was resolved", m_name); }
+void Fn::unresolved() const
+{
+    // Start-up has looked the name up and found nothing: the call names no built-in, script or
+    // extension function, which says more than a slot that is merely not resolved yet.
+    if (m_id == k_NoFunction) RaiseError("no function called %s", m_name);
+    else RaiseError("function %s used before its slot was resolved", m_name);
+}
 
 Value Fn::call(const Value* args, int argc) const
 {
@@ -155,7 +161,7 @@ int ResolveSlots()
     std::set<std::string> reported;
     for (Fn* f = g_fns; f != nullptr; f = f->m_next) {
         int32_t id = FunctionIdOf(f->m_name);
-        f->m_id = id;
+        f->m_id = id < 0 ? Fn::k_NoFunction : id;
         CScript* script = id >= k_ScriptIdBase && id < k_ExtensionIdBase ? Script_AtIndex(id - k_ScriptIdBase) : nullptr;
         f->m_script = script != nullptr ? script->m_compiledFunction : nullptr;
         f->m_code = script != nullptr ? script->m_codeIndex & 0x7FFFFFFF : -1;

@@ -159,6 +159,9 @@ public:
     // An unbound method value calling this function (the script's `method(undefined, f)`).
     Value method() const;
 
+    // The id of a slot that start-up resolved to nothing (-1 is a slot not resolved yet).
+    static constexpr int32_t k_NoFunction = -2;
+
 private:
     friend int ResolveSlots();
     void unresolved() const;

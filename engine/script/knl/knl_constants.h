@@ -1,6 +1,9 @@
 // The language's named constants, for game code to write as a script would: c_white, vk_left,
-// fa_center, ev_step, buffer_u8. Each is the number the engine gives that meaning to (the
-// tests hold a sample of them against the engine functions that read them).
+// fa_center, ev_step, buffer_u8. This table is the one place their values are written down:
+// the engine's own enumerations of the same numbers (event types, buffer types, data structure
+// kinds, primitive kinds, surface formats, layer elements, asset kinds, sequence tracks, time
+// sources, socket types ...) are defined from it, so a script constant and the engine's meaning
+// of it cannot drift apart; the tests hold a sample against the engine functions that read them.
 //
 // Plain values and nothing else (no includes beyond <cstdint>), so any file may include it at no
 // cost. Keywords such as all, noone and global are the game-script layer's targets (knl.h), not

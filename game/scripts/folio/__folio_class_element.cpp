@@ -118,7 +118,6 @@ Var u_msdf_output_size{"__folio_msdf_u_vOutputSize"};
 
 constexpr double k_standard_shader = 2;
 constexpr double k_msdf_shader = 1;
-constexpr double k_white = 16777215;
 
 // The thirteen members that decide a layout, in the order they enter the model cache name.
 const Var* const k_key_members[] = {&starting_font, &starting_colour, &starting_halign, &starting_valign,
@@ -638,7 +637,7 @@ KNL_CONSTRUCTOR(__folio_class_element)
     f[last_drawn] = now;
     f[freeze] = false;
     f[starting_font] = global[v_default_font].get();
-    f[starting_colour] = k_white;
+    f[starting_colour] = c_white;
     f[starting_halign] = 0;
     f[starting_valign] = 0;
     f[wrap_max_width] = -1;
@@ -651,9 +650,9 @@ KNL_CONSTRUCTOR(__folio_class_element)
     f[ignore_command_tags] = false;
     f[e_template] = folio_config_default_template.method();
     f[e_page] = 0;
-    f[blend_colour] = k_white;
+    f[blend_colour] = c_white;
     f[blend_alpha] = 1;
-    f[fog_colour] = k_white;
+    f[fog_colour] = c_white;
     f[fog_alpha] = 0;
     f[xscale] = 1;
     f[yscale] = 1;

@@ -48,7 +48,6 @@ Var m_get_page_height{"get_page_height"}, m_get_page_width{"get_page_width"}, m_
 Var m_get_line_count{"get_line_count"}, m_get_ltrb_array{"get_ltrb_array"}, m_new_page{"__new_page"};
 Var m_new_event{"__new_event"}, m_page_flush{"__flush"}, m_page_submit{"__submit"};
 
-constexpr double k_matrix_world = 2;
 
 // A page argument that names one page: given and not negative.
 bool names_a_page(const Value& page) { return !page.is_undefined() && page >= 0; }
@@ -131,10 +130,10 @@ KNL_METHOD(model_draw)
     } else {
         m = matrix_multiply(matrix_build(x_move, y_move, 0, 0, 0, 0, 1, 1, 1), matrix_build(x, y, 0, 0, 0, a, sx, sy, 1));
     }
-    const Value old = matrix_get(k_matrix_world);
-    matrix_set(k_matrix_world, matrix_multiply(m, old));
+    const Value old = matrix_get(matrix_world);
+    matrix_set(matrix_world, matrix_multiply(m, old));
     page[m_page_submit](element);
-    matrix_set(k_matrix_world, old);
+    matrix_set(matrix_world, old);
     return f.ret();
 }
 

@@ -31,8 +31,6 @@ Var m_submit{"__submit"};
 constexpr double k_standard_shader = 2;
 constexpr double k_vertex_bytes = 44;
 constexpr double k_quad_bytes = 6 * k_vertex_bytes;
-constexpr double k_buffer_grow = 1;
-constexpr double k_triangle_list = 4;
 
 KNL_METHOD(vertex_buffer_clean_up)
 {
@@ -73,7 +71,7 @@ KNL_METHOD(vertex_buffer_flush)
 KNL_METHOD(vertex_buffer_submit)
 {
     if (f[vertex_buffer].get().is_undefined()) return f.ret();
-    vertex_submit(f[vertex_buffer].get(), k_triangle_list, f[texture].get());
+    vertex_submit(f[vertex_buffer].get(), pr_trianglelist, f[texture].get());
     return f.ret();
 }
 
@@ -94,7 +92,7 @@ KNL_CONSTRUCTOR(__folio_class_vertex_buffer)
     f[texel_height] = texture_get_texel_height(f.arg(0));
     f[shader] = k_standard_shader;
     // Room for 100 glyph quads, or for one sprite or surface quad; either grows as written.
-    f[buffer] = buffer_create(for_text.truthy() ? 100 * k_quad_bytes : k_quad_bytes, k_buffer_grow, 1);
+    f[buffer] = buffer_create(for_text.truthy() ? 100 * k_quad_bytes : k_quad_bytes, buffer_grow, 1);
     f[line_start_array] = Array({});
     f[vertex_buffer] = Value();
     f[char_start_tell] = 0;

@@ -13,17 +13,17 @@ Fn folio_rgb_to_bgr{"folio_rgb_to_bgr"};
 
 Var v_colours{"__folio_colours"};
 
-// The engine's standard colour constants, stored as they are (red in the low byte).
+// The engine's standard colour constants by name, stored as they are (red in the low byte).
 const struct {
     const char* name;
     double value;
 } k_standard[] = {
-    {"c_aqua", 16776960},  {"c_black", 0},         {"c_blue", 16711680},   {"c_dkgray", 4210752},
-    {"c_dkgrey", 4210752}, {"c_fuchsia", 16711935}, {"c_gray", 8421504},   {"c_green", 32768},
-    {"c_grey", 8421504},   {"c_lime", 65280},       {"c_ltgray", 12632256}, {"c_ltgrey", 12632256},
-    {"c_maroon", 128},     {"c_navy", 8388608},     {"c_olive", 32896},     {"c_orange", 4235519},
-    {"c_purple", 8388736}, {"c_red", 255},          {"c_silver", 12632256}, {"c_teal", 8421376},
-    {"c_white", 16777215}, {"c_yellow", 65535},
+    {"c_aqua", c_aqua}, {"c_black", c_black}, {"c_blue", c_blue}, {"c_dkgray", c_dkgray},
+    {"c_dkgrey", c_dkgrey}, {"c_fuchsia", c_fuchsia}, {"c_gray", c_gray}, {"c_green", c_green},
+    {"c_grey", c_grey}, {"c_lime", c_lime}, {"c_ltgray", c_ltgray}, {"c_ltgrey", c_ltgrey},
+    {"c_maroon", c_maroon}, {"c_navy", c_navy}, {"c_olive", c_olive}, {"c_orange", c_orange},
+    {"c_purple", c_purple}, {"c_red", c_red}, {"c_silver", c_silver}, {"c_teal", c_teal}, {"c_white", c_white},
+    {"c_yellow", c_yellow},
 };
 
 // The library's own colours, written red-green-blue and converted on the way in.

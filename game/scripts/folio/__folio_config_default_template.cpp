@@ -34,7 +34,7 @@ Var animation_jitter{"animation_jitter"};
 
 KNL_SCRIPT(__folio_config_default_template)
 {
-    const double white = 16777215;
+    const double white = c_white;
     f[starting_format](global[v_default_font].get(), white);
     f[align](0, 0);
     f[blend](white, 1);

@@ -81,8 +81,6 @@ enum Column { k_width = 2, k_height = 3, k_x_offset = 4, k_y_offset = 5, k_separ
 
 constexpr int64_t k_opaque = 0xFF000000;
 constexpr double k_question_mark = 63;
-constexpr int k_sprite_asset = 1;
-constexpr int k_sound_asset = 2;
 
 // The fixed command names: 43 names for 27 commands, tried before any map.
 enum class Command {
@@ -314,9 +312,9 @@ void Generator::set_up()
     // The text goes into the scratch buffer with its terminator.
     const Value scratch_value = global[v_buffer];
     scratch = scratch_value.to_int();
-    buffer_seek(scratch_value, 0, 0);
-    buffer_write(scratch_value, 11, element[e_text].get());
-    buffer_seek(scratch_value, 0, 0);
+    buffer_seek(scratch_value, buffer_seek_start, 0);
+    buffer_write(scratch_value, buffer_string, element[e_text].get());
+    buffer_seek(scratch_value, buffer_seek_start, 0);
 }
 
 void Generator::open_first_line()
@@ -502,8 +500,8 @@ After Generator::dispatch()
         return After::NextByte;
     }
     const int asset_type = asset_get_type(name).to_int();
-    if (asset_type == k_sprite_asset) return sprite_tag(name);
-    if (asset_type == k_sound_asset) {
+    if (asset_type == asset_sprite) return sprite_tag(name);
+    if (asset_type == asset_sound) {
         model[m_new_event](characters, "__folio_audio_playback__", Array({asset_get_index(name)}));
         return After::NextByte;
     }
@@ -543,7 +541,7 @@ After Generator::dispatch()
             text_colour = v;
         } else {
             folio_trace("ERROR! Colour \"", std::string(rest), "\" not supported");
-            text_colour = 16777215;
+            text_colour = c_white;
         }
     }
     return After::NextByte;
@@ -969,9 +967,9 @@ void Generator::new_page()
             s.word_start_tell = old.word_start_tell - start;
             s.record[msdf_range] = old.record[msdf_range].get();
             buffer_copy(old.buffer, start, size, s.buffer, 0);
-            buffer_seek(s.buffer, 0, size);
+            buffer_seek(s.buffer, buffer_seek_start, size);
             buffer_resize(old.buffer, start);
-            buffer_seek(old.buffer, 0, start);
+            buffer_seek(old.buffer, buffer_seek_start, start);
             old.line_starts.resize(index);
             IBuffer* b = s.bytes();
             for (int32_t at = 0; at + k_vertex_bytes <= size; at += k_vertex_bytes) {

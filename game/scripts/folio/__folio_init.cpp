@@ -224,7 +224,7 @@ KNL_GLOBAL_SCRIPT(__folio_init)
     global[v_effects] = ds_map_create();
     global[v_effects_slash] = ds_map_create();
     global[v_default_font] = Value();
-    global[v_buffer] = buffer_create(1024, 1, 1);
+    global[v_buffer] = buffer_create(1024, buffer_grow, 1);
     global[v_character_delay] = false;
     global[v_character_delay_map] = ds_map_create();
 
@@ -257,7 +257,7 @@ KNL_GLOBAL_SCRIPT(__folio_init)
     vertex_format_add_normal();
     vertex_format_add_colour();
     vertex_format_add_texcoord();
-    vertex_format_add_custom(2, 2);  // two floats, used as a colour
+    vertex_format_add_custom(vertex_type_float2, vertex_usage_colour);  // two floats, used as a colour
     global[v_vertex_format] = vertex_format_end();
 
     vertex_format_begin();

@@ -51,9 +51,6 @@ Var v_font_directory{"__folio_font_directory"};
 Var v_default_font{"__folio_default_font"};
 Var glyph_min{"glyph_min"}, glyph_max{"glyph_max"}, glyphs_array{"glyphs_array"}, glyphs_map{"glyphs_map"};
 
-constexpr double k_asset_sprite = 1;
-constexpr double k_asset_font = 6;
-constexpr double k_buffer_text = 13;
 
 // The glyph objects of a decoded description, in the order their rows are written: the
 // entries' "Value" maps of the older layout's list, or the values of the newer layout's object
@@ -99,18 +96,18 @@ KNL_SCRIPT(folio_font_add)
     }
     if (!is_string(font).truthy()) {
         if (is_real(font).truthy() && font_exists(font).truthy() &&
-            asset_get_type(font_get_name(font)) == k_asset_font)
+            asset_get_type(font_get_name(font)) == asset_font)
             folio_error("Fonts should be initialised using their name as a string.\n(Input was \"", font,
                         "\", which might be font \"", font_get_name(font), "\")");
         else
             folio_error("Fonts should be initialised using their name as a string.\n(Input was an invalid datatype)");
         return f.ret();
     }
-    if (asset_get_type(font) == k_asset_sprite) {
+    if (asset_get_type(font) == asset_sprite) {
         folio_error("To add a spritefont, please use folio_font_add_from_sprite()");
         return f.ret();
     }
-    if (asset_get_type(font) != k_asset_font) {
+    if (asset_get_type(font) != asset_font) {
         folio_error("Font \"", font, "\" not found in the project.\nFolio font \"", font, "\" will not be available");
         return f.ret();
     }
@@ -139,7 +136,7 @@ KNL_SCRIPT(folio_font_add)
     const Value left = rect.at(0), top = rect.at(1);
 
     const Value buffer = buffer_load(path);
-    const Value text = buffer_read(buffer, k_buffer_text);
+    const Value text = buffer_read(buffer, buffer_text);
     buffer_delete(buffer);
     const Value decoded = json_decode(text);
     if (decoded < 0) {

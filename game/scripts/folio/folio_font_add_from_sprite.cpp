@@ -34,7 +34,6 @@ Fn to_string{"string"};
 Var v_self{"folio_font_add_from_sprite"}, v_font_data{"__folio_font_data"}, v_default_font{"__folio_default_font"};
 Var space_width{"space_width"}, mapstring{"mapstring"}, separation{"separation"}, glyphs_map{"glyphs_map"};
 
-constexpr int k_asset_sprite = 1, k_asset_font = 6;
 constexpr int k_width = 2, k_height = 3, k_separation = 6;
 
 // A row of 12 values: character, code, width, height, x and y offset, advance, texture, then
@@ -55,13 +54,13 @@ KNL_SCRIPT(folio_font_add_from_sprite)
         folio_error("Font \"", name,
                     "\" has already been defined\n\n(Set FOLIO_WARNING_REDEFINITION to <false> to turn off this error)");
     if (!name.is_string()) {
-        if (name.is_number() && asset_get_type(sprite_get_name(name)) == Value(k_asset_sprite))
+        if (name.is_number() && asset_get_type(sprite_get_name(name)) == Value(asset_sprite))
             folio_error("Fonts should be initialised using their name as a string.\n(Input to script was \"", name,
                         "\", which might be sprite \"", sprite_get_name(name), "\")");
         folio_error("Fonts should be initialised using their name as a string.\n(Input to script was an invalid datatype)");
     }
-    if (asset_get_type(name) == Value(k_asset_font)) folio_error("To add a normal font, please use folio_add_font()");
-    if (asset_get_type(name) != Value(k_asset_sprite))
+    if (asset_get_type(name) == Value(asset_font)) folio_error("To add a normal font, please use folio_add_font()");
+    if (asset_get_type(name) != Value(asset_sprite))
         folio_error("Sprite \"", name, "\" not found in the project");
 
     const Value sprite = asset_get_index(name);

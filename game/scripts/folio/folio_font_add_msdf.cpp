@@ -33,7 +33,6 @@ Var v_font_directory{"__folio_font_directory"};
 Var msdf_range{"msdf_range"}, glyphs_map{"glyphs_map"};
 
 constexpr int k_width = 2, k_height = 3, k_separation = 6;
-constexpr double k_buffer_text = 13;  // text up to a zero byte or the end
 
 double number(const Value& map, const char* key) { return ds_map_find_value(map, key).real(); }
 } // namespace
@@ -52,7 +51,7 @@ KNL_SCRIPT(folio_font_add_msdf)
     const Value uvs = sprite_get_uvs(sprite, 0);
     const Value texture = sprite_get_texture(sprite, 0);
     const Value bytes = buffer_load(global[v_font_directory].get() + file);
-    const Value text = buffer_read(bytes, k_buffer_text);
+    const Value text = buffer_read(bytes, buffer_text);
     buffer_delete(bytes);
     const Value description = json_decode(text);
 

@@ -63,7 +63,6 @@ Var style_bold_italic{"style_bold_italic"}, m_copy_to{"copy_to"};
 
 constexpr int k_character = 0, k_code = 1, k_width = 2, k_height = 3, k_x_offset = 4, k_y_offset = 5;
 constexpr int k_separation = 6, k_uv = 8;
-constexpr double k_white = 16777215, k_triangle_list = 4;
 
 struct Placed {
     double left, top, right, bottom;
@@ -176,7 +175,7 @@ KNL_SCRIPT(folio_font_bake_shader)
                                           {x1, y0, ur, vt}, {x1, y1, ur, vb}, {x0, y1, ul, vb}};
             for (const auto& c : corners) {
                 vertex_position(vbuff, c[0], c[1]);
-                vertex_colour(vbuff, k_white, 1);
+                vertex_colour(vbuff, c_white, 1);
                 vertex_texcoord(vbuff, c[2], c[3]);
             }
         }
@@ -184,16 +183,16 @@ KNL_SCRIPT(folio_font_bake_shader)
         const Value source_texture = glyphs[size_t(placed.back().index)].at(7);
         const Value a = surface_create(size, size), b = surface_create(size, size);
         surface_set_target(a);
-        draw_clear_alpha(k_white, 0);
+        draw_clear_alpha(c_white, 0);
         gpu_set_blendenable(false);
-        vertex_submit(vbuff, k_triangle_list, source_texture);
+        vertex_submit(vbuff, pr_trianglelist, source_texture);
         gpu_set_blendenable(true);
         surface_reset_target();
 
         // Second pass: the page through the shader.
         const Value page_texture = surface_get_texture(a);
         surface_set_target(b);
-        draw_clear_alpha(k_white, 0);
+        draw_clear_alpha(c_white, 0);
         const Value filter = gpu_get_tex_filter();
         gpu_set_tex_filter(smooth);
         gpu_set_blendenable(false);

@@ -61,7 +61,7 @@ Value label_of(const Value& type, const Value& value, const Value& axis_negative
     if (t == "mouse wheel up") return "Wheel up";
     if (t == "mouse wheel down") return "Wheel down";
     if (t == "gamepad button" || t == "gamepad axis") {
-        const int row = row_of(value, k_gp_face1, int(std::size(k_pad_labels)));
+        const int row = row_of(value, gp_face1, int(std::size(k_pad_labels)));
         if (row < 0) return "gamepad input unknown";
         const PadLabel& label = k_pad_labels[row];
         if (label.positive == nullptr || axis_negative.truthy()) return label.text;

@@ -28,7 +28,7 @@ Var m_mapping_raw_to_kn{"mapping_raw_to_kn"};
 Var m_mapping_array{"mapping_array"};
 Var m_discover{"discover"};
 
-bool is_stick_axis(const Value& input) { return input >= Value(k_gp_axislh) && input <= Value(k_gp_axisrv); }
+bool is_stick_axis(const Value& input) { return input >= Value(gp_axislh) && input <= Value(gp_axisrv); }
 bool custom(const Frame& f) { return Value(f[m_custom_mapping]).truthy(); }
 
 // The gamepad's mapping of an input, undefined when it has none.
@@ -89,7 +89,7 @@ KNL_METHOD(gamepad_is_axis)
         const Value mapping = mapping_of(f, input);
         return f.ret(Value(mapping.is_struct() && Value(mapping[m_type]) == Value(1)));
     }
-    if (input == Value(k_gp_shoulderlb) || input == Value(k_gp_shoulderrb)) return f.ret(f[m_xinput]);
+    if (input == Value(gp_shoulderlb) || input == Value(gp_shoulderrb)) return f.ret(f[m_xinput]);
     return f.ret(Value(is_stick_axis(input)));
 }
 

@@ -62,8 +62,9 @@ KNL_METHOD(player_set_verb)
 }
 
 // The gamepad buttons any_input tries, in its order (guide and misc 1 are switched off).
-const int k_any_buttons[] = {32769, 32770, 32771, 32772, 32781, 32782, 32783, 32784,
-                             32773, 32774, 32775, 32776, 32778, 32777, 32779, 32780};
+const int k_any_buttons[] = {gp_face1, gp_face2, gp_face3, gp_face4, gp_padu, gp_padd, gp_padl, gp_padr,
+                             gp_shoulderl, gp_shoulderr, gp_shoulderlb, gp_shoulderrb, gp_start, gp_select,
+                             gp_stickl, gp_stickr};
 
 // any_input(source): whether the source (undefined: the player's own; -3: keyboard and mouse,
 // then gamepad) shows activity this frame: a key outside the ignore set, mouse movement, a
@@ -77,9 +78,9 @@ KNL_METHOD(player_any_input)
         return f.ret(Value(self[m_any_input](SourceKeyboardAndMouse()).truthy() ||
                            self[m_any_input](SourceGamepad()).truthy()));
     if (source == SourceKeyboardAndMouse()) {
-        const bool keyboard = Value(global[g_keyboard_valid]).truthy() && keyboard_check(1).truthy() &&
+        const bool keyboard = Value(global[g_keyboard_valid]).truthy() && keyboard_check(vk_anykey).truthy() &&
                               !key_is_ignored(keyboard_key_fn()).truthy();
-        return f.ret(Value(keyboard || Value(global[g_mouse_moved]).truthy() || fn_input_mouse_check(-1).truthy() ||
+        return f.ret(Value(keyboard || Value(global[g_mouse_moved]).truthy() || fn_input_mouse_check(mb_any).truthy() ||
                            mouse_wheel_up().truthy() || mouse_wheel_down().truthy()));
     }
     if (source == SourceGamepad()) {
@@ -89,7 +90,7 @@ KNL_METHOD(player_any_input)
             if (fn_input_gamepad_check(gamepad, button).truthy()) return f.ret(Value(true));
         if (k_sdl2_allow_guide && fn_input_gamepad_check(gamepad, k_gp_guide).truthy()) return f.ret(Value(true));
         if (k_sdl2_allow_misc1 && fn_input_gamepad_check(gamepad, k_gp_misc1).truthy()) return f.ret(Value(true));
-        for (int axis = k_gp_axislh; axis <= k_gp_axisrv; ++axis)
+        for (int axis = gp_axislh; axis <= gp_axisrv; ++axis)
             if (abs_fn(fn_input_gamepad_value(gamepad, axis)) - 0.3 > Value(0)) return f.ret(Value(true));
     }
     return f.ret(Value(false));

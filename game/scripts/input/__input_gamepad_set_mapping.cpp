@@ -37,16 +37,16 @@ struct Fixed {
 };
 // An XInput slot's buttons by their bit, its sticks and its triggers (read as axes).
 const Fixed k_xinput[] = {
-    {"dpup", 32781, 0, k_button, false},        {"dpdown", 32782, 1, k_button, false},
-    {"dpleft", 32783, 2, k_button, false},      {"dpright", 32784, 3, k_button, false},
-    {"start", 32778, 4, k_button, false},       {"back", 32777, 5, k_button, false},
-    {"leftstick", 32779, 6, k_button, false},   {"rightstick", 32780, 7, k_button, false},
-    {"leftshoulder", 32773, 8, k_button, false}, {"rightshoulder", 32774, 9, k_button, false},
-    {"a", 32769, 12, k_button, false},          {"b", 32770, 13, k_button, false},
-    {"x", 32771, 14, k_button, false},          {"y", 32772, 15, k_button, false},
-    {"leftx", 32785, 0, k_axis, false},         {"lefty", 32786, 1, k_axis, true},
-    {"rightx", 32787, 2, k_axis, false},        {"righty", 32788, 3, k_axis, true},
-    {"lefttrigger", 32775, 4106, k_axis, false}, {"righttrigger", 32776, 4107, k_axis, false},
+    {"dpup", gp_padu, 0, k_button, false}, {"dpdown", gp_padd, 1, k_button, false},
+    {"dpleft", gp_padl, 2, k_button, false}, {"dpright", gp_padr, 3, k_button, false},
+    {"start", gp_start, 4, k_button, false}, {"back", gp_select, 5, k_button, false},
+    {"leftstick", gp_stickl, 6, k_button, false}, {"rightstick", gp_stickr, 7, k_button, false},
+    {"leftshoulder", gp_shoulderl, 8, k_button, false}, {"rightshoulder", gp_shoulderr, 9, k_button, false},
+    {"a", gp_face1, 12, k_button, false}, {"b", gp_face2, 13, k_button, false},
+    {"x", gp_face3, 14, k_button, false}, {"y", gp_face4, 15, k_button, false},
+    {"leftx", gp_axislh, 0, k_axis, false}, {"lefty", gp_axislv, 1, k_axis, true},
+    {"rightx", gp_axisrh, 2, k_axis, false}, {"righty", gp_axisrv, 3, k_axis, true},
+    {"lefttrigger", gp_shoulderlb, 4106, k_axis, false}, {"righttrigger", gp_shoulderrb, 4107, k_axis, false},
 };
 
 Value set_mapping(const Frame& f, const Value& input, const Value& raw, const Value& type, const Value& name)
@@ -137,7 +137,7 @@ void apply_entry(const Frame& f, const Value& cell)
         if (type == k_hat) mapping[m_hat_mask] = mask;
     }
     // A raw axis driving anything but the d-pad or a stick reads 0..1.
-    if ((type == k_axis || type == k_axis_pair) && !(input >= Value(32781) && input <= Value(32788)))
+    if ((type == k_axis || type == k_axis_pair) && !(input >= Value(gp_padu) && input <= Value(gp_axisrv)))
         mapping[m_extend_range] = true;
 }
 

@@ -14,23 +14,23 @@ struct KeyName {
 };
 
 // The arrows, Escape, Backspace, Space, Tab and Enter, looked at before the function keys.
-const KeyName k_first[] = {{38, "Arrow Up"}, {40, "Arrow Down"}, {37, "Arrow Left"}, {39, "Arrow Right"},
-                           {27, "ESC"},      {8, "Backspace"},   {32, "Space"},      {9, "Tab"},
-                           {13, "Enter"}};
+const KeyName k_first[] = {{vk_up, "Arrow Up"}, {vk_down, "Arrow Down"}, {vk_left, "Arrow Left"}, {vk_right, "Arrow Right"},
+                           {vk_escape, "ESC"}, {vk_backspace, "Backspace"}, {vk_space, "Space"}, {vk_tab, "Tab"},
+                           {vk_enter, "Enter"}};
 
 // Punctuation, modifiers, the numeric pad and the navigation keys.
 const KeyName k_second[] = {
     {186, ";"},           {188, ","},           {190, "."},          {191, "/"},
     {219, "["},           {220, "\\"},          {221, "]"},          {93, "Menu"},
-    {144, "Num Lock"},    {145, "ScrLk"},       {161, "Right Shift"}, {160, "Left Shift"},
-    {16, "Shift"},        {163, "Right Ctrl"},  {162, "Left Ctrl"},  {17, "Ctrl"},
-    {96, "numpad 0"},     {97, "numpad 1"},     {98, "numpad 2"},    {99, "numpad 3"},
-    {100, "numpad 4"},    {101, "numpad 5"},    {102, "numpad 6"},   {103, "numpad 7"},
-    {104, "numpad 8"},    {105, "numpad 9"},    {111, "numpad /"},   {110, "numpad ."},
-    {106, "numpad *"},    {165, "Right Alt"},   {164, "Left Alt"},   {18, "Alt"},
-    {107, "numpad +"},    {109, "numpad -"},    {20, "Caps Lock"},   {36, "Home"},
-    {35, "End"},          {45, "Insert"},       {46, "Delete"},      {34, "PgDn"},
-    {33, "PdUp"},         {44, "PrtSc"},        {19, "Pause Break"}};
+    {144, "Num Lock"}, {145, "ScrLk"}, {vk_rshift, "Right Shift"}, {vk_lshift, "Left Shift"},
+    {vk_shift, "Shift"}, {vk_rcontrol, "Right Ctrl"}, {vk_lcontrol, "Left Ctrl"}, {vk_control, "Ctrl"},
+    {vk_numpad0, "numpad 0"}, {vk_numpad1, "numpad 1"}, {vk_numpad2, "numpad 2"}, {vk_numpad3, "numpad 3"},
+    {vk_numpad4, "numpad 4"}, {vk_numpad5, "numpad 5"}, {vk_numpad6, "numpad 6"}, {vk_numpad7, "numpad 7"},
+    {vk_numpad8, "numpad 8"}, {vk_numpad9, "numpad 9"}, {vk_divide, "numpad /"}, {vk_decimal, "numpad ."},
+    {vk_multiply, "numpad *"}, {vk_ralt, "Right Alt"}, {vk_lalt, "Left Alt"}, {vk_alt, "Alt"},
+    {vk_add, "numpad +"}, {vk_subtract, "numpad -"}, {20, "Caps Lock"}, {vk_home, "Home"},
+    {vk_end, "End"}, {vk_insert, "Insert"}, {vk_delete, "Delete"}, {vk_pagedown, "PgDn"},
+    {vk_pageup, "PdUp"}, {vk_printscreen, "PrtSc"}, {vk_pause, "Pause Break"}};
 
 // The main keyboard's =, - and grave accent, the quote, Clear and the two meta keys.
 const KeyName k_third[] = {{187, "="},     {189, "-"},         {192, "`"},         {222, "'"},
@@ -45,13 +45,13 @@ const char* find(const Value& key, const KeyName* table, size_t count)
     return nullptr;
 }
 
-Value function_key(const Value& key) { return Value("F") + to_string(key - 111); }
+Value function_key(const Value& key) { return Value("F") + to_string(key - (vk_f1 - 1)); }
 
 Value name_of(const Value& key)
 {
     if (in_range(key, 65, 90) || in_range(key, 48, 57)) return chr(key);
     if (const char* name = find(key, k_first, std::size(k_first))) return name;
-    if (in_range(key, 112, 121)) return function_key(key);
+    if (in_range(key, vk_f1, vk_f10)) return function_key(key);
     if (const char* name = find(key, k_second, std::size(k_second))) return name;
     if (in_range(key, 122, 143)) return function_key(key);
     if (const char* name = find(key, k_third, std::size(k_third))) return name;

@@ -11,7 +11,7 @@ Var keyboard_key{"keyboard_key"};
 
 KNL_SCRIPT(__input_keyboard_key)
 {
-    if (keyboard_check(1).truthy()) return f.ret(global[keyboard_key]);
+    if (keyboard_check(vk_anykey).truthy()) return f.ret(global[keyboard_key]);
     return f.ret(Value(0));
 }
 

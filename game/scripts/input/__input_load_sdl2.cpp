@@ -43,10 +43,10 @@ std::string buffer_bytes(const Value& buffer)
 {
     const int size = buffer_get_size(buffer).to_int();
     std::string bytes;
-    buffer_seek(buffer, 0, 0);
+    buffer_seek(buffer, buffer_seek_start, 0);
     while (buffer_tell(buffer) < Value(size)) {
         const int at = buffer_tell(buffer).to_int();
-        const std::string piece = buffer_read(buffer, 13).text();
+        const std::string piece = buffer_read(buffer, buffer_text).text();
         bytes += piece;
         if (at + int(piece.size()) < size) bytes += '\0';
         if (buffer_tell(buffer) <= Value(at)) break;
@@ -76,9 +76,9 @@ KNL_SCRIPT(__input_load_sdl2_from_string)
 {
     const Value text = f.arg(0);
     input_trace("Loading SDL2 database from string \"", text, "\"");
-    const Value buffer = buffer_create(string_byte_length(text) + 1, 0, 1);
-    buffer_write(buffer, 11, text);
-    buffer_seek(buffer, 0, 0);
+    const Value buffer = buffer_create(string_byte_length(text) + 1, buffer_fixed, 1);
+    buffer_write(buffer, buffer_string, text);
+    buffer_seek(buffer, buffer_seek_start, 0);
     const Value result = from_buffer(buffer);
     buffer_delete(buffer);
     return f.ret(result);

@@ -27,17 +27,17 @@ struct LookUp {
     int input;
 };
 LookUp k_look_up[] = {
-    {Var{"a"}, 32769},          {Var{"b"}, 32770},         {Var{"x"}, 32771},
-    {Var{"y"}, 32772},          {Var{"dpup"}, 32781},      {Var{"dpdown"}, 32782},
-    {Var{"dpleft"}, 32783},     {Var{"dpright"}, 32784},   {Var{"leftx"}, 32785},
-    {Var{"lefty"}, 32786},      {Var{"rightx"}, 32787},    {Var{"righty"}, 32788},
-    {Var{"leftshoulder"}, 32773}, {Var{"rightshoulder"}, 32774}, {Var{"lefttrigger"}, 32775},
-    {Var{"righttrigger"}, 32776}, {Var{"leftstick"}, 32779}, {Var{"rightstick"}, 32780},
-    {Var{"start"}, 32778},      {Var{"back"}, 32777}};
+    {Var{"a"}, gp_face1}, {Var{"b"}, gp_face2}, {Var{"x"}, gp_face3},
+    {Var{"y"}, gp_face4}, {Var{"dpup"}, gp_padu}, {Var{"dpdown"}, gp_padd},
+    {Var{"dpleft"}, gp_padl}, {Var{"dpright"}, gp_padr}, {Var{"leftx"}, gp_axislh},
+    {Var{"lefty"}, gp_axislv}, {Var{"rightx"}, gp_axisrh}, {Var{"righty"}, gp_axisrv},
+    {Var{"leftshoulder"}, gp_shoulderl}, {Var{"rightshoulder"}, gp_shoulderr}, {Var{"lefttrigger"}, gp_shoulderlb},
+    {Var{"righttrigger"}, gp_shoulderrb}, {Var{"leftstick"}, gp_stickl}, {Var{"rightstick"}, gp_stickr},
+    {Var{"start"}, gp_start}, {Var{"back"}, gp_select}};
 
 // The keys binding scans and input detection pass over: Alt and the Windows keys, code 255,
 // the lock keys, the IME keys and the browser, volume, media and launch keys.
-const int k_ignored_keys[] = {18,  165, 164, 91,  92,  255, 144, 145, 21,  22,  23,
+const int k_ignored_keys[] = {vk_alt, vk_ralt, vk_lalt, 91,  92,  255, 144, 145, 21,  22,  23,
                               24,  25,  26,  229, 166, 167, 168, 169, 170, 171, 172,
                               173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183};
 

@@ -22,11 +22,11 @@ KNL_SCRIPT(input_default_gamepad_button)
     if (button == Value(k_gp_misc1))
         Fail({"gp_misc1 not permitted\nSet INPUT_SDL2_ALLOW_MISC1 to <true> to allow gp_misc1"});
     if (Value(global[g_swap_ab]).truthy()) {
-        if (button == Value(k_gp_face1)) {
-            button = k_gp_face2;
+        if (button == Value(gp_face1)) {
+            button = gp_face2;
             input_trace("Default binding for \"", verb, "\" swapped from A/O to B/X");
-        } else if (button == Value(k_gp_face2)) {
-            button = k_gp_face1;
+        } else if (button == Value(gp_face2)) {
+            button = gp_face1;
             input_trace("Default binding for \"", verb, "\" swapped from B/X to A/O");
         }
     }

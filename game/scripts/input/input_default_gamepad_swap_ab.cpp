@@ -25,7 +25,7 @@ KNL_SCRIPT(input_default_gamepad_swap_ab)
                 const Value type = binding[m_type];
                 const Value value = binding[m_value];
                 if (type.is_string() && type.text() == "gamepad button" &&
-                    (value == Value(k_gp_face1) || value == Value(k_gp_face2)))
+                    (value == Value(gp_face1) || value == Value(gp_face2)))
                     Fail({"input_default_gamepad_swap_ab() should be called before input_default_gamepad_button()"});
             }
         }

@@ -13,8 +13,9 @@ Var current_time{"current_time"};
 
 constexpr int k_idle_ms = 33;
 // The gamepad buttons tried (guide and misc 1 are switched off), then the sticks.
-const int k_buttons[] = {32769, 32770, 32771, 32772, 32781, 32782, 32783, 32784,
-                         32773, 32774, 32775, 32776, 32778, 32777, 32779, 32780};
+const int k_buttons[] = {gp_face1, gp_face2, gp_face3, gp_face4, gp_padu, gp_padd, gp_padl, gp_padr,
+                         gp_shoulderl, gp_shoulderr, gp_shoulderlb, gp_shoulderrb, gp_start, gp_select,
+                         gp_stickl, gp_stickr};
 
 Value found(const Value& source, const Value& gamepad) { return Struct({{m_source, source}, {m_gamepad, gamepad}}); }
 
@@ -24,7 +25,7 @@ bool pad_has_input(int g, const Value& index)
         if (fn_input_gamepad_check(g, button).truthy()) return true;
     if (k_sdl2_allow_guide && fn_input_gamepad_check(g, k_gp_guide).truthy()) return true;
     if (k_sdl2_allow_misc1 && fn_input_gamepad_check(g, k_gp_misc1).truthy()) return true;
-    for (int axis = k_gp_axislh; axis <= k_gp_axisrv; ++axis) {
+    for (int axis = gp_axislh; axis <= gp_axisrv; ++axis) {
         const Value mini = fn_input_axis_threshold_get(axis, index)[m_mini];
         if (abs_fn(fn_input_gamepad_value(g, axis)) - mini > Value(0)) return true;
     }
@@ -47,10 +48,10 @@ KNL_SCRIPT(__input_hotswap_tick_input)
     }
     const Value keyboard_and_mouse = SourceKeyboardAndMouse();
     if (Value(global[g_keyboard_valid]).truthy() && fn_input_source_is_available(keyboard_and_mouse).truthy() &&
-        keyboard_check(1).truthy() && !key_is_ignored(keyboard_key_fn()).truthy())
+        keyboard_check(vk_anykey).truthy() && !key_is_ignored(keyboard_key_fn()).truthy())
         return f.ret(found(keyboard_and_mouse, Value()));
     if (Value(global[g_mouse_valid]).truthy() && fn_input_source_is_available(keyboard_and_mouse).truthy() &&
-        (Value(global[g_mouse_moved]).truthy() || fn_input_mouse_check(-1).truthy() || mouse_wheel_up().truthy() ||
+        (Value(global[g_mouse_moved]).truthy() || fn_input_mouse_check(mb_any).truthy() || mouse_wheel_up().truthy() ||
          mouse_wheel_down().truthy()))
         return f.ret(found(keyboard_and_mouse, Value()));
     return f.ret(found(SourceNone(), k_no_gamepad));

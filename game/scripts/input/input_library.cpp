@@ -75,8 +75,9 @@ Value ListenKeyboardAndMouse()
 }
 
 namespace {
-const int k_listen_inputs[] = {32769, 32770, 32771, 32772, 32781, 32782, 32783, 32784, 32773, 32774,
-                               32775, 32776, 32778, 32777, 32779, 32780, 32785, 32786, 32787, 32788};
+const int k_listen_inputs[] = {gp_face1, gp_face2, gp_face3, gp_face4, gp_padu, gp_padd, gp_padl, gp_padr,
+                               gp_shoulderl, gp_shoulderr, gp_shoulderlb, gp_shoulderrb, gp_start, gp_select,
+                               gp_stickl, gp_stickr, gp_axislh, gp_axislv, gp_axisrh, gp_axisrv};
 } // namespace
 
 Value ListenGamepad(const Value& gamepad, const Value& player_index)
@@ -216,7 +217,7 @@ Value ReadTextFile(const Value& path)
 {
     const Value buffer = buffer_load(path);
     if (buffer < Value(0)) return Value("");
-    const Value text = buffer_read(buffer, 13);
+    const Value text = buffer_read(buffer, buffer_text);
     buffer_delete(buffer);
     return text;
 }

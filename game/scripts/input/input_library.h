@@ -36,13 +36,8 @@ inline knl::Value SourceGamepad() { return knl::Value(int64_t(2)); }
 // The "all" argument (all players, verbs or sources).
 inline constexpr int k_all = -3;
 
-// The engine's gamepad inputs the library names itself.
-inline constexpr int k_gp_face1 = 32769;
-inline constexpr int k_gp_face2 = 32770;
-inline constexpr int k_gp_shoulderlb = 32775;  // left trigger
-inline constexpr int k_gp_shoulderrb = 32776;  // right trigger
-inline constexpr int k_gp_axislh = 32785;
-inline constexpr int k_gp_axisrv = 32788;
+// The library's own names for two gamepad inputs the engine has no constants for (the engine's
+// own, gp_face1 and the rest, come from knl_constants.h).
 inline constexpr int k_gp_guide = 32789;
 inline constexpr int k_gp_misc1 = 32790;
 

@@ -8,8 +8,9 @@ using namespace input;
 
 namespace {
 Fn keyboard_check_pressed{"keyboard_check_pressed"};
-const int k_buttons[] = {32769, 32770, 32771, 32772, 32781, 32782, 32783, 32784,
-                         32773, 32774, 32775, 32776, 32778, 32777, 32779, 32780};
+const int k_buttons[] = {gp_face1, gp_face2, gp_face3, gp_face4, gp_padu, gp_padd, gp_padl, gp_padr,
+                         gp_shoulderl, gp_shoulderr, gp_shoulderlb, gp_shoulderrb, gp_start, gp_select,
+                         gp_stickl, gp_stickr};
 } // namespace
 
 // input_source_detect(source, gamepad = INPUT_NO_GAMEPAD)
@@ -30,10 +31,10 @@ KNL_SCRIPT(input_source_detect)
     }
     if (source == SourceKeyboardAndMouse()) {
         if (Value(global[g_keyboard_valid]).truthy() && fn_input_source_is_available(source).truthy() &&
-            keyboard_check_pressed(1).truthy() && !key_is_ignored(keyboard_key_fn()).truthy())
+            keyboard_check_pressed(vk_anykey).truthy() && !key_is_ignored(keyboard_key_fn()).truthy())
             return f.ret(Value(true));
         if (Value(global[g_mouse_valid]).truthy() && fn_input_source_is_available(source).truthy() &&
-            (fn_input_mouse_check(-1).truthy() || mouse_wheel_up().truthy() || mouse_wheel_down().truthy()))
+            (fn_input_mouse_check(mb_any).truthy() || mouse_wheel_up().truthy() || mouse_wheel_down().truthy()))
             return f.ret(Value(true));
     }
     return f.ret(Value(false));

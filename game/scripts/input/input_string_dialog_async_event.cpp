@@ -7,7 +7,6 @@ using namespace input;
 
 namespace {
 Fn self_fn{"input_string_dialog_async_event"};
-constexpr int k_dialog_event = 63;
 Fn object_get_name{"object_get_name"};
 Fn ds_map_find_value{"ds_map_find_value"};
 Var event_number{"event_number"};
@@ -21,7 +20,7 @@ Var async_load{"async_load"};
 KNL_SCRIPT(input_string_dialog_async_event)
 {
     const Value number = global[event_number];
-    if (number != Value(k_dialog_event)) {
+    if (number != Value(ev_dialog_async)) {
         Fail({"Async dialogue used in invalid event (", object_get_name(f[object_index]), ", ", global[event_type].get(),
               ", ", number, ")"});
     }

@@ -32,8 +32,8 @@ void read_mouse()
 void read_tap()
 {
     global[g_tap_click] = false;
-    global[g_tap_presses] += device_mouse_check_button_pressed(0, 1);
-    global[g_tap_releases] += device_mouse_check_button_released(0, 1);
+    global[g_tap_presses] += device_mouse_check_button_pressed(0, mb_left);
+    global[g_tap_releases] += device_mouse_check_button_released(0, mb_left);
     const Value presses = global[g_tap_presses];
     const Value releases = global[g_tap_releases];
     if (releases >= presses) {
@@ -46,8 +46,8 @@ void read_tap()
 // Alt+Space opens the window menu, which swallows the key-ups: release the keys by hand.
 void release_alt_space()
 {
-    if (keyboard_check(1).truthy() && keyboard_check(18).truthy() && keyboard_check_pressed(32).truthy())
-        for (int key : {18, 32, 164, 165}) keyboard_key_release(key);
+    if (keyboard_check(vk_anykey).truthy() && keyboard_check(vk_alt).truthy() && keyboard_check_pressed(vk_space).truthy())
+        for (int key : {vk_alt, vk_space, vk_lalt, vk_ralt}) keyboard_key_release(key);
 }
 
 // Grows the slot array to the engine's count, ticks connected pads, drops departed ones (and

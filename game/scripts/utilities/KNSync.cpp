@@ -39,8 +39,6 @@ namespace builtin {
 Fn floor{"floor"};
 }
 
-constexpr int k_gamespeed_fps = 0;
-
 // record.name as the scripts read their records' fields: a record without the field is the
 // runtime's read error, not undefined.
 Value field(const Value& record, const Var& name)
@@ -65,7 +63,7 @@ KNL_SCRIPT(SyncInit)
     Value tempo = f.arg(0);
     Value b = Value(60) / tempo;
     Value t = b * 0.6666666666666666;
-    Value frame_margin = (Value(1000) / game_get_speed(k_gamespeed_fps)) / 1000;
+    Value frame_margin = (Value(1000) / game_get_speed(gamespeed_fps)) / 1000;
     Value start_delay = f.arg(1).is_undefined() ? Value(0) : f.arg(1);
     Value notes = Array({b * 4, b * 2, b, b / 2, b / 4, b / 8, b / 16, t * 4, t * 2, t, t / 2, t / 4, t / 8, t / 16});
     return f.ret(Struct({{bpm, tempo}, {margin, frame_margin}, {delay, start_delay}, {noteValues, notes}}));

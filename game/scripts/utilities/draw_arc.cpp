@@ -36,8 +36,6 @@ namespace builtin {
 Fn sin{"sin"};
 }
 
-constexpr int k_pr_trianglestrip = 5;
-
 } // namespace
 
 // function draw_arc(x1, y1, x2, y2, colour, texture, width, height, segments, lift_start = 0, lift_end = 0) {
@@ -95,7 +93,7 @@ KNL_SCRIPT(draw_arc)
         vertex_colour(buffer, colour, 1);
     }
     vertex_end(buffer);
-    vertex_submit(buffer, k_pr_trianglestrip, texture);
+    vertex_submit(buffer, pr_trianglestrip, texture);
     return f.ret();
 }
 

@@ -59,8 +59,7 @@ enum Ease {
     EASE_COUNT
 };
 
-constexpr double k_two_pi = 6.283185307179586;
-constexpr double k_pi = 3.141592653589793;
+constexpr double k_two_pi = 2 * pi;
 // The sine kinds' quarter turn, to the digits the curves were tuned with.
 constexpr double k_quarter_turn = 1.57079632679;
 
@@ -179,7 +178,7 @@ KNL_SCRIPT(twerp)
         return f.ret(c * (q * q * q * q * q + 1) + b);
     }
     case EASE_QUINT_IN: return f.ret(c * p * p * p * p * p + b);
-    case EASE_SINE_IN_OUT: return f.ret(c * 0.5 * (Value(1) - std::cos(k_pi * p.real())) + b);
+    case EASE_SINE_IN_OUT: return f.ret(c * 0.5 * (Value(1) - std::cos(pi * p.real())) + b);
     case EASE_SINE_OUT: return f.ret(c * builtin::sin(p * k_quarter_turn) + b);
     case EASE_SINE_IN: return f.ret(c * (Value(1) - std::cos(p.real() * k_quarter_turn)) + b);
     default: return f.ret(Value());
