@@ -90,6 +90,9 @@ Var friendshipThresholdHostile{"friendshipThresholdHostile"};
 Var friendshipThresholdFriendly{"friendshipThresholdFriendly"};
 Var friendshipState{"friendshipState"};
 Var citySpawnEnemy{"citySpawnEnemy"};
+Var questTimer{"questTimer"};
+Var questTimerStart{"questTimerStart"};
+Var exploreCrystalDepositGiven{"exploreCrystalDepositGiven"};
 Var faerieBribeDestroy{"faerieBribeDestroy"};
 Var celestialSurface1{"celestialSurface1"};
 Var scrollX{"scrollX"};
@@ -197,6 +200,10 @@ KNL_EVENT(oCard, Create, 0)
     f[friendshipState] = "Neutral";
     f[citySpawnEnemy] = false;
     f[faerieBribeDestroy] = false;
+    // Quests and the sources exploring uses up.
+    f[questTimer] = 0;
+    f[questTimerStart] = f[questTimer];
+    f[exploreCrystalDepositGiven] = false;
     // Effects.
     f[celestialSurface1] = noone.number;
     f[scrollX] = 0;

@@ -21,6 +21,7 @@ Var optionsAutoPause{"optionsAutoPause"}, optionsInteractPan{"optionsInteractPan
 Var devBuild{"devBuild"}, devHideHUD{"devHideHUD"}, devHideTooltips{"devHideTooltips"};
 Var currentSave{"currentSave"}, autosaveCooldown{"autosaveCooldown"};
 Var tutorialFirstBooster{"tutorialFirstBooster"}, tutorialPauseTimer{"tutorialPauseTimer"};
+Var tutorialChaosFamiliar{"tutorialChaosFamiliar"};
 Var settingsDayLength{"settingsDayLength"}, settingsMoondropRate{"settingsMoondropRate"};
 Var settingsSpellCostRate{"settingsSpellCostRate"}, settingsEnemyFrequency{"settingsEnemyFrequency"};
 Var settingsFaerieCityFrequency{"settingsFaerieCityFrequency"}, settingsStartingSize{"settingsStartingSize"};
@@ -85,6 +86,7 @@ KNL_EVENT(oGame, Create, 0)
     global[autosaveCooldown] = 1800;
     global[tutorialFirstBooster] = false;
     global[tutorialPauseTimer] = false;
+    global[tutorialChaosFamiliar] = false;
     global[settingsDayLength] = 1;
     global[settingsMoondropRate] = 0;
     global[settingsSpellCostRate] = 1;

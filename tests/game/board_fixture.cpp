@@ -5,7 +5,6 @@
 
 #include <set>
 #include <string>
-#include <utility>
 
 #include "knl_assets.h"
 #include "knl_functions.h"
@@ -122,26 +121,6 @@ void Cover(scenario::Scenario& s, int object_index, double x, double y, double w
     checked(s.set_var(id.real(), "y", Value(y)), "y");
     checked(s.set_var(id.real(), "image_xscale", Value(w)), "image_xscale");
     checked(s.set_var(id.real(), "image_yscale", Value(h)), "image_yscale");
-}
-
-BoardTest::BoardTest(scenario::Options options) : s(std::move(options)) {}
-
-void BoardTest::SetUp() { ASSERT_TRUE(s.started()) << s.error(); }
-
-Value BoardTest::call(const std::string& name, const std::vector<Value>& args)
-{
-    const scenario::Answer a = s.call(name, args);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
-}
-
-double BoardTest::number(const Value& instance, const std::string& name) { return Var(s, instance, name).real(); }
-
-std::string BoardTest::text(const Value& instance, const std::string& name) { return Var(s, instance, name).text(); }
-
-void BoardTest::set(const Value& instance, const std::string& name, const Value& v)
-{
-    ASSERT_TRUE(s.set_var(instance.real(), name, v).ok) << name;
 }
 
 Value CreateCardFrom(scenario::Scenario& s, const Value& key_or_list, const Create& c)

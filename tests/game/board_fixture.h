@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "engine/script/knl/knl.h"
 #include "tests/support/scenario/scenario.h"
 
@@ -38,22 +36,6 @@ struct Create {
 knl::Value CreateCard(scenario::Scenario& s, const Create& c);
 // The same with the first argument as given (a list handle, a variable name).
 knl::Value CreateCardFrom(scenario::Scenario& s, const knl::Value& key_or_list, const Create& c);
-
-// A test on the board fixture (or on the options given): the scenario, which must have started,
-// and the calls, reads and writes that tests make of it, each of which must succeed.
-class BoardTest : public ::testing::Test {
-public:
-    explicit BoardTest(scenario::Options options = Options());
-    void SetUp() override;
-    knl::Value call(const std::string& name, const std::vector<knl::Value>& args = {});
-    double number(const knl::Value& instance, const std::string& name);
-    std::string text(const knl::Value& instance, const std::string& name);
-    void set(const knl::Value& instance, const std::string& name, const knl::Value& v);
-    // Whether two values name the same instance.
-    static bool same(const knl::Value& a, const knl::Value& b) { return a.real() == b.real(); }
-
-    scenario::Scenario s;
-};
 
 // A variable of an instance, which must be readable.
 knl::Value Var(scenario::Scenario& s, const knl::Value& instance, const std::string& name);

@@ -11,7 +11,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "knl_assets.h"
-#include "tests/game/board_fixture.h"
+#include "tests/game/board_test.h"
 #include "tests/game/cards_fixture.h"
 
 namespace {
@@ -43,8 +43,6 @@ KNL_SCRIPT(fx_nesting_sparkle)
 
 class Board : public board_fixture::BoardTest {
 protected:
-    // A card of the key put on the board directly (no creation rules), at rest and alone.
-    Value card(const std::string& key, double x, double y) { return cards_fixture::MakeCard(s, key, x, y); }
     // Empties the board of cards, so that each case starts alone.
     void clear() { call("instance_destroy", {Value(object::oCard)}); }
     // An array of n copies of the value.
@@ -167,8 +165,9 @@ TEST_F(Board, TheCardTakesItsRecordAndAppearsWithoutAJumpOrFlipsInWithOne)
 
 TEST_F(Board, AListIsNamedOrGivenAndDrawnAfterTheTwoRolls)
 {
+    // A list without rules of its own gives a random entry.
     const Value game = cards_fixture::GameObject(s);
-    const Value list = Var(s, game, "explore_1");
+    const Value list = Var(s, game, "all_lands");
     const std::vector<std::string> keys = cards_fixture::ListTexts(s, list);
     ASSERT_EQ(keys.size(), 8u);
     for (int seed : {1, 7, 12, 40}) {
@@ -180,7 +179,7 @@ TEST_F(Board, AListIsNamedOrGivenAndDrawnAfterTheTwoRolls)
         const std::string expected = keys[size_t(call("irandom", {int(keys.size()) - 1}).real())];
 
         call("random_set_seed", {seed});
-        const Value by_name = board_fixture::CreateCardFrom(s, Value("explore_1"), {.x = 400, .y = 300});
+        const Value by_name = board_fixture::CreateCardFrom(s, Value("all_lands"), {.x = 400, .y = 300});
         call("random_set_seed", {seed});
         const Value by_list = board_fixture::CreateCardFrom(s, list, {.x = 1400, .y = 300});
         EXPECT_EQ(text(by_name, "key"), expected);

@@ -10,7 +10,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "knl_assets.h"
-#include "tests/game/board_fixture.h"
+#include "tests/game/board_test.h"
 #include "tests/game/cards_fixture.h"
 
 namespace {
@@ -33,6 +33,8 @@ struct Card {
 // Public, so the rows' set-up functions can reach the board.
 class Placement : public board_fixture::BoardTest {
 public:
+    using BoardTest::s;
+    using BoardTest::set;
     Value make(const Card& c, double x = 300, double y = 300)
     {
         const Value card = cards_fixture::MakeCard(s, c.key, x, y);

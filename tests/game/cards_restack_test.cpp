@@ -10,7 +10,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "knl_assets.h"
-#include "tests/game/board_fixture.h"
+#include "tests/game/board_test.h"
 #include "tests/game/cards_fixture.h"
 
 namespace {

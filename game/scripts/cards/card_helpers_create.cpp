@@ -1,13 +1,17 @@
 // Script file card_helpers, card creation: create_card, the one way a new card reaches the board
 // during play, from a key or a list of keys, with its spawn walk onto clear ground, its record,
-// its creation sound, its stacking or landing jump, and the run's creation counts.
+// its creation sound, its stacking or landing jump, and the run's creation counts. The key draw
+// of a list and the per-key setup rules live beside it (card_helpers_draw, _explore, _setup_*).
 #include <cmath>
 
 #include "engine/core/console.h"
 #include "engine/script/knl/knl.h"
+#include "game/scripts/cards/card_create.h"
 #include "knl_assets.h"
 
 using namespace knl;
+using cards::CreateCall;
+using cards::creator_key;
 
 namespace {
 
@@ -65,6 +69,7 @@ Var statsFamiliarsSummoned{"statsFamiliarsSummoned"};
 Var chestCards{"chestCards"};
 Var specialChestCards{"specialChestCards"};
 
+Fn create_card{"create_card"};
 Fn card_stats_get{"card_stats_get"};
 Fn nearby_cards_list{"nearby_cards_list"};
 Fn find_closest{"find_closest"};
@@ -130,25 +135,7 @@ constexpr double k_jump_speed = 0.16;
 constexpr int k_landing_tries = 100;
 constexpr double k_nearby_reach = 550;
 
-// One call of create_card: its parameters as the steps change them, its rolls and its key.
-// Every call keeps its own, so a nested call (a follow-up card) never disturbs the outer one.
-struct CreateCall {
-    Value cardKey, spawnX, spawnY, animateJump, autoStack, applyEffects, stackTarget, isDuplicate;
-    // Drawn on every call, for the key draw of a list.
-    Value resourceRoll, recordRoll;
-    Value key;
-};
-
 bool is_chest_key(const Value& k) { return k == "cStorageChest" || k == "cMagnetChest" || k == "cNexusChest"; }
-
-// The creator's key, read as the new card with the creator as other; undefined when the creator
-// has none (it is no card), which equals no key.
-Value creator_key(Frame& f)
-{
-    const Value creator = f.other();
-    if (!variable_instance_exists(creator, "key").truthy()) return Value();
-    return creator[key];
-}
 
 // Runs `body` with a new list, destroyed afterwards also when the body raises an error.
 template <class Body>
@@ -163,20 +150,6 @@ void with_temp_list(Body body)
     }
     ds_list_destroy(list);
 }
-
-// The key a list yields, drawn as the creator before the card exists. Any list gives a random
-// entry; the lists with rules of their own (packs, sites, exploring) get them from their own key
-// draw here, which may create a card of its own first.
-Value draw_key_from_list(Frame&, CreateCall& call)
-{
-    const Value list = call.cardKey;
-    return ds_list_find_value(list, irandom(ds_list_size(list) - 1));
-}
-
-// The per-key setup rules of villages, trade, quests, chests, packs, witches, familiars,
-// wonders and achievements, run as the new card with the creator as other. They may change the
-// call's parameters, set globals and create further cards. None is written yet.
-void apply_setup_rules(Frame&, CreateCall&) {}
 
 // The spawn walk: moves the spawn point towards the room's centre, 10 pixels at a time rounded
 // down, until it lies on the playable space, off the walls, and off the haze unless the card is
@@ -216,8 +189,9 @@ void spawn_walk(Frame& f, CreateCall& call)
     }
 }
 
-// As the new card: the creation sound at a slightly varied pitch. Silent while the
-// intro or a room transition runs.
+// As the new card: the creation sound at a slightly varied pitch, chosen by the creator, then by
+// the card's type and key as its record gave them. Silent while the intro or a room transition
+// runs.
 void play_creation_sound(Frame& f, const CreateCall& call)
 {
     if (instance_exists(k_opening).truthy() || instance_exists(k_room_transition).truthy()) return;
@@ -225,7 +199,7 @@ void play_creation_sound(Frame& f, const CreateCall& call)
     Value snd = k_sound_other;
     if (from == "cCardPack") snd = k_sound_from_pack;
     else if (from == "cSummonVoid") snd = k_sound_from_void_summon;
-    else if (f[type] == "Enemy") snd = k_sound_enemy;
+    else if (call.type == "Enemy") snd = k_sound_enemy;
     else if (call.key == "cStardrop") snd = k_sound_stardrop;
     else if (call.key == "cPotion") snd = k_sound_potion;
     const Value voice = sound_limiter(snd);
@@ -381,19 +355,55 @@ void land(Frame& f, CreateCall& call)
     }
 }
 
-// As the new card: the run's counts. Cards taken out of a chest are not new.
+// As the new card: the run's counts, by the key and the type the card was made with. Cards
+// taken out of a chest are not new.
 void count_creation(Frame& f, const CreateCall& call)
 {
     const Value from = creator_key(f);
     const bool from_chest = array_contains(global[chestCards], from).truthy() ||
                             array_contains(global[specialChestCards], from).truthy();
-    if (f[type] != "Blueprint" && !from_chest) global[statsCardsCreated] += 1;
+    if (call.type != "Blueprint" && !from_chest) global[statsCardsCreated] += 1;
     if (call.key == "cStardrop" && !from_chest) global[statsStardropsEarned] += 1;
     if (call.key == "cSummonFamiliar" || call.key == "cSummonFamiliarFated" || call.key == "cSummonFamiliarAncient")
         global[statsFamiliarsSummoned] += 1;
 }
 
 } // namespace
+
+namespace cards {
+
+Value creator_key(Frame& f)
+{
+    const Value creator = f.other();
+    if (!variable_instance_exists(creator, "key").truthy()) return Value();
+    return creator[key];
+}
+
+bool card_gone(const CreateCall& call) { return !instance_exists(call.card).truthy(); }
+
+void apply_setup_rules(Frame& f, CreateCall& call)
+{
+    for (const std::span<const SetupRule> half : {village_rules(), witch_rules()}) {
+        for (const SetupRule rule : half) {
+            if (card_gone(call)) return;
+            rule(f, call);
+        }
+    }
+}
+
+Value random_entry(const Value& list) { return ds_list_find_value(list, irandom(ds_list_size(list) - 1)); }
+
+bool key_is(Frame& f, std::initializer_list<const char*> keys)
+{
+    const Value own = f[key];
+    for (const char* k : keys)
+        if (own == k) return true;
+    return false;
+}
+
+void follow_up(Frame& f, const char* made) { create_card(made, f[x], f[y], true, Value(), Value(), Value(), Value()); }
+
+} // namespace cards
 
 // function create_card(cardKey, spawnX, spawnY, animateJump, autoStack = true, applyEffects = true,
 //                      stackTarget = -1, isDuplicate = false) {
@@ -433,13 +443,13 @@ KNL_SCRIPT(create_card)
     // A list may be named by the game manager's variable that holds it ("explore_1").
     if (variable_instance_exists(k_game, string(call.cardKey)).truthy())
         call.cardKey = variable_instance_get(k_game, call.cardKey);
-    call.key = is_string(call.cardKey).truthy() ? call.cardKey : draw_key_from_list(f, call);
+    call.key = is_string(call.cardKey).truthy() ? call.cardKey : cards::draw_key_from_list(f, call);
 
     card_stats_get(call.key);
     spawn_walk(f, call);
-    const Value card = instance_create_layer(call.spawnX, call.spawnY, "Instances", k_card);
+    call.card = instance_create_layer(call.spawnX, call.spawnY, "Instances", k_card);
 
-    With(card, [&] {
+    With(call.card, [&] {
         const Value creator = f.other();
         f[key] = creator[createKey];
         f[name] = creator[createName];
@@ -454,10 +464,13 @@ KNL_SCRIPT(create_card)
         f[type] = creator[createType];
         f[stackable] = creator[createStackable];
         if (!Value(f[stackable]).truthy()) call.autoStack = false;
+        call.type = f[type];
 
-        apply_setup_rules(f, call);
+        cards::apply_setup_rules(f, call);
         play_creation_sound(f, call);
-        land(f, call);
+        // A card its own rules destroyed (the phoenix witch's ancient summon) lands nowhere: it
+        // must not join a stack, or the cards there would name a dead card as their top.
+        if (!cards::card_gone(call)) land(f, call);
         count_creation(f, call);
     });
     return f.ret();

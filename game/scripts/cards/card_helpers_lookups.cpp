@@ -79,6 +79,17 @@ Value listed(const Value& list, const Value& wanted) { return Value(ds_list_find
 
 } // namespace
 
+namespace cards {
+
+const Var* wonder_global(const Value& wanted)
+{
+    for (const Wonder& w : k_wonders)
+        if (wanted == w.key) return &w.built;
+    return nullptr;
+}
+
+} // namespace cards
+
 // function card_find(key) {
 //     var found = -1;
 //     with (oCard) if (variable_instance_exists(id, "key") && self.key == key) { found = id; break; }
@@ -148,10 +159,8 @@ KNL_SCRIPT(card_seen_check) { return f.ret(listed(global[known_cards_seen], f.ar
 // }
 KNL_SCRIPT(wonder_owned_check)
 {
-    Value wanted = f.arg(0);
-    for (const Wonder& w : k_wonders)
-        if (wanted == w.key) return f.ret(Value(global[w.built] != -1));
-    return f.ret(Value(false));
+    const Var* built = cards::wonder_global(f.arg(0));
+    return f.ret(Value(built != nullptr && global[*built] != -1));
 }
 
 // function add_blueprint_name(key) {

@@ -10,4 +10,8 @@ namespace cards {
 // not built yet.
 knl::Value card_record_of(const knl::Value& key);
 
+// The global that holds the card of a finished third-tier wonder, by the wonder's key; null for
+// any other key.
+const knl::Var* wonder_global(const knl::Value& key);
+
 } // namespace cards
