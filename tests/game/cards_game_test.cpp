@@ -16,34 +16,6 @@ namespace {
 using knl::Value;
 using scenario::Scenario;
 
-// The answer of a call by name, which must succeed.
-Value CallOk(Scenario& s, const char* name, const std::vector<Value>& args)
-{
-    const scenario::Answer a = s.call(name, args);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
-}
-
-// Starts the shipped game and goes to the board room, whose playable space between the board's
-// markers (2600, 2200) and (5400, 3800) is spanned with the card mask while the object has no
-// sprite of its own.
-void ToTheBoard(Scenario& s)
-{
-    ASSERT_TRUE(s.started()) << s.error();
-    s.step(2);
-    ASSERT_TRUE(s.call("room_goto", {Value(knl_asset::room::Main)}).ok);
-    s.step(2);
-    ASSERT_EQ(s.global("room").value.real(), knl_asset::room::Main);
-    const scenario::Answer found = s.call("instance_find", {Value(knl_asset::object::oPlayableSpace), Value(0)});
-    ASSERT_TRUE(found.ok) << found.error;
-    const double space = found.value.real();
-    ASSERT_TRUE(s.set_var(space, "mask_index", Value(knl_asset::sprite::sCardMask)).ok);
-    ASSERT_TRUE(s.set_var(space, "x", Value(4000)).ok);
-    ASSERT_TRUE(s.set_var(space, "y", Value(3000)).ok);
-    ASSERT_TRUE(s.set_var(space, "image_xscale", Value(2800.0 / 150)).ok);
-    ASSERT_TRUE(s.set_var(space, "image_yscale", Value(1600.0 / 200)).ok);
-}
-
 TEST(CardsInTheShippedGame, AnswerLookupsAndQueriesByName)
 {
     Scenario s(cards_fixture::Game());
@@ -105,8 +77,24 @@ TEST(CardsInTheShippedGame, AnswerLookupsAndQueriesByName)
 TEST(CardsInTheShippedGame, CreateCardPutsACardOnTheBoard)
 {
     Scenario s(cards_fixture::Game());
-    ASSERT_NO_FATAL_FAILURE(ToTheBoard(s));
-    const auto call = [&](const char* name, std::vector<Value> args) { return CallOk(s, name, args); };
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step(2);
+    ASSERT_TRUE(s.call("room_goto", {Value(knl_asset::room::Main)}).ok);
+    s.step(2);
+    ASSERT_EQ(s.global("room").value.real(), knl_asset::room::Main);
+    const auto call = [&](const char* name, std::vector<Value> args) {
+        const scenario::Answer a = s.call(name, args);
+        EXPECT_TRUE(a.ok) << name << ": " << a.error;
+        return a.value;
+    };
+    // The playable space between the board's markers (2600, 2200) and (5400, 3800), spanned with
+    // the card mask while the object has no sprite of its own.
+    const double space = call("instance_find", {Value(knl_asset::object::oPlayableSpace), Value(0)}).real();
+    ASSERT_TRUE(s.set_var(space, "mask_index", Value(knl_asset::sprite::sCardMask)).ok);
+    ASSERT_TRUE(s.set_var(space, "x", Value(4000)).ok);
+    ASSERT_TRUE(s.set_var(space, "y", Value(3000)).ok);
+    ASSERT_TRUE(s.set_var(space, "image_xscale", Value(2800.0 / 150)).ok);
+    ASSERT_TRUE(s.set_var(space, "image_yscale", Value(1600.0 / 200)).ok);
 
     const size_t sounds = s.audio_log().size();
     const scenario::Answer made =
@@ -138,86 +126,6 @@ TEST(CardsInTheShippedGame, CreateCardPutsACardOnTheBoard)
     EXPECT_EQ(s.var(jumper.real(), "state").value.text(), "jump");
     EXPECT_EQ(s.var(jumper.real(), "cardBelow").value.real(), forest.real());
     EXPECT_EQ(s.global("statsCardsCreated").value.real(), 2);
-    s.step(1);
-    EXPECT_TRUE(s.running());
-}
-
-// The placement rules, the chests and restacking by name on the board of the shipped game: the
-// globals the initialiser bound call the game's functions, on cards that create_card made.
-TEST(CardsInTheShippedGame, PlacementChestsAndRestackingRunByName)
-{
-    Scenario s(cards_fixture::Game());
-    ASSERT_NO_FATAL_FAILURE(ToTheBoard(s));
-    const auto call = [&](const char* name, std::vector<Value> args) { return CallOk(s, name, args); };
-    const auto as = [&](const Value& self, const char* name, std::vector<Value> args) {
-        const scenario::Answer a = cards_fixture::CallAs(s, self, name, args);
-        EXPECT_TRUE(a.ok) << name << ": " << a.error;
-        return a.value;
-    };
-    const auto var = [&](const Value& instance, const char* name) { return s.var(instance.real(), name).value; };
-    for (const char* name : {"card_placement_conditions", "slot_placement_conditions",
-                             "card_placement_conditions_storage_chest_other",
-                             "card_placement_conditions_storage_chest_self", "restack_list", "restack", "put_in_chest"}) {
-        SCOPED_TRACE(name);
-        const Value bound = s.global(name).value;
-        ASSERT_TRUE(call("is_method", {bound}).truthy());
-        EXPECT_EQ(call("method_get_index", {bound}).real(), call("asset_get_index", {Value(name)}).real());
-    }
-    // The board room's pause menu, closed.
-    const Value pause = call("instance_find", {Value(knl_asset::object::oPause), Value(0)});
-    EXPECT_FALSE(var(pause, "paused").truthy());
-
-    const auto make = [&](const char* key, double x, double y, const Value& target) {
-        const scenario::Answer a = s.call(
-            "create_card", {Value(key), Value(x), Value(y), Value(false), Value(), Value(), target, Value()});
-        EXPECT_TRUE(a.ok) << key << ": " << a.error;
-        return call("instance_find", {Value(knl_asset::object::oCard),
-                                      Value(call("instance_number", {Value(knl_asset::object::oCard)}).real() - 1)});
-    };
-    const Value chest = make("cStorageChest", 3000, 2600, Value());
-    ASSERT_TRUE(s.set_var(chest.real(), "storageChestContains", Value("")).ok);
-    ASSERT_TRUE(s.set_var(chest.real(), "storageChestContainsCount", Value(0)).ok);
-    const Value bottom = make("cCrystal", 4500, 3000, Value());
-    const Value middle = make("cCrystal", 4600, 3300, bottom);
-    const Value top = make("cCrystal", 4700, 3500, middle);
-    ASSERT_TRUE(var(top, "cardBelow").real() == middle.real());
-    const Value forest = make("cForest", 3000, 3600, Value());
-    EXPECT_TRUE(as(top, "card_placement_conditions", {forest}).truthy());
-    EXPECT_FALSE(as(top, "card_placement_conditions", {Value(-1)}).truthy());
-    ASSERT_TRUE(s.set_var(pause.real(), "paused", Value(true)).ok);
-    EXPECT_FALSE(as(top, "card_placement_conditions", {forest}).truthy());
-    ASSERT_TRUE(s.set_var(pause.real(), "paused", Value(false)).ok);
-    EXPECT_TRUE(as(bottom, "card_placement_conditions_storage_chest_other", {chest}).truthy());
-    EXPECT_TRUE(as(chest, "card_placement_conditions_storage_chest_self", {bottom}).truthy());
-    EXPECT_FALSE(as(forest, "card_placement_conditions_storage_chest_other", {chest}).truthy());
-
-    // A building fits an empty slot of a village, and not the jukebox's.
-    const Value village = cards_fixture::MakeCard(s, "cForestVillage", 5000, 2500);
-    const Value slot = cards_fixture::MakeInstance(s, knl_asset::object::oVillageSlot, 5000, 2800);
-    ASSERT_TRUE(s.set_var(slot.real(), "originVillage", village).ok);
-    const Value smithy = make("cBlacksmith", 3600, 2600, Value());
-    EXPECT_EQ(var(smithy, "type").text(), "Building");
-    EXPECT_TRUE(as(smithy, "slot_placement_conditions", {slot}).truthy());
-    ASSERT_TRUE(s.set_var(village.real(), "key", Value("cJukebox")).ok);
-    EXPECT_FALSE(as(smithy, "slot_placement_conditions", {slot}).truthy());
-
-    // The crystals restacked from their bottom, 50 apart, then all put into the chest.
-    as(bottom, "restack_list", {});
-    EXPECT_EQ(cards_fixture::ListTexts(s, var(bottom, "stackCardIDs")),
-              (std::vector<std::string>{bottom.text(), middle.text(), top.text()}));
-    as(bottom, "restack", {});
-    EXPECT_EQ(var(middle, "y").real(), var(bottom, "y").real() + 50);
-    EXPECT_EQ(var(top, "y").real(), var(bottom, "y").real() + 100);
-    EXPECT_EQ(var(bottom, "cardTop").real(), top.real());
-    ASSERT_TRUE(s.set_var(bottom.real(), "cardsInStack", knl::Array({bottom, middle, top})).ok);
-    const size_t sounds = s.audio_log().size();
-    as(bottom, "put_in_chest", {chest});
-    EXPECT_EQ(var(chest, "storageChestContains").text(), "cCrystal");
-    EXPECT_EQ(var(chest, "storageChestContainsCount").real(), 3);
-    for (const Value& c : {bottom, middle, top}) EXPECT_FALSE(call("instance_exists", {c}).truthy());
-    ASSERT_GT(s.audio_log().size(), sounds);
-    EXPECT_EQ(s.audio_log()[sounds].call, "audio_play_sound");
-    EXPECT_EQ(s.audio_log()[sounds].arguments.at(0), std::to_string(knl_asset::sound::sndCardClick));
     s.step(1);
     EXPECT_TRUE(s.running());
 }

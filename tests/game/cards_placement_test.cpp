@@ -61,7 +61,7 @@ public:
         call("instance_destroy", {Value(object::oVillageSlot)});
         ASSERT_TRUE(s.set_global("playerPaused", Value(false)).ok);
         ASSERT_TRUE(s.set_global("phoenixFiresOfIndustryID", Value(-1)).ok);
-        ASSERT_TRUE(s.set_global("witchCard", Value(-4)).ok);
+        ASSERT_TRUE(s.set_global("witchCard", Value(knl::noone.number)).ok);
         set(pause(), "paused", Value(false));
     }
     Value pause() { return call("instance_find", {Value(object::oPause), Value(0)}); }

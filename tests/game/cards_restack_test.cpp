@@ -104,7 +104,7 @@ TEST_F(Stacks, ALoneCardListsItselfAndBecomesAPlacedBottom)
     EXPECT_TRUE(as(lone, "restack").is_undefined());
     EXPECT_EQ(text(lone, "state"), "placed");
     EXPECT_EQ(number(lone, "depth"), 0);
-    EXPECT_EQ(number(lone, "cardBelow"), -4);
+    EXPECT_EQ(number(lone, "cardBelow"), knl::noone.number);
     EXPECT_TRUE(same(Var(s, lone, "cardTop"), lone));
     EXPECT_EQ(number(lone, "y"), 300);
     EXPECT_EQ(number(lone, "buildingSlotID"), -1);
@@ -196,7 +196,7 @@ TEST_F(Stacks, ABaseDestroyedBeforeItRestacksHandsItsSlotToTheNextCard)
     ASSERT_FALSE(exists(cards[0]));
     ASSERT_TRUE(s.call("method_call", {restack, knl::Array({})}).ok);
     EXPECT_EQ(text(cards[1], "state"), "placed");
-    EXPECT_EQ(number(cards[1], "cardBelow"), -4);
+    EXPECT_EQ(number(cards[1], "cardBelow"), knl::noone.number);
     EXPECT_TRUE(same(Var(s, cards[1], "buildingSlotID"), slot));
     EXPECT_TRUE(same(Var(s, slot, "slottedBuildingID"), cards[1]));
     EXPECT_TRUE(same(Var(s, cards[2], "cardBelow"), cards[1]));
@@ -249,7 +249,7 @@ TEST_F(Stacks, RestackListEndsOnLinksThatLoopOrForkAndListsEachCardOnce)
         for (size_t i = 0; i < c.below.size(); ++i) cards.push_back(cards_fixture::MakeCard(s, "cCrystal", 300, 300));
         for (size_t i = 0; i < cards.size(); ++i) {
             set(cards[i], "cardTop", cards.back());
-            set(cards[i], "cardBelow", c.below[i] < 0 ? Value(-4) : cards[size_t(c.below[i])]);
+            set(cards[i], "cardBelow", c.below[i] < 0 ? Value(knl::noone.number) : cards[size_t(c.below[i])]);
         }
         const Answer a = cards_fixture::CallAs(s, cards[0], "restack_list");
         ASSERT_TRUE(a.ok) << a.error;
@@ -267,7 +267,7 @@ TEST_F(Stacks, RestackListEndsOnLinksThatLoopOrForkAndListsEachCardOnce)
         }
         // restack makes a plain stack of the list again.
         as(cards[0], "restack");
-        EXPECT_EQ(number(cards[0], "cardBelow"), -4);
+        EXPECT_EQ(number(cards[0], "cardBelow"), knl::noone.number);
         EXPECT_EQ(Var(s, cards[0], "cardTop").text(), got.back());
     }
 }
@@ -360,7 +360,7 @@ TEST_F(Chest, OnAChestWithRoomForThreeTheLastTwoStayAsAStackInTheSlot)
     EXPECT_FALSE(Var(s, bottom, "storedInChest").truthy());
     // The two that stayed: a stack from where the dropped card lay, in its slot.
     EXPECT_EQ(text(bottom, "state"), "placed");
-    EXPECT_EQ(number(bottom, "cardBelow"), -4);
+    EXPECT_EQ(number(bottom, "cardBelow"), knl::noone.number);
     EXPECT_TRUE(same(Var(s, top, "cardBelow"), bottom));
     EXPECT_EQ(number(top, "y"), number(bottom, "y") + 50);
     EXPECT_TRUE(same(Var(s, bottom, "cardTop"), top));
