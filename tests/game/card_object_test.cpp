@@ -543,8 +543,14 @@ TEST_F(CardObject, TheRoomsEndFreesTheListsOfItsCards)
         lists.push_back(var(c, "recipeCardIDs"));
         lists.push_back(var(c, "stackCardIDs"));
     }
+    // The board is entered again as a loaded game enters it, through a transition.
+    const Value transition = call("instance_create_layer", {Value(0), Value(0), Value("Instances"),
+                                                             Value(object::oRoomTransition)});
+    set(transition, "loadSave", true);
     call("room_goto", {Value(knl_asset::room::Main)});
     s->step(2);
+    ASSERT_TRUE(s->running());
+    EXPECT_EQ(count(object::oCard), 0);
     for (const Value& l : lists) EXPECT_FALSE(live_list(l)) << l.real();
 }
 

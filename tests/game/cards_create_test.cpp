@@ -11,7 +11,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "knl_assets.h"
-#include "tests/game/board_fixture.h"
+#include "tests/game/board_test.h"
 #include "tests/game/cards_fixture.h"
 
 namespace {
@@ -41,24 +41,8 @@ KNL_SCRIPT(fx_nesting_sparkle)
     return f.ret();
 }
 
-class Board : public ::testing::Test {
+class Board : public board_fixture::BoardTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(s.started()) << s.error(); }
-
-    Value call(const std::string& name, const std::vector<Value>& args = {})
-    {
-        const Answer a = s.call(name, args);
-        EXPECT_TRUE(a.ok) << name << ": " << a.error;
-        return a.value;
-    }
-    double number(const Value& instance, const std::string& name) { return Var(s, instance, name).real(); }
-    std::string text(const Value& instance, const std::string& name) { return Var(s, instance, name).text(); }
-    void set(const Value& instance, const std::string& name, const Value& v)
-    {
-        ASSERT_TRUE(s.set_var(instance.real(), name, v).ok) << name;
-    }
-    // A card of the key put on the board directly (no creation rules), at rest and alone.
-    Value card(const std::string& key, double x, double y) { return cards_fixture::MakeCard(s, key, x, y); }
     // Empties the board of cards, so that each case starts alone.
     void clear() { call("instance_destroy", {Value(object::oCard)}); }
     // An array of n copies of the value.
@@ -68,9 +52,6 @@ protected:
         for (int i = 0; i < n; ++i) a[i] = v;
         return a;
     }
-    bool same(const Value& a, const Value& b) { return a.real() == b.real(); }
-
-    Scenario s{board_fixture::Options()};
 };
 
 // ---- the spawn walk ----
