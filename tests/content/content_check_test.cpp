@@ -324,15 +324,30 @@ scenario::Options game_options()
     return o;
 }
 
+// Goes to the board room as the front end does, through a room transition; this one carries a
+// saved game, so the room lays out no starting pack. It goes once the board is there.
+void GoToTheBoard(scenario::Scenario& s)
+{
+    const knl::Value transition_object = s.call("asset_get_index", {knl::Value("oRoomTransition")}).value;
+    const scenario::Answer transition = s.call(
+        "instance_create_layer", {knl::Value(0.0), knl::Value(0.0), knl::Value("Instances"), transition_object});
+    ASSERT_TRUE(transition.ok) << transition.error;
+    ASSERT_TRUE(s.set_var(transition.value.real(), "loadSave", knl::Value(true)).ok);
+    ASSERT_TRUE(s.call("room_goto", {knl::Value(1.0)}).ok);
+    s.step(2);
+    ASSERT_TRUE(s.call("instance_destroy", {transition.value}).ok);
+}
+
 TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
 {
     scenario::Scenario s(game_options());
     ASSERT_TRUE(s.started()) << s.error();
-    EXPECT_EQ(s.global("room").value.to_int(), 0);
-    // The start-up room shows: its colour fills the first frame.
+    // The start-up room's game manager sends the game on to the title room, whose background
+    // fills the first frame.
     s.step(1);
-    EXPECT_EQ(s.pixel(10, 10).text(), "#2a1e33ff");
-    EXPECT_EQ(s.pixel(1270, 710).text(), "#2a1e33ff");
+    EXPECT_EQ(s.global("room").value.to_int(), 2);
+    EXPECT_EQ(s.pixel(10, 10).text(), "#3a2e2aff");
+    EXPECT_EQ(s.pixel(1270, 710).text(), "#3a2e2aff");
 
     const struct {
         const char* call;
@@ -392,8 +407,7 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
         layer_names.insert(s.call("struct_get", {s.call("array_get", {layers, knl::Value(i)}).value, knl::Value("name")}).text());
     EXPECT_TRUE(layer_names.count("Instances"));
     EXPECT_TRUE(layer_names.count("Environment"));
-    ASSERT_TRUE(s.call("room_goto", {knl::Value(1.0)}).ok);
-    s.step(2);
+    ASSERT_NO_FATAL_FAILURE(GoToTheBoard(s));
     EXPECT_EQ(s.global("room").value.to_int(), 1);
     EXPECT_EQ(s.call("instance_number", {knl::Value(71.0)}).value.to_int(), 4);  // the four walls
     EXPECT_TRUE(s.running());
@@ -472,8 +486,7 @@ TEST(ContentGame, TheInputManagerTicksTheInputLibraryEveryFrame)
     s.key_down(scenario::KeyCode("Z"));
     s.step(1);
     EXPECT_TRUE(s.call("input_check_pressed", {knl::Value("jump")}).value.truthy());
-    ASSERT_TRUE(s.call("room_goto", {knl::Value(1.0)}).ok);
-    s.step(2);
+    ASSERT_NO_FATAL_FAILURE(GoToTheBoard(s));
     EXPECT_EQ(s.global("room").value.to_int(), 1);
     const double frame = s.global("__input_frame").value.real();
     s.step(1);
@@ -499,7 +512,9 @@ TEST(ContentGame, EachPlayersCursorFollowsTheMouse)
     EXPECT_EQ(x, s.call("device_mouse_x", {knl::Value(0.0)}).value.real());
     EXPECT_EQ(s.call("variable_struct_get", {cursor, knl::Value("y")}).value.real(),
               s.call("device_mouse_y", {knl::Value(0.0)}).value.real());
-    EXPECT_GT(x, 0);
+    // The title room's camera decides which room point the window pixel shows; the cursor has
+    // left its starting place for it.
+    EXPECT_NE(x, 0);
     // Every public function of the cursor, assignment, rebinding, history, dialog and layout
     // files is bound to its global name by its file's initialiser.
     for (const char* name :

@@ -84,7 +84,9 @@ std::string manifest(bool card_destroy)
         return std::string("{\"object\": \"") + name + "\", \"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) +
                ", \"layer\": \"Instances\"" + more + "}";
     };
-    m += "\"rooms\": [{\"index\": 0, \"name\": \"rmBoard\", \"width\": 1920, \"height\": 1080, \"colour\": 0,\n"
+    // The board room takes index 1, as the game's own board does: the game manager sends only the
+    // start-up room of index 0 on to the title room.
+    m += "\"rooms\": [{\"index\": 1, \"name\": \"rmBoard\", \"width\": 1920, \"height\": 1080, \"colour\": 0,\n"
          " \"layers\": [{\"name\": \"Instances\", \"type\": \"instances\", \"depth\": 0}],\n \"instances\": [" +
          at("oGame", 0, 0) + ", " + at("oPlayableSpace", 0, 0, ", \"xscale\": 1920, \"yscale\": 1080") + ", " +
          at("oWall", -100, -100) + ", " + at("oHaze", -100, -100) + ", " + at("oNoLanding", -100, -100) + ", " +
@@ -111,6 +113,7 @@ scenario::Options Options(const std::string& card_table, KnlFunction card_destro
     o.seed = 7;
     o.files["card_stats.csv"] =
         card_table.empty() ? scenario::ReadWholeFile(std::string(KILNARY_GAME_DIR) + "/card_stats.csv") : card_table;
+    o.files["game_strings.csv"] = scenario::ReadWholeFile(std::string(KILNARY_GAME_DIR) + "/game_strings.csv");
     return o;
 }
 

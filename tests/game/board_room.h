@@ -1,5 +1,6 @@
 // The board room of the game as it ships: kilnary's data file started through the real
-// start-up, the run state set up by name (game_init) and the game sent to room Main, where the
+// start-up, the run state set up by name (game_init) and the game sent to room Main through a
+// room transition that loads a saved game (so no starting pack lies on the board), where the
 // camera, the pointer and the playable space run. Helpers read the camera's view and put the
 // pointer on board points.
 #pragma once
@@ -27,6 +28,11 @@ struct Setup {
 // The game in the board room after its first frame there (Create, Room Start, one step and one
 // draw); null, with a failed expectation, when it does not get there.
 std::unique_ptr<scenario::Scenario> Board(const Setup& setup = {});
+
+// Goes to the room by room_goto and steps the frames: the room changes at the end of the first,
+// and the second is the room's first. The board room is entered through a room transition that
+// carries a saved game (no starting pack), gone once the frames have run.
+void GoTo(scenario::Scenario& s, int room, int frames = 2);
 
 // A call that must succeed.
 knl::Value Call(scenario::Scenario& s, const std::string& name, const std::vector<knl::Value>& args = {});

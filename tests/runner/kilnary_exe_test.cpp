@@ -43,8 +43,10 @@ const std::vector<std::string> k_trace_order = {
     "Get Resolution",
     "Get Header Information",
     "InitKNLFunctions",
-    // The built-in groups register in their fixed order, the high-score table first.
-    "HighScore..Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound.."
+    // The built-in groups register in their fixed order, the high-score table first; its
+    // file lies in the save area, whose prefix is printed the first time it is asked for
+    // ("HighScore..SavePrePend = <folder>", checked on its own below).
+    "Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound.."
     "Physics..Gamepad..Buffers..Networking..Shaders..Vexo..Multiplayer..Fini",
     "Create Window",
     "Init Graphics",
@@ -84,6 +86,10 @@ TEST(KilnaryExeTest, DebugOutputCarriesTheWholeStartUpTrace) {
     EXPECT_EQ(run_kilnary(dir, KILNARY_EXE, "-game fixture.win -headless -output log.txt -debugoutput dbg.txt"), 0);
     std::string trace = runner_test::read_text(dir.file("dbg.txt"));
     EXPECT_TRUE(runner_test::lines_in_order(trace, k_trace_order));
+    size_t high_score = trace.find("\nHighScore..SavePrePend = ");
+    EXPECT_NE(high_score, std::string::npos) << trace;
+    EXPECT_LT(high_score, trace.find("\nGame..Math..")) << trace;
+    EXPECT_GT(high_score, trace.find("\nInitKNLFunctions\n")) << trace;
     EXPECT_NE(trace.find("RunnerLoadGame: " + dir.file("fixture.win")), std::string::npos) << trace;
     std::string log = runner_test::read_text(dir.file("log.txt"));
     EXPECT_EQ(log.rfind("earlier run\n", 0), 0u) << log;

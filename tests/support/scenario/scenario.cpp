@@ -378,7 +378,13 @@ bool Scenario::begin_pass()
     Random_Seed(m_options.seed);
     m_in_pass = true;
     try {
-        Runner_BeginPass();
+        try {
+            Runner_BeginPass();
+        } catch (const QJKNLException& e) {
+            // As the runner's pass does: a script exception no event caught while the game is
+            // prepared (a create event of the first room) is reported and ends the run.
+            HandleUncaughtException(e.Value());
+        }
     } catch (const RunnerExit& e) {
         m_exit_code = e.code;
         m_error = "start-up ended the run with exit code " + std::to_string(e.code) + tail_of(m_main_text, 6) +
