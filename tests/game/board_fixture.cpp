@@ -78,6 +78,16 @@ std::string manifest(bool card_destroy)
          entry(object::oVillageSlot, "oVillageSlot", ", \"mask\": " + std::to_string(knl_asset::sprite::sCardMask) + create) +
          ", " + entry(object::oWall, "oWall", unit) + ", " + entry(object::oNoLanding, "oNoLanding", unit) + ", " +
          entry(object::oPause, "oPause", create) + "],\n";
+    // Every card looks up the liquid shader's uniforms and takes the jump curve's channel when it
+    // is made: both stand at the game's indices.
+    m += "\"shaders\": [{\"index\": " + std::to_string(knl_asset::shader::shLiquid) +
+         ", \"name\": \"shLiquid\", \"attributes\": [\"in_POSITION\"],\n"
+         " \"vertex\": \"#version 330 core\\nin vec3 in_POSITION;\\nvoid main() { gl_Position = vec4(in_POSITION, 1.0); }\\n\",\n"
+         " \"pixel\": \"#version 330 core\\nuniform float WaveSize, Speed, Intensity, time;\\nuniform vec4 Texture;\\n"
+         "out vec4 o;\\nvoid main() { o = Texture * (WaveSize + Speed + Intensity + time); }\\n\"}],\n";
+    m += "\"curves\": [{\"index\": " + std::to_string(knl_asset::curve::curveHop) +
+         ", \"name\": \"curveHop\", \"channels\": [{\"name\": \"curve1\", \"type\": \"linear\", "
+         "\"points\": [[0, 0], [0.5, 32], [1, 0]]}]}],\n";
     m += "\"scripts\": [" + scripts() + "],\n";
     m += "\"global_scripts\": [\"sound_helpers\", \"card_helpers\"],\n";
     const auto at = [](const char* name, int x, int y, const std::string& more = "") {

@@ -516,6 +516,44 @@ TEST_F(CardObject, TheAncientEmpireTakesItsSentinelsAndQuestsWithIt)
     EXPECT_TRUE(call("instance_exists", {bystander}).truthy());
 }
 
+// A sun altar in a village slot holds the cards stacked on it: when it goes, the count of altars
+// falls and the cards above it become a stack of their own in its slot. One outside a slot
+// counts nothing.
+TEST_F(CardObject, ASunAltarLeavingItsSlotRestacksTheCardsOnIt)
+{
+    for (const bool slotted : {true, false}) {
+        SCOPED_TRACE(slotted ? "in a slot" : "on the board");
+        set_global("sunAltars", 2);
+        const Value altar = card_of("cSunAltar", "Building", 3500, 2800);
+        const Value slot = call("instance_create_layer", {Value(3500), Value(2800), Value("Instances"),
+                                                          Value(object::oVillageSlot)});
+        if (slotted) {
+            set(altar, "buildingSlotID", slot);
+            set(slot, "slottedBuildingID", altar);
+        }
+        const Value lower = card(3500, 2841), upper = card(3500, 2882);
+        set(lower, "state", "stacked");
+        set(lower, "cardBelow", altar);
+        set(upper, "state", "stacked");
+        set(upper, "cardBelow", lower);
+        for (const Value& c : {altar, lower, upper}) set(c, "cardTop", upper);
+        destroy(altar);
+        EXPECT_EQ(global("sunAltars").real(), slotted ? 1 : 2);
+        if (slotted) {
+            EXPECT_EQ(var(lower, "cardBelow").real(), -4);
+            EXPECT_EQ(var(lower, "state").text(), "placed");
+            EXPECT_EQ(var(lower, "buildingSlotID").real(), slot.real());
+            EXPECT_EQ(var(slot, "slottedBuildingID").real(), lower.real());
+            EXPECT_EQ(var(upper, "cardBelow").real(), lower.real());
+            EXPECT_EQ(var(lower, "cardTop").real(), upper.real());
+        } else {
+            EXPECT_EQ(var(lower, "cardBelow").real(), altar.real());
+        }
+        call("instance_destroy", {Value(object::oCard), false});
+        destroy(slot);
+    }
+}
+
 // ---- the two lists, however a card goes ----
 
 TEST_F(CardObject, ACardGoneWithOrWithoutItsDestroyEventFreesBothLists)
@@ -543,12 +581,8 @@ TEST_F(CardObject, TheRoomsEndFreesTheListsOfItsCards)
         lists.push_back(var(c, "recipeCardIDs"));
         lists.push_back(var(c, "stackCardIDs"));
     }
-    // The board is entered again as a loaded game enters it, through a transition.
-    const Value transition = call("instance_create_layer", {Value(0), Value(0), Value("Instances"),
-                                                             Value(object::oRoomTransition)});
-    set(transition, "loadSave", true);
-    call("room_goto", {Value(knl_asset::room::Main)});
-    s->step(2);
+    // The board is entered again as a loaded game enters it.
+    board_room::GoTo(*s, knl_asset::room::Main);
     ASSERT_TRUE(s->running());
     EXPECT_EQ(count(object::oCard), 0);
     for (const Value& l : lists) EXPECT_FALSE(live_list(l)) << l.real();

@@ -113,13 +113,14 @@ TEST_F(Stacks, ALoneCardListsItselfAndBecomesAPlacedBottom)
     EXPECT_TRUE(list_of(lone).empty());
 }
 
-TEST_F(Stacks, AStackIsLaidOutFiftyApartOrTwentyFiveWhenCollapsed)
+TEST_F(Stacks, AStackIsLaidOutOneStackOffsetApartLessTheCollapsedOffsetWhenCollapsed)
 {
+    // A new card's stack offset is 41 and its collapsed offset 25.
     struct Case {
         bool collapsed;
         double second, third;
     };
-    for (const Case c : {Case{false, 150, 200}, Case{true, 125, 150}}) {
+    for (const Case c : {Case{false, 141, 182}, Case{true, 116, 132}}) {
         SCOPED_TRACE(c.collapsed ? "collapsed" : "spread");
         call("instance_destroy", {Value(object::oCard)});
         const std::vector<Value> cards = stack(3);
@@ -177,7 +178,7 @@ TEST_F(Stacks, ACardTakenFromTheListOrDestroyedBetweenTheStepsIsSteppedOver)
         else call("ds_list_delete", {Var(s, cards[0], "stackCardIDs"), Value(1)});
         as(cards[0], "restack");
         EXPECT_TRUE(same(Var(s, cards[2], "cardBelow"), cards[0]));
-        EXPECT_EQ(number(cards[2], "y"), 150);
+        EXPECT_EQ(number(cards[2], "y"), 141);
         EXPECT_TRUE(same(Var(s, cards[0], "cardTop"), cards[2]));
         EXPECT_TRUE(same(Var(s, cards[2], "cardTop"), cards[2]));
     }
@@ -200,7 +201,7 @@ TEST_F(Stacks, ABaseDestroyedBeforeItRestacksHandsItsSlotToTheNextCard)
     EXPECT_TRUE(same(Var(s, cards[1], "buildingSlotID"), slot));
     EXPECT_TRUE(same(Var(s, slot, "slottedBuildingID"), cards[1]));
     EXPECT_TRUE(same(Var(s, cards[2], "cardBelow"), cards[1]));
-    EXPECT_EQ(number(cards[2], "y"), number(cards[1], "y") + 50);
+    EXPECT_EQ(number(cards[2], "y"), number(cards[1], "y") + number(cards[2], "cardStackY"));
     EXPECT_TRUE(same(Var(s, cards[1], "cardTop"), cards[2]));
     EXPECT_TRUE(same(Var(s, cards[2], "buildingSlotID"), slot));
 }
@@ -362,7 +363,7 @@ TEST_F(Chest, OnAChestWithRoomForThreeTheLastTwoStayAsAStackInTheSlot)
     EXPECT_EQ(text(bottom, "state"), "placed");
     EXPECT_EQ(number(bottom, "cardBelow"), knl::noone.number);
     EXPECT_TRUE(same(Var(s, top, "cardBelow"), bottom));
-    EXPECT_EQ(number(top, "y"), number(bottom, "y") + 50);
+    EXPECT_EQ(number(top, "y"), number(bottom, "y") + number(top, "cardStackY"));
     EXPECT_TRUE(same(Var(s, bottom, "cardTop"), top));
     EXPECT_TRUE(same(Var(s, top, "cardTop"), top));
     EXPECT_TRUE(same(Var(s, bottom, "buildingSlotID"), slot));

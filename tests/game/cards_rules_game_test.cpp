@@ -178,7 +178,7 @@ TEST_F(RulesInTheShippedGame, AStackGoesIntoAChestAsFarAsItHasRoomAndTheRestIsRe
     EXPECT_EQ(var(cards[3], "cardBelow").real(), knl::noone.number);
     EXPECT_EQ(var(cards[3], "state").text(), "placed");
     EXPECT_EQ(var(cards[4], "cardBelow").real(), cards[3].real());
-    EXPECT_EQ(var(cards[4], "y").real(), bottom_y + 50);
+    EXPECT_EQ(var(cards[4], "y").real(), bottom_y + var(cards[4], "cardStackY").real());
     for (int i = 3; i < 5; ++i) EXPECT_EQ(var(cards[size_t(i)], "cardTop").real(), cards[4].real()) << i;
     // No further card fits: the chest is full.
     EXPECT_FALSE(as(cards[3], "card_placement_conditions_storage_chest_other", {chest}).truthy());
@@ -213,7 +213,7 @@ TEST_F(RulesInTheShippedGame, RestackingLaysAStackOutInItsSlot)
     const double y = var(cards[0], "y").real();
     for (size_t i = 0; i < cards.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(var(cards[i], "y").real(), y + 50 * double(i));
+        EXPECT_EQ(var(cards[i], "y").real(), y + var(cards[i], "cardStackY").real() * double(i));
         EXPECT_EQ(var(cards[i], "cardTop").real(), cards[2].real());
         EXPECT_EQ(var(cards[i], "buildingSlotID").real(), slot.real());
     }
