@@ -24,6 +24,7 @@
 #include "engine/script/calls.h"
 #include "engine/script/instance_world.h"
 #include "engine/script/variable_names.h"
+#include "engine/script/with_iterator.h"
 
 namespace {
 
@@ -339,6 +340,10 @@ bool Variable_GetFromTarget(const RValue& target, int32_t id, int32_t array_inde
         if (as_instance(other) == nullptr) return Variable_GetFromObject(other, id, array_index, out);
         number = other->m_id;
     }
+    // An object or an instance is read strictly: an object without a live instance, or an id
+    // that no longer names one, is the runtime's "Unable to find any instance" error, as a
+    // compiled read of target.name reports it. all, noone and global keep their own readings.
+    if (number >= 0) return Variable_GetFromIdChecked_2(number, id, array_index, out);
     return Variable_GetFromIdChecked(number, id, array_index, out, false, false);
 }
 
