@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "engine/script/knl/knl_constants.h"
+
 namespace game {
 
 namespace verb {
@@ -28,25 +30,50 @@ inline constexpr int64_t CAMERA_PAN = 16;
 inline constexpr int64_t TOGGLE_HUD = 17;
 } // namespace verb
 
+// The input library's sources (INPUT_SOURCE), as the game names them: keys and mouse buttons are
+// bindings of KEYBOARD_AND_MOUSE.
+namespace input_source {
+inline constexpr int64_t NONE = 0;
+inline constexpr int64_t KEYBOARD_AND_MOUSE = 1;
+inline constexpr int64_t GAMEPAD = 2;
+} // namespace input_source
+
 inline constexpr int64_t k_game_verbs[] = {
     verb::LEFT,       verb::RIGHT,       verb::UP,        verb::DOWN,       verb::INTERACT,    verb::BACK,
     verb::PAUSE,      verb::ZOOM_IN,     verb::ZOOM_OUT,  verb::TIMER_PLAY, verb::TIMER_FAST,  verb::TIMER_PAUSE,
     verb::TIMER_TOGGLE, verb::SPELLBOOK, verb::SELL,      verb::CARD_LOCK,  verb::CAMERA_PAN,  verb::TOGGLE_HUD};
 
-// A verb's default keys (virtual-key codes, in alternate order) and its mouse button (0 none),
-// which takes alternate 1.
+// A verb's default keys (virtual-key codes, in alternate order) and its mouse button (mb_none for none),
+// which continues the count after the keys.
 struct DefaultBinding {
     int64_t verb;
     std::initializer_list<int> keys;
     int mouse_button;
 };
 
+// The plus and minus keys of the main keyboard (the key that carries = and + on a US layout,
+// and the one that carries - and _), which have no constant of the language's own.
+inline constexpr int k_key_plus = 187;
+inline constexpr int k_key_minus = 189;
+
 inline const DefaultBinding k_default_bindings[] = {
-    {verb::LEFT, {65, 37}, 0},      {verb::RIGHT, {68, 39}, 0},      {verb::UP, {87, 38}, 0},
-    {verb::DOWN, {83, 40}, 0},      {verb::INTERACT, {13}, 1},       {verb::BACK, {27}, 0},
-    {verb::PAUSE, {27}, 0},         {verb::ZOOM_IN, {187}, 0},       {verb::ZOOM_OUT, {189}, 0},
-    {verb::TIMER_PLAY, {49}, 0},    {verb::TIMER_FAST, {50}, 0},     {verb::TIMER_PAUSE, {51}, 0},
-    {verb::TIMER_TOGGLE, {32}, 0},  {verb::SPELLBOOK, {9}, 0},       {verb::SELL, {8}, 0},
-    {verb::CARD_LOCK, {76}, 2},     {verb::CAMERA_PAN, {80}, 3},     {verb::TOGGLE_HUD, {72}, 0}};
+    {verb::LEFT, {'A', knl::vk_left}, knl::mb_none},
+    {verb::RIGHT, {'D', knl::vk_right}, knl::mb_none},
+    {verb::UP, {'W', knl::vk_up}, knl::mb_none},
+    {verb::DOWN, {'S', knl::vk_down}, knl::mb_none},
+    {verb::INTERACT, {knl::vk_enter}, knl::mb_left},
+    {verb::BACK, {knl::vk_escape}, knl::mb_none},
+    {verb::PAUSE, {knl::vk_escape}, knl::mb_none},
+    {verb::ZOOM_IN, {k_key_plus}, knl::mb_none},
+    {verb::ZOOM_OUT, {k_key_minus}, knl::mb_none},
+    {verb::TIMER_PLAY, {'1'}, knl::mb_none},
+    {verb::TIMER_FAST, {'2'}, knl::mb_none},
+    {verb::TIMER_PAUSE, {'3'}, knl::mb_none},
+    {verb::TIMER_TOGGLE, {knl::vk_space}, knl::mb_none},
+    {verb::SPELLBOOK, {knl::vk_tab}, knl::mb_none},
+    {verb::SELL, {knl::vk_backspace}, knl::mb_none},
+    {verb::CARD_LOCK, {'L'}, knl::mb_right},
+    {verb::CAMERA_PAN, {'P'}, knl::mb_middle},
+    {verb::TOGGLE_HUD, {'H'}, knl::mb_none}};
 
 } // namespace game

@@ -259,7 +259,12 @@ TEST_F(CardLookups, PhoenixHappinessInputs)
     for (const char* waypoint : {"cFirstWaypointBlueprint", "cSecondWaypointBlueprint", "cThirdWaypointBlueprint",
                                  "cAncientWaypointBlueprint"})
         ASSERT_TRUE(s.call("ds_list_add", {known, Value(waypoint)}).ok);
-    ASSERT_TRUE(s.call("ds_list_add", {enemies, cards_fixture::MakeCard(s, "cVoidling")}).ok);
+    // An enemy able to attack, with the attack and colour its stats would give it (a card made
+    // here by key alone has neither).
+    const Value voidling = cards_fixture::MakeCard(s, "cVoidling");
+    ASSERT_TRUE(s.set_var(voidling.real(), "attack", Value(2)).ok);
+    ASSERT_TRUE(s.set_var(voidling.real(), "color", Value(knl::c_purple)).ok);
+    ASSERT_TRUE(s.call("ds_list_add", {enemies, voidling}).ok);
     happiness();
     EXPECT_EQ(s.var(game.real(), "phoenix_monuments").value.real(), 13);
     EXPECT_EQ(s.var(game.real(), "phoenix_threat").value.real(), 5);

@@ -221,19 +221,25 @@ TEST_F(RunState, TheAdvancedSettingsChangeWhatWasJustSet)
         game_init();
         EXPECT_EQ(global("cityPreviousEnemyCountCap").real(), e[1]);
     }
-    // Moondrops join the fate boosters as they are, one and two per step of the rate.
-    const double rates[][3] = {{0, 0, 0}, {1, 1, 2}, {2, 2, 4}, {3, 2, 4}};
+    // Moondrops join the fate boosters, one and two per step of the rate above x1. Every run
+    // start applies the rate again to the same pools: the pools then hold what the rate asks for,
+    // not one more helping per start.
+    const auto moondrops = [&](const char* list) {
+        const auto keys = game_list(list);
+        return double(std::count(keys.begin(), keys.end(), "cMoondrop"));
+    };
+    set("settingsMoondropRate", Value(0));
+    game_init();
+    const double fate = moondrops("booster_fate"), silver = moondrops("booster_fate_silver");
+    const double rates[][3] = {{1, 1, 2}, {2, 2, 4}, {3, 2, 4}, {2, 2, 4}, {1, 1, 2}, {0, 0, 0}};
     for (const auto& r : rates) {
         SCOPED_TRACE(r[0]);
-        const auto moondrops = [&](const char* list) {
-            const auto keys = game_list(list);
-            return double(std::count(keys.begin(), keys.end(), "cMoondrop"));
-        };
-        const double fate = moondrops("booster_fate"), silver = moondrops("booster_fate_silver");
         set("settingsMoondropRate", Value(r[0]));
-        game_init();
-        EXPECT_EQ(moondrops("booster_fate") - fate, r[1]);
-        EXPECT_EQ(moondrops("booster_fate_silver") - silver, r[2]);
+        for (int start = 0; start < 2; ++start) {
+            game_init();
+            EXPECT_EQ(moondrops("booster_fate") - fate, r[1]);
+            EXPECT_EQ(moondrops("booster_fate_silver") - silver, r[2]);
+        }
     }
 }
 

@@ -1,0 +1,109 @@
+// Script file menu_helpers, first share: texts and fonts by language, and the file's initialiser.
+// The card counters, sprite choosers, pointer tests, drawing functions, advanced settings and
+// credits of the same file live beside it (menu_helpers_*.cpp).
+#include <iterator>
+
+#include "engine/script/knl/knl.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+Var strings{"strings"};
+Var currentLanguage{"currentLanguage"};
+Var key{"key"}, english{"english"}, german{"german"}, polish{"polish"}, french{"french"};
+
+Fn array_length{"array_length"};
+
+// The six base fonts, each with its ALT twin at the next index, and their markup names.
+struct FontPair {
+    int32_t base;
+    int32_t twin;
+    const char* base_name;
+    const char* twin_name;
+};
+namespace font = knl_asset::font;
+const FontPair k_fonts[] = {
+    {font::fLarge, font::fLargeALT, "fLarge", "fLargeALT"},
+    {font::fLarger, font::fLargerALT, "fLarger", "fLargerALT"},
+    {font::fMedium, font::fMediumALT, "fMedium", "fMediumALT"},
+    {font::fMediumish, font::fMediumishALT, "fMediumish", "fMediumishALT"},
+    {font::fSmall, font::fSmallALT, "fSmall", "fSmallALT"},
+    {font::fSmallMedium, font::fSmallMediumALT, "fSmallMedium", "fSmallMediumALT"},
+};
+
+const FontPair* base_font(const Value& font)
+{
+    for (const FontPair& pair : k_fonts)
+        if (font == pair.base) return &pair;
+    return nullptr;
+}
+
+bool english_now() { return global[currentLanguage] == "english"; }
+
+// The globals the initialiser binds, one per function of the file, in the file's order.
+#define MENU_HELPERS(X)                                                                                          \
+    X(string_get) X(set_font) X(set_font_string) X(count_cards) X(count_resource_cards) X(hud_count_cards)        \
+    X(count_faerie_cities) X(count_violent_enemies) X(count_void_enemies) X(spell_choice_wonder_sprite)           \
+    X(familiar_tracker_sprite) X(character_specific_sprites) X(letter_get_key) X(mouse_col) X(mouse_gui_col)      \
+    X(mouse_col_familiar_tracker) X(mouse_col_hud) X(draw_keyboard_binding) X(smooth_approach)                   \
+    X(menu_save_select_exists) X(menu_draw_header) X(menu_highlight_animate_create) X(menu_highlight_animate)     \
+    X(liquid_shader_create) X(liquid_shader) X(reset_advanced_settings) X(advanced_settings_init)                \
+    X(advanced_moondrop_create) X(credits_text) X(victory_screen_text)
+
+struct Binding {
+    Var var;
+    Fn fn;
+    explicit Binding(const char* name) : var(name), fn(name) {}
+};
+#define MENU_HELPER_BINDING(name) Binding(#name),
+Binding k_bindings[] = {MENU_HELPERS(MENU_HELPER_BINDING)};
+#undef MENU_HELPER_BINDING
+
+} // namespace
+
+// function string_get(key): the text of the first record of the text table with that key, in
+// the current language; "" when no record has it or the language is none of the four. A cell
+// left empty stays empty: there is no fallback to English.
+KNL_SCRIPT(string_get)
+{
+    const Value wanted = f.arg(0);
+    const Value table = global[strings];
+    for (int i = 0; i < array_length(table).to_int(); ++i) {
+        const Value record = table.at(i);
+        if (record[key] != wanted) continue;
+        const Value language = global[currentLanguage];
+        if (language == "english") return f.ret(record[english]);
+        if (language == "german") return f.ret(record[german]);
+        if (language == "polish") return f.ret(record[polish]);
+        if (language == "french") return f.ret(record[french]);
+        return f.ret(Value(""));
+    }
+    return f.ret(Value(""));
+}
+
+// function set_font(font): the font to draw with: the font itself in English, else the base
+// font's ALT twin (undefined for anything that is not a base font).
+KNL_SCRIPT(set_font)
+{
+    const Value font = f.arg(0);
+    if (english_now()) return f.ret(font);
+    const FontPair* pair = base_font(font);
+    return f.ret(pair ? Value(pair->twin) : Value());
+}
+
+// function set_font_string(font): the markup name of the font to draw a base font's text with
+// in the current language; undefined for anything that is not a base font.
+KNL_SCRIPT(set_font_string)
+{
+    const FontPair* pair = base_font(f.arg(0));
+    if (pair == nullptr) return f.ret(Value());
+    return f.ret(Value(english_now() ? pair->base_name : pair->twin_name));
+}
+
+// The file's top-level code: each of its thirty functions as a global method of its own name.
+KNL_GLOBAL_SCRIPT(menu_helpers)
+{
+    for (Binding& b : k_bindings) global[b.var] = Bind(b.fn.method(), f.self());
+}

@@ -1,0 +1,235 @@
+// The shared menu: set-up and frame of every menu screen (see menu_screen.h).
+#include "game/scripts/menus/menu_screen.h"
+
+#include "game/game_verbs.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+// The menu state, instance variables of the menu object.
+Var windowCenterX{"windowCenterX"}, windowCenterY{"windowCenterY"};
+Var menuOriginX{"menuOriginX"}, menuOriginY{"menuOriginY"};
+Var overlayAlpha{"overlayAlpha"}, overlayAlphaTarget{"overlayAlphaTarget"};
+Var overlayAlphaFadeSpeed{"overlayAlphaFadeSpeed"}, overlayColor{"overlayColor"};
+Var menuItem{"menuItem"}, menuItemSelected{"menuItemSelected"};
+Var menuRow{"menuRow"}, menuRowSelected{"menuRowSelected"};
+Var cursorSoundTrigger{"cursorSoundTrigger"}, lastMenuItem{"lastMenuItem"};
+Var waitToInteract{"waitToInteract"}, waitToInteractSet{"waitToInteractSet"};
+Var prompting{"prompting"}, promptAnswer{"promptAnswer"}, promptedChoice{"promptedChoice"};
+Var keyLeft{"keyLeft"}, keyRight{"keyRight"}, keyUp{"keyUp"}, keyDown{"keyDown"};
+Var room_width{"room_width"}, room_height{"room_height"};
+Var image_index{"image_index"}, image_angle{"image_angle"}, image_blend{"image_blend"}, image_alpha{"image_alpha"};
+Var draw{"draw"};
+
+Fn display_get_gui_width{"display_get_gui_width"};
+Fn display_get_gui_height{"display_get_gui_height"};
+Fn merge_color{"merge_color"};
+Fn approach{"approach"};
+Fn draw_set_alpha{"draw_set_alpha"};
+Fn draw_set_colour{"draw_set_colour"};
+Fn draw_rectangle{"draw_rectangle"};
+Fn draw_sprite_ext{"draw_sprite_ext"};
+Fn sprite_get_width{"sprite_get_width"};
+Fn sprite_get_height{"sprite_get_height"};
+Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"};
+Fn device_mouse_y_to_gui{"device_mouse_y_to_gui"};
+Fn point_in_rectangle{"point_in_rectangle"};
+Fn mouse_check_button_pressed{"mouse_check_button_pressed"};
+Fn input_check_pressed{"input_check_pressed"};
+Fn input_player_source_get{"input_player_source_get"};
+Fn instance_exists{"instance_exists"};
+Fn instance_destroy{"instance_destroy"};
+Fn audio_play_sound{"audio_play_sound"};
+Fn sound_limiter{"sound_limiter"};
+Fn set_font_string{"set_font_string"};
+Fn folio{"folio"};
+Fn array_length{"array_length"};
+
+const Value k_text_box = knl_asset::object::oTextBox;
+
+bool pressed(int64_t verb) { return input_check_pressed(verb).truthy(); }
+
+// Every tooltip box goes when the player moves on.
+void close_text_boxes()
+{
+    if (!instance_exists(k_text_box).truthy()) return;
+    With(k_text_box, [] { instance_destroy(); });
+}
+
+// The template's one item action: the select sound.
+KNL_METHOD(menu_template_item_action)
+{
+    sound_limiter(knl_asset::sound::sndSelect);
+    return f.ret();
+}
+
+void template_content(Frame& f, int index, menus::Item& item)
+{
+    if (index != 0) return;
+    item.text = "Continue";
+    item.action = Bind(Method(menu_template_item_action), f.self());
+}
+
+const menus::Screen k_template = [] {
+    menus::Screen s;
+    s.content = template_content;
+    return s;
+}();
+
+} // namespace
+
+namespace menus {
+
+void Setup(Frame& f, const Screen& screen, const Value& items, const Value& rows)
+{
+    // S1, S2: the GUI layer's centre, and the column's.
+    f[windowCenterX] = display_get_gui_width() * 0.5;
+    f[windowCenterY] = display_get_gui_height() * 0.5;
+    f[menuOriginX] = Value(f[windowCenterX]);
+    f[menuOriginY] = Value(f[windowCenterY]);
+    // S3: the overlay.
+    f[overlayAlpha] = 0;
+    f[overlayAlphaTarget] = screen.overlay_alpha_target;
+    f[overlayColor] = merge_color(screen.overlay_colour, c_black, screen.overlay_darken);
+    f[overlayAlphaFadeSpeed] = screen.overlay_alpha_fade_speed;
+    // S4 to S8: items, rows, the cursor sound, the input delay and the prompt.
+    f[menuItem] = items;
+    f[menuItemSelected] = 0;
+    f[menuRow] = rows;
+    f[menuRowSelected] = 0;
+    f[cursorSoundTrigger] = true;
+    f[lastMenuItem] = 0;
+    f[waitToInteract] = screen.wait_to_interact;
+    f[waitToInteractSet] = Value(f[waitToInteract]);
+    f[prompting] = false;
+    f[promptAnswer] = false;
+    f[promptedChoice] = -1;
+}
+
+void Cycle(Frame& f, const Screen& screen)
+{
+    // C1: the input delay counts down; the overlay fades towards its target and is drawn.
+    if (f[waitToInteract] > 0) f[waitToInteract] -= 1;
+    f[overlayAlpha] = approach(f[overlayAlpha], f[overlayAlphaTarget], f[overlayAlphaFadeSpeed]);
+    draw_set_alpha(f[overlayAlpha]);
+    draw_set_colour(f[overlayColor]);
+    draw_rectangle(-10, -10, f[room_width], f[room_height], false);
+    draw_set_alpha(1);
+    if (screen.before_items) screen.before_items(f);
+
+    // C2: this frame's values.
+    bool hovered = false;
+    bool any_highlighted = false;
+    const Value previous_menu_item = f[lastMenuItem];
+    const int count = array_length(f[menuItem]).to_int();
+
+    // C3: the direction verbs, once input is accepted. Up and down move with wrap-around; left
+    // and right are read for the screens' own moves and to close text boxes.
+    if (f[waitToInteract] == 0) {
+        f[keyLeft] = pressed(game::verb::LEFT);
+        f[keyRight] = pressed(game::verb::RIGHT);
+        f[keyUp] = pressed(game::verb::UP);
+        f[keyDown] = pressed(game::verb::DOWN);
+        f[menuItemSelected] += Value(int(Value(f[keyDown]).truthy()) - int(Value(f[keyUp]).truthy()));
+        if (f[menuItemSelected] >= count) f[menuItemSelected] = 0;
+        if (f[menuItemSelected] < 0) f[menuItemSelected] = count - 1;
+        if (screen.navigate) screen.navigate(f, count);
+    }
+
+    // C4: an open prompt holds the delay.
+    if (Value(f[prompting]).truthy()) f[waitToInteract] = Value(f[waitToInteractSet]);
+
+    // C5, C6: the items, top to bottom.
+    Item item;
+    const bool gamepad = input_player_source_get() == game::input_source::GAMEPAD;
+    for (int i = 0; i < count; ++i) {
+        item.colour = "[c_white]";
+        item.font = Value("[") + set_font_string(screen.item_font) + "]";
+        item.highlighted = false;
+        item.sprite = screen.item_sprite;
+        if (screen.content) screen.content(f, i, item);
+
+        const Value column_offset = screen.item_spacing * 0.5 * (count - 1);
+        item.x = Value(f[menuOriginX]).real();
+        item.y = (f[menuOriginY] - column_offset + Value(screen.item_spacing * i)).real();
+
+        // The pointer highlights the item under it (never with the gamepad as the source).
+        if (!gamepad && f[waitToInteract] == 0) {
+            const Value half_w = sprite_get_width(item.sprite) * 0.5;
+            const Value half_h = sprite_get_height(item.sprite) * 0.5;
+            if (point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), Value(item.x) - half_w,
+                                   Value(item.y) - half_h, Value(item.x) + half_w, Value(item.y) + half_h)
+                    .truthy()) {
+                f[menuItemSelected] = i;
+                f[menuRowSelected] = 0;
+                hovered = true;
+            }
+        }
+
+        // The highlighted item: confirm by the verb (unless the left button went down in the
+        // same frame) or by a click on the item.
+        if (f[menuItemSelected] == i) {
+            f[lastMenuItem] = f[menuItemSelected] + f[menuRowSelected];
+            any_highlighted = true;
+            item.highlighted = true;
+            if (f[menuRowSelected] == 0 && f[waitToInteract] == 0) {
+                const bool click = mouse_check_button_pressed(mb_left).truthy();
+                if ((pressed(game::verb::INTERACT) && !click) || (click && hovered)) item.action();
+            }
+        }
+
+        if (item.highlighted && f[waitToInteract] == 0) {
+            if (screen.draw_highlight) {
+                screen.draw_highlight(f, item);
+            } else {
+                draw_sprite_ext(item.sprite, f[image_index], item.x, item.y, 1, 1, f[image_angle], f[image_blend],
+                                f[image_alpha]);
+            }
+            item.colour = screen.highlight_colour;
+        }
+
+        folio(item.font + "[fa_center][fa_middle]" + item.colour + item.text)[draw](item.x, item.y);
+    }
+
+    // C7: moving on closes the tooltips.
+    if (f[waitToInteract] == 0 && (Value(f[keyUp]).truthy() || Value(f[keyDown]).truthy() ||
+                                   Value(f[keyLeft]).truthy() || Value(f[keyRight]).truthy()))
+        close_text_boxes();
+
+    // C8: the prompt's answer.
+    if (screen.prompt_answer) screen.prompt_answer(f);
+
+    // C9: back closes the menu; the rest of the frame still runs.
+    if (f[waitToInteract] == 0 && (pressed(game::verb::BACK) || pressed(game::verb::PAUSE))) {
+        if (screen.back) {
+            screen.back(f);
+        } else {
+            audio_play_sound(knl_asset::sound::sndBack, 0, false);
+            instance_destroy();
+        }
+    }
+
+    // C10: the cursor sound, once per move of the highlight.
+    if (f[waitToInteract] == 0) {
+        if (any_highlighted) {
+            if (!Value(f[cursorSoundTrigger]).truthy() || previous_menu_item != f[lastMenuItem]) {
+                f[cursorSoundTrigger] = true;
+                sound_limiter(knl_asset::sound::sndCursor);
+                close_text_boxes();
+            }
+        } else {
+            f[cursorSoundTrigger] = false;
+        }
+    }
+    if (screen.after_items) screen.after_items(f);
+}
+
+const Screen& TemplateScreen() { return k_template; }
+
+Value TemplateItems() { return Array({"Choice1", "Choice2", "Choice3"}); }
+
+Value TemplateRows() { return Array({"Row1", "Row2"}); }
+
+} // namespace menus

@@ -1,0 +1,75 @@
+// The game's full-screen menu, written once for every menu screen: the menu state a screen's
+// Create event sets up (Setup) and the frame its GUI draw event runs (Cycle): an overlay fading
+// in, a column of text items centred on the screen, the highlight moved by the direction verbs
+// and the pointer, confirm, back, an input delay after opening and while a prompt is open, and a
+// cursor sound whenever the highlight moves. A screen gives its items, its set-up values and its
+// hooks; the script menu_template runs both halves with the placeholder menu.
+#pragma once
+
+#include "engine/script/knl/knl.h"
+#include "knl_assets.h"
+
+namespace menus {
+
+// One item as the cycle draws it. The cycle sets colour, font, highlighted and sprite to the
+// screen's defaults for every item; the content entry then fills in text and action and may
+// change any of the others. What it does not set keeps the value of the item before.
+struct Item {
+    knl::Value colour;  // colour markup, "[c_white]"
+    knl::Value font;    // font markup, "[fMedium]"
+    bool highlighted = false;
+    knl::Value sprite;  // the highlight sprite
+    knl::Value text;
+    knl::Value action;  // a method bound to the menu, called with no arguments on confirm
+    double x = 0, y = 0;
+};
+
+// What a screen gives the shared menu. Every member has the placeholder menu's value; a hook
+// left null does what the placeholder menu does at that point (or nothing).
+struct Screen {
+    // Set-up values.
+    double overlay_alpha_target = 0.8;
+    double overlay_alpha_fade_speed = 0.05;
+    // The overlay colour: this colour mixed with black by overlay_darken.
+    int32_t overlay_colour = 6435918;
+    double overlay_darken = 0.5;
+    double wait_to_interact = 5;
+
+    // Per item: the spacing of item centres, the highlighted item's colour markup, and the
+    // font asset of every item's text (given as markup through set_font_string).
+    double item_spacing = 60;
+    const char* highlight_colour = "[c_white]";
+    int32_t item_font = knl_asset::font::fMedium;
+    int32_t item_sprite = knl_asset::sprite::sMenuRowFrame;
+
+    // The content entry of item index i: sets the item's text and action (and any other value
+    // it changes). Called for every item in every frame, before the item is laid out.
+    void (*content)(knl::Frame& f, int index, Item& item) = nullptr;
+    // Drawing under the items, after the overlay.
+    void (*before_items)(knl::Frame& f) = nullptr;
+    // The highlight behind a highlighted item, once input is accepted; null draws the item's
+    // sprite with the instance's frame, angle, blend and alpha.
+    void (*draw_highlight)(knl::Frame& f, const Item& item) = nullptr;
+    // Extra moves of the highlight in a frame that accepts input, after the vertical rule.
+    void (*navigate)(knl::Frame& f, int count) = nullptr;
+    // The prompt's answer, read after the items (a screen that opens a prompt acts here).
+    void (*prompt_answer)(knl::Frame& f) = nullptr;
+    // Back (verb 5 or 6) once input is accepted; null plays the back sound and destroys the menu.
+    void (*back)(knl::Frame& f) = nullptr;
+    // Drawing over everything, at the end of the frame.
+    void (*after_items)(knl::Frame& f) = nullptr;
+};
+
+// The set-up half, run once by the menu's Create event: the menu state on the calling instance.
+// items: the item array (its length is the item count); rows: the second-level labels.
+void Setup(knl::Frame& f, const Screen& screen, const knl::Value& items, const knl::Value& rows);
+
+// The cycle half, run once a frame by the menu's GUI draw event on the calling instance.
+void Cycle(knl::Frame& f, const Screen& screen);
+
+// The placeholder menu of the template: its screen, items and rows.
+const Screen& TemplateScreen();
+knl::Value TemplateItems();
+knl::Value TemplateRows();
+
+} // namespace menus
