@@ -514,9 +514,6 @@ protected:
         if (!s->started()) return nullptr;
         s->step(1);
         EXPECT_TRUE(s->set_global("devBuild", dev_build).ok);
-        // A developer build draws the camera's readout with the text layout library's fonts,
-        // which the game's start-up is to register.
-        if (dev_build) Call(*s, "folio_font_add_all");
         const Value transition = Call(*s, "instance_create_layer",
                                       {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
         EXPECT_FALSE(s->var(transition.real(), "loadSave").value.truthy());

@@ -42,12 +42,20 @@ Title StartTitle(bool with_global_save = false)
     Title t;
     t.s = std::make_unique<Scenario>(cards_fixture::Game());
     EXPECT_TRUE(t.s->started()) << t.s->error();
+    fprintf(stderr, "PROBE font=%s folioinit=%s room=%s\n", t.s->global("__folio_default_font").value.text().c_str(), (t.s->call("instance_number", {Value(42)}).value.text() + "/" + t.s->call("instance_number", {Value(6)}).value.text() + "/" + t.s->global("__folio_autoscanning").value.text()).c_str(), t.s->global("room").value.text().c_str());
     if (with_global_save) {
         // The progress file where the game keeps its files, before the title's Create event reads it.
         const Value file = Call(*t.s, "file_text_open_write", {Value("global.save")});
         Call(*t.s, "file_text_close", {file});
     }
-    for (int i = 0; i < 10 && t.s->var("oTitleScreen", "splashTimer").value.real() != 79; ++i) t.s->step(1);
+    for (int i = 0; i < 10 && t.s->running() && t.s->var("oTitleScreen", "splashTimer").value.real() != 79; ++i)
+        t.s->step(1);
+    if (!t.s->running()) {
+        std::string log;
+        for (const std::string& line : t.s->log()) log += line + "\n";
+        for (const std::string& line : t.s->debug_log()) log += "debug: " + line + "\n";
+        ADD_FAILURE() << "the game ended before the title drew; log:\n" << log;
+    }
     EXPECT_EQ(t.s->var("oTitleScreen", "splashTimer").value.real(), 79) << "the title never drew";
     t.base = t.s->frame() - 1;
     return t;
