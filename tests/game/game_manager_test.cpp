@@ -560,8 +560,8 @@ std::optional<scenario::Options> counting_blocker_destroys()
     }
     m.replace(at, blocker.size(),
               "{\"index\": 7, \"name\": \"oBlocker\", \"visible\": false, \"events\": [{\"event\": \"Destroy\"}]}");
-    for (size_t k = m.find("\"kind\": 102"); k != std::string::npos; k = m.find("\"kind\": 102", k))
-        m.replace(k, 11, "\"kind\": 101");
+    for (const char* ogg : {"\"kind\": 102", "\"kind\": 103"})
+        for (size_t k = m.find(ogg); k != std::string::npos; k = m.find(ogg, k)) m.replace(k, 11, "\"kind\": 101");
     scenario::Options o = cards_fixture::Game();
     o.data_file.clear();
     o.manifest_text = m;
