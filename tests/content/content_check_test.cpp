@@ -414,7 +414,8 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
 }
 
 // The text library in the built game: its start-up ran once with the other global scripts,
-// and every font asset of the game is added with the description file beside the data file.
+// and every font asset of the game is added, by the start-up room, with the description file
+// beside the data file.
 TEST(ContentGame, TheTextLibraryStartsAndAddsEveryFontOfTheGame)
 {
     scenario::Scenario s(game_options());
@@ -427,8 +428,9 @@ TEST(ContentGame, TheTextLibraryStartsAndAddsEveryFontOfTheGame)
     ASSERT_TRUE(box.ok) << box.error;
     EXPECT_EQ(box.value.real(), 0);
 
+    // The start-up room's text layout object has added the fonts; adding them again is refused.
     const scenario::Answer added = s.call("folio_font_add_all");
-    ASSERT_TRUE(added.ok) << added.error;
+    EXPECT_NE(added.error.find("Font \"fLarge\" has already been defined"), std::string::npos) << added.error;
     const char* const fonts[] = {"fLarge", "fLargeALT", "fLarger", "fLargerALT", "fMedium", "fMediumALT",
                                  "fMediumish", "fMediumishALT", "fSmall", "fSmallALT", "fSmallMedium", "fSmallMediumALT"};
     for (const char* name : fonts) {

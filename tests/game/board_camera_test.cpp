@@ -478,8 +478,6 @@ TEST(BoardBorder, CtrlHSwitchesTheReadoutOncePerPressInADeveloperBuild)
     s->step(1);
 
     ASSERT_TRUE(s->set_global("devBuild", Value(true)).ok);
-    // The text layout library's fonts, which the game's start-up registers.
-    Call(*s, "folio_font_add_all");
     const scenario::Image without = s->frame_screenshot();
     s->key_down(h);
     s->step(1);
