@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,40 @@ TEST_F(TextBoxes, TutorialBoxesShowTheirStepOnceAtATime)
     open(asker, {}, "text_box_tutorial");
     EXPECT_EQ(count(object::oTextBoxTutorial), 0);
     EXPECT_EQ(s().global("tutorialTextStep").value.text(), "explore");
+}
+
+} // namespace
+
+namespace {
+
+// The purchase step's box plays its clip in the band under its text: a probe there shows the
+// clip's colour (the default game's clips are one colour each; the purchase clip's is
+// 229, 125, 68).
+TEST(TutorialVideo, ThePurchaseBoxPlaysItsClipInItsBand)
+{
+    auto s = board_room::Board({.pixels = true, .globals = {{"optionsTutorials", Value(true)}}});
+    ASSERT_NE(s, nullptr);
+    Call(*s, "folio_font_add_all");
+    s->set_global("playerPaused", Value(true));
+    s->mouse_move(5, 1070);
+    const Value asker = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oSpellChoice)});
+    s->set_global("tutorialTextStep", Value("purchase"));
+    const scenario::Answer opened = cards_fixture::CallAs(*s, asker, "text_box_tutorial", {});
+    ASSERT_TRUE(opened.ok) << opened.error;
+    s->step(30);
+    const Value box = Call(*s, "instance_find", {Value(object::oTextBoxTutorial), Value(0)});
+    const double left = s->var(box.real(), "x").value.real() - s->var(box.real(), "width").value.real() + 50;
+    const double top = s->var(box.real(), "box_bottom").value.real() - 204 - 50;
+    const scenario::Image frame = s->frame_screenshot();
+    ASSERT_FALSE(frame.empty()) << s->error();
+    const scenario::Rgba probe = frame.at(int(left) + 32, int(top) + 18);
+    EXPECT_NEAR(probe.r, 229, 24) << probe.text();
+    EXPECT_NEAR(probe.g, 125, 24) << probe.text();
+    EXPECT_NEAR(probe.b, 68, 24) << probe.text();
+    // Below the clip, inside the band, the frame shows instead.
+    const scenario::Rgba below = frame.at(int(left) + 32, int(top) + 120);
+    EXPECT_GT(std::abs(int(below.r) - 229) + std::abs(int(below.g) - 125) + std::abs(int(below.b) - 68), 60)
+        << below.text();
 }
 
 } // namespace
