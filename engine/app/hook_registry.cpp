@@ -63,6 +63,7 @@
 #include "engine/bytecode/vm_buffer.h"
 #include "engine/bytecode/vm_exec.h"
 #include "engine/net/qj_server.h"
+#include "engine/net/wallpaper.h"
 #include "engine/script/code_entries.h"
 #include "engine/app/hook_stand_ins.h"
 #include "engine/core/hook_guard.h"
@@ -177,6 +178,7 @@ const std::vector<AppHookTable>& App_HookTables()
         KNL_HOOK_TABLE("VM_PumpHooks", VM_PumpHooks, nullptr, false),
         KNL_HOOK_TABLE("VM_DebugHooks", VM_DebugHooks, nullptr, false),
         KNL_HOOK_TABLE("DebugServer_Hooks", DebugServer_Hooks, nullptr, false),
+        KNL_HOOK_TABLE("Wallpaper_Hooks", Wallpaper_Hooks, nullptr, false),
         KNL_HOOK_TABLE("CodeTable_FunctionSource", CodeTable_FunctionSource, "CodeTable_SetFunctionSource", false),
         KNL_HOOK_TABLE("Graphics_WindowHooks", gfx::Graphics_WindowHooks, nullptr, true),
     };

@@ -23,6 +23,30 @@ char* GetEnvUTF8(const char* name) {
     return copy_text(value, std::strlen(value));
 }
 
+std::string Text_Escaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    static const char k_hex[] = "0123456789abcdef";
+                    out += "\\x";
+                    out += k_hex[c >> 4];
+                    out += k_hex[c & 15];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out;
+}
+
 char* Path_GetDirectory(const char* path, bool keep_separator) {
     if (path == nullptr) return copy_text("", 0);
     const char* last = nullptr;

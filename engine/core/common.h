@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The variable's value as UTF-8 text in a new, cleared manager block (length + 1 bytes), or
 // null when the variable is not set (or the name is null). Free with MemoryManager_Free.
@@ -16,6 +17,11 @@ struct RValue;
 // Makes v a string holding path with a "/" appended unless it already ends with "/" or "\".
 // (Directories end in the platform's separator, and on Linux that is "/".)
 void RValue_SetDirectory(RValue* v, const char* path);
+
+// text as one printable line: a backslash becomes "\\", tab, line feed and carriage return
+// "\t", "\n" and "\r", every other control byte (and DEL) "\xHH"; other bytes stay. Names a
+// user gave (a file on the command line) are printed this way, so one name is one line.
+std::string Text_Escaped(const std::string& text);
 
 // The smallest power of two >= n, computed in 32 bits: 0 wraps round to 0.
 uint32_t NextPowerOfTwo(uint32_t n);

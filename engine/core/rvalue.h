@@ -134,6 +134,10 @@ inline void value_from_asset_ref(RValue* v, int64_t code) {
 }
 // A string value holding a new owned copy of text (count 1).
 void RValue_InitString(RValue* v, const char* text);
+// A string value that takes over text (count 1): a manager block (MemoryManager_Alloc) of at
+// least length + 1 bytes whose byte at length is 0. Large texts made elsewhere (an HTTP body)
+// become strings without another copy.
+void RValue_InitStringAdopt(RValue* v, char* text, int32_t length);
 // A string value holding a new literal record pointing straight at text; flags untouched.
 void RValue_SetConstString(RValue* v, const char* text);
 

@@ -1,10 +1,14 @@
 // The trace-frame list and the call stack it gives to scripts.
 #include "engine/core/trace.h"
 
+#include <pthread.h>
+
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/conversion.h"
+#include "engine/core/errors.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/rvalue.h"
 
@@ -16,6 +20,40 @@ TraceFrame** g_TraceHeadSlot = &g_own_head;
 
 TraceFrame** Trace_HeadSlot() { return g_TraceHeadSlot; }
 void Trace_SetHeadSlot(TraceFrame** head) { g_TraceHeadSlot = head != nullptr ? head : &g_own_head; }
+
+namespace {
+// The lowest address the native stack may reach before a call counts as too deep: the thread's
+// stack end plus room for raising the error (formatting it, building the exception, unwinding),
+// which sanitizer builds need more of.
+constexpr size_t k_stack_reserve = 512 * 1024;
+
+uintptr_t stack_floor() {
+    thread_local uintptr_t floor = 0;
+    thread_local bool known = false;
+    if (!known) {
+        known = true;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* low = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &low, &size) == 0 && size > 2 * k_stack_reserve)
+                floor = reinterpret_cast<uintptr_t>(low) + k_stack_reserve;
+            pthread_attr_destroy(&attr);
+        }
+    }
+    return floor;
+}
+}  // namespace
+
+bool Trace_NativeStackLow() {
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const uintptr_t floor = stack_floor();
+    return floor != 0 && here < floor;
+}
+
+void Trace_RaiseStackOverflow(const char* name) {
+    RaiseError("Stack overflow detected - %s", name != nullptr ? name : "<script>");
+}
 
 int32_t Trace_Depth() {
     int32_t depth = 0;

@@ -11,7 +11,19 @@ struct TraceFrame {
     TraceFrame* previous;
     const char* name;  // the script's name
     int32_t line;      // the current source line; below 0 means no line
+    int32_t depth;     // frames on the list, this one included
 };
+
+// The deepest script calls may nest. A call past it raises the runtime's stack-overflow error
+// ("Stack overflow detected - <script>") instead of running, so endless recursion ends as a
+// script error the game can catch, not as a crash: the native stack holds this many script
+// frames with room to spare, sanitizer builds included. Every 16 frames the native stack's
+// own headroom is checked as well, for calls whose native frames are unusually large.
+constexpr int32_t k_TraceMaxDepth = 4096;
+// Raises that error for a call to name (main thread; see above).
+void Trace_RaiseStackOverflow(const char* name);
+// Whether the calling thread's native stack is near its end.
+bool Trace_NativeStackLow();
 
 // The list head the frames are linked to. It starts as the runtime's own head; start-up points
 // it at the compiled scripts' head (the compiled-game record's last field) when they have one.
@@ -22,9 +34,15 @@ inline TraceFrame* Trace_Head() { return *Trace_HeadSlot(); }
 // The head slot itself (every script call pushes and pops a frame, so these are inline).
 extern TraceFrame** g_TraceHeadSlot;
 
-// frame.previous = head; head = frame. Returns frame.
+// frame.previous = head; head = frame. Returns frame. A call too deep raises the
+// stack-overflow error before the frame is linked.
 inline TraceFrame* push_trace_frame(TraceFrame* frame, const char* name, int32_t line) {
-    frame->previous = *g_TraceHeadSlot;
+    TraceFrame* previous = *g_TraceHeadSlot;
+    const int32_t depth = previous != nullptr ? previous->depth + 1 : 1;
+    if (depth > k_TraceMaxDepth || ((depth & 15) == 0 && Trace_NativeStackLow())) [[unlikely]]
+        Trace_RaiseStackOverflow(name);
+    frame->previous = previous;
+    frame->depth = depth;
     frame->name = name;
     frame->line = line;
     *g_TraceHeadSlot = frame;

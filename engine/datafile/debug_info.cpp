@@ -1,11 +1,14 @@
 // The debug-info file: the same chunk container as the game data file, read whole.
 #include "engine/datafile/debug_info.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/file_read.h"
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/data_reader.h"
 #include "engine/datafile/format/chunk_format.h"
@@ -94,8 +97,12 @@ bool DebugInfo_SetData(const uint8_t* bytes, uint32_t size)
 
 bool DebugInfo_LoadFile(const char* path)
 {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    const int fd = File_OpenRegular(path);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
     std::vector<uint8_t> bytes;
     uint8_t buf[65536];
     size_t n;

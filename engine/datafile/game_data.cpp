@@ -1,11 +1,14 @@
 // The game data file's container: reading it whole, the size check and the two chunk walks.
 #include "engine/datafile/game_data.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/console.h"
 #include "engine/core/errors.h"
+#include "engine/core/file_read.h"
 #include "engine/core/memory_manager.h"
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/compiled_game_info.h"
@@ -122,8 +125,13 @@ bool DataFile_SetData(const uint8_t* bytes, uint32_t size)
 
 bool DataFile_ReadFile(const char* path)
 {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    // A FIFO or a device named as the game would block the reader or never end.
+    const int fd = File_OpenRegular(path);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     long end = ok ? std::ftell(f) : -1;
     // The container's offsets are 32-bit, so a larger file cannot be a game data file.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/memory_manager.h"
 #include "engine/core/rvalue.h"
 #include "engine/io/buffer_table.h"
 #include "engine/io/ds_map.h"
@@ -165,7 +166,9 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t size, HttpProcessFn 
     HttpLock http;
     DsLock ds;
     if (size > 0) {
-        m_data = new uint8_t[size_t(size)];
+        // A manager block, so that an HTTP body can grow where it lies and become the result
+        // text without a copy.
+        m_data = static_cast<uint8_t*>(MemoryManager_Alloc(uint64_t(size), __FILE__, __LINE__, false));
         std::memset(m_data, 0xFF, size_t(size));
     }
     m_capacity = size > 0 ? size : 0;
@@ -185,7 +188,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t size, HttpProcessFn 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
 {
     HttpLock http;
-    delete[] m_data;
+    MemoryManager_Free(m_data);
     delete[] m_url;
     destroy_map(m_response_headers);
 }
@@ -197,7 +200,13 @@ int32_t Async_QueueEvent(int32_t map_index, int32_t event_number)
 
 int32_t Async_QueueEventWithBuffer(int32_t map_index, int32_t buffer_index, int32_t event_number)
 {
-    auto* record = new AsyncEventRecord{map_index, event_number, buffer_index};
+    return Async_QueueEventTracked(map_index, buffer_index, event_number, nullptr, 0);
+}
+
+int32_t Async_QueueEventTracked(int32_t map_index, int32_t buffer_index, int32_t event_number,
+                                void (*done)(uint64_t tag), uint64_t tag)
+{
+    auto* record = new AsyncEventRecord{map_index, event_number, buffer_index, done, tag};
     // Complete from the start: the delivery may find and free it as soon as it is linked, so
     // its id is read before the lock lets the delivery in.
     HttpLock lock;
@@ -284,6 +293,7 @@ void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* request)
     // A map never handed to the delivery (a request freed at shutdown) goes with the record.
     destroy_map(record->map_index);
     if (record->buffer_index >= 0) Buffer_Delete(record->buffer_index);
+    if (record->done != nullptr) record->done(record->tag);
     delete record;
     request->m_user_data = nullptr;
 }

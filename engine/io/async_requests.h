@@ -49,6 +49,7 @@ struct HTTP_REQ_CONTEXT {
     HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
 
     HTTP_REQ_CONTEXT* m_next = nullptr;
+    // The data block: a memory-manager block of m_capacity bytes (or null).
     uint8_t* m_data = nullptr;
     void* m_user_data = nullptr;
     char* m_url = nullptr;
@@ -71,6 +72,9 @@ struct AsyncEventRecord {
     int32_t map_index;
     int32_t event_number;
     int32_t buffer_index;  // deleted after the event; -1 none
+    // Called once the event has been delivered, or dropped unrun (null: nobody asks).
+    void (*done)(uint64_t tag) = nullptr;
+    uint64_t tag = 0;
 };
 
 // The "HttpMutex" lock (recursive, made on first use).
@@ -87,6 +91,10 @@ public:
 int32_t Async_QueueEvent(int32_t map_index, int32_t event_number);
 // The same; the buffer is deleted once the event has been delivered (or refused).
 int32_t Async_QueueEventWithBuffer(int32_t map_index, int32_t buffer_index, int32_t event_number);
+// The same, and done(tag) is called (on the main thread, or at shutdown) once the event has been
+// delivered or dropped: a producer counts what it has waiting this way.
+int32_t Async_QueueEventTracked(int32_t map_index, int32_t buffer_index, int32_t event_number,
+                                void (*done)(uint64_t tag), uint64_t tag);
 // Runs work(arg) on the main thread during the next delivery pass, as a complete request that
 // delivers no event. Any thread; background jobs hand their results back this way, since the
 // pass runs every frame. Answers the request's id. A request freed unrun (shutdown) calls

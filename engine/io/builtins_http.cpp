@@ -49,14 +49,13 @@ const char* request_url(int argc, RValue* args)
     return url;
 }
 
-// The common part of every event map; "status" is -1 when nothing was received.
-int32_t event_map(HTTP_REQ_CONTEXT* r, const char* result_text, double result_number, bool result_is_text)
+// The common part of every event map, with "result" as given.
+int32_t event_map(HTTP_REQ_CONTEXT* r, const RValue& result)
 {
     const int32_t map = DsMap_CreateFromPairs(0);
     DsMap_AddReal(map, "id", r->m_id);
     DsMap_AddString(map, "url", r->m_url != nullptr ? r->m_url : "");
-    if (result_is_text) DsMap_AddString(map, "result", result_text);
-    else DsMap_AddReal(map, "result", result_number);
+    DsMap_AddValue(map, "result", &result);
     DsMap_AddReal(map, "http_status", r->m_http_status);
     {
         RValue headers;
@@ -68,26 +67,39 @@ int32_t event_map(HTTP_REQ_CONTEXT* r, const char* result_text, double result_nu
 
 int32_t received(const HTTP_REQ_CONTEXT* r) { return r->m_data != nullptr ? r->m_received.load() : 0; }
 
-// The text result: the received bytes up to the first zero byte.
+// "status": -1 when the transfer failed (broken off, timed out, refused, or shorter than the
+// length the server announced) or nothing was received, else 0.
+double result_status(const HTTP_REQ_CONTEXT* r, int32_t received_bytes)
+{
+    return Http_Failed(r) || received_bytes <= 0 ? -1 : 0;
+}
+
+// The text result: the received bytes up to the first zero byte. The string takes over the
+// request's data block, so a large body is not copied again.
 int32_t result_text(HTTP_REQ_CONTEXT* r, void*, int32_t* map_index)
 {
-    const int32_t n = received(r);
-    const std::string text(reinterpret_cast<const char*>(r->m_data), n > 0 ? StrNLen(reinterpret_cast<const char*>(r->m_data), size_t(n)) : 0);
-    const int32_t map = event_map(r, text.c_str(), 0, true);
-    DsMap_AddReal(map, "status", n > 0 ? 0 : -1);
+    const double status = result_status(r, received(r));
+    RValue text;
+    if (!Http_TakeBodyText(r, &text)) RValue_InitString(&text, "");
+    const int32_t map = event_map(r, text);
+    free_value(&text);
+    DsMap_AddReal(map, "status", status);
     *map_index = map;
     return 62;
 }
 
-// http_get_file: the body goes to the resolved save-area path the request carries.
+// http_get_file: the body goes to the resolved save-area path the request carries, only when
+// the whole body came: the file is written beside the target and renamed over it, so a failed
+// or cut-short download leaves an existing file as it was.
 int32_t result_to_file(HTTP_REQ_CONTEXT* r, void* user_data, int32_t* map_index)
 {
     const auto* path = static_cast<const std::string*>(user_data);
     const int32_t n = received(r);
-    // A request that failed leaves an existing file alone.
-    const bool failed = n == 0 && !Http_ErrorText(r).empty();
-    const bool written = !failed && !path->empty() && SaveArea_WriteFile(path->c_str(), r->m_data, size_t(n));
-    const int32_t map = event_map(r, path->c_str(), 0, true);
+    const bool written = !Http_Failed(r) && !path->empty() && SaveArea_WriteFile(path->c_str(), r->m_data, size_t(n));
+    RValue where;
+    RValue_InitString(&where, path->c_str());
+    const int32_t map = event_map(r, where);
+    free_value(&where);
     DsMap_AddReal(map, "status", written ? 0 : -1);
     *map_index = map;
     return 62;
@@ -124,10 +136,12 @@ int32_t result_to_buffer(HTTP_REQ_CONTEXT* r, void* user_data, int32_t* map_inde
         position = b->m_position;
     }
     release_buffer(target);
-    const int32_t map = event_map(r, nullptr, position, false);
+    RValue where;
+    value_from_real(&where, position);
+    const int32_t map = event_map(r, where);
     DsMap_AddReal(map, "contentLength", n);
     DsMap_AddReal(map, "sizeDownloaded", n);
-    DsMap_AddReal(map, "status", n > 0 ? 0 : -1);
+    DsMap_AddReal(map, "status", result_status(r, n));
     *map_index = map;
     return 62;
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class FileWriteBatch;
+
 // What the sandbox asks of the running game; the app installs them. Until then there is no
 // save area or program area and every name is refused.
 struct FileSandboxHooks {
@@ -88,6 +90,8 @@ bool BundleArea_LoadFile(const char* name, std::vector<uint8_t>* bytes);
 // Resolves in the save area, makes the parent directories and replaces the file
 // crash-consistently. False when the name is refused or the file cannot be written.
 bool SaveArea_WriteFile(const char* name, const void* bytes, size_t count);
+// The same as one file of a batch: nothing is in place before batch.Commit().
+bool SaveArea_WriteFileBatched(const char* name, const void* bytes, size_t count, FileWriteBatch& batch);
 bool SaveArea_DeleteFile(const char* name);
 // Makes the directory that holds path, with every missing level.
 void CreateParentDirectory(const std::string& path);

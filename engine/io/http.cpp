@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/engine_limits.h"
+#include "engine/core/memory_manager.h"
+#include "engine/core/rvalue.h"
 #include "engine/io/ds_core.h"
 #include "engine/io/ds_map.h"
 #include "platform/http/http.h"
@@ -40,21 +43,29 @@ public:
     }
 
     // Grows the data block to hold at least need bytes: to need when the server announced it,
-    // else by half at a time; never past limit + 1.
-    void Reserve(int64_t need, bool announced, int64_t limit)
+    // else by half at a time; never past limit + 1. The block is resized where it lies when the
+    // heap can (a large block is remapped, not copied), so a body never needs its old and new
+    // block at once. False when the memory is not there.
+    bool Reserve(int64_t need, bool announced, int64_t limit)
     {
-        if (need <= m_capacity) return;
+        if (need <= m_capacity) return true;
         int64_t size = m_capacity > 0 ? m_capacity : k_HttpBlockSize;
         if (announced) size = need;
         else
             while (size < need) size += size / 2;
         size = std::min(size, limit + 1);
-        auto* block = new uint8_t[size_t(size)];
-        const int32_t have = m_received.load(std::memory_order_relaxed);
-        if (m_data != nullptr && have > 0) std::memcpy(block, m_data, size_t(have));
-        delete[] m_data;
-        m_data = block;
+        void* block = nullptr;
+        try {
+            block = MemoryManager_Grow(m_data, uint64_t(size), __FILE__, __LINE__);
+        } catch (...) {
+            // The manager reports a failed allocation as a runtime error; on this worker it
+            // only means the body cannot be kept.
+            block = nullptr;
+        }
+        if (block == nullptr) return false;
+        m_data = static_cast<uint8_t*>(block);
         m_capacity = int32_t(size);
+        return true;
     }
 
     HttpKind m_kind;
@@ -64,6 +75,8 @@ public:
     bool m_has_body = false;
     bool m_no_cookies = false;
     std::string m_error;
+    // The bounds in force when the request was made (read on the main thread).
+    EngineLimits m_limits = Limits_Get();
     std::thread m_thread;
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_stop{false};
@@ -72,7 +85,6 @@ public:
 std::vector<HttpRequest*> g_table;   // running workers, in the order started
 std::deque<HttpRequest*> g_waiting;  // oldest first
 std::atomic<bool> g_stop_all{false};
-std::atomic<int64_t> g_body_limit{k_HttpDefaultBodyLimit};
 bool g_used = false;
 
 // Fills the request's headers map from raw header lines: every line holding ": " gives a key
@@ -108,7 +120,7 @@ public:
         if (length < 0) return true;
         m_r.m_content_length.store(int32_t(std::min<int64_t>(length, INT32_MAX)));
         if (length > m_limit) return Refuse(length);
-        m_r.Reserve(length + 1, true, m_limit);
+        if (!m_r.Reserve(length + 1, true, m_limit)) return OutOfMemory(length + 1);
         return true;
     }
 
@@ -117,7 +129,7 @@ public:
         const int64_t have = m_r.m_received.load(std::memory_order_relaxed);
         const int64_t need = have + int64_t(count);
         if (need > m_limit) return Refuse(need);
-        m_r.Reserve(need, false, m_limit);
+        if (!m_r.Reserve(need, false, m_limit)) return OutOfMemory(need);
         std::memcpy(m_r.m_data + have, bytes, count);
         m_r.m_received.store(int32_t(need));
         return true;
@@ -135,6 +147,14 @@ private:
         refused = true;
         message = "InternetReadFile: the response of " + std::to_string(size) + " bytes or more is larger than " +
                   std::to_string(m_limit) + " bytes";
+        m_r.m_received.store(0);
+        return false;
+    }
+
+    bool OutOfMemory(int64_t size)
+    {
+        refused = true;
+        message = "InternetReadFile: no memory for a response of " + std::to_string(size) + " bytes";
         m_r.m_received.store(0);
         return false;
     }
@@ -168,7 +188,9 @@ void run_worker(HttpRequest* r)
     q.body_length = r->m_body.size();
     q.has_body = r->m_has_body;
     q.shared_cookies = !r->m_no_cookies;
-    q.max_body = g_body_limit.load();
+    q.max_body = r->m_limits.http_max_body;
+    q.connect_timeout_ms = r->m_limits.http_connect_ms;
+    q.stall_timeout_ms = r->m_limits.http_stall_ms;
     BlockReceiver receiver(*r, q.max_body);
     const platform::http::Outcome out = platform::http::Http().Perform(q, receiver);
     if (receiver.refused) r->m_error = receiver.message;
@@ -331,5 +353,35 @@ void Http_SetUsed() { g_used = true; }
 int32_t Http_RunningWorkers() { return int32_t(g_table.size()); }
 int32_t Http_WaitingRequests() { return int32_t(g_waiting.size()); }
 
-void Http_SetBodyLimit(int64_t bytes) { g_body_limit.store(std::clamp<int64_t>(bytes, 1, int64_t(1) << 30)); }
-int64_t Http_BodyLimit() { return g_body_limit.load(); }
+void Http_SetBodyLimit(int64_t bytes)
+{
+    EngineLimits limits = Limits_Get();
+    limits.http_max_body = bytes;
+    Limits_Set(limits);
+}
+int64_t Http_BodyLimit() { return Limits_Get().http_max_body; }
+
+bool Http_Failed(const HTTP_REQ_CONTEXT* request)
+{
+    if (!Http_ErrorText(request).empty()) return true;
+    const int32_t announced = request->m_content_length.load();
+    return announced >= 0 && request->m_received.load() < announced;
+}
+
+bool Http_TakeBodyText(HTTP_REQ_CONTEXT* request, RValue* out)
+{
+    const int32_t n = request->m_data != nullptr ? request->m_received.load() : 0;
+    if (n <= 0) return false;
+    const size_t length = StrNLen(reinterpret_cast<const char*>(request->m_data), size_t(n));
+    // The block shrinks to the text (a large one where it lies; a small one moves into a pool
+    // element), and the string takes it over.
+    void* block = MemoryManager_Grow(request->m_data, uint64_t(length) + 1, __FILE__, __LINE__);
+    if (block == nullptr) return false;
+    auto* text = static_cast<char*>(block);
+    text[length] = '\0';
+    request->m_data = nullptr;
+    request->m_capacity = 0;
+    request->m_received.store(0);
+    RValue_InitStringAdopt(out, text, int32_t(length));
+    return true;
+}

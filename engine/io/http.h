@@ -20,6 +20,8 @@ constexpr int32_t k_HttpBlockSize = 0x20000;
 // The largest response body a request accepts unless the limit is changed.
 constexpr int64_t k_HttpDefaultBodyLimit = int64_t(256) << 20;
 
+struct RValue;
+
 // A GET of url. Answers the request's id; -1, after "InternetOpen: ..." on the console, when
 // the platform cannot make requests (no request then exists).
 int32_t Http_Get(const char* url, HttpProcessFn process, HttpCleanupFn cleanup, void* user_data);
@@ -47,9 +49,18 @@ std::string Http_ErrorText(const HTTP_REQ_CONTEXT* request);
 void Http_SetUsed();
 int32_t Http_RunningWorkers();
 int32_t Http_WaitingRequests();
-// The largest body a response may have (clamped to 1 byte .. 1 GiB).
+// The largest body a response may have (clamped to 1 byte .. 1 GiB); the HTTP bounds of
+// engine/core/engine_limits.h, read by each request when it is made.
 void Http_SetBodyLimit(int64_t bytes);
 int64_t Http_BodyLimit();
+
+// A complete request failed: its transfer broke off (no connection, a time-out, a refused or
+// unreadable body) or its body is shorter than the length the server announced.
+bool Http_Failed(const HTTP_REQ_CONTEXT* request);
+// The received body up to its first zero byte becomes *out, a new string that takes over the
+// data block itself (the request keeps no body afterwards). False, *out untouched, when nothing
+// was received.
+bool Http_TakeBodyText(HTTP_REQ_CONTEXT* request, RValue* out);
 
 // The script-facing rows of the file group (builtins_http.cpp).
 void Http_SupplyBuiltins();

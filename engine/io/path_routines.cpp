@@ -224,7 +224,7 @@ bool Directory_Exists(const std::string& path)
 bool File_IsPlainFile(const std::string& path)
 {
     struct stat st;
-    return Path_Stat(path, &st) && !S_ISDIR(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode);
+    return Path_Stat(path, &st) && S_ISREG(st.st_mode);
 }
 
 int Path_Open(const std::string& path, int flags, mode_t mode, bool make_parents)
@@ -243,9 +243,13 @@ bool File_ExistsUTF8(const std::string& path)
 
 bool LoadFileWhole(const std::string& path, std::vector<uint8_t>* out)
 {
-    Fd fd(Path_Open(path, O_RDONLY));
+    // Opened without blocking and read only when regular: a FIFO would wait for a writer, a
+    // device might never end.
+    Fd fd(Path_Open(path, O_RDONLY | O_NONBLOCK));
     struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     out->clear();
     if (S_ISREG(st.st_mode) && st.st_size > 0) out->reserve(size_t(st.st_size));
     uint8_t chunk[32768];
@@ -266,6 +270,13 @@ bool Path_WriteWhole(const std::string& path, const void* bytes, size_t count)
     Parent p;
     if (!open_parent(path, true, &p)) return false;
     return File_WriteWholeAt(p.dir.get(), p.leaf.c_str(), bytes, count);
+}
+
+bool Path_WriteWholeBatched(const std::string& path, const void* bytes, size_t count, FileWriteBatch& batch)
+{
+    Parent p;
+    if (!open_parent(path, true, &p)) return false;
+    return batch.Add(p.dir.get(), p.leaf.c_str(), bytes, count);
 }
 
 bool File_Delete(const std::string& path)

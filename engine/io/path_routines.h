@@ -34,18 +34,21 @@ bool Path_IsWithin(const std::string& path, const std::string& directory, std::s
 bool Path_Stat(const std::string& path, struct stat* out);
 // True when the path exists and is a directory.
 bool Directory_Exists(const std::string& path);
-// True when the path exists and is neither a directory nor a device.
+// True when the path exists and is a regular file (not a directory, device, FIFO or socket).
 bool File_IsPlainFile(const std::string& path);
 // Whether the file opens for reading (a directory does not count).
 bool File_ExistsUTF8(const std::string& path);
 // Opens path with open(2) flags; inside the guarded directory every component is walked with
 // O_NOFOLLOW. make_parents creates missing directories first. -1 with errno on failure.
 int Path_Open(const std::string& path, int flags, mode_t mode = 0666, bool make_parents = false);
-// The whole file, or false when it does not open or cannot be read.
+// The whole file, or false when it does not open, is not a regular file or cannot be read.
 bool LoadFileWhole(const std::string& path, std::vector<uint8_t>* out);
 // Replaces the file with the bytes crash-consistently (temporary file beside it, flushed,
 // renamed, directory flushed), making missing parent directories first.
 bool Path_WriteWhole(const std::string& path, const void* bytes, size_t count);
+// The same as one file of a batch (see FileWriteBatch): in place once the batch commits.
+class FileWriteBatch;
+bool Path_WriteWholeBatched(const std::string& path, const void* bytes, size_t count, FileWriteBatch& batch);
 // Deletes one file (not a directory).
 bool File_Delete(const std::string& path);
 

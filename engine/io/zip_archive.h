@@ -22,10 +22,11 @@ class IBuffer;
 struct ZipLimits {
     uint64_t entry_bytes;    // the most one entry may unpack to
     uint64_t archive_bytes;  // the most all entries of one archive may unpack to
+    uint64_t entries = 65536;  // the most entries an archive may have; past it nothing is unpacked
 };
-// 256 MiB per entry, 1 GiB per archive.
-constexpr ZipLimits k_ZipDefaultLimits{uint64_t(256) << 20, uint64_t(1) << 30};
-// Sets the caps; answers the previous ones (tests lower them).
+// 256 MiB per entry, 1 GiB per archive, 65536 entries.
+constexpr ZipLimits k_ZipDefaultLimits{uint64_t(256) << 20, uint64_t(1) << 30, 65536};
+// Sets the caps (the zip bounds of engine/core/engine_limits.h); answers the previous ones.
 ZipLimits Zip_SetLimits(ZipLimits limits);
 
 // An entry name that stays inside the folder it is unpacked into.
@@ -37,17 +38,23 @@ struct ZipScan {
     bool opened = false;
     int64_t entries = 0;
     bool complete = true;
+    bool too_many = false;  // more entries than the bound: none was looked at
 };
 // Unpacks an archive held in memory: each accepted, non-empty entry is read and handed to
 // take(full path = folder + "/" + name, bytes). Refused and skipped entries print their line
-// on the debug console. Any thread.
+// on the debug console; an archive with more entries than the bound prints
+// "UNZIP: <archive> holds N entries, more than the M allowed; nothing was unpacked" (shown
+// names the archive) and hands on nothing. Any thread.
 using ZipEntrySink = std::function<void(const std::string& path, std::vector<uint8_t>&& bytes)>;
-ZipScan Zip_ExtractFromMemory(const uint8_t* data, size_t size, const std::string& folder, const ZipEntrySink& take);
+ZipScan Zip_ExtractFromMemory(const uint8_t* data, size_t size, const std::string& folder, const ZipEntrySink& take,
+                              const std::string& shown = "the archive");
 
 // The name of the archive to read: the save area's file when it exists, else the program
 // area's when that exists, else the save area's name. The folder is always in the save area.
-// Both answer the number of entries (0 when the archive cannot be opened) or the id of the
-// background load (-1 refused); the background form ends in one async event 72 {"id", "status"}.
+// Both answer the number of entries (0 when the archive cannot be opened or has too many
+// entries) or the id of the background load (-1 refused); the background form ends in one
+// async event 72 {"id", "status"}. The files are written crash-consistently as one batch: each
+// beside its target, one flush, then the renames and one flush of each directory.
 int32_t Zip_Unzip(const char* archive, const char* folder);
 int32_t Zip_UnzipAsync(const char* archive, const char* folder);
 

@@ -1,15 +1,16 @@
 // Unpacking zip archives into the save area: the entry-name rule, the one extraction routine
 // over an archive in memory, zip_unzip's immediate form and zip_unzip_async's background form
-// (load on the request list, unpack on a job worker, write on the main thread).
+// (load on the request list, unpack and write on a job worker).
 #include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "engine/core/console.h"
+#include "engine/core/engine_limits.h"
 #include "engine/core/errors.h"
+#include "engine/core/file_write.h"
 #include "engine/core/ibuffer.h"
 #include "engine/core/job_manager.h"
 #include "engine/io/async_requests.h"
@@ -21,13 +22,10 @@
 
 namespace {
 
-std::mutex g_limits_lock;
-ZipLimits g_limits = k_ZipDefaultLimits;
-
 ZipLimits limits()
 {
-    std::lock_guard<std::mutex> hold(g_limits_lock);
-    return g_limits;
+    const EngineLimits l = Limits_Get();
+    return ZipLimits{uint64_t(l.zip_entry_bytes), uint64_t(l.zip_archive_bytes), uint64_t(l.zip_entries)};
 }
 
 constexpr size_t k_Chunk = 64 * 1024;
@@ -62,6 +60,29 @@ bool is_symlink(zip_t* archive, zip_uint64_t index)
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
+uint32_t read_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint64_t read_u64(const uint8_t* p) { return uint64_t(read_u32(p)) | uint64_t(read_u32(p + 4)) << 32; }
+
+// The entry count an archive's end records declare (the zip64 record's when the plain one
+// says 0xFFFF), or -1 when they cannot be found: read before the archive is opened, so that
+// one with too many entries is refused without reading its whole directory.
+int64_t declared_entries(const uint8_t* data, size_t size)
+{
+    if (size < 22) return -1;
+    const size_t lowest = size > 22 + 0xFFFF ? size - 22 - 0xFFFF : 0;
+    for (size_t at = size - 22 + 1; at-- > lowest;) {
+        if (read_u32(data + at) != 0x06054b50) continue;
+        const uint32_t entries = uint32_t(data[at + 10]) | uint32_t(data[at + 11]) << 8;
+        if (entries != 0xFFFF) return entries;
+        // The zip64 locator sits just before, and names where the zip64 record is.
+        if (at < 20 || read_u32(data + at - 20) != 0x07064b50) return -1;
+        const uint64_t record = read_u64(data + at - 20 + 8);
+        if (size < 56 || record > size - 56 || read_u32(data + record) != 0x06064b50) return -1;
+        return int64_t(std::min<uint64_t>(read_u64(data + record + 32), uint64_t(INT64_MAX)));
+    }
+    return -1;
+}
+
 // Loads the archive the way zip_unzip names it; the save-area path for messages.
 bool load_archive(const char* archive, std::vector<uint8_t>* bytes, std::string* shown)
 {
@@ -88,9 +109,7 @@ struct UnzipJob {
     std::string archive, folder;
     int32_t archive_buffer = -1;
     IBuffer* archive_memory = nullptr;  // held by its users count while a worker reads it
-    std::atomic<int32_t> pending_writes{0};
     int32_t status = 0;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
 };
 
 void queue_done(int32_t id, int32_t status)
@@ -115,74 +134,58 @@ void fail(UnzipJob* job)
     delete job;
 }
 
-int32_t on_file_written(HTTP_REQ_CONTEXT* request, void* user_data, int32_t*)
-{
-    auto* job = static_cast<UnzipJob*>(user_data);
-    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(request);
-    if (r->m_status != 1) {
-        DebugConsole().Output("Couldn't write file: %s\n", r->m_nodes != nullptr ? r->m_nodes->name.c_str() : "");
-        job->status = -1;
-    }
-    if (job->pending_writes.fetch_sub(1) == 1) {
-        queue_done(job->request_id, job->status);
-        delete job;
-    }
-    return 0;
-}
-
-// Main thread: the archive buffer goes, and each unpacked entry is saved.
-void write_files(void* arg)
+// Main thread: the archive buffer goes and the outcome is reported.
+void finish(void* arg)
 {
     auto* job = static_cast<UnzipJob*>(arg);
     drop_archive_buffer(job);
-    auto entries = std::move(job->entries);
-    if (entries.empty()) {
-        queue_done(job->request_id, job->status);
-        delete job;
-        return;
-    }
-    job->pending_writes = int32_t(entries.size());
-    for (auto& [path, bytes] : entries) {
-        const int32_t buffer = Buffer_Create(int32_t(bytes.size()), int32_t(BufferType::Fixed), 1);
-        IBuffer* b = Buffer_Get(buffer);
-        int32_t id = -1;
-        if (b == nullptr) {
-            DebugConsole().Output("Couldn't allocate buffer for file %s in zip %s\n", path.c_str(), job->archive.c_str());
-        } else {
-            std::memcpy(b->m_data, bytes.data(), bytes.size());
-            b->m_used = int32_t(bytes.size());
-            // The save copies the bytes at once: the buffer is not needed past this call.
-            id = Buffer_SaveAsync(buffer, path.c_str(), 0, -1, on_file_written, job, nullptr, false, nullptr);
-            Buffer_Delete(buffer);
-        }
-        if (id < 0) {
-            job->status = -1;
-            if (job->pending_writes.fetch_sub(1) == 1) {
-                queue_done(job->request_id, job->status);
-                delete job;
-                return;
-            }
-        }
-    }
+    queue_done(job->request_id, job->status);
+    delete job;
 }
 
 void dropped(void* arg) { delete static_cast<UnzipJob*>(arg); }
 
-// Worker: unpacks the archive buffer's bytes into the job.
+// Writes what one unpacking hands on as one batch (see FileWriteBatch); false when any file
+// could not be written.
+class BatchSink {
+public:
+    void Take(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        if (SaveArea_WriteFileBatched(path.c_str(), bytes.data(), bytes.size(), m_batch)) return;
+        DebugConsole().Output("UNZIP: Failed to write compressed file entry :o\n");
+        m_ok = false;
+    }
+    bool Commit()
+    {
+        if (m_batch.Commit() != 0) {
+            DebugConsole().Output("UNZIP: Failed to write compressed file entry :o\n");
+            m_ok = false;
+        }
+        return m_ok;
+    }
+
+private:
+    FileWriteBatch m_batch;
+    bool m_ok = true;
+};
+
+// Worker: unpacks the archive buffer's bytes straight into the save area, then hands the end
+// back to the main thread.
 void extract_job(void* arg)
 {
     auto* job = static_cast<UnzipJob*>(arg);
+    BatchSink sink;
     const ZipScan scan = Zip_ExtractFromMemory(
         job->archive_memory->m_data, size_t(job->archive_memory->m_used), job->folder,
-        [job](const std::string& path, std::vector<uint8_t>&& bytes) { job->entries.emplace_back(path, std::move(bytes)); });
+        [&sink](const std::string& path, std::vector<uint8_t>&& bytes) { sink.Take(path, bytes); }, job->archive);
     if (!scan.opened) {
         DebugConsole().Output("Unable to open %s for decompression\n", job->archive.c_str());
-        job->entries.clear();
         job->status = -1;
-    } else if (!scan.complete) {
+    } else if (!scan.complete || scan.too_many) {
         job->status = -1;
     }
-    Async_RunOnMainThread(write_files, job, dropped);
+    if (!sink.Commit()) job->status = -1;
+    Async_RunOnMainThread(finish, job, dropped);
 }
 
 // Main thread: the archive has been loaded (or not) into the job's buffer.
@@ -216,9 +219,12 @@ int32_t on_archive_loaded(HTTP_REQ_CONTEXT* request, void* user_data, int32_t*)
 
 ZipLimits Zip_SetLimits(ZipLimits next)
 {
-    std::lock_guard<std::mutex> hold(g_limits_lock);
-    const ZipLimits previous = g_limits;
-    g_limits = next;
+    const ZipLimits previous = limits();
+    EngineLimits l = Limits_Get();
+    l.zip_entry_bytes = int64_t(next.entry_bytes);
+    l.zip_archive_bytes = int64_t(next.archive_bytes);
+    l.zip_entries = int64_t(next.entries);
+    Limits_Set(l);
     return previous;
 }
 
@@ -237,9 +243,20 @@ bool Zip_IsEntryNameSafe(const char* name)
     }
 }
 
-ZipScan Zip_ExtractFromMemory(const uint8_t* data, size_t size, const std::string& folder, const ZipEntrySink& take)
+ZipScan Zip_ExtractFromMemory(const uint8_t* data, size_t size, const std::string& folder, const ZipEntrySink& take,
+                              const std::string& shown)
 {
     ZipScan scan;
+    const ZipLimits caps = limits();
+    const int64_t declared = declared_entries(data, size);
+    if (declared >= 0 && uint64_t(declared) > caps.entries) {
+        DebugConsole().Output("UNZIP: %s holds %lld entries, more than the %llu allowed; nothing was unpacked\n",
+                              shown.c_str(), (long long)declared, (unsigned long long)caps.entries);
+        scan.opened = true;
+        scan.entries = declared;
+        scan.too_many = true;
+        return scan;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
@@ -250,9 +267,16 @@ ZipScan Zip_ExtractFromMemory(const uint8_t* data, size_t size, const std::strin
         return scan;
     }
     scan.opened = true;
-    const ZipLimits caps = limits();
     uint64_t total = 0;
     scan.entries = zip_get_num_entries(archive, 0);
+    if (uint64_t(scan.entries) > caps.entries) {
+        // Refused whole and at once: even tiny entries cost a file each.
+        DebugConsole().Output("UNZIP: %s holds %lld entries, more than the %llu allowed; nothing was unpacked\n",
+                              shown.c_str(), (long long)scan.entries, (unsigned long long)caps.entries);
+        scan.too_many = true;
+        zip_discard(archive);
+        return scan;
+    }
     for (zip_int64_t i = 0; i < scan.entries; ++i) {
         const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         const std::string path = folder + "/" + (name != nullptr ? name : "");
@@ -296,15 +320,16 @@ int32_t Zip_Unzip(const char* archive, const char* folder)
         DebugConsole().Output("Unable to open %s for decompression\n", shown.empty() ? archive : shown.c_str());
         return 0;
     }
+    BatchSink sink;
     const ZipScan scan = Zip_ExtractFromMemory(
-        bytes.data(), bytes.size(), resolve_folder(folder), [](const std::string& path, std::vector<uint8_t>&& data) {
-            if (!SaveArea_WriteFile(path.c_str(), data.data(), data.size()))
-                DebugConsole().Output("UNZIP: Failed to write compressed file entry :o\n");
-        });
+        bytes.data(), bytes.size(), resolve_folder(folder),
+        [&sink](const std::string& path, std::vector<uint8_t>&& data) { sink.Take(path, data); }, shown);
+    sink.Commit();
     if (!scan.opened) {
         DebugConsole().Output("Unable to open %s for decompression\n", shown.c_str());
         return 0;
     }
+    if (scan.too_many) return 0;
     return int32_t(scan.entries);
 }
 

@@ -93,7 +93,7 @@ bool qjSocket::UnpackKNZ(const uint8_t*& start, const uint8_t*& end, const uint8
             std::vector<uint8_t> bigger(static_cast<size_t>(n));
             if (n > 0) std::memcpy(bigger.data(), start, size_t(n));
             m_rest.swap(bigger);
-        } else if (n > 0) {
+        } else if (n > 0 && start != m_rest.data()) {
             std::memmove(m_rest.data(), start, size_t(n));
         }
         m_rest_length = n;

@@ -72,7 +72,8 @@ void Network_QueueConnectionEvent(int32_t server_id, int32_t socket_id, int32_t 
     Async_QueueEvent(map, k_NetworkingEvent);
 }
 
-void Network_QueueDataEvent(int32_t socket_id, int32_t buffer_index, int64_t size, int32_t message_type)
+void Network_QueueDataEvent(int32_t socket_id, int32_t buffer_index, int64_t size, int32_t message_type,
+                            uint64_t serial)
 {
     SocketLock lock;
     std::string ip;
@@ -89,7 +90,12 @@ void Network_QueueDataEvent(int32_t socket_id, int32_t buffer_index, int64_t siz
     DsMap_AddString(map, "ip", ip.c_str());
     DsMap_AddReal(map, "port", port);
     if (message_type > 0) DsMap_AddReal(map, "message_type", message_type);
-    Async_QueueEventWithBuffer(map, buffer_index, k_NetworkingEvent);
+    if (serial == 0) {
+        Async_QueueEventWithBuffer(map, buffer_index, k_NetworkingEvent);
+        return;
+    }
+    Network_NoteQueued(serial);
+    Async_QueueEventTracked(map, buffer_index, k_NetworkingEvent, Network_NoteDelivered, serial);
 }
 
 void Network_QueueConnectResultEvent(int32_t socket_id, bool succeeded)
@@ -122,7 +128,7 @@ void qjSocket::DeliverData(int64_t length, const uint8_t* bytes, int32_t message
     if (b == nullptr) return;
     if (length > 0) std::memcpy(b->m_data, bytes, size_t(length));
     b->m_used = int32_t(length);
-    Network_QueueDataEvent(m_id, index, length, message_type);
+    Network_QueueDataEvent(m_id, index, length, message_type, m_serial);
 }
 
 void qjSocket::PollConnection()
@@ -198,26 +204,42 @@ bool qjSocket::ReadStream(qjServer* server)
         if (server != nullptr) server->Dispatch(this, packet, length, message_type);
         else DeliverData(length, packet, message_type);
     };
+    // Past the queued-events bound nothing more is taken from this socket this frame: the
+    // peer's bytes wait in the system's buffers (or in the kept rest) until the game has
+    // taken what is queued.
+    int32_t room = Network_EventRoom(this);
     if (SocketKind_IsWebSocket(m_kind) && m_owner == nullptr) {
         if (m_client == nullptr) return false;
+        if (room <= 0) {
+            Network_NoteHeldBack(this);
+            return true;
+        }
         bool any = false;
         const uint8_t* bytes = nullptr;
         size_t size = 0;
         bool text = false;
-        while (m_client != nullptr && m_client->Receive(&bytes, &size, &text)) {
+        while (room > 0 && m_client != nullptr && m_client->Receive(&bytes, &size, &text)) {
             any = true;
             const uint8_t* start = bytes;
             const uint8_t* end = bytes + size;
             const uint8_t* packet = nullptr;
             int64_t length = 0;
-            if (UnpackKNZ(start, end, &packet, &length)) hand_on(packet, length, text ? 2 : 1);
-            else ConsolePrintf("Got a WebSocket message, but UnpackKNZ() didn't like it, dropping!\n");
+            if (UnpackKNZ(start, end, &packet, &length)) {
+                hand_on(packet, length, text ? 2 : 1);
+                --room;
+            } else {
+                ConsolePrintf("Got a WebSocket message, but UnpackKNZ() didn't like it, dropping!\n");
+            }
         }
+        if (room <= 0) Network_NoteHeldBack(this);
+        if (!Network_AccountHeld(this)) DiscardPeer();
         return any;
     }
     const int64_t waiting = BytesAvailable();
     if (m_receive.empty()) return false;
-    if (waiting <= 0) {
+    // Whole packets read in an earlier frame wait in the rest for room in the queue.
+    const bool backlog = m_backlog;
+    if (waiting <= 0 && !backlog) {
         // Nothing waits: a readable socket with nothing to read is a closed one.
         if (server == nullptr) return false;
         uint8_t probe;
@@ -232,21 +254,32 @@ bool qjSocket::ReadStream(qjServer* server)
         const uint8_t* packet = nullptr;
         int64_t length = 0;
         while (UnpackKNZ(start, end, &packet, &length)) hand_on(packet, length, 0);
+        if (!Network_AccountHeld(this) && server != nullptr) server->DropClient(this);
         return true;
     }
+    if (room <= 0) {
+        Network_NoteHeldBack(this);
+        return true;
+    }
+    // At most the per-frame bound is read, less what the rest already holds back.
+    const int64_t held_back = backlog ? m_rest_length + m_frame_rest_length : 0;
+    const int64_t budget = std::max<int64_t>(0, Network_FrameLimits().read_per_frame - held_back);
     int64_t used = 0;
+    const int64_t take = std::min(waiting, budget);
     for (;;) {
+        if (used >= take) break;
         const int64_t now_waiting = BytesAvailable();
         if (now_waiting <= 0) break;
-        const int64_t room = int64_t(m_receive.size()) - used;
-        if (now_waiting > room) m_receive.resize(size_t(used + now_waiting + 16384));
-        const int64_t want = std::min<int64_t>(int64_t(m_receive.size()) - used, waiting);
-        const int64_t r = Read(m_receive.data() + used, want);
+        const int64_t wanted = std::min(now_waiting, take - used);
+        const int64_t room_bytes = int64_t(m_receive.size()) - used;
+        if (wanted > room_bytes) m_receive.resize(size_t(used + wanted + 16384));
+        const int64_t r = Read(m_receive.data() + used, wanted);
         if (r <= 0) break;
         used += r;
-        if (r == waiting || used >= waiting) break;
     }
-    if (used == 0) return false;
+    if (waiting > take) Network_NoteHeldBack(this);
+    if (used == 0 && !backlog) return false;
+    m_backlog = false;
 
     const uint8_t* start = m_receive.data();
     const uint8_t* end = start + used;
@@ -289,7 +322,7 @@ bool qjSocket::ReadStream(qjServer* server)
         const uint8_t* message = nullptr;
         int64_t length = 0;
         bool text = false, drop = false;
-        while (ParseWebSocketFrames(start, end, &message, &length, &text, &drop)) {
+        while (room > 0 && ParseWebSocketFrames(start, end, &message, &length, &text, &drop)) {
             const uint8_t* ms = message;
             const uint8_t* me = message + length;
             const uint8_t* packet = nullptr;
@@ -297,18 +330,37 @@ bool qjSocket::ReadStream(qjServer* server)
             const int32_t state_before = m_state;
             while (UnpackKNZ(ms, me, &packet, &plen)) {
                 hand_on(packet, plen, text ? 2 : 1);
+                --room;
                 if (m_state == k_SocketStateClosed) return true;
                 if (state_before != m_state) break;
             }
         }
+        if (!drop && start < end) {
+            // No room for more messages now: the frames not yet taken wait for the next frame.
+            KeepUnread(start, end, true);
+            m_backlog = true;
+            Network_NoteHeldBack(this);
+        }
         if (drop && server != nullptr) server->DropClient(this);
+        else if (!Network_AccountHeld(this) && server != nullptr) server->DropClient(this);
         return true;
     }
     const uint8_t* packet = nullptr;
     int64_t length = 0;
-    while (UnpackKNZ(start, end, &packet, &length)) {
+    while (room > 0 && UnpackKNZ(start, end, &packet, &length)) {
         hand_on(packet, length, 0);
-        if (m_state == k_SocketStateClosed) break;
+        --room;
+        if (m_state == k_SocketStateClosed) return true;
+    }
+    if (start < end) {
+        // The queue is full: the packets not yet taken wait in the rest, in order.
+        KeepUnread(start, end, false);
+        m_backlog = true;
+        Network_NoteHeldBack(this);
+    }
+    if (!Network_AccountHeld(this)) {
+        if (server != nullptr) server->DropClient(this);
+        else DiscardPeer();
     }
     return true;
 }
@@ -316,9 +368,15 @@ bool qjSocket::ReadStream(qjServer* server)
 void qjSocket::ReadDatagrams()
 {
     if (m_handle == platform::sockets::k_invalid_handle) return;
-    for (;;) {
+    // Datagrams past the queued-events bound wait in the system's buffer (which drops what
+    // does not fit, as datagrams may be).
+    for (int32_t room = Network_EventRoom(this);; --room) {
         const int64_t waiting = BytesAvailable();
         if (waiting <= 0) break;
+        if (room <= 0) {
+            Network_NoteHeldBack(this);
+            break;
+        }
         if (waiting > int64_t(m_receive.size())) m_receive.resize(m_receive.size() + 32768);
         std::string from;
         int32_t from_port = 0;
@@ -354,6 +412,8 @@ void Network_Process()
 {
     const bool changed = Network_RefreshAdapters();
     SocketLock lock;
+    // Under the lock: the debugger link's thread reads the bounds while it serves its clients.
+    Network_RefreshFrameLimits();
     SocketSlot* table = SocketTable();
     for (int32_t i = 0; i < k_SocketTableSize; ++i) {
         SocketSlot& slot = table[i];

@@ -61,6 +61,40 @@ bool Network_DebugOn();
 // Whether more than the connect time-out has passed since start (microseconds).
 bool Network_TimedOut(int64_t start_micros);
 
+// ---- backpressure ----
+// A peer may send faster than the game takes its data. Each frame reads at most the per-frame
+// bound of bytes from one socket, and a socket whose data events wait undelivered up to the
+// queued-events bound is not read at all until the game has taken some; either way the rest
+// stays in the system's buffers (TCP then slows the peer down), with one line on the debug
+// console per socket. Partial packets kept between reads count against one bound for all
+// sockets together; the peer whose partial packet would pass it is dropped. The bounds are
+// those of engine/core/engine_limits.h, read once per frame.
+struct NetworkFrameLimits {
+    int64_t read_per_frame;
+    int32_t queued_events;
+    int64_t held_bytes;
+};
+// The bounds of this frame (Network_Process takes them at its start); both under SocketMutex.
+const NetworkFrameLimits& Network_FrameLimits();
+void Network_RefreshFrameLimits();
+// A data event of the socket with this serial was queued; one was delivered (or dropped).
+void Network_NoteQueued(uint64_t serial);
+void Network_NoteDelivered(uint64_t serial);
+// How many more data events the socket may queue now (0: its reading waits).
+int32_t Network_EventRoom(const qjSocket* socket);
+// Data events of the socket queued and not yet delivered.
+int32_t Network_QueuedEvents(const qjSocket* socket);
+// Says once per socket that its data waits in the system's buffers.
+void Network_NoteHeldBack(qjSocket* socket);
+// Counts the socket's kept partial packets (and its assembling message) in the total after a
+// read; false when the total would pass its bound: the caller drops the peer. Released (and
+// the kept bytes' memory given back) when the socket keeps nothing.
+bool Network_AccountHeld(qjSocket* socket);
+// Takes the socket's bytes out of the total (it is closed or freed).
+void Network_ReleaseHeld(qjSocket* socket);
+// The bytes all sockets' partial packets hold now.
+int64_t Network_HeldBytes();
+
 // ---- the per-frame service and the engine's end ----
 void Network_Process();
 void Network_ProcessServers();
@@ -69,7 +103,10 @@ void Network_Shutdown();
 // ---- events ----
 void Network_QueueConnectionEvent(int32_t server_id, int32_t socket_id, int32_t port, int32_t other_port,
                                   const char* address, bool connected);
-void Network_QueueDataEvent(int32_t socket_id, int32_t buffer_index, int64_t size, int32_t message_type);
+// serial (when not 0) is the receiving socket's: the event counts as waiting for it until
+// delivered (see backpressure).
+void Network_QueueDataEvent(int32_t socket_id, int32_t buffer_index, int64_t size, int32_t message_type,
+                            uint64_t serial = 0);
 void Network_QueueConnectResultEvent(int32_t socket_id, bool succeeded);
 void Console_HexDump(const uint8_t* bytes, int64_t length);
 

@@ -198,9 +198,14 @@ void qjServer::Process()
         return;
     }
     if (m_set == nullptr || m_set->Select(0) <= 0) return;
-    for (;;) {
+    // Datagrams past the queued-events bound wait in the system's buffer.
+    for (int32_t room = Network_EventRoom(m_listen);; --room) {
         const int64_t waiting = m_listen->BytesAvailable();
         if (waiting <= 0) break;
+        if (room <= 0) {
+            Network_NoteHeldBack(m_listen);
+            break;
+        }
         if (waiting > int64_t(m_receive.size())) m_receive.resize(m_receive.size() + 32768);
         std::string from;
         int32_t from_port = 0;
@@ -229,15 +234,16 @@ void qjServer::ProcessStream()
         }
     }
     const int r = m_set->Select(0);
-    if (r == 0) {
-        FlushDropped();
-        return;
-    }
     if (r < 0) PrintWinsockError(ps::Sockets().LastError());
-    // The set changes as clients come and go: work on a copy of who was ready.
+    // The set changes as clients come and go: work on a copy of who was ready. A client with
+    // whole packets held back from an earlier frame is served too, readable or not.
     std::vector<qjSocket*> ready;
     for (int32_t i = 0; i < m_set->Count(); ++i) {
-        if (m_set->IsReady(i)) ready.push_back(m_set->Get(i));
+        if (m_set->IsReady(i) || m_set->Get(i)->m_backlog) ready.push_back(m_set->Get(i));
+    }
+    if (ready.empty()) {
+        FlushDropped();
+        return;
     }
     for (qjSocket* s : ready) {
         if (m_set == nullptr) break;
@@ -481,12 +487,12 @@ bool qjSocket::ParseWebSocketFrames(const uint8_t*& start, const uint8_t*& end, 
         return true;
     }
     if (m_frame_rest_length > 0) {
+        // The new bytes join the kept ones where they lie (the buffer grows as a vector does,
+        // so a large frame arriving in many reads is not copied whole each time).
         const int64_t incoming = end - start;
-        std::vector<uint8_t> joined(size_t(m_frame_rest_length + incoming));
-        std::memcpy(joined.data(), m_frame_rest.data(), size_t(m_frame_rest_length));
-        if (incoming > 0) std::memcpy(joined.data() + m_frame_rest_length, start, size_t(incoming));
-        m_frame_rest.swap(joined);
-        m_frame_rest_length = int64_t(m_frame_rest.size());
+        m_frame_rest.resize(size_t(m_frame_rest_length + incoming));
+        if (incoming > 0) std::memcpy(m_frame_rest.data() + m_frame_rest_length, start, size_t(incoming));
+        m_frame_rest_length += incoming;
         // Parse from the kept bytes; they are consumed as frames are read.
         start = m_frame_rest.data();
         end = start + m_frame_rest_length;
@@ -505,9 +511,7 @@ bool qjSocket::ParseWebSocketFrames(const uint8_t*& start, const uint8_t*& end, 
         if (r < 0) return fail("frame length out of range");
         if (r == 0) {
             // Not whole yet: keep it for the next read.
-            std::vector<uint8_t> keep(start, end);
-            m_frame_rest.swap(keep);
-            m_frame_rest_length = int64_t(m_frame_rest.size());
+            KeepUnread(start, end, true);
             start = end;
             return false;
         }

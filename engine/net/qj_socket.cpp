@@ -24,9 +24,14 @@ ps::ISockets& sys() { return ps::Sockets(); }
 
 }  // namespace
 
-qjSocket::qjSocket(int32_t kind) : m_kind(kind) {}
+namespace {
+std::atomic<uint64_t> g_next_serial{1};
+}
 
-qjSocket::qjSocket(ps::Handle accepted, int32_t kind, bool with_buffer) : m_handle(accepted), m_kind(kind)
+qjSocket::qjSocket(int32_t kind) : m_kind(kind), m_serial(g_next_serial.fetch_add(1)) {}
+
+qjSocket::qjSocket(ps::Handle accepted, int32_t kind, bool with_buffer)
+    : m_handle(accepted), m_kind(kind), m_serial(g_next_serial.fetch_add(1))
 {
     if (with_buffer) AllocReceiveBuffer(4096);
 }
@@ -62,6 +67,8 @@ void qjSocket::Close()
     m_rest.clear();
     m_rest_length = 0;
     m_send.clear();
+    m_backlog = false;
+    Network_ReleaseHeld(this);
 }
 
 void qjSocket::CloseHandle()

@@ -150,6 +150,21 @@ public:
     bool m_message_open = false;  // a fragmented message is being assembled
     bool m_text_message = false;
     std::set<uint32_t> m_joined;
+    // Backpressure (network.h): a number no other socket of the run has, which the socket's
+    // queued data events carry; the bytes it counts in the total of kept partial packets;
+    // whether whole packets read earlier wait in its rest for room in the queue; whether it
+    // has said that its data waits.
+    uint64_t m_serial = 0;
+    int64_t m_held = 0;
+    bool m_backlog = false;
+    bool m_held_back_said = false;
+
+    // Keeps [start, end) as the rest to unpack first next time (UnpackKNZ's rest, or the frame
+    // rest of a server's WebSocket client): the bytes may lie in that rest already.
+    void KeepUnread(const uint8_t* start, const uint8_t* end, bool frames);
+    // Ends this socket's reading for good: the kept bytes go and the handle closes (a socket
+    // that is no server's client, whose peer broke the bound of kept bytes).
+    void DiscardPeer();
 };
 
 // ---- names and addresses ----

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "engine/core/common.h"
 #include "engine/core/console.h"
 #include "engine/core/errors_display.h"
 #include "engine/core/exception.h"
@@ -151,10 +152,10 @@ void Runner_ReportUnknownArguments(const std::vector<std::string>& args) {
     for (const std::string& arg : CommandLine_Unknown(args)) {
         if (!arg.empty() && arg[0] == '-')
             std::fprintf(stderr, "kilnary: unknown option \"%s\" passed over (kilnary --help lists the options)\n",
-                         arg.c_str());
+                         Text_Escaped(arg).c_str());
         else
             std::fprintf(stderr, "kilnary: argument \"%s\" passed over (a game file is given with -game FILE)\n",
-                         arg.c_str());
+                         Text_Escaped(arg).c_str());
     }
 }
 

@@ -2,16 +2,21 @@
 // the executable's directory gave) and the engine's own options.ini beside it.
 #include "engine/runner/load_game.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
+#include "engine/core/common.h"
 #include "engine/core/console.h"
+#include "engine/core/file_read.h"
 #include "engine/core/message_box.h"
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/datafile/debug_info.h"
 #include "engine/datafile/game_data.h"
 #include "engine/io/file_sandbox.h"
 #include "engine/io/ini_file.h"
+#include "engine/io/limit_options.h"
 #include "engine/io/path_routines.h"
 #include "engine/io/pre_graphics.h"
 #include "engine/runner/launch.h"
@@ -19,6 +24,11 @@
 #include "engine/runner/startup.h"
 
 namespace {
+bool File_Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
 void print_row(DummyConsole& trace) {
     trace.Print("#########################################################################\n");
 }
@@ -34,6 +44,8 @@ void read_game_directory_options(const std::string& game_path) {
     fixed.manual_vsync = o.manual_vsync_from_command_line;
     fixed.sleep_margin_given = o.sleep_margin_given;
     PreGraphics_Reset(fixed);
+    // Every game starts from the default bounds; its own options.ini may change them.
+    Limits_ReadOptions(nullptr);
 
     size_t cut = game_path.rfind('/');
     if (cut == std::string::npos) cut = game_path.rfind('\\');
@@ -48,6 +60,7 @@ void read_game_directory_options(const std::string& game_path) {
     IniFile ini;
     ini.LoadFromText(std::string(bytes.begin(), bytes.end()));
     PreGraphicsInit(&ini, fixed, directory);
+    Limits_ReadOptions(&ini);
 }
 }  // namespace
 
@@ -83,6 +96,16 @@ void Runner_LoadGame() {
     }
     trace.Output("RunnerLoadGame() - %s\n", path.c_str());
     game_file = path;
+    // Only a regular file is a game: a FIFO would block start-up waiting for a writer, and a
+    // device would be read without end. The name is printed escaped, so it stays one line.
+    if (!File_IsRegular(path.c_str())) {
+        const std::string text = "Unable to find game!!: " + Text_Escaped(path) +
+                                 (File_Exists(path) ? " (not a regular file)" : "");
+        MainConsole().Record(("FAILED to load File " + Text_Escaped(path) + "\n").c_str());
+        Console_Report(DebugConsole(), "%s", text.c_str());
+        if (!Launch_Options().headless) TryShowMessageBox(text.c_str());
+        throw RunnerExit{1};
+    }
 
     trace.Output("QJG Game launching. Game file: %s\n", path.c_str());
     read_game_directory_options(path);
@@ -91,9 +114,9 @@ void Runner_LoadGame() {
     DebugInfo_LoadBeside(path.c_str());
     trace.Output("Reading File %s\n", path.c_str());
     if (!DataFile_ReadFile(path.c_str())) {
-        MainConsole().Record(("FAILED to load File " + path + "\n").c_str());
+        MainConsole().Record(("FAILED to load File " + Text_Escaped(path) + "\n").c_str());
         // One line on stderr whatever stderr is; a windowed run also shows it in a box.
-        std::string text = "Unable to find game!!: " + path;
+        std::string text = "Unable to find game!!: " + Text_Escaped(path);
         Console_Report(DebugConsole(), "%s", text.c_str());
         if (!Launch_Options().headless) TryShowMessageBox(text.c_str());
         throw RunnerExit{1};

@@ -22,6 +22,10 @@ struct Request {
     bool shared_cookies = true;
     // A response body larger than this is refused before or while it arrives.
     int64_t max_body = 0;
+    // The most the connect may take, and how long the transfer may move less than one byte a
+    // second before it ends as failed (milliseconds; 0: no bound).
+    int64_t connect_timeout_ms = 0;
+    int64_t stall_timeout_ms = 0;
 };
 
 // What the transfer tells the engine as it goes (on the transferring thread).

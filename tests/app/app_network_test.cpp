@@ -17,12 +17,11 @@
 #include "engine/core/value_text.h"
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_variables.h"
-#include "platform/sockets/posix/posix_sockets.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
-namespace ps = platform::sockets;
 using builtintest::Val;
 using app_test::CallBuiltin;
 
@@ -51,18 +50,6 @@ struct NetRun {
 NetRun g_run;
 
 Val call(CInstance* self, const char* name, std::vector<Val> args = {}) { return CallBuiltin(self, name, std::move(args)); }
-
-int free_port()
-{
-    ps::ISockets& s = ps::PosixSockets();
-    const ps::Handle h = s.Create(true);
-    s.SetV6Only(h, false);
-    s.Bind(h, ps::Address::Any(0));
-    ps::Address a;
-    s.LocalAddress(h, &a);
-    s.Close(h);
-    return a.port;
-}
 
 bool have(double type, double id)
 {
@@ -143,8 +130,8 @@ protected:
 TEST_F(AppNetworkTest, AGameConnectsToItsOwnServersAndReceivesWhatItSent)
 {
     g_run = NetRun{};
-    g_run.tcp_port = free_port();
-    g_run.ws_port = free_port();
+    g_run.tcp_port = testnet::FreePort();
+    g_run.ws_port = testnet::FreePort();
     app_test::FixtureGame game;
     std::string error;
     ASSERT_TRUE(game.Build(k_manifest,

@@ -1,4 +1,5 @@
-// Tests of CRC-32, the random generator, powers of two, environment and path texts.
+// Tests of CRC-32, the random generator, powers of two, environment and path texts, and names
+// printed escaped.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -193,6 +194,25 @@ TEST(CommonStubs, StubAndDummyConsoleAnswerAsDocumented) {
     console->Output("%d lines swallowed\n", 3);
     console->Print("nothing");
     delete console;
+}
+
+TEST(TextEscaped, ControlBytesAndBackslashesBecomeVisibleSoANameIsOneLine) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain/name.win", "plain/name.win"},
+        {"two\nlines", "two\\nlines"},
+        {"tab\there\rcr", "tab\\there\\rcr"},
+        {"back\\slash", "back\\\\slash"},
+        {std::string("nul\0bell\a", 9), "nul\\x00bell\\x07"},
+        {"del\x7f", "del\\x7f"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 stays as it is
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(Text_Escaped(c.in), c.out);
+    }
 }
 
 }  // namespace

@@ -28,8 +28,6 @@ protected:
     {
         s_ = board_room::Board({.globals = {{"optionsTutorials", Value(true)}}});
         ASSERT_NE(s_, nullptr);
-        // The text layout library's fonts, which the text layout start-up object will register.
-        Call(*s_, "folio_font_add_all");
         // The pointer closes every oTextBox while play runs and no card is pointed at; the boxes
         // here are opened while play is paused, as the menus and the card rules open them.
         s_->set_global("playerPaused", Value(true));
@@ -444,7 +442,6 @@ TEST(TutorialVideo, ThePurchaseBoxPlaysItsClipInItsBand)
 {
     auto s = board_room::Board({.pixels = true, .globals = {{"optionsTutorials", Value(true)}}});
     ASSERT_NE(s, nullptr);
-    Call(*s, "folio_font_add_all");
     s->set_global("playerPaused", Value(true));
     s->mouse_move(5, 1070);
     const Value asker = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oSpellChoice)});

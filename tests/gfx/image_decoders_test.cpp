@@ -1,9 +1,6 @@
 // Tests of the DDS, GIF and JPEG decoders, their header readers and background jobs.
 #include <gtest/gtest.h>
 
-#include <gif_lib.h>
-#include <jpeglib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,66 +10,20 @@
 #include "engine/core/console.h"
 #include "engine/gfx/image/image_decoders.h"
 #include "engine/gfx/image/image_jobs.h"
+#include "tests/support/image_encoders.h"
 
 namespace {
 
 // ---- fixtures made with the libraries' encoders ----
 
-int append_gif(GifFileType* gif, const GifByteType* data, int length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
-// A GIF of indices with a four-colour global map; transparent < 0 writes no control block.
 std::vector<uint8_t> make_gif(int w, int h, const std::vector<uint8_t>& indices, int transparent) {
-    std::vector<uint8_t> out;
-    int err = 0;
-    GifFileType* gif = EGifOpen(&out, append_gif, &err);
-    EXPECT_NE(gif, nullptr);
-    GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {200, 100, 50}};
-    ColorMapObject* map = GifMakeMapObject(4, colours);
-    EGifSetGifVersion(gif, true);
-    EXPECT_EQ(EGifPutScreenDesc(gif, w, h, 8, 0, map), GIF_OK);
-    if (transparent >= 0) {
-        GifByteType gcb[4] = {1, 0, 0, GifByteType(transparent)};
-        EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gcb), GIF_OK);
-    }
-    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr), GIF_OK);
-    std::vector<GifPixelType> line(static_cast<size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(line.data(), indices.data() + size_t(y) * size_t(w), size_t(w));
-        EXPECT_EQ(EGifPutLine(gif, line.data(), w), GIF_OK);
-    }
-    EGifCloseFile(gif, &err);
-    GifFreeMapObject(map);
-    return out;
+    std::vector<uint8_t> gif = testimage::EncodeGif(w, h, indices, transparent);
+    EXPECT_FALSE(gif.empty());
+    return gif;
 }
 
 std::vector<uint8_t> make_jpeg(int w, int h, int components, const std::vector<uint8_t>& samples) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(info.next_scanline) * size_t(w * components));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+    return testimage::EncodeJpeg(w, h, components, samples);
 }
 
 std::vector<uint8_t> make_dds(const char* fourcc, uint32_t flags, uint32_t dxgi, int w, int h, size_t data_bytes) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -312,6 +313,64 @@ TEST_F(HttpTest, GetFileWritesTheBodyIntoTheSaveArea)
     EXPECT_EQ(done[0].status, 0);
     EXPECT_EQ(done[0].result_text, (tree.save / "downloads" / "data.bin").string());
     EXPECT_TRUE(filetest::SandboxTree::Read(tree.save / "downloads" / "data.bin") == body);
+}
+
+TEST_F(HttpTest, ABodyCutShortFailsEveryKindOfRequestAndLeavesTheSavedFile)
+{
+    // The server announces 100 bytes, sends 10 and closes.
+    LocalServer server([](const Received&) {
+        return std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+    });
+    filetest::SandboxTree::Write(tree.save / "cards.txt", "the good file");
+    const int32_t target = Buffer_Create(4, int32_t(BufferType::Grow), 1);
+    const double ids[] = {
+        Num("http_get_file", {server.Url("/a").c_str(), "cards.txt"}),
+        Num("http_get", {server.Url("/b").c_str()}),
+        Num("http_request", {server.Url("/c").c_str(), "GET", -1, Val::Ref(k_RefBuffer, target)}),
+    };
+    const std::vector<Seen> done = Frames(3);
+    ASSERT_EQ(done.size(), 3u);
+    for (const Seen& e : done) {
+        SCOPED_TRACE(e.id);
+        EXPECT_TRUE(e.id == ids[0] || e.id == ids[1] || e.id == ids[2]);
+        EXPECT_EQ(e.status, -1);
+        EXPECT_EQ(e.http_status, 200);
+    }
+    EXPECT_EQ(filetest::SandboxTree::Read(tree.save / "cards.txt"), "the good file");
+    for (const auto& entry : std::filesystem::directory_iterator(tree.save))
+        EXPECT_EQ(entry.path().filename(), "cards.txt");
+    EXPECT_NE(capture.console.find("HttpError:InternetReadFile: "), std::string::npos) << capture.console;
+    Buffer_Delete(target);
+}
+
+TEST_F(HttpTest, ALargeBodyBecomesTheResultTextWithoutBeingCopied)
+{
+    std::string body(3 << 20, 'q');
+    body[body.size() / 2] = '\0';  // the text ends at the first zero byte
+    LocalServer server([&](const Received&) { return Response(200, body, {}, false); });
+    static const uint8_t* block = nullptr;
+    static RValue text;
+    block = nullptr;
+    value_from_undefined(&text);
+    const auto take = [](HTTP_REQ_CONTEXT* r, void*, int32_t*) -> int32_t {
+        block = r->m_data;
+        EXPECT_FALSE(Http_Failed(r));
+        EXPECT_TRUE(Http_TakeBodyText(r, &text));
+        EXPECT_EQ(r->m_data, nullptr);
+        return 0;
+    };
+    Http_Get(server.Url("/big").c_str(), take, nullptr, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (block == nullptr && std::chrono::steady_clock::now() < deadline) {
+        Http_PollThreads();
+        Async_DeliverRequests(record);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(text.Is(RValueKind::String));
+    EXPECT_EQ(std::string(RValue_GetTextOrEmpty(&text)), body.substr(0, body.size() / 2));
+    // The string holds the data block itself, cut to the text.
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(text.str->m_text), block);
+    free_value(&text);
 }
 
 TEST_F(HttpTest, TheDataBlockGrowsByHalvesWithoutALengthAndToTheLengthWithOne)

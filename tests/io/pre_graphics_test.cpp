@@ -1,15 +1,18 @@
 // The pre-graphics options of the engine's options.ini: the "Windows" keys, what the command
-// line fixes, and which libraries the file may start.
+// line fixes, and which libraries the file may start; and its "Limits" section.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_limits.h"
 #include "engine/core/timing.h"
 #include "engine/io/ini_file.h"
+#include "engine/io/limit_options.h"
 #include "engine/io/pre_graphics.h"
 #include "tests/io/file_fixture.h"
+#include "tests/io/io_test_support.h"
 
 namespace {
 
@@ -95,6 +98,36 @@ TEST_F(PreGraphics, LibrariesArePlainNamesFoundInTheProgramDirectoryInSectionOrd
     Run("[x]\nPreGraphicsInitFile=" + list + "\n");
     EXPECT_TRUE(g_started.empty());
     EXPECT_EQ(capture.console, "Failed to initialized extension, tried files: " + list + ".\n");
+}
+
+
+// The "Limits" section: each key sets its bound, cut into its range; a value that is no whole
+// number is named on the debug console and the default stays; no file means the defaults.
+TEST(LimitOptions, KeysSetTheBoundsAndBadValuesKeepTheDefaults)
+{
+    io_test::Capture capture;
+    IniFile ini;
+    ini.LoadFromText("[Limits]\nHttpConnectTimeout=1500\nHttpStallTimeout=2000\nHttpMaxBody=99999999999\n"
+                     "NetworkReadPerFrame=4096\nNetworkQueuedEvents=lots\nNetworkHeldBytes=-5\n"
+                     "ZipMaxEntries=10\n[Windows]\nZipMaxEntryBytes=7\n");
+    Limits_ReadOptions(&ini);
+    const EngineLimits l = Limits_Get();
+    const EngineLimits defaults;
+    EXPECT_EQ(l.http_connect_ms, 1500);
+    EXPECT_EQ(l.http_stall_ms, 2000);
+    EXPECT_EQ(l.http_max_body, int64_t(1) << 30);  // cut to 1 GiB
+    EXPECT_EQ(l.net_read_per_frame, 4096);
+    EXPECT_EQ(l.net_queued_events, defaults.net_queued_events);
+    EXPECT_EQ(l.net_held_bytes, defaults.net_held_bytes);
+    EXPECT_EQ(l.zip_entries, 10);
+    EXPECT_EQ(l.zip_entry_bytes, defaults.zip_entry_bytes);  // another section's key
+    EXPECT_NE(capture.console.find("options.ini: [Limits] NetworkQueuedEvents=\"lots\" is not a whole number"),
+              std::string::npos)
+        << capture.console;
+    EXPECT_NE(capture.console.find("NetworkHeldBytes=\"-5\""), std::string::npos);
+    Limits_ReadOptions(nullptr);
+    EXPECT_EQ(Limits_Get().http_connect_ms, defaults.http_connect_ms);
+    EXPECT_EQ(Limits_Get().zip_entries, defaults.zip_entries);
 }
 
 }  // namespace

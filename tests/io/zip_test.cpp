@@ -211,6 +211,30 @@ TEST_F(ZipTest, UnzipAsyncUnpacksOnAWorkerAndEndsInOneEvent)
               "zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
 }
 
+TEST_F(ZipTest, AnArchiveWithMoreEntriesThanTheBoundIsRefusedWhole)
+{
+    Zip_SetLimits({1u << 20, 8u << 20, 3});
+    filetest::SandboxTree::Write(tree.save / "three.zip", MakeArchive({{"a", "1"}, {"b", "2"}, {"c/d", "3"}}));
+    filetest::SandboxTree::Write(tree.save / "four.zip",
+                                 MakeArchive({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}));
+    EXPECT_EQ(Num("zip_unzip", {"three.zip", "three"}), 3);
+    EXPECT_EQ(files_under(tree.save / "three"), (Files{{"a", "1"}, {"b", "2"}, {"c/d", "3"}}));
+    EXPECT_EQ(Num("zip_unzip", {"four.zip", "four"}), 0);
+    EXPECT_NE(capture.console.find("UNZIP: " + (tree.save / "four.zip").string() +
+                                   " holds 4 entries, more than the 3 allowed; nothing was unpacked\n"),
+              std::string::npos)
+        << capture.console;
+    events.Clear();
+    const double id = Num("zip_unzip_async", {"four.zip", "four"});
+    ASSERT_TRUE(DeliverUntil(1));
+    EXPECT_EQ(events.seen[0].id, id);
+    EXPECT_EQ(events.seen[0].status, -1);
+    EXPECT_FALSE(std::filesystem::exists(tree.save / "four"));
+    // No temporary file is left beside what was written.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tree.save))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
 TEST_F(ZipTest, SaveBuildsTheArchiveFromItsSourcesAndEndsInOneEvent)
 {
     filetest::SandboxTree::Write(tree.save / "a.txt", "alpha");

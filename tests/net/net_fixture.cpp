@@ -17,23 +17,15 @@
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_rows.h"
 #include "engine/script/calls.h"
+#include "engine/core/engine_limits.h"
 #include "platform/sockets/posix/posix_sockets.h"
+#include "tests/support/free_port.h"
 
 namespace nettest {
 
 namespace ps = platform::sockets;
 
-int FreePort(bool udp)
-{
-    ps::ISockets& s = ps::PosixSockets();
-    const ps::Handle h = s.Create(!udp);
-    s.SetV6Only(h, false);
-    s.Bind(h, ps::Address::Any(0));
-    ps::Address local;
-    s.LocalAddress(h, &local);
-    s.Close(h);
-    return local.port;
-}
+int FreePort(bool udp) { return testnet::FreePort(udp); }
 
 int64_t& NetTest::Clock()
 {
@@ -61,6 +53,7 @@ void NetTest::SetUp()
 
 void NetTest::TearDown()
 {
+    Limits_Reset();
     Network_Shutdown();
     Async_FreeAll();
     Buffer_FreeAll();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/core/engine_limits.h"
 #include "engine/net/net_handshake.h"
 #include "engine/net/network.h"
 #include "engine/net/qj_socket.h"
@@ -165,6 +166,58 @@ TEST_F(TcpTest, RawServersConnectAtOnceAndPassBytesAsTheyCome)
     EXPECT_EQ(Num("network_send_raw", {client, Buffer("plain bytes"), 11}), 11);
     ASSERT_TRUE(PumpUntil([&] { return !OfType(3).empty(); }));
     EXPECT_EQ(OfType(3)[0].bytes, std::vector<uint8_t>({'p', 'l', 'a', 'i', 'n', ' ', 'b', 'y', 't', 'e', 's'}));
+}
+
+int count_of(const std::string& text, const std::string& needle)
+{
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// The frame's bounds: three queued data events and 1 KiB read per socket.
+void set_small_bounds()
+{
+    EngineLimits limits;
+    limits.net_queued_events = 3;
+    limits.net_read_per_frame = 1024;
+    Limits_Set(limits);
+}
+
+TEST_F(TcpTest, EachFrameTakesNoMoreThanItsBoundsAndTheRestFollowsInOrder)
+{
+    set_small_bounds();
+    Connect(false);
+    // Twenty packets sent at once: no frame queues more than three, and all come in order.
+    for (int i = 0; i < 20; ++i) Num("network_send_packet", {client, Buffer(std::vector<uint8_t>(100, uint8_t(i))), 100});
+    size_t before = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        EXPECT_LE(OfType(3).size() - before, 3u);
+        before = OfType(3).size();
+        return before >= 20;
+    }));
+    const auto data = OfType(3);
+    ASSERT_EQ(data.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(data[size_t(i)].bytes, std::vector<uint8_t>(100, uint8_t(i))) << i;
+    EXPECT_EQ(count_of(capture.console, "data arrives faster than the game takes it"), 1) << capture.console;
+}
+
+TEST_F(TcpTest, ARawServerReadsAtMostTheFrameBoundAndLosesNothing)
+{
+    set_small_bounds();
+    Connect(true);
+    std::vector<uint8_t> sent(5000);
+    for (size_t i = 0; i < sent.size(); ++i) sent[i] = uint8_t(i * 7);
+    EXPECT_EQ(Num("network_send_raw", {client, Buffer(sent), 5000}), 5000);
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(PumpUntil([&] {
+        got.clear();
+        for (const auto& e : OfType(3)) got.insert(got.end(), e.bytes.begin(), e.bytes.end());
+        return got.size() >= sent.size();
+    }));
+    EXPECT_EQ(got, sent);
+    for (const auto& e : OfType(3)) EXPECT_LE(e.bytes.size(), 1024u);
+    EXPECT_GE(OfType(3).size(), 5u);
 }
 
 // A peer driven by hand over the POSIX back end.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/core/engine_limits.h"
 #include "engine/net/network.h"
 #include "engine/net/qj_server.h"
 #include "engine/net/qj_socket.h"
@@ -219,6 +220,31 @@ TEST_F(WebSocketServerTest, FragmentsJoinIntoOneMessageAndPingsArePonged)
     const double peer = OfType(1)[0].socket;
     EXPECT_EQ(Num("network_send_raw", {peer, Buffer("hi"), 2, 2}), 2);
     EXPECT_EQ(b.Read(4), std::vector<uint8_t>({0x81, 2, 'h', 'i'}));
+}
+
+TEST_F(WebSocketServerTest, MessagesPastTheQueueBoundWaitForLaterFramesInOrder)
+{
+    EngineLimits limits;
+    limits.net_queued_events = 3;
+    Limits_Set(limits);
+    Start();
+    Browser b(port);
+    b.Send(k_Upgrade);
+    ASSERT_TRUE(PumpUntil([&] { return !OfType(1).empty(); }));
+    b.ReadUntil("\r\n\r\n");
+    // Ten messages in one go: at most three queued a frame, all of them in order, one of them
+    // whole only after the frame that cut the stream inside it.
+    for (int i = 0; i < 10; ++i) b.Frame(2, true, "message " + std::to_string(i) + std::string(size_t(i) * 300, '.'));
+    size_t before = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        EXPECT_LE(OfType(3).size() - before, 3u);
+        before = OfType(3).size();
+        return before >= 10;
+    }));
+    const auto data = OfType(3);
+    ASSERT_EQ(data.size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(data[size_t(i)].Text(), "message " + std::to_string(i) + std::string(size_t(i) * 300, '.'));
 }
 
 TEST_F(WebSocketServerTest, PeersThatBreakTheProtocolAreDroppedAndTheServerGoesOn)

@@ -152,6 +152,14 @@ public:
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         if (request.max_body > 0) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.max_body));
+        if (request.connect_timeout_ms > 0)
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.connect_timeout_ms));
+        if (request.stall_timeout_ms > 0) {
+            // Below one byte a second for the whole span (in whole seconds, at least one) is a
+            // stalled peer: a server that accepts and never answers, or one that stops midway.
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long((request.stall_timeout_ms + 999) / 1000));
+        }
         if (request.shared_cookies) {
             curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
             curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine, no file
@@ -183,6 +191,12 @@ public:
             if (status > 0) t.Announce();
             out.ok = false;
             out.operation = operation_of(code);
+            if (code == CURLE_OPERATION_TIMEDOUT) {
+                // The step that stalled: the connect, the wait for an answer, or the body.
+                curl_off_t connected = 0;
+                curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+                out.operation = status > 0 ? "InternetReadFile" : connected > 0 ? "HttpSendRequest" : "InternetConnect";
+            }
             out.message = message[0] != '\0' ? message : curl_easy_strerror(code);
         }
         if (t.stopped && out.ok) {
