@@ -460,12 +460,15 @@ TEST_F(CardObject, TheFirstExploreOpensThePurchaseTutorialOnce)
     const int backgrounds = count(object::oButtonBG);
     ASSERT_GT(backgrounds, 0);
     destroy(card_of("cExplore", "Source"));
-    EXPECT_EQ(global("tutorialTextStep").text(), "purchase");
+    // The purchase step's box opened and took the pending step.
+    EXPECT_EQ(count(object::oTextBoxTutorial), 1);
+    EXPECT_EQ(global("tutorialTextStep").real(), -4);
     EXPECT_TRUE(global("tutorialFirstExplore").truthy());
     EXPECT_EQ(count(object::oHitSparkHeart), 160 * backgrounds);
     set_global("tutorialTextStep", "none");
     destroy(card_of("cExplore", "Source"));
     EXPECT_EQ(global("tutorialTextStep").text(), "none");
+    EXPECT_EQ(count(object::oTextBoxTutorial), 1);
     EXPECT_EQ(count(object::oHitSparkHeart), 160 * backgrounds);
 }
 
