@@ -64,6 +64,7 @@
 #include "engine/bytecode/vm_exec.h"
 #include "engine/net/qj_server.h"
 #include "engine/net/wallpaper.h"
+#include "engine/runner/window.h"
 #include "engine/script/code_entries.h"
 #include "engine/app/hook_stand_ins.h"
 #include "engine/core/hook_guard.h"
@@ -225,6 +226,9 @@ const std::vector<AppSingleHook>& App_SingleHooks()
         // The data structures' checks follow the game's release switch, set through the runner's
         // hook when the game's options are read.
         KNL_SINGLE_SETTING(Ds_SetRuntimeChecks, RunnerHooks().ds_register_fast_grid_access != nullptr),
+        // Not a hook but the switch the wallpaper link turns: the desktop pointer reaches the game
+        // while a "desktop_mouse" subscription holds. The link's own table is filled by the app.
+        KNL_SINGLE_SETTING(Window_SetDesktopMouseHook, Wallpaper_Hooks().set_mouse_hook != nullptr),
     };
     return singles;
 }

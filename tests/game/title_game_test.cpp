@@ -87,9 +87,20 @@ TEST(TitleGame, OpeningSequencePhasesStingMusicAndOneSpark)
     Title t = StartTitle();
     // Phase 1 holds 80 frames; the image rises 0.06 a step, full at the 17th: the sting.
     StepTo(t, 96);
+    // From the sting on the frames run one at a time, counting the hearts made (a heart lives only a
+    // short while, so the number alive at the end would not say how many there were).
+    int sparks_made = Count(*t.s, object::oHitSparkHeart), sparks_alive = sparks_made;
+    auto watch_to = [&](int n) {
+        while (t.n() < n) {
+            StepTo(t, t.n() + 1);
+            const int alive = Count(*t.s, object::oHitSparkHeart);
+            if (alive > sparks_alive) sparks_made += alive - sparks_alive;
+            sparks_alive = alive;
+        }
+    };
     EXPECT_TRUE(Calls(*t.s, "audio_play_sound", std::to_string(sound::sndEntry)).empty());
     EXPECT_EQ(t.var("splashImageLeading").real(), 0);
-    StepTo(t, 97);
+    watch_to(97);
     const auto sting = Calls(*t.s, "audio_play_sound", std::to_string(sound::sndEntry));
     ASSERT_EQ(sting.size(), 1u);
     EXPECT_NEAR(sting[0].frame - t.base, 97, 1);
@@ -97,18 +108,18 @@ TEST(TitleGame, OpeningSequencePhasesStingMusicAndOneSpark)
 
     // Phase 3: the line's scale falls 0.08 a frame from 1.5 (first in the sting's own frame)
     // and stops at 0.86 after 8 frames.
-    StepTo(t, 103);
+    watch_to(103);
     EXPECT_NEAR(t.var("splashTextScale").real(), 0.94, 1e-9);
-    StepTo(t, 104);
+    watch_to(104);
     EXPECT_NEAR(t.var("splashTextScale").real(), 0.86, 1e-9);
-    StepTo(t, 120);
+    watch_to(120);
     EXPECT_NEAR(t.var("splashTextScale").real(), 0.86, 1e-9);
 
     // The title theme starts once, when the image has faded out (phase 4's 17th step), at the
     // music group's gain and 1.2 seconds in.
-    StepTo(t, 262);
+    watch_to(262);
     EXPECT_TRUE(Calls(*t.s, "audio_play_sound", std::to_string(sound::musTitle)).empty());
-    StepTo(t, 264);
+    watch_to(264);
     const auto title_music = Calls(*t.s, "audio_play_sound", std::to_string(sound::musTitle));
     ASSERT_EQ(title_music.size(), 1u);
     EXPECT_NEAR(title_music[0].frame - t.base, 263, 1);
@@ -123,12 +134,12 @@ TEST(TitleGame, OpeningSequencePhasesStingMusicAndOneSpark)
     EXPECT_NEAR(Call(*t.s, "audio_sound_get_track_position", {instance}).real(), 1.2 + 1.0 / 60 * (t.n() - 263), 0.1);
 
     // Phase 5 holds 40 frames, phase 6 fades the black out in 17 steps.
-    StepTo(t, 318);
+    watch_to(318);
     EXPECT_TRUE(t.var("splashBlack").truthy());
-    StepTo(t, 320);
+    watch_to(320);
     EXPECT_FALSE(t.var("splashBlack").truthy());
     // The spark was made once, when the line had typed in.
-    EXPECT_EQ(Count(*t.s, object::oHitSparkHeart), 1);
+    EXPECT_EQ(sparks_made, 1);
     EXPECT_TRUE(t.var("splashTextSparkle").truthy());
 }
 
