@@ -173,7 +173,7 @@ TEST(AppBytecode, ACrashReportListsTheBytecodeScriptsOnTheStack)
     ASSERT_TRUE(game.wait());
     const std::string out = game.stdio();
     EXPECT_EQ(game.exit_code(), 1) << out;
-    EXPECT_TRUE(game_process::in_order(out, {"KNL stack frame is!\nknl_Script_scr_fall\n",
+    EXPECT_TRUE(game_process::in_order(out, {"KNL stack frame is!\n" "knl_Script_scr_fall\n",
                                              "knl_RoomCC_rmFall_0_Create\n", "Failing function is\n",
                                              "knl_Script_scr_fall\n"}))
         << out;
@@ -181,7 +181,7 @@ TEST(AppBytecode, ACrashReportListsTheBytecodeScriptsOnTheStack)
     if (fs::exists(reports))
         for (const auto& e : fs::directory_iterator(reports))
             if (e.path().extension() == ".dmp") report = game_process::read_text(e.path());
-    EXPECT_NE(report.find("script stack:\nknl_Script_scr_fall\nknl_RoomCC_rmFall_0_Create\n"), std::string::npos)
+    EXPECT_NE(report.find("script stack:\n" "knl_Script_scr_fall\n" "knl_RoomCC_rmFall_0_Create\n"), std::string::npos)
         << report;
 }
 
