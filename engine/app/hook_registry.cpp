@@ -63,6 +63,8 @@
 #include "engine/bytecode/vm_buffer.h"
 #include "engine/bytecode/vm_exec.h"
 #include "engine/net/qj_server.h"
+#include "engine/net/wallpaper.h"
+#include "engine/runner/window.h"
 #include "engine/script/code_entries.h"
 #include "engine/app/hook_stand_ins.h"
 #include "engine/core/hook_guard.h"
@@ -177,6 +179,7 @@ const std::vector<AppHookTable>& App_HookTables()
         KNL_HOOK_TABLE("VM_PumpHooks", VM_PumpHooks, nullptr, false),
         KNL_HOOK_TABLE("VM_DebugHooks", VM_DebugHooks, nullptr, false),
         KNL_HOOK_TABLE("DebugServer_Hooks", DebugServer_Hooks, nullptr, false),
+        KNL_HOOK_TABLE("Wallpaper_Hooks", Wallpaper_Hooks, nullptr, false),
         KNL_HOOK_TABLE("CodeTable_FunctionSource", CodeTable_FunctionSource, "CodeTable_SetFunctionSource", false),
         KNL_HOOK_TABLE("Graphics_WindowHooks", gfx::Graphics_WindowHooks, nullptr, true),
     };
@@ -223,6 +226,9 @@ const std::vector<AppSingleHook>& App_SingleHooks()
         // The data structures' checks follow the game's release switch, set through the runner's
         // hook when the game's options are read.
         KNL_SINGLE_SETTING(Ds_SetRuntimeChecks, RunnerHooks().ds_register_fast_grid_access != nullptr),
+        // Not a hook but the switch the wallpaper link turns: the desktop pointer reaches the game
+        // while a "desktop_mouse" subscription holds. The link's own table is filled by the app.
+        KNL_SINGLE_SETTING(Window_SetDesktopMouseHook, Wallpaper_Hooks().set_mouse_hook != nullptr),
     };
     return singles;
 }

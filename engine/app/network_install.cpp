@@ -2,7 +2,8 @@
 // empties the socket table) and its seventeen built-ins, the per-frame service after the
 // begin-step event, the "-networkdebug" dumps and the shutdown that frees every socket; and
 // live-wallpaper mode ("-wallpaper"): its built-ins and variables, the companion link started
-// at start-up and serviced at the end of every update, and its shutdown.
+// at start-up and serviced at the end of every update, the desktop mouse its subscriptions ask
+// for, and its shutdown.
 #include "engine/app/app_install.h"
 #include "engine/core/console.h"
 #include "engine/draw/display.h"
@@ -11,6 +12,7 @@
 #include "engine/runner/launch.h"
 #include "engine/runner/room_services.h"
 #include "engine/runner/runner_hooks.h"
+#include "engine/runner/window.h"
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_vars_services.h"
 #include "platform/sockets/posix/posix_sockets.h"
@@ -43,4 +45,5 @@ void App_InstallNetwork()
     RunnerHooks().wallpaper_init_network = Wallpaper_InitNetwork;
     RunnerHooks().wallpaper_shutdown = Wallpaper_Shutdown;
     Update_Hooks().wallpaper_process = Wallpaper_ProcessNetwork;
+    Wallpaper_Hooks().set_mouse_hook = Window_SetDesktopMouseHook;
 }

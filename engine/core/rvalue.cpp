@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/errors.h"
 #include "engine/core/ibuffer.h"
@@ -352,10 +353,23 @@ void text_buffer_free(TextBuffer* buf) {
 // ---------------------------------------------------------------------------------------------
 // Value stream: the kind word, then the payload by kind; arrays recurse.
 
-void Value_WriteToBuffer(IBuffer* buffer, const RValue* v) {
+namespace {
+// Arrays nested deeper than this in a stream are refused rather than followed down the stack.
+constexpr int32_t k_ValueStreamMaxDepth = 1024;
+
+// path holds the arrays being written around this value: an array that holds itself (or one
+// nested past what a reader follows) is written as undefined instead of without end.
+void write_value(IBuffer* buffer, const RValue* v, std::vector<const RefArray*>& path) {
     RValue word;
-    value_from_real(&word, static_cast<double>(v->kind));
     word.flags = 0;
+    const bool array = v->Kind() == RValueKind::Array && v->arr != nullptr;
+    if (array && (path.size() >= size_t(k_ValueStreamMaxDepth) ||
+                  std::find(path.begin(), path.end(), v->arr) != path.end())) {
+        value_from_real(&word, static_cast<double>(static_cast<uint32_t>(RValueKind::Undefined)));
+        buffer->Write(BufferDataType::U32, &word);
+        return;
+    }
+    value_from_real(&word, static_cast<double>(v->kind));
     buffer->Write(BufferDataType::U32, &word);
     RValue item;
     item.flags = 0;
@@ -372,7 +386,9 @@ void Value_WriteToBuffer(IBuffer* buffer, const RValue* v) {
             if (v->arr == nullptr) break;
             value_from_real(&item, v->arr->m_length);
             buffer->Write(BufferDataType::S32, &item);
-            for (int32_t i = 0; i < v->arr->m_length; ++i) Value_WriteToBuffer(buffer, &v->arr->m_items[i]);
+            path.push_back(v->arr);
+            for (int32_t i = 0; i < v->arr->m_length; ++i) write_value(buffer, &v->arr->m_items[i], path);
+            path.pop_back();
             break;
         case RValueKind::Ptr:
         case RValueKind::Int64:
@@ -387,6 +403,12 @@ void Value_WriteToBuffer(IBuffer* buffer, const RValue* v) {
         default:
             break;
     }
+}
+}  // namespace
+
+void Value_WriteToBuffer(IBuffer* buffer, const RValue* v) {
+    std::vector<const RefArray*> path;
+    write_value(buffer, v, path);
 }
 
 namespace {
@@ -405,9 +427,6 @@ int64_t read_int64(IBuffer* buffer) {
 }  // namespace
 
 namespace {
-// Arrays nested deeper than this in a stream are refused rather than followed down the stack.
-constexpr int32_t k_ValueStreamMaxDepth = 1024;
-
 // The bytes a read can still find: the rest of the block (a wrap buffer starts over, so all of it).
 int64_t bytes_left(const IBuffer* buffer) {
     if (buffer->IsWrap()) return buffer->m_size;

@@ -396,9 +396,13 @@ InputLayoutHandle NativeShader::GetInputLayout(int32_t id) {
         all = all && found;
     }
     InputLayoutHandle layout;
-    // Like a device input layout, one that leaves a program input unfed cannot be made.
-    if (!elements.empty()) {
-        IDevice* dev = gfx::Graphics_Device();
+    IDevice* dev = gfx::Graphics_Device();
+    if (inputs.empty()) {
+        // A program that reads no vertex input (one built from gl_VertexID, or any program of a
+        // device that compiles nothing) has nothing to feed: its layout is empty, not missing.
+        if (dev) layout = dev->CreateInputLayout(nullptr, 0, f != nullptr ? f->stride : id);
+    } else if (!elements.empty()) {
+        // Like a device input layout, one that leaves a program input unfed cannot be made.
         if (all && dev) layout = dev->CreateInputLayout(elements.data(), int(elements.size()), stride);
         if (!layout)
             DebugConsole().Output(

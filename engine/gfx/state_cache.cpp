@@ -270,9 +270,16 @@ int D3DStateCache::RebuildSamplers() {
     int count = 0;
     for (int s = 0; s < 8; ++s) {
         if (!(m_flags & (k_cache_sampler0 << s))) continue;
-        if (m_samplers[s]) m_device->Release(m_samplers[s]);
-        m_samplers[s] = m_device->CreateSampler(SamplerDescription(s));
-        if (!m_samplers[s]) Graphics_CheckResult(Result::Failed, "", "", 0);
+        // A stage is marked at every frame's state restore and texture bind, mostly with the
+        // description it already has: its sampler object is kept then, since a fresh one makes
+        // the driver validate the stage again at the next draw.
+        const platform::gpu::SamplerDesc desc = SamplerDescription(s);
+        if (!m_samplers[s] || !(desc == m_sampler_descs[s])) {
+            if (m_samplers[s]) m_device->Release(m_samplers[s]);
+            m_samplers[s] = m_device->CreateSampler(desc);
+            if (!m_samplers[s]) Graphics_CheckResult(Result::Failed, "", "", 0);
+            m_sampler_descs[s] = desc;
+        }
         m_flags &= ~(k_cache_sampler0 << s);
         count = s + 1;
     }

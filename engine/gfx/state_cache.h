@@ -126,6 +126,7 @@ private:
     platform::gpu::DepthStencilStateHandle m_depth;
     platform::gpu::RasterizerStateHandle m_raster;
     platform::gpu::SamplerHandle m_samplers[8];
+    platform::gpu::SamplerDesc m_sampler_descs[8];  // what each of m_samplers was made from
     platform::gpu::BufferHandle m_matrix_buffer, m_fog_buffer, m_light_buffer, m_pixel_buffer;
 };
 

@@ -206,10 +206,17 @@ int BundleArea_ResolvePath(const char* name, std::string* out)
     std::string program = FileSandbox_ProgramDirectory();
     if (program.empty()) program = current;
     const std::string full = Path_Lexical(current, name);
+    // A relative name means the program area itself, wherever the process was started: taken
+    // against the current directory first, it would stay in a folder inside the game's own
+    // (a game in /tmp started from /tmp/build) and miss the file beside the game.
+    const bool absolute_name = name[0] == '/' || name[0] == '\\';
+    const std::string inside = absolute_name ? std::string() : Path_Lexical(program, name);
     std::string rest;
     std::string result;
-    // A path already inside the program area stays as it is, as in the save area.
-    if (Path_IsWithin(full, program)) {
+    if (!absolute_name && Path_IsWithin(inside, program)) {
+        result = inside;
+    } else if (Path_IsWithin(full, program)) {
+        // A path already inside the program area stays as it is, as in the save area.
         result = full;
     } else if (Path_IsWithin(full, current, &rest)) {
         result = join(program, rest);

@@ -44,6 +44,14 @@ void Wallpaper_Shutdown();
 // Supplies wallpaper_set_config and wallpaper_set_subscriptions to their rows.
 void Wallpaper_SupplyBuiltins();
 
+// What the subscriptions ask of the game window; engine/app fills it.
+struct WallpaperHooks {
+    // Each wallpaper_set_subscriptions in wallpaper mode: true when the list holds
+    // "desktop_mouse" (the desktop's mouse input is to reach the game), false otherwise.
+    void (*set_mouse_hook)(bool on) = nullptr;
+};
+WallpaperHooks& Wallpaper_Hooks();
+
 // ---- the companion link ----
 
 constexpr int32_t k_WallpaperLinkPort = 38183;

@@ -29,6 +29,7 @@ constexpr int32_t k_subscription_event = 81;
 constexpr uint32_t k_member_attr = 7;
 
 WallpaperModeQuery g_mode = nullptr;
+WallpaperHooks g_hooks;
 
 struct WallpaperState {
     std::string definition_message;
@@ -229,8 +230,7 @@ void F_WallpaperSetSubscriptions(RValue& result, CInstance*, CInstance*, int arg
         mouse = mouse || text == "desktop_mouse";
         json_object_array_add(list.get(), json_object_new_string(text.c_str()));
     }
-    // The desktop-wide mouse hook has no counterpart on this platform.
-    if (mouse) ConsolePrintf("LiveWallpaper: the desktop mouse subscription is unsupported on this platform\n");
+    if (g_hooks.set_mouse_hook) g_hooks.set_mouse_hook(mouse);
 
     QJObjectBase* data = nullptr;
     WallpaperState& s = g_state;
@@ -250,6 +250,7 @@ const BuiltinSupply k_supplies[] = {
 
 }  // namespace
 
+WallpaperHooks& Wallpaper_Hooks() { return g_hooks; }
 void Wallpaper_SetModeQuery(WallpaperModeQuery query) { g_mode = query; }
 bool Wallpaper_Mode() { return g_mode != nullptr && g_mode(); }
 

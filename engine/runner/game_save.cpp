@@ -124,7 +124,8 @@ bool read_run_state(IBuffer* b, RunState* r)
     r->cursor_sprite = in.s32();
     r->frame = in.s32();
     r->draw_enabled = in.s32() != 0;
-    return !in.failed;
+    // A save another game wrote does not fit this game's rooms and objects.
+    return !in.failed && r->game_id == int32_t(GameData().header.game_id);
 }
 
 void apply_run_state(const RunState& r)

@@ -208,6 +208,11 @@ public:
     // The file offsets of the record's layer and sequence lists (0 none).
     uint32_t layer_list_offset = 0;
     uint32_t sequence_list_offset = 0;
+
+private:
+    // Set while a room other than the current one is deleted: it is current only for its own
+    // clean-up events, and the collision tree stays the current room's.
+    bool m_deleted_aside = false;
 };
 
 // The instance-id table is the object area's (FindInstanceByIdObject, InstanceId_Add,

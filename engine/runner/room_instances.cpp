@@ -32,6 +32,7 @@ CRoom::CRoom() { Reset(); }
 
 CRoom::~CRoom() {
     CRoom* previous = Runner_CurrentRoom();
+    m_deleted_aside = previous != this;
     Runner_SetCurrentRoom(this);
     RoomWorldHooks& h = RoomHooks();
     // The clean-up events, unless shutdown frees a room its game never ended.
@@ -80,6 +81,10 @@ void CRoom::Reset() {
     if (layers != nullptr && h.free_room_layers) h.free_room_layers(this);
     layers = nullptr;
     sequence_element_ids.clear();
+    // The one collision tree holds the current room's instances: only resetting the current
+    // room starts it afresh. A room made or deleted while another runs (room_add, a stored
+    // room freed) leaves it to that room.
+    if (Runner_CurrentRoom() != this || m_deleted_aside) return;
     if (h.collision_destroy) h.collision_destroy();
     if (h.collision_rebuild) h.collision_rebuild(true);
 }

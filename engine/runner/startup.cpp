@@ -33,6 +33,7 @@
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_variables.h"
+#include "engine/script/code_entries.h"
 #include "engine/script/script_table.h"
 #include "engine/script/variable_names.h"
 
@@ -315,6 +316,10 @@ void Runner_Shutdown() {
         run(g_hooks.fonts_free_all);
         run(g_hooks.text_files_close_all);
         run(g_hooks.timelines_free_all);
+        // The code entries go with the game whose data their bytecode borrows: a next game in
+        // this process (a game_change) would otherwise find them by number and run bytes of
+        // data that is freed.
+        CodeTable_Free();
         Code_End();
         run(g_hooks.profiler_free);
         run(g_hooks.audio_shutdown);

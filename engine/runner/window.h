@@ -84,6 +84,11 @@ struct RunnerWindow {
     std::vector<platform::window::Rect> monitors;  // wallpaper mode only
     int32_t primary_monitor = 0;
     int32_t origin_x = 0, origin_y = 0;
+    // Wallpaper mode's desktop mouse: while the companion asks for it, the pointer's place on
+    // the desktop reaches the game as mouse moves; the last place handed on.
+    bool desktop_mouse_hook = false;
+    bool desktop_mouse_seen = false;
+    int32_t desktop_mouse_x = 0, desktop_mouse_y = 0;
 
     int32_t initial_width = 640, initial_height = 480;
     platform::window::CursorShape current_cursor = platform::window::CursorShape::None;
@@ -129,6 +134,11 @@ void Window_ApplySizeLimits();
 void Window_BringToFront();
 // Posts the quit message: the next pump ends the main loop.
 void Window_PostQuit();
+// Wallpaper mode's desktop mouse (the live-wallpaper companion's "desktop_mouse"
+// subscription): on, every message pump hands the desktop pointer's moves to the game as mouse
+// moves relative to the window origin, wherever the pointer is; off, it stops. Linux desktops
+// give no global mouse hook, so the pointer is read at each pump instead.
+void Window_SetDesktopMouseHook(bool on);
 void Window_PostThreadMessage(const ThreadMessage& message);
 // The refresh rate of the display the window is on (the primary one without a window), 0
 // when unknown.

@@ -276,6 +276,9 @@ void Window_Destroy() {
     if (!w.window) return;
     w.window.reset();
     w.capture_count = 0;
+    // The desktop mouse goes with the window.
+    w.desktop_mouse_hook = false;
+    w.desktop_mouse_seen = false;
     if (gfx::Window_GetState() == &w.display) gfx::Window_SetState(nullptr);
     gfx::Graphics_WindowHooks() = gfx::WindowHooks{};
 }
@@ -289,6 +292,8 @@ void Window_ResetState() {
     w.monitors.clear();
     w.primary_monitor = 0;
     w.origin_x = w.origin_y = 0;
+    w.desktop_mouse_hook = false;
+    w.desktop_mouse_seen = false;
     w.initial_width = 640;
     w.initial_height = 480;
     w.current_cursor = CursorShape::None;

@@ -180,7 +180,29 @@ void pointer_message(const Message& m) {
     }
 }
 
+// The desktop pointer, when it moved since the last pump, as a mouse move of the game window.
+void poll_desktop_mouse() {
+    RunnerWindow& w = W();
+    if (!w.desktop_mouse_hook || !w.window || !w.system) return;
+    int32_t x = 0, y = 0;
+    if (!w.system->GlobalMousePosition(&x, &y)) return;
+    if (w.desktop_mouse_seen && x == w.desktop_mouse_x && y == w.desktop_mouse_y) return;
+    w.desktop_mouse_seen = true;
+    w.desktop_mouse_x = x;
+    w.desktop_mouse_y = y;
+    // A window message carries each coordinate in 16 bits.
+    HandleThreadMessage({ThreadMessageKind::MouseMove, int16_t(x - w.origin_x), int16_t(y - w.origin_y)});
+}
+
 }  // namespace
+
+void Window_SetDesktopMouseHook(bool on) {
+    RunnerWindow& w = W();
+    if (on == w.desktop_mouse_hook) return;
+    if (on) MainConsole().Print("#######!!!!!####### Hooking Mouse Input\n");
+    w.desktop_mouse_hook = on;
+    w.desktop_mouse_seen = false;
+}
 
 void Window_HandleMessage(const Message& m) {
     RunnerWindow& w = W();
@@ -314,6 +336,7 @@ void ProcessMessages() {
             Window_HandleMessage(m);
             continue;
         }
+        poll_desktop_mouse();
         // The quit message comes once the queue is empty, as a posted quit always does.
         if (w.quit_posted) {
             w.quit_posted = false;

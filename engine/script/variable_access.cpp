@@ -2,6 +2,7 @@
 // all instances and the global object, with the messages compiled code expects on failure.
 #include "engine/script/variable_access.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/core/gc.h"
 #include "engine/core/ibuffer.h"
 #include "engine/core/instance.h"
+#include "engine/core/memory_manager.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
@@ -22,6 +24,7 @@
 #include "engine/script/calls.h"
 #include "engine/script/instance_world.h"
 #include "engine/script/variable_names.h"
+#include "engine/script/with_iterator.h"
 
 namespace {
 
@@ -337,6 +340,10 @@ bool Variable_GetFromTarget(const RValue& target, int32_t id, int32_t array_inde
         if (as_instance(other) == nullptr) return Variable_GetFromObject(other, id, array_index, out);
         number = other->m_id;
     }
+    // An object or an instance is read strictly: an object without a live instance, or an id
+    // that no longer names one, is the runtime's "Unable to find any instance" error, as a
+    // compiled read of target.name reports it. all, noone and global keep their own readings.
+    if (number >= 0) return Variable_GetFromIdChecked_2(number, id, array_index, out);
     return Variable_GetFromIdChecked(number, id, array_index, out, false, false);
 }
 
@@ -573,6 +580,31 @@ void GlobalVarFlag_Set(int32_t id, uint8_t flag)
 
 int32_t GlobalVar_Count() { return Variable_GlobalNameCount(); }
 
+namespace {
+
+// The globals a script made up while the game ran (variable_global_set of a name the game does
+// not declare, a global only compiled code names): their ids follow the declared ones and are
+// handed out in the order the names turn up, so they differ from run to run. They are saved by
+// name after the declared globals' block, and only while they hold a value.
+std::vector<int32_t> made_up_global_ids()
+{
+    std::vector<int32_t> ids;
+    if (g_GlobalObject == nullptr) return ids;
+    for (int32_t p = GlobalVar_Count(); p < Variable_SlotNameCount(); ++p) {
+        const int32_t id = k_VariableIdBase + p;
+        const RValue* slot = g_GlobalObject->FindMemberById(id);
+        if (slot != nullptr && !slot->Is(RValueKind::Unset) && Variable_SlotName(id) != nullptr) ids.push_back(id);
+    }
+    return ids;
+}
+
+int64_t bytes_left(IBuffer* buffer)
+{
+    return buffer->IsWrap() ? buffer->m_size : int64_t(buffer->m_size) - buffer->m_position;
+}
+
+}  // namespace
+
 bool SerializeGlobals(IBuffer* buffer)
 {
     RValue number;
@@ -589,6 +621,13 @@ bool SerializeGlobals(IBuffer* buffer)
     for (uint8_t flag : g_global_flags) {
         value_from_int(&number, flag);
         buffer->Write(BufferDataType::S32, &number);
+    }
+    const std::vector<int32_t> made_up = made_up_global_ids();
+    value_from_int(&number, int32_t(made_up.size()));
+    buffer->Write(BufferDataType::S32, &number);
+    for (int32_t id : made_up) {
+        buffer->WriteString(Variable_SlotName(id));
+        Value_WriteToBuffer(buffer, g_GlobalObject->FindMemberById(id));
     }
     return true;
 }
@@ -611,14 +650,42 @@ bool DeserializeGlobals(IBuffer* buffer, bool apply)
     }
     const double n = buffer->ReadNumber(BufferDataType::S32, &failed);
     // Each flag takes four bytes: a count the rest of the buffer cannot hold is damage.
-    const int64_t left = buffer->IsWrap() ? buffer->m_size : int64_t(buffer->m_size) - buffer->m_position;
-    if (failed || n * 4.0 > double(left)) return false;
+    if (failed || n * 4.0 > double(bytes_left(buffer))) return false;
     std::vector<uint8_t> flags(n > 0 ? size_t(n) : 0, 0);
     for (uint8_t& flag : flags) flag = buffer->ReadNumber(BufferDataType::S32, &failed) != 0 ? 1 : 0;
     if (failed) return false;
+
+    // The made-up globals by name; each takes at least a name's end and a value's kind.
+    const double made_up = buffer->ReadNumber(BufferDataType::S32, &failed);
+    if (failed || made_up < 0 || made_up * 5.0 > double(bytes_left(buffer))) return false;
+    const std::vector<int32_t> before = apply ? made_up_global_ids() : std::vector<int32_t>();
+    std::vector<int32_t> restored;
+    for (int32_t i = 0; i < int32_t(made_up); ++i) {
+        char* name = buffer->ReadString();
+        if (name == nullptr) return false;
+        RValue value;
+        value_init_unset(&value);
+        const bool ok = Value_ReadFromBuffer(buffer, &value);
+        // A built-in variable's name is no global of the script's; it is read past.
+        if (ok && apply && BuiltinVar_Find(name) < 0) {
+            const int32_t id = Variable_FindOrAddSlot(nullptr, name);
+            GlobalVar_Set(id, k_NoArrayIndex, &value);
+            restored.push_back(id);
+        }
+        MemoryManager_Free(name);
+        free_value(&value);
+        if (!ok) return false;
+    }
     if (apply) {
         g_global_flags.swap(flags);
         if (g_global_flags.empty()) g_global_flags.shrink_to_fit();
+        // A global made up after the save did not exist then: it goes back to unset.
+        for (int32_t id : before) {
+            if (std::find(restored.begin(), restored.end(), id) != restored.end()) continue;
+            RValue unset;
+            value_init_unset(&unset);
+            GlobalVar_Set(id, k_NoArrayIndex, &unset);
+        }
     }
     return true;
 }

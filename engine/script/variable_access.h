@@ -47,7 +47,8 @@ bool Variable_GetFromIdChecked(int32_t target, int32_t id, int32_t array_index, 
                                bool create = false, bool extra = false);
 bool Variable_GetFromTargetChecked(const RValue& target, int32_t id, int32_t array_index, RValue* out,
                                    bool create = false, bool extra = false);
-// Number targets with self and other replaced by their instance ids, or an object target.
+// Number targets with self and other replaced by their instance ids, or an object target. An
+// object index or instance id with no live instance reports the missing instance.
 bool Variable_GetFromTarget(const RValue& target, int32_t id, int32_t array_index, RValue* out,
                             CInstance* self, CInstance* other);
 bool Variable_GetGlobal(int32_t id, int32_t array_index, RValue* out, bool create = false, bool extra = false);

@@ -176,6 +176,15 @@ const char* Variable_GetName(int32_t /*scope*/, int32_t id)
 
 int32_t Variable_SlotNameCount() { return tables().slot_used; }
 
+const char* Variable_SlotName(int32_t id)
+{
+    if (id < k_VariableIdBase) return nullptr;
+    Tables& t = tables();
+    const size_t p = size_t(id - k_VariableIdBase);
+    if (p >= size_t(t.slot_used) || p >= t.slot_names.size() || !t.slot_names[p]) return nullptr;
+    return t.slot_names[p]->c_str();
+}
+
 void Variable_SetCodeFormatFlag(bool newer_format) { tables().code_format_flag = newer_format; }
 bool Variable_CodeFormatFlag() { return tables().code_format_flag; }
 

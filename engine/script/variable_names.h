@@ -54,6 +54,9 @@ void Variable_SetSlotName(int32_t position, const char* name);
 // that was never filled. The scope is not used.
 const char* Variable_GetName(int32_t scope, int32_t id);
 int32_t Variable_SlotNameCount();
+// The slot-name list's name of an id, whatever the code-format flag; null past its used
+// count or for a position never filled.
+const char* Variable_SlotName(int32_t id);
 
 // Set when the game data file's code format is 15 or more.
 void Variable_SetCodeFormatFlag(bool newer_format);

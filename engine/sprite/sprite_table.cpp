@@ -271,6 +271,8 @@ void Sprite_FreeAll()
     g_names.clear();
     // The names the map pointed at are gone; it is emptied with them.
     g_map.clear();
+    // A next game in this process (a game_change) is not told of this game's skeleton errors.
+    Sprite_ClearSkeletonErrors();
 }
 
 void Sprite_RegisterReader() { RegisterChunkReader("SPRT", ChunkPass::Second, sprt_reader); }

@@ -1,6 +1,6 @@
 // Whole-app check of background (tileset) assets: a datapack-built tileset whose image is a
 // texture entry draws part of itself scaled; an image held in memory becomes a texture page of
-// its own, draws turned by degrees, and leaves with its asset.
+// its own, keeps its colours, draws turned by degrees, and leaves with its asset.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -20,7 +20,7 @@ using namespace app_test;
 using AppBackgroundsTest = ProbeTest;
 
 constexpr uint32_t k_white = 0xFFFFFFFFu;
-constexpr uint32_t k_red = 0xFF0000FFu, k_green = 0xFF00FF00u, k_black = 0xFF000000u;
+constexpr uint32_t k_red = 0xFF0000FFu, k_black = 0xFF000000u;
 
 TEST_F(AppBackgroundsTest, TilesetsDrawFromTheirEntryAndImagesInMemoryMakeTheirOwnTexture)
 {
@@ -52,7 +52,9 @@ TEST_F(AppBackgroundsTest, TilesetsDrawFromTheirEntryAndImagesInMemoryMakeTheirO
         if (frame == 1) {
             file_width = Background_AtIndex(0)->GetWidth();
             held = new CBackgroundAsset();
-            held->bitmap = new CBitmap32(4, 4, 0x00FF00);  // green
+            // Red as the engine's colours hold it (red in the low byte): a fill that swapped
+            // red and blue on the way to the texture would draw blue.
+            held->bitmap = new CBitmap32(4, 4, 0x0000FF);
             held->preload = true;
             held->CreateTexture();
             held->BuildOwnEntry(4, 4);
@@ -76,7 +78,7 @@ TEST_F(AppBackgroundsTest, TilesetsDrawFromTheirEntryAndImagesInMemoryMakeTheirO
     EXPECT_GE(held_texture, 0);
     EXPECT_EQ(px["file inside"], k_red);
     EXPECT_EQ(px["file outside"], k_black);
-    EXPECT_EQ(px["held inside"], k_green);
+    EXPECT_EQ(px["held inside"], k_red) << std::hex << px["held inside"];
     EXPECT_EQ(px["held unturned"], k_black);
     EXPECT_TRUE(page_freed) << "the asset's texture goes with it";
 }

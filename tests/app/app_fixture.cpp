@@ -31,6 +31,28 @@ namespace {
 
 int g_next_file = 0;
 
+// Every game this program runs saves under a data home of its own, made when the program starts
+// and removed when it ends: the games must not write into the user's ~/.local/share, nor find
+// what an earlier run, or a test running beside this one, left in a save area there. Tests that
+// need another data home (or none) set and restore XDG_DATA_HOME themselves.
+struct PrivateDataHome {
+    std::string path;
+    PrivateDataHome()
+    {
+        std::error_code ec;
+        path = (std::filesystem::temp_directory_path(ec) / ("kilnary_app_data_" + std::to_string(::getpid()))).string();
+        std::filesystem::remove_all(path, ec);
+        std::filesystem::create_directories(path, ec);
+        setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~PrivateDataHome()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+PrivateDataHome g_private_data_home;
+
 }  // namespace
 
 void InstallHeadless()
@@ -65,6 +87,8 @@ FixtureGame::~FixtureGame()
 {
     if (m_owns_path && !m_path.empty()) std::filesystem::remove(m_path);
     for (const std::string& f : m_scratch) std::filesystem::remove(f);
+    std::error_code ec;
+    if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
 }
 
 bool FixtureGame::Build(const char* manifest, const std::string& path,
@@ -104,9 +128,18 @@ bool FixtureGame::Adopt(const char* manifest, const std::string& path,
 
 bool FixtureGame::Build(const char* manifest, const std::map<std::string, KnlFunction>& functions, std::string* error)
 {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("kilnary_fixture_" + std::to_string(::getpid()) + "_" + std::to_string(g_next_file++) + ".win"))
-                                 .string();
+    // Each game gets a folder of its own: what datapack writes beside the data file (audio
+    // group files, texture page folders) must not meet another test's, nor another user's.
+    const std::string stem = "kilnary_fixture_" + std::to_string(::getpid()) + "_" + std::to_string(g_next_file++);
+    std::error_code ec;
+    if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
+    m_folder = (std::filesystem::temp_directory_path() / stem).string();
+    std::filesystem::remove_all(m_folder, ec);
+    if (!std::filesystem::create_directories(m_folder, ec)) {
+        *error = "cannot make the folder " + m_folder;
+        return false;
+    }
+    const std::string path = m_folder + "/" + stem + ".win";
     if (!Build(manifest, path, functions, error)) return false;
     m_owns_path = true;
     for (const auto& [name, function] : functions) {
@@ -130,7 +163,9 @@ int FixtureGame::Run(const std::vector<std::string>& options)
 
 int FixtureGame::RunPasses(const std::vector<std::string>& options)
 {
-    Launch_SetExitCode(0);
+    // Each run is a player starting kilnary afresh: options an earlier game of this program was
+    // started with ("-profiledump", "-debug", ...) must not reach this one.
+    Launch_ResetProcessState();
     std::vector<std::string> args = {"kilnary"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("-game");

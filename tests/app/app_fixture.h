@@ -48,8 +48,8 @@ public:
     // for the rest). False with error set.
     bool Build(const char* manifest, const std::string& path, const std::map<std::string, KnlFunction>& functions,
                std::string* error);
-    // The same into a temporary file that goes with the game; a function the manifest does
-    // not name is an error too.
+    // The same into a temporary folder of its own that goes with the game; a function the
+    // manifest does not name is an error too.
     bool Build(const char* manifest, const std::map<std::string, KnlFunction>& functions, std::string* error);
     // Makes the rows for a data file built elsewhere (by the datapack command) from the manifest.
     bool Adopt(const char* manifest, const std::string& path, const std::map<std::string, KnlFunction>& functions,
@@ -73,6 +73,7 @@ public:
 
 private:
     std::string m_path;
+    std::string m_folder;  // the temporary folder the data file was built in, removed with it
     bool m_owns_path = false;
     std::vector<std::string> m_names;
     std::vector<CompiledFunctionRow> m_rows;

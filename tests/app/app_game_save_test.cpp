@@ -247,4 +247,55 @@ TEST_F(AppGameSaveTest, BufferFormsSaveAndLoadThroughAScriptBuffer)
     EXPECT_EQ(buffer_alive, 1);  // the script's buffer is not the engine's to delete
 }
 
+// Globals a script makes up while the game runs are saved by name with the declared ones, and a
+// global made up after the save is gone again after the load. A save whose game id is another
+// game's is refused with the load warning, and nothing of it is applied.
+TEST_F(AppGameSaveTest, MadeUpGlobalsComeBackAndAnotherGamesSaveIsRefused)
+{
+    FixtureGame game;
+    Build(game, FixtureManifest(60, "", k_objects, k_instances), {{"knl_Object_oProbe_Step_0", Event(ProbeStep)}});
+    RValue buffer{};
+    std::string console;
+    double made_up = -1, gold = -1, later_exists = -1, score_after_foreign = -1, made_up_after_foreign = -1;
+    TheProbe().step = [&](CInstance* self, int frame) {
+        if (frame == 1) {
+            buffer = Call("buffer_create", self, {Real(256), Real(1), Real(1)});
+            Call("variable_global_set", self, {Text("made_up"), Real(11)});
+            Call("variable_global_set", self, {Text("gold"), Real(7)});
+            SetVar(self, "score", 5);
+            Call("game_save_buffer", self, {buffer});
+            Call("variable_global_set", self, {Text("made_up"), Real(12)});
+            Call("variable_global_set", self, {Text("gold"), Real(8)});
+            Call("variable_global_set", self, {Text("made_later"), Real(1)});
+            Call("game_load_buffer", self, {buffer});
+        } else if (frame == 2) {
+            made_up = CallReal("variable_global_get", self, {Text("made_up")});
+            gold = CallReal("variable_global_get", self, {Text("gold")});
+            later_exists = CallReal("variable_global_exists", self, {Text("made_later")});
+            // The same save as another game would have written it: its second word is the game id.
+            const double id = CallReal("buffer_peek", self, {buffer, Real(4), Real(6)});
+            Call("buffer_poke", self, {buffer, Real(4), Real(6), Real(id + 1)});
+            SetVar(self, "score", 6);
+            Call("variable_global_set", self, {Text("made_up"), Real(13)});
+            DebugConsole().SetCapture(&console);
+            Call("game_load_buffer", self, {buffer});
+        } else if (frame == 3) {
+            DebugConsole().SetCapture(nullptr);
+            score_after_foreign = VarReal(self, "score");
+            made_up_after_foreign = CallReal("variable_global_get", self, {Text("made_up")});
+            Call("buffer_delete", self, {buffer});
+            free_value(&buffer);
+            Game_RequestEnd();
+        }
+    };
+    ASSERT_EQ(run_with_variables(game), 0);
+    EXPECT_EQ(made_up, 11);
+    EXPECT_EQ(gold, 7);
+    EXPECT_EQ(later_exists, 0);
+    EXPECT_NE(console.find("WARNING: Load game failed: the saved game's run state block"), std::string::npos)
+        << console;
+    EXPECT_EQ(score_after_foreign, 6);
+    EXPECT_EQ(made_up_after_foreign, 13);
+}
+
 }  // namespace

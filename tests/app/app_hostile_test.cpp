@@ -176,6 +176,9 @@ void cut_step(CInstance* self, CInstance*)
 {
     if (++g_http.frame == 1) {
         // A good file first, as a game keeps one it downloaded before.
+        // The save folder may not exist yet (a fresh data home): the game makes it when it first
+        // writes, the test writes first.
+        fs::create_directories(save_folder(self));
         g_http.saved = save_folder(self) + "cards.txt";
         std::ofstream(g_http.saved, std::ios::binary) << "the good file";
         g_http.started = Clock::now();

@@ -287,7 +287,7 @@ TEST_F(AppNetworkTest, AClientDroppedForAProtocolFaultIsReportedGoneOnce)
         SCOPED_TRACE(c.what);
         DropRun run;
         run.fault = c.fault;
-        run.port = free_port();
+        run.port = testnet::FreePort();
         g_drop = &run;
         app_test::FixtureGame game;
         std::string error;

@@ -1,9 +1,10 @@
 // Whole-app checks of what the start of a game and the frame's housekeeping leave behind: the
 // preparation's start values (draw colour, alpha, lives, score),
 // the load's collector generation, event_data, the collector's hold on the instance that runs
-// layer scripts, and font files found beside the game.
+// layer scripts, and font and other files found beside the game wherever it was started from.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/core/gc_object_container.h"
 #include "engine/core/instance.h"
 #include "engine/gfx/render_state.h"
+#include "engine/io/file_sandbox.h"
 #include "engine/layer/layer_types.h"
 #include "engine/object/room_commands.h"
 #include "tests/app/app_fixture.h"
@@ -113,6 +115,45 @@ TEST_F(AppStartupTest, FontFilesAreFoundBesideTheGame)
     EXPECT_EQ(console.find("unable to find font file " + beside), std::string::npos) << console;
     EXPECT_NE(console.find("FreeType :: unable to find font file nowhere.ttf\n"), std::string::npos) << console;
     EXPECT_GT(width, 0);
+}
+
+// A player may start the game from a folder inside the game's own (a game kept in /tmp, run
+// from /tmp/build): names of files beside the game still mean the game's folder, not the
+// folder the process started in.
+TEST_F(AppStartupTest, FilesBesideTheGameAreFoundFromAFolderInsideIt)
+{
+    FixtureGame game;
+    Build(game, probe_manifest(), {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
+    const std::string beside_path = game.Scratch("notes.txt");
+    {
+        std::FILE* f = std::fopen(beside_path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("beside", f);
+        std::fclose(f);
+    }
+    const std::string beside = std::filesystem::path(beside_path).filename().string();
+    const std::filesystem::path started_in = std::filesystem::path(game.path()).parent_path() / "build" / "tests";
+    std::filesystem::create_directories(started_in);
+    FileSandbox_SetCurrentDirectory(started_in.string());
+    double exists = -1;
+    std::string read;
+    TheProbe().step = [&](CInstance* self, int frame) {
+        if (frame != 1) return;
+        exists = CallReal("file_exists", self, {Text(beside.c_str())});
+        RValue file = Call("file_text_open_read", self, {Text(beside.c_str())});
+        RValue line = Call("file_text_read_string", self, {file});
+        read = TextOf(line);
+        free_value(&line);
+        RValue closed = Call("file_text_close", self, {file});
+        free_value(&closed);
+        free_value(&file);
+        Game_RequestEnd();
+    };
+    const int code = game.Run();
+    FileSandbox_SetCurrentDirectory("");
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(exists, 1);
+    EXPECT_EQ(read, "beside");
 }
 
 }  // namespace

@@ -378,7 +378,6 @@ TEST_F(AppWallpaperTest, TheCompanionLinkCarriesEveryMessageBothWays)
     EXPECT_NE(m_console.find("LiveWallpaper: JSON parse error of packet.\n"), std::string::npos) << m_console;
     EXPECT_NE(m_console.find("LiveWallpaper: Error in LiveWallpaper config update. Expected object as argument.\n"),
               std::string::npos);
-    EXPECT_NE(m_console.find("desktop mouse subscription is unsupported"), std::string::npos);
     EXPECT_NE(m_console.find("NetworkManager::Process, a message of 2147483647 bytes is refused (at most 16777216); "
                              "the link closes.\n"),
               std::string::npos);

@@ -24,6 +24,11 @@ class SdlInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The driver choice goes back afterwards: a game started later in this process must
+        // find no display and fall back to the headless window system, as the app tests expect.
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        m_had_driver = driver != nullptr;
+        if (m_had_driver) m_driver = driver;
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         Thread_MarkMain();
         std::string error;
@@ -37,17 +42,22 @@ protected:
         ASSERT_TRUE(m_window) << error;
         Window_ResetState();
         Window_SetSystem(m_system.get());
+        // The app's own sink (the input layer's) goes back afterwards: the tests that run the
+        // input layer later in this process need it.
+        m_previous_sink = Window_HasInputSink() ? &Window_InputSink() : nullptr;
         Window_SetInputSink(&m_sink);
         pump();
         m_sink.log.clear();
     }
     void TearDown() override
     {
-        Window_SetInputSink(nullptr);
+        Window_SetInputSink(m_previous_sink);
         Window_SetSystem(nullptr);
         Window_ResetState();
         m_window.reset();
         m_system.reset();
+        if (m_had_driver) setenv("SDL_VIDEODRIVER", m_driver.c_str(), 1);
+        else unsetenv("SDL_VIDEODRIVER");
     }
 
     void pump()
@@ -104,6 +114,9 @@ protected:
     std::unique_ptr<pw::IWindowSystem> m_system;
     std::unique_ptr<pw::IWindow> m_window;
     RecordingInputSink m_sink;
+    WindowInputSink* m_previous_sink = nullptr;
+    bool m_had_driver = false;
+    std::string m_driver;
 };
 
 TEST_F(SdlInputTest, ControlCharactersAndTextReachTheInputLayerAsCodePoints)

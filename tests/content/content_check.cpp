@@ -204,10 +204,28 @@ void check_manifest(const Manifest& m, const Inputs& in, std::vector<std::string
         if (!music && k != 101)
             out.push_back("sound " + std::to_string(i) + " (" + s->name + "): a sound effect must be WAVE (kind 101)");
     }
-    if (const ManifestAsset* battle = asset_at(m, ManifestKind::Sound, 32)) {
-        json_object* seconds = member(member(battle->json, "tone"), "seconds");
-        if (!seconds || json_object_get_double(seconds) < 8.0)
-            out.push_back("sound 32 (" + battle->name + "): must last at least 8 seconds");
+    // The battle track loops from 7.013 seconds; the title theme plays from 1.2 seconds and its
+    // beat is followed for several seconds, at 124 a minute; the board ambience starts at a random
+    // whole second up to half its length. Each of them is longer than that use.
+    struct Long {
+        int index;
+        double seconds;
+        const char* why;
+    };
+    for (const Long& l : {Long{32, 8.0, "must last at least 8 seconds"}, Long{49, 8.0, "must last at least 8 seconds"},
+                          Long{55, 8.0, "the ambience must last at least 8 seconds"}}) {
+        const ManifestAsset* s = asset_at(m, ManifestKind::Sound, l.index);
+        if (!s || s->placeholder) continue;
+        json_object* seconds = member(member(s->json, "tone"), "seconds");
+        if (!seconds || json_object_get_double(seconds) < l.seconds)
+            out.push_back("sound " + std::to_string(l.index) + " (" + s->name + "): " + l.why);
+        if (l.index != 32 && text_of(s->json, "group") != "audiogroup_music")
+            out.push_back("sound " + std::to_string(l.index) + " (" + s->name + "): must be in the music group");
+    }
+    if (const ManifestAsset* title = asset_at(m, ManifestKind::Sound, 49)) {
+        json_object* bpm = member(member(title->json, "tone"), "beats_per_minute");
+        if (!bpm || json_object_get_double(bpm) != 124.0)
+            out.push_back("sound 49 (" + title->name + "): must beat 124 times a minute");
     }
 
     // Fonts: baked, and each with its description file beside the data file.

@@ -324,6 +324,20 @@ scenario::Options game_options()
     return o;
 }
 
+// Goes to the board room as the front end does, through a room transition; this one carries a
+// saved game, so the room lays out no starting pack. It goes once the board is there.
+void GoToTheBoard(scenario::Scenario& s)
+{
+    const knl::Value transition_object = s.call("asset_get_index", {knl::Value("oRoomTransition")}).value;
+    const scenario::Answer transition = s.call(
+        "instance_create_layer", {knl::Value(0.0), knl::Value(0.0), knl::Value("Instances"), transition_object});
+    ASSERT_TRUE(transition.ok) << transition.error;
+    ASSERT_TRUE(s.set_var(transition.value.real(), "loadSave", knl::Value(true)).ok);
+    ASSERT_TRUE(s.call("room_goto", {knl::Value(1.0)}).ok);
+    s.step(2);
+    ASSERT_TRUE(s.call("instance_destroy", {transition.value}).ok);
+}
+
 TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
 {
     scenario::Scenario s(game_options());
@@ -393,15 +407,15 @@ TEST(ContentGame, TheBuiltGameStartsAndReadsBackWhatTheCodeNames)
         layer_names.insert(s.call("struct_get", {s.call("array_get", {layers, knl::Value(i)}).value, knl::Value("name")}).text());
     EXPECT_TRUE(layer_names.count("Instances"));
     EXPECT_TRUE(layer_names.count("Environment"));
-    ASSERT_TRUE(s.call("room_goto", {knl::Value(1.0)}).ok);
-    s.step(2);
+    ASSERT_NO_FATAL_FAILURE(GoToTheBoard(s));
     EXPECT_EQ(s.global("room").value.to_int(), 1);
     EXPECT_EQ(s.call("instance_number", {knl::Value(71.0)}).value.to_int(), 4);  // the four walls
     EXPECT_TRUE(s.running());
 }
 
 // The text library in the built game: its start-up ran once with the other global scripts,
-// and every font asset of the game is added with the description file beside the data file.
+// and every font asset of the game is added, by the start-up room, with the description file
+// beside the data file.
 TEST(ContentGame, TheTextLibraryStartsAndAddsEveryFontOfTheGame)
 {
     scenario::Scenario s(game_options());
@@ -414,8 +428,9 @@ TEST(ContentGame, TheTextLibraryStartsAndAddsEveryFontOfTheGame)
     ASSERT_TRUE(box.ok) << box.error;
     EXPECT_EQ(box.value.real(), 0);
 
+    // The start-up room's text layout object has added the fonts; adding them again is refused.
     const scenario::Answer added = s.call("folio_font_add_all");
-    ASSERT_TRUE(added.ok) << added.error;
+    EXPECT_NE(added.error.find("Font \"fLarge\" has already been defined"), std::string::npos) << added.error;
     const char* const fonts[] = {"fLarge", "fLargeALT", "fLarger", "fLargerALT", "fMedium", "fMediumALT",
                                  "fMediumish", "fMediumishALT", "fSmall", "fSmallALT", "fSmallMedium", "fSmallMediumALT"};
     for (const char* name : fonts) {
@@ -473,8 +488,7 @@ TEST(ContentGame, TheInputManagerTicksTheInputLibraryEveryFrame)
     s.key_down(scenario::KeyCode("Z"));
     s.step(1);
     EXPECT_TRUE(s.call("input_check_pressed", {knl::Value("jump")}).value.truthy());
-    ASSERT_TRUE(s.call("room_goto", {knl::Value(1.0)}).ok);
-    s.step(2);
+    ASSERT_NO_FATAL_FAILURE(GoToTheBoard(s));
     EXPECT_EQ(s.global("room").value.to_int(), 1);
     const double frame = s.global("__input_frame").value.real();
     s.step(1);

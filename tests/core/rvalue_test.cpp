@@ -314,6 +314,30 @@ static void free_read_value(RValue* v) {
     free_value(v);
 }
 
+// An array that holds itself is written once, its place inside itself as undefined: the
+// writer neither runs down the stack nor writes what a reader would refuse.
+TEST(RValue, ValueStreamWritesAnArrayHoldingItselfOnce) {
+    RValue loop = make_array(3);
+    value_from_real(&loop.arr->m_items[0], 2);
+    value_from_real(&loop.arr->m_items[1], 3);
+    loop.arr->m_items[2] = loop;  // the array's own reference, not counted: freed by hand below
+
+    MemoryBuffer buffer;
+    Value_WriteToBuffer(&buffer, &loop);
+    buffer.Rewind();
+    RValue back{};
+    ASSERT_TRUE(Value_ReadFromBuffer(&buffer, &back));
+    ASSERT_EQ(back.Kind(), RValueKind::Array);
+    ASSERT_EQ(back.arr->m_length, 3);
+    EXPECT_EQ(back.arr->m_items[0].real, 2);
+    EXPECT_EQ(back.arr->m_items[1].real, 3);
+    EXPECT_EQ(back.arr->m_items[2].Kind(), RValueKind::Undefined);
+
+    free_read_value(&back);
+    value_from_undefined(&loop.arr->m_items[2]);
+    free_array_record(&loop);
+}
+
 // Streams that are cut short or damaged answer false at once, without allocating what a
 // damaged count asks for; kinds that cannot come back from a stream read as undefined.
 TEST(RValue, ValueStreamRefusesDamagedStreams) {

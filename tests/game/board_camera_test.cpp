@@ -93,8 +93,7 @@ TEST(BoardCameraSetUp, RoomStartPlacesTheViewAndTheDistance)
         ASSERT_TRUE(s.set_global("tutorialFirstBooster", Value(c.first_booster)).ok);
         ASSERT_TRUE(s.set_global("devBuild", Value(c.dev_build)).ok);
         Call(s, "game_init");
-        Call(s, "room_goto", {Value(c.room)});
-        s.step(1);
+        board_room::GoTo(s, c.room, 1);
         ASSERT_EQ(s.global("room").value.to_int(), c.room);
         EXPECT_EQ(Camera(s, "camDist"), -500);
         EXPECT_EQ(Camera(s, "camDistTarget"), c.target);
@@ -479,8 +478,6 @@ TEST(BoardBorder, CtrlHSwitchesTheReadoutOncePerPressInADeveloperBuild)
     s->step(1);
 
     ASSERT_TRUE(s->set_global("devBuild", Value(true)).ok);
-    // The text layout library's fonts, which the game's start-up registers.
-    Call(*s, "folio_font_add_all");
     const scenario::Image without = s->frame_screenshot();
     s->key_down(h);
     s->step(1);

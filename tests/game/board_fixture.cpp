@@ -51,7 +51,7 @@ std::string sound_entry(int index, const std::string& name)
     return entry(index, name, ", \"kind\": 101, \"tone\": {\"seconds\": 0.15}");
 }
 
-std::string manifest()
+std::string manifest(bool card_destroy)
 {
     // Sprite 0 is one pixel at its top-left corner; 136 and 137 are a card, centred.
     std::string m = "{\n\"game\": {\"name\": \"board_fixture\", \"window_width\": 1920, \"window_height\": 1080, "
@@ -64,16 +64,30 @@ std::string manifest()
     m += "\"sounds\": [" + sound_entry(sound::sndCreateSoft, "sndCreateSoft") + ", " +
          sound_entry(sound::sndCreateBright, "sndCreateBright") + ", " + sound_entry(sound::sndBuild, "sndBuild") + ", " +
          sound_entry(sound::sndChest, "sndChest") + ", " + sound_entry(sound::sndCreateMagic, "sndCreateMagic") + ", " +
-         sound_entry(sound::sndCreatePack, "sndCreatePack") + "],\n";
+         sound_entry(sound::sndCreatePack, "sndCreatePack") + ", " + sound_entry(sound::sndCardClick, "sndCardClick") +
+         "],\n";
     const std::string unit = ", \"sprite\": 0";
     const std::string create = ", \"events\": [{\"event\": \"Create\"}]";
-    m += "\"objects\": [" + entry(object::oCard, "oCard", ", \"mask\": " + std::to_string(knl_asset::sprite::sCardMask) + create) +
+    const std::string card_events =
+        card_destroy ? ", \"events\": [{\"event\": \"Create\"}, {\"event\": \"Destroy\"}]" : create;
+    m += "\"objects\": [" + entry(object::oCard, "oCard", ", \"mask\": " + std::to_string(knl_asset::sprite::sCardMask) + card_events) +
          ", " + entry(object::oGame, "oGame", ", \"persistent\": true" + create) + ", " +
          entry(object::oHaze, "oHaze", unit) + ", " + entry(object::oOpening, "oOpening") + ", " +
          entry(object::oPlayableSpace, "oPlayableSpace", unit) + ", " + entry(object::oRoomTransition, "oRoomTransition") +
          ", " + entry(object::oVillageOutline, "oVillageOutline", unit) + ", " +
          entry(object::oVillageSlot, "oVillageSlot", ", \"mask\": " + std::to_string(knl_asset::sprite::sCardMask) + create) +
-         ", " + entry(object::oWall, "oWall", unit) + ", " + entry(object::oNoLanding, "oNoLanding", unit) + "],\n";
+         ", " + entry(object::oWall, "oWall", unit) + ", " + entry(object::oNoLanding, "oNoLanding", unit) + ", " +
+         entry(object::oPause, "oPause", create) + "],\n";
+    // Every card looks up the liquid shader's uniforms and takes the jump curve's channel when it
+    // is made: both stand at the game's indices.
+    m += "\"shaders\": [{\"index\": " + std::to_string(knl_asset::shader::shLiquid) +
+         ", \"name\": \"shLiquid\", \"attributes\": [\"in_POSITION\"],\n"
+         " \"vertex\": \"#version 330 core\\nin vec3 in_POSITION;\\nvoid main() { gl_Position = vec4(in_POSITION, 1.0); }\\n\",\n"
+         " \"pixel\": \"#version 330 core\\nuniform float WaveSize, Speed, Intensity, time;\\nuniform vec4 Texture;\\n"
+         "out vec4 o;\\nvoid main() { o = Texture * (WaveSize + Speed + Intensity + time); }\\n\"}],\n";
+    m += "\"curves\": [{\"index\": " + std::to_string(knl_asset::curve::curveHop) +
+         ", \"name\": \"curveHop\", \"channels\": [{\"name\": \"curve1\", \"type\": \"linear\", "
+         "\"points\": [[0, 0], [0.5, 32], [1, 0]]}]}],\n";
     m += "\"scripts\": [" + scripts() + "],\n";
     m += "\"global_scripts\": [\"sound_helpers\", \"card_helpers\"],\n";
     const auto at = [](const char* name, int x, int y, const std::string& more = "") {
@@ -86,7 +100,7 @@ std::string manifest()
          " \"layers\": [{\"name\": \"Instances\", \"type\": \"instances\", \"depth\": 0}],\n \"instances\": [" +
          at("oGame", 0, 0) + ", " + at("oPlayableSpace", 0, 0, ", \"xscale\": 1920, \"yscale\": 1080") + ", " +
          at("oWall", -100, -100) + ", " + at("oHaze", -100, -100) + ", " + at("oNoLanding", -100, -100) + ", " +
-         at("oVillageOutline", -100, -100) + "]}]\n}\n";
+         at("oVillageOutline", -100, -100) + ", " + at("oPause", -100, -100) + "]}]\n}\n";
     return m;
 }
 
@@ -100,10 +114,11 @@ Value checked(const scenario::Answer& a, const std::string& what)
 
 namespace board_fixture {
 
-scenario::Options Options(const std::string& card_table)
+scenario::Options Options(const std::string& card_table, KnlFunction card_destroy)
 {
     scenario::Options o;
-    o.manifest_text = manifest();
+    o.manifest_text = manifest(card_destroy != nullptr);
+    if (card_destroy != nullptr) o.rows.push_back({"knl_Object_oCard_Destroy_0", card_destroy});
     o.game = &k_knl_game;
     o.seed = 7;
     o.files["card_stats.csv"] =

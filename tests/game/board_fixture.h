@@ -1,11 +1,11 @@
 // The board fixture game: a 1920 x 1080 room (index 1) with the layer "Instances", the game
 // manager (which loads the shipped text table and card table, or the card table given, and
-// builds the card lists), an oPlayableSpace over the whole room, and one each of oWall, oHaze,
-// oNoLanding and oVillageOutline parked outside the room until a test moves them. Objects, the
-// card-sized sprites (150 x 200) and the card creation sounds sit at the game's own indices; the
-// playable space and the markers use a one-pixel sprite, so their scale is the size they cover.
-// Every script of the game is listed and runs the game's code; the card helpers' initialiser
-// binds their globals.
+// builds the card lists), an oPlayableSpace over the whole room, one each of oWall, oHaze,
+// oNoLanding and oVillageOutline parked outside the room until a test moves them, and the pause
+// menu oPause (closed). Objects, the card-sized sprites (150 x 200), the card creation sounds and
+// the chest's click sit at the game's own indices; the playable space and the markers use a
+// one-pixel sprite, so their scale is the size they cover. Every script of the game is listed and
+// runs the game's code; the card helpers' initialiser binds their globals.
 #pragma once
 
 #include <string>
@@ -16,8 +16,9 @@
 
 namespace board_fixture {
 
-// The fixture with the shipped card table, or the table given.
-scenario::Options Options(const std::string& card_table = "");
+// The fixture with the shipped card table, or the table given; with `card_destroy`, oCard has a
+// destroy event that runs it.
+scenario::Options Options(const std::string& card_table = "", KnlFunction card_destroy = nullptr);
 
 // Moves the first instance of the object so that it covers w x h pixels from (x, y) (the
 // one-pixel sprite's objects; a card-sized object is scaled by w and h instead).

@@ -31,19 +31,7 @@ std::unique_ptr<scenario::Scenario> Board(const Setup& setup)
         EXPECT_EQ(line.find("knl: no function called"), std::string::npos) << line;
     for (const auto& [name, value] : setup.globals) EXPECT_TRUE(s->set_global(name, value).ok) << name;
     Call(*s, "game_init");
-    // The board is entered through a room transition, as the front end enters it; this one
-    // carries a saved game, so the room lays out no starting pack. It goes once the board is
-    // there, as a finished transition does.
-    Value transition;
-    if (setup.room == knl_asset::room::Main) {
-        transition = Call(*s, "instance_create_layer",
-                          {Value(0), Value(0), Value("Instances"), Value(knl_asset::object::oRoomTransition)});
-        Set(*s, "oRoomTransition", "loadSave", true);
-    }
-    Call(*s, "room_goto", {Value(setup.room)});
-    // The room changes at the end of the next frame; the frame after is the room's first.
-    s->step(2);
-    if (!transition.is_undefined()) Call(*s, "instance_destroy", {transition});
+    GoTo(*s, setup.room);
     if (!s->running() || s->global("room").value.to_int() != setup.room) {
         std::string log;
         for (const std::string& line : s->debug_log()) log += line + "\n";
@@ -52,6 +40,22 @@ std::unique_ptr<scenario::Scenario> Board(const Setup& setup)
         return nullptr;
     }
     return s;
+}
+
+void GoTo(scenario::Scenario& s, int room, int frames)
+{
+    // The board is entered through a room transition, as the front end enters it; this one
+    // carries a saved game, so the room lays out no starting pack. It goes once the board is
+    // there, as a finished transition does.
+    Value transition;
+    if (room == knl_asset::room::Main) {
+        transition = Call(s, "instance_create_layer",
+                          {Value(0), Value(0), Value("Instances"), Value(knl_asset::object::oRoomTransition)});
+        Set(s, "oRoomTransition", "loadSave", true);
+    }
+    Call(s, "room_goto", {Value(room)});
+    s.step(frames);
+    if (!transition.is_undefined()) Call(s, "instance_destroy", {transition});
 }
 
 Value Call(scenario::Scenario& s, const std::string& name, const std::vector<Value>& args)

@@ -31,6 +31,11 @@ struct Setup {
 // draw); null, with a failed expectation, when it does not get there.
 std::unique_ptr<scenario::Scenario> Board(const Setup& setup = {});
 
+// Goes to the room by room_goto and steps the frames: the room changes at the end of the first,
+// and the second is the room's first. The board room is entered through a room transition that
+// carries a saved game (no starting pack), gone once the frames have run.
+void GoTo(scenario::Scenario& s, int room, int frames = 2);
+
 // A call that must succeed.
 knl::Value Call(scenario::Scenario& s, const std::string& name, const std::vector<knl::Value>& args = {});
 // A variable of the camera, the pointer or another object's first instance.

@@ -48,6 +48,8 @@ protected:
     void refill(const knl::Value& list, const std::vector<std::string>& keys);
     // The debug console's lines since `mark` that contain `part`.
     std::vector<std::string> debug_lines_since(size_t mark, const std::string& part);
+    // Whether two values name the same instance.
+    static bool same(const knl::Value& a, const knl::Value& b) { return a.real() == b.real(); }
 
     scenario::Scenario s;
 };

@@ -11,7 +11,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "knl_assets.h"
-#include "tests/game/board_fixture.h"
+#include "tests/game/board_test.h"
 #include "tests/game/cards_fixture.h"
 
 namespace {
@@ -41,24 +41,8 @@ KNL_SCRIPT(fx_nesting_sparkle)
     return f.ret();
 }
 
-class Board : public ::testing::Test {
+class Board : public board_fixture::BoardTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(s.started()) << s.error(); }
-
-    Value call(const std::string& name, const std::vector<Value>& args = {})
-    {
-        const Answer a = s.call(name, args);
-        EXPECT_TRUE(a.ok) << name << ": " << a.error;
-        return a.value;
-    }
-    double number(const Value& instance, const std::string& name) { return Var(s, instance, name).real(); }
-    std::string text(const Value& instance, const std::string& name) { return Var(s, instance, name).text(); }
-    void set(const Value& instance, const std::string& name, const Value& v)
-    {
-        ASSERT_TRUE(s.set_var(instance.real(), name, v).ok) << name;
-    }
-    // A card of the key put on the board directly (no creation rules), at rest and alone.
-    Value card(const std::string& key, double x, double y) { return cards_fixture::MakeCard(s, key, x, y); }
     // Empties the board of cards, so that each case starts alone.
     void clear() { call("instance_destroy", {Value(object::oCard)}); }
     // An array of n copies of the value.
@@ -68,9 +52,6 @@ protected:
         for (int i = 0; i < n; ++i) a[i] = v;
         return a;
     }
-    bool same(const Value& a, const Value& b) { return a.real() == b.real(); }
-
-    Scenario s{board_fixture::Options()};
 };
 
 // ---- the spawn walk ----
@@ -138,10 +119,15 @@ TEST_F(Board, AWalkThatFindsNoClearGroundEndsAtTheRoomCentre)
         board_fixture::Cover(s, object::oHaze, -100, -100, 1, 1);
         board_fixture::Cover(s, object::oPlayableSpace, 0, 0, 1920, 1080);
         board_fixture::Cover(s, c.object, c.x, c.y, c.w, c.h);
+        // Made at the centre, a card off the playable space is still put back on the board by its
+        // own Create event; a bare card made there shows where.
+        const Value at_centre = cards_fixture::MakeInstance(s, object::oCard, 960, 540);
+        const double centre_x = number(at_centre, "x"), centre_y = number(at_centre, "y");
+        call("instance_destroy", {at_centre});
         const size_t lines = s.debug_log().size();
         const Value forest = CreateCard(s, {.key = "cForest", .x = c.from_x, .y = c.from_y});
-        EXPECT_EQ(number(forest, "x"), 960);
-        EXPECT_EQ(number(forest, "y"), 540);
+        EXPECT_EQ(number(forest, "x"), centre_x);
+        EXPECT_EQ(number(forest, "y"), centre_y);
         EXPECT_EQ(text(forest, "key"), "cForest");
         const std::vector<std::string> log = s.debug_log();
         ASSERT_EQ(log.size(), lines + 1);
@@ -482,6 +468,8 @@ TEST_F(Board, FindClosestSkipsTheCallerAndItsStackAndTakesTheNearestWithoutAKey)
     EXPECT_EQ(closest({object::oCard}), near.real());
     // Nothing at 998001 pixels or more is chosen without a key.
     clear();
+    // A card is put back on the board when it is made off the playable space.
+    board_fixture::Cover(s, object::oPlayableSpace, -1000, -1000, 1000000, 3000);
     const Value lonely = card("cForest", 0, 0);
     card("cCrystal", 998001, 0);
     const Answer a = cards_fixture::CallAs(s, lonely, "find_closest", {object::oCard});
@@ -532,7 +520,9 @@ TEST_F(Board, FindClosestWithOverlapFindsTheSlotUnderTheCard)
 TEST_F(Board, NearbyCardsListAppendsTheCardsOfItsRectangleNearestToItsCentreFirst)
 {
     // Scale 2 reaches 2 card widths (300) to each side of (1000, 300), one card height (200) above
-    // and ten (2000) below; a card's box is 150 x 200 about its position.
+    // and ten (2000) below; a card's box is 150 x 200 about its position. The playable space
+    // reaches every card, so none is put back on the board when it is made.
+    board_fixture::Cover(s, object::oPlayableSpace, 0, -1000, 1920, 4000);
     const Value centre = card("cForest", 1000, 300);
     const Value right_in = card("cForest", 1370, 300);
     card("cForest", 1380, 300);

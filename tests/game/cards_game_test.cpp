@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "knl_assets.h"
+#include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 
 namespace {
@@ -79,8 +80,7 @@ TEST(CardsInTheShippedGame, CreateCardPutsACardOnTheBoard)
     Scenario s(cards_fixture::Game());
     ASSERT_TRUE(s.started()) << s.error();
     s.step(2);
-    ASSERT_TRUE(s.call("room_goto", {Value(knl_asset::room::Main)}).ok);
-    s.step(2);
+    board_room::GoTo(s, knl_asset::room::Main);
     ASSERT_EQ(s.global("room").value.real(), knl_asset::room::Main);
     const auto call = [&](const char* name, std::vector<Value> args) {
         const scenario::Answer a = s.call(name, args);

@@ -101,7 +101,7 @@ TEST_F(CardLookups, CardFindGivesTheFirstCardVisited)
     const Value a = cards_fixture::MakeCard(s, "cForest");
     const Value b = cards_fixture::MakeCard(s, "cForest");
     cards_fixture::MakeCard(s, "cMana");
-    const Value bare = cards_fixture::MakeInstance(s, knl_asset::object::oCard);  // its key is the empty text
+    const Value bare = cards_fixture::MakeCard(s, "");
 
     const Value first = call("card_find", {Value("cForest")});
     EXPECT_TRUE(first.real() == a.real() || first.real() == b.real()) << first.text();

@@ -422,23 +422,20 @@ TEST_F(Setup, TheChaosWitchCountsHerBuildingsAndExplainsHerFirstFamiliar)
     EXPECT_EQ(global("chaosIronCount").real(), 1);
     EXPECT_EQ(global("chaosLuckySkullCount").real(), 2);
 
-    const auto asked = [&](size_t mark) {
-        int n = 0;
-        const std::vector<std::string> log = s.log();
-        for (size_t i = mark; i < log.size(); ++i) n += log[i] == "text_box_tutorial(chaos familiar)";
-        return n;
-    };
-    size_t mark = s.log().size();
+    // The fixture has no tutorial box, so tutorials are off: a request then leaves its step pending,
+    // which shows whether the rule asked.
+    set_global("optionsTutorials", Value(false));
+    const auto asked = [&] { return global("tutorialTextStep") == Value("chaos familiar"); };
+    set_global("tutorialTextStep", Value(-4));
     make("cWitch");
-    EXPECT_EQ(asked(mark), 0);
+    EXPECT_FALSE(asked());
     EXPECT_FALSE(global("tutorialChaosFamiliar").truthy());
     make("cFamiliar");
-    EXPECT_EQ(asked(mark), 1);
-    EXPECT_EQ(global("tutorialTextStep").text(), "chaos familiar");
+    EXPECT_TRUE(asked());
     EXPECT_TRUE(global("tutorialChaosFamiliar").truthy());
-    mark = s.log().size();
+    set_global("tutorialTextStep", Value(-4));
     make("cFamiliar");
-    EXPECT_EQ(asked(mark), 0);
+    EXPECT_FALSE(asked());
 }
 
 // The ancient summon destroyed itself and the call then landed it anyway: it joined the stack

@@ -514,9 +514,6 @@ protected:
         if (!s->started()) return nullptr;
         s->step(1);
         EXPECT_TRUE(s->set_global("devBuild", dev_build).ok);
-        // A developer build draws the camera's readout with the text layout library's fonts,
-        // which the game's start-up is to register.
-        if (dev_build) Call(*s, "folio_font_add_all");
         const Value transition = Call(*s, "instance_create_layer",
                                       {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
         EXPECT_FALSE(s->var(transition.real(), "loadSave").value.truthy());
@@ -563,8 +560,8 @@ std::optional<scenario::Options> counting_blocker_destroys()
     }
     m.replace(at, blocker.size(),
               "{\"index\": 7, \"name\": \"oBlocker\", \"visible\": false, \"events\": [{\"event\": \"Destroy\"}]}");
-    for (size_t k = m.find("\"kind\": 102"); k != std::string::npos; k = m.find("\"kind\": 102", k))
-        m.replace(k, 11, "\"kind\": 101");
+    for (const char* ogg : {"\"kind\": 102", "\"kind\": 103"})
+        for (size_t k = m.find(ogg); k != std::string::npos; k = m.find(ogg, k)) m.replace(k, 11, "\"kind\": 101");
     scenario::Options o = cards_fixture::Game();
     o.data_file.clear();
     o.manifest_text = m;

@@ -328,8 +328,6 @@ TEST(MenusInTheShippedGame, PlaceholderMenuWaitsWrapsAndSoundsOncePerMove)
     Scenario& s = *sp;
     ASSERT_TRUE(Call(s, "is_method", {s.global("menu_template").value}).truthy());
     ASSERT_TRUE(Call(s, "is_method", {s.global("menu_navigation").value}).truthy());
-    // The game's fonts, as its start-up object adds them before any menu opens.
-    Call(s, "folio_font_add_all");
 
     const Value menu = cards_fixture::MakeInstance(s, object::oMapMarkerTopLeft, 0, 0);
     RunOn(s, menu, menu_probe_setup);
@@ -509,7 +507,6 @@ TEST(MenuHelpersInTheShippedGame, TextsFontsSpritesAndEasing)
 
     // A key cap for a key the player bound to "[": drawn as plain text, with no complaint of
     // the markup reader about a tag.
-    Call(s, "folio_font_add_all");
     const std::string bindings = Call(s, "input_bindings_write", {Value(0)}).text();
     Call(s, "input_bindings_read", {Value(WithSlot(bindings, verb::INTERACT, 0, KeyRecord(k_key_open_bracket, "["))), Value(0)});
     const Value record =

@@ -152,12 +152,17 @@ TEST(ImageBitmap, LoaderHandsOutOneFrameCopy) {
     EXPECT_EQ(std::memcmp(row, px.data() + 3, 12), 0);
 }
 
-TEST(ImageBitmap32, ColourConstructorSwapsToSourceByteOrder) {
+TEST(ImageBitmap32, ColourConstructorKeepsRedInTheFirstByte) {
     CBitmap32 b(0, -3, 0x123456u);
     ASSERT_TRUE(b.IsValid());
     EXPECT_EQ(b.GetWidth(), 1);
     EXPECT_EQ(b.GetHeight(), 1);
-    EXPECT_EQ(pixel(b, 0, 0), 0xFF563412u);
+    // The pixels are red first, as decoded images and texture read-backs are.
+    EXPECT_EQ(pixel(b, 0, 0), 0xFF123456u);
+    int32_t size = 0;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(b.GetBits(&size));
+    EXPECT_EQ(bytes[0], 0x56);
+    EXPECT_EQ(bytes[2], 0x12);
 }
 
 TEST(ImageBitmap32, TwentyFourBitSourceBecomesOpaque) {
@@ -290,8 +295,8 @@ TEST(ImageBitmap32, CopyAndAssignAreDeep) {
     c = a;
     int32_t size = 0;
     a.GetBits(&size)[0] = 0;
-    EXPECT_EQ(pixel(b, 0, 0), 0xFFFF0000u);
-    EXPECT_EQ(pixel(c, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel(b, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(pixel(c, 0, 0), 0xFF0000FFu);
     CBitmap32 invalid;
     CBitmap32 d(invalid);
     EXPECT_FALSE(d.IsValid());

@@ -226,6 +226,16 @@ TEST_F(RenderStateTest, SamplersRebuildOnlyForStagesWithATexture) {
     EXPECT_EQ(m_device.samplers[0].address_w, TextureAddress::Clamp);
     ASSERT_EQ(m_device.bound_sampler_counts.size(), 1u);
     EXPECT_EQ(m_device.bound_sampler_counts[0], 3);  // stages 0..2 in one call
+    // Marking the stage again with the same description (as each frame's texture binds do)
+    // binds the sampler it has: no new object, none released.
+    m_device.ClearLog();
+    const int releases = m_device.releases;
+    StateCache().MarkStageBound(2);
+    StateCache().Apply(true);
+    EXPECT_TRUE(m_device.samplers.empty());
+    EXPECT_EQ(m_device.releases, releases);
+    ASSERT_EQ(m_device.bound_sampler_counts.size(), 1u);
+    EXPECT_EQ(m_device.bound_sampler_counts[0], 3);
     m_device.ClearLog();
     m_rs.SetSamplerState(2, k_ss_addressu, 0);
     m_rs.SetSamplerState(2, k_ss_mipbias, FloatBits(-1.5f));
@@ -235,6 +245,7 @@ TEST_F(RenderStateTest, SamplersRebuildOnlyForStagesWithATexture) {
     EXPECT_EQ(m_device.samplers[0].address_u, TextureAddress::Wrap);
     EXPECT_EQ(m_device.samplers[0].address_v, TextureAddress::Clamp);
     EXPECT_EQ(m_device.samplers[0].mip_bias, -1.5f);
+    EXPECT_EQ(m_device.releases, releases + 1);  // the sampler made before is given back
 }
 
 TEST_F(RenderStateTest, StackHoldsThirtyOneBlocksAndWarnsBeyond) {

@@ -79,6 +79,12 @@ TEST_F(Sandbox, ProgramAreaNamesResolveIntoTheProgramDirectory)
     FileSandbox_SetCurrentDirectory(S(tree.outside));
     EXPECT_EQ(Bundle("scores.txt"), S(tree.program / "scores.txt"));
     EXPECT_EQ(Bundle(S(tree.program / "a.txt").c_str()), S(tree.program / "a.txt"));
+    // Started from a folder inside the program directory, too (a game in /tmp run from
+    // /tmp/build): the name is not taken to lie in that folder.
+    FileSandbox_SetCurrentDirectory(S(tree.program / "build" / "tests"));
+    EXPECT_EQ(Bundle("scores.txt"), S(tree.program / "scores.txt"));
+    EXPECT_EQ(Bundle("pages/dyn_0.png"), S(tree.program / "pages/dyn_0.png"));
+    EXPECT_EQ(Bundle(S(tree.program / "build/a.txt").c_str()), S(tree.program / "build/a.txt"));
 }
 
 TEST_F(Sandbox, ASavePathIsNotMovedAgainWhenStartedFromAnAncestor)

@@ -175,12 +175,15 @@ TEST_F(ScenarioCli, AGameRunnerPrintsItsLogAndChecksItsPixels)
       "timeline": [
         {"frame": 1, "screenshot": true, "reference": ")" + reference + R"(", "tolerance": 0},
         {"frame": 1, "pixel": [12, 10], "expect": "#ff0000"},
+        {"frame": 1, "pixel": [2, 2]},
         {"frame": 2, "set_var": {"object": "oSquare", "name": "x"}, "value": 13},
         {"frame": 2, "screenshot": true, "reference": ")" + reference + R"(", "tolerance": 0, "max_pixels": 16},
         {"frame": 3, "screenshot": true, "reference": ")" + reference + R"("}]})";
     const RunnerOutput r = run(KILNARY_FIXTURE_SCENARIO_EXE, scenario, "--output '" + (m_dir / "out").string() + "'");
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_NE(r.out.find("frame 1: pixel 12,10 = #ff0000ff: ok\n"), std::string::npos) << r.out;
+    // A pixel without an expectation is shown and checks nothing.
+    EXPECT_NE(r.out.find("frame 1: pixel 2,2 = #0000ffff\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("frame 2: screenshot against " + reference + ": 16 pixels differ by more than 0"),
               std::string::npos)
         << r.out;

@@ -15,6 +15,7 @@
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_rows.h"
 #include "knl_functions.h"
+#include "platform/window/headless/headless_window.h"
 #include "tests/scenario/scenario_manifests.h"
 #include "tests/scenario/scenario_test_support.h"
 #include "tests/support/scenario/scenario.h"
@@ -183,6 +184,47 @@ TEST(ScenarioAccess, GlobalsVariablesAndCallsByName)
     EXPECT_EQ(s.step(2), 2);
 }
 
+// A script that calls a built-in which raises an error: it catches the first, and the second
+// should end it before it counts.
+knl::Fn array_get{"array_get"};
+int g_went_on = 0;
+std::string g_caught;
+RValue& raising_script(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
+{
+    knl::Frame f("fail_loudly", self, other, result, argc, argv);
+    try {
+        array_get(5, 0);
+    } catch (const knl::Thrown& e) {
+        g_caught = e.Message();
+    }
+    array_get(5, 0);
+    ++g_went_on;
+    return f.ret(1);
+}
+
+// An error a built-in raises throws in the harness as in a player's game: the script that
+// called the built-in goes no further, its catch takes the error, and the call answers it.
+TEST(ScenarioAccess, AnErrorABuiltInRaisesStopsTheScriptThatCalledIt)
+{
+    Options o = game(fixture::k_clock);
+    o.rows = {{"knl_Script_fail_loudly", reinterpret_cast<KnlFunction>(&raising_script)}};
+    Scenario s(o);
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step();
+    g_went_on = 0;
+    g_caught.clear();
+    const scenario::Answer a = s.call("fail_loudly");
+    EXPECT_FALSE(a.ok);
+    EXPECT_NE(a.error.find("array_get :: argument 0 is not an array"), std::string::npos) << a.error;
+    EXPECT_NE(g_caught.find("array_get :: argument 0 is not an array"), std::string::npos) << g_caught;
+    EXPECT_EQ(g_went_on, 0) << "the script went on past the error";
+    // The built-in called by name answers the error too, and the game runs on.
+    const scenario::Answer direct = s.call("array_get", {knl::Value(5), knl::Value(0)});
+    EXPECT_FALSE(direct.ok);
+    EXPECT_NE(direct.error.find("is not an array"), std::string::npos) << direct.error;
+    EXPECT_EQ(s.step(2), 2);
+}
+
 TEST(ScenarioAccess, NothingIsReadOnceTheGameHasEnded)
 {
     Scenario s(game(fixture::k_clock));
@@ -326,6 +368,56 @@ TEST(ScenarioAudio, TheTapIsTakenBackAfterTheRun)
     EXPECT_EQ(s.audio_log()[0].call, "audio_play_sound");
     const double handle = std::stod(s.audio_log()[0].result);
     EXPECT_TRUE(s.call("audio_is_playing", {knl::Value(handle)}).value.truthy()) << handle;
+}
+
+// Wallpaper mode's desktop mouse: once the game's subscriptions ask for "desktop_mouse", the
+// pointer's moves on the desktop (no message to the window) reach the game as its mouse, from
+// the window's origin; asked no longer, they stop.
+TEST(ScenarioWallpaper, TheDesktopMouseSubscriptionHandsTheDesktopPointerToTheGame)
+{
+    Options o = game(fixture::k_clock);
+    o.arguments = {"-wallpaper"};
+    Scenario s(o);
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step();
+    const auto mouse = [&s] {
+        return std::to_string(int(s.call("window_mouse_get_x").value.real())) + "," +
+               std::to_string(int(s.call("window_mouse_get_y").value.real()));
+    };
+    const auto subscribe = [&s](std::vector<knl::Value> names) {
+        knl::Value list = knl::Array({});
+        for (size_t i = 0; i < names.size(); ++i) list[int(i)] = names[i];
+        ASSERT_TRUE(s.call("wallpaper_set_subscriptions", {list}).ok);
+    };
+    // The window covers the display from its origin (0, 0) in wallpaper mode.
+    s.window_system().MoveDesktopMouse(40, 30);
+    s.step();
+    const std::string before = mouse();
+    subscribe({knl::Value("clock"), knl::Value("desktop_mouse")});
+    s.step();
+    EXPECT_EQ(mouse(), "40,30") << "before: " << before;
+    s.window_system().MoveDesktopMouse(300, 200);
+    s.step();
+    EXPECT_EQ(mouse(), "300,200");
+    EXPECT_EQ(fixture::lines_starting(s.log(), "#######!!!!!####### Hooking Mouse Input").size(), 1u);
+    subscribe({knl::Value("clock")});
+    s.window_system().MoveDesktopMouse(5, 6);
+    s.step();
+    EXPECT_EQ(mouse(), "300,200");
+    EXPECT_EQ(before, "0,0");
+}
+
+// Without pixels the game draws on the null graphics device, whose programs declare no vertex
+// inputs: every draw still goes through, with nothing on the debug console about its layout.
+TEST(ScenarioEnvironment, TheNullGraphicsDeviceDrawsWithoutLayoutFailures)
+{
+    Scenario s(game(fixture::k_square));
+    ASSERT_TRUE(s.started()) << s.error();
+    EXPECT_EQ(s.step(5), 5);
+    for (const std::string& line : s.debug_log()) {
+        EXPECT_EQ(line.find("invalid input layout"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Could not generate input layout"), std::string::npos) << line;
+    }
 }
 
 TEST(ScenarioLifetime, OneScenarioAtATime)

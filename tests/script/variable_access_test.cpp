@@ -105,6 +105,36 @@ TEST_F(VariableAccess, ReadsByEveryTargetKind)
     EXPECT_TRUE(Errors().empty());
 }
 
+// A game script's read of target.name: an object with no live instance, or an id that names
+// none, is the missing-instance error, not a silent undefined.
+TEST_F(VariableAccess, TargetReadsOfAMissingObjectOrInstanceReport)
+{
+    CInstance* card = world.Add(100001, 0);
+    SetHp(card, 10);
+    struct Case {
+        const char* what;
+        int32_t target;
+        const char* error;
+    } cases[] = {
+        {"an object without instances", 2, "Unable to find any instance for object index '2' name 'oTable'"},
+        {"an id that names nothing", 100099, "Unable to find any instance for object index '100099' name '<undefined>'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Errors().clear();
+        RValue out = Number(-999);
+        EXPECT_FALSE(Variable_GetFromTarget(Number(c.target), hp, k_NoArrayIndex, &out, card, card));
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_EQ(Errors()[0], c.error);
+    }
+    // A destroyed instance no longer answers by its id.
+    Errors().clear();
+    card->m_inst_flags |= k_InstScheduledDestroyFlag;
+    RValue out = Number(-999);
+    EXPECT_FALSE(Variable_GetFromTarget(Number(100001), hp, k_NoArrayIndex, &out, nullptr, nullptr));
+    EXPECT_EQ(Errors().size(), 1u);
+}
+
 TEST_F(VariableAccess, InactiveInstancesAreSkipped)
 {
     CInstance* first = world.Add(100001, 0);

@@ -2,13 +2,16 @@
 //   {"file": "intro.webm", "width": 64, "height": 48, "frames": 30, "fps": 30,
 //    "codec": "vp8" | "vp9", "cues": true, "key_every": 10, "colours": [[r, g, b], ...]}
 // with everything but "file" optional; the colours share the clip in equal runs of frames
-// (red throughout when none is given). The file name is a plain name: the clip goes beside the
-// data file and nowhere else.
+// (red throughout when none is given). The file is a relative path below the data file's folder
+// ("videos/intro.webm"); its folders are made as needed, and ".." or an absolute path is refused,
+// so a clip never lands outside the game.
 #include "tools/datapack/video_recipe.h"
 
 #include <json-c/json.h>
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "tools/datapack/lib/manifest.h"
@@ -32,6 +35,18 @@ bool plain_name(const std::string& name)
            name.find('\\') == std::string::npos;
 }
 
+// Plain names joined by single slashes.
+bool relative_path(const std::string& path)
+{
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        if (!plain_name(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start))) return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
 }  // namespace
 
 bool write_videos(const Manifest& manifest, const std::string& data_file_path, std::string* error)
@@ -49,8 +64,8 @@ bool write_videos(const Manifest& manifest, const std::string& data_file_path, s
         const std::string where = "videos[" + std::to_string(i) + "]";
         json_object* file = json_object_is_type(v, json_type_object) ? member(v, "file") : nullptr;
         const std::string name = file ? json_object_get_string(file) : "";
-        if (!plain_name(name)) {
-            *error = where + ": \"file\" must be a plain file name (the clip goes beside the data file)";
+        if (!relative_path(name)) {
+            *error = where + ": \"file\" must be a relative path below the data file's folder, without \"..\"";
             return false;
         }
 #ifdef KILNARY_DATAPACK_VIDEO
@@ -98,6 +113,15 @@ bool write_videos(const Manifest& manifest, const std::string& data_file_path, s
             recipe.colour = [colours, frames](int32_t frame) {
                 return colours[size_t(int64_t(frame) * int64_t(colours.size()) / frames)];
             };
+        }
+        const size_t last = name.find_last_of('/');
+        if (last != std::string::npos) {
+            std::error_code made;
+            std::filesystem::create_directories(dir + name.substr(0, last), made);
+            if (made) {
+                *error = where + ": cannot make the folder of " + name + ": " + made.message();
+                return false;
+            }
         }
         if (!webm_clip::Write(recipe, dir + name, error)) {
             *error = where + ": " + *error;

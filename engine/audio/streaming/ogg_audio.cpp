@@ -446,13 +446,17 @@ double COggAudio::TrackPosition(AudioVoice* voice, AudioSound* sound)
     SOggWorker* worker = m_workers[size_t(voice->source_index % m_worker_count)].get();
     std::deque<std::vector<StreamMark>> marks;
     int32_t offset = 0, processed = 0;
+    bool busy = false;
     {
         QJALLock hold(worker->lock);
         marks = ch->marks;
         offset = source_int(ch->source, AL_SAMPLE_OFFSET);
         processed = source_int(ch->source, AL_BUFFERS_PROCESSED);
+        busy = ch->busy;
     }
-    if (marks.empty()) return 0.0;
+    // A stream that played to its end has let its buffers go; until the update ends its voice
+    // it stands at its end, not back at the start.
+    if (marks.empty()) return busy ? 0.0 : double(sound->length);
     const std::vector<StreamMark>& list = size_t(processed) < marks.size() ? marks[size_t(processed)] : marks.back();
     StreamMark kept;
     for (const StreamMark& mark : list)

@@ -41,8 +41,10 @@ CBitmap32::CBitmap32(int32_t width, int32_t height, uint32_t colour) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (!allocate(width, height)) return;
-    // The colour keeps red in its low byte; the pixel keeps the source's blue-first byte order.
-    uint32_t word = k_AlphaMask | ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
+    // The colour keeps red in its low byte, and so do the pixels: every image this engine
+    // decodes or reads back from a texture is red first, and texture pages take the words as
+    // they are. Swapping the bytes here would draw a red fill blue.
+    uint32_t word = k_AlphaMask | (colour & k_ColourMask);
     std::fill(m_pixels, m_pixels + size_t(width) * size_t(height), word);
 }
 

@@ -51,12 +51,6 @@ const Value k_text_box = knl_asset::object::oTextBox;
 
 bool pressed(int64_t verb) { return input_check_pressed(verb).truthy(); }
 
-// Every tooltip box goes when the player moves on.
-void close_text_boxes()
-{
-    if (!instance_exists(k_text_box).truthy()) return;
-    With(k_text_box, [] { instance_destroy(); });
-}
 
 // The template's one item action: the select sound.
 KNL_METHOD(menu_template_item_action)
@@ -81,6 +75,23 @@ const menus::Screen k_template = [] {
 } // namespace
 
 namespace menus {
+
+void CloseTextBoxes()
+{
+    if (!instance_exists(k_text_box).truthy()) return;
+    With(k_text_box, [] { instance_destroy(); });
+}
+
+void ReadDirections(Frame& f, int count)
+{
+    f[keyLeft] = pressed(game::verb::LEFT);
+    f[keyRight] = pressed(game::verb::RIGHT);
+    f[keyUp] = pressed(game::verb::UP);
+    f[keyDown] = pressed(game::verb::DOWN);
+    f[menuItemSelected] += Value(int(Value(f[keyDown]).truthy()) - int(Value(f[keyUp]).truthy()));
+    if (f[menuItemSelected] >= count) f[menuItemSelected] = 0;
+    if (f[menuItemSelected] < 0) f[menuItemSelected] = count - 1;
+}
 
 void Setup(Frame& f, const Screen& screen, const Value& items, const Value& rows)
 {
@@ -128,13 +139,7 @@ void Cycle(Frame& f, const Screen& screen)
     // C3: the direction verbs, once input is accepted. Up and down move with wrap-around; left
     // and right are read for the screens' own moves and to close text boxes.
     if (f[waitToInteract] == 0) {
-        f[keyLeft] = pressed(game::verb::LEFT);
-        f[keyRight] = pressed(game::verb::RIGHT);
-        f[keyUp] = pressed(game::verb::UP);
-        f[keyDown] = pressed(game::verb::DOWN);
-        f[menuItemSelected] += Value(int(Value(f[keyDown]).truthy()) - int(Value(f[keyUp]).truthy()));
-        if (f[menuItemSelected] >= count) f[menuItemSelected] = 0;
-        if (f[menuItemSelected] < 0) f[menuItemSelected] = count - 1;
+        ReadDirections(f, count);
         if (screen.navigate) screen.navigate(f, count);
     }
 
@@ -196,7 +201,7 @@ void Cycle(Frame& f, const Screen& screen)
     // C7: moving on closes the tooltips.
     if (f[waitToInteract] == 0 && (Value(f[keyUp]).truthy() || Value(f[keyDown]).truthy() ||
                                    Value(f[keyLeft]).truthy() || Value(f[keyRight]).truthy()))
-        close_text_boxes();
+        CloseTextBoxes();
 
     // C8: the prompt's answer.
     if (screen.prompt_answer) screen.prompt_answer(f);
@@ -217,7 +222,7 @@ void Cycle(Frame& f, const Screen& screen)
             if (!Value(f[cursorSoundTrigger]).truthy() || previous_menu_item != f[lastMenuItem]) {
                 f[cursorSoundTrigger] = true;
                 sound_limiter(knl_asset::sound::sndCursor);
-                close_text_boxes();
+                CloseTextBoxes();
             }
         } else {
             f[cursorSoundTrigger] = false;

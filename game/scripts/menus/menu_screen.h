@@ -67,6 +67,14 @@ void Setup(knl::Frame& f, const Screen& screen, const knl::Value& items, const k
 // The cycle half, run once a frame by the menu's GUI draw event on the calling instance.
 void Cycle(knl::Frame& f, const Screen& screen);
 
+// Every tooltip box (oTextBox) goes: the player has moved on.
+void CloseTextBoxes();
+
+// The direction verbs of this frame into keyLeft, keyRight, keyUp and keyDown, and the
+// highlight moved by up and down with wrap-around over count items (up and down together
+// cancel out).
+void ReadDirections(knl::Frame& f, int count);
+
 // The placeholder menu of the template: its screen, items and rows.
 const Screen& TemplateScreen();
 knl::Value TemplateItems();

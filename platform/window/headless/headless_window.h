@@ -34,6 +34,13 @@ public:
 
     // Test controls.
     void SetKeyState(int32_t key, bool down);
+    // The pointer moves on the desktop without a message to the window (over the desktop, or
+    // another application's window).
+    void MoveDesktopMouse(int32_t x, int32_t y)
+    {
+        m_mouse_x = x;
+        m_mouse_y = y;
+    }
     void Push(const Message& message) { m_queue.push_back(message); }
     size_t Pending() const { return m_queue.size(); }
     void SetDisplays(std::vector<DisplayInfo> displays) { m_displays = std::move(displays); }

@@ -298,8 +298,8 @@ TEST_F(VpxPlayerTest, ShutdownStopsAPlayingClipWithoutReports)
 }
 
 #ifdef KILNARY_DATAPACK_EXE
-// datapack's video recipes: the build writes each clip beside the data file, its colours in
-// equal runs of frames; a recipe that would write elsewhere or names no codec it knows fails
+// datapack's video recipes: the build writes each clip beside the data file or in a folder below
+// it, its colours in equal runs of frames; a recipe that would write elsewhere or names no codec it knows fails
 // the build with a message that says which entry.
 TEST_F(VpxPlayerTest, DatapackWritesTheClipsOfItsRecipesBesideTheDataFile)
 {
@@ -317,7 +317,8 @@ TEST_F(VpxPlayerTest, DatapackWritesTheClipsOfItsRecipesBesideTheDataFile)
     std::string err;
     ASSERT_EQ(build(R"([{"file": "intro.webm", "width": 32, "height": 16, "frames": 20, "fps": 20,
                         "colours": [[0, 255, 0], [0, 0, 255]]},
-                       {"file": "loop.webm", "codec": "vp9", "frames": 6, "cues": false}])",
+                       {"file": "loop.webm", "codec": "vp9", "frames": 6, "cues": false},
+                       {"file": "clips/tutorial/step.webm", "frames": 2}])",
                     &err),
               0)
         << err;
@@ -334,6 +335,8 @@ TEST_F(VpxPlayerTest, DatapackWritesTheClipsOfItsRecipesBesideTheDataFile)
     EXPECT_EQ(index.width, 64);
     EXPECT_EQ(index.frames.size(), 6u);
     EXPECT_TRUE(index.cues.empty());
+    ASSERT_TRUE(ClipIndex_Read(dir + "/clips/tutorial/step.webm", &index, &reason)) << reason;
+    EXPECT_EQ(index.frames.size(), 2u);
 
     // The first half green, the second blue, as the recipe says.
     m_files.push_back(dir + "/intro.webm");
@@ -347,7 +350,10 @@ TEST_F(VpxPlayerTest, DatapackWritesTheClipsOfItsRecipesBesideTheDataFile)
         const char* videos;
         const char* message;
     } refused[] = {
-        {R"([{"file": "../out.webm"}])", "videos[0]: \"file\" must be a plain file name"},
+        {R"([{"file": "../out.webm"}])", "videos[0]: \"file\" must be a relative path below"},
+        {R"([{"file": "clips/../../out.webm"}])", "videos[0]: \"file\" must be a relative path below"},
+        {R"([{"file": "/tmp/out.webm"}])", "videos[0]: \"file\" must be a relative path below"},
+        {R"([{"file": "clips//out.webm"}])", "videos[0]: \"file\" must be a relative path below"},
         {R"([{"file": "a.webm"}, {"file": "b.webm", "codec": "h264"}])", "videos[1]: \"codec\" must be"},
         {R"([{"file": "c.webm", "width": 0}])", "videos[0]: \"width\" must be a whole number from 2"},
         {R"([{"file": "d.webm", "colours": [[1, 2]]}])", "videos[0]: \"colours\" must be a list"},

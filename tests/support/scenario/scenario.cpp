@@ -114,8 +114,11 @@ void keep_raised(const char* message)
 }
 
 // Runs a read, a write or a call of the game with its errors caught, as text: a script
-// exception, or a runtime error. A runtime error is taken before the error display sees it,
-// so the harness's own question never ends the game.
+// exception, or a runtime error. Once the game's variables are set up an error a built-in
+// raises throws, as it does in a player's game: the script that called the built-in stops
+// there (or its catch takes the error), and the harness catches what comes out. Before that
+// the error is only kept. Either way the error display never sees it, so the harness's own
+// question never ends the game.
 template <class F>
 Answer guarded(F run)
 {
@@ -124,7 +127,7 @@ Answer guarded(F run)
     std::string* outer = g_raised;
     const RaiseErrorHandler previous = GetRaiseErrorHandler();
     g_raised = &raised;
-    SetRaiseErrorHandler(keep_raised);
+    SetRaiseErrorHandler(Error_ScriptExceptionsLive() ? nullptr : keep_raised);
     try {
         a.value = run();
         a.ok = raised.empty();

@@ -1,11 +1,17 @@
-// The scenario's audio: an output mixed frame by frame on the test's thread, and the tap that
-// logs the audio built-ins' calls.
+// The scenario's audio: an output mixed frame by frame on the test's thread, the stream
+// players and the audio library's clock paced by the same frames, and the tap that logs the
+// audio built-ins' calls.
 #include "tests/support/scenario/scenario_audio.h"
 
 #include <array>
 #include <utility>
 
+#include "engine/audio/library/qjal.h"
+#include "engine/audio/library/qjal_device.h"
+#include "engine/audio/library/qjal_hooks.h"
+#include "engine/audio/streaming/ogg_audio.h"
 #include "engine/core/rvalue.h"
+#include "engine/core/timing.h"
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_rows.h"
 #include "engine/script/knl/knl.h"
@@ -16,7 +22,11 @@ namespace scenario {
 
 namespace {
 AudioTap* g_active = nullptr;
-}
+
+// The audio library's clock is the scenario's: gain ramps, fades and the start of a sound
+// within a mixed block follow the frames, not the wall clock.
+int64_t scenario_ns() { return Timing_NowMicros() * 1000; }
+}  // namespace
 
 // The library's output for a pass: the threadless null output, rendered only when the harness
 // pumps it, which tells the tap when the library lets it go.
@@ -111,10 +121,19 @@ AudioTap::AudioTap(Scenario& owner) : m_owner(owner)
     // the tap goes in right after, before the rows register.
     g_area_registrar = BuiltinRegistrars_Installed(BuiltinRegistrar::Sound);
     BuiltinRegistrars_Install(BuiltinRegistrar::Sound, tap_registrar);
+    // The stream players start no threads of their own: each frame's mix runs their passes
+    // first, so a stream is decoded exactly as fast as the frames play it.
+    OggAudio().SetManualForTest(true);
+    QJAL_SetTestClock(scenario_ns);
+    // A device change another run left behind would make the first mix wait for wall time to
+    // catch up with a clock that only moves between frames.
+    QJAL_ResetDeviceChangeForTest();
 }
 
 AudioTap::~AudioTap()
 {
+    OggAudio().SetManualForTest(false);
+    QJAL_SetTestClock(nullptr);
     BuiltinRegistrars_Install(BuiltinRegistrar::Sound, g_area_registrar);
     for (size_t i = 0; i < k_tapped.size(); ++i)
         if (Builtin_Supplied(k_tapped[i]) == k_taps[i]) Builtin_Supply(k_tapped[i], g_original[i]);
@@ -146,8 +165,15 @@ void AudioTap::mix_frame(int frame, int frame_rate)
     // Whole sample frames up to the frame's end, counted from the frame the output opened in,
     // so no fraction is lost over many frames.
     const int64_t end = int64_t(frame - m_opened_at) * m_output->rate() / frame_rate;
+    // The stream players' pass: the frame's commands, and buffers refilled for the mix.
+    OggAudio().PumpForTest();
     if (end <= m_mixed) return;
+    // The block belongs to this frame: a sound the frame started plays from its first sample.
+    QJAL_SetMixClock(scenario_ns());
     m_output->Pump(int32_t(end - m_mixed), &m_samples);
+    // And again, so what the mix used up is seen now: a stream that ran out ends with this
+    // frame, not a frame later.
+    OggAudio().PumpForTest();
     m_rate = m_output->rate();
     m_channels = m_output->channels();
     m_mixed = end;

@@ -1,7 +1,8 @@
 // The game's audio in a scenario: the engine plays into an output of the harness's own, which
 // mixes exactly one frame's worth of audio after each frame on the test's thread (so what plays
-// follows the scenario's clock, not the wall clock), and a tap on the audio built-ins logs every
-// call that changes what plays. The shipped game never sees either.
+// follows the scenario's clock, not the wall clock); the stream players run their passes around
+// that mix instead of on threads, and the audio library reads the scenario's clock; a tap on the
+// audio built-ins logs every call that changes what plays. The shipped game never sees these.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,8 @@ public:
     // The output the app opens for the game (each pass opens a new one; -noaudio none).
     std::unique_ptr<platform::audio_out::IOutput> make_output();
     // Mixes the audio of a frame: after frame n, (n - the frame the output opened in) /
-    // frame_rate seconds of output have been mixed.
+    // frame_rate seconds of output have been mixed. The stream players' passes run before and
+    // after the mix.
     void mix_frame(int frame, int frame_rate);
     // Sample frames mixed so far on the open output (0 without one).
     int64_t frames_mixed() const { return m_mixed; }

@@ -259,6 +259,11 @@ public:
             const int32_t y = json_object_get_int(json_object_array_get_idx(v, 1));
             const std::string what = "pixel " + std::to_string(x) + "," + std::to_string(y);
             const Rgba got = s.pixel(x, y);
+            // Without an expectation the pixel is only shown, as every other check shows its value.
+            if (expect == nullptr) {
+                m_out << "frame " << frame << ": " << what << " = " << got.text() << "\n";
+                return;
+            }
             Rgba want;
             if (!parse_colour(string_of(expect), &want)) return fail(frame, what, "\"#rrggbb\" or \"#rrggbbaa\"", json_text(expect));
             if (got == want) return pass(frame, what + " = " + got.text());

@@ -1,6 +1,6 @@
 // The default game as kilnary has it: the data file beside kilnary with its tables, font and
-// controller files, bound to the game's table of compiled functions, and no-op stand-ins for the object
-// events and room code that no game source defines yet (scripts stay unbound, so a call of one
+// controller files and its tutorial clips, bound to the game's table of compiled functions, and
+// no-op stand-ins for the object events and room code that no game source defines yet (scripts stay unbound, so a call of one
 // that is missing fails by name).
 #pragma once
 
@@ -33,6 +33,10 @@ inline Options ShippedGame(const std::string& directory, const CompiledGameTable
         const std::string ext = e.path().extension().string();
         if (ext == ".csv" || ext == ".qj" || ext == ".dat" || name == "sdl2.txt") o.files[name] = ReadWholeFile(e.path());
     }
+    // The tutorial clips, which the game opens from the folder "videos" below its own.
+    if (std::filesystem::is_directory(directory + "/videos"))
+        for (const auto& e : std::filesystem::directory_iterator(directory + "/videos"))
+            if (e.path().extension() == ".webm") o.files["videos/" + e.path().filename().string()] = ReadWholeFile(e.path());
     o.game = &game;
     for (int i = 0; i < game.row_count; ++i) {
         const CompiledFunctionRow& row = game.rows[i];

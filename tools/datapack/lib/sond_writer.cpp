@@ -151,11 +151,12 @@ bool read_sounds(const Manifest& manifest, std::vector<SoundRecord>* out, std::v
             double seconds = json_object_object_get_ex(v, "seconds", &f) ? json_object_get_double(f) : 0.25;
             int rate = json_object_object_get_ex(v, "rate", &f) ? json_object_get_int(f) : 22050;
             int channels = json_object_object_get_ex(v, "channels", &f) ? json_object_get_int(f) : 1;
-            if (rate < 1000 || rate > 192000 || channels < 1 || channels > 2 || seconds <= 0.0 || seconds > 600.0) {
-                *error = where + "tone: rate 1000-192000, channels 1 or 2, 0 < seconds <= 600";
+            double bpm = json_object_object_get_ex(v, "beats_per_minute", &f) ? json_object_get_double(f) : 0.0;
+            if (rate < 1000 || rate > 192000 || channels < 1 || channels > 2 || seconds <= 0.0 || seconds > 600.0 || bpm < 0.0 || bpm > 1000.0) {
+                *error = where + "tone: rate 1000-192000, channels 1 or 2, 0 < seconds <= 600, beats_per_minute 0-1000";
                 return false;
             }
-            std::vector<int16_t> samples = tone_samples(hz, seconds, channels, rate);
+            std::vector<int16_t> samples = tone_samples(hz, seconds, channels, rate, bpm);
             if (ogg) {
                 if (g_ogg_encoder == nullptr) {
                     *error = where + "an Ogg tone needs the datapack command's encoder";
@@ -211,12 +212,16 @@ void put_u32(std::vector<uint8_t>& out, uint32_t v)
 
 void set_ogg_encoder(OggEncodeFn encoder) { g_ogg_encoder = encoder; }
 
-std::vector<int16_t> tone_samples(double hz, double seconds, int channels, int rate)
+std::vector<int16_t> tone_samples(double hz, double seconds, int channels, int rate, double beats_per_minute)
 {
     size_t frames = size_t(std::lround(seconds * rate));
     std::vector<int16_t> out(frames * size_t(channels));
+    const double beat = beats_per_minute > 0.0 ? 60.0 / beats_per_minute : 0.0;
     for (size_t f = 0; f < frames; ++f) {
-        auto v = int16_t(std::lround(16383.0 * std::sin(2.0 * M_PI * hz * double(f) / double(rate))));
+        const double t = double(f) / double(rate);
+        // On a beat the tone starts at full strength and dies away to a quarter before the next.
+        const double envelope = beat > 0.0 ? 0.25 + 0.75 * std::exp(-8.0 * std::fmod(t, beat) / beat) : 1.0;
+        auto v = int16_t(std::lround(16383.0 * envelope * std::sin(2.0 * M_PI * hz * t)));
         for (int c = 0; c < channels; ++c) out[f * size_t(channels) + size_t(c)] = v;
     }
     return out;

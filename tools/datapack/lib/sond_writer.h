@@ -21,7 +21,7 @@ void set_ogg_encoder(OggEncodeFn encoder);
 // A RIFF/WAVE image of 16-bit PCM samples (interleaved).
 std::vector<uint8_t> wave_image(const std::vector<int16_t>& samples, int channels, int rate);
 // A sine tone at half of full scale: seconds x rate frames, the same on every channel.
-std::vector<int16_t> tone_samples(double hz, double seconds, int channels, int rate);
+std::vector<int16_t> tone_samples(double hz, double seconds, int channels, int rate, double beats_per_minute = 0.0);
 
 // The writer-table entries: SOND, AGRP and AUDO when the manifest has sounds or audio groups.
 bool write_sond(const Manifest& manifest, DataFileWriter& file, std::string* error);

@@ -1,0 +1,56 @@
+// oCard, Step: the per-frame upkeep the step frame spells out itself: the lift and double-click
+// counters, the stack spacing easing, the collapse upkeep after the building-slot stage, the
+// timer bar's heights and the card's scale easing back after a hit.
+#include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_step.h"
+
+using namespace knl;
+
+namespace {
+
+Var y{"y"}, liftTimer{"liftTimer"}, doubleclickTimer{"doubleclickTimer"};
+Var cardStackY{"cardStackY"}, cardStackYTarget{"cardStackYTarget"};
+Var buildingSlotID{"buildingSlotID"}, collapsed{"collapsed"};
+Var timerYDefault{"timerYDefault"}, timerYEnd{"timerYEnd"};
+Var card_scale{"card_scale"}, card_scale_base{"card_scale_base"};
+
+Fn approach{"approach"};
+
+// Stacked cards slide towards their target offset by this much a frame.
+constexpr double k_stack_spacing_speed = 6;
+// A collapsed card is drawn this small.
+constexpr double k_collapsed_scale = 0.15;
+// The timer bar rests this far above the card, and its animation ends this far above that.
+constexpr double k_timer_bar_rest = 75;
+constexpr double k_timer_bar_rise = 45;
+// A hit card shrinks back by this much a frame.
+constexpr double k_scale_easing = 0.05;
+
+} // namespace
+
+namespace card_step {
+
+void lift_timers(Frame& f, Run&)
+{
+    f[liftTimer] += 1;
+    if (f[doubleclickTimer] > 0) f[doubleclickTimer] -= 1;
+}
+
+void stack_spacing(Frame& f, Run&) { f[cardStackY] = approach(f[cardStackY], f[cardStackYTarget], k_stack_spacing_speed); }
+
+// Runs every frame after the building-slot placement: only a card in a slot stays collapsed.
+void slot_collapse_upkeep(Frame& f, Run&)
+{
+    if (f[buildingSlotID] == -1) f[collapsed] = false;
+    if (f[collapsed].get().truthy()) f[card_scale] = k_collapsed_scale;
+}
+
+void timer_bar_position(Frame& f, Run&)
+{
+    f[timerYDefault] = f[y] - k_timer_bar_rest;
+    f[timerYEnd] = f[timerYDefault] - k_timer_bar_rise;
+}
+
+void scale_easing(Frame& f, Run&) { f[card_scale] = approach(f[card_scale], f[card_scale_base], k_scale_easing); }
+
+} // namespace card_step

@@ -1,0 +1,213 @@
+// oCard, Step: the board's rules engine, run once a frame for every card. It is one fixed
+// sequence of 48 stages, each a guard and a body; this file holds the sequence, the one early
+// exit (a card restoring a loaded board runs only the first eight stages) and the crafting gate's
+// hand-over to the crafting stage. The rules of each stage live in the file of its group.
+//
+// A stage's guard reads the card as the stages before it left it, and every global is read and
+// written live, so a change made earlier in the frame (by an earlier stage, a script a stage
+// called, or another card's step) is always seen. A stage that destroys the card does not end
+// the step: the card's variables stay readable and the remaining stages run; the last stage
+// frees its lists.
+#include <iterator>
+
+#include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_step.h"
+#include "knl_assets.h"
+
+using namespace knl;
+using card_step::Run;
+
+namespace {
+
+Var id{"id"}, mouse_x{"mouse_x"}, mouse_y{"mouse_y"};
+Var key{"key"}, type{"type"}, state{"state"}, z{"z"};
+Var villageOutlineID{"villageOutlineID"}, buildingSlotID{"buildingSlotID"}, templeSlotID1{"templeSlotID1"};
+Var renamingCard{"renamingCard"}, permaLockedChecked{"permaLockedChecked"}, justLoaded{"justLoaded"};
+Var cardTop{"cardTop"}, cardTopPreviousUpdate{"cardTopPreviousUpdate"}, cardsInStackChecked{"cardsInStackChecked"};
+Var collapsed{"collapsed"}, liftTimer{"liftTimer"}, flipping{"flipping"}, damageTaken{"damageTaken"};
+Var recipeOutputKey{"recipeOutputKey"}, purchaseMade{"purchaseMade"}, blueprintCheck{"blueprintCheck"};
+Var IDTrackingCheck{"IDTrackingCheck"}, storageChestContainsCount{"storageChestContainsCount"};
+Var storageChestContainsCountMax{"storageChestContainsCountMax"}, createSpell{"createSpell"};
+Var dsCleanup{"dsCleanup"}, celestial_link_id_list{"celestial_link_id_list"};
+
+// Globals, read live.
+Var mouseState{"mouseState"}, playerPaused{"playerPaused"}, witchCard{"witchCard"};
+Var recordCards{"recordCards"}, playingRecordID{"playingRecordID"}, specialChestCards{"specialChestCards"};
+Var chestCards{"chestCards"};
+
+Fn instance_exists{"instance_exists"};
+Fn array_contains{"array_contains"};
+Fn position_meeting{"position_meeting"};
+Fn ds_list_find_index{"ds_list_find_index"};
+Fn wonder_owned_check{"wonder_owned_check"};
+
+namespace object = knl_asset::object;
+
+bool is_state(Frame& f, const char* s) { return f[state] == s; }
+bool is_key(Frame& f, const char* k) { return f[key] == k; }
+bool is_type(Frame& f, const char* t) { return f[type] == t; }
+
+bool is_void_king(Frame& f)
+{
+    static const char* const keys[] = {"cVoidKing1",      "cVoidKing2",      "cVoidKing3",
+                                       "cSuperVoidKing1", "cSuperVoidKing2", "cSuperVoidKing3"};
+    for (const char* k : keys)
+        if (is_key(f, k)) return true;
+    return false;
+}
+
+// The pointer over a card that may take input; what else may lie over it is the hover rules'
+// own test.
+bool hover_guard(Frame& f)
+{
+    return position_meeting(f[mouse_x], f[mouse_y], f[id]).truthy() && global[mouseState] == "neutral" &&
+           !global[playerPaused].get().truthy() && !f[collapsed].get().truthy();
+}
+
+// A stage: its guard (null runs always), its body (null while its rules are written by the change
+// that builds them; the guard is still tested in its place), and what the frame itself does
+// when the guard fails.
+struct Stage {
+    const char* name;
+    bool (*guard)(Frame&, Run&);
+    void (*body)(Frame&, Run&);
+    void (*otherwise)(Frame&, Run&);
+};
+
+// Stage 8: the loaded-board restore; the step ends after it while the card is just loaded.
+constexpr int k_restore_stage = 8;
+
+const Stage k_stages[] = {
+    /* 1 */ {"language refresh", nullptr, nullptr, nullptr},
+    /* 2 */ {"village outline and haze",
+             [](Frame& f, Run&) {
+                 return (is_type(f, "Village") || is_type(f, "City")) && !is_state(f, "jump") &&
+                        f[villageOutlineID] == -1;
+             },
+             nullptr, nullptr},
+    /* 3 */ {"void king rules", [](Frame& f, Run&) { return is_void_king(f); }, nullptr, nullptr},
+    /* 4 */ {"faerie warlord", [](Frame& f, Run&) { return is_key(f, "cFaerieWarlord"); }, nullptr, nullptr},
+    /* 5 */ {"void infection",
+             [](Frame& f, Run&) {
+                 return is_key(f, "cVoidInfection") && instance_exists(object::oEndOfDay).truthy();
+             },
+             nullptr, nullptr},
+    /* 6 */ {"renaming finish", [](Frame& f, Run&) { return f[renamingCard].get().truthy(); }, nullptr, nullptr},
+    /* 7 */ {"perma-lock check", [](Frame& f, Run&) { return !f[permaLockedChecked].get().truthy(); }, nullptr, nullptr},
+    /* 8 */ {"restoring a loaded board", [](Frame& f, Run&) { return f[justLoaded].get().truthy(); }, nullptr, nullptr},
+    /* 9 */ {"pushing overlapping cards apart",
+             [](Frame& f, Run&) { return is_state(f, "placed") || is_state(f, "stacked"); }, nullptr, nullptr},
+    /* 10 */ {"placed stack upkeep", [](Frame& f, Run&) { return is_state(f, "placed"); }, nullptr,
+              [](Frame& f, Run&) { f[cardsInStackChecked] = false; }},
+    /* 11 */ {"board bounds of a loose card", [](Frame& f, Run&) { return !is_state(f, "stacked"); }, nullptr,
+              nullptr},
+    /* 12 */ {"stack membership on a top change",
+              [](Frame& f, Run&) { return f[cardTop] != f[cardTopPreviousUpdate]; }, nullptr, nullptr},
+    /* 13 */ {"pointer hover and input", [](Frame& f, Run&) { return hover_guard(f); }, nullptr,
+              [](Frame& f, Run&) {
+                  if (!is_state(f, "placed")) return;
+                  f[z] = 0;
+                  f[liftTimer] = 0;
+              }},
+    /* 14 */ {"lift and double-click timers", nullptr, card_step::lift_timers, nullptr},
+    /* 15 */ {"placed-card rules", [](Frame& f, Run&) { return is_state(f, "placed"); }, nullptr, nullptr},
+    /* 16 */ {"dragging and dropping", [](Frame& f, Run&) { return is_state(f, "grabbed"); }, nullptr, nullptr},
+    /* 17 */ {"stack spacing", nullptr, card_step::stack_spacing, nullptr},
+    /* 18 */ {"following the card below", [](Frame& f, Run&) { return is_state(f, "stacked"); }, nullptr, nullptr},
+    /* 19 */ {"building-slot placement and collapse upkeep", nullptr, card_step::slot_collapse_upkeep, nullptr},
+    /* 20 */ {"flip", [](Frame& f, Run&) { return f[flipping].get().truthy(); }, nullptr, nullptr},
+    /* 21 */ {"warning wobble", [](Frame& f, Run&) { return is_key(f, "cVoidWarningRed"); }, nullptr, nullptr},
+    /* 22 */ {"jump", [](Frame& f, Run&) { return is_state(f, "jump"); }, nullptr, nullptr},
+    /* 23 */ {"timer bar position", nullptr, card_step::timer_bar_position, nullptr},
+    /* 24 */ {"crafting gate and recipe search", nullptr, card_step::crafting_gate, nullptr},
+    /* 25 */ {"crafting timer, production and recipe completion",
+              [](Frame& f, Run& run) { return run.crafting && f[recipeOutputKey] != -1; }, nullptr, nullptr},
+    /* 26 */ {"damage pulse", [](Frame& f, Run&) { return f[damageTaken].get().truthy(); }, nullptr, nullptr},
+    /* 27 */ {"scale easing", nullptr, card_step::scale_easing, nullptr},
+    /* 28 */ {"city rules", [](Frame& f, Run&) { return is_type(f, "City"); }, nullptr, nullptr},
+    /* 29 */ {"witch register",
+              [](Frame& f, Run&) { return is_key(f, "cWitch") && global[witchCard] == noone.number; }, nullptr,
+              nullptr},
+    /* 30 */ {"purchase", [](Frame& f, Run&) { return f[purchaseMade].get().truthy(); }, nullptr, nullptr},
+    /* 31 */ {"blueprint check", [](Frame& f, Run&) { return f[blueprintCheck].get().truthy(); }, nullptr, nullptr},
+    /* 32 */ {"card-id tracking", [](Frame& f, Run&) { return f[IDTrackingCheck].get().truthy(); }, nullptr, nullptr},
+    /* 33 */ {"records and jukebox",
+              [](Frame& f, Run&) {
+                  return array_contains(global[recordCards], f[key]).truthy() || f[id] == global[playingRecordID] ||
+                         is_key(f, "cJukebox");
+              },
+              nullptr, nullptr},
+    /* 34 */ {"full storage chests",
+              [](Frame& f, Run&) {
+                  return array_contains(global[specialChestCards], f[key]).truthy() &&
+                         f[storageChestContainsCount] == f[storageChestContainsCountMax];
+              },
+              nullptr, nullptr},
+    /* 35 */ {"celestial link",
+              [](Frame& f, Run&) {
+                  if (!is_key(f, "cCelestialLink") || f[buildingSlotID] != -1) return false;
+                  const Value links = Value(object::oGame)[celestial_link_id_list];
+                  return ds_list_find_index(links, f[id]) != -1;
+              },
+              nullptr, nullptr},
+    /* 36 */ {"frozen and haste", nullptr, nullptr, nullptr},
+    /* 37 */ {"spell creation",
+              [](Frame& f, Run&) { return f[id] == global[witchCard] && f[createSpell] != -1; }, nullptr, nullptr},
+    /* 38 */ {"witch stats and chaos familiars", [](Frame& f, Run&) { return is_type(f, "Witch"); }, nullptr, nullptr},
+    /* 39 */ {"chest cards", [](Frame& f, Run&) { return array_contains(global[chestCards], f[key]).truthy(); },
+              nullptr, nullptr},
+    /* 40 */ {"radiant beacon villages",
+              [](Frame& f, Run&) { return is_type(f, "Village") && wonder_owned_check("cRadiantBeacon3").truthy(); },
+              nullptr, nullptr},
+    /* 41 */ {"temple of rites",
+              [](Frame& f, Run&) {
+                  return is_key(f, "cTempleOfRites") && !is_state(f, "jump") && f[villageOutlineID] != -1 &&
+                         f[templeSlotID1] != -1;
+              },
+              nullptr, nullptr},
+    /* 42 */ {"special cards", nullptr, nullptr, nullptr},
+    /* 43 */ {"void boss, void kings, lighthouse and achievement flags", nullptr, nullptr, nullptr},
+    /* 44 */ {"tutorial triggers", [](Frame&, Run&) { return !instance_exists(object::oRoomTransition).truthy(); },
+              nullptr, nullptr},
+    /* 45 */ {"beacon land value", [](Frame& f, Run&) { return is_type(f, "Land") || is_key(f, "cBeacon"); },
+              nullptr, nullptr},
+    /* 46 */ {"quest cards",
+              [](Frame& f, Run&) {
+                  return is_type(f, "Quest") || is_key(f, "cFriendlySoup") || is_key(f, "cArchivistsPasta");
+              },
+              nullptr, nullptr},
+    /* 47 */ {"text caches", nullptr, nullptr, nullptr},
+    /* 48 */ {"clean-up", [](Frame& f, Run&) { return f[dsCleanup].get().truthy(); }, card_step::list_cleanup, nullptr},
+};
+static_assert(std::size(k_stages) == 48, "the card step has 48 stages");
+
+// The card whose step runs now, for the clean-up event of a card that destroys itself (the
+// steps of cards never nest, but a step may destroy other cards).
+double g_stepping = noone.number;
+
+struct SteppingCard {
+    explicit SteppingCard(double card) : previous(g_stepping) { g_stepping = card; }
+    ~SteppingCard() { g_stepping = previous; }
+    double previous;
+};
+
+} // namespace
+
+bool card_step::stepping(double card_id) { return g_stepping == card_id; }
+
+KNL_EVENT(oCard, Step, 0)
+{
+    const SteppingCard marker(f[id].get().real());
+    Run run;
+    int number = 0;
+    for (const Stage& stage : k_stages) {
+        ++number;
+        const bool passed = stage.guard == nullptr || stage.guard(f, run);
+        if (passed) {
+            if (stage.body != nullptr) stage.body(f, run);
+        } else if (stage.otherwise != nullptr) {
+            stage.otherwise(f, run);
+        }
+        if (number == k_restore_stage && passed) return;
+    }
+}

@@ -1,0 +1,219 @@
+// Script file card_helpers, the placement rules: whether a moved card may be laid on the top card
+// of another stack, and whether a card may be dropped into a building slot. Both only read, test
+// their conditions in a fixed order and let the first failing one decide, so a read that would
+// fail (the pause menu missing, say) is reached only when every earlier test passed.
+#include "engine/script/knl/knl.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+Var id{"id"};
+Var key{"key"};
+Var type{"type"};
+Var value{"value"};
+Var state{"state"};
+Var stackable{"stackable"};
+Var collapsed{"collapsed"};
+Var cardTop{"cardTop"};
+Var cardsInStack{"cardsInStack"};
+Var maxStackSize{"maxStackSize"};
+Var purchaseMade{"purchaseMade"};
+Var villageSlots{"villageSlots"};
+Var villageSlotsMax{"villageSlotsMax"};
+
+// The slot's own.
+Var originVillage{"originVillage"};
+Var slottedBuildingID{"slottedBuildingID"};
+Var citySlot{"citySlot"};
+
+// Of the game manager and the pause menu.
+Var advancements_list{"advancements_list"};
+Var paused{"paused"};
+
+// The run's globals and key sets.
+Var playerPaused{"playerPaused"};
+Var witchCard{"witchCard"};
+Var phoenixFiresOfIndustryID{"phoenixFiresOfIndustryID"};
+Var chestCards{"chestCards"};
+Var specialChestCards{"specialChestCards"};
+Var lighthouseSectionCards{"lighthouseSectionCards"};
+Var attackSpellsList{"attackSpellsList"};
+Var riteCards{"riteCards"};
+Var recordCards{"recordCards"};
+Var gatewayCards{"gatewayCards"};
+
+Fn autocaster_check{"autocaster_check"};
+Fn fated_delegate_check{"fated_delegate_check"};
+Fn array_length{"array_length"};
+Fn array_contains{"array_contains"};
+Fn ds_list_find_index{"ds_list_find_index"};
+
+const Value k_card = knl_asset::object::oCard;
+const Value k_game = knl_asset::object::oGame;
+const Value k_pause = knl_asset::object::oPause;
+
+bool in_keys(const Var& keys, const Value& wanted) { return array_contains(global[keys], wanted).truthy(); }
+
+bool is_chest(const Value& wanted) { return in_keys(chestCards, wanted) || in_keys(specialChestCards, wanted); }
+
+// Play is stopped while the player has paused it or the pause menu is open; the pause menu is
+// read through its object, so a board without one raises the runtime's error here.
+bool play_stopped() { return Value(global[playerPaused]).truthy() || Value(k_pause[paused]).truthy(); }
+
+// The trade and shop slot cards, which never stack.
+bool is_slot_card(const Value& k)
+{
+    return k == "cTradeHubSlot" || k == "cIngredientStoreSlot" || k == "cChaosGatewaySlot" || k == "cTraderSlot";
+}
+
+} // namespace
+
+// function card_placement_conditions(other_card) {
+//     if (other_card == -1) return false;
+//     var a = array_length(cardsInStack), b = array_length(other_card.cardsInStack);
+//     if (a == 0 || b == 0) { <count the cards sharing each top, in one pass> }
+//     var advancement = ds_list_find_index(oGame.advancements_list, key) != -1
+//                    || ds_list_find_index(oGame.advancements_list, other_card.key) != -1;
+//     return other_card.state != "jump" && state != "jump" && !global.playerPaused && !oPause.paused
+//         && (<rule 1> || <its exceptions>) && (<rule 2> || <its exceptions>)
+//         && stackable && other_card.stackable && !collapsed && !other_card.collapsed
+//         && (a + b <= maxStackSize || <either is a chest>) && <neither is a slot card>;
+// }
+// Self is the card that stays where it is (a stack's top), the argument the one laid on it, or
+// the other way round: the value rules and the stack limit read self's side, so the caller's
+// orientation matters.
+KNL_SCRIPT(card_placement_conditions)
+{
+    const Value other_card = f.arg(0);
+    if (other_card == -1) return f.ret(false);
+
+    // Sizes: the stacks' lists, or, when either is not filled in, the cards that share each top.
+    Value a = array_length(f[cardsInStack]);
+    Value b = array_length(other_card[cardsInStack]);
+    if (a == 0 || b == 0) {
+        const Value own_top = f[cardTop];
+        const Value other_top = other_card[cardTop];
+        int own_count = 0, other_count = 0;
+        With(k_card, [&] {
+            const Value top = f[cardTop];
+            if (top == own_top) ++own_count;
+            if (top == other_top) ++other_count;
+        });
+        a = own_count;
+        b = other_count;
+    }
+
+    const Value advancements = k_game[advancements_list];
+    const bool advancement = ds_list_find_index(advancements, f[key]) != -1 ||
+                             ds_list_find_index(advancements, other_card[key]) != -1;
+
+    if (other_card[state] == "jump") return f.ret(false);
+    if (f[state] == "jump") return f.ret(false);
+    if (play_stopped()) return f.ret(false);
+
+    const Value own_key = f[key], other_key = other_card[key];
+    const Value own_type = f[type], other_type = other_card[type];
+    const Value own_value = f[value], other_value = other_card[value];
+    const auto either_type = [&](const char* t) { return own_type == t || other_type == t; };
+    const auto either_key = [&](const char* k) { return own_key == k || other_key == k; };
+
+    // Cards that mix with anything, whatever their worth.
+    const bool waives_both = either_type("Witch") || either_type("Blueprint") || either_type("Quest") ||
+                             either_key("cStardrop") || either_key("cCorpse") ||
+                             (own_type == "Source" && other_key == "cMagnet") ||
+                             (own_key == "cMagnet" && other_type == "Source") || either_key("cLighthouseFilled") ||
+                             advancement;
+    // A beacon goes on land and land on a beacon, and lighthouse sections join one another, but
+    // only between cards of the same nature.
+    const bool waives_kind = (own_type == "Land" && other_key == "cBeacon") ||
+                             (own_key == "cBeacon" && other_type == "Land") ||
+                             in_keys(lighthouseSectionCards, own_key) || in_keys(lighthouseSectionCards, other_key);
+
+    // Rule 1: worth something goes with worth something, worth nothing with worth nothing.
+    const bool like_with_like = (own_value > 0 && other_value > 0) || (own_value <= 0 && other_value <= 0);
+    if (!like_with_like && !waives_both) return f.ret(false);
+    // Rule 2: a self worth nothing takes only its own kind.
+    const bool own_kind = own_value > 0 || own_key == other_key;
+    if (!own_kind && !waives_both && !waives_kind) return f.ret(false);
+
+    if (!Value(f[stackable]).truthy()) return f.ret(false);
+    if (!Value(other_card[stackable]).truthy()) return f.ret(false);
+    if (Value(f[collapsed]).truthy()) return f.ret(false);
+    if (Value(other_card[collapsed]).truthy()) return f.ret(false);
+    if (!(a + b <= Value(f[maxStackSize])) && !is_chest(own_key) && !is_chest(other_key)) return f.ret(false);
+    if (is_slot_card(own_key) || is_slot_card(other_key)) return f.ret(false);
+    return f.ret(true);
+}
+
+namespace {
+
+// The village path of slot_placement_conditions, as the card, for a slot that is not -1.
+bool village_slot_takes(Frame& f, const Value& slot)
+{
+    if (play_stopped()) return false;
+    const Value owner = slot[originVillage];
+    const Value own_key = f[key], own_type = f[type];
+    const auto owner_is = [&](const char* k) { return owner[key] == k; };
+    const auto special_slot = [&] {
+        return autocaster_check(slot).truthy() || fated_delegate_check(slot).truthy();
+    };
+
+    // The kinds of card the slot takes, by its owner.
+    const bool building = own_type == "Building" && !special_slot() && !owner_is("cJukebox");
+    const bool kind = building || (autocaster_check(slot).truthy() && own_type == "Blueprint") ||
+                      (fated_delegate_check(slot).truthy() && own_type == "Quest" && Value(f[stackable]).truthy()) ||
+                      ((own_key == "cFamiliarAstrologian" ||
+                        (own_key == "cFamiliarPhoenix" && global[phoenixFiresOfIndustryID] != -1)) &&
+                       !special_slot() && !owner_is("cJukebox")) ||
+                      owner_is("cTempleOfRites") || (owner_is("cJukebox") && in_keys(recordCards, own_key));
+    if (!kind) return false;
+
+    if (slot[slottedBuildingID] != -1) return false;
+    if (Value(slot[collapsed]).truthy()) return false;
+    if (Value(f[purchaseMade]).truthy()) return false;
+    if (own_key == "cVillageUpgrade" && !(Value(owner[villageSlots]) < Value(owner[villageSlotsMax]))) return false;
+    if (owner_is("cTempleOfRites")) {
+        const bool offering =
+            (own_type == "Witch" && f[id] != global[witchCard] && !in_keys(attackSpellsList, own_key)) ||
+            own_key == "cShackledFaerie" || own_key == "cShackledVoid" || in_keys(riteCards, own_key) ||
+            own_key == "cBone";
+        if (!offering) return false;
+    }
+    if (in_keys(recordCards, own_key) && !owner_is("cJukebox")) return false;
+    if (in_keys(gatewayCards, own_key)) return false;
+    return !Value(slot[citySlot]).truthy();
+}
+
+// The city path, as the card, for a slot that is not -1.
+bool city_slot_takes(Frame& f, const Value& slot)
+{
+    if (play_stopped()) return false;
+    if (!Value(slot[citySlot]).truthy()) return false;
+    if (!Value(f[stackable]).truthy()) return false;
+    if (f[type] != "Witch" && f[type] != "Resource") return false;
+    if (slot[slottedBuildingID] != -1) return false;
+    if (is_chest(f[key])) return false;
+    return !Value(f[purchaseMade]).truthy();
+}
+
+} // namespace
+
+// function slot_placement_conditions(slot) {
+//     if (slot != -1 && !global.playerPaused && !oPause.paused && <a kind the slot takes>
+//         && slot.slottedBuildingID == -1 && !slot.collapsed && !purchaseMade && <village upgrade room>
+//         && <temple offering> && <records to the jukebox> && !<gateway card> && !slot.citySlot)
+//         return true;
+//     if (slot != -1 && !global.playerPaused && !oPause.paused && slot.citySlot && stackable
+//         && (type == "Witch" || type == "Resource") && slot.slottedBuildingID == -1
+//         && !<chest card> && !purchaseMade)
+//         return true;
+//     return false;
+// }
+KNL_SCRIPT(slot_placement_conditions)
+{
+    const Value slot = f.arg(0);
+    if (slot == -1) return f.ret(false);
+    return f.ret(Value(village_slot_takes(f, slot) || city_slot_takes(f, slot)));
+}

@@ -1,0 +1,467 @@
+// The text boxes in the game as it ships: kilnary's own data file in the board room at 1920 x
+// 1080, boxes opened by the names the text box file's initialiser binds, from an opener instance
+// the test makes, and answered with keys and the mouse through the real input library.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/script/knl/knl.h"
+#include "knl_assets.h"
+#include "tests/game/board_room.h"
+#include "tests/game/cards_fixture.h"
+
+namespace {
+
+using board_room::Call;
+using knl::Value;
+using scenario::Scenario;
+namespace object = knl_asset::object;
+namespace sound = knl_asset::sound;
+
+
+class TextBoxes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        s_ = board_room::Board({.globals = {{"optionsTutorials", Value(true)}}});
+        ASSERT_NE(s_, nullptr);
+        // The pointer closes every oTextBox while play runs and no card is pointed at; the boxes
+        // here are opened while play is paused, as the menus and the card rules open them.
+        s_->set_global("playerPaused", Value(true));
+        s_->mouse_move(5, 1070);
+        s_->step();
+    }
+
+    Scenario& s() { return *s_; }
+    int count(int kind) { return Call(s(), "instance_number", {Value(kind)}).to_int(); }
+    Value make(int kind) { return Call(s(), "instance_create_depth", {Value(0), Value(0), Value(0), Value(kind)}); }
+    Value first(int kind) { return Call(s(), "instance_find", {Value(kind), Value(0)}); }
+    double num(const Value& who, const std::string& name)
+    {
+        const scenario::Answer a = s().var(who.real(), name);
+        EXPECT_TRUE(a.ok) << name << ": " << a.error;
+        if (a.value.is_undefined() || a.value.is_string() || a.value.is_struct() || a.value.is_array()) {
+            ADD_FAILURE() << name << " is not a number: " << a.value.text();
+            return -12345;
+        }
+        return a.value.real();
+    }
+    // A text box function called with `who` as self, as an opener's event calls it.
+    void open(const Value& who, const std::vector<Value>& args, const char* name = "text_box_text")
+    {
+        const scenario::Answer a = cards_fixture::CallAs(s(), who, name, args);
+        EXPECT_TRUE(a.ok) << name << ": " << a.error;
+    }
+    void TearDown() override
+    {
+        if (!HasFailure() || s_ == nullptr) return;
+        for (const std::string& line : s_->log()) std::printf("log: %s\n", line.c_str());
+    }
+    Value var(const Value& who, const std::string& name) { return s().var(who.real(), name).value; }
+    void press(int key)
+    {
+        s().key_down(key);
+        s().step();
+        s().key_up(key);
+        s().step();
+    }
+    int sounds(int asset, size_t from)
+    {
+        int n = 0;
+        const auto& log = s().audio_log();
+        for (size_t i = from; i < log.size(); ++i)
+            n += log[i].call == "audio_play_sound" && !log[i].arguments.empty() &&
+                 log[i].arguments[0] == std::to_string(asset);
+        return n;
+    }
+    bool log_has_error()
+    {
+        for (const std::string& line : s().log())
+            if (line.find("ERROR") != std::string::npos || line.find("error") != std::string::npos) return true;
+        return false;
+    }
+
+    std::unique_ptr<Scenario> s_;
+};
+
+// A message box opens at its anchor, pops in over three drawn frames and fades in over five; closed,
+// it leaves one fading copy that is gone five frames later, but none at night or for the credits.
+TEST_F(TextBoxes, AMessageBoxOpensAtItsAnchorPopsInAndLeavesAFadingCopy)
+{
+    const Value opener = make(object::oSpellChoice);
+    open(opener, {Value("A\nB")});
+    ASSERT_EQ(count(object::oTextBox), 1);
+    const Value box = first(object::oTextBox);
+    EXPECT_DOUBLE_EQ(num(box, "x"), 1699);
+    EXPECT_NEAR(num(box, "y"), 64.8, 1e-4);
+    EXPECT_NEAR(num(box, "bottomY"), 64.8, 1e-4);
+    EXPECT_EQ(num(box, "wrap"), 300);
+    EXPECT_EQ(num(box, "width"), 200);
+    EXPECT_EQ(var(box, "flavor_text").text(), "");
+    EXPECT_EQ(num(box, "origin"), opener.real());
+
+    const double scales[] = {1.15, 1.05, 1, 1, 1};
+    const double alphas[] = {0.2, 0.4, 0.6, 0.8, 1};
+    for (int i = 0; i < 5; ++i) {
+        s().step();
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(num(box, "scale"), scales[i], 1e-9);
+        EXPECT_NEAR(num(box, "alpha"), alphas[i], 1e-9);
+    }
+    EXPECT_NEAR(num(box, "depth"), -4 * 64.8, 1e-3);
+
+    Call(s(), "instance_destroy", {box});
+    ASSERT_EQ(count(object::oTextBoxDestroy), 1);
+    const Value copy = first(object::oTextBoxDestroy);
+    EXPECT_EQ(num(copy, "wrap"), 300);
+    EXPECT_EQ(num(copy, "alpha"), 1);
+    EXPECT_EQ(var(copy, "text").text(), "A\nB");
+    s().step(4);
+    EXPECT_EQ(count(object::oTextBoxDestroy), 1);
+    s().step();
+    EXPECT_EQ(count(object::oTextBoxDestroy), 0);
+
+    // At night, and for the credits, a closing box leaves nothing behind.
+    const Value night = make(object::oEndOfDay);
+    open(opener, {Value("night")});
+    Call(s(), "instance_destroy", {first(object::oTextBox)});
+    EXPECT_EQ(count(object::oTextBoxDestroy), 0);
+    Call(s(), "instance_destroy", {night});
+    open(opener, {Value("credits")});
+    s().set_var(first(object::oTextBox).real(), "credits", Value(true));
+    Call(s(), "instance_destroy", {first(object::oTextBox)});
+    EXPECT_EQ(count(object::oTextBoxDestroy), 0);
+}
+
+// Arguments past the text: a flavour line gets its markup, x and y of -1 keep the anchor, y also
+// moves bottomY, and a text prompt starts on Yes. With tooltips hidden only prompts open.
+TEST_F(TextBoxes, TextBoxTextArgumentsAndHiddenTooltips)
+{
+    const Value opener = make(object::oSpellChoice);
+    open(opener, {Value("t"), Value(-1), Value(" "), Value(40), Value(0), Value(true), Value(true)});
+    const Value box = first(object::oTextBox);
+    EXPECT_EQ(num(box, "x"), 40);
+    EXPECT_EQ(num(box, "y"), 0);
+    EXPECT_EQ(num(box, "bottomY"), 0);
+    EXPECT_EQ(num(box, "menuOptionSelected"), 0);
+    EXPECT_TRUE(var(box, "leftAligned").truthy());
+    EXPECT_EQ(var(box, "flavor_text").text(), "[fSmall][fa_center][fa_bottom][slant][scale,0.85][#867395] ");
+    Call(s(), "instance_destroy", {box});
+
+    s().set_global("devHideTooltips", Value(true));
+    open(opener, {Value("no")});
+    open(opener, {Value("no"), Value(0)});
+    open(opener, {Value("yes"), Value(true)});
+    EXPECT_EQ(count(object::oTextBox), 1);
+    EXPECT_TRUE(var(first(object::oTextBox), "prompt").truthy());
+}
+
+// A prompt starts on No and ignores input for its first nine drawn frames; Right then Enter
+// answers Yes with the accept sound; Escape answers No with the decline sound.
+TEST_F(TextBoxes, APromptTakesItsAnswerFromKeysAfterNineFrames)
+{
+    const Value opener = make(object::oSpellChoice);
+    s().set_var(opener.real(), "prompting", Value(true));
+    open(opener, {Value("Sure?"), Value(true)});
+    const Value box = first(object::oTextBox);
+    EXPECT_EQ(num(box, "menuOptionSelected"), 1);
+    s().step();
+    EXPECT_EQ(num(box, "selectX"), num(box, "noX"));
+    EXPECT_TRUE(s().global("playerPaused").value.truthy());
+    // Frames 2 to 9: Right does nothing yet.
+    s().key_down(knl::vk_right);
+    s().step();
+    s().key_up(knl::vk_right);
+    s().step(7);
+    EXPECT_EQ(num(box, "menuOptionSelected"), 1);
+    EXPECT_EQ(num(box, "waitToInteract"), 1);
+    s().step();  // the tenth drawn frame takes input
+    EXPECT_EQ(num(box, "waitToInteract"), 0);
+
+    const size_t mark = s().audio_log().size();
+    press(knl::vk_right);
+    EXPECT_EQ(num(box, "menuOptionSelected"), 0) << "Right from No wraps round to Yes";
+    press(knl::vk_enter);
+    EXPECT_TRUE(var(opener, "promptAnswer").truthy());
+    EXPECT_FALSE(var(opener, "prompting").truthy());
+    EXPECT_EQ(count(object::oTextBox), 0);
+    EXPECT_EQ(sounds(sound::sndSelect, mark), 1);
+
+    s().set_var(opener.real(), "prompting", Value(true));
+    open(opener, {Value("Again?"), Value(true)});
+    s().step(10);
+    const size_t mark2 = s().audio_log().size();
+    press(knl::vk_escape);
+    EXPECT_FALSE(var(opener, "promptAnswer").truthy());
+    EXPECT_FALSE(var(opener, "prompting").truthy());
+    EXPECT_EQ(count(object::oTextBox), 0);
+    EXPECT_EQ(sounds(sound::sndBack, mark2), 1);
+    EXPECT_EQ(sounds(sound::sndSelect, mark2), 0);
+}
+
+// A purchase short of its cost refuses Yes and stays open; the defeat box starts one room
+// transition however often Yes is pressed; a prompt whose opener goes ends quietly.
+TEST_F(TextBoxes, RefusedPurchaseDefeatScreenAndAVanishedOpener)
+{
+    const Value buyer = make(object::oSpellChoice);
+    open(buyer, {Value("Buy?"), Value(true)});
+    const Value box = first(object::oTextBox);
+    s().set_var(box.real(), "purchase", Value(true));
+    s().set_var(box.real(), "currency", Value(2));
+    s().set_var(box.real(), "cost", Value(5));
+    s().step(10);
+    press(knl::vk_left);
+    ASSERT_EQ(num(box, "menuOptionSelected"), 0);
+    const size_t mark = s().audio_log().size();
+    s().key_down(knl::vk_enter);
+    s().step();
+    EXPECT_NEAR(num(box, "scale"), 1.2, 1e-9) << "the refusal pops the box";
+    s().key_up(knl::vk_enter);
+    s().step();
+    EXPECT_EQ(count(object::oTextBox), 1);
+    EXPECT_EQ(sounds(sound::sndBack, mark), 1);
+    EXPECT_EQ(sounds(sound::sndSelect, mark), 0);
+    Call(s(), "instance_destroy", {box});
+
+    const Value defeat = make(object::oGameOver);
+    open(defeat, {Value("Again?"), Value(true)});
+    s().step(10);
+    press(knl::vk_left);
+    for (int i = 0; i < 5; ++i) press(knl::vk_enter);
+    EXPECT_EQ(count(object::oRoomTransition), 1);
+    EXPECT_EQ(count(object::oTextBox), 1) << "the defeat box stays";
+    EXPECT_EQ(num(first(object::oTextBox), "wrap"), 450);
+    press(knl::vk_escape);
+    EXPECT_EQ(count(object::oTextBox), 1) << "no cancel while the game over shows";
+    Call(s(), "instance_destroy", {first(object::oRoomTransition)});
+    Call(s(), "instance_destroy", {first(object::oTextBox)});
+    Call(s(), "instance_destroy", {defeat});
+
+    const Value gone = make(object::oSpellChoice);
+    open(gone, {Value("Bye?"), Value(true)});
+    s().step(3);
+    Call(s(), "instance_destroy", {gone});
+    const size_t lines = s().log().size();
+    s().step(2);
+    EXPECT_EQ(count(object::oTextBox), 0);
+    EXPECT_TRUE(s().running());
+    for (size_t i = lines; i < s().log().size(); ++i) ADD_FAILURE() << s().log()[i];
+}
+
+// The text entry field on its own: typing, the typing limit, word moves, the held-key repeat,
+// paste with its cap, and the submission.
+class TextEntry : public TextBoxes {
+protected:
+    void type(const std::string& text)
+    {
+        for (char c : text) {
+            const int key = c == ' ' ? knl::vk_space : (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            s().text(std::string(1, c));
+            s().key_down(key);
+            s().step();
+            s().key_up(key);
+            s().step();
+        }
+    }
+    void chord(int modifier, int key)
+    {
+        s().key_down(modifier);
+        s().step();
+        press(key);
+        s().key_up(modifier);
+        s().step();
+    }
+    double caret() { return num(first(object::ctrl_text_input), "input_text_location"); }
+    std::string typed() { return var(first(object::ctrl_text_input), "input_text").text(); }
+};
+
+TEST_F(TextEntry, TypingWordMovesRepeatPasteAndSubmission)
+{
+    make(object::ctrl_text_input);
+    s().step();
+    const Value field = first(object::ctrl_text_input);
+    EXPECT_DOUBLE_EQ(num(field, "x"), 806);
+    EXPECT_NEAR(num(field, "y"), 491.4, 1e-4);
+    EXPECT_NEAR(num(field, "depth"), -2457, 1e-3);
+    EXPECT_TRUE(s().global("playerPaused").value.truthy());
+    EXPECT_FALSE(s().global("cameraCanPan").value.truthy());
+
+    type("one two three");
+    EXPECT_EQ(typed(), "one two three");
+    EXPECT_EQ(caret(), 13);
+    for (double at : {7, 3, 0}) {
+        chord(knl::vk_control, knl::vk_left);
+        EXPECT_EQ(caret(), at);
+    }
+    for (double at : {4, 8, 13}) {
+        chord(knl::vk_control, knl::vk_right);
+        EXPECT_EQ(caret(), at);
+    }
+
+    // Left held: once at the press, then 75 frames later, then every 3 frames.
+    std::vector<int> moved;
+    double before = caret();
+    s().key_down(knl::vk_left);
+    for (int frame = 0; frame < 82; ++frame) {
+        s().step();
+        if (caret() != before) moved.push_back(frame);
+        before = caret();
+    }
+    s().key_up(knl::vk_left);
+    s().step(3);
+    EXPECT_EQ(moved, (std::vector<int>{0, 75, 78, 81}));
+    EXPECT_EQ(caret(), 9) << "the release stopped the repeat";
+
+    // Typing stops at 20 characters.
+    press(knl::vk_down);
+    EXPECT_EQ(typed(), "");
+    type("abcdefghijklmnopqrst");
+    type("u");
+    EXPECT_EQ(typed(), "abcdefghijklmnopqrst");
+
+    // Pasting: 30 characters go in whole; a megabyte is cut to 1,000.
+    press(knl::vk_down);
+    Call(s(), "clipboard_set_text", {Value(std::string(30, 'p'))});
+    chord(knl::vk_control, 'V');
+    EXPECT_EQ(typed().size(), 30u);
+    EXPECT_EQ(caret(), 30);
+    press(knl::vk_down);
+    Call(s(), "clipboard_set_text", {Value(std::string(1 << 20, 'q'))});
+    chord(knl::vk_control, 'V');
+    EXPECT_EQ(typed().size(), 1000u);
+
+    press(knl::vk_down);
+    type("one two three");
+    const size_t lines = s().log().size();
+    press(knl::vk_enter);
+    EXPECT_EQ(count(object::ctrl_text_input), 0);
+    EXPECT_EQ(s().global("text_input_output").value.text(), "one two three");
+    EXPECT_FALSE(s().global("playerPaused").value.truthy());
+    EXPECT_TRUE(s().global("cameraCanPan").value.truthy());
+    const std::vector<std::string> all = s().log();
+    const std::vector<std::string> logged(all.begin() + lines, all.end());
+    EXPECT_EQ(logged, (std::vector<std::string>{"one two three"}));
+}
+
+// A text prompt makes its field; Enter answers Yes with the typed text, Escape discards it.
+TEST_F(TextEntry, ATextPromptHandsTheTypedTextOverOrDiscardsIt)
+{
+    const Value opener = make(object::oSpellChoice);
+    open(opener, {Value("Name?"), Value(true), Value(""), Value(-1), Value(-1), Value(true)});
+    s().step();
+    ASSERT_EQ(count(object::ctrl_text_input), 1);
+    s().step(9);
+    type("Mossy");
+    size_t lines = s().log().size();
+    press(knl::vk_enter);
+    EXPECT_TRUE(var(opener, "promptAnswer").truthy());
+    EXPECT_EQ(count(object::oTextBox), 0);
+    EXPECT_EQ(count(object::ctrl_text_input), 0);
+    // The field handed "Mossy" over before the box's last frame made and closed a fresh field.
+    std::vector<std::string> all = s().log();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + lines, all.end()), (std::vector<std::string>{"Mossy", ""}));
+
+    // Cancel, chosen with the mouse (the keys only answer Yes in a text prompt), discards the text.
+    // The submission let play go on; the next question comes while play is paused again.
+    s().set_global("playerPaused", Value(true));
+    open(opener, {Value("Name?"), Value(true), Value(""), Value(-1), Value(-1), Value(true)});
+    s().step(10);
+    type("Fern");
+    const Value box = first(object::oTextBox);
+    s().mouse_move(int(num(box, "noX")), int(num(box, "box_bottom") + 30));
+    s().step();
+    lines = s().log().size();
+    s().mouse_button(1, true);
+    s().step();
+    s().mouse_button(1, false);
+    s().step();
+    EXPECT_FALSE(var(opener, "promptAnswer").truthy());
+    EXPECT_EQ(s().global("text_input_output").value.text(), "");
+    EXPECT_EQ(count(object::oTextBox), 0);
+    EXPECT_EQ(count(object::ctrl_text_input), 0);
+    all = s().log();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + lines, all.end()), (std::vector<std::string>{"Fern"}));
+}
+
+// A tutorial step opens one box with its text and video, which the interact verb closes only
+// after 91 steps; a second request replaces the first; tutorials off show nothing.
+TEST_F(TextBoxes, TutorialBoxesShowTheirStepOnceAtATime)
+{
+    const Value asker = make(object::oSpellChoice);
+    s().set_global("tutorialTextStep", Value("purchase"));
+    open(asker, {}, "text_box_tutorial");
+    ASSERT_EQ(count(object::oTextBoxTutorial), 1);
+    const Value box = first(object::oTextBoxTutorial);
+    EXPECT_EQ(var(box, "videoFile").text(), "videos/tutorial_purchase.webm");
+    EXPECT_EQ(s().global("tutorialTextStep").value.real(), -4);
+    EXPECT_DOUBLE_EQ(num(box, "x"), 960);
+    const std::string body = var(box, "text").text();
+    EXPECT_EQ(body.rfind("[fSmall][fa_center][fa_top]", 0), 0u) << body;
+    s().step();
+    EXPECT_TRUE(var(box, "videoOpened").truthy());
+
+    // Pointed at and confirmed before its 91st step, it stays.
+    s().mouse_move(960, 100);
+    s().step(20);
+    press(knl::vk_enter);
+    EXPECT_EQ(count(object::oTextBoxTutorial), 1);
+    s().step(70);
+    press(knl::vk_enter);
+    EXPECT_EQ(count(object::oTextBoxTutorial), 0);
+    s().mouse_move(5, 1070);
+
+    // Two requests in one frame leave one box, the second's.
+    s().set_global("tutorialTextStep", Value("card lock"));
+    open(asker, {}, "text_box_tutorial");
+    s().set_global("tutorialTextStep", Value("no such step"));
+    open(asker, {}, "text_box_tutorial");
+    EXPECT_EQ(count(object::oTextBoxTutorial), 1);
+    const Value second = first(object::oTextBoxTutorial);
+    EXPECT_NE(var(second, "text").text().find("Hello. I am a tutorial box."), std::string::npos);
+    EXPECT_EQ(var(second, "videoFile").text(), "");
+    Call(s(), "instance_destroy", {second});
+
+    s().set_global("optionsTutorials", Value(false));
+    s().set_global("tutorialTextStep", Value("explore"));
+    open(asker, {}, "text_box_tutorial");
+    EXPECT_EQ(count(object::oTextBoxTutorial), 0);
+    EXPECT_EQ(s().global("tutorialTextStep").value.text(), "explore");
+}
+
+} // namespace
+
+namespace {
+
+// The purchase step's box plays its clip in the band under its text: a probe there shows the
+// clip's colour (the default game's clips are one colour each; the purchase clip's is
+// 229, 125, 68).
+TEST(TutorialVideo, ThePurchaseBoxPlaysItsClipInItsBand)
+{
+    auto s = board_room::Board({.pixels = true, .globals = {{"optionsTutorials", Value(true)}}});
+    ASSERT_NE(s, nullptr);
+    s->set_global("playerPaused", Value(true));
+    s->mouse_move(5, 1070);
+    const Value asker = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oSpellChoice)});
+    s->set_global("tutorialTextStep", Value("purchase"));
+    const scenario::Answer opened = cards_fixture::CallAs(*s, asker, "text_box_tutorial", {});
+    ASSERT_TRUE(opened.ok) << opened.error;
+    s->step(30);
+    const Value box = Call(*s, "instance_find", {Value(object::oTextBoxTutorial), Value(0)});
+    const double left = s->var(box.real(), "x").value.real() - s->var(box.real(), "width").value.real() + 50;
+    const double top = s->var(box.real(), "box_bottom").value.real() - 204 - 50;
+    const scenario::Image frame = s->frame_screenshot();
+    ASSERT_FALSE(frame.empty()) << s->error();
+    const scenario::Rgba probe = frame.at(int(left) + 32, int(top) + 18);
+    EXPECT_NEAR(probe.r, 229, 24) << probe.text();
+    EXPECT_NEAR(probe.g, 125, 24) << probe.text();
+    EXPECT_NEAR(probe.b, 68, 24) << probe.text();
+    // Below the clip, inside the band, the frame shows instead.
+    const scenario::Rgba below = frame.at(int(left) + 32, int(top) + 120);
+    EXPECT_GT(std::abs(int(below.r) - 229) + std::abs(int(below.g) - 125) + std::abs(int(below.b) - 68), 60)
+        << below.text();
+}
+
+} // namespace
