@@ -41,19 +41,29 @@ constexpr std::size_t field_count()
 template <class T>
 inline T g_model{};
 
+// The field's address travels inside a small struct: clang before version 18 refuses the address
+// of a subobject as a template argument on its own, but takes a class value that holds one.
+template <class P>
+struct AddressOf {
+    P address;
+};
+template <class P>
+AddressOf(P) -> AddressOf<P>;
+
 template <auto Address>
 constexpr std::string_view signature()
 {
     return __PRETTY_FUNCTION__;
 }
 
-// The field's own name in the signature's "Address = (& g_model<T>.T::field)" part.
+// The field's own name in the signature's "Address = AddressOf<…>{(& g_model<T>.T::field)}"
+// part (gcc) or "Address = {&g_model.field}" part (clang).
 constexpr std::string_view last_name(std::string_view s)
 {
     std::size_t at = s.find("Address = ");
     if (at != std::string_view::npos) s = s.substr(at + 10);
     s = s.substr(0, s.find_first_of(";]"));
-    while (!s.empty() && (s.back() == ')' || s.back() == ' ')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ')' || s.back() == '}' || s.back() == ' ')) s.remove_suffix(1);
     std::size_t cut = s.find_last_of(":.");
     return cut == std::string_view::npos ? s : s.substr(cut + 1);
 }
@@ -62,7 +72,7 @@ template <class T, std::size_t I>
 constexpr std::string_view field_name()
 {
     constexpr std::size_t n = field_count<T>();
-    constexpr std::string_view s = signature<&std::get<I>(tie_fields<n>(g_model<T>))>();
+    constexpr std::string_view s = signature<AddressOf{&std::get<I>(tie_fields<n>(g_model<T>))}>();
     return last_name(s);
 }
 

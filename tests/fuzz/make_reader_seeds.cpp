@@ -68,7 +68,8 @@ int main(int argc, char** argv)
     bool ok = write(dir + "/jpeg/rgb.jpg", jpeg(13, 9, 3, false)) && write(dir + "/jpeg/grey.jpg", jpeg(8, 8, 1, false)) &&
               write(dir + "/jpeg/progressive.jpg", jpeg(17, 11, 3, true));
     ok = ok && write(dir + "/gif/plain.gif", gif(7, 5, -1, false)) && write(dir + "/gif/transparent.gif", gif(9, 9, 2, false)) &&
-         write(dir + "/gif/interlaced.gif", gif(6, 10, 1, true));
+         write(dir + "/gif/interlaced.gif", gif(6, 10, 1, true)) &&
+         write(dir + "/gif/hostile_frame.gif", testimage::HostileFrameGif());
     ok = ok && write(dir + "/json/object.json", R"({"a": [1, 2.5, -3e10, true, null, "x\u00e9"], "b": {"c": {}}})") &&
          write(dir + "/json/tags.json", R"(["@@nan$$", "@@infinity$$", "@i64@ffffffffffffffff$i64$", "@ref ds_map 3"])") &&
          write(dir + "/json/deep.json", std::string(40, '[') + "1" + std::string(40, ']'));

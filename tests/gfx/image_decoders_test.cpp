@@ -158,6 +158,53 @@ TEST(ImageGIF, NoTransparencyIsOpaqueAndTruncatedFilesAreRefused) {
     EXPECT_NE(capture.text.find("ReadGIF :: a GIF error occured\n"), std::string::npos);
 }
 
+TEST(ImageGIF, InterlacedFramePutsEachStreamRowOnItsPass) {
+    // The stream carries rows in pass order 0, 8 | 4 | 2, 6 | 1, 3, 5, 7, 9; stream row k holds
+    // index k % 4, so screen row order[k] must show colour k % 4.
+    const int order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+    std::vector<uint8_t> idx(10);
+    for (int k = 0; k < 10; ++k) idx[size_t(k)] = uint8_t(k % 4);
+    std::vector<uint8_t> gif = testimage::EncodeGif(1, 10, idx, -1, true);
+    ASSERT_FALSE(gif.empty());
+    int32_t w = 0, h = 0;
+    uint8_t* px = ReadGIF(gif.data(), uint32_t(gif.size()), &w, &h, 1, false);
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(h, 10);
+    const uint8_t reds[4] = {255, 0, 0, 200};
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(px[order[k] * 4 + 0], reds[k % 4]);
+        EXPECT_EQ(px[order[k] * 4 + 3], 255);
+    }
+    GIF_FreePixels(px);
+}
+
+TEST(ImageGIF, SizesPastThePixelLimitAreRefusedBeforeAnythingIsAllocated) {
+    // A 65535 x 65535 logical screen: 17 GB of pixels claimed by a 7-byte descriptor.
+    std::vector<uint8_t> huge_screen = make_gif(2, 2, {0, 1, 2, 3}, -1);
+    huge_screen[6] = huge_screen[7] = huge_screen[8] = huge_screen[9] = 0xFF;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frame descriptor of 54265 x 22356", testimage::HostileFrameGif(),
+         "ReadGIF :: the frame of 54265 x 22356 pixels is larger than the limit of 67108864 pixels\n"},
+        {"logical screen of 65535 x 65535", huge_screen,
+         "ReadGIF :: the logical screen of 65535 x 65535 pixels is larger than the limit of 67108864 pixels\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleCapture capture;
+        int32_t w = -7, h = -7;
+        EXPECT_EQ(ReadGIF(c.file.data(), uint32_t(c.file.size()), &w, &h, 1, true), nullptr);
+        EXPECT_EQ(w, -7) << "a refused file leaves the sizes alone";
+        EXPECT_NE(capture.text.find(c.message), std::string::npos) << capture.text;
+        EXPECT_NE(capture.text.find("ReadGIF :: a GIF error occured\n"), std::string::npos);
+    }
+}
+
 // ---- JPEG ----
 
 TEST(ImageJPEG, GreyDecodesToOpaqueEqualChannels) {

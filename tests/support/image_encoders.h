@@ -47,6 +47,16 @@ inline std::vector<uint8_t> EncodeGif(int w, int h, const std::vector<uint8_t>& 
     return out;
 }
 
+// A 45-byte GIF found by fuzzing: a 6 x 10 screen whose one frame descriptor claims 54265 x 22356
+// pixels (1.2 GB) at a far offset, with no image data behind it. A decoder that sizes a buffer
+// from the descriptor before reading any pixels asks for all of it.
+inline std::vector<uint8_t> HostileFrameGif()
+{
+    return {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x06, 0x00, 0x0a, 0x00, 0xf1, 0x00, 0x00, 0xfd, 0x00,
+            0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0xc8, 0x64, 0x31, 0x21, 0x01, 0x04, 0xf9, 0x00,
+            0x01, 0x00, 0x00, 0x2c, 0xdc, 0x63, 0x32, 0x21, 0xf9, 0xd3, 0x54, 0x57, 0x14, 0x00, 0x3b};
+}
+
 // A JPEG of w x h samples of one (grey) or three (RGB) components.
 inline std::vector<uint8_t> EncodeJpeg(int w, int h, int components, const std::vector<uint8_t>& samples,
                                        int quality = 100, bool progressive = false)
