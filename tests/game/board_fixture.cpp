@@ -77,7 +77,10 @@ std::string manifest(bool card_destroy)
          ", " + entry(object::oVillageOutline, "oVillageOutline", unit) + ", " +
          entry(object::oVillageSlot, "oVillageSlot", ", \"mask\": " + std::to_string(knl_asset::sprite::sCardMask) + create) +
          ", " + entry(object::oWall, "oWall", unit) + ", " + entry(object::oNoLanding, "oNoLanding", unit) + ", " +
-         entry(object::oPause, "oPause", create) + "],\n";
+         entry(object::oPause, "oPause", create) + ", " +
+         // The effects a new card's sparkle and a destroyed card's burst make, without events.
+         entry(object::oSmoke, "oSmoke") + ", " + entry(object::oCardFlash, "oCardFlash") + ", " +
+         entry(object::oSpellCircle, "oSpellCircle") + ", " + entry(object::oEndOfDay, "oEndOfDay") + "],\n";
     // Every card looks up the liquid shader's uniforms and takes the jump curve's channel when it
     // is made: both stand at the game's indices.
     m += "\"shaders\": [{\"index\": " + std::to_string(knl_asset::shader::shLiquid) +

@@ -434,15 +434,17 @@ TEST_F(CardObject, AStoredCardSmokesWithoutBurningOrASound)
         set(c, "storedInChest", stored);
         const size_t audio_mark = s->audio_log().size();
         const int burns = count(object::oCardBurn);
+        const int puffs = count(object::oSmoke);
+        const double cx = var(c, "x").real(), cy = var(c, "y").real();
         destroy(c);
-        int smokes = 0;
-        std::vector<std::string> lines = s->log();
-        for (const std::string& line : s->debug_log()) lines.push_back(line);
-        for (const std::string& line : lines)
-            if (line.find("burst_effect(8, " + std::to_string(object::oSmoke) + ", 0.50, -1) at card ref instance " +
-                          std::to_string(c.to_int())) != std::string::npos)
-                ++smokes;
-        EXPECT_EQ(smokes, 1);
+        // One ring of eight puffs round the card, each thrown outward from its centre.
+        EXPECT_EQ(count(object::oSmoke), puffs + 8);
+        for (int i = puffs; i < count(object::oSmoke); ++i) {
+            const Value puff = call("instance_find", {Value(object::oSmoke), Value(i)});
+            const double px = var(puff, "x").real(), py = var(puff, "y").real();
+            EXPECT_LE(std::hypot(px - cx, py - cy), 110);
+            EXPECT_NEAR(var(puff, "direction").real(), call("point_direction", {Value(cx), Value(cy), Value(px), Value(py)}).real(), 1e-9);
+        }
         EXPECT_EQ(count(object::oCardBurn), burns + (stored ? 0 : 1));
         bool destruction_sound = false;
         for (size_t i = audio_mark; i < s->audio_log().size(); ++i)

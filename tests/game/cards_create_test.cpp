@@ -45,6 +45,14 @@ class Board : public board_fixture::BoardTest {
 protected:
     // Empties the board of cards, so that each case starts alone.
     void clear() { call("instance_destroy", {Value(object::oCard)}); }
+    // The card flashes (a sparkle's) laid on the card.
+    int flashes_on(const Value& card)
+    {
+        int n = 0;
+        for (int i = 0; i < call("instance_number", {Value(object::oCardFlash)}).to_int(); ++i)
+            n += Var(s, call("instance_find", {Value(object::oCardFlash), Value(i)}), "origin").real() == card.real();
+        return n;
+    }
     // An array of n copies of the value.
     static Value array_of(int n, const Value& v)
     {
@@ -156,16 +164,16 @@ TEST_F(Board, TheCardTakesItsRecordAndAppearsWithoutAJumpOrFlipsInWithOne)
     // Without a jump: placed, no flip, a sparkle at the card.
     EXPECT_EQ(text(forest, "state"), "placed");
     EXPECT_FALSE(Var(s, forest, "flipping").truthy());
-    const std::string sparkle = "sparkle_effect(8, 0.80, 1) at card " + forest.text();
-    const std::vector<std::string> log = s.log();
-    EXPECT_EQ(std::count(log.begin(), log.end(), sparkle), 1) << (log.empty() ? "" : log.back());
+    EXPECT_EQ(flashes_on(forest), 1);
+    EXPECT_EQ(call("instance_number", {Value(object::oSpellCircle)}).to_int(), 1);
+    EXPECT_EQ(call("instance_number", {Value(object::oSmoke)}).to_int(), 8);
 
     // With a jump: it flips in and does not sparkle.
-    const size_t lines = s.log().size();
     const Value jumper = CreateCard(s, {.key = "cCrystal", .x = 1500, .y = 300, .animateJump = true});
     EXPECT_TRUE(Var(s, jumper, "flipping").truthy());
     EXPECT_EQ(text(jumper, "state"), "jump");
-    EXPECT_EQ(s.log().size(), lines);
+    EXPECT_EQ(flashes_on(jumper), 0);
+    EXPECT_EQ(call("instance_number", {Value(object::oSmoke)}).to_int(), 8);
 }
 
 TEST_F(Board, AListIsNamedOrGivenAndDrawnAfterTheTwoRolls)
@@ -630,23 +638,6 @@ TEST_F(Board, TheRunCountsNewCardsButNotBlueprintsOrCardsFromChests)
         EXPECT_EQ(count("statsStardropsEarned") - stardrops, c.stardrops);
         EXPECT_EQ(count("statsFamiliarsSummoned") - familiars, c.familiars);
     }
-}
-
-// The effects are stand-ins until the card effects are written: they only log their calls.
-TEST_F(Board, TheEffectStandInsLogTheirCallsWithTheirDefaults)
-{
-    const Value c = card("cForest", 300, 300);
-    // Not bound to globals yet: called through a method of the script on the card.
-    const auto as_card = [&](const char* name, const Value& args) {
-        const Value bound = call("method", {c, call("asset_get_index", {Value(name)})});
-        return s.call("method_call", {bound, args}).ok;
-    };
-    ASSERT_TRUE(as_card("burst_effect", knl::Array({8, object::oCard, 0.5})));
-    ASSERT_TRUE(as_card("sparkle_effect", knl::Array({4, 1, false})));
-    const std::vector<std::string> log = s.log();
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2], "burst_effect(8, " + std::to_string(object::oCard) + ", 0.50, -1) at card " + c.text());
-    EXPECT_EQ(log.back(), "sparkle_effect(4, 1, 0) at card " + c.text());
 }
 
 TEST_F(Board, TheInitialiserBindsTheNewFunctionsToTheirGlobals)

@@ -622,12 +622,19 @@ TEST_F(Setup, ChampionsArmTheirFellowFaeriesAndTheFamiliars)
     const Value voidling = card("cVoidling");
     call("ds_list_add", {global("enemyIDList"), fighter});
     call("ds_list_add", {global("enemyIDList"), voidling});
-    const size_t mark = s.log().size();
+    const auto flashes_on = [&](const Value& card) {
+        int n = 0;
+        for (int i = 0; i < call("instance_number", {Value(object::oCardFlash)}).to_int(); ++i)
+            n += var(call("instance_find", {Value(object::oCardFlash), Value(i)}), "origin").real() == card.real();
+        return n;
+    };
+    const int fighter_flashes = flashes_on(fighter), voidling_flashes = flashes_on(voidling);
     make("cFaerieChampion");
     EXPECT_EQ(number(fighter, "armor"), 1);
     EXPECT_EQ(number(voidling, "armor"), 0);
-    const std::vector<std::string> log = s.log();
-    EXPECT_EQ(std::count(log.begin() + long(mark), log.end(), "sparkle_effect(8, 0.80, 1) at card " + fighter.text()), 1);
+    // The armed fighter sparkles: one flash laid on it; the voidling none.
+    EXPECT_EQ(flashes_on(fighter), fighter_flashes + 1);
+    EXPECT_EQ(flashes_on(voidling), voidling_flashes);
 
     // Familiars gain one armour up to their cap.
     const Value below = card("cFamiliar");

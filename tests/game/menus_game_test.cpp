@@ -21,6 +21,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/game/surface_pixels.h"
 
 namespace {
 
@@ -521,39 +522,8 @@ TEST(MenuHelpersInTheShippedGame, TextsFontsSpritesAndEasing)
     EXPECT_TRUE(s.running());
 }
 
-// A sprite drawn at its origin onto a new surface of its size, plainly or by a helper; the
-// surface's pixels as 32-bit words, rows from the top.
-struct Pixels {
-    int w = 0, h = 0;
-    std::vector<uint32_t> at;
-    uint32_t operator()(int x, int y) const { return at[size_t(y) * size_t(w) + size_t(x)]; }
-};
-
-template <class Draw>
-Pixels DrawOnSurface(Scenario& s, int w, int h, const char* file, Draw draw)
-{
-    const Value surface = Call(s, "surface_create", {Value(w), Value(h)});
-    Call(s, "surface_set_target", {surface});
-    Call(s, "draw_clear_alpha", {Value(knl::c_black), Value(0)});
-    draw();
-    Call(s, "surface_reset_target");
-    const Value buffer = Call(s, "buffer_create", {Value(w * h * 4), Value(knl::buffer_fixed), Value(1)});
-    Call(s, "buffer_get_surface", {buffer, surface, Value(0)});
-    Call(s, "buffer_save", {buffer, Value(file)});
-    Call(s, "buffer_delete", {buffer});
-    Call(s, "surface_free", {surface});
-    std::string path;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(s.data_home()))
-        if (entry.path().filename() == file) path = entry.path().string();
-    const std::string bytes = ReadFile(path);
-    Pixels out;
-    out.w = w;
-    out.h = h;
-    out.at.resize(size_t(w) * size_t(h));
-    EXPECT_EQ(bytes.size(), out.at.size() * 4) << file;
-    if (bytes.size() == out.at.size() * 4) std::memcpy(out.at.data(), bytes.data(), bytes.size());
-    return out;
-}
+using surface_pixels::DrawOnSurface;
+using surface_pixels::Pixels;
 
 TEST(MenuHelpersInTheShippedGame, LiquidAndHighlightShadersMoveTexelsAsTheirFormulasSay)
 {
