@@ -60,7 +60,8 @@ std::string manifest(bool card_destroy)
          " \"entries\": [[0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0], [0, 0, 150, 200, 0, 0, 150, 200, 150, 200, 0]]},\n";
     m += "\"sprites\": [" + entry(0, "sprUnit", ", \"frames\": [0]") + ", " +
          entry(knl_asset::sprite::sCardFrame, "sCardFrame", ", \"frames\": [1], \"origin\": [75, 100]") + ", " +
-         entry(knl_asset::sprite::sCardMask, "sCardMask", ", \"frames\": [1], \"origin\": [75, 100]") + "],\n";
+         entry(knl_asset::sprite::sCardMask, "sCardMask", ", \"frames\": [1], \"origin\": [75, 100]") + ", " +
+         entry(knl_asset::sprite::sSmokePuff, "sSmokePuff", ", \"frames\": [0]") + "],\n";
     m += "\"sounds\": [" + sound_entry(sound::sndCreateSoft, "sndCreateSoft") + ", " +
          sound_entry(sound::sndCreateBright, "sndCreateBright") + ", " + sound_entry(sound::sndBuild, "sndBuild") + ", " +
          sound_entry(sound::sndChest, "sndChest") + ", " + sound_entry(sound::sndCreateMagic, "sndCreateMagic") + ", " +

@@ -2,7 +2,7 @@
 // manager (which loads the shipped text table and card table, or the card table given, and
 // builds the card lists), an oPlayableSpace over the whole room, one each of oWall, oHaze,
 // oNoLanding and oVillageOutline parked outside the room until a test moves them, and the pause
-// menu oPause (closed), with the effect objects a card's sparkle and burst make. Objects, the card-sized sprites (150 x 200), the card creation sounds and
+// menu oPause (closed), with the effect objects (and the puff sprite) a card's sparkle and burst make. Objects, the card-sized sprites (150 x 200), the card creation sounds and
 // the chest's click sit at the game's own indices; the playable space and the markers use a
 // one-pixel sprite, so their scale is the size they cover. Every script of the game is listed and
 // runs the game's code; the card helpers' initialiser binds their globals.
