@@ -174,7 +174,7 @@ TEST_F(Draw, TheFirstRegularFindsOfTheFirstTwoListsAreFixed)
 }
 
 // From a seed, the pick's index and what the creation draws after it (the card's create event,
-// the sound's pitch) are known: the draw takes exactly the five chances, then the pick.
+// the sound's pitch, the sparkle) are known: the draw takes exactly the five chances, then the pick.
 TEST_F(Draw, ARandomExplorationDrawsItsNumbersInThePartsOrder)
 {
     past_the_opening();
@@ -187,6 +187,14 @@ TEST_F(Draw, ARandomExplorationDrawsItsNumbersInThePartsOrder)
         const std::string expected = keys[size_t(irandom(3))];
         call("random", {360});
         call("random_range", {0.9, 1.1});
+        // The sparkle of a card made without a jump: per puff its angle's jitter, then its
+        // scale, speed and shrink rate (the fixture's puffs have no create event of their own).
+        for (int puff = 0; puff < 8; ++puff) {
+            call("random_range", {-20, 20});
+            call("random_range", {1.2, 1.5});
+            call("random_range", {2.25, 3});
+            call("random_range", {0.05, 0.08});
+        }
         const double after = draw();
         seed(n);
         EXPECT_EQ(explored("explore_3"), expected);
