@@ -93,14 +93,13 @@ void drop_chest_list(Frame& f)
 
 void hand_over_from_button(Frame& f, const Value& cost)
 {
-    const Value camera_x = k_camera[mouse_vector_x], camera_y = k_camera[mouse_vector_y];
     if (f[text] == "Explore") {
         Value explore = "cExplore";
         const Value level = global[exploreLevel];
         if (level == 1) explore = "cExplore1";
         if (level == 2) explore = "cExplore2";
         if (level == 3) explore = "cExplore3";
-        create_card(explore, camera_x + 10, camera_y - 300, true);
+        create_card(explore, k_camera[mouse_vector_x] + 10, k_camera[mouse_vector_y] - 300, true);
         f[costExploreCredit] = 0;
     }
     if (f[text] == "Spells") {
@@ -111,8 +110,8 @@ void hand_over_from_button(Frame& f, const Value& cost)
             f[origin] = button;
             f[purchaseCost] = price;
         });
-        f[soldPotionX] = camera_x + 10;
-        f[soldPotionY] = camera_y - 300;
+        f[soldPotionX] = k_camera[mouse_vector_x] + 10;
+        f[soldPotionY] = k_camera[mouse_vector_y] - 300;
         f[costBlueprintsCredit] = 0;
     }
 }
