@@ -97,6 +97,7 @@ Var v_fated_delegate_check{"fated_delegate_check"};
 Var v_phoenix_building_check{"phoenix_building_check"};
 Var v_phoenix_building_count{"phoenix_building_count"};
 Var v_phoenix_calculate_happiness{"phoenix_calculate_happiness"};
+Var v_find_recipe_for_stack{"find_recipe_for_stack"};
 
 Fn card_lists{"card_lists"};
 Fn card_stats_get{"card_stats_get"};
@@ -128,6 +129,7 @@ Fn fated_delegate_check{"fated_delegate_check"};
 Fn phoenix_building_check{"phoenix_building_check"};
 Fn phoenix_building_count{"phoenix_building_count"};
 Fn phoenix_calculate_happiness{"phoenix_calculate_happiness"};
+Fn find_recipe_for_stack{"find_recipe_for_stack"};
 
 Fn array_length{"array_length"};
 Fn array_contains{"array_contains"};
@@ -315,4 +317,5 @@ KNL_GLOBAL_SCRIPT(card_helpers)
     global[v_phoenix_building_check] = Bind(phoenix_building_check.method(), self);
     global[v_phoenix_building_count] = Bind(phoenix_building_count.method(), self);
     global[v_phoenix_calculate_happiness] = Bind(phoenix_calculate_happiness.method(), self);
+    global[v_find_recipe_for_stack] = Bind(find_recipe_for_stack.method(), self);
 }
