@@ -15,13 +15,14 @@
 #include "tests/support/scenario/scenario.h"
 #include "tests/support/scenario/shipped_game.h"
 
+RValue& knl_Script_find_recipe_for_stack(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv);
+
 namespace {
 
 using knl::Value;
 
 knl::Var state{"state"};
 knl::Var manualRecipeCheck{"manualRecipeCheck"};
-knl::Fn find_recipe_for_stack{"find_recipe_for_stack"};
 
 // The stacks laid out, bottom first, in turn: a village founding, records that need more cards
 // than lie there (a walk through the whole list), a caster on resources, a familiar retraining.
@@ -38,13 +39,14 @@ Value call(scenario::Scenario& s, const std::string& name, const std::vector<Val
     return s.call(name, args).value;
 }
 
-// create_card run as the game manager, laid on `target` when one is given; the new card.
+// create_card run as the game manager (no stacking onto cards nearby), laid on `target` when one
+// is given; the new card.
 Value make(scenario::Scenario& s, const char* key, double x, double y, const Value& target = Value())
 {
     const Value before = call(s, "instance_number", {Value(knl_asset::object::oCard)});
     const Value manager = call(s, "instance_find", {Value(knl_asset::object::oGame), Value(0)});
     const Value bound = call(s, "method", {manager, s.global("create_card").value});
-    Value args = knl::Array({Value(key), Value(x), Value(y), Value(false), Value(), Value(), target, Value()});
+    Value args = knl::Array({Value(key), Value(x), Value(y), Value(false), Value(false), Value(), target, Value()});
     call(s, "method_call", {bound, args});
     return call(s, "instance_find", {Value(knl_asset::object::oCard), before});
 }
@@ -85,18 +87,29 @@ bool board(scenario::Scenario& s, benchmark::State& bench)
     return true;
 }
 
-// One frame's calls: every placed or grabbed card runs the matcher as itself. Answers the calls.
-int frame_of_calls(knl::Frame& f, bool flag_all)
+// The cards the card step asks each frame: those placed or grabbed, as instances.
+struct Asked {
+    CInstance* instance;
+    Value id;
+};
+std::vector<Asked> asked_cards(knl::Frame& f)
 {
-    int calls = 0;
+    std::vector<Asked> cards;
     knl::With(Value(knl_asset::object::oCard), [&] {
-        if (flag_all) f[manualRecipeCheck] = true;
-        const Value s = f[state];
-        if (s != "placed" && s != "grabbed") return;
-        find_recipe_for_stack();
-        ++calls;
+        const std::string s = Value(f[state]).text();
+        if (s == "placed" || s == "grabbed") cards.push_back({f.self_instance(), f.self()});
     });
-    return calls;
+    return cards;
+}
+
+// One frame's calls: each asked card runs the matcher as itself, as its step runs it.
+void frame_of_calls(const std::vector<Asked>& cards, bool flag_all)
+{
+    RValue result{};
+    for (const Asked& card : cards) {
+        if (flag_all) card.id[manualRecipeCheck] = Value(true);
+        knl_Script_find_recipe_for_stack(card.instance, card.instance, result, 0, nullptr);
+    }
 }
 
 void run(benchmark::State& bench, bool flag_all)
@@ -105,10 +118,10 @@ void run(benchmark::State& bench, bool flag_all)
     if (!board(s, bench)) return;
     RValue result{};
     knl::Frame f("bench_card_rules", nullptr, nullptr, result, 0, nullptr);
-    frame_of_calls(f, true);  // every card has had its first full check
-    int calls = 0;
-    for (auto _ : bench) calls = frame_of_calls(f, flag_all);
-    bench.counters["calls_per_frame"] = calls;
+    const std::vector<Asked> cards = asked_cards(f);
+    frame_of_calls(cards, true);  // every card has had its first full check
+    for (auto _ : bench) frame_of_calls(cards, flag_all);
+    bench.counters["calls_per_frame"] = double(cards.size());
 }
 
 void BM_CardRulesUnchangedBoard(benchmark::State& bench) { run(bench, false); }

@@ -40,7 +40,8 @@ protected:
     }
     std::string text(const Value& instance, const char* name) { return var(instance, name).text(); }
 
-    // create_card by name, made by the game manager, laid on `target` when one is given.
+    // create_card by name, made by the game manager (no stacking onto cards nearby), laid on
+    // `target` when one is given.
     Value make(const std::string& key, const Value& target = Value())
     {
         Scenario& s = *game;
@@ -49,7 +50,7 @@ protected:
         ++made;
         const scenario::Answer a = cards_fixture::CallAs(
             s, cards_fixture::GameObject(s), "create_card",
-            {Value(key), Value(x), Value(y), Value(false), Value(), Value(), target, Value()});
+            {Value(key), Value(x), Value(y), Value(false), Value(false), Value(), target, Value()});
         EXPECT_TRUE(a.ok) << key << ": " << a.error;
         return Call(s, "instance_find", {Value(object::oCard), Value(before)});
     }

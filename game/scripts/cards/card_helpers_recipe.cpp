@@ -100,11 +100,10 @@ struct Ingredients {
     const RValue* items = nullptr;
     int count = 0;
 };
-Ingredients ingredients_of(const Value& record)
+Ingredients ingredients_of(QJObjectBase* record)
 {
     Ingredients in;
-    if (!record.is_struct()) return in;
-    in.list = record[recipe];
+    in.list = Member(record, recipe.id()).get();
     if (!in.list.is_array() || in.list.raw().arr == nullptr) return in;
     in.count = RefArray::Length(in.list.raw().arr);
     in.items = in.count > 0 ? RefArray::Item(in.list.raw().arr, 0) : nullptr;
@@ -131,6 +130,13 @@ bool holds_ingredients(const cards::RecipeCheck& c, const Ingredients& in, std::
 }
 
 // Whether a lone witch card takes the city record by the table.
+bool lone_witch_may_take(const cards::RecipeCheck& c)
+{
+    if (c.witch_count != 1) return false;
+    for (const LoneWitchRow& row : k_lone_witch)
+        if (c.witch_key == row.witch) return true;
+    return false;
+}
 bool lone_witch_takes(const cards::RecipeCheck& c, const Value& record)
 {
     for (const LoneWitchRow& row : k_lone_witch) {
@@ -232,22 +238,27 @@ KNL_SCRIPT(find_recipe_for_stack)
     });
     if (c.witch != -1) c.witch_key = Value(c.witch_keys.back()).text();
 
-    // 5. The first record the stack holds; records refused later do not send the walk on.
+    // 5. The first record the stack holds; records refused later do not send the walk on. The
+    // list is read where it lies (the walk runs for every changed stack, over every record).
     const Value list = global[recipeList];
-    const int records = list.is_array() && list.raw().arr != nullptr ? RefArray::Length(list.raw().arr) : 0;
+    RefArray* const records = list.is_array() ? list.raw().arr : nullptr;
+    const int count = records != nullptr ? RefArray::Length(records) : 0;
+    const bool lone_witch = lone_witch_may_take(c);
     std::vector<char> used;
     Ingredients chosen;
-    for (int i = 0; i < records; ++i) {
-        const Value record = list.at(i);
-        if (!record.is_struct()) continue;  // not a record: nothing to take
-        const Ingredients in = ingredients_of(record);
+    for (int i = 0; i < count; ++i) {
+        const RValue& item = *RefArray::Item(records, i);
+        if (!item.Is(RValueKind::Object)) continue;  // not a record: nothing to take
+        const Ingredients in = ingredients_of(item.obj);
         bool matched = holds_ingredients(c, in, used);
         Value record_type;
-        if (!matched && c.witch_count == 1) {
+        if (!matched && lone_witch) {
+            const Value record(item);
             record_type = record[type];
             if (text_is(record_type, "city") && lone_witch_takes(c, record)) matched = c.forced = true;
         }
         if (!matched || c.stack_count < in.count) continue;
+        const Value record(item);
         if (record_type.is_undefined()) record_type = record[type];
         if (c.blueprint && c.sword_or_shield && !text_is(record_type, "blueprint")) continue;
         c.record = record;
