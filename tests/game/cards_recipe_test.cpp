@@ -341,6 +341,40 @@ TEST_F(RecipeMatching, RejectionRulesRefuseTheRecord)
     EXPECT_EQ(check(covered[0]), "-1");
 }
 
+// The rules on the caster's own state and kind: each case a record made with a crystal and the
+// caster, refused or taken as the caster stands.
+TEST_F(RecipeMatching, CasterRulesRefuseWhatTheCasterMayNotDo)
+{
+    struct Case {
+        const char* what;
+        const char* record;
+        const char* caster;
+        const char* variable;  // set on the caster first, when not null
+        double value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"haste on a caster not hasted", "haste", "cFamiliarWarrior", "hasteTimer", 0, true},
+        {"haste on a hasted caster", "haste", "cFamiliarWarrior", "hasteTimer", 50, false},
+        {"healing a hurt caster", "cHealBlueprint", "cFamiliarWarrior", "currentHP", 1, true},
+        {"healing a caster at full health", "cHealBlueprint", "cFamiliarWarrior", "currentHP", 99, false},
+        {"return orders by the fated judge", "return orders", "cFatedJudge", nullptr, 0, true},
+        {"return orders by another", "return orders", "cFamiliarWarrior", nullptr, 0, false},
+        {"the fated judge makes nothing else", "made", "cFatedJudge", nullptr, 0, false},
+        {"a shackled caster makes nothing", "made", "cShackledFaerie", nullptr, 0, false},
+        {"an attack spell only fights", "made", "cFireball", nullptr, 0, false},
+        {"a familiar makes it", "made", "cFamiliarWarrior", nullptr, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recipes(std::string(R"([{"key":")") + c.record + R"(","recipe":["cCrystal"],"type":"standard","craftTime":600}])");
+        const std::vector<Value> cards = stack({"cCrystal", c.caster});
+        set(cards[1], "hp", 10);
+        if (c.variable != nullptr) set(cards[1], c.variable, c.value);
+        EXPECT_EQ(check(cards[0]), c.taken ? c.record : "-1");
+    }
+}
+
 // The phoenix familiar casts blueprints only with a sorcerers' school standing; its first
 // refusal opens the phoenix casting tutorial, later ones do not.
 TEST_F(RecipeMatching, ThePhoenixFamiliarsRefusalExplainsItselfOnce)
