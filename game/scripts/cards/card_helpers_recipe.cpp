@@ -94,20 +94,25 @@ bool same_key(const RValue& ingredient, const Value& card_key)
     return Value(ingredient) == card_key;
 }
 
-// The ingredients of a record; its count 0 when `recipe` is no array.
+// The ingredients of a record, read where they lie (the walk reads every record's, and the
+// records do not change under it); the count 0 when `recipe` is no array. `held` keeps the
+// array when the member had to be read through the general path.
 struct Ingredients {
-    Value list;
+    const RValue* list = nullptr;
     const RValue* items = nullptr;
     int count = 0;
+    Value held;
 };
-Ingredients ingredients_of(QJObjectBase* record)
+void read_ingredients(QJObjectBase* record, Ingredients& in)
 {
-    Ingredients in;
-    in.list = Member(record, recipe.id()).get();
-    if (!in.list.is_array() || in.list.raw().arr == nullptr) return in;
-    in.count = RefArray::Length(in.list.raw().arr);
-    in.items = in.count > 0 ? RefArray::Item(in.list.raw().arr, 0) : nullptr;
-    return in;
+    in.list = record->FindMemberById(recipe.id());
+    if (in.list == nullptr) {
+        in.held = Member(record, recipe.id()).get();
+        in.list = &in.held.raw();
+    }
+    if (!in.list->Is(RValueKind::Array) || in.list->arr == nullptr) return;
+    in.count = RefArray::Length(in.list->arr);
+    in.items = in.count > 0 ? RefArray::Item(in.list->arr, 0) : nullptr;
 }
 
 // Pairs every ingredient with a card of its key not used yet, the ordinary cards first and then
@@ -151,15 +156,17 @@ bool lone_witch_takes(const cards::RecipeCheck& c, const Value& record)
 
 // Appends the ordinary card recorded for each ingredient, in ingredient order; witch cards that
 // served are never recorded. The source and the corpse of the recipe are the last such cards.
-void record_ingredients(Frame& f, const cards::RecipeCheck& c, const Ingredients& in)
+void record_ingredients(Frame& f, const cards::RecipeCheck& c)
 {
+    const int count = c.ingredient_count;
+    const RValue* items = count > 0 ? RefArray::Item(c.ingredients.raw().arr, 0) : nullptr;
     std::vector<char> recorded(c.plain.size(), 0);
     const Value list = f[recipeCardIDs];
     const bool ruins = c.K == "cRuinsVillage";
     const bool revival = c.K == "cSummonFamiliarRevival";
-    for (int i = 0; i < in.count; ++i) {
+    for (int i = 0; i < count; ++i) {
         for (size_t j = 0; j < c.plain.size(); ++j) {
-            if (recorded[j] || !same_key(in.items[i], c.plain_keys[j])) continue;
+            if (recorded[j] || !same_key(items[i], c.plain_keys[j])) continue;
             recorded[j] = true;
             ds_list_add(list, c.plain[j]);
             if (text_is(c.plain_types[j], "Source") && !ruins) f[recipeSourceCardID] = c.plain[j];
@@ -245,11 +252,11 @@ KNL_SCRIPT(find_recipe_for_stack)
     const int count = records != nullptr ? RefArray::Length(records) : 0;
     const bool lone_witch = lone_witch_may_take(c);
     std::vector<char> used;
-    Ingredients chosen;
     for (int i = 0; i < count; ++i) {
         const RValue& item = *RefArray::Item(records, i);
         if (!item.Is(RValueKind::Object)) continue;  // not a record: nothing to take
-        const Ingredients in = ingredients_of(item.obj);
+        Ingredients in;
+        read_ingredients(item.obj, in);
         bool matched = holds_ingredients(c, in, used);
         Value record_type;
         if (!matched && lone_witch) {
@@ -266,14 +273,13 @@ KNL_SCRIPT(find_recipe_for_stack)
         c.out_type = record_type;
         c.K = c.out_key.text();
         c.T = c.out_type.text();
-        c.ingredients = in.list;
+        c.ingredients = Value(*in.list);
         c.ingredient_count = in.count;
-        chosen = in;
         break;
     }
     // 6.
     if (c.record.is_undefined()) return f.ret();
-    record_ingredients(f, c, chosen);
+    record_ingredients(f, c);
 
     // 7. The rules that refuse the record.
     if (cards::recipe_rejection(f, c) != 0) return f.ret();
