@@ -206,8 +206,9 @@ TEST(Content, EachFaultIsNamed)
              in.card_csv =
                  edit_rows(in.card_csv, "cAncientEmpireFriendly", [](auto& rows, size_t r) { rows.erase(rows.begin() + r); });
          },
-         // The one recipe that takes it is named by its place in the list and its product.
-         "no row for cAncientEmpireFriendly (named in recipeList row 28 (cCardPackAncient))"},
+         // Each place that names it is named: the recipe matcher's code, and the one recipe that
+         // takes it by its place in the list and its product (RecipeInputsAreNamedByRow).
+         "no row for cAncientEmpireFriendly (named in "},
         {"a doubled key",
          [](Inputs& in) { in.card_csv = edit_rows(in.card_csv, "cMana", [](auto& rows, size_t r) { rows.push_back(rows[r]); }); },
          "cMana has 2 rows"},
@@ -288,6 +289,20 @@ TEST(Content, EachFaultIsNamed)
         ASSERT_FALSE(problems.empty());
         for (const auto& p : problems) EXPECT_NE(p.find(m.culprit), std::string::npos) << p;
     }
+}
+
+TEST(Content, RecipeInputsAreNamedByRow)
+{
+    Inputs in = real_inputs();
+    in.card_csv = edit_rows(in.card_csv, "cAncientEmpireFriendly", [](auto& rows, size_t r) { rows.erase(rows.begin() + r); });
+    const auto problems = content_check::Check(in);
+    const auto names = [&](const std::string& culprit) {
+        for (const auto& p : problems)
+            if (p.find(culprit) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(names("no row for cAncientEmpireFriendly (named in recipeList row 28 (cCardPackAncient))"));
+    EXPECT_TRUE(names("no row for cAncientEmpireFriendly (named in game/scripts/cards/card_helpers_recipe.cpp)"));
 }
 
 TEST(Content, ColoursReadDigitByDigitWithRedLow)

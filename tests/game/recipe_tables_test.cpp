@@ -193,7 +193,8 @@ TEST_F(RecipeTables, TheInitialisersBindEveryFunctionToItsGlobal)
         "card_lists", "card_stats_get", "card_localize", "crafting_reset", "card_find", "card_name_get",
         "card_type_get", "card_value_get", "card_sprite_get", "blueprint_known_check", "card_known_check",
         "card_seen_check", "wonder_owned_check", "add_blueprint_name", "autocaster_check", "fated_delegate_check",
-        "phoenix_building_check", "phoenix_building_count", "phoenix_calculate_happiness"};
+        "phoenix_building_check", "phoenix_building_count", "phoenix_calculate_happiness",
+        "find_recipe_for_stack"};
     double previous = -1;
     for (const char* name : functions) {
         SCOPED_TRACE(name);

@@ -106,6 +106,7 @@ Var v_faerie_city_sell_value{"faerie_city_sell_value"};
 Var v_link_connections_effect{"link_connections_effect"};
 Var v_witch_heal{"witch_heal"};
 Var v_auto_purchase{"auto_purchase"};
+Var v_find_recipe_for_stack{"find_recipe_for_stack"};
 
 Fn card_lists{"card_lists"};
 Fn card_stats_get{"card_stats_get"};
@@ -146,6 +147,7 @@ Fn faerie_city_sell_value{"faerie_city_sell_value"};
 Fn link_connections_effect{"link_connections_effect"};
 Fn witch_heal{"witch_heal"};
 Fn auto_purchase{"auto_purchase"};
+Fn find_recipe_for_stack{"find_recipe_for_stack"};
 
 Fn array_length{"array_length"};
 Fn array_contains{"array_contains"};
@@ -342,4 +344,5 @@ KNL_GLOBAL_SCRIPT(card_helpers)
     global[v_phoenix_building_check] = Bind(phoenix_building_check.method(), self);
     global[v_phoenix_building_count] = Bind(phoenix_building_count.method(), self);
     global[v_phoenix_calculate_happiness] = Bind(phoenix_calculate_happiness.method(), self);
+    global[v_find_recipe_for_stack] = Bind(find_recipe_for_stack.method(), self);
 }
