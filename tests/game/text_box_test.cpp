@@ -485,12 +485,22 @@ namespace {
 // The purchase step's box plays its clip in the band under its text: a probe there shows the
 // clip's colour (the default game's clips are one colour each; the purchase clip's is
 // 229, 125, 68).
-TEST(TutorialVideo, ThePurchaseBoxPlaysItsClipInItsBand)
+// The board at 1920 x 1080 on pixels with tutorials on, play paused as the boxes are opened and
+// the pointer out of the way in a corner.
+std::unique_ptr<Scenario> PausedBoardOnPixels()
 {
     auto s = board_room::Board({.pixels = true, .globals = {{"optionsTutorials", Value(true)}}});
-    ASSERT_NE(s, nullptr);
+    if (s == nullptr) return s;
     s->set_global("playerPaused", Value(true));
     s->mouse_move(5, 1070);
+    s->step();
+    return s;
+}
+
+TEST(TutorialVideo, ThePurchaseBoxPlaysItsClipInItsBand)
+{
+    auto s = PausedBoardOnPixels();
+    ASSERT_NE(s, nullptr);
     const Value asker = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oSpellChoice)});
     s->set_global("tutorialTextStep", Value("purchase"));
     const scenario::Answer opened = cards_fixture::CallAs(*s, asker, "text_box_tutorial", {});
@@ -557,11 +567,8 @@ bool NothingDrawn(const scenario::Image& frame, int x, int top, int bottom)
 // every 27 frames, and a key press shows it at once.
 TEST(TextEntryCaret, DrawnAfterTheTextAndBlinkingEvery27Frames)
 {
-    auto s = board_room::Board({.pixels = true});
+    auto s = PausedBoardOnPixels();
     ASSERT_NE(s, nullptr);
-    s->set_global("playerPaused", Value(true));
-    s->mouse_move(5, 1070);
-    s->step();
     Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::ctrl_text_input)});
     s->step();
     const Value field = Call(*s, "instance_find", {Value(object::ctrl_text_input), Value(0)});
@@ -638,11 +645,8 @@ namespace {
 // the flavour line, the marker on No and both answers.
 TEST(TextBoxLook, APromptWithFlavourLineAndDividerMatchesItsReference)
 {
-    auto s = board_room::Board({.pixels = true});
+    auto s = PausedBoardOnPixels();
     ASSERT_NE(s, nullptr);
-    s->set_global("playerPaused", Value(true));
-    s->mouse_move(5, 1070);
-    s->step();
     const Value opener = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oSpellChoice)});
     const scenario::Answer opened = cards_fixture::CallAs(
         *s, opener, "text_box_text",

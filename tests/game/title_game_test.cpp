@@ -654,18 +654,36 @@ TEST(MusicDirector, BattleLoopsItsSectionAndVolumeFollowsTheGroup)
     EXPECT_TRUE(followed);
 }
 
+// The board with its ambience and first track playing, then left for the title as a room
+// transition leaves it (previousRoom the board); left is the title's first frame.
+struct LeftBoard {
+    std::unique_ptr<Scenario> s;
+    Value ambience, music;
+    int left = 0;
+};
+LeftBoard LeaveTheBoard()
+{
+    LeftBoard b;
+    b.s = board_room::Board();
+    if (!b.s) return b;
+    b.s->step(62);
+    b.ambience = b.s->var("oMusic", "ambience_sound_id").value;
+    b.music = b.s->var("oMusic", "music_sound_id").value;
+    EXPECT_TRUE(Call(*b.s, "audio_is_playing", {b.music}).truthy());
+    b.s->set_var("oMusic", "previousRoom", Value(knl_asset::room::Main));
+    Call(*b.s, "room_goto", {Value(knl_asset::room::Title)});
+    b.s->step(2);
+    b.left = b.s->frame();
+    return b;
+}
+
 TEST(MusicDirector, LeavingTheBoardFadesAmbienceAndMusic)
 {
-    auto s = board_room::Board();
-    ASSERT_TRUE(s);
-    s->step(62);
-    const Value ambience = s->var("oMusic", "ambience_sound_id").value;
-    const Value music = s->var("oMusic", "music_sound_id").value;
-    ASSERT_TRUE(Call(*s, "audio_is_playing", {music}).truthy());
-    s->set_var("oMusic", "previousRoom", Value(knl_asset::room::Main));
-    Call(*s, "room_goto", {Value(knl_asset::room::Title)});
-    s->step(2);
-    const int left = s->frame();
+    LeftBoard b = LeaveTheBoard();
+    ASSERT_TRUE(b.s);
+    Scenario* s = b.s.get();
+    const Value ambience = b.ambience, music = b.music;
+    const int left = b.left;
     for (const Value& v : {ambience, music}) {
         bool faded = false;
         for (const AudioCall& c : Calls(*s, "audio_sound_gain", std::to_string(int(v.real()))))
@@ -692,17 +710,12 @@ TEST(MusicDirector, LeavingTheBoardFadesAmbienceAndMusic)
 // return.
 TEST(MusicDirector, AReturnToTheBoardWithinSixtyFramesLeavesItWithoutAmbience)
 {
-    auto s = board_room::Board();
-    ASSERT_TRUE(s);
-    s->step(62);
-    const Value ambience = s->var("oMusic", "ambience_sound_id").value;
-    const Value music = s->var("oMusic", "music_sound_id").value;
+    LeftBoard b = LeaveTheBoard();
+    ASSERT_TRUE(b.s);
+    Scenario* s = b.s.get();
+    const Value ambience = b.ambience, music = b.music;
+    const int left = b.left;
     const int faded_track = int(MusicVar(*s, "last_played_gameplay_track"));
-    ASSERT_TRUE(Call(*s, "audio_is_playing", {music}).truthy());
-    s->set_var("oMusic", "previousRoom", Value(knl_asset::room::Main));
-    Call(*s, "room_goto", {Value(knl_asset::room::Title)});
-    s->step(2);
-    const int left = s->frame();
     s->step(28);
     s->set_var("oMusic", "previousRoom", Value(knl_asset::room::Title));
     board_room::GoTo(*s, knl_asset::room::Main);
