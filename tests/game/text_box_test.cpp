@@ -3,6 +3,7 @@
 // the test makes, and answered with keys and the mouse through the real input library.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -386,6 +387,52 @@ TEST_F(TextEntry, ATextPromptHandsTheTypedTextOverOrDiscardsIt)
     EXPECT_EQ(std::vector<std::string>(all.begin() + lines, all.end()), (std::vector<std::string>{"Fern"}));
 }
 
+// Escape on a text prompt is the cancel: No whatever answer is highlighted, the decline sound, the
+// box and its field closed and the typed text discarded. The field has taken Escape as a typed
+// character first (the desktop sends its control character), so the text it hands over ends in it.
+TEST_F(TextEntry, EscapeCancelsATextPromptWhateverIsHighlighted)
+{
+    struct Case {
+        const char* highlighted;
+        bool pointer_on_cancel;
+    };
+    for (const Case c : {Case{"Confirm", false}, Case{"Cancel", true}}) {
+        SCOPED_TRACE(c.highlighted);
+        const Value opener = make(object::oSpellChoice);
+        s().set_var(opener.real(), "prompting", Value(true));
+        s().set_var(opener.real(), "promptAnswer", Value(true));
+        open(opener, {Value("Name?"), Value(true), Value(""), Value(-1), Value(-1), Value(true)});
+        s().step(10);
+        type("Fern");
+        const Value box = first(object::oTextBox);
+        if (c.pointer_on_cancel) s().mouse_move(int(num(box, "noX")), int(num(box, "box_bottom") + 30));
+        s().step();
+        EXPECT_EQ(num(box, "menuOptionSelected"), c.pointer_on_cancel ? 1 : 0);
+
+        const size_t mark = s().audio_log().size();
+        const size_t lines = s().log().size();
+        s().text("\x1b");
+        s().key_down(knl::vk_escape);
+        s().step();
+        s().key_up(knl::vk_escape);
+        s().step();
+        EXPECT_FALSE(var(opener, "promptAnswer").truthy());
+        EXPECT_FALSE(var(opener, "prompting").truthy());
+        EXPECT_EQ(s().global("text_input_output").value.text(), "");
+        EXPECT_EQ(count(object::oTextBox), 0);
+        EXPECT_EQ(count(object::ctrl_text_input), 0);
+        EXPECT_EQ(sounds(sound::sndBack, mark), 1);
+        EXPECT_EQ(sounds(sound::sndSelect, mark), 0);
+        const std::vector<std::string> all = s().log();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + lines, all.end()), (std::vector<std::string>{"Fern\x1b"}));
+
+        Call(s(), "instance_destroy", {opener});
+        s().mouse_move(5, 1070);
+        s().set_global("playerPaused", Value(true));
+        s().step();
+    }
+}
+
 // A tutorial step opens one box with its text and video, which the interact verb closes only
 // after 91 steps; a second request replaces the first; tutorials off show nothing.
 TEST_F(TextBoxes, TutorialBoxesShowTheirStepOnceAtATime)
@@ -438,12 +485,22 @@ namespace {
 // The purchase step's box plays its clip in the band under its text: a probe there shows the
 // clip's colour (the default game's clips are one colour each; the purchase clip's is
 // 229, 125, 68).
-TEST(TutorialVideo, ThePurchaseBoxPlaysItsClipInItsBand)
+// The board at 1920 x 1080 on pixels with tutorials on, play paused as the boxes are opened and
+// the pointer out of the way in a corner.
+std::unique_ptr<Scenario> PausedBoardOnPixels()
 {
     auto s = board_room::Board({.pixels = true, .globals = {{"optionsTutorials", Value(true)}}});
-    ASSERT_NE(s, nullptr);
+    if (s == nullptr) return s;
     s->set_global("playerPaused", Value(true));
     s->mouse_move(5, 1070);
+    s->step();
+    return s;
+}
+
+TEST(TutorialVideo, ThePurchaseBoxPlaysItsClipInItsBand)
+{
+    auto s = PausedBoardOnPixels();
+    ASSERT_NE(s, nullptr);
     const Value asker = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oSpellChoice)});
     s->set_global("tutorialTextStep", Value("purchase"));
     const scenario::Answer opened = cards_fixture::CallAs(*s, asker, "text_box_tutorial", {});
@@ -462,6 +519,149 @@ TEST(TutorialVideo, ThePurchaseBoxPlaysItsClipInItsBand)
     const scenario::Rgba below = frame.at(int(left) + 32, int(top) + 120);
     EXPECT_GT(std::abs(int(below.r) - 229) + std::abs(int(below.g) - 125) + std::abs(int(below.b) - 68), 60)
         << below.text();
+}
+
+} // namespace
+
+namespace {
+
+int Distance(const scenario::Rgba& a, const scenario::Rgba& b)
+{
+    return std::abs(int(a.r) - int(b.r)) + std::abs(int(a.g) - int(b.g)) + std::abs(int(a.b) - int(b.b));
+}
+
+// Whether column x shows a caret from row top to row bottom: one colour all the way (the
+// drawing colour in force, whichever it is), standing out from the pixels three columns to
+// either side.
+bool CaretColumn(const scenario::Image& frame, int x, int top, int bottom)
+{
+    const scenario::Rgba colour = frame.at(x, top);
+    for (int y = top; y <= bottom; ++y) {
+        const scenario::Rgba p = frame.at(x, y);
+        if (Distance(p, colour) > 6) return false;
+        if (Distance(p, frame.at(x - 3, y)) < 60 || Distance(p, frame.at(x + 3, y)) < 60) return false;
+    }
+    return true;
+}
+
+// A caret in one of the columns x - 1 to x + 1.
+bool CaretDrawn(const scenario::Image& frame, int x, int top, int bottom)
+{
+    for (int dx = -1; dx <= 1; ++dx)
+        if (CaretColumn(frame, x + dx, top, bottom)) return true;
+    return false;
+}
+
+// Nothing drawn in columns x - 1 to x + 1 from top to bottom: each pixel looks like the one three
+// columns to its left.
+bool NothingDrawn(const scenario::Image& frame, int x, int top, int bottom)
+{
+    for (int y = top; y <= bottom; ++y)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (Distance(frame.at(x + dx, y), frame.at(x + dx - 3, y)) > 30) return false;
+    return true;
+}
+
+// The entry field's caret in the frame: a 33-pixel line at the field's corner while the text is
+// empty, after the typed characters (as tall as the text) once there is text; it hides and shows
+// every 27 frames, and a key press shows it at once.
+TEST(TextEntryCaret, DrawnAfterTheTextAndBlinkingEvery27Frames)
+{
+    auto s = PausedBoardOnPixels();
+    ASSERT_NE(s, nullptr);
+    Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::ctrl_text_input)});
+    s->step();
+    const Value field = Call(*s, "instance_find", {Value(object::ctrl_text_input), Value(0)});
+    const double fx = s->var(field.real(), "x").value.real(), fy = s->var(field.real(), "y").value.real();
+    ASSERT_EQ(fx, 806);
+    const int top = int(std::ceil(fy)), x0 = int(fx);
+    const auto blink = [&] { return s->var(field.real(), "input_line_blink").value.truthy(); };
+
+    // Empty: 33 pixels tall at the corner, nothing beside or below it.
+    ASSERT_TRUE(blink());
+    scenario::Image frame = s->frame_screenshot();
+    ASSERT_FALSE(frame.empty()) << s->error();
+    EXPECT_TRUE(CaretDrawn(frame, x0, top, top + 32));
+    EXPECT_TRUE(NothingDrawn(frame, x0, top + 33, top + 40)) << "below the 33 pixels";
+    EXPECT_TRUE(NothingDrawn(frame, x0, top - 8, top - 1)) << "above the field";
+    EXPECT_TRUE(NothingDrawn(frame, x0 + 8, top, top + 32)) << "beside the caret";
+
+    // The blink: it hides on the 27th frame after it showed and shows again 27 frames later; every
+    // frame's pixels follow the flag.
+    int shown_for = 0;
+    while (blink() && shown_for < 40) {
+        s->step();
+        ++shown_for;
+    }
+    int hidden_for = 0;
+    while (!blink() && hidden_for < 40) {
+        EXPECT_TRUE(NothingDrawn(s->frame_screenshot(), x0, top, top + 32)) << "hidden frame " << hidden_for;
+        s->step();
+        ++hidden_for;
+    }
+    EXPECT_EQ(hidden_for, 27);
+    EXPECT_TRUE(CaretDrawn(s->frame_screenshot(), x0, top, top + 32));
+
+    // Typed text: the caret after the characters before it, as tall as the text. Wait for the
+    // hidden half of the blink, then a key shows the caret again at once.
+    while (blink()) s->step();
+    s->text("n");
+    s->key_down('N');
+    s->step();
+    s->key_up('N');
+    EXPECT_TRUE(blink()) << "a key press shows the caret";
+    for (const char* ch : {"o", "n"}) {
+        s->text(ch);
+        s->key_down('O');
+        s->step();
+        s->key_up('O');
+        s->step();
+    }
+    ASSERT_EQ(s->var(field.real(), "input_text").value.text(), "non");
+    s->key_down(knl::vk_left);
+    s->step();
+    s->key_up(knl::vk_left);
+    s->step();
+    ASSERT_EQ(s->var(field.real(), "input_text_location").value.real(), 2);
+    Call(*s, "draw_set_font", {Call(*s, "set_font", {Value(knl_asset::font::fMedium)})});
+    const double cx = fx + Call(*s, "string_width", {Value("no")}).real();
+    const double h = Call(*s, "string_height", {Value("non")}).real();
+    ASSERT_TRUE(blink());
+    frame = s->frame_screenshot();
+    EXPECT_TRUE(CaretDrawn(frame, int(std::lround(cx)), top + 1, int(fy + h) - 1)) << "caret at " << cx;
+    // The line is as tall as the text's line, which reaches below the letters' images: there the
+    // field's corner shows nothing, so the caret has moved on.
+    ASSERT_GT(h, 30);
+    EXPECT_TRUE(NothingDrawn(frame, x0, int(fy + h) - 3, int(fy + h) - 1)) << "a caret left at the field's corner";
+}
+
+} // namespace
+
+namespace {
+
+// A prompt with a body of several lines, so the divider runs under its header, and a flavour line,
+// once its pop-in and fade-in are over, against its reference (regenerated with
+// KILNARY_UPDATE_GOLDENS set): the dimmed board, the frame and its shadow, the divider, the body,
+// the flavour line, the marker on No and both answers.
+TEST(TextBoxLook, APromptWithFlavourLineAndDividerMatchesItsReference)
+{
+    auto s = PausedBoardOnPixels();
+    ASSERT_NE(s, nullptr);
+    const Value opener = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oSpellChoice)});
+    const scenario::Answer opened = cards_fixture::CallAs(
+        *s, opener, "text_box_text",
+        {Value("[fSmall][fa_center][fa_middle]Trade the wandering merchant three crystals for a sealed letter? "
+               "The letter opens at dawn, and nobody may read it before the witch has seen it."),
+         Value(true), Value("Merchants keep their word until sunset.")});
+    ASSERT_TRUE(opened.ok) << opened.error;
+    s->step(12);
+    const Value box = Call(*s, "instance_find", {Value(object::oTextBox), Value(0)});
+    ASSERT_EQ(s->var(box.real(), "alpha").value.real(), 1);
+    ASSERT_EQ(s->var(box.real(), "scale").value.real(), 1);
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    const scenario::Comparison c =
+        s->compare_frame(std::string(root ? root : ".") + "/tests/golden/scenario/text_box_prompt.png", 2, 40);
+    EXPECT_TRUE(c.ok) << c.message;
 }
 
 } // namespace

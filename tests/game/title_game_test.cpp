@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,10 +38,31 @@ struct Title {
     Value var(const std::string& name) { return s->var("oTitleScreen", name).value; }
 };
 
-Title StartTitle(bool with_global_save = false)
+// Steps until a new title instance has drawn its first frame, and counts frames from there.
+void AwaitFirstDraw(Title& t)
+{
+    const auto first_drawn = [&] {
+        const scenario::Answer timer = t.s->var("oTitleScreen", "splashTimer");
+        return timer.ok && timer.value.is_number() && timer.value.real() == 79;
+    };
+    for (int i = 0; i < 10 && t.s->running() && !first_drawn(); ++i) t.s->step(1);
+    if (!t.s->running()) {
+        std::string log;
+        for (const std::string& line : t.s->log()) log += line + "\n";
+        for (const std::string& line : t.s->debug_log()) log += "debug: " + line + "\n";
+        ADD_FAILURE() << "the game ended before the title drew; log:\n" << log;
+    }
+    EXPECT_TRUE(first_drawn()) << "the title never drew";
+    t.base = t.s->frame() - 1;
+}
+
+Title StartTitle(bool with_global_save = false, bool pixels = false)
 {
     Title t;
-    t.s = std::make_unique<Scenario>(cards_fixture::Game());
+    scenario::Options o = cards_fixture::Game();
+    o.pixels = pixels;
+    o.update_references = std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr;
+    t.s = std::make_unique<Scenario>(o);
     EXPECT_TRUE(t.s->started()) << t.s->error();
     if (with_global_save) {
         // The progress file where the game keeps its files; a new visit of the title reads it.
@@ -49,16 +71,7 @@ Title StartTitle(bool with_global_save = false)
         Call(*t.s, "room_goto", {Value(knl_asset::room::Title)});
         t.s->step(1);
     }
-    for (int i = 0; i < 10 && t.s->running() && t.s->var("oTitleScreen", "splashTimer").value.real() != 79; ++i)
-        t.s->step(1);
-    if (!t.s->running()) {
-        std::string log;
-        for (const std::string& line : t.s->log()) log += line + "\n";
-        for (const std::string& line : t.s->debug_log()) log += "debug: " + line + "\n";
-        ADD_FAILURE() << "the game ended before the title drew; log:\n" << log;
-    }
-    EXPECT_EQ(t.s->var("oTitleScreen", "splashTimer").value.real(), 79) << "the title never drew";
-    t.base = t.s->frame() - 1;
+    AwaitFirstDraw(t);
     return t;
 }
 
@@ -75,6 +88,14 @@ std::vector<AudioCall> Calls(const Scenario& s, const std::string& call, const s
         if (c.call == call && (first_argument.empty() || (!c.arguments.empty() && c.arguments[0] == first_argument)))
             out.push_back(c);
     return out;
+}
+
+void Press(Scenario& s, int key)
+{
+    s.key_down(key);
+    s.step(1);
+    s.key_up(key);
+    s.step(1);
 }
 
 int Count(Scenario& s, int obj) { return Call(s, "instance_number", {Value(obj)}).to_int(); }
@@ -158,15 +179,113 @@ TEST(TitleGame, SecondVisitKeepsThePlayingTitleTheme)
     EXPECT_TRUE(Call(*t.s, "audio_is_playing", {Value(sound::musTitle)}).truthy());
 }
 
-// ---- the menu ----
-
-void Press(Scenario& s, int key)
+// Presses in every phase of the opening: in a developer build a key or a click ends the image's
+// hold (phase 3) at once; presses in the other phases, and every press in the shipped build,
+// change nothing.
+TEST(TitleGame, DeveloperSkipEndsOnlyTheImageHoldOfADeveloperBuild)
 {
-    s.key_down(key);
-    s.step(1);
-    s.key_up(key);
-    s.step(1);
+    struct Case {
+        bool developer;
+        bool click;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.developer ? "developer build" : "shipped build") + (c.click ? ", a click" : ", a key"));
+        Title t = StartTitle();
+        ASSERT_TRUE(t.s->set_global("devBuild", Value(c.developer)).ok);
+        t.s->mouse_move(5, 5);  // over no entry
+        // A press in frame n + 1; answers the hold's timer before and after that frame.
+        auto press_after = [&](int n) {
+            StepTo(t, n);
+            const double before = t.var("splashTimer").real();
+            if (c.click) t.s->mouse_button(1, true);
+            else t.s->key_down('Z');
+            t.s->step(1);
+            if (c.click) t.s->mouse_button(1, false);
+            else t.s->key_up('Z');
+            return std::pair<double, double>{before, t.var("splashTimer").real()};
+        };
+        // The frame on which the flag turns false, watched frame by frame up to frame `last`.
+        auto until_false = [&](const char* flag, int last) {
+            while (t.n() < last && t.var(flag).truthy()) StepTo(t, t.n() + 1);
+            return t.n();
+        };
+
+        const auto black_hold = press_after(40);
+        EXPECT_EQ(black_hold.second, black_hold.first - 1) << "phase 1";
+        press_after(90);  // phase 2: the image fading in
+        StepTo(t, 98);
+        const auto sting = Calls(*t.s, "audio_play_sound", std::to_string(sound::sndEntry));
+        ASSERT_EQ(sting.size(), 1u);
+        EXPECT_NEAR(sting[0].frame - t.base, 97, 1) << "phase 2";
+
+        const auto image_hold = press_after(120);
+        ASSERT_GT(image_hold.first, 100);
+        EXPECT_EQ(image_hold.second, c.developer ? 0 : image_hold.first - 1) << "phase 3";
+        // Skipped, the image fades out from the next step on (17 steps); else after its 150 frames.
+        const int image_out = until_false("splashImage", 300);
+        EXPECT_NEAR(image_out, c.developer ? 138 : 263, 1);
+
+        const auto second_hold = press_after(image_out + 10);
+        EXPECT_EQ(second_hold.second, second_hold.first - 1) << "phase 5";
+        press_after(image_out + 45);  // phase 6: the black layer fading out
+        EXPECT_NEAR(until_false("splashBlack", 400), image_out + 57, 1) << "phase 6";
+    }
 }
+
+// A change of the GUI size during the opening moves the layout to the new centre from the next
+// frame on, and the pointer finds the entries where they are drawn then.
+TEST(TitleGame, AGuiSizeChangeMovesTheLayoutToTheNewCentre)
+{
+    Title t = StartTitle();
+    StepTo(t, 120);
+    Call(*t.s, "display_set_gui_size", {Value(1280), Value(720)});
+    EXPECT_EQ(t.var("windowCenterX").real(), 960);
+    t.s->step(1);
+    for (const auto& [name, expected] : std::vector<std::pair<std::string, double>>{
+             {"windowCenterX", 640}, {"windowCenterY", 360}, {"menuOriginX", 640}, {"menuOriginY", 360}})
+        EXPECT_EQ(t.var(name).real(), expected) << name;
+
+    PastOpening(t);
+    Press(*t.s, knl::vk_down);
+    ASSERT_EQ(t.var("menuItemSelected").to_int(), 1);
+    // Play in GUI pixels, and where the 1920 x 1080 window shows it: the GUI is stretched over it.
+    const double logo_height = Call(*t.s, "sprite_get_height", {Value(knl_asset::sprite::sLogo)}).real();
+    const double gui_y = 360 + logo_height * 0.5;
+    t.s->mouse_move(int(640 * 1.5), int(gui_y * 1.5));
+    t.s->step(1);
+    EXPECT_NEAR(Call(*t.s, "device_mouse_x_to_gui", {Value(0)}).real(), 640, 1);
+    EXPECT_NEAR(Call(*t.s, "device_mouse_y_to_gui", {Value(0)}).real(), gui_y, 1);
+    EXPECT_EQ(t.var("menuItemSelected").to_int(), 0);
+}
+
+// The title reached while a room transition is still under way (it is persistent) plays its
+// opening but starts no title theme; the next visit without one starts it.
+TEST(TitleGame, AVisitDuringARoomTransitionStartsNoTitleTheme)
+{
+    Title t;
+    t.s = board_room::Board();
+    ASSERT_TRUE(t.s);
+    t.s->step(62);
+    cards_fixture::MakeInstance(*t.s, object::oRoomTransition);
+    t.s->set_var("oMusic", "previousRoom", Value(knl_asset::room::Main));
+    Call(*t.s, "room_goto", {Value(knl_asset::room::Title)});
+    AwaitFirstDraw(t);
+    PastOpening(t);
+    EXPECT_EQ(Count(*t.s, object::oRoomTransition), 1);
+    EXPECT_FALSE(t.var("splashBlack").truthy());
+    EXPECT_TRUE(Calls(*t.s, "audio_play_sound", std::to_string(sound::musTitle)).empty());
+    EXPECT_FALSE(Call(*t.s, "audio_is_playing", {Value(sound::musTitle)}).truthy());
+
+    Call(*t.s, "instance_destroy", {Value(object::oRoomTransition)});
+    Call(*t.s, "room_goto", {Value(knl_asset::room::Title)});
+    AwaitFirstDraw(t);
+    StepTo(t, 265);
+    const auto started = Calls(*t.s, "audio_play_sound", std::to_string(sound::musTitle));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_NEAR(started[0].frame - t.base, 263, 1);
+}
+
+// ---- the menu ----
 
 TEST(TitleGame, EntriesFollowTheGlobalProgressFileAndWrap)
 {
@@ -246,6 +365,67 @@ TEST(TitleGame, TheMouseChoosesOnlyOverAnEntry)
     t.s->mouse_button(1, true);
     t.s->step(1);
     EXPECT_EQ(Count(*t.s, object::oSaveSelect), 1);
+}
+
+// While player 0 plays on a gamepad the pointer neither selects nor chooses, even over an entry;
+// once the pad rests, a click brings keys and mouse back and the pointer works again.
+TEST(TitleGame, OnTheGamepadTheMouseNeitherSelectsNorChooses)
+{
+    Title t = StartTitle();
+    PastOpening(t);
+    Press(*t.s, knl::vk_down);  // Options
+    ASSERT_EQ(t.var("menuItemSelected").to_int(), 1);
+    const auto source = [&] { return Call(*t.s, "input_player_source_get").to_int(); };
+    // The shipped game declares no gamepad binding, and the input library looks at pads only once
+    // one is declared: one default binding of a verb the title does not read makes the pad a
+    // device the player may switch to, as a game with pad bindings has it.
+    Call(*t.s, "input_default_gamepad_button", {Value(knl::gp_shoulderl), Value(game::verb::CAMERA_PAN)});
+    const int pad = t.s->pad_attach();
+    t.s->step(3);
+    // A held shoulder button keeps the pad the device in use, whatever the mouse does.
+    ASSERT_TRUE(t.s->pad_button(pad, "leftshoulder", true));
+    t.s->step(1);
+    ASSERT_EQ(source(), game::input_source::GAMEPAD);
+
+    const size_t opened = Calls(*t.s, "audio_play_sound", std::to_string(sound::sndMenuOpen)).size();
+    const Point play = PlayEntry(t);
+    t.s->mouse_move(play.x, play.y);
+    t.s->step(1);
+    EXPECT_EQ(source(), game::input_source::GAMEPAD);
+    EXPECT_EQ(t.var("menuItemSelected").to_int(), 1) << "the pointer selected on the gamepad";
+    t.s->mouse_button(1, true);
+    t.s->step(1);
+    t.s->mouse_button(1, false);
+    t.s->step(1);
+    EXPECT_EQ(source(), game::input_source::GAMEPAD);
+    EXPECT_EQ(t.var("menuItemSelected").to_int(), 1);
+    EXPECT_EQ(Count(*t.s, object::oSaveSelect), 0);
+    EXPECT_EQ(Count(*t.s, object::oOptions), 0);
+    EXPECT_EQ(Calls(*t.s, "audio_play_sound", std::to_string(sound::sndMenuOpen)).size(), opened);
+
+    ASSERT_TRUE(t.s->pad_button(pad, "leftshoulder", false));
+    t.s->step(3);
+    // The pad at rest, a click brings keys and mouse back: in that frame the pointer selects Play
+    // and the click chooses it. (A move alone is not seen here: the input library measures the
+    // pointer's motion in room coordinates, and through the title room's camera those stay put.)
+    t.s->mouse_button(1, true);
+    t.s->step(1);
+    EXPECT_EQ(source(), game::input_source::KEYBOARD_AND_MOUSE);
+    EXPECT_EQ(t.var("menuItemSelected").to_int(), 0);
+    EXPECT_EQ(Count(*t.s, object::oSaveSelect), 1);
+}
+
+// The menu as the opening leaves it, Play highlighted, against its reference (regenerated with
+// KILNARY_UPDATE_GOLDENS set): logo, entries, More link, version, corners, sparkles.
+TEST(TitleGame, TheMenuAfterTheOpeningMatchesItsReference)
+{
+    Title t = StartTitle(false, true);
+    StepTo(t, 340);
+    ASSERT_FALSE(t.var("splashBlack").truthy());
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    const scenario::Comparison c =
+        t.s->compare_frame(std::string(root ? root : ".") + "/tests/golden/scenario/title_menu.png", 2, 40);
+    EXPECT_TRUE(c.ok) << c.message;
 }
 
 TEST(TitleGame, HoverSoundOncePerChangeAndClosesTextBoxes)
@@ -474,18 +654,36 @@ TEST(MusicDirector, BattleLoopsItsSectionAndVolumeFollowsTheGroup)
     EXPECT_TRUE(followed);
 }
 
+// The board with its ambience and first track playing, then left for the title as a room
+// transition leaves it (previousRoom the board); left is the title's first frame.
+struct LeftBoard {
+    std::unique_ptr<Scenario> s;
+    Value ambience, music;
+    int left = 0;
+};
+LeftBoard LeaveTheBoard()
+{
+    LeftBoard b;
+    b.s = board_room::Board();
+    if (!b.s) return b;
+    b.s->step(62);
+    b.ambience = b.s->var("oMusic", "ambience_sound_id").value;
+    b.music = b.s->var("oMusic", "music_sound_id").value;
+    EXPECT_TRUE(Call(*b.s, "audio_is_playing", {b.music}).truthy());
+    b.s->set_var("oMusic", "previousRoom", Value(knl_asset::room::Main));
+    Call(*b.s, "room_goto", {Value(knl_asset::room::Title)});
+    b.s->step(2);
+    b.left = b.s->frame();
+    return b;
+}
+
 TEST(MusicDirector, LeavingTheBoardFadesAmbienceAndMusic)
 {
-    auto s = board_room::Board();
-    ASSERT_TRUE(s);
-    s->step(62);
-    const Value ambience = s->var("oMusic", "ambience_sound_id").value;
-    const Value music = s->var("oMusic", "music_sound_id").value;
-    ASSERT_TRUE(Call(*s, "audio_is_playing", {music}).truthy());
-    s->set_var("oMusic", "previousRoom", Value(knl_asset::room::Main));
-    Call(*s, "room_goto", {Value(knl_asset::room::Title)});
-    s->step(2);
-    const int left = s->frame();
+    LeftBoard b = LeaveTheBoard();
+    ASSERT_TRUE(b.s);
+    Scenario* s = b.s.get();
+    const Value ambience = b.ambience, music = b.music;
+    const int left = b.left;
     for (const Value& v : {ambience, music}) {
         bool faded = false;
         for (const AudioCall& c : Calls(*s, "audio_sound_gain", std::to_string(int(v.real()))))
@@ -503,6 +701,51 @@ TEST(MusicDirector, LeavingTheBoardFadesAmbienceAndMusic)
     const auto started = Calls(*s, "audio_play_sound", track);
     ASSERT_FALSE(started.empty());
     EXPECT_EQ(std::stod(started.back().result), music.real()) << "the faded music is an instance of that track";
+}
+
+// Back on the board less than 60 frames after leaving it, as the music director is written: the
+// ambience, still fading, is not started again and the pending count stops it, so the board stays
+// without ambience; the pending music count stops the track just chosen (not playing yet), while
+// the faded instance plays on at gain 0 until it ends; the chosen track starts a second after the
+// return.
+TEST(MusicDirector, AReturnToTheBoardWithinSixtyFramesLeavesItWithoutAmbience)
+{
+    LeftBoard b = LeaveTheBoard();
+    ASSERT_TRUE(b.s);
+    Scenario* s = b.s.get();
+    const Value ambience = b.ambience, music = b.music;
+    const int left = b.left;
+    const int faded_track = int(MusicVar(*s, "last_played_gameplay_track"));
+    s->step(28);
+    s->set_var("oMusic", "previousRoom", Value(knl_asset::room::Title));
+    board_room::GoTo(*s, knl_asset::room::Main);
+    const int back = s->frame();
+    ASSERT_EQ(s->global("room").value.to_int(), knl_asset::room::Main);
+
+    EXPECT_EQ(Calls(*s, "audio_play_sound_ext").size(), 1u) << "the fading ambience was started again";
+    EXPECT_EQ(s->var("oMusic", "ambience_sound_id").value.real(), ambience.real());
+    const int chosen = int(MusicVar(*s, "last_played_gameplay_track"));
+    EXPECT_NE(chosen, faded_track);
+
+    s->step(left + 62 - s->frame());
+    const auto ambience_stops = Calls(*s, "audio_stop_sound", std::to_string(int(ambience.real())));
+    ASSERT_EQ(ambience_stops.size(), 1u);
+    EXPECT_NEAR(ambience_stops[0].frame - left, 60, 1);
+    const auto track_stops = Calls(*s, "audio_stop_sound", std::to_string(chosen));
+    ASSERT_EQ(track_stops.size(), 1u);
+    EXPECT_NEAR(track_stops[0].frame - left, 60, 1);
+    EXPECT_TRUE(Calls(*s, "audio_stop_sound", std::to_string(faded_track)).empty());
+    EXPECT_TRUE(Call(*s, "audio_is_playing", {music}).truthy()) << "the faded instance plays on";
+    EXPECT_EQ(Call(*s, "audio_sound_get_gain", {music}).real(), 0);
+
+    // A second after the return the chosen track starts; the ambience stays off.
+    s->step(back + 62 - s->frame());
+    const auto plays = Calls(*s, "audio_play_sound", std::to_string(chosen));
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_NEAR(plays[0].frame - back, 60, 1);
+    s->step(240);
+    EXPECT_EQ(Calls(*s, "audio_play_sound_ext").size(), 1u);
+    EXPECT_FALSE(Call(*s, "audio_is_playing", {Value(sound::ambBoard)}).truthy());
 }
 
 } // namespace
