@@ -1,0 +1,254 @@
+// The board's walls in the game as it ships: expansions requested the way the card rules and the
+// end of the day request them (counter raised, play paused, the camera's flag set) and handed
+// over by the camera; and the board's size put straight on the first frame from the run's slot
+// file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "knl_assets.h"
+#include "tests/game/board_room.h"
+#include "tests/game/cards_fixture.h"
+
+namespace {
+
+using board_room::Call;
+using knl::Value;
+using scenario::Scenario;
+namespace object = knl_asset::object;
+
+constexpr double k_amount = 460;
+
+Value Get(Scenario& s, const Value& instance, const char* name)
+{
+    const scenario::Answer a = s.var(instance.real(), name);
+    EXPECT_TRUE(a.ok) << name << ": " << a.error;
+    return a.value;
+}
+double Num(Scenario& s, const Value& instance, const char* name) { return Get(s, instance, name).real(); }
+bool Global(Scenario& s, const char* name) { return s.global(name).value.truthy(); }
+
+std::vector<Value> All(Scenario& s, int obj)
+{
+    std::vector<Value> out;
+    const int n = Call(s, "instance_number", {Value(obj)}).to_int();
+    for (int i = 0; i < n; ++i) out.push_back(Call(s, "instance_find", {Value(obj), Value(i)}));
+    std::sort(out.begin(), out.end(), [](const Value& a, const Value& b) { return a.real() < b.real(); });
+    return out;
+}
+
+// The walls by side.
+std::map<std::string, Value> Walls(Scenario& s)
+{
+    std::map<std::string, Value> out;
+    for (const Value& wall : All(s, object::oWall))
+        for (const char* side : {"left", "right", "top", "bottom"})
+            if (Get(s, wall, side).truthy()) out[side] = wall;
+    EXPECT_EQ(out.size(), 4u);
+    return out;
+}
+
+// An expansion requested: its counter raised, play paused, the camera told.
+void Request(Scenario& s, const char* counter, const char* flag)
+{
+    ASSERT_TRUE(s.set_global(counter, Value(s.global(counter).value.real() + 1)).ok);
+    for (const char* g : {"cameraCanPan", "cameraCanZoom"}) ASSERT_TRUE(s.set_global(g, Value(false)).ok);
+    for (const char* g : {"playerPaused", "devHideHUD"}) ASSERT_TRUE(s.set_global(g, Value(true)).ok);
+    board_room::Set(s, "oCamera", "rememberedDaySpeed", s.global("daySpeed").value);
+    ASSERT_TRUE(s.set_global("daySpeed", Value(0)).ok);
+    board_room::Set(s, "oCamera", flag, Value(true));
+}
+
+// Steps until the wall's flag is handed over by the camera; the frames it took.
+int UntilHandedOver(Scenario& s, const Value& wall, const char* flag)
+{
+    int frames = 0;
+    while (!Get(s, wall, flag).truthy() && frames < 400) {
+        s.step(1);
+        ++frames;
+    }
+    return frames;
+}
+
+std::vector<std::string> KeysAfter(Scenario& s, double since, std::vector<double>* xs = nullptr)
+{
+    std::vector<std::string> out;
+    for (const Value& card : All(s, object::oCard))
+        if (card.real() > since) {
+            out.push_back(Get(s, card, "key").text());
+            if (xs != nullptr) xs->push_back(Num(s, card, "x"));
+        }
+    return out;
+}
+double LastCard(Scenario& s)
+{
+    const std::vector<Value> cards = All(s, object::oCard);
+    return cards.empty() ? 0 : cards.back().real();
+}
+
+TEST(Walls, AnEastWestExpansionMovesTheSideWallsHoldsAndGivesPlayBack)
+{
+    auto game = board_room::Board();
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    std::map<std::string, Value> walls = Walls(s);
+    const double left0 = Num(s, walls["left"], "x"), right0 = Num(s, walls["right"], "x");
+    EXPECT_EQ(left0, Num(s, walls["left"], "startX"));
+    EXPECT_EQ(Get(s, walls["left"], "right_id"), walls["right"]);
+    const Value marker = Call(s, "instance_find", {Value(object::oMapMarkerBottomRight), Value(0)});
+    const double marker0 = Num(s, marker, "x");
+    const Value fill = Get(s, walls["right"], "bg_right_id");
+    const double fill0 = Num(s, fill, "x");
+
+    Request(s, "expansionsPerformed", "expansionTime");
+    const int waited = UntilHandedOver(s, walls["left"], "expansionTime");
+    EXPECT_EQ(waited, int(Num(s, Call(s, "instance_find", {Value(object::oCamera), Value(0)}), "expansionTimeTimerSet")) + 1);
+    const size_t calls0 = s.audio_log().size();
+    int moving = 0;
+    while (Num(s, walls["right"], "x") != right0 + k_amount && moving < 1000) {
+        s.step(1);
+        ++moving;
+    }
+    // The hand-over frame is the first moving frame.
+    EXPECT_EQ(moving + 1, int(k_amount / 2));
+    EXPECT_EQ(Num(s, walls["left"], "x"), left0 - k_amount);
+    EXPECT_EQ(Num(s, marker, "x"), marker0 + k_amount);
+    EXPECT_EQ(Num(s, fill, "x"), fill0 + k_amount);
+    EXPECT_GT(Call(s, "instance_number", {Value(object::oSmoke)}).to_int(), 0);
+    // The hold: 120 frames from the arrival frame, play still paused; the next ends it.
+    s.step(120);
+    EXPECT_TRUE(Global(s, "playerPaused"));
+    EXPECT_TRUE(Get(s, walls["left"], "expansionTime").truthy());
+    s.step(1);
+    EXPECT_FALSE(Global(s, "playerPaused"));
+    EXPECT_TRUE(Global(s, "cameraCanPan"));
+    EXPECT_FALSE(Global(s, "devHideHUD"));
+    EXPECT_FALSE(Get(s, walls["right"], "expansionTime").truthy());
+    EXPECT_EQ(Num(s, walls["right"], "expansionEndTimer"), 120);
+    // The first expansion's sound: both walls ask for it on one frame, one voice plays.
+    int first_sound = 0;
+    const std::string first = std::to_string(knl_asset::sound::sndMorning);
+    for (size_t i = calls0; i < s.audio_log().size(); ++i) {
+        const scenario::AudioCall& c = s.audio_log()[i];
+        if (c.arguments.empty() || c.arguments[0] != first) continue;
+        if (c.call == "audio_play_sound") ++first_sound;
+        if (c.call == "audio_stop_sound") --first_sound;
+    }
+    EXPECT_EQ(first_sound, 1);
+    s.step(5);
+    EXPECT_EQ(Num(s, walls["left"], "x"), left0 - k_amount);
+}
+
+// Expansion 2 places a nest on the right side only.
+TEST(Walls, TheSecondExpansionPutsANestOnTheRight)
+{
+    auto game = board_room::Board();
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    std::map<std::string, Value> walls = Walls(s);
+    ASSERT_TRUE(s.set_global("expansionsPerformed", Value(1)).ok);
+    const double since = LastCard(s);
+    Request(s, "expansionsPerformed", "expansionTime");
+    UntilHandedOver(s, walls["left"], "expansionTime");
+    s.step(int(2 * k_amount / 2) + 1);
+    std::vector<double> xs;
+    const std::vector<std::string> keys = KeysAfter(s, since, &xs);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0], "cVoidNest");
+    EXPECT_GT(xs[0], 4000);
+}
+
+TEST(Walls, TheSecondSouthExpansionBringsTheKings)
+{
+    auto game = board_room::Board();
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    std::map<std::string, Value> walls = Walls(s);
+    ASSERT_TRUE(s.set_global("southExpansionsPerformed", Value(1)).ok);
+    ASSERT_TRUE(s.set_global("daySpeed", Value(3)).ok);
+    // The first south expansion is behind it: the wall stands a few steps short of the second.
+    const double start = Num(s, walls["bottom"], "startY");
+    ASSERT_TRUE(s.set_var(walls["bottom"].real(), "y", Value(start + 4 * k_amount - 4)).ok);
+    const double since = LastCard(s);
+    Request(s, "southExpansionsPerformed", "southExpansionTime");
+    UntilHandedOver(s, walls["bottom"], "southExpansionTime");
+    s.step(1);
+    EXPECT_EQ(Num(s, walls["bottom"], "y"), start + 4 * k_amount);
+    EXPECT_TRUE(KeysAfter(s, since).empty());
+    s.step(1);  // arrival
+    const std::vector<std::string> keys = KeysAfter(s, since);
+    EXPECT_EQ(keys, (std::vector<std::string>{"cVoidKing1", "cVoidKing2", "cVoidKing3"}));
+    EXPECT_EQ(board_room::Number(s, "oCamera", "camDistTarget"), -600);
+    EXPECT_TRUE(Global(s, "voidBG"));
+    s.step(120);
+    EXPECT_FALSE(Global(s, "playerPaused"));
+    EXPECT_EQ(s.global("daySpeed").value.real(), 1);
+}
+
+// ---- the board's size on its first frame ----
+
+struct Loaded {
+    const char* what;
+    const char* file;  // null: no slot file
+    double starting_size;
+    double left, right, bottom, top;  // offsets from the laid-out places
+    int lines;                        // console lines about the file
+};
+
+TEST(WallsAfterLoading, TheFirstFramePutsTheWallsWhereTheSavedRunLeftThem)
+{
+    const char* const counts = R"([{"obj": "oCard", "expansionsPerformed": 7},)"
+                               R"( {"obj": "oGame", "expansionsPerformed": 2, "southExpansionsPerformed": 1,)"
+                               R"( "northExpansionsPerformed": 0, "settingsStartingSize": 1}])";
+    const Loaded cases[] = {
+        {"counts 2, 1, 0 at size 1", counts, 0, -2 * k_amount, 2 * k_amount, 2 * k_amount, 0, 0},
+        {"no file at size 0", nullptr, 0, k_amount, -k_amount, 0, 0, 0},
+        {"no file at size 2", nullptr, 2, -k_amount, k_amount, 0, 0, 0},
+        {"a count that is not a number", R"([{"obj": "oGame", "expansionsPerformed": "many"}])", 1, 0, 0, 0, 0, 0},
+        {"not JSON", "{", 1, 0, 0, 0, 0, 1},
+        {"empty", "", 1, 0, 0, 0, 0, 1},
+        {"no records", "[]", 1, 0, 0, 0, 0, 1},
+        {"not a list", R"({"obj": "oGame", "expansionsPerformed": 3})", 1, 0, 0, 0, 0, 1},
+    };
+    for (const Loaded& c : cases) {
+        SCOPED_TRACE(c.what);
+        board_room::Setup setup;
+        setup.room = knl_asset::room::Title;
+        auto game = board_room::Board(setup);
+        ASSERT_TRUE(game);
+        Scenario& s = *game;
+        const Value save = s.global("currentSave").value;
+        ASSERT_TRUE(save.is_string());
+        if (c.file != nullptr) {
+            const Value file = Call(s, "file_text_open_write", {save});
+            Call(s, "file_text_write_string", {file, Value(c.file)});
+            Call(s, "file_text_close", {file});
+        }
+        ASSERT_TRUE(s.set_global("settingsStartingSize", Value(c.starting_size)).ok);
+        board_room::GoTo(s, knl_asset::room::Main);
+        ASSERT_EQ(s.global("room").value.to_int(), knl_asset::room::Main);
+        std::map<std::string, Value> walls = Walls(s);
+        EXPECT_EQ(Num(s, walls["left"], "x") - Num(s, walls["left"], "startX"), c.left);
+        EXPECT_EQ(Num(s, walls["right"], "x") - Num(s, walls["right"], "startX"), c.right);
+        EXPECT_EQ(Num(s, walls["bottom"], "y") - Num(s, walls["bottom"], "startY"), c.bottom);
+        EXPECT_EQ(Num(s, walls["top"], "y") - Num(s, walls["top"], "startY"), c.top);
+        for (const auto& [side, wall] : walls) EXPECT_FALSE(Get(s, wall, "justLoaded").truthy()) << side;
+        int lines = 0;
+        for (const std::string& line : s.log())
+            if (line.find("slot file") != std::string::npos) ++lines;
+        EXPECT_EQ(lines, c.lines);
+        // The board's corner follows the right and bottom walls.
+        const Value marker = Call(s, "instance_find", {Value(object::oMapMarkerBottomRight), Value(0)});
+        EXPECT_EQ(Num(s, marker, "x"), 5400 + c.right);
+        EXPECT_EQ(Num(s, marker, "y"), 3800 + c.bottom);
+        // No expansion starts by itself.
+        s.step(3);
+        EXPECT_EQ(Num(s, walls["right"], "x") - Num(s, walls["right"], "startX"), c.right);
+    }
+}
+
+} // namespace
