@@ -189,6 +189,158 @@ TEST(Walls, TheSecondSouthExpansionBringsTheKings)
     EXPECT_EQ(s.global("daySpeed").value.real(), 1);
 }
 
+// An expansion carried out quickly: the counter set to one below n and raised by the request,
+// the walls that take part put two pixels short of their targets, so the hand-over frame is the
+// last moving one; the step after is the arrival. Answers the keys of the cards placed then, by
+// side of the board ("left" west of the middle, "right" east of it).
+struct Placed {
+    std::vector<std::string> left, right;
+};
+Placed Expand(Scenario& s, const char* counter, const char* flag, int n)
+{
+    std::map<std::string, Value> walls = Walls(s);
+    EXPECT_TRUE(s.set_global(counter, Value(n - 1)).ok) << counter;
+    const double a = k_amount;
+    const double size = s.global("settingsStartingSize").value.real();
+    const double ew = a * n + (size == 0 ? -a : size == 2 ? a : 0);
+    auto put = [&](const char* side, const char* axis, const char* start, double target) {
+        s.set_var(walls[side].real(), axis, Value(Num(s, walls[side], start) + target));
+    };
+    if (std::string(flag) == "expansionTime") {
+        put("left", "x", "startX", -ew + 2);
+        put("right", "x", "startX", ew - 2);
+    } else if (std::string(flag) == "southExpansionTime") {
+        put("bottom", "y", "startY", 2 * a * n - 2);
+    } else {
+        put("top", "y", "startY", -2 * a * n + 2);
+    }
+    const double since = LastCard(s);
+    Request(s, counter, flag);
+    const char* mover = std::string(flag) == "expansionTime" ? "left" : std::string(flag) == "southExpansionTime" ? "bottom" : "top";
+    EXPECT_GT(UntilHandedOver(s, walls[mover], flag), 0);
+    s.step(1);
+    std::vector<double> xs;
+    const std::vector<std::string> keys = KeysAfter(s, since, &xs);
+    Placed out;
+    for (size_t i = 0; i < keys.size(); ++i) (xs[i] < 4000 ? out.left : out.right).push_back(keys[i]);
+    for (auto* side : {&out.left, &out.right}) std::sort(side->begin(), side->end());
+    return out;
+}
+
+using Keys = std::vector<std::string>;
+
+TEST(Walls, EachEastWestExpansionPlacesItsSidesCards)
+{
+    const struct Case {
+        bool peaceful;
+        int n;
+        Keys left, right;
+    } cases[] = {
+        {false, 1, {}, {}},
+        {false, 2, {}, {"cVoidNest"}},
+        {false, 3, {"cVoidNest"}, {"cAncientEmpire", "cAncientSentinel", "cAncientSentinel"}},
+        {false, 4, {"cVoidNest"}, {"cVoidNest"}},
+        {false, 5, {"cFaerieCapital"}, {"cVoidHive"}},
+        {false, 6, {"cVoidNest"}, {"cVoidHive"}},
+        {false, 7, {"cVoidHive"}, {"cVoidHive"}},
+        {true, 3, {}, {"cAncientEmpire", "cAncientSentinel", "cAncientSentinel"}},
+        {true, 5, {"cFaerieCapital"}, {}},
+        {true, 7, {}, {}},
+    };
+    for (const bool peaceful : {false, true}) {
+        auto game = board_room::Board();
+        ASSERT_TRUE(game);
+        Scenario& s = *game;
+        ASSERT_TRUE(s.set_global("peacefulMode", Value(peaceful)).ok);
+        for (const Case& c : cases) {
+            if (c.peaceful != peaceful) continue;
+            SCOPED_TRACE(testing::Message() << (peaceful ? "peaceful, " : "") << "expansion " << c.n);
+            const Placed placed = Expand(s, "expansionsPerformed", "expansionTime", c.n);
+            EXPECT_EQ(placed.left, c.left);
+            EXPECT_EQ(placed.right, c.right);
+            s.step(120);
+            ASSERT_FALSE(s.global("playerPaused").value.truthy());
+        }
+    }
+}
+
+TEST(Walls, SouthAndNorthExpansionsPlaceTheirCards)
+{
+    const struct Case {
+        const char* what;
+        bool peaceful;
+        double frequency;
+        const char* counter;
+        const char* flag;
+        Keys all;
+    } cases[] = {
+        {"south 1", false, 1, "southExpansionsPerformed", "southExpansionTime",
+         {"cVoidBoss", "cVoidHive", "cVoidHive", "cVoidHive", "cVoidHive", "cVoidIcicle", "cVoidShieldling",
+          "cVoidShieldling"}},
+        {"south 1, no extra enemies", false, 0, "southExpansionsPerformed", "southExpansionTime",
+         {"cVoidBoss", "cVoidHive", "cVoidHive", "cVoidNest", "cVoidNest", "cVoidShieldling", "cVoidShieldling"}},
+        {"south 1, peaceful", true, 1, "southExpansionsPerformed", "southExpansionTime", {}},
+        {"north 1", false, 1, "northExpansionsPerformed", "northExpansionTime",
+         {"cSuperVoidKing1", "cSuperVoidKing2", "cSuperVoidKing3"}},
+        {"north 1, peaceful", true, 1, "northExpansionsPerformed", "northExpansionTime",
+         {"cBanishment", "cLighthouseFilled"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto game = board_room::Board();
+        ASSERT_TRUE(game);
+        Scenario& s = *game;
+        ASSERT_TRUE(s.set_global("peacefulMode", Value(c.peaceful)).ok);
+        ASSERT_TRUE(s.set_global("settingsEnemyFrequency", Value(c.frequency)).ok);
+        ASSERT_TRUE(s.set_global("voidKingDayCount", Value(4)).ok);
+        const Placed placed = Expand(s, c.counter, c.flag, 1);
+        Keys all = placed.left;
+        all.insert(all.end(), placed.right.begin(), placed.right.end());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(all, c.all);
+        EXPECT_EQ(s.global("voidBG").value.truthy(), !c.peaceful);
+        if (std::string(c.flag) == "northExpansionTime" && !c.peaceful) {
+            EXPECT_EQ(s.global("voidKingDayCount").value.real(), 0);
+            EXPECT_EQ(board_room::Number(s, "oCamera", "camDistTarget"), -600);
+        }
+    }
+}
+
+// A peaceful run's first south expansion chains a second without giving play back; the end of
+// the second gives play back and raises the victory screen at the bottom wall, in one step.
+TEST(Walls, APeacefulRunsSouthExpansionsEndInVictory)
+{
+    auto game = board_room::Board();
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    ASSERT_TRUE(s.set_global("peacefulMode", Value(true)).ok);
+    std::map<std::string, Value> walls = Walls(s);
+    const Placed first = Expand(s, "southExpansionsPerformed", "southExpansionTime", 1);
+    EXPECT_TRUE(first.left.empty() && first.right.empty());
+    s.step(120);
+    EXPECT_EQ(s.global("southExpansionsPerformed").value.real(), 2);
+    EXPECT_TRUE(s.global("playerPaused").value.truthy());
+    EXPECT_TRUE(s.var("oCamera", "southExpansionTime").value.truthy());
+    // The camera hands the second one over; the wall slides the rest of the way.
+    const double target = Num(s, walls["bottom"], "startY") + 4 * k_amount;
+    UntilHandedOver(s, walls["bottom"], "southExpansionTime");
+    int frames = 0;
+    while (Num(s, walls["bottom"], "y") != target && frames < 1000) {
+        s.step(1);
+        ++frames;
+    }
+    EXPECT_EQ(Call(s, "instance_number", {Value(object::oVictoryScreen)}).to_int(), 0);
+    s.step(120);
+    EXPECT_TRUE(s.global("playerPaused").value.truthy());
+    EXPECT_EQ(Call(s, "instance_number", {Value(object::oVictoryScreen)}).to_int(), 0);
+    s.step(1);
+    EXPECT_FALSE(s.global("playerPaused").value.truthy());
+    ASSERT_EQ(Call(s, "instance_number", {Value(object::oVictoryScreen)}).to_int(), 1);
+    const Value victory = Call(s, "instance_find", {Value(object::oVictoryScreen), Value(0)});
+    EXPECT_EQ(Num(s, victory, "y"), target);
+    EXPECT_FALSE(Get(s, walls["bottom"], "createVictory").truthy());
+}
+
 // ---- the board's size on its first frame ----
 
 struct Loaded {
