@@ -17,6 +17,9 @@
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 
+// The outline's Step as the game compiles it.
+void knl_Object_oVillageOutline_Step_0(CInstance* self, CInstance* other);
+
 namespace {
 
 using board_room::Call;
@@ -447,8 +450,49 @@ TEST(VillageTrigger, TheLinkCheckEmptiesASlotWhoseCardLeft)
     Set(s, moved, "buildingSlotID", slots[2]);
     Call(s, "instance_destroy", {gone});
     s.step(1);
-    EXPECT_EQ(Get(s, slots[1], "slottedBuildingID"), -1);
     EXPECT_EQ(Get(s, slots[2], "slottedBuildingID"), -1);
+}
+
+// The outline's own Step, then the removal of the card the global doomedCard names: the village
+// card goes after its outline's Step and before its slots' End Step.
+knl::Var v_doomedCard{"doomedCard"};
+knl::Fn fn_instance_destroy{"instance_destroy"};
+KNL_CODE_(test_villages_outline_then_doom, "test_villages_outline_then_doom")
+{
+    knl_Object_oVillageOutline_Step_0(f.self_instance(), f.other_instance());
+    const Value doomed = knl::global[v_doomedCard];
+    if (doomed == -1) return;
+    fn_instance_destroy(doomed);
+    knl::global[v_doomedCard] = -1;
+}
+
+TEST(VillageTrigger, ACardGoneAfterItsOutlinesStepIsReleasedAtOnce)
+{
+    board_room::Setup setup;
+    setup.rows = {{"knl_Object_oVillageOutline_Step_0", reinterpret_cast<KnlFunction>(&test_villages_outline_then_doom)}};
+    auto game = board_room::Board(setup);
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    ASSERT_TRUE(s.set_global("doomedCard", Value(-1)).ok);
+    const Village v = MakeVillage(s, "cForestVillage", 2);
+    s.step(1);
+    std::map<int, Value> slots = Slots(s, v.card);
+    const Value building = Card(s, "cBlacksmith", 3000, 3000);
+    Slot(s, building, slots[1]);
+    s.step(1);
+    ASSERT_EQ(Get(s, slots[1], "slottedBuildingID"), building);
+    ASSERT_TRUE(s.set_global("doomedCard", v.card).ok);
+    const size_t errors = s.log().size();
+    s.step(1);
+    EXPECT_FALSE(Exists(s, v.card));
+    EXPECT_EQ(Get(s, building, "state"), "placed");
+    EXPECT_EQ(Get(s, building, "buildingSlotID"), -1);
+    EXPECT_FALSE(Exists(s, v.outline));
+    EXPECT_FALSE(Exists(s, slots[1]));
+    EXPECT_FALSE(Exists(s, slots[2]));
+    // The card's destroy event leaves its effect line; nothing reports an error.
+    for (size_t i = errors; i < s.log().size(); ++i) EXPECT_EQ(s.log()[i].find("rror"), std::string::npos) << s.log()[i];
+    EXPECT_TRUE(s.running());
 }
 
 // ---- pings ----

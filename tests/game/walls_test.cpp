@@ -216,7 +216,8 @@ Placed Expand(Scenario& s, const char* counter, const char* flag, int n)
     }
     const double since = LastCard(s);
     Request(s, counter, flag);
-    const char* mover = std::string(flag) == "expansionTime" ? "left" : std::string(flag) == "southExpansionTime" ? "bottom" : "top";
+    const std::string f = flag;
+    const char* mover = f == "expansionTime" ? "left" : f == "southExpansionTime" ? "bottom" : "top";
     EXPECT_GT(UntilHandedOver(s, walls[mover], flag), 0);
     s.step(1);
     std::vector<double> xs;
@@ -349,6 +350,7 @@ struct Loaded {
     double starting_size;
     double left, right, bottom, top;  // offsets from the laid-out places
     int lines;                        // console lines about the file
+    bool game_over = false;           // an oGameOverOccured instance is there
 };
 
 TEST(WallsAfterLoading, TheFirstFramePutsTheWallsWhereTheSavedRunLeftThem)
@@ -365,6 +367,9 @@ TEST(WallsAfterLoading, TheFirstFramePutsTheWallsWhereTheSavedRunLeftThem)
         {"empty", "", 1, 0, 0, 0, 0, 1},
         {"no records", "[]", 1, 0, 0, 0, 0, 1},
         {"not a list", R"({"obj": "oGame", "expansionsPerformed": 3})", 1, 0, 0, 0, 0, 1},
+        {"after a game over: the size stays, the counts go",
+         R"([{"obj": "oGame", "expansionsPerformed": 2, "southExpansionsPerformed": 1, "settingsStartingSize": 2}])",
+         1, -k_amount, k_amount, 0, 0, 0, true},
     };
     for (const Loaded& c : cases) {
         SCOPED_TRACE(c.what);
@@ -381,6 +386,11 @@ TEST(WallsAfterLoading, TheFirstFramePutsTheWallsWhereTheSavedRunLeftThem)
             Call(s, "file_text_close", {file});
         }
         ASSERT_TRUE(s.set_global("settingsStartingSize", Value(c.starting_size)).ok);
+        if (c.game_over) {
+            const Value over = Call(s, "instance_create_layer",
+                                    {Value(0), Value(0), Value("Instances"), Value(object::oGameOverOccured)});
+            ASSERT_TRUE(s.set_var(over.real(), "persistent", Value(true)).ok);
+        }
         board_room::GoTo(s, knl_asset::room::Main);
         ASSERT_EQ(s.global("room").value.to_int(), knl_asset::room::Main);
         std::map<std::string, Value> walls = Walls(s);
