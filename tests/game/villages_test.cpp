@@ -270,13 +270,15 @@ TEST(VillageTrigger, EachVillageMakesItsCardsInItsSlots)
         const char* village;
         int slots;
         std::map<std::string, int> made;
+        const char* held[2];  // the keys slots 1 and 2 end holding
     } cases[] = {
-        {"cVoidHive", 2, {{"cVoidBeast", 1}, {"cVoidOgre", 2}}},
-        {"cVoidNest", 2, {{"cVoidBeast", 2}}},
-        {"cCelestialSanctum", 2, {{"cWitchsSanctumAttack", 1}, {"cWitchsSanctumArmor", 1}}},
-        {"cFortuneTeller", 2, {{"cFortuneChest", 2}}},
-        {"cChaosGateway", 1, {{"cChaosGatewaySlot", 1}}},
-        {"cForestVillage", 2, {{"cFaerieFighter", 2}}},
+        {"cVoidHive", 2, {{"cVoidBeast", 1}, {"cVoidOgre", 2}}, {"cVoidOgre", "cVoidOgre"}},
+        {"cVoidNest", 2, {{"cVoidBeast", 2}}, {"cVoidBeast", "cVoidBeast"}},
+        {"cCelestialSanctum", 2, {{"cWitchsSanctumAttack", 1}, {"cWitchsSanctumArmor", 1}},
+         {"cWitchsSanctumAttack", "cWitchsSanctumArmor"}},
+        {"cFortuneTeller", 2, {{"cFortuneChest", 2}}, {"cFortuneChest", "cFortuneChest"}},
+        {"cChaosGateway", 1, {{"cChaosGatewaySlot", 1}}, {"cChaosGatewaySlot", nullptr}},
+        {"cForestVillage", 2, {{"cFaerieFighter", 2}}, {"cFaerieFighter", "cFaerieFighter"}},
     };
     double x = 3000;
     for (const Case& c : cases) {
@@ -302,6 +304,7 @@ TEST(VillageTrigger, EachVillageMakesItsCardsInItsSlots)
             const Value held = Get(s, slot, "slottedBuildingID");
             ASSERT_NE(held, -1) << "slot " << n;
             EXPECT_EQ(Get(s, held, "buildingSlotID"), slot);
+            EXPECT_EQ(Get(s, held, "key"), c.held[n - 1]) << "slot " << n;
         }
         const double after = LastCard(s);
         s.step(1);
