@@ -16,6 +16,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/game/villages_fixture.h"
 
 // The outline's Step as the game compiles it.
 void knl_Object_oVillageOutline_Step_0(CInstance* self, CInstance* other);
@@ -27,33 +28,16 @@ using knl::Value;
 using scenario::Scenario;
 namespace object = knl_asset::object;
 namespace sprite = knl_asset::sprite;
+using namespace villages_fixture;
 
-Value Get(Scenario& s, const Value& instance, const char* name)
-{
-    const scenario::Answer a = s.var(instance.real(), name);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
-}
-double Num(Scenario& s, const Value& instance, const char* name) { return Get(s, instance, name).real(); }
 void Set(Scenario& s, const Value& instance, const char* name, const Value& v)
 {
     ASSERT_TRUE(s.set_var(instance.real(), name, v).ok) << name;
 }
-bool Exists(Scenario& s, const Value& instance) { return Call(s, "instance_exists", {instance}).truthy(); }
-
-std::vector<Value> All(Scenario& s, int obj)
-{
-    std::vector<Value> out;
-    const int n = Call(s, "instance_number", {Value(obj)}).to_int();
-    for (int i = 0; i < n; ++i) out.push_back(Call(s, "instance_find", {Value(obj), Value(i)}));
-    std::sort(out.begin(), out.end(), [](const Value& a, const Value& b) { return a.real() < b.real(); });
-    return out;
-}
-
 // A card as create_card makes it, made by the game manager.
 Value Card(Scenario& s, const char* key, double x, double y)
 {
-    const double before = All(s, object::oCard).empty() ? 0 : All(s, object::oCard).back().real();
+    const double before = LastCard(s);
     const scenario::Answer a = cards_fixture::CallAs(s, cards_fixture::GameObject(s), "create_card",
                                                      {Value(key), Value(x), Value(y), Value(false)});
     EXPECT_TRUE(a.ok) << key << ": " << a.error;
@@ -100,19 +84,6 @@ std::map<int, Value> Slots(Scenario& s, const Value& card)
     return out;
 }
 
-// Keys of the cards made after `since` (the highest card id before), in the order made.
-std::vector<std::string> NewKeys(Scenario& s, double since)
-{
-    std::vector<std::string> out;
-    for (const Value& card : All(s, object::oCard))
-        if (card.real() > since) out.push_back(Get(s, card, "key").text());
-    return out;
-}
-double LastCard(Scenario& s)
-{
-    const std::vector<Value> cards = All(s, object::oCard);
-    return cards.empty() ? 0 : cards.back().real();
-}
 int Count(const std::vector<std::string>& keys, const std::string& key)
 {
     return int(std::count(keys.begin(), keys.end(), key));
@@ -291,7 +262,7 @@ TEST(VillageTrigger, EachVillageMakesItsCardsInItsSlots)
         Set(s, v.card, "citySpawnEnemy", Value(true));
         s.step(1);
         EXPECT_FALSE(Get(s, v.card, "citySpawnEnemy").truthy());
-        const std::vector<std::string> made = NewKeys(s, since);
+        const std::vector<std::string> made = KeysAfter(s, since);
         size_t total = 0;
         for (const auto& [key, n] : c.made) {
             EXPECT_EQ(Count(made, key), n) << key;
@@ -308,7 +279,7 @@ TEST(VillageTrigger, EachVillageMakesItsCardsInItsSlots)
         }
         const double after = LastCard(s);
         s.step(1);
-        EXPECT_TRUE(NewKeys(s, after).empty());
+        EXPECT_TRUE(KeysAfter(s, after).empty());
         Call(s, "instance_destroy", {Value(object::oCard)});
         s.step(1);
     }
@@ -331,7 +302,7 @@ TEST(VillageTrigger, ANestEjectsTheResolvingSlotsCardUnlessPeaceful)
         Set(s, v.card, "citySpawnEnemy", Value(true));
         const double since = LastCard(s);
         s.step(1);
-        EXPECT_EQ(Count(NewKeys(s, since), "cVoidBeast"), 1);
+        EXPECT_EQ(Count(KeysAfter(s, since), "cVoidBeast"), 1);
         if (peaceful) {
             EXPECT_EQ(Get(s, held, "buildingSlotID"), slot);
         } else {
@@ -395,20 +366,40 @@ TEST(VillageTrigger, ACutTradeListEndsItsDrawsWithOneLine)
     const Value full = s.global("tradeHubList").value;
     Value cut = knl::Array({full.at(0), full.at(1)});
     ASSERT_TRUE(s.set_global("tradeHubList", cut).ok);
-    const Value rare = s.global("tradeHubRareList").value;
     ASSERT_TRUE(s.set_global("tradeHubRareList", knl::Array({full.at(0)})).ok);
     const Village hub = MakeVillage(s, "cTradeHub", 4);
     s.step(1);
     Set(s, hub.card, "citySpawnEnemy", Value(true));
     s.step(1);
     std::map<int, Value> slots = Slots(s, hub.card);
-    EXPECT_EQ(Get(s, slots[1], "tradeSlotKey").text() == Get(s, slots[2], "tradeSlotKey").text(), false);
+    EXPECT_NE(Get(s, slots[1], "tradeSlotKey").text(), Get(s, slots[2], "tradeSlotKey").text());
     EXPECT_EQ(Get(s, slots[3], "tradeSlotKey"), -1);
     EXPECT_EQ(Get(s, slots[4], "tradeSlotKey"), -1);
     EXPECT_EQ(LinesWith(s.log(), "trade slot 3: no key"), 1);
     EXPECT_EQ(LinesWith(s.log(), "trade slot 4: no key"), 1);
     EXPECT_FALSE(Get(s, hub.card, "citySpawnEnemy").truthy());
-    (void)rare;
+}
+
+// A village with two slots holding the two cards, the links checked.
+struct Filled {
+    Village village;
+    std::map<int, Value> slots;
+    Value first, second;
+};
+Filled FilledVillage(Scenario& s, const char* first, const char* second)
+{
+    Filled v;
+    v.village = MakeVillage(s, "cForestVillage", 2);
+    s.step(1);
+    v.slots = Slots(s, v.village.card);
+    v.first = Card(s, first, 3000, 3000);
+    v.second = Card(s, second, 3600, 3300);
+    Slot(s, v.first, v.slots[1]);
+    Slot(s, v.second, v.slots[2]);
+    s.step(1);
+    EXPECT_EQ(Get(s, v.slots[1], "slottedBuildingID"), v.first);
+    EXPECT_EQ(Get(s, v.slots[2], "slottedBuildingID"), v.second);
+    return v;
 }
 
 TEST(VillageTrigger, RemovingTheVillageReleasesItsBuildingAndDestroysASlottedEnemy)
@@ -416,24 +407,15 @@ TEST(VillageTrigger, RemovingTheVillageReleasesItsBuildingAndDestroysASlottedEne
     auto game = board_room::Board();
     ASSERT_TRUE(game);
     Scenario& s = *game;
-    const Village v = MakeVillage(s, "cForestVillage", 2);
+    const Filled v = FilledVillage(s, "cBlacksmith", "cVoidBeast");
+    Call(s, "instance_destroy", {v.village.card});
     s.step(1);
-    std::map<int, Value> slots = Slots(s, v.card);
-    const Value building = Card(s, "cBlacksmith", 3000, 3000);
-    const Value enemy = Card(s, "cVoidBeast", 3000, 3300);
-    Slot(s, building, slots[1]);
-    Slot(s, enemy, slots[2]);
-    s.step(1);
-    EXPECT_EQ(Get(s, slots[1], "slottedBuildingID"), building);
-    EXPECT_EQ(Get(s, slots[2], "slottedBuildingID"), enemy);
-    Call(s, "instance_destroy", {v.card});
-    s.step(1);
-    EXPECT_FALSE(Exists(s, v.outline));
-    EXPECT_FALSE(Exists(s, slots[1]));
-    EXPECT_FALSE(Exists(s, slots[2]));
-    EXPECT_EQ(Get(s, building, "state"), "placed");
-    EXPECT_EQ(Get(s, building, "buildingSlotID"), -1);
-    EXPECT_FALSE(Exists(s, enemy));
+    EXPECT_FALSE(Exists(s, v.village.outline));
+    EXPECT_FALSE(Exists(s, v.slots.at(1)));
+    EXPECT_FALSE(Exists(s, v.slots.at(2)));
+    EXPECT_EQ(Get(s, v.first, "state"), "placed");
+    EXPECT_EQ(Get(s, v.first, "buildingSlotID"), -1);
+    EXPECT_FALSE(Exists(s, v.second));
 }
 
 // A link that no longer holds (the card moved to another slot, or gone) empties the slot.
@@ -442,18 +424,12 @@ TEST(VillageTrigger, TheLinkCheckEmptiesASlotWhoseCardLeft)
     auto game = board_room::Board();
     ASSERT_TRUE(game);
     Scenario& s = *game;
-    const Village v = MakeVillage(s, "cForestVillage", 2);
+    const Filled v = FilledVillage(s, "cBlacksmith", "cBlacksmith");
+    Set(s, v.first, "buildingSlotID", v.slots.at(2));
+    Call(s, "instance_destroy", {v.second});
     s.step(1);
-    std::map<int, Value> slots = Slots(s, v.card);
-    const Value moved = Card(s, "cBlacksmith", 3000, 3000);
-    const Value gone = Card(s, "cBlacksmith", 3000, 3300);
-    Slot(s, moved, slots[1]);
-    Slot(s, gone, slots[2]);
-    s.step(1);
-    Set(s, moved, "buildingSlotID", slots[2]);
-    Call(s, "instance_destroy", {gone});
-    s.step(1);
-    EXPECT_EQ(Get(s, slots[2], "slottedBuildingID"), -1);
+    EXPECT_EQ(Get(s, v.slots.at(1), "slottedBuildingID"), -1);
+    EXPECT_EQ(Get(s, v.slots.at(2), "slottedBuildingID"), -1);
 }
 
 // The outline's own Step, then the removal of the card the global doomedCard names: the village
@@ -472,30 +448,27 @@ KNL_CODE_(test_villages_outline_then_doom, "test_villages_outline_then_doom")
 TEST(VillageTrigger, ACardGoneAfterItsOutlinesStepIsReleasedAtOnce)
 {
     board_room::Setup setup;
-    setup.rows = {{"knl_Object_oVillageOutline_Step_0", reinterpret_cast<KnlFunction>(&test_villages_outline_then_doom)}};
+    setup.rows = {
+        {"knl_Object_oVillageOutline_Step_0", reinterpret_cast<KnlFunction>(&test_villages_outline_then_doom)}};
     auto game = board_room::Board(setup);
     ASSERT_TRUE(game);
     Scenario& s = *game;
     ASSERT_TRUE(s.set_global("doomedCard", Value(-1)).ok);
-    const Village v = MakeVillage(s, "cForestVillage", 2);
+    const Filled v = FilledVillage(s, "cBlacksmith", "cBlacksmith");
+    ASSERT_TRUE(s.set_global("doomedCard", v.village.card).ok);
+    const size_t lines = s.log().size();
     s.step(1);
-    std::map<int, Value> slots = Slots(s, v.card);
-    const Value building = Card(s, "cBlacksmith", 3000, 3000);
-    Slot(s, building, slots[1]);
-    s.step(1);
-    ASSERT_EQ(Get(s, slots[1], "slottedBuildingID"), building);
-    ASSERT_TRUE(s.set_global("doomedCard", v.card).ok);
-    const size_t errors = s.log().size();
-    s.step(1);
-    EXPECT_FALSE(Exists(s, v.card));
-    EXPECT_EQ(Get(s, building, "state"), "placed");
-    EXPECT_EQ(Get(s, building, "buildingSlotID"), -1);
-    EXPECT_FALSE(Exists(s, v.outline));
-    EXPECT_FALSE(Exists(s, slots[1]));
-    EXPECT_FALSE(Exists(s, slots[2]));
+    ASSERT_TRUE(s.running());
+    EXPECT_FALSE(Exists(s, v.village.card));
+    for (const Value& building : {v.first, v.second}) {
+        EXPECT_EQ(Get(s, building, "state").text(), "placed");
+        EXPECT_EQ(Get(s, building, "buildingSlotID"), -1);
+    }
+    EXPECT_FALSE(Exists(s, v.village.outline));
+    EXPECT_FALSE(Exists(s, v.slots.at(1)));
     // The card's destroy event leaves its effect line; nothing reports an error.
-    for (size_t i = errors; i < s.log().size(); ++i) EXPECT_EQ(s.log()[i].find("rror"), std::string::npos) << s.log()[i];
-    EXPECT_TRUE(s.running());
+    for (size_t i = lines; i < s.log().size(); ++i)
+        EXPECT_EQ(s.log()[i].find("rror"), std::string::npos) << s.log()[i];
 }
 
 // ---- pings ----

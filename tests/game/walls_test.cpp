@@ -13,6 +13,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/game/villages_fixture.h"
 
 namespace {
 
@@ -20,26 +21,11 @@ using board_room::Call;
 using knl::Value;
 using scenario::Scenario;
 namespace object = knl_asset::object;
+using namespace villages_fixture;
 
 constexpr double k_amount = 460;
 
-Value Get(Scenario& s, const Value& instance, const char* name)
-{
-    const scenario::Answer a = s.var(instance.real(), name);
-    EXPECT_TRUE(a.ok) << name << ": " << a.error;
-    return a.value;
-}
-double Num(Scenario& s, const Value& instance, const char* name) { return Get(s, instance, name).real(); }
 bool Global(Scenario& s, const char* name) { return s.global(name).value.truthy(); }
-
-std::vector<Value> All(Scenario& s, int obj)
-{
-    std::vector<Value> out;
-    const int n = Call(s, "instance_number", {Value(obj)}).to_int();
-    for (int i = 0; i < n; ++i) out.push_back(Call(s, "instance_find", {Value(obj), Value(i)}));
-    std::sort(out.begin(), out.end(), [](const Value& a, const Value& b) { return a.real() < b.real(); });
-    return out;
-}
 
 // The walls by side.
 std::map<std::string, Value> Walls(Scenario& s)
@@ -72,22 +58,6 @@ int UntilHandedOver(Scenario& s, const Value& wall, const char* flag)
         ++frames;
     }
     return frames;
-}
-
-std::vector<std::string> KeysAfter(Scenario& s, double since, std::vector<double>* xs = nullptr)
-{
-    std::vector<std::string> out;
-    for (const Value& card : All(s, object::oCard))
-        if (card.real() > since) {
-            out.push_back(Get(s, card, "key").text());
-            if (xs != nullptr) xs->push_back(Num(s, card, "x"));
-        }
-    return out;
-}
-double LastCard(Scenario& s)
-{
-    const std::vector<Value> cards = All(s, object::oCard);
-    return cards.empty() ? 0 : cards.back().real();
 }
 
 TEST(Walls, AnEastWestExpansionMovesTheSideWallsHoldsAndGivesPlayBack)
