@@ -206,6 +206,48 @@ TEST(Villages, TheOutlineDrawsByCountAndKindAndShrinksAwayWhenCollapsed)
     EXPECT_TRUE(Get(s, v.outline, "collapsed").truthy());
 }
 
+void test_villages_still(CInstance*, CInstance*) {}
+
+// A highlighted slot draws the highlight over its outline; a slot of a collapsed village draws
+// its small blue marker where the outline has shrunk away.
+TEST(Villages, SlotsDrawTheirHighlightAndTheCollapsedMarker)
+{
+    board_room::Setup setup;
+    setup.pixels = true;
+    // The pointer's step, which clears every highlight while nothing is dragged, held still.
+    setup.rows = {{"knl_Object_oMouse_Step_0", reinterpret_cast<KnlFunction>(&test_villages_still)}};
+    auto game = board_room::Board(setup);
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    const Village v = MakeVillage(s, "cForestVillage", 1, 4000, 2700);
+    s.step(20);
+    const Value slot = Slots(s, v.card).at(1);
+    const double sx = Num(s, slot, "x"), sy = Num(s, slot, "y");
+    auto at = [&](double x, double y) {
+        const scenario::WindowPoint p = s.board_to_window(x, y);
+        return s.pixel(int32_t(p.x), int32_t(p.y));
+    };
+    // Under the outline's light blue (red 33, green 182, blue 255) only.
+    scenario::Rgba plain = at(sx, sy);
+    EXPECT_LT(plain.r, 120);
+    EXPECT_GT(plain.b, 200);
+    Set(s, slot, "highlight", Value(true));
+    s.step(1);
+    const scenario::Rgba lit = at(sx, sy);
+    EXPECT_GT(lit.r, 200);
+    EXPECT_GT(lit.g, 200);
+    EXPECT_GT(lit.b, 200);
+    // Collapsed: the marker, 0.35 of its size, at the slot; the board's own ground beside it.
+    Set(s, slot, "highlight", Value(false));
+    Set(s, v.card, "villageCollapsed", Value(true));
+    s.step(20);
+    const double cx = Num(s, slot, "x"), cy = Num(s, slot, "y");
+    const scenario::Rgba marker = at(cx, cy);
+    EXPECT_LT(marker.r, 120);
+    EXPECT_GT(marker.b, 200);
+    EXPECT_NE(at(cx + 60, cy + 60), marker);
+}
+
 // Two villages dropped on one point have no direction between them; they still part, and no
 // card is ever given an endless speed.
 TEST(Villages, VillagesOnOnePointPartWithFinitePositions)
