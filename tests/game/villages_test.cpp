@@ -206,6 +206,29 @@ TEST(Villages, TheOutlineDrawsByCountAndKindAndShrinksAwayWhenCollapsed)
     EXPECT_TRUE(Get(s, v.outline, "collapsed").truthy());
 }
 
+// Slot 1 comes whatever the count; a count past eight makes all eight, and an outline whose
+// count has no sprite keeps the one it had.
+TEST(Villages, CountsOutsideOneToEight)
+{
+    auto game = board_room::Board();
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    const struct {
+        int count;
+        size_t slots;
+        int sprite;
+    } cases[] = {{0, 1, sprite::sVillageOutline}, {9, 8, sprite::sVillageOutline}, {8, 8, sprite::sVillageOutline8}};
+    double x = 3200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const Village v = MakeVillage(s, "cForestVillage", c.count, x, 2600);
+        x += 800;
+        s.step(1);
+        EXPECT_EQ(Slots(s, v.card).size(), c.slots);
+        EXPECT_EQ(Num(s, v.outline, "sprite_index"), c.sprite);
+    }
+}
+
 void test_villages_still(CInstance*, CInstance*) {}
 
 // A highlighted slot draws the highlight over its outline; a slot of a collapsed village draws
