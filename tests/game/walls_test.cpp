@@ -74,6 +74,16 @@ TEST(Walls, AnEastWestExpansionMovesTheSideWallsHoldsAndGivesPlayBack)
     const Value fill = Get(s, walls["right"], "bg_right_id");
     const double fill0 = Num(s, fill, "x");
 
+    // The walls are solid along the board's edges and open inside it.
+    auto wall_at = [&](double x, double y) {
+        return Call(s, "collision_point", {Value(x), Value(y), Value(object::oWall), Value(false), Value(false)}).real();
+    };
+    EXPECT_EQ(wall_at(left0, 3000), walls["left"].real());
+    EXPECT_EQ(wall_at(right0, 1000), walls["right"].real());
+    EXPECT_EQ(wall_at(4000, 2150), walls["top"].real());
+    EXPECT_EQ(wall_at(7000, 3850), walls["bottom"].real());
+    EXPECT_LT(wall_at(4000, 3000), 0);
+
     Request(s, "expansionsPerformed", "expansionTime");
     const int waited = UntilHandedOver(s, walls["left"], "expansionTime");
     EXPECT_EQ(waited, int(Num(s, Call(s, "instance_find", {Value(object::oCamera), Value(0)}), "expansionTimeTimerSet")) + 1);
@@ -111,6 +121,8 @@ TEST(Walls, AnEastWestExpansionMovesTheSideWallsHoldsAndGivesPlayBack)
     EXPECT_EQ(first_sound, 1);
     s.step(5);
     EXPECT_EQ(Num(s, walls["left"], "x"), left0 - k_amount);
+    EXPECT_EQ(wall_at(left0 - k_amount, 3000), walls["left"].real());
+    EXPECT_LT(wall_at(left0, 3000), 0);
 }
 
 // Expansion 2 places a nest on the right side only.
