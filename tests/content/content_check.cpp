@@ -64,6 +64,8 @@ const Pin k_pins[] = {
     {ManifestKind::Sprite, 513, "sCloudPuff2"}, {ManifestKind::Sprite, 555, "sFrostShard"},
     {ManifestKind::Sprite, 645, "sSparkle1"},   {ManifestKind::Sprite, 646, "sSparkle2"},
     {ManifestKind::Sprite, 660, "sSmokePuff"},
+    {ManifestKind::Sprite, 450, "sVoidBossAura"}, {ManifestKind::Sprite, 737, "sVillageOutlineTemple"},
+    {ManifestKind::Sprite, 738, "sVillageSlotCollapsed"},
     {ManifestKind::Curve, 0, "curveHop"},    {ManifestKind::Curve, 1, "curveShrink"},
 };
 
