@@ -10,9 +10,10 @@
 #include "engine/core/errors.h"
 #include "engine/core/number.h"
 
+const BuiltinFunction* g_CurrentBuiltin = nullptr;
+
 namespace {
 
-const BuiltinFunction* g_current_builtin = nullptr;
 ToNumberHook g_to_number = nullptr;
 
 // One UTF-8 code point at p (a lone byte counts as itself); *length gets its byte count.
@@ -90,8 +91,6 @@ void text_to_number(RValue* out, const char* text, bool want_int64) {
 
 }  // namespace
 
-const BuiltinFunction* Builtin_Current() { return g_current_builtin; }
-void Builtin_SetCurrent(const BuiltinFunction* entry) { g_current_builtin = entry; }
 
 const char* GetFunctionName(const BuiltinFunction* entry) {
     if (entry == nullptr) return "Unknown Function";

@@ -12,8 +12,10 @@ class QJObjectBase;
 class CInstance;
 
 // ---- the built-in being called (set and restored around each built-in call) ----
-const BuiltinFunction* Builtin_Current();
-void Builtin_SetCurrent(const BuiltinFunction* entry);
+// Inline: every built-in call sets and restores it.
+extern const BuiltinFunction* g_CurrentBuiltin;
+inline const BuiltinFunction* Builtin_Current() { return g_CurrentBuiltin; }
+inline void Builtin_SetCurrent(const BuiltinFunction* entry) { g_CurrentBuiltin = entry; }
 // The entry's name, or "Unknown Function" for null.
 const char* GetFunctionName(const BuiltinFunction* entry);
 

@@ -51,6 +51,56 @@ private:
     RValue* m_values = m_stack;
 };
 
+// Argument slots of built-in calls: one row of k_stack_args slots per nesting level (a
+// built-in that runs a script that calls a built-in takes the next row), kept undefined
+// between calls. A call copies its arguments into its row and, however it ends, puts undefined
+// back into the slots it used, so the slots past its arguments already read undefined and the
+// row is not filled again on every call. Built-ins write only their own arguments' slots, if
+// any; the slots up to the registered count are put back too. Rows are filled the first time
+// a level is reached; calls nested deeper than the rows, or with more arguments than a row
+// holds, take ArgumentCopies.
+class ArgumentRow {
+public:
+    static constexpr int k_rows = 64;
+    // False when no row is free (nested too deep) or the call needs more slots than a row.
+    bool enter(int slots)
+    {
+        Rows& r = t_rows;
+        if (slots > k_stack_args || r.depth >= k_rows) return false;
+        if (r.depth == r.ready) {
+            for (RValue& v : r.values[r.ready]) {
+                value_from_undefined(&v);
+                v.flags = 0;
+            }
+            ++r.ready;
+        }
+        m_values = r.values[r.depth++];
+        return true;
+    }
+    void set_used(int slots) { m_used = slots; }
+    RValue* data() { return m_values; }
+    ~ArgumentRow()
+    {
+        if (m_values == nullptr) return;
+        for (int i = 0; i < m_used; ++i) {
+            value_from_undefined(&m_values[i]);
+            m_values[i].flags = 0;
+        }
+        --t_rows.depth;
+    }
+
+private:
+    struct Rows {
+        RValue values[k_rows][k_stack_args];
+        int depth = 0;
+        int ready = 0;
+    };
+    static thread_local Rows t_rows;
+    RValue* m_values = nullptr;
+    int m_used = 0;
+};
+thread_local ArgumentRow::Rows ArgumentRow::t_rows;
+
 // Restores the current built-in however the call ends.
 class CurrentBuiltinScope {
 public:
@@ -69,6 +119,20 @@ void make_undefined(RValue& result)
     free_value(&result);
     value_from_undefined(&result);
     result.flags = 0;
+}
+
+// A built-in call whose arguments do not fit a row, or nested deeper than the rows go: its
+// argument slots are its own, filled with undefined past the arguments given.
+[[gnu::noinline]] RValue& call_with_copies(const BuiltinFunction& entry, CInstance* self, CInstance* other,
+                                           RValue& result, int argc, int32_t index, RValue** args)
+{
+    ArgumentCopies copies(argc, entry.argc);
+    for (int i = 0; i < argc; ++i) copies.data()[i] = *args[i];
+    make_undefined(result);
+    CurrentBuiltinScope current(&entry);
+    CodeProfileSection section(0, index);
+    entry.function(result, self, other, argc, copies.data());
+    return result;
 }
 
 CScriptRef* as_method(const RValue& value)
@@ -127,15 +191,23 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc
 {
     const BuiltinFunction* entry = Builtin_Entry(index);
     if (argc < 0) argc = 0;
+    if (entry == nullptr) {
+        make_undefined(result);
+        return result;
+    }
     // Built-ins receive the values themselves, side by side: plain copies, no counts taken,
-    // because the caller's values outlive the call.
-    ArgumentCopies copies(argc, entry ? entry->argc : 0);
-    for (int i = 0; i < argc; ++i) copies.data()[i] = *args[i];
+    // because the caller's values outlive the call. They are taken before the result is
+    // cleared, since the result may be one of them.
+    const int used = std::max(argc, entry->argc);
+    ArgumentRow row;
+    if (!row.enter(used)) return call_with_copies(*entry, self, other, result, argc, index, args);
+    row.set_used(used);
+    RValue* values = row.data();
+    for (int i = 0; i < argc; ++i) values[i] = *args[i];
     make_undefined(result);
-    if (entry == nullptr) return result;
     CurrentBuiltinScope current(entry);
     CodeProfileSection section(0, index);
-    entry->function(result, self, other, argc, copies.data());
+    entry->function(result, self, other, argc, values);
     return result;
 }
 

@@ -1,5 +1,9 @@
 // Calls from compiled code: built-ins by index, extension functions, function ids, method
 // values (bound and unbound, numbers naming functions) and the statics of scripts.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "engine/core/conversion.h"
 #include "engine/core/script_ref.h"
 #include "tests/script/script_fixture.h"
@@ -183,6 +187,94 @@ TEST_F(Calls, MethodsOfAScriptShareItsStatics)
     RValue builtin;
     MakeMethodValue(&builtin, 1, nullptr);
     EXPECT_STREQ(MethodToString(builtin, text, 64), "function record");
+}
+
+// A built-in that writes down, for every call, whether each of the 16 slots past its
+// arguments reads undefined, then scribbles numbers over every slot it may own (its arguments
+// and, for a fixed count, the slots up to that count), as built-ins that change their
+// arguments in place do. It can call itself again with two arguments before returning, and
+// throw.
+struct SlotProbe {
+    int32_t index = -1;
+    int nest = 0;
+    bool throw_after = false;
+    std::vector<std::string> bad;  // "call N: slot K" for a slot past the arguments that is not undefined
+    int calls = 0;
+};
+SlotProbe g_probe;
+
+void probe_builtin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    const int call = g_probe.calls++;
+    for (int i = argc; i < 16; ++i)
+        if (!args[i].Is(RValueKind::Undefined)) g_probe.bad.push_back("call " + std::to_string(call) + ": slot " + std::to_string(i));
+    const int owned = std::max(argc, Builtin_Entry(g_probe.index)->argc);
+    for (int i = 0; i < owned; ++i) value_from_real(&args[i], 7);
+    if (g_probe.nest > 0) {
+        --g_probe.nest;
+        RValue a, b, r;
+        value_from_real(&a, 1);
+        value_from_real(&b, 2);
+        value_from_real(&r, 0);
+        RValue* inner[] = {&a, &b};
+        Builtin_Call(self, other, r, 2, g_probe.index, inner);
+    }
+    if (g_probe.throw_after) throw std::runtime_error("probe");
+    value_from_real(&result, argc);
+}
+
+TEST_F(Calls, SlotsPastTheArgumentsReadUndefinedInEveryCall)
+{
+    const int32_t variadic = Builtin_Count();
+    Builtin_Register("probe_any", probe_builtin, -1);
+    const int32_t fixed = Builtin_Count();
+    Builtin_Register("probe_three", probe_builtin, 3);
+    std::vector<RValue> values(20);
+    std::vector<RValue*> args;
+    for (RValue& v : values) {
+        v = Number(5);
+        args.push_back(&v);
+    }
+    struct Case {
+        const char* what;
+        int32_t index;
+        int argc;
+        int nest;
+        bool throws;
+    };
+    const Case cases[] = {
+        {"five arguments", variadic, 5, 0, false},
+        {"one argument after five", variadic, 1, 0, false},
+        {"none", variadic, 0, 0, false},
+        {"fixed count, one given", fixed, 1, 0, false},
+        {"fixed count again, none given", fixed, 0, 0, false},
+        {"nested three deep", variadic, 4, 3, false},
+        {"nested past the rows", variadic, 3, 100, false},
+        {"a call that throws", variadic, 6, 2, true},
+        {"after the throw", variadic, 0, 0, false},
+        {"twenty arguments", variadic, 20, 0, false},
+        {"after twenty", variadic, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_probe.index = c.index;
+        g_probe.nest = c.nest;
+        g_probe.throw_after = c.throws;
+        const int before = g_probe.calls;
+        RValue result = Number(-1);
+        if (c.throws) {
+            EXPECT_THROW(Builtin_Call(self_, other_, result, c.argc, c.index, args.data()), std::runtime_error);
+        } else {
+            Builtin_Call(self_, other_, result, c.argc, c.index, args.data());
+            EXPECT_EQ(Real(result), c.argc);
+        }
+        EXPECT_EQ(g_probe.calls - before, c.nest + 1);
+        EXPECT_EQ(g_probe.bad, std::vector<std::string>{});
+        g_probe.bad.clear();
+        // The caller's own values are never written.
+        for (const RValue& v : values) EXPECT_EQ(Real(v), 5);
+    }
+    EXPECT_EQ(Builtin_Current(), nullptr);
 }
 
 TEST_F(Calls, LocalsObjects)

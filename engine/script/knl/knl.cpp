@@ -119,6 +119,9 @@ void Fn::call_by_id(RValue& result, RValue** argv, int argc) const
     if (m_script != nullptr) {
         CodeProfileSection section(k_ProfileKindCode, m_code);
         m_script(current_self(), current_other(), result, argc, argv);
+    } else if (function_id < k_ScriptIdBase) {
+        // A built-in's id is its index: straight to the built-in call.
+        Builtin_Call(current_self(), current_other(), result, argc, function_id, argv);
     } else {
         Code_CallFunctionId(current_self(), current_other(), result, argc, function_id, argv);
     }
