@@ -1,5 +1,5 @@
 // Stand-in for the village slot's create event until the village slots are written: gives a
-// new slot the starting variables that card creation and the card searches read.
+// new slot the starting variables that card creation, the card searches and the slotted cards read.
 #include "engine/script/knl/knl.h"
 
 using namespace knl;
@@ -13,6 +13,7 @@ Var slottedBuildingID{"slottedBuildingID"};
 Var tradeSlotKey{"tradeSlotKey"};
 Var citySlot{"citySlot"};
 Var collapsed{"collapsed"};
+Var z{"z"};
 
 } // namespace
 
@@ -27,4 +28,5 @@ KNL_EVENT(oVillageSlot, Create, 0)
     f[tradeSlotKey] = -1;
     f[citySlot] = false;
     f[collapsed] = false;
+    f[z] = 0;
 }

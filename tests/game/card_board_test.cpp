@@ -398,6 +398,8 @@ TEST_F(SlotDrop, ASlotWinsOnlyWhenStrictlyNearerThanTheCard)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        game.reset();
+        SetUp();
         const Value village = make("cBogVillage", 3000, 2500);
         const Value under = make("cForest", 3800 + c.card_dx, 3000);
         const Value slot = slot_at(3800 + c.slot_dx, 3000, village);
@@ -413,8 +415,6 @@ TEST_F(SlotDrop, ASlotWinsOnlyWhenStrictlyNearerThanTheCard)
             EXPECT_EQ(num(building, "cardBelow"), under.real());
             EXPECT_EQ(num(slot, "slottedBuildingID"), -1);
         }
-        for (const Value& v : {village, under, slot, building}) Call(s(), "instance_destroy", {v});
-        game->step(1);
     }
 }
 
@@ -588,7 +588,12 @@ TEST_F(CardBoard, AStackReachingTheWallIsPushedBackAndMarked)
 {
     // The bottom wall as a solid band below the playable space (the room's walls carry no mask
     // of their own yet); a four-card stack measured down from 3700 reaches it.
-    const Value wall = Call(s(), "instance_find", {Value(object::oWall), Value(2)});
+    Value wall;
+    for (int i = 0; i < count(object::oWall); ++i) {
+        const Value w = Call(s(), "instance_find", {Value(object::oWall), Value(i)});
+        if (var(w, "bottom").truthy()) wall = w;
+    }
+    ASSERT_FALSE(wall.is_undefined());
     set(wall, "sprite_index", Value(knl_asset::sprite::sPlayableSpace));
     set(wall, "mask_index", Value(knl_asset::sprite::sPlayableSpace));
     set(wall, "x", Value(2500));
@@ -598,10 +603,12 @@ TEST_F(CardBoard, AStackReachingTheWallIsPushedBackAndMarked)
     std::vector<Value> cards{make("cCrystal", 3600, 3700)};
     for (int i = 1; i < 4; ++i) cards.push_back(make("cCrystal", 3600, 3700 + 41 * i, cards.back()));
     game->step(1);
+    EXPECT_GT(num(wall, "bbox_bottom"), 3850);
     const double before = num(cards.front(), "y");
     game->step(1);
-    EXPECT_LT(num(cards.front(), "y"), before) << "pushed up, away from the wall";
-    EXPECT_TRUE(var(cards.front(), "collidingWithWall").truthy());
+    // Pushed up by a quarter of the card's height (its distance to the playable space is 0).
+    EXPECT_EQ(num(cards.front(), "y"), before - 50) << "pushed up, away from the wall";
+    for (const Value& c : cards) EXPECT_TRUE(var(c, "collidingWithWall").truthy());
 }
 
 TEST_F(CardBoard, APlacedStackRebuildsItsMembersAndFindsANewTopWhenItsTopIsGone)
@@ -701,7 +708,8 @@ TEST_F(SlotDrop, ACardInASlotFollowsItsVillageAndIsFreedWhenTheVillageGoes)
     EXPECT_NEAR(num(building, "x"), 3800, 2) << "glides onto its slot";
     EXPECT_NEAR(num(building, "y"), 3000, 2);
     EXPECT_TRUE(var(building, "collapsed").truthy());
-    EXPECT_EQ(num(building, "card_scale"), 0.15);
+    // Set to 0.15 in its slot stage, eased back by 0.05 in its scale stage: drawn at 0.2.
+    EXPECT_NEAR(num(building, "card_scale"), 0.2, 1e-9);
 
     Call(s(), "instance_destroy", {slot});
     Call(s(), "instance_destroy", {village});

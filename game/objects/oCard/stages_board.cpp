@@ -13,6 +13,7 @@ using namespace knl;
 namespace {
 
 Var id{"id"}, x{"x"}, y{"y"}, depth{"depth"}, sprite_height{"sprite_height"};
+Var bbox_top{"bbox_top"}, bbox_bottom{"bbox_bottom"};
 Var room_width{"room_width"}, room_height{"room_height"}, sprite_index{"sprite_index"};
 Var key{"key"}, type{"type"}, state{"state"}, sprite{"sprite"}, move{"move"}, spdDir{"spdDir"};
 Var locked{"locked"}, collidingWithWall{"collidingWithWall"}, collapsed{"collapsed"}, stackGrabbed{"stackGrabbed"};
@@ -85,6 +86,17 @@ void push_stack(const Value& stack, const Value& speed, const Value& direction)
         if (!exists(card)) break;
         push(card, speed, direction);
     }
+}
+
+// The card's height for the wall and bounds push-backs. The card object draws its art itself and
+// carries no sprite, so its sprite_height is 0 and a push of a part of it would move nothing
+// (a stack on a wall would stay stuck there, marked, for ever); the height of its collision mask
+// stands in for it then.
+Value card_height(Frame& f)
+{
+    const Value h = f[sprite_height];
+    if (h > 0) return h;
+    return f[bbox_bottom] - f[bbox_top];
 }
 
 } // namespace
@@ -189,7 +201,7 @@ void stack_wall_check(Frame& f)
         const Value top = f[cardTop];
         Value distance = 0;
         if (exists(top)) {
-            With(top, [&] { distance = distance_to_object(k_playable_space) + f[sprite_height] / 4; });
+            With(top, [&] { distance = distance_to_object(k_playable_space) + card_height(f) / 4; });
         }
         for (int i = 0; i < n; ++i) {
             const Value card = stack.at(i);
@@ -290,7 +302,7 @@ bool loose_bounds_guard(Frame& f, Run&)
 void loose_bounds(Frame& f, Run&)
 {
     const Value direction = point_direction(f[x], f[y], f[room_width] * 0.5, f[room_height] * 0.5);
-    const Value distance = distance_to_object(k_playable_space) + f[sprite_height] * 0.5;
+    const Value distance = distance_to_object(k_playable_space) + card_height(f) * 0.5;
     f[x] = builtin::floor(f[x] + lengthdir_x(distance, direction));
     f[y] = builtin::floor(f[y] + lengthdir_y(distance, direction));
 }
