@@ -244,24 +244,33 @@ TEST_F(CardBoard, AHoveredCardRisesOnItsEasedLift)
 
 TEST_F(CardBoard, NoCardRisesWhileThePointerIsBusyOrPlayIsPaused)
 {
+    enum class Book { None, Scrolling, UnderThePointer };
     const struct Case {
         const char* what;
         const char* global;
-        Value value;
+        Value value, reset;
+        Book book;
     } cases[] = {
-        {"grabbing", "mouseState", Value("grabbing")},
-        {"panning", "mouseState", Value("panning")},
-        {"paused", "playerPaused", Value(true)},
-        {"spellbook scrollbar", nullptr, Value()},
+        {"grabbing", "mouseState", Value("grabbing"), Value("neutral"), Book::None},
+        {"panning", "mouseState", Value("panning"), Value("neutral"), Book::None},
+        {"paused", "playerPaused", Value(true), Value(false), Book::None},
+        {"spellbook scrollbar held", nullptr, Value(), Value(), Book::Scrolling},
+        {"spellbook under the pointer", nullptr, Value(), Value(), Book::UnderThePointer},
     };
     const Value forest = make("cForest", 3600, 2900);
     game->step(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Value book;
-        if (c.global == nullptr) {
+        if (c.book != Book::None) {
             book = cards_fixture::MakeInstance(s(), object::oSpellbook, 0, 0);
-            set(book, "scrollbar_dragging", Value(true));
+            set(book, "scrollbar_dragging", Value(c.book == Book::Scrolling));
+        }
+        if (c.book == Book::UnderThePointer) {
+            // A mask over the whole GUI layer.
+            set(book, "mask_index", Value(knl_asset::sprite::sPlayableSpace));
+            set(book, "image_xscale", Value(4000));
+            set(book, "image_yscale", Value(4000));
         }
         ASSERT_TRUE(game->mouse_move_board(3600, 2900));
         for (int i = 0; i < 6; ++i) {
@@ -269,10 +278,14 @@ TEST_F(CardBoard, NoCardRisesWhileThePointerIsBusyOrPlayIsPaused)
             game->step(1);
             EXPECT_EQ(num(forest, "z"), 0);
         }
-        if (c.global != nullptr) set_global(c.global, c.global == std::string("playerPaused") ? Value(false) : Value("neutral"));
+        if (c.global != nullptr) set_global(c.global, c.reset);
         else Call(s(), "instance_destroy", {book});
         point(4800, 3500);
     }
+    // With nothing in the way the same pointer lifts it.
+    point(3600, 2900);
+    game->step(3);
+    EXPECT_GT(num(forest, "z"), 0);
 }
 
 // ---- pick-up and lock ----
@@ -326,6 +339,46 @@ TEST_F(CardBoard, ShiftOnAVillageOpensTheNameEntryInsteadOfPickingItUp)
     EXPECT_EQ(text(village, "state"), "placed");
     EXPECT_TRUE(var(village, "renamingCard").truthy());
     game->key_up(k_shift);
+    game->mouse_button(k_left, false);
+    game->step(1);
+}
+
+TEST_F(CardBoard, ASecondPressOnAVillageWithinFourteenFramesFoldsIt)
+{
+    const struct Case {
+        int gap;  // frames from the first press to the second
+        bool folds;
+    } cases[] = {{2, true}, {14, true}, {15, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gap);
+        const Value village = make("cBogVillage", 3600, 2900);
+        game->step(2);
+        point(3600, 2900);
+        const bool before = var(village, "villageCollapsed").truthy();
+        game->mouse_button(k_left, true);
+        game->step(1);
+        game->mouse_button(k_left, false);
+        game->step(c.gap - 1);
+        game->mouse_button(k_left, true);
+        game->step(1);
+        game->mouse_button(k_left, false);
+        game->step(1);
+        EXPECT_EQ(var(village, "villageCollapsed").truthy(), c.folds ? !before : before);
+        Call(s(), "instance_destroy", {village});
+        game->step(20);
+    }
+}
+
+TEST_F(CardBoard, AnEnemyRefusesThePickUpWithAWiggle)
+{
+    const Value enemy = make("cVoidShieldling", 3600, 2900);
+    game->step(2);
+    point(3600, 2900);
+    game->mouse_button(k_left, true);
+    game->step(1);
+    EXPECT_EQ(text(enemy, "state"), "placed");
+    EXPECT_GT(num(enemy, "wiggleAmount"), 0);
+    EXPECT_EQ(global("mouseState").text(), "neutral");
     game->mouse_button(k_left, false);
     game->step(1);
 }
@@ -609,6 +662,32 @@ TEST_F(CardBoard, AStackReachingTheWallIsPushedBackAndMarked)
     // Pushed up by a quarter of the card's height (its distance to the playable space is 0).
     EXPECT_EQ(num(cards.front(), "y"), before - 50) << "pushed up, away from the wall";
     for (const Value& c : cards) EXPECT_TRUE(var(c, "collidingWithWall").truthy());
+}
+
+// A board walled everywhere: the carried card's search for clear ground gives up after the
+// room's height each frame, and says so once.
+TEST_F(CardBoard, TheClearanceSearchOfACarriedCardEndsOnAWalledBoard)
+{
+    const Value wall = Call(s(), "instance_find", {Value(object::oWall), Value(0)});
+    set(wall, "sprite_index", Value(knl_asset::sprite::sPlayableSpace));
+    set(wall, "mask_index", Value(knl_asset::sprite::sPlayableSpace));
+    set(wall, "x", Value(-10000));
+    set(wall, "y", Value(-20000));
+    set(wall, "image_xscale", Value(30000));
+    set(wall, "image_yscale", Value(40000));
+    const Value card = make("cForest", 3600, 2900);
+    game->step(1);
+    point(4800, 3500);
+    game->mouse_button(k_left, true);
+    game->step(1);
+    set(card, "state", Value("grabbed"));
+    const size_t from = mark();
+    game->step(2);
+    EXPECT_EQ(text(card, "state"), "grabbed");
+    EXPECT_TRUE(std::isfinite(num(card, "y")));
+    EXPECT_EQ(lines_since(from, "found no clear place"), 1);
+    game->mouse_button(k_left, false);
+    game->step(1);
 }
 
 TEST_F(CardBoard, APlacedStackRebuildsItsMembersAndFindsANewTopWhenItsTopIsGone)

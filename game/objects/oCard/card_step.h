@@ -5,6 +5,8 @@
 namespace knl {
 class Frame;
 class Value;
+class Member;
+class Var;
 }
 
 namespace card_step {
@@ -33,6 +35,13 @@ void top_change(knl::Frame& f, Run& run);
 // Whether the id names a live instance. The card rules keep -1 and noone for "none"; the
 // language would take -1 as self, so a missing card or slot would read as the card itself.
 bool exists(const knl::Value& instance);
+// Small helpers the stage files share: a member's truth, whether a global array of card keys
+// holds a key, an array's length (0 for what is no array), and a card sound through the sound
+// limiter at a pitch drawn between 0.9 and 1.1.
+bool truthy(const knl::Member& m);
+bool in_keys(const knl::Var& global_keys, const knl::Value& card_key);
+int length(const knl::Value& array);
+void play_pitched(const knl::Value& sound);
 // Whether a card's building slot (or -1) leaves it free to move: no slot, or the slot of a
 // village that is not being dragged.
 bool slot_free(const knl::Value& slot);

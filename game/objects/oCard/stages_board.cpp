@@ -39,6 +39,9 @@ Fn sprite_get_width{"sprite_get_width"};
 Fn array_length{"array_length"};
 Fn array_contains{"array_contains"};
 Fn array_push{"array_push"};
+Fn random_range{"random_range"};
+Fn audio_sound_pitch{"audio_sound_pitch"};
+Fn sound_limiter{"sound_limiter"};
 
 namespace builtin {
 Fn floor{"floor"};
@@ -60,12 +63,12 @@ constexpr double k_push_down_line = 0.35;
 
 using card_step::exists;
 
-// The entry i of an array, and whether the array has one.
-int length(const Value& array) { return array_length(array).to_int(); }
+using card_step::length;
 
+// A stack's first (bottom) card, or noone for an empty stack.
 Value first_entry(const Value& stack)
 {
-    if (!stack.is_array() || length(stack) == 0) return Value(noone.number);
+    if (length(stack) == 0) return Value(noone.number);
     return stack.at(0);
 }
 
@@ -108,6 +111,17 @@ bool exists(const Value& instance)
     if (instance.is_number() && instance.real() < 0) return false;
     return instance_exists(instance).truthy();
 }
+
+bool truthy(const Member& m) { return m.get().truthy(); }
+
+bool in_keys(const Var& global_keys, const Value& card_key)
+{
+    return array_contains(global[global_keys], card_key).truthy();
+}
+
+int length(const Value& array) { return array.is_array() ? array_length(array).to_int() : 0; }
+
+void play_pitched(const Value& sound) { audio_sound_pitch(sound_limiter(sound), random_range(0.9, 1.1)); }
 
 bool slot_free(const Value& slot)
 {

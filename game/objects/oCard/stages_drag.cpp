@@ -55,7 +55,6 @@ Fn point_direction{"point_direction"};
 Fn point_distance{"point_distance"};
 Fn array_contains{"array_contains"};
 Fn array_push{"array_push"};
-Fn array_length{"array_length"};
 Fn sprite_get_width{"sprite_get_width"};
 Fn ds_list_create{"ds_list_create"};
 Fn ds_list_size{"ds_list_size"};
@@ -64,11 +63,8 @@ Fn ds_list_find_index{"ds_list_find_index"};
 Fn ds_list_delete{"ds_list_delete"};
 Fn ds_list_destroy{"ds_list_destroy"};
 Fn keyboard_check{"keyboard_check"};
-Fn random_range{"random_range"};
-Fn audio_sound_pitch{"audio_sound_pitch"};
 Fn show_debug_message{"show_debug_message"};
 Fn input_check{"input_check"};
-Fn sound_limiter{"sound_limiter"};
 Fn nearby_cards_list{"nearby_cards_list"};
 Fn card_placement_conditions{"card_placement_conditions"};
 Fn card_placement_conditions_storage_chest_self{"card_placement_conditions_storage_chest_self"};
@@ -125,22 +121,24 @@ const char* const k_never_stacks[] = {"cWitchsSanctumArmor", "cWitchsSanctumAtta
                                       "cTraderSlot"};
 
 using card_step::exists;
-bool truthy(const Member& m) { return m.get().truthy(); }
-bool in_list(const Var& list, const Value& card_key) { return array_contains(global[list], card_key).truthy(); }
-bool chest_key(const Value& card_key) { return in_list(chestCards, card_key) || in_list(specialChestCards, card_key); }
-int length(const Value& array) { return array.is_array() ? array_length(array).to_int() : 0; }
+using card_step::truthy;
+using card_step::in_keys;
+using card_step::play_pitched;
+bool chest_key(const Value& card_key) { return in_keys(chestCards, card_key) || in_keys(specialChestCards, card_key); }
+using card_step::length;
 
-void play(const Value& snd) { audio_sound_pitch(sound_limiter(snd), random_range(0.9, 1.1)); }
 
 // A clearance search that moves the card a pixel at a time; a board solid everywhere would keep
-// it searching for ever, so each search stops after the room's size in steps and says so once.
-bool g_clearance_logged = false;
+// it searching for ever, so each search stops after the room's size in steps and says so, once
+// for each card that meets it.
+double g_clearance_logged = noone.number;
 
-void clearance_gave_up(const char* what)
+void clearance_gave_up(Frame& f, const char* what)
 {
-    if (g_clearance_logged) return;
-    g_clearance_logged = true;
-    show_debug_message(Value("oCard: a dragged card found no clear place ") + what + "; it stays where it is");
+    if (f[id] == g_clearance_logged) return;
+    g_clearance_logged = f[id].get().real();
+    show_debug_message(Value("oCard: a dragged card found no clear place ") + what +
+                       " within the room's size; the search stopped");
 }
 
 // ---- first frame ----
@@ -210,8 +208,8 @@ Value village_of(const Value& slot)
 bool offering(const Value& card)
 {
     const Value k = card[key];
-    if (card[type] == "Witch" && card != global[witchCard] && !in_list(attackSpellsList, k)) return true;
-    return k == "cShackledFaerie" || k == "cShackledVoid" || k == "cBone" || in_list(riteCards, k);
+    if (card[type] == "Witch" && card != global[witchCard] && !in_keys(attackSpellsList, k)) return true;
+    return k == "cShackledFaerie" || k == "cShackledVoid" || k == "cBone" || in_keys(riteCards, k);
 }
 
 bool never_stacks(const Value& card_key)
@@ -258,12 +256,12 @@ void highlight_targets(Frame& f)
             ((my_key == "cFamiliarAstrologian" ||
               (my_key == "cFamiliarPhoenix" && global[phoenixFiresOfIndustryID] != -1)) &&
              plain) ||
-            vkey == "cTempleOfRites" || (vkey == "cJukebox" && in_list(recordCards, my_key));
+            vkey == "cTempleOfRites" || (vkey == "cJukebox" && in_keys(recordCards, my_key));
         if (!offered || !free || truthy(f[collapsed])) return;
         if (my_key == "cVillageUpgrade" && !(village[villageSlots] < village[villageSlotsMax])) return;
         if (vkey == "cTempleOfRites" && !offering(me)) return;
-        if (in_list(recordCards, my_key) && vkey != "cJukebox") return;
-        if (in_list(gatewayCards, my_key)) return;
+        if (in_keys(recordCards, my_key) && vkey != "cJukebox") return;
+        if (in_keys(gatewayCards, my_key)) return;
         f[highlight] = true;
     });
 }
@@ -353,14 +351,14 @@ void follow_pointer(Frame& f)
 // unless every carried card is a witch or the card may lie in haze.
 void keep_clear(Frame& f)
 {
-    const bool haze_ok = truthy(f[allWitchesInStack]) || in_list(hazeWhitelist, f[key]);
+    const bool haze_ok = truthy(f[allWitchesInStack]) || in_keys(hazeWhitelist, f[key]);
     const int limit = f[room_height].get().to_int();
     for (int steps = 0;; ++steps) {
         const Value foot = f[y] + Value(length(f[cardsInStack])) * f[cardStackY] + 1;
         const bool blocked = place_meeting(f[x], foot, k_wall).truthy() ||
                              (!haze_ok && place_meeting(f[x], foot, k_haze).truthy());
         if (!blocked) return;
-        if (steps >= limit) return clearance_gave_up("above a wall or haze");
+        if (steps >= limit) return clearance_gave_up(f, "above a wall or haze");
         f[y] -= 1;
     }
 }
@@ -391,7 +389,7 @@ void keep_village_clear(Frame& f)
         const int limit = f[room_height].get().to_int();
         for (int steps = 0; place_meeting(f[x], f[y] + reach + 1, k_wall).truthy(); ++steps) {
             if (steps >= limit) {
-                clearance_gave_up("for a village's stacks");
+                clearance_gave_up(f, "for a village's stacks");
                 break;
             }
             f[y] -= 1;
@@ -410,14 +408,14 @@ void keep_village_clear(Frame& f)
     const int limit = f[room_width].get().to_int();
     for (int steps = 0; place_meeting(f[x] - reach, f[y], k_blocker).truthy(); ++steps) {
         if (steps >= limit) {
-            clearance_gave_up("beside a blocked area");
+            clearance_gave_up(f, "beside a blocked area");
             break;
         }
         f[x] += 1;
     }
     for (int steps = 0; place_meeting(f[x] + reach, f[y], k_blocker).truthy(); ++steps) {
         if (steps >= limit) {
-            clearance_gave_up("beside a blocked area");
+            clearance_gave_up(f, "beside a blocked area");
             break;
         }
         f[x] -= 1;
@@ -473,7 +471,7 @@ void click_pack_or_chest(Frame& f)
         create_card(f[storageChestContains], f[x], f[y], true, true, false);
         f[storageChestContainsCount] -= 1;
         if (f[storageChestContainsCount] == 0) {
-            if (!truthy(f[locked]) && !in_list(specialChestCards, f[key])) f[storageChestContains] = "";
+            if (!truthy(f[locked]) && !in_keys(specialChestCards, f[key])) f[storageChestContains] = "";
             break;
         }
     }
@@ -515,7 +513,7 @@ void drop(Frame& f, bool held_in_slot)
             if (card_placement_conditions_storage_chest_other(near_card).truthy() &&
                 (f[key] != "cMagnet" || near_card[key] == "cMagnetChest")) {
                 put_in_chest(near_card);
-                play(sound::sndCardClick);
+                play_pitched(sound::sndCardClick);
             } else {
                 f[state] = "stacked";
                 f[cardBelow] = near_card[cardTop];
@@ -526,7 +524,7 @@ void drop(Frame& f, bool held_in_slot)
                     if (f[cardTop] == top) f[buildingSlotID] = slot;
                 });
                 f[z] = 0;
-                play(sound::sndCardStack);
+                play_pitched(sound::sndCardStack);
             }
         } else if (slot_placement_conditions(near_slot).truthy()) {
             f[state] = "placed";
@@ -540,7 +538,7 @@ void drop(Frame& f, bool held_in_slot)
             With(k_card, [&] {
                 if (f[cardTop] == top) f[buildingSlotID] = slot;
             });
-            play(sound::sndCardStack);
+            play_pitched(sound::sndCardStack);
             if (f[buildingSlotID] != -1) {
                 if (f[key] == "cSunAltar") global[sunAltars] += 1;
                 if (f[key] == "cMoonAltar") global[moonAltars] += 1;
@@ -552,8 +550,8 @@ void drop(Frame& f, bool held_in_slot)
             if (!place_meeting(f[x], f[y] + f[liftAmount], k_blocker).truthy()) f[y] += f[liftAmount];
             f[z] = f[liftAmount];
             const bool familiar =
-                f[type] == "Witch" && !in_list(attackSpellsList, f[key]) && me != global[witchCard];
-            play(familiar ? sound::sndWitchDrop : sound::sndCardDrop);
+                f[type] == "Witch" && !in_keys(attackSpellsList, f[key]) && me != global[witchCard];
+            play_pitched(familiar ? sound::sndWitchDrop : sound::sndCardDrop);
         }
     }
 
@@ -576,7 +574,7 @@ namespace card_step {
 
 void drag(Frame& f, Run&)
 {
-    const bool held_in_slot = in_list(lockedIntoSlotCards, f[key]);
+    const bool held_in_slot = in_keys(lockedIntoSlotCards, f[key]);
     if (!held_in_slot) follow_pointer(f);
     if (!truthy(f[stackGrabbed])) first_frame(f, held_in_slot);
     keep_clear(f);

@@ -38,10 +38,6 @@ Fn point_in_rectangle{"point_in_rectangle"};
 Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"};
 Fn device_mouse_y_to_gui{"device_mouse_y_to_gui"};
 Fn keyboard_check{"keyboard_check"};
-Fn array_contains{"array_contains"};
-Fn array_length{"array_length"};
-Fn random_range{"random_range"};
-Fn audio_sound_pitch{"audio_sound_pitch"};
 Fn sound_limiter{"sound_limiter"};
 Fn twerp{"twerp"};
 Fn input_check{"input_check"};
@@ -74,9 +70,11 @@ constexpr double k_tracker_board_menus = 13;
 constexpr double k_lock_strip_trim = 7;
 
 using card_step::exists;
-bool truthy(const Member& m) { return m.get().truthy(); }
+using card_step::truthy;
+using card_step::in_keys;
+using card_step::play_pitched;
 
-bool in_list(const Var& list, const Value& card_key) { return array_contains(global[list], card_key).truthy(); }
+using card_step::length;
 
 bool slot_key(const Value& k)
 {
@@ -91,7 +89,7 @@ bool exempt_village(const Value& k)
 // A witch card that is neither the player's own witch nor an attack spell.
 bool familiar(Frame& f)
 {
-    return f[type] == "Witch" && f[id] != global[witchCard] && !in_list(attackSpellsList, f[key]);
+    return f[type] == "Witch" && f[id] != global[witchCard] && !in_keys(attackSpellsList, f[key]);
 }
 
 // The pointer's board point within the card's top strip of the given height (unscaled).
@@ -106,7 +104,6 @@ bool pointer_in_strip(Frame& f, const Value& height)
 
 bool top_of_stack(Frame& f) { return f[cardTop] == f[id]; }
 
-void play(const Value& snd) { audio_sound_pitch(sound_limiter(snd), random_range(0.9, 1.1)); }
 
 // The card's lift height now, then one more step of its timer.
 void lift(Frame& f)
@@ -117,7 +114,7 @@ void lift(Frame& f)
 
 void pick_up_sound(Frame& f)
 {
-    play(familiar(f) && f[state] == "grabbed" ? sound::sndFamiliarPickUp : sound::sndCardPickUp);
+    play_pitched(familiar(f) && f[state] == "grabbed" ? sound::sndFamiliarPickUp : sound::sndCardPickUp);
 }
 
 void destroy_text_boxes()
@@ -133,7 +130,7 @@ void placed_actions(Frame& f)
         f[locked] = !truthy(f[locked]);
         sound_limiter(sound::sndCardClick);
         // An empty storage chest forgets what it takes once it is unlocked.
-        if (!truthy(f[locked]) && in_list(chestCards, f[key]) && !in_list(specialChestCards, f[key]) &&
+        if (!truthy(f[locked]) && in_keys(chestCards, f[key]) && !in_keys(specialChestCards, f[key]) &&
             f[storageChestContainsCount] == 0)
             f[storageChestContains] = "";
     }
@@ -176,7 +173,7 @@ void placed_actions(Frame& f)
 void stacked_actions(Frame& f)
 {
     const Value stack = f[cardsInStack];
-    const bool has_first = stack.is_array() && array_length(stack).to_int() > 0 && exists(stack.at(0));
+    const bool has_first = length(stack) > 0 && exists(stack.at(0));
     const Value first = has_first ? stack.at(0) : Value(-1);
 
     if (input_check_pressed(k_card_lock, Value(), Value()).truthy() &&
@@ -195,7 +192,7 @@ void stacked_actions(Frame& f)
     if (top_of_stack(f)) {
         f[state] = "grabbed";
         const Value below = f[cardBelow];
-        const int n = stack.is_array() ? array_length(stack).to_int() : 0;
+        const int n = length(stack);
         for (int i = 0; i < n; ++i) {
             const Value card = stack.at(i);
             if (card == me || !exists(card)) continue;
@@ -253,7 +250,7 @@ void hover_input(Frame& f, Run&)
                 lift(f);
             } else if (pointer_in_strip(f, f[cardNameplateHeight])) {
                 const Value stack = f[cardsInStack];
-                const int n = stack.is_array() ? array_length(stack).to_int() : 0;
+                const int n = length(stack);
                 for (int i = 0; i < n; ++i) {
                     const Value card = stack.at(i);
                     if (exists(card)) With(card, [&] { lift(f); });

@@ -32,8 +32,6 @@ Fn point_direction{"point_direction"};
 Fn point_distance{"point_distance"};
 Fn lengthdir_x{"lengthdir_x"};
 Fn lengthdir_y{"lengthdir_y"};
-Fn array_contains{"array_contains"};
-Fn array_length{"array_length"};
 Fn ds_list_size{"ds_list_size"};
 Fn ds_list_find_value{"ds_list_find_value"};
 Fn ds_list_add{"ds_list_add"};
@@ -77,8 +75,10 @@ constexpr double k_landing_star_scale = 0.95;
 constexpr double k_nexus_cadence = 3;
 
 using card_step::exists;
-bool truthy(const Member& m) { return m.get().truthy(); }
-bool in_list(const Var& list, const Value& card_key) { return array_contains(global[list], card_key).truthy(); }
+using card_step::truthy;
+using card_step::in_keys;
+using card_step::play_pitched;
+using card_step::length;
 
 // ---- the nexus chest ----
 
@@ -105,7 +105,7 @@ bool idle_in_slot(const Value& card)
 void nexus_chest(Frame& f)
 {
     feed(f, buildingIDList,
-         [](const Value& c) { return idle_in_slot(c) && !in_list(nonProductionBuildings, c[key]); });
+         [](const Value& c) { return idle_in_slot(c) && !in_keys(nonProductionBuildings, c[key]); });
     feed(f, blueprintIDList, [](const Value& c) { return idle_in_slot(c) && autocaster_check(c).truthy(); });
     feed(f, questIDList, [](const Value& c) { return idle_in_slot(c) && fated_delegate_check(c).truthy(); });
 }
@@ -137,7 +137,7 @@ void land_on(Frame& f, const Value& target)
     f[state] = "stacked";
     f[buildingSlotID] = target[buildingSlotID];
     f[jumpStacked] = true;
-    if (f[type] == "Resource" && (in_list(chestCards, target[key]) || in_list(specialChestCards, target[key]))) {
+    if (f[type] == "Resource" && (in_keys(chestCards, target[key]) || in_keys(specialChestCards, target[key]))) {
         if (card_placement_conditions_storage_chest_other(target).truthy()) put_in_chest(target);
         else own_stack(f, target);
         return;
@@ -173,13 +173,13 @@ void follow_below(Frame& f, Run&)
     }
     const Value px = below[x];
     Value py = below[y] + f[cardStackY];
-    if (in_list(voidKingCards, below[key])) py = py + f[cardStackYKing];
+    if (in_keys(voidKingCards, below[key])) py = py + f[cardStackYKing];
     if (truthy(f[collapsed])) py = py - f[cardStackYCollapsed];
 
     const Value stack = f[cardsInStack];
     Value bottom = noone.number;
-    if (stack.is_array() && array_length(stack).to_int() > 0 && exists(stack.at(0))) bottom = stack.at(0);
-    const bool on_king = bottom != noone.number && in_list(voidKingCards, bottom[key]);
+    if (length(stack) > 0 && exists(stack.at(0))) bottom = stack.at(0);
+    const bool on_king = bottom != noone.number && in_keys(voidKingCards, bottom[key]);
 
     const Value direction = point_direction(f[x], f[y], px, py);
     const Value distance = point_distance(f[x], f[y], px, py);
