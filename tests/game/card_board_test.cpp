@@ -550,6 +550,42 @@ TEST_F(CardBoard, AClickedPackDealsOneCardThatLandsWithABurst)
     EXPECT_EQ(num(pack, "cardPackCards"), left - 1);
 }
 
+// A new game as the player starts it: the board room lays out the starting pack; four clicks
+// deal its four cards, which land on the board, and the witch dragged onto the beacon stacks.
+TEST_F(CardBoard, ANewGamesPackDealsItsCardsAndTheyStackByHand)
+{
+    const Value transition = cards_fixture::MakeInstance(s(), object::oRoomTransition, 0, 0);
+    set(transition, "loadSave", Value(false));
+    Call(s(), "room_goto", {Value(knl_asset::room::Main)});
+    game->step(2);
+    Call(s(), "instance_destroy", {transition});
+    game->step(1);
+    const std::vector<Value> packs = all_of("cCardPack");
+    ASSERT_EQ(packs.size(), 1u);
+    const Value pack = packs.front();
+    const double px = num(pack, "x"), py = num(pack, "y");
+    const double dealt = num(pack, "cardPackCards");
+    ASSERT_EQ(dealt, 4);
+    for (int i = 0; i < 4; ++i) {
+        click(px, py);
+        game->step(40);
+    }
+    EXPECT_FALSE(exists(pack));
+    EXPECT_TRUE(global("cameraCanPan").truthy());
+    for (const char* key : {"cBeacon", "cExplore", "cStardrop", "cWitch"}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(cards_of(key), 1);
+        EXPECT_EQ(text(all_of(key).front(), "state"), "placed");
+    }
+    game->step(60);
+    const Value beacon = all_of("cBeacon").front(), witch = all_of("cWitch").front();
+    drag(num(witch, "x"), num(witch, "y"), num(beacon, "x"), num(beacon, "y"));
+    game->step(2);
+    EXPECT_EQ(text(witch, "state"), "stacked");
+    EXPECT_EQ(num(witch, "cardBelow"), beacon.real());
+    EXPECT_EQ(num(beacon, "cardTop"), witch.real());
+}
+
 TEST_F(CardBoard, TheLastCardOfAPackFreesTheCameraAndOpensTheExploreStepOnce)
 {
     set_global("tutorialFirstBooster", Value(false));
