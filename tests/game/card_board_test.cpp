@@ -471,6 +471,45 @@ TEST_F(SlotDrop, ASlotWinsOnlyWhenStrictlyNearerThanTheCard)
     }
 }
 
+// Taking up a building marks where it could go: the tops of stacks it may join (not an enemy,
+// not a card inside a stack) and the empty village slots that take a building (not a city slot).
+TEST_F(SlotDrop, TakingACardUpMarksTheStacksAndSlotsThatWouldTakeIt)
+{
+    const Value village = make("cBogVillage", 3000, 2400);
+    const Value city = make("cBogVillage", 3000, 3400);
+    const Value slot = slot_at(3400, 2400, village);
+    const Value city_slot = slot_at(3400, 3400, city);
+    set(city_slot, "citySlot", Value(true));
+    const Value forest = make("cForest", 4000, 2500);
+    const Value enemy = make("cVoidShieldling", 4400, 2500);
+    const Value base = make("cCrystal", 4800, 2500);
+    const Value top = make("cCrystal", 4800, 2541, base);
+    const Value building = make("cBlacksmith", 3600, 3200);
+    game->step(2);
+    point(3600, 3200);
+    game->mouse_button(k_left, true);
+    game->step(1);
+    ASSERT_EQ(text(building, "state"), "grabbed");
+    const struct {
+        const char* what;
+        Value target;
+        bool marked;
+    } cases[] = {
+        {"a lone card that takes it", forest, true},     {"an enemy", enemy, false},
+        {"a card under another", base, false},           {"the top of that stack", top, true},
+        {"an empty village slot", slot, true},           {"a city slot", city_slot, false},
+        {"the carried card itself", building, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(var(c.target, "highlight").truthy(), c.marked);
+    }
+    // Let go, the pointer clears every mark.
+    game->mouse_button(k_left, false);
+    game->step(1);
+    for (const auto& c : cases) EXPECT_FALSE(var(c.target, "highlight").truthy()) << c.what;
+}
+
 TEST_F(SlotDrop, ASunAltarIntoASlotCountsOnceAndTakingItOutUncounts)
 {
     const Value village = make("cBogVillage", 3000, 2500);
