@@ -86,24 +86,28 @@ void BM_CardBoardDragFirstFrame(benchmark::State& state)
 {
     auto s = crowded_board(state);
     if (!s) return;
-    std::vector<Value> stack{make(*s, "cCrystal", 5200, 2400)};
-    for (int i = 1; i < 10; ++i) stack.push_back(make(*s, "cCrystal", 5200, 2400 + 41 * i, stack.back()));
-    s->step(5);
-    const Value bottom = stack.front();
+    std::vector<Value> stack;
+    double carried = 0;
     for (auto _ : state) {
+        // A fresh 10-card stack each time (a dropped one may have joined a neighbour), settled;
+        // then the interact verb held with the pointer off the cards and the bottom card taken up.
         state.PauseTiming();
-        // The interact verb held with the pointer off the cards; the bottom card taken up.
+        for (const Value& c : stack) call(*s, "instance_destroy", {c});
+        stack.assign(1, make(*s, "cCrystal", 5200, 2400));
+        for (int i = 1; i < 10; ++i) stack.push_back(make(*s, "cCrystal", 5200, 2400 + 41 * i, stack.back()));
+        s->step(2);
         s->mouse_button(1, true);
         s->step(1);
-        s->set_var(bottom.real(), "state", Value("grabbed"));
+        s->set_var(stack.front().real(), "state", Value("grabbed"));
         state.ResumeTiming();
         s->step(1);
         state.PauseTiming();
+        carried = call(*s, "array_length", {s->var(stack.front().real(), "cardsInStack").value}).real();
         s->mouse_button(1, false);
-        s->step(3);
+        s->step(1);
         state.ResumeTiming();
     }
-    state.counters["carried"] = double(call(*s, "array_length", {s->var(bottom.real(), "cardsInStack").value}).to_int());
+    state.counters["carried"] = carried;
 }
 BENCHMARK(BM_CardBoardDragFirstFrame)->Unit(benchmark::kMillisecond);
 
