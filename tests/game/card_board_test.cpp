@@ -383,6 +383,38 @@ TEST_F(CardBoard, AnEnemyRefusesThePickUpWithAWiggle)
     game->step(1);
 }
 
+// The card's strips, measured from the top of its mask (100 above its centre at rest): the
+// nameplate is the top 50, the part a card above leaves visible the top cardStackY (41).
+TEST_F(CardBoard, PointingAtTheBottomCardsNameplateLiftsTheWholeStack)
+{
+    const Value forest = make("cForest", 3600, 2900);
+    const Value beacon = make("cBeacon", 3600, 2941, forest);
+    game->step(2);
+    point(3600, 2820);
+    game->step(20);
+    EXPECT_DOUBLE_EQ(num(forest, "z"), 6);
+    EXPECT_DOUBLE_EQ(num(beacon, "z"), 6);
+}
+
+TEST_F(CardBoard, ACardTakenByItsVisibleStripTakesTheCardsAboveAndLeavesTheRest)
+{
+    const Value a = make("cCrystal", 3600, 2900);
+    const Value b = make("cCrystal", 3600, 2941, a);
+    const Value c = make("cCrystal", 3600, 2982, b);
+    game->step(3);
+    ASSERT_EQ(num(a, "cardTop"), c.real());
+    drag(3600, 2862, 4600, 3400);
+    game->step(3);
+    EXPECT_EQ(text(b, "state"), "placed");
+    EXPECT_EQ(num(b, "cardBelow"), -4);
+    EXPECT_EQ(num(c, "cardBelow"), b.real()) << "the card above went with it";
+    EXPECT_EQ(num(c, "cardTop"), c.real());
+    EXPECT_EQ(num(b, "cardTop"), c.real());
+    EXPECT_EQ(num(a, "cardTop"), a.real()) << "the card left behind is its own top";
+    EXPECT_EQ(stack_of(a).size(), 1u);
+    EXPECT_GT(num(b, "x"), 4000);
+}
+
 TEST_F(CardBoard, TakingACardOffACraftingStackPausesItUntilTheDrop)
 {
     const Value forest = make("cForest", 3600, 2900);
@@ -734,8 +766,9 @@ TEST_F(CardBoard, AStackReachingTheWallIsPushedBackAndMarked)
     EXPECT_GT(num(wall, "bbox_bottom"), 3850);
     const double before = num(cards.front(), "y");
     game->step(1);
-    // Pushed up by a quarter of the card's height (its distance to the playable space is 0).
-    EXPECT_EQ(num(cards.front(), "y"), before - 50) << "pushed up, away from the wall";
+    // Pushed up by a quarter of the card's height, 400 (its mask taken back to its resting
+    // scale), its distance to the playable space being 0.
+    EXPECT_EQ(num(cards.front(), "y"), before - 100) << "pushed up, away from the wall";
     for (const Value& c : cards) EXPECT_TRUE(var(c, "collidingWithWall").truthy());
 }
 

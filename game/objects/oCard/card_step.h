@@ -39,6 +39,8 @@ bool exists(const knl::Value& instance);
 // holds a key, an array's length (0 for what is no array), and a card sound through the sound
 // limiter at a pitch drawn between 0.9 and 1.1.
 bool truthy(const knl::Member& m);
+// The card's sprite width or height as the rules measure it (self is the card).
+knl::Value sprite_size(knl::Frame& f, bool height);
 bool in_keys(const knl::Var& global_keys, const knl::Value& card_key);
 int length(const knl::Value& array);
 void play_pitched(const knl::Value& sound);

@@ -13,7 +13,8 @@ using namespace knl;
 namespace {
 
 Var id{"id"}, x{"x"}, y{"y"}, depth{"depth"}, sprite_height{"sprite_height"};
-Var bbox_top{"bbox_top"}, bbox_bottom{"bbox_bottom"};
+Var bbox_top{"bbox_top"}, bbox_bottom{"bbox_bottom"}, bbox_left{"bbox_left"}, bbox_right{"bbox_right"};
+Var sprite_width{"sprite_width"}, card_scale_base{"card_scale_base"};
 Var room_width{"room_width"}, room_height{"room_height"}, sprite_index{"sprite_index"};
 Var key{"key"}, type{"type"}, state{"state"}, sprite{"sprite"}, move{"move"}, spdDir{"spdDir"};
 Var locked{"locked"}, collidingWithWall{"collidingWithWall"}, collapsed{"collapsed"}, stackGrabbed{"stackGrabbed"};
@@ -91,17 +92,6 @@ void push_stack(const Value& stack, const Value& speed, const Value& direction)
     }
 }
 
-// The card's height for the wall and bounds push-backs. The card object draws its art itself and
-// carries no sprite, so its sprite_height is 0 and a push of a part of it would move nothing
-// (a stack on a wall would stay stuck there, marked, for ever); the height of its collision mask
-// stands in for it then.
-Value card_height(Frame& f)
-{
-    const Value h = f[sprite_height];
-    if (h > 0) return h;
-    return f[bbox_bottom] - f[bbox_top];
-}
-
 } // namespace
 
 namespace card_step {
@@ -110,6 +100,20 @@ bool exists(const Value& instance)
 {
     if (instance.is_number() && instance.real() < 0) return false;
     return instance_exists(instance).truthy();
+}
+
+// The card object draws its art itself and carries no sprite, so its sprite_width and
+// sprite_height read 0: the nameplate strips would shrink to nothing and the push-backs by a
+// part of the height would move nothing (a stack on a wall would stay stuck there, marked). The
+// rules then measure the card by its collision mask, taken back to the card's resting drawing
+// scale, so that the strips, scaled by card_scale, cover the card's mask at rest.
+Value sprite_size(Frame& f, bool height)
+{
+    const Value own = height ? f[sprite_height].get() : f[sprite_width].get();
+    if (own > 0) return own;
+    const Value mask = height ? f[bbox_bottom] - f[bbox_top] : f[bbox_right] - f[bbox_left];
+    const Value scale = f[card_scale_base];
+    return scale > 0 ? mask / scale : mask;
 }
 
 bool truthy(const Member& m) { return m.get().truthy(); }
@@ -215,7 +219,7 @@ void stack_wall_check(Frame& f)
         const Value top = f[cardTop];
         Value distance = 0;
         if (exists(top)) {
-            With(top, [&] { distance = distance_to_object(k_playable_space) + card_height(f) / 4; });
+            With(top, [&] { distance = distance_to_object(k_playable_space) + card_step::sprite_size(f, true) / 4; });
         }
         for (int i = 0; i < n; ++i) {
             const Value card = stack.at(i);
@@ -316,7 +320,7 @@ bool loose_bounds_guard(Frame& f, Run&)
 void loose_bounds(Frame& f, Run&)
 {
     const Value direction = point_direction(f[x], f[y], f[room_width] * 0.5, f[room_height] * 0.5);
-    const Value distance = distance_to_object(k_playable_space) + card_height(f) * 0.5;
+    const Value distance = distance_to_object(k_playable_space) + card_step::sprite_size(f, true) * 0.5;
     f[x] = builtin::floor(f[x] + lengthdir_x(distance, direction));
     f[y] = builtin::floor(f[y] + lengthdir_y(distance, direction));
 }

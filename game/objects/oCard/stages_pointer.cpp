@@ -13,7 +13,7 @@ using namespace knl;
 
 namespace {
 
-Var id{"id"}, x{"x"}, y{"y"}, z{"z"}, sprite_width{"sprite_width"}, sprite_height{"sprite_height"};
+Var id{"id"}, x{"x"}, y{"y"}, z{"z"};
 Var object_index{"object_index"};
 Var key{"key"}, type{"type"}, state{"state"}, collapsed{"collapsed"}, locked{"locked"}, permaLocked{"permaLocked"};
 Var cardTop{"cardTop"}, cardBelow{"cardBelow"}, cardsInStack{"cardsInStack"}, buildingSlotID{"buildingSlotID"};
@@ -95,8 +95,8 @@ bool familiar(Frame& f)
 // The pointer's board point within the card's top strip of the given height (unscaled).
 bool pointer_in_strip(Frame& f, const Value& height)
 {
-    const Value half_w = f[sprite_width] * 0.5 * f[card_scale];
-    const Value top = f[y] - f[sprite_height] * 0.5 * f[card_scale];
+    const Value half_w = card_step::sprite_size(f, false) * 0.5 * f[card_scale];
+    const Value top = f[y] - card_step::sprite_size(f, true) * 0.5 * f[card_scale];
     return point_in_rectangle(k_camera[mouse_vector_x], k_camera[mouse_vector_y], f[x] - half_w, top, f[x] + half_w,
                               top + height)
         .truthy();
