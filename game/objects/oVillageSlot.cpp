@@ -276,6 +276,8 @@ KNL_EVENT(oVillageSlot, Create, 0)
     f[tradeSlotKey] = -1;
     f[citySlot] = false;
     f[collapsed] = false;
+    // Slotted cards take the slot's height from its first frame on.
+    f[z] = 0;
 }
 
 // End Step: the link check, then either the place under the village and the trigger, or, with

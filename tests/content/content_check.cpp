@@ -182,6 +182,26 @@ void check_manifest(const Manifest& m, const Inputs& in, std::vector<std::string
         out.push_back("object oMouse (" + std::to_string(mouse->index) + ") must come after oCard (" +
                       std::to_string(card->index) + ")");
 
+    // A leaping card lands once its height, channel "curve1" of the jump curve, is back at 0: the
+    // channel must start and end on the ground, or cards would never leave the air.
+    const ManifestAsset* hop = asset_at(m, ManifestKind::Curve, 0);
+    if (hop && !hop->placeholder) {
+        json_object* channels = member(hop->json, "channels");
+        json_object* points = nullptr;
+        for (size_t i = 0; channels && i < json_object_array_length(channels); ++i) {
+            json_object* c = json_object_array_get_idx(channels, i);
+            if (text_of(c, "name") == "curve1") points = member(c, "points");
+        }
+        const auto height = [&](size_t i) {
+            return json_object_get_double(json_object_array_get_idx(json_object_array_get_idx(points, i), 1));
+        };
+        const size_t n = points ? json_object_array_length(points) : 0;
+        if (n < 2)
+            out.push_back("curve 0 (" + hop->name + "): channel \"curve1\" is missing or has fewer than two points");
+        else if (height(0) != 0 || height(n - 1) != 0)
+            out.push_back("curve 0 (" + hop->name + "): channel \"curve1\" must start and end at 0");
+    }
+
     // Sprites run to 744; the named ones exist.
     int highest = -1;
     for (const ManifestAsset& a : m.list(ManifestKind::Sprite)) highest = std::max(highest, a.index);

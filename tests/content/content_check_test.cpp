@@ -269,6 +269,12 @@ TEST(Content, EachFaultIsNamed)
              in.manifest_json.replace(in.manifest_json.find(from), from.size(), "float PosX = 0.0;");
          },
          "shader 3 (shBurn): no uniform PosX"},
+        {"a jump curve that ends in the air",
+         [](Inputs& in) {
+             const std::string from = "[[0, 0], [0.5, 32], [1, 0]]";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "[[0, 0], [0.5, 32], [1, 4]]");
+         },
+         "curve 0 (curveHop): channel \"curve1\" must start and end at 0"},
         {"a controller type key in capitals", [](Inputs& in) { in.controller_types_csv += "PS4Controller,4C05C405\n"; },
          "controllertypes.csv row 13 (PS4Controller): key \"4C05C405\""},
         {"an unknown controller type", [](Inputs& in) { in.controller_types_csv += "PS9Controller,aaaabbbb\n"; },

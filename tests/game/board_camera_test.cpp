@@ -274,9 +274,10 @@ TEST(BoardCameraControl, DraggingPansAgainstThePointer)
         EXPECT_NEAR(ViewX(*s) - x, c.moved, 1e-3);
         EXPECT_NEAR(ViewY(*s), y, 1e-3);
         // The pointer puts the state back to "neutral" whenever the interact verb is not held or
-        // play is paused.
+        // play is paused; the interact verb over a card takes the card up.
         const bool interact_held = c.button == 1 && !c.paused;
-        EXPECT_EQ(s->global("mouseState").value.text(), !interact_held ? "neutral" : c.moved != 0 ? "panning" : c.state);
+        const char* held_state = c.moved != 0 ? "panning" : c.over_card ? "grabbing" : c.state;
+        EXPECT_EQ(s->global("mouseState").value.text(), !interact_held ? "neutral" : held_state);
     }
 }
 

@@ -217,9 +217,10 @@ TEST(BoardHaze, KeepsToItsCardAndGoesAfterIt)
         EXPECT_EQ(Var(*s, haze, "x"), Var(*s, card, "x"));
         EXPECT_EQ(Var(*s, haze, "y"), Var(*s, card, "y") + c.shift);
         EXPECT_EQ(Call(*s, "array_length", {s->var(haze.real(), "uvs").value}).to_int(), 8);
-        // Its mask stands where it is drawn.
-        EXPECT_EQ(Call(*s, "collision_point", {Value(3600), Value(c.y + 40 + c.shift), Value(object::oHaze),
-                                                Value(false), Value(false)}).real(),
+        // Its mask stands where it is drawn (a card below the board has been put back onto it by
+        // its step meanwhile, and the haze went with it).
+        EXPECT_EQ(Call(*s, "collision_point", {Var(*s, card, "x"), Value(Var(*s, card, "y") + c.shift),
+                                                Value(object::oHaze), Value(false), Value(false)}).real(),
                   haze.real());
         Call(*s, "instance_destroy", {card});
         EXPECT_TRUE(Exists(*s, haze));

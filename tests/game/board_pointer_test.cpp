@@ -164,9 +164,14 @@ TEST(BoardPointer, TheCursorIsDrawnAtThePointer)
     EXPECT_TRUE(beside.r == 0 && beside.g == 0 && beside.b == 0) << "the border around it";
 }
 
+// The card step held still: the test reports the hovered stack itself, as the cards' hover rules do.
+void fx_card_step_held(CInstance*, CInstance*) {}
+
 TEST(BoardPointer, TheTooltipOfTheHoveredStackOpensAndCloses)
 {
-    auto s = board_room::Board();
+    board_room::Setup setup;
+    setup.rows = {{"knl_Object_oCard_Step_0", reinterpret_cast<KnlFunction>(&fx_card_step_held)}};
+    auto s = board_room::Board(setup);
     ASSERT_TRUE(s);
     const Value first = cards_fixture::MakeCard(*s, "cForest", 4000, 3000);
     const Value second = cards_fixture::MakeCard(*s, "cMountain", 4300, 3000);

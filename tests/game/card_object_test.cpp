@@ -346,12 +346,21 @@ TEST_F(CardObject, TheCraftingGateTable)
         set(made, "state", c.state);
         set(made, "recipeOutputKey", c.recipe);
         set(made, "timer", c.timer);
+        // A stacked card rests on a card (one whose card below is gone is placed again by its
+        // step before the gate).
+        Value base;
+        if (std::string(c.state) == "stacked") {
+            base = card(3500, 2759);
+            set(made, "cardBelow", base);
+        }
         s->step(1);
         const Value recipe = var(made, "recipeOutputKey");
         if (c.recipe_after.is_string()) EXPECT_EQ(recipe.text(), c.recipe_after.text());
         else EXPECT_EQ(recipe.real(), c.recipe_after.real());
         EXPECT_EQ(var(made, "timer").real(), c.timer_after);
+        EXPECT_EQ(var(made, "state").text(), c.state);
         destroy(made);
+        if (!base.is_undefined()) destroy(base);
     }
 }
 

@@ -4,6 +4,9 @@
 
 namespace knl {
 class Frame;
+class Value;
+class Member;
+class Var;
 }
 
 namespace card_step {
@@ -20,6 +23,44 @@ void stack_spacing(knl::Frame& f, Run& run);
 void slot_collapse_upkeep(knl::Frame& f, Run& run);
 void timer_bar_position(knl::Frame& f, Run& run);
 void scale_easing(knl::Frame& f, Run& run);
+
+// Stages 9 to 12: the card among the others on the board.
+bool push_apart_guard(knl::Frame& f, Run& run);
+void push_apart(knl::Frame& f, Run& run);
+bool placed_upkeep_guard(knl::Frame& f, Run& run);
+void placed_upkeep(knl::Frame& f, Run& run);
+bool loose_bounds_guard(knl::Frame& f, Run& run);
+void loose_bounds(knl::Frame& f, Run& run);
+void top_change(knl::Frame& f, Run& run);
+// Whether the id names a live instance. The card rules keep -1 and noone for "none"; the
+// language would take -1 as self, so a missing card or slot would read as the card itself.
+bool exists(const knl::Value& instance);
+// Small helpers the stage files share: a member's truth, whether a global array of card keys
+// holds a key, an array's length (0 for what is no array), and a card sound through the sound
+// limiter at a pitch drawn between 0.9 and 1.1.
+bool truthy(const knl::Member& m);
+// The card's sprite width or height as the rules measure it (self is the card).
+knl::Value sprite_size(knl::Frame& f, bool height);
+bool in_keys(const knl::Var& global_keys, const knl::Value& card_key);
+int length(const knl::Value& array);
+void play_pitched(const knl::Value& sound);
+// Whether a card's building slot (or -1) leaves it free to move: no slot, or the slot of a
+// village that is not being dragged.
+bool slot_free(const knl::Value& slot);
+
+// Stage 13: the hover test, the hovered card's lift and actions, and the lift reset.
+bool hovered(knl::Frame& f, Run& run);
+void hover_input(knl::Frame& f, Run& run);
+void lift_reset(knl::Frame& f, Run& run);
+
+// Stage 16: dragging and dropping.
+void drag(knl::Frame& f, Run& run);
+
+// Stages 18, 19 and 22: following the card below, the building slot, the jump.
+void follow_below(knl::Frame& f, Run& run);
+void slot_placement(knl::Frame& f, Run& run);
+void jump(knl::Frame& f, Run& run);
+void jump_flags_clear(knl::Frame& f, Run& run);
 
 // The crafting gate: decides whether the crafting stage runs.
 void crafting_gate(knl::Frame& f, Run& run);

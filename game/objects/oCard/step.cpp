@@ -19,25 +19,24 @@ using card_step::Run;
 
 namespace {
 
-Var id{"id"}, mouse_x{"mouse_x"}, mouse_y{"mouse_y"};
-Var key{"key"}, type{"type"}, state{"state"}, z{"z"};
+Var id{"id"};
+Var key{"key"}, type{"type"}, state{"state"};
 Var villageOutlineID{"villageOutlineID"}, buildingSlotID{"buildingSlotID"}, templeSlotID1{"templeSlotID1"};
 Var renamingCard{"renamingCard"}, permaLockedChecked{"permaLockedChecked"}, justLoaded{"justLoaded"};
 Var cardTop{"cardTop"}, cardTopPreviousUpdate{"cardTopPreviousUpdate"}, cardsInStackChecked{"cardsInStackChecked"};
-Var collapsed{"collapsed"}, liftTimer{"liftTimer"}, flipping{"flipping"}, damageTaken{"damageTaken"};
+Var flipping{"flipping"}, damageTaken{"damageTaken"};
 Var recipeOutputKey{"recipeOutputKey"}, purchaseMade{"purchaseMade"}, blueprintCheck{"blueprintCheck"};
 Var IDTrackingCheck{"IDTrackingCheck"}, storageChestContainsCount{"storageChestContainsCount"};
 Var storageChestContainsCountMax{"storageChestContainsCountMax"}, createSpell{"createSpell"};
 Var dsCleanup{"dsCleanup"}, celestial_link_id_list{"celestial_link_id_list"};
 
 // Globals, read live.
-Var mouseState{"mouseState"}, playerPaused{"playerPaused"}, witchCard{"witchCard"};
+Var witchCard{"witchCard"};
 Var recordCards{"recordCards"}, playingRecordID{"playingRecordID"}, specialChestCards{"specialChestCards"};
 Var chestCards{"chestCards"};
 
 Fn instance_exists{"instance_exists"};
 Fn array_contains{"array_contains"};
-Fn position_meeting{"position_meeting"};
 Fn ds_list_find_index{"ds_list_find_index"};
 Fn wonder_owned_check{"wonder_owned_check"};
 
@@ -54,14 +53,6 @@ bool is_void_king(Frame& f)
     for (const char* k : keys)
         if (is_key(f, k)) return true;
     return false;
-}
-
-// The pointer over a card that may take input; what else may lie over it is the hover rules'
-// own test.
-bool hover_guard(Frame& f)
-{
-    return position_meeting(f[mouse_x], f[mouse_y], f[id]).truthy() && global[mouseState] == "neutral" &&
-           !global[playerPaused].get().truthy() && !f[collapsed].get().truthy();
 }
 
 // A stage: its guard (null runs always), its body (null while its rules are written by the change
@@ -95,29 +86,28 @@ const Stage k_stages[] = {
     /* 6 */ {"renaming finish", [](Frame& f, Run&) { return f[renamingCard].get().truthy(); }, nullptr, nullptr},
     /* 7 */ {"perma-lock check", [](Frame& f, Run&) { return !f[permaLockedChecked].get().truthy(); }, nullptr, nullptr},
     /* 8 */ {"restoring a loaded board", [](Frame& f, Run&) { return f[justLoaded].get().truthy(); }, nullptr, nullptr},
-    /* 9 */ {"pushing overlapping cards apart",
-             [](Frame& f, Run&) { return is_state(f, "placed") || is_state(f, "stacked"); }, nullptr, nullptr},
-    /* 10 */ {"placed stack upkeep", [](Frame& f, Run&) { return is_state(f, "placed"); }, nullptr,
+    /* 9 */ {"pushing overlapping cards apart", card_step::push_apart_guard, card_step::push_apart, nullptr},
+    /* 10 */ {"placed stack upkeep", card_step::placed_upkeep_guard, card_step::placed_upkeep,
               [](Frame& f, Run&) { f[cardsInStackChecked] = false; }},
-    /* 11 */ {"board bounds of a loose card", [](Frame& f, Run&) { return !is_state(f, "stacked"); }, nullptr,
-              nullptr},
+    /* 11 */ {"board bounds of a loose card", card_step::loose_bounds_guard, card_step::loose_bounds, nullptr},
     /* 12 */ {"stack membership on a top change",
-              [](Frame& f, Run&) { return f[cardTop] != f[cardTopPreviousUpdate]; }, nullptr, nullptr},
-    /* 13 */ {"pointer hover and input", [](Frame& f, Run&) { return hover_guard(f); }, nullptr,
-              [](Frame& f, Run&) {
-                  if (!is_state(f, "placed")) return;
-                  f[z] = 0;
-                  f[liftTimer] = 0;
-              }},
+              [](Frame& f, Run&) { return f[cardTop] != f[cardTopPreviousUpdate]; }, card_step::top_change, nullptr},
+    /* 13 */ {"pointer hover and input", card_step::hovered, card_step::hover_input, card_step::lift_reset},
     /* 14 */ {"lift and double-click timers", nullptr, card_step::lift_timers, nullptr},
     /* 15 */ {"placed-card rules", [](Frame& f, Run&) { return is_state(f, "placed"); }, nullptr, nullptr},
-    /* 16 */ {"dragging and dropping", [](Frame& f, Run&) { return is_state(f, "grabbed"); }, nullptr, nullptr},
+    /* 16 */ {"dragging and dropping", [](Frame& f, Run&) { return is_state(f, "grabbed"); }, card_step::drag, nullptr},
     /* 17 */ {"stack spacing", nullptr, card_step::stack_spacing, nullptr},
-    /* 18 */ {"following the card below", [](Frame& f, Run&) { return is_state(f, "stacked"); }, nullptr, nullptr},
-    /* 19 */ {"building-slot placement and collapse upkeep", nullptr, card_step::slot_collapse_upkeep, nullptr},
+    /* 18 */ {"following the card below", [](Frame& f, Run&) { return is_state(f, "stacked"); },
+              card_step::follow_below, nullptr},
+    /* 19 */ {"building-slot placement and collapse upkeep", nullptr,
+              [](Frame& f, Run& run) {
+                  if (is_state(f, "placed") && f[buildingSlotID] != -1) card_step::slot_placement(f, run);
+                  card_step::slot_collapse_upkeep(f, run);
+              },
+              nullptr},
     /* 20 */ {"flip", [](Frame& f, Run&) { return f[flipping].get().truthy(); }, nullptr, nullptr},
     /* 21 */ {"warning wobble", [](Frame& f, Run&) { return is_key(f, "cVoidWarningRed"); }, nullptr, nullptr},
-    /* 22 */ {"jump", [](Frame& f, Run&) { return is_state(f, "jump"); }, nullptr, nullptr},
+    /* 22 */ {"jump", [](Frame& f, Run&) { return is_state(f, "jump"); }, card_step::jump, card_step::jump_flags_clear},
     /* 23 */ {"timer bar position", nullptr, card_step::timer_bar_position, nullptr},
     /* 24 */ {"crafting gate and recipe search", nullptr, card_step::crafting_gate, nullptr},
     /* 25 */ {"crafting timer, production and recipe completion",

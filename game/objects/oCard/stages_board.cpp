@@ -1,0 +1,355 @@
+// oCard, Step: the card on the board among the others: overlapping cards and village outlines
+// drift apart, a placed card keeps its stack's member list, its top link and its slot link, a
+// stack that reaches a wall or forbidden haze is pushed back from it, a loose card outside the
+// playable space is put back onto it, and a card whose top changes learns its stack anew.
+#include <cmath>
+
+#include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_step.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+Var id{"id"}, x{"x"}, y{"y"}, depth{"depth"}, sprite_height{"sprite_height"};
+Var bbox_top{"bbox_top"}, bbox_bottom{"bbox_bottom"}, bbox_left{"bbox_left"}, bbox_right{"bbox_right"};
+Var sprite_width{"sprite_width"}, card_scale_base{"card_scale_base"};
+Var room_width{"room_width"}, room_height{"room_height"}, sprite_index{"sprite_index"};
+Var key{"key"}, type{"type"}, state{"state"}, sprite{"sprite"}, move{"move"}, spdDir{"spdDir"};
+Var locked{"locked"}, collidingWithWall{"collidingWithWall"}, collapsed{"collapsed"}, stackGrabbed{"stackGrabbed"};
+Var buildingSlotID{"buildingSlotID"}, cardTop{"cardTop"}, cardBelow{"cardBelow"}, cardsInStack{"cardsInStack"};
+Var cardsInStackChecked{"cardsInStackChecked"}, cardTopPreviousUpdate{"cardTopPreviousUpdate"};
+Var allWitchesInStack{"allWitchesInStack"}, manualRecipeCheck{"manualRecipeCheck"};
+Var cardStackY{"cardStackY"}, cardStackYCollapsed{"cardStackYCollapsed"};
+// Of village slots and outlines.
+Var origin{"origin"}, originVillage{"originVillage"}, slottedBuildingID{"slottedBuildingID"};
+// Globals.
+Var voidKingCards{"voidKingCards"}, hazeWhitelist{"hazeWhitelist"};
+
+Fn instance_exists{"instance_exists"};
+Fn instance_place{"instance_place"};
+Fn place_meeting{"place_meeting"};
+Fn distance_to_object{"distance_to_object"};
+Fn variable_instance_get{"variable_instance_get"};
+Fn point_direction{"point_direction"};
+Fn point_distance{"point_distance"};
+Fn lengthdir_x{"lengthdir_x"};
+Fn lengthdir_y{"lengthdir_y"};
+Fn sprite_get_width{"sprite_get_width"};
+Fn array_length{"array_length"};
+Fn array_contains{"array_contains"};
+Fn array_push{"array_push"};
+Fn random_range{"random_range"};
+Fn audio_sound_pitch{"audio_sound_pitch"};
+Fn sound_limiter{"sound_limiter"};
+
+namespace builtin {
+Fn floor{"floor"};
+}
+
+namespace object = knl_asset::object;
+const Value k_card = object::oCard;
+const Value k_outline = object::oVillageOutline;
+const Value k_wall = object::oWall;
+const Value k_haze = object::oHaze;
+const Value k_blocker = object::oBlocker;
+const Value k_playable_space = object::oPlayableSpace;
+
+// A lone card in the upper half of the room is tested right at its foot; any other stack this
+// much short of its last card.
+constexpr double k_bottom_margin = 50;
+// Cards in the upper 35% of the room are pushed down off a wall, the others up.
+constexpr double k_push_down_line = 0.35;
+
+using card_step::exists;
+
+using card_step::length;
+
+// A stack's first (bottom) card, or noone for an empty stack.
+Value first_entry(const Value& stack)
+{
+    if (length(stack) == 0) return Value(noone.number);
+    return stack.at(0);
+}
+
+// The push of one card of a stack through its movement controller; a locked card and one held
+// against a wall stay where they are.
+void push(const Value& card, const Value& speed, const Value& direction)
+{
+    if (card[locked].get().truthy() || card[collidingWithWall].get().truthy()) return;
+    card[move][spdDir](speed, direction);
+}
+
+// Every card of a stack, in order, up to the first that is gone.
+void push_stack(const Value& stack, const Value& speed, const Value& direction)
+{
+    const int n = length(stack);
+    for (int i = 0; i < n; ++i) {
+        const Value card = stack.at(i);
+        if (!exists(card)) break;
+        push(card, speed, direction);
+    }
+}
+
+} // namespace
+
+namespace card_step {
+
+bool exists(const Value& instance)
+{
+    if (instance.is_number() && instance.real() < 0) return false;
+    return instance_exists(instance).truthy();
+}
+
+// The card object draws its art itself and carries no sprite, so its sprite_width and
+// sprite_height read 0: the nameplate strips would shrink to nothing and the push-backs by a
+// part of the height would move nothing (a stack on a wall would stay stuck there, marked). The
+// rules then measure the card by its collision mask, taken back to the card's resting drawing
+// scale, so that the strips, scaled by card_scale, cover the card's mask at rest.
+Value sprite_size(Frame& f, bool height)
+{
+    const Value own = height ? f[sprite_height].get() : f[sprite_width].get();
+    if (own > 0) return own;
+    const Value mask = height ? f[bbox_bottom] - f[bbox_top] : f[bbox_right] - f[bbox_left];
+    const Value scale = f[card_scale_base];
+    return scale > 0 ? mask / scale : mask;
+}
+
+bool truthy(const Member& m) { return m.get().truthy(); }
+
+bool in_keys(const Var& global_keys, const Value& card_key)
+{
+    return array_contains(global[global_keys], card_key).truthy();
+}
+
+int length(const Value& array) { return array.is_array() ? array_length(array).to_int() : 0; }
+
+void play_pitched(const Value& sound) { audio_sound_pitch(sound_limiter(sound), random_range(0.9, 1.1)); }
+
+bool slot_free(const Value& slot)
+{
+    if (slot == -1) return true;
+    if (!exists(slot)) return false;
+    const Value village = slot[originVillage];
+    return exists(village) && !village[stackGrabbed].get().truthy();
+}
+
+// Stage 9's guard: the card lies on another card or a village outline and may move.
+bool push_apart_guard(Frame& f, Run&)
+{
+    if (f[state] != "placed" && f[state] != "stacked") return false;
+    if (!place_meeting(f[x], f[y], k_card).truthy() && !place_meeting(f[x], f[y], k_outline).truthy()) return false;
+    if (f[locked].get().truthy() || f[collidingWithWall].get().truthy() || f[collapsed].get().truthy()) return false;
+    return slot_free(f[buildingSlotID]);
+}
+
+// Stage 9: pushes this card's stack away from the one card or open outline it lies on, and the
+// other card's stack the opposite way. The push grows as the two come closer (twice the sprite
+// width over the distance); two cards at one point, where that would divide by zero, part at
+// speed 1 along the x axis, the card with the greater id towards 0 degrees, so no position
+// becomes infinite or undefined and no random draw is spent.
+void push_apart(Frame& f, Run&)
+{
+    Value source = k_card;
+    if (place_meeting(f[x], f[y], k_outline).truthy()) {
+        const Value outline = instance_place(f[x], f[y], k_outline);
+        if (exists(outline) && !outline[collapsed].get().truthy()) source = k_outline;
+    }
+    const Value other = instance_place(f[x], f[y], source);
+    if (!exists(other)) return;
+    const bool against_card = source == k_card;
+    const Value me = f[id];
+    if (against_card) {
+        if (other[state] == "grabbed" || other[state] == "jump") return;
+        if (other[cardTop] == f[cardTop] || other[stackGrabbed].get().truthy() || other[collapsed].get().truthy())
+            return;
+        if (f[stackGrabbed].get().truthy() || !slot_free(other[buildingSlotID])) return;
+    } else {
+        if (other[origin] == me) return;
+        const Value village = other[origin];
+        if (exists(village) && variable_instance_get(village, "state") == "grabbed") return;
+        const Value slot = f[buildingSlotID];
+        if (f[type] == "Building" && slot != -1) return;
+        if (slot != -1 && (!exists(slot) || slot[origin] == other)) return;
+        if (other[collapsed].get().truthy() || f[stackGrabbed].get().truthy()) return;
+    }
+
+    const Value distance = point_distance(other[x], other[y], f[x], f[y]);
+    Value away = point_direction(other[x], other[y], f[x], f[y]);
+    Value back = point_direction(f[x], f[y], other[x], other[y]);
+    const bool together = distance.real() == 0;
+    if (together) {
+        away = me.real() > other.real() ? 0 : 180;
+        back = me.real() > other.real() ? 180 : 0;
+    }
+    const Value reference = against_card ? f[sprite].get() : other[sprite_index].get();
+
+    const Value mine = f[cardsInStack];
+    if (!exists(first_entry(mine))) return;
+    Value speed = together ? Value(1) : sprite_get_width(reference) * 2 / distance;
+    push_stack(mine, speed, away);
+    if (!against_card) return;
+    const Value theirs = other[cardsInStack];
+    if (!exists(first_entry(theirs))) return;
+    speed = together ? Value(1) : sprite_get_width(f[sprite]) * 2 / distance;
+    push_stack(theirs, speed, back);
+}
+
+// Stage 10's guard: placed, and not in the slot of a village being dragged.
+bool placed_upkeep_guard(Frame& f, Run&) { return f[state] == "placed" && slot_free(f[buildingSlotID]); }
+
+// The stack wall check: the stack measured down from the card must not reach a wall, nor haze
+// unless it may stand there; a stack that does is pushed back by the top card's distance to the
+// playable space and a quarter of its height, each card by its own place in the room.
+void stack_wall_check(Frame& f)
+{
+    const Value stack = f[cardsInStack];
+    const int n = length(stack);
+    Value margin = k_bottom_margin;
+    if (n == 1 && f[y] < f[room_height] * 0.5) margin = 0;
+    Value height = f[collapsed].get().truthy() ? Value(n) * (f[cardStackY] - f[cardStackYCollapsed]) - margin
+                                               : Value(n) * f[cardStackY] - margin;
+    if (array_contains(global[voidKingCards], f[key]).truthy()) height = 0;
+    const Value tx = f[x], ty = f[y] + height;
+    const bool hits = place_meeting(tx, ty, k_wall).truthy() ||
+                      (!f[allWitchesInStack].get().truthy() && !array_contains(global[hazeWhitelist], f[key]).truthy() &&
+                       place_meeting(tx, ty, k_haze).truthy());
+    if (hits) {
+        const Value top = f[cardTop];
+        Value distance = 0;
+        if (exists(top)) {
+            With(top, [&] { distance = distance_to_object(k_playable_space) + card_step::sprite_size(f, true) / 4; });
+        }
+        for (int i = 0; i < n; ++i) {
+            const Value card = stack.at(i);
+            if (!exists(card)) continue;
+            if (card[y] < f[room_height] * k_push_down_line) card[y] = card[y] + distance;
+            else card[y] = card[y] - distance;
+            card[collidingWithWall] = true;
+        }
+        const Value slot = f[buildingSlotID];
+        if (slot != -1 && exists(slot) && exists(slot[originVillage])) {
+            const Value village = slot[originVillage];
+            village[y] = village[y] - distance * 0.5;
+        }
+        return;
+    }
+    const Value first = first_entry(stack);
+    if (exists(first)) {
+        bool blocked = false;
+        With(first, [&] { blocked = place_meeting(f[x], f[y], k_blocker).truthy(); });
+        if (blocked) return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const Value card = stack.at(i);
+        if (exists(card)) card[collidingWithWall] = false;
+    }
+}
+
+// Stage 10: the placed card's member list on request (a stack with two other placed members is
+// broken and comes apart), a new top when the old one is gone, the wall check and the slot link.
+void placed_upkeep(Frame& f, Run&)
+{
+    const Value me = f[id];
+    if (!f[cardsInStackChecked].get().truthy()) {
+        f[cardsInStackChecked] = true;
+        Value list = Array({me});
+        int placed = 0;
+        const Value top = f[cardTop];
+        With(k_card, [&] {
+            if (f[cardTop] != top || array_contains(list, f[id]).truthy()) return;
+            array_push(list, f[id]);
+            if (f[state] == "placed") ++placed;
+        });
+        f[cardsInStack] = list;
+        if (length(list) == 1) f[cardTop] = me;
+        if (placed > 1) {
+            for (int i = 0; i < length(list); ++i) {
+                const Value card = list.at(i);
+                if (!exists(card)) continue;
+                card[depth] = 0;
+                card[cardBelow] = noone.number;
+                card[cardTop] = card;
+                card[state] = "placed";
+                const Value slot = card[buildingSlotID];
+                if (slot != -1 && exists(slot)) slot[slottedBuildingID] = card;
+                card[manualRecipeCheck] = true;
+                card[cardsInStackChecked] = false;
+            }
+        }
+    }
+
+    if (!exists(f[cardTop])) {
+        const Value stack = f[cardsInStack];
+        Value best = me;
+        Value best_depth = f[depth];
+        for (int i = 0; i < length(stack); ++i) {
+            const Value card = stack.at(i);
+            if (!exists(card) || card == me) continue;
+            if (card[depth] < best_depth) {
+                best = card;
+                best_depth = card[depth];
+            }
+        }
+        for (int i = 0; i < length(stack); ++i) {
+            const Value card = stack.at(i);
+            if (exists(card)) card[cardTop] = best;
+        }
+    }
+
+    stack_wall_check(f);
+
+    const Value slot = f[buildingSlotID];
+    if (slot != -1 && exists(slot) && exists(slot[originVillage])) slot[slottedBuildingID] = me;
+}
+
+// Stage 11's guard: a card that is not stacked and lies off the playable space, on a wall, or in
+// haze it may not enter.
+bool loose_bounds_guard(Frame& f, Run&)
+{
+    if (f[state] == "stacked") return false;
+    if (!place_meeting(f[x], f[y], k_playable_space).truthy()) return true;
+    if (place_meeting(f[x], f[y], k_wall).truthy()) return true;
+    return place_meeting(f[x], f[y], k_haze).truthy() && f[type] != "Witch" && f[type] != "Enemy" &&
+           !array_contains(global[hazeWhitelist], f[key]).truthy() && f[state] != "jump";
+}
+
+// Stage 11: the card jumps towards the room's centre by its distance to the playable space and
+// half its height, in one frame.
+void loose_bounds(Frame& f, Run&)
+{
+    const Value direction = point_direction(f[x], f[y], f[room_width] * 0.5, f[room_height] * 0.5);
+    const Value distance = distance_to_object(k_playable_space) + card_step::sprite_size(f, true) * 0.5;
+    f[x] = builtin::floor(f[x] + lengthdir_x(distance, direction));
+    f[y] = builtin::floor(f[y] + lengthdir_y(distance, direction));
+}
+
+// Stage 12: the member list and the all-witches mark rebuilt for a new top, whatever the state.
+void top_change(Frame& f, Run&)
+{
+    const Value me = f[id];
+    f[cardTopPreviousUpdate] = f[cardTop];
+    f[allWitchesInStack] = true;
+    Value list = Array({});
+    if (f[state] == "placed") array_push(list, me);
+    const Value top = f[cardTop];
+    bool all_witches = true;
+    With(k_card, [&] {
+        if (f[cardTop] != top) return;
+        if (f[type] != "Witch" && f[type] != "Enemy") {
+            f[allWitchesInStack] = false;
+            all_witches = false;
+        }
+        if (!array_contains(list, f[id]).truthy()) array_push(list, f[id]);
+    });
+    if (!all_witches) f[allWitchesInStack] = false;
+    f[cardsInStack] = list;
+    const Value mark = f[allWitchesInStack];
+    for (int i = 0; i < length(list); ++i) {
+        const Value card = list.at(i);
+        if (exists(card)) card[allWitchesInStack] = mark;
+    }
+}
+
+} // namespace card_step

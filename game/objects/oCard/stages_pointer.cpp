@@ -1,0 +1,274 @@
+// oCard, Step: the card under the pointer. Whether the pointer rests on the card (nothing of the
+// interface in between), which stack the pointer names to oMouse, the eased lift of a hovered
+// card or of the whole stack whose nameplate is pointed at, and the pointer's actions on a
+// hovered card: the lock toggle, the pick-up (or, with Shift, the name entry of a village or a
+// familiar), the refusal of an enemy or a permanently locked card, a village's double click, and
+// the lock and pick-up of a card inside a stack.
+#include "engine/script/knl/knl.h"
+#include "game/game_verbs.h"
+#include "game/objects/oCard/card_step.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+Var id{"id"}, x{"x"}, y{"y"}, z{"z"};
+Var object_index{"object_index"};
+Var key{"key"}, type{"type"}, state{"state"}, collapsed{"collapsed"}, locked{"locked"}, permaLocked{"permaLocked"};
+Var cardTop{"cardTop"}, cardBelow{"cardBelow"}, cardsInStack{"cardsInStack"}, buildingSlotID{"buildingSlotID"};
+Var previousX{"previousX"}, previousY{"previousY"}, card_scale{"card_scale"};
+Var liftAmount{"liftAmount"}, liftTimer{"liftTimer"}, liftLength{"liftLength"};
+Var cardNameplateHeight{"cardNameplateHeight"}, cardStackY{"cardStackY"};
+Var doubleclickTimer{"doubleclickTimer"}, doubleclickTimerSet{"doubleclickTimerSet"};
+Var villageCollapsed{"villageCollapsed"}, renamingCard{"renamingCard"}, wiggleAmount{"wiggleAmount"};
+Var storageChestContains{"storageChestContains"}, storageChestContainsCount{"storageChestContainsCount"};
+Var previousCardBottom{"previousCardBottom"}, timer{"timer"}, timerPaused{"timerPaused"};
+// Of other objects.
+Var mouse_vector_x{"mouse_vector_x"}, mouse_vector_y{"mouse_vector_y"}, hoverStackTopID{"hoverStackTopID"};
+Var scrollbar_dragging{"scrollbar_dragging"}, menuOption{"menuOption"}, origin{"origin"};
+// Globals.
+Var mouseState{"mouseState"}, playerPaused{"playerPaused"}, witchCard{"witchCard"};
+Var attackSpellsList{"attackSpellsList"}, chestCards{"chestCards"}, specialChestCards{"specialChestCards"};
+Var sunAltars{"sunAltars"}, moonAltars{"moonAltars"};
+
+Fn instance_destroy{"instance_destroy"};
+Fn collision_point{"collision_point"};
+Fn point_in_rectangle{"point_in_rectangle"};
+Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"};
+Fn device_mouse_y_to_gui{"device_mouse_y_to_gui"};
+Fn keyboard_check{"keyboard_check"};
+Fn sound_limiter{"sound_limiter"};
+Fn twerp{"twerp"};
+Fn input_check{"input_check"};
+Fn input_check_pressed{"input_check_pressed"};
+Fn mouse_gui_col{"mouse_gui_col"};
+Fn mouse_col_familiar_tracker{"mouse_col_familiar_tracker"};
+Fn mouse_col_hud{"mouse_col_hud"};
+Fn set_font_string{"set_font_string"};
+Fn text_box_text{"text_box_text"};
+
+namespace object = knl_asset::object;
+const Value k_camera = object::oCamera;
+const Value k_mouse = object::oMouse;
+const Value k_spellbook = object::oSpellbook;
+const Value k_buttons = object::oButtons;
+const Value k_button_bg = object::oButtonBG;
+const Value k_familiar_tracker = object::oFamiliarTracker;
+const Value k_text_box = object::oTextBox;
+
+const Value k_interact = int64_t(game::verb::INTERACT);
+const Value k_card_lock = int64_t(game::verb::CARD_LOCK);
+
+namespace sound = knl_asset::sound;
+
+// The back-out easing of the lift.
+constexpr int k_lift_easing = 3;
+// The familiar tracker's menu entries above this one cover the board.
+constexpr double k_tracker_board_menus = 13;
+// The lock toggle answers only in the top part of a covered card's nameplate.
+constexpr double k_lock_strip_trim = 7;
+
+using card_step::exists;
+using card_step::truthy;
+using card_step::in_keys;
+using card_step::play_pitched;
+
+using card_step::length;
+
+bool slot_key(const Value& k)
+{
+    return k == "cTradeHubSlot" || k == "cIngredientStoreSlot" || k == "cChaosGatewaySlot" || k == "cTraderSlot";
+}
+
+bool exempt_village(const Value& k)
+{
+    return k == "cFortuneTeller" || k == "cTempleOfRites" || k == "cPhoenixTamer" || k == "cPhoenixTamerWonder";
+}
+
+// A witch card that is neither the player's own witch nor an attack spell.
+bool familiar(Frame& f)
+{
+    return f[type] == "Witch" && f[id] != global[witchCard] && !in_keys(attackSpellsList, f[key]);
+}
+
+// The pointer's board point within the card's top strip of the given height (unscaled).
+bool pointer_in_strip(Frame& f, const Value& height)
+{
+    const Value half_w = card_step::sprite_size(f, false) * 0.5 * f[card_scale];
+    const Value top = f[y] - card_step::sprite_size(f, true) * 0.5 * f[card_scale];
+    return point_in_rectangle(k_camera[mouse_vector_x], k_camera[mouse_vector_y], f[x] - half_w, top, f[x] + half_w,
+                              top + height)
+        .truthy();
+}
+
+bool top_of_stack(Frame& f) { return f[cardTop] == f[id]; }
+
+
+// The card's lift height now, then one more step of its timer.
+void lift(Frame& f)
+{
+    f[z] = twerp(k_lift_easing, 0, f[liftAmount], f[liftTimer] / f[liftLength], Value());
+    f[liftTimer] += 1;
+}
+
+void pick_up_sound(Frame& f)
+{
+    play_pitched(familiar(f) && f[state] == "grabbed" ? sound::sndFamiliarPickUp : sound::sndCardPickUp);
+}
+
+void destroy_text_boxes()
+{
+    With(k_text_box, [] { instance_destroy(); });
+}
+
+// The four actions on a hovered placed card, after its lift.
+void placed_actions(Frame& f)
+{
+    if (input_check_pressed(k_card_lock, Value(), Value()).truthy() && f[type] != "Pack" && !truthy(f[permaLocked]) &&
+        (top_of_stack(f) || pointer_in_strip(f, f[cardNameplateHeight] - k_lock_strip_trim))) {
+        f[locked] = !truthy(f[locked]);
+        sound_limiter(sound::sndCardClick);
+        // An empty storage chest forgets what it takes once it is unlocked.
+        if (!truthy(f[locked]) && in_keys(chestCards, f[key]) && !in_keys(specialChestCards, f[key]) &&
+            f[storageChestContainsCount] == 0)
+            f[storageChestContains] = "";
+    }
+
+    if (input_check(k_interact, Value(), Value()).truthy()) {
+        if (f[type] != "Enemy" && !truthy(f[permaLocked])) {
+            const bool shift = keyboard_check(vk_shift).truthy();
+            if (shift && (f[type] == "Village" || (familiar(f) && top_of_stack(f))) && !exempt_village(f[key])) {
+                f[renamingCard] = true;
+                destroy_text_boxes();
+                const Value kind = f[type] == "Witch" ? Value("Familiar") : f[type].get();
+                const Value prompt = Value("[") + set_font_string(knl_asset::font::fSmall) + "]" +
+                                     "[fa_center][fa_top]" + "Enter " + kind + " Name" + "\n\n";
+                text_box_text(prompt, true, "", -1, -1, true, Value());
+            } else if (top_of_stack(f) || pointer_in_strip(f, f[cardNameplateHeight])) {
+                f[state] = "grabbed";
+                if (f[buildingSlotID] != -1) {
+                    if (f[key] == "cSunAltar") global[sunAltars] -= 1;
+                    if (f[key] == "cMoonAltar") global[moonAltars] -= 1;
+                }
+            }
+            pick_up_sound(f);
+        } else {
+            f[wiggleAmount] = 1;
+            sound_limiter(sound::sndBack);
+        }
+    }
+
+    if (f[type] == "Village" && !exempt_village(f[key]) && input_check_pressed(k_interact, Value(), Value()).truthy()) {
+        if (f[doubleclickTimer] == 0) {
+            f[doubleclickTimer] = f[doubleclickTimerSet];
+        } else {
+            f[villageCollapsed] = !truthy(f[villageCollapsed]);
+            f[doubleclickTimer] = 0;
+        }
+    }
+}
+
+// The lock and the pick-up of a hovered card inside a stack.
+void stacked_actions(Frame& f)
+{
+    const Value stack = f[cardsInStack];
+    const bool has_first = length(stack) > 0 && exists(stack.at(0));
+    const Value first = has_first ? stack.at(0) : Value(-1);
+
+    if (input_check_pressed(k_card_lock, Value(), Value()).truthy() &&
+        (top_of_stack(f) || pointer_in_strip(f, f[cardNameplateHeight] - k_lock_strip_trim)) && has_first) {
+        first[locked] = !first[locked].get().truthy();
+        sound_limiter(sound::sndCardClick);
+    }
+
+    if (!input_check(k_interact, Value(), Value()).truthy()) return;
+    // A crafting stack pauses while a card is taken off it; the drop lets it run again.
+    if (first != -1 && first[timer] != -1) {
+        f[previousCardBottom] = first;
+        first[timerPaused] = true;
+    }
+    const Value me = f[id];
+    if (top_of_stack(f)) {
+        f[state] = "grabbed";
+        const Value below = f[cardBelow];
+        const int n = length(stack);
+        for (int i = 0; i < n; ++i) {
+            const Value card = stack.at(i);
+            if (card == me || !exists(card)) continue;
+            if (card[cardTop] == me) card[cardTop] = below;
+        }
+    } else if (pointer_in_strip(f, f[cardStackY])) {
+        f[state] = "grabbed";
+        const Value below = f[cardBelow];
+        if (exists(below)) below[cardTop] = below;
+    }
+    k_mouse[hoverStackTopID] = -1;
+    destroy_text_boxes();
+    pick_up_sound(f);
+}
+
+} // namespace
+
+namespace card_step {
+
+// The hover test, its parts in order, stopping at the first that fails. Without a familiar
+// tracker on the board, nobody drags its scrollbar and the pointer is not on it.
+bool hovered(Frame& f, Run&)
+{
+    if (!collision_point(k_camera[mouse_vector_x], k_camera[mouse_vector_y], f[id], true, false).truthy()) return false;
+    if (global[mouseState] != "neutral") return false;
+    if (Value(global[playerPaused]).truthy()) return false;
+    if (mouse_gui_col(k_spellbook).truthy()) return false;
+    if (exists(k_spellbook) && k_spellbook[scrollbar_dragging].get().truthy()) return false;
+    if (mouse_gui_col(k_buttons).truthy()) return false;
+    if (mouse_gui_col(k_button_bg).truthy()) return false;
+    if (truthy(f[collapsed])) return false;
+    const bool tracker = exists(k_familiar_tracker);
+    if (tracker && k_familiar_tracker[scrollbar_dragging].get().truthy()) return false;
+    if (mouse_col_familiar_tracker().truthy() && tracker && k_familiar_tracker[menuOption] > k_tracker_board_menus)
+        return false;
+    if (exists(k_text_box)) {
+        const Value opener = k_text_box[origin];
+        if (opener == -1 || !exists(opener) || opener[object_index] == k_familiar_tracker) return false;
+    }
+    return !mouse_col_hud().truthy();
+}
+
+void hover_input(Frame& f, Run&)
+{
+    if (f[state] != "jump" &&
+        !collision_point(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), k_buttons, true, false).truthy() &&
+        f[key] != "cVoidWarningRed")
+        k_mouse[hoverStackTopID] = f[cardTop];
+
+    if (f[state] == "placed" && !slot_key(f[key])) {
+        f[previousX] = f[x];
+        f[previousY] = f[y];
+        if (f[type] != "Enemy") {
+            if (top_of_stack(f)) {
+                lift(f);
+            } else if (pointer_in_strip(f, f[cardNameplateHeight])) {
+                const Value stack = f[cardsInStack];
+                const int n = length(stack);
+                for (int i = 0; i < n; ++i) {
+                    const Value card = stack.at(i);
+                    if (exists(card)) With(card, [&] { lift(f); });
+                }
+            }
+        }
+        placed_actions(f);
+    } else if (f[state] == "stacked") {
+        stacked_actions(f);
+    }
+}
+
+// Not hovered: a placed card drops back to the board at once.
+void lift_reset(Frame& f, Run&)
+{
+    if (f[state] != "placed") return;
+    f[z] = 0;
+    f[liftTimer] = 0;
+}
+
+} // namespace card_step
