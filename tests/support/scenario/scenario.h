@@ -224,6 +224,9 @@ public:
     // the tolerance; the comparison holds with at most max_pixels such pixels. On failure
     // actual.png and diff.png are written (see Options::output_directory).
     Comparison compare(const std::string& reference_png, int32_t tolerance = 0, int32_t max_pixels = 0);
+    // The same for an image of the test's own (a part of frame_screenshot(), say).
+    Comparison compare_image(const Image& image, const std::string& reference_png, int32_t tolerance = 0,
+                             int32_t max_pixels = 0) const;
 
     // The temporary XDG_DATA_HOME, and the folder the built data file and its files are in.
     const std::string& data_home() const { return m_data_home; }

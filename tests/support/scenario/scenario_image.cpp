@@ -128,14 +128,25 @@ Rgba Scenario::pixel(int32_t x, int32_t y)
 
 Comparison Scenario::compare(const std::string& reference_png, int32_t tolerance, int32_t max_pixels)
 {
-    Comparison c;
     if (m_shot_frame != m_frame || m_shot.empty()) screenshot();
     if (m_shot.empty()) {
+        Comparison c;
         c.message = m_error;
         return c;
     }
+    return compare_image(m_shot, reference_png, tolerance, max_pixels);
+}
+
+Comparison Scenario::compare_image(const Image& shot, const std::string& reference_png, int32_t tolerance,
+                                   int32_t max_pixels) const
+{
+    Comparison c;
+    if (shot.empty()) {
+        c.message = "compare_image: the image is empty";
+        return c;
+    }
     if (m_options.update_references) {
-        c.ok = c.updated = write_png(reference_png, m_shot);
+        c.ok = c.updated = write_png(reference_png, shot);
         c.message = c.ok ? "wrote " + reference_png : "cannot write " + reference_png;
         return c;
     }
@@ -149,22 +160,22 @@ Comparison Scenario::compare(const std::string& reference_png, int32_t tolerance
                          fs::path(reference_png).stem();
     c.actual_path = (out / "actual.png").string();
     c.diff_path = (out / "diff.png").string();
-    if (reference.width != m_shot.width || reference.height != m_shot.height) {
-        c.message = "the screenshot is " + std::to_string(m_shot.width) + "x" + std::to_string(m_shot.height) +
+    if (reference.width != shot.width || reference.height != shot.height) {
+        c.message = "the screenshot is " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
                     ", the reference " + std::to_string(reference.width) + "x" + std::to_string(reference.height);
-        write_png(c.actual_path, m_shot);
+        write_png(c.actual_path, shot);
         c.diff_path.clear();
         return c;
     }
     // The diff shows differing pixels in opaque red over the screenshot darkened to a quarter.
-    Image diff = m_shot;
-    for (size_t p = 0; p < m_shot.rgba.size(); p += 4) {
+    Image diff = shot;
+    for (size_t p = 0; p < shot.rgba.size(); p += 4) {
         int32_t largest = 0;
-        for (size_t k = 0; k < 4; ++k) largest = std::max(largest, std::abs(int32_t(m_shot.rgba[p + k]) - int32_t(reference.rgba[p + k])));
+        for (size_t k = 0; k < 4; ++k) largest = std::max(largest, std::abs(int32_t(shot.rgba[p + k]) - int32_t(reference.rgba[p + k])));
         c.largest_difference = std::max(c.largest_difference, largest);
         const bool differs = largest > tolerance;
         c.differing_pixels += differs ? 1 : 0;
-        for (size_t k = 0; k < 3; ++k) diff.rgba[p + k] = differs ? (k == 0 ? 255 : 0) : uint8_t(m_shot.rgba[p + k] / 4);
+        for (size_t k = 0; k < 3; ++k) diff.rgba[p + k] = differs ? (k == 0 ? 255 : 0) : uint8_t(shot.rgba[p + k] / 4);
         diff.rgba[p + 3] = 255;
     }
     c.ok = c.differing_pixels <= max_pixels;
@@ -174,7 +185,7 @@ Comparison Scenario::compare(const std::string& reference_png, int32_t tolerance
         c.actual_path.clear();
         c.diff_path.clear();
     } else {
-        write_png(c.actual_path, m_shot);
+        write_png(c.actual_path, shot);
         write_png(c.diff_path, diff);
         c.message += "; wrote " + c.actual_path + " and " + c.diff_path;
     }
