@@ -259,7 +259,7 @@ TEST(HudWarning, ViolentEnemiesNearNightfallArePingedOnceADay)
         SCOPED_TRACE(c.what);
         auto s = Running();
         ASSERT_TRUE(s);
-        const Value witch = Stand(*s, 3000, 2800, {{"currentHP", Value(3)}, {"armor", Value(0)}});
+        const Value witch = Stand(*s, 3000, 2800, {{"hp", Value(3)}, {"currentHP", Value(3)}, {"armor", Value(0)}});
         SetG(*s, "witchCard", c.witch ? witch : Value(-4));
         ListOf(*s, "enemyIDList",
                {Enemy(*s, 3500, 2600), Enemy(*s, 3600, 2600), Enemy(*s, 3700, 2600), Enemy(*s, 3800, 2600, true)});

@@ -58,6 +58,10 @@ Fn merge_color{"merge_color"}, camera_set_view_pos{"camera_set_view_pos"};
 Fn random_range{"random_range"}, choose{"choose"}, string{"string"};
 Fn ds_list_find_value{"ds_list_find_value"}, ds_list_size{"ds_list_size"};
 
+// The day bar's back and fill are the sprites whose heights also size the cards' link ribbons.
+constexpr int k_bar_back = spr::sLinkPatternHeight;
+constexpr int k_bar_fill = spr::sLinkRibbon;
+
 const Value k_end_of_day = knl_asset::object::oEndOfDay;
 const Value k_game_over = knl_asset::object::oGameOver;
 const Value k_camera = knl_asset::object::oCamera;
@@ -112,7 +116,7 @@ void day_bar(Frame& f)
     // Panel and moon.
     draw_sprite_ext(spr::sHUDPanel, f[image_index], f[x] - 50, f[y], -1, f[image_yscale], f[image_angle],
                     f[image_blend], f[image_alpha]);
-    const Value back_w = w_of(spr::sDayBarBack);
+    const Value back_w = w_of(k_bar_back);
     const Value phase = global[lunarPhase] % 8;
     const Value moon_x = f[timerX] - back_w * 0.5 - 31;
     if (phase == 4 && global[currentDay] != 4) {
@@ -123,7 +127,7 @@ void day_bar(Frame& f)
 
     // The bar, squashed to 0.82 of its height, and its fill.
     const Value squash = f[image_yscale] * 0.82;
-    draw_sprite_ext(spr::sDayBarBack, f[image_index], f[timerX], f[HUDY] + 1, f[image_xscale], squash, f[image_angle],
+    draw_sprite_ext(k_bar_back, f[image_index], f[timerX], f[HUDY] + 1, f[image_xscale], squash, f[image_angle],
                     f[image_blend], f[image_alpha]);
     const double inset = 8;
     const Value bar_left = f[timerX] - back_w * 0.5 + inset * 0.5;
@@ -136,13 +140,13 @@ void day_bar(Frame& f)
     Value fill_width = global[dayTimer] / global[dayTimerMax] * bar_width;
     if (fill_width < 0) fill_width = 0;
     if (fill_width > bar_width) fill_width = bar_width;
-    draw_sprite_ext(spr::sDayBarFill, 0, bar_left, f[HUDY], fill_width, squash, f[image_angle], fill_colour,
+    draw_sprite_ext(k_bar_fill, 0, bar_left, f[HUDY], fill_width, squash, f[image_angle], fill_colour,
                     f[image_alpha]);
 
     // The scrolling strip over the bar and the seconds left, while no tutorial holds the clock.
     if (!held(tutorialPauseTimer)) {
         if (!surface_exists(f[scrollingSurface]).truthy())
-            f[scrollingSurface] = surface_create(back_w, h_of(spr::sDayBarBack));
+            f[scrollingSurface] = surface_create(back_w, h_of(k_bar_back));
         surface_set_target(f[scrollingSurface]);
         draw_clear_alpha(0, 0);
         Value speed = 0.2;
@@ -152,7 +156,7 @@ void day_bar(Frame& f)
         draw_sprite_tiled(spr::sDayBarTexture, 0, f[scrollX], 0);
         surface_reset_target();
         draw_arc(bar_left, f[HUDY] + 2, bar_left + bar_width, f[HUDY] + 2, c_white,
-                 surface_get_texture(f[scrollingSurface]), h_of(spr::sDayBarFill) * 0.5, 0, 20);
+                 surface_get_texture(f[scrollingSurface]), h_of(k_bar_fill) * 0.5, 0, 20);
         if (held(optionsDayTimerSeconds) && !night_running()) {
             const Value seconds_left = (global[dayTimerMax] - global[dayTimer]) / 60;
             folio(Value("[") + set_font_string(fnt::fMediumish) + "][fa_right][fa_middle][scale, 0.96]" +
