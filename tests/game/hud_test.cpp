@@ -17,6 +17,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/game/folio_fixture.h"
 
 namespace {
 
@@ -337,6 +338,70 @@ TEST(HudDayBar, TheLabelAndTheSecondsFollowTheNight)
     EXPECT_TRUE(Drawn(*s, "[fMediumish][fa_right][fa_middle][scale, 0.96]92.0s"));
 }
 
+// The moon: phase = lunarPhase mod 8; the full moon glows except on day 4.
+TEST(HudDayBar, TheFullMoonGlowsExceptOnTheFourthDay)
+{
+    board_room::Setup setup;
+    setup.pixels = true;
+    auto s = Running(setup);
+    ASSERT_TRUE(s);
+    SetG(*s, "lunarPhase", Value(12));
+    const double back_w = Call(*s, "sprite_get_width", {Value(knl_asset::sprite::sLinkPatternHeight)}).real();
+    const int moon_x = int(Hud(*s, "timerX") - back_w * 0.5 - 31), hud_y = int(Hud(*s, "HUDY"));
+    const auto look = [&](double day) {
+        SetG(*s, "currentDay", Value(day));
+        s->step(1);
+        const scenario::Image frame = s->frame_screenshot();
+        EXPECT_FALSE(frame.empty()) << s->error();
+        // The moon's middle, and a point of the glow outside the moon's disc.
+        return std::make_pair(frame.at(moon_x, hud_y), frame.at(moon_x, hud_y - 25));
+    };
+    const auto [full_day3, glow_day3] = look(3);
+    const auto [full_day4, glow_day4] = look(4);
+    EXPECT_GT(full_day3.r, 200) << full_day3.text() << ": frame 4 is the lit moon";
+    EXPECT_EQ(full_day3, full_day4);
+    EXPECT_GT(int(glow_day3.r) + glow_day3.g, int(glow_day4.r) + glow_day4.g + 40)
+        << glow_day3.text() << " against " << glow_day4.text();
+    SetG(*s, "lunarPhase", Value(8));
+    const auto [new_moon, unused] = look(3);
+    (void)unused;
+    EXPECT_LT(new_moon.r, 100) << new_moon.text() << ": frame 0 is the dark moon";
+}
+
+// The strip's surface is made when first drawn and freed when the board room ends.
+TEST(HudDayBar, TheStripSurfaceGoesWithTheRoom)
+{
+    board_room::Setup setup;
+    setup.pixels = true;
+    auto s = Running(setup);
+    ASSERT_TRUE(s);
+    s->step(1);
+    const Value surface = s->var("oHUD", "scrollingSurface").value;
+    ASSERT_TRUE(Call(*s, "surface_exists", {surface}).truthy());
+    board_room::GoTo(*s, knl_asset::room::Title);
+    EXPECT_FALSE(Call(*s, "surface_exists", {surface}).truthy());
+}
+
+// The seconds left make a new text about ten times a second; the layout library's clean-up keeps
+// up with them, so what is left after a collection does not grow with the day.
+TEST(HudDayBar, TheSecondsTextLeavesNoVertexBuffersBehind)
+{
+    auto s = Running();
+    ASSERT_TRUE(s);
+    SetG(*s, "dayTimerMax", Value(1e9));
+    SetG(*s, "dayTimer", Value(0));
+    s->step(10);
+    const int baseline = folio_fixture::LiveVertexBuffers(*s);
+    const double start = G(*s, "dayTimer");
+    // A minute of play at speed 1: some 600 texts, each drawn for six frames; a leak of one
+    // vertex buffer a text would leave hundreds. (Ten minutes take two minutes to run.)
+    const int frames = 60 * 60;
+    s->step(frames);
+    EXPECT_EQ(G(*s, "dayTimer"), start + frames);
+    const int left = folio_fixture::LiveVertexBuffers(*s);
+    EXPECT_LE(left, baseline + 5) << "from " << baseline;
+}
+
 // ---- section 2: the witch panel ----
 
 TEST(HudWitch, HeartsSparksAndTheKick)
@@ -453,6 +518,44 @@ TEST(HudCounters, TheEnemyButtonWalksTheEnemiesAndPassesOverOnesThatAreGone)
         visits.push_back(board_room::ViewX(*s) + view_w * 0.5);
     }
     EXPECT_EQ(visits, (std::vector<double>{3100, 4100, 3100, 4100})) << "the gone third enemy is passed over";
+}
+
+// ---- the look ----
+
+// The HUD band of the board at mid-day, with a wounded, armoured witch, the counters and an enemy
+// (regenerated with KILNARY_UPDATE_GOLDENS set).
+TEST(HudLook, TheBandAtMidDayMatchesTheReference)
+{
+    board_room::Setup setup;
+    setup.pixels = true;
+    setup.globals = {{"tutorialFirstBooster", Value(true)}};
+    auto s = Running(setup);
+    ASSERT_TRUE(s);
+    const Value witch = Stand(*s, 3000, 2800, {{"hp", Value(5)}, {"currentHP", Value(4)}, {"armor", Value(2)}});
+    SetG(*s, "witchCard", witch);
+    SetG(*s, "familiarCap", Value(3));
+    SetG(*s, "lunarPhase", Value(4));
+    SetG(*s, "currentDay", Value(2));
+    ListOf(*s, "enemyIDList", {Enemy(*s, 3500, 2600)});
+    SetG(*s, "daySpeed", Value(0));
+    SetG(*s, "dayTimer", Value(4500));
+    s->mouse_move(200, 200);
+    s->step(30);
+    const scenario::Image frame = s->frame_screenshot();
+    ASSERT_EQ(frame.width, 1920) << s->error();
+    // The band: the lower right of the screen, where the display draws.
+    scenario::Image band;
+    band.width = 820;
+    band.height = 200;
+    for (int32_t y = 0; y < band.height; ++y)
+        for (int32_t x = 0; x < band.width; ++x) {
+            const scenario::Rgba c = frame.at(frame.width - band.width + x, frame.height - band.height + y);
+            band.rgba.insert(band.rgba.end(), {c.r, c.g, c.b, c.a});
+        }
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    const scenario::Comparison c =
+        s->compare_image(band, std::string(root ? root : ".") + "/tests/golden/scenario/hud_band.png", 2, 40);
+    EXPECT_TRUE(c.ok) << c.message;
 }
 
 // ---- the text layout start-up ----

@@ -45,6 +45,7 @@ Fn draw_sprite_stretched{"draw_sprite_stretched"}, draw_rectangle{"draw_rectangl
 Fn draw_set_colour{"draw_set_colour"}, draw_set_font{"draw_set_font"}, draw_clear_alpha{"draw_clear_alpha"};
 Fn surface_exists{"surface_exists"}, surface_create{"surface_create"}, surface_set_target{"surface_set_target"};
 Fn surface_reset_target{"surface_reset_target"}, surface_get_texture{"surface_get_texture"};
+Fn surface_free{"surface_free"};
 Fn string_width{"string_width"}, string_height{"string_height"}, string_format{"string_format"};
 Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
 Fn instance_exists{"instance_exists"}, instance_find{"instance_find"}, instance_create_layer{"instance_create_layer"};
@@ -375,4 +376,12 @@ KNL_EVENT(oHUD, Draw, 74)
     day_bar(f);
     witch_panel(f);
     counters(f);
+}
+
+// Clean Up: the strip's surface goes with the display (the room's end takes the display with it);
+// the drawing only ever makes a surface, so without this each visit of the board left one.
+KNL_EVENT(oHUD, CleanUp, 0)
+{
+    if (surface_exists(f[scrollingSurface]).truthy()) surface_free(f[scrollingSurface]);
+    f[scrollingSurface] = noone.number;
 }
