@@ -4,9 +4,11 @@
 // night is near, refreshes the resource counters and follows the hide-HUD switch.
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/objects/oHUD/hud.h"
 #include "knl_assets.h"
 
 using namespace knl;
+using namespace game::hud;
 
 namespace {
 
@@ -47,13 +49,7 @@ Fn ds_list_size{"ds_list_size"};
 Fn ds_list_find_value{"ds_list_find_value"};
 Fn array_contains{"array_contains"};
 
-const Value k_end_of_day = knl_asset::object::oEndOfDay;
-const Value k_ping = knl_asset::object::oPing;
-const Value k_sound_play = knl_asset::sound::sndPlay;
-const Value k_sound_fast = knl_asset::sound::sndFast;
-const Value k_sound_pause = knl_asset::sound::sndPause;
 const Value k_sound_warning = knl_asset::sound::sndCreateMagic;
-const Value k_layer = "Instances";
 // Frames left in the day below which the warning ping may sound.
 constexpr double k_warning_frames = 1320;
 

@@ -3,9 +3,11 @@
 // witch portrait and the enemy count bring the camera to a card.
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/objects/oHUD/hud.h"
 #include "knl_assets.h"
 
 using namespace knl;
+using namespace game::hud;
 
 namespace {
 
@@ -63,16 +65,10 @@ Fn ds_list_find_value{"ds_list_find_value"}, ds_list_size{"ds_list_size"};
 constexpr int k_bar_back = spr::sLinkPatternHeight;
 constexpr int k_bar_fill = spr::sLinkRibbon;
 
-const Value k_end_of_day = knl_asset::object::oEndOfDay;
 const Value k_game_over = knl_asset::object::oGameOver;
 const Value k_camera = knl_asset::object::oCamera;
-const Value k_ping = knl_asset::object::oPing;
 const Value k_heart_spark = knl_asset::object::oHitSparkHeart;
-const Value k_sound_play = knl_asset::sound::sndPlay;
-const Value k_sound_fast = knl_asset::sound::sndFast;
-const Value k_sound_pause = knl_asset::sound::sndPause;
 const Value k_sound_ping = knl_asset::sound::sndHover;
-const Value k_layer = "Instances";
 
 // The day bar's fill: its usual colour, and the alarm colour it blinks to.
 constexpr int k_fill_colour = 8332841;
