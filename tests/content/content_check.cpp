@@ -67,6 +67,22 @@ const Pin k_pins[] = {
     {ManifestKind::Sprite, 450, "sVoidBossAura"}, {ManifestKind::Sprite, 737, "sVillageOutlineTemple"},
     {ManifestKind::Sprite, 738, "sVillageSlotCollapsed"},
     {ManifestKind::Curve, 0, "curveHop"},    {ManifestKind::Curve, 1, "curveShrink"},
+    // The heads-up display's art and sounds.
+    {ManifestKind::Sprite, 565, "sHUDSpeedFast"},     {ManifestKind::Sprite, 570, "sHealthPip"},
+    {ManifestKind::Sprite, 571, "sHUDHeartEmpty"},    {ManifestKind::Sprite, 572, "sHUDMoon"},
+    {ManifestKind::Sprite, 573, "sHUDMoonGlow"},      {ManifestKind::Sprite, 575, "sHUDSpeedPaused"},
+    {ManifestKind::Sprite, 576, "sHUDSpeedPlay"},     {ManifestKind::Sprite, 578, "sHUDArmour"},
+    {ManifestKind::Sprite, 581, "sLinkRibbon"},       {ManifestKind::Sprite, 582, "sLinkPatternHeight"},
+    {ManifestKind::Sprite, 583, "sDayBarFrame"},      {ManifestKind::Sprite, 584, "sDayBarTexture"},
+    {ManifestKind::Sprite, 587, "sPortraitCelestial"}, {ManifestKind::Sprite, 588, "sPortraitChaos"},
+    {ManifestKind::Sprite, 589, "sPortraitChaosHover"}, {ManifestKind::Sprite, 590, "sPortraitChef"},
+    {ManifestKind::Sprite, 591, "sPortraitChefHover"}, {ManifestKind::Sprite, 592, "sPortraitPhoenix"},
+    {ManifestKind::Sprite, 593, "sPortraitPhoenixHover"}, {ManifestKind::Sprite, 594, "sPortraitCelestialHover"},
+    {ManifestKind::Sprite, 676, "sSpark"},            {ManifestKind::Sprite, 705, "sHUDEnemyButton"},
+    {ManifestKind::Sound, 22, "sndCreateMagic"},      {ManifestKind::Sound, 31, "sndHover"},
+    {ManifestKind::Sound, 41, "sndFast"},             {ManifestKind::Sound, 42, "sndPause"},
+    {ManifestKind::Sound, 43, "sndPlay"},
+    {ManifestKind::Object, 38, "oHUD"},               {ManifestKind::Object, 74, "oFolioInit"},
 };
 
 // Sprites that marked-up texts name by name.

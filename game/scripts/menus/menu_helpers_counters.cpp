@@ -52,6 +52,17 @@ void each_in_list(const Value& list, Body body)
     for (int i = 0; i < size; ++i) body(ds_list_find_value(list, i));
 }
 
+// The same over the enemy list's live cards: an id whose card has gone without leaving the list
+// is passed over, since reading a variable of a missing instance is an error that would stop
+// the heads-up display's every step.
+template <class Body>
+void each_live_enemy(Body body)
+{
+    each_in_list(global[enemyIDList], [&](const Value& card) {
+        if (instance_exists(card).truthy()) body(card);
+    });
+}
+
 bool white(const Value& card) { return card[color] == c_white; }
 bool flag(const Value& v) { return v.truthy(); }
 
@@ -117,7 +128,7 @@ KNL_SCRIPT(count_resource_cards)
 KNL_SCRIPT(hud_count_cards)
 {
     Value familiars = 0, enemies = 0;
-    each_in_list(global[enemyIDList], [&](const Value& card) {
+    each_live_enemy([&](const Value& card) {
         if (white(card)) return;
         const Value k = card[key];
         if (!in(voidKingCards, k) || flag(card[stackable]) || k == "cVoidKing2" || k == "cSuperVoidKing2")
@@ -149,7 +160,7 @@ KNL_SCRIPT(count_faerie_cities)
 KNL_SCRIPT(count_violent_enemies)
 {
     Value count = 0;
-    each_in_list(global[enemyIDList], [&](const Value& card) {
+    each_live_enemy([&](const Value& card) {
         count += 1;
         if (flag(card[frozen]) || card[attack] <= 0 || white(card) ||
             (in(voidKingArmCards, card[key]) && !flag(card[stackable])))
@@ -163,7 +174,7 @@ KNL_SCRIPT(count_violent_enemies)
 KNL_SCRIPT(count_void_enemies)
 {
     Value count = 0;
-    each_in_list(global[enemyIDList], [&](const Value& card) {
+    each_live_enemy([&](const Value& card) {
         count += 1;
         const Value k = card[key];
         if (is_one_of(k, {"cFaerieFighter", "cFaerieChampion", "cFaerieWarlord", "cAncientSentinel"}) ||

@@ -227,6 +227,9 @@ public:
     // The same comparison for the frame the window showed (frame_screenshot), where the GUI layer
     // lies over the application surface.
     Comparison compare_frame(const std::string& reference_png, int32_t tolerance = 0, int32_t max_pixels = 0);
+    // The same for an image of the test's own (a part of frame_screenshot(), say).
+    Comparison compare_image(const Image& image, const std::string& reference_png, int32_t tolerance = 0,
+                             int32_t max_pixels = 0) const;
 
     // The temporary XDG_DATA_HOME, and the folder the built data file and its files are in.
     const std::string& data_home() const { return m_data_home; }
@@ -283,8 +286,6 @@ private:
     std::string m_error;
     Image m_shot;
     int m_shot_frame = -1;
-    Comparison compare_image(const Image& shot, const std::string& reference_png, int32_t tolerance,
-                             int32_t max_pixels);
     int32_t m_mouse_x = 0, m_mouse_y = 0;
     uint32_t m_modifiers = 0;
 };

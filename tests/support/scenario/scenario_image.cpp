@@ -129,6 +129,11 @@ Rgba Scenario::pixel(int32_t x, int32_t y)
 Comparison Scenario::compare(const std::string& reference_png, int32_t tolerance, int32_t max_pixels)
 {
     if (m_shot_frame != m_frame || m_shot.empty()) screenshot();
+    if (m_shot.empty()) {
+        Comparison c;
+        c.message = m_error;
+        return c;
+    }
     return compare_image(m_shot, reference_png, tolerance, max_pixels);
 }
 
@@ -138,11 +143,11 @@ Comparison Scenario::compare_frame(const std::string& reference_png, int32_t tol
 }
 
 Comparison Scenario::compare_image(const Image& shot, const std::string& reference_png, int32_t tolerance,
-                                   int32_t max_pixels)
+                                   int32_t max_pixels) const
 {
     Comparison c;
     if (shot.empty()) {
-        c.message = m_error;
+        c.message = "compare_image: the image is empty";
         return c;
     }
     if (m_options.update_references) {
