@@ -8,6 +8,7 @@
 #include "engine/core/console.h"
 #include "engine/draw/display.h"
 #include "engine/net/network.h"
+#include "engine/net/rollback/rollback_session.h"
 #include "engine/net/wallpaper.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/room_services.h"
@@ -31,7 +32,11 @@ void App_InstallNetwork()
     BuiltinRegistrars_Install(BuiltinRegistrar::Network, RegisterNetworkFunctions);
     Network_SetDebugQuery([] { return Launch_Options().network_debug; });
     Update_Hooks().network_process = Network_Process;
-    RunnerHooks().network_shutdown = Network_Shutdown;
+    // A rollback game's session ends with the game, before the sockets its peers use close.
+    RunnerHooks().network_shutdown = [] {
+        Rollback_EndGame();
+        Network_Shutdown();
+    };
 
     const auto wallpaper = [] { return Launch_Options().wallpaper; };
     Wallpaper_SetModeQuery(wallpaper);

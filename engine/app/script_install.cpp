@@ -6,6 +6,8 @@
 #include "engine/core/errors.h"
 #include "engine/core/instance.h"
 #include "engine/gfx/render_state.h"
+#include "engine/object/collision_tree.h"
+#include "engine/object/path_asset.h"
 #include "engine/core/script_ref.h"
 #include "engine/runner/game_save.h"
 #include "engine/runner/resource.h"
@@ -40,6 +42,13 @@ void App_EndPass()
     PendingRoom = -1;
     // The tags and language table of the game that ended.
     Resource_EndPass();
+    // The collision tree's modes belong to the game that ended too: an all-instances query
+    // puts every instance in the tree from then on, and the next game would keep paying for
+    // it (every bounding box worked out whenever an instance moves or changes frame).
+    CollisionTree_Shutdown();
+    // Its paths: the next game's data file brings its own, and nothing else frees the last
+    // game's before the process ends.
+    Path_FreeAll();
     // Effect descriptions, instances' serials and the surface pool of the game that ended.
     EffectsManager::Reset();
     // A load queued in the last frame of the game that ended is that game's.

@@ -16,6 +16,10 @@
 #include "engine/script/extension_functions.h"
 #include "engine/script/script_table.h"
 
+// The table of runner functions as a library's initialise entry receives it: an array of
+// k_RunnerInterfaceSlots function pointers, named by the entry's symbol.
+struct QJRunnerInterface;
+
 namespace {
 
 std::vector<std::unique_ptr<CExtensionPackage>> g_packages;
@@ -218,7 +222,10 @@ void Extension_LoadDLLs()
             if (const DllFunction* init = DLL_Function(entry); init != nullptr && init->module != nullptr) {
                 void* slots[k_RunnerInterfaceSlots];
                 RunnerInterface_Build(slots);
-                reinterpret_cast<void (*)(const void*, size_t)>(init->entry)(slots, sizeof slots);
+                // Called as the type its symbol names, (const QJRunnerInterface*, size_t): a call
+                // through any other function type is undefined, whatever the arguments' layout.
+                reinterpret_cast<void (*)(const QJRunnerInterface*, size_t)>(init->entry)(
+                    reinterpret_cast<const QJRunnerInterface*>(slots), sizeof slots);
             }
         }
     }

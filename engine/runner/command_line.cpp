@@ -38,6 +38,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/errors_display.h"
+#include "engine/runner/entry.h"
 #include "engine/runner/game_options.h"
 #include "engine/runner/runner_hooks.h"
 
@@ -352,4 +353,5 @@ void Launch_ResetProcessState() {
     g_exit_code = 0;
     g_change_target.reset();
     g_change_exit_target.clear();
+    Runner_ResetOptionEffects();
 }

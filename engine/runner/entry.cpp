@@ -82,6 +82,13 @@ void run_one_pass() {
 
 }  // namespace
 
+void Runner_ResetOptionEffects() {
+    g_Headless = false;
+    Error_SetDialogsSuppressed(false);
+    GC_SetEnabled(true);
+    Console_SetTraceToDebug(false);
+}
+
 void Runner_BeginPass() {
     Launch_ClearRestart();
     Runner_ResetPassState();
@@ -134,6 +141,11 @@ std::string Runner_ExecutableDirectory() {
 }
 
 int32_t Runner_RunPasses(const std::vector<std::string>& args) {
+    // A run starts as a fresh process does: the options, exit code and game file of an earlier
+    // run in the same process, and what its options switched for the whole process ("-headless"
+    // stops the collector), belong to that run. In a process that runs one game this changes
+    // nothing.
+    Launch_ResetProcessState();
     Launch_CommandLine() = args;
     try {
         do {
@@ -168,7 +180,6 @@ int Runner_Main(int argc, char** argv) {
         return 0;
     }
     Runner_ReportUnknownArguments(args);
-    Launch_SetExitCode(0);
     g_main_thread_id = static_cast<uint64_t>(syscall(SYS_gettid));
     Console_EchoWhenTerminal();
     // Only a run that starts a game rearranges the working directory.

@@ -107,5 +107,5 @@ bool Launch_RestartRequested();
 void Launch_ClearRestart();
 
 // Forgets every launch option, the game file, the tokens, the command line, the pending game
-// change and the exit code, as at process start (tests).
+// change, the exit code and the process-wide effects of the options, as at process start (tests).
 void Launch_ResetProcessState();

@@ -211,8 +211,6 @@ void player_draw(CInstance* self, CInstance*)
 
 int run_game(Mode mode, std::string* console)
 {
-    Rollback_SetGameFlag(false);
-    Rollback_ResetSession();
     g_run = Run{};
     g_run.mode = mode;
     app_test::FixtureGame game;
@@ -265,6 +263,11 @@ TEST_F(AppRollbackTest, ATwoPlayerSyncTestRunsEveryFrameTwiceAndDrawsItOnce)
     const int with_key = simulated - (g_run.steps_per_draw[0] > 0 ? 1 : 0);
     EXPECT_EQ(g_run.x_by_player[0], double(with_key));
     EXPECT_EQ(console.find("does not match"), std::string::npos);
+    // The session ended with the game: a game run after it in this process starts without it.
+    EXPECT_EQ(Rollback_Session(), nullptr);
+    EXPECT_FALSE(Rollback_GameFlag());
+    EXPECT_EQ(Rollback_Context().session_type, SessionType::None);
+    EXPECT_TRUE(Rollback_Context().players_need_creating);
 }
 
 TEST_F(AppRollbackTest, TheUpdateMayNotReseedButTheDrawMay)

@@ -87,9 +87,10 @@ void Rollback_RequestReset()
     ctx().game_running = false;
 }
 
-void Rollback_ResetSession()
+namespace {
+
+void reset_session_state()
 {
-    DebugConsole().Output("Resetting the game state\n");
     Rollback_DestroySession();
     RollbackContext& c = ctx();
     c.players_need_creating = true;
@@ -108,6 +109,21 @@ void Rollback_ResetSession()
     Run_SetRollbackActive(false);
     Rollback_ClearInputBuffers();
     Math_SetRandomSeedLocked(false);
+}
+
+}  // namespace
+
+void Rollback_ResetSession()
+{
+    DebugConsole().Output("Resetting the game state\n");
+    reset_session_state();
+}
+
+void Rollback_EndGame()
+{
+    reset_session_state();
+    Rollback_SetGameFlag(false);
+    while (g_lock_depth > 0) Rollback_LowerManagedLock();
 }
 
 bool Rollback_AdvanceFrame()

@@ -346,6 +346,10 @@ void Rollback_FrameCallback(void* frame_state);
 bool Rollback_AdvanceFrame();
 void Rollback_RequestReset();
 void Rollback_ResetSession();
+// Ends the rollback game with the game itself (at shutdown, while the collector still runs): its
+// session, frame driver, players, input buffers, locked random seed and game flag go, so a
+// game that follows in this process (a relaunch, a game change) starts as without one.
+void Rollback_EndGame();
 // The simulation's random state, and the wait deadline of a time synchronisation.
 RandomState& Rollback_RandomState();
 int64_t& Rollback_WaitDeadline();
