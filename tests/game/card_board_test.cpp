@@ -466,6 +466,10 @@ protected:
         set(slot, "sprite_index", Value(knl_asset::sprite::sCardFrame));
         set(slot, "mask_index", Value(knl_asset::sprite::sCardFrame));
         set(slot, "originVillage", village);
+        // A slot ends with its outline; the village card stands in for one here, and a number past
+        // the village's count keeps the slot where the test put it.
+        set(slot, "origin", village);
+        set(slot, "slot", Value(99));
         return slot;
     }
 };
@@ -603,16 +607,16 @@ TEST_F(CardBoard, AClickedPackDealsOneCardThatLandsWithABurst)
     ASSERT_EQ(count(object::oCard), before + 1);
     const Value dealt = Call(s(), "instance_find", {Value(object::oCard), Value(before)});
     EXPECT_EQ(text(dealt, "state"), "jump");
-    const size_t from = mark();
-    int frames = 0;
+    int frames = 0, stars_before = 0;
     while (text(dealt, "state") == "jump" && frames < 60) {
+        stars_before = count(object::oStarbit);
         game->step(1);
         ++frames;
     }
     EXPECT_EQ(text(dealt, "state"), "placed");
     EXPECT_GE(frames, 28);
     EXPECT_LE(frames, 31) << "a leap lasts the 30 frames of its curve";
-    EXPECT_EQ(lines_since(from, "burst_effect(6, "), 1) << "six stars";
+    EXPECT_EQ(count(object::oStarbit) - stars_before, 6) << "six stars on the landing frame";
 
     // Moved 10 pixels before the release, the pack is carried, not opened.
     const int now = count(object::oCard);

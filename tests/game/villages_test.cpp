@@ -494,7 +494,8 @@ TEST(VillageTrigger, TheLinkCheckEmptiesASlotWhoseCardLeft)
     Call(s, "instance_destroy", {v.second});
     s.step(1);
     EXPECT_EQ(Get(s, v.slots.at(1), "slottedBuildingID"), -1);
-    EXPECT_EQ(Get(s, v.slots.at(2), "slottedBuildingID"), -1);
+    // The second slot lost its card; the first card, now naming it, is entered there by its own step.
+    EXPECT_EQ(Get(s, v.slots.at(2), "slottedBuildingID"), v.first);
 }
 
 // The outline's own Step, then the removal of the card the global doomedCard names: the village

@@ -208,10 +208,14 @@ void follow_below(Frame& f, Run&)
 void slot_placement(Frame& f, Run&)
 {
     const Value slot = f[buildingSlotID];
-    if (!exists(slot) || !exists(slot[originVillage])) {
+    if (!exists(slot)) {
         f[buildingSlotID] = -1;
         return;
     }
+    // With its village card gone the slot still stands until its own Draw, and its End Step of this
+    // frame releases the card: back on the board with its stack, or destroyed when it is an enemy.
+    // Letting go here first would leave the slot nothing to release and a slotted enemy loose.
+    if (!exists(slot[originVillage])) return;
     const Value village = slot[originVillage];
     const Value direction = point_direction(f[x], f[y], slot[x], slot[y]);
     const Value distance = point_distance(f[x], f[y], slot[x], slot[y]);
