@@ -21,9 +21,13 @@ Var friendshipStatePrevious{"friendshipStatePrevious"};
 Var nameString{"nameString"}, valueString{"valueString"}, hpString{"hpString"};
 Var chestCountString{"chestCountString"}, chestCountShadowString{"chestCountShadowString"};
 Var faerieSellValueString{"faerieSellValueString"};
+Var x{"x"}, image_angle{"image_angle"}, image_yscale{"image_yscale"}, flipping{"flipping"};
+Var wiggleAmount{"wiggleAmount"}, wiggleAmountMax{"wiggleAmountMax"}, wiggleSpeed{"wiggleSpeed"};
 Var m_wrap{"wrap"}, m_transform{"transform"}, m_build{"build"};
 
 Fn folio{"folio"};
+Fn approach{"approach"};
+Fn wave{"wave"};
 Fn string{"string"};
 Fn string_width{"string_width"};
 Fn draw_set_font{"draw_set_font"};
@@ -113,6 +117,28 @@ void sell_value_cache(Frame& f)
 } // namespace
 
 namespace card_step {
+
+// A new card squashes to nothing and springs back (the draw event shows its back meanwhile); a
+// shaken card rocks with a dying wave; otherwise the card settles upright.
+void flip_and_wiggle(Frame& f, Run&)
+{
+    if (f[flipping].get().truthy()) {
+        if (f[image_angle] != 0) f[image_angle] = approach(f[image_angle], 0, 2);
+        if (f[image_yscale] > 0) f[image_yscale] = approach(f[image_yscale], 0, 0.2);
+        else f[flipping] = false;
+    } else if (f[wiggleAmount] == 0) {
+        if (f[image_yscale] < 1) f[image_yscale] = approach(f[image_yscale], 1, 0.2);
+        if (f[image_angle] != 0) f[image_angle] = approach(f[image_angle], 0, 2);
+    } else {
+        f[image_angle] = f[wiggleAmount] * wave(-f[wiggleAmountMax], f[wiggleAmountMax], f[wiggleSpeed], 0);
+        f[wiggleAmount] = approach(f[wiggleAmount], 0, f[wiggleSpeed] * 0.25);
+    }
+}
+
+// The red void warning turns as it crosses the board: its angle is its x, as a remainder that
+// keeps the sign of x.
+void warning_spin(Frame& f, Run&) { f[image_angle] = f[x] % 360; }
+
 
 void damage_pulse(Frame& f, Run&)
 {
