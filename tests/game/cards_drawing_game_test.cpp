@@ -281,4 +281,96 @@ TEST_F(CardDrawing, ABoardOfCardsMatchesTheReference)
     EXPECT_TRUE(c.ok) << c.message;
 }
 
+// A burn draws 51 times, its progress 0 to 1 in steps of 0.02, and is gone after its 51st draw;
+// it turns by its own speed each drawn frame.
+TEST_F(CardDrawing, ABurnEndsAfterItsFiftyFirstDraw)
+{
+    // On the graphics device, where the burn shader's uniforms are found.
+    start(true);
+    for (const char* key : {"cCrystal", "cWitch"}) {
+        SCOPED_TRACE(key);
+        const Value burn = cards_fixture::MakeInstance(*game, object::oCardBurn, cx, cy);
+        set(burn, "key", Value(key));
+        set(burn, "sprite", Value(knl_asset::sprite::sCardCrystal));
+        set(burn, "color", Value(16777215));
+        set(burn, "card_scale", Value(0.5));
+        set(burn, "z", Value(0));
+        for (const char* u : {"Value", "PosX", "PosY", "texture"}) EXPECT_GE(num(burn, u), 0) << u;
+        EXPECT_GE(num(burn, "burnXStart"), 0.1);
+        EXPECT_LE(num(burn, "burnXStart"), 0.3);
+        const double spin = num(burn, "rotateSpd");
+        game->step(50);
+        ASSERT_TRUE(Call(*game, "instance_exists", {burn}).truthy());
+        EXPECT_NEAR(num(burn, "timer"), 1, 1e-9);
+        EXPECT_NEAR(num(burn, "image_angle"), 50 * spin, 1e-3);
+        game->step(1);
+        EXPECT_FALSE(Call(*game, "instance_exists", {burn}).truthy());
+    }
+}
+
+// A flash follows its card one depth in front at its raised place, loses 0.075 a step and ends
+// on its 15th step, or at once when its card goes.
+TEST_F(CardDrawing, ACardFlashFadesFollowsAndDiesWithItsCard)
+{
+    start();
+    const Value card = make("cCrystal", cx, cy);
+    game->step(1);
+    const Value flash = cards_fixture::MakeInstance(*game, object::oCardFlash, 0, 0);
+    set(flash, "origin", card);
+    set(card, "z", Value(12));
+    game->step(1);
+    EXPECT_NEAR(num(flash, "image_alpha"), 0.925, 1e-6);
+    EXPECT_EQ(num(flash, "x"), num(card, "x"));
+    EXPECT_EQ(num(flash, "y"), num(card, "y") - 12);
+    EXPECT_EQ(num(flash, "depth"), num(card, "depth") - 1);
+    EXPECT_NEAR(num(flash, "image_yscale"), 1.008, 1e-6);
+    game->step(13);
+    ASSERT_TRUE(Call(*game, "instance_exists", {flash}).truthy());
+    game->step(1);
+    EXPECT_FALSE(Call(*game, "instance_exists", {flash}).truthy());
+
+    const Value second = cards_fixture::MakeInstance(*game, object::oCardFlash, 0, 0);
+    set(second, "origin", card);
+    game->step(1);
+    Call(*game, "instance_destroy", {card});
+    game->step(1);
+    EXPECT_FALSE(Call(*game, "instance_exists", {second}).truthy());
+}
+
+// The alarm flash fades by 0.035 a step without a clamp and follows the view; the armour effect
+// shrinks, sparkles on the witch card at step 11 and ends at step 63.
+TEST_F(CardDrawing, TheAlertFadesAndTheArmourEffectRunsItsCourse)
+{
+    start();
+    ASSERT_EQ(Call(*game, "instance_number", {Value(object::oAlert)}).to_int(), 1);
+    board_room::Set(*game, "oAlert", "image_alpha", Value(0.85));
+    game->step(1);
+    EXPECT_NEAR(board_room::Number(*game, "oAlert", "image_alpha"), 0.815, 1e-6);
+    EXPECT_EQ(board_room::Number(*game, "oAlert", "x"), board_room::ViewX(*game));
+    game->step(23);
+    EXPECT_GT(board_room::Number(*game, "oAlert", "image_alpha"), 0);
+    game->step(1);
+    EXPECT_NEAR(board_room::Number(*game, "oAlert", "image_alpha"), -0.025, 1e-6);
+    game->step(3);
+    EXPECT_NEAR(board_room::Number(*game, "oAlert", "image_alpha"), -0.025, 1e-6);
+
+    const Value witch = make("cCrystal", cx, cy);
+    ASSERT_TRUE(game->set_global("witchCard", witch).ok);
+    game->step(1);
+    const Value effect = cards_fixture::MakeInstance(*game, object::oArmorGain, cx, cy);
+    set(effect, "origin", witch);
+    const int flashes = Call(*game, "instance_number", {Value(object::oCardFlash)}).to_int();
+    game->step(10);
+    EXPECT_NEAR(num(effect, "image_xscale"), 1.25, 1e-6);
+    EXPECT_EQ(Call(*game, "instance_number", {Value(object::oCardFlash)}).to_int(), flashes);
+    game->step(1);
+    EXPECT_EQ(Call(*game, "instance_number", {Value(object::oCardFlash)}).to_int(), flashes + 1);
+    EXPECT_FALSE(var(effect, "sparkle").truthy());
+    game->step(51);
+    ASSERT_TRUE(Call(*game, "instance_exists", {effect}).truthy());
+    EXPECT_EQ(num(effect, "image_yscale"), num(effect, "image_xscale"));
+    game->step(1);
+    EXPECT_FALSE(Call(*game, "instance_exists", {effect}).truthy());
+}
+
 } // namespace
