@@ -373,4 +373,20 @@ TEST_F(CardDrawing, TheAlertFadesAndTheArmourEffectRunsItsCourse)
     EXPECT_FALSE(Call(*game, "instance_exists", {effect}).truthy());
 }
 
+// Under the chaos witch a drawn familiar takes her art and keeps it; the witch card is drawn with
+// her art without its own being changed.
+TEST_F(CardDrawing, AChaosFamiliarTakesTheWitchsArtWhenDrawn)
+{
+    start();
+    ASSERT_TRUE(game->set_global("currentWitch", Value("chaos")).ok);
+    const Value familiar = make("cFamiliar", cx, cy);
+    const Value witch = make("cFamiliar", cx + 200, cy);
+    set(witch, "key", Value("cWitch"));
+    const double own = num(witch, "sprite");
+    ASSERT_TRUE(game->set_global("witchCard", witch).ok);
+    game->step(1);
+    EXPECT_EQ(num(familiar, "sprite"), knl_asset::sprite::sFamiliarArtFamiliarChaos);
+    EXPECT_EQ(num(witch, "sprite"), own);
+}
+
 } // namespace

@@ -82,6 +82,7 @@ Fn liquid_shader{"liquid_shader"};
 Fn link_connections_effect{"link_connections_effect"};
 Fn draw_quest_icons{"draw_quest_icons"};
 Fn card_sprite_get{"card_sprite_get"};
+Fn character_specific_sprites{"character_specific_sprites"};
 Fn folio{"folio"};
 Fn set_font{"set_font"};
 Fn set_font_string{"set_font_string"};
@@ -330,22 +331,6 @@ void under_card(Frame& f, const Card& c)
 
 // ---- the face ----
 
-struct FamiliarArt {
-    const char* key;
-    double chaos;
-    double chef;
-};
-const FamiliarArt k_familiar_art[] = {
-    {"cFamiliar", sprite::sFamiliarArtFamiliarChaos, sprite::sFamiliarArtFamiliarChef},
-    {"cFamiliarMerchant", sprite::sFamiliarArtMerchantChaos, sprite::sFamiliarArtMerchantChef},
-    {"cFamiliarWarrior", sprite::sFamiliarArtWarriorChaos, sprite::sFamiliarArtWarriorChef},
-    {"cFamiliarEnvoy", sprite::sFamiliarArtEnvoyChaos, sprite::sFamiliarArtEnvoyChef},
-    {"cFamiliarApprentice", sprite::sFamiliarArtApprenticeChaos, sprite::sFamiliarArtApprenticeChef},
-    {"cFamiliarFrostweaver", sprite::sFamiliarArtFrostweaverChaos, sprite::sFamiliarArtFrostweaverChef},
-    {"cFamiliarBramblepelt", sprite::sFamiliarArtBramblepeltChaos, sprite::sFamiliarArtBramblepeltChef},
-    {"cFamiliarScout", sprite::sFamiliarArtScoutChaos, sprite::sFamiliarArtScoutChef},
-};
-
 void face(Frame& f, const Card& c)
 {
     const bool is_collapsed = flag(f[collapsed]);
@@ -355,10 +340,10 @@ void face(Frame& f, const Card& c)
 
     const Value witch = global[currentWitch];
     const bool chaos = witch == "chaos", chef = witch == "chef";
-    if ((chaos || chef) && is_type(f, "Witch")) {
-        for (const FamiliarArt& art : k_familiar_art)
-            if (is_key(f, art.key)) f[sprite_] = chaos ? art.chaos : art.chef;
-    }
+    // The familiars take the chaos or chef witch's art (kept on the card); the witch card's own
+    // art is chosen below for the drawing only.
+    if ((chaos || chef) && is_type(f, "Witch") && !is_key(f, "cWitch"))
+        f[sprite_] = character_specific_sprites(f[key], f[sprite_]);
     Value art = f[sprite_];
     if (f[id] == global[witchCard]) {
         if (chaos) art = sprite::sWitchChaos;
