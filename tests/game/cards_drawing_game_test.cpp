@@ -389,4 +389,39 @@ TEST_F(CardDrawing, AChaosFamiliarTakesTheWitchsArtWhenDrawn)
     EXPECT_EQ(num(witch, "sprite"), own);
 }
 
+// A name wider than 130 is scaled to fit; past 162.5 it wraps at 143 and is scaled by 1.2 more.
+TEST_F(CardDrawing, ANameIsFittedToTheCard)
+{
+    start();
+    const Value card = make("cCrystal", cx, cy);
+    game->step(1);
+    Call(*game, "draw_set_font", {Call(*game, "set_font", {Value(knl_asset::font::fSmall)})});
+    const auto width = [&](const std::string& t) { return Call(*game, "string_width", {Value(t)}).real(); };
+    // Names of the three kinds, made of as many letters as each needs.
+    std::string medium, wide;
+    for (std::string t = "m"; t.size() < 80 && wide.empty(); t += "m") {
+        if (medium.empty() && width(t) > 130 && width(t) <= 162.5) medium = t;
+        if (width(t) > 162.5) wide = t;
+    }
+    ASSERT_FALSE(medium.empty());
+    ASSERT_FALSE(wide.empty());
+    struct Case {
+        std::string name;
+        double scale;
+        double wrap;
+    };
+    const Case cases[] = {{"mm", 1, -1}, {medium, 130 / width(medium), -1}, {wide, 130 / width(wide) * 1.2, 143}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set(card, "customCardName", Value(c.name));
+        game->step(1);
+        const Value element = var(card, "nameString");
+        EXPECT_EQ(element, this->element("[fSmall][fa_center][fa_middle][c_white]" + c.name));
+        EXPECT_NEAR(Call(*game, "variable_struct_get", {element, Value("xscale")}).real(), c.scale, 1e-9);
+        EXPECT_NEAR(Call(*game, "variable_struct_get", {element, Value("yscale")}).real(), c.scale, 1e-9);
+        if (c.wrap > 0)
+            EXPECT_NEAR(Call(*game, "variable_struct_get", {element, Value("wrap_max_width")}).real(), c.wrap, 1e-9);
+    }
+}
+
 } // namespace
