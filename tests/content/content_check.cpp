@@ -341,6 +341,17 @@ void check_manifest(const Manifest& m, const Inputs& in, std::vector<std::string
         // Create to have run: the room's instances are all made before their Create events run.
         if (placed.count("oCamera") && placed.count("oFamiliarTracker") && placed["oFamiliarTracker"] > placed["oCamera"])
             out.push_back("room 1 (Main): oFamiliarTracker must come before oCamera");
+        // Cards are drawn only by the card draw manager: none would leave them undrawn, two would
+        // draw every card twice.
+        size_t managers = 0;
+        for (size_t i = 0; inst && i < json_object_array_length(inst); ++i)
+            if (text_of(json_object_array_get_idx(inst, i), "object") == "oCardDrawManager") ++managers;
+        if (managers != 1)
+            out.push_back("room 1 (Main): " + std::to_string(managers) + " oCardDrawManager instances, not one");
+        const ManifestAsset* card = asset_named(m, ManifestKind::Object, "oCard");
+        json_object* card_visible = card ? member(card->json, "visible") : nullptr;
+        if (card && (!card_visible || json_object_get_boolean(card_visible)))
+            out.push_back("object oCard: must be invisible (the card draw manager draws cards)");
     }
     if (!asset_at(m, ManifestKind::Room, 2) || asset_at(m, ManifestKind::Room, 2)->placeholder)
         out.push_back("room 2: missing (the title room)");

@@ -263,6 +263,18 @@ TEST(Content, EachFaultIsNamed)
              in.manifest_json.insert(in.manifest_json.find(walls), tracker);
          },
          "room 1 (Main): oFamiliarTracker must come before oCamera"},
+        {"a second card draw manager",
+         [](Inputs& in) {
+             const std::string from = "\"object\": \"oAlert\"";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"object\": \"oCardDrawManager\"");
+         },
+         "room 1 (Main): 2 oCardDrawManager instances, not one"},
+        {"cards left in the engine's draw pass",
+         [](Inputs& in) {
+             const std::string from = "\"name\": \"oCard\", \"mask\": 137, \"visible\": false";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"name\": \"oCard\", \"mask\": 137");
+         },
+         "object oCard: must be invisible"},
         {"a shader without a uniform the game sets",
          [](Inputs& in) {
              const std::string from = "uniform float PosX;";

@@ -175,6 +175,8 @@ TEST(BoardPointer, TheTooltipOfTheHoveredStackOpensAndCloses)
     ASSERT_TRUE(s);
     const Value first = cards_fixture::MakeCard(*s, "cForest", 4000, 3000);
     const Value second = cards_fixture::MakeCard(*s, "cMountain", 4300, 3000);
+    // Made without create_card, they would turn over (flat, they leave the pointer's reach).
+    for (const Value& c : {first, second}) ASSERT_TRUE(s->set_var(c.real(), "flipping", Value(false)).ok);
     ASSERT_TRUE(s->mouse_move_board(4000, 3000)) << s->error();
     s->step(1);
 

@@ -43,7 +43,7 @@ struct StepProbe {
 StepProbe g_probe;
 
 // approach as the game has it, with a way in for the tests: the card step calls it in its stack
-// spacing stage (speed 6) and again in its scale easing stage (speed 0.05).
+// spacing stage (speed 6), in its flip stage (0.2 and 2) and in its scale easing stage (0.05).
 RValue& fx_approach(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv)
 {
     if (CInstance* inst = Instance_OrNull(self)) {
@@ -54,7 +54,7 @@ RValue& fx_approach(CInstance* self, CInstance* other, RValue& result, int argc,
             f[v_y] += 1000;
             g_probe.moved_y = f[v_y].get().real();
             fx_instance_destroy();
-        } else if (inst->m_id == -2 - g_probe.doomed && !spacing && !g_probe.seen) {
+        } else if (inst->m_id == -2 - g_probe.doomed && f.arg(2) == 0.05 && !g_probe.seen) {
             g_probe.seen = true;
             g_probe.seen_timer = f[v_timerYDefault].get().real();
             g_probe.seen_lists = fx_ds_exists(f[v_recipeCardIDs], knl::ds_type_list).truthy() &&

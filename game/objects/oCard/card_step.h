@@ -65,6 +65,14 @@ void jump_flags_clear(knl::Frame& f, Run& run);
 // The crafting gate: decides whether the crafting stage runs.
 void crafting_gate(knl::Frame& f, Run& run);
 
+// The flip, wiggle and settling of a card's image, and the red warning's spin.
+void flip_and_wiggle(knl::Frame& f, Run& run);
+void warning_spin(knl::Frame& f, Run& run);
+
+// The damage pulse of a hit card, and the text caches the draw event draws from.
+void damage_pulse(knl::Frame& f, Run& run);
+void text_caches(knl::Frame& f, Run& run);
+
 // The last stage: frees the card's two lists once its Destroy event asked for it.
 void list_cleanup(knl::Frame& f, Run& run);
 

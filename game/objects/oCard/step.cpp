@@ -105,14 +105,16 @@ const Stage k_stages[] = {
                   card_step::slot_collapse_upkeep(f, run);
               },
               nullptr},
-    /* 20 */ {"flip", [](Frame& f, Run&) { return f[flipping].get().truthy(); }, nullptr, nullptr},
-    /* 21 */ {"warning wobble", [](Frame& f, Run&) { return is_key(f, "cVoidWarningRed"); }, nullptr, nullptr},
+    /* 20 */ {"flip and wiggle", nullptr, card_step::flip_and_wiggle, nullptr},
+    /* 21 */ {"warning wobble", [](Frame& f, Run&) { return is_key(f, "cVoidWarningRed"); }, card_step::warning_spin,
+              nullptr},
     /* 22 */ {"jump", [](Frame& f, Run&) { return is_state(f, "jump"); }, card_step::jump, card_step::jump_flags_clear},
     /* 23 */ {"timer bar position", nullptr, card_step::timer_bar_position, nullptr},
     /* 24 */ {"crafting gate and recipe search", nullptr, card_step::crafting_gate, nullptr},
     /* 25 */ {"crafting timer, production and recipe completion",
               [](Frame& f, Run& run) { return run.crafting && f[recipeOutputKey] != -1; }, nullptr, nullptr},
-    /* 26 */ {"damage pulse", [](Frame& f, Run&) { return f[damageTaken].get().truthy(); }, nullptr, nullptr},
+    /* 26 */ {"damage pulse", [](Frame& f, Run&) { return f[damageTaken].get().truthy(); }, card_step::damage_pulse,
+              nullptr},
     /* 27 */ {"scale easing", nullptr, card_step::scale_easing, nullptr},
     /* 28 */ {"city rules", [](Frame& f, Run&) { return is_type(f, "City"); }, nullptr, nullptr},
     /* 29 */ {"witch register",
@@ -166,7 +168,7 @@ const Stage k_stages[] = {
                   return is_type(f, "Quest") || is_key(f, "cFriendlySoup") || is_key(f, "cArchivistsPasta");
               },
               nullptr, nullptr},
-    /* 47 */ {"text caches", nullptr, nullptr, nullptr},
+    /* 47 */ {"text caches", nullptr, card_step::text_caches, nullptr},
     /* 48 */ {"clean-up", [](Frame& f, Run&) { return f[dsCleanup].get().truthy(); }, card_step::list_cleanup, nullptr},
 };
 static_assert(std::size(k_stages) == 48, "the card step has 48 stages");

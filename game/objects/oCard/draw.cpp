@@ -1,0 +1,559 @@
+// oCard, Draw: paints one card. Only the card draw manager runs this event, back to front and for
+// cards near the view; the engine's own draw pass leaves cards alone (the object is not visible).
+// The event runs four stages: the timer bar and production switch, the layers under the card, the
+// card face, and the statistics, texts, status icons and flash. Besides drawing it advances the
+// bar's slide, the switch, the familiar art and the flash fade, so those stand still while a card
+// is not drawn.
+#include "engine/script/knl/knl.h"
+#include "game/game_verbs.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+namespace object = knl_asset::object;
+namespace sprite = knl_asset::sprite;
+
+Var x{"x"}, y{"y"}, id{"id"}, image_index{"image_index"}, image_xscale{"image_xscale"};
+Var image_yscale{"image_yscale"}, image_angle{"image_angle"}, image_blend{"image_blend"};
+Var image_alpha{"image_alpha"}, sprite_height{"sprite_height"}, current_time{"current_time"};
+Var view_camera{"view_camera"}, view_width{"view_width"}, mouse_vector_x{"mouse_vector_x"};
+Var mouse_vector_y{"mouse_vector_y"};
+Var key{"key"}, type{"type"}, state{"state"}, z{"z"}, card_scale{"card_scale"}, color{"color"};
+Var flipping{"flipping"}, collapsed{"collapsed"}, stackGrabbed{"stackGrabbed"}, liftAmount{"liftAmount"};
+Var locked{"locked"}, permaLocked{"permaLocked"}, buildingSlotID{"buildingSlotID"}, stackable{"stackable"};
+Var questTimer{"questTimer"}, questTimerStart{"questTimerStart"}, highlight{"highlight"};
+Var villageSlots{"villageSlots"}, originVillage{"originVillage"}, slottedBuildingID{"slottedBuildingID"};
+Var villageCelestialLinkID{"villageCelestialLinkID"};
+Var timer{"timer"}, timerStart{"timerStart"}, timerY{"timerY"}, timerYDefault{"timerYDefault"};
+Var timerYEnd{"timerYEnd"}, timerTimer{"timerTimer"}, timerLength{"timerLength"}, timerPaused{"timerPaused"};
+Var productionToggled{"productionToggled"}, templeActiveTimer{"templeActiveTimer"};
+Var friendship{"friendship"}, friendshipMax{"friendshipMax"}, friendshipState{"friendshipState"};
+Var sprite_{"sprite"}, storageChestContains{"storageChestContains"};
+Var storageChestContainsCount{"storageChestContainsCount"}, tradeSlotKey{"tradeSlotKey"};
+Var templeCooldownTimer{"templeCooldownTimer"}, templeCooldownTimerStart{"templeCooldownTimerStart"};
+Var cardTop{"cardTop"}, cardNameplateHeight{"cardNameplateHeight"};
+Var frozen{"frozen"}, value{"value"}, hp{"hp"}, armor{"armor"}, attack{"attack"}, attackBonus{"attackBonus"};
+Var weakened{"weakened"}, marked{"marked"}, hasteTimer{"hasteTimer"}, hasteTimerStart{"hasteTimerStart"};
+Var currentHP{"currentHP"}, wiggleAmount{"wiggleAmount"}, tradeSlotValue{"tradeSlotValue"};
+Var happiness{"happiness"}, flashAlpha{"flashAlpha"}, flashSprite{"flashSprite"};
+Var nameString{"nameString"}, valueString{"valueString"}, hpString{"hpString"};
+Var chestCountString{"chestCountString"}, chestCountShadowString{"chestCountShadowString"};
+Var faerieSellValueString{"faerieSellValueString"};
+Var folioCacheName{"folioCacheName"}, folioCacheValue{"folioCacheValue"}, folioCacheHP{"folioCacheHP"};
+Var folioCacheChestCount{"folioCacheChestCount"}, folioCacheFaerieSellValue{"folioCacheFaerieSellValue"};
+Var wonders_final_list{"wonders_final_list"}, celestial_link_id_list{"celestial_link_id_list"};
+Var void_boss_id_list{"void_boss_id_list"}, m_draw{"draw"}, m_transform{"transform"};
+
+// Globals, read live.
+Var voidKingCards{"voidKingCards"}, superVoidKingCards{"superVoidKingCards"}, gatewayCards{"gatewayCards"};
+Var riteCards{"riteCards"}, chestCards{"chestCards"}, specialChestCards{"specialChestCards"};
+Var nonProductionBuildings{"nonProductionBuildings"}, nonStandardVillages{"nonStandardVillages"};
+Var summonFamiliarPortals{"summonFamiliarPortals"}, lockedIntoSlotCards{"lockedIntoSlotCards"};
+Var attackSpellsList{"attackSpellsList"}, recordCards{"recordCards"};
+Var dayTimer{"dayTimer"}, dayTimerMax{"dayTimerMax"}, playerPaused{"playerPaused"};
+Var phoenixFiresOfIndustryID{"phoenixFiresOfIndustryID"}, riteOfCourageActive{"riteOfCourageActive"};
+Var riteOfFateActive{"riteOfFateActive"}, riteOfAbundanceActive{"riteOfAbundanceActive"};
+Var celestialLinks{"celestialLinks"}, witchCard{"witchCard"}, chaosGatewayCost{"chaosGatewayCost"};
+Var currentWitch{"currentWitch"};
+
+Fn draw_sprite_ext{"draw_sprite_ext"};
+Fn draw_sprite_part_ext{"draw_sprite_part_ext"};
+Fn sprite_get_width{"sprite_get_width"};
+Fn sprite_get_height{"sprite_get_height"};
+Fn camera_get_view_x{"camera_get_view_x"};
+Fn array_contains{"array_contains"};
+Fn ds_list_find_index{"ds_list_find_index"};
+Fn ds_list_size{"ds_list_size"};
+Fn instance_exists{"instance_exists"};
+Fn point_in_rectangle{"point_in_rectangle"};
+Fn input_check{"input_check"};
+Fn input_check_pressed{"input_check_pressed"};
+Fn draw_set_font{"draw_set_font"};
+Fn string{"string"};
+Fn string_format{"string_format"};
+Fn clamp{"clamp"};
+Fn wave{"wave"};
+Fn twerp{"twerp"};
+Fn approach{"approach"};
+Fn sound_limiter{"sound_limiter"};
+Fn liquid_shader{"liquid_shader"};
+Fn link_connections_effect{"link_connections_effect"};
+Fn draw_quest_icons{"draw_quest_icons"};
+Fn card_sprite_get{"card_sprite_get"};
+Fn character_specific_sprites{"character_specific_sprites"};
+Fn folio{"folio"};
+Fn set_font{"set_font"};
+Fn set_font_string{"set_font_string"};
+
+const Value k_camera = object::oCamera;
+constexpr double k_white = 16777215;
+constexpr double k_black = 0;
+
+bool is_key(Frame& f, const char* k) { return f[key] == k; }
+bool is_type(Frame& f, const char* t) { return f[type] == t; }
+bool in_global(Frame& f, Var& list) { return array_contains(global[list], f[key]).truthy(); }
+bool flag(const Value& v) { return v.truthy(); }
+
+// The card as drawn this frame: its transform and the places every layer shares.
+struct Card {
+    Value x, y, z, sub, xs, ys, angle, blend, alpha, scale;
+    Value yz() const { return y - z; }
+};
+
+Card read_card(Frame& f)
+{
+    Card c;
+    c.x = f[x];
+    c.y = f[y];
+    c.z = f[z];
+    c.sub = f[image_index];
+    c.scale = f[card_scale];
+    c.xs = f[image_xscale] * c.scale;
+    c.ys = f[image_yscale] * c.scale;
+    c.angle = f[image_angle];
+    c.blend = f[image_blend];
+    c.alpha = f[image_alpha];
+    return c;
+}
+
+// A sprite with the card transform, optionally in another colour.
+void with_card(const Card& c, const Value& spr, const Value& colour)
+{
+    draw_sprite_ext(spr, c.sub, c.x, c.yz(), c.xs, c.ys, c.angle, colour, c.alpha);
+}
+void with_card(const Card& c, const Value& spr) { with_card(c, spr, c.blend); }
+
+// A sprite at a given point with the card's scales, angle and alpha.
+void at(const Card& c, const Value& spr, const Value& px, const Value& py, const Value& colour)
+{
+    draw_sprite_ext(spr, c.sub, px, py, c.xs, c.ys, c.angle, colour, c.alpha);
+}
+
+// A pulse every card shares: the same clock for all, so glows swing in step.
+Value pulse(double from, double to) { return wave(from, to, 1.2, 0); }
+
+bool is_void_king(Frame& f) { return in_global(f, voidKingCards); }
+
+// The fraction of a bar, safe against a zero or missing maximum: such a bar draws empty rather
+// than scaling by a NaN or an infinity.
+Value ratio(const Value& amount, const Value& maximum)
+{
+    if (!(maximum > 0)) return 0;
+    return amount / maximum;
+}
+
+// A number as the small font draws it, centred, in the given colour tag.
+Value number_text(const Value& n, const char* colour)
+{
+    return folio(Value("[") + set_font_string(knl_asset::font::fSmall) + "][fa_center][fa_middle]" + colour +
+                 string(n));
+}
+
+// A stored text element, drawn at a point.
+void draw_element(const Value& element, const Value& px, const Value& py) { element[m_draw](px, py); }
+
+// ---- the timer bar and production switch ----
+
+void bar_and_switch(Frame& f, const Card& c)
+{
+    Value lift = 6;
+    if (flag(f[stackGrabbed])) lift = lift + f[liftAmount];
+    if (is_void_king(f)) f[timerYEnd] = f[timerYDefault] - 50 - 80;
+
+    const bool shows = f[timer] > 0 || (is_type(f, "City") && !is_key(f, "cVoidNest") && !is_key(f, "cVoidHive")) ||
+                       (is_key(f, "cTempleOfRites") && f[templeActiveTimer] > 0);
+    if (!shows) {
+        f[timerY] = f[timerYDefault];
+        f[timerTimer] = 0;
+    } else {
+        if (f[state] == "placed") {
+            const Value length = f[timerLength];
+            const Value position = length > 0 ? Value(f[timerTimer]) / length : Value(1);
+            f[timerY] = twerp(3, f[timerYDefault], f[timerYEnd], position, Value());
+            f[timerTimer] = f[timerTimer] + 1;
+        } else {
+            f[timerY] = f[timerYEnd];
+        }
+        if (flag(f[collapsed])) f[timerY] = f[timerY] + 74;
+        const Value ty = f[timerY];
+        if (!flag(f[collapsed]))
+            draw_sprite_ext(sprite::sTimerBar, c.sub, c.x, ty + lift, c.xs, c.ys, c.angle, k_black, 0.3);
+
+        const Value on = flag(f[productionToggled]) ? 1 : 0;
+        Value bar = sprite::sTimerBar;
+        if (flag(f[timerPaused]) || !flag(f[productionToggled])) {
+            if (f[current_time] % 1000 >= 500) bar = sprite::sTimerBarPaused;
+        }
+        draw_sprite_ext(bar, on, c.x, ty, c.xs, c.ys, c.angle, c.blend, c.alpha);
+
+        const Value full = sprite_get_width(sprite::sTimerBar) - 10;
+        const Value fx = c.x - full * 0.5 * c.scale + 0.5;
+        Value amount = f[timerStart] - f[timer], maximum = f[timerStart];
+        Value overlay = sprite::sTimerBarOverlay;
+        Value fill = k_white;
+        if (is_type(f, "City")) {
+            amount = f[friendship];
+            maximum = f[friendshipMax];
+            const Value fs = f[friendshipState];
+            if (fs == "Hostile") overlay = sprite::sBarOverlayHostile, fill = 4866269;
+            else if (fs == "Neutral") overlay = sprite::sBarOverlayNeutral;
+            else if (fs == "Friendly") overlay = sprite::sBarOverlayFriendly, fill = 10218802;
+        }
+        if (is_key(f, "cTempleOfRites")) {
+            amount = f[templeActiveTimer];
+            maximum = global[dayTimerMax];
+            overlay = sprite::sBarOverlayRite;
+        }
+        const Value width = clamp(ratio(amount, maximum) * full, 0, 999);
+        draw_sprite_ext(sprite::sBarFill, 0, fx, ty, width * c.scale, c.scale, c.angle, fill, c.alpha);
+        draw_sprite_ext(overlay, c.sub, c.x, ty, c.xs, c.ys, c.angle, c.blend, c.alpha);
+    }
+
+    // The switch.
+    static const char* const k_switch_keys[] = {"cFatedHourglass3", "cMysticWorkflow3", "cGrandmasterAlchemist3",
+                                                "cVoidLantern3"};
+    bool has_switch = f[buildingSlotID] != -1 && f[state] == "placed" &&
+                      (is_type(f, "Building") || is_type(f, "Blueprint")) &&
+                      !in_global(f, nonProductionBuildings) && !in_global(f, riteCards);
+    for (const char* k : k_switch_keys) has_switch = has_switch || is_key(f, k);
+    has_switch = has_switch || (is_type(f, "Village") && !in_global(f, nonStandardVillages) &&
+                                !is_key(f, "cBottleVillage"));
+    if (!has_switch) {
+        f[productionToggled] = true;
+        return;
+    }
+    if (flag(f[collapsed])) return;
+
+    Value b = f[timerY] - 26;
+    if (!flag(f[timer])) b = b - 20;
+    const Value w = sprite_get_width(sprite::sProductionSwitch);
+    const Value h = sprite_get_height(sprite::sProductionSwitch);
+    const Value mx = k_camera[mouse_vector_x], my = k_camera[mouse_vector_y];
+    if (point_in_rectangle(mx, my, c.x - w * 0.35, b - h * 0.45, c.x + w * 0.35, b + h * 0.45).truthy() &&
+        !flag(global[playerPaused]) && !input_check(game::verb::CAMERA_PAN).truthy()) {
+        draw_sprite_ext(sprite::sSwitchHoverRing, 0, c.x, b, c.scale * 1.35, c.scale * 1.35, c.angle, k_white,
+                        c.alpha);
+        if (input_check_pressed(game::verb::INTERACT).truthy()) {
+            f[productionToggled] = !flag(f[productionToggled]);
+            sound_limiter(knl_asset::sound::sndCursor);
+            if (is_type(f, "Village")) {
+                const Value village = f[id];
+                const Value now = f[productionToggled];
+                With(object::oVillageSlot, [&] {
+                    if (f[originVillage] != village || f[slottedBuildingID] == -1) return;
+                    const Value building = f[slottedBuildingID];
+                    if (building[type] == "Building" || building[type] == "Blueprint") building[productionToggled] = now;
+                });
+            }
+        }
+    }
+    draw_sprite_ext(sprite::sProductionSwitch, 0, c.x, b + 6, c.xs, c.ys, c.angle, k_black, 0.3);
+    draw_sprite_ext(sprite::sProductionSwitch, flag(f[productionToggled]) ? 1 : 0, c.x, b, c.xs, c.ys, c.angle,
+                    c.blend, c.alpha);
+}
+
+// ---- under the card ----
+
+bool glow_condition(Frame& f, bool flat)
+{
+    static const char* const k_slot_glow[] = {"cFirstWaypoint", "cSecondWaypoint", "cThirdWaypoint",
+                                              "cSunAltar",      "cMoonAltar",      "cFamiliarAstrologian",
+                                              "cAncientWaypoint", "cChaosAltar"};
+    bool slot_key = is_key(f, "cFamiliarPhoenix") && global[phoenixFiresOfIndustryID] != -1;
+    for (const char* k : k_slot_glow) slot_key = slot_key || is_key(f, k);
+    if (slot_key && flat && f[buildingSlotID] != -1 && f[state] == "placed") {
+        const Value village = Value(f[buildingSlotID])[originVillage];
+        if (instance_exists(village).truthy() && village[type] == "Village") return true;
+    }
+    if (ds_list_find_index(Value(object::oGame)[wonders_final_list], f[key]) != -1) return true;
+    if (in_global(f, gatewayCards) && f[state] == "placed") return true;
+    if (is_key(f, "cTempleOfRites") && (flag(global[riteOfCourageActive]) || flag(global[riteOfFateActive]) ||
+                                        flag(global[riteOfAbundanceActive])))
+        return true;
+    return is_key(f, "cLighthouse");
+}
+
+void under_card(Frame& f, const Card& c)
+{
+    const bool flat = f[image_yscale] == 1;
+    Value lift = 6;
+    if (flag(f[stackGrabbed])) lift = lift + f[liftAmount];
+
+    const Value centre = camera_get_view_x(f[view_camera][0]) + k_camera[view_width] * 0.5;
+    const Value shift = clamp((centre - c.x) * 0.01, -10, 10);
+    if (flat)
+        draw_sprite_ext(sprite::sCardShadow, c.sub, c.x + shift, c.y + lift, f[image_xscale] * 0.99 * c.scale, c.ys,
+                        c.angle, c.blend, c.alpha);
+    if (flag(f[locked]) && !flag(f[permaLocked]))
+        draw_sprite_ext(sprite::sSlotHighlight, c.sub, c.x, c.yz(), c.xs * 0.7, c.ys * 0.76, c.angle, k_black, c.alpha);
+    if (glow_condition(f, flat)) {
+        const Value p = pulse(1.05, 1.08);
+        const Value colour = is_key(f, "cTempleOfRites") ? Value(16773136) : Value(f[color]);
+        draw_sprite_ext(sprite::sCardGlow, c.sub, c.x, c.y, p, p, c.angle, colour, c.alpha);
+    }
+    if (in_global(f, superVoidKingCards)) {
+        const Value p = pulse(1.05, 1.07);
+        liquid_shader(sprite::sVoidGlow, c.x, c.y, p, p, f[color]);
+    }
+    if (is_key(f, "cCelestialLink") && flat && f[buildingSlotID] != -1 && global[celestialLinks] > 1) {
+        const Value village = Value(f[buildingSlotID])[originVillage];
+        if (instance_exists(village).truthy() && village[villageCelestialLinkID] == f[id]) {
+            const Value p = pulse(1.05, 1.08);
+            draw_sprite_ext(sprite::sCelestialLinkGlow, c.sub, c.x, c.y, p, p, c.angle, c.blend, c.alpha);
+            link_connections_effect(Value(object::oGame)[celestial_link_id_list], 12925001);
+        }
+    }
+    if (is_key(f, "cVoidShieldling") && ds_list_size(Value(object::oGame)[void_boss_id_list]) > 0)
+        link_connections_effect(Value(object::oGame)[void_boss_id_list], 5646540);
+    if (is_key(f, "cVoidBoss") && !flag(f[stackable]) && f[state] == "placed") {
+        const Value p = pulse(1.16, 1.19);
+        draw_sprite_ext(sprite::sVoidBossAura, c.sub, c.x, c.y, p * 1.05, p, c.angle, 5646540, c.alpha);
+    }
+    if (is_type(f, "Quest") && f[questTimer] < 1320) {
+        const Value p = pulse(1.08, 1.11);
+        draw_sprite_ext(sprite::sQuestGlow, c.sub, c.x, c.y, p, p, c.angle, c.blend, c.alpha);
+    }
+    if (flag(f[highlight]) && flat) {
+        const Value p = pulse(1.03, 1.06);
+        const Value glow = is_void_king(f) ? Value(sprite::sVoidGlow) : Value(sprite::sCardGlow);
+        draw_sprite_ext(glow, c.sub, c.x, c.y, p, p, c.angle, c.blend, c.alpha);
+    }
+    if ((is_type(f, "Village") || is_type(f, "City")) && !is_key(f, "cTempleOfRites")) {
+        const Value pips = Value(f[villageSlots]) - 1;
+        draw_sprite_ext(sprite::sVillageSlotPips, pips, c.x, c.y + lift, f[image_xscale], f[image_yscale], c.angle,
+                        k_black, 0.3);
+        draw_sprite_ext(sprite::sVillageSlotPips, pips, c.x, c.yz(), f[image_xscale], f[image_yscale], c.angle,
+                        f[color], c.alpha);
+    }
+}
+
+// ---- the face ----
+
+void face(Frame& f, const Card& c)
+{
+    const bool is_collapsed = flag(f[collapsed]);
+    if (is_collapsed)
+        draw_sprite_ext(sprite::sCardCollapsedBacking, c.sub, c.x, c.yz(), c.xs * 1.07, c.ys * 1.07, c.angle, f[color],
+                        c.alpha);
+
+    const Value witch = global[currentWitch];
+    const bool chaos = witch == "chaos", chef = witch == "chef";
+    // The familiars take the chaos or chef witch's art (kept on the card); the witch card's own
+    // art is chosen below for the drawing only.
+    if ((chaos || chef) && is_type(f, "Witch") && !is_key(f, "cWitch"))
+        f[sprite_] = character_specific_sprites(f[key], f[sprite_]);
+    Value art = f[sprite_];
+    if (f[id] == global[witchCard]) {
+        if (chaos) art = sprite::sWitchChaos;
+        else if (chef) art = sprite::sWitchChef;
+        else if (witch == "phoenix") art = sprite::sWitchPhoenix;
+    }
+
+    if (in_global(f, chestCards) || in_global(f, specialChestCards) || is_key(f, "cTradeHubSlot") ||
+        is_key(f, "cIngredientStoreSlot") || is_key(f, "cTraderSlot")) {
+        Value icon = sprite::sHeartSpark;
+        Value factor = 1.2, colour = k_white;
+        if (f[storageChestContains] != "") {
+            icon = card_sprite_get(f[storageChestContains]);
+            factor = 0.5;
+            if (f[storageChestContainsCount] == 0) colour = 8421504;
+        }
+        if (f[tradeSlotKey] != -1) {
+            icon = card_sprite_get(f[tradeSlotKey]);
+            factor = 0.5;
+        }
+        draw_sprite_ext(icon, c.sub, c.x, c.yz() + 44 * c.scale, c.xs * factor, c.ys * factor, c.angle, colour,
+                        c.alpha);
+    }
+
+    with_card(c, art);
+
+    if (is_key(f, "cVoidWarningRed")) {
+        Value w = ratio(global[dayTimer], global[dayTimerMax]) - 0.6;
+        if (instance_exists(object::oEndOfDay).truthy()) w = 0.8;
+        if (w > 0) draw_sprite_ext(sprite::sVoidWarningOverlay, c.sub, c.x, c.yz(), c.xs, c.ys, c.angle, c.blend, w);
+    }
+    if (is_key(f, "cTempleOfRites") && f[templeCooldownTimer] > 0) {
+        const Value w = sprite_get_width(sprite::sTempleCooldownBar);
+        const Value h = sprite_get_height(sprite::sTempleCooldownBar);
+        draw_sprite_part_ext(sprite::sTempleCooldownBar, c.sub, 0, 0,
+                             ratio(f[templeCooldownTimer], f[templeCooldownTimerStart]) * w, h,
+                             c.x - w * 0.5 * c.scale, c.yz() - 49, c.xs, c.ys, -1, c.alpha);
+    }
+    const bool top = !is_collapsed && f[cardTop] == f[id];
+    if (top && f[questTimer] > 0 && !is_key(f, "cAncientQuest0") && !is_key(f, "cAncientQuest1") &&
+        !is_key(f, "cAncientQuest2") && !is_key(f, "cCouncilQuestGoldenWonder")) {
+        with_card(c, sprite::sQuestTimerFrame, k_white);
+        const Value full = sprite_get_width(sprite::sTimerBar) - 8;
+        const Value fx = c.x - full * 0.5 * c.scale;
+        const Value q = c.y - f[sprite_height] * 0.5 * c.scale + f[cardNameplateHeight] + 5;
+        const Value width = clamp(ratio(f[questTimer], f[questTimerStart]) * full, 0, 999);
+        draw_sprite_ext(sprite::sBarFill, 0, fx, q - c.z, width * c.scale, c.scale, c.angle, k_white, c.alpha);
+        const Value seconds = Value(f[questTimer]) / 60;
+        const Value text = folio(Value("[") + set_font_string(knl_asset::font::fSmall) + "][fa_center][fa_top][c_white]" +
+                                 string_format(seconds, -1, 1) + "s");
+        text[m_transform](1, 1, c.angle);
+        text[m_draw](c.x, q - c.z + 15);
+    }
+    if (top) {
+        if (is_key(f, "cExplore1")) with_card(c, sprite::sExploreOverlay1);
+        if (is_key(f, "cExplore2")) with_card(c, sprite::sExploreOverlay2);
+        if (is_key(f, "cExplore3")) with_card(c, sprite::sExploreOverlay3);
+    }
+    if (!is_key(f, "cWitch") && !is_type(f, "Pack") && !is_void_king(f) && !is_key(f, "cVoidWarning") &&
+        !is_key(f, "cVoidWarningRed"))
+        with_card(c, sprite::sCardFrame, f[color]);
+}
+
+// ---- statistics, texts, icons and flash ----
+
+struct CityIcons {
+    const char* key;
+    double left;
+    double right;
+};
+const CityIcons k_city_icons[] = {
+    {"cFaerieCity1", sprite::sCityIconSun, sprite::sCityIconCapital},
+    {"cFaerieCity2", sprite::sCityIconLeaf, sprite::sCityIconSun},
+    {"cFaerieCity3", sprite::sCityIconStar, sprite::sCityIconLeaf},
+    {"cFaerieCity4", sprite::sCityIconLeaf, sprite::sCityIconStar},
+    {"cFaerieCity5", sprite::sCityIconStar, sprite::sCityIconLantern},
+    {"cFaerieCapital", sprite::sCityIconCapital, sprite::sCityIconCrown},
+};
+
+void statistics(Frame& f, const Card& c)
+{
+    const bool void_king = is_void_king(f);
+    const bool flat = f[image_yscale] == 1;
+    const bool in_combat = f[timer] > 0 && is_type(f, "Enemy") && !void_king;
+    const Value n = c.y - 75 - c.z;
+    Value r = in_combat ? n - 75.5 : c.yz();
+    if (void_king) r = r + 80;
+    const Value h = in_combat ? c.x + 36 : c.x;
+    const Value a = in_combat ? c.x - 36 : c.x;
+    const bool still = f[wiggleAmount] == 0;
+
+    if (flag(f[frozen]))
+        draw_sprite_ext(sprite::sFrozenOverlay, c.sub, c.x, c.yz(), c.xs, void_king ? c.ys * 1.8 : c.ys, c.angle,
+                        c.blend, c.alpha);
+    if (flat && !is_key(f, "cWitch") && !is_type(f, "Pack") && !void_king) {
+        draw_set_font(set_font(knl_asset::font::fSmall));
+        if (!flag(f[folioCacheName])) draw_element(f[nameString], c.x, n);
+    }
+    const bool shows_stats = flat && (f[state] != "stacked" || f[cardTop] == f[id] || is_type(f, "Enemy")) &&
+                             !in_global(f, summonFamiliarPortals);
+    if (shows_stats) {
+        const bool kingly = !void_king || flag(f[stackable]);
+        const bool boss_ok = !is_key(f, "cVoidBoss") || flag(f[stackable]);
+        if (f[value] != -1 && f[value] != 0 &&
+            ((!is_key(f, "cStorageChest") && !is_key(f, "cMagnetChest")) || f[storageChestContainsCount] == 0) &&
+            !in_global(f, lockedIntoSlotCards) && !flag(f[folioCacheValue])) {
+            with_card(c, sprite::sBadgeValue, f[color]);
+            draw_element(f[valueString], c.x - 50, c.y + 74.5 - c.z);
+        }
+        if (f[hp] != -1 && f[hp] != 0 && (!is_type(f, "City") || f[friendshipState] == "Hostile") && boss_ok &&
+            kingly && !in_global(f, attackSpellsList)) {
+            at(c, sprite::sBadgeHP, h, r, f[color]);
+            if (still && !flag(f[folioCacheHP])) draw_element(f[hpString], h + 50, r + 74.5);
+        }
+        if (f[armor] > 0 && (is_type(f, "Witch") || is_type(f, "Enemy"))) {
+            at(c, sprite::sBadgeArmor, h, r - 35, f[color]);
+            if (still) number_text(f[armor], "[c_white]")[m_draw](h + 50, r + 74.5 - 35);
+        }
+        if (f[attack] > 0 && boss_ok && kingly) {
+            at(c, sprite::sBadgeAttack, a, r + 1, f[color]);
+            const bool bramble = is_key(f, "cFamiliarBramblepelt") || is_key(f, "cVoidBramble");
+            const char* tag = "[c_white]";
+            if (f[attackBonus] > 0) tag = "[#32ED9B]";
+            else if (f[armor] > 0 && bramble) tag = "[#32ED9B]";
+            if (f[weakened] > 0) tag = "[c_red]";
+            Value shown = f[attack] + f[attackBonus] - f[weakened];
+            if (bramble) shown = shown + f[armor];
+            if (still) number_text(shown, tag)[m_draw](a - 51, r + 74.5);
+        }
+        if (flag(f[weakened])) at(c, sprite::sWeakenedIcon, c.x - 36, n - 28, f[color]);
+        if (flag(f[marked])) at(c, sprite::sMarkedIcon, c.x + 36, n - 32, f[color]);
+        if (f[hasteTimer] > 0) {
+            at(c, sprite::sHasteIcon, c.x + 36, n - 32 + 46, f[color]);
+            const Value w = sprite_get_width(sprite::sHasteBar);
+            const Value hh = sprite_get_height(sprite::sHasteBar);
+            draw_sprite_part_ext(sprite::sHasteBar, c.sub, 0, 0, ratio(f[hasteTimer], f[hasteTimerStart]) * w, hh,
+                                 c.x + sprite_get_width(sprite::sCardFrame) * 0.5 * c.scale - 16, n + 67, c.xs, c.ys,
+                                 f[color], c.alpha);
+        }
+        static const char* const k_sanctums[] = {"cWitchsSanctumArmor",  "cWitchsSanctumAttack",
+                                                 "cChefSanctumArmor",    "cChefSanctumAttack",
+                                                 "cChaosSanctumArmor",   "cChaosSanctumAttack",
+                                                 "cPhoenixSanctumArmor", "cPhoenixSanctumAttack"};
+        bool sanctum = false;
+        for (const char* k : k_sanctums) sanctum = sanctum || is_key(f, k);
+        if (is_type(f, "Building") && !sanctum && !in_global(f, gatewayCards) && !in_global(f, recordCards))
+            with_card(c, sprite::sCardGemHeart, f[color]);
+        if (is_type(f, "Quest")) draw_quest_icons();
+        if (is_type(f, "City") && f[friendshipState] != "Hostile" && !is_key(f, "cVoidNest") &&
+            !is_key(f, "cVoidHive") && !is_key(f, "cAncientEmpire")) {
+            Value left = sprite::sCityIconSun, right = sprite::sCityIconMoon;
+            for (const CityIcons& icons : k_city_icons)
+                if (is_key(f, icons.key)) left = icons.left, right = icons.right;
+            at(c, left, c.x - 51, c.y + 74.5 - c.z, k_white);
+            at(c, right, c.x + 12, c.y + 74.5 - c.z, k_white);
+            with_card(c, sprite::sCityBadge, k_white);
+            if (!flag(f[folioCacheFaerieSellValue])) draw_element(f[faerieSellValueString], c.x + 50, c.y + 74.5 - c.z);
+        }
+        if (f[storageChestContainsCount] > 0) {
+            at(c, sprite::sBadgeChestCount, c.x, c.yz() - 1, f[color]);
+            if (still && !flag(f[folioCacheChestCount])) {
+                draw_element(f[chestCountShadowString], c.x + 50, c.y + 74.5 + 2 - c.z);
+                draw_element(f[chestCountString], c.x + 50, c.y + 74.5 - c.z);
+            }
+        }
+        if ((is_key(f, "cVoidBoss") ||
+             ((is_key(f, "cVoidKing2") || is_key(f, "cSuperVoidKing2")) && f[currentHP] > 0)) &&
+            !flag(f[stackable])) {
+            const Value crown = c.y + 74.5 + (void_king ? 80 : 0);
+            draw_sprite_ext(sprite::sBossCrown, c.sub, c.x, crown - c.z, f[image_xscale] * 0.7, f[image_yscale] * 0.7,
+                            c.angle, k_white, c.alpha);
+        }
+        if (is_key(f, "cTradeHubSlot") || is_key(f, "cIngredientStoreSlot") || is_key(f, "cTraderSlot")) {
+            const Value icon = is_key(f, "cIngredientStoreSlot") ? Value(sprite::sIngredientSlotIcon)
+                                                                  : Value(sprite::sTradeSlotIcon);
+            at(c, icon, c.x, c.yz() - 27, k_white);
+            number_text(f[tradeSlotValue], "[c_white]")[m_draw](c.x, c.yz() - 27);
+        }
+        if (is_key(f, "cChaosGatewaySlot")) {
+            at(c, sprite::sGatewayCost, h + 50, r + 74.5, k_white);
+            number_text(global[chaosGatewayCost], "[c_white]")[m_draw](h + 50, r + 74.5);
+        }
+        if (is_key(f, "cFamiliarPhoenix")) {
+            const Value mood = f[happiness];
+            Value icon = sprite::sPhoenixMoodBad;
+            if (mood > 25) icon = sprite::sPhoenixMoodPlain;
+            if (mood > 50) icon = sprite::sPhoenixMoodGood;
+            if (mood > 85) icon = sprite::sPhoenixMoodGreat;
+            at(c, icon, a, r + 1, k_white);
+        }
+    }
+    if (f[flashAlpha] > 0) {
+        f[flashAlpha] = approach(f[flashAlpha], 0, 0.2);
+        // The fade ends at 0: a flash that reaches it draws nothing rather than a negative alpha.
+        if (f[flashAlpha] > 0) draw_sprite_ext(f[flashSprite], c.sub, c.x, c.yz(), c.xs, c.ys, c.angle, c.blend,
+                                               f[flashAlpha]);
+    }
+}
+
+} // namespace
+
+KNL_EVENT(oCard, Draw, 0)
+{
+    const Card c = read_card(f);
+    if (flag(f[flipping])) {
+        with_card(c, sprite::sCardBack);
+        return;
+    }
+    bar_and_switch(f, c);
+    if (!flag(f[collapsed])) under_card(f, c);
+    face(f, c);
+    if (!flag(f[collapsed])) statistics(f, c);
+}

@@ -1,0 +1,427 @@
+// Cards as the board shows them in the game as it ships: kilnary's own data file, the board room,
+// cards made by create_card from the shipped table and drawn only by the card draw manager. The
+// draw event's own state (the bar's slide, the flash fade, the switch) shows which cards were
+// drawn; a reference screenshot shows what they look like.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "knl_assets.h"
+#include "tests/game/board_room.h"
+#include "tests/game/cards_fixture.h"
+
+namespace {
+
+using board_room::Call;
+using knl::Value;
+using scenario::Scenario;
+namespace object = knl_asset::object;
+
+class CardDrawing : public ::testing::Test {
+protected:
+    void start(bool pixels = false)
+    {
+        board_room::Setup setup;
+        setup.pixels = pixels;
+        setup.display_width = 640;
+        setup.display_height = 360;
+        game = board_room::Board(setup);
+        ASSERT_TRUE(game);
+        cx = board_room::ViewX(*game) + board_room::Number(*game, "oCamera", "view_width") * 0.5;
+        cy = board_room::ViewY(*game) + board_room::Number(*game, "oCamera", "view_height") * 0.5;
+    }
+    // create_card by name, made by the game manager, without a leap (so it does not turn over).
+    Value make(const char* key, double x, double y)
+    {
+        const scenario::Answer a =
+            cards_fixture::CallAs(*game, cards_fixture::GameObject(*game), "create_card",
+                                  {Value(key), Value(x), Value(y), Value(false), Value(), Value(), Value(), Value()});
+        EXPECT_TRUE(a.ok) << key << ": " << a.error;
+        return Call(*game, "instance_find", {Value(object::oCard),
+                                             Value(Call(*game, "instance_number", {Value(object::oCard)}).to_int() - 1)});
+    }
+    double num(const Value& who, const char* name)
+    {
+        const scenario::Answer a = game->var(who.real(), name);
+        EXPECT_TRUE(a.ok) << name << ": " << a.error;
+        return a.value.real();
+    }
+    Value var(const Value& who, const char* name) { return game->var(who.real(), name).value; }
+    void set(const Value& who, const char* name, const Value& v)
+    {
+        ASSERT_TRUE(game->set_var(who.real(), name, v).ok) << name;
+    }
+    // The radius the manager draws within, from the camera as it is now.
+    double radius()
+    {
+        return board_room::Number(*game, "oCamera", "view_width") * 0.15 *
+               std::floor(std::abs(board_room::Number(*game, "oCamera", "camDistTarget")) / 70.0);
+    }
+    // The element folio keeps for a markup: the same text gives the same element.
+    Value element(const std::string& markup) { return Call(*game, "folio", {Value(markup)}); }
+
+    std::unique_ptr<Scenario> game;
+    double cx = 0, cy = 0;
+};
+
+// A flash fades by 0.2 in each frame its card is drawn and stands still while it is not: the
+// probe of which cards the manager draws.
+TEST_F(CardDrawing, OnlyCardsWithinTheRadiusAreDrawnAndTheirFlashFadesByAFifth)
+{
+    start();
+    const Value near = make("cCrystal", cx, cy);
+    const Value rim = make("cCrystal", cx, cy);
+    const Value inside = make("cCrystal", cx, cy);
+    game->step(2);
+    const double r = radius();
+    ASSERT_GT(r, 0);
+    // Placed where the radius falls (create_card keeps a new card inside the board's bounds).
+    set(rim, "x", Value(cx + r));
+    set(inside, "y", Value(cy + r - 1));
+    for (const Value& c : {near, rim, inside}) set(c, "flashAlpha", Value(1));
+    const double expected[] = {0.8, 0.6, 0.4, 0.2, 0, 0};
+    for (double e : expected) {
+        SCOPED_TRACE(e);
+        game->step(1);
+        EXPECT_NEAR(num(near, "flashAlpha"), e, 1e-9);
+        EXPECT_NEAR(num(inside, "flashAlpha"), e, 1e-9);
+        // A card exactly on the radius is out.
+        EXPECT_EQ(num(rim, "flashAlpha"), 1);
+    }
+    // Below 70 of camera distance the radius is nothing and no card is drawn.
+    set(near, "flashAlpha", Value(1));
+    board_room::Set(*game, "oCamera", "camDistTarget", Value(-60));
+    if (std::abs(board_room::Number(*game, "oCamera", "camDistTarget")) < 70) {
+        game->step(1);
+        if (std::abs(board_room::Number(*game, "oCamera", "camDistTarget")) < 70)
+            EXPECT_EQ(num(near, "flashAlpha"), 1);
+    }
+}
+
+// The crafting bar slides out over timerLength drawn frames with the overshoot of its tween:
+// 48.6 above its rest in the tenth drawn frame, 45 from the sixteenth.
+TEST_F(CardDrawing, TheCraftingBarSlidesOutAndSettles)
+{
+    start();
+    const Value card = make("cCrystal", cx, cy);
+    game->step(1);
+    const double rest = num(card, "y") - 75;
+    EXPECT_EQ(num(card, "timerY"), rest);
+    EXPECT_EQ(num(card, "timerTimer"), 0);
+    set(card, "recipeOutputKey", Value("cCrystal"));
+    set(card, "timerStart", Value(600));
+    set(card, "timer", Value(600));
+    game->step(1);
+    EXPECT_NEAR(num(card, "timerY"), rest, 1e-9);
+    game->step(9);
+    EXPECT_NEAR(num(card, "timerY"), rest - 48.6, 1e-6);
+    game->step(6);
+    EXPECT_NEAR(num(card, "timerY"), rest - 45, 1e-9);
+    game->step(3);
+    EXPECT_NEAR(num(card, "timerY"), rest - 45, 1e-9);
+    // The craft over, the bar hides and its slide starts again next time.
+    set(card, "recipeOutputKey", Value(-1));
+    game->step(1);
+    EXPECT_EQ(num(card, "timerTimer"), 0);
+    EXPECT_EQ(num(card, "timerY"), rest);
+}
+
+// A new card that leaps out turns over: 5 frames down to nothing, flipping cleared on the sixth,
+// upright 5 frames later; a wiggle of 1 at speed 0.2 dies in 20 frames.
+TEST_F(CardDrawing, ANewCardTurnsOverAndAShakenCardSettles)
+{
+    start();
+    const Value card = make("cCrystal", cx, cy);
+    set(card, "flipping", Value(true));
+    set(card, "image_yscale", Value(1));
+    game->step(5);
+    EXPECT_NEAR(num(card, "image_yscale"), 0, 1e-6);
+    EXPECT_TRUE(var(card, "flipping").truthy());
+    game->step(1);
+    EXPECT_FALSE(var(card, "flipping").truthy());
+    game->step(5);
+    EXPECT_NEAR(num(card, "image_yscale"), 1, 1e-6);
+
+    set(card, "wiggleAmount", Value(1));
+    set(card, "wiggleSpeed", Value(0.2));
+    game->step(19);
+    EXPECT_GT(num(card, "wiggleAmount"), 0);
+    game->step(1);
+    EXPECT_NEAR(num(card, "wiggleAmount"), 0, 1e-9);
+    set(card, "image_angle", Value(5));
+    game->step(1);
+    EXPECT_NEAR(num(card, "image_angle"), 3, 1e-6);
+}
+
+// The cached texts are the elements folio gives for their markup, rebuilt when their source
+// changes: hit points red at 1 of 5, white at 1 of 1; a custom name shown as typed, brackets and
+// all, without a tag being read from it.
+TEST_F(CardDrawing, TextCachesFollowTheirSourcesAndAPlayersNameStaysText)
+{
+    start();
+    const Value card = make("cCrystal", cx, cy);
+    game->step(1);
+    const std::string head = "[fSmall][fa_center][fa_middle]";
+    EXPECT_EQ(var(card, "nameString"), element(head + "[c_white]" + var(card, "name").text()));
+    EXPECT_FALSE(var(card, "folioCacheName").truthy());
+
+    struct Case {
+        double hp, current;
+        const char* tag;
+    };
+    const Case cases[] = {{5, 1, "[c_red]"}, {5, 0, "[c_red]"}, {1, 1, "[c_white]"}, {5, 4, "[c_white]"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.current) + " of " + std::to_string(c.hp));
+        set(card, "hp", Value(c.hp));
+        set(card, "currentHP", Value(c.current));
+        set(card, "folioCacheHP", Value(true));
+        game->step(1);
+        EXPECT_EQ(var(card, "hpString"),
+                  element(head + c.tag + Call(*game, "string", {Value(c.current)}).text()));
+    }
+
+    const size_t before = game->debug_log().size() + game->log().size();
+    set(card, "customCardName", Value("[scale]"));
+    game->step(2);
+    EXPECT_EQ(var(card, "customCardName").text(), "[scale]");
+    EXPECT_EQ(var(card, "nameString"), element(head + "[c_white][[scale]"));
+    EXPECT_EQ(game->debug_log().size() + game->log().size(), before);
+    // Back to no custom name: the card's own name again.
+    set(card, "customCardName", Value(""));
+    game->step(1);
+    EXPECT_EQ(var(card, "nameString"), element(head + "[c_white]" + var(card, "name").text()));
+}
+
+// A hit card grows by 0.3 and shrinks back by 0.05 a frame.
+TEST_F(CardDrawing, AHitCardPulses)
+{
+    start();
+    const Value card = make("cCrystal", cx, cy);
+    game->step(1);
+    const double base = num(card, "card_scale_base");
+    set(card, "damageTaken", Value(true));
+    game->step(1);
+    EXPECT_NEAR(num(card, "card_scale"), base + 0.25, 1e-9);
+    EXPECT_FALSE(var(card, "damageTaken").truthy());
+    game->step(5);
+    EXPECT_NEAR(num(card, "card_scale"), base, 1e-9);
+}
+
+// A card without a switch is always on; a village's switch toggles once per press of the
+// interact verb over it, and hands its new value to the buildings in its slots.
+TEST_F(CardDrawing, AVillageSwitchTogglesOncePerPressAndPassesItOn)
+{
+    start(true);
+    const Value crystal = make("cCrystal", cx + 200, cy);
+    set(crystal, "productionToggled", Value(false));
+    const Value village = make("cForestVillage", cx, cy + 60);
+    const Value building = make("cBlacksmith", cx - 300, cy + 250);
+    set(building, "productionToggled", Value(true));
+    const Value slot = cards_fixture::MakeInstance(*game, object::oVillageSlot, cx, cy + 300);
+    set(slot, "originVillage", village);
+    set(slot, "slottedBuildingID", building);
+    // In the slot, the building has a switch of its own (without one it is always on).
+    set(building, "buildingSlotID", slot);
+    game->step(1);
+    EXPECT_TRUE(var(crystal, "productionToggled").truthy());
+    ASSERT_EQ(var(village, "type").text(), "Village");
+    ASSERT_TRUE(var(village, "productionToggled").truthy());
+
+    // The switch sits 26 above the bar's place, 20 more while the village is not crafting.
+    const double b = num(village, "timerY") - 26 - 20;
+    ASSERT_TRUE(game->mouse_move_board(cx, b)) << game->error();
+    game->step(1);
+    game->mouse_button(1, true);
+    game->step(1);
+    EXPECT_FALSE(var(village, "productionToggled").truthy());
+    EXPECT_FALSE(var(building, "productionToggled").truthy());
+    // Held, it does not toggle again.
+    game->step(3);
+    EXPECT_FALSE(var(village, "productionToggled").truthy());
+    game->mouse_button(1, false);
+    game->step(1);
+    game->mouse_button(1, true);
+    game->step(1);
+    EXPECT_TRUE(var(village, "productionToggled").truthy());
+    EXPECT_TRUE(var(building, "productionToggled").truthy());
+}
+
+// The board with cards of many kinds, against its reviewed reference (regenerated with
+// KILNARY_UPDATE_GOLDENS set).
+TEST_F(CardDrawing, ABoardOfCardsMatchesTheReference)
+{
+    start(true);
+    const Value crafting = make("cCrystal", cx - 240, cy - 40);
+    set(crafting, "recipeOutputKey", Value("cCrystal"));
+    set(crafting, "timerStart", Value(600));
+    set(crafting, "timer", Value(300));
+    make("cForestVillage", cx - 80, cy - 40);
+    const Value city = make("cFaerieCity0", cx + 80, cy - 40);
+    set(city, "friendshipState", Value("Neutral"));
+    set(city, "friendship", Value(var(city, "friendshipMax").real() * 0.5));
+    const Value frozen = make("cFamiliar", cx + 240, cy - 40);
+    set(frozen, "frozen", Value(true));
+    const Value flipping = make("cCrystal", cx - 160, cy + 100);
+    const Value flash = make("cCrystal", cx, cy + 100);
+    const Value hurt = make("cCrystal", cx + 160, cy + 100);
+    set(hurt, "hp", Value(5));
+    set(hurt, "currentHP", Value(1));
+    game->step(20);
+    // Turning over shows the back; the flash shows at 0.6 after two drawn frames.
+    set(flipping, "flipping", Value(true));
+    set(flash, "flashAlpha", Value(1));
+    game->step(2);
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    const scenario::Comparison c =
+        game->compare(std::string(root ? root : ".") + "/tests/golden/scenario/cards_on_board.png", 2, 40);
+    EXPECT_TRUE(c.ok) << c.message;
+}
+
+// A burn draws 51 times, its progress 0 to 1 in steps of 0.02, and is gone after its 51st draw;
+// it turns by its own speed each drawn frame.
+TEST_F(CardDrawing, ABurnEndsAfterItsFiftyFirstDraw)
+{
+    // On the graphics device, where the burn shader's uniforms are found.
+    start(true);
+    for (const char* key : {"cCrystal", "cWitch"}) {
+        SCOPED_TRACE(key);
+        const Value burn = cards_fixture::MakeInstance(*game, object::oCardBurn, cx, cy);
+        set(burn, "key", Value(key));
+        set(burn, "sprite", Value(knl_asset::sprite::sCardCrystal));
+        set(burn, "color", Value(16777215));
+        set(burn, "card_scale", Value(0.5));
+        set(burn, "z", Value(0));
+        for (const char* u : {"Value", "PosX", "PosY", "texture"}) EXPECT_GE(num(burn, u), 0) << u;
+        EXPECT_GE(num(burn, "burnXStart"), 0.1);
+        EXPECT_LE(num(burn, "burnXStart"), 0.3);
+        const double spin = num(burn, "rotateSpd");
+        game->step(50);
+        ASSERT_TRUE(Call(*game, "instance_exists", {burn}).truthy());
+        EXPECT_NEAR(num(burn, "timer"), 1, 1e-9);
+        EXPECT_NEAR(num(burn, "image_angle"), 50 * spin, 1e-3);
+        game->step(1);
+        EXPECT_FALSE(Call(*game, "instance_exists", {burn}).truthy());
+    }
+}
+
+// A flash follows its card one depth in front at its raised place, loses 0.075 a step and ends
+// on its 15th step, or at once when its card goes.
+TEST_F(CardDrawing, ACardFlashFadesFollowsAndDiesWithItsCard)
+{
+    start();
+    const Value card = make("cCrystal", cx, cy);
+    game->step(1);
+    const Value flash = cards_fixture::MakeInstance(*game, object::oCardFlash, 0, 0);
+    set(flash, "origin", card);
+    set(card, "z", Value(12));
+    game->step(1);
+    EXPECT_NEAR(num(flash, "image_alpha"), 0.925, 1e-6);
+    EXPECT_EQ(num(flash, "x"), num(card, "x"));
+    EXPECT_EQ(num(flash, "y"), num(card, "y") - 12);
+    EXPECT_EQ(num(flash, "depth"), num(card, "depth") - 1);
+    EXPECT_NEAR(num(flash, "image_yscale"), 1.008, 1e-6);
+    game->step(13);
+    ASSERT_TRUE(Call(*game, "instance_exists", {flash}).truthy());
+    game->step(1);
+    EXPECT_FALSE(Call(*game, "instance_exists", {flash}).truthy());
+
+    const Value second = cards_fixture::MakeInstance(*game, object::oCardFlash, 0, 0);
+    set(second, "origin", card);
+    game->step(1);
+    Call(*game, "instance_destroy", {card});
+    game->step(1);
+    EXPECT_FALSE(Call(*game, "instance_exists", {second}).truthy());
+}
+
+// The alarm flash fades by 0.035 a step without a clamp and follows the view; the armour effect
+// shrinks, sparkles on the witch card at step 11 and ends at step 63.
+TEST_F(CardDrawing, TheAlertFadesAndTheArmourEffectRunsItsCourse)
+{
+    start();
+    ASSERT_EQ(Call(*game, "instance_number", {Value(object::oAlert)}).to_int(), 1);
+    board_room::Set(*game, "oAlert", "image_alpha", Value(0.85));
+    game->step(1);
+    EXPECT_NEAR(board_room::Number(*game, "oAlert", "image_alpha"), 0.815, 1e-6);
+    EXPECT_EQ(board_room::Number(*game, "oAlert", "x"), board_room::ViewX(*game));
+    game->step(23);
+    EXPECT_GT(board_room::Number(*game, "oAlert", "image_alpha"), 0);
+    game->step(1);
+    EXPECT_NEAR(board_room::Number(*game, "oAlert", "image_alpha"), -0.025, 1e-6);
+    game->step(3);
+    EXPECT_NEAR(board_room::Number(*game, "oAlert", "image_alpha"), -0.025, 1e-6);
+
+    const Value witch = make("cCrystal", cx, cy);
+    ASSERT_TRUE(game->set_global("witchCard", witch).ok);
+    game->step(1);
+    const Value effect = cards_fixture::MakeInstance(*game, object::oArmorGain, cx, cy);
+    set(effect, "origin", witch);
+    const int flashes = Call(*game, "instance_number", {Value(object::oCardFlash)}).to_int();
+    game->step(10);
+    EXPECT_NEAR(num(effect, "image_xscale"), 1.25, 1e-6);
+    EXPECT_EQ(Call(*game, "instance_number", {Value(object::oCardFlash)}).to_int(), flashes);
+    game->step(1);
+    EXPECT_EQ(Call(*game, "instance_number", {Value(object::oCardFlash)}).to_int(), flashes + 1);
+    EXPECT_FALSE(var(effect, "sparkle").truthy());
+    game->step(51);
+    ASSERT_TRUE(Call(*game, "instance_exists", {effect}).truthy());
+    EXPECT_EQ(num(effect, "image_yscale"), num(effect, "image_xscale"));
+    game->step(1);
+    EXPECT_FALSE(Call(*game, "instance_exists", {effect}).truthy());
+}
+
+// Under the chaos witch a drawn familiar takes her art and keeps it; the witch card is drawn with
+// her art without its own being changed.
+TEST_F(CardDrawing, AChaosFamiliarTakesTheWitchsArtWhenDrawn)
+{
+    start();
+    ASSERT_TRUE(game->set_global("currentWitch", Value("chaos")).ok);
+    const Value familiar = make("cFamiliar", cx, cy);
+    const Value witch = make("cFamiliar", cx + 200, cy);
+    set(witch, "key", Value("cWitch"));
+    const double own = num(witch, "sprite");
+    ASSERT_TRUE(game->set_global("witchCard", witch).ok);
+    game->step(1);
+    EXPECT_EQ(num(familiar, "sprite"), knl_asset::sprite::sFamiliarArtFamiliarChaos);
+    EXPECT_EQ(num(witch, "sprite"), own);
+}
+
+// A name wider than 130 is scaled to fit; past 162.5 it wraps at 143 and is scaled by 1.2 more.
+TEST_F(CardDrawing, ANameIsFittedToTheCard)
+{
+    start();
+    const Value card = make("cCrystal", cx, cy);
+    game->step(1);
+    Call(*game, "draw_set_font", {Call(*game, "set_font", {Value(knl_asset::font::fSmall)})});
+    const auto width = [&](const std::string& t) { return Call(*game, "string_width", {Value(t)}).real(); };
+    // Names of the three kinds, made of as many letters as each needs.
+    std::string medium, wide;
+    for (std::string t = "m"; t.size() < 80 && wide.empty(); t += "m") {
+        if (medium.empty() && width(t) > 130 && width(t) <= 162.5) medium = t;
+        if (width(t) > 162.5) wide = t;
+    }
+    ASSERT_FALSE(medium.empty());
+    ASSERT_FALSE(wide.empty());
+    struct Case {
+        std::string name;
+        double scale;
+        double wrap;
+    };
+    const Case cases[] = {{"mm", 1, -1}, {medium, 130 / width(medium), -1}, {wide, 130 / width(wide) * 1.2, 143}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set(card, "customCardName", Value(c.name));
+        game->step(1);
+        const Value element = var(card, "nameString");
+        EXPECT_EQ(element, this->element("[fSmall][fa_center][fa_middle][c_white]" + c.name));
+        EXPECT_NEAR(Call(*game, "variable_struct_get", {element, Value("xscale")}).real(), c.scale, 1e-9);
+        EXPECT_NEAR(Call(*game, "variable_struct_get", {element, Value("yscale")}).real(), c.scale, 1e-9);
+        if (c.wrap > 0)
+            EXPECT_NEAR(Call(*game, "variable_struct_get", {element, Value("wrap_max_width")}).real(), c.wrap, 1e-9);
+    }
+}
+
+} // namespace
