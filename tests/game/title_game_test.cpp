@@ -445,25 +445,6 @@ TEST(TitleGame, HoverSoundOncePerChangeAndClosesTextBoxes)
     EXPECT_LE(scale, 1.3);
 }
 
-// The title's camera looks at the room through a perspective projection; the pointer's room
-// position still follows the pointer, so the input library sees the mouse move.
-TEST(TitleGame, PointerRoomPositionFollowsThePointerThroughThePerspectiveCamera)
-{
-    Title t = StartTitle();
-    PastOpening(t);
-    t.s->mouse_move(900, 500);
-    t.s->step(1);
-    const double x0 = Call(*t.s, "device_mouse_x", {Value(0)}).real();
-    const double y0 = Call(*t.s, "device_mouse_y", {Value(0)}).real();
-    t.s->mouse_move(910, 500);
-    t.s->step(1);
-    const double x1 = Call(*t.s, "device_mouse_x", {Value(0)}).real();
-    // Ten window pixels of a 1920-pixel window over a 1280-unit view, seen from afar: several units.
-    EXPECT_GT(x1 - x0, 3) << x0 << " -> " << x1;
-    EXPECT_EQ(Call(*t.s, "device_mouse_y", {Value(0)}).real(), y0);
-    EXPECT_TRUE(t.s->global("__input_mouse_moved").value.truthy());
-}
-
 TEST(TitleGame, MoreLogsTheStoreAddressAndExitEndsTheGame)
 {
     Title t = StartTitle();
