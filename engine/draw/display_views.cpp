@@ -169,39 +169,6 @@ DisplayRect Window_GetAppSurfaceRect()
     return {left, 0, Trunc(a * f.bh + float(left)), int32_t(f.bh)};
 }
 
-namespace {
-
-// The room point under the port point (nx, ny) through the inverse view-projection m (row
-// vectors): the ray from the near plane (depth 0) to the far plane (depth 1), each divided by its
-// w, meets the plane z = 0 there. A ray parallel to the plane, or one that meets it only behind
-// the near plane's side, takes the near point itself; false when even that has no finite place.
-bool PerspectivePoint(const float* m, float nx, float ny, float* rx, float* ry)
-{
-    double p[2][3];
-    for (int k = 0; k < 2; ++k) {
-        const double z = k;
-        const double w = double(m[3]) * nx + double(m[7]) * ny + double(m[11]) * z + double(m[15]);
-        if (w == 0.0 || !std::isfinite(w)) return false;
-        for (int c = 0; c < 3; ++c)
-            p[k][c] = (double(m[c]) * nx + double(m[4 + c]) * ny + double(m[8 + c]) * z + double(m[12 + c])) / w;
-    }
-    double x = p[0][0], y = p[0][1];
-    const double dz = p[1][2] - p[0][2];
-    if (dz != 0.0) {
-        const double t = -p[0][2] / dz;
-        if (t >= 0.0) {
-            x = p[0][0] + t * (p[1][0] - p[0][0]);
-            y = p[0][1] + t * (p[1][1] - p[0][1]);
-        }
-    }
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    *rx = float(x);
-    *ry = float(y);
-    return true;
-}
-
-}  // namespace
-
 bool Window_PointToRoom(int32_t view, int32_t x, int32_t y, int32_t* room_x, int32_t* room_y)
 {
     if (view < 0 || view >= k_ports) return false;
@@ -221,17 +188,6 @@ bool Window_PointToRoom(int32_t view, int32_t x, int32_t y, int32_t* room_x, int
     const float nx = float(px) / p.port_w * 2.0f - 1.0f;
     const float ny = float(py) / p.port_h * 2.0f - 1.0f;
     const float* m = camera->GetInvViewProjMat().m;
-    // A perspective projection (its w taken from the eye's depth) gives, without the divide by w,
-    // a point shrunk towards the eye that hardly moves with the pointer. There the point is
-    // where the ray under the pointer meets the room's plane z = 0, as the camera draws it.
-    if (camera->GetProjMat().m[11] != 0.0f) {
-        float rx, ry;
-        if (PerspectivePoint(m, nx, ny, &rx, &ry)) {
-            *room_x = Trunc(rx + 0.5f);
-            *room_y = Trunc(ry + 0.5f);
-            return true;
-        }
-    }
     *room_x = Trunc(m[0] * nx + m[4] * ny + m[12] + 0.5f);
     *room_y = Trunc(m[1] * nx + m[5] * ny + m[13] + 0.5f);
     return true;

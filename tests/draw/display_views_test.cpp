@@ -122,35 +122,6 @@ TEST_F(DisplayTest, PointToRoomGoesThroughTheViewsCamera)
     EXPECT_EQ(py, 240);
 }
 
-// A camera with a perspective projection looking down on the room: the point under the pointer
-// is where the pointer's ray meets the plane z = 0, so it follows the pointer and projects back
-// onto the pixel it came from.
-TEST_F(DisplayTest, PerspectiveCameraPointsLieOnTheRoomPlane)
-{
-    const int32_t camera = CameraFn_CreateView(80, 150, 640, 480);
-    gfx::Matrix view, projection;
-    gfx::Matrix_BuildLookAt(&view, {400, 325, -800}, {400, 300, 0}, {0, 1, 0});
-    gfx::Matrix_BuildPerspectiveFov(&projection, 1.0471976f, 640.0f / 480.0f, 3, 30000);
-    ASSERT_TRUE(CameraFn_SetViewMat(camera, view));
-    ASSERT_TRUE(CameraFn_SetProjMat(camera, projection));
-    Window_SetViewPort(0, 0, 0, 640, 480, 80, 150, 640, 480, 0, 0, camera);
-    const struct {
-        int32_t x, y;
-    } cases[] = {{320, 240}, {330, 240}, {100, 50}, {600, 420}, {0, 479}};
-    int32_t previous_x = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-        int32_t x = 0, y = 0;
-        ASSERT_TRUE(Window_PointToRoom(0, c.x, c.y, &x, &y));
-        int32_t px = -1, py = -1;
-        Window_RoomToPort(0, float(x), float(y), &px, &py);
-        EXPECT_NEAR(px, c.x, 1);
-        EXPECT_NEAR(py, c.y, 1);
-        if (c.x == 330) EXPECT_GT(x - previous_x, 10) << "ten pixels to the right is about 19 room units";
-        previous_x = x;
-    }
-}
-
 TEST_F(DisplayTest, DestroyedCameraLeavesThePortRelativePoint)
 {
     const int32_t camera = CameraFn_CreateView(100, 200, 320, 240);
