@@ -340,10 +340,13 @@ void D3DStateCache::Apply(bool builtin_shader) {
                               : (k_cache_matrices | k_cache_pixel | k_cache_lighting_fog | k_cache_lights);
 }
 
-void D3DStateCache::Save() { m_saved = m_desc; }
+void D3DStateCache::Save() { m_saved.push_back(m_desc); }
 
 void D3DStateCache::Restore() {
-    m_desc = m_saved;
+    if (!m_saved.empty()) {
+        m_desc = m_saved.back();
+        m_saved.pop_back();
+    }
     m_flags |= 0x3FFE;
 }
 

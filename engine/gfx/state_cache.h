@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/gpu/gpu.h"
 
@@ -48,6 +49,9 @@ public:
     // Rebuilds what is marked, right before a draw; builtin_shader says whether the draw uses
     // one of the built-in shaders (only those get the cache's constant buffers).
     void Apply(bool builtin_shader);
+    // Save and Restore pair up and nest: a clear inside the drawing of the application surface
+    // saves and restores its own states, and the outer Restore still gets the states of the
+    // outer Save back.
     void Save();
     void Restore();
     // Releases every device object and constant buffer.
@@ -119,7 +123,7 @@ private:
     platform::gpu::IDevice* m_device = nullptr;
     uint32_t m_flags = 0;
     Descriptions m_desc{};
-    Descriptions m_saved{};
+    std::vector<Descriptions> m_saved;
     float m_ambient[4] = {0, 0, 0, 1};
     Light m_lights[8] = {};
     platform::gpu::BlendStateHandle m_blend;

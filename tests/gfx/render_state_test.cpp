@@ -210,6 +210,27 @@ TEST_F(RenderStateTest, CacheDescriptionsCarryEveryMappedField) {
     EXPECT_TRUE(m_device.rasters[0].depth_clip);
 }
 
+// A save inside a save (a clear while the application surface is drawn with blending off) must
+// not hand the inner states to the outer restore: the blending the game set comes back.
+TEST_F(RenderStateTest, NestedCacheSavesRestoreTheirOwnStates) {
+    m_rs.SetRenderState(k_rs_blendenable, 1);
+    m_rs.FlushDirty();
+    StateCache().Apply(true);
+    StateCache().Save();
+    StateCache().SetRenderState(k_rs_blendenable, 0);
+    StateCache().Save();
+    StateCache().SetRenderState(k_rs_ztestenable, 1);
+    StateCache().Restore();
+    StateCache().Apply(true);
+    ASSERT_FALSE(m_device.blends.empty());
+    EXPECT_FALSE(m_device.blends.back().enable) << "the inner restore gives the outer block's state";
+    EXPECT_FALSE(m_device.depths.back().depth_enable);
+    StateCache().Restore();
+    StateCache().Apply(true);
+    EXPECT_TRUE(m_device.blends.back().enable) << "the outer restore gives the state before both saves";
+    EXPECT_FALSE(StateCache().WritesPixelsUnchanged());
+}
+
 TEST_F(RenderStateTest, SamplersRebuildOnlyForStagesWithATexture) {
     m_rs.SetSamplerState(2, k_ss_mipfilter, 2);
     m_rs.FlushDirty();
