@@ -73,9 +73,12 @@ protected:
 TEST_F(CardDrawing, OnlyCardsWithinTheRadiusAreDrawnAndTheirFlashFadesByAFifth)
 {
     start();
+    // Made apart, so that no push between overlapping cards moves them once they are placed.
     const Value near = make("cCrystal", cx, cy);
-    const Value rim = make("cCrystal", cx, cy);
-    const Value inside = make("cCrystal", cx, cy);
+    const Value rim = make("cCrystal", cx + 600, cy);
+    const Value inside = make("cCrystal", cx, cy + 600);
+    // A nearer camera, so that the radius lies inside the board's bounds.
+    board_room::Set(*game, "oCamera", "camDistTarget", Value(-140));
     game->step(2);
     const double r = radius();
     ASSERT_GT(r, 0);
@@ -90,7 +93,8 @@ TEST_F(CardDrawing, OnlyCardsWithinTheRadiusAreDrawnAndTheirFlashFadesByAFifth)
         EXPECT_NEAR(num(near, "flashAlpha"), e, 1e-9);
         EXPECT_NEAR(num(inside, "flashAlpha"), e, 1e-9);
         // A card exactly on the radius is out.
-        EXPECT_EQ(num(rim, "flashAlpha"), 1);
+        EXPECT_EQ(num(rim, "flashAlpha"), 1) << "the rim card at " << num(rim, "x") << "," << num(rim, "y")
+                                              << ", the radius " << r << " from " << cx << "," << cy;
     }
     // Below 70 of camera distance the radius is nothing and no card is drawn.
     set(near, "flashAlpha", Value(1));
@@ -223,6 +227,10 @@ TEST_F(CardDrawing, AVillageSwitchTogglesOncePerPressAndPassesItOn)
     set(building, "productionToggled", Value(true));
     const Value slot = cards_fixture::MakeInstance(*game, object::oVillageSlot, cx, cy + 300);
     set(slot, "originVillage", village);
+    // A slot ends with its outline; the village card stands in for one, and a number past the
+    // village's count keeps the slot where it was put.
+    set(slot, "origin", village);
+    set(slot, "slot", Value(99));
     set(slot, "slottedBuildingID", building);
     // In the slot, the building has a switch of its own (without one it is always on).
     set(building, "buildingSlotID", slot);
@@ -315,13 +323,16 @@ TEST_F(CardDrawing, ACardFlashFadesFollowsAndDiesWithItsCard)
     start();
     const Value card = make("cCrystal", cx, cy);
     game->step(1);
+    // Under the pointer the card rises on its lift; the flash takes its raised place.
+    ASSERT_TRUE(game->mouse_move_board(num(card, "x"), num(card, "y"))) << game->error();
+    game->step(4);
     const Value flash = cards_fixture::MakeInstance(*game, object::oCardFlash, 0, 0);
     set(flash, "origin", card);
-    set(card, "z", Value(12));
     game->step(1);
     EXPECT_NEAR(num(flash, "image_alpha"), 0.925, 1e-6);
+    EXPECT_GT(num(card, "z"), 0);
     EXPECT_EQ(num(flash, "x"), num(card, "x"));
-    EXPECT_EQ(num(flash, "y"), num(card, "y") - 12);
+    EXPECT_NEAR(num(flash, "y"), num(card, "y") - num(card, "z"), 1e-3) << "positions are kept in single precision";
     EXPECT_EQ(num(flash, "depth"), num(card, "depth") - 1);
     EXPECT_NEAR(num(flash, "image_yscale"), 1.008, 1e-6);
     game->step(13);
