@@ -205,7 +205,7 @@ private:
     CInstance* m_inst;
     float m_x, m_y;
     uint32_t m_flags;
-    float m_box[4];
+    float m_box[4] = {};
 };
 
 // instance_place and place_empty: the first instance of the target the moved caller meets.
