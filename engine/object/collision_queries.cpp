@@ -205,7 +205,7 @@ private:
     CInstance* m_inst;
     float m_x, m_y;
     uint32_t m_flags;
-    float m_box[4];
+    float m_box[4] = {};
 };
 
 // instance_place and place_empty: the first instance of the target the moved caller meets.
@@ -345,6 +345,55 @@ bool Instance_TilemapPlace(CInstance* self, float x, float y, int32_t tilemap)
 bool Instance_PlaceMeeting(CInstance* self, int32_t target, float x, float y)
 {
     return Instance_InstancePlace(self, x, y, target, nullptr) != nullptr;
+}
+
+bool Instance_PlaceSweepMayMeet(CInstance* self, float x1, float y1, float x2, float y2, int32_t target)
+{
+    if (!is_instance(self)) return true;
+    if (Room_Current() == nullptr) return false;
+    QuerySource source = Collision_PrepareTree(target);
+    if (source == QuerySource::Nothing) return false;
+    if (source == QuerySource::Tree) CollisionTree_FlushMoved();
+    // The box at the two corners bounds the box at every place between them, give or take the
+    // rounding of integer boxes, which the margin covers with room to spare.
+    constexpr float k_margin = 2.0f;
+    float box[4];
+    {
+        TrialMove move(self, x1, y1);
+        std::copy(self->m_bbox, self->m_bbox + 4, box);
+    }
+    {
+        TrialMove move(self, x2, y2);
+        box[0] = std::min(box[0], self->m_bbox[0]);
+        box[1] = std::min(box[1], self->m_bbox[1]);
+        box[2] = std::max(box[2], self->m_bbox[2]);
+        box[3] = std::max(box[3], self->m_bbox[3]);
+    }
+    box[0] -= k_margin;
+    box[1] -= k_margin;
+    box[2] += k_margin;
+    box[3] += k_margin;
+    // Only the box is tested, as the full test starts with it: an instance whose box stays
+    // clear of the swept box cannot meet the caller anywhere on the way.
+    struct Ctx {
+        CInstance* self;
+        const float* box;
+    } ctx{self, box};
+    auto near = [](CInstance* inst, void* c) {
+        auto* x = static_cast<Ctx*>(c);
+        if (inst == x->self || inst->m_id == x->self->m_id) return false;
+        fresh_box(inst);
+        const float* b = inst->m_bbox;
+        return !(b[0] > x->box[2] || x->box[0] > b[2] || b[1] > x->box[3] || x->box[1] > b[3]);
+    };
+    if (source == QuerySource::Tree) return tree_query(box, nullptr, target, near, &ctx, nullptr) != nullptr;
+    bool found = false;
+    walk_lists(target, [&](CInstance* inst) {
+        if (!alive(inst) || !near(inst, &ctx)) return true;
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target)

@@ -39,6 +39,14 @@ CInstance* Command_InstancePosition(float x, float y, int32_t target, std::vecto
 // CInstance::PlaceMeeting: whether InstancePlace finds anything (false, with the error, for a
 // caller that is not an instance).
 bool Instance_PlaceMeeting(CInstance* self, int32_t target, float x, float y);
+// Whether the caller, moved to any place of the rectangle (x1, y1)-(x2, y2), might meet an
+// instance of the target. A false answer is sure: no instance of the target has a box within
+// reach of the caller's box swept over the rectangle, so Instance_PlaceMeeting is false at every
+// place of it. A true answer only says the places must be tested one by one. It changes nothing
+// that the place tests do not (the caller's box is computed at trial places and put back), so a
+// mover can ask once for a whole path instead of once per pixel. True for a caller that is not
+// an instance, so that the tests one by one raise their error.
+bool Instance_PlaceSweepMayMeet(CInstance* self, float x1, float y1, float x2, float y2, int32_t target);
 // True unless the caller moved to (x, y) touches an instance of the target.
 bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target);
 // True unless the caller moved to (x, y) touches a solid instance.

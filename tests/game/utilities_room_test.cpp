@@ -322,6 +322,50 @@ TEST_F(UtilityRoom, ControllerHazeRuleByCard)
     }
 }
 
+// A move of several pixels in one call stops at a wall only a few pixels away, in any
+// direction, and one with the wall just out of reach goes the whole way: the walk may skip
+// its checks only when nothing lies within reach of the whole move.
+TEST_F(UtilityRoom, ControllerLongMovesStopAtNearWalls)
+{
+    struct Case {
+        double push_x, push_y;
+        double wall_dx, wall_dy, wall_w, wall_h;  // the wall, from the card
+        double moved_x, moved_y;
+        double hori, vert;
+    };
+    const Case cases[] = {
+        {5, 0, 6, -50, 1, 100, 5, 0, 0, 0},     // the wall just beyond the last pixel
+        {5, 0, 5, -50, 1, 100, 4, 0, 1, 0},     // the last pixel blocked
+        {5, 0, 3, -50, 1, 100, 2, 0, 1, 0},
+        {-5, 0, -5, -50, 1, 100, -4, 0, -1, 0},
+        {0, 5, -50, 4, 100, 1, 0, 3, 0, 1},
+        {0, -5, -50, -6, 100, 1, 0, -5, 0, 0},
+        {0, -5, -50, -5, 100, 1, 0, -4, 0, -1},
+        {12.5, 0, 40, -50, 1, 100, 12, 0, 0, 0},  // far away: the whole move, the fraction kept
+        // A one-pixel post on the diagonal, met only by the last vertical pixel: that pixel is
+        // dropped and the nudge sends the card one pixel back to the left.
+        {3, 3, 3, 3, 1, 1, 2, 2, 0, 1},
+    };
+    double x = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "push " << c.push_x << "," << c.push_y << " wall at " << c.wall_dx << ","
+                                        << c.wall_dy);
+        const double y = 500;
+        const double card = place(object::oCard, x, y);
+        const double wall = place(object::oWall, x + c.wall_dx, y + c.wall_dy, c.wall_w, c.wall_h);
+        ASSERT_TRUE(s.set_var(card, "pushX", c.push_x).ok);
+        ASSERT_TRUE(s.set_var(card, "pushY", c.push_y).ok);
+        ASSERT_EQ(s.step(), 1);
+        EXPECT_EQ(var(card, "x"), x + c.moved_x);
+        EXPECT_EQ(var(card, "y"), y + c.moved_y);
+        EXPECT_EQ(against(card, "hori").real(), c.hori);
+        EXPECT_EQ(against(card, "vert").real(), c.vert);
+        call(s, "instance_destroy", {card});
+        call(s, "instance_destroy", {wall});
+        x += 200;
+    }
+}
+
 // Fault mended: a check that collides everywhere used to keep the push-out searching for ever.
 TEST_F(UtilityRoom, ControllerPushOutGivesUpWhereNothingIsFree)
 {

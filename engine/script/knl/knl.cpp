@@ -28,6 +28,7 @@
 #include "engine/script/script_table.h"
 #include "engine/script/variable_access.h"
 #include "engine/script/knl/knl_args.h"
+#include "engine/script/knl/knl_methods.h"
 #include "engine/script/variable_names.h"
 
 namespace knl {
@@ -487,6 +488,19 @@ Value Bind(const Value& method, const Value& self)
         return Value();
     }
     return bound_copy(method, self.object());
+}
+
+MethodBody MethodNativeBody(const Value& method, CInstance** bound_instance)
+{
+    QJObjectBase* obj = method.object();
+    if (obj == nullptr || obj->Kind() != ObjectKind::ScriptRef) return nullptr;
+    auto* ref = static_cast<CScriptRef*>(obj);
+    if (bound_instance != nullptr) {
+        QJObjectBase* self = ref->m_bound_self.Is(RValueKind::Object) ? ref->m_bound_self.obj : nullptr;
+        auto* inst = self != nullptr && self->Kind() == ObjectKind::Instance ? static_cast<CInstance*>(self) : nullptr;
+        *bound_instance = Instance_IsInstance(inst) ? inst : nullptr;
+    }
+    return ref->m_native;
 }
 
 // ---- frames ----

@@ -2,7 +2,13 @@
 // it against solid places, nudges it a pixel sideways past one-pixel steps, slips it round
 // corners toward a nearby gap, pushes it out when it starts inside a solid place, keeps the
 // fractions of its speed for the next call and keeps a smoothed draw position.
+#include <cmath>
+
+#include "engine/core/conversion.h"
+#include "engine/core/instance.h"
+#include "engine/object/collision_queries.h"
 #include "engine/script/knl/knl.h"
+#include "engine/script/knl/knl_methods.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -65,12 +71,6 @@ const Value k_haze = knl_asset::object::oHaze;
 // that collides everywhere would otherwise search for ever.
 constexpr int k_push_out_range = 256;
 
-// Whether the controller's collision check (a method of self, the controller) collides at a place.
-bool blocked(const Frame& f, const Value& at_x, const Value& at_y)
-{
-    return f[__iPlaceMeeting](at_x, at_y).truthy();
-}
-
 // function(_x, _y) {            (the default check, bound to the instance that made the controller)
 //     if (object_index != oCard) return false;
 //     var wall = place_meeting(_x, _y, oWall), haze = place_meeting(_x, _y, oHaze);
@@ -81,22 +81,69 @@ bool blocked(const Frame& f, const Value& at_x, const Value& at_y)
 //     else if (state == "jump") haze = false;
 //     return wall ? true : haze;
 // }
+// Whether haze stops the card (the exemptions of the default check, in their order).
+bool haze_counts(const Value& card)
+{
+    const Value card_key = card[key];
+    if (card[type] == "Witch" && Value(card[allWitchesInStack]).truthy()) return false;
+    if (card_key == "cVoidNest" || card_key == "cVoidHive" || card_key == "cAncientEmpire") return false;
+    if (card[type] == "Enemy") return false;
+    if ((card_key == "cFlameOfFriendship" || card_key == "cFlameOfWar") && card[state] != "stacked" &&
+        card[cardTop] == card[id])
+        return false;
+    if (card[state] == "jump") return false;
+    return true;
+}
+
 KNL_METHOD(tdmc_default_check)
 {
     if (f[object_index] != k_card) return f.ret(false);
     Value at_x = f.arg(0), at_y = f.arg(1);
     Value wall = place_meeting(at_x, at_y, k_wall);
     Value haze = place_meeting(at_x, at_y, k_haze);
-    const Value card_key = f[key];
-    if (f[type] == "Witch" && Value(f[allWitchesInStack]).truthy()) haze = false;
-    else if (card_key == "cVoidNest" || card_key == "cVoidHive" || card_key == "cAncientEmpire") haze = false;
-    else if (f[type] == "Enemy") haze = false;
-    else if ((card_key == "cFlameOfFriendship" || card_key == "cFlameOfWar") && f[state] != "stacked" &&
-             f[cardTop] == f[id])
-        haze = false;
-    else if (f[state] == "jump") haze = false;
+    if (!haze_counts(f.self())) haze = false;
     return f.ret(wall.truthy() ? Value(true) : haze);
 }
+
+// The controller's collision check (the member of self, the controller), asked at places. The
+// default check reads only the card's own variables, which a move does not change, before it
+// asks place_meeting about walls and haze; while the member still holds it, bound to an
+// instance, those variables are read once and the two place tests are made straight away, with
+// no method call per place. Any other check is called as a method at every place.
+class Check {
+public:
+    explicit Check(const Frame& f) : m_frame(f)
+    {
+        CInstance* self = nullptr;
+        if (MethodNativeBody(f[__iPlaceMeeting], &self) != tdmc_default_check || self == nullptr) return;
+        m_self = self;
+        m_card = Value::Object(self)[object_index] == k_card;
+    }
+    // Whether the check collides at (at_x, at_y).
+    bool operator()(const Value& at_x, const Value& at_y) const
+    {
+        if (m_self == nullptr) return m_frame[__iPlaceMeeting](at_x, at_y).truthy();
+        if (!m_card) return false;
+        Value place[2] = {at_x, at_y};
+        const float px = QJGF(&place[0].raw(), 0), py = QJGF(&place[1].raw(), 0);
+        const bool wall = Instance_PlaceMeeting(m_self, knl_asset::object::oWall, px, py);
+        const bool haze = Instance_PlaceMeeting(m_self, knl_asset::object::oHaze, px, py);
+        if (wall || !haze) return wall;
+        if (m_haze_counts < 0) m_haze_counts = haze_counts(Value::Object(m_self)) ? 1 : 0;
+        return m_haze_counts == 1;
+    }
+    // The instance the default check runs as, or null for any other check.
+    CInstance* default_self() const { return m_self; }
+    // With the default check: whether its instance is a card (any other never collides).
+    bool card() const { return m_card; }
+
+private:
+    const Frame& m_frame;
+    CInstance* m_self = nullptr;
+    bool m_card = false;
+    // Whether haze stops the card: -1 until a place test first meets haze.
+    mutable int m_haze_counts = -1;
+};
 
 // function(value, target, step) { return value < target ? min(value + step, target) : max(value - step, target); }
 KNL_METHOD(tdmc_approach)
@@ -126,9 +173,10 @@ KNL_METHOD(tdmc_corner_slip_vert)
 {
     Value dir = f.arg(0);
     Value owner = f[__iOwner];
+    const Check blocked(f);
     for (Value i = 1; i <= f[__iCornerSlip]; ++i) {
-        if (!blocked(f, owner[x] + dir, owner[y] - i)) return f.ret(-1);
-        if (!blocked(f, owner[x] + dir, owner[y] + i)) return f.ret(1);
+        if (!blocked(owner[x] + dir, owner[y] - i)) return f.ret(-1);
+        if (!blocked(owner[x] + dir, owner[y] + i)) return f.ret(1);
     }
     return f.ret(0);
 }
@@ -138,9 +186,10 @@ KNL_METHOD(tdmc_corner_slip_hori)
 {
     Value dir = f.arg(0);
     Value owner = f[__iOwner];
+    const Check blocked(f);
     for (Value i = 1; i <= f[__iCornerSlip]; ++i) {
-        if (!blocked(f, owner[x] - i, owner[y] + dir)) return f.ret(-1);
-        if (!blocked(f, owner[x] + i, owner[y] + dir)) return f.ret(1);
+        if (!blocked(owner[x] - i, owner[y] + dir)) return f.ret(-1);
+        if (!blocked(owner[x] + i, owner[y] + dir)) return f.ret(1);
     }
     return f.ret(0);
 }
@@ -164,7 +213,8 @@ KNL_METHOD(tdmc_corner_slip_hori)
 KNL_METHOD(tdmc_gtfo)
 {
     Value owner = f[__iOwner];
-    if (!blocked(f, owner[x], owner[y])) return f.ret();
+    const Check blocked(f);
+    if (!blocked(owner[x], owner[y])) return f.ret();
     const Value start_x = owner[x], start_y = owner[y];
     for (int range = 1; range <= k_push_out_range; ++range) {
         for (int dx = -range; dx <= range; ++dx) {
@@ -172,7 +222,7 @@ KNL_METHOD(tdmc_gtfo)
             for (int dy = -range; dy <= range; dy += edge ? 1 : 2 * range) {
                 owner[x] = start_x + dx;
                 owner[y] = start_y + dy;
-                if (!blocked(f, owner[x], owner[y])) {
+                if (!blocked(owner[x], owner[y])) {
                     show_debug_message(Value("Got the F out after ") + string(range) + " iterations");
                     return f.ret();
                 }
@@ -210,8 +260,82 @@ KNL_METHOD(tdmc_gtfo)
 //     if (blockedX != 0 || blockedY != 0) { againstWall.hori = blockedX; againstWall.vert = blockedY; }
 //     __iUpdateDrawPos();
 // }
+// Whether a move with these remainders cannot meet anything, so that the walk may skip the
+// check: the check is still the default one, bound to the owner, and for a card no wall or haze
+// lies within reach of any place the walk could ask about. Without a block the walk visits
+// places within the remainders' whole pixels (rounded up) of where it starts and asks one pixel
+// beyond; the push-out asks at the start. Anything else, a check of the game's own among
+// them, takes the walk with every check made.
+bool move_is_free(const Check& check, const Value& owner, const Value& x_left, const Value& y_left)
+{
+    CInstance* self = check.default_self();
+    if (self == nullptr || Value::Object(self)[id] != owner) return false;
+    if (!x_left.is_number() || !y_left.is_number()) return false;
+    const double reach_x = std::ceil(std::fabs(x_left.real())) + 1, reach_y = std::ceil(std::fabs(y_left.real())) + 1;
+    if (!std::isfinite(reach_x) || !std::isfinite(reach_y)) return false;
+    if (!check.card()) return true;
+    const Value at_x = owner[x], at_y = owner[y];
+    if (!at_x.is_number() || !at_y.is_number()) return false;
+    const float x1 = float(at_x.real() - reach_x), y1 = float(at_y.real() - reach_y);
+    const float x2 = float(at_x.real() + reach_x), y2 = float(at_y.real() + reach_y);
+    return !Instance_PlaceSweepMayMeet(self, x1, y1, x2, y2, knl_asset::object::oWall) &&
+           !Instance_PlaceSweepMayMeet(self, x1, y1, x2, y2, knl_asset::object::oHaze);
+}
+
+// __iApproach(value, 0, 1) without the method call.
+Value approach_zero(const Value& value)
+{
+    if (value < 0) return builtin::min(value + 1, 0);
+    return builtin::max(value - 1, 0);
+}
+
+// The movement step when move_is_free holds: every check would report no collision, so the
+// push-out does nothing, no unit is blocked, no nudge or corner slip is queued and againstWall
+// ends at 0; what is left is the walk's own arithmetic, the same as the full step's.
+void free_move(Frame& f, CInstance* self, Value x_left, Value y_left)
+{
+    // The owner is the check's own instance (move_is_free made sure): reached directly, not
+    // looked up by its id at every pixel.
+    const Value owner = Value::Object(self);
+    Value wall = f[againstWall];
+    wall[hori] = 0;
+    wall[vert] = 0;
+    const Value limit = builtin::ceil(builtin::abs(x_left) + builtin::abs(y_left)) * 10;
+    Value steps = 0;
+    while (builtin::abs(x_left) >= 1 || builtin::abs(y_left) >= 1) {
+        if (builtin::abs(x_left) >= 1) {
+            const Value d = builtin::sign(x_left);
+            x_left = approach_zero(x_left);
+            owner[x] += d;
+        }
+        if (builtin::abs(y_left) >= 1) {
+            const Value d = builtin::sign(y_left);
+            y_left = approach_zero(y_left);
+            owner[y] += d;
+        }
+        steps += 1;
+        if (steps > limit) {
+            x_left = 0;
+            y_left = 0;
+            break;
+        }
+    }
+    f[__iXSpdLeft] = x_left;
+    f[__iYSpdLeft] = y_left;
+    f[__iUpdateDrawPos]();
+}
+
 KNL_METHOD(tdmc_x_spd_y_spd)
 {
+    const Check blocked(f);
+    {
+        const Value owner = f[__iOwner];
+        const Value x_left = f[__iXSpdLeft] + f.arg(0), y_left = f[__iYSpdLeft] + f.arg(1);
+        if (move_is_free(blocked, owner, x_left, y_left)) {
+            free_move(f, blocked.default_self(), x_left, y_left);
+            return f.ret();
+        }
+    }
     f[__iGtfo]();
     Value wall = f[againstWall];
     wall[hori] = 0;
@@ -227,10 +351,10 @@ KNL_METHOD(tdmc_x_spd_y_spd)
         if (builtin::abs(f[__iXSpdLeft]) >= 1) {
             Value d = builtin::sign(f[__iXSpdLeft]);
             f[__iXSpdLeft] = f[__iApproach](f[__iXSpdLeft], 0, 1);
-            if (collide && blocked(f, owner[x] + d, owner[y])) {
+            if (collide && blocked(owner[x] + d, owner[y])) {
                 blocked_x = d;
-                if (!blocked(f, owner[x] + d, owner[y] - 1)) f[__iYSpdLeft] -= 1;
-                else if (!blocked(f, owner[x] + d, owner[y] + 1)) f[__iYSpdLeft] += 1;
+                if (!blocked(owner[x] + d, owner[y] - 1)) f[__iYSpdLeft] -= 1;
+                else if (!blocked(owner[x] + d, owner[y] + 1)) f[__iYSpdLeft] += 1;
                 else wall[hori] = d;
             } else {
                 owner[x] += d;
@@ -240,10 +364,10 @@ KNL_METHOD(tdmc_x_spd_y_spd)
         if (builtin::abs(f[__iYSpdLeft]) >= 1) {
             Value d = builtin::sign(f[__iYSpdLeft]);
             f[__iYSpdLeft] = f[__iApproach](f[__iYSpdLeft], 0, 1);
-            if (collide && blocked(f, owner[x], owner[y] + d)) {
+            if (collide && blocked(owner[x], owner[y] + d)) {
                 blocked_y = d;
-                if (!blocked(f, owner[x] - 1, owner[y] + d)) f[__iXSpdLeft] -= 1;
-                else if (!blocked(f, owner[x] + 1, owner[y] + d)) f[__iXSpdLeft] += 1;
+                if (!blocked(owner[x] - 1, owner[y] + d)) f[__iXSpdLeft] -= 1;
+                else if (!blocked(owner[x] + 1, owner[y] + d)) f[__iXSpdLeft] += 1;
                 else wall[vert] = d;
             } else {
                 owner[y] += d;
