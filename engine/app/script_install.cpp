@@ -9,6 +9,7 @@
 #include "engine/object/collision_tree.h"
 #include "engine/object/path_asset.h"
 #include "engine/core/script_ref.h"
+#include "engine/draw/vertex_buffer.h"
 #include "engine/runner/game_save.h"
 #include "engine/runner/resource.h"
 #include "engine/runner/update.h"
@@ -49,6 +50,11 @@ void App_EndPass()
     // Its paths: the next game's data file brings its own, and nothing else frees the last
     // game's before the process ends.
     Path_FreeAll();
+    // Its vertex buffers: the graphics shutdown released their device buffers, and no script
+    // of that game runs after it to use, submit or delete one, so the records go too. Left in
+    // the table, the next game's first buffer would not get the first slot, and the last
+    // game's records would still be held when the process ends.
+    VertexBuffer_FreeAll();
     // Effect descriptions, instances' serials and the surface pool of the game that ended.
     EffectsManager::Reset();
     // A load queued in the last frame of the game that ended is that game's.

@@ -39,9 +39,16 @@
 #include "engine/core/memory_pools.h"
 
 // Under AddressSanitizer or ThreadSanitizer the heap is the sanitizer's own, and mallinfo2()
-// reports nothing; the sanitizer runtime tells its own figure instead.
+// reports nothing; the sanitizer runtime tells its own figure instead. GCC marks such a build
+// with a macro; older clang only answers the feature test.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KILNARY_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KILNARY_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef KILNARY_SANITIZER_HEAP
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "engine/core/console.h"
@@ -38,6 +39,12 @@ struct DeviceLayer {
     // The joystick pool in creation order, and the records no device holds (the top is taken).
     std::vector<Gamepad*> pool;
     std::vector<Gamepad*> free_pads;
+    // The pool's records while this layer owns them: from Gamepads_Init until the slots take
+    // them over. The slot table deletes whatever it holds, so each record has one owner at a
+    // time; the ones never placed go with the next Gamepads_Init, the slots' end, or the end
+    // of the process (a window made without a game ever reaching its preparation).
+    std::vector<std::unique_ptr<Gamepad>> unplaced;
+    // Whether slots 4-11 hold the pool (the slot table owns its records then).
     bool pool_in_slots = false;
     // Joysticks in the order they were found.
     std::vector<JoyDevice> joysticks;
@@ -199,14 +206,24 @@ bool any_joystick_event()
 
 GamepadHooks& Gamepad_Hooks() { return g_hooks; }
 
-void Gamepads_Init()
+// Forgets the pool: records still unplaced are deleted, placed ones stay the slot table's.
+static void forget_pool()
 {
-    for (Gamepad* p : g_layer.pool)
-        if (!g_layer.pool_in_slots) delete p;
+    g_layer.unplaced.clear();
     g_layer.pool.clear();
     g_layer.free_pads.clear();
     g_layer.pool_in_slots = false;
-    for (int32_t i = 0; i < k_pool_size; ++i) g_layer.pool.push_back(new Gamepad(k_pool_buttons, k_pool_axes));
+}
+
+void Gamepads_Init()
+{
+    // A pool already in the slots stays there until the next XInput_Load puts this one in
+    // its place (the slot table deletes the records it replaces).
+    forget_pool();
+    for (int32_t i = 0; i < k_pool_size; ++i) {
+        g_layer.unplaced.push_back(std::make_unique<Gamepad>(k_pool_buttons, k_pool_axes));
+        g_layer.pool.push_back(g_layer.unplaced.back().get());
+    }
     // The stack's top is the first record, so the first device takes slot 4.
     g_layer.free_pads.assign(g_layer.pool.rbegin(), g_layer.pool.rend());
 }
@@ -218,6 +235,9 @@ static void GamepadSlots_Create(int32_t pool_slots)
     if (pool_slots > 0) {
         if (g_layer.pool.empty()) Gamepads_Init();
         for (int32_t i = 0; i < k_pool_size; ++i) Gamepads_Put(k_controller_slots + i, g_layer.pool[size_t(i)]);
+        // The slot table owns the records now.
+        for (std::unique_ptr<Gamepad>& p : g_layer.unplaced) (void)p.release();
+        g_layer.unplaced.clear();
         g_layer.pool_in_slots = true;
         DirectInput_DevicesChanged();
     }
@@ -233,10 +253,8 @@ void XInput_Load()
     g_layer.joystick_refresh = true;
     g_layer.legacy = {};
     if (direct_input_off()) {
-        for (Gamepad* p : g_layer.pool)
-            if (!g_layer.pool_in_slots) delete p;
-        g_layer.pool.clear();
-        g_layer.free_pads.clear();
+        // Without joystick slots the table's shrinking deletes a pool it holds.
+        forget_pool();
         GamepadSlots_Create(0);
         return;
     }
@@ -358,11 +376,7 @@ void Joystick_Poll()
 void GamepadSlots_Free()
 {
     Gamepads_FreeAll();
-    if (!g_layer.pool_in_slots)
-        for (Gamepad* p : g_layer.pool) delete p;
-    g_layer.pool.clear();
-    g_layer.free_pads.clear();
-    g_layer.pool_in_slots = false;
+    forget_pool();
     g_layer.joysticks.clear();
     g_layer.controllers = {};
     g_layer.legacy = {};

@@ -1,13 +1,17 @@
 // Frozen vertex buffers at the end of the running game: a datapack-built game freezes a buffer
-// into a device buffer; when the game ends and its graphics device goes, the buffer must not
-// keep a handle of that device, which a later device could give out to something else.
+// into a device buffer; when the game ends its graphics device goes, and no script of that game
+// runs after it, so the buffer goes with the pass: neither a handle of the old device (which a
+// later device could give out to something else) nor the record stays behind.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/reference.h"
 #include "engine/draw/vertex_buffer.h"
 #include "engine/gfx/batcher.h"
+#include "engine/gfx/gfx_hooks.h"
+#include "engine/gfx/graphics_device.h"
 #include "engine/object/room_commands.h"
 #include "tests/app/app_fixture.h"
 
@@ -56,16 +60,25 @@ TEST_F(AppVertexBufferShutdownTest, TheEndOfTheGameReleasesFrozenDeviceBuffers)
         }
         if (frame == 2) Game_RequestEnd();
     };
-    ASSERT_EQ(game.Run(), 0);
+    // Watch the graphics shutdown: the device buffer must be gone while the device still is.
+    std::function<void()>& release = gfx::Gfx_Hooks().release_frozen_buffers;
+    const std::function<void()> installed = release;
+    bool released_before_device = false;
+    release = [&] {
+        if (installed) installed();
+        const VertexBuffer* vb = VertexBuffer_Get(index);
+        released_before_device = vb != nullptr && vb->device == nullptr && gfx::Graphics_IsDeviceReady();
+    };
+    const int32_t status = game.Run();
+    release = installed;
+    ASSERT_EQ(status, 0);
 
     EXPECT_EQ(freeze_result, 0);
     EXPECT_TRUE(had_device_buffer);
-    // The record outlives the device; its device buffer does not.
-    VertexBuffer* vb = VertexBuffer_Get(index);
-    ASSERT_NE(vb, nullptr);
-    EXPECT_TRUE(vb->frozen);
-    EXPECT_EQ(vb->device, nullptr);
-    VertexBuffer_Delete(index);
+    EXPECT_TRUE(released_before_device);
+    // The end of the pass emptied the table: the record is gone with its device buffer.
+    EXPECT_EQ(VertexBuffer_Get(index), nullptr);
+    EXPECT_EQ(VertexBuffer_Count(), 0);
 }
 
 }  // namespace
