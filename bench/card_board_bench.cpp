@@ -12,62 +12,35 @@
 #include <string>
 #include <vector>
 
+#include "bench/card_bench_board.h"
 #include "knl_assets.h"
 #include "knl_functions.h"
 #include "tests/support/scenario/shipped_game.h"
 
 namespace {
 
+using card_bench::call;
 using knl::Value;
 namespace object = knl_asset::object;
-
-Value call(scenario::Scenario& s, const std::string& name, const std::vector<Value>& args = {})
-{
-    return s.call(name, args).value;
-}
-
-// create_card as the game manager, put down at once (not drawn to a stack unless given one).
-Value make(scenario::Scenario& s, const char* key, double x, double y, const Value& below = Value())
-{
-    const Value game = call(s, "instance_find", {Value(object::oGame), Value(0)});
-    const Value function = s.global("create_card").value;
-    const Value bound = call(s, "method", {game, function});
-    const int before = call(s, "instance_number", {Value(object::oCard)}).to_int();
-    Value args = knl::Array({Value(key), Value(x), Value(y), Value(false), Value(!below.is_undefined()), Value(),
-                             below, Value()});
-    s.call("method_call", {bound, args});
-    return call(s, "instance_find", {Value(object::oCard), Value(before)});
-}
 
 // The board room with the crowd on it, its stacks built and settled; null when it failed.
 std::unique_ptr<scenario::Scenario> crowded_board(benchmark::State& state)
 {
     auto s = std::make_unique<scenario::Scenario>(scenario::ShippedGame(KILNARY_DEFAULT_GAME_DIR, k_knl_game));
-    if (!s->started()) {
-        state.SkipWithError(s->error().c_str());
-        return nullptr;
-    }
-    s->step(1);
-    call(*s, "game_init");
-    const Value transition =
-        call(*s, "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
-    s->set_var(transition.real(), "loadSave", Value(true));
-    call(*s, "room_goto", {Value(knl_asset::room::Main)});
-    s->step(2);
-    call(*s, "instance_destroy", {transition});
+    if (!card_bench::enter_board(*s, state)) return nullptr;
     s->mouse_move(10, 10);
     // 30 stacks of 8 crystals.
     for (int i = 0; i < 30; ++i) {
         const double x = 2800 + (i % 10) * 260, y = 2350 + (i / 10) * 480;
-        Value below = make(*s, "cCrystal", x, y);
-        for (int j = 1; j < 8; ++j) below = make(*s, "cCrystal", x, y + 41 * j, below);
+        Value below = card_bench::make_card(*s, "cCrystal", x, y);
+        for (int j = 1; j < 8; ++j) below = card_bench::make_card(*s, "cCrystal", x, y + 41 * j, true, below);
     }
     // 80 loose cards and 40 overlapping pairs along the lower part of the board.
-    for (int i = 0; i < 80; ++i) make(*s, i % 2 ? "cForest" : "cMountain", 2750 + (i % 20) * 130, 3450 + (i / 20) * 80);
+    for (int i = 0; i < 80; ++i) card_bench::make_card(*s, i % 2 ? "cForest" : "cMountain", 2750 + (i % 20) * 130, 3450 + (i / 20) * 80);
     for (int i = 0; i < 40; ++i) {
         const double x = 2750 + (i % 20) * 130, y = 3150 + (i / 20) * 100;
-        make(*s, "cForest", x, y);
-        make(*s, "cMountain", x + 20, y + 10);
+        card_bench::make_card(*s, "cForest", x, y);
+        card_bench::make_card(*s, "cMountain", x + 20, y + 10);
     }
     s->step(30);
     return s;
@@ -93,8 +66,8 @@ void BM_CardBoardDragFirstFrame(benchmark::State& state)
         // then the interact verb held with the pointer off the cards and the bottom card taken up.
         state.PauseTiming();
         for (const Value& c : stack) call(*s, "instance_destroy", {c});
-        stack.assign(1, make(*s, "cCrystal", 5200, 2400));
-        for (int i = 1; i < 10; ++i) stack.push_back(make(*s, "cCrystal", 5200, 2400 + 41 * i, stack.back()));
+        stack.assign(1, card_bench::make_card(*s, "cCrystal", 5200, 2400));
+        for (int i = 1; i < 10; ++i) stack.push_back(card_bench::make_card(*s, "cCrystal", 5200, 2400 + 41 * i, true, stack.back()));
         s->step(2);
         s->mouse_button(1, true);
         s->step(1);

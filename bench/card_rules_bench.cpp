@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script/knl/knl.h"
+#include "bench/card_bench_board.h"
 #include "knl_assets.h"
 #include "knl_functions.h"
 #include "tests/support/scenario/scenario.h"
@@ -19,6 +20,7 @@ RValue& knl_Script_find_recipe_for_stack(CInstance* self, CInstance* other, RVal
 
 namespace {
 
+using card_bench::call;
 using knl::Value;
 
 knl::Var state{"state"};
@@ -34,52 +36,20 @@ const std::vector<std::vector<const char*>> k_stacks = {
 };
 const char* const k_loose[] = {"cCrystal", "cForest", "cBone", "cMoondrop", "cReagents"};
 
-Value call(scenario::Scenario& s, const std::string& name, const std::vector<Value>& args = {})
-{
-    return s.call(name, args).value;
-}
-
-// create_card run as the game manager (no stacking onto cards nearby), laid on `target` when one
-// is given; the new card.
-Value make(scenario::Scenario& s, const char* key, double x, double y, const Value& target = Value())
-{
-    const Value before = call(s, "instance_number", {Value(knl_asset::object::oCard)});
-    const Value manager = call(s, "instance_find", {Value(knl_asset::object::oGame), Value(0)});
-    const Value bound = call(s, "method", {manager, s.global("create_card").value});
-    Value args = knl::Array({Value(key), Value(x), Value(y), Value(false), Value(false), Value(), target, Value()});
-    call(s, "method_call", {bound, args});
-    return call(s, "instance_find", {Value(knl_asset::object::oCard), before});
-}
-
 // The board room with its run state, entered with a saved game so no starting pack lies there,
 // and the 300 cards laid out; false (with the reason given to the benchmark) when it fails.
 bool board(scenario::Scenario& s, benchmark::State& bench)
 {
-    if (!s.started()) {
-        bench.SkipWithError(s.error().c_str());
-        return false;
-    }
-    s.step(1);
-    call(s, "game_init");
-    const Value transition = call(s, "instance_create_layer", {Value(0), Value(0), Value("Instances"),
-                                                               Value(knl_asset::object::oRoomTransition)});
-    s.set_var(transition.real(), "loadSave", Value(true));
-    call(s, "room_goto", {Value(knl_asset::room::Main)});
-    s.step(2);
-    call(s, "instance_destroy", {transition});
-    if (s.global("room").value.to_int() != knl_asset::room::Main) {
-        bench.SkipWithError("the board room did not start");
-        return false;
-    }
+    if (!card_bench::enter_board(s, bench)) return false;
     int made = 0;
     for (int i = 0; i < 60; ++i) {
         Value below;
         for (const char* key : k_stacks[size_t(i) % k_stacks.size()]) {
-            below = make(s, key, 1500 + 200 * (i % 10), 1500 + 500 * (i / 10), below);
+            below = card_bench::make_card(s, key, 1500 + 200 * (i % 10), 1500 + 500 * (i / 10), false, below);
             ++made;
         }
     }
-    for (int i = 0; made < 300; ++i, ++made) make(s, k_loose[i % 5], 4000 + 200 * (i % 10), 1500 + 300 * (i / 10));
+    for (int i = 0; made < 300; ++i, ++made) card_bench::make_card(s, k_loose[i % 5], 4000 + 200 * (i % 10), 1500 + 300 * (i / 10));
     if (call(s, "instance_number", {Value(knl_asset::object::oCard)}).to_int() < 300) {
         bench.SkipWithError("the cards were not made");
         return false;
