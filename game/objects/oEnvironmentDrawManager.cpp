@@ -3,14 +3,14 @@
 // view centre; the reach grows as the board camera zooms out. A decoration's sway, drift and
 // removal live in its own draw event, so one out of reach is neither drawn nor updated.
 #include "engine/script/knl/knl.h"
+#include "game/scripts/utilities/view_reach.h"
 #include "knl_assets.h"
 
 using namespace knl;
 
 namespace {
 
-Var envs{"envs"}, depth{"depth"}, x{"x"}, y{"y"}, view_camera{"view_camera"};
-Var view_width{"view_width"}, view_height{"view_height"}, camDistTarget{"camDistTarget"};
+Var envs{"envs"}, depth{"depth"};
 
 Fn array_push{"array_push"};
 Fn array_length{"array_length"};
@@ -18,18 +18,7 @@ Fn array_sort{"array_sort"};
 Fn array_foreach{"array_foreach"};
 Fn instance_number{"instance_number"};
 Fn instance_find{"instance_find"};
-Fn camera_get_view_x{"camera_get_view_x"};
-Fn camera_get_view_y{"camera_get_view_y"};
-Fn point_distance{"point_distance"};
-Fn event_perform{"event_perform"};
-
-namespace builtin {
-Fn floor{"floor"};
-Fn abs{"abs"};
-} // namespace builtin
-
 const Value k_decoration = knl_asset::object::parEnvironment;
-const Value k_camera = knl_asset::object::oCamera;
 
 // function(a, b) { return b.depth - a.depth; }: farthest back first. The sort truncates the
 // difference to a whole number, so depths less than 1 apart count as equal.
@@ -44,15 +33,7 @@ KNL_METHOD(environment_depth_order)
 // afresh for every decoration, from the camera as it is now.
 KNL_METHOD(environment_visit)
 {
-    With(f.arg(0), [&] {
-        const Value camera = f[view_camera][0];
-        const Value cx = camera_get_view_x(camera) + k_camera[view_width] * 0.5;
-        const Value cy = camera_get_view_y(camera) + k_camera[view_height] * 0.5;
-        const Value d = point_distance(f[x], f[y], cx, cy);
-        const Value k = builtin::floor(builtin::abs(k_camera[camDistTarget]) * 0.014285714285714285);
-        const Value r = k_camera[view_width] * 0.15 * k;
-        if (d < r) event_perform(ev_draw, 0);
-    });
+    With(f.arg(0), [&] { game::draw_within_view_reach(f); });
     return f.ret();
 }
 
