@@ -64,6 +64,8 @@ void jump_flags_clear(knl::Frame& f, Run& run);
 
 // The crafting gate: decides whether the crafting stage runs.
 void crafting_gate(knl::Frame& f, Run& run);
+// The crafting stage: the countdown, and the recipe's completion once its time is up.
+void crafting(knl::Frame& f, Run& run);
 
 // The flip, wiggle and settling of a card's image, and the red warning's spin.
 void flip_and_wiggle(knl::Frame& f, Run& run);

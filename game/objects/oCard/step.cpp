@@ -112,7 +112,7 @@ const Stage k_stages[] = {
     /* 23 */ {"timer bar position", nullptr, card_step::timer_bar_position, nullptr},
     /* 24 */ {"crafting gate and recipe search", nullptr, card_step::crafting_gate, nullptr},
     /* 25 */ {"crafting timer, production and recipe completion",
-              [](Frame& f, Run& run) { return run.crafting && f[recipeOutputKey] != -1; }, nullptr, nullptr},
+              [](Frame& f, Run& run) { return run.crafting && f[recipeOutputKey] != -1; }, card_step::crafting, nullptr},
     /* 26 */ {"damage pulse", [](Frame& f, Run&) { return f[damageTaken].get().truthy(); }, card_step::damage_pulse,
               nullptr},
     /* 27 */ {"scale easing", nullptr, card_step::scale_easing, nullptr},

@@ -1,0 +1,845 @@
+// Crafting in the game as it ships: kilnary's own data file in the board room, cards made by
+// create_card from the shipped card and recipe tables and run by their own step. Stacks dragged
+// together with the pointer find their recipe, count down at the day's speed and complete: the
+// output jumps out, the ingredients are used up and the stack is closed. Where a completion's
+// rules are the point, a card is given its recipe directly and run to its due frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "knl_assets.h"
+#include "tests/game/board_room.h"
+#include "tests/game/cards_fixture.h"
+
+namespace {
+
+using board_room::Call;
+using knl::Value;
+using scenario::Scenario;
+namespace object = knl_asset::object;
+namespace sound = knl_asset::sound;
+
+constexpr int k_left = 1;
+
+class Crafting : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        game = board_room::Board();
+        ASSERT_TRUE(game);
+        game->mouse_move(10, 10);
+        game->step(1);
+    }
+
+    Scenario& s() { return *game; }
+    Value var(const Value& instance, const char* name)
+    {
+        const scenario::Answer a = game->var(instance.real(), name);
+        EXPECT_TRUE(a.ok) << name << ": " << a.error;
+        return a.value;
+    }
+    double num(const Value& instance, const char* name) { return var(instance, name).real(); }
+    std::string text(const Value& instance, const char* name) { return var(instance, name).text(); }
+    void set(const Value& instance, const char* name, const Value& v)
+    {
+        ASSERT_TRUE(game->set_var(instance.real(), name, v).ok) << name;
+    }
+    Value global(const char* name) { return game->global(name).value; }
+    void set_global(const char* name, const Value& v) { ASSERT_TRUE(game->set_global(name, v).ok) << name; }
+    bool exists(const Value& instance) { return Call(s(), "instance_exists", {instance}).truthy(); }
+    int count(int obj) { return Call(s(), "instance_number", {Value(obj)}).to_int(); }
+    std::vector<Value> all_of(const std::string& key)
+    {
+        std::vector<Value> out;
+        for (int i = 0; i < count(object::oCard); ++i) {
+            const Value c = Call(s(), "instance_find", {Value(object::oCard), Value(i)});
+            if (text(c, "key") == key) out.push_back(c);
+        }
+        return out;
+    }
+    int cards_of(const std::string& key) { return int(all_of(key).size()); }
+    // A card made by the game manager with create_card, laid on `target` when one is given.
+    Value make(const char* key, double x, double y, const Value& target = Value())
+    {
+        const int before = count(object::oCard);
+        const scenario::Answer a = cards_fixture::CallAs(
+            s(), cards_fixture::GameObject(s()), "create_card",
+            {Value(key), Value(x), Value(y), Value(false), Value(!target.is_undefined()), Value(), target, Value()});
+        EXPECT_TRUE(a.ok) << key << ": " << a.error;
+        EXPECT_GT(count(object::oCard), before) << key;
+        return Call(s(), "instance_find", {Value(object::oCard), Value(before)});
+    }
+    // The pointer onto a board point, seen by the camera's next draw.
+    void point(double x, double y)
+    {
+        ASSERT_TRUE(game->mouse_move_board(x, y)) << game->error();
+        game->step(1);
+    }
+    void drag(double from_x, double from_y, double to_x, double to_y)
+    {
+        point(from_x, from_y);
+        game->mouse_button(k_left, true);
+        game->step(1);
+        for (int i = 1; i <= 4; ++i) point(from_x + (to_x - from_x) * i / 4, from_y + (to_y - from_y) * i / 4);
+        game->step(2);
+        game->mouse_button(k_left, false);
+        game->step(2);
+    }
+    // The card's recipe given directly and due: it completes in the frame after next. The card
+    // has run its own search by then, which only looks again once its stack changes.
+    void complete(const Value& holder, const char* output, const char* kind, const Value& acting = Value(-1))
+    {
+        // A card that has just completed looks at its stack again in its next frame.
+        game->step(1);
+        set(holder, "recipeOutputKey", Value(output));
+        set(holder, "recipeOutputType", Value(kind));
+        set(holder, "recipeWitchID", acting);
+        set(holder, "timer", Value(0));
+        game->step(1);
+    }
+    size_t log_mark() const { return game->log().size(); }
+    int log_lines_since(size_t from, const std::string& part)
+    {
+        int n = 0;
+        const std::vector<std::string> log = game->log();
+        for (size_t i = from; i < log.size(); ++i)
+            if (log[i].find(part) != std::string::npos) ++n;
+        return n;
+    }
+    int sounds_since(size_t from, int asset)
+    {
+        int n = 0;
+        for (size_t i = from; i < game->audio_log().size(); ++i) {
+            const scenario::AudioCall& c = game->audio_log()[i];
+            if (c.call == "audio_play_sound" && !c.arguments.empty() && c.arguments[0] == std::to_string(asset)) ++n;
+        }
+        return n;
+    }
+    void list_add(const char* global_list, const Value& card)
+    {
+        const Value list = global(global_list);
+        if (Call(s(), "ds_list_find_index", {list, card}).real() == -1) Call(s(), "ds_list_add", {list, card});
+    }
+    // The stack of three that the shipped recipes turn into a forest village.
+    struct Stack {
+        Value forest, beacon, witch;
+    };
+    Stack village_stack(double x, double y)
+    {
+        Stack st;
+        st.forest = make("cForest", x, y);
+        st.beacon = make("cBeacon", x, y, st.forest);
+        st.witch = make("cWitch", x, y, st.beacon);
+        game->step(2);
+        return st;
+    }
+
+    std::unique_ptr<Scenario> game;
+};
+
+// ---- the whole road: stacked by the pointer, counted down, completed ----
+
+TEST_F(Crafting, AForestBeaconAndWitchStackedByDragsCraftAForestVillage)
+{
+    // The day clock held, so the timer shows the matcher's time until it is let run.
+    set_global("tutorialPauseTimer", Value(false));
+    set_global("daySpeed", Value(0));
+    const Value forest = make("cForest", 3400, 2900);
+    const Value beacon = make("cBeacon", 4200, 2900);
+    const Value witch = make("cWitch", 4700, 3300);
+    game->step(3);
+    EXPECT_EQ(num(forest, "timer"), -1) << "a card alone crafts nothing";
+
+    drag(4200, 2900, 3400, 2900);
+    drag(4700, 3300, 3400, 2950);
+    game->step(2);
+    ASSERT_EQ(text(witch, "state"), "stacked");
+    ASSERT_EQ(num(forest, "cardTop"), witch.real());
+    ASSERT_EQ(text(forest, "recipeOutputKey"), "cForestVillage");
+    EXPECT_EQ(text(forest, "recipeOutputType"), "standard");
+    EXPECT_EQ(num(forest, "recipeWitchID"), witch.real());
+    const double start = num(forest, "timerStart");
+    EXPECT_GT(start, 0);
+    EXPECT_EQ(num(forest, "timer"), start) << "the timer starts at the matcher's time and stands while the day does";
+    EXPECT_EQ(num(beacon, "timer"), -1) << "only the bottom card crafts";
+
+    // The day runs: the timer falls by the day's speed.
+    set_global("daySpeed", Value(1));
+    game->step(3);
+    EXPECT_EQ(num(forest, "timer"), start - 3);
+    set_global("daySpeed", Value(4));
+    game->step(1);
+    EXPECT_EQ(num(forest, "timer"), start - 7);
+
+    // Near its end: the frame that reaches 0 holds, the next completes.
+    set(forest, "timer", Value(6));
+    game->step(2);
+    EXPECT_EQ(num(forest, "timer"), 0);
+    EXPECT_EQ(cards_of("cForestVillage"), 0);
+    game->step(1);
+    EXPECT_FALSE(exists(forest)) << "the forest is used up";
+    EXPECT_FALSE(exists(beacon)) << "the beacon is used up";
+    ASSERT_TRUE(exists(witch)) << "the witch card stays";
+    const std::vector<Value> made = all_of("cForestVillage");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(text(made[0], "state"), "jump") << "the product jumps out";
+
+    game->step(60);
+    EXPECT_EQ(cards_of("cForestVillage"), 1) << "exactly one village, made once";
+    EXPECT_EQ(text(made[0], "state"), "placed");
+    EXPECT_EQ(text(witch, "state"), "placed") << "what is left of the stack lies on the board";
+    EXPECT_EQ(num(witch, "cardTop"), witch.real());
+    EXPECT_EQ(num(witch, "timer"), -1);
+    EXPECT_EQ(var(witch, "recipeOutputKey"), Value(-1));
+}
+
+// ---- the production gate ----
+
+TEST_F(Crafting, TheGateSearchesOnlyForAPlacedCardWithProductionOnAndResetsAStackedOne)
+{
+    set_global("tutorialPauseTimer", Value(false));
+    set_global("daySpeed", Value(0));
+    const Stack st = village_stack(3400, 2900);
+    ASSERT_EQ(text(st.forest, "recipeOutputKey"), "cForestVillage");
+
+    // A stacked card that still holds a recipe or a timer drops it.
+    set(st.beacon, "recipeOutputKey", Value("cForestVillage"));
+    set(st.beacon, "timer", Value(50));
+    game->step(1);
+    EXPECT_EQ(var(st.beacon, "recipeOutputKey"), Value(-1));
+    EXPECT_EQ(num(st.beacon, "timer"), -1);
+
+    // Production off: no search, so a changed stack finds nothing and the timer stays at -1.
+    const Value other = make("cForest", 4400, 2900);
+    game->step(2);
+    set(other, "productionToggled", Value(false));
+    const Value beacon2 = make("cBeacon", 4400, 2900, other);
+    make("cWitch", 4400, 2900, beacon2);
+    game->step(2);
+    EXPECT_EQ(var(other, "recipeOutputKey"), Value(-1));
+    EXPECT_EQ(num(other, "timer"), -1);
+    set(other, "productionToggled", Value(true));
+    game->step(1);
+    EXPECT_EQ(text(other, "recipeOutputKey"), "cForestVillage") << "production on again: the stack is matched";
+
+    // While play is paused nothing is searched, counted or reset.
+    set(other, "timer", Value(40));
+    set_global("daySpeed", Value(1));
+    set_global("playerPaused", Value(true));
+    set(st.beacon, "timer", Value(7));
+    game->step(2);
+    EXPECT_EQ(num(other, "timer"), 40);
+    EXPECT_EQ(num(st.beacon, "timer"), 7);
+    set_global("playerPaused", Value(false));
+    game->step(1);
+    EXPECT_EQ(num(other, "timer"), 39);
+    EXPECT_EQ(num(st.beacon, "timer"), -1);
+}
+
+// ---- the countdown ----
+
+TEST_F(Crafting, TheCountdownFollowsTheDaySpeedIsCappedAndHolds)
+{
+    struct Case {
+        const char* name;
+        double start;
+        double day_speed;
+        bool tutorial_pause;
+        std::vector<double> after;  // the timer after each frame
+        std::function<void(Crafting&, const Stack&)> hold;
+    };
+    const std::vector<Case> cases = {
+        {"day speed 4", 10, 4, false, {6, 2, 0}, nullptr},
+        {"day speed 0", 10, 0, false, {10, 10}, nullptr},
+        {"the tutorial's hold runs one a frame", 5.5, 0, true, {4.5, 3.5}, nullptr},
+        {"capped", 1000000, 1, false, {998001, 998000}, nullptr},
+        {"production off", 10, 1, false, {10, 10},
+         [](Crafting& t, const Stack& st) { t.set(st.forest, "productionToggled", Value(false)); }},
+        {"held", 10, 1, false, {10, 10},
+         [](Crafting& t, const Stack& st) { t.set(st.forest, "timerPaused", Value(true)); }},
+        {"play paused", 10, 1, false, {10, 10},
+         [](Crafting& t, const Stack&) { t.set_global("playerPaused", Value(true)); }},
+    };
+    double x = 2600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_global("playerPaused", Value(false));
+        set_global("daySpeed", Value(0));
+        const Stack st = village_stack(x, 2800);
+        x += 500;
+        ASSERT_EQ(text(st.forest, "recipeOutputKey"), "cForestVillage");
+        set_global("tutorialPauseTimer", Value(c.tutorial_pause));
+        set_global("daySpeed", Value(c.day_speed));
+        set(st.forest, "timer", Value(c.start));
+        if (c.hold) c.hold(*this, st);
+        for (double expected : c.after) {
+            game->step(1);
+            EXPECT_EQ(num(st.forest, "timer"), expected);
+        }
+        set_global("playerPaused", Value(false));
+        set(st.forest, "productionToggled", Value(true));
+        set(st.forest, "timerPaused", Value(false));
+        set_global("daySpeed", Value(0));
+        set(st.forest, "timer", Value(-1));
+        set(st.forest, "recipeOutputKey", Value(-1));
+    }
+    EXPECT_EQ(cards_of("cForestVillage"), 0) << "no timer reached its completion";
+}
+
+TEST_F(Crafting, ATimerBelowZeroCompletesWhateverHoldsIt)
+{
+    set_global("daySpeed", Value(0));
+    set_global("tutorialPauseTimer", Value(true));
+    const Stack st = village_stack(3400, 2900);
+    ASSERT_EQ(text(st.forest, "recipeOutputKey"), "cForestVillage");
+    set(st.forest, "timer", Value(0.5));
+    game->step(1);
+    EXPECT_DOUBLE_EQ(num(st.forest, "timer"), -0.5) << "the tutorial's hold takes exactly 1, past 0";
+    EXPECT_EQ(cards_of("cForestVillage"), 0);
+    // Held and with production off, a due timer still completes.
+    set(st.forest, "timerPaused", Value(true));
+    set(st.forest, "productionToggled", Value(false));
+    game->step(1);
+    EXPECT_EQ(cards_of("cForestVillage"), 1);
+    EXPECT_FALSE(exists(st.forest));
+}
+
+TEST_F(Crafting, ASummonAtTheFamiliarCapHoldsAndExplainsItselfOnce)
+{
+    set_global("tutorialPauseTimer", Value(false));
+    set_global("daySpeed", Value(1));
+    set_global("optionsTutorials", Value(true));
+    set_global("tutorialFirstFamiliarCap", Value(false));
+    const Value portal = make("cSummonFamiliar", 3400, 2900);
+    game->step(2);
+    ASSERT_EQ(text(portal, "recipeOutputKey"), "cFamiliar");
+    set(portal, "timer", Value(100));
+
+    // At the cap: held, and the tutorial box opens the first time.
+    set_global("familiarCapBase", Value(1));
+    set_global("familiarCap", Value(1));
+    board_room::Set(s(), "oHUD", "familiarsCount", Value(1));
+    game->step(1);
+    EXPECT_TRUE(var(portal, "timerPaused").truthy());
+    EXPECT_EQ(num(portal, "timer"), 100);
+    EXPECT_EQ(global("tutorialTextStep").text(), "familiar cap");
+    EXPECT_TRUE(global("tutorialFirstFamiliarCap").truthy());
+    EXPECT_EQ(count(object::oTextBoxTutorial), 1);
+    Call(s(), "instance_destroy", {Value(object::oTextBoxTutorial)});
+    game->step(1);
+    board_room::Set(s(), "oHUD", "familiarsCount", Value(1));
+    game->step(1);
+    EXPECT_EQ(num(portal, "timer"), 100);
+    EXPECT_EQ(count(object::oTextBoxTutorial), 0) << "later holds are silent";
+
+    // One below the cap: the hold lifts and the timer runs in the same frame.
+    board_room::Set(s(), "oHUD", "familiarsCount", Value(0));
+    game->step(1);
+    EXPECT_FALSE(var(portal, "timerPaused").truthy());
+    EXPECT_EQ(num(portal, "timer"), 99);
+}
+
+// ---- completion order and the standard output ----
+
+TEST_F(Crafting, ASourceWithTwoUsesCompletesThreeTimesAndTheThirdUsesItUp)
+{
+    set_global("tutorialPauseTimer", Value(false));
+    set_global("daySpeed", Value(0));
+    const Value deposit = make("cCrystalDeposit", 3400, 2900);
+    const Value witch = make("cWitch", 3400, 2900, deposit);
+    game->step(2);
+    ASSERT_EQ(text(deposit, "recipeOutputKey"), "cCrystal");
+    ASSERT_EQ(num(deposit, "recipeSourceCardID"), deposit.real());
+    ASSERT_EQ(num(deposit, "useCount"), 2);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(text(deposit, "recipeOutputKey"), "cCrystal");
+        set(deposit, "timer", Value(0));
+        game->step(1);
+        if (round < 3) {
+            EXPECT_EQ(num(deposit, "useCount"), 2 - round);
+            EXPECT_EQ(num(witch, "cardBelow"), deposit.real()) << "the stack stays whole";
+            game->step(1);
+            EXPECT_GT(num(deposit, "timer"), 0) << "the stack crafts again";
+        }
+    }
+    EXPECT_FALSE(exists(deposit)) << "the third completion uses the source up";
+    EXPECT_TRUE(exists(witch));
+    game->step(60);
+    EXPECT_EQ(cards_of("cCrystal"), 3);
+}
+
+TEST_F(Crafting, ExtraCopiesComeFromCelestialLinksAndFriendlySoup)
+{
+    struct Case {
+        const char* name;
+        const char* witch;
+        int links;       // the run's celestial links
+        bool village_link;
+        int soups;       // slots of the building's village holding a friendly soup
+        bool in_slot;
+        const char* output;
+        const char* kind;
+        int made;
+    };
+    const Case cases[] = {
+        {"celestial, 2 links", "celestial", 2, true, 0, true, "cCrystal", "building", 2},
+        {"celestial, 1 link", "celestial", 1, true, 0, true, "cCrystal", "building", 1},
+        {"celestial, village unlinked", "celestial", 3, false, 0, true, "cCrystal", "building", 1},
+        {"celestial, blueprint recipe", "celestial", 2, true, 0, true, "cCrystal", "blueprint", 1},
+        {"celestial, outside any slot", "celestial", 2, true, 0, false, "cCrystal", "building", 1},
+        {"chef, three soups", "chef", 0, false, 3, true, "cCrystal", "building", 2},
+        {"chef, no soup", "chef", 0, false, 0, true, "cCrystal", "building", 1},
+        {"chef, a building output", "chef", 0, false, 1, true, "cArmory", "building", 1},
+    };
+    double x = 2400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_global("currentWitch", Value(c.witch));
+        set_global("celestialLinks", Value(c.links));
+        const Value village = make("cForestVillage", x, 2400);
+        set(village, "villageCelestialLinkID", c.village_link ? village : Value(-1));
+        std::vector<Value> slots;
+        for (int i = 0; i < 1 + c.soups; ++i) {
+            const Value slot = cards_fixture::MakeInstance(s(), object::oVillageSlot, x + 200 * i, 2700);
+            set(slot, "originVillage", village);
+            set(slot, "slottedBuildingID", Value(-1));
+            slots.push_back(slot);
+        }
+        const Value armory = make("cArmory", x, 3200);
+        for (int i = 0; i < c.soups; ++i) {
+            const Value soup = make("cFriendlySoup", x + 200 * (i + 1), 3200);
+            set(soup, "buildingSlotID", slots[size_t(i) + 1]);
+            set(slots[size_t(i) + 1], "slottedBuildingID", soup);
+        }
+        if (c.in_slot) {
+            set(armory, "buildingSlotID", slots[0]);
+            set(slots[0], "slottedBuildingID", armory);
+        }
+        game->step(2);
+        const int before = cards_of(c.output);
+        complete(armory, c.output, c.kind);
+        EXPECT_EQ(cards_of(c.output) - before, c.made);
+        EXPECT_TRUE(exists(armory)) << "a building keeps itself";
+        x += 900;
+    }
+}
+
+TEST_F(Crafting, EnemiesAndOtherCardsMoondropsMakeNoStandardOutputButTheFilledLighthouseDoes)
+{
+    const Value enemy = make("cVoidling", 2800, 2900);
+    const Value forest = make("cForest", 3400, 2900);
+    const Value lighthouse = make("cLighthouseFilled", 4000, 2900);
+    game->step(2);
+    complete(enemy, "cBone", "enemy");
+    EXPECT_EQ(cards_of("cBone"), 0);
+    complete(forest, "cMoondrop", "standard");
+    EXPECT_EQ(cards_of("cMoondrop"), 0);
+    complete(lighthouse, "cMoondrop", "standard");
+    EXPECT_EQ(cards_of("cMoondrop"), 1);
+}
+
+TEST_F(Crafting, ARevivalWithoutACorpseMakesNothingAndSaysSo)
+{
+    const Value portal = make("cSummonFamiliarRevival", 3400, 2900);
+    game->step(2);
+    set(portal, "corpseKey", Value(-1));
+    const int cards = count(object::oCard);
+    const size_t mark = log_mark();
+    complete(portal, "revival", "standard");
+    EXPECT_EQ(cards_of("revival"), 0);
+    EXPECT_LE(count(object::oCard), cards) << "no card without a record";
+    EXPECT_EQ(log_lines_since(mark, "\"revival\""), 1);
+
+    // With a corpse's key the familiar comes back.
+    const Value again = make("cSummonFamiliarRevival", 4000, 2900);
+    game->step(2);
+    set(again, "corpseKey", Value("cFamiliarWarrior"));
+    complete(again, "revival", "standard");
+    EXPECT_EQ(cards_of("cFamiliarWarrior"), 1);
+    EXPECT_EQ(log_lines_since(mark, "\"revival\""), 1);
+}
+
+TEST_F(Crafting, CasesThatMissTheirFurtherConditionFallThroughToTheStandardOutput)
+{
+    struct Case {
+        const char* output;
+        const char* witch;
+    };
+    const Case cases[] = {{"cAncientQuest0", "celestial"}, {"cSummonFamiliarFated", "celestial"},
+                          {"cFamiliarFaerieChampion", "phoenix"}};
+    set_global("ancientEmpireID", Value(-1));
+    double x = 2800;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        set_global("currentWitch", Value(c.witch));
+        const Value holder = make("cForest", x, 2900);
+        x += 600;
+        game->step(2);
+        complete(holder, c.output, "standard");
+        EXPECT_EQ(cards_of(c.output), 1);
+    }
+}
+
+// ---- heals, upgrades, spells and quest rewards ----
+
+TEST_F(Crafting, HealsUpgradesAndHasteActOnTheActingCardAndMakeNoCard)
+{
+    struct Case {
+        const char* name;
+        const char* output;
+        const char* kind;
+        bool familiar;  // the acting card is a familiar, else the witch card
+        std::function<void(Crafting&, const Value&)> before;
+        std::function<void(Crafting&, const Value&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"sword", "cSword", "standard", false, nullptr,
+         [](Crafting& t, const Value& w) {
+             EXPECT_EQ(t.num(w, "attackBonus"), 1);
+             EXPECT_TRUE(t.global("achSword").truthy());
+         }},
+        {"sanctum of attack", "cWitchsSanctumAttack", "building", true, nullptr,
+         [](Crafting& t, const Value& w) { EXPECT_EQ(t.num(w, "attackBonus"), 1); }},
+        {"shield on the witch", "cShield", "standard", false, nullptr,
+         [](Crafting& t, const Value& w) {
+             EXPECT_EQ(t.num(w, "armor"), 1);
+             EXPECT_TRUE(t.global("witchArmorGained").truthy());
+             EXPECT_TRUE(t.global("achShield").truthy());
+         }},
+        {"shield on a familiar", "cShield", "standard", true, nullptr,
+         [](Crafting& t, const Value& w) {
+             EXPECT_EQ(t.num(w, "armor"), 1);
+             EXPECT_FALSE(t.global("witchArmorGained").truthy());
+         }},
+        {"heal 2, capped", "cHealBlueprint", "blueprint", false,
+         [](Crafting& t, const Value& w) { t.set(w, "currentHP", Value(t.num(w, "hp") - 1)); },
+         [](Crafting& t, const Value& w) {
+             EXPECT_EQ(t.num(w, "currentHP"), t.num(w, "hp"));
+             EXPECT_TRUE(t.global("achHeal").truthy());
+         }},
+        {"heal 2", "cHoneyedTreat heal", "standard", true,
+         [](Crafting& t, const Value& w) { t.set(w, "currentHP", Value(1)); },
+         [](Crafting& t, const Value& w) { EXPECT_EQ(t.num(w, "currentHP"), 3); }},
+        {"phoenix treat", "cPhoenixTreat heal", "standard", true,
+         [](Crafting& t, const Value& w) { t.set(w, "happiness", Value(95)); },
+         [](Crafting& t, const Value& w) {
+             EXPECT_EQ(t.num(w, "happiness"), 100);
+             EXPECT_TRUE(t.global("achPhoenix").truthy());
+         }},
+        {"haste", "haste", "standard", false,
+         [](Crafting& t, const Value&) { t.set_global("dayTimerMax", Value(9000)); },
+         [](Crafting& t, const Value& w) {
+             EXPECT_EQ(t.num(w, "hasteTimer"), 18000);
+             EXPECT_EQ(t.num(w, "hasteTimerStart"), 18000);
+         }},
+    };
+    const char* const made[] = {"cSword", "cShield", "cHealBlueprint", "haste", "cWitchsSanctumAttack"};
+    double x = 2200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* flag : {"achSword", "achShield", "achHeal", "achPhoenix", "witchArmorGained"})
+            set_global(flag, Value(false));
+        const Value witch = make("cWitch", x, 2500);
+        const Value familiar = make("cFamiliarWarrior", x, 3300);
+        const Value holder = make("cForest", x, 2900);
+        x += 600;
+        game->step(2);
+        set_global("witchCard", witch);
+        const Value acting = c.familiar ? familiar : witch;
+        if (c.before) c.before(*this, acting);
+        std::vector<int> counts;
+        for (const char* k : made) counts.push_back(cards_of(k));
+        complete(holder, c.output, c.kind, acting);
+        c.check(*this, acting);
+        for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(cards_of(made[i]), counts[i]) << made[i];
+        EXPECT_EQ(num(holder, "timer"), -1);
+    }
+}
+
+TEST_F(Crafting, AFamiliarsOwnSwordRecipeIsAStandardOutput)
+{
+    const Value armory = make("cArmory", 3400, 2900);
+    game->step(2);
+    complete(armory, "cSword", "building");
+    EXPECT_EQ(cards_of("cSword"), 1);
+}
+
+TEST_F(Crafting, ThePhoenixLinksShareHealsAndUpgrades)
+{
+    set_global("currentWitch", Value("phoenix"));
+    const Value witch = make("cWitch", 2600, 2500);
+    const Value phoenix = make("cFamiliarPhoenix", 3200, 2500);
+    const Value warrior = make("cFamiliarWarrior", 3800, 2500);
+    const Value holder = make("cForest", 3200, 3200);
+    game->step(2);
+    set_global("witchCard", witch);
+    for (const Value& f : {phoenix, warrior}) list_add("familiarTrackerList", f);
+    const Value link = make("cForest", 4400, 3200);
+    game->step(1);
+
+    // Without the soul link only the acting card is healed.
+    set_global("phoenixSoulLinkID", Value(-1));
+    for (const Value& c : {witch, phoenix, warrior}) set(c, "currentHP", Value(1));
+    complete(holder, "cHealBlueprint", "blueprint", witch);
+    EXPECT_EQ(num(witch, "currentHP"), 3);
+    EXPECT_EQ(num(phoenix, "currentHP"), 1);
+
+    // With it, the witch's heal reaches the phoenix familiars, and a phoenix's reaches the witch.
+    set_global("phoenixSoulLinkID", link);
+    for (const Value& c : {witch, phoenix, warrior}) set(c, "currentHP", Value(1));
+    complete(holder, "cHealBlueprint", "blueprint", witch);
+    EXPECT_EQ(num(witch, "currentHP"), 3);
+    EXPECT_EQ(num(phoenix, "currentHP"), 3);
+    EXPECT_EQ(num(warrior, "currentHP"), 1);
+    for (const Value& c : {witch, phoenix, warrior}) set(c, "currentHP", Value(1));
+    complete(holder, "cHealBlueprint", "blueprint", phoenix);
+    EXPECT_EQ(num(witch, "currentHP"), 3);
+    EXPECT_EQ(num(phoenix, "currentHP"), 3);
+    set(witch, "currentHP", Value(1));
+    complete(holder, "cHealBlueprint", "blueprint", warrior);
+    EXPECT_EQ(num(warrior, "currentHP"), 3);
+    EXPECT_EQ(num(witch, "currentHP"), 1) << "another familiar's heal is not shared";
+
+    // The everburning bond shares a shield only below the armour cap.
+    set_global("phoenixEverburningBondID", link);
+    set(witch, "armor", Value(0));
+    set(phoenix, "armor", Value(0));
+    set(phoenix, "armorCap", Value(1));
+    complete(holder, "cShield", "standard", witch);
+    EXPECT_EQ(num(witch, "armor"), 1);
+    EXPECT_EQ(num(phoenix, "armor"), 1);
+    complete(holder, "cShield", "standard", witch);
+    EXPECT_EQ(num(witch, "armor"), 2);
+    EXPECT_EQ(num(phoenix, "armor"), 1) << "a partner at its cap gets nothing";
+    complete(holder, "cSword", "standard", phoenix);
+    EXPECT_EQ(num(phoenix, "attackBonus"), 1);
+    EXPECT_EQ(num(witch, "attackBonus"), 1);
+}
+
+TEST_F(Crafting, AFamiliarHealHealsOnlyHurtFamiliarsWithOneSound)
+{
+    const Value witch = make("cWitch", 2600, 2500);
+    const Value hurt = make("cFamiliarWarrior", 3200, 2500);
+    const Value whole = make("cFamiliarWarrior", 3800, 2500);
+    const Value holder = make("cForest", 3200, 3200);
+    // The circles of their landing sparkles are gone by then.
+    game->step(20);
+    set_global("witchCard", witch);
+    for (const Value& f : {witch, hurt, whole}) list_add("familiarTrackerList", f);
+    set(witch, "currentHP", Value(1));
+    set(hurt, "currentHP", Value(num(hurt, "hp") - 1));
+    const size_t audio = game->audio_log().size();
+    complete(holder, "cSuperFamiliarHealBlueprint", "blueprint");
+    EXPECT_EQ(num(hurt, "currentHP"), num(hurt, "hp")) << "capped at hp";
+    EXPECT_EQ(num(whole, "currentHP"), num(whole, "hp"));
+    EXPECT_EQ(num(witch, "currentHP"), 1) << "never the witch card";
+    const auto circles_on = [&](const Value& card) {
+        int n = 0;
+        for (int i = 0; i < count(object::oSpellCircle); ++i)
+            if (num(Call(s(), "instance_find", {Value(object::oSpellCircle), Value(i)}), "origin") == card.real()) ++n;
+        return n;
+    };
+    EXPECT_EQ(circles_on(hurt), 1);
+    EXPECT_EQ(circles_on(whole), 0);
+    EXPECT_EQ(circles_on(witch), 0);
+    EXPECT_EQ(sounds_since(audio, sound::sndHeal), 1);
+    EXPECT_TRUE(global("achHeal").truthy());
+
+    // Everyone whole: still one sound.
+    const size_t again = game->audio_log().size();
+    complete(holder, "cFamiliarHealBlueprint", "blueprint");
+    EXPECT_EQ(sounds_since(again, sound::sndHeal), 1);
+}
+
+TEST_F(Crafting, GoldenQuestsOpenASpellChoiceForTheWitch)
+{
+    const Value witch = make("cWitch", 2600, 2500);
+    game->step(2);
+    set_global("witchCard", witch);
+    struct Case {
+        const char* output;
+        bool golden, wonder;
+    };
+    double x = 3200;
+    for (const Case& c : {Case{"cCouncilQuestGoldenWonder", false, true}, Case{"cCouncilQuestGolden", true, false}}) {
+        SCOPED_TRACE(c.output);
+        const Value quest = make(c.output, x, 2900);
+        game->step(2);
+        Call(s(), "ds_list_add", {var(quest, "recipeCardIDs"), quest});
+        const int before = count(object::oSpellChoice);
+        complete(quest, c.output, "quest");
+        ASSERT_EQ(count(object::oSpellChoice), before + 1);
+        const Value choice = Call(s(), "instance_find", {Value(object::oSpellChoice), Value(before)});
+        EXPECT_EQ(var(choice, "golden").truthy(), c.golden);
+        EXPECT_EQ(var(choice, "wonder").truthy(), c.wonder);
+        EXPECT_EQ(num(choice, "purchaseCost"), 3);
+        EXPECT_EQ(num(choice, "origin"), witch.real());
+        EXPECT_EQ(num(witch, "soldPotionX"), x);
+        EXPECT_EQ(cards_of(c.output), 0) << "the quest card is used up and not made again";
+        Call(s(), "instance_destroy", {choice});
+        x += 600;
+    }
+}
+
+TEST_F(Crafting, ChaosRewardsBurialAndTheAncientEmpire)
+{
+    set_global("currentWitch", Value("chaos"));
+    const Value holder = make("cForest", 3000, 2900);
+    const Value empire = make("cForest", 4200, 2900);
+    game->step(2);
+    complete(holder, "cSummonFamiliarFated", "standard");
+    EXPECT_EQ(cards_of("cSword"), 1);
+    EXPECT_EQ(cards_of("cSummonFamiliarFated"), 0);
+    EXPECT_TRUE(global("achGoldenQuest").truthy());
+
+    complete(holder, "cFamiliarFaerieChampion", "standard");
+    EXPECT_EQ(cards_of("cFamiliarFaerieChampionChaos"), 1);
+    EXPECT_EQ(cards_of("cFamiliarFaerieChampion"), 0);
+
+    const std::set<std::string> goods = {"cMana", "cReagents", "cBone", "cSpellPage"};
+    int before = 0;
+    for (const std::string& k : goods) before += cards_of(k);
+    complete(holder, "burial spell", "blueprint");
+    int after = 0;
+    for (const std::string& k : goods) after += cards_of(k);
+    EXPECT_EQ(after - before, 2);
+
+    set_global("ancientEmpireID", empire);
+    set(empire, "friendship", Value(0.3));
+    const size_t audio = game->audio_log().size();
+    complete(holder, "cAncientQuest0", "quest");
+    EXPECT_NEAR(num(empire, "friendship"), 0.5, 1e-9);
+    EXPECT_EQ(cards_of("cAncientQuest0"), 0);
+    EXPECT_GE(sounds_since(audio, sound::sndQuestChime), 1);
+}
+
+// ---- lunar void rifts ----
+
+TEST_F(Crafting, LunarRiftsReleaseTheirWaves)
+{
+    struct Case {
+        const char* name;
+        int opened;
+        const char* witch;
+        int frequency;
+        bool second_king;
+        int beasts;       // "cVoidBeast" made
+        int others;       // further creatures
+        const char* only; // the key every further creature has, when fixed
+    };
+    const Case cases[] = {
+        {"first rift", 0, "celestial", 1, false, 0, 3, "cVoidling"},
+        {"third rift, phoenix", 2, "phoenix", 1, false, 0, 3, "cVoidSlime"},
+        {"third rift", 2, "chef", 1, false, 0, 4, "cVoidSlime"},
+        {"fifth rift", 4, "celestial", 1, false, 2, 4, nullptr},
+        {"fifth rift, second king, frequency 0", 4, "celestial", 0, true, 2, 0, nullptr},
+        {"fifth rift, second king, frequency 3", 4, "celestial", 3, true, 2, 5, nullptr},
+        {"fifteenth rift", 14, "celestial", 1, false, 2, 14, nullptr},
+    };
+    const std::set<std::string> first_seven = {"cVoidSlime",   "cVoidSpike", "cVoidIcicle",    "cVoidCocoon",
+                                               "cVoidBramble", "cVoidOgre",  "cVoidGiantSlime"};
+    double x = 2200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_global("lunarVoidRiftsOpened", Value(c.opened));
+        set_global("currentWitch", Value(c.witch));
+        set_global("settingsEnemyFrequency", Value(c.frequency));
+        const Value king = make("cForest", x, 3500);
+        set_global("voidKing2ID", c.second_king ? king : Value(-1));
+        const Value rift = make("cSummonVoid", x, 2900);
+        x += 700;
+        game->step(2);
+        std::vector<double> known;
+        for (int i = 0; i < count(object::oCard); ++i)
+            known.push_back(Call(s(), "instance_find", {Value(object::oCard), Value(i)}).real());
+        complete(rift, "void_rift_list", "standard");
+        EXPECT_EQ(global("lunarVoidRiftsOpened").real(), c.opened + 1);
+        int beasts = 0, others = 0;
+        for (int i = 0; i < count(object::oCard); ++i) {
+            const Value card = Call(s(), "instance_find", {Value(object::oCard), Value(i)});
+            if (std::find(known.begin(), known.end(), card.real()) != known.end()) continue;
+            const std::string k = text(card, "key");
+            EXPECT_EQ(text(card, "type"), "Enemy") << k;
+            EXPECT_FALSE(text(card, "state") == "stacked") << k << " joins no stack";
+            if (k == "cVoidBeast" && beasts < c.beasts) {
+                ++beasts;
+                continue;
+            }
+            ++others;
+            if (c.only != nullptr) {
+                EXPECT_EQ(k, c.only);
+            } else if (c.opened <= 5) {
+                EXPECT_TRUE(first_seven.count(k)) << k << " is of the first seven kinds";
+            }
+        }
+        EXPECT_EQ(beasts, c.beasts);
+        EXPECT_EQ(others, c.others);
+        set_global("voidKing2ID", Value(-1));
+        for (const Value& gone : all_of("cSummonVoid")) Call(s(), "instance_destroy", {gone});
+    }
+}
+
+// ---- consumption and the close ----
+
+TEST_F(Crafting, BlueprintsStayWonderBlueprintsGoAndACapricornPenUsesNothingUp)
+{
+    const Value wonders = var(cards_fixture::GameObject(s()), "wonders_base_list");
+    const std::string wonder_key = Call(s(), "ds_list_find_value", {wonders, Value(0)}).text();
+    ASSERT_FALSE(wonder_key.empty());
+
+    const Value holder = make("cForest", 3000, 2900);
+    const Value blueprint = make("cHealBlueprint", 3600, 2900);
+    const Value wonder = make(wonder_key.c_str(), 4200, 2900);
+    const Value witch = make("cWitch", 4800, 2900);
+    const Value enemy = make("cVoidling", 5400, 2900);
+    game->step(2);
+    set_global("witchCard", witch);
+    const Value list = var(holder, "recipeCardIDs");
+    for (const Value& c : {holder, blueprint, wonder, witch, enemy}) Call(s(), "ds_list_add", {list, c});
+    const int flashes = count(object::oCardFlash);
+    complete(holder, "cCrystal", "standard");
+    EXPECT_TRUE(exists(blueprint)) << "an ordinary blueprint stays";
+    EXPECT_GT(count(object::oCardFlash), flashes) << "and sparkles";
+    EXPECT_FALSE(exists(wonder)) << wonder_key << " is used up";
+    EXPECT_TRUE(exists(witch)) << "the witch card is never used up";
+    EXPECT_TRUE(exists(enemy)) << "an enemy is never used up";
+    EXPECT_FALSE(exists(holder));
+
+    const Value pen = make("cCapriPen", 3000, 3600);
+    const Value hay = make("cForest", 3600, 3600);
+    game->step(2);
+    const Value pen_list = var(pen, "recipeCardIDs");
+    for (const Value& c : {pen, hay}) Call(s(), "ds_list_add", {pen_list, c});
+    complete(pen, "cCrystal", "standard");
+    EXPECT_TRUE(exists(pen));
+    EXPECT_TRUE(exists(hay)) << "nothing is used up under a capricorn pen";
+}
+
+TEST_F(Crafting, TheCloseFulfilsEveryQuestTheCompletionMeets)
+{
+    // The quests step before the holder, so they are read before their own rules act on them.
+    const Value quest_a = make("cCouncilQuest4", 2600, 2400);
+    const Value quest_b = make("cCouncilQuest4", 3200, 2400);
+    const Value quest_c = make("cCouncilQuest8", 3800, 2400);
+    const Value holder = make("cForest", 3000, 3000);
+    game->step(2);
+    for (const Value& q : {quest_a, quest_b, quest_c}) {
+        set(q, "questFulfilled", Value(false));
+        list_add("questIDList", q);
+    }
+    const size_t audio = game->audio_log().size();
+    complete(holder, "cArmory", "standard");
+    EXPECT_TRUE(var(quest_a, "questFulfilled").truthy());
+    EXPECT_TRUE(var(quest_b, "questFulfilled").truthy());
+    EXPECT_FALSE(var(quest_c, "questFulfilled").truthy()) << "a blueprint recipe without an apprentice";
+    EXPECT_EQ(sounds_since(audio, sound::sndQuestChime), 0) << "the chime is for quest recipes";
+    EXPECT_EQ(cards_of("cArmory"), 1);
+}
+
+} // namespace
