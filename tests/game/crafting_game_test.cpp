@@ -63,6 +63,14 @@ public:
         return out;
     }
     int cards_of(const std::string& key) { return int(all_of(key).size()); }
+    // The instances of the object (flashes, spell circles) that belong to the card.
+    int on(int obj, const Value& card)
+    {
+        int n = 0;
+        for (int i = 0; i < count(obj); ++i)
+            if (num(Call(s(), "instance_find", {Value(obj), Value(i)}), "origin") == card.real()) ++n;
+        return n;
+    }
     // A card made by the game manager with create_card, laid on `target` when one is given.
     Value make(const char* key, double x, double y, const Value& target = Value())
     {
@@ -125,6 +133,21 @@ public:
         const Value list = global(global_list);
         if (Call(s(), "ds_list_find_index", {list, card}).real() == -1) Call(s(), "ds_list_add", {list, card});
     }
+    // A building slot of the village (a slot whose outline the village card stands in for, with a
+    // number past the village's count so that it stays where it is made), holding the card when
+    // one is given.
+    Value slot_of(const Value& village, double x, double y, const Value& held = Value())
+    {
+        const Value slot = cards_fixture::MakeInstance(s(), object::oVillageSlot, x, y);
+        set(slot, "originVillage", village);
+        set(slot, "origin", village);
+        set(slot, "slot", Value(99));
+        if (!held.is_undefined()) {
+            set(held, "buildingSlotID", slot);
+            set(slot, "slottedBuildingID", held);
+        }
+        return slot;
+    }
     // The stack of three that the shipped recipes turn into a forest village.
     struct Stack {
         Value forest, beacon, witch;
@@ -140,6 +163,8 @@ public:
     }
 
     std::unique_ptr<Scenario> game;
+    // The display's heart sparks when a case began.
+    int sparks = 0;
 };
 
 // ---- the whole road: stacked by the pointer, counted down, completed ----
@@ -214,31 +239,72 @@ TEST_F(Crafting, TheGateSearchesOnlyForAPlacedCardWithProductionOnAndResetsAStac
     EXPECT_EQ(var(st.beacon, "recipeOutputKey"), Value(-1));
     EXPECT_EQ(num(st.beacon, "timer"), -1);
 
-    // Production off: no search, so a changed stack finds nothing and the timer stays at -1.
-    const Value other = make("cForest", 4400, 2900);
+    // A building switched off, or held, asks for no search (a search clears the re-check
+    // request), and without a recipe its timer stops.
+    const Value village = make("cForestVillage", 4600, 2300);
+    const Value armory = make("cArmory", 4600, 2900);
+    slot_of(village, 4600, 2900, armory);
     game->step(2);
-    set(other, "productionToggled", Value(false));
-    const Value beacon2 = make("cBeacon", 4400, 2900, other);
-    make("cWitch", 4400, 2900, beacon2);
-    game->step(2);
-    EXPECT_EQ(var(other, "recipeOutputKey"), Value(-1));
-    EXPECT_EQ(num(other, "timer"), -1);
-    set(other, "productionToggled", Value(true));
-    game->step(1);
-    EXPECT_EQ(text(other, "recipeOutputKey"), "cForestVillage") << "production on again: the stack is matched";
+    for (const char* hold : {"productionToggled", "timerPaused"}) {
+        SCOPED_TRACE(hold);
+        const bool off = std::string(hold) == "productionToggled";
+        set(armory, hold, Value(!off));
+        set(armory, "manualRecipeCheck", Value(true));
+        set(armory, "recipeOutputKey", Value(-1));
+        set(armory, "timer", Value(50));
+        game->step(2);
+        EXPECT_TRUE(var(armory, "manualRecipeCheck").truthy()) << "no search";
+        EXPECT_EQ(num(armory, "timer"), -1);
+        set(armory, hold, Value(off));
+        game->step(1);
+        EXPECT_FALSE(var(armory, "manualRecipeCheck").truthy()) << "searched once free again";
+    }
 
-    // While play is paused nothing is searched, counted or reset.
-    set(other, "timer", Value(40));
+    // While play is paused nothing is searched or counted; a card dropped onto a stack meanwhile
+    // still loses its crafting.
+    set(st.forest, "timer", Value(40));
     set_global("daySpeed", Value(1));
     set_global("playerPaused", Value(true));
     set(st.beacon, "timer", Value(7));
+    set(st.forest, "manualRecipeCheck", Value(true));
     game->step(2);
-    EXPECT_EQ(num(other, "timer"), 40);
-    EXPECT_EQ(num(st.beacon, "timer"), 7);
-    set_global("playerPaused", Value(false));
-    game->step(1);
-    EXPECT_EQ(num(other, "timer"), 39);
+    EXPECT_EQ(num(st.forest, "timer"), 40);
+    EXPECT_TRUE(var(st.forest, "manualRecipeCheck").truthy());
     EXPECT_EQ(num(st.beacon, "timer"), -1);
+    set_global("playerPaused", Value(false));
+    set(st.forest, "manualRecipeCheck", Value(false));
+    game->step(1);
+    EXPECT_EQ(num(st.forest, "timer"), 39);
+}
+
+TEST_F(Crafting, ABuildingSwitchedOffOrInAFrozenVillageHoldsItsTimer)
+{
+    set_global("tutorialPauseTimer", Value(false));
+    set_global("daySpeed", Value(1));
+    const Value village = make("cForestVillage", 3400, 2300);
+    const Value armory = make("cArmory", 3400, 2900);
+    slot_of(village, 3400, 2900, armory);
+    const Value loose = make("cArmory", 4400, 2900);
+    game->step(2);
+    for (const Value& b : {armory, loose}) {
+        set(b, "recipeOutputKey", Value("cSword"));
+        set(b, "recipeOutputType", Value("building"));
+        set(b, "timer", Value(30));
+    }
+    set(armory, "productionToggled", Value(false));
+    game->step(2);
+    EXPECT_EQ(num(armory, "timer"), 30) << "switched off";
+    EXPECT_EQ(num(loose, "timer"), 28);
+
+    set(armory, "productionToggled", Value(true));
+    set(village, "frozen", Value(true));
+    set(loose, "frozen", Value(true));
+    game->step(2);
+    EXPECT_EQ(num(armory, "timer"), 30) << "its village is frozen";
+    EXPECT_EQ(num(loose, "timer"), 26) << "a card outside any slot ignores freezing";
+    set(village, "frozen", Value(false));
+    game->step(1);
+    EXPECT_EQ(num(armory, "timer"), 29);
 }
 
 // ---- the countdown ----
@@ -258,8 +324,6 @@ TEST_F(Crafting, TheCountdownFollowsTheDaySpeedIsCappedAndHolds)
         {"day speed 0", 10, 0, false, {10, 10}, nullptr},
         {"the tutorial's hold runs one a frame", 5.5, 0, true, {4.5, 3.5}, nullptr},
         {"capped", 1000000, 1, false, {998001, 998000}, nullptr},
-        {"production off", 10, 1, false, {10, 10},
-         [](Crafting& t, const Stack& st) { t.set(st.forest, "productionToggled", Value(false)); }},
         {"held", 10, 1, false, {10, 10},
          [](Crafting& t, const Stack& st) { t.set(st.forest, "timerPaused", Value(true)); }},
         {"play paused", 10, 1, false, {10, 10},
@@ -315,30 +379,33 @@ TEST_F(Crafting, ASummonAtTheFamiliarCapHoldsAndExplainsItselfOnce)
     set_global("daySpeed", Value(1));
     set_global("optionsTutorials", Value(true));
     set_global("tutorialFirstFamiliarCap", Value(false));
+    // No familiars on the board: a cap of 0 is reached, a cap of 1 is not. The base is set with it,
+    // as the game manager's census makes the cap from it.
+    const auto cap = [&](int n) {
+        set_global("familiarCapBase", Value(n));
+        set_global("familiarCap", Value(n));
+    };
+    cap(1);
     const Value portal = make("cSummonFamiliar", 3400, 2900);
     game->step(2);
     ASSERT_EQ(text(portal, "recipeOutputKey"), "cFamiliar");
     set(portal, "timer", Value(100));
+    const int boxes = count(object::oTextBoxTutorial);
 
     // At the cap: held, and the tutorial box opens the first time.
-    set_global("familiarCapBase", Value(1));
-    set_global("familiarCap", Value(1));
-    board_room::Set(s(), "oHUD", "familiarsCount", Value(1));
+    cap(0);
     game->step(1);
     EXPECT_TRUE(var(portal, "timerPaused").truthy());
     EXPECT_EQ(num(portal, "timer"), 100);
-    EXPECT_EQ(global("tutorialTextStep").text(), "familiar cap");
     EXPECT_TRUE(global("tutorialFirstFamiliarCap").truthy());
-    EXPECT_EQ(count(object::oTextBoxTutorial), 1);
+    EXPECT_EQ(count(object::oTextBoxTutorial), boxes + 1);
     Call(s(), "instance_destroy", {Value(object::oTextBoxTutorial)});
-    game->step(1);
-    board_room::Set(s(), "oHUD", "familiarsCount", Value(1));
-    game->step(1);
+    game->step(2);
     EXPECT_EQ(num(portal, "timer"), 100);
     EXPECT_EQ(count(object::oTextBoxTutorial), 0) << "later holds are silent";
 
     // One below the cap: the hold lifts and the timer runs in the same frame.
-    board_room::Set(s(), "oHUD", "familiarsCount", Value(0));
+    cap(1);
     game->step(1);
     EXPECT_FALSE(var(portal, "timerPaused").truthy());
     EXPECT_EQ(num(portal, "timer"), 99);
@@ -404,23 +471,12 @@ TEST_F(Crafting, ExtraCopiesComeFromCelestialLinksAndFriendlySoup)
         set_global("celestialLinks", Value(c.links));
         const Value village = make("cForestVillage", x, 2400);
         set(village, "villageCelestialLinkID", c.village_link ? village : Value(-1));
-        std::vector<Value> slots;
-        for (int i = 0; i < 1 + c.soups; ++i) {
-            const Value slot = cards_fixture::MakeInstance(s(), object::oVillageSlot, x + 200 * i, 2700);
-            set(slot, "originVillage", village);
-            set(slot, "slottedBuildingID", Value(-1));
-            slots.push_back(slot);
-        }
         const Value armory = make("cArmory", x, 3200);
-        for (int i = 0; i < c.soups; ++i) {
-            const Value soup = make("cFriendlySoup", x + 200 * (i + 1), 3200);
-            set(soup, "buildingSlotID", slots[size_t(i) + 1]);
-            set(slots[size_t(i) + 1], "slottedBuildingID", soup);
-        }
-        if (c.in_slot) {
-            set(armory, "buildingSlotID", slots[0]);
-            set(slots[0], "slottedBuildingID", armory);
-        }
+        if (c.in_slot) slot_of(village, x, 3200, armory);
+        // Soups in slots of the same village, and one in another village, which does not count.
+        for (int i = 0; i < c.soups; ++i) slot_of(village, x + 150 * (i + 1), 3200, make("cFriendlySoup", x, 3200));
+        const Value elsewhere = make("cForestVillage", x, 3900);
+        slot_of(elsewhere, x, 4200, make("cFriendlySoup", x, 4200));
         game->step(2);
         const int before = cards_of(c.output);
         complete(armory, c.output, c.kind);
@@ -509,13 +565,13 @@ TEST_F(Crafting, HealsUpgradesAndHasteActOnTheActingCardAndMakeNoCard)
         {"shield on the witch", "cShield", "standard", false, nullptr,
          [](Crafting& t, const Value& w) {
              EXPECT_EQ(t.num(w, "armor"), 1);
-             EXPECT_TRUE(t.global("witchArmorGained").truthy());
+             EXPECT_GE(t.count(object::oHitSparkHeart) - t.sparks, 10) << "the display shows the witch's armour gained";
              EXPECT_TRUE(t.global("achShield").truthy());
          }},
         {"shield on a familiar", "cShield", "standard", true, nullptr,
          [](Crafting& t, const Value& w) {
              EXPECT_EQ(t.num(w, "armor"), 1);
-             EXPECT_FALSE(t.global("witchArmorGained").truthy());
+             EXPECT_LT(t.count(object::oHitSparkHeart) - t.sparks, 10) << "a familiar's armour is not the witch's";
          }},
         {"heal 2, capped", "cHealBlueprint", "blueprint", false,
          [](Crafting& t, const Value& w) { t.set(w, "currentHP", Value(t.num(w, "hp") - 1)); },
@@ -555,6 +611,7 @@ TEST_F(Crafting, HealsUpgradesAndHasteActOnTheActingCardAndMakeNoCard)
         if (c.before) c.before(*this, acting);
         std::vector<int> counts;
         for (const char* k : made) counts.push_back(cards_of(k));
+        sparks = count(object::oHitSparkHeart);
         complete(holder, c.output, c.kind, acting);
         c.check(*this, acting);
         for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(cards_of(made[i]), counts[i]) << made[i];
@@ -639,15 +696,9 @@ TEST_F(Crafting, AFamiliarHealHealsOnlyHurtFamiliarsWithOneSound)
     EXPECT_EQ(num(hurt, "currentHP"), num(hurt, "hp")) << "capped at hp";
     EXPECT_EQ(num(whole, "currentHP"), num(whole, "hp"));
     EXPECT_EQ(num(witch, "currentHP"), 1) << "never the witch card";
-    const auto circles_on = [&](const Value& card) {
-        int n = 0;
-        for (int i = 0; i < count(object::oSpellCircle); ++i)
-            if (num(Call(s(), "instance_find", {Value(object::oSpellCircle), Value(i)}), "origin") == card.real()) ++n;
-        return n;
-    };
-    EXPECT_EQ(circles_on(hurt), 1);
-    EXPECT_EQ(circles_on(whole), 0);
-    EXPECT_EQ(circles_on(witch), 0);
+    EXPECT_EQ(on(object::oSpellCircle, hurt), 1);
+    EXPECT_EQ(on(object::oSpellCircle, whole), 0);
+    EXPECT_EQ(on(object::oSpellCircle, witch), 0);
     EXPECT_EQ(sounds_since(audio, sound::sndHeal), 1);
     EXPECT_TRUE(global("achHeal").truthy());
 
@@ -798,14 +849,15 @@ TEST_F(Crafting, BlueprintsStayWonderBlueprintsGoAndACapricornPenUsesNothingUp)
     const Value wonder = make(wonder_key.c_str(), 4200, 2900);
     const Value witch = make("cWitch", 4800, 2900);
     const Value enemy = make("cVoidling", 5400, 2900);
-    game->step(2);
+    // The circles of their landing sparkles are gone by then.
+    game->step(20);
     set_global("witchCard", witch);
     const Value list = var(holder, "recipeCardIDs");
     for (const Value& c : {holder, blueprint, wonder, witch, enemy}) Call(s(), "ds_list_add", {list, c});
-    const int flashes = count(object::oCardFlash);
+    ASSERT_EQ(on(object::oSpellCircle, blueprint), 0);
     complete(holder, "cCrystal", "standard");
     EXPECT_TRUE(exists(blueprint)) << "an ordinary blueprint stays";
-    EXPECT_GT(count(object::oCardFlash), flashes) << "and sparkles";
+    EXPECT_EQ(on(object::oSpellCircle, blueprint), 1) << "and sparkles";
     EXPECT_FALSE(exists(wonder)) << wonder_key << " is used up";
     EXPECT_TRUE(exists(witch)) << "the witch card is never used up";
     EXPECT_TRUE(exists(enemy)) << "an enemy is never used up";

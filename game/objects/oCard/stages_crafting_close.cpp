@@ -49,8 +49,10 @@ bool blueprint_stays(Frame& f)
            !in_keys(uniqueSpellCards, own);
 }
 
-// Whether the ingredient (self; the holder is other) is used up, by the tests in their order.
-bool used_up(Frame& f, const Value& holder)
+// Whether the ingredient (self) is used up, by the tests in their order. The holder's key is
+// read before the walk: the holder is itself an ingredient, and once it is destroyed its id no
+// longer names it.
+bool used_up(Frame& f, const Value& holder_key)
 {
     const Value own = f[key];
     const Value own_output = f[recipeOutputKey];
@@ -61,7 +63,7 @@ bool used_up(Frame& f, const Value& holder)
     if (!spent_building) return false;
     if (f[type] == "Enemy") return false;
     if (own_kind == "city" && f[type] == "Witch") return false;
-    if (holder[key] == "cCapriPen") return false;
+    if (holder_key == "cCapriPen") return false;
     if (own == "cAncientEmpireFriendly" || own == "cCauldron" || own == "cFlameOfFriendship" || own == "cFlameOfTrade")
         return false;
     return f[id] != global[witchCard];
@@ -99,7 +101,7 @@ void consume_ingredients(Frame& f)
 {
     const Value list = f[recipeCardIDs];
     if (!ds_exists(list, ds_type_list).truthy()) return;
-    const Value holder = f[id];
+    const Value holder_key = f[key];
     for (int i = 0; Value(i) < ds_list_size(list); ++i) {
         const Value card = ds_list_find_value(list, i);
         if (!exists(card)) continue;
@@ -108,7 +110,7 @@ void consume_ingredients(Frame& f)
                 sparkle_on(f[id]);
                 return;
             }
-            if (!used_up(f, holder)) return;
+            if (!used_up(f, holder_key)) return;
             instance_destroy();
             unlist_self(f);
         });
