@@ -264,9 +264,6 @@ TEST_F(CardDrawing, ABoardOfCardsMatchesTheReference)
 {
     start(true);
     const Value crafting = make("cCrystal", cx - 240, cy - 40);
-    set(crafting, "recipeOutputKey", Value("cCrystal"));
-    set(crafting, "timerStart", Value(600));
-    set(crafting, "timer", Value(300));
     make("cForestVillage", cx - 80, cy - 40);
     const Value city = make("cFaerieCity0", cx + 80, cy - 40);
     set(city, "friendshipState", Value("Neutral"));
@@ -278,7 +275,15 @@ TEST_F(CardDrawing, ABoardOfCardsMatchesTheReference)
     const Value hurt = make("cCrystal", cx + 160, cy + 100);
     set(hurt, "hp", Value(5));
     set(hurt, "currentHP", Value(1));
-    game->step(20);
+    // The crafting card is given its recipe once its first recipe search has run, and the day
+    // clock is held, so that its bar stands half full.
+    game->step(1);
+    set(crafting, "recipeOutputKey", Value("cCrystal"));
+    set(crafting, "timerStart", Value(600));
+    set(crafting, "timer", Value(300));
+    ASSERT_TRUE(game->set_global("tutorialPauseTimer", Value(false)).ok);
+    ASSERT_TRUE(game->set_global("daySpeed", Value(0)).ok);
+    game->step(19);
     // Turning over shows the back; the flash shows at 0.6 after two drawn frames.
     set(flipping, "flipping", Value(true));
     set(flash, "flashAlpha", Value(1));
