@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "knl_assets.h"
+#include "tests/game/board_cards.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 
@@ -26,62 +27,8 @@ namespace object = knl_asset::object;
 constexpr int k_left = 1, k_right = 2;
 constexpr int k_shift = 16;
 
-class CardBoard : public ::testing::Test {
+class CardBoard : public board_cards::BoardCards {
 protected:
-    void SetUp() override
-    {
-        game = board_room::Board();
-        ASSERT_TRUE(game);
-        // The player's input source follows the device used first.
-        game->mouse_move(10, 10);
-        game->step(1);
-    }
-
-    Scenario& s() { return *game; }
-    Value var(const Value& instance, const char* name)
-    {
-        const scenario::Answer a = game->var(instance.real(), name);
-        EXPECT_TRUE(a.ok) << name << ": " << a.error;
-        return a.value;
-    }
-    double num(const Value& instance, const char* name) { return var(instance, name).real(); }
-    std::string text(const Value& instance, const char* name) { return var(instance, name).text(); }
-    void set(const Value& instance, const char* name, const Value& v)
-    {
-        ASSERT_TRUE(game->set_var(instance.real(), name, v).ok) << name;
-    }
-    Value global(const char* name) { return game->global(name).value; }
-    void set_global(const char* name, const Value& v) { ASSERT_TRUE(game->set_global(name, v).ok) << name; }
-    bool exists(const Value& instance) { return Call(s(), "instance_exists", {instance}).truthy(); }
-    int count(int obj) { return Call(s(), "instance_number", {Value(obj)}).to_int(); }
-    int cards_of(const std::string& key)
-    {
-        int n = 0;
-        for (int i = 0; i < count(object::oCard); ++i)
-            if (text(Call(s(), "instance_find", {Value(object::oCard), Value(i)}), "key") == key) ++n;
-        return n;
-    }
-    std::vector<Value> all_of(const std::string& key)
-    {
-        std::vector<Value> out;
-        for (int i = 0; i < count(object::oCard); ++i) {
-            const Value c = Call(s(), "instance_find", {Value(object::oCard), Value(i)});
-            if (text(c, "key") == key) out.push_back(c);
-        }
-        return out;
-    }
-    // create_card by name, made by the game manager: laid on `target` when one is given, leaping
-    // to a free spot when `jump` is set, never drawn to a stack by itself; the card.
-    Value make(const char* key, double x, double y, const Value& target = Value(), bool jump = false)
-    {
-        const int before = count(object::oCard);
-        const scenario::Answer a = cards_fixture::CallAs(
-            s(), cards_fixture::GameObject(s()), "create_card",
-            {Value(key), Value(x), Value(y), Value(jump), Value(!target.is_undefined()), Value(), target, Value()});
-        EXPECT_TRUE(a.ok) << key << ": " << a.error;
-        EXPECT_GT(count(object::oCard), before) << key;
-        return Call(s(), "instance_find", {Value(object::oCard), Value(before)});
-    }
     // A card leaping from (x, y) at the target (noone for the bare board).
     Value leap(const char* key, double x, double y, const Value& target)
     {
@@ -100,24 +47,6 @@ protected:
         for (int i = 0; i < Call(s(), "array_length", {a}).to_int(); ++i) out.push_back(a.at(i).real());
         return out;
     }
-    // The pointer onto a board point, seen by the camera's next draw.
-    void point(double x, double y)
-    {
-        ASSERT_TRUE(game->mouse_move_board(x, y)) << game->error();
-        game->step(1);
-    }
-    // Takes hold of the card at its centre (or the point given), carries it to (x, y) over a few
-    // frames, and lets go there.
-    void drag(double from_x, double from_y, double to_x, double to_y)
-    {
-        point(from_x, from_y);
-        game->mouse_button(k_left, true);
-        game->step(1);
-        for (int i = 1; i <= 4; ++i) point(from_x + (to_x - from_x) * i / 4, from_y + (to_y - from_y) * i / 4);
-        game->step(2);
-        game->mouse_button(k_left, false);
-        game->step(2);
-    }
     // Press and let go without moving.
     void click(double x, double y)
     {
@@ -135,18 +64,6 @@ protected:
         set(card, "stackGrabbed", Value(true));
         game->step(1);
     }
-    // The game's log (show_debug_message) since a mark.
-    size_t mark() const { return game->log().size(); }
-    int lines_since(size_t from, const std::string& part)
-    {
-        int n = 0;
-        const std::vector<std::string> log = game->log();
-        for (size_t i = from; i < log.size(); ++i)
-            if (log[i].find(part) != std::string::npos) ++n;
-        return n;
-    }
-
-    std::unique_ptr<Scenario> game;
 };
 
 // ---- drag and drop with the pointer ----

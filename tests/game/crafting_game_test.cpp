@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "knl_assets.h"
+#include "tests/game/board_cards.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 
@@ -20,49 +20,11 @@ namespace {
 
 using board_room::Call;
 using knl::Value;
-using scenario::Scenario;
 namespace object = knl_asset::object;
 namespace sound = knl_asset::sound;
 
-constexpr int k_left = 1;
-
-class Crafting : public ::testing::Test {
+class Crafting : public board_cards::BoardCards {
 public:
-    void SetUp() override
-    {
-        game = board_room::Board();
-        ASSERT_TRUE(game);
-        game->mouse_move(10, 10);
-        game->step(1);
-    }
-
-    Scenario& s() { return *game; }
-    Value var(const Value& instance, const char* name)
-    {
-        const scenario::Answer a = game->var(instance.real(), name);
-        EXPECT_TRUE(a.ok) << name << ": " << a.error;
-        return a.value;
-    }
-    double num(const Value& instance, const char* name) { return var(instance, name).real(); }
-    std::string text(const Value& instance, const char* name) { return var(instance, name).text(); }
-    void set(const Value& instance, const char* name, const Value& v)
-    {
-        ASSERT_TRUE(game->set_var(instance.real(), name, v).ok) << name;
-    }
-    Value global(const char* name) { return game->global(name).value; }
-    void set_global(const char* name, const Value& v) { ASSERT_TRUE(game->set_global(name, v).ok) << name; }
-    bool exists(const Value& instance) { return Call(s(), "instance_exists", {instance}).truthy(); }
-    int count(int obj) { return Call(s(), "instance_number", {Value(obj)}).to_int(); }
-    std::vector<Value> all_of(const std::string& key)
-    {
-        std::vector<Value> out;
-        for (int i = 0; i < count(object::oCard); ++i) {
-            const Value c = Call(s(), "instance_find", {Value(object::oCard), Value(i)});
-            if (text(c, "key") == key) out.push_back(c);
-        }
-        return out;
-    }
-    int cards_of(const std::string& key) { return int(all_of(key).size()); }
     // The instances of the object (flashes, spell circles) that belong to the card.
     int on(int obj, const Value& card)
     {
@@ -70,33 +32,6 @@ public:
         for (int i = 0; i < count(obj); ++i)
             if (num(Call(s(), "instance_find", {Value(obj), Value(i)}), "origin") == card.real()) ++n;
         return n;
-    }
-    // A card made by the game manager with create_card, laid on `target` when one is given.
-    Value make(const char* key, double x, double y, const Value& target = Value())
-    {
-        const int before = count(object::oCard);
-        const scenario::Answer a = cards_fixture::CallAs(
-            s(), cards_fixture::GameObject(s()), "create_card",
-            {Value(key), Value(x), Value(y), Value(false), Value(!target.is_undefined()), Value(), target, Value()});
-        EXPECT_TRUE(a.ok) << key << ": " << a.error;
-        EXPECT_GT(count(object::oCard), before) << key;
-        return Call(s(), "instance_find", {Value(object::oCard), Value(before)});
-    }
-    // The pointer onto a board point, seen by the camera's next draw.
-    void point(double x, double y)
-    {
-        ASSERT_TRUE(game->mouse_move_board(x, y)) << game->error();
-        game->step(1);
-    }
-    void drag(double from_x, double from_y, double to_x, double to_y)
-    {
-        point(from_x, from_y);
-        game->mouse_button(k_left, true);
-        game->step(1);
-        for (int i = 1; i <= 4; ++i) point(from_x + (to_x - from_x) * i / 4, from_y + (to_y - from_y) * i / 4);
-        game->step(2);
-        game->mouse_button(k_left, false);
-        game->step(2);
     }
     // The card's recipe given directly and due: it completes in the frame after next. The card
     // has run its own search by then, which only looks again once its stack changes.
@@ -109,15 +44,6 @@ public:
         set(holder, "recipeWitchID", acting);
         set(holder, "timer", Value(0));
         game->step(1);
-    }
-    size_t log_mark() const { return game->log().size(); }
-    int log_lines_since(size_t from, const std::string& part)
-    {
-        int n = 0;
-        const std::vector<std::string> log = game->log();
-        for (size_t i = from; i < log.size(); ++i)
-            if (log[i].find(part) != std::string::npos) ++n;
-        return n;
     }
     int sounds_since(size_t from, int asset)
     {
@@ -162,7 +88,6 @@ public:
         return st;
     }
 
-    std::unique_ptr<Scenario> game;
     // The display's heart sparks when a case began.
     int sparks = 0;
 };
@@ -506,11 +431,11 @@ TEST_F(Crafting, ARevivalWithoutACorpseMakesNothingAndSaysSo)
     game->step(2);
     set(portal, "corpseKey", Value(-1));
     const int cards = count(object::oCard);
-    const size_t mark = log_mark();
+    const size_t from = mark();
     complete(portal, "revival", "standard");
     EXPECT_EQ(cards_of("revival"), 0);
     EXPECT_LE(count(object::oCard), cards) << "no card without a record";
-    EXPECT_EQ(log_lines_since(mark, "\"revival\""), 1);
+    EXPECT_EQ(lines_since(from, "\"revival\""), 1);
 
     // With a corpse's key the familiar comes back.
     const Value again = make("cSummonFamiliarRevival", 4000, 2900);
@@ -518,7 +443,7 @@ TEST_F(Crafting, ARevivalWithoutACorpseMakesNothingAndSaysSo)
     set(again, "corpseKey", Value("cFamiliarWarrior"));
     complete(again, "revival", "standard");
     EXPECT_EQ(cards_of("cFamiliarWarrior"), 1);
-    EXPECT_EQ(log_lines_since(mark, "\"revival\""), 1);
+    EXPECT_EQ(lines_since(from, "\"revival\""), 1);
 }
 
 TEST_F(Crafting, CasesThatMissTheirFurtherConditionFallThroughToTheStandardOutput)
