@@ -649,12 +649,14 @@ TEST_F(Crafting, GoldenQuestsOpenASpellChoiceForTheWitch)
         game->step(2);
         Call(s(), "ds_list_add", {var(quest, "recipeCardIDs"), quest});
         const int before = count(object::oSpellChoice);
+        const size_t audio = game->audio_log().size();
         complete(quest, c.output, "quest");
         ASSERT_EQ(count(object::oSpellChoice), before + 1);
         const Value choice = Call(s(), "instance_find", {Value(object::oSpellChoice), Value(before)});
         EXPECT_EQ(var(choice, "golden").truthy(), c.golden);
         EXPECT_EQ(var(choice, "wonder").truthy(), c.wonder);
         EXPECT_EQ(num(choice, "purchaseCost"), 3);
+        EXPECT_GE(sounds_since(audio, sound::sndQuestChime), 1) << "a quest recipe chimes";
         EXPECT_EQ(num(choice, "origin"), witch.real());
         EXPECT_EQ(num(witch, "soldPotionX"), x);
         EXPECT_EQ(cards_of(c.output), 0) << "the quest card is used up and not made again";
@@ -800,23 +802,50 @@ TEST_F(Crafting, BlueprintsStayWonderBlueprintsGoAndACapricornPenUsesNothingUp)
 
 TEST_F(Crafting, TheCloseFulfilsEveryQuestTheCompletionMeets)
 {
-    // The quests step before the holder, so they are read before their own rules act on them.
-    const Value quest_a = make("cCouncilQuest4", 2600, 2400);
-    const Value quest_b = make("cCouncilQuest4", 3200, 2400);
-    const Value quest_c = make("cCouncilQuest8", 3800, 2400);
-    const Value holder = make("cForest", 3000, 3000);
-    game->step(2);
-    for (const Value& q : {quest_a, quest_b, quest_c}) {
-        set(q, "questFulfilled", Value(false));
-        list_add("questIDList", q);
+    const char* const quests[] = {"cCouncilQuest4", "cCouncilQuest4", "cCouncilQuest6", "cCouncilQuest7",
+                                  "cCouncilQuest8", "cAncientQuest1", "cAncientQuest2"};
+    struct Case {
+        const char* name;
+        const char* output;
+        const char* kind;
+        const char* acting;  // the acting card's key, or none
+        std::set<int> fulfilled;  // indices into quests
+    };
+    const Case cases[] = {
+        {"a building output fulfils both", "cArmory", "standard", nullptr, {0, 1}},
+        {"a merchant's city recipe", "cRockGlem", "city", "cFamiliarMerchant", {2}},
+        {"a warrior's city recipe", "cRockGlem", "city", "cFamiliarWarrior", {3}},
+        {"an apprentice's blueprint", "cCrystal", "blueprint", "cFamiliarApprentice", {4}},
+        {"a blueprint without an acting card", "cCrystal", "blueprint", nullptr, {}},
+        {"the first waypoint, a building", "cFirstWaypoint", "standard", nullptr, {0, 1, 5}},
+        {"a village", "cForestVillage", "standard", nullptr, {6}},
+    };
+    double y = 1800;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The quests step before the holder, so they are read before their own rules act on them.
+        std::vector<Value> made;
+        double x = 2000;
+        for (const char* q : quests) {
+            made.push_back(make(q, x, y));
+            x += 400;
+        }
+        const Value acting = c.acting != nullptr ? make(c.acting, x, y) : Value(-1);
+        const Value holder = make("cForest", x + 400, y);
+        y += 500;
+        game->step(2);
+        for (const Value& q : made) {
+            set(q, "questFulfilled", Value(false));
+            list_add("questIDList", q);
+        }
+        const size_t audio = game->audio_log().size();
+        complete(holder, c.output, c.kind, acting);
+        for (size_t i = 0; i < made.size(); ++i)
+            EXPECT_EQ(var(made[i], "questFulfilled").truthy(), c.fulfilled.count(int(i)) == 1) << quests[i];
+        EXPECT_EQ(sounds_since(audio, sound::sndQuestChime), 0) << "the chime is for quest recipes";
+        EXPECT_EQ(num(holder, "timer"), -1);
+        for (const Value& q : made) Call(s(), "instance_destroy", {q});
     }
-    const size_t audio = game->audio_log().size();
-    complete(holder, "cArmory", "standard");
-    EXPECT_TRUE(var(quest_a, "questFulfilled").truthy());
-    EXPECT_TRUE(var(quest_b, "questFulfilled").truthy());
-    EXPECT_FALSE(var(quest_c, "questFulfilled").truthy()) << "a blueprint recipe without an apprentice";
-    EXPECT_EQ(sounds_since(audio, sound::sndQuestChime), 0) << "the chime is for quest recipes";
-    EXPECT_EQ(cards_of("cArmory"), 1);
 }
 
 } // namespace
