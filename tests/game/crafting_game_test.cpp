@@ -280,6 +280,29 @@ TEST_F(Crafting, TheCountdownFollowsTheDaySpeedIsCappedAndHolds)
     EXPECT_EQ(cards_of("cForestVillage"), 0) << "no timer reached its completion";
 }
 
+TEST_F(Crafting, ACarriedStackGoesOnCrafting)
+{
+    set_global("tutorialPauseTimer", Value(true));
+    const Stack st = village_stack(3400, 2900);
+    ASSERT_EQ(text(st.forest, "recipeOutputKey"), "cForestVillage");
+    set(st.forest, "timer", Value(100));
+    // Held with the pointer off every card; the bottom card, and with it the stack, taken up.
+    point(4800, 3500);
+    game->mouse_button(1, true);
+    game->step(1);
+    set(st.forest, "state", Value("grabbed"));
+    const double before = num(st.forest, "timer");
+    game->step(5);
+    ASSERT_EQ(text(st.forest, "state"), "grabbed");
+    EXPECT_TRUE(var(st.witch, "stackGrabbed").truthy());
+    EXPECT_EQ(text(st.forest, "recipeOutputKey"), "cForestVillage");
+    EXPECT_EQ(num(st.forest, "timer"), before - 5);
+    game->mouse_button(1, false);
+    game->step(2);
+    EXPECT_EQ(text(st.forest, "state"), "placed");
+    EXPECT_EQ(text(st.forest, "recipeOutputKey"), "cForestVillage") << "put down whole, it keeps its recipe";
+}
+
 TEST_F(Crafting, ATimerBelowZeroCompletesWhateverHoldsIt)
 {
     set_global("daySpeed", Value(0));
