@@ -314,6 +314,76 @@ TEST_F(Upkeep, FourAlchemistsInSlotsEarnTheirAchievementAndThreeDoNot)
     EXPECT_TRUE(global("achAlchemists").truthy());
 }
 
+TEST_F(Upkeep, EachCardEntersTheIdListsOfItsRowsOnly)
+{
+    const char* const lists[] = {"familiarTrackerList", "buildingIDList", "blueprintIDList", "questIDList",
+                                 "enemyIDList",         "sourceIDList",   "stardropIDList",  "crystalIDList",
+                                 "manaIDList",          "potionIDList",   "chestIDList",     "recordIDList"};
+    struct Case {
+        const char* key;
+        std::vector<std::string> in;
+    };
+    const Case cases[] = {
+        {"cPotion", {"potionIDList"}},
+        {"cStorageChest", {"buildingIDList", "chestIDList"}},
+        {"cMana", {"manaIDList"}},
+        {"cVoidBeast", {"enemyIDList"}},
+        {"cCouncilQuest0", {"questIDList"}},
+    };
+    std::vector<Value> cards;
+    double x = 2900;
+    for (const Case& c : cases) {
+        cards.push_back(make(c.key, x, 2900));
+        x += 350;
+    }
+    game->step(2);
+    for (size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(cases[i].key);
+        for (const char* l : lists) {
+            const bool wanted = std::find(cases[i].in.begin(), cases[i].in.end(), l) != cases[i].in.end();
+            EXPECT_EQ(listed(list(global(l)), cards[i]), wanted ? 1 : 0) << l;
+        }
+    }
+    const Value bond = make("cEverburningBond", 3000, 3400);
+    make("cVoidTouchedPhoenix", 3600, 3400);
+    set_global("voidPhoenixExists", Value(false));
+    game->step(2);
+    EXPECT_EQ(global("phoenixEverburningBondID").real(), bond.real());
+    EXPECT_TRUE(global("voidPhoenixExists").truthy());
+}
+
+TEST_F(Upkeep, WarningsTheLighthouseAndAchievementsAreRenewedEveryFrame)
+{
+    for (const char* flag : {"achMeal", "achGateway", "crisisWarlordWarningGiven", "crisisInfectionWarningGiven"})
+        set_global(flag, Value(false));
+    const Value mark = make("cFaeriesMark", 2900, 2900);
+    const Value sickness = make("cSickness", 3250, 2900);
+    const Value lighthouse = make("cLighthouse", 3600, 2900);
+    make("cFlameCake", 3950, 2900);
+    make("cChaosGateway", 4300, 3400);
+    game->step(1);
+    EXPECT_TRUE(global("crisisWarlordWarningGiven").truthy());
+    EXPECT_EQ(global("crisisWarlordWarningID").real(), mark.real());
+    EXPECT_TRUE(global("crisisInfectionWarningGiven").truthy());
+    EXPECT_EQ(global("crisisInfectionWarningID").real(), sickness.real());
+    EXPECT_EQ(global("lighthouseID").real(), lighthouse.real());
+    EXPECT_TRUE(global("achMeal").truthy());
+    EXPECT_TRUE(global("achGateway").truthy());
+    set_global("lighthouseID", Value(-1));
+    game->step(1);
+    EXPECT_EQ(global("lighthouseID").real(), lighthouse.real());
+}
+
+TEST_F(Upkeep, ACelestialLinkOutOfItsSlotLeavesTheLinkList)
+{
+    const Value link = make("cCelestialLink", 3400, 2900);
+    game->step(1);
+    const Value links = game_var("celestial_link_id_list");
+    Call(s(), "ds_list_add", {links, link});
+    game->step(1);
+    EXPECT_EQ(listed(list(links), link), 0);
+}
+
 // ---- storage chests ----
 
 TEST_F(Upkeep, OrdinaryChestsHoldByKindVaultAndStorageAdvances)
@@ -403,6 +473,107 @@ TEST_F(Upkeep, LandIsWorthNothingBeforeTheFirstVillage)
     EXPECT_EQ(num(forest, "value"), 3) << "a value set otherwise stays";
 }
 
+TEST_F(Upkeep, ABoughtCardStepsAsideOnce)
+{
+    const Value forest = make("cForest", 3400, 2900);
+    set(forest, "purchaseMade", Value(true));
+    const double x = num(forest, "x"), y = num(forest, "y");
+    game->step(1);
+    EXPECT_EQ(num(forest, "x"), x + 200);
+    EXPECT_EQ(num(forest, "y"), y - 200);
+    EXPECT_FALSE(flag(forest, "purchaseMade"));
+}
+
+TEST_F(Upkeep, AChosenMoondropComesTwiceWhereThePotionWasSoldAndOnlyForTheWitch)
+{
+    set_global("witchCard", Value(-4));
+    const Value witch = make("cWitch", 3000, 2900);
+    const Value other = make("cForest", 3800, 2900);
+    game->step(1);
+    ASSERT_EQ(global("witchCard").real(), witch.real());
+    set(other, "createSpell", Value("cMoondrop"));
+    set(witch, "createSpell", Value("cMoondrop"));
+    set(witch, "soldPotionX", Value(3400));
+    set(witch, "soldPotionY", Value(3300));
+    game->step(1);
+    EXPECT_EQ(all_of("cMoondrop").size(), 2u) << "two moondrops at the x1 moondrop rate";
+    EXPECT_EQ(num(witch, "createSpell"), -1);
+    EXPECT_EQ(text(other, "createSpell"), "cMoondrop") << "ignored on a card that is not the witch";
+    set(witch, "createSpell", Value("cStorageChestBlueprint"));
+    game->step(1);
+    EXPECT_EQ(all_of("cStorageChestBlueprint").size(), 1u);
+}
+
+TEST_F(Upkeep, WitchCardsGetTheirArmourCapAndTheChaosWitchsFamiliarsLoseTheirAttack)
+{
+    set_global("witchCard", Value(-4));
+    const Value witch = make("cWitch", 3000, 2900);
+    const Value familiar = make("cWitch", 3400, 2900);
+    const Value ancient = make("cFamiliarAncient", 3800, 2900);
+    game->step(1);
+    const double hp = num(witch, "hp");
+    set_global("chaosIronCount", Value(2));
+    game->step(1);
+    EXPECT_EQ(num(witch, "armorCap"), hp + 2);
+    EXPECT_EQ(num(familiar, "armorCap"), num(familiar, "hp") + 2);
+    set_global("wonderRecursiveArmor3", Value(witch));
+    game->step(1);
+    EXPECT_EQ(num(witch, "armorCap"), hp * 2 + 2);
+
+    set(familiar, "attack", Value(3));
+    const double ancient_attack = num(ancient, "attack");
+    set_global("currentWitch", Value("chaos"));
+    Call(s(), "ds_list_add", {game_var("known_blueprints"), Value("cCultOfChaos")});
+    game->step(1);
+    EXPECT_EQ(num(familiar, "attack"), 0);
+    EXPECT_EQ(num(ancient, "attack"), ancient_attack) << "the ancient familiar keeps its attack";
+    EXPECT_GE(global("chaosDailyMinimumArmor").real(), 1);
+    EXPECT_EQ(global("chaosDailyMinimumArmor").real(),
+              std::max<double>(1, Call(s(), "ds_list_size", {global("familiarTrackerList")}).real()));
+}
+
+TEST_F(Upkeep, TheRadiantBeaconGivesEachOrdinaryVillageOneSlotOnce)
+{
+    const Value village = make("cBogVillage", 3400, 2900);
+    game->step(1);
+    set(village, "villageSlotsMax", Value(3));
+    set(village, "villageSlots", Value(3));
+    set_global("wonderRadiantBeacon3", Value(village));
+    game->step(3);
+    EXPECT_EQ(num(village, "villageSlotsMax"), 4);
+    EXPECT_EQ(num(village, "villageSlots"), 4);
+    EXPECT_TRUE(flag(village, "radiantBeaconSlotsGranted"));
+}
+
+TEST_F(Upkeep, TheVoidBossAndTheMiddleKingAreStackableOnlyWhenUnguarded)
+{
+    const Value boss = make("cVoidBoss", 2900, 2900);
+    set_global("voidShieldlingCount", Value(1));
+    game->step(1);
+    EXPECT_FALSE(flag(boss, "stackable"));
+    set_global("voidShieldlingCount", Value(0));
+    game->step(1);
+    EXPECT_TRUE(flag(boss, "stackable"));
+
+    const Value king1 = loaded("cVoidKing1", 3400, 2800, 0, "placed");
+    const Value king2 = loaded("cVoidKing2", 3800, 2900, 0, "placed");
+    const Value king3 = loaded("cVoidKing3", 4200, 3000, 0, "placed");
+    game->step(3);
+    set(king1, "stackable", Value(true));
+    set(king3, "stackable", Value(false));
+    game->step(1);
+    EXPECT_FALSE(flag(king2, "stackable")) << "a side king is still open";
+    EXPECT_EQ(num(king1, "y"), num(king2, "y")) << "the kings stand in one row";
+    EXPECT_EQ(num(king3, "y"), num(king2, "y"));
+    set(king1, "stackable", Value(false));
+    game->step(1);
+    EXPECT_TRUE(flag(king2, "stackable"));
+    set(king2, "stackable", Value(false));
+    set(king2, "currentHP", Value(0));
+    game->step(1);
+    EXPECT_FALSE(flag(king2, "stackable")) << "a fallen middle king keeps what it has";
+}
+
 // ---- tutorial triggers ----
 
 TEST_F(Upkeep, TheFirstVillageOpensSpellsAndGivesOneAlchemistBlueprint)
@@ -485,6 +656,37 @@ TEST_F(Upkeep, TheFirstBlueprintShowsTheSpellbookButtonWithoutABox)
     EXPECT_TRUE(g_tutorials.empty());
 }
 
+TEST_F(Upkeep, FullSpecialChestsOpenIntoWhatTheyHold)
+{
+    set_global("witchCard", Value(-4));
+    const Value witch = make("cWitch", 4600, 3400);
+    const Value village = make("cRuinsVillage", 3600, 2900);
+    game->step(3);
+    const std::vector<Value> slots = slots_of(village);
+    ASSERT_EQ(slots.size(), 4u);
+    const Value spire = loaded("cLighthouseSpireChest", num(slots[0], "x"), num(slots[0], "y"), 0, "placed");
+    const Value phoenix = loaded("cPhoenixTamerChest", 2900, 3400, 0, "placed");
+    const Value wonder = loaded("cPhoenixTamerWonderChest", 3300, 3500, 0, "placed");
+    game->step(4);
+    ASSERT_EQ(num(spire, "buildingSlotID"), slots[0].real());
+    const double wonders = global("phoenixTamerWonderCount").real();
+    for (const Value& c : {spire, phoenix, wonder})
+        set(c, "storageChestContainsCount", var(c, "storageChestContainsCountMax"));
+    game->step(1);
+    for (const Value& c : {spire, phoenix, wonder}) EXPECT_FALSE(exists(c));
+    EXPECT_FALSE(exists(village)) << "the lighthouse chest's village goes with it";
+    EXPECT_EQ(all_of("cLighthouseSpire").size(), 1u);
+    EXPECT_EQ(all_of("cVoidTouchedPhoenix").size(), 1u);
+    ASSERT_EQ(count(object::oSpellChoice), 1);
+    const Value choice = Call(s(), "instance_find", {Value(object::oSpellChoice), Value(0)});
+    EXPECT_EQ(num(choice, "origin"), witch.real());
+    EXPECT_TRUE(flag(choice, "phoenixTamerWonder"));
+    EXPECT_EQ(num(choice, "purchaseCost"), 3);
+    EXPECT_EQ(num(witch, "soldPotionX"), 3300);
+    EXPECT_EQ(num(witch, "soldPotionY"), 3500);
+    EXPECT_EQ(global("phoenixTamerWonderCount").real(), wonders + 1);
+}
+
 // ---- quest cards ----
 
 TEST_F(Upkeep, AQuestLosesDayTimeUnlessItsStackWorksOnAQuestRecipe)
@@ -553,6 +755,21 @@ TEST_F(Upkeep, TheJudgeNeverDrawsTheSameQuestTwiceRunning)
         if (exists(quest)) Call(s(), "instance_destroy", {quest});
     }
     EXPECT_TRUE(exists(judge));
+}
+
+TEST_F(Upkeep, ReturnOrdersLeaveTheirStackOnceTheJudgeIsGone)
+{
+    const Value base = make("cForest", 3400, 2900);
+    const Value orders = make("cReturnOrders", 3400, 2900, base);
+    set_global("fatedJudgeID", Value(base));
+    game->step(2);
+    ASSERT_EQ(text(orders, "state"), "stacked");
+    EXPECT_TRUE(exists(orders));
+    set_global("fatedJudgeID", Value(-1));
+    game->step(2);
+    EXPECT_FALSE(exists(orders));
+    EXPECT_TRUE(exists(base));
+    EXPECT_EQ(num(base, "cardTop"), base.real()) << "the stack closed up";
 }
 
 // ---- housekeeping ----
