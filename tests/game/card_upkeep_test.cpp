@@ -234,6 +234,19 @@ TEST_F(Upkeep, ALoadedBuildingSitsDownAgainInASlotWithinFiveOfIt)
     EXPECT_EQ(num(far, "buildingSlotID"), -1) << "5 off is too far";
 }
 
+TEST_F(Upkeep, ACardLoadedOffTheBoardIsPutBackInItsRestoreFrame)
+{
+    // The playable space ends at x 2600; loose and stacked cards alike are moved back.
+    const Value loose = loaded("cForest", 2450, 3000, 0, "placed");
+    const Value stacked = loaded("cBeacon", 2450, 3400, -1, "stacked", "cForest");
+    const double x0 = num(loose, "x"), x1 = num(stacked, "x");
+    game->step(2);
+    EXPECT_EQ(num(loose, "x"), x0) << "not before the restore";
+    game->step(1);
+    EXPECT_GT(num(loose, "x"), x0) << "moved towards the centre";
+    EXPECT_GT(num(stacked, "x"), x1) << "moved towards the centre";
+}
+
 TEST_F(Upkeep, ALoadedCardRegistersItselfByKey)
 {
     set_global("voidShieldlingCount", Value(0));
