@@ -263,6 +263,9 @@ TEST_F(CardDrawing, AVillageSwitchTogglesOncePerPressAndPassesItOn)
 TEST_F(CardDrawing, ABoardOfCardsMatchesTheReference)
 {
     start(true);
+    // The village's tutorial and blueprint were had: the picture is of these cards alone.
+    for (const char* shown : {"tutorialFirstVillage", "alchemistSpellGiven"})
+        ASSERT_TRUE(game->set_global(shown, Value(true)).ok);
     const Value crafting = make("cCrystal", cx - 240, cy - 40);
     make("cForestVillage", cx - 80, cy - 40);
     const Value city = make("cFaerieCity0", cx + 80, cy - 40);

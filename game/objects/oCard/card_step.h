@@ -31,6 +31,9 @@ bool placed_upkeep_guard(knl::Frame& f, Run& run);
 void placed_upkeep(knl::Frame& f, Run& run);
 bool loose_bounds_guard(knl::Frame& f, Run& run);
 void loose_bounds(knl::Frame& f, Run& run);
+// Whether the card lies off the playable space, on a wall, or in haze it may not enter (any haze
+// counts unless haze_allowed); loose_bounds moves such a card back.
+bool off_board(knl::Frame& f, bool haze_allowed);
 void top_change(knl::Frame& f, Run& run);
 // Whether the id names a live instance. The card rules keep -1 and noone for "none"; the
 // language would take -1 as self, so a missing card or slot would read as the card itself.
@@ -74,6 +77,51 @@ void warning_spin(knl::Frame& f, Run& run);
 // The damage pulse of a hit card, and the text caches the draw event draws from.
 void damage_pulse(knl::Frame& f, Run& run);
 void text_caches(knl::Frame& f, Run& run);
+
+// Stages 1, 2, 6 and 7: the language refresh, the village outline and haze, the renaming finish
+// and the perma-lock check.
+void language_refresh(knl::Frame& f, Run& run);
+void village_outline(knl::Frame& f, Run& run);
+bool renaming_done(knl::Frame& f, Run& run);
+void renaming_finish(knl::Frame& f, Run& run);
+void perma_lock_check(knl::Frame& f, Run& run);
+
+// Stage 8: a loaded card's countdown, then its restore.
+void restore_loaded(knl::Frame& f, Run& run);
+
+// The registries: the witch (29), blueprints and known cards (31), the id lists (32), the
+// celestial links (35), the crisis warnings (42) and the lighthouse and achievements (43).
+void witch_register(knl::Frame& f, Run& run);
+void blueprint_check(knl::Frame& f, Run& run);
+void id_tracking(knl::Frame& f, Run& run);
+void celestial_link_leave(knl::Frame& f, Run& run);
+void crisis_warnings(knl::Frame& f, Run& run);
+void achievement_flags(knl::Frame& f, Run& run);
+
+// The status upkeep: purchase (30), frozen and haste (36), spell creation (37), witch stats
+// (38), the radiant beacon slot (40), the void boss and kings (43), land value (45).
+void purchase_offset(knl::Frame& f, Run& run);
+void frozen_and_haste(knl::Frame& f, Run& run);
+void spell_creation(knl::Frame& f, Run& run);
+void witch_stats(knl::Frame& f, Run& run);
+void radiant_beacon_slot(knl::Frame& f, Run& run);
+void void_kings(knl::Frame& f, Run& run);
+void land_value(knl::Frame& f, Run& run);
+
+// Storage chests: the full special chests open (34), the ordinary ones' capacity (39).
+void open_full_chest(knl::Frame& f, Run& run);
+void chest_capacity(knl::Frame& f, Run& run);
+
+// Stage 44: the tutorial triggers.
+void tutorial_triggers(knl::Frame& f, Run& run);
+
+// Quests: the fated judge and return orders (42), the quest timer and fulfilment (46), and the
+// quest time of every other card cleared.
+void judge_and_orders(knl::Frame& f, Run& run);
+void quest_cards(knl::Frame& f, Run& run);
+void quest_timer_clear(knl::Frame& f, Run& run);
+// A judgment quest key other than the previous one, from the draws given (at most 64 of them).
+knl::Value draw_judgment_quest(const knl::Value& previous, knl::Value (*draw)());
 
 // The last stage: frees the card's two lists once its Destroy event asked for it.
 void list_cleanup(knl::Frame& f, Run& run);

@@ -309,10 +309,15 @@ void placed_upkeep(Frame& f, Run&)
 bool loose_bounds_guard(Frame& f, Run&)
 {
     if (f[state] == "stacked") return false;
+    return off_board(f, f[state] == "jump");
+}
+
+bool off_board(Frame& f, bool haze_allowed)
+{
     if (!place_meeting(f[x], f[y], k_playable_space).truthy()) return true;
     if (place_meeting(f[x], f[y], k_wall).truthy()) return true;
-    return place_meeting(f[x], f[y], k_haze).truthy() && f[type] != "Witch" && f[type] != "Enemy" &&
-           !array_contains(global[hazeWhitelist], f[key]).truthy() && f[state] != "jump";
+    return !haze_allowed && place_meeting(f[x], f[y], k_haze).truthy() && f[type] != "Witch" && f[type] != "Enemy" &&
+           !array_contains(global[hazeWhitelist], f[key]).truthy();
 }
 
 // Stage 11: the card jumps towards the room's centre by its distance to the playable space and

@@ -22,7 +22,7 @@ namespace {
 Var id{"id"};
 Var key{"key"}, type{"type"}, state{"state"};
 Var villageOutlineID{"villageOutlineID"}, buildingSlotID{"buildingSlotID"}, templeSlotID1{"templeSlotID1"};
-Var renamingCard{"renamingCard"}, permaLockedChecked{"permaLockedChecked"}, justLoaded{"justLoaded"};
+Var permaLockedChecked{"permaLockedChecked"}, justLoaded{"justLoaded"};
 Var cardTop{"cardTop"}, cardTopPreviousUpdate{"cardTopPreviousUpdate"}, cardsInStackChecked{"cardsInStackChecked"};
 Var flipping{"flipping"}, damageTaken{"damageTaken"};
 Var recipeOutputKey{"recipeOutputKey"}, purchaseMade{"purchaseMade"}, blueprintCheck{"blueprintCheck"};
@@ -69,13 +69,13 @@ struct Stage {
 constexpr int k_restore_stage = 8;
 
 const Stage k_stages[] = {
-    /* 1 */ {"language refresh", nullptr, nullptr, nullptr},
+    /* 1 */ {"language refresh", nullptr, card_step::language_refresh, nullptr},
     /* 2 */ {"village outline and haze",
              [](Frame& f, Run&) {
                  return (is_type(f, "Village") || is_type(f, "City")) && !is_state(f, "jump") &&
                         f[villageOutlineID] == -1;
              },
-             nullptr, nullptr},
+             card_step::village_outline, nullptr},
     /* 3 */ {"void king rules", [](Frame& f, Run&) { return is_void_king(f); }, nullptr, nullptr},
     /* 4 */ {"faerie warlord", [](Frame& f, Run&) { return is_key(f, "cFaerieWarlord"); }, nullptr, nullptr},
     /* 5 */ {"void infection",
@@ -83,9 +83,11 @@ const Stage k_stages[] = {
                  return is_key(f, "cVoidInfection") && instance_exists(object::oEndOfDay).truthy();
              },
              nullptr, nullptr},
-    /* 6 */ {"renaming finish", [](Frame& f, Run&) { return f[renamingCard].get().truthy(); }, nullptr, nullptr},
-    /* 7 */ {"perma-lock check", [](Frame& f, Run&) { return !f[permaLockedChecked].get().truthy(); }, nullptr, nullptr},
-    /* 8 */ {"restoring a loaded board", [](Frame& f, Run&) { return f[justLoaded].get().truthy(); }, nullptr, nullptr},
+    /* 6 */ {"renaming finish", card_step::renaming_done, card_step::renaming_finish, nullptr},
+    /* 7 */ {"perma-lock check", [](Frame& f, Run&) { return !f[permaLockedChecked].get().truthy(); },
+             card_step::perma_lock_check, nullptr},
+    /* 8 */ {"restoring a loaded board", [](Frame& f, Run&) { return f[justLoaded].get().truthy(); },
+             card_step::restore_loaded, nullptr},
     /* 9 */ {"pushing overlapping cards apart", card_step::push_apart_guard, card_step::push_apart, nullptr},
     /* 10 */ {"placed stack upkeep", card_step::placed_upkeep_guard, card_step::placed_upkeep,
               [](Frame& f, Run&) { f[cardsInStackChecked] = false; }},
@@ -118,11 +120,14 @@ const Stage k_stages[] = {
     /* 27 */ {"scale easing", nullptr, card_step::scale_easing, nullptr},
     /* 28 */ {"city rules", [](Frame& f, Run&) { return is_type(f, "City"); }, nullptr, nullptr},
     /* 29 */ {"witch register",
-              [](Frame& f, Run&) { return is_key(f, "cWitch") && global[witchCard] == noone.number; }, nullptr,
+              [](Frame& f, Run&) { return is_key(f, "cWitch") && global[witchCard] == noone.number; },
+              card_step::witch_register, nullptr},
+    /* 30 */ {"purchase", [](Frame& f, Run&) { return f[purchaseMade].get().truthy(); }, card_step::purchase_offset,
               nullptr},
-    /* 30 */ {"purchase", [](Frame& f, Run&) { return f[purchaseMade].get().truthy(); }, nullptr, nullptr},
-    /* 31 */ {"blueprint check", [](Frame& f, Run&) { return f[blueprintCheck].get().truthy(); }, nullptr, nullptr},
-    /* 32 */ {"card-id tracking", [](Frame& f, Run&) { return f[IDTrackingCheck].get().truthy(); }, nullptr, nullptr},
+    /* 31 */ {"blueprint check", [](Frame& f, Run&) { return f[blueprintCheck].get().truthy(); },
+              card_step::blueprint_check, nullptr},
+    /* 32 */ {"card-id tracking", [](Frame& f, Run&) { return f[IDTrackingCheck].get().truthy(); },
+              card_step::id_tracking, nullptr},
     /* 33 */ {"records and jukebox",
               [](Frame& f, Run&) {
                   return array_contains(global[recordCards], f[key]).truthy() || f[id] == global[playingRecordID] ||
@@ -134,40 +139,52 @@ const Stage k_stages[] = {
                   return array_contains(global[specialChestCards], f[key]).truthy() &&
                          f[storageChestContainsCount] == f[storageChestContainsCountMax];
               },
-              nullptr, nullptr},
+              card_step::open_full_chest, nullptr},
     /* 35 */ {"celestial link",
               [](Frame& f, Run&) {
                   if (!is_key(f, "cCelestialLink") || f[buildingSlotID] != -1) return false;
                   const Value links = Value(object::oGame)[celestial_link_id_list];
                   return ds_list_find_index(links, f[id]) != -1;
               },
-              nullptr, nullptr},
-    /* 36 */ {"frozen and haste", nullptr, nullptr, nullptr},
+              card_step::celestial_link_leave, nullptr},
+    /* 36 */ {"frozen and haste", nullptr, card_step::frozen_and_haste, nullptr},
     /* 37 */ {"spell creation",
-              [](Frame& f, Run&) { return f[id] == global[witchCard] && f[createSpell] != -1; }, nullptr, nullptr},
-    /* 38 */ {"witch stats and chaos familiars", [](Frame& f, Run&) { return is_type(f, "Witch"); }, nullptr, nullptr},
+              [](Frame& f, Run&) { return f[id] == global[witchCard] && f[createSpell] != -1; },
+              card_step::spell_creation, nullptr},
+    /* 38 */ {"witch stats and chaos familiars", [](Frame& f, Run&) { return is_type(f, "Witch"); },
+              card_step::witch_stats, nullptr},
     /* 39 */ {"chest cards", [](Frame& f, Run&) { return array_contains(global[chestCards], f[key]).truthy(); },
-              nullptr, nullptr},
+              card_step::chest_capacity, nullptr},
     /* 40 */ {"radiant beacon villages",
               [](Frame& f, Run&) { return is_type(f, "Village") && wonder_owned_check("cRadiantBeacon3").truthy(); },
-              nullptr, nullptr},
+              card_step::radiant_beacon_slot, nullptr},
     /* 41 */ {"temple of rites",
               [](Frame& f, Run&) {
                   return is_key(f, "cTempleOfRites") && !is_state(f, "jump") && f[villageOutlineID] != -1 &&
                          f[templeSlotID1] != -1;
               },
               nullptr, nullptr},
-    /* 42 */ {"special cards", nullptr, nullptr, nullptr},
-    /* 43 */ {"void boss, void kings, lighthouse and achievement flags", nullptr, nullptr, nullptr},
+    /* 42 */ {"special cards", nullptr,
+              [](Frame& f, Run& run) {
+                  card_step::crisis_warnings(f, run);
+                  card_step::judge_and_orders(f, run);
+              },
+              nullptr},
+    /* 43 */ {"void boss, void kings, lighthouse and achievement flags", nullptr,
+              [](Frame& f, Run& run) {
+                  card_step::void_kings(f, run);
+                  card_step::achievement_flags(f, run);
+              },
+              nullptr},
     /* 44 */ {"tutorial triggers", [](Frame&, Run&) { return !instance_exists(object::oRoomTransition).truthy(); },
-              nullptr, nullptr},
+              card_step::tutorial_triggers, nullptr},
     /* 45 */ {"beacon land value", [](Frame& f, Run&) { return is_type(f, "Land") || is_key(f, "cBeacon"); },
-              nullptr, nullptr},
+              card_step::land_value, nullptr},
     /* 46 */ {"quest cards",
               [](Frame& f, Run&) {
                   return is_type(f, "Quest") || is_key(f, "cFriendlySoup") || is_key(f, "cArchivistsPasta");
               },
-              nullptr, nullptr},
+              card_step::quest_cards, card_step::quest_timer_clear},
     /* 47 */ {"text caches", nullptr, card_step::text_caches, nullptr},
     /* 48 */ {"clean-up", [](Frame& f, Run&) { return f[dsCleanup].get().truthy(); }, card_step::list_cleanup, nullptr},
 };

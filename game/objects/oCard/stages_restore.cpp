@@ -1,0 +1,176 @@
+// oCard, Step: a card of a loaded game finds its place again. The saved game keeps no instance
+// ids, only the key of the card a card lay on, so after a short countdown each loaded card links
+// itself to that card, a building sits down in its village slot again, a card off the board is
+// put back on it, and the unique cards name themselves in the global registers.
+#include <cmath>
+
+#include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_step.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+Var id{"id"}, x{"x"}, y{"y"}, depth{"depth"}, key{"key"}, state{"state"}, sprite{"sprite"};
+Var justLoaded{"justLoaded"}, justLoadedTimer{"justLoadedTimer"}, savedCardBelowKey{"savedCardBelowKey"};
+Var cardBelow{"cardBelow"}, cardTop{"cardTop"}, buildingSlotID{"buildingSlotID"}, stackable{"stackable"};
+Var currentHP{"currentHP"}, card_scale{"card_scale"}, cardNameplateHeight{"cardNameplateHeight"};
+Var slottedBuildingID{"slottedBuildingID"};
+Var void_boss_id_list{"void_boss_id_list"};
+// Globals.
+Var voidShieldlingCount{"voidShieldlingCount"}, fortuneTellerExists{"fortuneTellerExists"};
+Var voidKing1ID{"voidKing1ID"}, voidKing2ID{"voidKing2ID"}, voidKing3ID{"voidKing3ID"};
+Var crisisWarlordID{"crisisWarlordID"}, storyMessageCardID{"storyMessageCardID"}, fatedJudgeID{"fatedJudgeID"};
+Var fatedJudgeQuestID{"fatedJudgeQuestID"}, returnOrdersID{"returnOrdersID"};
+Var judgmentQuestCards{"judgmentQuestCards"};
+Var wonderRecursiveArmor3{"wonderRecursiveArmor3"}, wonderLunatorium3{"wonderLunatorium3"};
+Var wonderFatedHourglass3{"wonderFatedHourglass3"}, wonderVault3{"wonderVault3"};
+Var wonderMysticWorkflow3{"wonderMysticWorkflow3"}, wonderGrandmasterAlchemist3{"wonderGrandmasterAlchemist3"};
+Var wonderRadiantBeacon3{"wonderRadiantBeacon3"}, wonderMausoleum3{"wonderMausoleum3"};
+Var wonderVoidLantern3{"wonderVoidLantern3"}, wonderAcceleratedRites3{"wonderAcceleratedRites3"};
+Var wonderTradeConnections3{"wonderTradeConnections3"};
+
+Fn collision_rectangle_list{"collision_rectangle_list"};
+Fn ds_list_create{"ds_list_create"};
+Fn ds_list_size{"ds_list_size"};
+Fn ds_list_find_value{"ds_list_find_value"};
+Fn ds_list_destroy{"ds_list_destroy"};
+Fn ds_list_add{"ds_list_add"};
+Fn find_closest{"find_closest"};
+
+namespace object = knl_asset::object;
+namespace sprites = knl_asset::sprite;
+const Value k_card = object::oCard;
+
+// How near (on each axis) a card must lie to the card or slot it is linked to again.
+constexpr double k_relink_reach = 5;
+
+// The eleven third-tier wonders and their registers.
+struct Wonder {
+    const char* key;
+    const Var* global;
+};
+const Wonder k_wonders[] = {
+    {"cRecursiveArmor3", &wonderRecursiveArmor3},
+    {"cLunatorium3", &wonderLunatorium3},
+    {"cFatedHourglass3", &wonderFatedHourglass3},
+    {"cVault3", &wonderVault3},
+    {"cMysticWorkflow3", &wonderMysticWorkflow3},
+    {"cGrandmasterAlchemist3", &wonderGrandmasterAlchemist3},
+    {"cRadiantBeacon3", &wonderRadiantBeacon3},
+    {"cMausoleum3", &wonderMausoleum3},
+    {"cVoidLantern3", &wonderVoidLantern3},
+    {"cAcceleratedRites3", &wonderAcceleratedRites3},
+    {"cTradeConnections3", &wonderTradeConnections3},
+};
+
+bool is_key(Frame& f, const char* k) { return f[key] == k; }
+
+// A stacked card looks along its own top edge for the card it lay on: straight above it (less
+// than 5 off sideways), higher up, exactly one depth level behind it, stackable and of the saved
+// key. It then hands the top of its own upper part down to every card that still names the card
+// below as its top, so that a stack's cards agree on one top whichever of them restores first.
+void relink_stacked(Frame& f)
+{
+    const Value half_w = card_step::sprite_size(f, false) * 0.5 * f[card_scale];
+    const Value top_edge = f[y] - card_step::sprite_size(f, true) * 0.5 * f[card_scale];
+    const Value list = ds_list_create();
+    collision_rectangle_list(f[x] - half_w, top_edge, f[x] + half_w, top_edge + f[cardNameplateHeight], k_card, false,
+                             true, list, false);
+    const int n = ds_list_size(list).to_int();
+    for (int i = 0; i < n; ++i) {
+        const Value c = ds_list_find_value(list, i);
+        if (!(std::abs((c[x] - f[x]).real()) < k_relink_reach)) continue;
+        if (!(c[y] < f[y]) || f[depth] != c[depth] - 1) continue;
+        if (!c[stackable].get().truthy() || c[key] != f[savedCardBelowKey]) continue;
+
+        const Value below = c[id];
+        f[cardBelow] = below;
+        const Value my_top = f[cardTop];
+        Value my_slot = f[buildingSlotID];
+        With(k_card, [&] {
+            if (f[cardTop] != below) return;
+            f[cardTop] = my_top;
+            if (f[buildingSlotID] != -1) my_slot = f[buildingSlotID];
+        });
+        f[buildingSlotID] = my_slot;
+        if (my_slot != -1) {
+            With(k_card, [&] {
+                if (f[cardTop] == my_top) f[buildingSlotID] = my_slot;
+            });
+        }
+        break;
+    }
+    ds_list_destroy(list);
+}
+
+// A placed card sits down again in the village slot it lies on, if within 5 of it on each axis.
+void reseat_in_slot(Frame& f)
+{
+    const Value slot = find_closest(object::oVillageSlot, true, Value());
+    if (!card_step::exists(slot)) return;
+    if (!(std::abs((slot[x] - f[x]).real()) < k_relink_reach && std::abs((slot[y] - f[y]).real()) < k_relink_reach))
+        return;
+    f[cardBelow] = noone.number;
+    f[buildingSlotID] = slot;
+    slot[slottedBuildingID] = f[id];
+    const Value top = f[cardTop];
+    With(k_card, [&] {
+        if (f[cardTop] == top) f[buildingSlotID] = slot;
+    });
+}
+
+// The global registers that name unique cards, and the counts of some kinds.
+void register_card(Frame& f)
+{
+    const Value me = f[id];
+    if (is_key(f, "cVoidBoss")) ds_list_add(Value(object::oGame)[void_boss_id_list], me);
+    if (is_key(f, "cVoidShieldling")) global[voidShieldlingCount] += 1;
+    if (is_key(f, "cFortuneTeller")) global[fortuneTellerExists] = true;
+    if (is_key(f, "cVoidKing1") || is_key(f, "cSuperVoidKing1")) {
+        global[voidKing1ID] = me;
+        if (f[currentHP] <= 0) {
+            f[sprite] = sprites::sVoidKing1Defeated;
+            f[stackable] = false;
+        }
+    }
+    if (is_key(f, "cVoidKing2") || is_key(f, "cSuperVoidKing2")) global[voidKing2ID] = me;
+    if (is_key(f, "cVoidKing3") || is_key(f, "cSuperVoidKing3")) {
+        global[voidKing3ID] = me;
+        if (f[currentHP] <= 0) {
+            f[sprite] = sprites::sVoidKing3Defeated;
+            f[stackable] = false;
+        }
+    }
+    if (is_key(f, "cFaerieWarlord")) global[crisisWarlordID] = me;
+    for (const Wonder& w : k_wonders)
+        if (is_key(f, w.key)) global[*w.global] = me;
+    if (is_key(f, "cMessage")) global[storyMessageCardID] = me;
+    if (is_key(f, "cFatedJudge")) global[fatedJudgeID] = me;
+    if (card_step::in_keys(judgmentQuestCards, f[key])) global[fatedJudgeQuestID] = me;
+    if (is_key(f, "cReturnOrders")) global[returnOrdersID] = me;
+}
+
+} // namespace
+
+namespace card_step {
+
+// Stage 8: counts down, then restores once. The step ends after this stage in every frame in
+// which it runs (the frame of the restore included).
+void restore_loaded(Frame& f, Run& run)
+{
+    if (f[justLoadedTimer] > 0) {
+        f[justLoadedTimer] -= 1;
+        return;
+    }
+    if (f[state] == "stacked") relink_stacked(f);
+    if (f[state] == "placed") reseat_in_slot(f);
+    // The loaded card is put back on the board whatever its state: a stacked or jumping card
+    // off the board would otherwise stay there.
+    if (off_board(f, false)) loose_bounds(f, run);
+    register_card(f);
+    f[justLoaded] = false;
+}
+
+} // namespace card_step

@@ -1,0 +1,136 @@
+// oCard, Step: the tutorial triggers. The first card of a kind on the board, or the first card
+// step on a given day, names a tutorial step and opens its box at the card; each tutorial shows
+// once per save, guarded by its own flag. The first village also hands out the alchemist's
+// blueprint, once, even in a save whose tutorial flag was set without it.
+#include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_step.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+Var x{"x"}, y{"y"}, key{"key"}, type{"type"};
+Var onScreen{"onScreen"}, enemiesCount{"enemiesCount"};
+// Globals.
+Var tutorialTextStep{"tutorialTextStep"}, alchemistSpellGiven{"alchemistSpellGiven"};
+Var currentDay{"currentDay"}, devBuild{"devBuild"};
+Var tutorialFirstVillage{"tutorialFirstVillage"}, tutorialFirstEnemy{"tutorialFirstEnemy"};
+Var tutorialFirstSpell{"tutorialFirstSpell"}, tutorialFirstQuest{"tutorialFirstQuest"};
+Var tutorialFirstMoondrop{"tutorialFirstMoondrop"}, tutorialFirstCity{"tutorialFirstCity"};
+Var tutorialSecondCity{"tutorialSecondCity"}, tutorialCardLock{"tutorialCardLock"};
+Var tutorialAutobuy{"tutorialAutobuy"}, tutorialWitchPortrait{"tutorialWitchPortrait"};
+Var tutorialVillageCollapse{"tutorialVillageCollapse"}, tutorialToggle{"tutorialToggle"};
+Var tutorialNewMoon{"tutorialNewMoon"}, tutorialEnemyHUDCycle{"tutorialEnemyHUDCycle"};
+Var tutorialFirstWaypoint{"tutorialFirstWaypoint"}, tutorialFirstCorpse{"tutorialFirstCorpse"};
+
+Fn text_box_tutorial{"text_box_tutorial"};
+Fn instance_exists{"instance_exists"};
+Fn create_card{"create_card"};
+
+namespace object = knl_asset::object;
+
+// The heads-up display counts this many enemies before the enemy-cycle tutorial is worth it,
+// from the day after this one.
+constexpr int k_enemy_cycle_count = 2;
+constexpr int k_enemy_cycle_day = 19;
+
+bool flag(const Var& v) { return global[v].get().truthy(); }
+
+// Names the step, opens its box at the card, and marks the tutorial shown.
+void open(const char* step, const Var& shown)
+{
+    global[tutorialTextStep] = step;
+    text_box_tutorial();
+    global[shown] = true;
+}
+
+// A tutorial by the card's key or type.
+struct CardRow {
+    const Var* shown;
+    const char* key;   // or null
+    const char* type;  // or null
+    const char* step;
+};
+const CardRow k_enemy_row = {&tutorialFirstEnemy, nullptr, "Enemy", "enemies"};
+const CardRow k_card_rows[] = {
+    {&tutorialFirstQuest, nullptr, "Quest", "quests"},
+    {&tutorialFirstMoondrop, "cMoondrop", nullptr, "moondrop"},
+    {&tutorialFirstCity, "cFaerieCity0", nullptr, "first city"},
+    {&tutorialSecondCity, "cFaerieCity1", nullptr, "second city"},
+};
+// The day tutorials, waiting while the end of day runs.
+struct DayRow {
+    const Var* shown;
+    int day;
+    const char* step;
+};
+const DayRow k_day_rows[] = {
+    {&tutorialCardLock, 9, "card lock"},       {&tutorialAutobuy, 10, "autobuy"},
+    {&tutorialWitchPortrait, 11, "witch portrait"}, {&tutorialVillageCollapse, 18, "collapse"},
+    {&tutorialToggle, 8, "toggle"},            {&tutorialNewMoon, 12, "new moon"},
+};
+const CardRow k_late_rows[] = {
+    {&tutorialFirstWaypoint, "cFirstWaypoint", nullptr, "waypoint"},
+    {&tutorialFirstCorpse, "cCorpse", nullptr, "corpse"},
+};
+
+bool matches(Frame& f, const CardRow& row)
+{
+    if (flag(*row.shown)) return false;
+    if (row.key != nullptr) return f[key] == row.key;
+    return f[type] == row.type;
+}
+
+void card_row(Frame& f, const CardRow& row)
+{
+    if (matches(f, row)) open(row.step, *row.shown);
+}
+
+// The enemies the heads-up display counts (none without a display).
+Value hud_enemies()
+{
+    if (!instance_exists(object::oHUD).truthy()) return 0;
+    return Value(object::oHUD)[enemiesCount];
+}
+
+} // namespace
+
+namespace card_step {
+
+// Stage 44 (its guard: no room transition runs).
+void tutorial_triggers(Frame& f, Run&)
+{
+    if (f[type] == "Village" && (!flag(tutorialFirstVillage) || !flag(alchemistSpellGiven))) {
+        if (!flag(tutorialFirstVillage)) {
+            global[tutorialTextStep] = "spells";
+            text_box_tutorial();
+        }
+        global[tutorialFirstVillage] = true;
+        // The blueprint is given once: a save that already gave it but lost its tutorial flag
+        // shows the tutorial without a second blueprint.
+        if (!flag(alchemistSpellGiven)) {
+            create_card("cAlchemistBlueprint", f[x], f[y], true, Value(), Value(), Value(), Value());
+            global[alchemistSpellGiven] = true;
+        }
+    }
+    card_row(f, k_enemy_row);
+    if (!flag(tutorialFirstSpell) && f[type] == "Blueprint") {
+        global[tutorialFirstSpell] = true;
+        With(Value(object::oSpellbookButton), [&] { f[onScreen] = true; });
+    }
+    if (flag(devBuild)) global[tutorialFirstSpell] = true;
+    for (const CardRow& row : k_card_rows) card_row(f, row);
+
+    const bool night = instance_exists(object::oEndOfDay).truthy();
+    if (!night) {
+        for (const DayRow& row : k_day_rows)
+            if (!flag(*row.shown) && global[currentDay] == row.day) open(row.step, *row.shown);
+        if (!flag(tutorialEnemyHUDCycle) && global[currentDay] > k_enemy_cycle_day &&
+            hud_enemies() > k_enemy_cycle_count)
+            open("enemy cycle", tutorialEnemyHUDCycle);
+    }
+    for (const CardRow& row : k_late_rows) card_row(f, row);
+}
+
+} // namespace card_step
