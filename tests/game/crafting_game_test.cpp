@@ -615,6 +615,8 @@ TEST_F(Crafting, ThePhoenixLinksShareHealsAndUpgrades)
     set_global("phoenixEverburningBondID", link);
     set(witch, "armor", Value(0));
     set(phoenix, "armor", Value(0));
+    // The card's own upkeep works the cap out from its hit points every frame.
+    set(phoenix, "hp", Value(1));
     set(phoenix, "armorCap", Value(1));
     complete(holder, "cShield", "standard", witch);
     EXPECT_EQ(num(witch, "armor"), 1);
