@@ -53,6 +53,7 @@ Fn is_string{"is_string"};
 Fn is_numeric{"is_numeric"};
 Fn is_array{"is_array"};
 Fn is_handle{"is_handle"};
+Fn file_exists{"file_exists"};
 Fn instance_exists{"instance_exists"};
 Fn variable_struct_get{"variable_struct_get"};
 Fn variable_instance_exists{"variable_instance_exists"};
@@ -368,7 +369,16 @@ KNL_SCRIPT(load_game)
 KNL_SCRIPT(load_global)
 {
     Value records = game::global_file_read("global.save");
-    if (records.is_undefined()) return f.ret();
+    if (records.is_undefined()) {
+        // A progress file that cannot be read leaves the player with nothing learnt rather than
+        // stopping the game; the reader has said why.
+        if (file_exists("global.save").truthy() || file_exists(game::save_backup_name("global.save")).truthy())
+            for (const Var* list : {&known_cards, &known_cards_seen}) {
+                renew_list(global[*list]);
+                global[*list] = ds_list_create();
+            }
+        return f.ret();
+    }
     while (is_array(records).truthy() && array_length(records) > 0) {
         const Value entry = array_pop(records);
         if (!is_struct(entry).truthy() || !has(entry, "known_cards") || !has(entry, "known_cards_seen")) {
