@@ -18,6 +18,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/support/mid_write_kill.h"
 
 namespace {
 
@@ -290,6 +291,30 @@ TEST_F(SavedGames, TheSecondSaveKeepsTheFirstAsItsBackupAndAPausedBoardWithoutTh
     save();
     EXPECT_EQ(read_file(dir / "savedgame1BACKUP.save"), second);
     EXPECT_EQ(member(records("savedgame1.save").at(0), "currentDay").real(), 8);
+}
+
+TEST_F(SavedGames, AProcessKilledMidSaveLeavesTheSlotAsItWasAndLoadable)
+{
+    lay_out_board();
+    set_global("currentDay", Value(2));
+    save();
+    const fs::path dir = area();
+    const std::string target = (dir / "savedgame1.save").string();
+    const std::string previous = read_file(target);
+    // A long custom name makes the new file big enough to be caught half written.
+    set(nth(object::oCard, 0), "customCardName", Value(std::string(size_t(24) << 20, 'a')));
+    set_global("currentDay", Value(3));
+    MidWriteKill outcome = MidWriteKill::Missed;
+    for (int attempt = 0; attempt < 5 && outcome == MidWriteKill::Missed; ++attempt)
+        outcome = KillChildMidWrite(target, [&] { game->call("save_game"); }, 20000);
+    if (outcome == MidWriteKill::TimedOut && read_file(target) == previous)
+        GTEST_SKIP() << "the forked game wrote nothing in time";
+    EXPECT_EQ(outcome, MidWriteKill::Killed);
+    EXPECT_EQ(read_file(target), previous) << "the slot is the file that was there, byte for byte";
+    set(nth(object::oCard, 0), "customCardName", Value(""));
+    load();
+    EXPECT_EQ(global("currentDay").real(), 2);
+    EXPECT_EQ(count(object::oCard), 4);
 }
 
 // ---- loading ----

@@ -577,7 +577,12 @@ TEST(MusicDirector, BoardStartsAmbienceAndTheFirstTrackASecondLater)
     const auto ramps = Calls(*s, "audio_sound_gain", voice);
     ASSERT_FALSE(ramps.empty());
     EXPECT_EQ(ramps[0].arguments[2], "3000");
-    EXPECT_EQ(std::stod(ramps[0].arguments[1]), Call(*s, "audio_group_get_gain", {Value(1)}).real());
+    // At the music group's gain as it stood then (the game manager sets it once the group has
+    // loaded, which may come before or after).
+    double group_gain = 1;
+    for (const AudioCall& c : Calls(*s, "audio_group_set_gain", "1"))
+        if (c.frame <= ramps[0].frame && c.arguments.size() >= 2) group_gain = std::stod(c.arguments[1]);
+    EXPECT_NEAR(std::stod(ramps[0].arguments[1]), group_gain, 1e-6);
     const double length = Call(*s, "audio_sound_length", {Value(sound::ambBoard)}).real();
     const double offset = Call(*s, "audio_sound_get_track_position", {Value(std::stod(voice))}).real();
     EXPECT_GE(offset, 0);
