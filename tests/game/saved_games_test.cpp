@@ -668,4 +668,54 @@ TEST_F(SavedGames, AWitchsPrerequisiteChangesLastOnlyAsLongAsHerRuns)
     EXPECT_NE(Call(s(), "ds_list_find_index", {var(manager(), "advancements_list"), Value("cAdvancementRevive")}).real(), -1);
 }
 
+TEST_F(SavedGames, TheDeveloperKeysWorkOnlyInADeveloperBuildAndAltF4QuitsInEvery)
+{
+    const fs::path dir = area();
+    auto press = [&](std::initializer_list<int> held, int key) {
+        for (int k : held) game->key_down(k);
+        game->key_down(key);
+        game->step(1);
+        game->key_up(key);
+        for (int k : held) game->key_up(k);
+        game->step(1);
+    };
+    constexpr int k_f5 = 116, k_f9 = 120, k_t = 84, k_b = 66;
+    for (bool dev : {false, true}) {
+        SCOPED_TRACE(dev ? "developer build" : "shipped build");
+        set_global("devBuild", Value(dev));
+        fs::remove(dir / "savedgame1.save");
+        press({}, k_f5);
+        EXPECT_EQ(fs::exists(dir / "savedgame1.save"), dev) << "F5 saves";
+        set_global("devPauseDayTimer", Value(false));
+        set_global("devHideTooltips", Value(false));
+        set_global("dayTimer", Value(500));
+        press({knl::vk_shift, knl::vk_control}, k_t);
+        EXPECT_EQ(global("devPauseDayTimer").truthy(), dev) << "Shift+T";
+        EXPECT_EQ(global("devHideTooltips").truthy(), dev) << "Ctrl+T";
+        if (dev) EXPECT_LE(global("dayTimer").real(), 2);
+        press({knl::vk_control}, k_b);
+        EXPECT_EQ(Call(s(), "ds_list_size", {var(manager(), "known_blueprints")}).real() == 0, dev) << "Ctrl+B";
+        press({}, k_f9);
+        EXPECT_EQ(count(object::oRoomTransition), dev ? 1 : 0) << "F9";
+    }
+    // F9 found the saved room by its name and sends a transition there that loads the save.
+    const Value transition = nth(object::oRoomTransition, 0);
+    EXPECT_EQ(num(transition, "target"), knl_asset::room::Main);
+    EXPECT_TRUE(var(transition, "loadSave").truthy());
+    EXPECT_EQ(num(manager(), "_roomID"), knl_asset::room::Main);
+
+    set_global("devBuild", Value(false));
+    press({knl::vk_alt}, 115);
+    EXPECT_FALSE(game->running()) << "Alt+F4 ends the game";
+}
+
+TEST_F(SavedGames, PlayIsPausedInEveryRoomButTheBoard)
+{
+    EXPECT_FALSE(global("playerPaused").truthy());
+    board_room::GoTo(s(), knl_asset::room::Title);
+    EXPECT_TRUE(global("playerPaused").truthy());
+    board_room::GoTo(s(), knl_asset::room::Main);
+    EXPECT_FALSE(global("playerPaused").truthy());
+}
+
 } // namespace
