@@ -15,6 +15,8 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/core/rvalue.h"
+#include "engine/script/extension_functions.h"
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
@@ -628,6 +630,20 @@ TEST_F(SavedGames, AnAchievementReachesTheStoreOnceAndNotWhilePausedExceptTheKin
     game->step(1);
     EXPECT_EQ(lines_since(from, "store: steam_set_achievement(ACH_FIREBALL)"), 1);
 
+    // The store's functions are the extension package's, with ids from 500000 on: one called by
+    // its id sets an achievement as the game's own call does.
+    EXPECT_TRUE(Call(s(), "extension_exists", {Value("KilnaryStore")}).truthy());
+    const int32_t index = Extension_FindFunctionId("steam_set_achievement");
+    ASSERT_GE(index, 0);
+    ExtensionFunctionKind kind = ExtensionFunctionKind::Nothing;
+    int32_t external = -1;
+    ASSERT_TRUE(Extension_GetFunction(index, &kind, &external));
+    EXPECT_EQ(kind, ExtensionFunctionKind::ScriptLanguage);
+    ASSERT_NE(Extension_ScriptCall(), nullptr);
+    Value result, id("ACH_RITE");
+    Extension_ScriptCall()(result.raw(), nullptr, nullptr, 500000 + index, 1, &id.raw());
+    EXPECT_TRUE(Call(s(), "steam_get_achievement", {Value("ACH_RITE")}).truthy());
+
     // A screenshot is taken only when asked for, under the game's own name.
     from = mark();
     game->step(2);
@@ -649,7 +665,7 @@ TEST_F(SavedGames, AWitchsPrerequisiteChangesLastOnlyAsLongAsHerRuns)
     auto has_witch = [&](const char* key) {
         return Call(s(), "variable_struct_exists", {record(key), Value("witch")}).truthy();
     };
-    const bool market_owned = has_witch("cMarketBlueprint");
+    ASSERT_FALSE(has_witch("cMarketBlueprint")) << "the market blueprint belongs to no one witch";
     const int fireball_required = length(member(record("cFireballBlueprint"), "required"));
     set_global("currentWitch", Value("phoenix"));
     game->step(1);
@@ -663,7 +679,7 @@ TEST_F(SavedGames, AWitchsPrerequisiteChangesLastOnlyAsLongAsHerRuns)
     set_global("currentWitch", Value("chef"));
     Call(s(), "game_init");
     game->step(1);
-    EXPECT_EQ(has_witch("cMarketBlueprint"), market_owned) << "the market blueprint is the chef's again";
+    EXPECT_FALSE(has_witch("cMarketBlueprint")) << "the chef's run sees the market blueprint as it was built";
     EXPECT_EQ(length(member(record("cFireballBlueprint"), "required")), fireball_required);
     EXPECT_NE(Call(s(), "ds_list_find_index", {var(manager(), "advancements_list"), Value("cAdvancementRevive")}).real(), -1);
 }
