@@ -167,7 +167,8 @@ TEST(GameManager, FirstStartTakesTheSystemLanguageAndEveryStartValue)
     EXPECT_NEAR(Call(s, "audio_group_get_gain", {Value(0)}).real(), 0.9, 1e-6);
 
     // The globals the manager owns. Texts, numbers and bools; the tutorial pause is the run
-    // set-up's, which comes after.
+    // set-up's, which comes after. The autosave countdown starts at 1800 and, play being paused
+    // on the title, is held at 1799 after each frame.
     EXPECT_EQ(global(s, "currentSave").text(), "savedgame1.save");
     EXPECT_EQ(global(s, "currentWitch").text(), "celestial");
     EXPECT_EQ(global(s, "versionNumber").text(), "1.1.02");
@@ -177,7 +178,7 @@ TEST(GameManager, FirstStartTakesTheSystemLanguageAndEveryStartValue)
         bool is_bool;
     } starts[] = {{"devBuild", 0, true},           {"devHideHUD", 0, true},       {"devHideTooltips", 0, true},
                   {"devPauseDayTimer", 0, true},   {"devAddAllSpellbook", 1, true}, {"autosaveCooldownReset", 1800, false},
-                  {"autosaveCooldown", 1800, false}, {"peacefulMode", 0, true},   {"newSaveOpening", 0, true},
+                  {"autosaveCooldown", 1799, false}, {"peacefulMode", 0, true},   {"newSaveOpening", 0, true},
                   {"tutorialPauseTimer", 1, true}};
     for (const auto& v : starts) {
         SCOPED_TRACE(v.name);

@@ -474,7 +474,8 @@ TEST(HudCounters, FamiliarsOverTheCapShowRedAndCountTheWitchWhenSheIsGone)
     auto s = Running({.globals = {{"tutorialFirstBooster", Value(true)}}});
     ASSERT_TRUE(s);
     SetG(*s, "witchCard", Value(-4));
-    SetG(*s, "familiarCap", Value(3));
+    // The game manager's census makes the cap from its base every frame.
+    SetG(*s, "familiarCapBase", Value(3));
     ListOf(*s, "familiarTrackerList", {Value(1), Value(2), Value(3)});
     s->step(1);
     EXPECT_EQ(Hud(*s, "familiarsCount"), 3);
@@ -533,7 +534,8 @@ TEST(HudLook, TheBandAtMidDayMatchesTheReference)
     ASSERT_TRUE(s);
     const Value witch = Stand(*s, 3000, 2800, {{"hp", Value(5)}, {"currentHP", Value(4)}, {"armor", Value(2)}});
     SetG(*s, "witchCard", witch);
-    SetG(*s, "familiarCap", Value(3));
+    // The game manager's census makes the cap from its base every frame.
+    SetG(*s, "familiarCapBase", Value(3));
     SetG(*s, "lunarPhase", Value(4));
     SetG(*s, "currentDay", Value(2));
     ListOf(*s, "enemyIDList", {Enemy(*s, 3500, 2600)});

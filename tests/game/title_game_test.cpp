@@ -145,10 +145,15 @@ TEST(TitleGame, OpeningSequencePhasesStingMusicAndOneSpark)
     ASSERT_EQ(title_music.size(), 1u);
     EXPECT_NEAR(title_music[0].frame - t.base, 263, 1);
     const std::string voice = title_music[0].result;
-    const double group_gain = Call(*t.s, "audio_group_get_gain", {Value(1)}).real();
+    // The group's gain as it stood when the theme started: the game manager sets it once the
+    // music group has loaded, which may come before or after.
+    double group_gain = 1;
+    for (const AudioCall& c : Calls(*t.s, "audio_group_set_gain", "1"))
+        if (c.frame <= title_music[0].frame && c.arguments.size() >= 2) group_gain = std::stod(c.arguments[1]);
     bool gain_set = false;
     for (const AudioCall& c : Calls(*t.s, "audio_sound_gain", voice))
-        if (c.arguments.size() == 3 && std::stod(c.arguments[1]) == group_gain && std::stod(c.arguments[2]) == 0)
+        if (c.arguments.size() == 3 && std::abs(std::stod(c.arguments[1]) - group_gain) < 1e-6 &&
+            std::stod(c.arguments[2]) == 0)
             gain_set = true;
     EXPECT_TRUE(gain_set) << "no audio_sound_gain(" << voice << ", " << group_gain << ", 0)";
     const Value instance = Value(std::stod(voice));
@@ -572,7 +577,12 @@ TEST(MusicDirector, BoardStartsAmbienceAndTheFirstTrackASecondLater)
     const auto ramps = Calls(*s, "audio_sound_gain", voice);
     ASSERT_FALSE(ramps.empty());
     EXPECT_EQ(ramps[0].arguments[2], "3000");
-    EXPECT_EQ(std::stod(ramps[0].arguments[1]), Call(*s, "audio_group_get_gain", {Value(1)}).real());
+    // At the music group's gain as it stood then (the game manager sets it once the group has
+    // loaded, which may come before or after).
+    double group_gain = 1;
+    for (const AudioCall& c : Calls(*s, "audio_group_set_gain", "1"))
+        if (c.frame <= ramps[0].frame && c.arguments.size() >= 2) group_gain = std::stod(c.arguments[1]);
+    EXPECT_NEAR(std::stod(ramps[0].arguments[1]), group_gain, 1e-6);
     const double length = Call(*s, "audio_sound_length", {Value(sound::ambBoard)}).real();
     const double offset = Call(*s, "audio_sound_get_track_position", {Value(std::stod(voice))}).real();
     EXPECT_GE(offset, 0);

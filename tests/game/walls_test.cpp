@@ -335,22 +335,38 @@ struct Loaded {
     bool game_over = false;           // an oGameOverOccured instance is there
 };
 
+// The keys a game-state record needs to be loaded at all; a record without them is not read, by
+// the walls as by the loader.
+#define KILNARY_WHOLE_GAME_RECORD                                                                             \
+    R"("currentSave": "savedgame1.save", "roomID": "Main", "tutorialFirstBooster": false,)"                    \
+    R"( "tutorialFirstExplore": false, "tutorialFirstVillage": false, "tutorialFirstEnemy": false,)"         \
+    R"( "tutorialFirstSpell": false, "tutorialFirstSpellbook": false, "tutorialFirstSpellPurchase": false,)" \
+    R"( "tutorialFirstQuest": false, "cameraCanPan": true, "cameraCanZoom": true, "currentDay": 1.0,)"       \
+    R"( "dayTimer": 0.0, "previousQuest": -1.0, "previousPreviousQuest": -1.0, "statsSpellPurchases": 0.0,)" \
+    R"( "known_blueprints": "", "firstEnemy": false, "tutorialPauseTimer": false, "tutorialTextStep": -4.0,)" \
+    R"( "tutorialExploreStep": 0.0, )"
+
 TEST(WallsAfterLoading, TheFirstFramePutsTheWallsWhereTheSavedRunLeftThem)
 {
     const char* const counts = R"([{"obj": "oCard", "expansionsPerformed": 7},)"
-                               R"( {"obj": "oGame", "expansionsPerformed": 2, "southExpansionsPerformed": 1,)"
+                               R"( {"obj": "oGame", )" KILNARY_WHOLE_GAME_RECORD
+                               R"("expansionsPerformed": 2, "southExpansionsPerformed": 1,)"
                                R"( "northExpansionsPerformed": 0, "settingsStartingSize": 1}])";
     const Loaded cases[] = {
         {"counts 2, 1, 0 at size 1", counts, 0, -2 * k_amount, 2 * k_amount, 2 * k_amount, 0, 0},
         {"no file at size 0", nullptr, 0, k_amount, -k_amount, 0, 0, 0},
         {"no file at size 2", nullptr, 2, -k_amount, k_amount, 0, 0, 0},
-        {"a count that is not a number", R"([{"obj": "oGame", "expansionsPerformed": "many"}])", 1, 0, 0, 0, 0, 0},
+        {"a count that is not a number",
+         R"([{"obj": "oGame", )" KILNARY_WHOLE_GAME_RECORD R"("expansionsPerformed": "many"}])", 1, 0, 0, 0, 0, 0},
+        {"a game-state record without the keys a load needs", R"([{"obj": "oGame", "expansionsPerformed": 2}])", 1, 0,
+         0, 0, 0, 1},
         {"not JSON", "{", 1, 0, 0, 0, 0, 1},
         {"empty", "", 1, 0, 0, 0, 0, 1},
         {"no records", "[]", 1, 0, 0, 0, 0, 1},
         {"not a list", R"({"obj": "oGame", "expansionsPerformed": 3})", 1, 0, 0, 0, 0, 1},
         {"after a game over: the size stays, the counts go",
-         R"([{"obj": "oGame", "expansionsPerformed": 2, "southExpansionsPerformed": 1, "settingsStartingSize": 2}])",
+         R"([{"obj": "oGame", )" KILNARY_WHOLE_GAME_RECORD
+         R"("expansionsPerformed": 2, "southExpansionsPerformed": 1, "settingsStartingSize": 2}])",
          1, -k_amount, k_amount, 0, 0, 0, true},
     };
     for (const Loaded& c : cases) {
@@ -394,5 +410,7 @@ TEST(WallsAfterLoading, TheFirstFramePutsTheWallsWhereTheSavedRunLeftThem)
         EXPECT_EQ(Num(s, walls["right"], "x") - Num(s, walls["right"], "startX"), c.right);
     }
 }
+
+#undef KILNARY_WHOLE_GAME_RECORD
 
 } // namespace

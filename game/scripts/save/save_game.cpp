@@ -1,0 +1,269 @@
+// Script file save_game: writes the running game to its slot file and the player's global
+// progress to "global.save". A slot file is the JSON text of an array of records (the game
+// state, the board camera, each purchase button, each card) followed by one 0 byte; the global
+// file holds one record of the two known-card lists in the same form.
+//
+// Each file replaces its previous version in one step: the save area's writes put a temporary
+// file beside the target and rename it over, so a crash mid-save leaves the old file whole. The
+// old file is first copied to the backup name (never moved away), so a failed write still
+// leaves the current file where the game reads it. A current file that does not even parse is
+// not copied, so it never replaces a good backup.
+#include "engine/script/knl/knl.h"
+#include "game/scripts/run/slot_file.h"
+#include "game/scripts/save/saved_names.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+namespace object = knl_asset::object;
+
+Var v_save_game{"save_game"};
+Var obj{"obj"}, roomID{"roomID"}, known_blueprints{"known_blueprints"}, object_index{"object_index"};
+Var currentSave{"currentSave"}, playerPaused{"playerPaused"};
+Var known_cards{"known_cards"}, known_cards_seen{"known_cards_seen"};
+Var v_x{"x"}, v_y{"y"}, v_depth{"depth"}, v_state{"state"}, v_key{"key"}, id{"id"};
+Var cardBelow{"cardBelow"}, cardTop{"cardTop"}, buildingSlotID{"buildingSlotID"};
+Var cardStackYStart{"cardStackYStart"}, cardStackYCollapsed{"cardStackYCollapsed"}, collapsed{"collapsed"};
+Var savedCardBelowKey{"savedCardBelowKey"}, camDistTarget{"camDistTarget"}, v_text{"text"};
+Var costExploreCredit{"costExploreCredit"}, costBlueprintsCredit{"costBlueprintsCredit"};
+Var v__x{"_x"}, v__y{"_y"}, card_scale{"card_scale"};
+
+Fn instance_exists{"instance_exists"};
+Fn object_get_name{"object_get_name"};
+Fn room_get_name{"room_get_name"};
+Fn view_get_camera{"view_get_camera"};
+Fn camera_get_view_x{"camera_get_view_x"};
+Fn camera_get_view_y{"camera_get_view_y"};
+Fn ds_list_write{"ds_list_write"};
+Fn array_push{"array_push"};
+Fn json_stringify{"json_stringify"};
+Fn string_byte_length{"string_byte_length"};
+Fn buffer_create{"buffer_create"};
+Fn buffer_write{"buffer_write"};
+Fn buffer_save{"buffer_save"};
+Fn buffer_delete{"buffer_delete"};
+Fn file_exists{"file_exists"};
+Fn file_copy{"file_copy"};
+Fn show_debug_message{"show_debug_message"};
+Fn save_state_record{"save_state_record"};
+Fn save_camera_record{"save_camera_record"};
+Fn save_credit_record{"save_credit_record"};
+Fn save_card_record{"save_card_record"};
+Fn save_global_record{"save_global_record"};
+Fn save_game{"save_game"};
+Var room{"room"};
+
+// The game-state record's keys between `roomID` and `known_blueprints` that copy the global of
+// the same name, in key order.
+const saves::Names k_state_before_blueprints = {
+    "currentWitch", "peacefulMode", "newSaveOpening", "settingsDayLength", "settingsMoondropRate",
+    "settingsSpellCostRate", "settingsEnemyFrequency", "settingsFaerieCityFrequency", "settingsStartingSize",
+    "tutorialFirstBooster", "tutorialFirstExplore", "tutorialFirstVillage", "tutorialFirstEnemy",
+    "tutorialFirstSpell", "tutorialFirstSpellbook", "tutorialFirstSpellPurchase", "tutorialFirstQuest",
+    "tutorialFirstFamiliarCap", "tutorialFirstMoondrop", "tutorialFirstCity", "tutorialSecondCity",
+    "tutorialCardLock", "tutorialAutobuy", "tutorialWitchPortrait", "tutorialVillageCollapse", "tutorialToggle",
+    "tutorialChaosFamiliar", "tutorialNewMoon", "tutorialEnemyHUDCycle", "tutorialFirstWaypoint",
+    "tutorialFirstCorpse", "tutorialPhoenixCast", "achHeal", "achFireball", "achFreeze", "achQuest",
+    "achSilverQuest", "achGoldenQuest", "achWonder", "achWaypoint1", "achWaypoint2", "achWaypoint3",
+    "achWaypointAncient", "achHerald", "achKing", "achDestroyFaerie", "achBefriendFaerie", "achShield", "achSword",
+    "achRevive", "achNexus", "achRite", "achMeal", "achGateway", "achLetterSell", "achAdvancedSettings",
+    "achPhoenix", "achAlchemists", "cameraCanPan", "cameraCanZoom", "currentDay", "dayTimer", "lunarPhase",
+    "lunarVoidRiftsOpened", "alchemistSpellGiven", "healingSpellGiven", "ancientWaypointSpellGiven",
+    "previousQuest", "previousPreviousQuest", "previousPreviousPreviousQuest", "wonderQuestsGiven",
+    "cityPrevious", "cityPreviousPrevious", "cityPreviousExploreCount", "cityPreviousEnemyCount",
+    "cityPreviousReagentsCount", "ruinsPreviousExploreCount", "exploreFirstUse", "exploreSecondUse",
+    "expansionsPerformed", "expansionPreviousExploreCount", "southExpansionsPerformed",
+    "northExpansionsPerformed", "statsSpellPurchases", "statsCardsCreated", "statsStardropsEarned",
+    "statsFamiliarsSummoned", "statsEnemiesDefeated", "statsStandardVillagesCreated", "sunAltars", "moonAltars",
+    "voidKingDayCount", "warningPing", "spawnAncientQuest", "previousAncientQuest", "timePlayedSeconds",
+    "timePlayedMilliseconds", "timePlayedMinutes", "timePlayedHours", "timePlayedString", "wonderBanishment",
+    "riteOfCourageActive", "riteOfFateActive", "riteOfAbundanceActive", "advancementSpellCount",
+    "advancementBuildingCount", "advancementStorageCount", "advancementReviveCount", "spellbookToggleCurrent",
+    "traderDayCount"};
+
+// The game-state record's keys after `known_blueprints`, each the global of the same name.
+const saves::Names k_state_after_blueprints = {
+    "faerieCityNamesUsed", "firstEnemy", "ancientWaypointActivated", "voidHeraldDefeated", "voidBG",
+    "voidHeraldMusic", "voidKingMusic", "voidKingDefeated", "faerieGrovesFound", "crisisWarlordWarningGiven",
+    "crisisWarlordWarningDays", "crisisWarlordCounter", "crisisInfectionWarningGiven", "storyMessageStep",
+    "fatedJudgeQuestPrevious", "tutorialPauseTimer", "tutorialTextStep", "tutorialExploreStep",
+    "FlameCakeRecipeGiven", "FriendlySoupRecipeGiven", "ArchivistsPastaRecipeGiven", "DiamondPieRecipeGiven",
+    "HoneyedTreatRecipeGiven", "SpeedyRoastRecipeGiven", "ArmoredSmoothieRecipeGiven",
+    "ExplosiveBerrySaladRecipeGiven", "chaosGatewayCost", "chaosIronCount", "chaosLuckySkullCount",
+    "phoenixHappinessTimer", "voidPhoenixDefeated", "phoenixTamerWonderCount", "phoenixTamerWonderDaysCount"};
+
+// The card record's keys after `key`, each the card's variable of the same name, in key order
+// (`savedCardBelowKey` last).
+const saves::Names k_card_fields = {
+    "currentHP", "attackBonus", "armor", "previousX", "previousY", "cardPackCards", "cardPackCardsStart",
+    "useCount", "exploreCrystalDepositGiven", "villageSlots", "villageSlotsMax", "villageCollapsed", "collapsed",
+    "templeActiveTimer", "templeCooldownTimer", "templeCooldownTimerStart", "productionToggled",
+    "radiantBeaconSlotsGranted", "advancementStorageGrantedCount", "customCardName", "friendship",
+    "citySpawnEnemy", "collidingWithWall", "frozen", "weakened", "marked", "hasteTimer", "hasteTimerStart", "locked",
+    "tradeSlotKey", "tradeSlotAmount", "tradeSlotValueMultiplier", "tradeSlotValue", "faerieWarlordChampionSpawned",
+    "voidKingSpawnEnemies", "recipeOutputKey", "recipeOutputType", "timer", "timerStart", "corpseKey",
+    "questTimer", "questTimerStart", "storageChestContains", "storageChestContainsCount",
+    "storageChestContainsCountMax", "magnetized", "happiness", "savedCardBelowKey"};
+
+Value object_name(const Frame& f) { return object_get_name(f[object_index]); }
+
+// Where a card is saved: its own place and depth, the place its stack gives it when it is
+// stacked on a card that exists, or its building slot's place when it lies in one.
+struct Place {
+    Value x, y, depth;
+};
+Place saved_place(Frame& f)
+{
+    Place p{f[v_x], f[v_y], f[v_depth]};
+    const Value below = f[cardBelow];
+    if (f[v_state] == "stacked" && instance_exists(below).truthy()) {
+        // The stack's base: the last card of the stack lying on the board or carried, else the
+        // highest one (the first of equal depths), else the card itself.
+        Value base = -1, highest_depth = -999, highest = -1;
+        const Value top = f[cardTop];
+        With(Value(object::oCard), [&] {
+            if (f[cardTop] != top) return;
+            if (f[v_state] == "placed" || f[v_state] == "grabbed") base = f[id];
+            if (f[v_depth] > highest_depth) {
+                highest_depth = f[v_depth];
+                highest = f[id];
+            }
+        });
+        if (base == -1) base = highest;
+        if (base == -1) base = f[id];
+        Value d = f[v_depth];
+        if (base[v_state] == "grabbed") d += 100;
+        p.depth = d;
+        if (base[v_depth] == -1) d += 1;
+        if (d < 0) d = -d;
+        Value bx = base[v_x], by = base[v_y];
+        const Value slot = base[buildingSlotID];
+        if (slot != -1 && instance_exists(slot).truthy()) {
+            bx = slot[v_x];
+            by = slot[v_y];
+        }
+        p.x = bx;
+        Value offset = f[cardStackYStart];
+        if (f[collapsed].get().truthy()) offset -= f[cardStackYCollapsed];
+        p.y = by + offset * d;
+    }
+    const Value slot = f[buildingSlotID];
+    if (f[v_state] == "placed" && slot != -1 && instance_exists(slot).truthy()) {
+        p.x = slot[v_x];
+        p.y = slot[v_y];
+    }
+    return p;
+}
+
+// A record as a new struct with its keys set in order.
+Value record() { return Struct({}); }
+
+// Writes the records as the JSON text plus one 0 byte to path, after copying the file there to
+// its backup name.
+void write_file(const Value& records, const Value& path)
+{
+    const Value text = json_stringify(records);
+    const Value size = string_byte_length(text) + Value(1);
+    const Value buffer = buffer_create(size, buffer_fixed, 1);
+    buffer_write(buffer, buffer_string, text);
+    const Value backup = game::save_backup_name(path.text());
+    if (file_exists(path).truthy()) {
+        if (game::save_file_parses(path)) file_copy(path, backup);
+        else show_debug_message("save_game: " + path.text() + " is damaged; " + backup.text() + " is kept as it is");
+    }
+    if (!buffer_save(buffer, path).truthy()) show_debug_message("save_game: " + path.text() + " could not be written");
+    buffer_delete(buffer);
+}
+
+} // namespace
+
+// save_state_record(roomName): the game-state record of the game manager that is self.
+KNL_SCRIPT(save_state_record)
+{
+    Value r = record();
+    r[obj] = object_name(f);
+    r[currentSave] = global[currentSave];
+    r[roomID] = f.arg(0);
+    for (const auto& v : k_state_before_blueprints) r[*v] = global[*v];
+    r[known_blueprints] = ds_list_write(f[known_blueprints]);
+    for (const auto& v : k_state_after_blueprints) r[*v] = global[*v];
+    return f.ret(r);
+}
+
+// save_camera_record(): the board camera that is self, with view 0's left and top edge.
+KNL_SCRIPT(save_camera_record)
+{
+    Value r = record();
+    const Value camera = view_get_camera(0);
+    r[obj] = object_name(f);
+    r[v__x] = camera_get_view_x(camera);
+    r[v__y] = camera_get_view_y(camera);
+    r[camDistTarget] = f[camDistTarget];
+    return f.ret(r);
+}
+
+// save_credit_record(): the purchase button that is self.
+KNL_SCRIPT(save_credit_record)
+{
+    Value r = record();
+    r[obj] = object_name(f);
+    r[v_text] = f[v_text];
+    r[costExploreCredit] = f[costExploreCredit];
+    r[costBlueprintsCredit] = f[costBlueprintsCredit];
+    return f.ret(r);
+}
+
+// save_card_record(x, y, depth): the card that is self, saved at the place given.
+KNL_SCRIPT(save_card_record)
+{
+    Value r = record();
+    r[obj] = object_name(f);
+    r[v_x] = f.arg(0);
+    r[v_y] = f.arg(1);
+    r[v_state] = f[v_state];
+    r[card_scale] = f[card_scale];
+    r[v_depth] = f.arg(2);
+    r[v_key] = f[v_key];
+    for (const auto& v : k_card_fields) r[*v] = f[*v];
+    return f.ret(r);
+}
+
+// save_global_record(): the two known-card lists as list texts.
+KNL_SCRIPT(save_global_record)
+{
+    Value r = record();
+    r[known_cards] = ds_list_write(global[known_cards]);
+    r[known_cards_seen] = ds_list_write(global[known_cards_seen]);
+    return f.ret(r);
+}
+
+// save_game(): refuses while play is paused without the pause menu open (the menu's own "quit"
+// saves while paused); otherwise writes the slot file named by `currentSave`, then
+// "global.save". Every card's `savedCardBelowKey` is set on the way.
+KNL_SCRIPT(save_game)
+{
+    if (global[playerPaused].get().truthy() && !instance_exists(object::oPause).truthy()) return f.ret();
+
+    Value records = Array({});
+    const Value room_name = room_get_name(f[room]);
+    With(Value(object::oGame), [&] { array_push(records, save_state_record(room_name)); });
+    With(Value(object::oCamera), [&] { array_push(records, save_camera_record()); });
+    With(Value(object::oButtons), [&] { array_push(records, save_credit_record()); });
+    With(Value(object::oCard), [&] {
+        f[savedCardBelowKey] = -1;
+        const Value below = f[cardBelow];
+        if (instance_exists(below).truthy()) f[savedCardBelowKey] = below[v_key];
+        const Place p = saved_place(f);
+        array_push(records, save_card_record(p.x, p.y, p.depth));
+    });
+    write_file(records, global[currentSave]);
+
+    Value progress = Array({});
+    array_push(progress, save_global_record());
+    write_file(progress, "global.save");
+    return f.ret();
+}
+
+KNL_GLOBAL_SCRIPT(save_game) { global[v_save_game] = Bind(save_game.method(), f.self()); }
