@@ -416,9 +416,15 @@ TEST_F(Crafting, ExtraCopiesComeFromCelestialLinksAndFriendlySoup)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         set_global("currentWitch", Value(c.witch));
-        set_global("celestialLinks", Value(c.links));
+        // The game manager counts the run's links from the linked villages on the board.
+        std::vector<Value> linked;
         const Value village = make("cForestVillage", x, 2400);
         set(village, "villageCelestialLinkID", c.village_link ? village : Value(-1));
+        if (c.village_link) linked.push_back(village);
+        for (int i = c.village_link ? 1 : 0; i < c.links; ++i) {
+            linked.push_back(make("cForestVillage", x + 300 * i, 1600));
+            set(linked.back(), "villageCelestialLinkID", linked.back());
+        }
         const Value armory = make("cArmory", x, 3200);
         if (c.in_slot) slot_of(village, x, 3200, armory);
         // Soups in slots of the same village, and one in another village, which does not count.
@@ -430,6 +436,7 @@ TEST_F(Crafting, ExtraCopiesComeFromCelestialLinksAndFriendlySoup)
         complete(armory, c.output, c.kind);
         EXPECT_EQ(cards_of(c.output) - before, c.made);
         EXPECT_TRUE(exists(armory)) << "a building keeps itself";
+        for (const Value& v : linked) set(v, "villageCelestialLinkID", Value(-1));
         x += 900;
     }
 }
