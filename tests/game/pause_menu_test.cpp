@@ -3,6 +3,7 @@
 // prompt answered with keys, and the vignette following the day clock.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +188,66 @@ TEST(PauseMenuGame, VignetteFollowsTheDayClockAndHidesWhilePaused)
     ASSERT_TRUE(s->set_global("playerPaused", Value(false)).ok);
     s->step(1);
     EXPECT_NEAR(alpha(), 0.25, 1e-6);
+}
+
+// ---- the look ----
+
+// Every fourth pixel of the frame the window showed: enough to pin the layout of a screen
+// without a full-size reference.
+scenario::Image Quarter(const scenario::Image& frame)
+{
+    scenario::Image out;
+    out.width = frame.width / 4;
+    out.height = frame.height / 4;
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x) {
+            const scenario::Rgba c = frame.at(x * 4, y * 4);
+            out.rgba.insert(out.rgba.end(), {c.r, c.g, c.b, c.a});
+        }
+    return out;
+}
+
+void ExpectLooksLike(Scenario& s, const std::string& name)
+{
+    const scenario::Image frame = s.frame_screenshot();
+    ASSERT_EQ(frame.width, 1920) << s.error();
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    const scenario::Comparison c =
+        s.compare_image(Quarter(frame), std::string(root ? root : ".") + "/tests/golden/scenario/" + name + ".png", 2, 40);
+    EXPECT_TRUE(c.ok) << name << ": " << c.message;
+}
+
+// The paused board with the menu burnt in, then the options screen and the compendium's first
+// page opened from it (regenerated with KILNARY_UPDATE_GOLDENS set).
+TEST(PauseMenuLook, PausedScreenOptionsAndCompendiumMatchTheirReferences)
+{
+    auto s = board_room::Board({.pixels = true});
+    ASSERT_TRUE(s);
+    s->mouse_move(5, 5);
+    s->step(2);
+    Press(*s, "escape");
+    s->step(30);
+    ExpectLooksLike(*s, "pause_menu");
+
+    Press(*s, "down");
+    s->step(1);
+    Press(*s, "down");
+    s->step(1);
+    Press(*s, "enter");
+    s->step(40);
+    ASSERT_TRUE(Exists(*s, object::oOptions));
+    ExpectLooksLike(*s, "options_screen");
+
+    Press(*s, "escape");
+    s->step(2);
+    Press(*s, "escape");
+    s->step(30);
+    Press(*s, "down");
+    s->step(1);
+    Press(*s, "enter");
+    s->step(40);
+    ASSERT_TRUE(Exists(*s, object::oCompendium));
+    ExpectLooksLike(*s, "compendium_screen");
 }
 
 } // namespace
