@@ -33,17 +33,14 @@ Fn display_get_gui_width{"display_get_gui_width"}, display_get_gui_height{"displ
 Fn string_get{"string_get"}, set_font_string{"set_font_string"}, menu_draw_header{"menu_draw_header"};
 Fn menu_highlight_animate_create{"menu_highlight_animate_create"}, menu_highlight_animate{"menu_highlight_animate"};
 Fn save_controls{"save_controls"}, ini_open{"ini_open"}, ini_write_real{"ini_write_real"}, ini_close{"ini_close"};
-Fn input_check_pressed{"input_check_pressed"}, input_player_source_get{"input_player_source_get"};
+Fn input_check_pressed{"input_check_pressed"};
 Fn input_binding_get{"input_binding_get"}, input_binding_get_name{"input_binding_get_name"};
 Fn input_binding_scan_tick{"input_binding_scan_tick"}, input_value_is_binding{"input_value_is_binding"};
 Fn input_binding_set_safe{"input_binding_set_safe"}, input_bindings_read{"input_bindings_read"};
 Fn sound_limiter{"sound_limiter"}, audio_play_sound{"audio_play_sound"};
-Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
-Fn mouse_check_button_pressed{"mouse_check_button_pressed"};
 Fn draw_set_colour{"draw_set_colour"}, draw_rectangle{"draw_rectangle"}, draw_sprite{"draw_sprite"};
 Fn draw_sprite_stretched{"draw_sprite_stretched"}, sprite_get_width{"sprite_get_width"};
-Fn sprite_get_height{"sprite_get_height"}, point_in_rectangle{"point_in_rectangle"};
-Fn instance_destroy{"instance_destroy"}, random_range{"random_range"}, folio{"folio"}, string{"string"};
+Fn instance_destroy{"instance_destroy"}, folio{"folio"}, string{"string"};
 
 constexpr int k_rows = 15;
 constexpr double k_row_pitch = 60, k_gap = 25;
@@ -107,7 +104,6 @@ void browse(Frame& f, bool& row_selected)
     f[currentlyRebindingAction] = -1;
     f[currentlyRebindingName] = "";
     const Value font_tag = Value("[") + set_font_string(font::fMedium) + "]";
-    const bool gamepad = input_player_source_get() == game::input_source::GAMEPAD;
     bool pointer_over = false;
     for (int i = 0; i < k_rows; ++i) {
         const Value rx = f[menuOriginX];
@@ -132,27 +128,18 @@ void browse(Frame& f, bool& row_selected)
             handler = Bind(Method(i == 13 ? controls_reset : controls_back), f.self());
         }
 
-        if (!gamepad && f[waitToInteract] == 0) {
-            const Value half_w = sprite_get_width(sprite::sMenuRowButton) * 0.5;
-            const Value half_h = sprite_get_height(sprite::sMenuRowButton) * 0.5;
-            if (point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), rx - half_w, ry - half_h,
-                                   rx + half_w, ry + half_h)
-                    .truthy()) {
-                f[menuItemSelected] = i;
-                pointer_over = true;
-            }
+        if (menus::PointerSelects(f, sprite::sMenuRowButton, rx, ry)) {
+            f[menuItemSelected] = i;
+            pointer_over = true;
         }
         bool selected = false;
         if (f[menuItemSelected] == i) {
             f[lastMenuItem] = i;
             row_selected = true;
             selected = true;
-            if (f[waitToInteract] == 0) {
-                const bool click = mouse_check_button_pressed(mb_left).truthy();
-                if ((pressed(verb::INTERACT) && !click) || (click && pointer_over)) {
-                    if (i < 12) handler(k_verb_rows[i].verb, label);
-                    else handler();
-                }
+            if (f[waitToInteract] == 0 && menus::Activated(pointer_over)) {
+                if (i < 12) handler(k_verb_rows[i].verb, label);
+                else handler();
             }
         }
         if (selected && f[waitToInteract] == 0) {
@@ -246,16 +233,5 @@ KNL_EVENT(oControls, Draw, 74)
         instance_destroy();
     }
 
-    if (input()) {
-        if (row_selected) {
-            if (!Value(f[cursorSoundTrigger]).truthy() || f[lastMenuItem] != previous) {
-                f[cursorSoundTrigger] = true;
-                sound_limiter(sound::sndCursor);
-                menus::CloseTextBoxes();
-                f[highlightScale] = random_range(1.2, 1.3);
-            }
-        } else {
-            f[cursorSoundTrigger] = false;
-        }
-    }
+    if (input()) menus::SelectionFeedback(f, row_selected, previous, sound::sndCursor, 1.2, 1.3);
 }

@@ -36,15 +36,15 @@ Fn display_get_gui_width{"display_get_gui_width"}, display_get_gui_height{"displ
 Fn string_get{"string_get"}, set_font_string{"set_font_string"}, menu_draw_header{"menu_draw_header"};
 Fn menu_highlight_animate_create{"menu_highlight_animate_create"}, menu_highlight_animate{"menu_highlight_animate"};
 Fn ini_open{"ini_open"}, ini_write_real{"ini_write_real"}, ini_close{"ini_close"};
-Fn input_check_pressed{"input_check_pressed"}, input_player_source_get{"input_player_source_get"};
+Fn input_check_pressed{"input_check_pressed"};
 Fn sound_limiter{"sound_limiter"}, audio_play_sound{"audio_play_sound"}, audio_group_set_gain{"audio_group_set_gain"};
-Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
-Fn mouse_check_button_pressed{"mouse_check_button_pressed"}, mouse_check_button{"mouse_check_button"};
+Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"};
+Fn mouse_check_button{"mouse_check_button"};
 Fn draw_set_colour{"draw_set_colour"}, draw_set_alpha{"draw_set_alpha"}, draw_rectangle{"draw_rectangle"};
 Fn draw_sprite{"draw_sprite"}, draw_sprite_ext{"draw_sprite_ext"}, draw_sprite_stretched_ext{"draw_sprite_stretched_ext"};
-Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
-Fn point_in_rectangle{"point_in_rectangle"}, instance_exists{"instance_exists"}, instance_destroy{"instance_destroy"};
-Fn instance_create_layer{"instance_create_layer"}, clamp{"clamp"}, random_range{"random_range"}, round{"round"};
+Fn sprite_get_width{"sprite_get_width"};
+Fn instance_exists{"instance_exists"}, instance_destroy{"instance_destroy"};
+Fn instance_create_layer{"instance_create_layer"}, clamp{"clamp"}, round{"round"};
 Fn folio{"folio"}, compendium_lists{"compendium_lists"}, credits_text{"credits_text"}, screen_mode{"screen_mode"};
 Fn apply_screen_ratio{"apply_screen_ratio"}, surface_free{"surface_free"};
 
@@ -361,7 +361,6 @@ KNL_EVENT(oOptions, Draw, 74)
         instance_exists(object::oControls).truthy())
         f[waitToInteract] = Value(f[waitToInteractSet]);
 
-    const bool gamepad = input_player_source_get() == game::input_source::GAMEPAD;
     const Value font_tag = Value("[") + set_font_string(font::fMedium) + "]";
     for (int i = 0; i < k_rows; ++i) {
         const Value rx = f[menuOriginX];
@@ -373,16 +372,10 @@ KNL_EVENT(oOptions, Draw, 74)
         const Value action = Bind(Method(k_handlers[i]), f.self());
         bool selected = false;
 
-        if (!gamepad && f[waitToInteract] == 0) {
-            const Value half_w = sprite_get_width(sprite::sMenuRowButton) * 0.5;
-            const Value half_h = sprite_get_height(sprite::sMenuRowButton) * 0.5;
-            if (point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), rx - half_w, ry - half_h,
-                                   rx + half_w, ry + half_h)
-                    .truthy()) {
-                f[menuItemSelected] = i;
-                f[menuRowSelected] = 0;
-                hovered = true;
-            }
+        if (menus::PointerSelects(f, sprite::sMenuRowButton, rx, ry)) {
+            f[menuItemSelected] = i;
+            f[menuRowSelected] = 0;
+            hovered = true;
         }
 
         if (f[menuItemSelected] == i) {
@@ -390,8 +383,7 @@ KNL_EVENT(oOptions, Draw, 74)
             any_selected = true;
             selected = true;
             if (f[menuRowSelected] == 0 && f[waitToInteract] == 0) {
-                const bool click = mouse_check_button_pressed(mb_left).truthy();
-                const bool activate = (pressed(game::verb::INTERACT) && !click) || (click && hovered) ||
+                const bool activate = menus::Activated(hovered) ||
                                       (volume_row && (pressed(game::verb::LEFT) || pressed(game::verb::RIGHT)));
                 if (activate) {
                     if (volume_row) action(rx, k_label_gap, k_bar_gap);
@@ -431,16 +423,5 @@ KNL_EVENT(oOptions, Draw, 74)
         With(object::oPause, [&] { f[paused] = false; });
     }
 
-    if (f[waitToInteract] == 0) {
-        if (any_selected) {
-            if (!Value(f[cursorSoundTrigger]).truthy() || f[lastMenuItem] != previous) {
-                f[cursorSoundTrigger] = true;
-                sound_limiter(sound::sndCursor);
-                menus::CloseTextBoxes();
-                f[highlightScale] = random_range(1.1, 1.2);
-            }
-        } else {
-            f[cursorSoundTrigger] = false;
-        }
-    }
+    if (f[waitToInteract] == 0) menus::SelectionFeedback(f, any_selected, previous, sound::sndCursor, 1.1, 1.2);
 }

@@ -44,7 +44,7 @@ Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"},
 Fn merge_color{"merge_color"}, shader_get_uniform{"shader_get_uniform"}, shader_set{"shader_set"};
 Fn shader_reset{"shader_reset"}, shader_set_uniform_f{"shader_set_uniform_f"};
 Fn menu_highlight_animate_create{"menu_highlight_animate_create"}, menu_highlight_animate{"menu_highlight_animate"};
-Fn input_check_pressed{"input_check_pressed"}, input_player_source_get{"input_player_source_get"};
+Fn input_check_pressed{"input_check_pressed"};
 Fn audio_play_sound{"audio_play_sound"}, sound_limiter{"sound_limiter"};
 Fn instance_exists{"instance_exists"}, instance_destroy{"instance_destroy"}, instance_create_layer{"instance_create_layer"};
 Fn instance_activate_all{"instance_activate_all"}, instance_deactivate_all{"instance_deactivate_all"};
@@ -56,9 +56,7 @@ Fn surface_get_texture{"surface_get_texture"}, texture_get_uvs{"texture_get_uvs"
 Fn draw_surface{"draw_surface"}, draw_surface_stretched{"draw_surface_stretched"};
 Fn draw_set_alpha{"draw_set_alpha"}, draw_set_colour{"draw_set_colour"}, draw_rectangle{"draw_rectangle"};
 Fn draw_sprite_ext{"draw_sprite_ext"}, draw_sprite_stretched{"draw_sprite_stretched"};
-Fn window_has_focus{"window_has_focus"}, approach{"approach"}, clamp{"clamp"}, random_range{"random_range"};
-Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
-Fn point_in_rectangle{"point_in_rectangle"}, mouse_check_button_pressed{"mouse_check_button_pressed"};
+Fn window_has_focus{"window_has_focus"}, approach{"approach"}, clamp{"clamp"};
 Fn array_length{"array_length"}, folio{"folio"}, string_get{"string_get"}, set_font_string{"set_font_string"};
 Fn text_box_text{"text_box_text"}, show_debug_message{"show_debug_message"};
 
@@ -247,7 +245,6 @@ bool draw_buttons(Frame& f)
     const Value offset = spacing * 0.5 * (count - 1);
     const Value font_tag = Value("[") + set_font_string(font::fMedium) + "]";
     const Value button_sprite = sprite::sMenuRowFrame;
-    const bool gamepad = input_player_source_get() == game::input_source::GAMEPAD;
     bool hovered = false, any_selected = false;
     for (int i = 0; i < count; ++i) {
         Value colour = "[#584C62]";
@@ -257,27 +254,17 @@ bool draw_buttons(Frame& f)
         const Value bx = f[menuOriginX];
         const Value by = f[menuOriginY] - offset + Value(spacing * i);
 
-        if (!gamepad && f[waitToInteract] == 0) {
-            const Value half_w = sprite_get_width(button_sprite) * 0.5;
-            const Value half_h = sprite_get_height(button_sprite) * 0.5;
-            if (point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), bx - half_w, by - half_h,
-                                   bx + half_w, by + half_h)
-                    .truthy()) {
-                f[menuItemSelected] = i;
-                f[menuRowSelected] = 0;
-                hovered = true;
-            }
+        if (menus::PointerSelects(f, button_sprite, bx, by)) {
+            f[menuItemSelected] = i;
+            f[menuRowSelected] = 0;
+            hovered = true;
         }
 
         if (f[menuItemSelected] == i) {
             f[lastMenuItem] = f[menuItemSelected] + f[menuRowSelected];
             any_selected = true;
             selected = true;
-            if (f[waitToInteract] == 0) {
-                const bool click = mouse_check_button_pressed(mb_left).truthy();
-                if ((pressed(game::verb::INTERACT) && !click) || (click && hovered))
-                    Bind(Method(button.handler), f.self())();
-            }
+            if (f[waitToInteract] == 0 && menus::Activated(hovered)) Bind(Method(button.handler), f.self())();
         }
 
         if (selected && f[waitToInteract] == 0) {
@@ -403,16 +390,5 @@ KNL_EVENT(oPause, Draw, 74)
     if (f[waitToInteract] == 0 && (pressed(game::verb::BACK) || pressed(game::verb::PAUSE))) f[paused] = false;
 
     // The cursor sound and the highlight's pop, once per change of the selected button.
-    if (f[waitToInteract] == 0) {
-        if (any_selected) {
-            if (!truthy(f[cursorSoundTrigger]) || f[lastMenuItem] != previous_last_item) {
-                f[cursorSoundTrigger] = true;
-                sound_limiter(sound::sndHover);
-                menus::CloseTextBoxes();
-                f[highlightScale] = random_range(1.2, 1.3);
-            }
-        } else {
-            f[cursorSoundTrigger] = false;
-        }
-    }
+    if (f[waitToInteract] == 0) menus::SelectionFeedback(f, any_selected, previous_last_item, sound::sndHover, 1.2, 1.3);
 }
