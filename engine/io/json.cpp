@@ -148,6 +148,10 @@ json_object* struct_to_json(QJObjectBase* object)
             if (member->Is(RValueKind::Object) && member->obj != nullptr && IsFunctionObject(member->obj)) continue;
             const char* name = Variable_GetName(0, e.key);
             if (name == nullptr || json_object_object_get_ex(out.get(), name, nullptr)) continue;
+            // Names starting "@@" are the runtime's own bookkeeping (the marker of a constructor's
+            // statics, a struct's dispose hook), hidden as the text form of a struct hides them:
+            // text written here and read back must not gain them as members.
+            if (std::strncmp(name, "@@", 2) == 0) continue;
             json_object_object_add(out.get(), name, Value_ToJsonObject(name, member));
         }
     }

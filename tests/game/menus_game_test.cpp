@@ -368,7 +368,9 @@ TEST(MenusInTheShippedGame, PlaceholderMenuWaitsWrapsAndSoundsOncePerMove)
         EXPECT_EQ(CursorSounds(s), before + 1);
     }
 
-    // Escape closes the menu with the back sound.
+    // Escape closes the menu with the back sound. The menu holds the player, as a screen does, so
+    // the pause menu of the board room leaves the same Escape alone.
+    ASSERT_TRUE(s.set_global("playerPaused", Value(true)).ok);
     PressAndCycle(s, menu, "escape");
     EXPECT_FALSE(Call(s, "instance_exists", {menu}).truthy());
     bool back = false;

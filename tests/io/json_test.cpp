@@ -252,6 +252,19 @@ TEST_F(JsonTest, StructMembersComeFromTheChainWithoutMethods)
     EXPECT_EQ(Stringify({method}), "{}");
 }
 
+// The runtime's own "@@" members (a constructor's statics marker on the prototype, a dispose
+// hook) stay out of the text, so text read back gains no members its struct did not have.
+TEST_F(JsonTest, TheRuntimesOwnMembersStayOutOfTheText)
+{
+    Val proto = Struct({{"shared", 2}});
+    Val ready = Val(1.0);
+    proto.v.obj->AddRValue("@@StaticsReady@@", &ready.v, 7);
+    Val s = Struct({{"name", "own"}});
+    s.v.obj->m_prototype = proto.v.obj;
+    s.v.obj->AddRValue("@@Dispose@@", &ready.v, 7);
+    EXPECT_EQ(Stringify({s}), R"({"name":"own","shared":2.0})");
+}
+
 TEST_F(JsonTest, ReplacerSeesOutsideInAndReviverSeesChildrenFirst)
 {
     Val s = Struct({{"a", Val::Array({1, 2})}, {"b", "x"}});

@@ -39,6 +39,16 @@ bool readable(const Value& record)
 
 void repair(Value record)
 {
+    // A binding has exactly its four members: one the text carried besides them (a marker the
+    // runtime keeps on a constructor's statics, which the JSON writer follows into its records)
+    // would make the record no binding at all, and every binding read back would go unused.
+    const Value names = variable_struct_get_names(record);
+    const int count = LengthOf(names);
+    for (int i = 0; i < count; ++i) {
+        const Value name = names.at(i);
+        if (name != Value("type") && name != Value("value") && name != Value("axis_negative") && name != Value("label"))
+            variable_struct_remove(record, name);
+    }
     if (missing_or_pointer(record, "value", record[m_value])) record[m_value] = Value();
     if (missing_or_pointer(record, "axis_negative", record[m_axis_negative])) record[m_axis_negative] = Value();
     if (missing_or_pointer(record, "label", record[m_label]))

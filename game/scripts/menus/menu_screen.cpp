@@ -21,7 +21,7 @@ Var prompting{"prompting"}, promptAnswer{"promptAnswer"}, promptedChoice{"prompt
 Var keyLeft{"keyLeft"}, keyRight{"keyRight"}, keyUp{"keyUp"}, keyDown{"keyDown"};
 Var room_width{"room_width"}, room_height{"room_height"};
 Var image_index{"image_index"}, image_angle{"image_angle"}, image_blend{"image_blend"}, image_alpha{"image_alpha"};
-Var draw{"draw"};
+Var draw{"draw"}, highlightScale{"highlightScale"};
 
 Fn display_get_gui_width{"display_get_gui_width"};
 Fn display_get_gui_height{"display_get_gui_height"};
@@ -46,6 +46,7 @@ Fn sound_limiter{"sound_limiter"};
 Fn set_font_string{"set_font_string"};
 Fn folio{"folio"};
 Fn array_length{"array_length"};
+Fn random_range{"random_range"};
 
 const Value k_text_box = knl_asset::object::oTextBox;
 
@@ -148,7 +149,6 @@ void Cycle(Frame& f, const Screen& screen)
 
     // C5, C6: the items, top to bottom.
     Item item;
-    const bool gamepad = input_player_source_get() == game::input_source::GAMEPAD;
     for (int i = 0; i < count; ++i) {
         item.colour = "[c_white]";
         item.font = Value("[") + set_font_string(screen.item_font) + "]";
@@ -161,16 +161,10 @@ void Cycle(Frame& f, const Screen& screen)
         item.y = (f[menuOriginY] - column_offset + Value(screen.item_spacing * i)).real();
 
         // The pointer highlights the item under it (never with the gamepad as the source).
-        if (!gamepad && f[waitToInteract] == 0) {
-            const Value half_w = sprite_get_width(item.sprite) * 0.5;
-            const Value half_h = sprite_get_height(item.sprite) * 0.5;
-            if (point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), Value(item.x) - half_w,
-                                   Value(item.y) - half_h, Value(item.x) + half_w, Value(item.y) + half_h)
-                    .truthy()) {
-                f[menuItemSelected] = i;
-                f[menuRowSelected] = 0;
-                hovered = true;
-            }
+        if (PointerSelects(f, item.sprite, item.x, item.y)) {
+            f[menuItemSelected] = i;
+            f[menuRowSelected] = 0;
+            hovered = true;
         }
 
         // The highlighted item: confirm by the verb (unless the left button went down in the
@@ -179,10 +173,7 @@ void Cycle(Frame& f, const Screen& screen)
             f[lastMenuItem] = f[menuItemSelected] + f[menuRowSelected];
             any_highlighted = true;
             item.highlighted = true;
-            if (f[menuRowSelected] == 0 && f[waitToInteract] == 0) {
-                const bool click = mouse_check_button_pressed(mb_left).truthy();
-                if ((pressed(game::verb::INTERACT) && !click) || (click && hovered)) item.action();
-            }
+            if (f[menuRowSelected] == 0 && f[waitToInteract] == 0 && Activated(hovered)) item.action();
         }
 
         if (item.highlighted && f[waitToInteract] == 0) {
@@ -229,6 +220,36 @@ void Cycle(Frame& f, const Screen& screen)
         }
     }
     if (screen.after_items) screen.after_items(f);
+}
+
+bool PointerSelects(Frame& f, const Value& sprite, const Value& x, const Value& y)
+{
+    if (input_player_source_get() == game::input_source::GAMEPAD || f[waitToInteract] != 0) return false;
+    const Value half_w = sprite_get_width(sprite) * 0.5;
+    const Value half_h = sprite_get_height(sprite) * 0.5;
+    return point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), x - half_w, y - half_h, x + half_w,
+                              y + half_h)
+        .truthy();
+}
+
+bool Activated(bool pointer_on_item)
+{
+    const bool click = mouse_check_button_pressed(mb_left).truthy();
+    return (pressed(game::verb::INTERACT) && !click) || (click && pointer_on_item);
+}
+
+void SelectionFeedback(Frame& f, bool any_selected, const Value& previous, int32_t sound, double pop_low,
+                       double pop_high)
+{
+    if (!any_selected) {
+        f[cursorSoundTrigger] = false;
+        return;
+    }
+    if (Value(f[cursorSoundTrigger]).truthy() && f[lastMenuItem] == previous) return;
+    f[cursorSoundTrigger] = true;
+    sound_limiter(sound);
+    CloseTextBoxes();
+    f[highlightScale] = random_range(pop_low, pop_high);
 }
 
 const Screen& TemplateScreen() { return k_template; }

@@ -75,6 +75,22 @@ void CloseTextBoxes();
 // cancel out).
 void ReadDirections(knl::Frame& f, int count);
 
+// Whether the pointer selects the item drawn with the sprite centred at (x, y): never with the
+// gamepad as the player's source, only once input is accepted (waitToInteract 0), and only
+// inside the sprite's width and height around the centre.
+bool PointerSelects(knl::Frame& f, const knl::Value& sprite, const knl::Value& x, const knl::Value& y);
+
+// Whether the selected item is activated in this frame: the interact verb without a click in
+// the same frame (the key, a gamepad), or a click with the pointer on the item.
+bool Activated(bool pointer_on_item);
+
+// The cursor sound and the highlight's pop once per change of the selection (cursorSoundTrigger,
+// lastMenuItem, highlightScale): a frame with an item selected that differs from `previous`, or
+// the first after a frame without one, plays the sound, closes the text boxes and pops the
+// highlight to a random scale between pop_low and pop_high; a frame without one re-arms it.
+void SelectionFeedback(knl::Frame& f, bool any_selected, const knl::Value& previous, int32_t sound, double pop_low,
+                       double pop_high);
+
 // The placeholder menu of the template: its screen, items and rows.
 const Screen& TemplateScreen();
 knl::Value TemplateItems();
