@@ -55,6 +55,15 @@ void BM_CardBoardFrame(benchmark::State& state)
 }
 BENCHMARK(BM_CardBoardFrame)->Unit(benchmark::kMillisecond);
 
+// Where the carried stack is made each time: right of the crowd's last column of stacks (whose
+// cards end at x 5215), clear of every other card and short of the right wall. The pointer
+// presses on the uncovered top strip of the stack's bottom card: a press elsewhere may land on
+// a card of the crowd and take its stack up too, and the gathering of the carried stack then
+// takes those cards in. After the measured frame the carried cards go before the button is let
+// go, so no drop lands them on the crowd: every time the same ten cards are carried over the
+// same board.
+constexpr double k_drag_x = 5300, k_drag_y = 2400, k_pointer_y = k_drag_y - 90;
+
 void BM_CardBoardDragFirstFrame(benchmark::State& state)
 {
     auto s = crowded_board(state);
@@ -62,12 +71,18 @@ void BM_CardBoardDragFirstFrame(benchmark::State& state)
     std::vector<Value> stack;
     double carried = 0;
     for (auto _ : state) {
-        // A fresh 10-card stack each time (a dropped one may have joined a neighbour), settled;
-        // then the interact verb held with the pointer off the cards and the bottom card taken up.
+        // A fresh 10-card stack, settled; then the interact verb held on its bottom card, which
+        // is taken up.
         state.PauseTiming();
-        for (const Value& c : stack) call(*s, "instance_destroy", {c});
-        stack.assign(1, card_bench::make_card(*s, "cCrystal", 5200, 2400));
-        for (int i = 1; i < 10; ++i) stack.push_back(card_bench::make_card(*s, "cCrystal", 5200, 2400 + 41 * i, true, stack.back()));
+        stack.assign(1, card_bench::make_card(*s, "cCrystal", k_drag_x, k_drag_y));
+        for (int i = 1; i < 10; ++i)
+            stack.push_back(card_bench::make_card(*s, "cCrystal", k_drag_x, k_drag_y + 41 * i, true, stack.back()));
+        // The pointer moves before the settling frames: a press acts on what the frames before
+        // it found under the pointer.
+        if (!s->mouse_move_board(k_drag_x, k_pointer_y)) {
+            state.SkipWithError(s->error().c_str());
+            return;
+        }
         s->step(2);
         s->mouse_button(1, true);
         s->step(1);
@@ -76,8 +91,13 @@ void BM_CardBoardDragFirstFrame(benchmark::State& state)
         s->step(1);
         state.PauseTiming();
         carried = call(*s, "array_length", {s->var(stack.front().real(), "cardsInStack").value}).real();
+        for (const Value& c : stack) call(*s, "instance_destroy", {c});
         s->mouse_button(1, false);
         s->step(1);
+        if (carried != 10) {
+            state.SkipWithError(("the carried stack held " + std::to_string(int(carried)) + " cards, not the 10 made").c_str());
+            return;
+        }
         state.ResumeTiming();
     }
     state.counters["carried"] = carried;

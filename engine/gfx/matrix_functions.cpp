@@ -90,8 +90,7 @@ bool Matrix_SetFromValue(int type, const MatrixArg& value) {
         return false;
     }
     if (type == k_matrix_world) {
-        Graphics_SetViewsChangedFlag();
-        Matrix_Set(k_matrix_world, m);
+        Matrix_SetWorld(m);
     } else if (type == k_matrix_projection) {
         Matrix_Set(k_matrix_projection, m);
         Graphics_UpdateViewExtents(Matrix_Get(k_matrix_view), m);
@@ -103,6 +102,13 @@ bool Matrix_SetFromValue(int type, const MatrixArg& value) {
         Graphics_UpdateViewExtents(m, p);
     }
     return true;
+}
+
+Matrix Matrix_GetWorld() { return Matrix_Get(k_matrix_world); }
+
+void Matrix_SetWorld(const Matrix& m) {
+    Graphics_SetViewsChangedFlag();
+    Matrix_Set(k_matrix_world, m);
 }
 
 bool MatrixStack::Push(const MatrixArg* matrix) {

@@ -35,6 +35,10 @@ std::vector<double> MatrixFn_TransformVertex(std::span<const double> m, double x
 std::optional<Matrix> MatrixFn_Get(int type);
 // matrix_set: sets view, projection or world from a script value and updates what follows.
 bool Matrix_SetFromValue(int type, const MatrixArg& value);
+// The world matrix as matrix_get(matrix_world) reads it, and set as matrix_set(matrix_world, m)
+// sets it, for engine-side callers that hold a typed matrix rather than a script array.
+Matrix Matrix_GetWorld();
+void Matrix_SetWorld(const Matrix& m);
 
 // The script-visible matrix stack: 51 slots, top index 0..50.
 class MatrixStack {

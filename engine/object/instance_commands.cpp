@@ -508,6 +508,15 @@ CInstance* Command_InstanceFind(CInstance* self, CInstance* other, int32_t targe
     return found;
 }
 
+void Command_InstanceFindAll(CInstance* self, CInstance* other, int32_t target, std::vector<CInstance*>* out)
+{
+    out->clear();
+    InstanceIterator it;
+    it.Init(target, self, other, false);
+    for (CInstance* inst = it.Get(); inst != nullptr; it.Next(), inst = it.Get())
+        if (is_instance(inst) && alive(inst)) out->push_back(inst);
+}
+
 namespace {
 
 CInstance* by_distance(float x, float y, int32_t object, bool nearest)

@@ -67,6 +67,9 @@ void Command_ActivateRegion(float left, float top, float width, float height, bo
 int32_t Instance_Exists(CInstance* self, CInstance* other, int32_t target);
 int32_t Command_InstanceNumber(int32_t target);
 CInstance* Command_InstanceFind(CInstance* self, CInstance* other, int32_t target, int32_t n);
+// Every instance Command_InstanceFind answers for n = 0, 1, 2, ..., in that order, from one walk
+// (a loop of instance_find calls walks the target's instances again for each n).
+void Command_InstanceFindAll(CInstance* self, CInstance* other, int32_t target, std::vector<CInstance*>* out);
 CInstance* Command_InstanceNearest(float x, float y, int32_t object);
 CInstance* Command_InstanceFurthest(float x, float y, int32_t object);
 // The id at position n of the active list, -4 when there is none.

@@ -270,6 +270,33 @@ TEST_F(CommandTest, FindNumberExistsAndIdGet)
     EXPECT_EQ(Command_InstanceNumber(-3), 2);
 }
 
+// The one-walk list answers what instance_find answers for 0, 1, 2, ... over a target with
+// instances of another object between, a deactivated one and a destroyed one, for an object,
+// all and a single instance.
+TEST_F(CommandTest, FindAllListsWhatFindAnswersInOrder)
+{
+    load_objects({obj("oA"), obj("oB")});
+    make(0);
+    make(1);
+    CInstance* a1 = make(0);
+    make(0);
+    CInstance* a3 = make(0);
+    make(1);
+    const int32_t a3_id = a3->m_id;
+    Instance_Deactivate(a1);
+    Instance_DestroyOne(a3);
+    for (int32_t target : {0, 1, -3, a3_id}) {
+        SCOPED_TRACE(target);
+        std::vector<CInstance*> found{a1};
+        Command_InstanceFindAll(nullptr, nullptr, target, &found);
+        std::vector<CInstance*> expected;
+        for (int32_t n = 0; CInstance* inst = Command_InstanceFind(nullptr, nullptr, target, n); ++n)
+            expected.push_back(inst);
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(int32_t(found.size()), Command_InstanceNumber(target));
+    }
+}
+
 TEST_F(CommandTest, DeactivationAndActivationByObjectAllAndRegion)
 {
     load_objects({obj("oA"), obj("oB")});

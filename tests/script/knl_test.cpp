@@ -392,6 +392,28 @@ TEST(GameScriptValues, InlineNumberPathsMatchTheRuntime)
     }
 }
 
+// A comparison with a text literal, which skips making a string value, answers what the
+// runtime's comparison with that text answers, for strings and for every other kind.
+TEST_F(GameScripts, ComparisonsWithATextLiteralMatchTheRuntime)
+{
+    const std::vector<Value> operands = {Value("placed"), Value("place"), Value("placedx"), Value(""), Value("1"),
+                                         Value(1), Value(1.000001), Value(0), Value(true), Value()};
+    for (const Value& v : operands) {
+        SCOPED_TRACE(v.text());
+        const auto runtime = [&](const char* text) {
+            const Value t(text);
+            return value_equals(&v.raw(), &t.raw());
+        };
+        EXPECT_EQ(v == "placed", runtime("placed"));
+        EXPECT_EQ(v != "placed", !runtime("placed"));
+        EXPECT_EQ(v == "1", runtime("1"));
+        EXPECT_EQ(v == "", runtime(""));
+        EXPECT_EQ(knl::EqualsText(v, "place"), runtime("place"));
+    }
+    EXPECT_TRUE(Value("placed") == "placed");
+    EXPECT_TRUE(Value(1) == "1");
+}
+
 // Members of a struct: a number changed in place, other kinds through the general path (a
 // string member appends, a plain value over a string releases it), and a member the struct
 // does not hold yet is made by the write.

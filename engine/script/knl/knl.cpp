@@ -258,6 +258,12 @@ Value binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), const Va
     return Value::Adopt(out);
 }
 
+bool EqualsText(const Value& v, const char* text)
+{
+    if (v.is_string()) return std::strcmp(RValue_GetTextOrEmpty(&v.raw()), text) == 0;
+    return v == Value(text);
+}
+
 Value operator/(const Value& l, const Value& r) { return binary_slow(value_div, l, r); }
 Value operator%(const Value& l, const Value& r) { return binary_slow(value_mod, l, r); }
 Value operator-(const Value& v)

@@ -299,6 +299,20 @@ inline bool operator<=(const Value& l, const Value& r);
 inline bool operator>(const Value& l, const Value& r);
 inline bool operator>=(const Value& l, const Value& r);
 inline bool operator!(const Value& v) { return !v.truthy(); }
+// value == "text" without making a string value of the text: a string compares byte by byte,
+// as two strings do; any other kind takes the general comparison with a string. Taken for
+// string literals only, so that 0 and null pointers never come here.
+bool EqualsText(const Value& v, const char* text);
+template <size_t N>
+bool operator==(const Value& l, const char (&r)[N])
+{
+    return EqualsText(l, r);
+}
+template <size_t N>
+bool operator!=(const Value& l, const char (&r)[N])
+{
+    return !EqualsText(l, r);
+}
 
 // A member of some target, read when used as a value and written by assignment. Built-in
 // variables are members like any other: f[x] is the instance's x, and the global ones (room,

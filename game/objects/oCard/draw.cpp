@@ -91,20 +91,25 @@ const Value k_camera = object::oCamera;
 constexpr double k_white = 16777215;
 constexpr double k_black = 0;
 
-bool is_key(Frame& f, const char* k) { return f[key] == k; }
-bool is_type(Frame& f, const char* t) { return f[type] == t; }
-bool in_global(Frame& f, Var& list) { return array_contains(global[list], f[key]).truthy(); }
 bool flag(const Value& v) { return v.truthy(); }
 
-// The card as drawn this frame: its transform and the places every layer shares.
+// The card as drawn this frame: its transform and the places every layer shares, and its key
+// and type, which the layers ask about many times and drawing does not change.
 struct Card {
     Value x, y, z, sub, xs, ys, angle, blend, alpha, scale;
+    Value key, type;
     Value yz() const { return y - z; }
 };
+
+bool is_key(const Card& c, const char* k) { return EqualsText(c.key, k); }
+bool is_type(const Card& c, const char* t) { return EqualsText(c.type, t); }
+bool in_global(const Card& c, Var& list) { return array_contains(global[list], c.key).truthy(); }
 
 Card read_card(Frame& f)
 {
     Card c;
+    c.key = f[key];
+    c.type = f[type];
     c.x = f[x];
     c.y = f[y];
     c.z = f[z];
@@ -134,7 +139,7 @@ void at(const Card& c, const Value& spr, const Value& px, const Value& py, const
 // A pulse every card shares: the same clock for all, so glows swing in step.
 Value pulse(double from, double to) { return wave(from, to, 1.2, 0); }
 
-bool is_void_king(Frame& f) { return in_global(f, voidKingCards); }
+bool is_void_king(const Card& c) { return in_global(c, voidKingCards); }
 
 // The fraction of a bar, safe against a zero or missing maximum: such a bar draws empty rather
 // than scaling by a NaN or an infinity.
@@ -160,10 +165,10 @@ void bar_and_switch(Frame& f, const Card& c)
 {
     Value lift = 6;
     if (flag(f[stackGrabbed])) lift = lift + f[liftAmount];
-    if (is_void_king(f)) f[timerYEnd] = f[timerYDefault] - 50 - 80;
+    if (is_void_king(c)) f[timerYEnd] = f[timerYDefault] - 50 - 80;
 
-    const bool shows = f[timer] > 0 || (is_type(f, "City") && !is_key(f, "cVoidNest") && !is_key(f, "cVoidHive")) ||
-                       (is_key(f, "cTempleOfRites") && f[templeActiveTimer] > 0);
+    const bool shows = f[timer] > 0 || (is_type(c, "City") && !is_key(c, "cVoidNest") && !is_key(c, "cVoidHive")) ||
+                       (is_key(c, "cTempleOfRites") && f[templeActiveTimer] > 0);
     if (!shows) {
         f[timerY] = f[timerYDefault];
         f[timerTimer] = 0;
@@ -193,7 +198,7 @@ void bar_and_switch(Frame& f, const Card& c)
         Value amount = f[timerStart] - f[timer], maximum = f[timerStart];
         Value overlay = sprite::sTimerBarOverlay;
         Value fill = k_white;
-        if (is_type(f, "City")) {
+        if (is_type(c, "City")) {
             amount = f[friendship];
             maximum = f[friendshipMax];
             const Value fs = f[friendshipState];
@@ -201,7 +206,7 @@ void bar_and_switch(Frame& f, const Card& c)
             else if (fs == "Neutral") overlay = sprite::sBarOverlayNeutral;
             else if (fs == "Friendly") overlay = sprite::sBarOverlayFriendly, fill = 10218802;
         }
-        if (is_key(f, "cTempleOfRites")) {
+        if (is_key(c, "cTempleOfRites")) {
             amount = f[templeActiveTimer];
             maximum = global[dayTimerMax];
             overlay = sprite::sBarOverlayRite;
@@ -215,11 +220,11 @@ void bar_and_switch(Frame& f, const Card& c)
     static const char* const k_switch_keys[] = {"cFatedHourglass3", "cMysticWorkflow3", "cGrandmasterAlchemist3",
                                                 "cVoidLantern3"};
     bool has_switch = f[buildingSlotID] != -1 && f[state] == "placed" &&
-                      (is_type(f, "Building") || is_type(f, "Blueprint")) &&
-                      !in_global(f, nonProductionBuildings) && !in_global(f, riteCards);
-    for (const char* k : k_switch_keys) has_switch = has_switch || is_key(f, k);
-    has_switch = has_switch || (is_type(f, "Village") && !in_global(f, nonStandardVillages) &&
-                                !is_key(f, "cBottleVillage"));
+                      (is_type(c, "Building") || is_type(c, "Blueprint")) &&
+                      !in_global(c, nonProductionBuildings) && !in_global(c, riteCards);
+    for (const char* k : k_switch_keys) has_switch = has_switch || is_key(c, k);
+    has_switch = has_switch || (is_type(c, "Village") && !in_global(c, nonStandardVillages) &&
+                                !is_key(c, "cBottleVillage"));
     if (!has_switch) {
         f[productionToggled] = true;
         return;
@@ -238,7 +243,7 @@ void bar_and_switch(Frame& f, const Card& c)
         if (input_check_pressed(game::verb::INTERACT).truthy()) {
             f[productionToggled] = !flag(f[productionToggled]);
             sound_limiter(knl_asset::sound::sndCursor);
-            if (is_type(f, "Village")) {
+            if (is_type(c, "Village")) {
                 const Value village = f[id];
                 const Value now = f[productionToggled];
                 With(object::oVillageSlot, [&] {
@@ -256,23 +261,23 @@ void bar_and_switch(Frame& f, const Card& c)
 
 // ---- under the card ----
 
-bool glow_condition(Frame& f, bool flat)
+bool glow_condition(Frame& f, const Card& c, bool flat)
 {
     static const char* const k_slot_glow[] = {"cFirstWaypoint", "cSecondWaypoint", "cThirdWaypoint",
                                               "cSunAltar",      "cMoonAltar",      "cFamiliarAstrologian",
                                               "cAncientWaypoint", "cChaosAltar"};
-    bool slot_key = is_key(f, "cFamiliarPhoenix") && global[phoenixFiresOfIndustryID] != -1;
-    for (const char* k : k_slot_glow) slot_key = slot_key || is_key(f, k);
+    bool slot_key = is_key(c, "cFamiliarPhoenix") && global[phoenixFiresOfIndustryID] != -1;
+    for (const char* k : k_slot_glow) slot_key = slot_key || is_key(c, k);
     if (slot_key && flat && f[buildingSlotID] != -1 && f[state] == "placed") {
         const Value village = Value(f[buildingSlotID])[originVillage];
         if (instance_exists(village).truthy() && village[type] == "Village") return true;
     }
-    if (ds_list_find_index(Value(object::oGame)[wonders_final_list], f[key]) != -1) return true;
-    if (in_global(f, gatewayCards) && f[state] == "placed") return true;
-    if (is_key(f, "cTempleOfRites") && (flag(global[riteOfCourageActive]) || flag(global[riteOfFateActive]) ||
+    if (ds_list_find_index(Value(object::oGame)[wonders_final_list], c.key) != -1) return true;
+    if (in_global(c, gatewayCards) && f[state] == "placed") return true;
+    if (is_key(c, "cTempleOfRites") && (flag(global[riteOfCourageActive]) || flag(global[riteOfFateActive]) ||
                                         flag(global[riteOfAbundanceActive])))
         return true;
-    return is_key(f, "cLighthouse");
+    return is_key(c, "cLighthouse");
 }
 
 void under_card(Frame& f, const Card& c)
@@ -288,16 +293,16 @@ void under_card(Frame& f, const Card& c)
                         c.angle, c.blend, c.alpha);
     if (flag(f[locked]) && !flag(f[permaLocked]))
         draw_sprite_ext(sprite::sSlotHighlight, c.sub, c.x, c.yz(), c.xs * 0.7, c.ys * 0.76, c.angle, k_black, c.alpha);
-    if (glow_condition(f, flat)) {
+    if (glow_condition(f, c, flat)) {
         const Value p = pulse(1.05, 1.08);
-        const Value colour = is_key(f, "cTempleOfRites") ? Value(16773136) : Value(f[color]);
+        const Value colour = is_key(c, "cTempleOfRites") ? Value(16773136) : Value(f[color]);
         draw_sprite_ext(sprite::sCardGlow, c.sub, c.x, c.y, p, p, c.angle, colour, c.alpha);
     }
-    if (in_global(f, superVoidKingCards)) {
+    if (in_global(c, superVoidKingCards)) {
         const Value p = pulse(1.05, 1.07);
         liquid_shader(sprite::sVoidGlow, c.x, c.y, p, p, f[color]);
     }
-    if (is_key(f, "cCelestialLink") && flat && f[buildingSlotID] != -1 && global[celestialLinks] > 1) {
+    if (is_key(c, "cCelestialLink") && flat && f[buildingSlotID] != -1 && global[celestialLinks] > 1) {
         const Value village = Value(f[buildingSlotID])[originVillage];
         if (instance_exists(village).truthy() && village[villageCelestialLinkID] == f[id]) {
             const Value p = pulse(1.05, 1.08);
@@ -305,22 +310,22 @@ void under_card(Frame& f, const Card& c)
             link_connections_effect(Value(object::oGame)[celestial_link_id_list], 12925001);
         }
     }
-    if (is_key(f, "cVoidShieldling") && ds_list_size(Value(object::oGame)[void_boss_id_list]) > 0)
+    if (is_key(c, "cVoidShieldling") && ds_list_size(Value(object::oGame)[void_boss_id_list]) > 0)
         link_connections_effect(Value(object::oGame)[void_boss_id_list], 5646540);
-    if (is_key(f, "cVoidBoss") && !flag(f[stackable]) && f[state] == "placed") {
+    if (is_key(c, "cVoidBoss") && !flag(f[stackable]) && f[state] == "placed") {
         const Value p = pulse(1.16, 1.19);
         draw_sprite_ext(sprite::sVoidBossAura, c.sub, c.x, c.y, p * 1.05, p, c.angle, 5646540, c.alpha);
     }
-    if (is_type(f, "Quest") && f[questTimer] < 1320) {
+    if (is_type(c, "Quest") && f[questTimer] < 1320) {
         const Value p = pulse(1.08, 1.11);
         draw_sprite_ext(sprite::sQuestGlow, c.sub, c.x, c.y, p, p, c.angle, c.blend, c.alpha);
     }
     if (flag(f[highlight]) && flat) {
         const Value p = pulse(1.03, 1.06);
-        const Value glow = is_void_king(f) ? Value(sprite::sVoidGlow) : Value(sprite::sCardGlow);
+        const Value glow = is_void_king(c) ? Value(sprite::sVoidGlow) : Value(sprite::sCardGlow);
         draw_sprite_ext(glow, c.sub, c.x, c.y, p, p, c.angle, c.blend, c.alpha);
     }
-    if ((is_type(f, "Village") || is_type(f, "City")) && !is_key(f, "cTempleOfRites")) {
+    if ((is_type(c, "Village") || is_type(c, "City")) && !is_key(c, "cTempleOfRites")) {
         const Value pips = Value(f[villageSlots]) - 1;
         draw_sprite_ext(sprite::sVillageSlotPips, pips, c.x, c.y + lift, f[image_xscale], f[image_yscale], c.angle,
                         k_black, 0.3);
@@ -342,8 +347,8 @@ void face(Frame& f, const Card& c)
     const bool chaos = witch == "chaos", chef = witch == "chef";
     // The familiars take the chaos or chef witch's art (kept on the card); the witch card's own
     // art is chosen below for the drawing only.
-    if ((chaos || chef) && is_type(f, "Witch") && !is_key(f, "cWitch"))
-        f[sprite_] = character_specific_sprites(f[key], f[sprite_]);
+    if ((chaos || chef) && is_type(c, "Witch") && !is_key(c, "cWitch"))
+        f[sprite_] = character_specific_sprites(c.key, f[sprite_]);
     Value art = f[sprite_];
     if (f[id] == global[witchCard]) {
         if (chaos) art = sprite::sWitchChaos;
@@ -351,8 +356,8 @@ void face(Frame& f, const Card& c)
         else if (witch == "phoenix") art = sprite::sWitchPhoenix;
     }
 
-    if (in_global(f, chestCards) || in_global(f, specialChestCards) || is_key(f, "cTradeHubSlot") ||
-        is_key(f, "cIngredientStoreSlot") || is_key(f, "cTraderSlot")) {
+    if (in_global(c, chestCards) || in_global(c, specialChestCards) || is_key(c, "cTradeHubSlot") ||
+        is_key(c, "cIngredientStoreSlot") || is_key(c, "cTraderSlot")) {
         Value icon = sprite::sHeartSpark;
         Value factor = 1.2, colour = k_white;
         if (f[storageChestContains] != "") {
@@ -370,12 +375,12 @@ void face(Frame& f, const Card& c)
 
     with_card(c, art);
 
-    if (is_key(f, "cVoidWarningRed")) {
+    if (is_key(c, "cVoidWarningRed")) {
         Value w = ratio(global[dayTimer], global[dayTimerMax]) - 0.6;
         if (instance_exists(object::oEndOfDay).truthy()) w = 0.8;
         if (w > 0) draw_sprite_ext(sprite::sVoidWarningOverlay, c.sub, c.x, c.yz(), c.xs, c.ys, c.angle, c.blend, w);
     }
-    if (is_key(f, "cTempleOfRites") && f[templeCooldownTimer] > 0) {
+    if (is_key(c, "cTempleOfRites") && f[templeCooldownTimer] > 0) {
         const Value w = sprite_get_width(sprite::sTempleCooldownBar);
         const Value h = sprite_get_height(sprite::sTempleCooldownBar);
         draw_sprite_part_ext(sprite::sTempleCooldownBar, c.sub, 0, 0,
@@ -383,8 +388,8 @@ void face(Frame& f, const Card& c)
                              c.x - w * 0.5 * c.scale, c.yz() - 49, c.xs, c.ys, -1, c.alpha);
     }
     const bool top = !is_collapsed && f[cardTop] == f[id];
-    if (top && f[questTimer] > 0 && !is_key(f, "cAncientQuest0") && !is_key(f, "cAncientQuest1") &&
-        !is_key(f, "cAncientQuest2") && !is_key(f, "cCouncilQuestGoldenWonder")) {
+    if (top && f[questTimer] > 0 && !is_key(c, "cAncientQuest0") && !is_key(c, "cAncientQuest1") &&
+        !is_key(c, "cAncientQuest2") && !is_key(c, "cCouncilQuestGoldenWonder")) {
         with_card(c, sprite::sQuestTimerFrame, k_white);
         const Value full = sprite_get_width(sprite::sTimerBar) - 8;
         const Value fx = c.x - full * 0.5 * c.scale;
@@ -398,12 +403,12 @@ void face(Frame& f, const Card& c)
         text[m_draw](c.x, q - c.z + 15);
     }
     if (top) {
-        if (is_key(f, "cExplore1")) with_card(c, sprite::sExploreOverlay1);
-        if (is_key(f, "cExplore2")) with_card(c, sprite::sExploreOverlay2);
-        if (is_key(f, "cExplore3")) with_card(c, sprite::sExploreOverlay3);
+        if (is_key(c, "cExplore1")) with_card(c, sprite::sExploreOverlay1);
+        if (is_key(c, "cExplore2")) with_card(c, sprite::sExploreOverlay2);
+        if (is_key(c, "cExplore3")) with_card(c, sprite::sExploreOverlay3);
     }
-    if (!is_key(f, "cWitch") && !is_type(f, "Pack") && !is_void_king(f) && !is_key(f, "cVoidWarning") &&
-        !is_key(f, "cVoidWarningRed"))
+    if (!is_key(c, "cWitch") && !is_type(c, "Pack") && !is_void_king(c) && !is_key(c, "cVoidWarning") &&
+        !is_key(c, "cVoidWarningRed"))
         with_card(c, sprite::sCardFrame, f[color]);
 }
 
@@ -425,9 +430,9 @@ const CityIcons k_city_icons[] = {
 
 void statistics(Frame& f, const Card& c)
 {
-    const bool void_king = is_void_king(f);
+    const bool void_king = is_void_king(c);
     const bool flat = f[image_yscale] == 1;
-    const bool in_combat = f[timer] > 0 && is_type(f, "Enemy") && !void_king;
+    const bool in_combat = f[timer] > 0 && is_type(c, "Enemy") && !void_king;
     const Value n = c.y - 75 - c.z;
     Value r = in_combat ? n - 75.5 : c.yz();
     if (void_king) r = r + 80;
@@ -438,33 +443,33 @@ void statistics(Frame& f, const Card& c)
     if (flag(f[frozen]))
         draw_sprite_ext(sprite::sFrozenOverlay, c.sub, c.x, c.yz(), c.xs, void_king ? c.ys * 1.8 : c.ys, c.angle,
                         c.blend, c.alpha);
-    if (flat && !is_key(f, "cWitch") && !is_type(f, "Pack") && !void_king) {
+    if (flat && !is_key(c, "cWitch") && !is_type(c, "Pack") && !void_king) {
         draw_set_font(set_font(knl_asset::font::fSmall));
         if (!flag(f[folioCacheName])) draw_element(f[nameString], c.x, n);
     }
-    const bool shows_stats = flat && (f[state] != "stacked" || f[cardTop] == f[id] || is_type(f, "Enemy")) &&
-                             !in_global(f, summonFamiliarPortals);
+    const bool shows_stats = flat && (f[state] != "stacked" || f[cardTop] == f[id] || is_type(c, "Enemy")) &&
+                             !in_global(c, summonFamiliarPortals);
     if (shows_stats) {
         const bool kingly = !void_king || flag(f[stackable]);
-        const bool boss_ok = !is_key(f, "cVoidBoss") || flag(f[stackable]);
+        const bool boss_ok = !is_key(c, "cVoidBoss") || flag(f[stackable]);
         if (f[value] != -1 && f[value] != 0 &&
-            ((!is_key(f, "cStorageChest") && !is_key(f, "cMagnetChest")) || f[storageChestContainsCount] == 0) &&
-            !in_global(f, lockedIntoSlotCards) && !flag(f[folioCacheValue])) {
+            ((!is_key(c, "cStorageChest") && !is_key(c, "cMagnetChest")) || f[storageChestContainsCount] == 0) &&
+            !in_global(c, lockedIntoSlotCards) && !flag(f[folioCacheValue])) {
             with_card(c, sprite::sBadgeValue, f[color]);
             draw_element(f[valueString], c.x - 50, c.y + 74.5 - c.z);
         }
-        if (f[hp] != -1 && f[hp] != 0 && (!is_type(f, "City") || f[friendshipState] == "Hostile") && boss_ok &&
-            kingly && !in_global(f, attackSpellsList)) {
+        if (f[hp] != -1 && f[hp] != 0 && (!is_type(c, "City") || f[friendshipState] == "Hostile") && boss_ok &&
+            kingly && !in_global(c, attackSpellsList)) {
             at(c, sprite::sBadgeHP, h, r, f[color]);
             if (still && !flag(f[folioCacheHP])) draw_element(f[hpString], h + 50, r + 74.5);
         }
-        if (f[armor] > 0 && (is_type(f, "Witch") || is_type(f, "Enemy"))) {
+        if (f[armor] > 0 && (is_type(c, "Witch") || is_type(c, "Enemy"))) {
             at(c, sprite::sBadgeArmor, h, r - 35, f[color]);
             if (still) number_text(f[armor], "[c_white]")[m_draw](h + 50, r + 74.5 - 35);
         }
         if (f[attack] > 0 && boss_ok && kingly) {
             at(c, sprite::sBadgeAttack, a, r + 1, f[color]);
-            const bool bramble = is_key(f, "cFamiliarBramblepelt") || is_key(f, "cVoidBramble");
+            const bool bramble = is_key(c, "cFamiliarBramblepelt") || is_key(c, "cVoidBramble");
             const char* tag = "[c_white]";
             if (f[attackBonus] > 0) tag = "[#32ED9B]";
             else if (f[armor] > 0 && bramble) tag = "[#32ED9B]";
@@ -488,15 +493,15 @@ void statistics(Frame& f, const Card& c)
                                                  "cChaosSanctumArmor",   "cChaosSanctumAttack",
                                                  "cPhoenixSanctumArmor", "cPhoenixSanctumAttack"};
         bool sanctum = false;
-        for (const char* k : k_sanctums) sanctum = sanctum || is_key(f, k);
-        if (is_type(f, "Building") && !sanctum && !in_global(f, gatewayCards) && !in_global(f, recordCards))
+        for (const char* k : k_sanctums) sanctum = sanctum || is_key(c, k);
+        if (is_type(c, "Building") && !sanctum && !in_global(c, gatewayCards) && !in_global(c, recordCards))
             with_card(c, sprite::sCardGemHeart, f[color]);
-        if (is_type(f, "Quest")) draw_quest_icons();
-        if (is_type(f, "City") && f[friendshipState] != "Hostile" && !is_key(f, "cVoidNest") &&
-            !is_key(f, "cVoidHive") && !is_key(f, "cAncientEmpire")) {
+        if (is_type(c, "Quest")) draw_quest_icons();
+        if (is_type(c, "City") && f[friendshipState] != "Hostile" && !is_key(c, "cVoidNest") &&
+            !is_key(c, "cVoidHive") && !is_key(c, "cAncientEmpire")) {
             Value left = sprite::sCityIconSun, right = sprite::sCityIconMoon;
             for (const CityIcons& icons : k_city_icons)
-                if (is_key(f, icons.key)) left = icons.left, right = icons.right;
+                if (is_key(c, icons.key)) left = icons.left, right = icons.right;
             at(c, left, c.x - 51, c.y + 74.5 - c.z, k_white);
             at(c, right, c.x + 12, c.y + 74.5 - c.z, k_white);
             with_card(c, sprite::sCityBadge, k_white);
@@ -509,24 +514,24 @@ void statistics(Frame& f, const Card& c)
                 draw_element(f[chestCountString], c.x + 50, c.y + 74.5 - c.z);
             }
         }
-        if ((is_key(f, "cVoidBoss") ||
-             ((is_key(f, "cVoidKing2") || is_key(f, "cSuperVoidKing2")) && f[currentHP] > 0)) &&
+        if ((is_key(c, "cVoidBoss") ||
+             ((is_key(c, "cVoidKing2") || is_key(c, "cSuperVoidKing2")) && f[currentHP] > 0)) &&
             !flag(f[stackable])) {
             const Value crown = c.y + 74.5 + (void_king ? 80 : 0);
             draw_sprite_ext(sprite::sBossCrown, c.sub, c.x, crown - c.z, f[image_xscale] * 0.7, f[image_yscale] * 0.7,
                             c.angle, k_white, c.alpha);
         }
-        if (is_key(f, "cTradeHubSlot") || is_key(f, "cIngredientStoreSlot") || is_key(f, "cTraderSlot")) {
-            const Value icon = is_key(f, "cIngredientStoreSlot") ? Value(sprite::sIngredientSlotIcon)
+        if (is_key(c, "cTradeHubSlot") || is_key(c, "cIngredientStoreSlot") || is_key(c, "cTraderSlot")) {
+            const Value icon = is_key(c, "cIngredientStoreSlot") ? Value(sprite::sIngredientSlotIcon)
                                                                   : Value(sprite::sTradeSlotIcon);
             at(c, icon, c.x, c.yz() - 27, k_white);
             number_text(f[tradeSlotValue], "[c_white]")[m_draw](c.x, c.yz() - 27);
         }
-        if (is_key(f, "cChaosGatewaySlot")) {
+        if (is_key(c, "cChaosGatewaySlot")) {
             at(c, sprite::sGatewayCost, h + 50, r + 74.5, k_white);
             number_text(global[chaosGatewayCost], "[c_white]")[m_draw](h + 50, r + 74.5);
         }
-        if (is_key(f, "cFamiliarPhoenix")) {
+        if (is_key(c, "cFamiliarPhoenix")) {
             const Value mood = f[happiness];
             Value icon = sprite::sPhoenixMoodBad;
             if (mood > 25) icon = sprite::sPhoenixMoodPlain;

@@ -2,6 +2,8 @@
 // settings, shared by every element whose model cache name matches. Construction registers
 // the model in the model cache and lays the text out (fitted into a box when the element asks
 // for it); the model draws one page under the element's transform and answers size queries.
+#include "engine/gfx/matrix.h"
+#include "engine/gfx/matrix_functions.h"
 #include "engine/script/knl/knl.h"
 
 using namespace knl;
@@ -20,10 +22,6 @@ Fn ds_list_add{"ds_list_add"};
 Fn weak_ref_create{"weak_ref_create"};
 Fn weak_ref_alive{"weak_ref_alive"};
 Fn array_length{"array_length"};
-Fn matrix_build{"matrix_build"};
-Fn matrix_multiply{"matrix_multiply"};
-Fn matrix_get{"matrix_get"};
-Fn matrix_set{"matrix_set"};
 
 Var v_folio_class_model{"__folio_class_model"};
 Var v_mcache_dict{"__folio_mcache_dict"}, v_mcache_name_list{"__folio_mcache_name_list"};
@@ -124,16 +122,25 @@ KNL_METHOD(model_draw)
     if (align == 1) y_move = y_move - double(int64_t(h.real()) / 2);
     else if (align == 2) y_move = y_move - h;
 
-    Value m;
+    // The matrices are made and combined in single precision, as matrix_build, matrix_multiply
+    // and matrix_set would make them, without a script array for each.
+    const auto translation = [](const Value& tx, const Value& ty) {
+        return gfx::Matrix_BuildTransform(float(tx.real()), float(ty.real()), 0, 0, 0, 0, 1, 1, 1);
+    };
+    gfx::Matrix m;
     if (sx == 1 && sy == 1 && a == 0) {
-        m = matrix_build(x_move + x, y_move + y, 0, 0, 0, 0, 1, 1, 1);
+        m = translation(x_move + x, y_move + y);
     } else {
-        m = matrix_multiply(matrix_build(x_move, y_move, 0, 0, 0, 0, 1, 1, 1), matrix_build(x, y, 0, 0, 0, a, sx, sy, 1));
+        const gfx::Matrix placed = gfx::Matrix_BuildTransform(float(x.real()), float(y.real()), 0, 0, 0,
+                                                              float(a.real()), float(sx.real()), float(sy.real()), 1);
+        gfx::Matrix_Multiply(&m, translation(x_move, y_move), placed);
     }
-    const Value old = matrix_get(matrix_world);
-    matrix_set(matrix_world, matrix_multiply(m, old));
+    const gfx::Matrix old = gfx::Matrix_GetWorld();
+    gfx::Matrix world;
+    gfx::Matrix_Multiply(&world, m, old);
+    gfx::Matrix_SetWorld(world);
     page[m_page_submit](element);
-    matrix_set(matrix_world, old);
+    gfx::Matrix_SetWorld(old);
     return f.ret();
 }
 

@@ -282,17 +282,25 @@ bool move_is_free(const Check& check, const Value& owner, const Value& x_left, c
            !Instance_PlaceSweepMayMeet(self, x1, y1, x2, y2, knl_asset::object::oHaze);
 }
 
-// __iApproach(value, 0, 1) without the method call.
-Value approach_zero(const Value& value)
+// The walk's arithmetic in plain doubles, as the language does it on numbers: comparisons
+// allow the comparison epsilon, min and max keep their first argument unless the second is
+// strictly beyond it, sign answers -1, 0 or 1.
+// approach_zero is __iApproach(v, 0, 1) without the method call.
+bool at_least_one(double v) { return std::fabs(v) - 1 >= -MathEpsilon; }
+double approach_zero(double v)
 {
-    if (value < 0) return builtin::min(value + 1, 0);
-    return builtin::max(value - 1, 0);
+    if (v < -MathEpsilon) return 0 < v + 1 ? 0.0 : v + 1;
+    return 0 > v - 1 ? 0.0 : v - 1;
 }
+double sign_of(double v) { return v > 0 ? 1.0 : (v == 0 ? 0.0 : -1.0); }
 
 // The movement step when move_is_free holds: every check would report no collision, so the
 // push-out does nothing, no unit is blocked, no nudge or corner slip is queued and againstWall
-// ends at 0; what is left is the walk's own arithmetic, the same as the full step's.
-void free_move(Frame& f, CInstance* self, Value x_left, Value y_left)
+// ends at 0; what is left is the walk's own arithmetic, the same as the full step's. Nothing
+// looks at the owner between the pixels of a free walk, so its position is walked in the
+// instance's own single precision, a pixel at a time as the full step moves it, and stored
+// once at the end.
+void free_move(Frame& f, CInstance* self, const Value& x_start, const Value& y_start)
 {
     // The owner is the check's own instance (move_is_free made sure): reached directly, not
     // looked up by its id at every pixel.
@@ -300,26 +308,33 @@ void free_move(Frame& f, CInstance* self, Value x_left, Value y_left)
     Value wall = f[againstWall];
     wall[hori] = 0;
     wall[vert] = 0;
-    const Value limit = builtin::ceil(builtin::abs(x_left) + builtin::abs(y_left)) * 10;
-    Value steps = 0;
-    while (builtin::abs(x_left) >= 1 || builtin::abs(y_left) >= 1) {
-        if (builtin::abs(x_left) >= 1) {
-            const Value d = builtin::sign(x_left);
+    double x_left = x_start.real(), y_left = y_start.real();
+    const double limit = std::ceil(std::fabs(x_left) + std::fabs(y_left)) * 10;
+    double steps = 0;
+    double at_x = Value(owner[x]).real(), at_y = Value(owner[y]).real();
+    bool moved_x = false, moved_y = false;
+    while (at_least_one(x_left) || at_least_one(y_left)) {
+        if (at_least_one(x_left)) {
+            const double d = sign_of(x_left);
             x_left = approach_zero(x_left);
-            owner[x] += d;
+            at_x = double(float(at_x + d));
+            moved_x = true;
         }
-        if (builtin::abs(y_left) >= 1) {
-            const Value d = builtin::sign(y_left);
+        if (at_least_one(y_left)) {
+            const double d = sign_of(y_left);
             y_left = approach_zero(y_left);
-            owner[y] += d;
+            at_y = double(float(at_y + d));
+            moved_y = true;
         }
         steps += 1;
-        if (steps > limit) {
+        if (steps - limit > MathEpsilon) {
             x_left = 0;
             y_left = 0;
             break;
         }
     }
+    if (moved_x) owner[x] = at_x;
+    if (moved_y) owner[y] = at_y;
     f[__iXSpdLeft] = x_left;
     f[__iYSpdLeft] = y_left;
     f[__iUpdateDrawPos]();
