@@ -47,15 +47,23 @@ void GoTo(scenario::Scenario& s, int room, int frames)
     // The board is entered through a room transition, as the front end enters it; this one
     // carries a saved game, so the room lays out no starting pack. It goes once the board is
     // there, as a finished transition does.
-    Value transition;
     if (room == knl_asset::room::Main) {
-        transition = Call(s, "instance_create_layer",
-                          {Value(0), Value(0), Value("Instances"), Value(knl_asset::object::oRoomTransition)});
+        const Value transition = Call(s, "instance_create_layer",
+                                      {Value(0), Value(0), Value("Instances"), Value(knl_asset::object::oRoomTransition)});
         Set(s, "oRoomTransition", "loadSave", true);
+        ArriveBy(s, transition, room);
     }
     Call(s, "room_goto", {Value(room)});
     s.step(frames);
-    if (!transition.is_undefined()) Call(s, "instance_destroy", {transition});
+}
+
+void ArriveBy(scenario::Scenario& s, const Value& transition, int room)
+{
+    const double t = transition.real();
+    EXPECT_TRUE(s.set_var(t, "target", Value(room)).ok);
+    EXPECT_TRUE(s.set_var(t, "leading", s.var(t, "IN").value).ok);
+    EXPECT_TRUE(s.set_var(t, "percent", Value(0)).ok);
+    EXPECT_TRUE(s.set_var(t, "loadTimer", Value(0)).ok);
 }
 
 Value Call(scenario::Scenario& s, const std::string& name, const std::vector<Value>& args)

@@ -520,6 +520,7 @@ protected:
         if (load_save) {
             EXPECT_TRUE(s->set_var(transition.real(), "loadSave", true).ok);
         }
+        board_room::ArriveBy(*s, transition, room::Main);
         Call(*s, "room_goto", {Value(room::Main)});
         s->step(2);
         if (!s->running()) {
@@ -653,10 +654,11 @@ TEST(GameManager, ARecreatedManagerBuildsEverythingAgainAndLeavesNothingBehind)
     s.step(1);
     const Value transition =
         Call(s, "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
+    board_room::ArriveBy(s, transition, room::Main);
     Call(s, "room_goto", {Value(room::Main)});
     s.step(2);
     ASSERT_EQ(global(s, "room").real(), room::Main);
-    Call(s, "instance_destroy", {transition});
+    EXPECT_EQ(Call(s, "instance_number", {Value(object::oRoomTransition)}).real(), 0);
     for (int i = 0; i < 600 && !Call(s, "audio_group_is_loaded", {Value(1)}).truthy(); ++i) s.step(1);
     ASSERT_TRUE(Call(s, "audio_group_is_loaded", {Value(1)}).truthy());
     s.step(1);
@@ -730,6 +732,7 @@ TEST(GameManager, KilnaryRunsFromStartUpIntoTheBoardOnItsOwnCode)
     const Value transition =
         Call(s, "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
     EXPECT_FALSE(s.var(transition.real(), "loadSave").value.truthy());
+    board_room::ArriveBy(s, transition, room::Main);
     Call(s, "room_goto", {Value(room::Main)});
     ASSERT_EQ(s.step(2), 2);
     ASSERT_EQ(global(s, "room").real(), room::Main);
