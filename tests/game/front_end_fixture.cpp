@@ -8,6 +8,7 @@
 #include "knl_assets.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/front_end_test.h"
+#include "tests/support/scenario/shipped_game.h"
 
 using knl::Value;
 

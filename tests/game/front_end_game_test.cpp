@@ -31,6 +31,13 @@ std::pair<double, double> Indicator(Scenario& s, int page)
     return {ox - spacing + spacing * page, oy - band * 0.335};
 }
 
+// The right page arrow's centre.
+std::pair<double, double> RightArrow(Scenario& s)
+{
+    const double frame = Number(s, "sprite_get_width", {Value(sprite::sSaveSlotFrame)});
+    return {Var(s, "oSaveSelect", "menuOriginX").real() + frame * 1.74, Var(s, "oSaveSelect", "menuOriginY").real()};
+}
+
 // The title's Play opens the save slots.
 void OpenSlots(Scenario& s)
 {
@@ -66,9 +73,10 @@ TEST(FrontEnd, TheTitleLeadsToANewRunWithTheChosenWitchAndSettings)
     EXPECT_EQ(Var(s, "oSaveSelect", "menuItemSelected").real(), 0);
     s.step(2);
 
-    // Page 2 by its indicator; its first slot is empty.
-    const auto [ix, iy] = Indicator(s, 2);
-    Click(s, ix, iy);
+    // Page 2 by the right arrow, twice; its first slot is empty.
+    const auto [ax, ay] = RightArrow(s);
+    Click(s, ax, ay);
+    Click(s, ax, ay);
     ASSERT_EQ(Var(s, "oSaveSelect", "currentPage").real(), 2);
     PointAt(s, 5, 5);
     s.step(1);
