@@ -180,3 +180,125 @@ TEST(SaveSlotFiles, DeletingMovesTheFileAndLeavesTheBackup)
 }
 
 } // namespace
+
+namespace {
+
+// The save-slot screen open over the title, with its input delay run out.
+void OpenSlots(Scenario& s)
+{
+    Press(s, knl::vk_enter);
+    ASSERT_EQ(Count(s, object::oSaveSelect), 1);
+    s.step(4);
+}
+
+double Row(Scenario& s) { return Var(s, "oSaveSelect", "menuRowSelected").real(); }
+double Position(Scenario& s) { return Var(s, "oSaveSelect", "menuItemSelected").real(); }
+
+// Deletes the highlighted slot through its prompt: Down to the delete button, Enter, Yes.
+void DeleteHighlighted(Scenario& s)
+{
+    Press(s, knl::vk_down);
+    ASSERT_EQ(Row(s), 1);
+    Press(s, knl::vk_enter);
+    ASSERT_EQ(Count(s, object::oTextBox), 1);
+    ASSERT_TRUE(Var(s, "oSaveSelect", "prompting").truthy());
+    s.step(12);
+    Press(s, knl::vk_left);
+    Press(s, knl::vk_enter);
+    EXPECT_EQ(Count(s, object::oTextBox), 0);
+    s.step(6);
+}
+
+int DebugLines(const Scenario& s, const std::string& part)
+{
+    int n = 0;
+    for (const std::string& line : s.debug_log()) n += line.find(part) != std::string::npos;
+    for (const std::string& line : s.log()) n += line.find(part) != std::string::npos;
+    return n;
+}
+
+} // namespace
+
+// The slot screen over a save area with a run on day 12 (slot 1), an empty list (slot 2), a file
+// that is not JSON (slot 4) and a valid run (slot 5): no error; the damaged and the record-less
+// slots load nothing and can be deleted; the Deletes row never rests on an empty slot; a used
+// slot loads its run through the room transition; each file is read once while it stays.
+TEST(SaveSlotScreen, UsedEmptyAndDamagedSlots)
+{
+    auto game = AtTitle(false, true);
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    WriteSaveFile(s, "savedgame1.save", SlotText(12, "chaos", "Main", false, false, "1h 4m"));
+    WriteSaveFile(s, "savedgame2.save", std::string("[]") + '\0');
+    WriteSaveFile(s, "savedgame4.save", std::string("{damaged") + '\0');
+    WriteSaveFile(s, "savedgame5.save", SlotText(3, "phoenix"));
+    OpenSlots(s);
+    s.step(30);
+    EXPECT_EQ(DebugLines(s, "savedgame4.save: not JSON"), 0) << "page 1 is not shown yet";
+
+    // Slot 2 (no game state): Enter loads nothing and opens nothing.
+    Press(s, knl::vk_right);
+    ASSERT_EQ(Position(s), 1);
+    Press(s, knl::vk_enter);
+    EXPECT_EQ(Count(s, object::oRoomTransition), 0);
+    EXPECT_EQ(Count(s, object::oCharacterSelect), 0);
+    EXPECT_EQ(Var(s, "oSaveSelect", "waitToInteract").real(), 0);
+    DeleteHighlighted(s);
+    EXPECT_TRUE(SaveFileExists(s, "savedgame2deleted.save"));
+    EXPECT_FALSE(SaveFileExists(s, "savedgame2.save"));
+    EXPECT_EQ(Row(s), 0) << "the Deletes row stayed on the emptied slot";
+
+    // From slot 1's Deletes row, Right onto the empty slot 2 lands on Saves.
+    Press(s, knl::vk_left);
+    Press(s, knl::vk_down);
+    ASSERT_EQ(Row(s), 1);
+    Press(s, knl::vk_right);
+    EXPECT_EQ(Position(s), 1);
+    EXPECT_EQ(Row(s), 0);
+    // A delete of an empty slot changes nothing, its older deleted copy included.
+    ASSERT_TRUE(s.call("save_slot_delete", {Value("savedgame2.save")}).ok);
+    EXPECT_TRUE(SaveFileExists(s, "savedgame2deleted.save"));
+
+    // Page 1: slot 4 (damaged) loads nothing and is deleted; slot 5 is deleted too.
+    const double frame_w = s.call("sprite_get_width", {Value(sprite::sSaveSlotFrame)}).value.real();
+    Click(s, Var(s, "oSaveSelect", "menuOriginX").real() + frame_w * 1.74, Var(s, "oSaveSelect", "menuOriginY").real());
+    ASSERT_EQ(Var(s, "oSaveSelect", "currentPage").real(), 1);
+    PointAt(s, 5, 5);
+    s.step(20);
+    EXPECT_EQ(DebugLines(s, "savedgame4.save: not JSON"), 1) << "the damaged file is read once";
+    Press(s, knl::vk_left);
+    ASSERT_EQ(Position(s), 0);
+    Press(s, knl::vk_enter);
+    EXPECT_EQ(Count(s, object::oRoomTransition), 0);
+    EXPECT_EQ(Count(s, object::oCharacterSelect), 0);
+    DeleteHighlighted(s);
+    EXPECT_TRUE(SaveFileExists(s, "savedgame4deleted.save"));
+    Press(s, knl::vk_right);
+    DeleteHighlighted(s);
+    EXPECT_TRUE(SaveFileExists(s, "savedgame5deleted.save"));
+    EXPECT_FALSE(SaveFileExists(s, "savedgame5.save"));
+    EXPECT_FALSE(s.call("menu_save_select_exists", {Value(1)}).value.truthy());
+    EXPECT_EQ(Row(s), 0);
+
+    // Back on page 0, Enter on slot 1 loads its run: a transition into its room with the load.
+    Click(s, Var(s, "oSaveSelect", "menuOriginX").real() - frame_w * 1.75, Var(s, "oSaveSelect", "menuOriginY").real());
+    ASSERT_EQ(Var(s, "oSaveSelect", "currentPage").real(), 0);
+    PointAt(s, 5, 5);
+    s.step(2);
+    Press(s, knl::vk_left);
+    ASSERT_EQ(Position(s), 0);
+    const size_t chosen = Played(s, sound::sndMenuOpen);
+    Press(s, knl::vk_enter);
+    EXPECT_EQ(Played(s, sound::sndMenuOpen), chosen + 1);
+    EXPECT_EQ(Global(s, "currentSave").text(), "savedgame1.save");
+    ASSERT_EQ(Count(s, object::oRoomTransition), 1);
+    EXPECT_EQ(Var(s, "oRoomTransition", "target").real(), knl_asset::room::Main);
+    EXPECT_TRUE(Var(s, "oRoomTransition", "loadSave").truthy());
+    EXPECT_GT(Var(s, "oSaveSelect", "waitToInteract").real(), 400);
+    ASSERT_TRUE(StepUntil(s, [&] { return !LoadRequests().empty(); }, 130));
+    EXPECT_EQ(Global(s, "room").real(), knl_asset::room::Main);
+    EXPECT_EQ(LoadRequests().size(), 1u);
+    EXPECT_EQ(LoadRequests()[0].save, "savedgame1.save");
+
+    for (const std::string& line : s.log()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+}
