@@ -6,6 +6,7 @@
 #include <string>
 
 #include "knl_assets.h"
+#include "tests/game/board_room.h"
 #include "tests/game/front_end_test.h"
 
 namespace {
@@ -149,3 +150,126 @@ TEST(FrontEnd, TheTitleLeadsToANewRunWithTheChosenWitchAndSettings)
 }
 
 } // namespace
+
+namespace {
+
+// The frames a room transition takes: darkening until the room has changed, the frames at full
+// black in the new room, and the brightening until it has gone.
+struct Phases {
+    int darkening = 0, black = 0, brightening = 0;
+    int opening_frame = -1;  // brightening frame in which the opening appeared
+};
+
+Phases RunTransition(Scenario& s, int target)
+{
+    Phases p;
+    const int start_room = Global(s, "room").to_int();
+    while (p.darkening < 300 && Global(s, "room").to_int() == start_room) {
+        s.step(1);
+        ++p.darkening;
+    }
+    while (p.black < 50 && Count(s, object::oRoomTransition) == 1 && Var(s, "oRoomTransition", "percent").real() == 1) {
+        s.step(1);
+        ++p.black;
+    }
+    // The last step above brightened for the first time when nothing held the screen at black.
+    if (p.black > 0 && Count(s, object::oRoomTransition) == 1 && Var(s, "oRoomTransition", "percent").real() < 1) {
+        --p.black;
+        p.brightening = 1;
+    }
+    while (p.brightening < 300 && Count(s, object::oRoomTransition) == 1) {
+        if (p.opening_frame < 0 && Count(s, object::oOpening) == 1) p.opening_frame = p.brightening;
+        s.step(1);
+        ++p.brightening;
+    }
+    if (p.opening_frame < 0 && Count(s, object::oOpening) == 1) p.opening_frame = p.brightening;
+    EXPECT_EQ(Global(s, "room").to_int(), target);
+    return p;
+}
+
+Value NewTransition(Scenario& s, int target, bool load)
+{
+    const Value t = s.call("instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)})
+                        .value;
+    EXPECT_TRUE(s.set_var(t.real(), "target", Value(target)).ok);
+    if (load) EXPECT_TRUE(s.set_var(t.real(), "loadSave", true).ok);
+    return t;
+}
+
+} // namespace
+
+// Leaving the title for a new run: 100 frames to black (the room changes at the end of the
+// 100th), the opening in the first brightening frame, 100 frames back; the title theme fades out
+// over half a second under sounds 28 and 20.
+TEST(RoomTransition, ANewRunFromTheTitle)
+{
+    auto game = AtTitle();
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    const std::string title_voice = Var(s, "oMusic", "title_sound_id").text();
+    ASSERT_TRUE(s.set_global("newSaveOpening", true).ok);
+    NewTransition(s, knl_asset::room::Main, false);
+    EXPECT_TRUE(Global(s, "playerPaused").truthy());
+    EXPECT_EQ(Played(s, sound::sndBurn), 1u);
+    EXPECT_EQ(Played(s, sound::sndQuestChime), 1u);
+    const auto plays = Calls(s, "audio_play_sound");
+    ASSERT_GE(plays.size(), 2u);
+    EXPECT_EQ(plays[plays.size() - 2].arguments[0], std::to_string(sound::sndBurn)) << "28 before 20";
+    bool faded = false;
+    for (const scenario::AudioCall& c : Calls(s, "audio_sound_gain"))
+        if (c.arguments.size() == 3 && std::stod(c.arguments[0]) == std::stod(title_voice) &&
+            std::stod(c.arguments[1]) == 0 && std::stod(c.arguments[2]) == 500)
+            faded = true;
+    EXPECT_TRUE(faded) << "the title theme was not faded over 500 ms";
+
+    const Phases p = RunTransition(s, knl_asset::room::Main);
+    EXPECT_EQ(p.darkening, 100);
+    EXPECT_EQ(p.black, 0);
+    EXPECT_EQ(p.brightening, 100);
+    EXPECT_EQ(p.opening_frame, 1);
+    EXPECT_FALSE(Global(s, "newSaveOpening").truthy());
+    EXPECT_EQ(Var(s, "oMusic", "previousRoom").real(), knl_asset::room::Title);
+}
+
+// Loading a saved run: the load alarm runs in the new room's first frame, six frames stay black,
+// then 100 frames brighten; no opening.
+TEST(RoomTransition, LoadingASavedRunWaitsSixFramesAtBlack)
+{
+    auto game = AtTitle(false, true);
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    ASSERT_TRUE(s.set_global("currentSave", Value("savedgame3.save")).ok);
+    NewTransition(s, knl_asset::room::Main, true);
+    const int created = s.frame();
+    const Phases p = RunTransition(s, knl_asset::room::Main);
+    EXPECT_EQ(p.darkening, 100);
+    ASSERT_EQ(LoadRequests().size(), 1u);
+    EXPECT_EQ(LoadRequests()[0].frame - created, 101) << "the load in the new room's first frame";
+    EXPECT_EQ(LoadRequests()[0].save, "savedgame3.save");
+    EXPECT_EQ(p.black, 6);
+    EXPECT_EQ(p.brightening, 100);
+    EXPECT_EQ(Count(s, object::oOpening), 0);
+    EXPECT_FALSE(Global(s, "playerPaused").truthy());
+}
+
+// Quitting the board for the title: 20 frames each way and neither of the title's sounds; a lost
+// run's marker goes when the transition ends.
+TEST(RoomTransition, QuittingToTheTitle)
+{
+    auto game = AtTitle();
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    board_room::GoTo(s, knl_asset::room::Main, 3);
+    ASSERT_EQ(Global(s, "room").real(), knl_asset::room::Main);
+    const size_t burns = Played(s, sound::sndBurn);
+    const Value marker =
+        s.call("instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oGameOverOccured)}).value;
+    ASSERT_TRUE(s.set_var(marker.real(), "persistent", true).ok);
+    NewTransition(s, knl_asset::room::Title, false);
+    EXPECT_EQ(Played(s, sound::sndBurn), burns);
+    const Phases p = RunTransition(s, knl_asset::room::Title);
+    EXPECT_EQ(p.darkening, 20);
+    EXPECT_EQ(p.black, 0);
+    EXPECT_EQ(p.brightening, 20);
+    EXPECT_EQ(Count(s, object::oGameOverOccured), 0);
+}
