@@ -273,3 +273,67 @@ TEST(RoomTransition, QuittingToTheTitle)
     EXPECT_EQ(p.brightening, 20);
     EXPECT_EQ(Count(s, object::oGameOverOccured), 0);
 }
+
+// The opening of a new run: paused with its texts for 300 frames, then the Begin button; a click
+// beside it does nothing; using it resumes play, stops the opening's music, starts a gameplay
+// track a second later and burns the opening away over 20 frames, recording a run with advanced
+// settings of its own.
+TEST(Opening, TheBeginButtonStartsPlayAndTheGameplayMusic)
+{
+    auto game = AtTitle();
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    ASSERT_TRUE(s.set_global("newSaveOpening", true).ok);
+    ASSERT_TRUE(s.set_global("currentWitch", Value("chef")).ok);
+    NewTransition(s, knl_asset::room::Main, false);
+    ASSERT_TRUE(StepUntil(s, [&] { return Count(s, object::oOpening) == 1; }, 120));
+    EXPECT_EQ(Var(s, "oOpening", "headerText").text(), s.call("string_get", {Value("ui_opening_header_culinary")}).value.text());
+    EXPECT_EQ(Var(s, "oOpening", "witchSprite").real(), sprite::sOpeningChef);
+    EXPECT_EQ(Var(s, "oOpening", "waitToInteract").real(), 299) << "one Draw GUI so far";
+    EXPECT_TRUE(Global(s, "devHideHUD").truthy());
+    const Value opening_music = Var(s, "oMusic", "music_sound_id");
+    ASSERT_EQ(Var(s, "oMusic", "last_played_gameplay_track").real(), sound::musOpening);
+
+    // The transition ends under the opening: play stays paused.
+    AwaitTransitionEnd(s);
+    EXPECT_TRUE(Global(s, "playerPaused").truthy());
+    const double band = Number(s, "sprite_get_height", {Value(sprite::sSaveBand)});
+    const double bx = Var(s, "oOpening", "menuOriginX").real(), by = Var(s, "oOpening", "menuOriginY").real() + 0.45 * band;
+    PointAt(s, bx, by);
+    ASSERT_TRUE(StepUntil(s, [&] { return Var(s, "oOpening", "waitToInteract").real() == 2; }, 300));
+    // The 299th Draw GUI: no button yet, a click on its place does nothing.
+    s.mouse_button(1, true);
+    s.step(1);
+    s.mouse_button(1, false);
+    EXPECT_EQ(Var(s, "oOpening", "waitToInteract").real(), 1);
+    EXPECT_EQ(Var(s, "oOpening", "textAlphaTarget").real(), 1);
+    // The 300th shows it.
+    s.step(1);
+    EXPECT_EQ(Var(s, "oOpening", "waitToInteract").real(), 0);
+    // A click beside the button does nothing either.
+    Click(s, bx + 400, by);
+    EXPECT_EQ(Var(s, "oOpening", "textAlphaTarget").real(), 1);
+    EXPECT_TRUE(Global(s, "playerPaused").truthy());
+
+    ASSERT_TRUE(s.set_global("settingsDayLength", Value(0)).ok);
+    ASSERT_TRUE(s.set_global("achAdvancedSettings", false).ok);
+    const size_t stops = Calls(s, "audio_stop_sound", opening_music.text()).size();
+    PointAt(s, bx, by);
+    s.step(1);
+    s.mouse_button(1, true);
+    s.step(1);
+    s.mouse_button(1, false);
+    const int used = s.frame();
+    EXPECT_FALSE(Global(s, "playerPaused").truthy());
+    EXPECT_FALSE(Global(s, "devHideHUD").truthy());
+    EXPECT_EQ(Calls(s, "audio_stop_sound", opening_music.text()).size(), stops + 1);
+    EXPECT_EQ(Played(s, sound::sndBegin), 1u);
+    const int track = Var(s, "oMusic", "last_played_gameplay_track").to_int();
+    EXPECT_NE(track, sound::musOpening);
+    ASSERT_TRUE(StepUntil(s, [&] { return Count(s, object::oOpening) == 0; }, 40));
+    EXPECT_EQ(s.frame() - used, 20);
+    EXPECT_TRUE(Global(s, "achAdvancedSettings").truthy());
+    ASSERT_TRUE(StepUntil(s, [&] { return Played(s, track) > 0; }, 80));
+    EXPECT_NEAR(Calls(s, "audio_play_sound", std::to_string(track)).front().frame - used, 60, 1);
+    EXPECT_FALSE(Global(s, "playerPaused").truthy());
+}
