@@ -3,6 +3,7 @@
 // opening, on kilnary's own data file through the real start-up.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "knl_assets.h"
@@ -336,4 +337,42 @@ TEST(Opening, TheBeginButtonStartsPlayAndTheGameplayMusic)
     ASSERT_TRUE(StepUntil(s, [&] { return Played(s, track) > 0; }, 80));
     EXPECT_NEAR(Calls(s, "audio_play_sound", std::to_string(track)).front().frame - used, 60, 1);
     EXPECT_FALSE(Global(s, "playerPaused").truthy());
+}
+
+// What the front end shows, against references (regenerated with KILNARY_UPDATE_GOLDENS set): a
+// slot page with a won, peaceful run in its first slot, the witch selection as it opens, and the
+// room transition half way to black over it.
+TEST(FrontEndLook, SlotPageWitchSelectionAndHalfDarkTransitionMatchTheirReferences)
+{
+    auto game = AtTitle(true);
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    const std::string golden = std::string(root ? root : ".") + "/tests/golden/scenario/";
+    WriteSaveFile(s, "savedgame1.save", SlotText(12, "chaos", "Main", true, true, "3h 20m"));
+    PointAt(s, 5, 5);
+    OpenSlots(s);
+    s.step(20);
+    {
+        SCOPED_TRACE("slot page");
+        const scenario::Comparison c = s.compare_frame(golden + "front_slot_page.png", 2, 40);
+        EXPECT_TRUE(c.ok) << c.message;
+    }
+    Press(s, knl::vk_right);
+    Press(s, knl::vk_enter);
+    ASSERT_EQ(Count(s, object::oCharacterSelect), 1);
+    s.step(20);
+    {
+        SCOPED_TRACE("witch selection");
+        const scenario::Comparison c = s.compare_frame(golden + "front_witch_selection.png", 2, 40);
+        EXPECT_TRUE(c.ok) << c.message;
+    }
+    NewTransition(s, knl_asset::room::Main, false);
+    s.step(50);
+    ASSERT_NEAR(Var(s, "oRoomTransition", "percent").real(), 0.5, 1e-9);
+    {
+        SCOPED_TRACE("transition at 0.5");
+        const scenario::Comparison c = s.compare_frame(golden + "front_transition_half.png", 2, 40);
+        EXPECT_TRUE(c.ok) << c.message;
+    }
 }
