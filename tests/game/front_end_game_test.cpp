@@ -24,15 +24,6 @@ double Number(Scenario& s, const std::string& name, const std::vector<Value>& ar
     return s.call(name, args).value.real();
 }
 
-// A page indicator's centre on the save-slot screen.
-std::pair<double, double> Indicator(Scenario& s, int page)
-{
-    const double spacing = Number(s, "sprite_get_width", {Value(sprite::sPageIndicator)}) * 1.35;
-    const double band = Number(s, "sprite_get_height", {Value(sprite::sSaveBand)});
-    const double ox = Var(s, "oSaveSelect", "menuOriginX").real(), oy = Var(s, "oSaveSelect", "menuOriginY").real();
-    return {ox - spacing + spacing * page, oy - band * 0.335};
-}
-
 // The right page arrow's centre.
 std::pair<double, double> RightArrow(Scenario& s)
 {
