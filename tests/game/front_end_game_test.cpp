@@ -184,7 +184,9 @@ Value NewTransition(Scenario& s, int target, bool load)
     const Value t = s.call("instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)})
                         .value;
     EXPECT_TRUE(s.set_var(t.real(), "target", Value(target)).ok);
-    if (load) EXPECT_TRUE(s.set_var(t.real(), "loadSave", true).ok);
+    if (load) {
+        EXPECT_TRUE(s.set_var(t.real(), "loadSave", true).ok);
+    }
     return t;
 }
 

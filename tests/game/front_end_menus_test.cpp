@@ -197,10 +197,13 @@ TEST(AdvancedSettings, ClicksBesideTheFillStepTheSlider)
     Click(s, left_x, row_y);
     EXPECT_EQ(Setting(s, "settingsFaerieCityFrequency"), 1);
     s.step(6);
+    // At "off" the fill is empty and its end lies inside the row: a click right of it raises.
+    ASSERT_TRUE(s.set_global("settingsFaerieCityFrequency", Value(0)).ok);
+    const double empty_knob = knob - s.call("sprite_get_width", {Value(sprite::sVolumeFill)}).value.real() * 2 / 3;
     const double right_x = ox + half_row - 2;
-    ASSERT_GT(right_x, knob);
+    ASSERT_GT(right_x, empty_knob);
     Click(s, right_x, row_y);
-    EXPECT_EQ(Setting(s, "settingsFaerieCityFrequency"), 2);
+    EXPECT_EQ(Setting(s, "settingsFaerieCityFrequency"), 1);
 }
 
 } // namespace

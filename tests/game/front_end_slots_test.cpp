@@ -125,17 +125,15 @@ TEST(SaveSlotFiles, SummariesFromSlotFiles)
         EXPECT_EQ(Field(s, summary, "used").truthy(), c.used);
         EXPECT_EQ(Field(s, summary, "found").truthy(), c.found);
         EXPECT_EQ(Field(s, summary, "unreadable").truthy(), c.unreadable);
-        if (c.found) EXPECT_EQ(Field(s, summary, "currentDay").real(), c.day);
-        else EXPECT_TRUE(Field(s, summary, "currentDay").is_undefined());
+        const Value day = Field(s, summary, "currentDay");
+        EXPECT_EQ(c.found ? day.real() : double(day.is_undefined()), c.found ? c.day : 1.0);
         const Value witch = Field(s, summary, "currentWitch");
-        if (c.witch) EXPECT_EQ(witch.text(), c.witch);
-        else EXPECT_TRUE(witch.is_undefined());
+        EXPECT_EQ(witch.is_undefined() ? std::string("(undefined)") : witch.text(), c.witch ? c.witch : "(undefined)");
         EXPECT_EQ(Field(s, summary, "peacefulMode").truthy(), c.peaceful);
         EXPECT_EQ(Field(s, summary, "voidKingDefeated").truthy(), c.victory);
         EXPECT_EQ(Field(s, summary, "timePlayedString").text(), c.time);
         const Value room = s.call("save_slot_room_read", {Value(file)}).value;
-        if (c.room < 0) EXPECT_TRUE(room.is_undefined());
-        else EXPECT_EQ(room.real(), c.room);
+        EXPECT_EQ(room.is_undefined() ? -1.0 : room.real(), double(c.room));
     }
 }
 
