@@ -160,11 +160,7 @@ KNL_EVENT(oAdvancedSettings, Draw, 64)
     const double gui_w = display_get_gui_width().real();
     draw_sprite(sprite::sCornerTopLeft, 0, 0, 0);
     draw_sprite(sprite::sCornerBottomRight, 0, gui_w, display_get_gui_height());
-    f[overlayAlpha] = approach(f[overlayAlpha], f[overlayAlphaTarget], f[overlayAlphaFadeSpeed]);
-    draw_set_alpha(f[overlayAlpha]);
-    draw_set_colour(f[overlayColor]);
-    draw_rectangle(-10, -10, f[room_width], f[room_height], false);
-    draw_set_alpha(1);
+    menus::DrawOverlay(f);
     const double band = height(sprite::sSaveBand);
     draw_sprite_stretched(sprite::sSaveBand, 0, 0, f[menuOriginY] - Value(band * 0.5), gui_w, band);
     menu_draw_header(string_get("ui_advance_settings"));
@@ -206,10 +202,8 @@ KNL_EVENT(oAdvancedSettings, Draw, 64)
         }
 
         if (!gamepad && idle()) {
-            const double hw = width(sprite::sMenuRowButton) * 0.5, hh = height(sprite::sMenuRowButton) * 0.5;
-            if (point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), item_x - hw, item_y - hh,
-                                   item_x + hw, item_y + hh)
-                    .truthy()) {
+            if (menus::PointerWithin(item_x, item_y, width(sprite::sMenuRowButton) * 0.5,
+                                     height(sprite::sMenuRowButton) * 0.5)) {
                 f[menuItemSelected] = i;
                 f[menuRowSelected] = 0;
                 hovered = true;
@@ -222,8 +216,7 @@ KNL_EVENT(oAdvancedSettings, Draw, 64)
             any_highlighted = true;
             highlighted = true;
             if (f[menuRowSelected] == 0 && idle()) {
-                const bool click = mouse_check_button_pressed(mb_left).truthy();
-                const bool activated = (pressed(game::verb::INTERACT) && !click) || (click && hovered) ||
+                const bool activated = menus::Confirmed(hovered) ||
                                        (slider && (pressed(game::verb::LEFT) || pressed(game::verb::RIGHT)));
                 if (activated) {
                     if (slider) step_slider(f, i, item_x, value);
@@ -263,16 +256,6 @@ KNL_EVENT(oAdvancedSettings, Draw, 64)
     }
 
     // 11: the cursor sound, with the highlight's pop.
-    if (idle()) {
-        if (any_highlighted) {
-            if (!Value(f[cursorSoundTrigger]).truthy() || previous_menu_item != f[lastMenuItem]) {
-                f[cursorSoundTrigger] = true;
-                sound_limiter(sound::sndCursor);
-                menus::CloseTextBoxes();
-                f[highlightScale] = random_range(1.1, 1.2);
-            }
-        } else {
-            f[cursorSoundTrigger] = false;
-        }
-    }
+    if (idle() && menus::AnnounceHighlight(f, any_highlighted, previous_menu_item))
+        f[highlightScale] = random_range(1.1, 1.2);
 }

@@ -304,11 +304,7 @@ KNL_EVENT(oCharacterSelect, Draw, 74)
     // 3 to 5: corners, overlay and header (D1 to D3).
     draw_sprite(sprite::sCornerTopLeft, 0, 0, 0);
     draw_sprite(sprite::sCornerBottomRight, 0, display_get_gui_width(), display_get_gui_height());
-    f[overlayAlpha] = approach(f[overlayAlpha], f[overlayAlphaTarget], f[overlayAlphaFadeSpeed]);
-    draw_set_alpha(f[overlayAlpha]);
-    draw_set_colour(f[overlayColor]);
-    draw_rectangle(-10, -10, f[room_width], f[room_height], false);
-    draw_set_alpha(1);
+    menus::DrawOverlay(f);
     if (!advanced_open) menu_draw_header(string_get("ui_character_select"));
 
     // 6, 7: this frame's values; Left and Right walk the eight items, Up and Down jump between
@@ -356,11 +352,7 @@ KNL_EVENT(oCharacterSelect, Draw, 74)
     for (int w = 0; w < 4; ++w) tint[w] = merge_color(c_black, c_white, clamp(f[k_vars[w].scale], 0, 1));
 
     // 14: the highlighted item.
-    const auto confirmed = [&] {
-        if (!idle()) return false;
-        const bool click = mouse_check_button_pressed(mb_left).truthy();
-        return (pressed(game::verb::INTERACT) && !click) || (click && hovered);
-    };
+    const auto confirmed = [&] { return idle() && menus::Confirmed(hovered); };
     const int item = Value(f[menuItemSelected]).to_int();
     bool went_back = false;
     if (item >= 0 && item < k_items && f[menuItemSelected] == item) {
@@ -413,10 +405,5 @@ KNL_EVENT(oCharacterSelect, Draw, 74)
     if (idle() && !went_back && (pressed(game::verb::BACK) || pressed(game::verb::PAUSE))) back(f);
 
     // 18: the cursor sound, once per move of the highlight.
-    if (idle() && any_highlighted &&
-        (!Value(f[cursorSoundTrigger]).truthy() || previous_menu_item != f[lastMenuItem])) {
-        f[cursorSoundTrigger] = true;
-        sound_limiter(sound::sndCursor);
-        menus::CloseTextBoxes();
-    }
+    if (idle()) menus::AnnounceHighlight(f, any_highlighted, previous_menu_item);
 }

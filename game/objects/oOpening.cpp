@@ -104,10 +104,8 @@ void button_cycle(Frame& f)
         const double bx = Value(f[menuOriginX]).real();
         const double by = Value(f[menuOriginY]).real() + 0.45 * measure - 30 * (count - 1) + 60 * i;
         if (input_player_source_get() != game::input_source::GAMEPAD && idle) {
-            const double hw = sprite_get_width(sprite::sBackButton).real() * 0.5;
-            const double hh = sprite_get_height(sprite::sBackButton).real() * 0.5;
-            if (point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), bx - hw, by - hh, bx + hw, by + hh)
-                    .truthy()) {
+            if (menus::PointerWithin(bx, by, sprite_get_width(sprite::sBackButton).real() * 0.5,
+                                     sprite_get_height(sprite::sBackButton).real() * 0.5)) {
                 f[menuItemSelected] = i;
                 f[menuRowSelected] = 0;
                 hovered = true;
@@ -117,11 +115,7 @@ void button_cycle(Frame& f)
             f[lastMenuItem] = f[menuItemSelected] + f[menuRowSelected];
             any_highlighted = true;
             highlighted = true;
-            if (f[menuRowSelected] == 0 && idle) {
-                const bool click = mouse_check_button_pressed(mb_left).truthy();
-                if ((input_check_pressed(game::verb::INTERACT).truthy() && !click) || (click && hovered))
-                    Bind(Method(opening_begin), f.self())();
-            }
+            if (f[menuRowSelected] == 0 && idle && menus::Confirmed(hovered)) Bind(Method(opening_begin), f.self())();
         }
         if (idle) {
             if (highlighted) {
@@ -132,16 +126,7 @@ void button_cycle(Frame& f)
             folio(font_tag + "[fa_center][fa_middle]" + colour + label)[draw](bx, by);
         }
     }
-    if (f[waitToInteract] != 0) return;
-    if (any_highlighted) {
-        if (!Value(f[cursorSoundTrigger]).truthy() || f[lastMenuItem] != previous) {
-            f[cursorSoundTrigger] = true;
-            sound_limiter(sound::sndCursor);
-            menus::CloseTextBoxes();
-        }
-    } else {
-        f[cursorSoundTrigger] = false;
-    }
+    if (f[waitToInteract] == 0) menus::AnnounceHighlight(f, any_highlighted, previous);
 }
 
 } // namespace

@@ -57,9 +57,7 @@ int truth(const Value& v) { return v.truthy() ? 1 : 0; }
 // The pointer in GUI pixels within half a sprite's size of a centre.
 bool pointer_over(int spr, double cx, double cy)
 {
-    const double hw = width(spr) * 0.5, hh = height(spr) * 0.5;
-    return point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), cx - hw, cy - hh, cx + hw, cy + hh)
-        .truthy();
+    return menus::PointerWithin(cx, cy, width(spr) * 0.5, height(spr) * 0.5);
 }
 
 // What one frame keeps between its steps.
@@ -70,12 +68,7 @@ struct FrameState {
     bool used[9] = {};
 };
 
-// The confirm rule: the verb without a click in the same frame, or a click on what is hovered.
-bool confirmed(const FrameState& s)
-{
-    const bool click = mouse_check_button_pressed(mb_left).truthy();
-    return (pressed(game::verb::INTERACT) && !click) || (click && s.hovered);
-}
+bool confirmed(const FrameState& s) { return menus::Confirmed(s.hovered); }
 
 bool waiting(Frame& f) { return f[waitToInteract] != 0; }
 
@@ -346,11 +339,7 @@ KNL_EVENT(oSaveSelect, Draw, 74)
     if (f[waitToInteract] > 0) f[waitToInteract] -= 1;
     draw_sprite(sprite::sCornerTopLeft, 0, 0, 0);
     draw_sprite(sprite::sCornerBottomRight, 0, display_get_gui_width(), display_get_gui_height());
-    f[overlayAlpha] = approach(f[overlayAlpha], f[overlayAlphaTarget], f[overlayAlphaFadeSpeed]);
-    draw_set_alpha(f[overlayAlpha]);
-    draw_set_colour(f[overlayColor]);
-    draw_rectangle(-10, -10, f[room_width], f[room_height], false);
-    draw_set_alpha(1);
+    menus::DrawOverlay(f);
     const double band = band_height();
     draw_sprite_stretched(sprite::sSaveBand, 0, 0, f[menuOriginY] - Value(band * 0.5), display_get_gui_width(), band);
     menu_draw_header(string_get("ui_save_select"));
@@ -421,15 +410,5 @@ KNL_EVENT(oSaveSelect, Draw, 74)
     }
 
     // F18: the cursor sound, once per move of the highlight.
-    if (!waiting(f)) {
-        if (s.any_highlighted) {
-            if (!Value(f[cursorSoundTrigger]).truthy() || previous_menu_item != f[lastMenuItem]) {
-                f[cursorSoundTrigger] = true;
-                sound_limiter(sound::sndCursor);
-                menus::CloseTextBoxes();
-            }
-        } else {
-            f[cursorSoundTrigger] = false;
-        }
-    }
+    if (!waiting(f)) menus::AnnounceHighlight(f, s.any_highlighted, previous_menu_item);
 }

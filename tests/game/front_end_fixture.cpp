@@ -27,8 +27,7 @@ void record_load(CInstance*, CInstance*)
 }
 
 // The content's manifest with an alarm-0 event on the game manager (unless it has one), built in
-// the test's process; the in-process build writes no music group, so the music's tones become
-// plain waves.
+// the test's process.
 scenario::Options with_load_alarm()
 {
     const char* root = std::getenv("KILNARY_SOURCE_DIR");
@@ -40,12 +39,7 @@ scenario::Options with_load_alarm()
     if (at != std::string::npos && events < line_end &&
         m.substr(at, line_end - at).find("\"event\": \"Alarm\", \"number\": 0") == std::string::npos)
         m.insert(events + 11, "{\"event\": \"Alarm\", \"number\": 0}, ");
-    for (const char* ogg : {"\"kind\": 102", "\"kind\": 103"})
-        for (size_t k = m.find(ogg); k != std::string::npos; k = m.find(ogg, k)) m.replace(k, 11, "\"kind\": 101");
-    scenario::Options o = cards_fixture::Game();
-    o.data_file.clear();
-    o.manifest_text = m;
-    o.files.erase("audiogroup1.dat");
+    scenario::Options o = cards_fixture::BuiltGame(m);
     o.rows.push_back({"knl_Object_oGame_Alarm_0", reinterpret_cast<KnlFunction>(&record_load)});
     return o;
 }

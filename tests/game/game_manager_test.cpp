@@ -561,12 +561,7 @@ std::optional<scenario::Options> counting_blocker_destroys()
     }
     m.replace(at, blocker.size(),
               "{\"index\": 7, \"name\": \"oBlocker\", \"visible\": false, \"events\": [{\"event\": \"Destroy\"}]}");
-    for (const char* ogg : {"\"kind\": 102", "\"kind\": 103"})
-        for (size_t k = m.find(ogg); k != std::string::npos; k = m.find(ogg, k)) m.replace(k, 11, "\"kind\": 101");
-    scenario::Options o = cards_fixture::Game();
-    o.data_file.clear();
-    o.manifest_text = m;
-    o.files.erase("audiogroup1.dat");
+    scenario::Options o = cards_fixture::BuiltGame(m);
     o.rows.push_back({"knl_Object_oBlocker_Destroy_0", reinterpret_cast<KnlFunction>(&blocker_destroy)});
     g_blocker_destroys = 0;
     return o;

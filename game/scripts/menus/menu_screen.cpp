@@ -82,6 +82,41 @@ void CloseTextBoxes()
     With(k_text_box, [] { instance_destroy(); });
 }
 
+void DrawOverlay(Frame& f)
+{
+    f[overlayAlpha] = approach(f[overlayAlpha], f[overlayAlphaTarget], f[overlayAlphaFadeSpeed]);
+    draw_set_alpha(f[overlayAlpha]);
+    draw_set_colour(f[overlayColor]);
+    draw_rectangle(-10, -10, f[room_width], f[room_height], false);
+    draw_set_alpha(1);
+}
+
+bool PointerWithin(double cx, double cy, double half_w, double half_h)
+{
+    return point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), cx - half_w, cy - half_h,
+                              cx + half_w, cy + half_h)
+        .truthy();
+}
+
+bool Confirmed(bool hovered)
+{
+    const bool click = mouse_check_button_pressed(mb_left).truthy();
+    return (pressed(game::verb::INTERACT) && !click) || (click && hovered);
+}
+
+bool AnnounceHighlight(Frame& f, bool any_highlighted, const Value& previous_menu_item)
+{
+    if (!any_highlighted) {
+        f[cursorSoundTrigger] = false;
+        return false;
+    }
+    if (Value(f[cursorSoundTrigger]).truthy() && previous_menu_item == f[lastMenuItem]) return false;
+    f[cursorSoundTrigger] = true;
+    sound_limiter(knl_asset::sound::sndCursor);
+    CloseTextBoxes();
+    return true;
+}
+
 void ReadDirections(Frame& f, int count)
 {
     f[keyLeft] = pressed(game::verb::LEFT);
@@ -123,11 +158,7 @@ void Cycle(Frame& f, const Screen& screen)
 {
     // C1: the input delay counts down; the overlay fades towards its target and is drawn.
     if (f[waitToInteract] > 0) f[waitToInteract] -= 1;
-    f[overlayAlpha] = approach(f[overlayAlpha], f[overlayAlphaTarget], f[overlayAlphaFadeSpeed]);
-    draw_set_alpha(f[overlayAlpha]);
-    draw_set_colour(f[overlayColor]);
-    draw_rectangle(-10, -10, f[room_width], f[room_height], false);
-    draw_set_alpha(1);
+    DrawOverlay(f);
     if (screen.before_items) screen.before_items(f);
 
     // C2: this frame's values.
@@ -162,11 +193,8 @@ void Cycle(Frame& f, const Screen& screen)
 
         // The pointer highlights the item under it (never with the gamepad as the source).
         if (!gamepad && f[waitToInteract] == 0) {
-            const Value half_w = sprite_get_width(item.sprite) * 0.5;
-            const Value half_h = sprite_get_height(item.sprite) * 0.5;
-            if (point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), Value(item.x) - half_w,
-                                   Value(item.y) - half_h, Value(item.x) + half_w, Value(item.y) + half_h)
-                    .truthy()) {
+            if (PointerWithin(item.x, item.y, (sprite_get_width(item.sprite) * 0.5).real(),
+                              (sprite_get_height(item.sprite) * 0.5).real())) {
                 f[menuItemSelected] = i;
                 f[menuRowSelected] = 0;
                 hovered = true;
@@ -179,10 +207,7 @@ void Cycle(Frame& f, const Screen& screen)
             f[lastMenuItem] = f[menuItemSelected] + f[menuRowSelected];
             any_highlighted = true;
             item.highlighted = true;
-            if (f[menuRowSelected] == 0 && f[waitToInteract] == 0) {
-                const bool click = mouse_check_button_pressed(mb_left).truthy();
-                if ((pressed(game::verb::INTERACT) && !click) || (click && hovered)) item.action();
-            }
+            if (f[menuRowSelected] == 0 && f[waitToInteract] == 0 && Confirmed(hovered)) item.action();
         }
 
         if (item.highlighted && f[waitToInteract] == 0) {
@@ -217,17 +242,7 @@ void Cycle(Frame& f, const Screen& screen)
     }
 
     // C10: the cursor sound, once per move of the highlight.
-    if (f[waitToInteract] == 0) {
-        if (any_highlighted) {
-            if (!Value(f[cursorSoundTrigger]).truthy() || previous_menu_item != f[lastMenuItem]) {
-                f[cursorSoundTrigger] = true;
-                sound_limiter(knl_asset::sound::sndCursor);
-                CloseTextBoxes();
-            }
-        } else {
-            f[cursorSoundTrigger] = false;
-        }
-    }
+    if (f[waitToInteract] == 0) AnnounceHighlight(f, any_highlighted, previous_menu_item);
     if (screen.after_items) screen.after_items(f);
 }
 
