@@ -29,7 +29,7 @@ Var selectedWitch{"selectedWitch"}, witches_x_spacing{"witches_x_spacing"}, scal
 Var scaleTimer{"scaleTimer"}, scaleLength{"scaleLength"};
 Var peacefulMode{"peacefulMode"}, currentSave{"currentSave"}, currentWitch{"currentWitch"};
 Var newSaveOpening{"newSaveOpening"}, target{"target"};
-Var x{"x"}, y{"y"}, room_width{"room_width"}, room_height{"room_height"}, room_speed{"room_speed"};
+Var x{"x"}, y{"y"}, room_speed{"room_speed"};
 Var image_index{"image_index"}, draw{"draw"};
 Var direction{"direction"}, sprite_index{"sprite_index"}, image_blend{"image_blend"}, moveSpd{"moveSpd"};
 Var image_xscale{"image_xscale"}, image_yscale{"image_yscale"}, scaleRate{"scaleRate"};
@@ -40,16 +40,15 @@ Var k_settings[] = {Var{"settingsDayLength"},        Var{"settingsMoondropRate"}
                     Var{"settingsFaerieCityFrequency"}, Var{"settingsStartingSize"}};
 
 Fn display_get_gui_width{"display_get_gui_width"}, display_get_gui_height{"display_get_gui_height"};
-Fn merge_color{"merge_color"}, approach{"approach"}, clamp{"clamp"}, twerp{"twerp"}, wave{"wave"};
-Fn draw_set_alpha{"draw_set_alpha"}, draw_set_colour{"draw_set_colour"}, draw_rectangle{"draw_rectangle"};
+Fn merge_color{"merge_color"}, clamp{"clamp"}, twerp{"twerp"}, wave{"wave"};
 Fn draw_sprite{"draw_sprite"}, draw_sprite_ext{"draw_sprite_ext"}, draw_sprite_stretched{"draw_sprite_stretched"};
 Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
 Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
-Fn point_in_rectangle{"point_in_rectangle"}, mouse_check_button_pressed{"mouse_check_button_pressed"};
+Fn point_in_rectangle{"point_in_rectangle"};
 Fn input_check_pressed{"input_check_pressed"}, input_player_source_get{"input_player_source_get"};
 Fn instance_exists{"instance_exists"}, instance_create_layer{"instance_create_layer"};
-Fn instance_destroy{"instance_destroy"}, audio_play_sound{"audio_play_sound"}, sound_limiter{"sound_limiter"};
-Fn array_length{"array_length"}, random_range{"random_range"}, choose{"choose"}, string{"string"}, string_get{"string_get"};
+Fn instance_destroy{"instance_destroy"}, audio_play_sound{"audio_play_sound"};
+Fn array_length{"array_length"}, random_range{"random_range"}, choose{"choose"}, string_get{"string_get"};
 Fn set_font_string{"set_font_string"}, folio{"folio"}, menu_draw_header{"menu_draw_header"};
 Fn liquid_shader_create{"liquid_shader_create"}, liquid_shader{"liquid_shader"}, text_box_text{"text_box_text"};
 

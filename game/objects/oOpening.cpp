@@ -42,9 +42,7 @@ Fn shader_set_uniform_f{"shader_set_uniform_f"}, sprite_get_uvs{"sprite_get_uvs"
 Fn draw_sprite{"draw_sprite"}, draw_sprite_ext{"draw_sprite_ext"}, draw_sprite_stretched{"draw_sprite_stretched"};
 Fn draw_sprite_stretched_ext{"draw_sprite_stretched_ext"};
 Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
-Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
-Fn point_in_rectangle{"point_in_rectangle"}, mouse_check_button_pressed{"mouse_check_button_pressed"};
-Fn input_check_pressed{"input_check_pressed"}, input_player_source_get{"input_player_source_get"};
+Fn input_player_source_get{"input_player_source_get"};
 Fn instance_destroy{"instance_destroy"}, audio_stop_sound{"audio_stop_sound"}, sound_limiter{"sound_limiter"};
 Fn string{"string"}, string_get{"string_get"}, set_font_string{"set_font_string"}, folio{"folio"};
 Fn array_length{"array_length"};

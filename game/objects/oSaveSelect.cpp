@@ -29,15 +29,13 @@ Var keyLeft{"keyLeft"}, keyRight{"keyRight"}, keyUp{"keyUp"}, keyDown{"keyDown"}
 Var currentSave{"currentSave"}, peacefulMode{"peacefulMode"}, target{"target"}, loadSave{"loadSave"};
 Var used{"used"}, found{"found"}, unreadable{"unreadable"}, currentDay{"currentDay"}, currentWitch{"currentWitch"};
 Var voidKingDefeated{"voidKingDefeated"}, timePlayedString{"timePlayedString"};
-Var x{"x"}, y{"y"}, room_width{"room_width"}, room_height{"room_height"}, draw{"draw"};
+Var x{"x"}, y{"y"}, draw{"draw"};
 
 Fn display_get_gui_width{"display_get_gui_width"}, display_get_gui_height{"display_get_gui_height"};
-Fn merge_color{"merge_color"}, approach{"approach"}, draw_set_alpha{"draw_set_alpha"};
-Fn draw_set_colour{"draw_set_colour"}, draw_rectangle{"draw_rectangle"}, draw_sprite{"draw_sprite"};
+Fn merge_color{"merge_color"};
+Fn draw_sprite{"draw_sprite"};
 Fn draw_sprite_ext{"draw_sprite_ext"}, draw_sprite_stretched{"draw_sprite_stretched"};
 Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
-Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
-Fn point_in_rectangle{"point_in_rectangle"}, mouse_check_button_pressed{"mouse_check_button_pressed"};
 Fn mouse_wheel_up{"mouse_wheel_up"}, mouse_wheel_down{"mouse_wheel_down"};
 Fn input_check_pressed{"input_check_pressed"}, input_player_source_get{"input_player_source_get"};
 Fn instance_exists{"instance_exists"}, instance_create_layer{"instance_create_layer"};
