@@ -71,9 +71,8 @@ TEST(BoardBackdrop, TheCrisisTintSnapsInDuringAFadeAndFadesOutToExactlyNothing)
     EXPECT_NEAR(Var(*s, tint, "image_alpha"), 0.005, 1e-6);
     // With a room fade on, full at once.
     const Value fade = Make(*s, object::oRoomTransition, 0, 0);
-    // What the pointer reads of a room fade, which the fade's own Create would set.
-    SetVar(*s, fade, "leading", Value(0));
-    SetVar(*s, fade, "IN", Value(1));
+    // A fade darkening towards the board room itself, so that the step changes no room.
+    SetVar(*s, fade, "target", Value(knl_asset::room::Main));
     s->step(1);
     EXPECT_EQ(Var(*s, tint, "image_alpha"), 1);
     Call(*s, "instance_destroy", {fade});

@@ -47,15 +47,30 @@ void GoTo(scenario::Scenario& s, int room, int frames)
     // The board is entered through a room transition, as the front end enters it; this one
     // carries a saved game, so the room lays out no starting pack. It goes once the board is
     // there, as a finished transition does.
+    // The transition waits in the room (the screen clear) while the frames run, so that the room's
+    // first frames see what they see under a real fade (a lost run's marker among them); then it
+    // goes, and play resumes as when a fade ends.
     Value transition;
     if (room == knl_asset::room::Main) {
         transition = Call(s, "instance_create_layer",
                           {Value(0), Value(0), Value("Instances"), Value(knl_asset::object::oRoomTransition)});
         Set(s, "oRoomTransition", "loadSave", true);
+        ArriveBy(s, transition, room, frames + 1);
     }
     Call(s, "room_goto", {Value(room)});
     s.step(frames);
-    if (!transition.is_undefined()) Call(s, "instance_destroy", {transition});
+    if (transition.is_undefined()) return;
+    if (Call(s, "instance_exists", {transition}).truthy()) Call(s, "instance_destroy", {transition});
+    EXPECT_TRUE(s.set_global("playerPaused", false).ok);
+}
+
+void ArriveBy(scenario::Scenario& s, const Value& transition, int room, int frames)
+{
+    const double t = transition.real();
+    EXPECT_TRUE(s.set_var(t, "target", Value(room)).ok);
+    EXPECT_TRUE(s.set_var(t, "leading", s.var(t, "IN").value).ok);
+    EXPECT_TRUE(s.set_var(t, "percent", Value(0)).ok);
+    EXPECT_TRUE(s.set_var(t, "loadTimer", Value(frames)).ok);
 }
 
 Value Call(scenario::Scenario& s, const std::string& name, const std::vector<Value>& args)

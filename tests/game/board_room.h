@@ -36,6 +36,12 @@ std::unique_ptr<scenario::Scenario> Board(const Setup& setup = {});
 // carries a saved game (no starting pack), gone once the frames have run.
 void GoTo(scenario::Scenario& s, int room, int frames = 2);
 
+// Makes a room transition that has already reached its target room with the screen clear: it
+// waits there `frames` steps (the room's code reads its loadSave meanwhile) and then ends itself
+// as a finished transition does. Tests that enter a room by room_goto use it in place of the
+// whole fade.
+void ArriveBy(scenario::Scenario& s, const knl::Value& transition, int room, int frames = 0);
+
 // A call that must succeed.
 knl::Value Call(scenario::Scenario& s, const std::string& name, const std::vector<knl::Value>& args = {});
 // A variable of the camera, the pointer or another object's first instance.

@@ -548,9 +548,9 @@ TEST_F(CardBoard, ANewGamesPackDealsItsCardsAndTheyStackByHand)
 {
     const Value transition = cards_fixture::MakeInstance(s(), object::oRoomTransition, 0, 0);
     set(transition, "loadSave", Value(false));
+    board_room::ArriveBy(s(), transition, knl_asset::room::Main);
     Call(s(), "room_goto", {Value(knl_asset::room::Main)});
     game->step(2);
-    Call(s(), "instance_destroy", {transition});
     game->step(1);
     const std::vector<Value> packs = all_of("cCardPack");
     ASSERT_EQ(packs.size(), 1u);

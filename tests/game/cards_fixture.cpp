@@ -54,6 +54,17 @@ scenario::Options Game(const std::string& card_table)
     return o;
 }
 
+scenario::Options BuiltGame(std::string m)
+{
+    for (const char* ogg : {"\"kind\": 102", "\"kind\": 103"})
+        for (size_t k = m.find(ogg); k != std::string::npos; k = m.find(ogg, k)) m.replace(k, 11, "\"kind\": 101");
+    scenario::Options o = Game();
+    o.data_file.clear();
+    o.manifest_text = m;
+    o.files.erase("audiogroup1.dat");
+    return o;
+}
+
 scenario::Answer CallAs(scenario::Scenario& s, const Value& instance, const std::string& name,
                         const std::vector<Value>& args)
 {

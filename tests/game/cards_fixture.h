@@ -33,6 +33,10 @@ std::string CardTable(const std::vector<Card>& cards);
 
 // The default game with the card table given (the shipped one when it is empty).
 scenario::Options Game(const std::string& card_table = "");
+// The default game built in the test's process from this manifest text (the content's, changed
+// by the test). The in-process build writes no music group: the music's Ogg tones become plain
+// waves, and the shipped group file is left out.
+scenario::Options BuiltGame(std::string manifest_text);
 
 // The game's function `name` run with the instance as self (a method of it, called).
 scenario::Answer CallAs(scenario::Scenario& s, const knl::Value& instance, const std::string& name,

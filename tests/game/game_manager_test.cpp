@@ -521,6 +521,7 @@ protected:
         if (load_save) {
             EXPECT_TRUE(s->set_var(transition.real(), "loadSave", true).ok);
         }
+        board_room::ArriveBy(*s, transition, room::Main);
         Call(*s, "room_goto", {Value(room::Main)});
         s->step(2);
         if (!s->running()) {
@@ -561,12 +562,7 @@ std::optional<scenario::Options> counting_blocker_destroys()
     }
     m.replace(at, blocker.size(),
               "{\"index\": 7, \"name\": \"oBlocker\", \"visible\": false, \"events\": [{\"event\": \"Destroy\"}]}");
-    for (const char* ogg : {"\"kind\": 102", "\"kind\": 103"})
-        for (size_t k = m.find(ogg); k != std::string::npos; k = m.find(ogg, k)) m.replace(k, 11, "\"kind\": 101");
-    scenario::Options o = cards_fixture::Game();
-    o.data_file.clear();
-    o.manifest_text = m;
-    o.files.erase("audiogroup1.dat");
+    scenario::Options o = cards_fixture::BuiltGame(m);
     o.rows.push_back({"knl_Object_oBlocker_Destroy_0", reinterpret_cast<KnlFunction>(&blocker_destroy)});
     g_blocker_destroys = 0;
     return o;
@@ -654,10 +650,11 @@ TEST(GameManager, ARecreatedManagerBuildsEverythingAgainAndLeavesNothingBehind)
     s.step(1);
     const Value transition =
         Call(s, "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
+    board_room::ArriveBy(s, transition, room::Main);
     Call(s, "room_goto", {Value(room::Main)});
     s.step(2);
     ASSERT_EQ(global(s, "room").real(), room::Main);
-    Call(s, "instance_destroy", {transition});
+    EXPECT_EQ(Call(s, "instance_number", {Value(object::oRoomTransition)}).real(), 0);
     for (int i = 0; i < 600 && !Call(s, "audio_group_is_loaded", {Value(1)}).truthy(); ++i) s.step(1);
     ASSERT_TRUE(Call(s, "audio_group_is_loaded", {Value(1)}).truthy());
     s.step(1);
@@ -731,6 +728,7 @@ TEST(GameManager, KilnaryRunsFromStartUpIntoTheBoardOnItsOwnCode)
     const Value transition =
         Call(s, "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oRoomTransition)});
     EXPECT_FALSE(s.var(transition.real(), "loadSave").value.truthy());
+    board_room::ArriveBy(s, transition, room::Main);
     Call(s, "room_goto", {Value(room::Main)});
     ASSERT_EQ(s.step(2), 2);
     ASSERT_EQ(global(s, "room").real(), room::Main);

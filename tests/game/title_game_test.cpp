@@ -271,7 +271,9 @@ TEST(TitleGame, AVisitDuringARoomTransitionStartsNoTitleTheme)
     t.s = board_room::Board();
     ASSERT_TRUE(t.s);
     t.s->step(62);
-    cards_fixture::MakeInstance(*t.s, object::oRoomTransition);
+    // A transition that has reached the title and is still under way there for long.
+    const Value transition = cards_fixture::MakeInstance(*t.s, object::oRoomTransition);
+    board_room::ArriveBy(*t.s, transition, knl_asset::room::Title, 1000);
     t.s->set_var("oMusic", "previousRoom", Value(knl_asset::room::Main));
     Call(*t.s, "room_goto", {Value(knl_asset::room::Title)});
     AwaitFirstDraw(t);
@@ -341,8 +343,12 @@ TEST(TitleGame, PlayOpensTheSaveSlotsAndTheTitleWaits)
     const double wait = t.var("waitToInteract").real();
     t.s->step(10);
     EXPECT_EQ(t.var("waitToInteract").real(), wait);
+    // Enter now belongs to the save slots (it opens the witch selection for the empty slot 1);
+    // the title opens nothing of its own.
     Press(*t.s, knl::vk_enter);
-    EXPECT_EQ(Count(*t.s, object::oSaveSelect), 1);
+    EXPECT_EQ(Count(*t.s, object::oSaveSelect) + Count(*t.s, object::oCharacterSelect), 1);
+    EXPECT_EQ(Count(*t.s, object::oOptions), 0);
+    EXPECT_EQ(t.var("waitToInteract").real(), wait);
 }
 
 TEST(TitleGame, TheMouseChoosesOnlyOverAnEntry)

@@ -50,7 +50,8 @@ bool english_now() { return global[currentLanguage] == "english"; }
     X(mouse_col_familiar_tracker) X(mouse_col_hud) X(draw_keyboard_binding) X(smooth_approach)                   \
     X(menu_save_select_exists) X(menu_draw_header) X(menu_highlight_animate_create) X(menu_highlight_animate)     \
     X(liquid_shader_create) X(liquid_shader) X(reset_advanced_settings) X(advanced_settings_init)                \
-    X(advanced_moondrop_create) X(credits_text) X(victory_screen_text)
+    X(advanced_moondrop_create) X(credits_text) X(victory_screen_text) X(save_slot_file_name)         \
+    X(save_slot_read) X(save_slot_room_read) X(save_slot_deleted_name) X(save_slot_delete)
 
 struct Binding {
     Var var;
@@ -102,7 +103,7 @@ KNL_SCRIPT(set_font_string)
     return f.ret(Value(english_now() ? pair->base_name : pair->twin_name));
 }
 
-// The file's top-level code: each of its thirty functions as a global method of its own name.
+// The file's top-level code: each of its functions as a global method of its own name.
 KNL_GLOBAL_SCRIPT(menu_helpers)
 {
     for (Binding& b : k_bindings) global[b.var] = Bind(b.fn.method(), f.self());

@@ -83,6 +83,35 @@ void CloseTextBoxes()
     With(k_text_box, [] { instance_destroy(); });
 }
 
+void DrawOverlay(Frame& f)
+{
+    f[overlayAlpha] = approach(f[overlayAlpha], f[overlayAlphaTarget], f[overlayAlphaFadeSpeed]);
+    draw_set_alpha(f[overlayAlpha]);
+    draw_set_colour(f[overlayColor]);
+    draw_rectangle(-10, -10, f[room_width], f[room_height], false);
+    draw_set_alpha(1);
+}
+
+bool PointerWithin(double cx, double cy, double half_w, double half_h)
+{
+    return point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), cx - half_w, cy - half_h,
+                              cx + half_w, cy + half_h)
+        .truthy();
+}
+
+bool AnnounceHighlight(Frame& f, bool any_highlighted, const Value& previous_menu_item, int32_t sound)
+{
+    if (!any_highlighted) {
+        f[cursorSoundTrigger] = false;
+        return false;
+    }
+    if (Value(f[cursorSoundTrigger]).truthy() && previous_menu_item == f[lastMenuItem]) return false;
+    f[cursorSoundTrigger] = true;
+    sound_limiter(sound);
+    CloseTextBoxes();
+    return true;
+}
+
 void ReadDirections(Frame& f, int count)
 {
     f[keyLeft] = pressed(game::verb::LEFT);
@@ -124,11 +153,7 @@ void Cycle(Frame& f, const Screen& screen)
 {
     // C1: the input delay counts down; the overlay fades towards its target and is drawn.
     if (f[waitToInteract] > 0) f[waitToInteract] -= 1;
-    f[overlayAlpha] = approach(f[overlayAlpha], f[overlayAlphaTarget], f[overlayAlphaFadeSpeed]);
-    draw_set_alpha(f[overlayAlpha]);
-    draw_set_colour(f[overlayColor]);
-    draw_rectangle(-10, -10, f[room_width], f[room_height], false);
-    draw_set_alpha(1);
+    DrawOverlay(f);
     if (screen.before_items) screen.before_items(f);
 
     // C2: this frame's values.
@@ -208,28 +233,15 @@ void Cycle(Frame& f, const Screen& screen)
     }
 
     // C10: the cursor sound, once per move of the highlight.
-    if (f[waitToInteract] == 0) {
-        if (any_highlighted) {
-            if (!Value(f[cursorSoundTrigger]).truthy() || previous_menu_item != f[lastMenuItem]) {
-                f[cursorSoundTrigger] = true;
-                sound_limiter(knl_asset::sound::sndCursor);
-                CloseTextBoxes();
-            }
-        } else {
-            f[cursorSoundTrigger] = false;
-        }
-    }
+    if (f[waitToInteract] == 0) AnnounceHighlight(f, any_highlighted, previous_menu_item);
     if (screen.after_items) screen.after_items(f);
 }
 
 bool PointerSelects(Frame& f, const Value& sprite, const Value& x, const Value& y)
 {
     if (input_player_source_get() == game::input_source::GAMEPAD || f[waitToInteract] != 0) return false;
-    const Value half_w = sprite_get_width(sprite) * 0.5;
-    const Value half_h = sprite_get_height(sprite) * 0.5;
-    return point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), x - half_w, y - half_h, x + half_w,
-                              y + half_h)
-        .truthy();
+    return PointerWithin(x.real(), y.real(), (sprite_get_width(sprite) * 0.5).real(),
+                         (sprite_get_height(sprite) * 0.5).real());
 }
 
 bool Activated(bool pointer_on_item)
@@ -241,15 +253,7 @@ bool Activated(bool pointer_on_item)
 void SelectionFeedback(Frame& f, bool any_selected, const Value& previous, int32_t sound, double pop_low,
                        double pop_high)
 {
-    if (!any_selected) {
-        f[cursorSoundTrigger] = false;
-        return;
-    }
-    if (Value(f[cursorSoundTrigger]).truthy() && f[lastMenuItem] == previous) return;
-    f[cursorSoundTrigger] = true;
-    sound_limiter(sound);
-    CloseTextBoxes();
-    f[highlightScale] = random_range(pop_low, pop_high);
+    if (AnnounceHighlight(f, any_selected, previous, sound)) f[highlightScale] = random_range(pop_low, pop_high);
 }
 
 const Screen& TemplateScreen() { return k_template; }

@@ -70,6 +70,21 @@ void Cycle(knl::Frame& f, const Screen& screen);
 // Every tooltip box (oTextBox) goes: the player has moved on.
 void CloseTextBoxes();
 
+// The overlay step every menu screen runs: the overlay's alpha moves towards its target and the
+// overlay is drawn over the whole room; the draw colour stays the overlay's.
+void DrawOverlay(knl::Frame& f);
+
+// Whether the pointer, in GUI pixels, lies within half_w and half_h of the point (cx, cy).
+bool PointerWithin(double cx, double cy, double half_w, double half_h);
+
+// The cursor sound once per move of the highlight, in a frame that takes input: played (and the
+// tooltips closed) when something is highlighted and either the last highlight was not announced
+// or the highlight is another than at the frame's start; with nothing highlighted the next
+// highlight is to be announced. Whether it played. The sound is the menus' cursor sound unless
+// a screen names its own.
+bool AnnounceHighlight(knl::Frame& f, bool any_highlighted, const knl::Value& previous_menu_item,
+                       int32_t sound = knl_asset::sound::sndCursor);
+
 // The direction verbs of this frame into keyLeft, keyRight, keyUp and keyDown, and the
 // highlight moved by up and down with wrap-around over count items (up and down together
 // cancel out).

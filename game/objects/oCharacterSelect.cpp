@@ -1,0 +1,408 @@
+// oCharacterSelect: the witch selection between an empty save slot and a new run. Four witches
+// stand along the bottom edge; the chosen one grows and the row slides to make room for her, and
+// her name, description and difficulty show on the band. Four buttons: peaceful mode, Start (a
+// fresh game manager keeping the slot, peaceful mode and advanced settings, then the room
+// transition into the board), Back (to the save slots) and Advanced settings (its own screen over
+// this one). Everything happens in the GUI-begin draw, once a frame.
+#include "engine/script/knl/knl.h"
+#include "game/game_verbs.h"
+#include "game/scripts/menus/menu_screen.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+namespace object = knl_asset::object;
+namespace sprite = knl_asset::sprite;
+namespace sound = knl_asset::sound;
+namespace font = knl_asset::font;
+
+Var windowCenterX{"windowCenterX"}, windowCenterY{"windowCenterY"}, menuOriginX{"menuOriginX"}, menuOriginY{"menuOriginY"};
+Var overlayAlpha{"overlayAlpha"}, overlayAlphaTarget{"overlayAlphaTarget"}, overlayColor{"overlayColor"};
+Var overlayAlphaFadeSpeed{"overlayAlphaFadeSpeed"}, menuItem{"menuItem"}, menuItemSelected{"menuItemSelected"};
+Var menuRow{"menuRow"}, menuRowSelected{"menuRowSelected"}, prompting{"prompting"}, promptAnswer{"promptAnswer"};
+Var promptedChoice{"promptedChoice"}, cursorSoundTrigger{"cursorSoundTrigger"}, lastMenuItem{"lastMenuItem"};
+Var waitToInteract{"waitToInteract"}, waitToInteractSet{"waitToInteractSet"};
+Var keyLeft{"keyLeft"}, keyRight{"keyRight"}, keyUp{"keyUp"}, keyDown{"keyDown"};
+Var selectedWitch{"selectedWitch"}, witches_x_spacing{"witches_x_spacing"}, scaleSmall{"scaleSmall"};
+Var scaleTimer{"scaleTimer"}, scaleLength{"scaleLength"};
+Var peacefulMode{"peacefulMode"}, currentSave{"currentSave"}, currentWitch{"currentWitch"};
+Var newSaveOpening{"newSaveOpening"}, target{"target"};
+Var x{"x"}, y{"y"}, room_speed{"room_speed"};
+Var image_index{"image_index"}, draw{"draw"};
+Var direction{"direction"}, sprite_index{"sprite_index"}, image_blend{"image_blend"}, moveSpd{"moveSpd"};
+Var image_xscale{"image_xscale"}, image_yscale{"image_yscale"}, scaleRate{"scaleRate"};
+
+// The six advanced settings, kept through Start.
+Var k_settings[] = {Var{"settingsDayLength"},        Var{"settingsMoondropRate"},
+                    Var{"settingsSpellCostRate"},    Var{"settingsEnemyFrequency"},
+                    Var{"settingsFaerieCityFrequency"}, Var{"settingsStartingSize"}};
+
+Fn display_get_gui_width{"display_get_gui_width"}, display_get_gui_height{"display_get_gui_height"};
+Fn merge_color{"merge_color"}, clamp{"clamp"}, twerp{"twerp"}, wave{"wave"};
+Fn draw_sprite{"draw_sprite"}, draw_sprite_ext{"draw_sprite_ext"}, draw_sprite_stretched{"draw_sprite_stretched"};
+Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
+Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
+Fn point_in_rectangle{"point_in_rectangle"};
+Fn input_check_pressed{"input_check_pressed"}, input_player_source_get{"input_player_source_get"};
+Fn instance_exists{"instance_exists"}, instance_create_layer{"instance_create_layer"};
+Fn instance_destroy{"instance_destroy"}, audio_play_sound{"audio_play_sound"};
+Fn array_length{"array_length"}, random_range{"random_range"}, choose{"choose"}, string_get{"string_get"};
+Fn set_font_string{"set_font_string"}, folio{"folio"}, menu_draw_header{"menu_draw_header"};
+Fn liquid_shader_create{"liquid_shader_create"}, liquid_shader{"liquid_shader"}, text_box_text{"text_box_text"};
+
+// The witches, by selectedWitch - 1.
+struct Witch {
+    const char* name;  // currentWitch of a run started with her
+    const char* name_key;
+    const char* description_key;
+    int difficulty;
+    int portrait;
+    int outline;
+};
+// Sprites 607 to 614 are the selection's portraits and outlines by index.
+const Witch k_witches[4] = {
+    {"chaos", "ui_witch_chaos", "ui_witch_chaos_desc", 2, sprite::sSplashArtBlackSquare, sprite::sSelectChaosOutline},
+    {"celestial", "ui_witch_celestial", "ui_witch_celestial_desc", 0, sprite::sHUDEnemy, sprite::sHUDChaosSkull},
+    {"chef", "ui_witch_culinary", "ui_witch_culinary_desc", 1, sprite::sSelectChef, sprite::sSelectChefOutline},
+    {"phoenix", "ui_witch_phoenix", "ui_witch_phoenix_desc", 2, sprite::sSelectPhoenix, sprite::sSelectPhoenixOutline},
+};
+
+// Each witch's variables, witch n at index n - 1.
+struct WitchVars {
+    Var x, x_default, x_start, x_goal, scale, scale_start, scale_final;
+};
+WitchVars k_vars[4] = {
+    {Var{"witch_1_x"}, Var{"witch_1_x_default"}, Var{"witch_1_x_start"}, Var{"witch_1_x_goal"},
+     Var{"witch1Scale"}, Var{"witch1ScaleStart"}, Var{"witch1ScaleFinal"}},
+    {Var{"witch_2_x"}, Var{"witch_2_x_default"}, Var{"witch_2_x_start"}, Var{"witch_2_x_goal"},
+     Var{"witch2Scale"}, Var{"witch2ScaleStart"}, Var{"witch2ScaleFinal"}},
+    {Var{"witch_3_x"}, Var{"witch_3_x_default"}, Var{"witch_3_x_start"}, Var{"witch_3_x_goal"},
+     Var{"witch3Scale"}, Var{"witch3ScaleStart"}, Var{"witch3ScaleFinal"}},
+    {Var{"witch_4_x"}, Var{"witch_4_x_default"}, Var{"witch_4_x_start"}, Var{"witch_4_x_goal"},
+     Var{"witch4Scale"}, Var{"witch4ScaleStart"}, Var{"witch4ScaleFinal"}},
+};
+
+enum Item { kWitch1 = 0, kWitch4 = 3, kPeaceful = 4, kStart = 5, kBack = 6, kAdvanced = 7 };
+constexpr int k_items = 8;
+
+bool pressed(int64_t verb) { return input_check_pressed(verb).truthy(); }
+double width(int spr) { return sprite_get_width(spr).real(); }
+double height(int spr) { return sprite_get_height(spr).real(); }
+int truth(const Value& v) { return v.truthy() ? 1 : 0; }
+Value font_tag(int f) { return Value("[") + set_font_string(f) + "]"; }
+
+// The layout anchors, from the GUI size and the sprites' sizes, every frame.
+struct Layout {
+    double band_y, button_row_y, peaceful_x, start_x, back_x, advanced_x, gui_height, half_column;
+};
+Layout layout(Frame& f)
+{
+    const double measure = height(sprite::sSaveBand);
+    const double origin_x = Value(f[menuOriginX]).real(), origin_y = Value(f[menuOriginY]).real();
+    const double offset = 0.5 * width(sprite::sBackButton) + 30;
+    Layout l;
+    l.band_y = origin_y + 0.3 * measure;
+    l.button_row_y = origin_y + 0.45 * measure;
+    l.peaceful_x = 0.75 * width(sprite::sToggleButton);
+    l.start_x = origin_x - offset;
+    l.back_x = origin_x + offset;
+    l.advanced_x = display_get_gui_width().real() - l.peaceful_x;
+    l.gui_height = display_get_gui_height().real();
+    l.half_column = Value(f[witches_x_spacing]).real() * 0.5;
+    return l;
+}
+
+// Whether the point lies in item i's hit rectangle.
+bool hits(Frame& f, const Layout& l, int i, double px, double py)
+{
+    auto around = [&](int spr, double cx) {
+        const double hw = width(spr) * 0.5, hh = height(spr) * 0.5;
+        return point_in_rectangle(px, py, cx - hw, l.button_row_y - hh, cx + hw, l.button_row_y + hh).truthy();
+    };
+    if (i <= kWitch4) {
+        const double wx = Value(f[k_vars[i].x]).real();
+        return point_in_rectangle(px, py, wx - l.half_column, 0, wx + l.half_column, l.band_y).truthy();
+    }
+    switch (i) {
+    case kPeaceful: return around(sprite::sToggleButton, l.peaceful_x);
+    case kStart: return around(sprite::sBackButton, l.start_x);
+    case kBack: return around(sprite::sBackButton, l.back_x);
+    default: return around(sprite::sToggleButton, l.advanced_x);
+    }
+}
+
+// Witch n (1 to 4) chosen: she grows, the others shrink, the row slides and sparks rise.
+void choose_witch(Frame& f, const Layout& l, int n)
+{
+    audio_play_sound(sound::sndMenuOpen, 0, false);
+    f[selectedWitch] = n;
+    f[k_vars[n - 1].scale_final] = 1;
+    f[scaleTimer] = 0;
+    // Where the slide starts: from the goal each witch had, except a middle witch chosen herself.
+    for (int w = 1; w <= 4; ++w) {
+        const bool keeps = (n == 2 || n == 3) && w == n;
+        if (!keeps) f[k_vars[w - 1].x_start] = Value(f[k_vars[w - 1].x_goal]);
+    }
+    const Value s = f[witches_x_spacing];
+    auto goal = [&](int w, double shift) { f[k_vars[w - 1].x_goal] = f[k_vars[w - 1].x_default] + s * shift; };
+    if (n == 1) {
+        goal(1, 0.4), goal(2, 0.1), goal(3, 0.05), goal(4, 0);
+    } else if (n == 4) {
+        goal(1, 0), goal(2, -0.05), goal(3, -0.1), goal(4, -0.4);
+    } else {
+        for (int w = 1; w <= 4; ++w)
+            if (w != n) goal(w, 0);
+    }
+    for (int w = 1; w <= 4; ++w)
+        if (w != n) f[k_vars[w - 1].scale_final] = Value(f[scaleSmall]);
+    const double wx = Value(f[k_vars[n - 1].x]).real();
+    for (int i = 0; i < 6; ++i) {
+        const Value spark = instance_create_layer(random_range(wx - l.half_column, wx + l.half_column),
+                                                  random_range(0, l.band_y * 0.9), "Instances", object::oHitSparkHeart);
+        spark[direction] = 90;
+        spark[sprite_index] = sprite::sSpark;
+        spark[image_blend] = c_white;
+        spark[moveSpd] = choose(2, 2.5);
+        spark[image_xscale] = choose(2, 3);
+        spark[image_yscale] = Value(spark[image_xscale]);
+        spark[scaleRate] = choose(0.12, 0.06);
+    }
+}
+
+// Start: a fresh game manager, which resets the run's globals; the slot, peaceful mode and the
+// advanced settings chosen here are put back, and the transition takes the run into the board.
+void start(Frame& f, bool peaceful_choice, const Value (&settings)[6])
+{
+    const Value save = global[currentSave];
+    audio_play_sound(sound::sndMenuOpen, 0, false);
+    f[waitToInteract] = 500;
+    if (!instance_exists(object::oRoomTransition).truthy()) {
+        const Value transition = instance_create_layer(0, 0, "Instances", object::oRoomTransition);
+        transition[target] = knl_asset::room::Main;
+    }
+    With(Value(object::oGame), [] { instance_destroy(); });
+    instance_create_layer(0, 0, "Instances", object::oGame);
+    global[newSaveOpening] = true;
+    global[currentWitch] = k_witches[Value(f[selectedWitch]).to_int() - 1].name;
+    global[currentSave] = save;
+    global[peacefulMode] = peaceful_choice;
+    for (int i = 0; i < 6; ++i) global[k_settings[i]] = settings[i];
+}
+
+// Back: the save slots again, their overlay at full strength at once.
+void back(Frame& f)
+{
+    audio_play_sound(sound::sndBack, 0, false);
+    instance_destroy();
+    const Value slots = instance_create_layer(f[x], f[y], "Instances", object::oSaveSelect);
+    slots[overlayAlpha] = Value(slots[overlayAlphaTarget]);
+}
+
+// D5, D6: the four witches, then the chosen one over them with her outline.
+void draw_witches(Frame& f, const Layout& l, const Value (&tint)[4])
+{
+    for (int w = 0; w < 4; ++w)
+        draw_sprite_ext(k_witches[w].portrait, 0, f[k_vars[w].x], l.gui_height, f[k_vars[w].scale], f[k_vars[w].scale],
+                        0, tint[w], 1);
+    const int c = Value(f[selectedWitch]).to_int() - 1;
+    if (c < 0 || c > 3) return;
+    draw_sprite_ext(k_witches[c].outline, 0, f[k_vars[c].x], l.gui_height, f[k_vars[c].scale], f[k_vars[c].scale], 0,
+                    -1, 1);
+    draw_sprite_ext(k_witches[c].portrait, 0, f[k_vars[c].x], l.gui_height, f[k_vars[c].scale], f[k_vars[c].scale], 0,
+                    tint[c], 1);
+}
+
+// D7 to D10: the panels, the chosen witch's texts and difficulty, and the buttons.
+void draw_panels(Frame& f, const Layout& l, const int (&button_frame)[4], const char* const (&button_colour)[4],
+                 bool peaceful_choice)
+{
+    const double gui_w = display_get_gui_width().real(), gui_h = display_get_gui_height().real();
+    const double panel_h = height(sprite::sGroundStrip), band_h = height(sprite::sBurnBanner);
+    draw_sprite_stretched(sprite::sGroundStrip, f[image_index], 0, gui_h - panel_h, gui_w, panel_h);
+    draw_sprite_stretched(sprite::sBurnBanner, f[image_index], 0, l.band_y - 0.5 * band_h, gui_w, band_h);
+
+    const int c = Value(f[selectedWitch]).to_int() - 1;
+    const Witch& w = k_witches[(c < 0 || c > 3) ? 1 : c];
+    folio(font_tag(font::fMedium) + "[fa_center][fa_middle]" + string_get(w.name_key) + "\n" + font_tag(font::fSmall) +
+          string_get(w.description_key))[draw](f[menuOriginX], l.band_y - 7);
+
+    const double difficulty_y = l.band_y + 0.4 * band_h;
+    draw_sprite(sprite::sDifficulty, w.difficulty, f[menuOriginX], difficulty_y);
+    folio(Value("[fa_center][fa_middle]") + font_tag(font::fSmall) + "[scale, 0.9]" + string_get("ui_difficulty"))
+        [draw](f[menuOriginX], difficulty_y - 0.25 * height(sprite::sDifficulty));
+
+    auto label = [&](int b, const char* key, double at) {
+        folio(Value("[fa_center][fa_middle]") + font_tag(font::fSmall) + button_colour[b] + string_get(key))
+            [draw](at, l.button_row_y);
+    };
+    draw_sprite(sprite::sToggleButton, button_frame[0], l.peaceful_x, l.button_row_y);
+    label(0, "ui_peaceful_mode", l.peaceful_x - 40);
+    draw_sprite(sprite::sPeacefulCheckbox, peaceful_choice ? 1 : 0, l.peaceful_x + 120, l.button_row_y);
+    draw_sprite(sprite::sBackButton, button_frame[1], l.start_x, l.button_row_y);
+    label(1, "ui_start_game", l.start_x);
+    draw_sprite(sprite::sBackButton, button_frame[2], l.back_x, l.button_row_y);
+    label(2, "ui_back", l.back_x);
+    draw_sprite(sprite::sToggleButton, button_frame[3], l.advanced_x, l.button_row_y);
+    label(3, "ui_advance_settings", l.advanced_x);
+}
+
+} // namespace
+
+KNL_EVENT(oCharacterSelect, Create, 0)
+{
+    f[windowCenterX] = display_get_gui_width() * 0.5;
+    f[windowCenterY] = display_get_gui_height() * 0.5;
+    f[menuOriginX] = Value(f[windowCenterX]);
+    f[menuOriginY] = Value(f[windowCenterY]);
+    f[overlayAlpha] = 0.7;
+    f[overlayAlphaTarget] = 0.7;
+    f[overlayColor] = merge_color(6435918, c_black, 0.5);
+    f[overlayAlphaFadeSpeed] = 0.05;
+    f[menuItem] = Array({});
+    f[menuItemSelected] = 0;
+    f[menuRow] = Array({"Witches", "Back"});
+    f[menuRowSelected] = 0;
+    f[prompting] = false;
+    f[promptAnswer] = false;
+    f[promptedChoice] = -1;
+    f[cursorSoundTrigger] = true;
+    f[lastMenuItem] = 0;
+    f[waitToInteract] = 5;
+    f[waitToInteractSet] = Value(f[waitToInteract]);
+    f[selectedWitch] = 2;
+    f[witches_x_spacing] = 470;
+    static const double k_places[4] = {-1.5, -0.5, 0.5, 1.5};
+    for (int w = 0; w < 4; ++w) {
+        const Value at = f[menuOriginX] + f[witches_x_spacing] * k_places[w];
+        f[k_vars[w].x] = at;
+        f[k_vars[w].x_default] = at;
+        f[k_vars[w].x_start] = at;
+        f[k_vars[w].x_goal] = at;
+    }
+    f[scaleSmall] = 0.74;
+    for (int w = 0; w < 4; ++w) {
+        f[k_vars[w].scale] = w == 1 ? 1.0 : 0.74;
+        f[k_vars[w].scale_start] = 0.74;
+        f[k_vars[w].scale_final] = Value(f[k_vars[w].scale]);
+    }
+    f[scaleTimer] = 0;
+    f[scaleLength] = f[room_speed] / 4;
+    liquid_shader_create();
+}
+
+KNL_EVENT(oCharacterSelect, Draw, 74)
+{
+    // 1, 2: the delay, held while the advanced settings are open.
+    if (f[waitToInteract] > 0) f[waitToInteract] -= 1;
+    const bool advanced_open = instance_exists(object::oAdvancedSettings).truthy();
+    if (advanced_open) f[waitToInteract] = Value(f[waitToInteractSet]);
+    const auto idle = [&] { return f[waitToInteract] == 0; };
+
+    // 3 to 5: corners, overlay and header (D1 to D3).
+    draw_sprite(sprite::sCornerTopLeft, 0, 0, 0);
+    draw_sprite(sprite::sCornerBottomRight, 0, display_get_gui_width(), display_get_gui_height());
+    menus::DrawOverlay(f);
+    if (!advanced_open) menu_draw_header(string_get("ui_character_select"));
+
+    // 6, 7: this frame's values; Left and Right walk the eight items, Up and Down jump between
+    // the witch row and the buttons.
+    bool hovered = false, any_highlighted = false;
+    const Value previous_menu_item = f[lastMenuItem];
+    if (idle()) {
+        f[keyLeft] = pressed(game::verb::LEFT);
+        f[keyRight] = pressed(game::verb::RIGHT);
+        f[keyUp] = pressed(game::verb::UP);
+        f[keyDown] = pressed(game::verb::DOWN);
+        const Value count = array_length(f[menuItem]);
+        f[menuItemSelected] += Value(truth(f[keyRight]) - truth(f[keyLeft]));
+        if (f[menuItemSelected] >= count) f[menuItemSelected] = 0;
+        if (f[menuItemSelected] < 0) f[menuItemSelected] = count - 1;
+        if (Value(f[keyDown]).truthy() || Value(f[keyUp]).truthy())
+            f[menuItemSelected] = f[menuItemSelected] < 3 ? 3 : 1;
+    }
+    // 8, 9: the items and the layout.
+    f[menuItem] = Array({"1", "2", "3", "4", "peaceful", "start", "back", "advanced settings"});
+    const Layout l = layout(f);
+
+    // 10, 11: the slides; the run's choices as they stand.
+    const Value progress = f[scaleTimer] / f[scaleLength];
+    for (int w = 0; w < 4; ++w) f[k_vars[w].x] = twerp(3, f[k_vars[w].x_start], f[k_vars[w].x_goal], progress);
+    bool peaceful_choice = Value(global[peacefulMode]).truthy();
+    Value settings[6];
+    for (int i = 0; i < 6; ++i) settings[i] = global[k_settings[i]];
+
+    // 12: the pointer; where rectangles overlap the later item wins.
+    if (input_player_source_get() != game::input_source::GAMEPAD && idle()) {
+        const double px = device_mouse_x_to_gui(0).real(), py = device_mouse_y_to_gui(0).real();
+        for (int i = 0; i < k_items; ++i) {
+            if (!hits(f, l, i, px, py)) continue;
+            f[menuItemSelected] = i;
+            hovered = true;
+        }
+    }
+
+    // 13: the scales and the tints they give.
+    Value tint[4];
+    for (int w = 0; w < 4; ++w)
+        f[k_vars[w].scale] = twerp(3, f[k_vars[w].scale_start], f[k_vars[w].scale_final], progress);
+    f[scaleTimer] += 1;
+    for (int w = 0; w < 4; ++w) tint[w] = merge_color(c_black, c_white, clamp(f[k_vars[w].scale], 0, 1));
+
+    // 14: the highlighted item.
+    const auto confirmed = [&] { return idle() && menus::Activated(hovered); };
+    const int item = Value(f[menuItemSelected]).to_int();
+    bool went_back = false;
+    if (item >= 0 && item < k_items && f[menuItemSelected] == item) {
+        f[lastMenuItem] = Value(f[menuItemSelected]);
+        any_highlighted = true;
+        if (item <= kWitch4) {
+            if (confirmed() && f[selectedWitch] != item + 1) choose_witch(f, l, item + 1);
+        } else if (item == kPeaceful) {
+            if (!instance_exists(object::oTextBox).truthy())
+                text_box_text(font_tag(font::fSmall) + "[fa_center][fa_top]" + string_get("ui_peaceful_mode_tooltip"), -1,
+                              "", l.peaceful_x, l.band_y - 45);
+            if (confirmed()) {
+                audio_play_sound(sound::sndHover, 0, false);
+                global[peacefulMode] = !Value(global[peacefulMode]).truthy();
+                peaceful_choice = Value(global[peacefulMode]).truthy();
+            }
+        } else if (item == kStart) {
+            if (confirmed()) start(f, peaceful_choice, settings);
+        } else if (item == kBack) {
+            if (confirmed()) {
+                back(f);
+                went_back = true;
+            }
+        } else if (confirmed()) {
+            audio_play_sound(sound::sndHover, 0, false);
+            f[waitToInteract] = Value(f[waitToInteractSet]);
+            instance_create_layer(f[x], f[y], "Instances", object::oAdvancedSettings);
+        }
+    }
+
+    // 15: the glow behind the highlighted witch, or the lit button (D4).
+    int button_frame[4] = {0, 0, 0, 0};
+    const char* button_colour[4] = {"[c_white]", "[c_white]", "[c_white]", "[c_white]"};
+    if (any_highlighted && idle()) {
+        const Value pulse = wave(-0.004, 0.004, 1, 0);
+        if (item <= kWitch4) {
+            const Value scale = f[k_vars[item].scale] + pulse;
+            liquid_shader(k_witches[item].outline, f[k_vars[item].x], l.gui_height, scale, scale, Value(), Value());
+        } else {
+            button_frame[item - kPeaceful] = 1;
+            button_colour[item - kPeaceful] = "[c_black]";
+        }
+    }
+
+    // 16: the witches, the panels, the texts and the buttons (D5 to D10).
+    draw_witches(f, l, tint);
+    draw_panels(f, l, button_frame, button_colour, peaceful_choice);
+
+    // 17: the back verbs.
+    if (idle() && !went_back && (pressed(game::verb::BACK) || pressed(game::verb::PAUSE))) back(f);
+
+    // 18: the cursor sound, once per move of the highlight.
+    if (idle()) menus::AnnounceHighlight(f, any_highlighted, previous_menu_item);
+}
