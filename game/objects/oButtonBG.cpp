@@ -14,7 +14,7 @@ namespace object = knl_asset::object;
 namespace spr = knl_asset::sprite;
 namespace fnt = knl_asset::font;
 
-Var x{"x"}, y{"y"}, visible{"visible"}, image_index{"image_index"}, image_angle{"image_angle"};
+Var x{"x"}, y{"y"}, visible{"visible"}, mask_index{"mask_index"}, image_index{"image_index"}, image_angle{"image_angle"};
 Var image_blend{"image_blend"}, image_alpha{"image_alpha"}, text{"text"}, sprite{"sprite"}, highlight{"highlight"};
 Var yDefault{"yDefault"}, textY{"textY"}, costExplore{"costExplore"}, costExploreCredit{"costExploreCredit"};
 Var costBlueprints{"costBlueprints"}, costBlueprintsCredit{"costBlueprintsCredit"}, costScale{"costScale"};
@@ -100,6 +100,8 @@ KNL_EVENT(oButtonBG, Step, 0)
 {
     f[visible] = !global[devHideHUD].get().truthy() && global[tutorialFirstExplore].get().truthy() &&
                  !instance_exists(object::oGameOver).truthy();
+    // A hidden bar takes no pointer: the board under it stays the player's.
+    f[mask_index] = f[visible].get().truthy() ? Value(spr::sHUDPanel) : Value(-1);
 }
 
 KNL_EVENT(oButtonBG, Draw, 74)

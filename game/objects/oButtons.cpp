@@ -16,7 +16,7 @@ namespace {
 namespace object = knl_asset::object;
 namespace spr = knl_asset::sprite;
 
-Var x{"x"}, y{"y"}, id{"id"}, visible{"visible"}, text{"text"}, name{"name"}, desc{"desc"}, sprite{"sprite"};
+Var x{"x"}, y{"y"}, id{"id"}, visible{"visible"}, mask_index{"mask_index"}, text{"text"}, name{"name"}, desc{"desc"}, sprite{"sprite"};
 Var highlight{"highlight"}, yDefault{"yDefault"}, textY{"textY"}, xSpacing{"xSpacing"}, xSell{"xSell"};
 Var xExplore{"xExplore"}, xBlueprints{"xBlueprints"}, costExplore{"costExplore"}, costBlueprints{"costBlueprints"};
 Var costExploreCredit{"costExploreCredit"}, costBlueprintsCredit{"costBlueprintsCredit"}, costScale{"costScale"};
@@ -207,29 +207,38 @@ void sell(Frame& f)
     global[grabbedCardID] = -4;
 }
 
+// Every card on the board, in instance order (as instances: compare them by their id).
+std::vector<Value> all_cards()
+{
+    std::vector<Value> cards;
+    With(k_card, [&] { cards.push_back(Frame::Current()->self()); });
+    return cards;
+}
+
 // Takes `count` cards off the top of the dragged stack, the rest staying in the player's hand.
+// Each pass over the cards takes the current top card; a pass that finds none ends the taking.
 void take_from_top(int count)
 {
     int taken = 0;
     while (taken < count) {
         bool took = false;
-        With(k_card, [&] {
-            if (taken >= count) return;
-            const Value card = Frame::Current()->self();
-            if (!truthy(card[stackGrabbed]) || card[cardTop] != card[id]) return;
-            if (card[cardBelow] == card[id]) {
+        const std::vector<Value> cards = all_cards();
+        for (const Value& card : cards) {
+            if (taken >= count) break;
+            if (!instance_exists(card).truthy()) continue;
+            if (!truthy(card[stackGrabbed]) || card[cardTop] != card[id]) continue;
+            const Value me = card[id];
+            if (card[cardBelow] == me) {
                 global[grabbedCardID] = -4;
             } else {
                 const Value below = card[cardBelow];
-                With(k_card, [&] {
-                    const Value other = Frame::Current()->self();
-                    if (other != card && other[cardTop] == card) other[cardTop] = below;
-                });
+                for (const Value& other : cards)
+                    if (instance_exists(other).truthy() && other[id] != me && other[cardTop] == me) other[cardTop] = below;
             }
             ++taken;
             took = true;
-            instance_destroy();
-        });
+            With(card, [] { instance_destroy(); });
+        }
         if (!took) break;
     }
 }
@@ -408,4 +417,6 @@ KNL_EVENT(oButtons, Step, 1)
     // 11. The bar shows once the first explore card is bought, and never over the defeat screen.
     f[visible] = !truthy(global[devHideHUD]) && truthy(global[tutorialFirstExplore]) &&
                  !instance_exists(object::oGameOver).truthy();
+    // A hidden button takes no pointer, so the board under a hidden bar stays the player's.
+    f[mask_index] = truthy(f[visible]) ? Value(spr::sButtonSell) : Value(-1);
 }

@@ -187,7 +187,7 @@ void entry(Frame& f, Entry& e, const Value& at)
         if (!e.highlight && (worker[type] == "Enemy" || (card[recipeOutputType] == "city" && e.k == "cFamiliarWarrior")))
             sprite_at(k_attack, at, f[entryStatsY] - 3);
     }
-    if (card[cardTop] == card && ((card[z] != 0 && card[state] == "placed") || card[state] == "grabbed"))
+    if (card[cardTop] == card[id] && ((card[z] != 0 && card[state] == "placed") || card[state] == "grabbed"))
         e.highlight = true;
 
     draw_sprite_ext(k_entry, 0, at, f[entriesY], 1, 1, f[image_angle], f[image_blend], f[image_alpha]);
