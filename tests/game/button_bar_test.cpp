@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,18 +268,35 @@ TEST_F(Bar, NothingLiftsOrBuysInTheLastFiveStepsOfARunningDay)
     EXPECT_EQ(cards_of("cStardrop").size(), 3u);
 }
 
-TEST_F(Bar, ThePriceAndBadgeDrawingFollowTheLevelAndTheLabelFitsItsWidth)
+// A long translation of a label: drawn at 115 pixels wide; the bar at explore level 2 with its
+// badge and prices against its picture.
+TEST_F(Bar, ALabelWiderThan115IsDrawnAt115AndTheBarAtLevelTwoMatchesItsPicture)
 {
+    game.reset();
+    const std::string long_label = "A very long translation of the word Explore";
+    start({.pixels = true,
+           .files = {{"game_strings.csv", "key,english,note,german,polish,french\nui_button_sell,Sell,,,,\n"
+                                          "ui_button_explore," + long_label + ",,,,\nui_button_spells,Spells,,,,\n"}}});
     const Value explore = button("Explore");
     set_global("exploreLevel", Value(2));
     s().step(10);
-    // The level change pulsed the price: 2.5 back to 1 by 0.25 a frame.
-    EXPECT_EQ(num(explore, "costScale"), 1);
-    // A label wider than 115 pixels is drawn at 115: measured as the drawing measures it.
-    const Value font = Call(s(), "set_font", {Value(knl_asset::font::fMedium)});
-    Call(s(), "draw_set_font", {font});
-    const double wide = Call(s(), "string_width", {Value("A very long translation of Explore")}).real();
-    EXPECT_GT(wide, 115);
+    EXPECT_EQ(num(explore, "costScale"), 1) << "the level's pulse is back at rest";
+
+    Call(s(), "draw_set_font", {Call(s(), "set_font", {Value(knl_asset::font::fMedium)})});
+    const auto drawn_scale = [&](const std::string& label) {
+        const Value element = Call(s(), "folio", {Value("[fMedium][fa_center][fa_middle][c_white]" + label)});
+        const double scale = Call(s(), "variable_struct_get", {element, Value("xscale")}).real();
+        return std::pair{scale, Call(s(), "string_width", {Value(label)}).real()};
+    };
+    const auto [wide_scale, wide] = drawn_scale(long_label);
+    ASSERT_GT(wide, 115);
+    EXPECT_NEAR(wide_scale * wide, 115, 1e-9);
+    EXPECT_EQ(drawn_scale("Sell").first, 1);
+
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    const scenario::Comparison c =
+        s().compare_frame(std::string(root ? root : ".") + "/tests/golden/scenario/button_bar_level2.png", 2, 40);
+    EXPECT_TRUE(c.ok) << c.message;
 }
 
 // The tracker with the board's familiars: they list themselves, the strip scrolls and a click
@@ -372,6 +391,26 @@ TEST_F(Tracker, OnAGamepadNothingHovers)
     s().step(3);
     EXPECT_EQ(num(t, "menuOptionSelected"), 999);
     EXPECT_EQ(count(object::oTextBox), 0);
+}
+
+TEST_F(Tracker, AHoveredEntryShowsItsStatsCardOverTheStrip)
+{
+    game.reset();
+    start({.pixels = true});
+    const std::vector<Value> fams = familiars(3);
+    set(fams[2], "customCardName", Value("Thorn"));
+    set(fams[2], "attackBonus", Value(1));
+    set(fams[1], "cardsInStack", knl::Array({fams[1]}));
+    set(fams[1], "timerStart", Value(400));
+    set(fams[1], "timer", Value(100));
+    const Value t = tracker();
+    s().mouse_move(entry_x(2), num(t, "entriesY"));
+    s().step(3);
+    ASSERT_EQ(num(t, "menuOptionSelected"), 2);
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    const scenario::Comparison c =
+        s().compare_frame(std::string(root ? root : ".") + "/tests/golden/scenario/tracker_stats.png", 2, 40);
+    EXPECT_TRUE(c.ok) << c.message;
 }
 
 TEST_F(Tracker, NoScrollDistanceDrawsTheThumbAtTheTrackStartAndTheRoomEndFreesTheSurfaces)

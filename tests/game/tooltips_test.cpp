@@ -200,6 +200,19 @@ TEST_F(Tooltips, EachKindOfCardGetsItsTextFlavourAndHeader)
         set(fam, "marked", Value(true));
         add("bramblepelt familiar", tooltip(fam));
     }
+    // The same familiar at work: from the board its stack's work, from the tracker the familiar
+    // with the tracker's crafting note.
+    {
+        const Value fam = card("cFamiliarBramblepelt", next(), 2000);
+        set(fam, "cardsInStack", knl::Array({fam}));
+        set(fam, "timer", Value(200));
+        set(fam, "recipeOutputKey", Value("cCrystal"));
+        add("familiar at work, from the board", tooltip(fam));
+        const Value tracker = Call(s(), "instance_find", {Value(object::oFamiliarTracker), Value(0)});
+        const Box from_tracker = tooltip(fam, tracker, tracker);
+        add("familiar at work, from the tracker", from_tracker);
+        EXPECT_NE(from_tracker.flavor.find("tooltip_stack_crafting\ntooltip_craft_time"), std::string::npos);
+    }
     // A chest with 12 bones of 60.
     {
         const Value chest = card("cStorageChest", next(), 2000);
