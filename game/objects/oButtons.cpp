@@ -7,6 +7,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/objects/rising_spark.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -41,8 +42,6 @@ Var hoverStackTopID{"hoverStackTopID"}, rememberedDaySpeed{"rememberedDaySpeed"}
 Var mouse_vector_x{"mouse_vector_x"}, mouse_vector_y{"mouse_vector_y"}, step{"step"};
 Var wonders_base_list{"wonders_base_list"}, wonders_mid_list{"wonders_mid_list"};
 Var origin{"origin"}, purchaseCost{"purchaseCost"};
-Var direction{"direction"}, sprite_index{"sprite_index"}, image_blend{"image_blend"}, moveSpd{"moveSpd"};
-Var image_xscale{"image_xscale"}, image_yscale{"image_yscale"}, scaleRate{"scaleRate"};
 
 Fn display_get_gui_height{"display_get_gui_height"}, sprite_get_width{"sprite_get_width"};
 Fn sprite_get_height{"sprite_get_height"};
@@ -50,7 +49,7 @@ Fn position_meeting{"position_meeting"}, device_mouse_x_to_gui{"device_mouse_x_t
 Fn device_mouse_y_to_gui{"device_mouse_y_to_gui"}, instance_exists{"instance_exists"};
 Fn instance_create_layer{"instance_create_layer"}, instance_destroy{"instance_destroy"};
 Fn instance_find{"instance_find"}, keyboard_check{"keyboard_check"}, point_distance{"point_distance"};
-Fn random_range{"random_range"}, choose{"choose"}, floor{"floor"}, clamp{"clamp"};
+Fn random_range{"random_range"}, floor{"floor"}, clamp{"clamp"};
 Fn array_contains{"array_contains"}, ds_list_find_index{"ds_list_find_index"}, string{"string"};
 Fn input_check{"input_check"}, input_check_pressed{"input_check_pressed"};
 Fn input_binding_get{"input_binding_get"}, input_binding_get_name{"input_binding_get_name"};
@@ -151,14 +150,7 @@ void watch_explore_level(Frame& f)
         for (int i = 0; i < 15; ++i) {
             const Value sx = random_range(f[x] - wf / 2, f[x] + wf / 2);
             const Value sy = random_range(f[y] - hb * 0.8, f[y] + hb * 0.7);
-            const Value spark = instance_create_layer(sx, sy, k_layer, object::oHitSparkHeart);
-            spark[direction] = 90;
-            spark[sprite_index] = spr::sSpark;
-            spark[image_blend] = c_white;
-            spark[moveSpd] = choose(2, 2.5);
-            spark[image_xscale] = choose(2, 3);
-            spark[image_yscale] = Value(spark[image_xscale]);
-            spark[scaleRate] = choose(0.12, 0.06);
+            game::RisingSpark(sx, sy);
         }
     }
     f[previousExploreLevel] = level;

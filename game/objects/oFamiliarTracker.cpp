@@ -207,15 +207,9 @@ void entry(Frame& f, Entry& e, const Value& at)
     }
 }
 
-// The strip's layout, from the list's size; the scroll position and the surfaces stay.
-void lay_out(Frame& f, const Value& n)
+// Scrolling's reach for menuOption entries, with no drag under way.
+void scroll_reach(Frame& f)
 {
-    f[listSizePrevious] = n;
-    f[menuOption] = n;
-    f[scroller_x] = f[surfaceX1];
-    f[scroller_y] = f[surfaceY1];
-    f[scroller_width] = f[scrollbar_width];
-    f[scroller_height] = f[surfaceY2] - f[surfaceY1];
     f[scroll_distance] = 50;
     f[scroll_smoothing_speed] = 0.35;
     const Value last = f[entry1XDefault] + f[entrySpacing] * (f[menuOption] - 1);
@@ -226,6 +220,18 @@ void lay_out(Frame& f, const Value& n)
     f[scrollbar_dragging] = false;
     f[scrollbar_drag_point] = 0;
     f[scrollbar_pos_point] = 0;
+}
+
+// The strip's layout, from the list's size; the scroll position and the surfaces stay.
+void lay_out(Frame& f, const Value& n)
+{
+    f[listSizePrevious] = n;
+    f[menuOption] = n;
+    f[scroller_x] = f[surfaceX1];
+    f[scroller_y] = f[surfaceY1];
+    f[scroller_width] = f[scrollbar_width];
+    f[scroller_height] = f[surfaceY2] - f[surfaceY1];
+    scroll_reach(f);
 }
 
 // The camera onto the familiar, a white ping over it and the ping sound.
@@ -330,16 +336,7 @@ KNL_EVENT(oFamiliarTracker, Create, 0)
     f[scroller_width] = f[scrollbar_width];
     f[scroller_height] = gui_h;
     f[scroller_surface] = surface_create(f[scroller_width], f[scroller_height]);
-    f[scroll_distance] = 50;
-    f[scroll_smoothing_speed] = 0.35;
-    const Value last = f[entry1X] + f[entrySpacing] * (f[menuOption] - 1);
-    f[can_scroll] = last > f[scrollbar_width] - 5;
-    f[max_scroll_distance] = last - f[scrollbar_width];
-    f[scrollbar_button_min_width] = 140;
-    f[scrollbar_button_width] = f[scrollbar_button_min_width];
-    f[scrollbar_dragging] = false;
-    f[scrollbar_drag_point] = 0;
-    f[scrollbar_pos_point] = 0;
+    scroll_reach(f);
     f[stats_surface_width] = gui_w;
     f[stats_surface_height] = gui_h;
     f[stats_surface] = surface_create(f[stats_surface_width], f[stats_surface_height]);
