@@ -7,6 +7,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/markup_text.h"
 #include "game/objects/rising_spark.h"
 #include "knl_assets.h"
 
@@ -376,8 +377,10 @@ KNL_EVENT(oButtons, Step, 1)
     if (t == "Sell") {
         f[x] = f[xSell];
         f[name] = "Sell";
+        // The key's name is the player's binding; the tooltip shows it as text, never as markup.
         const Value label = input_binding_get_name(input_binding_get(game::verb::SELL, Value(), Value(), Value()));
-        f[desc] = Value("Bring cards here to sell them. Use \"") + string(label) + "\" on cards to auto-sell them.";
+        f[desc] = Value("Bring cards here to sell them. Use \"") + game::MarkupLiteral(string(label)) +
+                  "\" on cards to auto-sell them.";
     } else if (t == "Explore") {
         f[x] = f[xExplore];
         f[name] = "Explore";

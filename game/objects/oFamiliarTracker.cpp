@@ -16,7 +16,7 @@ namespace object = knl_asset::object;
 namespace spr = knl_asset::sprite;
 namespace fnt = knl_asset::font;
 
-Var x{"x"}, y{"y"}, id{"id"}, windowCenterX{"windowCenterX"};
+Var x{"x"}, y{"y"}, id{"id"}, object_index{"object_index"}, windowCenterX{"windowCenterX"};
 Var surfaceX1{"surfaceX1"}, surfaceY1{"surfaceY1"}, surfaceX2{"surfaceX2"}, surfaceY2{"surfaceY2"};
 Var entry1X{"entry1X"}, entry1XDefault{"entry1XDefault"}, entrySpacing{"entrySpacing"};
 Var scrollbar_x{"scrollbar_x"}, scrollbar_height{"scrollbar_height"}, scrollbar_width{"scrollbar_width"};
@@ -370,7 +370,9 @@ KNL_EVENT(oFamiliarTracker, Draw, 74)
     for (int i = 0; i < entries; ++i) {
         Value at = f[entry1X] + f[entrySpacing] * i;
         const Value familiar = ds_list_find_value(list, i);
-        if (!instance_exists(familiar).truthy()) continue;
+        // Only a live card is an entry: a number that names an object rather than an instance
+        // (instance_exists answers for the object then) is passed over like a card that is gone.
+        if (!instance_exists(familiar).truthy() || familiar[object_index] != object::oCard) continue;
         Entry e = read_entry(familiar);
         if (!paused && ds_list_size(list) > 0) {
             f[menuOptionSelected] = 999;

@@ -262,6 +262,9 @@ TEST_F(Tooltips, EachKindOfCardGetsItsTextFlavourAndHeader)
         }
         ASSERT_FALSE(button.is_undefined());
         add("explore button at level 2", tooltip(button, button, button));
+        const Value sell = Call(s(), "instance_find", {Value(object::oButtons), Value(0)});
+        ASSERT_EQ(var(sell, "text").text(), "Sell");
+        add("sell button", tooltip(sell, sell, sell));
         set_global("exploreLevel", Value(0));
         set_global("currentDay", Value(12));
         const Value over = Call(s(), "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oGameOver)});
