@@ -20,6 +20,7 @@ std::unique_ptr<scenario::Scenario> Board(const Setup& setup)
     o.pixels = setup.pixels;
     o.update_references = std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr;
     o.rows.insert(o.rows.end(), setup.rows.begin(), setup.rows.end());
+    for (const auto& [name, contents] : setup.files) o.files[name] = contents;
     auto s = std::make_unique<scenario::Scenario>(o);
     if (!s->started()) {
         ADD_FAILURE() << s->error();

@@ -5,6 +5,7 @@
 // pointer on board points.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,8 @@ struct Setup {
     int room = 1;
     // Functions of the test's own that replace the game's of the same name (a step held still).
     std::vector<CompiledFunctionRow> rows;
+    // Included files of the test's own that replace the shipped ones (a text table).
+    std::map<std::string, std::string> files;
 };
 
 // The game in the board room after its first frame there (Create, Room Start, one step and one

@@ -74,10 +74,12 @@ TEST_F(CardLists, EveryListHoldsItsKeysInOrderWithRepeats)
         {"booster_message_single", 1, "letter", "letter"},
         {"booster_message_default", 2, "cMoondrop", "letter"},
         {"booster_message_final", 4, "cCouncilQuestGoldenWonder", "letter"},
-        {"explore_starter", 6, "cCrystal", "cSilversage"},
-        {"explore_1", 8, "cCrystal", "cSpellPage"},
-        {"explore_2", 6, "cForest", "cSpellPage"},
-        {"explore_3", 6, "cForest", "cSpellPage"},
+        // The explore lists as the run's start leaves them: what card_lists puts in, then their
+        // fixed sites and the lands of all_lands (here cMountain), each once.
+        {"explore_starter", 8, "cCrystal", "cMountain"},
+        {"explore_1", 10, "cCrystal", "cMountain"},
+        {"explore_2", 11, "cForest", "cMountain"},
+        {"explore_3", 12, "cForest", "cMountain"},
         {"ruins_list", 3, "cPotion", "cStardrop"},
         {"void_ruins_list", 3, "cVoidBeast", "cVoidSlime"},
         {"void_chasm_list", 4, "cVoidBramble", "cVoidGiantSlime"},
@@ -104,8 +106,11 @@ TEST_F(CardLists, EveryListHoldsItsKeysInOrderWithRepeats)
     };
     for (const Expected& c : cases) expect_keys(c, keys(c.name));
     EXPECT_EQ(keys("explore_1"), (Keys{"cCrystal", "cCrystalDeposit", "cForest", "cReagents", "cVoidling",
-                                       "cSilversage", "cCapri", "cSpellPage"}));
-    EXPECT_EQ(keys("explore_3"), keys("explore_2"));
+                                       "cSilversage", "cCapri", "cSpellPage", "cRuins", "cMountain"}));
+    // The third tier starts as a copy of the second and alone holds the faerie groves.
+    Keys third = keys("explore_3");
+    third.erase(std::find(third.begin(), third.end(), "cFaerieGroves"));
+    EXPECT_EQ(third, keys("explore_2"));
     const Keys ingredients{"cGemFruit",     "cNinthHoney", "cVeggiefish",  "cShieldNut",
                            "cInkyMushroom", "cPepberry",   "cWitchsWheat", "cVoidSpice"};
     EXPECT_EQ(keys("chef_ingredients_3"), ingredients);
@@ -125,7 +130,7 @@ TEST_F(CardLists, CopiesAreListsOfTheirOwn)
     EXPECT_EQ(keys("chef_ingredients_3").size(), 8u);
     EXPECT_EQ(keys("all_ingredients").size(), 9u);
     ASSERT_TRUE(s.call("ds_list_add", {list("explore_starter"), Value("cExtra")}).ok);
-    EXPECT_EQ(keys("explore_1").size(), 8u);
+    EXPECT_EQ(keys("explore_1").size(), 10u);
 }
 
 TEST_F(CardLists, DerivedListsFollowTheCardTable)

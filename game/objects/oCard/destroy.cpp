@@ -5,6 +5,7 @@
 // two lists to be freed. Cards this event makes or destroys run their own events at once,
 // inside this one.
 #include "engine/script/knl/knl.h"
+#include "game/objects/rising_spark.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -19,8 +20,6 @@ Var previousCardBottom{"previousCardBottom"}, timerPaused{"timerPaused"};
 Var stackCardIDs{"stackCardIDs"}, questFulfilled{"questFulfilled"};
 Var friendship{"friendship"}, citySpawnEnemy{"citySpawnEnemy"}, faerieBribeDestroy{"faerieBribeDestroy"};
 Var questTimer{"questTimer"}, frozen{"frozen"}, dsCleanup{"dsCleanup"};
-Var direction{"direction"}, sprite_index{"sprite_index"}, image_blend{"image_blend"};
-Var image_xscale{"image_xscale"}, image_yscale{"image_yscale"}, moveSpd{"moveSpd"}, scaleRate{"scaleRate"};
 Var void_boss_id_list{"void_boss_id_list"}, infection_friendly_city_list{"infection_friendly_city_list"};
 
 // Globals, read and written live.
@@ -64,7 +63,6 @@ Fn ds_list_size{"ds_list_size"};
 Fn ds_list_find_value{"ds_list_find_value"};
 Fn array_contains{"array_contains"};
 Fn random_range{"random_range"};
-Fn choose{"choose"};
 Fn clamp{"clamp"};
 Fn sprite_get_width{"sprite_get_width"};
 Fn sprite_get_height{"sprite_get_height"};
@@ -74,7 +72,6 @@ namespace sound = knl_asset::sound;
 namespace spr = knl_asset::sprite;
 
 const Value k_layer = "Instances";
-constexpr int k_white = 16777215;
 // The first explore's tutorial raises this many sparkles over each button background.
 constexpr int k_explore_sparkles = 160;
 
@@ -174,14 +171,7 @@ void first_explore(Frame& f)
         for (int i = 0; i < k_explore_sparkles; ++i) {
             const Value sx = random_range(bx, bx + w);
             const Value sy = random_range(by - h * 0.9, by + h * 0.6);
-            const Value spark = instance_create_layer(sx, sy, k_layer, object::oHitSparkHeart);
-            spark[direction] = 90;
-            spark[sprite_index] = spr::sSpark;
-            spark[image_blend] = k_white;
-            spark[moveSpd] = choose(2, 2.5);
-            spark[image_xscale] = choose(2, 3);
-            spark[image_yscale] = Value(spark[image_xscale]);
-            spark[scaleRate] = choose(0.12, 0.06);
+            game::RisingSpark(sx, sy);
         }
     });
 }

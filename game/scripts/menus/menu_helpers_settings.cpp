@@ -2,6 +2,7 @@
 // day length, moondrop pools and exploration enemy cap, and the extra moondrops a higher
 // moondrop rate brings.
 #include "engine/script/knl/knl.h"
+#include "game/scripts/ui/explore_keys.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -123,6 +124,9 @@ KNL_SCRIPT(advanced_settings_init)
     else if (day_length == 2) global[dayTimerMax] = 12600;
     apply_moondrop_pools(global[settingsMoondropRate]);
     apply_enemy_cap(global[settingsEnemyFrequency]);
+    // The explore lists take their fixed keys here, for the witch of this run or of the run just
+    // loaded; the explore tooltip only reads them.
+    game::EnsureExploreKeys();
     return f.ret();
 }
 
