@@ -51,6 +51,13 @@ Fn display_get_gui_width{"display_get_gui_width"}, display_get_gui_height{"displ
 Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
 Fn ds_list_size{"ds_list_size"}, ds_list_find_value{"ds_list_find_value"};
 Fn surface_exists{"surface_exists"}, surface_create{"surface_create"}, surface_free{"surface_free"};
+
+// The scroller's surface: a screen narrower than the tracker's strip leaves it no width, and a
+// surface must be at least one pixel each way.
+Value make_scroller_surface(const Value& width, const Value& height)
+{
+    return surface_create(width < 1 ? Value(1) : width, height < 1 ? Value(1) : height);
+}
 Fn surface_set_target{"surface_set_target"}, surface_reset_target{"surface_reset_target"};
 Fn draw_clear_alpha{"draw_clear_alpha"}, draw_surface_stretched{"draw_surface_stretched"};
 Fn draw_rectangle_color{"draw_rectangle_color"}, draw_sprite_ext{"draw_sprite_ext"}, draw_set_font{"draw_set_font"};
@@ -335,7 +342,7 @@ KNL_EVENT(oFamiliarTracker, Create, 0)
     f[scroller_y] = f[surfaceY1];
     f[scroller_width] = f[scrollbar_width];
     f[scroller_height] = gui_h;
-    f[scroller_surface] = surface_create(f[scroller_width], f[scroller_height]);
+    f[scroller_surface] = make_scroller_surface(f[scroller_width], f[scroller_height]);
     scroll_reach(f);
     f[stats_surface_width] = gui_w;
     f[stats_surface_height] = gui_h;
@@ -360,7 +367,7 @@ KNL_EVENT(oFamiliarTracker, Draw, 74)
     const bool paused = global[playerPaused].get().truthy();
 
     if (!surface_exists(f[scroller_surface]).truthy())
-        f[scroller_surface] = surface_create(f[scroller_width], display_get_gui_height());
+        f[scroller_surface] = make_scroller_surface(f[scroller_width], display_get_gui_height());
     surface_set_target(f[scroller_surface]);
     draw_clear_alpha(0, 0);
     if (!surface_exists(f[stats_surface]).truthy())

@@ -5,6 +5,7 @@
 // The event runs again whenever a screen or the loader makes a new manager, so its clean-up
 // event frees the data structures the manager owns and the create event frees the old
 // known-card lists before it makes new ones.
+#include <cmath>
 #include <iterator>
 
 #include "engine/script/knl/knl.h"
@@ -165,6 +166,12 @@ void read_options()
     bool known = false;
     for (int n = 0; n < int(std::size(k_language_names)); ++n) known = known || global[optionsLanguage] == n;
     if (!known) global[optionsLanguage] = 0;
+
+    // Likewise a stored screen ratio other than the four the options offer would fit the view to a
+    // square: it reads as the nearest of them, the file left as it is.
+    const Value ratio = global[optionsRatio];
+    if (!(ratio == 0 || ratio == 1 || ratio == 2 || ratio == 3))
+        global[optionsRatio] = ratio < 0 ? Value(0) : ratio > 3 ? Value(3) : Value(std::round(ratio.real()));
 
     audio_group_set_gain(k_effects_group, global[optionsSound] / Value(10), 0);
     global[optionsMusicMaxAdjust] = 0.9;

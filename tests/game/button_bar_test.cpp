@@ -83,6 +83,24 @@ protected:
         EXPECT_TRUE(a.ok) << key << ": " << a.error;
         return nth(object::oCard, before);
     }
+    // The explore level is the game manager's count of the highest waypoint standing in a village
+    // slot: a village with the level's waypoint in one of its slots, away from the bar.
+    void explore_level(int level)
+    {
+        const char* waypoints[] = {"cFirstWaypoint", "cSecondWaypoint", "cThirdWaypoint"};
+        // The first village's tutorial and blueprint were had already.
+        for (const char* had : {"tutorialFirstVillage", "alchemistSpellGiven"}) set_global(had, Value(true));
+        const Value village = card("cForestVillage", 5200, 4200);
+        const Value waypoint = card(waypoints[level - 1], 5200, 4600);
+        const Value slot = cards_fixture::MakeInstance(s(), object::oVillageSlot, 5200, 4600);
+        set(slot, "originVillage", village);
+        set(slot, "origin", village);
+        set(slot, "slot", Value(99));
+        set(waypoint, "buildingSlotID", slot);
+        set(slot, "slottedBuildingID", waypoint);
+        s().step(1);
+        EXPECT_EQ(s().global("exploreLevel").value.real(), level);
+    }
     // A stack of the keys, bottom first, at a board point; its bottom card, which takes the
     // whole stack up.
     Value stack(const std::vector<const char*>& keys, double x, double y)
@@ -149,7 +167,7 @@ TEST_F(Bar, FourStardropsOnExploreAtLevelZeroBuyOneExploreCardAndLeaveOne)
 
 TEST_F(Bar, ShortPaymentAtLevelTwoBecomesCreditAndPulsesThePrice)
 {
-    set_global("exploreLevel", Value(2));
+    explore_level(2);
     s().step(8);  // the level's own pulse settles
     const Value explore = button("Explore");
     ASSERT_EQ(num(explore, "costScale"), 1);
@@ -181,6 +199,8 @@ TEST_F(Bar, ShortPaymentAtLevelTwoBecomesCreditAndPulsesThePrice)
 TEST_F(Bar, ASaleFillsTheNearChestFirstAndPaysTheRestBesideTheCard)
 {
     const Value sell = button("Sell");
+    // Land is worth something once the first village stands.
+    set_global("tutorialFirstVillage", Value(true));
     const Value bottom = card("cForest", 3000, 2600);
     const Value top = card("cForest", 3000, 2600, bottom);
     s().step(2);
@@ -193,15 +213,17 @@ TEST_F(Bar, ASaleFillsTheNearChestFirstAndPaysTheRestBesideTheCard)
     const double py = board_room::Number(s(), "oCamera", "mouse_vector_y");
     const Value chest = card("cStorageChest", px + 300, py);
     set(chest, "storageChestContains", Value("cStardrop"));
-    set(chest, "storageChestContainsCount", Value(0));
-    set(chest, "storageChestContainsCountMax", Value(3));
+    // The chest works out its own capacity; three places are left in it.
+    s().step(1);
+    const double capacity = num(chest, "storageChestContainsCountMax");
+    set(chest, "storageChestContainsCount", Value(capacity - 3));
     s().step(1);
     const double gx = num(held, "x"), gy = num(held, "y");
     const size_t mark = s().audio_log().size();
     let_go();
     EXPECT_FALSE(exists(top));
     EXPECT_FALSE(exists(bottom));
-    EXPECT_EQ(num(chest, "storageChestContainsCount"), 3);
+    EXPECT_EQ(num(chest, "storageChestContainsCount"), capacity);
     // The chest's sound, and one for each of the four new stardrops.
     EXPECT_EQ(played(sound::sndChest, mark), 5);
     // Four cards made 50 right of and 300 above the card; in their first step they push apart.
@@ -278,7 +300,7 @@ TEST_F(Bar, ALabelWiderThan115IsDrawnAt115AndTheBarAtLevelTwoMatchesItsPicture)
            .files = {{"game_strings.csv", "key,english,note,german,polish,french\nui_button_sell,Sell,,,,\n"
                                           "ui_button_explore," + long_label + ",,,,\nui_button_spells,Spells,,,,\n"}}});
     const Value explore = button("Explore");
-    set_global("exploreLevel", Value(2));
+    explore_level(2);
     s().step(10);
     EXPECT_EQ(num(explore, "costScale"), 1) << "the level's pulse is back at rest";
 

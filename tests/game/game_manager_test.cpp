@@ -209,7 +209,8 @@ TEST(GameManager, FirstStartTakesTheSystemLanguageAndEveryStartValue)
         EXPECT_FALSE(v.truthy());
     }
     EXPECT_FALSE(game_var(s, "resumeSound").truthy());
-    EXPECT_FALSE(game_var(s, "musicSet").truthy());
+    // The manager starts with the music's volume unset and sets it once the music group has loaded.
+    EXPECT_EQ(game_var(s, "musicSet").truthy(), Call(s, "audio_group_is_loaded", {Value(1)}).truthy());
     EXPECT_EQ(game_var(s, "chaosReset").kind(), RValueKind::Bool);
     EXPECT_TRUE(game_var(s, "chaosReset").truthy());
 
