@@ -363,6 +363,70 @@ TEST_F(SavedGames, ALoadPutsBackTheRecordsExactlyAndMarksTheCardsJustLoaded)
 }
 
 
+// The whole round: a village crafted on the board by the pointer is saved, taken away, and comes
+// back from the file as a settled card of the board, the day where it was.
+TEST_F(SavedGames, ACraftedVillageIsSavedAndComesBackFromTheFileSettled)
+{
+    set_global("tutorialPauseTimer", Value(false));
+    set_global("daySpeed", Value(1));
+    const Value forest = make("cForest", 3400, 2900);
+    make("cBeacon", 4200, 2900);
+    const Value witch = make("cWitch", 4700, 3300);
+    game->step(3);
+    drag(4200, 2900, 3400, 2900);
+    drag(4700, 3300, 3400, 2950);
+    game->step(2);
+    ASSERT_EQ(text(forest, "recipeOutputKey"), "cForestVillage");
+
+    // The timer runs out and the village jumps out and lands.
+    set(forest, "timer", Value(2));
+    game->step(90);
+    const auto of_key = [&](const char* key) {
+        std::vector<Value> found;
+        for (int i = 0; i < count(object::oCard); ++i)
+            if (text(nth(object::oCard, i), "key") == key) found.push_back(nth(object::oCard, i));
+        return found;
+    };
+    EXPECT_TRUE(of_key("cForest").empty() && of_key("cBeacon").empty()) << "the forest and the beacon are used up";
+    ASSERT_EQ(of_key("cForestVillage").size(), 1u);
+    const Value village = of_key("cForestVillage")[0];
+    EXPECT_EQ(text(village, "state"), "placed");
+    EXPECT_GE(count(object::oVillageOutline), 1) << "the village draws its outline";
+    EXPECT_GT(count(object::oVillageSlot), 0) << "and has its slots";
+    EXPECT_EQ(global("witchCard").real(), witch.real()) << "the witch card is kept";
+
+    set_global("dayTimer", Value(2222));
+    game->step(1);
+    const double saved_timer = global("dayTimer").real();
+    const double vx = num(village, "x"), vy = num(village, "y");
+    save();
+    const Value list = records("savedgame1.save");
+    bool village_saved = false;
+    for (int i = 0; i < length(list); ++i)
+        village_saved = village_saved || member(list.at(i), "key").text() == "cForestVillage";
+    EXPECT_TRUE(village_saved);
+    EXPECT_TRUE(fs::exists(area() / "global.save"));
+
+    const int cards = count(object::oCard);
+    Call(s(), "instance_destroy", {village});
+    set_global("dayTimer", Value(9));
+    game->step(1);
+    ASSERT_TRUE(of_key("cForestVillage").empty());
+
+    load();
+    game->step(4);
+    ASSERT_EQ(count(object::oCard), cards);
+    ASSERT_EQ(of_key("cForestVillage").size(), 1u);
+    const Value back = of_key("cForestVillage")[0];
+    EXPECT_EQ(num(back, "x"), vx);
+    EXPECT_EQ(num(back, "y"), vy);
+    for (int i = 0; i < cards; ++i)
+        EXPECT_FALSE(var(nth(object::oCard, i), "justLoaded").truthy()) << "the restore has run within six frames";
+    EXPECT_NEAR(global("dayTimer").real(), saved_timer, 8) << "the day goes on from where it was saved";
+    EXPECT_EQ(count(object::oGame), 1);
+    EXPECT_EQ(count(object::oCamera), 1);
+}
+
 TEST_F(SavedGames, ADamagedSlotLoadsItsBackupAndWithNeitherNothingIsCleared)
 {
     lay_out_board();
