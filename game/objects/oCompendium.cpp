@@ -560,14 +560,7 @@ KNL_EVENT(oCompendium, Create, 0)
     f[scrollbar_drag_point] = 0;
     f[scrollbar_pos_point] = 0;
 
-    f[v_Value] = shader_get_uniform(shader::shBurn, "Value");
-    f[PosX] = shader_get_uniform(shader::shBurn, "PosX");
-    f[PosY] = shader_get_uniform(shader::shBurn, "PosY");
-    f[burnTexture] = shader_get_uniform(shader::shBurn, "Texture");
-    f[burnXStart] = 1;
-    f[burnYStart] = 0.5;
-    f[burnAlpha] = 0;
-    f[burnAlphaRate] = 0.04;
+    menus::SetUpPanelBurn(f);
 }
 
 // The scroller surface is the screen's own: it goes with the screen, where each opening would

@@ -314,14 +314,7 @@ KNL_EVENT(oPause, Create, 0)
     f[highlightScaleStart] = Value(f[highlightScale]);
     f[highlightScaleRate] = 0.05;
     menu_highlight_animate_create();
-    f[v_Value] = shader_get_uniform(shader::shBurn, "Value");
-    f[PosX] = shader_get_uniform(shader::shBurn, "PosX");
-    f[PosY] = shader_get_uniform(shader::shBurn, "PosY");
-    f[burnTexture] = shader_get_uniform(shader::shBurn, "Texture");
-    f[burnXStart] = 1;
-    f[burnYStart] = 0.5;
-    f[burnAlpha] = 0;
-    f[burnAlphaRate] = 0.04;
+    menus::SetUpPanelBurn(f);
 }
 
 KNL_EVENT(oPause, Step, 0)

@@ -73,9 +73,26 @@ const menus::Screen k_template = [] {
     return s;
 }();
 
+Var burnValue{"Value"}, burnPosX{"PosX"}, burnPosY{"PosY"}, burnTexture{"burnTexture"};
+Var burnXStart{"burnXStart"}, burnYStart{"burnYStart"}, burnAlpha{"burnAlpha"}, burnAlphaRate{"burnAlphaRate"};
+Fn shader_get_uniform{"shader_get_uniform"};
+
 } // namespace
 
 namespace menus {
+
+void SetUpPanelBurn(Frame& f)
+{
+    const Value burn = knl_asset::shader::shBurn;
+    f[burnValue] = shader_get_uniform(burn, "Value");
+    f[burnPosX] = shader_get_uniform(burn, "PosX");
+    f[burnPosY] = shader_get_uniform(burn, "PosY");
+    f[burnTexture] = shader_get_uniform(burn, "Texture");
+    f[burnXStart] = 1;
+    f[burnYStart] = 0.5;
+    f[burnAlpha] = 0;
+    f[burnAlphaRate] = 0.04;
+}
 
 void CloseTextBoxes()
 {

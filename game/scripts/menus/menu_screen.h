@@ -70,6 +70,10 @@ void Cycle(knl::Frame& f, const Screen& screen);
 // Every tooltip box (oTextBox) goes: the player has moved on.
 void CloseTextBoxes();
 
+// The burn shader's uniforms and the starting values of a panel that burns in (its alpha rising
+// by 0.04 a frame from the middle of its right edge), on the calling instance.
+void SetUpPanelBurn(knl::Frame& f);
+
 // The overlay step every menu screen runs: the overlay's alpha moves towards its target and the
 // overlay is drawn over the whole room; the draw colour stays the overlay's.
 void DrawOverlay(knl::Frame& f);
