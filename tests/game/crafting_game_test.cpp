@@ -148,6 +148,31 @@ TEST_F(Crafting, AForestBeaconAndWitchStackedByDragsCraftAForestVillage)
     EXPECT_EQ(var(witch, "recipeOutputKey"), Value(-1));
 }
 
+// A rename on the bottom card pauses play; the frame the text field has closed ends the rename
+// and the pause, and the stack's countdown goes on in that same frame.
+TEST_F(Crafting, TheCountdownGoesOnInTheFrameARenameOfItsBottomCardEnds)
+{
+    set_global("tutorialPauseTimer", Value(false));
+    set_global("daySpeed", Value(1));
+    const Stack st = village_stack(3400, 2900);
+    ASSERT_EQ(text(st.forest, "recipeOutputKey"), "cForestVillage");
+    set(st.forest, "renamingCard", Value(true));
+    set_global("playerPaused", Value(true));
+    const Value field = Call(s(), "instance_create_layer", {Value(0), Value(0), Value("Instances"),
+                                                             Value(object::ctrl_text_input)});
+    game->step(1);
+    const double held = num(st.forest, "timer");
+    game->step(2);
+    EXPECT_EQ(num(st.forest, "timer"), held) << "the countdown stands while the name is typed";
+
+    Call(s(), "instance_destroy", {field});
+    set_global("text_input_output", Value("Ash"));
+    game->step(1);
+    EXPECT_EQ(text(st.forest, "customCardName"), "Ash");
+    EXPECT_FALSE(global("playerPaused").truthy());
+    EXPECT_EQ(num(st.forest, "timer"), held - 1) << "and falls in the frame the rename ends";
+}
+
 // ---- the production gate ----
 
 TEST_F(Crafting, TheGateSearchesOnlyForAPlacedCardWithProductionOnAndResetsAStackedOne)
