@@ -443,4 +443,108 @@ TEST_F(CardDrawing, ANameIsFittedToTheCard)
     }
 }
 
+// The quest countdown: the frames left over 60 with one decimal and an "s", in the small font,
+// drawn only on a quest that is the top of its stack, has time left and is not one of the quests
+// that never count down. Every text drawn is the element folio keeps for its markup, so the
+// markup's cached element, and when it was last drawn, show what the card wrote.
+TEST_F(CardDrawing, AQuestShowsItsTimeLeftInSecondsOnlyWhenItCountsDown)
+{
+    start();
+    // The day clock held, so that the timers stay as they are set.
+    ASSERT_TRUE(game->set_global("daySpeed", Value(0)).ok);
+    const Value other = make("cCrystal", cx + 300, cy);
+    struct Case {
+        const char* key;
+        double frames;
+        bool under_another;
+        const char* text; // what the card would write
+        bool shown;
+    };
+    const Case cases[] = {
+        {"cCouncilQuest2", 750, false, "12.5s", true},
+        {"cCouncilQuest2", 100, false, "1.7s", true},
+        {"cCouncilQuest2", 2, false, "0.0s", true},
+        {"cCouncilQuest2", 660, true, "11.0s", false},
+        {"cAncientQuest0", 720, false, "12.0s", false},
+        {"cAncientQuest2", 780, false, "13.0s", false},
+        {"cCouncilQuestGoldenWonder", 840, false, "14.0s", false},
+    };
+    const std::string head = "[fSmall][fa_center][fa_top][c_white]";
+    double x = cx - 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " at " + std::to_string(c.frames));
+        const Value card = make(c.key, x, cy + 200);
+        x += 150;
+        game->step(1);
+        set(card, "questTimer", Value(c.frames));
+        set(card, "questTimerStart", Value(1500));
+        if (c.under_another) set(card, "cardTop", other);
+        game->step(1);
+        ASSERT_EQ(num(card, "questTimer"), c.frames);
+        ASSERT_EQ(var(card, "cardTop"), c.under_another ? other : card);
+        const Value weak = Call(*game, "ds_map_find_value",
+                                {game->global("__folio_ecache_dict").value, Value(head + c.text + ":default")});
+        if (!c.shown) {
+            EXPECT_TRUE(weak.is_undefined()) << "a countdown was written";
+            continue;
+        }
+        ASSERT_FALSE(weak.is_undefined()) << "no countdown was written";
+        const Value text = Call(*game, "variable_struct_get", {weak, Value("ref")});
+        EXPECT_EQ(Call(*game, "variable_struct_get", {text, Value("last_drawn")}).real(),
+                  game->global("current_time").value.real())
+            << "drawn in this frame";
+        Call(*game, "instance_destroy", {card});
+    }
+}
+
+// The border is its own sprite stretched between the two corner markers, read as it draws: a
+// marker moved 500 to the right widens it by 500 in the very next frame's picture, and a marker
+// past the other leaves no border drawn.
+TEST_F(CardDrawing, TheBoardBorderSpansItsMarkersAsTheyMove)
+{
+    start(true);
+    game->step(1);
+    ASSERT_EQ(Call(*game, "instance_number", {Value(object::oBGBorder)}).to_int(), 1);
+    EXPECT_EQ(board_room::Number(*game, "oBGBorder", "sprite_index"), knl_asset::sprite::sBGBorder);
+    const auto at = [&](double bx, double by) {
+        const scenario::WindowPoint p = game->board_to_window(bx, by);
+        EXPECT_TRUE(p.ok) << p.error;
+        const scenario::Image shot = game->screenshot();
+        EXPECT_TRUE(p.x >= 0 && p.x < shot.width && p.y >= 0 && p.y < shot.height) << bx << "," << by << " is out of view";
+        return game->pixel(int32_t(p.x), int32_t(p.y));
+    };
+    // The border's edge colour, a pale sand the board's dark ground and its grass never show.
+    const auto is_border = [](const scenario::Rgba& c) {
+        return std::abs(c.r - 214) <= 12 && std::abs(c.g - 186) <= 12 && std::abs(c.b - 132) <= 12;
+    };
+    // Its sprite's edges are 4 of 256 pixels: about 40 of the 2600 stretched across, so a probe
+    // 20 inside an end of the border lies on its edge.
+    struct Case {
+        double left, right;
+        double edge; // where a vertical edge of the border falls, 20 inside it
+        bool shown;  // whether the border is drawn there
+        double off;  // a point on neither edge
+    };
+    const double a = cx - 200;
+    const Case cases[] = {
+        {a - 2600, a, a - 20, true, a + 500 - 20},
+        {a - 2600, a + 500, a + 500 - 20, true, a - 20},
+        // The bottom-right marker left of the top-left one: the negative width is passed on, and
+        // a stretched sprite of no width draws nothing, so no border shows rather than a
+        // mirrored one.
+        {a, a - 2600, a - 20, false, a + 500 - 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left - cx) + " to " + std::to_string(c.right - cx));
+        board_room::Set(*game, "oMapMarkerTopLeft", "x", Value(c.left));
+        board_room::Set(*game, "oMapMarkerTopLeft", "y", Value(cy - 1000));
+        board_room::Set(*game, "oMapMarkerBottomRight", "x", Value(c.right));
+        board_room::Set(*game, "oMapMarkerBottomRight", "y", Value(cy + 1000));
+        game->step(1);
+        const scenario::Rgba on = at(c.edge, cy), off = at(c.off, cy);
+        EXPECT_EQ(is_border(on), c.shown) << on.text();
+        EXPECT_FALSE(is_border(off)) << off.text();
+    }
+}
+
 } // namespace
