@@ -77,6 +77,16 @@ QJObjectBase* statics_of(VMContext* c)
     return c->code->m_statics;
 }
 
+// The target values a reference consumed from the stack (one for -9, two for -10), copied out:
+// the stack packs 4-byte entries, so a value on it need not be 8-byte aligned.
+RValue* stack_targets(uint8_t* sp, int32_t selector, RValue (&buf)[2])
+{
+    const size_t bytes = selector == -9 ? 16 : selector == -10 ? 32 : 0;
+    if (bytes == 0) return vm::value_at(sp);
+    std::memcpy(static_cast<void*>(buf), sp, bytes);
+    return buf;
+}
+
 // The object a stack-top target names, or null (after the error) when it names none.
 QJObjectBase* resolve_target(const RValue& target, int32_t id, int32_t index, bool* handled)
 {
@@ -235,18 +245,20 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
     RValue out;
     value_init_unset(&out);
     out.flags = 0;
+    RValue buf[2];
+    RValue* targets = stack_targets(sp, r.selector, buf);
     bool ok;
     if (r.selector == -14) {
         ok = true;
     } else {
-        ok = read_variable(c, r, vm::value_at(sp), &out);
+        ok = read_variable(c, r, targets, &out);
     }
     if (r.selector == -9) {
-        free_value(vm::value_at(sp));
+        free_value(targets);
         sp += 16;
     } else if (r.selector == -10) {
-        free_value(vm::value_at(sp));
-        free_value(vm::value_at(sp + 16));
+        free_value(targets);
+        free_value(targets + 1);
         sp += 32;
     }
     if (ok && out.Kind() == RValueKind::Unset) {
@@ -535,7 +547,8 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c)
     if (!ok) return sp;
     VarRef r;
     sp = read_ref(word, sp, operand, false, &r);
-    RValue* target = vm::value_at(sp);
+    RValue buf[2];
+    RValue* target = stack_targets(sp, r.selector, buf);
     uint8_t* after = sp + (r.selector == -9 ? 16 : r.selector == -10 ? 32 : 0);
     if (t1 == k_VMVariable) {
         if (t2 == k_VMDelete) return delete_variable(c, r, target, after);

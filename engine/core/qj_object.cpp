@@ -466,6 +466,8 @@ bool IsMethodOrFunction(const RValue* value) {
             return value->obj != nullptr && value->obj->m_kind == static_cast<int32_t>(ObjectKind::ScriptRef);
         case RValueKind::Number:
         case RValueKind::Bool:
+            // No function index lies outside int32; NaN and far numbers name none.
+            if (!(value->real >= -1.0 && value->real < 2147483648.0)) return false;
             n = static_cast<int64_t>(value->real);
             break;
         case RValueKind::Int32:

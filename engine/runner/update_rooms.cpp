@@ -38,6 +38,7 @@ struct Carried {
 // commands read.
 struct RoomRunState {
     std::vector<CRoom*> running;  // the room array: one running room per entered index
+    CRoom* loose = nullptr;       // the room run at index -1, by a game without a room list
     std::vector<Carried> carry;
     bool room_started = false;
 };
@@ -59,6 +60,9 @@ void delete_running_rooms() {
         delete r;
     }
     g_run.running.clear();
+    CRoom* r = g_run.loose;
+    g_run.loose = nullptr;
+    delete r;
 }
 
 // The instance of the room that carries this id, if the room holds one.
@@ -289,6 +293,7 @@ void Room_End(bool ending) {
         int32_t index = Room_CurrentIndex();
         if (index >= 0 && size_t(index) < g_run.running.size() && g_run.running[size_t(index)] == room)
             g_run.running[size_t(index)] = nullptr;
+        if (g_run.loose == room) g_run.loose = nullptr;
         delete room;
         Runner_SetCurrentRoom(nullptr);
     }
@@ -311,7 +316,7 @@ void Room_Start(int32_t index, bool first) {
     if (h.effects_clear) h.effects_clear();
     if (index >= 0 && size_t(index) >= g_run.running.size()) g_run.running.resize(size_t(index) + 1, nullptr);
     Room_CurrentIndex() = index;
-    CRoom* room = Room_RunningAt(index);
+    CRoom* room = index >= 0 ? Room_RunningAt(index) : g_run.loose;
     Runner_SetCurrentRoom(room);
 
     bool fresh = room == nullptr;
@@ -333,6 +338,7 @@ void Room_Start(int32_t index, bool first) {
         room->InstantiateFromDefinition(Room_AtIndex(index), false, true);
         room->name = Room_GetName(index);
         if (index >= 0) g_run.running[size_t(index)] = room;
+        else g_run.loose = room;
         Runner_SetCurrentRoom(room);
     }
 

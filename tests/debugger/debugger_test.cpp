@@ -178,6 +178,7 @@ TEST_F(Debugger, BufferBlocksOfAThousandAndTwentyFourBytes)
         c.at += lengths[k];
     }
     EXPECT_EQ(c.at, reply.size());
+    Buffer_Delete(index);
 }
 
 TEST_F(Debugger, ABundleAnswersEachItemInTurn)

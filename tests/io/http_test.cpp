@@ -368,8 +368,11 @@ TEST_F(HttpTest, ALargeBodyBecomesTheResultTextWithoutBeingCopied)
     }
     ASSERT_TRUE(text.Is(RValueKind::String));
     EXPECT_EQ(std::string(RValue_GetTextOrEmpty(&text)), body.substr(0, body.size() / 2));
-    // The string holds the data block itself, cut to the text.
+    // The string holds the data block itself, cut to the text. The engine's allocator cuts a
+    // block in place; the C++ runtime's (the sanitizer builds) may move it as it shrinks.
+#if !defined(KILNARY_SYSTEM_ALLOCATOR)
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(text.str->m_text), block);
+#endif
     free_value(&text);
 }
 
