@@ -335,10 +335,12 @@ void Room_Start(int32_t index, bool first) {
         if (h.collision_rebuild) h.collision_rebuild(true);
     } else {
         room = new CRoom();
-        room->InstantiateFromDefinition(Room_AtIndex(index), false, true);
-        room->name = Room_GetName(index);
+        // Held before its instances are made: an error that ends the game while they are made
+        // leaves the room to the shutdown that frees the running rooms.
         if (index >= 0) g_run.running[size_t(index)] = room;
         else g_run.loose = room;
+        room->InstantiateFromDefinition(Room_AtIndex(index), false, true);
+        room->name = Room_GetName(index);
         Runner_SetCurrentRoom(room);
     }
 

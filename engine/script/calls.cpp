@@ -182,7 +182,9 @@ bool service_script_exists(int32_t index) { return Script_Exists(index); }
 
 void make_method_hook(RValue* out, CInstance*, CInstance*, double function_index)
 {
-    MakeMethodValue(out, std::isfinite(function_index) ? int32_t(function_index) : -1, nullptr);
+    // A NaN or a number past int32 names no function.
+    const bool named = function_index >= -2147483648.0 && function_index <= 2147483647.0;
+    MakeMethodValue(out, named ? int32_t(function_index) : -1, nullptr);
 }
 
 } // namespace
