@@ -12,13 +12,15 @@ uint32_t channel(uint32_t colour, int shift) { return (colour >> shift) & 0xFF; 
 // a half-way blend of 0 and 255 lands on 128.
 int64_t round_even(float v) { return std::llrint(v); }
 
-float clamp255(float v) { return std::min(std::max(v, 0.0f), 255.0f); }
+// NaN clamps to 0.
+float clamp255(float v) { return v > 0.0f ? std::min(v, 255.0f) : 0.0f; }
 
 }  // namespace
 
+// NaN counts as 0.
 int32_t Colour_UnitToByte(float x)
 {
-    const float c = std::min(std::max(x, 0.0f), 1.0f);
+    const float c = x > 0.0f ? std::min(x, 1.0f) : 0.0f;
     return int32_t(c * 255.0f);
 }
 

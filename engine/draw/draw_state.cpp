@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/draw/colour.h"
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/texture.h"
 
@@ -56,9 +57,9 @@ void ensure_tables()
 uint32_t quad_alpha_byte(float alpha)
 {
     const float scaled = alpha * 255.0f;
-    if (scaled < 0.0f) return 0;
-    const int64_t a = int64_t(scaled);
-    return a >= 256 ? 255u : uint32_t(a);
+    if (!(scaled > 0.0f)) return 0;  // NaN too
+    if (scaled >= 256.0f) return 255u;
+    return uint32_t(scaled);
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ void Draw_SetColour(uint32_t colour) { S().colour = S().alpha << 24 | (colour & 
 void Draw_SetAlpha(float alpha)
 {
     DrawState& s = S();
-    s.alpha = uint32_t(std::min(std::max(alpha, 0.0f), 1.0f) * 255.0f);
+    s.alpha = uint32_t(Colour_UnitToByte(alpha));
     s.colour = s.alpha << 24 | (s.colour & 0xFFFFFF);
 }
 
@@ -142,7 +143,7 @@ void Draw_Clear(uint32_t colour)
 
 void Draw_ClearAlpha(uint32_t colour, float alpha)
 {
-    const uint32_t a = uint32_t(std::min(std::max(alpha, 0.0f), 1.0f) * 255.0f);
+    const uint32_t a = uint32_t(Colour_UnitToByte(alpha));
     Draw_Clear(a << 24 | (colour & 0xFFFFFF));
 }
 

@@ -157,7 +157,8 @@ bool TPE_DrawTiled(TPE* entry, float xorigin, float yorigin, float x, float y, f
     const gfx::CullBounds view = gfx::Graphics_GetCullBounds();
     const float step_x = float(entry->boundingWidth) * std::fabs(xscale);
     const float step_y = float(entry->boundingHeight) * std::fabs(yscale);
-    if (step_x <= 0.0f || step_y <= 0.0f) return false;
+    // A NaN or infinite scale tiles nothing.
+    if (!(step_x > 0.0f && step_y > 0.0f) || !std::isfinite(step_x) || !std::isfinite(step_y)) return false;
     float covered_w = step_x, covered_h = step_y;
     if (tile_h) {
         covered_w = ((view.right - view.left + step_x - 1.0f) / step_x + 2.0f) * step_x;
@@ -167,8 +168,10 @@ bool TPE_DrawTiled(TPE* entry, float xorigin, float yorigin, float x, float y, f
         covered_h = ((view.bottom - view.top + step_y - 1.0f) / step_y + 2.0f) * step_y;
         y = std::fmod(y - view.top, step_y) + view.top - step_y;
     }
-    const int32_t columns = int32_t(covered_w / step_x), rows = int32_t(covered_h / step_y);
-    if (columns <= 0 || rows <= 0) return true;
+    // A view that is not finite, or steps so small that the counts pass int32, draws nothing.
+    const float columns_f = covered_w / step_x, rows_f = covered_h / step_y;
+    if (!(columns_f >= 1.0f && rows_f >= 1.0f && columns_f < 2147483648.0f && rows_f < 2147483648.0f)) return true;
+    const int32_t columns = int32_t(columns_f), rows = int32_t(rows_f);
 
     uint32_t c[4];
     Draw_GetQuadColours(colour, alpha, c);

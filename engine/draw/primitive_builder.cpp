@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/errors.h"
+#include "engine/draw/colour.h"
 #include "engine/draw/draw_state.h"
 #include "engine/draw/draw_vertex.h"
 #include "engine/draw/texture_page.h"
@@ -43,7 +44,7 @@ void append(float x, float y, uint32_t colour, float u, float v)
 
 uint32_t colour_with_alpha(uint32_t colour, float alpha)
 {
-    const uint32_t a = uint32_t(std::min(std::max(alpha, 0.0f), 1.0f) * 255.0f);
+    const uint32_t a = uint32_t(Colour_UnitToByte(alpha));
     return a << 24 | (colour & 0xFFFFFF);
 }
 

@@ -2,6 +2,7 @@
 // the interaction group.
 #include <cstdint>
 
+#include "engine/core/conversion.h"
 #include "engine/core/rvalue.h"
 #include "engine/input/gestures.h"
 #include "engine/script/builtin_rows.h"
@@ -14,7 +15,7 @@ template <int64_t GestureSettings::*Field>
 void F_SetTime(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     PaddedArgs a(argc, args, 1);
-    Gesture_Settings().*Field = int64_t(QJGR(a.get(), 0) * 1000000.0);
+    Gesture_Settings().*Field = TruncToInt64(QJGR(a.get(), 0) * 1000000.0);
 }
 
 template <int64_t GestureSettings::*Field>

@@ -407,14 +407,14 @@ void F_EmitterBurst(RValue&, CInstance*, CInstance*, int, Args a)
     const int32_t ps = ps_arg(a, 0);
     const int32_t em = em_arg(a, 1, ps);
     const int32_t t = pt_arg(a, 2);
-    ParticleEmitter_Burst(ps, em, t, float(int32_t(QJGF(a, 3))));
+    ParticleEmitter_Burst(ps, em, t, float(TruncToInt32(QJGF(a, 3))));
 }
 void F_EmitterStream(RValue&, CInstance*, CInstance*, int, Args a)
 {
     const int32_t ps = ps_arg(a, 0);
     const int32_t em = em_arg(a, 1, ps);
     const int32_t t = pt_arg(a, 2);
-    ParticleEmitter_SetStream(ps, em, t, float(int32_t(QJGF(a, 3))));
+    ParticleEmitter_SetStream(ps, em, t, float(TruncToInt32(QJGF(a, 3))));
 }
 template <void (*Set)(int32_t, int32_t, double, double, int32_t)>
 void F_EmitterTime(RValue&, CInstance*, CInstance*, int, Args a)

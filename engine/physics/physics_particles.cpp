@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/conversion.h"
 #include "engine/core/ibuffer.h"
 #include "engine/core/rvalue.h"
 #include "engine/physics/physics_internal.h"
@@ -17,7 +18,7 @@ void colour_bytes(int32_t colour, float alpha, uint8_t out[4])
     out[0] = uint8_t(colour & 0xFF);
     out[1] = uint8_t((colour >> 8) & 0xFF);
     out[2] = uint8_t((colour >> 16) & 0xFF);
-    out[3] = uint8_t(int32_t(alpha * 255.0f) & 0xFF);
+    out[3] = uint8_t(TruncToInt32(alpha * 255.0f) & 0xFF);
 }
 
 bool in_range(const LiquidSystem& l, int32_t index) { return index >= 0 && index < l.Count(); }

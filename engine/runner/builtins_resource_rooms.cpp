@@ -421,7 +421,7 @@ void F_RoomInstanceAdd(RValue& r, CInstance*, CInstance*, int argc, RValue* args
 {
     Args a(argc, args, 4);
     CRoom* room = room_arg(a.get(), 0);
-    value_from_ref(&r, k_RefInstance, room ? room->AddInstanceDefinition(int32_t(a.f(1)), int32_t(a.f(2)), a.i(3)) : -1);
+    value_from_ref(&r, k_RefInstance, room ? room->AddInstanceDefinition(TruncToInt32(a.f(1)), TruncToInt32(a.f(2)), a.i(3)) : -1);
 }
 
 void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int argc, RValue* args)

@@ -42,7 +42,8 @@ int32_t target_number(const RValue& v)
     case RValueKind::Int32: return v.v32;
     case RValueKind::Int64: return int32_t(v.v64);
     case RValueKind::Number:
-    case RValueKind::Bool: return std::isfinite(v.real) ? int32_t(std::trunc(v.real)) : k_TargetNoone;
+    case RValueKind::Bool:
+        return v.real > -2147483649.0 && v.real < 2147483648.0 ? int32_t(v.real) : k_TargetNoone;
     default: return k_TargetNoone;
     }
 }

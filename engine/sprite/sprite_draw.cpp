@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/console.h"
+#include "engine/core/conversion.h"
 #include "engine/core/errors.h"
 #include "engine/core/instance.h"
 #include "engine/draw/draw_state.h"
@@ -28,8 +29,8 @@ bool nine_slice_on(const CSprite* s)
     return s->nineSlice && h.nine_slice_enabled && h.nine_slice_enabled(s->nineSlice);
 }
 
-// floor(sub-image) wrapped into the frames.
-int32_t frame_of(const CSprite* s, float subimg) { return s->WrapFrame(int32_t(std::floor(subimg))); }
+// floor(sub-image) wrapped into the frames (a NaN or far sub-image truncates as the x86 does).
+int32_t frame_of(const CSprite* s, float subimg) { return s->WrapFrame(TruncToInt32(std::floor(subimg))); }
 
 void report(const CSprite* s, int number)
 {

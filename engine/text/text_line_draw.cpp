@@ -63,9 +63,9 @@ float line_width(CFontKN& font, const uint32_t* text, float xscale)
 
 uint32_t TextQuad_Colour(uint32_t colour, float alpha, int corner)
 {
-    int32_t a = int32_t(alpha * 255.0f);
-    if (a >= 256) a = 255;
-    if (a < 0) a = 0;
+    // Far alphas clamp before the cast; NaN counts as 0.
+    const float scaled = alpha * 255.0f;
+    const int32_t a = scaled >= 255.0f ? 255 : scaled > 0.0f ? int32_t(scaled) : 0;
     uint32_t c = (colour & 0xFFFFFF) | (uint32_t(a) << 24);
     if (TextHost_CornerIds()) c = (c & ~0x10001u) | uint32_t(corner & 1) | (uint32_t((corner >> 1) & 1) << 16);
     return c;
