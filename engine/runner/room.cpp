@@ -24,6 +24,7 @@ struct RoomListState {
     std::vector<std::string> names;
     std::vector<bool> named;  // false for an empty slot
     std::vector<int32_t> order;
+    std::vector<CRoom*> replaced;  // definitions room_assign replaced, kept until the list goes
 };
 RoomListState g_list;
 
@@ -301,7 +302,9 @@ bool CRoom::LoadFromChunk(DataReader& file, uint32_t at) {
 
 void Room_ClearAll() {
     for (CRoom* r : g_list.rooms) delete r;
+    for (CRoom* r : g_list.replaced) delete r;
     g_list.rooms.clear();
+    g_list.replaced.clear();
     g_list.names.clear();
     g_list.named.clear();
     g_list.order.clear();
@@ -318,6 +321,8 @@ void Room_Load(ChunkContext& chunk) {
     uint32_t n = r.u32();
     if (!r.fits(n, 4)) return;
     for (CRoom* room : g_list.rooms) delete room;
+    for (CRoom* room : g_list.replaced) delete room;
+    g_list.replaced.clear();
     g_list.rooms.assign(n, nullptr);
     g_list.names.assign(n, std::string());
     g_list.named.assign(n, false);
@@ -411,9 +416,11 @@ int32_t Room_Duplicate(int32_t index) {
 bool Room_Assign(int32_t index, int32_t source_index) {
     CRoom* source = Room_AtIndex(source_index);
     if (!Room_Exists(index) || source == nullptr) return false;
-    // The old room is left to whoever still holds it (it may be running).
+    // The old definition is kept until the room list goes: whoever still holds it (a room
+    // being made from it) reads it safely.
     CRoom* room = new CRoom();
     room->name = g_list.rooms[size_t(index)]->name;
+    g_list.replaced.push_back(g_list.rooms[size_t(index)]);
     g_list.rooms[size_t(index)] = room;
     room->InstantiateFromDefinition(source, false, true);
     return true;
