@@ -270,8 +270,10 @@ protected:
 
 TEST_F(TradeSlots, AStackOfTheCurrencyLightsTheSlotAndPaysThePriceFromItsTop)
 {
-    const Value hub = slot("cTradeHubSlot", 3);
+    // The slot made after the stardrops steps after them: the carried stack has followed the pointer
+    // in its own step before the slot moves the change down.
     const std::vector<Value> drops = stack(5, "cStardrop", 3600, 2900);
+    const Value hub = slot("cTradeHubSlot", 3);
     game->step(3);
     carry_to_slot();
     ASSERT_EQ(global("grabbedCardID").real(), drops.front().real());
@@ -399,28 +401,33 @@ TEST_F(TradeSlots, ShiftAndInteractOnASlotBuyWithStardropsFromTheBoard)
 
 // ---- the autosorter and shedding ----
 
+// A stack lists its bottom card first and the others in the order the cards are visited, the
+// newest first: the mana, made before the crystals and laid on top of them, comes after them.
 TEST_F(SpecialCards, AnAutosorterStoresOneKeyAFrameInANexusChest)
 {
     const Value first = make("cNexusChest", 4600, 2600);
     const Value second = make("cNexusChest", 5000, 2600);
+    const Value mana = make("cMana", 3000, 3500);
     const Value sorter = make("cAutosorter", 3600, 2900);
     const std::vector<Value> crystals = stack(3, "cCrystal", 3600, 2900, sorter);
-    const Value mana = make("cMana", 3600, 2900 + 41 * 4, crystals.back());
+    set(mana, "state", Value("stacked"));
+    set(mana, "cardBelow", crystals.back());
+    for (const Value& c : {sorter, crystals[0], crystals[1], crystals[2], mana}) set(c, "cardTop", mana);
     int frames = 0;
-    while (exists(crystals[0]) && frames < 10) {
+    while (exists(crystals[0]) && exists(crystals[1]) && exists(crystals[2]) && frames < 10) {
         game->step(1);
         ++frames;
     }
     for (const Value& c : crystals) EXPECT_FALSE(exists(c)) << "the three go in one frame";
     EXPECT_TRUE(exists(mana)) << "the mana waits for a later frame";
-    // Of two empty chests the one visited last takes them.
-    EXPECT_EQ(text(second, "storageChestContains"), "cCrystal");
-    EXPECT_EQ(num(second, "storageChestContainsCount"), 3);
-    EXPECT_EQ(text(first, "storageChestContains"), "");
+    // Of two empty chests the one visited last takes them: the cards are visited newest first.
+    EXPECT_EQ(text(first, "storageChestContains"), "cCrystal");
+    EXPECT_EQ(num(first, "storageChestContainsCount"), 3);
+    EXPECT_EQ(text(second, "storageChestContains"), "");
     game->step(3);
     EXPECT_FALSE(exists(mana));
-    EXPECT_EQ(text(first, "storageChestContains"), "cMana");
-    EXPECT_EQ(num(first, "storageChestContainsCount"), 1);
+    EXPECT_EQ(text(second, "storageChestContains"), "cMana");
+    EXPECT_EQ(num(second, "storageChestContainsCount"), 1);
     EXPECT_EQ(num(sorter, "cardTop"), sorter.real()) << "the sorter is left alone";
 }
 
@@ -434,18 +441,23 @@ TEST_F(SpecialCards, AChestHoldingTheKeyIsFilledFirstThenAnEmptyOneTakesTheRest)
     set(holding, "storageChestContainsCount", Value(capacity - 1));
     const Value sorter = make("cAutosorter", 3600, 2900);
     const std::vector<Value> crystals = stack(5, "cCrystal", 3600, 2900, sorter);
+    const auto left = [&] {
+        int n = 0;
+        for (const Value& c : crystals) n += exists(c) ? 1 : 0;
+        return n;
+    };
     int frames = 0;
-    while (exists(crystals[0]) && frames < 10) {
+    while (left() == 5 && frames < 10) {
         game->step(1);
         ++frames;
     }
     EXPECT_EQ(num(holding, "storageChestContainsCount"), capacity);
     EXPECT_EQ(num(empty, "storageChestContainsCount"), 0) << "one went in and the holding chest is full";
-    for (int i = 1; i < 5; ++i) EXPECT_TRUE(exists(crystals[size_t(i)])) << i;
+    EXPECT_EQ(left(), 4);
     game->step(1);
     EXPECT_EQ(num(empty, "storageChestContainsCount"), 4);
     EXPECT_EQ(text(empty, "storageChestContains"), "cCrystal");
-    for (const Value& c : crystals) EXPECT_FALSE(exists(c));
+    EXPECT_EQ(left(), 0);
 }
 
 TEST_F(SpecialCards, AnAutosorterWithoutAChestOrWithOnlyCorpsesStoresNothing)
@@ -485,12 +497,11 @@ TEST_F(SpecialCards, AWatchtowerSendsAWitchCardOntoALoneEnemy)
     const struct Case {
         const char* what;
         const char* tower;
-        bool witch;
-        bool sent;  // the witch card is sent (else nothing leaves)
+        bool familiar, witch;
     } cases[] = {
-        {"a watchtower with the witch", "cWatchtower", true, true},
+        {"a watchtower with the witch", "cWatchtower", false, true},
         {"a chaos watchtower with a familiar and the witch", "cChaosWatchtower", true, true},
-        {"a chaos watchtower with only a familiar", "cChaosWatchtower", false, false},
+        {"a chaos watchtower with only a familiar", "cChaosWatchtower", true, false},
     };
     const Value witch = make("cWitch", 5200, 3400);
     game->step(2);
@@ -499,36 +510,37 @@ TEST_F(SpecialCards, AWatchtowerSendsAWitchCardOntoALoneEnemy)
         SCOPED_TRACE(c.what);
         const Value enemy = make("cVoidling", 4400, 2900);
         const Value tower = make(c.tower, 3400, 2900);
-        const Value familiar = make("cFamiliarScout", 3400, 2941, tower);
+        Value familiar;
+        if (c.familiar) familiar = make("cFamiliarScout", 3400, 2941, tower);
         game->step(2);
         if (c.witch) {
-            // The witch laid on the familiar, the stack's new top.
+            // The witch laid on the stack as its new top.
             set(witch, "x", Value(3400));
-            set(witch, "y", Value(2982));
+            set(witch, "y", Value(c.familiar ? 2982 : 2941));
             set(witch, "state", Value("stacked"));
-            set(witch, "cardBelow", familiar);
-            for (const Value& card : {tower, familiar, witch}) set(card, "cardTop", witch);
+            set(witch, "cardBelow", c.familiar ? familiar : tower);
+            for (const Value& card : {tower, familiar, witch})
+                if (!card.is_undefined()) set(card, "cardTop", witch);
         }
         int frames = 0;
-        const Value expected = c.witch ? witch : familiar;
         while (num(enemy, "cardTop") == enemy.real() && frames < 60) {
             game->step(1);
             ++frames;
         }
-        if (c.sent) {
+        if (c.witch) {
             ASSERT_LT(frames, 60);
-            EXPECT_EQ(num(expected, "cardBelow"), enemy.real());
-            EXPECT_EQ(text(expected, "state"), "stacked");
-            EXPECT_EQ(num(enemy, "cardTop"), expected.real()) << "the witch card is the enemy's top";
-            EXPECT_EQ(num(familiar, "cardTop"), familiar.real()) << "the tower's stack closes up";
+            EXPECT_EQ(num(witch, "cardBelow"), enemy.real());
+            EXPECT_EQ(text(witch, "state"), "stacked");
+            EXPECT_EQ(num(enemy, "cardTop"), witch.real()) << "the witch card is the enemy's top";
+            const Value left_top = c.familiar ? familiar : tower;
+            EXPECT_EQ(num(tower, "cardTop"), left_top.real()) << "the tower's stack closes up";
             EXPECT_EQ(num(tower, "timer"), -1);
         } else {
             EXPECT_EQ(num(enemy, "cardTop"), enemy.real());
             EXPECT_EQ(num(familiar, "cardBelow"), tower.real());
         }
-        Call(s(), "instance_destroy", {enemy});
-        Call(s(), "instance_destroy", {tower});
-        Call(s(), "instance_destroy", {familiar});
+        for (const Value& card : {enemy, tower, familiar})
+            if (!card.is_undefined()) Call(s(), "instance_destroy", {card});
         set(witch, "state", Value("placed"));
         set(witch, "cardBelow", Value(-4));
         set(witch, "cardTop", witch);
@@ -766,8 +778,8 @@ TEST_F(SpecialCards, TheFirstAndSecondKingsKeepTheirBonusHazeAndPings)
     game->step(1);
     const Value haze = var(second, "hazeID");
     ASSERT_TRUE(exists(haze));
-    EXPECT_EQ(num(haze, "image_xscale"), 9.2);
-    EXPECT_EQ(num(haze, "image_yscale"), 2);
+    EXPECT_NEAR(num(haze, "image_xscale"), 9.2, 1e-6);
+    EXPECT_NEAR(num(haze, "image_yscale"), 2, 1e-6);
     EXPECT_EQ(count(object::oHaze), hazes + 1);
     // A ping every voidKingPingTimerSet + 1 frames.
     int pings = 0;
@@ -846,18 +858,16 @@ TEST_F(SpecialCards, ASlottedRecordPlaysItsTrackAndFallsBackToABoardTrackWhenSwi
     game->step(1);
     EXPECT_EQ(num(jukebox, "villageSlotsMax"), num(jukebox, "villageSlots")) << "the maximum follows";
 
+    // A record has no production switch of its own: its card keeps production on, and it stops
+    // when it leaves its slot.
     const Value record = make("cRecordChef", 3000, 3400);
-    set(record, "productionToggled", Value(false));
-    slot_in(record, slots[0]);
-    game->step(2);
-    EXPECT_EQ(global("playingRecordID").real(), -1) << "switched off, it does not start";
-
     size_t audio = game->audio_log().size();
-    set(record, "productionToggled", Value(true));
+    slot_in(record, slots[0]);
     game->step(1);
     EXPECT_EQ(global("playingRecordID").real(), record.real());
     EXPECT_TRUE(played(audio, sound::musChef));
     EXPECT_TRUE(var(music(), "loop").truthy());
+    EXPECT_TRUE(var(record, "productionToggled").truthy()) << "the music's stop switched it off; it is on again";
     EXPECT_FALSE(global("voidKingMusic").truthy());
 
     const int board_tracks[] = {sound::musCuriousCoven, sound::musHeartfeltIncantation, sound::musCelestial,
@@ -865,17 +875,22 @@ TEST_F(SpecialCards, ASlottedRecordPlaysItsTrackAndFallsBackToABoardTrackWhenSwi
     const struct Case {
         const char* what;
         int blocker;  // an object whose presence keeps the music, or -1
-    } cases[] = {{"on the board", -1}, {"on the game-over screen", object::oGameOver},
-                 {"after the game-over", object::oGameOverOccured}};
+    } cases[] = {{"on the board", -1},
+                 {"on the game-over screen", object::oGameOver},
+                 {"after the game-over", object::oGameOverOccured},
+                 {"during a room transition", object::oRoomTransition}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        set(record, "productionToggled", Value(true));
+        slot_in(record, slots[0]);
         game->step(2);
         ASSERT_EQ(global("playingRecordID").real(), record.real());
         Value blocker;
         if (c.blocker != -1) blocker = cards_fixture::MakeInstance(s(), c.blocker, 0, 0);
         audio = game->audio_log().size();
-        set(record, "productionToggled", Value(false));
+        set(record, "buildingSlotID", Value(-1));
+        set(slots[0], "slottedBuildingID", Value(-1));
+        set(record, "x", Value(3000));
+        set(record, "y", Value(3400));
         game->step(1);
         EXPECT_EQ(global("playingRecordID").real(), -1);
         EXPECT_FALSE(var(music(), "loop").truthy());
@@ -884,6 +899,7 @@ TEST_F(SpecialCards, ASlottedRecordPlaysItsTrackAndFallsBackToABoardTrackWhenSwi
             if (played(audio, track)) ++switched;
         EXPECT_EQ(switched, c.blocker == -1 ? 1 : 0);
         if (c.blocker != -1) Call(s(), "instance_destroy", {blocker});
+        game->step(1);
     }
 }
 
