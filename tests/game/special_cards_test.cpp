@@ -243,6 +243,26 @@ TEST_F(SpecialCards, BanishmentDestroysAnUnsellableStackUnpaidAndOnlyWithTheWond
     EXPECT_EQ(made_since(mark, "cStardrop").size(), 2u);
 }
 
+TEST_F(SpecialCards, ADeveloperBuildStrengthensACardOnShiftAndInteract)
+{
+    const Value forest = make("cForest", 3600, 2900);
+    game->step(2);
+    for (bool dev : {false, true}) {
+        SCOPED_TRACE(dev ? "developer build" : "shipped");
+        set_global("devBuild", Value(dev));
+        const double hp = num(forest, "currentHP"), bonus = num(forest, "attackBonus");
+        point(3600, 2950);
+        game->key_down(k_shift);
+        game->mouse_button(k_left, true);
+        game->step(1);
+        game->mouse_button(k_left, false);
+        game->key_up(k_shift);
+        game->step(2);
+        EXPECT_EQ(num(forest, "currentHP"), hp + (dev ? 1 : 0));
+        EXPECT_EQ(num(forest, "attackBonus"), bonus + (dev ? 10 : 0));
+    }
+}
+
 // ---- trade and shop slots ----
 
 class TradeSlots : public SpecialCards {
@@ -397,6 +417,28 @@ TEST_F(TradeSlots, ShiftAndInteractOnASlotBuyWithStardropsFromTheBoard)
     EXPECT_EQ(made_since(mark, "cCrystal").size(), 2u);
     EXPECT_EQ(cards_of("cStardrop"), 1) << "three of the four were spent";
     (void)a, (void)b, (void)c, (void)d;
+}
+
+TEST_F(TradeSlots, TheChaosGatewayTakesItsSkullsAndOpensASpellChoiceForTheWitch)
+{
+    const Value witch = make("cWitch", 5200, 3600);
+    set_global("chaosGatewayCost", Value(2));
+    const std::vector<Value> skulls = stack(2, "cChaosSkull", 3600, 2900);
+    const Value gateway = slot("cChaosGatewaySlot", -1);
+    game->step(3);
+    ASSERT_EQ(global("witchCard").real(), witch.real());
+    carry_to_slot();
+    EXPECT_TRUE(var(gateway, "highlight").truthy());
+    game->mouse_button(k_left, false);
+    game->step(1);
+    for (const Value& skull : skulls) EXPECT_FALSE(exists(skull));
+    ASSERT_EQ(count(object::oSpellChoice), 1);
+    const Value choice = Call(s(), "instance_find", {Value(object::oSpellChoice), Value(0)});
+    EXPECT_EQ(num(choice, "origin"), witch.real());
+    EXPECT_TRUE(var(choice, "chaosGateway").truthy());
+    EXPECT_EQ(num(choice, "purchaseCost"), 3);
+    EXPECT_EQ(num(witch, "soldPotionX"), num(gateway, "x"));
+    EXPECT_EQ(num(witch, "soldPotionY"), num(gateway, "y"));
 }
 
 // ---- the autosorter and shedding ----
@@ -572,6 +614,17 @@ TEST_F(SpecialCards, AMysticWorkflowFamiliarGoesToTheLastFreeSourceAfterItsCount
     EXPECT_GE(frames, 3) << "its countdown of 2 runs first";
     EXPECT_EQ(num(familiar, "cardBelow"), far.real()) << "the source listed last";
     EXPECT_EQ(num(near, "cardTop"), near.real());
+
+    // The scout does not count down, and goes to the source left free.
+    const Value scout = make("cFamiliarScout", 3600, 3600);
+    frames = 0;
+    while (text(scout, "state") == "placed" && frames < 30) {
+        game->step(1);
+        ++frames;
+    }
+    ASSERT_EQ(text(scout, "state"), "stacked");
+    EXPECT_LE(frames, 2);
+    EXPECT_EQ(num(scout, "cardBelow"), near.real());
 }
 
 // ---- the Temple of Rites ----
@@ -633,6 +686,57 @@ TEST_F(Temple, ARiteOfCourageGivesFamiliarsAttackForADayAndClosesTheTempleForThr
     EXPECT_FALSE(global("riteOfCourageActive").truthy());
     EXPECT_EQ(num(other, "attackBonus"), bonus);
     EXPECT_TRUE(var(temple, "villageCollapsed").truthy()) << "still closed";
+}
+
+TEST_F(Temple, EachRiteHasItsEffect)
+{
+    const Value other = make("cFamiliarWarrior", 5000, 3500);
+    game->step(2);
+    set(other, "hp", Value(10));
+    const struct Case {
+        const char* rite;
+        const char* made;  // a card the rite makes, with how many
+        size_t made_count;
+        const char* flag;  // a global the rite raises
+    } cases[] = {
+        {"cRiteOfIron", nullptr, 0, nullptr},
+        {"cRiteOfRescue", nullptr, 0, nullptr},
+        {"cRiteOfWealth", "cStardrop", 20, nullptr},
+        {"cRiteOfAbundance", nullptr, 0, "riteOfAbundanceActive"},
+        {"cRiteOfTheNewMoon", "cSummonVoid", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rite);
+        set(other, "armor", Value(0));
+        set(other, "armorCap", Value(5));
+        set(other, "currentHP", Value(num(other, "hp") - 3));
+        const double hp_before = num(other, "currentHP");
+        const int circles = count(object::oSpellCircle);
+        const size_t mark = g_made.size();
+        const size_t audio = game->audio_log().size();
+        const std::vector<Value> cards = fill(c.rite, "cFamiliarScout", "cBone");
+        ASSERT_TRUE(var(temple, "villageCollapsed").truthy());
+        EXPECT_TRUE(played(audio, sound::sndRite));
+        const std::string rite = c.rite;
+        EXPECT_EQ(num(other, "armor"), rite == "cRiteOfIron" ? 1 : 0);
+        if (rite == "cRiteOfRescue") {
+            EXPECT_EQ(num(other, "currentHP"), hp_before + 2);
+            EXPECT_GT(count(object::oSpellCircle), circles);
+            EXPECT_TRUE(played(audio, sound::sndHeal));
+        } else {
+            EXPECT_EQ(num(other, "currentHP"), hp_before);
+        }
+        if (c.made != nullptr) {
+            EXPECT_EQ(made_since(mark, c.made).size(), c.made_count);
+        }
+        if (c.flag != nullptr) {
+            EXPECT_TRUE(global(c.flag).truthy());
+        }
+        for (const char* k : {"cStardrop", "cSummonVoid"})
+            for (const Value& card : all_of(k)) Call(s(), "instance_destroy", {card});
+        Call(s(), "instance_destroy", {cards[0]});
+        reopen();
+    }
 }
 
 TEST_F(Temple, TheAcceleratedRitesCloseTheTempleForTwoDays)
