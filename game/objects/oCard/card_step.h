@@ -63,6 +63,9 @@ void sale_and_banishment(knl::Frame& f);
 // Stage 15: the rules of a placed card (magnets, watchtowers, the autosorter, Mystic Workflow
 // familiars, shedding), ending with the trade and shop slots.
 void placed_rules(knl::Frame& f, Run& run);
+// Takes the card out of a stack's list of card ids (a card's stackCardIDs), when it is listed
+// there and the list still exists.
+void unlist(const knl::Value& list, const knl::Value& card);
 void trade_slot(knl::Frame& f, Run& run);
 
 // Stage 16: dragging and dropping.

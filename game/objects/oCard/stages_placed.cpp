@@ -50,6 +50,7 @@ using card_step::exists;
 using card_step::in_keys;
 using card_step::length;
 using card_step::truthy;
+using card_step::unlist;
 
 bool alone(const Value& card) { return card[cardTop] == card; }
 
@@ -72,20 +73,11 @@ void recipe_forgotten(Frame& f)
     f[timer] = -1;
 }
 
-// Takes the card out of the list of the stack `holder` collected, when it is listed there.
-void unlist(const Value& holder, const Value& card)
-{
-    const Value list = holder[stackCardIDs];
-    if (!ds_exists(list, ds_type_list).truthy()) return;
-    const Value at = ds_list_find_index(list, card);
-    if (at != -1) ds_list_delete(list, at);
-}
-
 // Closes the gap a card left in the stack of `holder` (its bottom card, or the card itself when it
 // lay alone): the rest is linked again on the holder, which searches its recipe anew.
 void unlink(Frame& f, const Value& holder, const Value& card)
 {
-    unlist(holder, card);
+    unlist(holder[stackCardIDs], card);
     With(holder, [&] {
         restack();
         recipe_forgotten(f);
@@ -245,7 +237,7 @@ void shed(Frame& f)
             f[cardBelow] = noone.number;
             f[buildingSlotID] = -1;
         }
-        unlist(me, f[id]);
+        unlist(me[stackCardIDs], f[id]);
         recipe_forgotten(f);
     };
     const Value stack = f[cardsInStack];
@@ -269,6 +261,13 @@ void shed(Frame& f)
 } // namespace
 
 namespace card_step {
+
+void unlist(const Value& list, const Value& card)
+{
+    if (!ds_exists(list, ds_type_list).truthy()) return;
+    const Value at = ds_list_find_index(list, card);
+    if (at != -1) ds_list_delete(list, at);
+}
 
 // Stage 15 (the guard holds the placed state), its rules in their order.
 void placed_rules(Frame& f, Run& run)

@@ -39,11 +39,8 @@ Fn card_find{"card_find"};
 Fn clamp{"clamp"};
 Fn irandom{"irandom"};
 Fn random{"random"};
-Fn ds_exists{"ds_exists"};
 Fn ds_list_size{"ds_list_size"};
 Fn ds_list_find_value{"ds_list_find_value"};
-Fn ds_list_find_index{"ds_list_find_index"};
-Fn ds_list_delete{"ds_list_delete"};
 Fn show_debug_message{"show_debug_message"};
 
 namespace object = knl_asset::object;
@@ -177,11 +174,7 @@ void leave_slot(Frame& f, const Value& card, bool sacrificed, bool wounded)
         if (sacrificed) {
             if (wounded) f[currentHP] = 0;
             instance_destroy();
-            const Value list = f[stackCardIDs];
-            if (ds_exists(list, ds_type_list).truthy()) {
-                const Value at = ds_list_find_index(list, f[id]);
-                if (at != -1) ds_list_delete(list, at);
-            }
+            card_step::unlist(f[stackCardIDs], f[id]);
         }
         restack();
     });
