@@ -56,6 +56,18 @@ bool hovered(knl::Frame& f, Run& run);
 void hover_input(knl::Frame& f, Run& run);
 void lift_reset(knl::Frame& f, Run& run);
 
+// Stage 13, after the hovered card's own actions: the sale, the banishment and the developer
+// shortcuts.
+void sale_and_banishment(knl::Frame& f);
+
+// Stage 15: the rules of a placed card (magnets, watchtowers, the autosorter, Mystic Workflow
+// familiars, shedding), ending with the trade and shop slots.
+void placed_rules(knl::Frame& f, Run& run);
+// Takes the card out of a stack's list of card ids (a card's stackCardIDs), when it is listed
+// there and the list still exists.
+void unlist(const knl::Value& list, const knl::Value& card);
+void trade_slot(knl::Frame& f, Run& run);
+
 // Stage 16: dragging and dropping.
 void drag(knl::Frame& f, Run& run);
 
@@ -86,6 +98,11 @@ bool renaming_done(knl::Frame& f, Run& run);
 void renaming_finish(knl::Frame& f, Run& run);
 void perma_lock_check(knl::Frame& f, Run& run);
 
+// Stages 3 to 5: the void kings, the faerie warlord and the void infection.
+void void_king_rules(knl::Frame& f, Run& run);
+void faerie_warlord(knl::Frame& f, Run& run);
+void void_infection(knl::Frame& f, Run& run);
+
 // Stage 8: a loaded card's countdown, then its restore.
 void restore_loaded(knl::Frame& f, Run& run);
 
@@ -111,6 +128,10 @@ void land_value(knl::Frame& f, Run& run);
 // Storage chests: the full special chests open (34), the ordinary ones' capacity (39).
 void open_full_chest(knl::Frame& f, Run& run);
 void chest_capacity(knl::Frame& f, Run& run);
+
+// Stage 33: records and the jukebox; stage 41: the Temple of Rites.
+void records_and_jukebox(knl::Frame& f, Run& run);
+void temple_of_rites(knl::Frame& f, Run& run);
 
 // Stage 44: the tutorial triggers.
 void tutorial_triggers(knl::Frame& f, Run& run);

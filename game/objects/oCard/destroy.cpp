@@ -5,6 +5,7 @@
 // two lists to be freed. Cards this event makes or destroys run their own events at once,
 // inside this one.
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_step.h"
 #include "game/objects/rising_spark.h"
 #include "knl_assets.h"
 
@@ -57,8 +58,6 @@ Fn text_box_tutorial{"text_box_tutorial"};
 Fn instance_create_layer{"instance_create_layer"};
 Fn instance_exists{"instance_exists"};
 Fn instance_destroy{"instance_destroy"};
-Fn ds_list_find_index{"ds_list_find_index"};
-Fn ds_list_delete{"ds_list_delete"};
 Fn ds_list_size{"ds_list_size"};
 Fn ds_list_find_value{"ds_list_find_value"};
 Fn array_contains{"array_contains"};
@@ -79,12 +78,7 @@ bool key_is(Frame& f, const char* k) { return f[key] == k; }
 bool type_is(Frame& f, const char* t) { return f[type] == t; }
 bool listed(const Var& keys, Frame& f) { return array_contains(global[keys], f[key]).truthy(); }
 
-// Deletes the card's id from the list when it is there.
-void unlist(const Value& list, const Value& card)
-{
-    const Value at = ds_list_find_index(list, card);
-    if (at != -1) ds_list_delete(list, at);
-}
+using card_step::unlist;
 
 // The global id lists, each with the test a card passes to be kept in it.
 struct IdList {

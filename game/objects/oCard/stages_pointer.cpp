@@ -261,6 +261,7 @@ void hover_input(Frame& f, Run&)
     } else if (f[state] == "stacked") {
         stacked_actions(f);
     }
+    sale_and_banishment(f);
 }
 
 // Not hovered: a placed card drops back to the board at once.

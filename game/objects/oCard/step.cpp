@@ -76,13 +76,14 @@ const Stage k_stages[] = {
                         f[villageOutlineID] == -1;
              },
              card_step::village_outline, nullptr},
-    /* 3 */ {"void king rules", [](Frame& f, Run&) { return is_void_king(f); }, nullptr, nullptr},
-    /* 4 */ {"faerie warlord", [](Frame& f, Run&) { return is_key(f, "cFaerieWarlord"); }, nullptr, nullptr},
+    /* 3 */ {"void king rules", [](Frame& f, Run&) { return is_void_king(f); }, card_step::void_king_rules, nullptr},
+    /* 4 */ {"faerie warlord", [](Frame& f, Run&) { return is_key(f, "cFaerieWarlord"); }, card_step::faerie_warlord,
+             nullptr},
     /* 5 */ {"void infection",
              [](Frame& f, Run&) {
                  return is_key(f, "cVoidInfection") && instance_exists(object::oEndOfDay).truthy();
              },
-             nullptr, nullptr},
+             card_step::void_infection, nullptr},
     /* 6 */ {"renaming finish", card_step::renaming_done, card_step::renaming_finish, nullptr},
     /* 7 */ {"perma-lock check", [](Frame& f, Run&) { return !f[permaLockedChecked].get().truthy(); },
              card_step::perma_lock_check, nullptr},
@@ -96,7 +97,8 @@ const Stage k_stages[] = {
               [](Frame& f, Run&) { return f[cardTop] != f[cardTopPreviousUpdate]; }, card_step::top_change, nullptr},
     /* 13 */ {"pointer hover and input", card_step::hovered, card_step::hover_input, card_step::lift_reset},
     /* 14 */ {"lift and double-click timers", nullptr, card_step::lift_timers, nullptr},
-    /* 15 */ {"placed-card rules", [](Frame& f, Run&) { return is_state(f, "placed"); }, nullptr, nullptr},
+    /* 15 */ {"placed-card rules", [](Frame& f, Run&) { return is_state(f, "placed"); }, card_step::placed_rules,
+              nullptr},
     /* 16 */ {"dragging and dropping", [](Frame& f, Run&) { return is_state(f, "grabbed"); }, card_step::drag, nullptr},
     /* 17 */ {"stack spacing", nullptr, card_step::stack_spacing, nullptr},
     /* 18 */ {"following the card below", [](Frame& f, Run&) { return is_state(f, "stacked"); },
@@ -133,7 +135,7 @@ const Stage k_stages[] = {
                   return array_contains(global[recordCards], f[key]).truthy() || f[id] == global[playingRecordID] ||
                          is_key(f, "cJukebox");
               },
-              nullptr, nullptr},
+              card_step::records_and_jukebox, nullptr},
     /* 34 */ {"full storage chests",
               [](Frame& f, Run&) {
                   return array_contains(global[specialChestCards], f[key]).truthy() &&
@@ -163,7 +165,7 @@ const Stage k_stages[] = {
                   return is_key(f, "cTempleOfRites") && !is_state(f, "jump") && f[villageOutlineID] != -1 &&
                          f[templeSlotID1] != -1;
               },
-              nullptr, nullptr},
+              card_step::temple_of_rites, nullptr},
     /* 42 */ {"special cards", nullptr,
               [](Frame& f, Run& run) {
                   card_step::crisis_warnings(f, run);

@@ -3,6 +3,7 @@
 // then from the storage chests, and hands over what it sells; without enough currency the seller
 // jolts and a sound plays.
 #include "engine/script/knl/knl.h"
+#include "game/scripts/cards/card_purchase.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -116,6 +117,10 @@ void hand_over_from_button(Frame& f, const Value& cost)
     }
 }
 
+} // namespace
+
+namespace cards {
+
 void hand_over_from_slot(Frame& f)
 {
     const Value slot = f[key];
@@ -137,7 +142,7 @@ void hand_over_from_slot(Frame& f)
     }
 }
 
-} // namespace
+} // namespace cards
 
 // function auto_purchase(currency, cost) {
 //     if (count_resource_cards(currency, true) >= cost) {
@@ -228,7 +233,7 @@ KNL_SCRIPT(auto_purchase)
         With(ds_list_find_value(accessed, i), [&] { burst_effect(8, object::oSmoke, 0.5); });
 
     if (f[object_index] == object::oButtons) hand_over_from_button(f, cost);
-    if (f[object_index] == object::oCard) hand_over_from_slot(f);
+    if (f[object_index] == object::oCard) cards::hand_over_from_slot(f);
     drop_chest_list(f);
     return f.ret();
 }

@@ -1,0 +1,132 @@
+// oCard, Step: the trade and shop slots. A slot lights up while a stack of nothing but its currency,
+// at least its price high, is dragged; let go over the slot, the stack pays the price from its
+// top and the slot hands out its goods. Shift and the interact verb on a slot buy with currency
+// taken from the board and the chests instead.
+//
+// The payment happens in the frame the interact verb is let go: the cards step before oMouse,
+// whose step then ends the drag, so the dragged stack is still marked as held here.
+#include "engine/script/knl/knl.h"
+#include "game/game_verbs.h"
+#include "game/objects/oCard/card_step.h"
+#include "game/scripts/cards/card_purchase.h"
+#include "knl_assets.h"
+
+using namespace knl;
+
+namespace {
+
+Var id{"id"}, y{"y"}, key{"key"}, highlight{"highlight"}, tradeSlotValue{"tradeSlotValue"};
+Var cardTop{"cardTop"}, cardBelow{"cardBelow"}, cardsInStack{"cardsInStack"}, stackGrabbed{"stackGrabbed"};
+// Of the camera.
+Var mouse_vector_x{"mouse_vector_x"}, mouse_vector_y{"mouse_vector_y"};
+// Globals.
+Var grabbedCardID{"grabbedCardID"}, chaosGatewayCost{"chaosGatewayCost"};
+
+Fn position_meeting{"position_meeting"};
+Fn instance_destroy{"instance_destroy"};
+Fn input_check{"input_check"};
+Fn input_check_pressed{"input_check_pressed"};
+Fn keyboard_check{"keyboard_check"};
+Fn auto_purchase{"auto_purchase"};
+
+namespace object = knl_asset::object;
+const Value k_card = object::oCard;
+const Value k_camera = object::oCamera;
+const Value k_interact = int64_t(game::verb::INTERACT);
+
+// What is left of a dragged stack that paid more than the price drops this far.
+constexpr double k_change_drop = 10;
+
+using card_step::exists;
+using card_step::length;
+using card_step::truthy;
+
+// The slot's currency and price; false for a card that is no slot.
+bool price_of(Frame& f, Value& currency, Value& price)
+{
+    const Value k = f[key];
+    if (k == "cTradeHubSlot" || k == "cTraderSlot") {
+        currency = "cStardrop";
+        price = f[tradeSlotValue];
+    } else if (k == "cIngredientStoreSlot") {
+        currency = "cCookingToken";
+        price = f[tradeSlotValue];
+    } else if (k == "cChaosGatewaySlot") {
+        currency = "cChaosSkull";
+        price = global[chaosGatewayCost];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool pointer_on(Frame& f)
+{
+    return position_meeting(k_camera[mouse_vector_x], k_camera[mouse_vector_y], f[id]).truthy();
+}
+
+// Whether every card of the dragged stack is of the currency (a card gone pays nothing).
+bool all_currency(const Value& stack, const Value& currency)
+{
+    const int n = length(stack);
+    for (int i = 0; i < n; ++i) {
+        const Value card = stack.at(i);
+        if (!exists(card) || card[key] != currency) return false;
+    }
+    return true;
+}
+
+// The dragged stack pays the price from its top, one card a pass over the cards.
+void payment(Frame& f, const Value& price)
+{
+    Value paid = 0;
+    while (paid < price) {
+        bool paid_one = false;
+        With(k_card, [&]() -> bool {
+            if (!truthy(f[stackGrabbed]) || f[id] != f[cardTop]) return true;
+            if (f[cardBelow] == noone.number) {
+                global[grabbedCardID] = noone.number;
+            } else {
+                const Value me = f[id], below = f[cardBelow];
+                With(k_card, [&] {
+                    if (f[id] != me && f[cardTop] == me) f[cardTop] = below;
+                });
+            }
+            paid += 1;
+            paid_one = true;
+            instance_destroy();
+            return !(paid == price);
+        });
+        if (!paid_one) break;
+    }
+}
+
+} // namespace
+
+namespace card_step {
+
+void trade_slot(Frame& f, Run&)
+{
+    Value currency, price;
+    if (!price_of(f, currency, price)) return;
+
+    const Value grabbed = global[grabbedCardID];
+    if (grabbed != noone.number && exists(grabbed)) {
+        const Value stack = grabbed[cardsInStack];
+        if (all_currency(stack, currency) && Value(length(stack)) >= price) {
+            f[highlight] = true;
+            if (pointer_on(f) && !input_check(k_interact, Value(), Value()).truthy()) {
+                cards::hand_over_from_slot(f);
+                payment(f, price);
+                const Value left = global[grabbedCardID];
+                if (exists(left)) left[y] += k_change_drop;
+            }
+        }
+    }
+
+    if (pointer_on(f) && keyboard_check(vk_shift).truthy() &&
+        input_check_pressed(k_interact, Value(), Value()).truthy())
+        auto_purchase(currency, price);
+}
+
+} // namespace card_step
