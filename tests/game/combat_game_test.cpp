@@ -282,6 +282,67 @@ TEST_F(Combat, ABeatenEnemyLeavesItsLootAndRemainsByKind)
     EXPECT_EQ(cards_of("cHealBlueprint"), 0);
 }
 
+TEST_F(Combat, AHazeOrAShackleWithholdsTheRewardsButBossesAlwaysGiveThem)
+{
+    struct Case {
+        const char* name;
+        const char* foe;
+        const char* loot;
+        const char* acting;
+        bool haze;
+        const char* gives;  // a card the defeat makes, or null
+        int given;
+        const char* withheld;  // a card it does not make, or null
+    };
+    const Case cases[] = {
+        {"an ogre in a haze", "cVoidOgre", "loot_voidling", "cFamiliarWarrior", true, nullptr, 0, "cVoidSalts"},
+        {"a colossus in a haze", "cVoidColossus", "loot_void_colossus", "cFamiliarWarrior", true, "cSilverLight", 1,
+         nullptr},
+        {"a warlord shackled", "cFaerieWarlord", "loot_faerie_warlord", "cShackle", false, "cMultiGlem", 1, nullptr},
+        {"a champion recruited", "cFaerieChampion", "loot_faerie_fighter", "cFamiliarEnvoy", false,
+         "cFamiliarFaerieChampion", 1, "cBone"},
+    };
+    double x = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int given = c.gives ? cards_of(c.gives) : 0;
+        const int withheld = c.withheld ? cards_of(c.withheld) : 0;
+        const Value foe = enemy(c.foe, x, 1);
+        set(foe, "attack", Value(0));
+        const Value acting = actor(c.acting, x, 3);
+        if (c.haze) {
+            const Value haze = cards_fixture::MakeInstance(s(), object::oHaze, x, 2900);
+            set(haze, "origin", foe);
+        }
+        game->step(1);
+        complete(foe, c.loot, "enemy", acting);
+        EXPECT_FALSE(exists(foe));
+        if (c.gives) EXPECT_EQ(cards_of(c.gives) - given, c.given);
+        if (c.withheld) EXPECT_EQ(cards_of(c.withheld) - withheld, 0);
+        x += 700;
+    }
+    EXPECT_EQ(cards_of("cShackledFaerie"), 1) << "the shackle's prisoner";
+    EXPECT_EQ(cards_of("cAncientWaypointBlueprint"), 1) << "the colossus's first blueprint";
+    EXPECT_TRUE(global("ancientWaypointSpellGiven").truthy());
+
+    // Once the waypoint is known, a colossus teaches the witch's mark; once that is known too,
+    // nothing.
+    const Value known = Call(s(), "variable_instance_get", {cards_fixture::GameObject(s()), Value("known_blueprints")});
+    Call(s(), "ds_list_add", {known, Value("cAncientWaypointBlueprint")});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Value colossus = enemy("cVoidColossus", x, 1);
+        set(colossus, "attack", Value(0));
+        const Value warrior = actor("cFamiliarWarrior", x, 3);
+        game->step(1);
+        complete(colossus, "loot_void_colossus", "enemy", warrior);
+        EXPECT_EQ(cards_of("cWitchsMarkBlueprint"), 1);
+        Call(s(), "ds_list_add", {known, Value("cWitchsMarkBlueprint")});
+        x += 700;
+    }
+    EXPECT_EQ(cards_of("cAncientWaypointBlueprint"), 1);
+}
+
 TEST_F(Combat, TheChaosWitchsLuckySkullsFollowTheirFormula)
 {
     struct Case {
@@ -435,6 +496,124 @@ TEST_F(Combat, TheEnemyStrikesBackThroughArmourAndStatusesPassBetweenThem)
     EXPECT_EQ(num(warrior, "currentHP"), 20 - 1) << "the weakened enemy struck for one less";
     EXPECT_FALSE(var(target, "marked").truthy());
     EXPECT_EQ(num(target, "weakened"), 0);
+}
+
+TEST_F(Combat, EnemiesLayFrostWeaknessAndMarksOnTheirAttackersForOneCounterStrike)
+{
+    // The icicle freezes its attacker and throws it off.
+    const Value icicle = enemy("cVoidIcicle", 2000, 40);
+    set(icicle, "attack", Value(0));
+    const Value thrown = make("cFamiliarWarrior", 2000, 2900, icicle);
+    set(thrown, "currentHP", Value(10));
+    game->step(1);
+    complete(icicle, "loot_void_icicle", "enemy", thrown);
+    EXPECT_TRUE(var(thrown, "frozen").truthy());
+    EXPECT_EQ(text(thrown, "state"), "jump");
+    EXPECT_EQ(num(thrown, "cardBelow"), -4);
+    EXPECT_EQ(num(thrown, "cardTop"), thrown.real());
+
+    // The herald weakens and the first void king marks the card that struck it; the next
+    // counter-strike of any other enemy clears both.
+    const Value herald = enemy("cVoidHerald", 3000, 40);
+    const Value king = enemy("cVoidKing1", 3800, 40);
+    const Value voidling = enemy("cVoidling", 4600, 40);
+    for (const Value& e : {herald, king, voidling}) set(e, "attack", Value(0));
+    set_global("voidKing1ID", king);
+    const Value warrior = actor("cFamiliarWarrior", 3000, 1, 20);
+    game->step(1);
+    fight(herald, warrior);
+    EXPECT_EQ(num(warrior, "weakened"), 1);
+    fight(king, warrior);
+    EXPECT_TRUE(var(warrior, "marked").truthy());
+    EXPECT_EQ(num(warrior, "weakened"), 0);
+    fight(voidling, warrior);
+    EXPECT_FALSE(var(warrior, "marked").truthy());
+
+    // A freeze spell freezes even the enemy it beats; a frostweaver only one that survives. The
+    // third void king stays on the board beaten, so its frost can be read.
+    struct Freeze {
+        const char* acting;
+        double hp;
+        bool frozen;
+    };
+    const Freeze freezes[] = {{"cFreeze", 1, true}, {"cFamiliarFrostweaver", 1, false}, {"cFamiliarFrostweaver", 40, true}};
+    double x = 2000;
+    for (const Freeze& c : freezes) {
+        SCOPED_TRACE(std::string(c.acting) + " on " + std::to_string(c.hp));
+        set_global("achFreeze", Value(false));
+        const Value target = enemy("cVoidKing3", x, c.hp);
+        set(target, "attack", Value(0));
+        set_global("voidKing3ID", target);
+        const Value acting = actor(c.acting, x, 2, 20);
+        game->step(1);
+        complete(target, "loot_void_colossus", "enemy", acting);
+        ASSERT_TRUE(exists(target));
+        EXPECT_EQ(var(target, "frozen").truthy(), c.frozen);
+        EXPECT_EQ(global("achFreeze").truthy(), c.frozen);
+        x += 700;
+    }
+}
+
+TEST_F(Combat, ASpentActingCardLeavesTheBoard)
+{
+    struct Case {
+        const char* name;
+        const char* output;
+        const char* kind;
+        const char* acting;  // null: no acting card
+        bool witch_card;     // the acting card is the witch card
+        bool acting_gone, holder_gone;
+    };
+    const Case cases[] = {
+        {"a familiar made into a bramblepelt", "cFamiliarBramblepelt", "standard", "cFamiliarWarrior", false, true, false},
+        {"a familiar trained in a building", "cFamiliarScout", "building", "cFamiliarWarrior", false, true, false},
+        {"the witch card in that building", "cFamiliarScout", "building", "cWitch", true, false, false},
+        {"return orders", "return orders", "standard", "cWitch", false, true, false},
+        {"return orders without an acting card", "return orders", "standard", nullptr, false, false, true},
+        {"an ordinary output", "cBone", "standard", "cFamiliarWarrior", false, false, false},
+    };
+    double x = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value holder = make("cForest", x, 2900);
+        Value acting = Value(-1);
+        if (c.acting) {
+            acting = actor(c.acting, x, 1);
+            if (c.witch_card) set_global("witchCard", acting);
+        }
+        game->step(1);
+        complete(holder, c.output, c.kind, acting);
+        if (c.acting) EXPECT_EQ(exists(acting), !c.acting_gone);
+        EXPECT_EQ(exists(holder), !c.holder_gone);
+        if (c.witch_card) set_global("witchCard", Value(-4));
+        x += 600;
+    }
+}
+
+TEST_F(Combat, AChaosWitchCraftingAFireballBurnsOnEachFlameBlueprint)
+{
+    struct Case {
+        const char* witch;
+        int blueprints;
+        double hp_after;
+    };
+    const Case cases[] = {{"chaos", 2, 8}, {"phoenix", 1, 9}, {"celestial", 2, 10}};
+    double x = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.witch);
+        set_global("currentWitch", Value(c.witch));
+        const Value holder = make("cForest", x, 2900);
+        Value top = holder;
+        for (int i = 0; i < c.blueprints; ++i) top = make("cFlamebloodBlueprint", x, 2900, top);
+        const Value witch = make("cWitch", x, 2900, top);
+        set_global("witchCard", witch);
+        set(witch, "hp", Value(10));
+        set(witch, "currentHP", Value(10));
+        game->step(2);
+        complete(holder, "cFireball", "standard", witch);
+        EXPECT_EQ(num(witch, "currentHP"), c.hp_after);
+        x += 800;
+    }
 }
 
 TEST_F(Combat, AFamiliarBeatenInTheCounterStrikeGoesAndTheHeraldLeavesTwoMotes)
