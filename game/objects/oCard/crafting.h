@@ -25,6 +25,9 @@ struct Completion {
     bool recruited = false;
 };
 
+// The village (or city) of a building slot: -1 for no slot, or when the slot or its village is
+// gone.
+knl::Value slot_village(const knl::Value& slot);
 // The card named by the holder's `recipeWitchID` when it names a live card, else -1.
 knl::Value acting_card(knl::Frame& f);
 // Sparkles on a card: 8 at spread 0.8 with the spell circle, run as that card.

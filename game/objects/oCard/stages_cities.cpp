@@ -62,15 +62,8 @@ constexpr double k_white = 16777215;
 constexpr int k_nest_warnings = 40;
 constexpr double k_support_cost = 0.38;
 
-// The village or city of the slot the card (self) stands in, -1 outside any slot or when the slot
-// or its village is gone.
-Value own_village(Frame& f)
-{
-    const Value slot = f[buildingSlotID];
-    if (!exists(slot)) return -1;
-    const Value village = slot[originVillage];
-    return exists(village) ? village : Value(-1);
-}
+// The village or city of the slot the card (self) stands in, or -1.
+Value own_village(Frame& f) { return crafting::slot_village(f[buildingSlotID]); }
 
 // The card (self) leaves its village slot with a jump.
 void jump_out_of_slot(Frame& f)
