@@ -372,6 +372,35 @@ TEST_F(Combat, TheChaosWitchsLuckySkullsFollowTheirFormula)
     EXPECT_EQ(cards_of("cChaosSkull"), 2);
 }
 
+TEST_F(Combat, ThePhoenixWitchsEngulfingFlameSometimesLeavesAFireball)
+{
+    set_global("currentWitch", Value("phoenix"));
+    const Value flame = make("cForest", 1600, 1600);
+    struct Case {
+        const char* name;
+        Value flame;
+        int least, most;
+    };
+    const Case cases[] = {{"without the flame", Value(-1), 0, 0}, {"with the flame", flame, 1, 9}};
+    double x = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_global("phoenixEngulfingFlameID", c.flame);
+        const int before = cards_of("cFireball");
+        for (int i = 0; i < 10; ++i) {
+            const Value foe = enemy("cVoidling", x, 1);
+            set(foe, "attack", Value(0));
+            const Value warrior = actor("cFamiliarWarrior", x, 3);
+            game->step(1);
+            fight(foe, warrior);
+            x += 250;
+        }
+        const int made = cards_of("cFireball") - before;
+        EXPECT_GE(made, c.least);
+        EXPECT_LE(made, c.most) << "35% a defeat";
+    }
+}
+
 TEST_F(Combat, TheHeraldScattersWarningsAndTheVoidLanternDoublesTheDrop)
 {
     set_global("achHerald", Value(false));
@@ -787,6 +816,18 @@ TEST_F(Cities, TheAncientEmpireTurningFriendlyGivesWayToItsTwinAndTurningHostile
     EXPECT_TRUE(global("achBefriendFaerie").truthy());
     game->step(2);
     EXPECT_EQ(cards_of("cAncientEmpireFriendly"), 1) << "once";
+
+    // With the waypoint's blueprint known, only the twin and the pack.
+    const Value known = Call(s(), "variable_instance_get", {cards_fixture::GameObject(s()), Value("known_blueprints")});
+    Call(s(), "ds_list_add", {known, Value("cAncientWaypointBlueprint")});
+    const Value second = make("cAncientEmpire", 5000, 2400);
+    game->step(1);
+    set(second, "friendship", Value(0.9));
+    game->step(1);
+    EXPECT_FALSE(exists(second));
+    EXPECT_EQ(cards_of("cAncientEmpireFriendly"), 2);
+    EXPECT_EQ(cards_of("cCardPackAncient"), 2);
+    EXPECT_EQ(cards_of("cAncientWaypointBlueprint"), 1);
 }
 
 TEST_F(Cities, AFallenCityLeavesWhatItsKindLeaves)
