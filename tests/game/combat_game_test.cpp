@@ -691,6 +691,22 @@ public:
     }
 };
 
+TEST_F(Cities, AMerchantInACitySlotFindsItsTradeAndCompletesIt)
+{
+    set_global("tutorialPauseTimer", Value(false));
+    set_global("daySpeed", Value(0));
+    const Worked w = worked("cFaerieCity1", 0.5, "cFamiliarMerchant", 3000);
+    game->step(2);
+    ASSERT_EQ(text(w.card, "recipeOutputKey"), "cRockGlem");
+    ASSERT_EQ(text(w.card, "recipeOutputType"), "city");
+    set(w.card, "timer", Value(0));
+    game->step(1);
+    EXPECT_EQ(cards_of("cRockGlem"), 1);
+    EXPECT_NEAR(num(w.city, "friendship"), 0.52, 1e-9);
+    EXPECT_TRUE(exists(w.card)) << "the merchant stays at work";
+    EXPECT_NE(num(w.card, "buildingSlotID"), -1);
+}
+
 TEST_F(Cities, AnAttackSoursTheCityAndCallsItsFightersOnce)
 {
     set_global("peacefulMode", Value(false));
