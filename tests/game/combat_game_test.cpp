@@ -50,7 +50,12 @@ public:
         set(a, "currentHP", Value(hp));
         return a;
     }
-    void fight(const Value& foe, const Value& acting) { complete(foe, text(foe, "key") == "cFaerieFighter" ? "loot_faerie_fighter" : "loot_voidling", "enemy", acting); }
+    // One completed fight of the acting card on the enemy, with a loot list the enemy could have.
+    void fight(const Value& foe, const Value& acting)
+    {
+        const bool faerie = text(foe, "key") == "cFaerieFighter";
+        complete(foe, faerie ? "loot_faerie_fighter" : "loot_voidling", "enemy", acting);
+    }
 };
 
 // ---- the whole road ----
@@ -565,7 +570,8 @@ TEST_F(Combat, EnemiesLayFrostWeaknessAndMarksOnTheirAttackersForOneCounterStrik
         double hp;
         bool frozen;
     };
-    const Freeze freezes[] = {{"cFreeze", 1, true}, {"cFamiliarFrostweaver", 1, false}, {"cFamiliarFrostweaver", 40, true}};
+    const Freeze freezes[] = {
+        {"cFreeze", 1, true}, {"cFamiliarFrostweaver", 1, false}, {"cFamiliarFrostweaver", 40, true}};
     double x = 2000;
     for (const Freeze& c : freezes) {
         SCOPED_TRACE(std::string(c.acting) + " on " + std::to_string(c.hp));
@@ -594,7 +600,8 @@ TEST_F(Combat, ASpentActingCardLeavesTheBoard)
         bool acting_gone, holder_gone;
     };
     const Case cases[] = {
-        {"a familiar made into a bramblepelt", "cFamiliarBramblepelt", "standard", "cFamiliarWarrior", false, true, false},
+        {"a familiar made into a bramblepelt", "cFamiliarBramblepelt", "standard", "cFamiliarWarrior", false, true,
+         false},
         {"a familiar trained in a building", "cFamiliarScout", "building", "cFamiliarWarrior", false, true, false},
         {"the witch card in that building", "cFamiliarScout", "building", "cWitch", true, false, false},
         {"return orders", "return orders", "standard", "cWitch", false, true, false},
@@ -785,7 +792,8 @@ TEST_F(Cities, FriendshipFallsIntoBandsEveryFrame)
                           {0.81, "Friendly", 16777215, true}};
     const Value city = make("cFaerieCity0", 3000, 2400);
     game->step(1);
-    const Value list = Call(s(), "variable_instance_get", {cards_fixture::GameObject(s()), Value("infection_friendly_city_list")});
+    const Value list =
+        Call(s(), "variable_instance_get", {cards_fixture::GameObject(s()), Value("infection_friendly_city_list")});
     set_global("crisisInfectionWarningGiven", Value(false));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.friendship);
@@ -800,6 +808,15 @@ TEST_F(Cities, FriendshipFallsIntoBandsEveryFrame)
     }
     game->step(2);
     EXPECT_EQ(Call(s(), "ds_list_size", {list}).real(), 1) << "listed once";
+
+    // Turning hostile takes the city off the list, unless the infection's warning was given.
+    set_global("crisisInfectionWarningGiven", Value(true));
+    set(city, "friendship", Value(0.1));
+    game->step(1);
+    EXPECT_NE(Call(s(), "ds_list_find_index", {list, city}).real(), -1);
+    set_global("crisisInfectionWarningGiven", Value(false));
+    game->step(1);
+    EXPECT_EQ(Call(s(), "ds_list_find_index", {list, city}).real(), -1);
 }
 
 TEST_F(Cities, TheAncientEmpireTurningFriendlyGivesWayToItsTwinAndTurningHostileEndsItsQuests)
@@ -907,28 +924,34 @@ TEST_F(Cities, TheLastSouthernNestAfterOneSouthernExpansionScattersFortyRedWarni
 
 // ---- productions ----
 
-TEST_F(Cities, AHerbalistMakesTwoSilversageAndAThirdUnderTheChefWithAFriendlySoup)
+TEST_F(Cities, AHerbalistAndARecyclerMakeTheirCountsAndTheChefsExtraWithAFriendlySoup)
 {
     struct Case {
+        const char* building;
+        const char* output;
         const char* witch;
         bool soup;
         int made;
     };
-    const Case cases[] = {{"celestial", false, 2}, {"chef", true, 3}, {"chef", false, 2}};
+    const Case cases[] = {{"cHerbalist", "cSilversage", "celestial", false, 2},
+                          {"cHerbalist", "cSilversage", "chef", true, 3},
+                          {"cHerbalist", "cSilversage", "chef", false, 2},
+                          {"cTerrainRecycler", "cReagents", "celestial", false, 1},
+                          {"cTerrainRecycler", "cReagents", "chef", true, 2}};
     double x = 2000;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.witch + std::string(c.soup ? " with soup" : ""));
+        SCOPED_TRACE(std::string(c.building) + ", " + c.witch + (c.soup ? " with soup" : ""));
         set_global("currentWitch", Value(c.witch));
         const Value village = make("cForestVillage", x, 2400);
-        const Value herbalist = make("cHerbalist", x, 3000);
-        slot_of(village, x, 3000, herbalist);
+        const Value building = make(c.building, x, 3000);
+        slot_of(village, x, 3000, building);
         if (c.soup) slot_of(village, x + 200, 3000, make("cFriendlySoup", x + 200, 3000));
         game->step(2);
-        const int before = cards_of("cSilversage");
-        complete(herbalist, "cSilversage", "building");
-        EXPECT_EQ(cards_of("cSilversage") - before, c.made);
-        EXPECT_TRUE(exists(herbalist));
-        x += 1200;
+        const int before = cards_of(c.output);
+        complete(building, c.output, "building");
+        EXPECT_EQ(cards_of(c.output) - before, c.made);
+        EXPECT_TRUE(exists(building));
+        x += 1000;
     }
 }
 
@@ -1019,7 +1042,8 @@ TEST_F(Cities, AMerchantBringsItsCitysGlemAndASaleItsStardrops)
     // A sale pays the card's value at the city in stardrops.
     const Worked sale = worked("cFaerieCity0", 0.5, "cSilversage", x);
     game->step(2);
-    const scenario::Answer value = cards_fixture::CallAs(s(), sale.card, "faerie_city_sell_value", {Value("cSilversage")});
+    const scenario::Answer value =
+        cards_fixture::CallAs(s(), sale.card, "faerie_city_sell_value", {Value("cSilversage")});
     ASSERT_TRUE(value.ok) << value.error;
     ASSERT_GT(value.value.real(), 0);
     complete(sale.card, "cStardrop", "city", Value(-1));

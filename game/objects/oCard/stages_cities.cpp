@@ -3,8 +3,9 @@
 // gives its village up for moondrops and bones; goods sold in a faerie city turn into stardrops
 // or glems. A card worked in a city's slot attacks the city or befriends it, and a city falls
 // when its health runs out, leaving what its kind leaves. Every frame a city turns its friendship
-// into a state (hostile, neutral or friendly): only a hostile city can be hurt, and the ancient
-// empire gives its quests up when it turns hostile and its friendly twin when it turns friendly.
+// into a state (hostile, neutral or friendly): a city that is not hostile is healed to full, and
+// the ancient empire gives its quests up when it turns hostile and its friendly twin when it turns
+// friendly.
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/objects/oCard/crafting.h"
@@ -15,16 +16,17 @@ using crafting::Completion;
 
 namespace {
 
-Var id{"id"}, x{"x"}, y{"y"}, key{"key"}, type{"type"}, state{"state"}, color{"color"};
+Var id{"id"}, x{"x"}, y{"y"}, key{"key"}, state{"state"}, color{"color"};
 Var recipeOutputKey{"recipeOutputKey"}, buildingSlotID{"buildingSlotID"};
 Var villageSlots{"villageSlots"}, villageSlotsMax{"villageSlotsMax"};
 Var attack{"attack"}, attackBonus{"attackBonus"}, currentHP{"currentHP"}, hp{"hp"}, damageTaken{"damageTaken"};
 Var friendship{"friendship"}, friendshipRate{"friendshipRate"}, friendshipMax{"friendshipMax"};
-Var friendshipThresholdHostile{"friendshipThresholdHostile"}, friendshipThresholdFriendly{"friendshipThresholdFriendly"};
+Var friendshipThresholdHostile{"friendshipThresholdHostile"};
+Var friendshipThresholdFriendly{"friendshipThresholdFriendly"};
 Var friendshipState{"friendshipState"}, citySpawnEnemy{"citySpawnEnemy"}, hazeID{"hazeID"};
 Var faerieBribeDestroy{"faerieBribeDestroy"}, cardTop{"cardTop"}, cardBelow{"cardBelow"};
 // Of other objects.
-Var originVillage{"originVillage"}, slottedBuildingID{"slottedBuildingID"}, startY{"startY"};
+Var slottedBuildingID{"slottedBuildingID"}, startY{"startY"};
 Var infection_friendly_city_list{"infection_friendly_city_list"};
 // Globals, read live.
 Var currentWitch{"currentWitch"}, witchCard{"witchCard"}, peacefulMode{"peacefulMode"};
@@ -58,7 +60,6 @@ using crafting::make;
 
 // A hostile city is tinted red (216, 57, 71); any other is drawn untinted.
 constexpr double k_hostile_red = 4667864;
-constexpr double k_white = 16777215;
 constexpr int k_nest_warnings = 40;
 constexpr double k_support_cost = 0.38;
 
@@ -81,7 +82,10 @@ bool village_full(const Value& village) { return !(village[villageSlots] < villa
 // What the rules need of a city that falls, read before it is destroyed: its id no longer names
 // it afterwards.
 struct Fallen {
-    explicit Fallen(const Value& city) : card(city), kind(city[key]), at_x(city[x]), at_y(city[y]), haze(city[hazeID]) {}
+    explicit Fallen(const Value& city)
+        : card(city), kind(city[key]), at_x(city[x]), at_y(city[y]), haze(city[hazeID])
+    {
+    }
     Value card, kind, at_x, at_y, haze;
 };
 
@@ -376,7 +380,7 @@ void city_friendship(Frame& f, Run&)
         return;
     }
     f[currentHP] = f[hp];
-    f[color] = k_white;
+    f[color] = c_white;
     if (fr <= friendly_above) {
         f[friendshipState] = "Neutral";
         return;

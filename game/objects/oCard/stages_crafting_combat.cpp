@@ -25,7 +25,8 @@ Var productionToggled{"productionToggled"};
 Var image_alpha{"image_alpha"}, camDistTarget{"camDistTarget"}, view_camera{"view_camera"};
 Var view_width{"view_width"}, view_height{"view_height"};
 // Globals, read live.
-Var voidKingCards{"voidKingCards"}, attackSpellsList{"attackSpellsList"}, settingsEnemyFrequency{"settingsEnemyFrequency"};
+Var voidKingCards{"voidKingCards"}, attackSpellsList{"attackSpellsList"};
+Var settingsEnemyFrequency{"settingsEnemyFrequency"};
 Var voidKing1ID{"voidKing1ID"}, voidKing2ID{"voidKing2ID"}, voidKing3ID{"voidKing3ID"};
 Var healingSpellGiven{"healingSpellGiven"}, ancientWaypointSpellGiven{"ancientWaypointSpellGiven"};
 Var chaosLuckySkullCount{"chaosLuckySkullCount"}, phoenixEngulfingFlameID{"phoenixEngulfingFlameID"};
@@ -66,8 +67,8 @@ using card_step::truthy;
 using crafting::make;
 
 // The void creatures that leave remains (salts, or now and then a bone).
-const char* const k_void_creatures[] = {"cVoidBeast",     "cVoidSpike", "cVoidCocoon", "cVoidEmergence",
-                                        "cVoidOgre",      "cVoidInfection", "cVoidBomb"};
+const char* const k_void_creatures[] = {"cVoidBeast", "cVoidSpike",     "cVoidCocoon", "cVoidEmergence",
+                                        "cVoidOgre",  "cVoidInfection", "cVoidBomb"};
 // Bosses are rewarded wherever and however they fall.
 const char* const k_bosses[] = {"cVoidBoss", "cVoidColossus", "cVoidHerald", "cFaerieWarlord"};
 
