@@ -420,6 +420,27 @@ TEST_F(Combat, TheHeraldScattersWarningsAndTheVoidLanternDoublesTheDrop)
     EXPECT_EQ(cards_of("cVoidWarning"), 30) << "the board has room for all thirty";
     EXPECT_TRUE(global("achHerald").truthy());
 
+    // Where the markers frame no playable space, the scattering gives up after its tries.
+    const Value top_left = Call(s(), "instance_find", {Value(object::oMapMarkerTopLeft), Value(0)});
+    const Value bottom_right = Call(s(), "instance_find", {Value(object::oMapMarkerBottomRight), Value(0)});
+    const double saved[4] = {num(top_left, "x"), num(top_left, "y"), num(bottom_right, "x"), num(bottom_right, "y")};
+    for (const Value& m : {top_left, bottom_right}) {
+        set(m, "x", Value(-90000));
+        set(m, "y", Value(-90000));
+    }
+    const Value second = enemy("cVoidHerald", 3600, 1);
+    set(second, "attack", Value(0));
+    const Value again = actor("cFamiliarWarrior", 3600, 3);
+    game->step(1);
+    complete(second, "loot_void_boss", "enemy", again);
+    EXPECT_FALSE(exists(second));
+    EXPECT_EQ(cards_of("cVoidWarning"), 30) << "none placed outside the board";
+    EXPECT_EQ(cards_of("cVoidSalts"), 10);
+    set(top_left, "x", Value(saved[0]));
+    set(top_left, "y", Value(saved[1]));
+    set(bottom_right, "x", Value(saved[2]));
+    set(bottom_right, "y", Value(saved[3]));
+
     // The third lantern, producing, doubles loot and remains.
     const Value lantern = make("cVoidLantern3", 2000, 2000);
     set_global("wonderVoidLantern3", lantern);
@@ -888,6 +909,16 @@ TEST_F(Cities, AFallenCityLeavesWhatItsKindLeaves)
         x += 1200;
     }
     EXPECT_EQ(cards_of("cVoidWarningRed"), 0) << "no southern expansion, no red warnings";
+
+    // A bribe buys the city out for one moondrop.
+    const int moondrops = cards_of("cMoondrop");
+    const int marks = cards_of("cFaeriesMark");
+    const Worked bribed = worked("cFaerieCity0", 0.5, "cFaerieBribe", x);
+    game->step(2);
+    complete(bribed.card, "faerie bribe", "city", Value(-1));
+    EXPECT_FALSE(exists(bribed.city));
+    EXPECT_EQ(cards_of("cMoondrop") - moondrops, 1);
+    EXPECT_EQ(cards_of("cFaeriesMark"), marks) << "a city bought out gives no warlord's warning";
 }
 
 TEST_F(Cities, TheLastSouthernNestAfterOneSouthernExpansionScattersFortyRedWarnings)
