@@ -180,13 +180,14 @@ TEST(Villages, TheOutlineDrawsByCountAndKindAndShrinksAwayWhenCollapsed)
     EXPECT_TRUE(Get(s, Slots(s, city.card)[1], "citySlot").truthy());
     EXPECT_EQ(Num(s, v.outline, "sprite_index"), sprite::sVillageOutline4);
     EXPECT_EQ(Num(s, v.outline, "image_blend"), 16758305);
-    // A city has one slot whatever its count, and draws white unless hostile.
+    // A city has one slot whatever its count, and draws white unless hostile (its friendship
+    // gives its state every frame).
     Set(s, city.card, "villageSlots", Value(5));
-    Set(s, city.card, "friendshipState", Value("Friendly"));
+    Set(s, city.card, "friendship", Value(0.9));
     s.step(1);
     EXPECT_EQ(Num(s, city.outline, "sprite_index"), sprite::sVillageOutline);
     EXPECT_EQ(Num(s, city.outline, "image_blend"), 16777215);
-    Set(s, city.card, "friendshipState", Value("Hostile"));
+    Set(s, city.card, "friendship", Value(0.1));
     s.step(1);
     EXPECT_EQ(Num(s, city.outline, "image_blend"), 4667864);
 

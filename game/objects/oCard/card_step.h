@@ -144,6 +144,12 @@ void quest_timer_clear(knl::Frame& f, Run& run);
 // A judgment quest key other than the previous one, from the draws given (at most 64 of them).
 knl::Value draw_judgment_quest(const knl::Value& previous, knl::Value (*draw)());
 
+// Stage 28: a city's friendship band, its colour and health, and the ancient empire's turns.
+void city_friendship(knl::Frame& f, Run& run);
+// Takes the card (self) out of its stack and destroys it; the stack's bottom card (or -1 when
+// there is none) restacks what is left.
+void leave_stack_and_go(knl::Frame& f, const knl::Value& bottom);
+
 // The last stage: frees the card's two lists once its Destroy event asked for it.
 void list_cleanup(knl::Frame& f, Run& run);
 

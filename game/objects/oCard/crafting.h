@@ -1,10 +1,13 @@
 // The crafting stage of the card step, shared between its files: the countdown and the order of a
 // completion (stages_crafting.cpp), the output cases that act on cards already on the board
 // (stages_crafting_rewards.cpp), the consumption of the ingredients and the close
-// (stages_crafting_close.cpp), and the parts of a completion that combat and the cities bring
-// (stages_crafting_pending.cpp). In every function self is the holder: the bottom card of the
-// stack whose recipe completes.
+// (stages_crafting_close.cpp), the strike, defeat and aftermath of an enemy recipe
+// (stages_crafting_combat.cpp), and the productions of villages and cities and the city actions
+// (stages_cities.cpp). In every function self is the holder: the bottom card of the stack whose
+// recipe completes.
 #pragma once
+
+#include <cstdint>
 
 namespace knl {
 class Frame;
@@ -22,6 +25,9 @@ struct Completion {
     bool recruited = false;
 };
 
+// The village (or city) of a building slot: -1 for no slot, or when the slot or its village is
+// gone.
+knl::Value slot_village(const knl::Value& slot);
 // The card named by the holder's `recipeWitchID` when it names a live card, else -1.
 knl::Value acting_card(knl::Frame& f);
 // Sparkles on a card: 8 at spread 0.8 with the spell circle, run as that card.
@@ -46,8 +52,7 @@ void chaos_sword(knl::Frame& f, Completion& c);
 void chaos_champion(knl::Frame& f, Completion& c);
 
 // Output cases 3 to 7: the herbalist, the terrain recycler, the village upgrade, the dark ritual
-// and the faerie city trade. Their matching is the completion's; what they make comes with the
-// cities' rules.
+// and the faerie city trade.
 void herbalist(knl::Frame& f, Completion& c);
 void terrain_recycler(knl::Frame& f, Completion& c);
 void village_upgrade(knl::Frame& f, Completion& c);
@@ -62,5 +67,17 @@ void city_actions(knl::Frame& f, Completion& c);
 void consume_ingredients(knl::Frame& f);
 void aftermath(knl::Frame& f, Completion& c);
 void close(knl::Frame& f);
+
+// The chaos witch's lucky skulls for a lucky-skull count n: the sure extra skulls and the
+// percentage chance of one more.
+struct LuckySkulls {
+    int64_t sure;
+    double chance;
+};
+LuckySkulls lucky_skulls(double n);
+
+// Warning cards of the key scattered over the playable space at random board points: at most
+// `count` of them, in at most 151 tries.
+void scatter_warnings(const char* warning, int count);
 
 } // namespace crafting

@@ -52,20 +52,12 @@ constexpr double k_timer_cap = 998001;
 using card_step::exists;
 using card_step::in_keys;
 using card_step::truthy;
+using crafting::slot_village;
 
 bool output_is(Frame& f, const char* k) { return f[recipeOutputKey] == k; }
 bool kind_is(Frame& f, const char* t) { return f[recipeOutputType] == t; }
 bool key_is(Frame& f, const char* k) { return f[key] == k; }
 bool chaos() { return global[currentWitch] == "chaos"; }
-
-// The village of the slot the card stands in, -1 outside any slot (or when the slot or its
-// village is gone).
-Value slot_village(const Value& slot)
-{
-    if (!exists(slot)) return -1;
-    const Value village = slot[originVillage];
-    return exists(village) ? village : Value(-1);
-}
 
 // ---- the countdown ----
 
@@ -231,6 +223,13 @@ void complete(Frame& f)
 } // namespace
 
 namespace crafting {
+
+Value slot_village(const Value& slot)
+{
+    if (!exists(slot)) return -1;
+    const Value village = slot[originVillage];
+    return exists(village) ? village : Value(-1);
+}
 
 Value acting_card(Frame& f)
 {

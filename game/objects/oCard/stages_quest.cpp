@@ -52,10 +52,12 @@ Value bottom_card(Frame& f)
     return card_step::exists(first) ? first : Value(-1);
 }
 
+} // namespace
+
 // Takes the card out of its stack and destroys it; the stack's other cards close up over it.
 // Without a bottom card, or at the bottom itself, the card does it all as itself: once destroyed
 // it stays readable through its own frame, though no longer found by its id.
-void leave_stack_and_go(Frame& f, const Value& bottom)
+void card_step::leave_stack_and_go(Frame& f, const Value& bottom)
 {
     const Value me = f[id];
     const auto close_up = [&] {
@@ -75,6 +77,8 @@ void leave_stack_and_go(Frame& f, const Value& bottom)
     instance_destroy();
     With(bottom, close_up);
 }
+
+namespace {
 
 // A failed judgment quest freezes the first ordinary village not frozen yet.
 void freeze_a_village(Frame& f)
@@ -119,7 +123,7 @@ void judge_and_orders(Frame& f, Run&)
     }
     if (is_key(f, "cReturnOrders") && global[fatedJudgeID] == -1) {
         const Value bottom = bottom_card(f);
-        if (bottom != -1) leave_stack_and_go(f, bottom);
+        if (bottom != -1) card_step::leave_stack_and_go(f, bottom);
     }
 }
 
@@ -134,7 +138,7 @@ void quest_cards(Frame& f, Run&)
         if (f[questTimer] > 0) {
             f[questTimer] -= global[daySpeed];
         } else {
-            leave_stack_and_go(f, bottom);
+            card_step::leave_stack_and_go(f, bottom);
             if (in_keys(judgmentQuestCards, f[key]) && global[fatedJudgeID] != -1) freeze_a_village(f);
             // A quest out of time is gone: it pays nothing even if it was fulfilled this frame.
             return;

@@ -120,7 +120,7 @@ const Stage k_stages[] = {
     /* 26 */ {"damage pulse", [](Frame& f, Run&) { return f[damageTaken].get().truthy(); }, card_step::damage_pulse,
               nullptr},
     /* 27 */ {"scale easing", nullptr, card_step::scale_easing, nullptr},
-    /* 28 */ {"city rules", [](Frame& f, Run&) { return is_type(f, "City"); }, nullptr, nullptr},
+    /* 28 */ {"city rules", [](Frame& f, Run&) { return is_type(f, "City"); }, card_step::city_friendship, nullptr},
     /* 29 */ {"witch register",
               [](Frame& f, Run&) { return is_key(f, "cWitch") && global[witchCard] == noone.number; },
               card_step::witch_register, nullptr},
