@@ -70,6 +70,7 @@ int32_t complete_request(HTTP_REQ_CONTEXT* request, void* user_data, int32_t* ma
 {
     auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(request);
     if (!r->m_is_save) release_load_nodes(r->m_nodes);
+    r->m_delivered = true;
     return r->m_done(request, user_data, map_index);
 }
 
@@ -171,7 +172,13 @@ ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncSaveLoadNode* node
     m_per_frame = Buffer_AsyncSaveLoadWork;
 }
 
-ASYNC_SAVE_LOAD_REQ_CONTEXT::~ASYNC_SAVE_LOAD_REQ_CONTEXT() { free_nodes(m_nodes); }
+ASYNC_SAVE_LOAD_REQ_CONTEXT::~ASYNC_SAVE_LOAD_REQ_CONTEXT()
+{
+    if (!m_delivered)
+        for (AsyncSaveLoadNode* n = m_nodes; n != nullptr; n = n->next)
+            if (n->drop_undelivered != nullptr && n->user_data != nullptr) n->drop_undelivered(n->user_data);
+    free_nodes(m_nodes);
+}
 
 int32_t Buffer_SaveAsync(int32_t buffer, const char* name, int32_t offset, int32_t size, HttpProcessFn done,
                          void* user_data, void* option_data, bool in_group, const char* group)
@@ -202,7 +209,8 @@ int32_t Buffer_SaveAsync(int32_t buffer, const char* name, int32_t offset, int32
 }
 
 int32_t Buffer_LoadAsync(int32_t buffer, const char* name, int32_t offset, int32_t size, HttpProcessFn done,
-                         void* user_data, void* option_data, bool in_group, const char* group)
+                         void* user_data, void* option_data, bool in_group, const char* group,
+                         void (*drop_undelivered)(void*))
 {
     if (in_group && g_group.saves != nullptr) {
         RaiseError("mixing async save and loads in the same group");
@@ -215,6 +223,7 @@ int32_t Buffer_LoadAsync(int32_t buffer, const char* name, int32_t offset, int32
     }
     ++target->m_users;
     AsyncSaveLoadNode* node = new_node(buffer, name, size, offset, user_data);
+    node->drop_undelivered = drop_undelivered;
     if (!in_group) return Buffer_QueueLoad(node, group, false, done, option_data, false);
     push_front(g_group.loads, node);
     if (g_group.open) return -1;

@@ -25,6 +25,8 @@ struct AsyncSaveLoadNode {
     int32_t size = 0;         // bytes saved, or bytes taken from the file (negative: all)
     int32_t offset = 0;       // where the bytes came from (saves) or go (loads)
     void* user_data = nullptr;
+    // Frees user_data when the request goes without being delivered (the game ended first).
+    void (*drop_undelivered)(void*) = nullptr;
     uint8_t skip = 0;
 };
 
@@ -46,14 +48,17 @@ struct ASYNC_SAVE_LOAD_REQ_CONTEXT : HTTP_REQ_CONTEXT {
     // The completion asked for: the caller's, or Buffer_AsyncSaveLoadDone. A load's buffers are
     // given back just before it runs.
     HttpProcessFn m_done;
+    bool m_delivered = false;  // the completion ran: it owns the nodes' user data now
 };
 
 // The engine's entry points. A null group name is the empty one: the name is used as given.
 // Answers the request id, or -1 (refused, or queued in the open group).
 int32_t Buffer_SaveAsync(int32_t buffer, const char* name, int32_t offset, int32_t size, HttpProcessFn done,
                          void* user_data, void* option_data, bool in_group, const char* group);
+// drop_undelivered frees user_data if the request goes undelivered (the game ends first).
 int32_t Buffer_LoadAsync(int32_t buffer, const char* name, int32_t offset, int32_t size, HttpProcessFn done,
-                         void* user_data, void* option_data, bool in_group, const char* group);
+                         void* user_data, void* option_data, bool in_group, const char* group,
+                         void (*drop_undelivered)(void*) = nullptr);
 // Makes a load request of a node list; with reset the group's pending lists are closed first.
 // A list of several files that reads from the program area is refused (-1): its nodes are
 // freed and their buffers' users counts given back.

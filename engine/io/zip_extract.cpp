@@ -344,7 +344,7 @@ int32_t Zip_UnzipAsync(const char* archive, const char* folder)
     job->folder = resolve_folder(folder);
     job->archive_buffer = Buffer_Create(0, int32_t(BufferType::Grow), 1);
     const int32_t id = job->archive_buffer >= 0 ? Buffer_LoadAsync(job->archive_buffer, archive, 0, -1,
-                                                                    on_archive_loaded, job, nullptr, false, nullptr)
+                                                                    on_archive_loaded, job, nullptr, false, nullptr, dropped)
                                                 : -1;
     if (id < 0) {
         if (job->archive_buffer >= 0) Buffer_Delete(job->archive_buffer);

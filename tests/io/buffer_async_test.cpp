@@ -295,3 +295,33 @@ TEST_F(BufferAsyncTest, OptionsAnswerAsTheirKindSays)
 }
 
 }  // namespace
+
+// A load's user data is the completion's once it runs; a load the game never saw complete (the
+// requests are all freed first) frees it through its drop function, exactly once.
+TEST_F(BufferAsyncTest, AnUndeliveredLoadDropsItsUserDataAndADeliveredOneLeavesIt)
+{
+    filetest::SandboxTree::Write(tree.save / "default" / "y.sav", std::string(8, 'y'));
+    static int drops = 0, completions = 0;
+    drops = completions = 0;
+    const auto drop = [](void*) { ++drops; };
+    const auto done = [](HTTP_REQ_CONTEXT*, void*, int32_t*) -> int32_t {
+        ++completions;
+        return 0;
+    };
+    int marker = 0;
+    struct Case {
+        bool delivered;
+        int drops, completions;
+    };
+    for (const Case c : {Case{false, 1, 0}, Case{true, 0, 1}}) {
+        SCOPED_TRACE(c.delivered);
+        drops = completions = 0;
+        const int32_t buffer = Buffer_Create(0, k_grow, 1);
+        ASSERT_GE(Buffer_LoadAsync(buffer, "y.sav", 0, -1, done, &marker, nullptr, false, nullptr, drop), 0);
+        if (c.delivered) Deliver();
+        Async_FreeAll();
+        EXPECT_EQ(drops, c.drops);
+        EXPECT_EQ(completions, c.completions);
+        Buffer_Delete(buffer);
+    }
+}
