@@ -9,6 +9,7 @@
 #include "engine/script/builtin_variables.h"
 #include "engine/script/knl/knl.h"
 #include "game/scripts/folio/folio_element.h"
+#include "game/scripts/folio/folio_model_cache.h"
 
 using namespace knl;
 
@@ -61,7 +62,7 @@ Var ref{"ref"};
 // Identity, layout and drawing members.
 Var text{"text"}, unique_id{"unique_id"}, cache_name{"cache_name"}, flushed{"flushed"};
 Var model_cache_name_dirty{"model_cache_name_dirty"}, model_cache_name{"model_cache_name"}, model{"model"};
-Var last_drawn{"last_drawn"}, freeze{"freeze"};
+Var last_drawn{"last_drawn"}, freeze{"freeze"}, generation{"__generation"};
 Var starting_font{"starting_font"}, starting_colour{"starting_colour"}, starting_halign{"starting_halign"};
 Var starting_valign{"starting_valign"}, wrap_max_width{"wrap_max_width"}, wrap_max_height{"wrap_max_height"};
 Var wrap_per_char{"wrap_per_char"}, wrap_no_pages{"wrap_no_pages"}, line_height_min{"line_height_min"};
@@ -408,9 +409,18 @@ KNL_METHOD(element_get_ltrb_array) { return f.ret(current_model(f)[m_get_ltrb_ar
 KNL_METHOD(element_get_model)
 {
     const bool allow_create = f.arg(0).truthy();
-    if (f[flushed].get().truthy() || f[text].get() == Value("")) {
+    if (f[flushed].get().truthy() || f[text].get() == "") {
         f[model] = global[v_null_model].get();
         return f.ret(f[model].get());
+    }
+    // The model found last time is still the cache's under an unchanged name while it is
+    // unflushed and of the cache's current generation: it is what the look-up would find.
+    if (!f[model_cache_name_dirty].get().truthy()) {
+        const Value held = f[model];
+        if (held.is_struct() && !held[flushed].get().truthy()) {
+            const Value made = held[generation];
+            if (made.is_number() && made.real() == double(folio_model_cache::Generation())) return f.ret(held);
+        }
     }
     if (f[model_cache_name_dirty].get().truthy()) {
         f[model_cache_name_dirty] = false;
