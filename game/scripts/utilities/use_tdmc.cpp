@@ -302,8 +302,8 @@ bool move_is_free(const Check& check, const Value& owner, const Value& x_left, c
     if (!at_x.is_number() || !at_y.is_number()) return false;
     const float x1 = float(at_x.real() - reach_x), y1 = float(at_y.real() - reach_y);
     const float x2 = float(at_x.real() + reach_x), y2 = float(at_y.real() + reach_y);
-    return !Instance_PlaceSweepMayMeet(self, x1, y1, x2, y2, knl_asset::object::oWall) &&
-           !Instance_PlaceSweepMayMeet(self, x1, y1, x2, y2, knl_asset::object::oHaze);
+    return !Instance_PlaceSweepMayMeetEither(self, x1, y1, x2, y2, knl_asset::object::oWall,
+                                             knl_asset::object::oHaze);
 }
 
 // The walk's arithmetic in plain doubles, as the language does it on numbers: comparisons
