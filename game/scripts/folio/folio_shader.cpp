@@ -55,7 +55,9 @@ void folio_shader::FloatArray(const Value& handle, const Value& array)
         shader_set_uniform_f_array(handle, array);
         return;
     }
-    std::vector<float> values(size_t(a.arr->m_length));
+    // Texts are drawn on the main thread only: one buffer serves every call.
+    static std::vector<float> values;
+    values.resize(size_t(a.arr->m_length));
     for (int32_t i = 0; i < a.arr->m_length; ++i) values[size_t(i)] = float(RValue_ToReal(&a.arr->m_items[i]));
     Shader_SetUniformFloatArray(QJGI32(cell(handle), 0), values);
 }
