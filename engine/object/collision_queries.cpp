@@ -67,6 +67,7 @@ void walk_lists(int32_t target, Visit&& visit)
 // search, because refreshing a box re-indexes it and the tree must not change under a search.
 struct TreeQuery {
     int32_t target;
+    int32_t also_target;  // a second target (noone for none)
     bool (*test)(CInstance* inst, void* context);
     void* context;
     std::vector<CInstance*>* out;  // every hit; null: stop at the first
@@ -78,7 +79,7 @@ struct TreeQuery {
 bool tree_visit(CInstance* inst, void* context)
 {
     auto* q = static_cast<TreeQuery*>(context);
-    if (!alive(inst) || !matches_target(inst, q->target)) return true;
+    if (!alive(inst) || !(matches_target(inst, q->target) || matches_target(inst, q->also_target))) return true;
     if (q->deferring || (inst->m_inst_flags & k_IfBoxDirty) != 0) {
         q->deferring = true;
         q->later->push_back(inst);
@@ -111,10 +112,10 @@ private:
 
 // Runs a box search (line null) or a segment search (line = x1, y1, x2, y2).
 CInstance* tree_query(const float* box, const float* line, int32_t target, bool (*test)(CInstance*, void*),
-                      void* context, std::vector<CInstance*>* out)
+                      void* context, std::vector<CInstance*>* out, int32_t also_target = -4)
 {
     LaterList later;
-    TreeQuery q{target, test, context, out, &later.list(), false, nullptr};
+    TreeQuery q{target, also_target, test, context, out, &later.list(), false, nullptr};
     RTree& tree = CollisionTree_Ensure();
     if (line != nullptr) {
         tree.SearchSegment(line[0], line[1], line[2], line[3], tree_visit, &q);
@@ -347,13 +348,23 @@ bool Instance_PlaceMeeting(CInstance* self, int32_t target, float x, float y)
     return Instance_InstancePlace(self, x, y, target, nullptr) != nullptr;
 }
 
-bool Instance_PlaceSweepMayMeet(CInstance* self, float x1, float y1, float x2, float y2, int32_t target)
+namespace {
+
+// Whether the caller, swept over (x1, y1)-(x2, y2), might meet an instance of any of the
+// targets (one or two). Targets searched in the tree are searched together, in one search.
+bool sweep_may_meet(CInstance* self, float x1, float y1, float x2, float y2, const int32_t* targets, int count)
 {
     if (!is_instance(self)) return true;
     if (Room_Current() == nullptr) return false;
-    QuerySource source = Collision_PrepareTree(target);
-    if (source == QuerySource::Nothing) return false;
-    if (source == QuerySource::Tree) CollisionTree_FlushMoved();
+    QuerySource sources[2] = {QuerySource::Nothing, QuerySource::Nothing};
+    bool any = false, any_tree = false;
+    for (int i = 0; i < count; ++i) {
+        sources[i] = Collision_PrepareTree(targets[i]);
+        any = any || sources[i] != QuerySource::Nothing;
+        any_tree = any_tree || sources[i] == QuerySource::Tree;
+    }
+    if (!any) return false;
+    if (any_tree) CollisionTree_FlushMoved();
     // The box at the two corners bounds the box at every place between them, give or take the
     // rounding of integer boxes, which the margin covers with room to spare.
     constexpr float k_margin = 2.0f;
@@ -386,14 +397,36 @@ bool Instance_PlaceSweepMayMeet(CInstance* self, float x1, float y1, float x2, f
         const float* b = inst->m_bbox;
         return !(b[0] > x->box[2] || x->box[0] > b[2] || b[1] > x->box[3] || x->box[1] > b[3]);
     };
-    if (source == QuerySource::Tree) return tree_query(box, nullptr, target, near, &ctx, nullptr) != nullptr;
-    bool found = false;
-    walk_lists(target, [&](CInstance* inst) {
-        if (!alive(inst) || !near(inst, &ctx)) return true;
-        found = true;
-        return false;
-    });
-    return found;
+    int32_t in_tree[2] = {-4, -4};
+    int trees = 0;
+    for (int i = 0; i < count; ++i)
+        if (sources[i] == QuerySource::Tree) in_tree[trees++] = targets[i];
+    if (trees > 0 && tree_query(box, nullptr, in_tree[0], near, &ctx, nullptr, in_tree[1]) != nullptr) return true;
+    for (int i = 0; i < count; ++i) {
+        if (sources[i] != QuerySource::Lists) continue;
+        bool found = false;
+        walk_lists(targets[i], [&](CInstance* inst) {
+            if (!alive(inst) || !near(inst, &ctx)) return true;
+            found = true;
+            return false;
+        });
+        if (found) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Instance_PlaceSweepMayMeet(CInstance* self, float x1, float y1, float x2, float y2, int32_t target)
+{
+    return sweep_may_meet(self, x1, y1, x2, y2, &target, 1);
+}
+
+bool Instance_PlaceSweepMayMeetEither(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                     int32_t other_target)
+{
+    const int32_t targets[2] = {target, other_target};
+    return sweep_may_meet(self, x1, y1, x2, y2, targets, 2);
 }
 
 bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target)

@@ -47,6 +47,10 @@ bool Instance_PlaceMeeting(CInstance* self, int32_t target, float x, float y);
 // mover can ask once for a whole path instead of once per pixel. True for a caller that is not
 // an instance, so that the tests one by one raise their error.
 bool Instance_PlaceSweepMayMeet(CInstance* self, float x1, float y1, float x2, float y2, int32_t target);
+// The same for two targets at once (true when either might be met): the swept box is made once
+// and, where both targets are searched in the tree, one search looks for both.
+bool Instance_PlaceSweepMayMeetEither(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                     int32_t other_target);
 // True unless the caller moved to (x, y) touches an instance of the target.
 bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target);
 // True unless the caller moved to (x, y) touches a solid instance.

@@ -169,6 +169,32 @@ TEST_F(FolioElement, TheModelCacheNameSharesModelsBetweenEqualLayouts)
     EXPECT_FALSE(same(Element(s, "Shared", "fA"), a));
 }
 
+// An element keeps the model it found and hands it out again without a look-up, but only while
+// the cache still holds that model: emptying the cache wholesale leaves the model unflushed, and
+// an element the flush did not reach (the clean-up had let go of it) must build a new one.
+TEST_F(FolioElement, AKeptModelIsNotHandedOutOnceTheCacheIsEmptied)
+{
+    const Value a = Element(s, "Kept", "fA");
+    const Value model = CallMethod(s, a, "__get_model", {Value(true)});
+    ASSERT_FALSE(same(model, Global(s, "__folio_null_model")));
+    EXPECT_TRUE(same(CallMethod(s, a, "__get_model", {Value(false)}), model));
+
+    const Value list = Global(s, "__folio_ecache_list");
+    Call(s, "ds_list_delete", {list, Call(s, "ds_list_find_index", {list, a})});
+    Call(s, "folio_flush_everything");
+    ASSERT_FALSE(get(a, "flushed").truthy());
+    ASSERT_FALSE(get(model, "flushed").truthy()) << "the wholesale flush leaves models as they are";
+
+    EXPECT_TRUE(same(CallMethod(s, a, "__get_model", {Value(false)}), Global(s, "__folio_null_model")))
+        << "nothing is cached under the name any more";
+    const Value fresh = CallMethod(s, a, "__get_model", {Value(true)});
+    EXPECT_FALSE(same(fresh, model));
+    EXPECT_FALSE(same(fresh, Global(s, "__folio_null_model")));
+    const Value entry = Call(s, "ds_map_find_value", {Global(s, "__folio_mcache_dict"), get(a, "model_cache_name")});
+    EXPECT_TRUE(same(get(entry, "ref"), fresh));
+    EXPECT_TRUE(same(CallMethod(s, a, "__get_model", {Value(true)}), fresh));
+}
+
 TEST_F(FolioElement, TheClockMovesOnceAFrameHoweverOftenTheElementDraws)
 {
     const Value e = Element(s, "Tick", "fA");

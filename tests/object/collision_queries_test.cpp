@@ -160,6 +160,35 @@ TEST_F(QueryTest, TreeAnswersMatchTheInstanceLists)
     }
 }
 
+// A sweep asked about two targets at once answers what the two sweeps asked one by one answer
+// together, whether the targets are searched in the tree, walked as lists (an id) or name
+// nothing, also after instances moved between sweeps; the caller is left as it was.
+TEST_F(QueryTest, ASweepForTwoTargetsAnswersEitherSweep)
+{
+    std::vector<CInstance*> all = random_world(31, 120);
+    std::mt19937 rng(32);
+    std::uniform_real_distribution<float> pos(-20.0f, 320.0f), reach(0.0f, 30.0f);
+    const int32_t targets[] = {0, 1, 2, all[5]->m_id, -1};
+    int met = 0, missed = 0;
+    for (int q = 0; q < 200; ++q) {
+        CInstance* self = all[size_t(q) % all.size()];
+        const float x1 = pos(rng), y1 = pos(rng), x2 = x1 + reach(rng), y2 = y1 + reach(rng);
+        const int32_t a = targets[q % 5], b = targets[(q / 5) % 5];
+        SCOPED_TRACE(testing::Message() << "sweep " << q << " targets " << a << ", " << b);
+        const bool want = Instance_PlaceSweepMayMeet(self, x1, y1, x2, y2, a) ||
+                          Instance_PlaceSweepMayMeet(self, x1, y1, x2, y2, b);
+        // The sweeps refresh boxes left out of date; from here on the caller's stays as it is.
+        const float box_before[4] = {self->m_bbox[0], self->m_bbox[1], self->m_bbox[2], self->m_bbox[3]};
+        ASSERT_EQ(Instance_PlaceSweepMayMeetEither(self, x1, y1, x2, y2, a, b), want);
+        ASSERT_EQ(Instance_PlaceSweepMayMeetEither(self, x1, y1, x2, y2, b, a), want);
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(self->m_bbox[k], box_before[k]);
+        (want ? met : missed) += 1;
+        if (q % 7 == 0) Instance_SetPosition(all[size_t(rng() % all.size())], pos(rng), pos(rng));
+    }
+    EXPECT_GT(met, 20);
+    EXPECT_GT(missed, 20);
+}
+
 TEST_F(QueryTest, ListShapesAndTargetsAgreeWithDirectTests)
 {
     std::vector<CInstance*> all = random_world(21, 80);

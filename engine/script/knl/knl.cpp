@@ -509,6 +509,14 @@ MethodBody MethodNativeBody(const Value& method, CInstance** bound_instance)
     return ref->m_native;
 }
 
+QJObjectBase* MethodBoundObject(const Value& method)
+{
+    QJObjectBase* obj = method.object();
+    if (obj == nullptr || obj->Kind() != ObjectKind::ScriptRef) return nullptr;
+    const RValue& self = static_cast<CScriptRef*>(obj)->m_bound_self;
+    return self.Is(RValueKind::Object) ? self.obj : nullptr;
+}
+
 // ---- frames ----
 
 void Frame::line(int32_t n) { m_trace.line = n; }

@@ -10,5 +10,8 @@ namespace knl {
 // bound_instance is given it receives the instance the method is bound to, or null when it is
 // unbound or bound to something else.
 MethodBody MethodNativeBody(const Value& method, CInstance** bound_instance = nullptr);
+// The struct or instance a method value made with Method is bound to; null when it is unbound
+// or not such a method.
+QJObjectBase* MethodBoundObject(const Value& method);
 
 } // namespace knl

@@ -98,6 +98,8 @@ bool flag(const Value& v) { return v.truthy(); }
 struct Card {
     Value x, y, z, sub, xs, ys, angle, blend, alpha, scale;
     Value key, type;
+    // Whether the key is one of the void kings', asked by several layers.
+    bool void_king = false;
     Value yz() const { return y - z; }
 };
 
@@ -120,6 +122,7 @@ Card read_card(Frame& f)
     c.angle = f[image_angle];
     c.blend = f[image_blend];
     c.alpha = f[image_alpha];
+    c.void_king = in_global(c, voidKingCards);
     return c;
 }
 
@@ -139,7 +142,7 @@ void at(const Card& c, const Value& spr, const Value& px, const Value& py, const
 // A pulse every card shares: the same clock for all, so glows swing in step.
 Value pulse(double from, double to) { return wave(from, to, 1.2, 0); }
 
-bool is_void_king(const Card& c) { return in_global(c, voidKingCards); }
+bool is_void_king(const Card& c) { return c.void_king; }
 
 // The fraction of a bar, safe against a zero or missing maximum: such a bar draws empty rather
 // than scaling by a NaN or an infinity.

@@ -9,6 +9,8 @@
 #include "engine/script/builtin_variables.h"
 #include "engine/script/knl/knl.h"
 #include "game/scripts/folio/folio_element.h"
+#include "game/scripts/folio/folio_model_cache.h"
+#include "game/scripts/folio/folio_shader.h"
 
 using namespace knl;
 
@@ -36,14 +38,6 @@ Fn ds_list_delete{"ds_list_delete"};
 Fn weak_ref_create{"weak_ref_create"};
 Fn weak_ref_alive{"weak_ref_alive"};
 Fn game_get_speed{"game_get_speed"};
-Fn shader_set{"shader_set"};
-Fn shader_reset{"shader_reset"};
-Fn shader_set_uniform_f{"shader_set_uniform_f"};
-Fn shader_set_uniform_f_array{"shader_set_uniform_f_array"};
-Fn shader_set_uniform_i{"shader_set_uniform_i"};
-Fn colour_get_red{"colour_get_red"};
-Fn colour_get_green{"colour_get_green"};
-Fn colour_get_blue{"colour_get_blue"};
 Fn surface_get_target{"surface_get_target"};
 Fn surface_get_width{"surface_get_width"};
 Fn surface_get_height{"surface_get_height"};
@@ -61,7 +55,7 @@ Var ref{"ref"};
 // Identity, layout and drawing members.
 Var text{"text"}, unique_id{"unique_id"}, cache_name{"cache_name"}, flushed{"flushed"};
 Var model_cache_name_dirty{"model_cache_name_dirty"}, model_cache_name{"model_cache_name"}, model{"model"};
-Var last_drawn{"last_drawn"}, freeze{"freeze"};
+Var last_drawn{"last_drawn"}, freeze{"freeze"}, generation{"__generation"};
 Var starting_font{"starting_font"}, starting_colour{"starting_colour"}, starting_halign{"starting_halign"};
 Var starting_valign{"starting_valign"}, wrap_max_width{"wrap_max_width"}, wrap_max_height{"wrap_max_height"};
 Var wrap_per_char{"wrap_per_char"}, wrap_no_pages{"wrap_no_pages"}, line_height_min{"line_height_min"};
@@ -408,9 +402,18 @@ KNL_METHOD(element_get_ltrb_array) { return f.ret(current_model(f)[m_get_ltrb_ar
 KNL_METHOD(element_get_model)
 {
     const bool allow_create = f.arg(0).truthy();
-    if (f[flushed].get().truthy() || f[text].get() == Value("")) {
+    if (f[flushed].get().truthy() || f[text].get() == "") {
         f[model] = global[v_null_model].get();
         return f.ret(f[model].get());
+    }
+    // The model found last time is still the cache's under an unchanged name while it is
+    // unflushed and of the cache's current generation: it is what the look-up would find.
+    if (!f[model_cache_name_dirty].get().truthy()) {
+        const Value held = f[model];
+        if (held.is_struct() && !held[flushed].get().truthy()) {
+            const Value made = held[generation];
+            if (made.is_number() && made.real() == double(folio_model_cache::Generation())) return f.ret(held);
+        }
     }
     if (f[model_cache_name_dirty].get().truthy()) {
         f[model_cache_name_dirty] = false;
@@ -450,32 +453,31 @@ Value folio_element::DeltaTime()
 
 namespace {
 
-Value unit(const Value& channel) { return channel / 255.0; }
+using folio_shader::Channel;
 
 // The uniforms both text shaders share, through one shader's handles.
 void set_shared_uniforms(const Frame& f, const Var (&u)[14], const Value& method, const Value& char_max)
 {
     const Value blend = f[blend_colour], fog = f[fog_colour];
-    shader_set_uniform_f(global[u[0]].get(), f[animation_time].get());
-    shader_set_uniform_f(global[u[1]].get(), unit(colour_get_red(blend)), unit(colour_get_green(blend)),
-                         unit(colour_get_blue(blend)), f[blend_alpha].get());
-    shader_set_uniform_f(global[u[2]].get(), unit(colour_get_red(fog)), unit(colour_get_green(fog)),
-                         unit(colour_get_blue(fog)), f[fog_alpha].get());
-    shader_set_uniform_f_array(global[u[3]].get(), f[animation_array].get());
-    shader_set_uniform_f_array(global[u[4]].get(), f[bezier_array].get());
-    shader_set_uniform_f(global[u[5]].get(), f[animation_blink_state].get().truthy() ? 1.0 : 0.0);
+    folio_shader::Floats(global[u[0]].get(), {f[animation_time].get()});
+    folio_shader::Floats(global[u[1]].get(),
+                         {Channel(blend, 0), Channel(blend, 8), Channel(blend, 16), f[blend_alpha].get()});
+    folio_shader::Floats(global[u[2]].get(), {Channel(fog, 0), Channel(fog, 8), Channel(fog, 16), f[fog_alpha].get()});
+    folio_shader::FloatArray(global[u[3]].get(), f[animation_array].get());
+    folio_shader::FloatArray(global[u[4]].get(), f[bezier_array].get());
+    folio_shader::Floats(global[u[5]].get(), {f[animation_blink_state].get().truthy() ? 1.0 : 0.0});
     if (!f[tw_do].get().truthy()) {
-        shader_set_uniform_i(global[u[6]].get(), 0);
+        folio_shader::Ints(global[u[6]].get(), {0});
         return;
     }
-    shader_set_uniform_i(global[u[6]].get(), method);
-    shader_set_uniform_i(global[u[7]].get(), char_max);
-    shader_set_uniform_f(global[u[8]].get(), f[tw_anim_smoothness].get());
-    shader_set_uniform_f(global[u[9]].get(), f[tw_anim_dx].get(), f[tw_anim_dy].get());
-    shader_set_uniform_f(global[u[10]].get(), f[tw_anim_xscale].get(), f[tw_anim_yscale].get());
-    shader_set_uniform_f(global[u[11]].get(), f[tw_anim_rotation].get());
-    shader_set_uniform_f(global[u[12]].get(), f[tw_anim_alpha_duration].get());
-    shader_set_uniform_f_array(global[u[13]].get(), f[tw_window_array].get());
+    folio_shader::Ints(global[u[6]].get(), {method});
+    folio_shader::Ints(global[u[7]].get(), {char_max});
+    folio_shader::Floats(global[u[8]].get(), {f[tw_anim_smoothness].get()});
+    folio_shader::Floats(global[u[9]].get(), {f[tw_anim_dx].get(), f[tw_anim_dy].get()});
+    folio_shader::Floats(global[u[10]].get(), {f[tw_anim_xscale].get(), f[tw_anim_yscale].get()});
+    folio_shader::Floats(global[u[11]].get(), {f[tw_anim_rotation].get()});
+    folio_shader::Floats(global[u[12]].get(), {f[tw_anim_alpha_duration].get()});
+    folio_shader::FloatArray(global[u[13]].get(), f[tw_window_array].get());
 }
 
 KNL_METHOD(element_draw)
@@ -509,27 +511,27 @@ KNL_METHOD(element_draw)
         }
     }
     if (m[uses_standard_font].get().truthy()) {
-        shader_set(k_standard_shader);
+        folio_shader::Set(k_standard_shader);
         set_shared_uniforms(f, u_std, method, char_max);
-        shader_reset();
+        folio_shader::Reset();
     }
     if (m[uses_msdf_font].get().truthy()) {
-        shader_set(k_msdf_shader);
+        folio_shader::Set(k_msdf_shader);
         set_shared_uniforms(f, u_msdf, method, char_max);
-        shader_set_uniform_f(global[u_msdf_shadow_offset].get(), f[msdf_shadow_xoffset].get(),
-                             f[msdf_shadow_yoffset].get());
+        folio_shader::Floats(global[u_msdf_shadow_offset].get(),
+                             {f[msdf_shadow_xoffset].get(), f[msdf_shadow_yoffset].get()});
         const Value shadow = f[msdf_shadow_colour], border = f[msdf_border_colour];
-        shader_set_uniform_f(global[u_msdf_shadow_colour].get(), unit(colour_get_red(shadow)),
-                             unit(colour_get_green(shadow)), unit(colour_get_blue(shadow)), f[msdf_shadow_alpha].get());
-        shader_set_uniform_f(global[u_msdf_border_colour].get(), unit(colour_get_red(border)),
-                             unit(colour_get_green(border)), unit(colour_get_blue(border)));
-        shader_set_uniform_f(global[u_msdf_border_thickness].get(), f[msdf_border_thickness].get());
+        folio_shader::Floats(global[u_msdf_shadow_colour].get(),
+                             {Channel(shadow, 0), Channel(shadow, 8), Channel(shadow, 16), f[msdf_shadow_alpha].get()});
+        folio_shader::Floats(global[u_msdf_border_colour].get(),
+                             {Channel(border, 0), Channel(border, 8), Channel(border, 16)});
+        folio_shader::Floats(global[u_msdf_border_thickness].get(), {f[msdf_border_thickness].get()});
         const Value target = surface_get_target();
         if (target >= 0)
-            shader_set_uniform_f(global[u_msdf_output_size].get(), surface_get_width(target), surface_get_height(target));
+            folio_shader::Floats(global[u_msdf_output_size].get(), {surface_get_width(target), surface_get_height(target)});
         else
-            shader_set_uniform_f(global[u_msdf_output_size].get(), window_get_width(), window_get_height());
-        shader_reset();
+            folio_shader::Floats(global[u_msdf_output_size].get(), {window_get_width(), window_get_height()});
+        folio_shader::Reset();
     }
     m[m_draw](f.arg(0), f.arg(1), f.self());
     folio_gc_collect();

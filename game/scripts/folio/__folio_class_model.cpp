@@ -5,6 +5,7 @@
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/matrix_functions.h"
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_model_cache.h"
 
 using namespace knl;
 
@@ -28,7 +29,7 @@ Var v_mcache_dict{"__folio_mcache_dict"}, v_mcache_name_list{"__folio_mcache_nam
 Var v_default_element{"__folio_default_element"};
 Var current_time{"current_time"};
 
-Var cache_name{"cache_name"}, last_drawn{"last_drawn"}, flushed{"flushed"};
+Var cache_name{"cache_name"}, last_drawn{"last_drawn"}, flushed{"flushed"}, generation{"__generation"};
 Var uses_standard_font{"uses_standard_font"}, uses_msdf_font{"uses_msdf_font"}, characters{"characters"};
 Var lines{"lines"}, pages{"pages"}, width{"width"}, height{"height"}, min_x{"min_x"}, max_x{"max_x"};
 Var valign{"valign"}, fit_scale{"fit_scale"}, wrapped{"wrapped"}, pages_array{"pages_array"};
@@ -259,7 +260,12 @@ void fit_to_height(const Frame& f, const Value& element)
     first[height] = first[height].get() * f[fit_scale].get();
 }
 
+int64_t g_generation = 0;
+
 } // namespace
+
+int64_t folio_model_cache::Generation() { return g_generation; }
+void folio_model_cache::NewGeneration() { ++g_generation; }
 
 KNL_CONSTRUCTOR(__folio_class_model)
 {
@@ -283,6 +289,7 @@ KNL_CONSTRUCTOR(__folio_class_model)
     }
     ds_map_set(dict, f[cache_name].get(), weak_ref_create(f.self()));
     ds_list_add(global[v_mcache_name_list].get(), f[cache_name].get());
+    f[generation] = double(folio_model_cache::Generation());
 
     f[last_drawn] = global[current_time].get();
     f[flushed] = false;

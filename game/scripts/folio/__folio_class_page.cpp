@@ -1,6 +1,7 @@
 // Script file __folio_class_page: one page of a laid-out model: its lines and one vertex-buffer
 // struct per texture it draws from, submitted in creation order with each struct's shader.
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_shader.h"
 
 using namespace knl;
 
@@ -14,9 +15,6 @@ Fn buffer_tell{"buffer_tell"};
 Fn to_string{"string"};
 Fn variable_struct_get{"variable_struct_get"};
 Fn variable_struct_set{"variable_struct_set"};
-Fn shader_set{"shader_set"};
-Fn shader_reset{"shader_reset"};
-Fn shader_set_uniform_f{"shader_set_uniform_f"};
 Fn gpu_get_tex_filter{"gpu_get_tex_filter"};
 Fn gpu_set_tex_filter{"gpu_set_tex_filter"};
 Var v_folio_class_page{"__folio_class_page"};
@@ -106,20 +104,20 @@ KNL_METHOD(page_submit)
         const Value s = structs.at(i);
         if (s[shader].get() != current) {
             current = s[shader];
-            shader_set(current);
+            folio_shader::Set(current);
         }
         if (current == k_msdf_shader) {
             const Value old = gpu_get_tex_filter();
             gpu_set_tex_filter(true);
-            shader_set_uniform_f(texel_handle, s[texel_width].get(), s[texel_height].get());
-            shader_set_uniform_f(range_handle, element[msdf_feather_thickness].get() * s[msdf_range].get());
+            folio_shader::Floats(texel_handle, {s[texel_width].get(), s[texel_height].get()});
+            folio_shader::Floats(range_handle, {element[msdf_feather_thickness].get() * s[msdf_range].get()});
             s[m_submit]();
             gpu_set_tex_filter(old);
         } else {
             s[m_submit]();
         }
     }
-    shader_reset();
+    folio_shader::Reset();
     return f.ret();
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_model_cache.h"
 
 using namespace knl;
 
@@ -230,6 +231,7 @@ KNL_GLOBAL_SCRIPT(__folio_init)
 
     global[v_cache_check_time] = global[current_time];
     global[v_mcache_dict] = ds_map_create();
+    folio_model_cache::NewGeneration();
     global[v_mcache_name_list] = ds_list_create();
     global[v_mcache_name_index] = 0;
     global[v_ecache_dict] = ds_map_create();

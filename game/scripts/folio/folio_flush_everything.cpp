@@ -4,6 +4,7 @@
 // still alive (a model the game kept) forgets the buffer freed here, so a later flush of that
 // model deletes nothing: the engine hands freed ids out again, to other models' buffers.
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_model_cache.h"
 
 using namespace knl;
 
@@ -49,6 +50,7 @@ KNL_SCRIPT(folio_flush_everything)
     global[v_ecache_list_index] = 0;
 
     ds_map_clear(global[v_mcache_dict].get());
+    folio_model_cache::NewGeneration();
     ds_list_clear(global[v_mcache_name_list].get());
     global[v_mcache_name_index] = 0;
 

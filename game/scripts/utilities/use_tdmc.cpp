@@ -9,6 +9,7 @@
 #include "engine/object/collision_queries.h"
 #include "engine/script/knl/knl.h"
 #include "engine/script/knl/knl_methods.h"
+#include "engine/script/maths.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -153,13 +154,36 @@ KNL_METHOD(tdmc_approach)
     return f.ret(builtin::max(value - step, target));
 }
 
+// lerp(a, b, t): numbers go straight to the engine's own formula, anything else to the built-in.
+Value lerp_of(const Value& a, const Value& b, const Value& t)
+{
+    if (a.is_number() && b.is_number() && t.is_number()) return Math_Lerp(a.real(), b.real(), t.real());
+    return lerp(a, b, t);
+}
+
 // function() { drawX = lerp(drawX, __iOwner.x, __iSpriteCatchupFactor); drawY = lerp(drawY, __iOwner.y, ...); }
-KNL_METHOD(tdmc_update_draw_pos)
+void update_draw_pos(const Frame& f)
 {
     Value owner = f[__iOwner];
-    f[drawX] = lerp(f[drawX], owner[x], f[__iSpriteCatchupFactor]);
-    f[drawY] = lerp(f[drawY], owner[y], f[__iSpriteCatchupFactor]);
+    f[drawX] = lerp_of(f[drawX], owner[x], f[__iSpriteCatchupFactor]);
+    f[drawY] = lerp_of(f[drawY], owner[y], f[__iSpriteCatchupFactor]);
+}
+
+KNL_METHOD(tdmc_update_draw_pos)
+{
+    update_draw_pos(f);
     return f.ret();
+}
+
+// __iUpdateDrawPos(), run in place while the member still holds the controller's own update
+// bound to the controller (the frame's self): the same work without a method call.
+void call_update_draw_pos(const Frame& f)
+{
+    const Value method = f[__iUpdateDrawPos];
+    if (MethodNativeBody(method) == tdmc_update_draw_pos && MethodBoundObject(method) == f.self().object())
+        update_draw_pos(f);
+    else
+        method.call_on(f.self(), nullptr, 0);
 }
 
 // function(dir) {              (a horizontal block in direction dir: which way is the nearest gap?)
@@ -278,8 +302,8 @@ bool move_is_free(const Check& check, const Value& owner, const Value& x_left, c
     if (!at_x.is_number() || !at_y.is_number()) return false;
     const float x1 = float(at_x.real() - reach_x), y1 = float(at_y.real() - reach_y);
     const float x2 = float(at_x.real() + reach_x), y2 = float(at_y.real() + reach_y);
-    return !Instance_PlaceSweepMayMeet(self, x1, y1, x2, y2, knl_asset::object::oWall) &&
-           !Instance_PlaceSweepMayMeet(self, x1, y1, x2, y2, knl_asset::object::oHaze);
+    return !Instance_PlaceSweepMayMeetEither(self, x1, y1, x2, y2, knl_asset::object::oWall,
+                                             knl_asset::object::oHaze);
 }
 
 // The walk's arithmetic in plain doubles, as the language does it on numbers: comparisons
@@ -337,7 +361,7 @@ void free_move(Frame& f, CInstance* self, const Value& x_start, const Value& y_s
     if (moved_y) owner[y] = at_y;
     f[__iXSpdLeft] = x_left;
     f[__iYSpdLeft] = y_left;
-    f[__iUpdateDrawPos]();
+    call_update_draw_pos(f);
 }
 
 KNL_METHOD(tdmc_x_spd_y_spd)
@@ -404,14 +428,21 @@ KNL_METHOD(tdmc_x_spd_y_spd)
         wall[hori] = blocked_x;
         wall[vert] = blocked_y;
     }
-    f[__iUpdateDrawPos]();
+    call_update_draw_pos(f);
     return f.ret();
 }
 
 // function(spd, dir) { xSpdYSpd(lengthdir_x(spd, dir), lengthdir_y(spd, dir)); }
+// Numbers go straight to the engine's lengthdir, in its single precision.
 KNL_METHOD(tdmc_spd_dir)
 {
-    f[xSpdYSpd](lengthdir_x(f.arg(0), f.arg(1)), lengthdir_y(f.arg(0), f.arg(1)));
+    const Value speed = f.arg(0), direction = f.arg(1);
+    if (speed.is_number() && direction.is_number()) {
+        const float s = float(speed.real()), d = float(direction.real());
+        f[xSpdYSpd](Value(double(Math_LengthdirX(s, d))), Value(double(Math_LengthdirY(s, d))));
+    } else {
+        f[xSpdYSpd](lengthdir_x(speed, direction), lengthdir_y(speed, direction));
+    }
     return f.ret();
 }
 

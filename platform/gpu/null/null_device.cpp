@@ -234,7 +234,7 @@ public:
             float c = rgba[i] < 0 ? 0 : (rgba[i] > 1 ? 1 : rgba[i]);
             px[i] = static_cast<uint8_t>(c * 255.0f + 0.5f);
         }
-        for (size_t i = 0; i < t->pixels.size(); i += 4) std::memcpy(&t->pixels[i], px, 4);
+        FillPixels(t->pixels, px);
     }
     void Draw(Primitive, int, int) override { ++m_stats.draws; }
     void DrawIndexed(Primitive, BufferHandle, int, int, int) override { ++m_stats.draws; }
@@ -249,6 +249,20 @@ public:
     }
 
 private:
+    // Every whole pixel of the image takes the colour: the first pixel is written and the
+    // filled part copied onto the rest, doubling, so a frame-sized clear is a few block copies
+    // rather than a copy per pixel.
+    static void FillPixels(std::vector<uint8_t>& pixels, const uint8_t px[4]) {
+        const size_t size = pixels.size() / 4 * 4;
+        if (size == 0) return;
+        uint8_t* p = pixels.data();
+        std::memcpy(p, px, 4);
+        for (size_t filled = 4; filled < size;) {
+            const size_t n = filled < size - filled ? filled : size - filled;
+            std::memcpy(p + filled, p, n);
+            filled += n;
+        }
+    }
     TextureFormat FormatOf(TextureHandle h) {
         NullTexture* t = m_textures.Get(h);
         return t ? t->desc.format : TextureFormat::Rgba8;

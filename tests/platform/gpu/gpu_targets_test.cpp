@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gpu/gl33/gl33_device.h"
 
@@ -121,6 +124,35 @@ TEST(GpuTargets, NullDeviceKeepsEveryMipLevel) {
     EXPECT_FALSE(dev->CreateTexture(bc, nullptr));
     EXPECT_EQ(TextureLevelBytes(TextureFormat::Bc1, 8, 8), 32u);
     EXPECT_EQ(TextureLevelBytes(TextureFormat::Bc7, 5, 5), 64u);
+}
+
+// A clear of the null device's target reaches every pixel, whatever the count (odd sizes and
+// one pixel included), leaves other targets alone and writes the colour clamped and rounded.
+TEST(GpuTargets, NullDeviceClearFillsEveryPixelOfItsTarget) {
+    auto dev = CreateNullDevice();
+    TextureDesc other_desc{3, 3, TextureFormat::Rgba8};
+    other_desc.render_target = true;
+    TextureHandle other = dev->CreateTexture(other_desc, nullptr);
+    ASSERT_TRUE(other);
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 5}, std::pair{64, 33}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TextureDesc d{w, h, TextureFormat::Rgba8};
+        d.render_target = true;
+        TextureHandle t = dev->CreateTexture(d, nullptr);
+        ASSERT_TRUE(t);
+        dev->SetRenderTarget(t);
+        const float rgba[4] = {1.5f, 0.5f, -1.0f, 0.2f};
+        dev->Clear(k_clear_colour, rgba, 1.0f, 0);
+        std::vector<uint8_t> back(size_t(w) * size_t(h) * 4);
+        ASSERT_TRUE(dev->ReadTextureLevel(t, 0, back.data()));
+        for (size_t i = 0; i < back.size(); i += 4) {
+            const uint8_t want[4] = {255, 128, 0, 51};
+            ASSERT_EQ(std::memcmp(&back[i], want, 4), 0) << "pixel " << i / 4;
+        }
+    }
+    std::vector<uint8_t> untouched(3 * 3 * 4, 0xAB);
+    ASSERT_TRUE(dev->ReadTextureLevel(other, 0, untouched.data()));
+    for (uint8_t b : untouched) ASSERT_EQ(b, 0);
 }
 
 // The null device compiles nothing, but its programs declare the vertex inputs their source
