@@ -11,6 +11,7 @@
 
 #include "engine/core/file_write.h"
 #include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/generated_content.h"
 #include "tools/datapack/lib/manifest.h"
 
 namespace datapack {
@@ -143,8 +144,31 @@ bool read_sounds(const Manifest& manifest, std::vector<SoundRecord>* out, std::v
                 *error = where + "cannot read " + source;
                 return false;
             }
+        } else if (const artgen::RenderedSound* made = nullptr;
+                   !manifest_sound(manifest, asset.name, &made, error) || made != nullptr) {
+            // A recipe of the manifest's "sound_recipes": synthesized once, encoded once.
+            if (made == nullptr) {
+                *error = where + *error;
+                return false;
+            }
+            if (ogg) {
+                std::vector<uint8_t>& encoded = manifest_encoded_sounds(manifest)[asset.name];
+                if (encoded.empty()) {
+                    if (g_ogg_encoder == nullptr) {
+                        *error = where + "an Ogg sound needs the datapack command's encoder";
+                        return false;
+                    }
+                    if (!g_ogg_encoder(made->samples, made->channels, made->rate, &encoded, error)) {
+                        *error = where + *error;
+                        return false;
+                    }
+                }
+                sound.data = encoded;
+            } else {
+                sound.data = wave_image(made->samples, made->channels, made->rate);
+            }
         } else {
-            // Without a source the sound is a tone: the entry's own "tone" or a short 440 Hz beep.
+            // Without a source or a recipe the sound is a tone: the entry's own "tone" or a short 440 Hz beep.
             if (!json_object_object_get_ex(asset.json, "tone", &v)) v = nullptr;
             json_object* f = nullptr;
             double hz = json_object_object_get_ex(v, "hz", &f) ? json_object_get_double(f) : 440.0;
