@@ -151,6 +151,11 @@ struct Context {
     // Fills a shape given by its pixel distance; "stroke" keeps a band of that width inside the edge.
     bool shape(json_object* op, float x0, float y0, float x1, float y1, const std::function<float(float, float)>& d) const
     {
+        json_object* erase = nullptr;
+        if (json_object_object_get_ex(op, "erase", &erase) && json_object_get_boolean(erase)) {
+            canvas.erase(x0, y0, x1, y1, d);
+            return true;
+        }
         Paint p;
         if (!paint(op, x0, y0, x1, y1, &p)) return false;
         const float stroke = num(op, "stroke", 0);

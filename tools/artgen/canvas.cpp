@@ -140,6 +140,18 @@ void Canvas::fill(float left, float top, float right, float bottom, const std::f
         }
 }
 
+void Canvas::erase(float left, float top, float right, float bottom, const std::function<float(float, float)>& distance)
+{
+    const int32_t x0 = std::max(0, int32_t(std::floor(left)) - 1), y0 = std::max(0, int32_t(std::floor(top)) - 1);
+    const int32_t x1 = std::min(m_width, int32_t(std::ceil(right)) + 1);
+    const int32_t y1 = std::min(m_height, int32_t(std::ceil(bottom)) + 1);
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            const float coverage = clamp01(0.5f - distance(float(x) + 0.5f, float(y) + 0.5f));
+            at(x, y).a *= 1 - coverage;
+        }
+}
+
 void Canvas::grain(float amount, float scale, uint32_t seed)
 {
     const float s = scale > 0 ? scale : 1;

@@ -54,6 +54,8 @@ public:
     // in pixels at the pixel centre (negative inside).
     void fill(float left, float top, float right, float bottom, const std::function<float(float, float)>& distance,
               const Paint& paint);
+    // Clears what lies under a shape (same coverage as fill): a window cut into a frame.
+    void erase(float left, float top, float right, float bottom, const std::function<float(float, float)>& distance);
     // Pixels kept by alpha are lit or darkened by noise: each colour part times 1 + amount x (n - 0.5) x 2.
     void grain(float amount, float scale, uint32_t seed);
     // RGBA8 rows from the top, rounded to nearest.
