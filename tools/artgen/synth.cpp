@@ -191,7 +191,8 @@ bool render_song(json_object* song, double seconds, int rate, int channels, uint
     // the music repeats in whole phrases and a loop over whole phrases joins without a seam.
     auto phrase_rng = [&](int b) { return Rng(uint64_t(seed) * 977 + uint64_t(((b - intro) / 4 + 1000) % 2)); };
     std::vector<Voice> notes;
-    uint64_t voice_seed = seed;
+    // Drum noise repeats with the eight-bar cycle too.
+    auto cycle_seed = [&](int b, int slot) { return uint64_t(seed) * 131 + uint64_t(((b - intro) % 8 + 8) % 8) * 64 + uint64_t(slot); };
     for (int b = 0; b < bars; ++b) {
         const double t0 = b * bar;
         const int degree = int(prog[size_t(((b - intro) % int(prog.size()) + int(prog.size())) % int(prog.size()))]);
@@ -267,14 +268,14 @@ bool render_song(json_object* song, double seconds, int rate, int channels, uint
                 }
                 if (e % 4 == 2) {  // snare: a noise burst over a short tone
                     Voice v;
-                    v.wave = Wave::Noise, v.seed = ++voice_seed;
+                    v.wave = Wave::Noise, v.seed = cycle_seed(b, e * 2);
                     v.start = t, v.length = 0.18, v.gain = drums * 0.35, v.attack = 0.001, v.decay = 0.06, v.highpass = 900;
                     notes.push_back(v);
                     v.wave = Wave::Sine, v.hz0 = 190, v.hz1 = 160, v.gain = drums * 0.25, v.highpass = 0;
                     notes.push_back(v);
                 }
                 Voice hat;  // hats on every eighth
-                hat.wave = Wave::Noise, hat.seed = ++voice_seed;
+                hat.wave = Wave::Noise, hat.seed = cycle_seed(b, e * 2 + 1);
                 hat.start = t, hat.length = 0.05, hat.gain = drums * (e % 2 ? 0.08 : 0.12), hat.attack = 0.001, hat.decay = 0.015;
                 hat.highpass = 5000, hat.pan = 0.3;
                 notes.push_back(hat);
