@@ -11,6 +11,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "tools/artgen/parallel.h"
+
 namespace artgen {
 
 namespace {
@@ -478,13 +480,16 @@ bool generate_art(const ArtBook& book, const std::vector<ArtSprite>& sprites, Ge
         std::vector<uint8_t> rgba;
     };
     std::vector<Frame> frames;
-    for (size_t i = 0; i < sprites.size(); ++i) {
-        for (int f = 0; f < sprites[i].frames; ++f) {
-            Canvas c(1, 1);
-            if (!book.render(sprites[i], f, &c, error)) return false;
-            frames.push_back({i, f, c.rgba8()});
-        }
-    }
+    for (size_t i = 0; i < sprites.size(); ++i)
+        for (int f = 0; f < sprites[i].frames; ++f) frames.push_back({i, f, {}});
+    // Frames are drawn on a few threads; a frame's pixels depend on its recipe alone.
+    const bool drawn = run_parallel(frames.size(), [&](size_t k, std::string* problem) {
+        Canvas c(1, 1);
+        if (!book.render(sprites[frames[k].sprite], frames[k].frame, &c, problem)) return false;
+        frames[k].rgba = c.rgba8();
+        return true;
+    }, error);
+    if (!drawn) return false;
     std::vector<size_t> order(frames.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {

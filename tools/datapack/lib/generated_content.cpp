@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/artgen/parallel.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 
@@ -140,18 +141,42 @@ bool manifest_sound(const Manifest& manifest, const std::string& name, const art
     if (!manifest.root || manifest.directory.empty() || !json_object_object_get_ex(manifest.root.get(), "sound_recipes", &list))
         return true;
     GeneratedContent& c = cache(manifest);
-    const auto found = c.sounds.find(name);
-    if (found != c.sounds.end()) {
-        *out = &found->second;
-        return true;
+    if (!c.sounds_made) {
+        artgen::SoundBook book;
+        for (const std::string& p : paths(list))
+            if (!book.add_recipe_file(manifest.directory + p, error)) return false;
+        // Every sound with a recipe is made at once, on a few threads (the music takes seconds
+        // each); each sound depends on its recipe alone.
+        std::vector<std::string> names;
+        for (const ManifestAsset& a : manifest.list(ManifestKind::Sound))
+            if (!a.placeholder && book.has(a.name)) names.push_back(a.name);
+        std::vector<artgen::RenderedSound> made(names.size());
+        if (!artgen::run_parallel(names.size(), [&](size_t k, std::string* problem) { return book.render(names[k], &made[k], problem); },
+                                  error))
+            return false;
+        for (size_t k = 0; k < names.size(); ++k) c.sounds[names[k]] = std::move(made[k]);
+        c.sounds_made = true;
     }
-    artgen::SoundBook book;
-    for (const std::string& p : paths(list))
-        if (!book.add_recipe_file(manifest.directory + p, error)) return false;
-    if (!book.has(name)) return true;
-    artgen::RenderedSound sound;
-    if (!book.render(name, &sound, error)) return false;
-    *out = &(c.sounds[name] = std::move(sound));
+    const auto found = c.sounds.find(name);
+    if (found != c.sounds.end()) *out = &found->second;
+    return true;
+}
+
+bool encode_manifest_sounds(const Manifest& manifest, const std::vector<std::string>& names, OggEncodeFn encode, std::string* error)
+{
+    GeneratedContent& c = cache(manifest);
+    std::vector<std::string> todo;
+    for (const std::string& n : names)
+        if (c.sounds.count(n) && !c.encoded.count(n)) todo.push_back(n);
+    std::vector<std::vector<uint8_t>> data(todo.size());
+    const bool encoded = artgen::run_parallel(todo.size(), [&](size_t k, std::string* problem) {
+        const artgen::RenderedSound& s = c.sounds.at(todo[k]);
+        if (encode(s.samples, s.channels, s.rate, &data[k], problem)) return true;
+        *problem = "sound " + todo[k] + ": " + *problem;
+        return false;
+    }, error);
+    if (!encoded) return false;
+    for (size_t k = 0; k < todo.size(); ++k) c.encoded[todo[k]] = std::move(data[k]);
     return true;
 }
 

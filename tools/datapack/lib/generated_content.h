@@ -6,6 +6,7 @@
 // so its recipes are not read and its sprites and sounds keep the manifest's own pages and tones.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "tools/artgen/art_book.h"
 #include "tools/artgen/synth.h"
+#include "tools/datapack/lib/sond_writer.h"
 
 namespace datapack {
 
@@ -43,6 +45,9 @@ const artgen::GeneratedArt* made_art(const Manifest& manifest);
 // False on a recipe error.
 bool manifest_sound(const Manifest& manifest, const std::string& name, const artgen::RenderedSound** out,
                     std::string* error);
+// Encodes the named synthesized sounds not encoded yet, on a few threads, into the cache below.
+bool encode_manifest_sounds(const Manifest& manifest, const std::vector<std::string>& names, OggEncodeFn encode,
+                            std::string* error);
 // The cache of encoded Ogg data of this manifest.
 std::map<std::string, std::vector<uint8_t>>& manifest_encoded_sounds(const Manifest& manifest);
 

@@ -113,6 +113,20 @@ bool read_sounds(const Manifest& manifest, std::vector<SoundRecord>* out, std::v
 {
     if (!read_groups(manifest, groups, error)) return false;
     out->clear();
+    // The music is synthesized and encoded for all sounds at once, on a few threads.
+    if (g_ogg_encoder != nullptr) {
+        std::vector<std::string> ogg_names;
+        json_object* kind = nullptr;
+        for (const ManifestAsset& asset : manifest.list(ManifestKind::Sound)) {
+            if (asset.placeholder || !asset.json || !json_object_object_get_ex(asset.json, "kind", &kind)) continue;
+            const int k = json_object_get_int(kind);
+            if (k == 102 || k == 103) ogg_names.push_back(asset.name);
+        }
+        const artgen::RenderedSound* first = nullptr;
+        if (!ogg_names.empty() && (!manifest_sound(manifest, ogg_names[0], &first, error) ||
+                                   !encode_manifest_sounds(manifest, ogg_names, g_ogg_encoder, error)))
+            return false;
+    }
     std::vector<int32_t> next_index;  // per group
     for (const ManifestAsset& asset : manifest.list(ManifestKind::Sound)) {
         SoundRecord sound;
