@@ -1,5 +1,5 @@
-// The sheet is kept small enough for the repository: thumbnails of at most 56 pixels on a dark
-// checker (so white and transparent art both show), colours rounded to 32 levels, no alpha.
+// The sheet is kept small enough for the repository: thumbnails of at most 48 pixels on a dark
+// checker (so white and transparent art both show), colours rounded to 16 levels, no alpha.
 #include "tools/datapack/contact_sheet.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ namespace datapack {
 
 namespace {
 
-constexpr int k_columns = 20, k_cell_w = 96, k_thumb = 56, k_cell_h = k_thumb + 26;
+constexpr int k_columns = 24, k_cell_w = 80, k_thumb = 48, k_cell_h = k_thumb + 24;
 
 struct Sheet {
     int32_t width, height;
@@ -27,9 +27,9 @@ struct Sheet {
     {
         if (x < 0 || y < 0 || x >= width || y >= height) return;
         uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-        p[0] = uint8_t(std::lround(std::clamp(r, 0.0f, 1.0f) * 255)) & 0xF8;
-        p[1] = uint8_t(std::lround(std::clamp(g, 0.0f, 1.0f) * 255)) & 0xF8;
-        p[2] = uint8_t(std::lround(std::clamp(b, 0.0f, 1.0f) * 255)) & 0xF8;
+        p[0] = uint8_t(std::lround(std::clamp(r, 0.0f, 1.0f) * 255)) & 0xF0;
+        p[1] = uint8_t(std::lround(std::clamp(g, 0.0f, 1.0f) * 255)) & 0xF0;
+        p[2] = uint8_t(std::lround(std::clamp(b, 0.0f, 1.0f) * 255)) & 0xF0;
     }
 };
 
