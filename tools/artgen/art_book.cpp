@@ -7,22 +7,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include "tools/artgen/parallel.h"
+#include "tools/artgen/recipe_json.h"
 
 namespace artgen {
 
 namespace {
 
-std::string str(json_object* o, const char* key, const std::string& fallback = {})
-{
-    json_object* v = nullptr;
-    if (!json_object_object_get_ex(o, key, &v) || !json_object_is_type(v, json_type_string)) return fallback;
-    return json_object_get_string(v);
-}
+std::string str(json_object* o, const char* key, const std::string& fallback = {}) { return json_text(o, key, fallback); }
 
 bool has(json_object* o, const char* key)
 {
@@ -30,26 +24,15 @@ bool has(json_object* o, const char* key)
     return json_object_object_get_ex(o, key, &v);
 }
 
-float num(json_object* o, const char* key, float fallback)
-{
-    json_object* v = nullptr;
-    if (!json_object_object_get_ex(o, key, &v)) return fallback;
-    if (!json_object_is_type(v, json_type_int) && !json_object_is_type(v, json_type_double)) return fallback;
-    return float(json_object_get_double(v));
-}
+float num(json_object* o, const char* key, float fallback) { return float(json_number(o, key, fallback)); }
 
 // A list of numbers under `key`; empty when absent or malformed.
 std::vector<float> nums(json_object* o, const char* key)
 {
-    std::vector<float> out;
     json_object* v = nullptr;
-    if (!json_object_object_get_ex(o, key, &v) || !json_object_is_type(v, json_type_array)) return out;
-    for (size_t i = 0; i < json_object_array_length(v); ++i) {
-        json_object* n = json_object_array_get_idx(v, i);
-        if (!json_object_is_type(n, json_type_int) && !json_object_is_type(n, json_type_double)) return {};
-        out.push_back(float(json_object_get_double(n)));
-    }
-    return out;
+    if (!json_object_object_get_ex(o, key, &v) || !json_object_is_type(v, json_type_array)) return {};
+    const std::vector<double> d = json_numbers(o, key);
+    return std::vector<float>(d.begin(), d.end());
 }
 
 // Trailing digits of a name (quest stages, letters), or -1.
@@ -337,12 +320,8 @@ ArtBook::~ArtBook()
 
 bool ArtBook::add_recipes(const std::string& json_text, const std::string& where, std::string* error)
 {
-    json_tokener* tok = json_tokener_new();
-    json_object* doc = json_tokener_parse_ex(tok, json_text.c_str(), int(json_text.size()));
-    const bool bad = json_tokener_get_error(tok) != json_tokener_success;
-    json_tokener_free(tok);
-    if (!doc || bad || !json_object_is_type(doc, json_type_object)) {
-        if (doc) json_object_put(doc);
+    json_object* doc = parse_json_object(json_text);
+    if (!doc) {
         if (error) *error = where + ": not a JSON object";
         return false;
     }
@@ -388,14 +367,12 @@ bool ArtBook::add_recipes(const std::string& json_text, const std::string& where
 
 bool ArtBook::add_recipe_file(const std::string& path, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!read_text_file(path, &text)) {
         if (error) *error = path + ": cannot be read";
         return false;
     }
-    std::stringstream s;
-    s << in.rdbuf();
-    return add_recipes(s.str(), path, error);
+    return add_recipes(text, path, error);
 }
 
 const ArtRule* ArtBook::rule_for(const std::string& sprite_name) const

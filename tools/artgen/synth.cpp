@@ -6,10 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "tools/artgen/canvas.h"
+#include "tools/artgen/recipe_json.h"
 
 namespace artgen {
 
@@ -17,31 +16,9 @@ namespace {
 
 constexpr double k_tau = 6.283185307179586;
 
-double num(json_object* o, const char* key, double fallback)
-{
-    json_object* v = nullptr;
-    if (!o || !json_object_object_get_ex(o, key, &v)) return fallback;
-    if (!json_object_is_type(v, json_type_int) && !json_object_is_type(v, json_type_double)) return fallback;
-    return json_object_get_double(v);
-}
-
-std::vector<double> nums(json_object* o, const char* key)
-{
-    std::vector<double> out;
-    json_object* v = nullptr;
-    if (!o || !json_object_object_get_ex(o, key, &v)) return out;
-    if (json_object_is_type(v, json_type_int) || json_object_is_type(v, json_type_double)) return {json_object_get_double(v)};
-    if (!json_object_is_type(v, json_type_array)) return out;
-    for (size_t i = 0; i < json_object_array_length(v); ++i) out.push_back(json_object_get_double(json_object_array_get_idx(v, i)));
-    return out;
-}
-
-std::string str(json_object* o, const char* key, const std::string& fallback)
-{
-    json_object* v = nullptr;
-    if (!o || !json_object_object_get_ex(o, key, &v) || !json_object_is_type(v, json_type_string)) return fallback;
-    return json_object_get_string(v);
-}
+double num(json_object* o, const char* key, double fallback) { return json_number(o, key, fallback); }
+std::vector<double> nums(json_object* o, const char* key) { return json_numbers(o, key); }
+std::string str(json_object* o, const char* key, const std::string& fallback) { return json_text(o, key, fallback); }
 
 // A small deterministic generator for noise and the song's choices.
 struct Rng {
@@ -294,13 +271,9 @@ SoundBook::~SoundBook()
 
 bool SoundBook::add_recipes(const std::string& json_text, const std::string& where, std::string* error)
 {
-    json_tokener* tok = json_tokener_new();
-    json_object* doc = json_tokener_parse_ex(tok, json_text.c_str(), int(json_text.size()));
-    const bool bad = json_tokener_get_error(tok) != json_tokener_success;
-    json_tokener_free(tok);
+    json_object* doc = parse_json_object(json_text);
     json_object* sounds = nullptr;
-    if (!doc || bad || !json_object_is_type(doc, json_type_object) || !json_object_object_get_ex(doc, "sounds", &sounds) ||
-        !json_object_is_type(sounds, json_type_object)) {
+    if (!doc || !json_object_object_get_ex(doc, "sounds", &sounds) || !json_object_is_type(sounds, json_type_object)) {
         if (doc) json_object_put(doc);
         if (error) *error = where + ": a JSON object with \"sounds\"";
         return false;
@@ -311,14 +284,12 @@ bool SoundBook::add_recipes(const std::string& json_text, const std::string& whe
 
 bool SoundBook::add_recipe_file(const std::string& path, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!read_text_file(path, &text)) {
         if (error) *error = path + ": cannot be read";
         return false;
     }
-    std::stringstream s;
-    s << in.rdbuf();
-    return add_recipes(s.str(), path, error);
+    return add_recipes(text, path, error);
 }
 
 json_object* SoundBook::find(const std::string& name) const

@@ -3,10 +3,9 @@
 
 #include <json-c/json.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "tools/artgen/parallel.h"
+#include "tools/artgen/recipe_json.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/texture_page_writer.h"
 
@@ -71,14 +70,12 @@ std::vector<artgen::ArtSprite> manifest_art_sprites(const Manifest& manifest, co
     json_object* v = nullptr;
     if (art && json_object_object_get_ex(art, "cards", &v)) {
         const std::string path = manifest.directory + json_object_get_string(v);
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        std::string text;
+        if (!artgen::read_text_file(path, &text)) {
             if (error) *error = "art: cannot read " + path;
             return {};
         }
-        std::stringstream s;
-        s << in.rdbuf();
-        const auto rows = artgen::parse_csv(s.str());
+        const auto rows = artgen::parse_csv(text);
         for (size_t i = 1; i < rows.size(); ++i)
             if (rows[i].size() > 9 && !rows[i][4].empty() && !cards.count(rows[i][4])) cards[rows[i][4]] = {rows[i][0], rows[i][9]};
     }
