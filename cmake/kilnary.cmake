@@ -59,18 +59,20 @@ function(kilnary_bench name src)
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
 
-# kilnary_game(<name> MANIFEST <manifest.json> [SOURCES <files or folders>...] [FILES <files>...])
+# kilnary_game(<name> MANIFEST <manifest.json> [SOURCES <files or folders>...] [FILES <files>...]
+#              [DATA_DEPENDS <files>...])
 # A runner for one game: the executable <name> in this folder's build directory, with
 # data.win beside it, and beside that the game's included FILES (copied whenever they change)
 # and the font description files the manifest asks for. The game's code is the library <name>_code (an object library, so every
 # compiled function it defines reaches the runner), built from SOURCES (a folder stands for
 # every .cpp under it) and the compiled-function table `datapack gen-code` writes from the
 # manifest. The table, the asset constants ("knl_assets.h", "knl_functions.h") and data.win
-# are made again whenever the manifest changes. A function the manifest names that no source
+# are made again whenever the manifest changes (data.win also when a DATA_DEPENDS file does: the
+# art and sound recipes the manifest names). A function the manifest names that no source
 # defines is named at start-up ("knl: no game code defines ..."). Tests of a game's code link
 # <name>_code.
 function(kilnary_game name)
-  cmake_parse_arguments(ARG "" "MANIFEST" "SOURCES;FILES" ${ARGN})
+  cmake_parse_arguments(ARG "" "MANIFEST" "SOURCES;FILES;DATA_DEPENDS" ${ARGN})
   if(NOT ARG_MANIFEST)
     message(FATAL_ERROR "kilnary_game(${name}): MANIFEST is required")
   endif()
@@ -106,7 +108,7 @@ function(kilnary_game name)
   set(data "${CMAKE_CURRENT_BINARY_DIR}/data.win")
   add_custom_command(OUTPUT "${data}"
     COMMAND datapack build "${manifest}" "${data}"
-    DEPENDS datapack "${manifest}"
+    DEPENDS datapack "${manifest}" ${ARG_DATA_DEPENDS}
     COMMENT "Building the data file of ${name}" VERBATIM)
   set(included)
   foreach(item IN LISTS ARG_FILES)

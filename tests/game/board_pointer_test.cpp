@@ -156,12 +156,12 @@ TEST(BoardPointer, TheCursorIsDrawnAtThePointer)
     s->step(1);
     const scenario::Image frame = s->frame_screenshot();
     ASSERT_FALSE(frame.empty()) << s->error();
-    // The normal cursor's picture: 20 pixels square of the yellow card art, top-left at the pointer.
-    const auto yellow = [](scenario::Rgba c) { return c.r > 200 && c.g > 150 && c.b < 200; };
-    EXPECT_TRUE(yellow(frame.at(1702, 302))) << frame.at(1702, 302).text();
-    EXPECT_TRUE(yellow(frame.at(1718, 318))) << frame.at(1718, 318).text();
-    const scenario::Rgba beside = frame.at(1725, 325);
-    EXPECT_TRUE(beside.r == 0 && beside.g == 0 && beside.b == 0) << "the border around it";
+    // The normal cursor's picture, its tip at the pointer: an arrow 20 pixels tall, light inside
+    // a dark outline, and nothing beside its slanted edge (the black border shows there).
+    const scenario::Rgba inside = frame.at(1704, 308), outline = frame.at(1701, 310), beside = frame.at(1717, 304);
+    EXPECT_TRUE(inside.r > 200 && inside.g > 200 && inside.b > 200) << inside.text();
+    EXPECT_TRUE(outline.r < 60 && outline.g < 60 && outline.b < 60 && outline.r + outline.g + outline.b > 0) << outline.text();
+    EXPECT_TRUE(beside.r == 0 && beside.g == 0 && beside.b == 0) << "the border beside it: " << beside.text();
 }
 
 // The card step held still: the test reports the hovered stack itself, as the cards' hover rules do.

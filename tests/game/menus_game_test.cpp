@@ -564,12 +564,15 @@ TEST(MenuHelpersInTheShippedGame, LiquidAndHighlightShadersMoveTexelsAsTheirForm
                 const double qx = std::clamp(px + 0.35 * 0.05 * std::sin(k * py + phase), 0.0, 1.0);
                 const double qy = std::clamp(py + 0.35 * 0.05 * std::cos(k * px + phase), 0.0, 1.0);
                 const int sx = std::min(int(qx * w), w - 1), sy = std::min(int(qy * h), h - 1);
-                wrong += liquid(x, y) != plain(sx, sy);
                 moved += liquid(x, y) != plain(x, y);
+                // A fragment that lands within a twentieth of a texel of a texel's edge may round
+                // either way; every other one shows exactly the texel the formula names.
+                const double fx = qx * w - std::floor(qx * w), fy = qy * h - std::floor(qy * h);
+                if (fx < 0.05 || fx > 0.95 || fy < 0.05 || fy > 0.95) continue;
+                wrong += liquid(x, y) != plain(sx, sy);
             }
         }
-        // Fragments that land on a texel's very edge may round either way.
-        EXPECT_LE(wrong, w * h / 100) << "of " << w * h;
+        EXPECT_LE(wrong, w * h / 1000) << "of " << w * h;
         EXPECT_GT(moved, w * h / 100) << "the wave moves texels";
     }
 

@@ -10,6 +10,7 @@
 #include "tools/datapack/lib/sond_writer.h"
 #include "tools/datapack/lib/tgin_writer.h"
 #include "tools/datapack/video_recipe.h"
+#include "tools/datapack/contact_sheet.h"
 #include "tools/datapack/ogg_encode.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/codegen.h"
@@ -21,6 +22,7 @@
 static const char k_usage[] =
     "usage: datapack build MANIFEST.json OUTPUT.win\n"
     "       datapack gen-code MANIFEST.json OUTPUT_DIR\n"
+    "       datapack contact-sheet MANIFEST.json OUTPUT.png\n"
     "       datapack builtin-font OUTPUT.cpp\n"
     "       datapack ogg-tone HZ SECONDS RATE CHANNELS OUTPUT.ogg\n";
 
@@ -60,7 +62,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string command = argv[1];
-    if (command != "build" && command != "gen-code") {
+    if (command != "build" && command != "gen-code" && command != "contact-sheet") {
         std::fputs(k_usage, stderr);
         return 2;
     }
@@ -68,6 +70,10 @@ int main(int argc, char** argv)
     std::string error;
     if (!datapack::load_manifest(argv[2], manifest, &error)) return fail(std::string(argv[2]) + ": " + error);
 
+    if (command == "contact-sheet") {
+        if (!datapack::write_contact_sheet(manifest, argv[3], &error)) return fail(error);
+        return 0;
+    }
     if (command == "gen-code") {
         if (!datapack::write_generated_code(manifest, argv[3], &error)) return fail(error);
         return 0;

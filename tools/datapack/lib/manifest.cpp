@@ -377,7 +377,10 @@ bool load_manifest(const std::string& path, Manifest& m, std::string* error)
     }
     std::stringstream text;
     text << in.rdbuf();
-    return parse_manifest(text.str(), m, error);
+    if (!parse_manifest(text.str(), m, error)) return false;
+    const size_t slash = path.find_last_of('/');
+    m.directory = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    return true;
 }
 
 } // namespace datapack

@@ -45,8 +45,15 @@ struct JsonDeleter {
     void operator()(json_object* j) const;
 };
 
+struct GeneratedContent;
+
 struct Manifest {
     std::unique_ptr<json_object, JsonDeleter> root;
+    // The folder the manifest was read from (ending in '/'), where its recipe files are found;
+    // empty for a manifest given as text.
+    std::string directory;
+    // Art and sounds made from the recipes, kept once made (generated_content.h).
+    mutable std::shared_ptr<GeneratedContent> generated;
     GeneralInfo general;
     std::vector<ManifestAsset> assets[int(ManifestKind::Count)];
     std::vector<std::string> global_scripts; // knl_GlobalScript_<name>, in run order

@@ -11,6 +11,7 @@
 
 #include "engine/core/file_write.h"
 #include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/generated_content.h"
 #include "tools/datapack/lib/manifest.h"
 
 namespace datapack {
@@ -112,6 +113,20 @@ bool read_sounds(const Manifest& manifest, std::vector<SoundRecord>* out, std::v
 {
     if (!read_groups(manifest, groups, error)) return false;
     out->clear();
+    // The music is synthesized and encoded for all sounds at once, on a few threads.
+    if (g_ogg_encoder != nullptr) {
+        std::vector<std::string> ogg_names;
+        json_object* kind = nullptr;
+        for (const ManifestAsset& asset : manifest.list(ManifestKind::Sound)) {
+            if (asset.placeholder || !asset.json || !json_object_object_get_ex(asset.json, "kind", &kind)) continue;
+            const int k = json_object_get_int(kind);
+            if (k == 102 || k == 103) ogg_names.push_back(asset.name);
+        }
+        const artgen::RenderedSound* first = nullptr;
+        if (!ogg_names.empty() && (!manifest_sound(manifest, ogg_names[0], &first, error) ||
+                                   !encode_manifest_sounds(manifest, ogg_names, g_ogg_encoder, error)))
+            return false;
+    }
     std::vector<int32_t> next_index;  // per group
     for (const ManifestAsset& asset : manifest.list(ManifestKind::Sound)) {
         SoundRecord sound;
@@ -143,8 +158,31 @@ bool read_sounds(const Manifest& manifest, std::vector<SoundRecord>* out, std::v
                 *error = where + "cannot read " + source;
                 return false;
             }
+        } else if (const artgen::RenderedSound* made = nullptr;
+                   !manifest_sound(manifest, asset.name, &made, error) || made != nullptr) {
+            // A recipe of the manifest's "sound_recipes": synthesized once, encoded once.
+            if (made == nullptr) {
+                *error = where + *error;
+                return false;
+            }
+            if (ogg) {
+                std::vector<uint8_t>& encoded = manifest_encoded_sounds(manifest)[asset.name];
+                if (encoded.empty()) {
+                    if (g_ogg_encoder == nullptr) {
+                        *error = where + "an Ogg sound needs the datapack command's encoder";
+                        return false;
+                    }
+                    if (!g_ogg_encoder(made->samples, made->channels, made->rate, &encoded, error)) {
+                        *error = where + *error;
+                        return false;
+                    }
+                }
+                sound.data = encoded;
+            } else {
+                sound.data = wave_image(made->samples, made->channels, made->rate);
+            }
         } else {
-            // Without a source the sound is a tone: the entry's own "tone" or a short 440 Hz beep.
+            // Without a source or a recipe the sound is a tone: the entry's own "tone" or a short 440 Hz beep.
             if (!json_object_object_get_ex(asset.json, "tone", &v)) v = nullptr;
             json_object* f = nullptr;
             double hz = json_object_object_get_ex(v, "hz", &f) ? json_object_get_double(f) : 440.0;

@@ -7,6 +7,7 @@
 
 #include "tools/datapack/lib/chunk_builder.h"
 #include "tools/datapack/lib/font_writer.h"
+#include "tools/datapack/lib/generated_content.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/seqn_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
@@ -53,7 +54,8 @@ uint8_t frame_alpha(const TextureSet& set, const TextureEntrySpec& e, int32_t x,
     const int32_t gx = e.x + px, gy = e.y + py;
     if (gx >= page.width || gy >= page.height) return 0;
     const size_t at = (size_t(gy) * size_t(page.width) + size_t(gx)) * 4 + 3;
-    return at < page.rgba.size() ? page.rgba[at] : 0;
+    const std::vector<uint8_t>& rgba = page.pixels();
+    return at < rgba.size() ? rgba[at] : 0;
 }
 
 }  // namespace
@@ -185,6 +187,15 @@ bool sprites_from_manifest(const Manifest& manifest, const TextureSet& set, std:
             continue;
         }
         s.frames = ints_key(o, "frames");
+        // Drawn art replaces the manifest's frames; its entries follow the manifest's own.
+        if (const artgen::GeneratedArt* art = made_art(manifest)) {
+            const auto drawn = art->sprite_frames.find(a.index);
+            if (drawn != art->sprite_frames.end()) {
+                const int32_t base = manifest.generated->art_entry_base;
+                s.frames.clear();
+                for (int e : drawn->second) s.frames.push_back(base + e);
+            }
+        }
         for (int32_t f : s.frames) {
             if (f < 0 || size_t(f) >= set.entries.size()) {
                 if (error) *error = "sprite " + a.name + " names texture entry " + std::to_string(f) + ", which does not exist";

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tools/datapack/lib/chunk_builder.h"
+#include "tools/datapack/lib/generated_content.h"
 #include "tools/datapack/lib/image_encode.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/particle_shape_art.h"
@@ -24,15 +25,16 @@ void put_entry(ChunkBuilder& c, const TextureEntrySpec& e)
 bool encode_page(const TexturePageSpec& page, std::vector<uint8_t>* out, std::string* error)
 {
     const size_t want = size_t(page.width > 0 ? page.width : 0) * size_t(page.height > 0 ? page.height : 0) * 4;
-    if (page.rgba.size() != want || want == 0) {
+    const std::vector<uint8_t>& rgba = page.pixels();
+    if (rgba.size() != want || want == 0) {
         if (error) *error = "page pixels do not match its width and height";
         return false;
     }
     bool ok = false;
     switch (page.encoding) {
-    case PageEncoding::Png: ok = encode_png(page.rgba.data(), page.width, page.height, out); break;
-    case PageEncoding::Qoi: ok = encode_qoi(page.rgba.data(), page.width, page.height, out); break;
-    case PageEncoding::QoiBzip2: ok = encode_qoi_bzip2(page.rgba.data(), page.width, page.height, out); break;
+    case PageEncoding::Png: ok = encode_png(rgba.data(), page.width, page.height, out); break;
+    case PageEncoding::Qoi: ok = encode_qoi(rgba.data(), page.width, page.height, out); break;
+    case PageEncoding::QoiBzip2: ok = encode_qoi_bzip2(rgba.data(), page.width, page.height, out); break;
     case PageEncoding::External: return true;
     }
     if (!ok && error) *error = "page image could not be encoded";
@@ -281,6 +283,28 @@ bool texture_set_from_manifest(const Manifest& manifest, TextureSet* out, std::s
                 return p.fail("texture entry " + std::to_string(i) + ": page out of range");
             out->entries.push_back(e);
         }
+    }
+    // The art drawn from the manifest's recipes: its pages and entries follow the manifest's own,
+    // and the sprites it draws take their frames from it (the sprite writer).
+    std::string art_error;
+    if (const artgen::GeneratedArt* art = manifest_art(manifest, out->entries, &art_error)) {
+        const int16_t first_page = int16_t(out->pages.size());
+        manifest.generated->art_entry_base = int32_t(out->entries.size());
+        for (size_t i = 0; i < art->pages.size(); ++i) {
+            TexturePageSpec page;
+            page.width = art->pages[i].width;
+            page.height = art->pages[i].height;
+            page.shared = manifest.generated->page_pixels[i];
+            // QOI: these pages are large, and it encodes and decodes many times faster than PNG.
+            page.encoding = PageEncoding::Qoi;
+            out->pages.push_back(std::move(page));
+        }
+        for (const artgen::ArtEntry& a : art->entries) {
+            const int16_t w = int16_t(a.width), h = int16_t(a.height);
+            out->entries.push_back({int16_t(a.x), int16_t(a.y), w, h, 0, 0, w, h, w, h, int16_t(first_page + a.page)});
+        }
+    } else if (!art_error.empty()) {
+        return p.fail(art_error);
     }
     if (json_object_object_get_ex(textures, "embedded", &list)) {
         for (size_t i = 0; i < json_object_array_length(list); ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct TexturePageSpec {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint8_t> rgba;  // width x height pixels, bytes red, green, blue, alpha
+    // Pixels kept elsewhere and shared (large generated pages), used when `rgba` is empty.
+    std::shared_ptr<const std::vector<uint8_t>> shared;
+    const std::vector<uint8_t>& pixels() const { return rgba.empty() && shared ? *shared : rgba; }
     PageEncoding encoding = PageEncoding::Png;
     uint32_t flags = 0;         // bit 0 goes to the page creation
     uint32_t mip_count = 0;

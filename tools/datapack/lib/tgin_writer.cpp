@@ -140,7 +140,7 @@ bool write_texture_group_files(const Manifest& manifest, const std::string& data
             }
             std::vector<uint8_t> bytes(g.page_file_bytes.begin(), g.page_file_bytes.end());
             const TexturePageSpec& p = set.pages[size_t(page)];
-            if (bytes.empty() && !encode_png(p.rgba.data(), p.width, p.height, &bytes)) {
+            if (bytes.empty() && !encode_png(p.pixels().data(), p.width, p.height, &bytes)) {
                 *error = "texture group " + g.name + ": page " + std::to_string(page) + " could not be encoded";
                 return false;
             }

@@ -1,0 +1,237 @@
+// The art book: recipes drawn at a sprite's size, rules chosen by name, errors that name the
+// sprite, card faces in their type's palette, packing, and the same pixels every time.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tools/artgen/art_book.h"
+
+namespace {
+
+using artgen::ArtBook;
+using artgen::ArtSprite;
+using artgen::Canvas;
+
+const char* const k_book = R"({
+  "palettes": {
+    "ui": {"light": "#FFFFFF", "base": "#808080", "dark": "#202020", "accent": "#FF0000", "ink": "#FFFFFF"},
+    "Resource": {"light": "#E0FFE0", "base": "#30A030", "dark": "#104010", "accent": "#FFFF00", "ink": "#FFFFFF"},
+    "Enemy": {"light": "#FFE0E0", "base": "#C02020", "dark": "#400808", "accent": "#FFFF00", "ink": "#FFFFFF"}
+  },
+  "motif_words": {"tree": ["Forest"], "skull": ["Bone"]},
+  "sprites": [
+    {"match": "sBox", "layers": [{"op": "rect", "box": [0.25, 0.25, 0.5, 0.5], "colour": "#FF0000"}]},
+    {"match": "sWindow", "layers": [{"op": "fill", "colour": "#0000FF"}, {"op": "rect", "box": [0.25, 0.25, 0.5, 0.5], "erase": true}]},
+    {"match": "sTwo", "layers": [{"op": "fill", "colour": "#00FF00", "frames": [1]}, {"op": "fill", "colour": "$accent", "frames": [0]}]},
+    {"match": "sPip", "layers": [{"op": "pips", "centre": [0.5, 0.5], "r": 0.08, "gap": 0.2, "colour": "#FFFFFF"}]},
+    {"match": "sSelect*Outline", "layers": [{"op": "fill", "colour": "#FFFF00"}]},
+    {"match": "sSelect*", "layers": [{"op": "fill", "colour": "#00FFFF"}]},
+    {"match": "sBad", "layers": [{"op": "fill", "colour": "red"}]},
+    {"match": "sCard*", "layers": [{"op": "card"}]}
+  ]
+})";
+
+struct Book {
+    ArtBook book;
+    Book()
+    {
+        std::string error;
+        EXPECT_TRUE(book.add_recipes(k_book, "book", &error)) << error;
+    }
+};
+
+ArtSprite sprite(const std::string& name, int w, int h, int frames = 1)
+{
+    ArtSprite s;
+    s.name = name;
+    s.width = w;
+    s.height = h;
+    s.frames = frames;
+    return s;
+}
+
+std::vector<uint8_t> render(const ArtBook& book, const ArtSprite& s, int frame = 0)
+{
+    Canvas c(1, 1);
+    std::string error;
+    EXPECT_TRUE(book.render(s, frame, &c, &error)) << error;
+    return c.rgba8();
+}
+
+uint32_t pixel(const std::vector<uint8_t>& rgba, int w, int x, int y)
+{
+    const size_t at = (size_t(y) * size_t(w) + size_t(x)) * 4;
+    return uint32_t(rgba[at]) << 24 | uint32_t(rgba[at + 1]) << 16 | uint32_t(rgba[at + 2]) << 8 | rgba[at + 3];
+}
+
+TEST(ArtBook, ShapesLandWhereTheirFractionsOfTheFramePutThem)
+{
+    Book b;
+    // The same recipe at two sizes: a square over the middle half, clear around it.
+    for (int size : {16, 40}) {
+        SCOPED_TRACE(size);
+        const std::vector<uint8_t> px = render(b.book, sprite("sBox", size, size));
+        EXPECT_EQ(pixel(px, size, size / 2, size / 2), 0xFF0000FFu);
+        EXPECT_EQ(pixel(px, size, size / 4 + 1, size / 4 + 1), 0xFF0000FFu);
+        EXPECT_EQ(pixel(px, size, 1, 1), 0u);
+        EXPECT_EQ(pixel(px, size, size - 2, size / 2), 0u);
+    }
+    // An erased window is clear inside and keeps the fill outside it.
+    const std::vector<uint8_t> w = render(b.book, sprite("sWindow", 20, 20));
+    EXPECT_EQ(pixel(w, 20, 10, 10) & 0xFF, 0u);
+    EXPECT_EQ(pixel(w, 20, 1, 1), 0x0000FFFFu);
+}
+
+TEST(ArtBook, EachFrameDrawsItsOwnLayersAndPipsCountTheFrame)
+{
+    Book b;
+    const ArtSprite two = sprite("sTwo", 4, 4, 2);
+    EXPECT_EQ(pixel(render(b.book, two, 0), 4, 2, 2), 0xFF0000FFu);  // the palette's accent
+    EXPECT_EQ(pixel(render(b.book, two, 1), 4, 2, 2), 0x00FF00FFu);
+    // Pips: the frame number plus one, in a row across the middle.
+    for (int frame : {0, 2}) {
+        SCOPED_TRACE(frame);
+        const std::vector<uint8_t> px = render(b.book, sprite("sPip", 100, 20, 3), frame);
+        int runs = 0;
+        bool inside = false;
+        for (int x = 0; x < 100; ++x) {
+            const bool lit = (pixel(px, 100, x, 10) & 0xFF) > 128;
+            if (lit && !inside) ++runs;
+            inside = lit;
+        }
+        EXPECT_EQ(runs, frame + 1);
+    }
+}
+
+TEST(ArtBook, TheFirstMatchingRuleDrawsAndProblemsNameTheSprite)
+{
+    Book b;
+    EXPECT_EQ(pixel(render(b.book, sprite("sSelectChefOutline", 4, 4)), 4, 1, 1), 0xFFFF00FFu);
+    EXPECT_EQ(pixel(render(b.book, sprite("sSelectChef", 4, 4)), 4, 1, 1), 0x00FFFFFFu);
+
+    const struct {
+        const char* name;
+        const char* message;
+    } faults[] = {{"sNothing", "sprite sNothing: no art recipe matches it"},
+                  {"sBad", "bad colour \"red\""},
+                  {"sCardLoose", "no card shows this sprite"}};
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        Canvas c(1, 1);
+        std::string error;
+        EXPECT_FALSE(b.book.render(sprite(f.name, 8, 8), 0, &c, &error));
+        EXPECT_NE(error.find(f.message), std::string::npos) << error;
+        EXPECT_NE(error.find(f.name), std::string::npos) << error;
+    }
+    ArtBook broken;
+    std::string error;
+    EXPECT_FALSE(broken.add_recipes(R"({"palettes": {"x": {"light": "#FFF"}}})", "p.json", &error));
+    EXPECT_NE(error.find("p.json: palette x"), std::string::npos) << error;
+    EXPECT_FALSE(broken.add_recipes(R"({"motif_words": {"teapot": ["Tea"]}})", "m.json", &error));
+    EXPECT_NE(error.find("unknown motif \"teapot\""), std::string::npos) << error;
+}
+
+TEST(ArtBook, CardFacesTakeTheirTypesPaletteAndDifferByKey)
+{
+    Book b;
+    ArtSprite forest = sprite("sCardForest", 64, 64);
+    forest.card_key = "cForest", forest.card_type = "Resource";
+    ArtSprite bone = sprite("sCardBone", 64, 64);
+    bone.card_key = "cBone", bone.card_type = "Enemy";
+    ArtSprite grove = forest;
+    grove.name = "sCardForest2", grove.card_key = "cForest2";
+    const std::vector<uint8_t> f = render(b.book, forest), e = render(b.book, bone), g = render(b.book, grove);
+    // The top corner is the palette's background: green for a resource, red for an enemy.
+    const uint32_t fc = pixel(f, 64, 1, 1), ec = pixel(e, 64, 1, 1);
+    EXPECT_GT((fc >> 16) & 0xFF, (fc >> 24) & 0xFF);
+    EXPECT_GT((ec >> 24) & 0xFF, (ec >> 16) & 0xFF);
+    EXPECT_EQ(fc & 0xFF, 0xFFu);
+    // The words of a key choose the motif; another key of the same words still differs.
+    EXPECT_EQ(b.book.motif_for("cForest"), "tree");
+    EXPECT_EQ(b.book.motif_for("cBone"), "skull");
+    EXPECT_NE(f, g);
+    // Without a palette for its type a card cannot be drawn.
+    ArtSprite odd = forest;
+    odd.card_type = "Teapot";
+    Canvas c(1, 1);
+    std::string error;
+    EXPECT_FALSE(b.book.render(odd, 0, &c, &error));
+    EXPECT_NE(error.find("no palette for card type \"Teapot\""), std::string::npos) << error;
+}
+
+TEST(ArtBook, GeneratedArtIsTheSameEveryTimeAndInAnyCompany)
+{
+    Book b;
+    std::vector<ArtSprite> sprites = {sprite("sBox", 30, 20), sprite("sTwo", 8, 8, 2), sprite("sPip", 50, 10, 3)};
+    ArtSprite card = sprite("sCardForest", 40, 40);
+    card.card_key = "cForest", card.card_type = "Resource";
+    sprites.push_back(card);
+    for (size_t i = 0; i < sprites.size(); ++i) sprites[i].index = int(i) * 3;
+
+    artgen::GeneratedArt one, two, alone;
+    std::string error;
+    ASSERT_TRUE(artgen::generate_art(b.book, sprites, &one, &error)) << error;
+    ASSERT_TRUE(artgen::generate_art(b.book, sprites, &two, &error)) << error;
+    ASSERT_EQ(one.pages.size(), two.pages.size());
+    for (size_t p = 0; p < one.pages.size(); ++p) EXPECT_EQ(one.pages[p].rgba, two.pages[p].rgba) << "page " << p;
+    EXPECT_EQ(one.sprite_frames, two.sprite_frames);
+
+    // The card drawn on its own has the same pixels as in the set.
+    ASSERT_TRUE(artgen::generate_art(b.book, {card}, &alone, &error)) << error;
+    const artgen::ArtEntry& a = alone.entries[size_t(alone.sprite_frames.at(card.index)[0])];
+    const artgen::ArtEntry& s = one.entries[size_t(one.sprite_frames.at(9)[0])];
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(pixel(alone.pages[size_t(a.page)].rgba, alone.pages[size_t(a.page)].width, a.x + x, a.y + y),
+                      pixel(one.pages[size_t(s.page)].rgba, one.pages[size_t(s.page)].width, s.x + x, s.y + y))
+                << x << "," << y;
+}
+
+TEST(ArtBook, PackedFramesDoNotOverlapAndEqualFramesShareAnEntry)
+{
+    Book b;
+    std::vector<ArtSprite> sprites;
+    for (int i = 0; i < 40; ++i) {
+        ArtSprite s = sprite(i % 2 ? "sBox" : "sWindow", 600 + i, 400 - i);
+        s.index = i;
+        sprites.push_back(s);
+    }
+    sprites.push_back(sprite("sBox", 600, 400));  // a size no sBox of the forty has
+    sprites.back().index = 100;
+    ArtSprite twin = sprites.back();
+    twin.index = 101;
+    sprites.push_back(twin);
+    artgen::GeneratedArt art;
+    std::string error;
+    ASSERT_TRUE(artgen::generate_art(b.book, sprites, &art, &error)) << error;
+    EXPECT_EQ(art.sprite_frames.at(100), art.sprite_frames.at(101));
+    EXPECT_EQ(art.entries.size(), 41u);
+    EXPECT_GT(art.pages.size(), 2u);  // fifteen frames of about 600 x 400 fill a page
+    for (size_t i = 0; i < art.entries.size(); ++i) {
+        const artgen::ArtEntry& e = art.entries[i];
+        const artgen::ArtPage& page = art.pages[size_t(e.page)];
+        EXPECT_LE(e.x + e.width, page.width);
+        EXPECT_LE(e.y + e.height, page.height);
+        for (size_t j = 0; j < i; ++j) {
+            const artgen::ArtEntry& o = art.entries[j];
+            if (o.page != e.page) continue;
+            const bool apart = e.x >= o.x + o.width || o.x >= e.x + e.width || e.y >= o.y + o.height || o.y >= e.y + e.height;
+            EXPECT_TRUE(apart) << "entries " << i << " and " << j;
+        }
+    }
+    // A frame larger than a page is refused by name.
+    artgen::GeneratedArt none;
+    EXPECT_FALSE(artgen::generate_art(b.book, {sprite("sBox", 3000, 10)}, &none, &error));
+    EXPECT_NE(error.find("sprite sBox"), std::string::npos) << error;
+}
+
+TEST(ArtBook, CsvFieldsKeepQuotedCommasQuotesAndLineBreaks)
+{
+    const auto rows = artgen::parse_csv("key,name\ncA,\"one, two\"\r\ncB,\"say \"\"hi\"\"\nthere\"\n");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "one, two");
+    EXPECT_EQ(rows[2][1], "say \"hi\"\nthere");
+}
+
+}  // namespace

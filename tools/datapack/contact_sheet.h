@@ -1,0 +1,13 @@
+// The contact sheet: every sprite the manifest's art recipes draw, in index order, as a
+// thumbnail of its first frame with its index and name under it, written as one PNG.
+#pragma once
+
+#include <string>
+
+namespace datapack {
+
+struct Manifest;
+
+bool write_contact_sheet(const Manifest& manifest, const std::string& out_path, std::string* error);
+
+}  // namespace datapack
