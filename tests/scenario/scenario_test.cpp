@@ -321,16 +321,21 @@ TEST(ScenarioAudio, SoundsPlayByTheFrameClockAndTheTapLogsWhatChanges)
     s.step(20);
     // Frame 1 played the half-second beep, frame 2 the looping hum.
     ASSERT_EQ(s.audio_log().size(), 2u);
-    EXPECT_EQ(s.audio_log()[0].text(), "frame 1: audio_play_sound(0, 10, 0) = 400001");
-    EXPECT_EQ(s.audio_log()[1].text(), "frame 2: audio_play_sound(1, 5, 1) = 400002");
+    // Voice handles are never reused in a process: an earlier game here took the first ones.
+    const std::string first = s.audio_log()[0].text();
+    const double beep = std::stod(first.substr(first.rfind("= ") + 2)), hum = beep + 1;
+    EXPECT_GT(beep, 400000);
+    const auto handle = [](double id) { return std::to_string(int64_t(id)); };
+    EXPECT_EQ(first, "frame 1: audio_play_sound(0, 10, 0) = " + handle(beep));
+    EXPECT_EQ(s.audio_log()[1].text(), "frame 2: audio_play_sound(1, 5, 1) = " + handle(hum));
     struct Ask {
         int frame;
         double id;
         bool playing;
     };
     // The beep (0.5 s: 30 frames of output from frame 1) ends in frame 30; the hum loops on.
-    for (const Ask& a : std::vector<Ask>{{20, 400001, true}, {20, 0, true}, {29, 400001, true}, {31, 400001, false},
-                                         {31, 0, false}, {31, 400002, true}, {31, 1, true}, {90, 400002, true}}) {
+    for (const Ask& a : std::vector<Ask>{{20, beep, true}, {20, 0, true}, {29, beep, true}, {31, beep, false},
+                                         {31, 0, false}, {31, hum, true}, {31, 1, true}, {90, hum, true}}) {
         SCOPED_TRACE(std::to_string(a.frame) + " " + std::to_string(a.id));
         s.step(a.frame - s.frame());
         EXPECT_EQ(s.call("audio_is_playing", {knl::Value(a.id)}).value.truthy(), a.playing);
@@ -339,7 +344,7 @@ TEST(ScenarioAudio, SoundsPlayByTheFrameClockAndTheTapLogsWhatChanges)
     EXPECT_TRUE(s.call("audio_stop_sound", {knl::Value(1)}).ok);
     EXPECT_EQ(s.audio_log().back().text(), "frame 90: audio_stop_sound(1)");
     s.step();
-    EXPECT_FALSE(s.call("audio_is_playing", {knl::Value(400002)}).value.truthy());
+    EXPECT_FALSE(s.call("audio_is_playing", {knl::Value(hum)}).value.truthy());
     // Queries are not logged.
     EXPECT_EQ(s.audio_log().size(), 3u);
 }

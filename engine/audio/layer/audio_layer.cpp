@@ -200,8 +200,6 @@ void Audio_Shutdown()
     s.queue_events.clear();
     s.channel_count = 128;
     s.voice_limit = 127;
-    // No voice outlives the shutdown: the next game in this process hands out handles afresh.
-    s.next_voice_handle = k_first_voice_handle;
     s.running = false;
 }
 
