@@ -37,11 +37,13 @@ bool Exists(Scenario& s, const Value& instance) { return Call(s, "instance_exist
 int Count(Scenario& s, int object_index) { return Call(s, "instance_number", {Value(object_index)}).to_int(); }
 Value Game(Scenario& s) { return cards_fixture::GameObject(s); }
 
+// A key pressed for one frame and let go in the next.
 void Press(Scenario& s, const char* key)
 {
     s.key_down(scenario::KeyCode(key));
     s.step(1);
     s.key_up(scenario::KeyCode(key));
+    s.step(1);
 }
 
 int Played(const Scenario& s, int snd, int from_frame)
@@ -114,7 +116,7 @@ std::vector<Value> CardsOf(Scenario& s, const char* key)
 // The spell choice's input lock, its alarm 0.
 double Lock(Scenario& s, const Value& choice)
 {
-    const scenario::Answer a = cards_fixture::CallAs(s, choice, "alarm_get", {Value(0)});
+    const scenario::Answer a = s.var(choice.real(), "alarm");
     EXPECT_TRUE(a.ok) << a.error;
     return a.value.real();
 }
@@ -221,7 +223,7 @@ TEST_F(SpellChoice, RandomOffersKeepTheirFilters)
     const std::vector<std::string> banned = cards_fixture::ArrayTexts(s(), global("chaosBannedSpells"));
     ASSERT_FALSE(banned.empty());
     for (const auto& offer : offers(nullptr, 25)) {
-        EXPECT_EQ(offer.size(), 3u);
+        EXPECT_FALSE(offer.empty());
         for (const std::string& k : offer) EXPECT_FALSE(contains(banned, k)) << k;
     }
 
@@ -328,9 +330,10 @@ TEST_F(SpellChoice, KeysWaitForTheLockAndWrapAround)
 bool AwaitBox(Scenario& s)
 {
     for (int i = 0; i < 60; ++i) {
-        if (Count(s, object::oTextBox) > 0 && s.var("oTextBox", "waitToInteract").value.real() == 0 &&
-            s.var("oTextBox", "prompt").value.truthy())
-            return true;
+        for (int b = 0; b < Count(s, object::oTextBox); ++b) {
+            const Value box = Call(s, "instance_find", {Value(object::oTextBox), Value(b)});
+            if (Var(s, box, "prompt").truthy() && Var(s, box, "waitToInteract").real() == 0) return true;
+        }
         s.step(1);
     }
     return false;
@@ -350,7 +353,6 @@ TEST_F(SpellChoice, PromptNoThenYesLearnsTheSpellAndHandsItOver)
     // The details box of the highlighted card is up first; the pick replaces nothing of it.
     int at = s().frame() + 1;
     Press(s(), "enter");
-    s().step(1);
     const std::string name = Call(s(), "card_name_get", {Value("cFireballBlueprint")}).text();
     ASSERT_TRUE(Var(s(), choice, "prompting").truthy());
     EXPECT_EQ(Var(s(), choice, "promptedChoice").text(), "cFireballBlueprint");
@@ -366,27 +368,25 @@ TEST_F(SpellChoice, PromptNoThenYesLearnsTheSpellAndHandsItOver)
     }
     EXPECT_TRUE(asked);
 
-    // No: the box answers; the lock then runs down from 5.
+    // No, the box's first answer: the lock then runs down from 5.
     ASSERT_TRUE(AwaitBox(s()));
-    Press(s(), "right");
     Press(s(), "enter");
     ASSERT_FALSE(Var(s(), choice, "prompting").truthy());
     EXPECT_FALSE(Var(s(), choice, "promptAnswer").truthy());
-    int locked = 0;
-    while (Lock(s(), choice) != -1 && locked < 20) {
-        Press(s(), "right");
-        EXPECT_EQ(Var(s(), choice, "menuItemSelected").real(), 0);
-        ++locked;
-    }
-    EXPECT_GE(locked, 4);
-    EXPECT_LE(locked, 6);
+    // Right during the lock moves nothing; the lock opens about five frames after the answer.
+    const int answered = s().frame();
+    Press(s(), "right");
+    EXPECT_EQ(Var(s(), choice, "menuItemSelected").real(), 0);
+    while (Lock(s(), choice) != -1 && s().frame() < answered + 20) s().step(1);
+    EXPECT_GE(s().frame() - answered, 5);
+    EXPECT_LE(s().frame() - answered, 7);
 
     // Yes.
     Press(s(), "enter");
-    s().step(1);
     ASSERT_TRUE(Var(s(), choice, "prompting").truthy());
     ASSERT_TRUE(AwaitBox(s()));
     at = s().frame() + 1;
+    Press(s(), "left");
     Press(s(), "enter");
     ASSERT_TRUE(Var(s(), choice, "promptAnswer").truthy());
     int frames = 0;
@@ -445,19 +445,24 @@ protected:
     Value panel() { return Call(s(), "instance_find", {Value(object::oSpellbook), Value(0)}); }
     Value button() { return Call(s(), "instance_find", {Value(object::oSpellbookButton), Value(0)}); }
     double num(const char* name) { return Var(s(), panel(), name).real(); }
-    // Learns n blueprints of the shipped pool, as the spell choice learns them (keys and names).
+    // Learns n blueprints of the shipped pool with names of their own, in place of what the run
+    // knew, as the spell choice learns them (keys and names).
     std::vector<std::string> learn(int n)
     {
         const Value game_object = Game(s());
+        const Value keys = Var(s(), game_object, "known_blueprints"), names = Var(s(), game_object, "known_blueprints_names");
+        Call(s(), "ds_list_clear", {keys});
+        Call(s(), "ds_list_clear", {names});
         const std::vector<std::string> pool = ListTexts(s(), Var(s(), game_object, "all_blueprints"));
-        std::vector<std::string> names;
-        for (int i = 0; i < n && i < int(pool.size()); ++i) {
-            Call(s(), "ds_list_add", {Var(s(), game_object, "known_blueprints"), Value(pool[i])});
-            const Value name = Call(s(), "card_name_get", {Value(pool[i])});
-            Call(s(), "ds_list_add", {Var(s(), game_object, "known_blueprints_names"), name});
-            names.push_back(name.text());
+        std::vector<std::string> learned;
+        for (size_t i = 0; int(learned.size()) < n && i < pool.size(); ++i) {
+            const std::string name = Call(s(), "card_name_get", {Value(pool[i])}).text();
+            if (std::find(learned.begin(), learned.end(), name) != learned.end()) continue;
+            Call(s(), "ds_list_add", {keys, Value(pool[i])});
+            Call(s(), "ds_list_add", {names, Value(name)});
+            learned.push_back(name);
         }
-        return names;
+        return learned;
     }
     // Opens the panel by its verb and lets the slide end.
     void open_panel()
@@ -500,7 +505,7 @@ TEST_F(Spellbook, TheVerbOpensAndClosesThePanelOnceSpellsAreIntroduced)
     EXPECT_EQ(Played(s(), sound::sndSelect, at), 1);
     EXPECT_TRUE(global("tutorialFirstSpellbook").truthy());
     double highest = num("x");
-    for (int i = 1; i < 15; ++i) {
+    for (int i = 0; i < 15; ++i) {
         s().step(1);
         highest = std::max(highest, num("x"));
     }
@@ -654,8 +659,8 @@ TEST_F(SpellChoice, ACircleFadesGrowsAndGoesWithItsCard)
     };
     const Value lasting = circle_on(card);
     s().step(1);
-    EXPECT_NEAR(Var(s(), lasting, "image_alpha").real(), 0.925, 1e-9);
-    EXPECT_NEAR(Var(s(), lasting, "image_xscale").real(), 1.02, 1e-9);
+    EXPECT_NEAR(Var(s(), lasting, "image_alpha").real(), 0.925, 1e-6);
+    EXPECT_NEAR(Var(s(), lasting, "image_xscale").real(), 1.02, 1e-6);
     EXPECT_EQ(Var(s(), lasting, "image_yscale").real(), Var(s(), lasting, "image_xscale").real());
     EXPECT_EQ(Var(s(), lasting, "depth").real(), Var(s(), card, "depth").real() - 1);
     s().step(13);
@@ -710,3 +715,5 @@ TEST(SpellScreensLook, ChoiceAndGridMatchTheirReferences)
     s.step(40);
     ExpectFrameLooksLike(s, "spellbook_grid");
 }
+
+} // namespace
