@@ -716,4 +716,94 @@ TEST(SpellScreensLook, ChoiceAndGridMatchTheirReferences)
     ExpectFrameLooksLike(s, "spellbook_grid");
 }
 
+// The whole purchase in the board: potions bought at the Spells button open the screen, Enter and
+// Yes pick the highlighted card, and the button makes that card where the potions were paid.
+TEST_F(SpellChoice, ASpellBoughtAtTheSpellsButtonComesOntoTheBoard)
+{
+    const Value button = cards_fixture::MakeInstance(s(), object::oButtons, 200, 240);
+    Set(s(), button, "text", Value("Spells"));
+    Set(s(), button, "costBlueprintsCredit", Value(2));
+    const Value potion = cards_fixture::MakeCard(s(), "cPotion", 3000, 2600);
+    Call(s(), "ds_list_add", {global("potionIDList"), potion});
+    ASSERT_TRUE(cards_fixture::CallAs(s(), button, "auto_purchase", {Value("cPotion"), Value(1)}).ok);
+    ASSERT_EQ(Count(s(), object::oSpellChoice), 1);
+    const Value choice = Call(s(), "instance_find", {Value(object::oSpellChoice), Value(0)});
+    s().step(1);
+    const std::vector<std::string> offer = Offer(s(), choice);
+    ASSERT_FALSE(offer.empty());
+    ASSERT_TRUE(AwaitOpenInput(s(), choice));
+    Press(s(), "enter");
+    ASSERT_TRUE(AwaitBox(s()));
+    Press(s(), "left");
+    Press(s(), "enter");
+    for (int i = 0; i < 120 && Exists(s(), choice); ++i) s().step(1);
+    ASSERT_FALSE(Exists(s(), choice));
+    s().step(2);
+    const std::vector<Value> made = CardsOf(s(), offer[0].c_str());
+    ASSERT_FALSE(made.empty()) << offer[0];
+    EXPECT_EQ(Var(s(), button, "createSpell").real(), -1);
+    const std::vector<std::string> known = ListTexts(s(), Var(s(), Game(s()), "known_blueprints"));
+    EXPECT_NE(std::find(known.begin(), known.end(), offer[0]), known.end());
+}
+
+// A screen ended before its first draw has no list to count or free; the board comes back all
+// the same.
+TEST_F(SpellChoice, AScreenEndedBeforeItsFirstDrawStillUnpauses)
+{
+    set_global("daySpeed", Value(1));
+    const double purchases = global("statsSpellPurchases").real();
+    const Value choice = OpenChoice(s(), Opener(s()));
+    EXPECT_TRUE(global("playerPaused").truthy());
+    Call(s(), "instance_destroy", {choice});
+    EXPECT_FALSE(Exists(s(), choice));
+    EXPECT_FALSE(global("playerPaused").truthy());
+    EXPECT_EQ(global("daySpeed").real(), 1);
+    EXPECT_EQ(global("statsSpellPurchases").real(), purchases);
+    s().step(2);
+    EXPECT_TRUE(s().running());
+}
+
+// The button: a click opens the panel with its sound and hides the button; the grid button then
+// switches the view and keeps it for the run.
+TEST_F(Spellbook, TheButtonOpensThePanelAndTheViewButtonsSwitchTheView)
+{
+    learn(4);
+    const GuiMap m = Measure(s());
+    set_global("tutorialFirstSpell", Value(true));
+    set_global("tutorialFirstSpellbook", Value(true));
+    Set(s(), button(), "onScreen", Value(true));
+    s().step(1);
+    const double text_y = Var(s(), button(), "textY").real();
+    PointerAt(s(), m, 100, text_y);
+    s().step(1);
+    int at = s().frame() + 1;
+    s().mouse_button(1, true);
+    s().step(1);
+    s().mouse_button(1, false);
+    s().step(1);
+    EXPECT_TRUE(Var(s(), panel(), "spellbookOpen").truthy());
+    EXPECT_FALSE(Var(s(), button(), "onScreen").truthy());
+    EXPECT_EQ(Played(s(), sound::sndSelect, at), 1);
+    s().step(20);
+    ASSERT_EQ(num("x"), 19);
+
+    PointerAt(s(), m, num("x") + num("toggleGridX"), num("buttonPromptY"));
+    s().step(1);
+    at = s().frame() + 1;
+    s().mouse_button(1, true);
+    s().step(1);
+    s().mouse_button(1, false);
+    s().step(1);
+    EXPECT_EQ(Var(s(), panel(), "toggleCurrent").text(), "grid");
+    EXPECT_EQ(global("spellbookToggleCurrent").text(), "grid");
+    EXPECT_EQ(Played(s(), sound::sndHover, at), 1);
+    // The button of the view shown does nothing.
+    at = s().frame() + 1;
+    s().mouse_button(1, true);
+    s().step(1);
+    s().mouse_button(1, false);
+    s().step(1);
+    EXPECT_EQ(Played(s(), sound::sndHover, at), 0);
+}
+
 } // namespace
