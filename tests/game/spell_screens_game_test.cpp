@@ -17,6 +17,9 @@
 namespace {
 
 using board_room::Call;
+using board_room::GuiMap;
+using board_room::Measure;
+using board_room::PointerAt;
 using cards_fixture::ListTexts;
 using knl::Value;
 using scenario::Scenario;
@@ -54,28 +57,6 @@ int Played(const Scenario& s, int snd, int from_frame)
             c.arguments[0] == std::to_string(snd))
             ++n;
     return n;
-}
-
-// Where window pixels land in the GUI, measured at two pointer positions.
-struct GuiMap {
-    double x0, y0, sx, sy;
-};
-GuiMap Measure(Scenario& s)
-{
-    const auto at = [&](int wx, int wy, double& gx, double& gy) {
-        s.mouse_move(wx, wy);
-        s.step(1);
-        gx = Call(s, "device_mouse_x_to_gui", {Value(0)}).real();
-        gy = Call(s, "device_mouse_y_to_gui", {Value(0)}).real();
-    };
-    double x0, y0, x1, y1;
-    at(0, 0, x0, y0);
-    at(400, 400, x1, y1);
-    return {x0, y0, (x1 - x0) / 400, (y1 - y0) / 400};
-}
-void PointerAt(Scenario& s, const GuiMap& m, double gx, double gy)
-{
-    s.mouse_move(int((gx - m.x0) / m.sx + 0.5), int((gy - m.y0) / m.sy + 0.5));
 }
 
 // An opener: the Spells shop button's place is taken by a plain card, whose step makes the
