@@ -570,8 +570,13 @@ TEST_F(Spellbook, TakingASpellOutHandsTheCardToThePointerWhenHeld)
     const double gx = num("x") + num("selectX") + marker_half - 8;
     const double gy = num("scroller_y") + num("row1Y");
     PointerAt(s(), m, gx, gy);
-    s().step(2);
+    s().step(3);
     ASSERT_EQ(num("lastMenuItem"), 0);
+    // The hovered row's tooltip is up, opened by the panel.
+    bool tooltip = false;
+    for (int b = 0; b < Count(s(), object::oTextBox); ++b)
+        tooltip |= Var(s(), Call(s(), "instance_find", {Value(object::oTextBox), Value(b)}), "origin").real() == panel().real();
+    EXPECT_TRUE(tooltip);
 
     struct Case {
         int held_frames;
@@ -785,6 +790,35 @@ TEST_F(Spellbook, TheButtonOpensThePanelAndTheViewButtonsSwitchTheView)
     s().mouse_button(1, false);
     s().step(1);
     EXPECT_EQ(Played(s(), sound::sndHover, at), 0);
+}
+
+// Dragging the thumb moves the list by the drag ratio with the pointer; letting go hands the
+// place to the wheel's target.
+TEST_F(Spellbook, DraggingTheThumbScrollsTheList)
+{
+    learn(12);
+    const GuiMap m = Measure(s());
+    open_panel();
+    s().step(30);
+    ASSERT_EQ(num("row1Y"), 26);
+    const double range = num("scrollbar_height") - num("scrollbar_button_height");
+    const double max_scroll = num("max_scroll_distance");
+    const double ratio = num("scrollbar_height") - max_scroll < num("scrollbar_button_min_height") ? max_scroll / range : 1;
+    const double bx = num("x") + num("scrollbar_x") + 5, by = num("scrollbar_top") + 40;
+    PointerAt(s(), m, bx, by);
+    s().step(1);
+    s().mouse_button(1, true);
+    s().step(1);
+    ASSERT_TRUE(Var(s(), panel(), "scrollbar_dragging").truthy());
+    const double start = num("scrollbar_pos_point"), grabbed_at = num("scrollbar_drag_point");
+    PointerAt(s(), m, bx, by + 60);
+    s().step(1);
+    const double moved = Call(s(), "device_mouse_y_to_gui", {Value(0)}).real() - grabbed_at;
+    EXPECT_NEAR(num("row1Y"), std::max(-max_scroll, start - moved * ratio), 1e-6);
+    s().mouse_button(1, false);
+    s().step(1);
+    EXPECT_FALSE(Var(s(), panel(), "scrollbar_dragging").truthy());
+    EXPECT_EQ(num("row1YTarget"), num("row1Y"));
 }
 
 } // namespace
