@@ -821,4 +821,47 @@ TEST_F(Spellbook, DraggingTheThumbScrollsTheList)
     EXPECT_EQ(num("row1YTarget"), num("row1Y"));
 }
 
+// A card taken out and gone before the hand-over leaves nothing to hand over: the panel goes back
+// to idle and nothing is dragged.
+TEST_F(Spellbook, AHandOverWhoseCardIsGoneFallsBackToIdle)
+{
+    learn(3);
+    const GuiMap m = Measure(s());
+    open_panel();
+    s().step(30);
+    PointerAt(s(), m, num("x") + num("selectX"), num("scroller_y") + num("row1Y"));
+    s().step(2);
+    s().mouse_button(1, true);
+    s().step(1);
+    const Value card = global("createdBySpellbookID");
+    ASSERT_TRUE(Exists(s(), card));
+    Call(s(), "instance_destroy", {card});
+    s().step(8);
+    EXPECT_EQ(global("createdBySpellbookID").real(), -1);
+    EXPECT_FALSE(Var(s(), panel(), "grabbedTimerAllow").truthy());
+    EXPECT_EQ(global("grabbedCardID").real(), -4);
+    s().mouse_button(1, false);
+    s().step(1);
+}
+
+// The panel's list and surface go with the board room (surfaces need the drawing device).
+TEST(SpellbookRoom, ThePanelFreesItsListAndSurfaceWithItsRoom)
+{
+    auto game = board_room::Board({.pixels = true});
+    ASSERT_TRUE(game);
+    Scenario& s = *game;
+    // The open panel draws its rows on its surface (making it again if it was lost).
+    ASSERT_TRUE(s.set_global("tutorialFirstSpell", Value(true)).ok);
+    Press(s, "tab");
+    s.step(20);
+    const Value panel = Call(s, "instance_find", {Value(object::oSpellbook), Value(0)});
+    const Value list = Var(s, panel, "sortedBlueprintKeys"), surface = Var(s, panel, "scroller_surface");
+    ASSERT_TRUE(Call(s, "ds_exists", {list, Value(2)}).truthy());
+    ASSERT_TRUE(Call(s, "surface_exists", {surface}).truthy());
+    board_room::GoTo(s, knl_asset::room::Title);
+    EXPECT_EQ(Count(s, object::oSpellbook), 0);
+    EXPECT_FALSE(Call(s, "ds_exists", {list, Value(2)}).truthy());
+    EXPECT_FALSE(Call(s, "surface_exists", {surface}).truthy());
+}
+
 } // namespace
