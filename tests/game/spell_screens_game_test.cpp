@@ -165,7 +165,8 @@ TEST_F(SpellChoice, AnEmptyChoiceRefundsAtTheOpenersSpotAndCloses)
             set_global(g, Value(123456));
         set_global("daySpeed", Value(2));
         const double cost = global("chaosGatewayCost").real();
-        const size_t mana = CardsOf(s(), "cMana").size();
+        const size_t mana = 0;
+        for (const Value& m : CardsOf(s(), "cMana")) Call(s(), "instance_destroy", {m});
         const double purchases = global("statsSpellPurchases").real();
         const Value opener = Opener(s());
         const Value choice = OpenChoice(s(), opener, c.kind);
@@ -175,6 +176,12 @@ TEST_F(SpellChoice, AnEmptyChoiceRefundsAtTheOpenersSpotAndCloses)
         EXPECT_EQ(global("chaosGatewayCost").real(), cost + c.cost_rise);
         const std::vector<Value> now = CardsOf(s(), "cMana");
         ASSERT_EQ(now.size(), mana + 3);
+        // Made at the opener's sold-potion spot (3600, 2800), from where they jump apart.
+        for (size_t i = mana; i < now.size(); ++i) {
+            EXPECT_NEAR(Var(s(), now[i], "x").real(), 3600, 250);
+            EXPECT_NEAR(Var(s(), now[i], "y").real(), 2800, 250);
+        }
+        for (const Value& m : now) Call(s(), "instance_destroy", {m});
         EXPECT_FALSE(global("playerPaused").truthy());
         EXPECT_EQ(global("daySpeed").real(), 2);
         EXPECT_EQ(global("statsSpellPurchases").real(), purchases);
