@@ -67,7 +67,7 @@ Fn draw_clear_alpha{"draw_clear_alpha"}, draw_surface_stretched{"draw_surface_st
 Fn draw_set_alpha{"draw_set_alpha"}, draw_set_colour{"draw_set_colour"}, draw_rectangle{"draw_rectangle"};
 Fn draw_rectangle_color{"draw_rectangle_color"}, draw_sprite{"draw_sprite"}, draw_sprite_ext{"draw_sprite_ext"};
 Fn draw_sprite_stretched{"draw_sprite_stretched"}, draw_text{"draw_text"}, draw_text_transformed{"draw_text_transformed"};
-Fn draw_set_halign{"draw_set_halign"}, draw_set_valign{"draw_set_valign"};
+Fn draw_set_halign{"draw_set_halign"}, draw_set_valign{"draw_set_valign"}, draw_set_font{"draw_set_font"};
 Fn string_width{"string_width"}, string_height{"string_height"}, string{"string"}, floor{"floor"}, clamp{"clamp"};
 Fn approach{"approach"}, smooth_approach{"smooth_approach"}, sound_limiter{"sound_limiter"};
 Fn audio_play_sound{"audio_play_sound"}, string_get{"string_get"}, set_font{"set_font"}, set_font_string{"set_font_string"};
@@ -223,7 +223,7 @@ void detail_pane(Frame& f, const Row& r)
     if (r.key == "cWitch" || f[createType] == "Pack" || array_contains(global[voidKingCards], r.key).truthy()) return;
 
     badge(f, sprite::sCardFrame, dx, dy, false, r.colour);
-    set_font(font::fSmallMedium);
+    draw_set_font(set_font(font::fSmallMedium));
     const Value name = folio(Value("[") + font_name(font::fSmallMedium) + "][fa_center][fa_middle][c_white]" + string(r.text));
     const Value tw = string_width(r.text);
     const Value scale = tw > 260 ? Value(260) / tw : Value(1);
@@ -312,8 +312,8 @@ void row_step(Frame& f, Row& r, Pass& pass, const Value& frame_sprite)
     }
 
     if (!visible) return;
-    set_font(font::fSmall);
-    if (r.header) set_font(font::fSmallMedium);
+    draw_set_font(set_font(font::fSmall));
+    if (r.header) draw_set_font(set_font(font::fSmallMedium));
     draw_set_halign(fa_right);
     draw_set_valign(fa_middle);
     draw_set_colour(c_white);
@@ -329,7 +329,7 @@ void row_step(Frame& f, Row& r, Pass& pass, const Value& frame_sprite)
         marker_offset = 35;
     }
     draw_set_colour(k_marker_colour);
-    set_font(font::fSmallMedium);
+    draw_set_font(set_font(font::fSmallMedium));
     if (r.is_new) draw_text(floor(f[x] + f[spellIconX] + 50 + marker_offset), floor(row_y), "!!!");
     draw_set_colour(c_white);
 }

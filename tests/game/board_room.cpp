@@ -96,4 +96,23 @@ void Set(scenario::Scenario& s, const std::string& object, const std::string& na
 double ViewX(scenario::Scenario& s) { return Call(s, "camera_get_view_x", {Call(s, "view_get_camera", {Value(0)})}).real(); }
 double ViewY(scenario::Scenario& s) { return Call(s, "camera_get_view_y", {Call(s, "view_get_camera", {Value(0)})}).real(); }
 
+GuiMap Measure(scenario::Scenario& s)
+{
+    const auto at = [&](int wx, int wy, double& gx, double& gy) {
+        s.mouse_move(wx, wy);
+        s.step(1);
+        gx = Call(s, "device_mouse_x_to_gui", {Value(0)}).real();
+        gy = Call(s, "device_mouse_y_to_gui", {Value(0)}).real();
+    };
+    double x0, y0, x1, y1;
+    at(0, 0, x0, y0);
+    at(400, 400, x1, y1);
+    return {x0, y0, (x1 - x0) / 400, (y1 - y0) / 400};
+}
+
+void PointerAt(scenario::Scenario& s, const GuiMap& m, double gx, double gy)
+{
+    s.mouse_move(int((gx - m.x0) / m.sx + 0.5), int((gy - m.y0) / m.sy + 0.5));
+}
+
 } // namespace board_room

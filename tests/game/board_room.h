@@ -55,4 +55,13 @@ void Set(scenario::Scenario& s, const std::string& object, const std::string& na
 double ViewX(scenario::Scenario& s);
 double ViewY(scenario::Scenario& s);
 
+// Where window pixels land in the GUI layer, measured by putting the pointer at two window
+// positions (two frames run).
+struct GuiMap {
+    double x0, y0, sx, sy;
+};
+GuiMap Measure(scenario::Scenario& s);
+// Puts the pointer on a GUI point (seen by the next frame).
+void PointerAt(scenario::Scenario& s, const GuiMap& m, double gx, double gy);
+
 } // namespace board_room

@@ -102,7 +102,8 @@ protected:
         EXPECT_EQ(s().global("exploreLevel").value.real(), level);
     }
     // A stack of the keys, bottom first, at a board point; its bottom card, which takes the
-    // whole stack up.
+    // whole stack up. The tests lay their cards inside the view (x 3200): a pointer left of the
+    // window would lie over the spellbook panel hidden there.
     Value stack(const std::vector<const char*>& keys, double x, double y)
     {
         Value top, bottom;
@@ -153,7 +154,7 @@ protected:
 TEST_F(Bar, FourStardropsOnExploreAtLevelZeroBuyOneExploreCardAndLeaveOne)
 {
     const Value explore = button("Explore");
-    const Value top = stack({"cStardrop", "cStardrop", "cStardrop", "cStardrop"}, 3000, 2600);
+    const Value top = stack({"cStardrop", "cStardrop", "cStardrop", "cStardrop"}, 3200, 2600);
     carry_to(top, explore);
     EXPECT_TRUE(var(explore, "highlight").truthy());
     EXPECT_EQ(num(explore, "y"), num(explore, "liftMax")) << "a taking button rises 30 under the pointer";
@@ -171,7 +172,7 @@ TEST_F(Bar, ShortPaymentAtLevelTwoBecomesCreditAndPulsesThePrice)
     s().step(8);  // the level's own pulse settles
     const Value explore = button("Explore");
     ASSERT_EQ(num(explore, "costScale"), 1);
-    const Value top = stack({"cStardrop", "cStardrop"}, 3000, 2600);
+    const Value top = stack({"cStardrop", "cStardrop"}, 3200, 2600);
     carry_to(top, explore);
     const int sparks = count(object::oHitSparkHeart);
     let_go();
@@ -187,7 +188,7 @@ TEST_F(Bar, ShortPaymentAtLevelTwoBecomesCreditAndPulsesThePrice)
     // The next drop needs 10 - 2 = 8: seven more stardrops are credit, an eighth buys.
     const Value more = stack({"cStardrop", "cStardrop", "cStardrop", "cStardrop", "cStardrop", "cStardrop",
                               "cStardrop", "cStardrop"},
-                             3000, 2600);
+                             3200, 2600);
     carry_to(more, explore);
     let_go();
     s().step(2);
@@ -201,8 +202,8 @@ TEST_F(Bar, ASaleFillsTheNearChestFirstAndPaysTheRestBesideTheCard)
     const Value sell = button("Sell");
     // Land is worth something once the first village stands.
     set_global("tutorialFirstVillage", Value(true));
-    const Value bottom = card("cForest", 3000, 2600);
-    const Value top = card("cForest", 3000, 2600, bottom);
+    const Value bottom = card("cForest", 3200, 2600);
+    const Value top = card("cForest", 3200, 2600, bottom);
     s().step(2);
     set(bottom, "value", Value(3));
     set(top, "value", Value(4));
@@ -242,7 +243,7 @@ TEST_F(Bar, ASaleFillsTheNearChestFirstAndPaysTheRestBesideTheCard)
 TEST_F(Bar, AStackWithAFilledChestIsNotTakenAndShiftClickOnSellDoesNothing)
 {
     const Value sell = button("Sell");
-    const Value chest = card("cStorageChest", 3000, 2600);
+    const Value chest = card("cStorageChest", 3200, 2600);
     set(chest, "storageChestContains", Value("cBone"));
     set(chest, "storageChestContainsCount", Value(2));
     set(chest, "value", Value(5));
@@ -280,7 +281,7 @@ TEST_F(Bar, NothingLiftsOrBuysInTheLastFiveStepsOfARunningDay)
     set_global("dayTimer", Value(s().global("dayTimerMax").value.real() - 3));
     set_global("daySpeed", Value(1));
     const Value explore = button("Explore");
-    const Value top = stack({"cStardrop", "cStardrop", "cStardrop"}, 3000, 2600);
+    const Value top = stack({"cStardrop", "cStardrop", "cStardrop"}, 3200, 2600);
     carry_to(top, explore);
     EXPECT_FALSE(var(explore, "highlight").truthy());
     EXPECT_EQ(num(explore, "y"), num(explore, "yDefault"));

@@ -180,7 +180,8 @@ TEST_F(CardBoard, NoCardRisesWhileThePointerIsBusyOrPlayIsPaused)
         SCOPED_TRACE(c.what);
         Value book;
         if (c.book != Book::None) {
-            book = cards_fixture::MakeInstance(s(), object::oSpellbook, 0, 0);
+            // The board room's own panel.
+            book = Call(s(), "instance_find", {Value(object::oSpellbook), Value(0)});
             set(book, "scrollbar_dragging", Value(c.book == Book::Scrolling));
         }
         if (c.book == Book::UnderThePointer) {
@@ -195,8 +196,14 @@ TEST_F(CardBoard, NoCardRisesWhileThePointerIsBusyOrPlayIsPaused)
             game->step(1);
             EXPECT_EQ(num(forest, "z"), 0);
         }
-        if (c.global != nullptr) set_global(c.global, c.reset);
-        else Call(s(), "instance_destroy", {book});
+        if (c.global != nullptr) {
+            set_global(c.global, c.reset);
+        } else {
+            set(book, "scrollbar_dragging", Value(false));
+            set(book, "mask_index", Value(-1));
+            set(book, "image_xscale", Value(1));
+            set(book, "image_yscale", Value(1));
+        }
         point(4800, 3500);
     }
     // With nothing in the way the same pointer lifts it.

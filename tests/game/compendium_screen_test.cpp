@@ -14,6 +14,9 @@
 namespace {
 
 using board_room::Call;
+using board_room::GuiMap;
+using board_room::Measure;
+using board_room::PointerAt;
 using knl::Value;
 using scenario::Scenario;
 namespace object = knl_asset::object;
@@ -77,29 +80,6 @@ bool AwaitInput(Compendium& c)
         c.s->step(1);
     }
     return false;
-}
-
-// Where window pixels land in the GUI, measured at two pointer positions (two frames).
-struct GuiMap {
-    double x0, y0, sx, sy;
-};
-GuiMap Measure(Scenario& s)
-{
-    const auto at = [&](int wx, int wy, double& gx, double& gy) {
-        s.mouse_move(wx, wy);
-        s.step(1);
-        gx = Call(s, "device_mouse_x_to_gui", {Value(0)}).real();
-        gy = Call(s, "device_mouse_y_to_gui", {Value(0)}).real();
-    };
-    double x0, y0, x1, y1;
-    at(0, 0, x0, y0);
-    at(400, 400, x1, y1);
-    return {x0, y0, (x1 - x0) / 400, (y1 - y0) / 400};
-}
-// Puts the pointer on a GUI point (seen by the next frame).
-void PointerAt(Scenario& s, const GuiMap& m, double gx, double gy)
-{
-    s.mouse_move(int((gx - m.x0) / m.sx + 0.5), int((gy - m.y0) / m.sy + 0.5));
 }
 
 TEST(CompendiumScreenGame, HeadersCountTheFoundCardsAndUnfoundCardsShowQuestionMarks)

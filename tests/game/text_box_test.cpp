@@ -20,6 +20,10 @@ using board_room::Call;
 using knl::Value;
 using scenario::Scenario;
 namespace object = knl_asset::object;
+
+// The openers of the boxes here: an object with no events of its own, which only carries the
+// answer the box writes back (a real screen would act on it).
+constexpr int k_opener = object::oBlocker;
 namespace sound = knl_asset::sound;
 
 
@@ -92,7 +96,7 @@ protected:
 // it leaves one fading copy that is gone five frames later, but none at night or for the credits.
 TEST_F(TextBoxes, AMessageBoxOpensAtItsAnchorPopsInAndLeavesAFadingCopy)
 {
-    const Value opener = make(object::oSpellChoice);
+    const Value opener = make(k_opener);
     open(opener, {Value("A\nB")});
     ASSERT_EQ(count(object::oTextBox), 1);
     const Value box = first(object::oTextBox);
@@ -141,7 +145,7 @@ TEST_F(TextBoxes, AMessageBoxOpensAtItsAnchorPopsInAndLeavesAFadingCopy)
 // moves bottomY, and a text prompt starts on Yes. With tooltips hidden only prompts open.
 TEST_F(TextBoxes, TextBoxTextArgumentsAndHiddenTooltips)
 {
-    const Value opener = make(object::oSpellChoice);
+    const Value opener = make(k_opener);
     open(opener, {Value("t"), Value(-1), Value(" "), Value(40), Value(0), Value(true), Value(true)});
     const Value box = first(object::oTextBox);
     EXPECT_EQ(num(box, "x"), 40);
@@ -164,7 +168,7 @@ TEST_F(TextBoxes, TextBoxTextArgumentsAndHiddenTooltips)
 // answers Yes with the accept sound; Escape answers No with the decline sound.
 TEST_F(TextBoxes, APromptTakesItsAnswerFromKeysAfterNineFrames)
 {
-    const Value opener = make(object::oSpellChoice);
+    const Value opener = make(k_opener);
     s().set_var(opener.real(), "prompting", Value(true));
     open(opener, {Value("Sure?"), Value(true)});
     const Value box = first(object::oTextBox);
@@ -207,7 +211,7 @@ TEST_F(TextBoxes, APromptTakesItsAnswerFromKeysAfterNineFrames)
 // transition however often Yes is pressed; a prompt whose opener goes ends quietly.
 TEST_F(TextBoxes, RefusedPurchaseDefeatScreenAndAVanishedOpener)
 {
-    const Value buyer = make(object::oSpellChoice);
+    const Value buyer = make(k_opener);
     open(buyer, {Value("Buy?"), Value(true)});
     const Value box = first(object::oTextBox);
     s().set_var(box.real(), "purchase", Value(true));
@@ -241,7 +245,7 @@ TEST_F(TextBoxes, RefusedPurchaseDefeatScreenAndAVanishedOpener)
     Call(s(), "instance_destroy", {first(object::oTextBox)});
     Call(s(), "instance_destroy", {defeat});
 
-    const Value gone = make(object::oSpellChoice);
+    const Value gone = make(k_opener);
     open(gone, {Value("Bye?"), Value(true)});
     s().step(3);
     Call(s(), "instance_destroy", {gone});
@@ -350,7 +354,7 @@ TEST_F(TextEntry, TypingWordMovesRepeatPasteAndSubmission)
 // A text prompt makes its field; Enter answers Yes with the typed text, Escape discards it.
 TEST_F(TextEntry, ATextPromptHandsTheTypedTextOverOrDiscardsIt)
 {
-    const Value opener = make(object::oSpellChoice);
+    const Value opener = make(k_opener);
     open(opener, {Value("Name?"), Value(true), Value(""), Value(-1), Value(-1), Value(true)});
     s().step();
     ASSERT_EQ(count(object::ctrl_text_input), 1);
@@ -398,7 +402,7 @@ TEST_F(TextEntry, EscapeCancelsATextPromptWhateverIsHighlighted)
     };
     for (const Case c : {Case{"Confirm", false}, Case{"Cancel", true}}) {
         SCOPED_TRACE(c.highlighted);
-        const Value opener = make(object::oSpellChoice);
+        const Value opener = make(k_opener);
         s().set_var(opener.real(), "prompting", Value(true));
         s().set_var(opener.real(), "promptAnswer", Value(true));
         open(opener, {Value("Name?"), Value(true), Value(""), Value(-1), Value(-1), Value(true)});
@@ -437,7 +441,7 @@ TEST_F(TextEntry, EscapeCancelsATextPromptWhateverIsHighlighted)
 // after 91 steps; a second request replaces the first; tutorials off show nothing.
 TEST_F(TextBoxes, TutorialBoxesShowTheirStepOnceAtATime)
 {
-    const Value asker = make(object::oSpellChoice);
+    const Value asker = make(k_opener);
     s().set_global("tutorialTextStep", Value("purchase"));
     open(asker, {}, "text_box_tutorial");
     ASSERT_EQ(count(object::oTextBoxTutorial), 1);
@@ -501,7 +505,7 @@ TEST(TutorialVideo, ThePurchaseBoxPlaysItsClipInItsBand)
 {
     auto s = PausedBoardOnPixels();
     ASSERT_NE(s, nullptr);
-    const Value asker = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oSpellChoice)});
+    const Value asker = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(k_opener)});
     s->set_global("tutorialTextStep", Value("purchase"));
     const scenario::Answer opened = cards_fixture::CallAs(*s, asker, "text_box_tutorial", {});
     ASSERT_TRUE(opened.ok) << opened.error;
@@ -647,7 +651,7 @@ TEST(TextBoxLook, APromptWithFlavourLineAndDividerMatchesItsReference)
 {
     auto s = PausedBoardOnPixels();
     ASSERT_NE(s, nullptr);
-    const Value opener = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oSpellChoice)});
+    const Value opener = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(k_opener)});
     const scenario::Answer opened = cards_fixture::CallAs(
         *s, opener, "text_box_text",
         {Value("[fSmall][fa_center][fa_middle]Trade the wandering merchant three crystals for a sealed letter? "

@@ -351,7 +351,9 @@ TEST_F(Tooltips, PointingAtACardOnTheBoardOpensItsTooltip)
 {
     s().mouse_move(10, 10);
     s().step(1);
-    const Value c = card("cCorpse", 3000, 2600);
+    // Inside the view: left of it the pointer would leave the window and lie over the hidden
+    // spellbook panel.
+    const Value c = card("cCorpse", 3200, 2600);
     set(c, "customCardName", Value("[scale]"));
     set(c, "corpseKey", Value("cForest"));
     s().step(2);
