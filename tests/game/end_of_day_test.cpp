@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "tests/support/scenario/shipped_game.h"
 
 #include "knl_assets.h"
+#include "tests/game/cards_fixture.h"
 #include "tests/game/end_of_day_fixture.h"
 
 namespace {
@@ -124,6 +128,109 @@ TEST(NightFight, WithoutAnAltarTheWitchFallsAndTheRunIsLost)
     // The marker outlives the board and ends at the start of the title room.
     board_room::GoTo(s, knl_asset::room::Title);
     EXPECT_EQ(Count(s, object::oGameOverOccured), 0);
+}
+
+// With a shrinking curve that never falls to 0 the spin-out still ends, at the curve's end, and
+// the night goes on to its end.
+TEST(NightFight, ASpinOutOnACurveThatNeverFallsToZeroStillEnds)
+{
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    std::string m = scenario::ReadWholeFile(std::string(root ? root : ".") + "/content/manifest.json");
+    const std::string falling = "\"points\": [[0, 1], [0.25, 1.15], [1, 0]]";
+    const size_t at = m.find(falling);
+    ASSERT_NE(at, std::string::npos) << "the shrinking curve's points";
+    m.replace(at, falling.size(), "\"points\": [[0, 0.5], [1, 0.5]]");
+    board_room::Setup setup;
+    setup.manifest_text = m;
+    Night n = Board(setup, 10, 0);
+    ASSERT_TRUE(n);
+    Scenario& s = *n;
+    Enemies(s, 1);
+    const Value night = Nightfall(s, 3);
+    bool spun = false;
+    for (int i = 0; i < 2000 && Call(s, "instance_exists", {night}).truthy(); ++i) {
+        s.step(1);
+        if (!Call(s, "instance_exists", {night}).truthy()) break;
+        if (V(s, night, "spinning").truthy()) spun = true;
+        if (spun && !V(s, night, "spinning").truthy()) {
+            EXPECT_FALSE(V(s, night, "drawCard").truthy());
+            EXPECT_NEAR(V(s, night, "cardAnimatePercent").real(), 1, 1e-6) << "it ends at the curve's end";
+            EXPECT_EQ(V(s, night, "cardScale"), 0.5);
+            break;
+        }
+    }
+    EXPECT_TRUE(spun);
+    for (int i = 0; i < 2000 && Count(s, object::oEndOfDay) > 0; ++i) s.step(1);
+    EXPECT_EQ(Count(s, object::oEndOfDay), 0) << "the night ended";
+}
+
+// ---- the options ----
+
+// Fast end starts at "enemies" and, with no attacker, keeps the message invisible and holds no
+// step; the rite of fate spares the witch with enemies on the board.
+TEST(NightOptions, FastEndAndTheRiteOfFate)
+{
+    Night n = Board({}, 3, 0);
+    ASSERT_TRUE(n);
+    Scenario& s = *n;
+    SetG(s, "optionsFastEnd", Value(true));
+    Value night = Nightfall(s, 6);
+    EXPECT_EQ(V(s, night, "step").text(), "enemies");
+    EXPECT_EQ(V(s, night, "textAlphaTarget"), 0);
+    EXPECT_EQ(V(s, night, "hitTimerSet"), 15);
+    const std::vector<std::string> fast = Steps(s, 1200);
+    EXPECT_EQ(fast, (std::vector<std::string>{"enemies", "council", "end"}));
+    SetG(s, "optionsFastEnd", Value(false));
+
+    Enemies(s, 4);
+    SetG(s, "riteOfFateActive", Value(true));
+    night = Nightfall(s, 3);
+    EXPECT_EQ(V(s, night, "hits"), 0);
+    EXPECT_EQ(V(s, night, "hitsStart"), 0);
+    for (int i = 0; i < 2000 && Count(s, object::oEndOfDay) > 0; ++i) s.step(1);
+    EXPECT_EQ(V(s, n.witch, "currentHP"), 3) << "no blow landed";
+}
+
+// The night hides the tutorial boxes and closes the hover boxes; its end shows the tutorial boxes
+// again and not the hover box.
+TEST(NightOptions, TutorialBoxesHideForTheNightAndHoverBoxesGo)
+{
+    Night n = Board();
+    ASSERT_TRUE(n);
+    Scenario& s = *n;
+    const Value tutorial = cards_fixture::MakeInstance(s, object::oTextBoxTutorial, 500, 500);
+    const Value hover = cards_fixture::MakeInstance(s, object::oTextBox, 600, 500);
+    const Value night = Nightfall(s, 3);
+    EXPECT_FALSE(Call(s, "instance_exists", {hover}).truthy());
+    ASSERT_TRUE(Call(s, "instance_exists", {tutorial}).truthy());
+    EXPECT_FALSE(V(s, tutorial, "visible").truthy());
+    Call(s, "instance_destroy", {night});
+    EXPECT_TRUE(V(s, tutorial, "visible").truthy());
+}
+
+// ---- the look ----
+
+// The "enemies" step at a fixed frame: the veil, the witch card with her badges, the banner and
+// the message (regenerated with KILNARY_UPDATE_GOLDENS set).
+TEST(NightLook, TheEnemiesStepMatchesTheReference)
+{
+    board_room::Setup setup;
+    setup.pixels = true;
+    Night n = Board(setup, 5, 2);
+    ASSERT_TRUE(n);
+    Scenario& s = *n;
+    Enemies(s, 3);
+    // Fast end starts the night at "enemies"; the card has landed and taken its first blow.
+    SetG(s, "optionsFastEnd", Value(true));
+    const Value night = Nightfall(s, 3);
+    // A fixed tilt for the falling card, whatever the draw.
+    SetV(s, night, "cardAngle", Value(75));
+    s.step(48);
+    EXPECT_EQ(V(s, night, "step").text(), "enemies");
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    const scenario::Comparison c =
+        s.compare_frame(std::string(root ? root : ".") + "/tests/golden/scenario/night_enemies.png", 2, 400);
+    EXPECT_TRUE(c.ok) << c.message;
 }
 
 } // namespace

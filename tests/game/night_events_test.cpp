@@ -207,6 +207,43 @@ TEST(NightSteps, TheFlagsChooseAtMostOneVisitorAndOneGreatEventInTheirOrder)
     }
 }
 
+// The herald's message types itself in with its voice on every herald night, though the text
+// element of an earlier night is still alive in the cache (held here by a global, as it is until
+// the collector frees it).
+TEST(NightSteps, TheHeraldTypesWithItsVoiceOnEveryHeraldNight)
+{
+    Night n = Board();
+    ASSERT_TRUE(n);
+    Scenario& s = *n;
+    for (int night_number = 1; night_number <= 2; ++night_number) {
+        SCOPED_TRACE("herald night " + std::to_string(night_number));
+        SetG(s, "currentDay", Value(6));
+        const Value night = MakeNight(s);
+        SetV(s, night, "ancientWaypoint", Value(true));
+        // Holds long enough for the herald's text to type out completely.
+        SetV(s, night, "timerSet", Value(60));
+        SetV(s, night, "timer", Value(4));
+        size_t mark = 0;
+        bool herald = false;
+        for (int i = 0; i < 3000 && Call(s, "instance_exists", {night}).truthy(); ++i) {
+            if (!herald && V(s, night, "step").text() == "herald2") {
+                herald = true;
+                mark = s.audio_log().size();
+            }
+            if (herald && V(s, night, "step").text() != "herald2") break;
+            s.step(1);
+        }
+        ASSERT_TRUE(herald);
+        const std::vector<int> sounds = SoundsSince(s, mark);
+        EXPECT_GT(std::count(sounds.begin(), sounds.end(), int(sound::sndHeraldTyping)), 3) << "the typing voice";
+        const Value shadow = Value("[") + Call(s, "set_font_string", {Value(knl_asset::font::fLarge)}) +
+                             "][fa_center][fa_middle][c_black][jitter]" + Call(s, "string_get", {Value("end_herald")});
+        SetG(s, "keptHerald", Call(s, "folio", {shadow}));
+        Destroy(s, night);
+        for (const char* hold : {"playerPaused", "devHideHUD"}) SetG(s, hold, Value(false));
+    }
+}
+
 // From day 5 a press cuts a fully shown council short; the herald's message cannot be cut.
 TEST(NightSteps, AKeyCutsTheCouncilShortButNotTheHerald)
 {
