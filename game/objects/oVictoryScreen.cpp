@@ -19,7 +19,9 @@ Var achKing{"achKing"}, voidKingDefeated{"voidKingDefeated"}, peacefulMode{"peac
 Var wonderVoidLantern3{"wonderVoidLantern3"}, currentWitch{"currentWitch"};
 
 Fn instance_destroy{"instance_destroy"}, instance_create_layer{"instance_create_layer"}, instance_exists{"instance_exists"};
-Fn victory_screen_text{"victory_screen_text"}, sound_limiter{"sound_limiter"}, card_place_center{"card_place_center"};
+// Named by its compiled name: the plain one reads like a key of the text table.
+Fn victory_screen_text{"knl_Script_victory_screen_text"};
+Fn sound_limiter{"sound_limiter"}, card_place_center{"card_place_center"};
 Fn wonder_owned_check{"wonder_owned_check"}, create_card{"create_card"};
 
 const Value k_text_box = object::oTextBox;
