@@ -5,12 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "knl_assets.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/game/golden_text.h"
 
 using knl::Value;
 using scenario::Scenario;
@@ -165,27 +163,9 @@ std::vector<int> SoundsSince(const Scenario& s, size_t mark)
 
 void MatchesGolden(const std::vector<std::string>& lines, const std::string& name)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    const std::string path = std::string(root ? root : ".") + "/tests/golden/scenario/" + name;
     std::string actual;
     for (const std::string& l : lines) actual += l + "\n";
-    if (std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr) {
-        std::ofstream(path) << actual;
-        return;
-    }
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << "no golden file " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    std::istringstream want(expected.str()), got(actual);
-    std::string w, g;
-    int line = 0;
-    while (true) {
-        const bool more_w = bool(std::getline(want, w)), more_g = bool(std::getline(got, g));
-        ++line;
-        if (!more_w && !more_g) break;
-        ASSERT_EQ(g, w) << "line " << line << " of " << path;
-    }
+    golden_text::Matches(actual, name);
 }
 
 } // namespace night_fixture

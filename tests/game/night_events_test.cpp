@@ -176,7 +176,6 @@ TEST(NightSteps, TheFlagsChooseAtMostOneVisitorAndOneGreatEventInTheirOrder)
     Night n = Board();
     ASSERT_TRUE(n);
     Scenario& s = *n;
-    // The great events' cues stop the music; keep a record of what was asked of it.
     const struct Case {
         const char* what;
         int day;
