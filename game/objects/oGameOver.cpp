@@ -4,6 +4,7 @@
 // prompt, the music stops, and a persistent marker tells later rooms that the last run was lost.
 // The marker ends itself at the start of the title room.
 #include "engine/script/knl/knl.h"
+#include "game/objects/screen_takeover.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -12,9 +13,7 @@ namespace {
 
 namespace object = knl_asset::object;
 
-Var id{"id"}, room{"room"}, card_scale{"card_scale"}, card_scale_base{"card_scale_base"};
-Var playerPaused{"playerPaused"}, cameraCanPan{"cameraCanPan"}, cameraCanZoom{"cameraCanZoom"}, daySpeed{"daySpeed"};
-Var stop{"stop"}, loop{"loop"};
+Var id{"id"}, room{"room"}, stop{"stop"}, loop{"loop"};
 
 Fn instance_destroy{"instance_destroy"}, instance_create_layer{"instance_create_layer"};
 Fn text_box{"text_box"}, sound_limiter{"sound_limiter"};
@@ -23,13 +22,7 @@ Fn text_box{"text_box"}, sound_limiter{"sound_limiter"};
 
 KNL_EVENT(oGameOver, Create, 0)
 {
-    global[playerPaused] = true;
-    global[cameraCanPan] = true;
-    global[cameraCanZoom] = true;
-    global[daySpeed] = 0;
-    for (int overlay : {object::oTextBox, object::oTextBoxTutorial, object::oEndOfDay, object::oFamiliarTracker})
-        With(Value(overlay), [] { instance_destroy(); });
-    With(Value(object::oCard), [&] { f[card_scale] = Value(f[card_scale_base]); });
+    game::screens::take_over(f, true, true);
     text_box(f[id], f[id], true);
     sound_limiter(knl_asset::sound::sndSell);
     const Value music = object::oMusic;

@@ -3,6 +3,7 @@
 // speed and the rewards appear (doubled by the third void lantern when its production is on),
 // and the void king counts as defeated, so a later defeat of a void king rewards at once.
 #include "engine/script/knl/knl.h"
+#include "game/objects/screen_takeover.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -12,7 +13,7 @@ namespace {
 namespace object = knl_asset::object;
 
 Var x{"x"}, y{"y"}, id{"id"}, create_x{"create_x"}, create_y{"create_y"};
-Var card_scale{"card_scale"}, card_scale_base{"card_scale_base"}, productionToggled{"productionToggled"};
+Var productionToggled{"productionToggled"};
 Var prompt{"prompt"}, credits{"credits"}, origin{"origin"}, text{"text"}, waitToInteract{"waitToInteract"};
 Var playerPaused{"playerPaused"}, cameraCanPan{"cameraCanPan"}, cameraCanZoom{"cameraCanZoom"}, daySpeed{"daySpeed"};
 Var achKing{"achKing"}, voidKingDefeated{"voidKingDefeated"}, peacefulMode{"peacefulMode"};
@@ -30,13 +31,7 @@ const Value k_text_box = object::oTextBox;
 
 KNL_EVENT(oVictoryScreen, Create, 0)
 {
-    global[playerPaused] = true;
-    global[cameraCanPan] = false;
-    global[cameraCanZoom] = false;
-    global[daySpeed] = 0;
-    for (int overlay : {object::oTextBox, object::oTextBoxTutorial, object::oEndOfDay})
-        With(Value(overlay), [] { instance_destroy(); });
-    With(Value(object::oCard), [&] { f[card_scale] = Value(f[card_scale_base]); });
+    game::screens::take_over(f, false, false);
     const Value box = instance_create_layer(f[x], f[y], "Instances", k_text_box);
     box[prompt] = true;
     box[credits] = true;

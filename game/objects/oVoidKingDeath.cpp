@@ -5,6 +5,7 @@
 // opens the victory screen, which keeps the freeze; a later defeat rewards at once and resumes
 // play. The line-art overlay a living king card wears only pulses in depth and alpha.
 #include "engine/script/knl/knl.h"
+#include "game/objects/screen_takeover.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -15,7 +16,6 @@ namespace object = knl_asset::object;
 namespace sound = knl_asset::sound;
 
 Var x{"x"}, y{"y"}, depth{"depth"}, image_speed{"image_speed"}, image_alpha{"image_alpha"};
-Var card_scale{"card_scale"}, card_scale_base{"card_scale_base"};
 Var pingTimer{"pingTimer"}, pingTimerSet{"pingTimerSet"}, createPingsTimer{"createPingsTimer"};
 Var playerPaused{"playerPaused"}, cameraCanPan{"cameraCanPan"}, cameraCanZoom{"cameraCanZoom"}, daySpeed{"daySpeed"};
 Var voidKingMusic{"voidKingMusic"}, voidBG{"voidBG"}, currentWitch{"currentWitch"}, voidKingDefeated{"voidKingDefeated"};
@@ -39,13 +39,7 @@ Value voice_text()
 
 KNL_EVENT(oVoidKingDeath, Create, 0)
 {
-    global[playerPaused] = true;
-    global[cameraCanPan] = false;
-    global[cameraCanZoom] = false;
-    global[daySpeed] = 0;
-    for (int overlay : {object::oTextBox, object::oTextBoxTutorial, object::oEndOfDay})
-        With(Value(overlay), [] { instance_destroy(); });
-    With(Value(object::oCard), [&] { f[card_scale] = Value(f[card_scale_base]); });
+    game::screens::take_over(f, false, false);
     With(Value(object::oVoidKingLineart), [] { instance_destroy(); });
     f[image_speed] = 0;
     f[depth] = -1;
