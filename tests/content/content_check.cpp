@@ -83,6 +83,14 @@ const Pin k_pins[] = {
     {ManifestKind::Sound, 41, "sndFast"},             {ManifestKind::Sound, 42, "sndPause"},
     {ManifestKind::Sound, 43, "sndPlay"},
     {ManifestKind::Object, 38, "oHUD"},               {ManifestKind::Object, 74, "oFolioInit"},
+    // The night, the defeat and the victory.
+    {ManifestKind::Object, 33, "oGameOver"},          {ManifestKind::Object, 34, "oGameOverOccured"},
+    {ManifestKind::Object, 66, "oVictoryScreen"},     {ManifestKind::Object, 69, "oVoidKingDeath"},
+    {ManifestKind::Object, 70, "oVoidKingLineart"},   {ManifestKind::Sprite, 516, "sEndOfDayPicture"},
+    {ManifestKind::Sprite, 534, "sHeraldBackdrop"},   {ManifestKind::Sprite, 603, "sBurnBanner"},
+    {ManifestKind::Sprite, 606, "sGroundStrip"},      {ManifestKind::Sprite, 677, "sEndOfDayEnemies"},
+    {ManifestKind::Sound, 46, "sndHeraldTyping"},     {ManifestKind::Sound, 51, "sndNightFall"},
+    {ManifestKind::Sound, 52, "sndMorning"},
 };
 
 // Sprites that marked-up texts name by name.
@@ -217,6 +225,30 @@ void check_manifest(const Manifest& m, const Inputs& in, std::vector<std::string
         else if (height(0) != 0 || height(n - 1) != 0)
             out.push_back("curve 0 (" + hop->name + "): channel \"curve1\" must start and end at 0");
     }
+
+    // The witch card's spin-out at nightfall ends when its scale, channel "curve1" of the
+    // shrinking curve, reaches 0: the channel must end at 0 or below.
+    const ManifestAsset* shrink = asset_at(m, ManifestKind::Curve, 1);
+    if (shrink && !shrink->placeholder) {
+        json_object* channels = member(shrink->json, "channels");
+        json_object* points = nullptr;
+        for (size_t i = 0; channels && i < json_object_array_length(channels); ++i) {
+            json_object* c = json_object_array_get_idx(channels, i);
+            if (text_of(c, "name") == "curve1") points = member(c, "points");
+        }
+        const size_t n = points ? json_object_array_length(points) : 0;
+        json_object* last = n ? json_object_array_get_idx(points, n - 1) : nullptr;
+        if (n < 2)
+            out.push_back("curve 1 (" + shrink->name + "): channel \"curve1\" is missing or has fewer than two points");
+        else if (json_object_get_double(json_object_array_get_idx(last, 0)) != 1 ||
+                 json_object_get_double(json_object_array_get_idx(last, 1)) > 0)
+            out.push_back("curve 1 (" + shrink->name + "): channel \"curve1\" must end at 0 or below at 1");
+    }
+    // The defeat's marker outlives the room it was made in.
+    const ManifestAsset* marker = asset_at(m, ManifestKind::Object, 34);
+    json_object* lasting = marker ? member(marker->json, "persistent") : nullptr;
+    if (marker && !marker->placeholder && !(lasting && json_object_get_boolean(lasting)))
+        out.push_back("object 34 (" + marker->name + "): must be persistent");
 
     // Sprites run to 744; the named ones exist.
     int highest = -1;

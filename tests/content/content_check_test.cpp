@@ -287,6 +287,18 @@ TEST(Content, EachFaultIsNamed)
              in.manifest_json.replace(in.manifest_json.find(from), from.size(), "[[0, 0], [0.5, 32], [1, 4]]");
          },
          "curve 0 (curveHop): channel \"curve1\" must start and end at 0"},
+        {"a shrinking curve that stays above 0",
+         [](Inputs& in) {
+             const std::string from = "[[0, 1], [0.25, 1.15], [1, 0]]";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "[[0, 1], [0.25, 1.15], [1, 0.2]]");
+         },
+         "curve 1 (curveShrink): channel \"curve1\" must end at 0 or below at 1"},
+        {"a defeat marker that dies with its room",
+         [](Inputs& in) {
+             const std::string from = "\"name\": \"oGameOverOccured\", \"persistent\": true";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"name\": \"oGameOverOccured\"");
+         },
+         "object 34 (oGameOverOccured): must be persistent"},
         {"a controller type key in capitals", [](Inputs& in) { in.controller_types_csv += "PS4Controller,4C05C405\n"; },
          "controllertypes.csv row 13 (PS4Controller): key \"4C05C405\""},
         {"an unknown controller type", [](Inputs& in) { in.controller_types_csv += "PS9Controller,aaaabbbb\n"; },

@@ -14,7 +14,8 @@ namespace board_room {
 
 std::unique_ptr<scenario::Scenario> Board(const Setup& setup)
 {
-    scenario::Options o = cards_fixture::Game();
+    scenario::Options o =
+        setup.manifest_text.empty() ? cards_fixture::Game() : cards_fixture::BuiltGame(setup.manifest_text);
     o.display_width = setup.display_width;
     o.display_height = setup.display_height;
     o.pixels = setup.pixels;

@@ -28,6 +28,9 @@ struct Setup {
     std::vector<CompiledFunctionRow> rows;
     // Included files of the test's own that replace the shipped ones (a text table).
     std::map<std::string, std::string> files;
+    // When set, the default game built in the test's process from this manifest text (the
+    // content's, changed by the test) in place of kilnary's data file.
+    std::string manifest_text;
 };
 
 // The game in the board room after its first frame there (Create, Room Start, one step and one

@@ -231,8 +231,9 @@ TEST_F(TextBoxes, RefusedPurchaseDefeatScreenAndAVanishedOpener)
     EXPECT_EQ(sounds(sound::sndSelect, mark), 0);
     Call(s(), "instance_destroy", {box});
 
+    // The defeat screen opens its own box.
     const Value defeat = make(object::oGameOver);
-    open(defeat, {Value("Again?"), Value(true)});
+    ASSERT_EQ(count(object::oTextBox), 1);
     s().step(10);
     press(knl::vk_left);
     for (int i = 0; i < 5; ++i) press(knl::vk_enter);

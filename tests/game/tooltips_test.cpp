@@ -18,6 +18,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/game/golden_text.h"
 
 namespace {
 
@@ -294,25 +295,7 @@ TEST_F(Tooltips, EachKindOfCardGetsItsTextFlavourAndHeader)
     EXPECT_NE(find("chaos iron with the witch card").flavor.find("tooltip_chaos_armor_cap 6"), std::string::npos);
     EXPECT_NE(find("stack A B A").text.find("x 2\n"), std::string::npos);
 
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    const std::string path = std::string(root ? root : ".") + "/tests/golden/scenario/tooltips.txt";
-    if (std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr) {
-        std::ofstream(path) << actual;
-        return;
-    }
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << "no golden file " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    std::istringstream want(expected.str()), got(actual);
-    std::string w, g;
-    int line = 0;
-    while (true) {
-        const bool more_w = bool(std::getline(want, w)), more_g = bool(std::getline(got, g));
-        ++line;
-        if (!more_w && !more_g) break;
-        ASSERT_EQ(g, w) << "line " << line << " of " << path;
-    }
+    golden_text::Matches(actual, "tooltips.txt");
 }
 
 // The explore lists take their fixed keys when the run starts; the tooltip only reads them.

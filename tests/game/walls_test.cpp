@@ -317,8 +317,8 @@ TEST(Walls, APeacefulRunsSouthExpansionsEndInVictory)
     EXPECT_TRUE(s.global("playerPaused").value.truthy());
     EXPECT_EQ(Call(s, "instance_number", {Value(object::oVictoryScreen)}).to_int(), 0);
     s.step(1);
-    EXPECT_FALSE(s.global("playerPaused").value.truthy());
     ASSERT_EQ(Call(s, "instance_number", {Value(object::oVictoryScreen)}).to_int(), 1);
+    EXPECT_TRUE(s.global("playerPaused").value.truthy()) << "the victory screen holds play until it closes";
     const Value victory = Call(s, "instance_find", {Value(object::oVictoryScreen), Value(0)});
     EXPECT_EQ(Num(s, victory, "y"), target);
     EXPECT_FALSE(Get(s, walls["bottom"], "createVictory").truthy());
