@@ -74,7 +74,7 @@ inline bool RefArray_StorePlain(RValue* target, int32_t index, const RValue* val
     } else {
         return false;
     }
-    *element = *value;
+    RValue_StoreWords(element, value);
     return true;
 }
 void RefArray_WriteGrow(RValue* array_value, RValue* value, CInstance* self, int32_t index);

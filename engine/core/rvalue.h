@@ -63,6 +63,21 @@ struct RValue {
 };
 static_assert(sizeof(RValue) == 16, "RValue is 16 bytes");
 
+// dst = src for a value that carries no reference, word by word. The source is
+// often a loop counter or a sum whose payload was just stored on its own: a 16-byte load of
+// it cannot be forwarded from that narrower store and waits for it to reach the cache, a
+// stall longer than the rest of a simple store's work. Each word is loaded at the width it
+// is written; the empty asm statement keeps the compiler from merging them back into one
+// 16-byte move.
+inline void RValue_StoreWords(RValue* dst, const RValue* src) {
+    uint64_t payload = static_cast<uint64_t>(src->v64);
+    uint32_t flags = src->flags, kind = src->kind;
+    asm("" : "+r"(payload), "+r"(flags), "+r"(kind));
+    dst->v64 = static_cast<int64_t>(payload);
+    dst->flags = flags;
+    dst->kind = kind;
+}
+
 // Base of the objects a ptr value can own (flags bit 3): releasing such a value deletes it.
 class OwnedByValue {
 public:

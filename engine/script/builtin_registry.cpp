@@ -2,7 +2,8 @@
 // resolution across scripts, extension functions and built-ins.
 #include "engine/script/builtin_registry.h"
 
-#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/core/console.h"
 #include "engine/core/memory_manager.h"
@@ -17,6 +18,16 @@ constexpr int32_t k_grow_step = 500;
 BuiltinFunction* g_table = nullptr;
 int32_t g_count = 0;
 int32_t g_capacity = 0;
+
+// Index of every registered name (the names are the registrars' constant texts, so views of
+// them stay valid). Registration checks each new name against all before it and start-up
+// resolves thousands of names, so a search of the whole table each time costs millions of
+// string comparisons a start.
+std::unordered_map<std::string_view, int32_t>& name_index()
+{
+    static std::unordered_map<std::string_view, int32_t> index;
+    return index;
+}
 
 } // namespace
 
@@ -46,6 +57,7 @@ bool Builtin_Register(const char* name, BuiltinFn function, int32_t argc, bool /
         g_capacity = capacity;
     }
     g_table[g_count] = BuiltinFunction{name, function, argc};
+    name_index().emplace(std::string_view(name), g_count);
     ++g_count;
     return true;
 }
@@ -53,10 +65,9 @@ bool Builtin_Register(const char* name, BuiltinFn function, int32_t argc, bool /
 int32_t Builtin_IndexOf(const char* name)
 {
     if (name == nullptr) return -1;
-    for (int32_t i = 0; i < g_count; ++i) {
-        if (std::strcmp(g_table[i].name, name) == 0) return i;
-    }
-    return -1;
+    const auto& index = name_index();
+    const auto found = index.find(std::string_view(name));
+    return found != index.end() ? found->second : -1;
 }
 
 int32_t Builtin_Find(const char* name, BuiltinFn function)
@@ -89,6 +100,7 @@ void Builtin_FreeTable()
     g_table = nullptr;
     g_count = 0;
     g_capacity = 0;
+    name_index().clear();
 }
 
 bool Code_FindFunctionId(const char* name, int32_t* id)

@@ -2,6 +2,7 @@
 // the global initialisers and running a script by index.
 #include "engine/script/script_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,9 @@ constexpr int32_t k_code_index_mask = 0x7FFFFFFF;
 struct ScriptTable {
     std::vector<std::unique_ptr<CScript>> scripts;
     std::vector<std::unique_ptr<std::string>> names;  // owned copies; null for empty entries
+    // Name -> the highest index holding it (look-ups answer the last script of a name), made
+    // with the names: start-up resolves thousands of names against hundreds of scripts.
+    std::unordered_map<std::string, int32_t> by_name;
     std::vector<int32_t> global_scripts;
     // Compiled function -> script; a miss is remembered as null. The table does not change
     // after loading, so the cache is never invalidated.
@@ -50,6 +54,7 @@ void free_scripts()
     ScriptTable& t = table();
     t.scripts.clear();
     t.names.clear();
+    t.by_name.clear();
     t.by_function.clear();
 }
 
@@ -75,6 +80,7 @@ bool Script_Load(const ScriptRecord* records, int32_t count)
         script->m_name = records[i].name;
         script->m_codeIndex = records[i].code_index;
         t.names[size_t(i)] = std::make_unique<std::string>(records[i].name ? records[i].name : "");
+        t.by_name[*t.names[size_t(i)]] = i;
         t.scripts[size_t(i)] = std::move(script);
     }
     return true;
@@ -194,11 +200,9 @@ int32_t Script_Count() { return int32_t(table().scripts.size()); }
 int32_t Script_Find(const char* name)
 {
     if (name == nullptr) return -1;
-    ScriptTable& t = table();
-    for (size_t i = t.names.size(); i-- > 0;) {
-        if (t.names[i] && *t.names[i] == name) return int32_t(i);
-    }
-    return -1;
+    const ScriptTable& t = table();
+    const auto found = t.by_name.find(name);
+    return found != t.by_name.end() ? found->second : -1;
 }
 
 int32_t Script_FindByName(const char* name)
@@ -206,12 +210,9 @@ int32_t Script_FindByName(const char* name)
     if (name == nullptr) return -1;
     char prefixed[1024];
     std::snprintf(prefixed, sizeof prefixed, "%s%s", k_script_prefix, name);
-    ScriptTable& t = table();
-    for (size_t i = t.names.size(); i-- > 0;) {
-        if (t.names[i] && (*t.names[i] == prefixed || *t.names[i] == name))
-            return k_ScriptIdBase + int32_t(i);
-    }
-    return -1;
+    // The last script called either the compiled name or the plain one.
+    const int32_t index = std::max(Script_Find(prefixed), Script_Find(name));
+    return index >= 0 ? k_ScriptIdBase + index : -1;
 }
 
 const char* Script_GetName(int32_t index_or_id)

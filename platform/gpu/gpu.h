@@ -261,6 +261,11 @@ public:
     virtual bool ReadTextureLevel(TextureHandle, int, void*) { return false; }
     // Largest sample count a render target of the format can have (1 = no multisampling).
     virtual int MaxSamples(TextureFormat) const { return 1; }
+    // Whether a render target of the format, with its depth buffer, can have exactly this many
+    // samples (a device that would give more when asked for this count answers false).
+    virtual bool SupportsSamples(TextureFormat format, int samples) const {
+        return samples >= 2 && samples <= MaxSamples(format);
+    }
     // Copies a multisampled target's drawing into its texture; nothing for other textures.
     virtual void ResolveTexture(TextureHandle) {}
     // Copies all of source onto target, pixel for pixel, whatever the scissor, write mask and

@@ -50,7 +50,14 @@ TEST_F(BuiltinRegistryTest, IndicesFollowRegistrationAndSurviveGrowth)
         EXPECT_STREQ(name, names[size_t(i)].c_str());
         EXPECT_EQ(fn, i == 500 ? answer_two : answer_one);
         EXPECT_EQ(argc, i == 500 ? -1 : i % 3);
+        // Found by its text, whatever copy of it asks.
+        EXPECT_EQ(Builtin_IndexOf(std::string(names[size_t(i)]).c_str()), i);
     }
+    EXPECT_EQ(Builtin_IndexOf("fn_501"), -1);
+    Builtin_FreeTable();
+    EXPECT_EQ(Builtin_IndexOf("fn_0"), -1) << "an emptied table forgets its names";
+    EXPECT_TRUE(Builtin_Register(names[7].c_str(), answer_two, 0));
+    EXPECT_EQ(Builtin_IndexOf("fn_7"), 0);
 }
 
 TEST_F(BuiltinRegistryTest, RefusesDuplicatesAndImpossibleCounts)

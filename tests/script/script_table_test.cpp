@@ -97,6 +97,27 @@ TEST_F(ScriptTable, LookUps)
     EXPECT_EQ(ids, (std::vector<int32_t>{100000, 100001, 100002}));  // the empty entry too
 }
 
+// A name held by more than one script, under its plain or its compiled form, finds the last
+// of them; reloading the table forgets the old names.
+TEST_F(ScriptTable, ANameHeldTwiceFindsTheLastScript)
+{
+    ScriptRecord records[] = {
+        {true, "twice", 0}, {true, "knl_Script_both", 1}, {true, "twice", 2}, {true, "both", 3}, {true, "knl_Script_last", 4},
+        {true, "last", 5},
+    };
+    Script_Load(records, 6);
+    EXPECT_EQ(Script_Find("twice"), 2);
+    EXPECT_EQ(Script_FindByName("twice"), 100002);
+    EXPECT_EQ(Script_FindByName("both"), 100003);
+    EXPECT_EQ(Script_FindByName("knl_Script_both"), 100001) << "only the plain form of a compiled name";
+    EXPECT_EQ(Script_FindByName("last"), 100005);
+    EXPECT_EQ(Script_Find("first"), -1);
+    ScriptRecord fewer[] = {{true, "first", 0}};
+    Script_Load(fewer, 1);
+    EXPECT_EQ(Script_Find("twice"), -1);
+    EXPECT_EQ(Script_FindByName("first"), 100000);
+}
+
 TEST_F(ScriptTable, PrepareBindsAndRunsTheInitialisersInOrder)
 {
     Script_SetGlobalScripts({5, 3, 9});

@@ -123,6 +123,7 @@ public:
         glGenFramebuffers(1, &m_scratch_fbo);
         glGenFramebuffers(1, &m_mrt_fbo);
         glGetIntegerv(GL_MAX_SAMPLES, &m_max_samples);
+        m_sample_counts = QuerySampleCounts(major * 10 + minor >= 42 || HasGlExtension("GL_ARB_internalformat_query"));
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glEnable(GL_SCISSOR_TEST);
@@ -400,6 +401,10 @@ public:
     int MaxSamples(TextureFormat format) const override {
         if (FormatBlockBytes(format)) return 1;
         return m_max_samples > 1 ? m_max_samples : 1;
+    }
+    bool SupportsSamples(TextureFormat format, int samples) const override {
+        if (FormatBlockBytes(format) || samples < 2 || samples >= 32) return false;
+        return (m_sample_counts & (1u << samples)) != 0;
     }
     void ResolveTexture(TextureHandle h) override {
         GlTexture* t = m_textures.Get(h);
@@ -778,6 +783,32 @@ public:
     void Finish() override { glFinish(); }
 
 private:
+    // One bit per sample count a colour target and its depth buffer can both have exactly. A
+    // driver asked for a count it lacks silently gives a larger one (a software renderer that
+    // has only 4 answers 2 with 4, at twice the memory and drawing work), so only the counts
+    // both formats list are offered; without the query, every count up to the most.
+    uint32_t QuerySampleCounts(bool can_query) const {
+        uint32_t counts = 0;
+        if (m_max_samples < 2) return 0;
+        if (!can_query) {
+            for (int n = 2; n <= m_max_samples && n < 32; ++n) counts |= 1u << n;
+            return counts;
+        }
+        auto listed = [](GLenum format) {
+            GLint number = 0;
+            glGetInternalformativ(GL_RENDERBUFFER, format, GL_NUM_SAMPLE_COUNTS, 1, &number);
+            std::vector<GLint> list(size_t(std::clamp(number, 0, 32)));
+            if (!list.empty()) glGetInternalformativ(GL_RENDERBUFFER, format, GL_SAMPLES, GLsizei(list.size()), list.data());
+            uint32_t bits = 0;
+            for (GLint n : list)
+                if (n >= 2 && n < 32) bits |= 1u << n;
+            return bits;
+        };
+        counts = listed(GL_RGBA8) & listed(GL_DEPTH24_STENCIL8);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        return counts;
+    }
     bool HasGlExtension(const char* name) const {
         GLint n = 0;
         glGetIntegerv(GL_NUM_EXTENSIONS, &n);
@@ -880,6 +911,7 @@ private:
     bool m_anisotropy = false;
     GLuint m_vao = 0, m_scratch_fbo = 0, m_mrt_fbo = 0;
     GLint m_max_samples = 0;
+    uint32_t m_sample_counts = 0;
     int m_swap_w = 0, m_swap_h = 0;
     TextureHandle m_targets[5];  // colour 0..3 and the depth texture now bound
     uint64_t m_writes = 0;       // the last texture version given out

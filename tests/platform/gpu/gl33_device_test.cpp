@@ -1,4 +1,6 @@
 // Pixel tests of the OpenGL 3.3 device on a surfaceless EGL context: clears, winding, depth, read-back rows.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -379,4 +381,32 @@ TEST_F(Gl33DeviceTest, RepeatedClearsAndCopiesNeverLeaveStalePixels) {
     // Sizes that differ are not copied.
     const TextureHandle small = m_dev->CreateTexture({k_w / 2, k_h, TextureFormat::Rgba8, true}, nullptr);
     EXPECT_FALSE(m_dev->CopyTexture(small, m_target));
+}
+
+// A sample count is offered only when the driver gives exactly that count: one that rounds 2
+// up to 4 (as the software renderer does) must not have 2 offered, or a 2x antialiased game
+// pays for 4x. The driver is asked directly, on the device's own current context.
+TEST_F(Gl33DeviceTest, OffersOnlySampleCountsTheDriverGivesExactly) {
+    const int most = m_dev->MaxSamples(TextureFormat::Rgba8);
+    bool any = false;
+    for (int n = 2; n <= 16; ++n) {
+        SCOPED_TRACE(n);
+        GLint given = 0;
+        if (n <= most) {
+            GLuint rb = 0;
+            glGenRenderbuffers(1, &rb);
+            glBindRenderbuffer(GL_RENDERBUFFER, rb);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, 8, 8);
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &given);
+            glDeleteRenderbuffers(1, &rb);
+        }
+        const bool offered = m_dev->SupportsSamples(TextureFormat::Rgba8, n);
+        if (offered) {
+            EXPECT_EQ(given, n) << "an offered count is the count drawn with";
+            any = true;
+        }
+        if (given != n) EXPECT_FALSE(offered);
+    }
+    EXPECT_EQ(any, most >= 2) << "a device that multisamples offers at least its own counts";
+    EXPECT_FALSE(m_dev->SupportsSamples(TextureFormat::Bc1, 4)) << "compressed formats are no render targets";
 }
