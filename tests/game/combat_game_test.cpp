@@ -201,7 +201,7 @@ TEST_F(Combat, WithoutAnActingCardNoStrikeIsMadeAndTheLogSaysSo)
 {
     const Value foe = enemy("cVoidling", 3000, 12);
     set(foe, "attack", Value(2));
-    const Value gone = actor("cWitch", 3000, 5);
+    const Value gone = actor("cFamiliarWarrior", 3000, 5);  // a familiar: the witch gone would end the run
     game->step(1);
     Call(s(), "instance_destroy", {gone});
     game->step(1);

@@ -187,10 +187,10 @@ TEST(NightSteps, TheFlagsChooseAtMostOneVisitorAndOneGreatEventInTheirOrder)
          {"hour", "enemies", "judge", "end"}},
         {"day 6, the herald's three steps", 6, {{"ancientWaypoint", Value(true)}},
          {"hour", "enemies", "council", "herald1", "herald2", "end"}},
-        {"day 6, warlord before infection", 6, {{"warlord", Value(true)}, {"infection", Value(true)}},
-         {"hour", "enemies", "council", "warlord", "end"}},
         {"new moon, then the lighthouse", 9, {{"lunarPhase", Value("new")}, {"lighthouse", Value(true)}},
          {"hour", "enemies", "new", "lighthouse", "end"}},
+        {"day 6, warlord before infection", 6, {{"warlord", Value(true)}, {"infection", Value(true)}},
+         {"hour", "enemies", "council", "warlord", "end"}},  // last: its warlord's fighters stay on the board
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
