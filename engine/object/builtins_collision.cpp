@@ -146,9 +146,13 @@ struct ShapeTester : Tester {
 struct PlaceTester : Tester {
     CInstance* self;
     float x, y;
-    PlaceTester(CInstance* s, float px, float py) : self(s), x(px), y(py) {}
+    // Only whether something is met counts (place_meeting): the instance answered then is any
+    // one met, not necessarily the first, which lets a small target skip the tree.
+    bool any_only;
+    PlaceTester(CInstance* s, float px, float py, bool any = false) : self(s), x(px), y(py), any_only(any) {}
     CInstance* instances(int32_t target, std::vector<CInstance*>* out) override
     {
+        if (any_only && out == nullptr) return Instance_PlaceMeeting(self, target, x, y) ? self : nullptr;
         return Instance_InstancePlace(self, x, y, target, out);
     }
     bool tilemap(int32_t tm) override { return Instance_TilemapPlace(self, x, y, tm); }
@@ -192,7 +196,7 @@ void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int, RVal
         value_from_bool(&result, false);
         return;
     }
-    PlaceTester t(self, QJGF(a, 0), QJGF(a, 1));
+    PlaceTester t(self, QJGF(a, 0), QJGF(a, 1), true);
     RValue found;
     run_single(found, t, target, k_shape_msg);
     value_from_bool(&result, found_something(found));

@@ -133,6 +133,46 @@ CInstance* tree_query(const float* box, const float* line, int32_t target, bool 
     return nullptr;
 }
 
+// A target with no more instances than this is answered from its own instance list when only a
+// yes or no is asked: a walk over a handful of boxes costs less than a descent through a tree
+// that holds every card on the board.
+constexpr int32_t k_small_family = 8;
+
+// Whether the target's own instance list can stand in for the tree when only a yes or no is
+// asked: the family is small enough for a walk to pay, and none of its members in the tree has a
+// box out of date (a search refreshes such a box, which re-indexes it, and only the tree search
+// knows which ones it reaches). After a flush of the moved instances that always holds.
+bool family_answers(int32_t target)
+{
+    if (target < 0 || target >= 100000) return false;
+    ObjectDef* def = ObjectDef_Find(target);
+    if (def == nullptr || def->m_family_instances.count > k_small_family) return false;
+    for (InstanceList::Node* n = def->m_family_instances.head; n != nullptr; n = n->next) {
+        const CInstance* inst = n->inst;
+        if (alive(inst) && (inst->m_inst_flags & (k_IfInTree | k_IfBoxDirty)) == (k_IfInTree | k_IfBoxDirty))
+            return false;
+    }
+    return true;
+}
+
+// Whether any instance a tree search over box would hand to test passes it, worked out from the
+// target's instance list (family_answers must hold). The tree holds exactly the family's
+// instances that carry the in-tree flag, filed under their current boxes while those are clean,
+// so testing every such instance whose box overlaps the query box (closed intervals, as the tree
+// compares) gives the tree's yes or no. Only a yes or no may be taken from here: which instance
+// a search meets first depends on the tree's order.
+bool family_any(const float* box, int32_t target, bool (*test)(CInstance*, void*), void* context)
+{
+    const RTreeRect query = RTreeRect_FromBox(box);
+    for (InstanceList::Node* n = ObjectDef_Find(target)->m_family_instances.head; n != nullptr; n = n->next) {
+        CInstance* inst = n->inst;
+        if (!alive(inst) || (inst->m_inst_flags & k_IfInTree) == 0) continue;
+        if (!RTreeRect_FromBox(inst->m_bbox).Overlaps(query)) continue;
+        if (test(inst, context)) return true;
+    }
+    return false;
+}
+
 struct Shape {
     QueryShape kind;
     float x1, y1, x2, y2;
@@ -210,9 +250,11 @@ private:
 };
 
 // instance_place and place_empty: the first instance of the target the moved caller meets.
-// Through the lists, place_empty's candidates face the instance test alone.
+// Through the lists, place_empty's candidates face the instance test alone. When only whether
+// anything is met matters (any_only), an answer that is not null stands for "met" and need not
+// be the instance the tree would have met first.
 CInstance* place_query(CInstance* self, float x, float y, int32_t target, std::vector<CInstance*>* out,
-                       bool lists_check_alive)
+                       bool lists_check_alive, bool any_only = false)
 {
     QuerySource source = Collision_PrepareTree(target);
     if (source == QuerySource::Nothing) return nullptr;
@@ -224,6 +266,8 @@ CInstance* place_query(CInstance* self, float x, float y, int32_t target, std::v
             return inst != me && inst->m_id != me->m_id && Instance_InstancesCollide(me, inst, true);
         };
         const float box[4] = {self->m_bbox[0], self->m_bbox[1], self->m_bbox[2], self->m_bbox[3]};
+        if (any_only && out == nullptr && family_answers(target))
+            return family_any(box, target, test, self) ? self : nullptr;
         return tree_query(box, nullptr, target, test, self, out);
     }
     CInstance* found = nullptr;
@@ -345,7 +389,12 @@ bool Instance_TilemapPlace(CInstance* self, float x, float y, int32_t tilemap)
 
 bool Instance_PlaceMeeting(CInstance* self, int32_t target, float x, float y)
 {
-    return Instance_InstancePlace(self, x, y, target, nullptr) != nullptr;
+    if (!is_instance(self)) {
+        RaiseError("current self is not an instance");
+        return false;
+    }
+    if (Room_Current() == nullptr) return false;
+    return place_query(self, x, y, target, nullptr, true, true) != nullptr;
 }
 
 namespace {
@@ -399,9 +448,20 @@ bool sweep_may_meet(CInstance* self, float x1, float y1, float x2, float y2, con
     };
     int32_t in_tree[2] = {-4, -4};
     int trees = 0;
-    for (int i = 0; i < count; ++i)
-        if (sources[i] == QuerySource::Tree) in_tree[trees++] = targets[i];
-    if (trees > 0 && tree_query(box, nullptr, in_tree[0], near, &ctx, nullptr, in_tree[1]) != nullptr) return true;
+    bool lists_answer = true;
+    for (int i = 0; i < count; ++i) {
+        if (sources[i] != QuerySource::Tree) continue;
+        in_tree[trees++] = targets[i];
+        lists_answer = lists_answer && family_answers(targets[i]);
+    }
+    // Small families are asked through their own lists, when every target searched in the tree
+    // can be; otherwise the one search of the tree looks for all of them, as it always did.
+    if (trees > 0 && lists_answer) {
+        for (int i = 0; i < trees; ++i)
+            if (family_any(box, in_tree[i], near, &ctx)) return true;
+    } else if (trees > 0 && tree_query(box, nullptr, in_tree[0], near, &ctx, nullptr, in_tree[1]) != nullptr) {
+        return true;
+    }
     for (int i = 0; i < count; ++i) {
         if (sources[i] != QuerySource::Lists) continue;
         bool found = false;

@@ -1,6 +1,7 @@
 // Collision and position queries: the tree and the lists give the same answers on random
 // worlds; self and id targets, distances, snapping; the built-ins' target dispatch (arrays,
 // references, tilemaps), handle messages and the _list forms with their ordering.
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -187,6 +188,77 @@ TEST_F(QueryTest, ASweepForTwoTargetsAnswersEitherSweep)
     }
     EXPECT_GT(met, 20);
     EXPECT_GT(missed, 20);
+}
+
+// A target of a handful of instances among many others in the tree (walls among cards): the
+// yes-or-no queries (place_meeting, place_empty, sweeps) answer what the instance test over the
+// family answers, with members deactivated, scaled, moved and of a child object, and every
+// query still refreshes the moved instances first, so the tree changes as it did when the tree
+// was searched. instance_place still answers the first instance the tree meets.
+TEST_F(QueryTest, SmallTargetsAnswerYesOrNoAsTheTreeDoes)
+{
+    // oCrowd fills the tree; oWallish (4 of its own and 2 of its child oWallKid) is the small
+    // family; oLone has one instance outside the tree's reach of everything.
+    load_objects({obj("oCrowd"), obj("oWallish"), obj("oWallKid", {}, false, 1)});
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<float> pos(0.0f, 300.0f), scale(0.5f, 6.0f);
+    std::vector<CInstance*> crowd, family;
+    for (int i = 0; i < 200; ++i) crowd.push_back(add(0, pos(rng), pos(rng)));
+    for (int i = 0; i < 6; ++i) {
+        CInstance* w = add(i < 4 ? 1 : 2, pos(rng), pos(rng));
+        Instance_SetImageXScale(w, scale(rng));
+        Instance_SetImageYScale(w, scale(rng));
+        family.push_back(w);
+    }
+    Instance_Deactivate(family[3]);
+    const int32_t wallish = 1;
+    // Name the family once through the tree so its instances are indexed.
+    Instance_PlaceMeeting(crowd[0], wallish, 0, 0);
+    int met = 0, missed = 0;
+    for (int q = 0; q < 300; ++q) {
+        CInstance* self = crowd[size_t(q) % crowd.size()];
+        const float x = pos(rng), y = pos(rng);
+        SCOPED_TRACE(testing::Message() << "query " << q);
+        if (q % 5 == 0) Instance_SetPosition(family[size_t(q / 5) % family.size()], pos(rng), pos(rng));
+        if (q % 3 == 0) Instance_SetPosition(crowd[size_t(rng() % crowd.size())], pos(rng), pos(rng));
+        // What the instance test says over the family's active members.
+        bool want = false;
+        {
+            const float ox = self->m_x, oy = self->m_y;
+            self->m_x = x, self->m_y = y;
+            Instance_ComputeBoundingBox(self, false);
+            for (CInstance* w : family)
+                if (w != family[3] && Instance_InstancesCollide(self, w, true)) want = true;
+            self->m_x = ox, self->m_y = oy;
+            Instance_ComputeBoundingBox(self, false);
+        }
+        const float box_before[4] = {self->m_bbox[0], self->m_bbox[1], self->m_bbox[2], self->m_bbox[3]};
+        ASSERT_EQ(Instance_PlaceMeeting(self, wallish, x, y), want);
+        std::vector<CInstance*> moved;
+        CollisionTree_MovedList(moved);
+        ASSERT_TRUE(moved.empty()) << "the query refreshes the moved instances first";
+        ASSERT_EQ(call("place_meeting", self, {num(x), num(y), num(wallish)}).real != 0, want);
+        ASSERT_EQ(Instance_PlaceEmpty(self, x, y, wallish), !want);
+        CInstance* first = Instance_InstancePlace(self, x, y, wallish, nullptr);
+        ASSERT_EQ(first != nullptr, want);
+        if (first != nullptr) ASSERT_NE(std::find(family.begin(), family.end(), first), family.end());
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(self->m_bbox[k], box_before[k]);
+        // A sweep from here to 20 pixels on: the small family alone and beside the crowd.
+        bool may = false;
+        for (CInstance* w : family) {
+            if (w == family[3]) continue;
+            const float* b = w->m_bbox;
+            const float sweep[4] = {std::min(self->m_bbox[0], self->m_bbox[0] + 20) - 2, self->m_bbox[1] - 2,
+                                    self->m_bbox[2] + 20 + 2, self->m_bbox[3] + 2};
+            if (!(b[0] > sweep[2] || sweep[0] > b[2] || b[1] > sweep[3] || sweep[1] > b[3])) may = true;
+        }
+        ASSERT_EQ(Instance_PlaceSweepMayMeet(self, self->m_x, self->m_y, self->m_x + 20, self->m_y, wallish), may);
+        ASSERT_EQ(Instance_PlaceSweepMayMeetEither(self, self->m_x, self->m_y, self->m_x + 20, self->m_y, wallish, 2),
+                  may);
+        (want ? met : missed) += 1;
+    }
+    EXPECT_GT(met, 10);
+    EXPECT_GT(missed, 10);
 }
 
 TEST_F(QueryTest, ListShapesAndTargetsAgreeWithDirectTests)
