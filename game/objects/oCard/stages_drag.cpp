@@ -6,6 +6,8 @@
 // village slot, or on the bare board. A pack or chest put back where it was taken counts as a
 // click and deals its cards.
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
@@ -161,37 +163,67 @@ Value source_bottom(Frame& f)
     return found;
 }
 
-// The cards carried on the dragged card: the grabbed mark climbs one card per pass, so passes
-// repeat (at most once per card on the board) until one adds no card; a further pass would
-// change nothing.
+// The cards carried on the dragged card. The rule: pass after pass (at most once per card on the
+// board), every card in instance order whose card below is grabbed or carried is carried too, so
+// the carried mark climbs the stack one card per pass whatever the instance order; the list takes
+// the cards in the order they first come in, and the passes end at one that brings in nothing.
+//
+// Only cards lying on an existing card can ever come in, and nothing here changes which card a
+// card lies on, whether it exists, or any card's state; what a pass changes is the carried mark
+// of the cards it brings in. So the cards on other cards are found in one walk, the marks of the
+// cards they lie on are read once and then kept here as cards come in, and the passes run over
+// those few cards alone, in the same order, bringing them in in the same order. A card already
+// in would only do the same again in a later pass: its depth is one above a depth that no longer
+// changes, its slot is already cleared, and it gets another empty list.
+struct Lying {
+    Value card, below;
+    bool in = false;
+};
+
 void gather(Frame& f)
 {
     const Value me = f[id];
     Value list = f[cardsInStack];
     const Value my_key = f[key], my_slot = f[buildingSlotID];
     const int passes = instance_number(k_card).to_int();
+    std::vector<Lying> lying;
+    With(k_card, [&] {
+        const Value below = f[cardBelow];
+        if (exists(below)) lying.push_back(Lying{f[id], below});
+    });
+    // Whether a card is grabbed or carried, by id: read from the card the first time it is asked
+    // about, then kept up to date as cards come in.
+    std::unordered_map<double, bool> carrying;
+    auto carries = [&](const Value& card) {
+        const auto [at, fresh] = carrying.try_emplace(card.real(), false);
+        if (fresh) at->second = card[state] == "grabbed" || card[stackGrabbed].get().truthy();
+        return at->second;
+    };
     for (int pass = 0; pass < passes; ++pass) {
         bool added = false;
-        With(k_card, [&] {
-            const Value below = f[cardBelow];
-            if (!exists(below) || (below[state] != "grabbed" && !below[stackGrabbed].get().truthy())) return;
-            f[cardsInStack] = Array({});
-            if (!array_contains(list, f[id]).truthy()) {
-                array_push(list, f[id]);
+        for (Lying& c : lying) {
+            if (c.in || !carries(c.below)) continue;
+            c.in = true;
+            const Value card = c.card;
+            card[cardsInStack] = Array({});
+            // Only a card new to the list counts as brought in (the dragged card heads it).
+            if (!array_contains(list, card).truthy()) {
+                array_push(list, card);
                 added = true;
             }
-            f[stackGrabbed] = true;
-            f[depth] = below[depth] - 1;
-            if (f[buildingSlotID] != -1 && f[buildingSlotID] == my_slot) f[buildingSlotID] = -1;
-            if (f[key] != my_key) {
-                f[cardsInStackAllSame] = false;
+            card[stackGrabbed] = true;
+            carrying[card.real()] = true;
+            card[depth] = c.below[depth] - 1;
+            if (card[buildingSlotID] != -1 && card[buildingSlotID] == my_slot) card[buildingSlotID] = -1;
+            if (card[key] != my_key) {
+                card[cardsInStackAllSame] = false;
                 me[cardsInStackAllSame] = false;
             }
-            if (f[type] != "Witch") {
-                f[allWitchesInStack] = false;
+            if (card[type] != "Witch") {
+                card[allWitchesInStack] = false;
                 me[allWitchesInStack] = false;
             }
-        });
+        }
         if (!added) break;
     }
 }
