@@ -496,7 +496,7 @@ bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target)
         return true;
     }
     if (Room_Current() == nullptr) return true;
-    return place_query(self, x, y, target, nullptr, false) == nullptr;
+    return place_query(self, x, y, target, nullptr, false, true) == nullptr;
 }
 
 bool Instance_PlaceFree(CInstance* self, float x, float y)
