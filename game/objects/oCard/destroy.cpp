@@ -74,8 +74,8 @@ const Value k_layer = "Instances";
 // The first explore's tutorial raises this many sparkles over each button background.
 constexpr int k_explore_sparkles = 160;
 
-bool key_is(Frame& f, const char* k) { return f[key] == k; }
-bool type_is(Frame& f, const char* t) { return f[type] == t; }
+bool key_is(Frame& f, const char* k) { return EqualsText(f[key], k); }
+bool type_is(Frame& f, const char* t) { return EqualsText(f[type], t); }
 bool listed(const Var& keys, Frame& f) { return array_contains(global[keys], f[key]).truthy(); }
 
 using card_step::unlist;

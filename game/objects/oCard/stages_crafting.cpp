@@ -54,9 +54,9 @@ using card_step::in_keys;
 using card_step::truthy;
 using crafting::slot_village;
 
-bool output_is(Frame& f, const char* k) { return f[recipeOutputKey] == k; }
-bool kind_is(Frame& f, const char* t) { return f[recipeOutputType] == t; }
-bool key_is(Frame& f, const char* k) { return f[key] == k; }
+bool output_is(Frame& f, const char* k) { return EqualsText(f[recipeOutputKey], k); }
+bool kind_is(Frame& f, const char* t) { return EqualsText(f[recipeOutputType], t); }
+bool key_is(Frame& f, const char* k) { return EqualsText(f[key], k); }
 bool chaos() { return global[currentWitch] == "chaos"; }
 
 // ---- the countdown ----

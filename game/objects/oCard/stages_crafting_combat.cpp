@@ -80,7 +80,7 @@ template <size_t N>
 bool one_of(const Value& v, const char* const (&keys)[N])
 {
     for (const char* k : keys)
-        if (v == k) return true;
+        if (EqualsText(v, k)) return true;
     return false;
 }
 
@@ -216,7 +216,7 @@ void void_king_defeat(Frame& f)
 // is reached through the frame's own reference, which stays readable, not through its id.
 struct Holder {
     Value card;
-    bool is(const Var& v, const char* text) const { return card[v] == text; }
+    bool is(const Var& v, const char* text) const { return EqualsText(card[v], text); }
     Value operator[](const Var& v) const { return card[v]; }
 };
 

@@ -247,7 +247,7 @@ bool offering(const Value& card)
 bool never_stacks(const Value& card_key)
 {
     for (const char* k : k_never_stacks)
-        if (card_key == k) return true;
+        if (EqualsText(card_key, k)) return true;
     return false;
 }
 

@@ -59,7 +59,7 @@ bool workflow_source(const Value& k)
 {
     for (const char* s : {"cCrystalDeposit", "cExplore", "cExplore1", "cExplore2", "cExplore3", "cGemDeposit",
                           "cAbandonedLibrary"})
-        if (k == s) return true;
+        if (EqualsText(k, s)) return true;
     return false;
 }
 

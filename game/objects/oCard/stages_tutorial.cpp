@@ -78,8 +78,8 @@ const CardRow k_late_rows[] = {
 bool matches(Frame& f, const CardRow& row)
 {
     if (flag(*row.shown)) return false;
-    if (row.key != nullptr) return f[key] == row.key;
-    return f[type] == row.type;
+    if (row.key != nullptr) return EqualsText(f[key], row.key);
+    return EqualsText(f[type], row.type);
 }
 
 void card_row(Frame& f, const CardRow& row)

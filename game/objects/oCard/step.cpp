@@ -42,9 +42,44 @@ Fn wonder_owned_check{"wonder_owned_check"};
 
 namespace object = knl_asset::object;
 
-bool is_state(Frame& f, const char* s) { return f[state] == s; }
-bool is_key(Frame& f, const char* k) { return f[key] == k; }
-bool is_type(Frame& f, const char* t) { return f[type] == t; }
+// The card's key, type and state as the guards read them. Guards only read, so from one stage
+// body to the next these stay what they were; the guards in between take them from here instead
+// of looking each up again (the key alone is asked for some twenty times a step). Whatever runs
+// a stage's rules (a body, or what the frame does when a guard fails) may change them, so they
+// are forgotten after it, and at both ends of the step. A step run inside another card's rules
+// sees a different frame and starts afresh.
+struct Seen {
+    const Frame* frame = nullptr;
+    bool has[3] = {false, false, false};
+    Value value[3];
+};
+Seen g_seen;
+
+void forget_seen()
+{
+    g_seen.frame = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        g_seen.has[i] = false;
+        g_seen.value[i] = Value();
+    }
+}
+
+const Value& seen(Frame& f, int which, const Var& var)
+{
+    if (g_seen.frame != &f) {
+        forget_seen();
+        g_seen.frame = &f;
+    }
+    if (!g_seen.has[which]) {
+        g_seen.value[which] = f[var];
+        g_seen.has[which] = true;
+    }
+    return g_seen.value[which];
+}
+
+bool is_state(Frame& f, const char* s) { return EqualsText(seen(f, 2, state), s); }
+bool is_key(Frame& f, const char* k) { return EqualsText(seen(f, 0, key), k); }
+bool is_type(Frame& f, const char* t) { return EqualsText(seen(f, 1, type), t); }
 
 bool is_void_king(Frame& f)
 {
@@ -132,13 +167,13 @@ const Stage k_stages[] = {
               card_step::id_tracking, nullptr},
     /* 33 */ {"records and jukebox",
               [](Frame& f, Run&) {
-                  return array_contains(global[recordCards], f[key]).truthy() || f[id] == global[playingRecordID] ||
-                         is_key(f, "cJukebox");
+                  return array_contains(global[recordCards], seen(f, 0, key)).truthy() ||
+                         f[id] == global[playingRecordID] || is_key(f, "cJukebox");
               },
               card_step::records_and_jukebox, nullptr},
     /* 34 */ {"full storage chests",
               [](Frame& f, Run&) {
-                  return array_contains(global[specialChestCards], f[key]).truthy() &&
+                  return array_contains(global[specialChestCards], seen(f, 0, key)).truthy() &&
                          f[storageChestContainsCount] == f[storageChestContainsCountMax];
               },
               card_step::open_full_chest, nullptr},
@@ -155,7 +190,7 @@ const Stage k_stages[] = {
               card_step::spell_creation, nullptr},
     /* 38 */ {"witch stats and chaos familiars", [](Frame& f, Run&) { return is_type(f, "Witch"); },
               card_step::witch_stats, nullptr},
-    /* 39 */ {"chest cards", [](Frame& f, Run&) { return array_contains(global[chestCards], f[key]).truthy(); },
+    /* 39 */ {"chest cards", [](Frame& f, Run&) { return array_contains(global[chestCards], seen(f, 0, key)).truthy(); },
               card_step::chest_capacity, nullptr},
     /* 40 */ {"radiant beacon villages",
               [](Frame& f, Run&) { return is_type(f, "Village") && wonder_owned_check("cRadiantBeacon3").truthy(); },
@@ -202,6 +237,12 @@ struct SteppingCard {
     double previous;
 };
 
+// Forgets what the guards saw when the step ends, however it ends.
+struct SeenScope {
+    SeenScope() { forget_seen(); }
+    ~SeenScope() { forget_seen(); }
+};
+
 } // namespace
 
 bool card_step::stepping(double card_id) { return g_stepping == card_id; }
@@ -209,15 +250,22 @@ bool card_step::stepping(double card_id) { return g_stepping == card_id; }
 KNL_EVENT(oCard, Step, 0)
 {
     const SteppingCard marker(f[id].get().real());
+    const SeenScope seen_scope;
     Run run;
     int number = 0;
     for (const Stage& stage : k_stages) {
         ++number;
         const bool passed = stage.guard == nullptr || stage.guard(f, run);
         if (passed) {
-            if (stage.body != nullptr) stage.body(f, run);
+            if (stage.body != nullptr) {
+                forget_seen();
+                stage.body(f, run);
+                forget_seen();
+            }
         } else if (stage.otherwise != nullptr) {
+            forget_seen();
             stage.otherwise(f, run);
+            forget_seen();
         }
         if (number == k_restore_stage && passed) return;
     }
