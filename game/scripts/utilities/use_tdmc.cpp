@@ -169,6 +169,15 @@ void update_draw_pos(const Frame& f)
     f[drawY] = lerp_of(f[drawY], owner[y], f[__iSpriteCatchupFactor]);
 }
 
+// The same when the caller knows where the owner stands (it has just read or placed it): the
+// owner's x and y and the catch-up factor are not looked up again.
+void update_draw_pos_at(const Frame& f, const Value& owner_x, const Value& owner_y)
+{
+    const Value catchup = f[__iSpriteCatchupFactor];
+    f[drawX] = lerp_of(f[drawX], owner_x, catchup);
+    f[drawY] = lerp_of(f[drawY], owner_y, catchup);
+}
+
 KNL_METHOD(tdmc_update_draw_pos)
 {
     update_draw_pos(f);
@@ -176,14 +185,18 @@ KNL_METHOD(tdmc_update_draw_pos)
 }
 
 // __iUpdateDrawPos(), run in place while the member still holds the controller's own update
-// bound to the controller (the frame's self): the same work without a method call.
-void call_update_draw_pos(const Frame& f)
+// bound to the controller (the frame's self): the same work without a method call. With
+// owner_at, the owner's place as the caller knows it (x then y), which the update then takes
+// instead of reading it again.
+void call_update_draw_pos(const Frame& f, const Value* owner_at = nullptr)
 {
     const Value method = f[__iUpdateDrawPos];
-    if (MethodNativeBody(method) == tdmc_update_draw_pos && MethodBoundObject(method) == f.self().object())
-        update_draw_pos(f);
-    else
+    if (MethodNativeBody(method) == tdmc_update_draw_pos && MethodBoundObject(method) == f.self().object()) {
+        if (owner_at != nullptr) update_draw_pos_at(f, owner_at[0], owner_at[1]);
+        else update_draw_pos(f);
+    } else {
         method.call_on(f.self(), nullptr, 0);
+    }
 }
 
 // function(dir) {              (a horizontal block in direction dir: which way is the nearest gap?)
@@ -290,7 +303,8 @@ KNL_METHOD(tdmc_gtfo)
 // places within the remainders' whole pixels (rounded up) of where it starts and asks one pixel
 // beyond; the push-out asks at the start. Anything else, a check of the game's own among
 // them, takes the walk with every check made.
-bool move_is_free(const Check& check, const Value& owner, const Value& x_left, const Value& y_left)
+// For a card, at (x then y) is left holding where the owner stands, as read for the test.
+bool move_is_free(const Check& check, const Value& owner, const Value& x_left, const Value& y_left, Value* at)
 {
     CInstance* self = check.default_self();
     if (self == nullptr || Value::Object(self)[id] != owner) return false;
@@ -298,7 +312,10 @@ bool move_is_free(const Check& check, const Value& owner, const Value& x_left, c
     const double reach_x = std::ceil(std::fabs(x_left.real())) + 1, reach_y = std::ceil(std::fabs(y_left.real())) + 1;
     if (!std::isfinite(reach_x) || !std::isfinite(reach_y)) return false;
     if (!check.card()) return true;
-    const Value at_x = owner[x], at_y = owner[y];
+    at[0] = owner[x];
+    at[1] = owner[y];
+    const Value& at_x = at[0];
+    const Value& at_y = at[1];
     if (!at_x.is_number() || !at_y.is_number()) return false;
     const float x1 = float(at_x.real() - reach_x), y1 = float(at_y.real() - reach_y);
     const float x2 = float(at_x.real() + reach_x), y2 = float(at_y.real() + reach_y);
@@ -324,7 +341,9 @@ double sign_of(double v) { return v > 0 ? 1.0 : (v == 0 ? 0.0 : -1.0); }
 // looks at the owner between the pixels of a free walk, so its position is walked in the
 // instance's own single precision, a pixel at a time as the full step moves it, and stored
 // once at the end.
-void free_move(Frame& f, CInstance* self, const Value& x_start, const Value& y_start)
+// at, when not null, is where the owner stands (x then y) as move_is_free read it just before;
+// nothing has moved the owner since.
+void free_move(Frame& f, CInstance* self, const Value& x_start, const Value& y_start, const Value* at)
 {
     // The owner is the check's own instance (move_is_free made sure): reached directly, not
     // looked up by its id at every pixel.
@@ -335,7 +354,15 @@ void free_move(Frame& f, CInstance* self, const Value& x_start, const Value& y_s
     double x_left = x_start.real(), y_left = y_start.real();
     const double limit = std::ceil(std::fabs(x_left) + std::fabs(y_left)) * 10;
     double steps = 0;
-    double at_x = Value(owner[x]).real(), at_y = Value(owner[y]).real();
+    Value place[2];
+    if (at != nullptr) {
+        place[0] = at[0];
+        place[1] = at[1];
+    } else {
+        place[0] = owner[x];
+        place[1] = owner[y];
+    }
+    double at_x = place[0].real(), at_y = place[1].real();
     bool moved_x = false, moved_y = false;
     while (at_least_one(x_left) || at_least_one(y_left)) {
         if (at_least_one(x_left)) {
@@ -357,11 +384,19 @@ void free_move(Frame& f, CInstance* self, const Value& x_start, const Value& y_s
             break;
         }
     }
-    if (moved_x) owner[x] = at_x;
-    if (moved_y) owner[y] = at_y;
+    // The owner's x and y hold single-precision numbers, and the walk kept its place in single
+    // precision, so what is stored reads back as the same number.
+    if (moved_x) {
+        owner[x] = at_x;
+        place[0] = at_x;
+    }
+    if (moved_y) {
+        owner[y] = at_y;
+        place[1] = at_y;
+    }
     f[__iXSpdLeft] = x_left;
     f[__iYSpdLeft] = y_left;
-    call_update_draw_pos(f);
+    call_update_draw_pos(f, place);
 }
 
 KNL_METHOD(tdmc_x_spd_y_spd)
@@ -370,8 +405,9 @@ KNL_METHOD(tdmc_x_spd_y_spd)
     {
         const Value owner = f[__iOwner];
         const Value x_left = f[__iXSpdLeft] + f.arg(0), y_left = f[__iYSpdLeft] + f.arg(1);
-        if (move_is_free(blocked, owner, x_left, y_left)) {
-            free_move(f, blocked.default_self(), x_left, y_left);
+        Value at[2];
+        if (move_is_free(blocked, owner, x_left, y_left, at)) {
+            free_move(f, blocked.default_self(), x_left, y_left, blocked.card() ? at : nullptr);
             return f.ret();
         }
     }
