@@ -66,7 +66,7 @@ constexpr int k_trade_draw_limit = 1000;
 bool one_of(const Value& v, std::initializer_list<const char*> keys)
 {
     for (const char* k : keys)
-        if (v == k) return true;
+        if (EqualsText(v, k)) return true;
     return false;
 }
 

@@ -397,7 +397,7 @@ bool key_is(Frame& f, std::initializer_list<const char*> keys)
 {
     const Value own = f[key];
     for (const char* k : keys)
-        if (own == k) return true;
+        if (EqualsText(own, k)) return true;
     return false;
 }
 

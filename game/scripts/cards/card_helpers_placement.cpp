@@ -116,8 +116,8 @@ KNL_SCRIPT(card_placement_conditions)
     const Value own_key = f[key], other_key = other_card[key];
     const Value own_type = f[type], other_type = other_card[type];
     const Value own_value = f[value], other_value = other_card[value];
-    const auto either_type = [&](const char* t) { return own_type == t || other_type == t; };
-    const auto either_key = [&](const char* k) { return own_key == k || other_key == k; };
+    const auto either_type = [&](const char* t) { return EqualsText(own_type, t) || EqualsText(other_type, t); };
+    const auto either_key = [&](const char* k) { return EqualsText(own_key, k) || EqualsText(other_key, k); };
 
     // Cards that mix with anything, whatever their worth.
     const bool waives_both = either_type("Witch") || either_type("Blueprint") || either_type("Quest") ||
@@ -155,7 +155,7 @@ bool village_slot_takes(Frame& f, const Value& slot)
     if (play_stopped()) return false;
     const Value owner = slot[originVillage];
     const Value own_key = f[key], own_type = f[type];
-    const auto owner_is = [&](const char* k) { return owner[key] == k; };
+    const auto owner_is = [&](const char* k) { return EqualsText(owner[key], k); };
     const auto special_slot = [&] {
         return autocaster_check(slot).truthy() || fated_delegate_check(slot).truthy();
     };

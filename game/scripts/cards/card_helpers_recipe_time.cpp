@@ -61,7 +61,7 @@ int slots_holding(const Value& village, std::initializer_list<const char*> keys)
         if (f[originVillage] != village || slotted == -1 || !instance_exists(slotted).truthy()) return;
         const Value slotted_key = slotted[key];
         for (const char* k : keys)
-            if (slotted_key == k) {
+            if (EqualsText(slotted_key, k)) {
                 ++n;
                 return;
             }
