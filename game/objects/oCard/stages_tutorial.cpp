@@ -75,16 +75,34 @@ const CardRow k_late_rows[] = {
     {&tutorialFirstCorpse, "cCorpse", nullptr, "corpse"},
 };
 
-bool matches(Frame& f, const CardRow& row)
+// The card's key and type as the rows read them: looked up once, and again only after a row
+// opened a box (which runs the text box's code).
+struct Card {
+    Frame& f;
+    bool known = false;
+    Value key_now, type_now;
+    void read()
+    {
+        if (known) return;
+        key_now = f[key];
+        type_now = f[type];
+        known = true;
+    }
+};
+
+bool matches(Card& c, const CardRow& row)
 {
     if (flag(*row.shown)) return false;
-    if (row.key != nullptr) return EqualsText(f[key], row.key);
-    return EqualsText(f[type], row.type);
+    c.read();
+    if (row.key != nullptr) return EqualsText(c.key_now, row.key);
+    return EqualsText(c.type_now, row.type);
 }
 
-void card_row(Frame& f, const CardRow& row)
+void card_row(Card& c, const CardRow& row)
 {
-    if (matches(f, row)) open(row.step, *row.shown);
+    if (!matches(c, row)) return;
+    open(row.step, *row.shown);
+    c.known = false;
 }
 
 // The enemies the heads-up display counts (none without a display).
@@ -114,23 +132,33 @@ void tutorial_triggers(Frame& f, Run&)
             global[alchemistSpellGiven] = true;
         }
     }
-    card_row(f, k_enemy_row);
-    if (!flag(tutorialFirstSpell) && f[type] == "Blueprint") {
-        global[tutorialFirstSpell] = true;
-        With(Value(object::oSpellbookButton), [&] { f[onScreen] = true; });
+    Card card{f};
+    card_row(card, k_enemy_row);
+    if (!flag(tutorialFirstSpell)) {
+        card.read();
+        if (card.type_now == "Blueprint") {
+            global[tutorialFirstSpell] = true;
+            With(Value(object::oSpellbookButton), [&] { f[onScreen] = true; });
+            card.known = false;
+        }
     }
     if (flag(devBuild)) global[tutorialFirstSpell] = true;
-    for (const CardRow& row : k_card_rows) card_row(f, row);
+    for (const CardRow& row : k_card_rows) card_row(card, row);
 
     const bool night = instance_exists(object::oEndOfDay).truthy();
     if (!night) {
         for (const DayRow& row : k_day_rows)
-            if (!flag(*row.shown) && global[currentDay] == row.day) open(row.step, *row.shown);
+            if (!flag(*row.shown) && global[currentDay] == row.day) {
+                open(row.step, *row.shown);
+                card.known = false;
+            }
         if (!flag(tutorialEnemyHUDCycle) && global[currentDay] > k_enemy_cycle_day &&
-            hud_enemies() > k_enemy_cycle_count)
+            hud_enemies() > k_enemy_cycle_count) {
             open("enemy cycle", tutorialEnemyHUDCycle);
+            card.known = false;
+        }
     }
-    for (const CardRow& row : k_late_rows) card_row(f, row);
+    for (const CardRow& row : k_late_rows) card_row(card, row);
 }
 
 } // namespace card_step

@@ -57,8 +57,10 @@ Seen g_seen;
 
 void forget_seen()
 {
+    if (g_seen.frame == nullptr) return;
     g_seen.frame = nullptr;
     for (int i = 0; i < 3; ++i) {
+        if (!g_seen.has[i]) continue;
         g_seen.has[i] = false;
         g_seen.value[i] = Value();
     }
