@@ -518,6 +518,53 @@ TEST_F(CardBoard, ATallCarriedStackClosesUpAndAShortOneKeepsItsSpacing)
     }
 }
 
+// The carried stack is gathered bottom up, each card one depth above the one it lies on, whether
+// the stack's cards were made bottom first or top first (the engine visits the newest card
+// first, so in one of the two the carried mark climbs a card per pass); a stack lying elsewhere
+// is left as it was.
+TEST_F(CardBoard, TheCarriedStackIsGatheredBottomUpWhateverOrderItsCardsWereMadeIn)
+{
+    const Value other = make("cCrystal", 4400, 2700);
+    const Value other_top = make("cCrystal", 4400, 2741, other);
+    for (bool top_first : {false, true}) {
+        SCOPED_TRACE(top_first ? "made top first" : "made bottom first");
+        constexpr int n = 5;
+        std::vector<Value> cards(n);
+        if (top_first) {
+            for (int i = n - 1; i >= 0; --i) cards[size_t(i)] = make("cCrystal", 3600, 2700 + 41 * i);
+            for (int i = 1; i < n; ++i) {
+                set(cards[size_t(i)], "cardBelow", cards[size_t(i) - 1]);
+                set(cards[size_t(i)], "state", Value("stacked"));
+            }
+            for (const Value& c : cards) set(c, "cardTop", cards.back());
+        } else {
+            cards[0] = make("cCrystal", 3600, 2700);
+            for (int i = 1; i < n; ++i) cards[size_t(i)] = make("cCrystal", 3600, 2700 + 41 * i, cards[size_t(i) - 1]);
+        }
+        game->step(2);
+        ASSERT_EQ(stack_of(cards.front()).size(), size_t(n));
+        const double other_depth = num(other_top, "depth");
+        point(4800, 3500);
+        game->mouse_button(k_left, true);
+        game->step(1);
+        set(cards.front(), "state", Value("grabbed"));
+        game->step(1);
+        std::vector<double> want;
+        for (const Value& c : cards) want.push_back(c.real());
+        EXPECT_EQ(stack_of(cards.front()), want);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_TRUE(var(cards[size_t(i)], "stackGrabbed").truthy()) << i;
+            EXPECT_EQ(num(cards[size_t(i)], "depth"), -100 - i) << i;
+        }
+        EXPECT_FALSE(var(other_top, "stackGrabbed").truthy());
+        EXPECT_EQ(num(other_top, "depth"), other_depth);
+        game->mouse_button(k_left, false);
+        game->step(2);
+        for (const Value& c : cards) Call(s(), "instance_destroy", {c});
+        game->step(1);
+    }
+}
+
 // ---- packs and chests ----
 
 TEST_F(CardBoard, AClickedPackDealsOneCardThatLandsWithABurst)
