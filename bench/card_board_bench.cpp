@@ -46,11 +46,19 @@ std::unique_ptr<scenario::Scenario> crowded_board(benchmark::State& state)
     return s;
 }
 
+// The measured frame, kept out of line (and not a tail call) so that an instruction count can be
+// taken over it alone: valgrind --tool=callgrind --toggle-collect='*measured_frame*'.
+[[gnu::noinline]] void measured_frame(scenario::Scenario& s)
+{
+    int stepped = s.step(1);
+    benchmark::DoNotOptimize(stepped);
+}
+
 void BM_CardBoardFrame(benchmark::State& state)
 {
     auto s = crowded_board(state);
     if (!s) return;
-    for (auto _ : state) s->step(1);
+    for (auto _ : state) measured_frame(*s);
     state.counters["cards"] = call(*s, "instance_number", {Value(object::oCard)}).real();
 }
 BENCHMARK(BM_CardBoardFrame)->Unit(benchmark::kMillisecond);
@@ -88,7 +96,7 @@ void BM_CardBoardDragFirstFrame(benchmark::State& state)
         s->step(1);
         s->set_var(stack.front().real(), "state", Value("grabbed"));
         state.ResumeTiming();
-        s->step(1);
+        measured_frame(*s);
         state.PauseTiming();
         carried = call(*s, "array_length", {s->var(stack.front().real(), "cardsInStack").value}).real();
         for (const Value& c : stack) call(*s, "instance_destroy", {c});
