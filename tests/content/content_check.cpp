@@ -577,15 +577,16 @@ void check_same_texts(const Inputs& in, std::vector<std::string>& out)
         else
             allowed.insert(f[0] + " " + f[1] + " " + f[2]);
     }
-    std::set<std::string> used;
+    std::set<std::string> used, keys;
     auto same = [&](const std::string& where, const std::string& key, const std::string& field, int language,
                     const std::string& english, const std::string& translated) {
         const std::string entry = key + " " + field + " " + k_names[language];
+        keys.insert(key);
         if (english != translated) return;
         if (allowed.count(entry))
             used.insert(entry);
         else if (!english.empty())
-            out.push_back(where + ": the " + k_languages[language + 1] + " " + field + " is the English one, "" + english + """);
+            out.push_back(where + ": the " + k_languages[language + 1] + " " + field + " is the English one, \"" + english + "\"");
     };
     const auto cards = ReadCsv(in.card_csv);
     for (size_t r = 1; r < cards.size(); ++r) {
@@ -603,8 +604,9 @@ void check_same_texts(const Inputs& in, std::vector<std::string>& out)
         for (int l = 0; l < 3; ++l)
             same("game_strings.csv row " + std::to_string(r) + " (" + f[0] + ")", f[0], "text", l, f[1], f[3 + l]);
     }
+    // A row of the list whose key has no well-formed row is left to the table checks, which name it.
     for (const std::string& entry : allowed)
-        if (!used.count(entry)) out.push_back("same_texts.csv: \"" + entry + "\" is no longer the same as the English text");
+        if (!used.count(entry) && keys.count(entry.substr(0, entry.find(' ')))) out.push_back("same_texts.csv: \"" + entry + "\" is no longer the same as the English text");
 }
 
 // Nothing of the default game may still be a stand-in: a gap in the sprite or sound indices is a

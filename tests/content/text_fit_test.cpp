@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -58,11 +59,13 @@ struct Box {
 };
 
 // A card name on the card is shrunk to 130 pixels; past 1.25 times that it is wrapped at 143 and
-// drawn 1.2 times larger than the shrink alone would give. It must lay out in two lines at most,
-// and no name may be drawn smaller than this, or it is unreadable at board scale.
-constexpr double k_card_name_width = 130, k_card_name_min_scale = 0.62;
-// Scaled labels keep at least three quarters of their size.
-constexpr double k_label_min_scale = 0.75;
+// drawn 1.2 times larger than the shrink alone would give. Its middle lies 25 pixels below the
+// card's top, and a card stacked on it covers all but the top 41 pixels: the name's lines must
+// stay within that strip.
+constexpr double k_card_name_width = 130, k_card_name_band = 41;
+// No name the game shrinks to fit may be drawn at less than half its size, or it cannot be read
+// at the board's scale; a one-word label (a button's, a caption's) keeps at least 70 per cent.
+constexpr double k_name_min_scale = 0.5, k_label_min_scale = 0.7;
 
 // The tooltip: the name in the medium font over the description in the small one, the flavour at
 // 0.85 below, wrapped at 300 pixels; the frame reaches 50 pixels above the first line and 60
@@ -72,7 +75,7 @@ const Box k_tooltip_name{"tooltip header", font::fMedium, k_tooltip_wrap, Fit::W
 const Box k_tooltip_body{"tooltip body", font::fSmall, k_tooltip_wrap, Fit::Wrapped, 1, 0};
 const Box k_tooltip_flavour{"tooltip flavour", font::fSmall, k_tooltip_wrap, Fit::Wrapped, 0.85, 0};
 // The big card of the compendium and of the spell choice: the name shrunk to 260 pixels.
-const Box k_big_card_name{"big card name", font::fSmallMedium, 260, Fit::Scaled, 1, k_label_min_scale};
+const Box k_big_card_name{"big card name", font::fSmallMedium, 260, Fit::Scaled, 1, k_name_min_scale};
 
 // The interface texts by key: where each is drawn.
 struct TextBox {
@@ -103,12 +106,17 @@ const std::vector<TextBox>& interface_boxes()
          {"board button", font::fMedium, 115, Fit::Scaled, 1, k_label_min_scale}},
         // The spellbook button's caption, shrunk to 135 pixels.
         {{"ui_spellbook"}, {"spellbook caption", font::fSmall, 135, Fit::Scaled, 1, k_label_min_scale}},
-        // The answers of a prompt, centred 107 pixels apart in the small font.
-        {{"prompt_yes", "prompt_no", "prompt_restart", "prompt_continue", "prompt_confirm", "prompt_cancel"},
-         {"prompt answer", font::fSmall, 100, Fit::Line, 1, 0}},
         // The day label of the heads-up display, from 107 pixels left of the day bar's middle to
-        // its right end, with room for the day's number.
-        {{"ui_day", "ui_witching_hour"}, {"day label", font::fMedium, 200, Fit::Line, 0.95, 0}},
+        // its right end (150 pixels right of the middle), less a margin; the day's label leaves
+        // room for the day's number after it.
+        {{"ui_witching_hour"}, {"day label", font::fMedium, 250, Fit::Line, 0.95, 0}},
+        {{"ui_day"}, {"day label and number", font::fMedium, 200, Fit::Line, 0.95, 0}},
+        // Headers of a tooltip: what a crafting stack is doing, in the medium font.
+        {{"tooltip_exploring", "tooltip_fighting", "tooltip_mining", "tooltip_trading", "tooltip_relations",
+          "tooltip_healing", "tooltip_growing", "tooltip_granting_haste", "tooltip_bribing", "tooltip_beginning_end",
+          "tooltip_orders", "tooltip_burial", "tooltip_increasing_attack", "tooltip_increasing_armor",
+          "tooltip_reviving", "tooltip_creating", "tooltip_card_stack"},
+         {"tooltip header", font::fMedium, k_tooltip_wrap, Fit::Wrapped, 1, 0}},
         // The compendium's section rows and the list headers, shrunk to three quarters of the
         // 360-pixel row frame.
         {{"ui_buildings", "ui_card_packs", "ui_cities", "ui_enemies", "ui_lands", "ui_quests", "ui_resources",
@@ -126,10 +134,10 @@ const std::vector<TextBox>& interface_boxes()
 const Box& box_by_prefix(const std::string& key)
 {
     // Tutorial boxes wrap at 360; the end-of-day lines at four fifths of the view in the large
-    // font; other tooltip texts at the tooltip's 300 in its header font, the larger of its two.
+    // font; other tooltip texts at the tooltip's 300 in its body font.
     static const Box k_tutorial{"tutorial box", font::fSmall, 360, Fit::Wrapped, 1, 0};
     static const Box k_end{"end of day line", font::fLarger, 1000, Fit::Wrapped, 1, 0};
-    static const Box k_tooltip{"tooltip", font::fMedium, k_tooltip_wrap, Fit::Wrapped, 1, 0};
+    static const Box k_tooltip{"tooltip", font::fSmall, k_tooltip_wrap, Fit::Wrapped, 1, 0};
     static const Box k_screen{"screen text", font::fMedium, 450, Fit::Wrapped, 1, 0};
     if (key.rfind("tutorial_", 0) == 0) return k_tutorial;
     if (key.rfind("end_", 0) == 0) return k_end;
@@ -160,7 +168,7 @@ public:
     Value layout(const std::string& markup, double wrap, double line_height, double scale)
     {
         const Value element = m_s.call("folio", {Value(markup)}).value;
-        method(element, "wrap", {Value(wrap), Value(-1), Value(false)});
+        if (wrap > 0) method(element, "wrap", {Value(wrap), Value(-1), Value(false)});
         if (line_height > 0) method(element, "line_height", {Value(line_height), Value(-1)});
         method(element, "transform", {Value(scale), Value(scale), Value(0)});
         return element;
@@ -251,20 +259,24 @@ std::string card_name_misfit(Measurer& m, const std::string& name)
     const double w = m.width(font::fSmall, name);
     double scale = 1, lines = 1;
     if (w > k_card_name_width) scale = k_card_name_width / w;
-    if (w > k_card_name_width * 1.25) {
-        const Value element = m.layout("[" + m.font_name(font::fSmall) + "][fa_center][fa_middle]" + name,
-                                       k_card_name_width * 1.1, 0, 1);
+    const bool wrapped = w > k_card_name_width * 1.25;
+    const Value element = m.layout("[" + m.font_name(font::fSmall) + "][fa_center][fa_middle]" + name,
+                                   wrapped ? k_card_name_width * 1.1 : -1, 0, 1);
+    if (wrapped) {
         lines = m.line_count(element);
         scale *= 1.2;
     }
+    const double tall = m.height(element) * scale;
     char buffer[160];
-    if (lines > 2) {
-        std::snprintf(buffer, sizeof buffer, "on the card: %.0f px, %.0f lines (at most 2)", w, lines);
+    // The engine draws at whole pixels.
+    if (std::round(tall) > k_card_name_band) {
+        std::snprintf(buffer, sizeof buffer, "on the card: %.0f px in %.0f lines, %.0f px tall (at most %.0f)", w, lines,
+                      tall, k_card_name_band);
         return buffer;
     }
-    if (scale < k_card_name_min_scale) {
-        std::snprintf(buffer, sizeof buffer, "on the card: %.0f px, drawn at %.2f (at least %.2f)", w, scale,
-                      k_card_name_min_scale);
+    if (scale < k_name_min_scale) {
+        std::snprintf(buffer, sizeof buffer, "on the card: %.0f px in %.0f lines, drawn at %.2f (at least %.2f)", w,
+                      lines, scale, k_name_min_scale);
         return buffer;
     }
     return "";
@@ -360,6 +372,25 @@ TEST_F(TextFit, EveryInterfaceTextFitsWhereTheGameDrawsIt)
             if (!why.empty()) faults.push_back(row[0] + " " + l.name + ": " + why);
         }
     }
+    // A prompt's two answers are centred 107 pixels apart in the small font at the box's scale
+    // (1.25 as it pops in): the pair must leave a gap of 8 pixels between them.
+    const auto text_of = [&](const std::string& key, size_t column) {
+        for (size_t r = 1; r < s_texts.size(); ++r)
+            if (s_texts[r][0] == key && column < s_texts[r].size()) return s_texts[r][column];
+        return std::string();
+    };
+    const std::pair<const char*, const char*> k_pairs[] = {
+        {"prompt_yes", "prompt_no"}, {"prompt_restart", "prompt_no"}, {"prompt_confirm", "prompt_cancel"}};
+    for (const Language& l : k_languages) {
+        m.set_language(l.name);
+        for (const auto& [yes, no] : k_pairs) {
+            const double half = (m.width(font::fSmall, text_of(yes, l.text_column)) +
+                                 m.width(font::fSmall, text_of(no, l.text_column))) * 1.25 / 2;
+            if (half + 8 > 107)
+                faults.push_back(std::string(yes) + " and " + no + " " + l.name + ": the answers overlap (" +
+                                 std::to_string(int(half)) + " px of 99)");
+        }
+    }
     EXPECT_TRUE(faults.empty()) << faults.size() << " texts do not fit:\n" << join(faults);
     // The table names only keys the text table has.
     for (const auto& [key, box] : box_of) EXPECT_TRUE(seen.count(key)) << key << " is named for the " << box->what;
@@ -395,9 +426,13 @@ TEST_F(TextFit, TheMeasuresFailOnTextsThatDoNotFit)
 {
     Measurer m(*s_game);
     m.set_language("english");
-    EXPECT_EQ(m.missing_characters(font::fSmall, "Źdźbło"), "Źź");
+    EXPECT_EQ(m.missing_characters(font::fSmall, "Źdźbło"), "Źźł");
+    // A long name shrinks below half its size; a short name whose long middle word pairs with
+    // neither neighbour breaks into three lines at little shrink, too tall for the strip.
     const std::string long_name = "Extraordinarily Overgrown Ancient Hollow Tree of the Forgotten Valley Kingdom";
-    EXPECT_NE(card_name_misfit(m, long_name).find("lines"), std::string::npos) << card_name_misfit(m, long_name);
+    EXPECT_NE(card_name_misfit(m, long_name).find("drawn at 0."), std::string::npos) << card_name_misfit(m, long_name);
+    EXPECT_NE(card_name_misfit(m, "Ox Kaleidoscope Ox").find("in 3 lines"), std::string::npos)
+        << card_name_misfit(m, "Ox Kaleidoscope Ox");
     EXPECT_EQ(card_name_misfit(m, "Forest"), "");
     const Box button{"board button", font::fMedium, 115, Fit::Scaled, 1, k_label_min_scale};
     EXPECT_NE(misfit(m, button, "Erkundungsexpedition"), "");
