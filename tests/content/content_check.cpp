@@ -625,6 +625,26 @@ void check_placeholders(const Manifest& m, const Inputs& in, std::vector<std::st
     if (!recipes || !json_object_is_type(recipes, json_type_array) || json_object_array_length(recipes) == 0)
         out.push_back("manifest: no art recipes, so every sprite is a placeholder page");
     json_object_put(root);
+    // A rule that paints nothing but one flat colour draws a stand-in page, unless the sprite is
+    // meant to be plain: a square the game scales, or an overlay it tints.
+    static const std::set<std::string> k_plain = {"sSplashArtBlackSquare", "sPlayableSpace", "sBGCrisis", "sPinkOverlay"};
+    for (const std::string& text : in.art_recipes) {
+        json_object* book = json_tokener_parse(text.c_str());
+        json_object* rules = member(book, "sprites");
+        for (size_t i = 0; rules && json_object_is_type(rules, json_type_array) && i < json_object_array_length(rules); ++i) {
+            json_object* rule = json_object_array_get_idx(rules, i);
+            json_object* layers = member(rule, "layers");
+            bool flat = layers && json_object_is_type(layers, json_type_array) && json_object_array_length(layers) > 0;
+            for (size_t l = 0; flat && l < json_object_array_length(layers); ++l) {
+                json_object* layer = json_object_array_get_idx(layers, l);
+                flat = text_of(layer, "op") == "fill" && !member(layer, "gradient") && !member(layer, "radial");
+            }
+            const std::string match = text_of(rule, "match");
+            if (flat && !k_plain.count(match))
+                out.push_back("art rule \"" + match + "\": one flat colour, a stand-in page");
+        }
+        json_object_put(book);
+    }
     for (const ManifestAsset& a : m.list(ManifestKind::Sound))
         if (!a.placeholder && !in.sound_recipes.count(a.name))
             out.push_back("sound " + std::to_string(a.index) + " (" + a.name + "): no recipe, so it is a plain tone");

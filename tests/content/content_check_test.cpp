@@ -87,6 +87,20 @@ std::set<std::string> sound_recipe_names(const std::string& manifest)
     return out;
 }
 
+// The texts of the manifest's art recipe files.
+std::vector<std::string> art_recipe_texts(const std::string& manifest)
+{
+    std::vector<std::string> out;
+    json_object* root = json_tokener_parse(manifest.c_str());
+    json_object *art = nullptr, *files = nullptr;
+    if (root && json_object_object_get_ex(root, "art", &art) && json_object_object_get_ex(art, "recipes", &files) &&
+        json_object_is_type(files, json_type_array))
+        for (size_t i = 0; i < json_object_array_length(files); ++i)
+            out.push_back(read_file(source_dir() / "content" / json_object_get_string(json_object_array_get_idx(files, i))));
+    json_object_put(root);
+    return out;
+}
+
 // The content as it ships: the sources, the files the build put beside kilnary, and the keys
 // the game's code and its boot-time lists name.
 const Inputs& real_inputs()
@@ -101,6 +115,7 @@ const Inputs& real_inputs()
         r.sdl2_txt = read_file(source_dir() / "content/sdl2.txt");
         r.same_texts_csv = read_file(source_dir() / "content/same_texts.csv");
         r.sound_recipes = sound_recipe_names(r.manifest_json);
+        r.art_recipes = art_recipe_texts(r.manifest_json);
         for (const auto& e : fs::directory_iterator(KILNARY_GAME_DIR)) r.files_beside.insert(e.path().filename().string());
         const fs::path game = source_dir() / "game";
         for (const auto& e : fs::recursive_directory_iterator(game)) {
@@ -345,6 +360,11 @@ TEST(Content, EachFaultIsNamed)
              in.manifest_json.erase(in.manifest_json.find(from), from.size());
          },
          "sprite 647: a placeholder slot (sprite_placeholder_647)"},
+        {"a sprite painted one flat colour",
+         [](Inputs& in) {
+             in.art_recipes.push_back(R"({"sprites": [{"match": "sHUDPanel", "layers": [{"op": "fill", "colour": "#808080"}]}]})");
+         },
+         "art rule \"sHUDPanel\": one flat colour"},
         {"a manifest without its art", [](Inputs& in) {
              const std::string from = "\"art\":";
              in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"no_art\":");
