@@ -25,8 +25,9 @@ const char* const k_keys[] = {"cCrystal", "cForest", "cBone", "cMoondrop", "cRea
 constexpr int k_cards = 200;
 
 // The board room with the cards laid out around the centre of the view in 20 columns of 10, 75
-// pixels apart, and time for them to push apart and settle (a few end up past the view's edge:
-// the counter in_view says how many it shows); null when it failed.
+// pixels apart, and time for them to push apart (200 cards cover about three times a 1080p view,
+// so the longer the run, the more of them drift past its edges: the counter in_view says how many
+// it shows at the end); null when it failed.
 std::unique_ptr<scenario::Scenario> board_in_view(benchmark::State& state)
 {
     auto s = std::make_unique<scenario::Scenario>(scenario::ShippedGame(KILNARY_DEFAULT_GAME_DIR, k_knl_game));
