@@ -561,6 +561,95 @@ void check_controller_files(const Inputs& in, std::vector<std::string>& out)
     }
 }
 
+// A translated cell equal to its English text is a text nobody translated, unless the list of
+// texts that are rightly the same names it; a row of that list whose cells differ is stale.
+void check_same_texts(const Inputs& in, std::vector<std::string>& out)
+{
+    static const char* const k_fields[] = {"name", "description", "flavour"};
+    static const char* const k_names[] = {"german", "polish", "french"};
+    std::set<std::string> allowed;
+    size_t line = 0;
+    for (const auto& f : ReadCsv(in.same_texts_csv)) {
+        ++line;
+        if (f.empty() || f[0].empty() || f[0][0] == '#') continue;
+        if (f.size() != 3)
+            out.push_back("same_texts.csv row " + std::to_string(line) + ": needs a key, a field and a language");
+        else
+            allowed.insert(f[0] + " " + f[1] + " " + f[2]);
+    }
+    std::set<std::string> used, keys;
+    auto same = [&](const std::string& where, const std::string& key, const std::string& field, int language,
+                    const std::string& english, const std::string& translated) {
+        const std::string entry = key + " " + field + " " + k_names[language];
+        keys.insert(key);
+        if (english != translated) return;
+        if (allowed.count(entry))
+            used.insert(entry);
+        else if (!english.empty())
+            out.push_back(where + ": the " + k_languages[language + 1] + " " + field + " is the English one, \"" + english + "\"");
+    };
+    const auto cards = ReadCsv(in.card_csv);
+    for (size_t r = 1; r < cards.size(); ++r) {
+        const auto& f = cards[r];
+        if (f.size() != 23) continue;
+        for (int l = 0; l < 3; ++l)
+            for (int c = 0; c < 3; ++c)
+                same("card_stats.csv row " + std::to_string(r) + " (" + f[0] + ")", f[0], k_fields[c], l, f[1 + c],
+                     f[14 + 3 * l + c]);
+    }
+    const auto texts = ReadCsv(in.strings_csv);
+    for (size_t r = 1; r < texts.size(); ++r) {
+        const auto& f = texts[r];
+        if (f.size() != 6) continue;
+        for (int l = 0; l < 3; ++l)
+            same("game_strings.csv row " + std::to_string(r) + " (" + f[0] + ")", f[0], "text", l, f[1], f[3 + l]);
+    }
+    // A row of the list whose key has no well-formed row is left to the table checks, which name it.
+    for (const std::string& entry : allowed)
+        if (!used.count(entry) && keys.count(entry.substr(0, entry.find(' ')))) out.push_back("same_texts.csv: \"" + entry + "\" is no longer the same as the English text");
+}
+
+// Nothing of the default game may still be a stand-in: a gap in the sprite or sound indices is a
+// named placeholder slot, sprites are drawn by the art recipes (without them every sprite keeps
+// the plain or checkered pages of the manifest's textures), and a sound without a recipe keeps
+// its plain sine tone.
+void check_placeholders(const Manifest& m, const Inputs& in, std::vector<std::string>& out)
+{
+    for (ManifestKind kind : {ManifestKind::Sprite, ManifestKind::Sound})
+        for (const ManifestAsset& a : m.list(kind))
+            if (a.placeholder)
+                out.push_back(std::string(datapack::manifest_kind_singular(kind)) + " " + std::to_string(a.index) +
+                              ": a placeholder slot (" + a.name + ")");
+    json_object* root = json_tokener_parse(in.manifest_json.c_str());
+    json_object* recipes = member(member(root, "art"), "recipes");
+    if (!recipes || !json_object_is_type(recipes, json_type_array) || json_object_array_length(recipes) == 0)
+        out.push_back("manifest: no art recipes, so every sprite is a placeholder page");
+    json_object_put(root);
+    // A rule that paints nothing but one flat colour draws a stand-in page, unless the sprite is
+    // meant to be plain: a square the game scales, or an overlay it tints.
+    static const std::set<std::string> k_plain = {"sSplashArtBlackSquare", "sPlayableSpace", "sBGCrisis", "sPinkOverlay"};
+    for (const std::string& text : in.art_recipes) {
+        json_object* book = json_tokener_parse(text.c_str());
+        json_object* rules = member(book, "sprites");
+        for (size_t i = 0; rules && json_object_is_type(rules, json_type_array) && i < json_object_array_length(rules); ++i) {
+            json_object* rule = json_object_array_get_idx(rules, i);
+            json_object* layers = member(rule, "layers");
+            bool flat = layers && json_object_is_type(layers, json_type_array) && json_object_array_length(layers) > 0;
+            for (size_t l = 0; flat && l < json_object_array_length(layers); ++l) {
+                json_object* layer = json_object_array_get_idx(layers, l);
+                flat = text_of(layer, "op") == "fill" && !member(layer, "gradient") && !member(layer, "radial");
+            }
+            const std::string match = text_of(rule, "match");
+            if (flat && !k_plain.count(match))
+                out.push_back("art rule \"" + match + "\": one flat colour, a stand-in page");
+        }
+        json_object_put(book);
+    }
+    for (const ManifestAsset& a : m.list(ManifestKind::Sound))
+        if (!a.placeholder && !in.sound_recipes.count(a.name))
+            out.push_back("sound " + std::to_string(a.index) + " (" + a.name + "): no recipe, so it is a plain tone");
+}
+
 }  // namespace
 
 std::vector<std::vector<std::string>> ReadCsv(const std::string& text)
@@ -647,6 +736,8 @@ std::vector<std::string> Check(const Inputs& in)
     check_cards(m, in, out);
     check_strings(in, out);
     check_controller_files(in, out);
+    check_same_texts(in, out);
+    check_placeholders(m, in, out);
     return out;
 }
 

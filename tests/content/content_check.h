@@ -17,6 +17,13 @@ struct Inputs {
     std::string controller_types_csv;
     std::string controller_blacklist_csv;
     std::string sdl2_txt;
+    // The translated texts that are rightly the same as the English ones (same_texts.csv): rows of
+    // key, field (name, description, flavour or text) and language, "#" lines being comments.
+    std::string same_texts_csv;
+    // The names of the sounds the sound recipe files synthesize, and the texts of the art recipe
+    // files.
+    std::set<std::string> sound_recipes;
+    std::vector<std::string> art_recipes;
     // Names of the files that lie beside the built data file (the font description files).
     std::set<std::string> files_beside;
     // Card keys ("cForest") and text keys ("ui_back") the game's code and its boot-time lists

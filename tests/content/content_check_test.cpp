@@ -67,6 +67,40 @@ std::vector<std::pair<std::string, std::string>> keys_in_lists()
     return out;
 }
 
+// The sounds the manifest's sound recipe files synthesize.
+std::set<std::string> sound_recipe_names(const std::string& manifest)
+{
+    std::set<std::string> out;
+    json_object* root = json_tokener_parse(manifest.c_str());
+    json_object* files = nullptr;
+    if (root && json_object_object_get_ex(root, "sound_recipes", &files) && json_object_is_type(files, json_type_array))
+        for (size_t i = 0; i < json_object_array_length(files); ++i) {
+            const std::string text = read_file(source_dir() / "content" / json_object_get_string(json_object_array_get_idx(files, i)));
+            json_object* book = json_tokener_parse(text.c_str());
+            json_object* sounds = nullptr;
+            json_object_iter it;
+            if (book && json_object_object_get_ex(book, "sounds", &sounds))
+                json_object_object_foreachC(sounds, it) out.insert(it.key);
+            json_object_put(book);
+        }
+    json_object_put(root);
+    return out;
+}
+
+// The texts of the manifest's art recipe files.
+std::vector<std::string> art_recipe_texts(const std::string& manifest)
+{
+    std::vector<std::string> out;
+    json_object* root = json_tokener_parse(manifest.c_str());
+    json_object *art = nullptr, *files = nullptr;
+    if (root && json_object_object_get_ex(root, "art", &art) && json_object_object_get_ex(art, "recipes", &files) &&
+        json_object_is_type(files, json_type_array))
+        for (size_t i = 0; i < json_object_array_length(files); ++i)
+            out.push_back(read_file(source_dir() / "content" / json_object_get_string(json_object_array_get_idx(files, i))));
+    json_object_put(root);
+    return out;
+}
+
 // The content as it ships: the sources, the files the build put beside kilnary, and the keys
 // the game's code and its boot-time lists name.
 const Inputs& real_inputs()
@@ -79,6 +113,9 @@ const Inputs& real_inputs()
         r.controller_types_csv = read_file(source_dir() / "content/controllertypes.csv");
         r.controller_blacklist_csv = read_file(source_dir() / "content/controllerblacklist.csv");
         r.sdl2_txt = read_file(source_dir() / "content/sdl2.txt");
+        r.same_texts_csv = read_file(source_dir() / "content/same_texts.csv");
+        r.sound_recipes = sound_recipe_names(r.manifest_json);
+        r.art_recipes = art_recipe_texts(r.manifest_json);
         for (const auto& e : fs::directory_iterator(KILNARY_GAME_DIR)) r.files_beside.insert(e.path().filename().string());
         const fs::path game = source_dir() / "game";
         for (const auto& e : fs::recursive_directory_iterator(game)) {
@@ -308,6 +345,31 @@ TEST(Content, EachFaultIsNamed)
         {"a blacklist word with a capital",
          [](Inputs& in) { in.controller_blacklist_csv += "windows,description contains,Wheel\n"; },
          "controllerblacklist.csv row 3: value \"Wheel\" has capitals"},
+        {"an untranslated German name", [](Inputs& in) { in.card_csv = set_cell(in.card_csv, "cForest", 14, "Forest"); },
+         "(cForest): the German name is the English one, \"Forest\""},
+        {"an untranslated French text",
+         [](Inputs& in) { in.strings_csv = set_cell(in.strings_csv, "ui_close", 5, "Close"); },
+         "(ui_close): the French text is the English one"},
+        {"a same-text row whose texts differ", [](Inputs& in) { in.same_texts_csv += "cForest,name,polish\n"; },
+         "same_texts.csv: \"cForest name polish\" is no longer the same"},
+        {"a sound left to its tone", [](Inputs& in) { in.sound_recipes.erase("sndPop"); },
+         "(sndPop): no recipe, so it is a plain tone"},
+        {"a sprite slot left empty",
+         [](Inputs& in) {
+             const std::string from = "{\"index\": 647, \"name\": \"sSparkle3\", \"frames\": [25], \"origin\": [8, 8]},";
+             in.manifest_json.erase(in.manifest_json.find(from), from.size());
+         },
+         "sprite 647: a placeholder slot (sprite_placeholder_647)"},
+        {"a sprite painted one flat colour",
+         [](Inputs& in) {
+             in.art_recipes.push_back(R"({"sprites": [{"match": "sHUDPanel", "layers": [{"op": "fill", "colour": "#808080"}]}]})");
+         },
+         "art rule \"sHUDPanel\": one flat colour"},
+        {"a manifest without its art", [](Inputs& in) {
+             const std::string from = "\"art\":";
+             in.manifest_json.replace(in.manifest_json.find(from), from.size(), "\"no_art\":");
+         },
+         "manifest: no art recipes"},
         {"a database definition", [](Inputs& in) { in.sdl2_txt += "03000000,Pad,a:b0,platform:Windows\n"; },
          "sdl2.txt line 5: only comment lines"},
     };
