@@ -10,6 +10,7 @@
 #include "engine/core/instance.h"
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/scripts/folio/folio_draw.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -225,7 +226,7 @@ Value number_text(const Value& n, const char* colour)
 }
 
 // A stored text element, drawn at a point.
-void draw_element(const Value& element, const Value& px, const Value& py) { element[m_draw](px, py); }
+void draw_element(const Value& element, const Value& px, const Value& py) { folio_draw::Element(element, px, py); }
 
 // ---- the timer bar and production switch ----
 
@@ -533,7 +534,7 @@ void statistics(Frame& f, const Card& c)
         }
         if (f[armor] > 0 && (is_type(c, "Witch") || is_type(c, "Enemy"))) {
             at(c, sprite::sBadgeArmor, h, r - 35, c.colour);
-            if (still) number_text(f[armor], "[c_white]")[m_draw](h + 50, r + 74.5 - 35);
+            if (still) draw_element(number_text(f[armor], "[c_white]"), h + 50, r + 74.5 - 35);
         }
         if (f[attack] > 0 && boss_ok && kingly) {
             at(c, sprite::sBadgeAttack, a, r + 1, c.colour);
@@ -544,7 +545,7 @@ void statistics(Frame& f, const Card& c)
             if (f[weakened] > 0) tag = "[c_red]";
             Value shown = f[attack] + f[attackBonus] - f[weakened];
             if (bramble) shown = shown + f[armor];
-            if (still) number_text(shown, tag)[m_draw](a - 51, r + 74.5);
+            if (still) draw_element(number_text(shown, tag), a - 51, r + 74.5);
         }
         if (flag(f[weakened])) at(c, sprite::sWeakenedIcon, c.x - 36, n - 28, c.colour);
         if (flag(f[marked])) at(c, sprite::sMarkedIcon, c.x + 36, n - 32, c.colour);
@@ -593,11 +594,11 @@ void statistics(Frame& f, const Card& c)
             const Value icon = is_key(c, "cIngredientStoreSlot") ? Value(sprite::sIngredientSlotIcon)
                                                                   : Value(sprite::sTradeSlotIcon);
             at(c, icon, c.x, c.yz() - 27, k_white);
-            number_text(f[tradeSlotValue], "[c_white]")[m_draw](c.x, c.yz() - 27);
+            draw_element(number_text(f[tradeSlotValue], "[c_white]"), c.x, c.yz() - 27);
         }
         if (is_key(c, "cChaosGatewaySlot")) {
             at(c, sprite::sGatewayCost, h + 50, r + 74.5, k_white);
-            number_text(global[chaosGatewayCost], "[c_white]")[m_draw](h + 50, r + 74.5);
+            draw_element(number_text(global[chaosGatewayCost], "[c_white]"), h + 50, r + 74.5);
         }
         if (is_key(c, "cFamiliarPhoenix")) {
             const Value mood = f[happiness];

@@ -665,6 +665,20 @@ static_assert(std::size(k_methods) == 59);
 
 } // namespace
 
+namespace {
+const QJObjectBase* g_statics = nullptr;
+} // namespace
+
+void folio_draw::Element(const Value& element, const Value& x, const Value& y)
+{
+    if (!ClassMethod(element, g_statics, m_draw)) {
+        element[m_draw](x, y);
+        return;
+    }
+    RValue* argv[2] = {const_cast<RValue*>(&x.raw()), const_cast<RValue*>(&y.raw())};
+    RunOn(element_draw, element, argv, 2);
+}
+
 KNL_CONSTRUCTOR(__folio_class_element)
 {
     if (f.statics_once()) {
@@ -672,6 +686,7 @@ KNL_CONSTRUCTOR(__folio_class_element)
         // Rows without a body here live in folio_element_typewriter.cpp.
         for (const auto& m : k_methods)
             Member(statics.object(), VariableIdOf(m.name)) = Method(m.body ? m.body : folio_element::Method(m.name));
+        g_statics = statics.object();
     }
     f[text] = f.arg(0);
     f[unique_id] = f.arg(1);

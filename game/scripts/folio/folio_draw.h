@@ -15,6 +15,10 @@ void RunOn(knl::MethodBody body, const knl::Value& self, RValue** argv, int argc
 // statics are its prototype), rather than holding one of its own or being of another class.
 bool ClassMethod(const knl::Value& object, const QJObjectBase* statics, const knl::Var& method);
 
+// element.draw(x, y) from outside the library (the method runs with the caller's self as
+// other, as a method call would run it).
+void Element(const knl::Value& element, const knl::Value& x, const knl::Value& y);
+
 // model.draw(x, y, element), page.__submit(element) and vertex_buffer.__submit(): the class's
 // body run straight when the struct takes the method from its class, else the struct's method.
 void Model(const knl::Value& model, const knl::Value& x, const knl::Value& y, const knl::Value& element);

@@ -66,8 +66,10 @@ void folio_shader::FloatArray(int32_t handle, const RValue* array)
     // Texts are drawn on the main thread only: one buffer serves every call.
     static std::vector<float> values;
     values.resize(size_t(array->arr->m_length));
-    for (int32_t i = 0; i < array->arr->m_length; ++i)
-        values[size_t(i)] = float(RValue_ToReal(&array->arr->m_items[i]));
+    for (int32_t i = 0; i < array->arr->m_length; ++i) {
+        const RValue& item = array->arr->m_items[i];
+        values[size_t(i)] = float(item.Is(RValueKind::Number) ? item.real : RValue_ToReal(&item));
+    }
     Shader_SetUniformFloatArray(handle, values);
 }
 
