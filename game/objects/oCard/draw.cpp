@@ -114,12 +114,16 @@ struct Card {
     Value yz() const { return y - z; }
 };
 
-// key == "text" and type == "text", as EqualsText compares, with the texts taken once a card.
-bool is_key(const Card& c, const char* k) { return c.key_text ? std::strcmp(c.key_text, k) == 0 : EqualsText(c.key, k); }
-bool is_type(const Card& c, const char* t)
+// Two texts byte for byte; most keys share their first letter, so the second decides early.
+bool same_text(const char* a, const char* b)
 {
-    return c.type_text ? std::strcmp(c.type_text, t) == 0 : EqualsText(c.type, t);
+    if (a[0] != b[0]) return false;
+    return a[0] == 0 || (a[1] == b[1] && std::strcmp(a + 1, b + 1) == 0);
 }
+
+// key == "text" and type == "text", as EqualsText compares, with the texts taken once a card.
+bool is_key(const Card& c, const char* k) { return c.key_text ? same_text(c.key_text, k) : EqualsText(c.key, k); }
+bool is_type(const Card& c, const char* t) { return c.type_text ? same_text(c.type_text, t) : EqualsText(c.type, t); }
 
 // array_contains(list, key) for a text key, compared as the built-in compares: a text element
 // byte for byte, any other element by the general comparison. The card's layers ask a dozen
@@ -133,7 +137,7 @@ bool contains_text(const Value& list, const Value& key)
     for (int32_t i = 0; i < a.arr->m_length; ++i) {
         const RValue& item = a.arr->m_items[i];
         if (item.Is(RValueKind::String)) {
-            if (item.str == k.str || std::strcmp(RValue_GetTextOrEmpty(&item), text) == 0) return true;
+            if (item.str == k.str || same_text(RValue_GetTextOrEmpty(&item), text)) return true;
         } else if (RValue_Compare(&item, &k, MathEpsilon, 0) == 0) {
             return true;
         }

@@ -52,6 +52,7 @@ Var v_ecache_name_list{"__folio_ecache_name_list"}, v_mcache_dict{"__folio_mcach
 Var v_null_model{"__folio_null_model"}, v_null_element{"__folio_null_element"};
 Var v_default_font{"__folio_default_font"}, v_colours{"__folio_colours"};
 Var current_time{"current_time"};
+Var v_cache_check_time{"__folio_cache_check_time"};
 Var ref{"ref"};
 
 // Identity, layout and drawing members.
@@ -581,7 +582,9 @@ KNL_METHOD(element_draw)
     } else {
         m[m_draw](f.arg(0), f.arg(1), f.self());
     }
-    folio_gc_collect();
+    // The clean-up runs at most once a frame: it is called only when its own test, made with
+    // this draw's time, would let it run.
+    if (!((now - global[v_cache_check_time].get()).real() < same_frame_ms())) folio_gc_collect();
     return f.ret();
 }
 
