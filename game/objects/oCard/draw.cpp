@@ -11,6 +11,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
 #include "game/scripts/folio/folio_draw.h"
+#include "game/scripts/utilities/view_reach.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -359,7 +360,10 @@ void under_card(Frame& f, const Card& c)
     Value lift = 6;
     if (flag(f[stackGrabbed])) lift = lift + f[liftAmount];
 
-    const Value centre = camera_get_view_x(f[view_camera][0]) + k_camera[view_width] * 0.5;
+    // The view centre, as the draw pass read it when it is one.
+    const game::ViewReach* pass = game::drawing_reach();
+    const Value centre =
+        pass != nullptr ? Value(pass->cx) : camera_get_view_x(f[view_camera][0]) + k_camera[view_width] * 0.5;
     const Value shift = clamp((centre - c.x) * 0.01, -10, 10);
     if (flat)
         draw_sprite_ext(sprite::sCardShadow, c.sub, c.x + shift, c.y + lift, c.image_xs * 0.99 * c.scale, c.ys,

@@ -19,7 +19,11 @@ Fn abs_{"abs"};
 
 const Value k_camera = knl_asset::object::oCamera;
 
+const game::ViewReach* g_drawing = nullptr;
+
 } // namespace
+
+const game::ViewReach* game::drawing_reach() { return g_drawing; }
 
 game::ViewReach game::view_reach_now(Frame& f)
 {
@@ -40,7 +44,16 @@ void game::draw_within(Frame& f, const ViewReach& reach)
     const float px = self != nullptr ? self->m_x : float(Value(f[x]).real());
     const float py = self != nullptr ? self->m_y : float(Value(f[y]).real());
     const Value d = double(Math_PointDistance(px, py, float(reach.cx), float(reach.cy)));
-    if (d < Value(reach.reach)) Event_Perform(f.self_instance(), f.other_instance(), ev_draw, 0);
+    if (!(d < Value(reach.reach))) return;
+    const ViewReach* outer = g_drawing;
+    g_drawing = &reach;
+    try {
+        Event_Perform(f.self_instance(), f.other_instance(), ev_draw, 0);
+    } catch (...) {
+        g_drawing = outer;
+        throw;
+    }
+    g_drawing = outer;
 }
 
 void game::draw_within_view_reach(Frame& f) { draw_within(f, view_reach_now(f)); }

@@ -13,8 +13,11 @@ struct ViewReach {
 ViewReach view_reach_now(knl::Frame& f);
 
 // Performs the current instance's draw event when its position lies nearer the view centre
-// than the reach given.
+// than the reach given; while it runs, drawing_reach() answers the reach.
 void draw_within(knl::Frame& f, const ViewReach& reach);
+// The reach of the draw pass running a draw event through draw_within, else null: what the
+// drawn instance would read from the camera, which does not move while a manager draws.
+const ViewReach* drawing_reach();
 
 // The same with the reach read afresh from the camera now.
 void draw_within_view_reach(knl::Frame& f);
