@@ -100,7 +100,8 @@ KNL_METHOD(page_submit)
     const Value element = f.arg(0);
     const RValue* held = folio_draw::Own(f, vertex_buffer_array);
     const Value structs = held != nullptr ? Value(*held) : Value(f[vertex_buffer_array]);
-    const int n = structs.is_array() && structs.raw().arr != nullptr ? structs.raw().arr->m_length : array_length(structs).to_int();
+    const RefArray* items = structs.is_array() ? structs.raw().arr : nullptr;
+    const int n = items != nullptr ? items->m_length : array_length(structs).to_int();
     Value current;
     for (int i = 0; i < n; ++i) {
         const Value s = structs.at(i);

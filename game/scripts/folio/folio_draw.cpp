@@ -9,14 +9,12 @@ using namespace knl;
 
 void folio_draw::RunOn(MethodBody body, const Value& self, RValue** argv, int argc)
 {
-    RValue result;
-    value_from_undefined(&result);
-    result.flags = 0;
+    // The result is released also when the body throws.
+    Value result;
     const Frame* caller = Frame::Current();
     // A struct is self as methods see it: its object in the instance slot.
-    body(reinterpret_cast<CInstance*>(self.object()), caller != nullptr ? caller->self_instance() : nullptr, &result,
-         argc, argv);
-    free_value(&result);
+    body(reinterpret_cast<CInstance*>(self.object()), caller != nullptr ? caller->self_instance() : nullptr,
+         &result.raw(), argc, argv);
 }
 
 bool folio_draw::ClassMethod(const Value& object, const QJObjectBase* statics, const Var& method)
