@@ -43,6 +43,10 @@ bool board(scenario::Scenario& s, benchmark::State& bench)
     return true;
 }
 
+// One measured frame of the manager's draw, apart from the frames that set the board up (which
+// also run it), so that an instruction profile can be limited to this function.
+[[gnu::noinline]] void draw_board(CInstance* manager) { knl_Object_oCardDrawManager_Draw_0(manager, manager); }
+
 void BM_CardDrawFullView(benchmark::State& bench)
 {
     scenario::Scenario s{scenario::ShippedGame(KILNARY_GAME_DIR, k_knl_game)};
@@ -55,7 +59,7 @@ void BM_CardDrawFullView(benchmark::State& bench)
         bench.SkipWithError("no card draw manager");
         return;
     }
-    for (auto _ : bench) knl_Object_oCardDrawManager_Draw_0(manager, manager);
+    for (auto _ : bench) draw_board(manager);
     bench.counters["cards"] = call(s, "instance_number", {Value(knl_asset::object::oCard)}).real();
 }
 BENCHMARK(BM_CardDrawFullView)->Unit(benchmark::kMicrosecond);

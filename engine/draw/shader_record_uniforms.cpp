@@ -76,8 +76,10 @@ void Shader_SetUniformFloatArray(int32_t handle, const std::vector<float>& value
 {
     PrepareUniforms();
     // The values travel in a block of count + 4 floats whose last four are zero, so a setter
-    // that reads a whole row past the last value reads zeros.
-    std::vector<float> block(values);
+    // that reads a whole row past the last value reads zeros. Uniforms are set on the main
+    // thread only: one block, grown as needed, serves every call.
+    static std::vector<float> block;
+    block.assign(values.begin(), values.end());
     block.resize(values.size() + 4, 0.0f);
     ShaderUniform_SetFloatArray(handle, int(values.size()), block.data());
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/instance.h"
 #include "engine/object/instance_commands.h"
+#include "engine/script/array_ops.h"
 #include "engine/script/knl/knl.h"
 #include "game/scripts/utilities/view_reach.h"
 #include "knl_assets.h"
@@ -16,24 +17,16 @@ namespace {
 
 Var depth{"depth"};
 
-Fn array_sort{"array_sort"};
-Fn array_foreach{"array_foreach"};
-
-// function(a, b) { return b.depth - a.depth; }: the deepest card first. The sort truncates the
-// difference, so cards less than 1 apart in depth come in no fixed order.
-KNL_METHOD(card_depth_order)
+// function(a, b) { return b.depth - a.depth; } over the cards' positions in `depths`: the
+// deepest card first. The sort truncates the difference, so cards less than 1 apart in depth
+// come in no fixed order (the array sort's own merge keeps them as the walk found them).
+int deeper_first(const RValue* a, const RValue* b, void* context)
 {
-    const Value a = f.arg(0);
-    const Value b = f.arg(1);
-    return f.ret(b[depth] - a[depth]);
-}
-
-// function(card) { with (card) { ... if (d < r) event_perform(ev_draw, 0); } }: the distance is
-// the card's board position, without its height.
-KNL_METHOD(card_visit)
-{
-    With(f.arg(0), [&] { game::draw_within_view_reach(f); });
-    return f.ret();
+    const auto& depths = *static_cast<const std::vector<double>*>(context);
+    RValue difference;
+    value_from_real(&difference, depths[size_t(b->real)] - depths[size_t(a->real)]);
+    difference.flags = 0;
+    return RValue_ToInt32(&difference);
 }
 
 } // namespace
@@ -42,17 +35,32 @@ KNL_EVENT(oCardDrawManager, Draw, 0)
 {
     // var cards = [], i = 0;
     // while (i < instance_number(oCard)) { array_push(cards, instance_find(oCard, i)); i += 1; }
-    // Nothing in that loop makes or ends an instance, so the count and the cards found are
-    // those of one moment: they are taken in one walk rather than a walk per card.
+    // array_sort(cards, function(a, b) { return b.depth - a.depth; });
+    // array_foreach(cards, function(card) { with (card) { ... if (d < r) event_perform(ev_draw, 0); } });
+    // Nothing in the gathering loop makes or ends an instance, so the count and the cards found
+    // are those of one moment: they are taken in one walk. The sort is the array sort itself,
+    // run over the cards' positions with their depths read once, and the walk draws each card
+    // through a with block of its own, as the method would.
     const int32_t object = knl_asset::object::oCard;
     const int32_t count = Command_InstanceNumber(object);
     std::vector<CInstance*> found;
     Command_InstanceFindAll(f.self_instance(), f.other_instance(), object, &found);
-    Value cards = Array({});
-    for (int32_t i = 0; i < count; ++i) {
-        // instance_find answers noone past the instances it finds.
-        cards[i] = size_t(i) < found.size() ? Value::Ref(k_RefInstance, found[size_t(i)]->m_id) : Value(-4);
+    if (found.size() > size_t(count)) found.resize(size_t(count));
+    // instance_find answers noone past the instances it finds, and the sort's comparison then
+    // reads noone's depth: the error the script would raise.
+    if (size_t(count) > found.size() && count >= 2) (void)Value(Value(-4)[depth]);
+    std::vector<double> depths(found.size());
+    Value order = Array({});
+    for (size_t i = 0; i < found.size(); ++i) {
+        depths[i] = double(found[i]->m_depth);
+        order[int(i)] = double(i);
     }
-    array_sort(cards, Bind(Method(card_depth_order), f.self()));
-    array_foreach(cards, Bind(Method(card_visit), f.self()));
+    ArrayOps_Sort(order.raw().arr, deeper_first, &depths);
+
+    // Drawing a card never moves the camera, so the view's centre and reach are read once.
+    const game::ViewReach reach = game::view_reach_now(f);
+    for (size_t i = 0; i < found.size(); ++i) {
+        const size_t at = size_t(order.at(int(i)).real());
+        With(Value::Ref(k_RefInstance, found[at]->m_id), [&] { game::draw_within(f, reach); });
+    }
 }

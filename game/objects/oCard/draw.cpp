@@ -4,8 +4,14 @@
 // card face, and the statistics, texts, status icons and flash. Besides drawing it advances the
 // bar's slide, the switch, the familiar art and the flash fade, so those stand still while a card
 // is not drawn.
+#include <cstring>
+#include <string>
+
+#include "engine/core/instance.h"
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/scripts/folio/folio_draw.h"
+#include "game/scripts/utilities/view_reach.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -93,35 +99,91 @@ constexpr double k_black = 0;
 
 bool flag(const Value& v) { return v.truthy(); }
 
-// The card as drawn this frame: its transform and the places every layer shares, and its key
-// and type, which the layers ask about many times and drawing does not change.
+// The card as drawn this frame: its transform and the places every layer shares, and what the
+// layers ask about many times and drawing does not change: its key and type, its colour, its
+// unscaled image scales, its id and whether it is collapsed.
 struct Card {
     Value x, y, z, sub, xs, ys, angle, blend, alpha, scale;
-    Value key, type;
+    Value image_xs, image_ys;
+    Value key, type, colour, id;
+    bool collapsed = false;
+    // The key's and the type's texts while they are texts (the values above keep them alive).
+    const char* key_text = nullptr;
+    const char* type_text = nullptr;
     // Whether the key is one of the void kings', asked by several layers.
     bool void_king = false;
     Value yz() const { return y - z; }
 };
 
-bool is_key(const Card& c, const char* k) { return EqualsText(c.key, k); }
-bool is_type(const Card& c, const char* t) { return EqualsText(c.type, t); }
-bool in_global(const Card& c, Var& list) { return array_contains(global[list], c.key).truthy(); }
+// Two texts byte for byte; most keys share their first letter, so the second decides early.
+bool same_text(const char* a, const char* b)
+{
+    if (a[0] != b[0]) return false;
+    return a[0] == 0 || (a[1] == b[1] && std::strcmp(a + 1, b + 1) == 0);
+}
+
+// key == "text" and type == "text", as EqualsText compares, with the texts taken once a card.
+bool is_key(const Card& c, const char* k) { return c.key_text ? same_text(c.key_text, k) : EqualsText(c.key, k); }
+bool is_type(const Card& c, const char* t) { return c.type_text ? same_text(c.type_text, t) : EqualsText(c.type, t); }
+
+// array_contains(list, key) for a text key, compared as the built-in compares: a text element
+// byte for byte, any other element by the general comparison. The card's layers ask a dozen
+// lists about the key, so the walk is made here.
+bool contains_text(const Value& list, const Value& key)
+{
+    const RValue& a = list.raw();
+    if (!key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr) return array_contains(list, key).truthy();
+    const RValue& k = key.raw();
+    const char* text = RValue_GetTextOrEmpty(&k);
+    for (int32_t i = 0; i < a.arr->m_length; ++i) {
+        const RValue& item = a.arr->m_items[i];
+        if (item.Is(RValueKind::String)) {
+            if (item.str == k.str || same_text(RValue_GetTextOrEmpty(&item), text)) return true;
+        } else if (RValue_Compare(&item, &k, MathEpsilon, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool in_global(const Card& c, Var& list) { return contains_text(global[list], c.key); }
 
 Card read_card(Frame& f)
 {
     Card c;
     c.key = f[key];
     c.type = f[type];
-    c.x = f[x];
-    c.y = f[y];
+    if (c.key.is_string()) c.key_text = RValue_GetTextOrEmpty(&c.key.raw());
+    if (c.type.is_string()) c.type_text = RValue_GetTextOrEmpty(&c.type.raw());
+    // The instance's own drawing fields are read straight from it, as the built-in variables
+    // read them.
+    if (CInstance* self = Instance_OrNull(f.self_instance())) {
+        c.x = double(self->m_x);
+        c.y = double(self->m_y);
+        c.sub = double(self->GetImageIndex());
+        c.image_xs = double(self->m_image_xscale);
+        c.image_ys = double(self->m_image_yscale);
+        c.angle = double(self->m_image_angle);
+        c.blend = double(self->m_image_blend);
+        c.alpha = double(self->m_image_alpha);
+        c.id = Value::Ref(k_RefInstance, self->m_id);
+    } else {
+        c.x = f[x];
+        c.y = f[y];
+        c.sub = f[image_index];
+        c.image_xs = f[image_xscale];
+        c.image_ys = f[image_yscale];
+        c.angle = f[image_angle];
+        c.blend = f[image_blend];
+        c.alpha = f[image_alpha];
+        c.id = f[id];
+    }
     c.z = f[z];
-    c.sub = f[image_index];
     c.scale = f[card_scale];
-    c.xs = f[image_xscale] * c.scale;
-    c.ys = f[image_yscale] * c.scale;
-    c.angle = f[image_angle];
-    c.blend = f[image_blend];
-    c.alpha = f[image_alpha];
+    c.xs = c.image_xs * c.scale;
+    c.ys = c.image_ys * c.scale;
+    c.colour = f[color];
+    c.collapsed = flag(f[collapsed]);
     c.void_king = in_global(c, voidKingCards);
     return c;
 }
@@ -155,12 +217,21 @@ Value ratio(const Value& amount, const Value& maximum)
 // A number as the small font draws it, centred, in the given colour tag.
 Value number_text(const Value& n, const char* colour)
 {
-    return folio(Value("[") + set_font_string(knl_asset::font::fSmall) + "][fa_center][fa_middle]" + colour +
-                 string(n));
+    const Value font = set_font_string(knl_asset::font::fSmall);
+    const Value shown = string(n);
+    if (!font.is_string() || !shown.is_string())
+        return folio(Value("[") + font + "][fa_center][fa_middle]" + colour + shown);
+    // The markup is put together in one piece, as the joins above would give it.
+    std::string markup = "[";
+    markup += RValue_GetTextOrEmpty(&font.raw());
+    markup += "][fa_center][fa_middle]";
+    markup += colour;
+    markup += RValue_GetTextOrEmpty(&shown.raw());
+    return folio(Value(markup));
 }
 
 // A stored text element, drawn at a point.
-void draw_element(const Value& element, const Value& px, const Value& py) { element[m_draw](px, py); }
+void draw_element(const Value& element, const Value& px, const Value& py) { folio_draw::Element(element, px, py); }
 
 // ---- the timer bar and production switch ----
 
@@ -184,9 +255,9 @@ void bar_and_switch(Frame& f, const Card& c)
         } else {
             f[timerY] = f[timerYEnd];
         }
-        if (flag(f[collapsed])) f[timerY] = f[timerY] + 74;
+        if (c.collapsed) f[timerY] = f[timerY] + 74;
         const Value ty = f[timerY];
-        if (!flag(f[collapsed]))
+        if (!c.collapsed)
             draw_sprite_ext(sprite::sTimerBar, c.sub, c.x, ty + lift, c.xs, c.ys, c.angle, k_black, 0.3);
 
         const Value on = flag(f[productionToggled]) ? 1 : 0;
@@ -232,7 +303,7 @@ void bar_and_switch(Frame& f, const Card& c)
         f[productionToggled] = true;
         return;
     }
-    if (flag(f[collapsed])) return;
+    if (c.collapsed) return;
 
     Value b = f[timerY] - 26;
     if (!flag(f[timer])) b = b - 20;
@@ -247,7 +318,7 @@ void bar_and_switch(Frame& f, const Card& c)
             f[productionToggled] = !flag(f[productionToggled]);
             sound_limiter(knl_asset::sound::sndCursor);
             if (is_type(c, "Village")) {
-                const Value village = f[id];
+                const Value village = c.id;
                 const Value now = f[productionToggled];
                 With(object::oVillageSlot, [&] {
                     if (f[originVillage] != village || f[slottedBuildingID] == -1) return;
@@ -285,29 +356,32 @@ bool glow_condition(Frame& f, const Card& c, bool flat)
 
 void under_card(Frame& f, const Card& c)
 {
-    const bool flat = f[image_yscale] == 1;
+    const bool flat = c.image_ys == 1;
     Value lift = 6;
     if (flag(f[stackGrabbed])) lift = lift + f[liftAmount];
 
-    const Value centre = camera_get_view_x(f[view_camera][0]) + k_camera[view_width] * 0.5;
+    // The view centre, as the draw pass read it when it is one.
+    const game::ViewReach* pass = game::drawing_reach();
+    const Value centre =
+        pass != nullptr ? Value(pass->cx) : camera_get_view_x(f[view_camera][0]) + k_camera[view_width] * 0.5;
     const Value shift = clamp((centre - c.x) * 0.01, -10, 10);
     if (flat)
-        draw_sprite_ext(sprite::sCardShadow, c.sub, c.x + shift, c.y + lift, f[image_xscale] * 0.99 * c.scale, c.ys,
+        draw_sprite_ext(sprite::sCardShadow, c.sub, c.x + shift, c.y + lift, c.image_xs * 0.99 * c.scale, c.ys,
                         c.angle, c.blend, c.alpha);
     if (flag(f[locked]) && !flag(f[permaLocked]))
         draw_sprite_ext(sprite::sSlotHighlight, c.sub, c.x, c.yz(), c.xs * 0.7, c.ys * 0.76, c.angle, k_black, c.alpha);
     if (glow_condition(f, c, flat)) {
         const Value p = pulse(1.05, 1.08);
-        const Value colour = is_key(c, "cTempleOfRites") ? Value(16773136) : Value(f[color]);
+        const Value colour = is_key(c, "cTempleOfRites") ? Value(16773136) : Value(c.colour);
         draw_sprite_ext(sprite::sCardGlow, c.sub, c.x, c.y, p, p, c.angle, colour, c.alpha);
     }
     if (in_global(c, superVoidKingCards)) {
         const Value p = pulse(1.05, 1.07);
-        liquid_shader(sprite::sVoidGlow, c.x, c.y, p, p, f[color]);
+        liquid_shader(sprite::sVoidGlow, c.x, c.y, p, p, c.colour);
     }
     if (is_key(c, "cCelestialLink") && flat && f[buildingSlotID] != -1 && global[celestialLinks] > 1) {
         const Value village = Value(f[buildingSlotID])[originVillage];
-        if (instance_exists(village).truthy() && village[villageCelestialLinkID] == f[id]) {
+        if (instance_exists(village).truthy() && village[villageCelestialLinkID] == c.id) {
             const Value p = pulse(1.05, 1.08);
             draw_sprite_ext(sprite::sCelestialLinkGlow, c.sub, c.x, c.y, p, p, c.angle, c.blend, c.alpha);
             link_connections_effect(Value(object::oGame)[celestial_link_id_list], 12925001);
@@ -330,10 +404,10 @@ void under_card(Frame& f, const Card& c)
     }
     if ((is_type(c, "Village") || is_type(c, "City")) && !is_key(c, "cTempleOfRites")) {
         const Value pips = Value(f[villageSlots]) - 1;
-        draw_sprite_ext(sprite::sVillageSlotPips, pips, c.x, c.y + lift, f[image_xscale], f[image_yscale], c.angle,
+        draw_sprite_ext(sprite::sVillageSlotPips, pips, c.x, c.y + lift, c.image_xs, c.image_ys, c.angle,
                         k_black, 0.3);
-        draw_sprite_ext(sprite::sVillageSlotPips, pips, c.x, c.yz(), f[image_xscale], f[image_yscale], c.angle,
-                        f[color], c.alpha);
+        draw_sprite_ext(sprite::sVillageSlotPips, pips, c.x, c.yz(), c.image_xs, c.image_ys, c.angle,
+                        c.colour, c.alpha);
     }
 }
 
@@ -341,9 +415,9 @@ void under_card(Frame& f, const Card& c)
 
 void face(Frame& f, const Card& c)
 {
-    const bool is_collapsed = flag(f[collapsed]);
+    const bool is_collapsed = c.collapsed;
     if (is_collapsed)
-        draw_sprite_ext(sprite::sCardCollapsedBacking, c.sub, c.x, c.yz(), c.xs * 1.07, c.ys * 1.07, c.angle, f[color],
+        draw_sprite_ext(sprite::sCardCollapsedBacking, c.sub, c.x, c.yz(), c.xs * 1.07, c.ys * 1.07, c.angle, c.colour,
                         c.alpha);
 
     const Value witch = global[currentWitch];
@@ -353,7 +427,7 @@ void face(Frame& f, const Card& c)
     if ((chaos || chef) && is_type(c, "Witch") && !is_key(c, "cWitch"))
         f[sprite_] = character_specific_sprites(c.key, f[sprite_]);
     Value art = f[sprite_];
-    if (f[id] == global[witchCard]) {
+    if (c.id == global[witchCard]) {
         if (chaos) art = sprite::sWitchChaos;
         else if (chef) art = sprite::sWitchChef;
         else if (witch == "phoenix") art = sprite::sWitchPhoenix;
@@ -390,7 +464,7 @@ void face(Frame& f, const Card& c)
                              ratio(f[templeCooldownTimer], f[templeCooldownTimerStart]) * w, h,
                              c.x - w * 0.5 * c.scale, c.yz() - 49, c.xs, c.ys, -1, c.alpha);
     }
-    const bool top = !is_collapsed && f[cardTop] == f[id];
+    const bool top = !is_collapsed && f[cardTop] == c.id;
     if (top && f[questTimer] > 0 && !is_key(c, "cAncientQuest0") && !is_key(c, "cAncientQuest1") &&
         !is_key(c, "cAncientQuest2") && !is_key(c, "cCouncilQuestGoldenWonder")) {
         with_card(c, sprite::sQuestTimerFrame, k_white);
@@ -412,7 +486,7 @@ void face(Frame& f, const Card& c)
     }
     if (!is_key(c, "cWitch") && !is_type(c, "Pack") && !is_void_king(c) && !is_key(c, "cVoidWarning") &&
         !is_key(c, "cVoidWarningRed"))
-        with_card(c, sprite::sCardFrame, f[color]);
+        with_card(c, sprite::sCardFrame, c.colour);
 }
 
 // ---- statistics, texts, icons and flash ----
@@ -434,7 +508,7 @@ const CityIcons k_city_icons[] = {
 void statistics(Frame& f, const Card& c)
 {
     const bool void_king = is_void_king(c);
-    const bool flat = f[image_yscale] == 1;
+    const bool flat = c.image_ys == 1;
     const bool in_combat = f[timer] > 0 && is_type(c, "Enemy") && !void_king;
     const Value n = c.y - 75 - c.z;
     Value r = in_combat ? n - 75.5 : c.yz();
@@ -450,7 +524,7 @@ void statistics(Frame& f, const Card& c)
         draw_set_font(set_font(knl_asset::font::fSmall));
         if (!flag(f[folioCacheName])) draw_element(f[nameString], c.x, n);
     }
-    const bool shows_stats = flat && (f[state] != "stacked" || f[cardTop] == f[id] || is_type(c, "Enemy")) &&
+    const bool shows_stats = flat && (f[state] != "stacked" || f[cardTop] == c.id || is_type(c, "Enemy")) &&
                              !in_global(c, summonFamiliarPortals);
     if (shows_stats) {
         const bool kingly = !void_king || flag(f[stackable]);
@@ -458,20 +532,20 @@ void statistics(Frame& f, const Card& c)
         if (f[value] != -1 && f[value] != 0 &&
             ((!is_key(c, "cStorageChest") && !is_key(c, "cMagnetChest")) || f[storageChestContainsCount] == 0) &&
             !in_global(c, lockedIntoSlotCards) && !flag(f[folioCacheValue])) {
-            with_card(c, sprite::sBadgeValue, f[color]);
+            with_card(c, sprite::sBadgeValue, c.colour);
             draw_element(f[valueString], c.x - 50, c.y + 74.5 - c.z);
         }
         if (f[hp] != -1 && f[hp] != 0 && (!is_type(c, "City") || f[friendshipState] == "Hostile") && boss_ok &&
             kingly && !in_global(c, attackSpellsList)) {
-            at(c, sprite::sBadgeHP, h, r, f[color]);
+            at(c, sprite::sBadgeHP, h, r, c.colour);
             if (still && !flag(f[folioCacheHP])) draw_element(f[hpString], h + 50, r + 74.5);
         }
         if (f[armor] > 0 && (is_type(c, "Witch") || is_type(c, "Enemy"))) {
-            at(c, sprite::sBadgeArmor, h, r - 35, f[color]);
-            if (still) number_text(f[armor], "[c_white]")[m_draw](h + 50, r + 74.5 - 35);
+            at(c, sprite::sBadgeArmor, h, r - 35, c.colour);
+            if (still) draw_element(number_text(f[armor], "[c_white]"), h + 50, r + 74.5 - 35);
         }
         if (f[attack] > 0 && boss_ok && kingly) {
-            at(c, sprite::sBadgeAttack, a, r + 1, f[color]);
+            at(c, sprite::sBadgeAttack, a, r + 1, c.colour);
             const bool bramble = is_key(c, "cFamiliarBramblepelt") || is_key(c, "cVoidBramble");
             const char* tag = "[c_white]";
             if (f[attackBonus] > 0) tag = "[#32ED9B]";
@@ -479,17 +553,17 @@ void statistics(Frame& f, const Card& c)
             if (f[weakened] > 0) tag = "[c_red]";
             Value shown = f[attack] + f[attackBonus] - f[weakened];
             if (bramble) shown = shown + f[armor];
-            if (still) number_text(shown, tag)[m_draw](a - 51, r + 74.5);
+            if (still) draw_element(number_text(shown, tag), a - 51, r + 74.5);
         }
-        if (flag(f[weakened])) at(c, sprite::sWeakenedIcon, c.x - 36, n - 28, f[color]);
-        if (flag(f[marked])) at(c, sprite::sMarkedIcon, c.x + 36, n - 32, f[color]);
+        if (flag(f[weakened])) at(c, sprite::sWeakenedIcon, c.x - 36, n - 28, c.colour);
+        if (flag(f[marked])) at(c, sprite::sMarkedIcon, c.x + 36, n - 32, c.colour);
         if (f[hasteTimer] > 0) {
-            at(c, sprite::sHasteIcon, c.x + 36, n - 32 + 46, f[color]);
+            at(c, sprite::sHasteIcon, c.x + 36, n - 32 + 46, c.colour);
             const Value w = sprite_get_width(sprite::sHasteBar);
             const Value hh = sprite_get_height(sprite::sHasteBar);
             draw_sprite_part_ext(sprite::sHasteBar, c.sub, 0, 0, ratio(f[hasteTimer], f[hasteTimerStart]) * w, hh,
                                  c.x + sprite_get_width(sprite::sCardFrame) * 0.5 * c.scale - 16, n + 67, c.xs, c.ys,
-                                 f[color], c.alpha);
+                                 c.colour, c.alpha);
         }
         static const char* const k_sanctums[] = {"cWitchsSanctumArmor",  "cWitchsSanctumAttack",
                                                  "cChefSanctumArmor",    "cChefSanctumAttack",
@@ -498,7 +572,7 @@ void statistics(Frame& f, const Card& c)
         bool sanctum = false;
         for (const char* k : k_sanctums) sanctum = sanctum || is_key(c, k);
         if (is_type(c, "Building") && !sanctum && !in_global(c, gatewayCards) && !in_global(c, recordCards))
-            with_card(c, sprite::sCardGemHeart, f[color]);
+            with_card(c, sprite::sCardGemHeart, c.colour);
         if (is_type(c, "Quest")) draw_quest_icons();
         if (is_type(c, "City") && f[friendshipState] != "Hostile" && !is_key(c, "cVoidNest") &&
             !is_key(c, "cVoidHive") && !is_key(c, "cAncientEmpire")) {
@@ -511,7 +585,7 @@ void statistics(Frame& f, const Card& c)
             if (!flag(f[folioCacheFaerieSellValue])) draw_element(f[faerieSellValueString], c.x + 50, c.y + 74.5 - c.z);
         }
         if (f[storageChestContainsCount] > 0) {
-            at(c, sprite::sBadgeChestCount, c.x, c.yz() - 1, f[color]);
+            at(c, sprite::sBadgeChestCount, c.x, c.yz() - 1, c.colour);
             if (still && !flag(f[folioCacheChestCount])) {
                 draw_element(f[chestCountShadowString], c.x + 50, c.y + 74.5 + 2 - c.z);
                 draw_element(f[chestCountString], c.x + 50, c.y + 74.5 - c.z);
@@ -521,18 +595,18 @@ void statistics(Frame& f, const Card& c)
              ((is_key(c, "cVoidKing2") || is_key(c, "cSuperVoidKing2")) && f[currentHP] > 0)) &&
             !flag(f[stackable])) {
             const Value crown = c.y + 74.5 + (void_king ? 80 : 0);
-            draw_sprite_ext(sprite::sBossCrown, c.sub, c.x, crown - c.z, f[image_xscale] * 0.7, f[image_yscale] * 0.7,
+            draw_sprite_ext(sprite::sBossCrown, c.sub, c.x, crown - c.z, c.image_xs * 0.7, c.image_ys * 0.7,
                             c.angle, k_white, c.alpha);
         }
         if (is_key(c, "cTradeHubSlot") || is_key(c, "cIngredientStoreSlot") || is_key(c, "cTraderSlot")) {
             const Value icon = is_key(c, "cIngredientStoreSlot") ? Value(sprite::sIngredientSlotIcon)
                                                                   : Value(sprite::sTradeSlotIcon);
             at(c, icon, c.x, c.yz() - 27, k_white);
-            number_text(f[tradeSlotValue], "[c_white]")[m_draw](c.x, c.yz() - 27);
+            draw_element(number_text(f[tradeSlotValue], "[c_white]"), c.x, c.yz() - 27);
         }
         if (is_key(c, "cChaosGatewaySlot")) {
             at(c, sprite::sGatewayCost, h + 50, r + 74.5, k_white);
-            number_text(global[chaosGatewayCost], "[c_white]")[m_draw](h + 50, r + 74.5);
+            draw_element(number_text(global[chaosGatewayCost], "[c_white]"), h + 50, r + 74.5);
         }
         if (is_key(c, "cFamiliarPhoenix")) {
             const Value mood = f[happiness];
@@ -561,7 +635,7 @@ KNL_EVENT(oCard, Draw, 0)
         return;
     }
     bar_and_switch(f, c);
-    if (!flag(f[collapsed])) under_card(f, c);
+    if (!c.collapsed) under_card(f, c);
     face(f, c);
-    if (!flag(f[collapsed])) statistics(f, c);
+    if (!c.collapsed) statistics(f, c);
 }

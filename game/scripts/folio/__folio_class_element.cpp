@@ -6,8 +6,11 @@
 
 #include <climits>
 
+#include "engine/draw/shader_record.h"
 #include "engine/script/builtin_variables.h"
+#include "engine/script/builtins_misc.h"
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/folio/folio_element.h"
 #include "game/scripts/folio/folio_model_cache.h"
 #include "game/scripts/folio/folio_shader.h"
@@ -37,7 +40,6 @@ Fn ds_list_find_index{"ds_list_find_index"};
 Fn ds_list_delete{"ds_list_delete"};
 Fn weak_ref_create{"weak_ref_create"};
 Fn weak_ref_alive{"weak_ref_alive"};
-Fn game_get_speed{"game_get_speed"};
 Fn surface_get_target{"surface_get_target"};
 Fn surface_get_width{"surface_get_width"};
 Fn surface_get_height{"surface_get_height"};
@@ -50,6 +52,7 @@ Var v_ecache_name_list{"__folio_ecache_name_list"}, v_mcache_dict{"__folio_mcach
 Var v_null_model{"__folio_null_model"}, v_null_element{"__folio_null_element"};
 Var v_default_font{"__folio_default_font"}, v_colours{"__folio_colours"};
 Var current_time{"current_time"};
+Var v_cache_check_time{"__folio_cache_check_time"};
 Var ref{"ref"};
 
 // Identity, layout and drawing members.
@@ -105,10 +108,18 @@ Var u_msdf[] = {Var{"__folio_msdf_u_fTime"}, Var{"__folio_msdf_u_vColourBlend"},
                 Var{"__folio_msdf_u_iTypewriterMethod"}, Var{"__folio_msdf_u_iTypewriterCharMax"},
                 Var{"__folio_msdf_u_fTypewriterSmoothness"}, Var{"__folio_msdf_u_vTypewriterStartPos"},
                 Var{"__folio_msdf_u_vTypewriterStartScale"}, Var{"__folio_msdf_u_fTypewriterStartRotation"},
-                Var{"__folio_msdf_u_fTypewriterAlphaDuration"}, Var{"__folio_msdf_u_fTypewriterWindowArray"}};
-Var u_msdf_shadow_offset{"__folio_msdf_u_vShadowOffset"}, u_msdf_shadow_colour{"__folio_msdf_u_vShadowColour"};
-Var u_msdf_border_colour{"__folio_msdf_u_vBorderColour"}, u_msdf_border_thickness{"__folio_msdf_u_fBorderThickness"};
-Var u_msdf_output_size{"__folio_msdf_u_vOutputSize"};
+                Var{"__folio_msdf_u_fTypewriterAlphaDuration"}, Var{"__folio_msdf_u_fTypewriterWindowArray"},
+                Var{"__folio_msdf_u_vShadowOffset"}, Var{"__folio_msdf_u_vShadowColour"},
+                Var{"__folio_msdf_u_vBorderColour"}, Var{"__folio_msdf_u_fBorderThickness"},
+                Var{"__folio_msdf_u_vOutputSize"}};
+folio_shader::HandleSet<14> h_std{{&u_std[0], &u_std[1], &u_std[2], &u_std[3], &u_std[4], &u_std[5], &u_std[6],
+                                   &u_std[7], &u_std[8], &u_std[9], &u_std[10], &u_std[11], &u_std[12], &u_std[13]}};
+folio_shader::HandleSet<19> h_msdf{{&u_msdf[0], &u_msdf[1], &u_msdf[2], &u_msdf[3], &u_msdf[4], &u_msdf[5],
+                                    &u_msdf[6], &u_msdf[7], &u_msdf[8], &u_msdf[9], &u_msdf[10], &u_msdf[11],
+                                    &u_msdf[12], &u_msdf[13], &u_msdf[14], &u_msdf[15], &u_msdf[16], &u_msdf[17],
+                                    &u_msdf[18]}};
+// The distance-field shader's own handles, after the fourteen it shares with the standard one.
+enum MsdfOwn { k_shadow_offset = 14, k_shadow_colour, k_border_colour, k_border_thickness, k_output_size };
 
 constexpr double k_standard_shader = 2;
 constexpr double k_msdf_shader = 1;
@@ -399,20 +410,27 @@ KNL_METHOD(element_get_ltrb_array) { return f.ret(current_model(f)[m_get_ltrb_ar
 
 // ---- model lookup, build, draw and flush ----
 
-KNL_METHOD(element_get_model)
+// The element's model: the null model while flushed or empty; else the model found last time
+// while it is still the cache's, or the one the cache holds under the model cache name, made
+// when allowed. real tells whether the answer is a model of the model class.
+Value element_model(const Frame& f, bool allow_create, bool* real)
 {
-    const bool allow_create = f.arg(0).truthy();
+    *real = false;
     if (f[flushed].get().truthy() || f[text].get() == "") {
         f[model] = global[v_null_model].get();
-        return f.ret(f[model].get());
+        return f[model].get();
     }
     // The model found last time is still the cache's under an unchanged name while it is
     // unflushed and of the cache's current generation: it is what the look-up would find.
     if (!f[model_cache_name_dirty].get().truthy()) {
-        const Value held = f[model];
+        const RValue* kept = folio_draw::Own(f, model);
+        const Value held = kept != nullptr ? Value(*kept) : Value(f[model]);
         if (held.is_struct() && !held[flushed].get().truthy()) {
             const Value made = held[generation];
-            if (made.is_number() && made.real() == double(folio_model_cache::Generation())) return f.ret(held);
+            if (made.is_number() && made.real() == double(folio_model_cache::Generation())) {
+                *real = true;
+                return held;
+            }
         }
     }
     if (f[model_cache_name_dirty].get().truthy()) {
@@ -429,8 +447,15 @@ KNL_METHOD(element_get_model)
     }
     if (found.is_undefined() && allow_create) found = New(folio_class_model, f.self(), f[model_cache_name].get());
     if (found.is_undefined()) found = global[v_null_model].get();
+    else *real = true;
     f[model] = found;
-    return f.ret(found);
+    return found;
+}
+
+KNL_METHOD(element_get_model)
+{
+    bool real = false;
+    return f.ret(element_model(f, f.arg(0).truthy(), &real));
 }
 
 KNL_METHOD(element_build)
@@ -455,37 +480,53 @@ namespace {
 
 using folio_shader::Channel;
 
-// The uniforms both text shaders share, through one shader's handles.
-void set_shared_uniforms(const Frame& f, const Var (&u)[14], const Value& method, const Value& char_max)
+// The uniforms both text shaders share, through one shader's handles. The element's members
+// are read in place: a draw sets a dozen uniforms from them, hundreds of times a frame.
+void set_shared_uniforms(const Frame& f, const int32_t* u, const Value& method, const Value& char_max)
 {
-    const Value blend = f[blend_colour], fog = f[fog_colour];
-    folio_shader::Floats(global[u[0]].get(), {f[animation_time].get()});
-    folio_shader::Floats(global[u[1]].get(),
-                         {Channel(blend, 0), Channel(blend, 8), Channel(blend, 16), f[blend_alpha].get()});
-    folio_shader::Floats(global[u[2]].get(), {Channel(fog, 0), Channel(fog, 8), Channel(fog, 16), f[fog_alpha].get()});
-    folio_shader::FloatArray(global[u[3]].get(), f[animation_array].get());
-    folio_shader::FloatArray(global[u[4]].get(), f[bezier_array].get());
-    folio_shader::Floats(global[u[5]].get(), {f[animation_blink_state].get().truthy() ? 1.0 : 0.0});
-    if (!f[tw_do].get().truthy()) {
-        folio_shader::Ints(global[u[6]].get(), {0});
+    using folio_draw::Own;
+    using folio_shader::AsFloat;
+    const RValue* blend = Own(f, blend_colour);
+    const RValue* fog = Own(f, fog_colour);
+    const double time[4] = {AsFloat(Own(f, animation_time))};
+    Shader_SetUniformFloats(u[0], 1, time);
+    const double tint[4] = {Channel(blend, 0), Channel(blend, 8), Channel(blend, 16), AsFloat(Own(f, blend_alpha))};
+    Shader_SetUniformFloats(u[1], 4, tint);
+    const double haze[4] = {Channel(fog, 0), Channel(fog, 8), Channel(fog, 16), AsFloat(Own(f, fog_alpha))};
+    Shader_SetUniformFloats(u[2], 4, haze);
+    folio_shader::FloatArray(u[3], Own(f, animation_array));
+    folio_shader::FloatArray(u[4], Own(f, bezier_array));
+    const RValue* blink = Own(f, animation_blink_state);
+    const double on[4] = {blink != nullptr && RValue_ToBool(blink) ? 1.0 : 0.0};
+    Shader_SetUniformFloats(u[5], 1, on);
+    const RValue* typing = Own(f, tw_do);
+    if (typing == nullptr || !RValue_ToBool(typing)) {
+        const double off[4] = {0};
+        Shader_SetUniformInts(u[6], 1, off);
         return;
     }
-    folio_shader::Ints(global[u[6]].get(), {method});
-    folio_shader::Ints(global[u[7]].get(), {char_max});
-    folio_shader::Floats(global[u[8]].get(), {f[tw_anim_smoothness].get()});
-    folio_shader::Floats(global[u[9]].get(), {f[tw_anim_dx].get(), f[tw_anim_dy].get()});
-    folio_shader::Floats(global[u[10]].get(), {f[tw_anim_xscale].get(), f[tw_anim_yscale].get()});
-    folio_shader::Floats(global[u[11]].get(), {f[tw_anim_rotation].get()});
-    folio_shader::Floats(global[u[12]].get(), {f[tw_anim_alpha_duration].get()});
-    folio_shader::FloatArray(global[u[13]].get(), f[tw_window_array].get());
+    folio_shader::Ints(u[6], {method});
+    folio_shader::Ints(u[7], {char_max});
+    folio_shader::Floats(u[8], {f[tw_anim_smoothness].get()});
+    folio_shader::Floats(u[9], {f[tw_anim_dx].get(), f[tw_anim_dy].get()});
+    folio_shader::Floats(u[10], {f[tw_anim_xscale].get(), f[tw_anim_yscale].get()});
+    folio_shader::Floats(u[11], {f[tw_anim_rotation].get()});
+    folio_shader::Floats(u[12], {f[tw_anim_alpha_duration].get()});
+    folio_shader::FloatArray(u[13], Own(f, tw_window_array));
 }
+
+// The frame length in milliseconds below which a second draw counts as the same frame.
+double same_frame_ms() { return 0.95 * Game_GetSpeed(1) / 1000; }
 
 KNL_METHOD(element_draw)
 {
-    const Value m = f[m_get_model](true);
+    bool real = false;
+    const Value m = element_model(f, true, &real);
+    // A model of the model class is drawn by its own body, straight.
+    const bool direct = real && folio_draw::ModelClassDraws(m);
     const Value now = global[current_time];
     // The clock and the typewriter move once a frame, however often the element is drawn.
-    if (now - f[last_drawn].get() > 0.95 * game_get_speed(1) / 1000) {
+    if (now - f[last_drawn].get() > same_frame_ms()) {
         Value clock = f[animation_time].get() + f[animation_tick_speed__].get() * (folio_element::DeltaTime() / 16666);
         clock = Value(std::fmod(clock.real(), 16383.0));
         f[animation_time] = clock;
@@ -510,31 +551,40 @@ KNL_METHOD(element_draw)
             }
         }
     }
-    if (m[uses_standard_font].get().truthy()) {
+    const bool standard = m[uses_standard_font].get().truthy();
+    const bool msdf = m[uses_msdf_font].get().truthy();
+    if (standard) {
         folio_shader::Set(k_standard_shader);
-        set_shared_uniforms(f, u_std, method, char_max);
-        folio_shader::Reset();
+        set_shared_uniforms(f, h_std.get(), method, char_max);
+        // A model drawn with the standard shader alone sets it again first thing: it stays.
+        if (msdf || !direct) folio_shader::Reset();
     }
-    if (m[uses_msdf_font].get().truthy()) {
+    if (msdf) {
+        const int32_t* u = h_msdf.get();
         folio_shader::Set(k_msdf_shader);
-        set_shared_uniforms(f, u_msdf, method, char_max);
-        folio_shader::Floats(global[u_msdf_shadow_offset].get(),
-                             {f[msdf_shadow_xoffset].get(), f[msdf_shadow_yoffset].get()});
+        set_shared_uniforms(f, u, method, char_max);
+        folio_shader::Floats(u[k_shadow_offset], {f[msdf_shadow_xoffset].get(), f[msdf_shadow_yoffset].get()});
         const Value shadow = f[msdf_shadow_colour], border = f[msdf_border_colour];
-        folio_shader::Floats(global[u_msdf_shadow_colour].get(),
+        folio_shader::Floats(u[k_shadow_colour],
                              {Channel(shadow, 0), Channel(shadow, 8), Channel(shadow, 16), f[msdf_shadow_alpha].get()});
-        folio_shader::Floats(global[u_msdf_border_colour].get(),
-                             {Channel(border, 0), Channel(border, 8), Channel(border, 16)});
-        folio_shader::Floats(global[u_msdf_border_thickness].get(), {f[msdf_border_thickness].get()});
+        folio_shader::Floats(u[k_border_colour], {Channel(border, 0), Channel(border, 8), Channel(border, 16)});
+        folio_shader::Floats(u[k_border_thickness], {f[msdf_border_thickness].get()});
         const Value target = surface_get_target();
         if (target >= 0)
-            folio_shader::Floats(global[u_msdf_output_size].get(), {surface_get_width(target), surface_get_height(target)});
+            folio_shader::Floats(u[k_output_size], {surface_get_width(target), surface_get_height(target)});
         else
-            folio_shader::Floats(global[u_msdf_output_size].get(), {window_get_width(), window_get_height()});
+            folio_shader::Floats(u[k_output_size], {window_get_width(), window_get_height()});
         folio_shader::Reset();
     }
-    m[m_draw](f.arg(0), f.arg(1), f.self());
-    folio_gc_collect();
+    if (direct) {
+        folio_draw::Model(m, f.arg(0), f.arg(1), f.self());
+        folio_shader::Reset();
+    } else {
+        m[m_draw](f.arg(0), f.arg(1), f.self());
+    }
+    // The clean-up runs at most once a frame: it is called only when its own test, made with
+    // this draw's time, would let it run.
+    if (!((now - global[v_cache_check_time].get()).real() < same_frame_ms())) folio_gc_collect();
     return f.ret();
 }
 
@@ -618,6 +668,20 @@ static_assert(std::size(k_methods) == 59);
 
 } // namespace
 
+namespace {
+const QJObjectBase* g_statics = nullptr;
+} // namespace
+
+void folio_draw::Element(const Value& element, const Value& x, const Value& y)
+{
+    if (!ClassMethod(element, g_statics, m_draw)) {
+        element[m_draw](x, y);
+        return;
+    }
+    RValue* argv[2] = {const_cast<RValue*>(&x.raw()), const_cast<RValue*>(&y.raw())};
+    RunOn(element_draw, element, argv, 2);
+}
+
 KNL_CONSTRUCTOR(__folio_class_element)
 {
     if (f.statics_once()) {
@@ -625,6 +689,7 @@ KNL_CONSTRUCTOR(__folio_class_element)
         // Rows without a body here live in folio_element_typewriter.cpp.
         for (const auto& m : k_methods)
             Member(statics.object(), VariableIdOf(m.name)) = Method(m.body ? m.body : folio_element::Method(m.name));
+        g_statics = statics.object();
     }
     f[text] = f.arg(0);
     f[unique_id] = f.arg(1);

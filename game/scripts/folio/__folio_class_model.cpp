@@ -5,6 +5,7 @@
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/matrix_functions.h"
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/folio/folio_model_cache.h"
 
 using namespace knl;
@@ -45,7 +46,7 @@ Var m_draw{"draw"}, m_flush{"flush"}, m_reset{"reset"}, m_get_bbox{"get_bbox"}, 
 Var m_get_height{"get_height"}, m_get_page_array{"get_page_array"}, m_get_pages{"get_pages"};
 Var m_get_page_height{"get_page_height"}, m_get_page_width{"get_page_width"}, m_get_wrapped{"get_wrapped"};
 Var m_get_line_count{"get_line_count"}, m_get_ltrb_array{"get_ltrb_array"}, m_new_page{"__new_page"};
-Var m_new_event{"__new_event"}, m_page_flush{"__flush"}, m_page_submit{"__submit"};
+Var m_new_event{"__new_event"}, m_page_flush{"__flush"};
 
 
 // A page argument that names one page: given and not negative.
@@ -112,7 +113,12 @@ KNL_METHOD(model_draw)
     if (element.is_undefined()) element = global[v_default_element];
     f[last_drawn] = global[current_time].get();
 
-    const Value page = f[pages_array].get().at(element[e_page].get().to_int());
+    const int shown = element[e_page].get().to_int();
+    const RValue* pages = folio_draw::Own(f, pages_array);
+    const Value page = pages != nullptr && pages->Is(RValueKind::Array) && pages->arr != nullptr &&
+                               uint32_t(shown) < uint32_t(pages->arr->m_length)
+                           ? Value(pages->arr->m_items[shown])
+                           : f[pages_array].get().at(shown);
     const Value h = f[height];
     Value x_move = -element[origin_x].get(), y_move = -element[origin_y].get();
     const Value sx = element[xscale].get() * f[fit_scale].get();
@@ -140,7 +146,7 @@ KNL_METHOD(model_draw)
     gfx::Matrix world;
     gfx::Matrix_Multiply(&world, m, old);
     gfx::Matrix_SetWorld(world);
-    page[m_page_submit](element);
+    folio_draw::Page(page, element);
     gfx::Matrix_SetWorld(old);
     return f.ret();
 }
@@ -264,6 +270,23 @@ int64_t g_generation = 0;
 
 } // namespace
 
+namespace {
+const QJObjectBase* g_statics = nullptr;
+} // namespace
+
+bool folio_draw::ModelClassDraws(const Value& model) { return ClassMethod(model, g_statics, m_draw); }
+
+void folio_draw::Model(const Value& model, const Value& x, const Value& y, const Value& element)
+{
+    if (!ModelClassDraws(model)) {
+        model[m_draw](x, y, element);
+        return;
+    }
+    RValue* argv[3] = {const_cast<RValue*>(&x.raw()), const_cast<RValue*>(&y.raw()),
+                       const_cast<RValue*>(&element.raw())};
+    RunOn(model_draw, model, argv, 3);
+}
+
 int64_t folio_model_cache::Generation() { return g_generation; }
 void folio_model_cache::NewGeneration() { ++g_generation; }
 
@@ -272,6 +295,7 @@ KNL_CONSTRUCTOR(__folio_class_model)
     if (f.statics_once()) {
         const Value statics = f.statics();
         for (const auto& m : k_methods) statics[*m.name] = Method(m.body);
+        g_statics = statics.object();
     }
     const Value element = f.arg(0);
     f[cache_name] = f.arg(1);

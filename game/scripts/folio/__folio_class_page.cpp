@@ -1,6 +1,7 @@
 // Script file __folio_class_page: one page of a laid-out model: its lines and one vertex-buffer
 // struct per texture it draws from, submitted in creation order with each struct's shader.
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/folio/folio_shader.h"
 
 using namespace knl;
@@ -20,6 +21,7 @@ Fn gpu_set_tex_filter{"gpu_set_tex_filter"};
 Var v_folio_class_page{"__folio_class_page"};
 Var v_msdf_u_texel{"__folio_msdf_u_vTexel"};
 Var v_msdf_u_range{"__folio_msdf_u_fMSDFRange"};
+folio_shader::HandleSet<2> k_msdf_handles{{&v_msdf_u_texel, &v_msdf_u_range}};
 
 Var lines{"lines"}, start_char{"start_char"}, last_char{"last_char"}, lines_array{"lines_array"};
 Var vertex_buffer_array{"vertex_buffer_array"}, start_event{"start_event"}, max_x{"max_x"}, min_x{"min_x"};
@@ -96,9 +98,10 @@ KNL_METHOD(page_flush)
 KNL_METHOD(page_submit)
 {
     const Value element = f.arg(0);
-    const Value texel_handle = global[v_msdf_u_texel], range_handle = global[v_msdf_u_range];
-    const Value structs = f[vertex_buffer_array];
-    const int n = array_length(structs).to_int();
+    const RValue* held = folio_draw::Own(f, vertex_buffer_array);
+    const Value structs = held != nullptr ? Value(*held) : Value(f[vertex_buffer_array]);
+    const RefArray* items = structs.is_array() ? structs.raw().arr : nullptr;
+    const int n = items != nullptr ? items->m_length : array_length(structs).to_int();
     Value current;
     for (int i = 0; i < n; ++i) {
         const Value s = structs.at(i);
@@ -109,12 +112,13 @@ KNL_METHOD(page_submit)
         if (current == k_msdf_shader) {
             const Value old = gpu_get_tex_filter();
             gpu_set_tex_filter(true);
-            folio_shader::Floats(texel_handle, {s[texel_width].get(), s[texel_height].get()});
-            folio_shader::Floats(range_handle, {element[msdf_feather_thickness].get() * s[msdf_range].get()});
-            s[m_submit]();
+            const int32_t* handles = k_msdf_handles.get();
+            folio_shader::Floats(handles[0], {s[texel_width].get(), s[texel_height].get()});
+            folio_shader::Floats(handles[1], {element[msdf_feather_thickness].get() * s[msdf_range].get()});
+            folio_draw::VertexBuffer(s);
             gpu_set_tex_filter(old);
         } else {
-            s[m_submit]();
+            folio_draw::VertexBuffer(s);
         }
     }
     folio_shader::Reset();
@@ -122,6 +126,20 @@ KNL_METHOD(page_submit)
 }
 
 } // namespace
+
+namespace {
+const QJObjectBase* g_statics = nullptr;
+} // namespace
+
+void folio_draw::Page(const Value& page, const Value& element)
+{
+    if (!ClassMethod(page, g_statics, m_submit)) {
+        page[m_submit](element);
+        return;
+    }
+    RValue* argv[1] = {const_cast<RValue*>(&element.raw())};
+    RunOn(page_submit, page, argv, 1);
+}
 
 KNL_CONSTRUCTOR(__folio_class_page)
 {
@@ -134,6 +152,7 @@ KNL_CONSTRUCTOR(__folio_class_page)
         statics[m_clean_up] = Method(page_clean_up);
         statics[m_flush] = Method(page_flush);
         statics[m_submit] = Method(page_submit);
+        g_statics = statics.object();
     }
     f[lines] = 0;
     f[start_char] = 0;

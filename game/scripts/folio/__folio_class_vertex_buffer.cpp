@@ -2,6 +2,7 @@
 // them into the struct's growable byte buffer; when it is done the bytes become an engine
 // vertex buffer (frozen on request) that the clean-up watches, and the byte buffer goes.
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_draw.h"
 
 using namespace knl;
 
@@ -77,6 +78,16 @@ KNL_METHOD(vertex_buffer_submit)
 
 } // namespace
 
+namespace {
+const QJObjectBase* g_statics = nullptr;
+} // namespace
+
+void folio_draw::VertexBuffer(const Value& buffer)
+{
+    if (ClassMethod(buffer, g_statics, m_submit)) RunOn(vertex_buffer_submit, buffer, nullptr, 0);
+    else buffer[m_submit]();
+}
+
 KNL_CONSTRUCTOR(__folio_class_vertex_buffer)
 {
     if (f.statics_once()) {
@@ -85,6 +96,7 @@ KNL_CONSTRUCTOR(__folio_class_vertex_buffer)
         statics[m_build_vertex_buffer] = Method(vertex_buffer_build);
         statics[m_flush] = Method(vertex_buffer_flush);
         statics[m_submit] = Method(vertex_buffer_submit);
+        g_statics = statics.object();
     }
     const Value for_text = f.arg(1);
     f[texture] = f.arg(0);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/script/builtins_misc.h"
 #include "engine/script/knl/knl.h"
 
 using namespace knl;
@@ -16,7 +17,6 @@ Fn folio_gc_collect{"__folio_gc_collect"};
 Fn folio_gc_add_vbuff{"__folio_gc_add_vbuff"};
 Fn folio_gc_remove_vbuff{"__folio_gc_remove_vbuff"};
 Fn folio_array_find_index{"__folio_array_find_index"};
-Fn game_get_speed{"game_get_speed"};
 Fn ds_list_size{"ds_list_size"};
 Fn ds_list_find_value{"ds_list_find_value"};
 Fn ds_list_delete{"ds_list_delete"};
@@ -86,7 +86,7 @@ void sweep_names(const Var& list_var, const Var& index_var, const Var& dict_var)
 
 KNL_SCRIPT(__folio_gc_collect)
 {
-    const double frame_ms = game_get_speed(1).real() / 1000;
+    const double frame_ms = Game_GetSpeed(1) / 1000;
     const Value now = global[current_time];
     if ((now - global[v_cache_check_time].get()).real() < 0.95 * frame_ms) return f.ret();
     global[v_cache_check_time] = now;

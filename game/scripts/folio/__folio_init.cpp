@@ -6,6 +6,7 @@
 #include "engine/core/errors.h"
 #include "engine/script/knl/knl.h"
 #include "game/scripts/folio/folio_model_cache.h"
+#include "game/scripts/folio/folio_shader.h"
 
 using namespace knl;
 
@@ -272,6 +273,7 @@ KNL_GLOBAL_SCRIPT(__folio_init)
         global[v_standard_uniforms[i]] = shader_get_uniform(k_standard_shader, k_standard_uniform_names[i]);
     for (size_t i = 0; i < std::size(k_msdf_uniform_names); ++i)
         global[v_msdf_uniforms[i]] = shader_get_uniform(k_msdf_shader, k_msdf_uniform_names[i]);
+    folio_shader::HandlesTaken();
 
     global[v_hex_min] = 48;
     global[v_hex_max] = 102;

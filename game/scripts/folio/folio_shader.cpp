@@ -36,33 +36,67 @@ void folio_shader::Reset() { Shader_Reset(); }
 
 void folio_shader::Floats(const Value& handle, std::initializer_list<Value> values)
 {
-    double v[4] = {};
-    const int n = gather(values, v, [](const Value& x) { return double(QJGF(cell(x), 0)); });
-    Shader_SetUniformFloats(QJGI32(cell(handle), 0), n, v);
+    Floats(HandleOf(handle), values);
 }
 
-void folio_shader::Ints(const Value& handle, std::initializer_list<Value> values)
+void folio_shader::Ints(const Value& handle, std::initializer_list<Value> values) { Ints(HandleOf(handle), values); }
+
+void folio_shader::Floats(int32_t handle, std::initializer_list<Value> values)
+{
+    double v[4] = {};
+    const int n = gather(values, v, [](const Value& x) { return double(QJGF(cell(x), 0)); });
+    Shader_SetUniformFloats(handle, n, v);
+}
+
+void folio_shader::Ints(int32_t handle, std::initializer_list<Value> values)
 {
     double v[4] = {};
     const int n = gather(values, v, [](const Value& x) { return double(QJGI32(cell(x), 0)); });
-    Shader_SetUniformInts(QJGI32(cell(handle), 0), n, v);
+    Shader_SetUniformInts(handle, n, v);
 }
 
-void folio_shader::FloatArray(const Value& handle, const Value& array)
+void folio_shader::FloatArray(const Value& handle, const Value& array) { FloatArray(HandleOf(handle), &array.raw()); }
+
+void folio_shader::FloatArray(int32_t handle, const RValue* array)
 {
-    const RValue& a = array.raw();
-    if (!a.Is(RValueKind::Array) || a.arr == nullptr || a.arr->m_length < 1) {
-        shader_set_uniform_f_array(handle, array);
+    if (array == nullptr || !array->Is(RValueKind::Array) || array->arr == nullptr || array->arr->m_length < 1) {
+        shader_set_uniform_f_array(Value(handle), array != nullptr ? Value(*array) : Value());
         return;
     }
     // Texts are drawn on the main thread only: one buffer serves every call.
     static std::vector<float> values;
-    values.resize(size_t(a.arr->m_length));
-    for (int32_t i = 0; i < a.arr->m_length; ++i) values[size_t(i)] = float(RValue_ToReal(&a.arr->m_items[i]));
-    Shader_SetUniformFloatArray(QJGI32(cell(handle), 0), values);
+    values.resize(size_t(array->arr->m_length));
+    for (int32_t i = 0; i < array->arr->m_length; ++i) {
+        const RValue& item = array->arr->m_items[i];
+        values[size_t(i)] = float(item.Is(RValueKind::Number) ? item.real : RValue_ToReal(&item));
+    }
+    Shader_SetUniformFloatArray(handle, values);
 }
 
-double folio_shader::Channel(const Value& colour, int shift)
+double folio_shader::Channel(const Value& colour, int shift) { return Channel(&colour.raw(), shift); }
+
+double folio_shader::Channel(const RValue* colour, int shift)
 {
-    return double((uint32_t(QJGI32(cell(colour), 0)) >> shift) & 255u) / 255.0;
+    return double((uint32_t(AsInt(colour)) >> shift) & 255u) / 255.0;
 }
+
+double folio_shader::AsFloat(const RValue* v)
+{
+    if (v == nullptr) return double(QJGF(cell(Value()), 0));
+    return double(QJGF(const_cast<RValue*>(v), 0));
+}
+
+double folio_shader::AsInt(const RValue* v)
+{
+    if (v == nullptr) return double(QJGI32(cell(Value()), 0));
+    return double(QJGI32(const_cast<RValue*>(v), 0));
+}
+
+int32_t folio_shader::HandleOf(const Value& handle) { return QJGI32(cell(handle), 0); }
+
+namespace {
+int64_t g_handles_generation = 0;
+} // namespace
+
+int64_t folio_shader::HandlesGeneration() { return g_handles_generation; }
+void folio_shader::HandlesTaken() { ++g_handles_generation; }

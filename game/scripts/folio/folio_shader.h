@@ -4,6 +4,8 @@
 // ints and handles), so the shaders receive the same values.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 
 #include "engine/script/knl/knl.h"
@@ -15,11 +17,43 @@ void Reset();
 // shader_set_uniform_f(handle, values...) and shader_set_uniform_i(handle, values...).
 void Floats(const knl::Value& handle, std::initializer_list<knl::Value> values);
 void Ints(const knl::Value& handle, std::initializer_list<knl::Value> values);
+void Floats(int32_t handle, std::initializer_list<knl::Value> values);
+void Ints(int32_t handle, std::initializer_list<knl::Value> values);
 // shader_set_uniform_f_array(handle, array); anything but an array of at least one value goes
 // to the built-in, which raises its error.
 void FloatArray(const knl::Value& handle, const knl::Value& array);
+// The same over an array cell read in place (null reads as undefined).
+void FloatArray(int32_t handle, const RValue* array);
 // A colour's red, green or blue channel (shift 0, 8 or 16) from 0 to 1, as
 // colour_get_red(c) / 255 and its kin give it.
 double Channel(const knl::Value& colour, int shift);
+double Channel(const RValue* colour, int shift);
+// A value as the float and int uniform setters convert it (null reads as undefined).
+double AsFloat(const RValue* v);
+double AsInt(const RValue* v);
+
+// A uniform handle as the setters take it from its global.
+int32_t HandleOf(const knl::Value& handle);
+// How many times the library's start-up has taken its uniform handles; HandlesTaken counts one
+// more, after the handles' globals are set.
+int64_t HandlesGeneration();
+void HandlesTaken();
+
+// Uniform handles the library keeps in globals, read into native form on first use and again
+// only after the start-up takes them anew, rather than a global read per setting.
+template <size_t N>
+struct HandleSet {
+    const knl::Var* vars[N];
+    int32_t handles[N] = {};
+    int64_t seen = -1;
+    const int32_t* get()
+    {
+        if (seen != HandlesGeneration()) {
+            for (size_t i = 0; i < N; ++i) handles[i] = HandleOf(knl::global[*vars[i]].get());
+            seen = HandlesGeneration();
+        }
+        return handles;
+    }
+};
 
 } // namespace folio_shader

@@ -1,5 +1,8 @@
 #include "game/scripts/utilities/view_reach.h"
 
+#include "engine/core/instance.h"
+#include "engine/script/builtins_event.h"
+#include "engine/script/maths.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -11,21 +14,46 @@ Var view_width{"view_width"}, view_height{"view_height"}, camDistTarget{"camDist
 
 Fn camera_get_view_x{"camera_get_view_x"};
 Fn camera_get_view_y{"camera_get_view_y"};
-Fn point_distance{"point_distance"};
-Fn event_perform{"event_perform"};
 Fn floor_{"floor"};
 Fn abs_{"abs"};
 
 const Value k_camera = knl_asset::object::oCamera;
 
+const game::ViewReach* g_drawing = nullptr;
+
 } // namespace
 
-void game::draw_within_view_reach(Frame& f)
+const game::ViewReach* game::drawing_reach() { return g_drawing; }
+
+game::ViewReach game::view_reach_now(Frame& f)
 {
     const Value camera = f[view_camera][0];
-    const Value cx = camera_get_view_x(camera) + k_camera[view_width] * 0.5;
-    const Value cy = camera_get_view_y(camera) + k_camera[view_height] * 0.5;
-    const Value d = point_distance(f[x], f[y], cx, cy);
-    const Value r = k_camera[view_width] * 0.15 * floor_(abs_(k_camera[camDistTarget]) * 0.014285714285714285);
-    if (d < r) event_perform(ev_draw, 0);
+    ViewReach out;
+    out.cx = (camera_get_view_x(camera) + k_camera[view_width] * 0.5).real();
+    out.cy = (camera_get_view_y(camera) + k_camera[view_height] * 0.5).real();
+    out.reach =
+        (k_camera[view_width] * 0.15 * floor_(abs_(k_camera[camDistTarget]) * 0.014285714285714285)).real();
+    return out;
 }
+
+void game::draw_within(Frame& f, const ViewReach& reach)
+{
+    // point_distance works in single precision, as the built-in does; an instance's position
+    // is read from the instance itself.
+    CInstance* self = Instance_OrNull(f.self_instance());
+    const float px = self != nullptr ? self->m_x : float(Value(f[x]).real());
+    const float py = self != nullptr ? self->m_y : float(Value(f[y]).real());
+    const Value d = double(Math_PointDistance(px, py, float(reach.cx), float(reach.cy)));
+    if (!(d < Value(reach.reach))) return;
+    const ViewReach* outer = g_drawing;
+    g_drawing = &reach;
+    try {
+        Event_Perform(f.self_instance(), f.other_instance(), ev_draw, 0);
+    } catch (...) {
+        g_drawing = outer;
+        throw;
+    }
+    g_drawing = outer;
+}
+
+void game::draw_within_view_reach(Frame& f) { draw_within(f, view_reach_now(f)); }
