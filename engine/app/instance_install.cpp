@@ -147,15 +147,14 @@ const char* object_name(int32_t object_index)
     return ObjectDef_Find(object_index) != nullptr ? Object_GetName(object_index) : nullptr;
 }
 
-// One bit per sample count the device can draw a colour target with: 2, 4, 8 and 16.
+// One bit per sample count the device can draw a colour target with exactly: 2, 4, 8 and 16.
 int32_t display_aa()
 {
     platform::gpu::IDevice* device = gfx::Graphics_Device();
     if (device == nullptr) return 0;
-    const int most = device->MaxSamples(platform::gpu::TextureFormat::Rgba8);
     int32_t flags = 0;
     for (int n = 2; n <= 16; n *= 2)
-        if (n <= most) flags |= n;
+        if (device->SupportsSamples(platform::gpu::TextureFormat::Rgba8, n)) flags |= n;
     return flags;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/console.h"
 #include "engine/core/errors.h"
 #include "engine/core/file_read.h"
+#include "engine/core/large_pages.h"
 #include "engine/core/memory_manager.h"
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/compiled_game_info.h"
@@ -143,7 +144,13 @@ bool DataFile_ReadFile(const char* path)
     free_data();
     uint32_t size = uint32_t(end);
     uint64_t alloc = uint64_t(size) + 128;
-    auto* block = static_cast<uint8_t*>(KNL_ALLOC(alloc, true));
+    // The file fills the block; only the spare bytes past it are cleared. Clearing all of it
+    // first would touch every page of a file of many megabytes twice.
+    auto* block = static_cast<uint8_t*>(KNL_ALLOC(alloc, false));
+    if (block) {
+        Memory_PreferLargePages(block, size_t(alloc));
+        std::memset(block + size, 0, size_t(alloc - size));
+    }
     if (!block || std::fread(block, 1, size, f) != size) {
         if (block) KNL_FREE(block);
         std::fclose(f);

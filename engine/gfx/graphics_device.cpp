@@ -212,10 +212,11 @@ bool Graphics_InitDevice(void* window, int width, int height, uint32_t flags) {
     g.ready = true;
     g.interpolate = (flags & k_gfx_interpolate) != 0;
     g.keep_aspect = (flags & k_gfx_keep_aspect) != 0;
-    // Sample counts 2, 4 and 8 are offered as far as the device's render targets take them.
+    // Sample counts 2, 4 and 8 are offered when the device's render targets take exactly that
+    // count.
     g.aa_supported = 0;
     for (int level = 2; level <= 8; level *= 2)
-        if (g.device->MaxSamples(TextureFormat::Rgba8) >= level) g.aa_supported |= 1u << level;
+        if (g.device->SupportsSamples(TextureFormat::Rgba8, level)) g.aa_supported |= 1u << level;
     return true;
 }
 

@@ -308,7 +308,7 @@ void SetupD3DTexture(GRTexture* t, int32_t mode, const uint8_t* pixels, int32_t 
         desc.render_target = true;
         desc.depth = (t->flags & k_tex_depth) != 0;
         const int aa = gfx::Graphics_GetAntialias();
-        if (aa >= 1 && dev->MaxSamples(format) >= aa && aa >= 2) {
+        if (aa >= 2 && dev->SupportsSamples(format, aa)) {
             desc.samples = aa;
             rec->state |= k_dev_multisampled;
         }

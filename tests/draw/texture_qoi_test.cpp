@@ -96,6 +96,101 @@ TEST(TextureQOI, OpTable) {
     }
 }
 
+// The op table read one byte at a time, channel by channel: what every stream must decode to.
+// False when the stream ends before count pixels.
+bool reference_decode(const std::vector<uint8_t>& ops, size_t count, std::vector<uint32_t>* out) {
+    uint8_t index[64][4] = {};
+    uint8_t px[4] = {0, 0, 0, 255};
+    size_t pos = 0;
+    auto byte = [&](uint8_t* v) {
+        if (pos >= ops.size()) return false;
+        *v = ops[pos++];
+        return true;
+    };
+    auto field = [](uint32_t v, int bits) {
+        const int half = 1 << (bits - 1);
+        return int((v & ((1u << bits) - 1)) ^ uint32_t(half)) - half;
+    };
+    auto put = [&](size_t times) {
+        for (size_t i = 0; i < times && out->size() < count; ++i) out->push_back(rgba(px[0], px[1], px[2], px[3]));
+    };
+    out->clear();
+    while (out->size() < count) {
+        uint8_t op = 0, n = 0, m = 0;
+        if (!byte(&op)) return false;
+        if (op < 0x40) {
+            std::memcpy(px, index[op], 4);
+            put(1);
+            continue;
+        }
+        if (op < 0x80) {
+            size_t times = (op & 0x1F) + 1u;
+            if (op >= 0x60) {
+                if (!byte(&n)) return false;
+                times = ((size_t(op & 0x1F) << 8) | n) + 33u;
+            }
+            put(times);
+            continue;
+        }
+        int step[4] = {0, 0, 0, 0};
+        if (op < 0xC0) {
+            step[0] = field(op >> 4, 2), step[1] = field(op >> 2, 2), step[2] = field(op, 2);
+        } else if (op < 0xE0) {
+            if (!byte(&n)) return false;
+            step[0] = field(op, 5), step[1] = field(n >> 4, 4), step[2] = field(n, 4);
+        } else if (op < 0xF0) {
+            if (!byte(&n) || !byte(&m)) return false;
+            const uint32_t v = uint32_t(op) << 16 | uint32_t(n) << 8 | m;
+            step[0] = field(v >> 15, 5), step[1] = field(v >> 10, 5), step[2] = field(v >> 5, 5), step[3] = field(v, 5);
+        } else {
+            for (int c = 0; c < 4; ++c)
+                if ((op & (8 >> c)) && !byte(&px[c])) return false;
+        }
+        for (int c = 0; c < 4; ++c) px[c] = uint8_t(px[c] + step[c]);
+        std::memcpy(index[(px[0] ^ px[1] ^ px[2] ^ px[3]) & 63], px, 4);
+        put(1);
+    }
+    return true;
+}
+
+// Every byte sequence is a stream of ops, so random bytes reach every op with every operand,
+// runs that end in the middle of others and streams that stop short; each must decode as the
+// op table says, and a stream that stops short must be refused.
+TEST(TextureQOI, RandomStreamsDecodeAsTheOpTableSays) {
+    uint32_t seed = 987654321u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return uint8_t(seed >> 24);
+    };
+    int refused = 0, decoded = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::vector<uint8_t> ops(size_t(1 + round * 7 % 900));
+        // Some rounds lean towards runs and index ops, as real pages do, some are all noise, and
+        // some have no runs, so that one op makes one pixel and short streams run out.
+        for (uint8_t& b : ops) {
+            b = next();
+            if (round % 3 == 0) b &= 0x7F;
+            if (round % 3 == 2 && b >= 0x40 && b < 0x80) b |= 0x80;
+        }
+        const uint16_t w = uint16_t(1 + round % 61), h = uint16_t(1 + round % 17);
+        std::vector<uint32_t> want;
+        const bool ok = reference_decode(ops, size_t(w) * h, &want);
+        Decoded d = decode(qoi_blob(w, h, ops));
+        ASSERT_EQ(d.ok, ok);
+        if (!ok) {
+            ++refused;
+            continue;
+        }
+        ++decoded;
+        ASSERT_EQ(d.px.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(d.px[i], want[i]) << "pixel " << i;
+    }
+    // Both outcomes were reached, or the table above tests less than it seems to.
+    EXPECT_GT(refused, 20);
+    EXPECT_GT(decoded, 20);
+}
+
 TEST(TextureQOI, ColourZeroStoresThePreviousPixelInTheIndex) {
     // RUN does not store; COLOUR 0xF0 does, so index[(0^0^0^255)&63] then holds the start pixel.
     const uint8_t slot = (0 ^ 0 ^ 0 ^ 255) & 63;

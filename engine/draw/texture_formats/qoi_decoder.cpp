@@ -3,8 +3,11 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "engine/core/large_pages.h"
 #include "engine/core/memory_manager.h"
 #include "engine/draw/texture_formats/image_format.h"
 #include "engine/gfx/image/image_jobs.h"
@@ -21,77 +24,118 @@ uint32_t read_u32(const uint8_t* p) {
 uint16_t read_u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // A field of the given width read as two's complement.
-int32_t signed_bits(uint32_t value, int bits) {
+constexpr int32_t signed_bits(uint32_t value, int bits) {
     const int32_t field = int32_t(value & ((1u << bits) - 1));
     const int32_t half = 1 << (bits - 1);
     return (field ^ half) - half;
 }
 
-struct Pixel {
-    uint8_t r, g, b, a;
+// Pixels are handled as 32-bit words whose bytes, low to high, are red, green, blue and alpha,
+// the order they have in memory on the little-endian machines the engine runs on.
+static_assert(std::endian::native == std::endian::little);
+constexpr uint32_t channels(int32_t r, int32_t g, int32_t b, int32_t a) {
+    return uint32_t(r & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF) << 16 | uint32_t(a & 0xFF) << 24;
+}
+
+// Adds two pixels channel by channel, each channel modulo 256: the low seven bits of every
+// byte are added without reaching the next byte, and the top bits are put back by XOR.
+inline uint32_t add_channels(uint32_t a, uint32_t b) {
+    return ((a & 0x7F7F7F7Fu) + (b & 0x7F7F7F7Fu)) ^ ((a ^ b) & 0x80808080u);
+}
+
+inline uint32_t index_of(uint32_t px) {
+    px ^= px >> 16;
+    px ^= px >> 8;
+    return px & 63;
+}
+
+// The channel steps of every DIFF op (0x80-0xBF), and of the two bytes of DIFF16: red from
+// the op, green and blue from the byte after it.
+struct StepTables {
+    uint32_t diff[64];
+    uint32_t diff16_red[32];
+    uint32_t diff16_green_blue[256];
 };
 
+constexpr StepTables make_step_tables() {
+    StepTables t{};
+    for (uint32_t op = 0; op < 64; ++op)
+        t.diff[op] = channels(signed_bits(op >> 4, 2), signed_bits(op >> 2, 2), signed_bits(op, 2), 0);
+    for (uint32_t op = 0; op < 32; ++op) t.diff16_red[op] = channels(signed_bits(op, 5), 0, 0, 0);
+    for (uint32_t n = 0; n < 256; ++n) t.diff16_green_blue[n] = channels(0, signed_bits(n >> 4, 4), signed_bits(n, 4), 0);
+    return t;
+}
+constexpr StepTables k_steps = make_step_tables();
+
+// One op of the stream at ops[pos] (the caller has checked that at least one byte is there):
+// reads its bytes and moves the previous pixel on. Returns how many times the pixel is
+// written (0 when the op needs bytes past the end), with pos past the op; with checked false
+// the caller guarantees five bytes from pos.
+template <bool checked>
+inline uint32_t next_op(const uint8_t* ops, size_t length, size_t& pos, uint32_t& prev, uint32_t* index) {
+    const uint8_t op = ops[pos++];
+    if (op < 0x40) {
+        prev = index[op];
+        return 1;
+    }
+    if (op < 0x60) return (op & 0x1Fu) + 1u;
+    if (op < 0x80) {
+        if (checked && pos >= length) return 0;
+        return ((uint32_t(op & 0x1F) << 8) | ops[pos++]) + 33u;
+    }
+    if (op < 0xC0) {
+        prev = add_channels(prev, k_steps.diff[op & 0x3F]);
+    } else if (op < 0xE0) {
+        if (checked && pos >= length) return 0;
+        prev = add_channels(prev, k_steps.diff16_red[op & 0x1F] | k_steps.diff16_green_blue[ops[pos++]]);
+    } else if (op < 0xF0) {
+        if (checked && length - pos < 2) return 0;
+        const uint32_t v = uint32_t(op) << 16 | uint32_t(ops[pos]) << 8 | ops[pos + 1];
+        pos += 2;
+        prev = add_channels(prev, channels(signed_bits(v >> 15, 5), signed_bits(v >> 10, 5), signed_bits(v >> 5, 5),
+                                           signed_bits(v, 5)));
+    } else {
+        if (checked) {
+            const size_t need = size_t((op >> 3) & 1) + ((op >> 2) & 1) + ((op >> 1) & 1) + (op & 1);
+            if (length - pos < need) return 0;
+        }
+        for (int shift = 0; shift < 32; shift += 8) {
+            if (op & (8 >> (shift / 8))) prev = (prev & ~(0xFFu << shift)) | uint32_t(ops[pos++]) << shift;
+        }
+    }
+    index[index_of(prev)] = prev;
+    return 1;
+}
+
 // Decodes count pixels from the op stream [ops, ops + length) into out. False when the stream
-// ends before the last pixel or an op needs bytes past its end.
+// ends before the last pixel or an op needs bytes past its end. Most of the stream is read
+// without bounds checks: they are needed only within the last five bytes.
 bool decode_ops(const uint8_t* ops, size_t length, uint8_t* out, uint64_t count) {
-    Pixel index[64];
-    std::memset(index, 0, sizeof index);
-    Pixel prev{0, 0, 0, 255};
+    uint32_t index[64] = {};
+    uint32_t prev = channels(0, 0, 0, 255);
     uint64_t written = 0;
     size_t pos = 0;
-    auto put = [&](const Pixel& p, uint64_t times) {
+    auto put = [&](uint32_t times) {
         // A run reaching past the image only fills what is left of it.
-        if (times > count - written) times = count - written;
-        for (uint64_t i = 0; i < times; ++i) {
-            std::memcpy(out + written * 4u, &p, 4);
-            ++written;
-        }
+        const uint64_t n = std::min<uint64_t>(times, count - written);
+        uint8_t* at = out + written * 4u;
+        for (uint64_t i = 0; i < n; ++i) std::memcpy(at + i * 4u, &prev, 4);
+        written += n;
     };
+    while (written < count && length - pos >= 5) {
+        const uint32_t times = next_op<false>(ops, length, pos, prev, index);
+        if (times == 1) {
+            std::memcpy(out + written * 4u, &prev, 4);
+            ++written;
+        } else {
+            put(times);
+        }
+    }
     while (written < count) {
         if (pos >= length) return false;
-        const uint8_t op = ops[pos++];
-        if (op < 0x40) {
-            prev = index[op];
-            put(prev, 1);
-            continue;
-        }
-        if (op < 0x60) {
-            put(prev, (op & 0x1F) + 1u);
-            continue;
-        }
-        if (op < 0x80) {
-            if (pos >= length) return false;
-            put(prev, ((uint32_t(op & 0x1F) << 8) | ops[pos++]) + 33u);
-            continue;
-        }
-        if (op < 0xC0) {
-            prev.r = uint8_t(prev.r + signed_bits(op >> 4, 2));
-            prev.g = uint8_t(prev.g + signed_bits(op >> 2, 2));
-            prev.b = uint8_t(prev.b + signed_bits(op, 2));
-        } else if (op < 0xE0) {
-            if (pos >= length) return false;
-            const uint8_t n = ops[pos++];
-            prev.r = uint8_t(prev.r + signed_bits(op, 5));
-            prev.g = uint8_t(prev.g + signed_bits(n >> 4, 4));
-            prev.b = uint8_t(prev.b + signed_bits(n, 4));
-        } else if (op < 0xF0) {
-            if (length - pos < 2) return false;
-            const uint32_t v = uint32_t(op) << 16 | uint32_t(ops[pos]) << 8 | ops[pos + 1];
-            pos += 2;
-            prev.r = uint8_t(prev.r + signed_bits(v >> 15, 5));
-            prev.g = uint8_t(prev.g + signed_bits(v >> 10, 5));
-            prev.b = uint8_t(prev.b + signed_bits(v >> 5, 5));
-            prev.a = uint8_t(prev.a + signed_bits(v, 5));
-        } else {
-            const size_t need = size_t((op >> 3) & 1) + ((op >> 2) & 1) + ((op >> 1) & 1) + (op & 1);
-            if (length - pos < need) return false;
-            if (op & 8) prev.r = ops[pos++];
-            if (op & 4) prev.g = ops[pos++];
-            if (op & 2) prev.b = ops[pos++];
-            if (op & 1) prev.a = ops[pos++];
-        }
-        put(prev, 1);
-        index[(prev.r ^ prev.g ^ prev.b ^ prev.a) & 63] = prev;
+        const uint32_t times = next_op<true>(ops, length, pos, prev, index);
+        if (times == 0) return false;
+        put(times);
     }
     return true;
 }
@@ -106,6 +150,7 @@ uint8_t* ReadQOI(const uint8_t* blob, uint32_t size, int32_t* width, int32_t* he
     if (outer_pixels == 0) return nullptr;
     auto* out = static_cast<uint8_t*>(KNL_ALLOC(outer_pixels * 4u, false));
     if (out == nullptr) return nullptr;
+    Memory_PreferLargePages(out, size_t(outer_pixels * 4u));
 
     const uint8_t* image = blob;
     uint64_t image_size = size;
