@@ -80,7 +80,7 @@ bool ErrorDialog_Run(IDialogs& dialogs, const char* text, bool allow_ignore);
 
 // The headless back end: messages and questions are written to stderr. Each dialog takes the
 // next line of the file named by KILNARY_DIALOG_ANSWERS (read again whenever the variable
-// names another file): "ok", "cancel", "yes", "no", "text <the rest of the line>",
+// names another file, or the file has been written since it was read): "ok", "cancel", "yes", "no", "text <the rest of the line>",
 // "login <user> <password>" (the user ends at the first blank), "file <path>"; a line
 // "wait <ms>" before an answer makes the dialog wait that long (at most a minute), as a
 // player takes time to answer. Without a line,

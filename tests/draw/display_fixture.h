@@ -29,7 +29,9 @@ protected:
         s_show_cursor = true;
         s_mouse_x = s_mouse_y = 0;
         s_room = false;
+        s_room_w = s_room_h = 0;
         s_app_enabled = s_keep_aspect = false;
+        s_app_w = s_app_h = 0;
         for (bool& v : s_view_on_screen) v = true;
         platform::window::WindowDesc desc;
         desc.title = "test";

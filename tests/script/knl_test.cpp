@@ -311,6 +311,45 @@ TEST_F(GameScripts, NewBuildsTheStaticsOnceAndStaticMethodsSeeTheirStruct)
     Language_Reset();
 }
 
+// A second game in the same process has name tables of its own: the id the first game's
+// statics marker had may name one of the new game's members, which the new statics must not
+// receive in the marker's place.
+TEST_F(GameScripts, TheStaticsOfANewGameAreMarkedUnderItsOwnNames)
+{
+    Language_InstallServices();
+    knl::New(Card, "hearts", 5);
+    const int32_t old_marker = Variable_FindSlot("@@StaticsReady@@");
+    ASSERT_GE(old_marker, k_VariableIdBase) << "the marker has an id in this game's own tables";
+
+    // The next game: new tables, its scripts loaded again (fresh statics), and names of its
+    // own up to and past the old marker's id, so that id now stands for "colour".
+    Variable_InitTables(0, 0);
+    std::vector<ScriptRecord> records;
+    for (int i = 0; i < k_CardScriptCount; ++i) {
+        int32_t code = k_CardScripts[i].constructor ? int32_t(0x80000000u | uint32_t(i)) : i;
+        records.push_back({true, k_CardScripts[i].name, code});
+    }
+    Script_Load(records.data(), int32_t(records.size()));
+    CardScripts compiled;
+    ASSERT_TRUE(Script_Prepare(compiled));
+    ASSERT_EQ(knl::ResolveSlots(), 0);
+    for (int i = 0; Variable_SlotNameCount() + k_VariableIdBase < old_marker; ++i)
+        Variable_FindOrAddSlot(nullptr, ("filler" + std::to_string(i)).c_str());
+    ASSERT_EQ(Variable_FindOrAddSlot(nullptr, "colour"), old_marker);
+
+    const int statics_before = CardStaticsSetCount();
+    Value card = knl::New(Card, "spades", 12);
+    knl::New(Card, "clubs", 3);
+    EXPECT_EQ(CardStaticsSetCount(), statics_before + 1) << "the new statics are set once";
+    QJObjectBase* statics = GetScriptStatics(Script_FindByName("Card"));
+    ASSERT_NE(statics, nullptr);
+    EXPECT_EQ(statics->FindMemberById(old_marker), nullptr) << "the new game's \"colour\" was written as the marker";
+    EXPECT_NE(statics->FindMemberById(Variable_FindSlot("@@StaticsReady@@")), nullptr);
+    EXPECT_EQ(card[describe]().text(), "12 of spades");
+    EXPECT_TRUE(Errors().empty());
+    Language_Reset();
+}
+
 TEST_F(GameScripts, InstanceOfFollowsTheConstructorChain)
 {
     Value king = knl::New(FaceCard, "clubs", 13, "king");

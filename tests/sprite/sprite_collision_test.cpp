@@ -2,7 +2,6 @@
 // pixels are its first column, in the normal and the integer (compatibility) box modes, and the
 // sampling windows and mapping rules of the tests themselves.
 #include <functional>
-#include <memory>
 
 #include "engine/core/instance.h"
 #include "engine/object/bounding_box.h"
@@ -37,16 +36,17 @@ protected:
         Object_SetSpriteShapes(nullptr);
         SpriteTest::TearDown();
     }
+    // The collector owns an instance from its construction and walks it at every collection,
+    // so the test leaves it to the collector, as the game does, rather than deleting it.
     CInstance* Make(float x, float y, float angle = 0.0f, int32_t sprite = 0)
     {
-        m_instances.push_back(std::make_unique<CInstance>(x, y, 100000 + int32_t(m_instances.size()), 0));
-        CInstance* inst = m_instances.back().get();
+        CInstance* inst = new CInstance(x, y, 100000 + m_made++, 0);
         inst->m_sprite_index = sprite;
         inst->m_image_angle = angle;
         Instance_ComputeBoundingBox(inst, false);
         return inst;
     }
-    std::vector<std::unique_ptr<CInstance>> m_instances;
+    int32_t m_made = 0;
 };
 
 TEST_F(SpriteCollisionTest, RecordKeepsTheMaskInPlace)

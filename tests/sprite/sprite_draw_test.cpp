@@ -118,7 +118,9 @@ TEST_F(SpriteDrawTest, InstanceFormsFloorOrTruncateTheImageIndex)
 {
     CSprite* s = StripSprite();
     ASSERT_NE(s, nullptr);
-    CInstance inst(0.0f, 0.0f, 100001, 0);
+    // Instances belong to the collector from their construction (it walks them at every
+    // collection), so the test's instance lives on the heap as the game's do, not on the stack.
+    CInstance& inst = *new CInstance(0.0f, 0.0f, 100001, 0);
     inst.m_sprite_index = 0;
     inst.m_image_index = -0.5f;
     inst.m_image_xscale = inst.m_image_yscale = 1.0f;

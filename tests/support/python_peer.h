@@ -72,9 +72,11 @@ public:
         }
     }
     // The number after "port " on the peer's first line (0 when it said nothing of the kind).
+    // A loaded machine (the sanitizer run beside other builds) can take seconds to start
+    // Python, so the first line is waited for longer than later ones.
     int Port()
     {
-        const std::string line = Line();
+        const std::string line = Line(60000);
         return line.rfind("port ", 0) == 0 ? std::stoi(line.substr(5)) : 0;
     }
     // Stops the peer (by its process id) and reaps it.

@@ -39,11 +39,18 @@ public:
     }
 };
 
-// The marker member of a statics struct whose static members have been set.
+// The marker member of a statics struct whose static members have been set. Its id belongs
+// to the name tables of the game running now: a process that starts another game (a restart,
+// a test running one game after another) has new tables, where the old id may name one of the
+// game's own members, so the id is looked up again for each generation of the tables.
 int32_t statics_ready_id()
 {
     static int32_t id = -1;
-    if (id < 0) id = Variable_FindOrAddSlot(nullptr, "@@StaticsReady@@");
+    static uint32_t generation = 0;
+    if (id < 0 || generation != g_VariableNameGeneration) {
+        id = Variable_FindOrAddSlot(nullptr, "@@StaticsReady@@");
+        generation = g_VariableNameGeneration;
+    }
     return id;
 }
 

@@ -9,11 +9,37 @@
 #include <optional>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "platform/dialogs/dialogs.h"
 
 namespace platform {
 
 namespace {
+
+// What tells one answers file from another under the same name: a file written again (a
+// tester's script putting new answers in place of the used ones) is read from its first line.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    long long modified_s = 0;
+    long modified_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const std::string& name)
+{
+    FileIdentity id;
+    struct stat st;
+    if (name.empty() || ::stat(name.c_str(), &st) != 0) return id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified_s = st.st_mtim.tv_sec;
+    id.modified_ns = st.st_mtim.tv_nsec;
+    return id;
+}
 
 // The lines of the answers file not used yet.
 class Answers {
@@ -23,8 +49,10 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         const char* path = std::getenv("KILNARY_DIALOG_ANSWERS");
         const std::string name = path != nullptr ? path : "";
-        if (name != m_file) {
+        const FileIdentity identity = IdentityOf(name);
+        if (name != m_file || !(identity == m_identity)) {
             m_file = name;
+            m_identity = identity;
             m_lines.clear();
             std::ifstream in(name);
             for (std::string line; std::getline(in, line);) {
@@ -47,6 +75,7 @@ public:
 private:
     std::mutex m_mutex;
     std::string m_file;
+    FileIdentity m_identity;
     std::deque<std::string> m_lines;
 };
 

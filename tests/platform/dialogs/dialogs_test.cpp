@@ -81,6 +81,26 @@ TEST(HeadlessDialogs, AnswerFromTheFileInOrderThenWithTheirDefaults)
     EXPECT_FALSE(d.AskText("t", "p", "").ok);
 }
 
+// The same name written again holds new answers: they are taken from its first line, not
+// after the lines the old file had (tests and scripts reuse one scratch name).
+TEST(HeadlessDialogs, AFileWrittenAgainUnderTheSameNameIsReadFromItsStart)
+{
+    ScratchDir dir;
+    const fs::path answers = dir.path / "answers.txt";
+    write_file(answers, "text first\ntext second\n");
+    setenv("KILNARY_DIALOG_ANSWERS", answers.c_str(), 1);
+    platform::IDialogs& d = platform::HeadlessDialogs();
+    EXPECT_EQ(d.AskText("t", "p", "").text, "first");
+    write_file(answers, "text again\nno\n");
+    EXPECT_EQ(d.AskText("t", "p", "").text, "again");
+    EXPECT_EQ(d.AskYesNo("q", "?"), platform::MessageBoxButton::No);
+    EXPECT_FALSE(d.AskText("t", "p", "").ok) << "used up";
+    // A file that is removed and the variable still naming it: nothing to answer with.
+    fs::remove(answers);
+    EXPECT_EQ(d.AskYesNo("q", "?"), platform::MessageBoxButton::Yes);
+    unsetenv("KILNARY_DIALOG_ANSWERS");
+}
+
 TEST(ZenityFilters, PairsBecomeDescriptionAndPatternList)
 {
     const struct {
