@@ -5,9 +5,12 @@ namespace {
 
 // Inputs follow the shader-container convention (in_ + semantic); the fixed locations let one
 // layout serve every built-in program.
+#define KN_VS_MATRICES \
+    "layout(std140, row_major) uniform vs_cb0 { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };\n"
+
 #define KN_VS_HEAD                                                                                   \
     "#version 330 core\n"                                                                            \
-    "layout(std140, row_major) uniform vs_cb0 { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };\n" \
+    KN_VS_MATRICES                                                                                   \
     "layout(std140) uniform vs_cb1 { uint lightingenable; uint fogenable; float fogstart; float rcpfogrange; };\n" \
     "layout(location = 0) in vec3 in_POSITION;\n"                                                   \
     "layout(location = 1) in vec4 in_COLOR;\n"                                                      \
@@ -91,8 +94,7 @@ const char* const k_ps_colour = KN_PS_HEAD
 // The plain pair for draws without fog or alpha test, the usual case of a 2-D game: the same
 // pixels as the full pair then, with one value less to interpolate across every triangle and
 // no branches per pixel, which a software rasterizer pays for on every sprite.
-const char* const k_vs_plain = "#version 330 core\n"
-    "layout(std140, row_major) uniform vs_cb0 { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };\n"
+const char* const k_vs_plain = "#version 330 core\n" KN_VS_MATRICES
     "layout(location = 0) in vec3 in_POSITION;\n"
     "layout(location = 1) in vec4 in_COLOR;\n"
     "layout(location = 3) in vec2 in_TEXCOORD;\n"
@@ -104,8 +106,7 @@ const char* const k_vs_plain = "#version 330 core\n"
     "    v_uv = in_TEXCOORD;\n"
     "}\n";
 
-const char* const k_vs_plain_colour = "#version 330 core\n"
-    "layout(std140, row_major) uniform vs_cb0 { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };\n"
+const char* const k_vs_plain_colour = "#version 330 core\n" KN_VS_MATRICES
     "layout(location = 0) in vec3 in_POSITION;\n"
     "layout(location = 1) in vec4 in_COLOR;\n"
     "out vec4 v_colour;\n"
