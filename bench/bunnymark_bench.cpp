@@ -5,6 +5,11 @@
 // headless on EGL. Reports sprites drawn per second and the main thread's CPU time per sprite
 // and per frame, over the frames after a warm-up (at least 2 s, or --measure_s=SECONDS).
 // bench/love/bunnymark is the same work in LOVE.
+//
+// Instruction counts of the measured frames alone (the warm-up compiles the driver's shaders):
+//     valgrind --tool=callgrind --separate-threads=yes --zero-before=bunnymark_measure_begin \
+//         --dump-before=bunnymark_measure_end bench_bunnymark --benchmark_filter=/2000/ --measure_s=0
+// gives the main thread's count of the ten measured frames in the dump of thread 1.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -85,6 +90,10 @@ int64_t now_micros()
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+// Marks for a profiler: called once where the measured frames begin and once where they end.
+extern "C" __attribute__((noinline)) void bunnymark_measure_begin() { asm volatile(""); }
+extern "C" __attribute__((noinline)) void bunnymark_measure_end() { asm volatile(""); }
+
 // The frame of an event body written on the layer.
 struct EventFrame {
     RValue result{};
@@ -142,12 +151,14 @@ void mark_begin_step(CInstance*, CInstance*)
     if (g_run.frame == k_warmup_frames) {
         g_run.start_micros = now_micros();
         g_run.start_cpu = thread_cpu_nanos();
+        bunnymark_measure_begin();
     } else if (g_run.frame > k_warmup_frames) {
         int64_t now = now_micros();
         int frames = g_run.frame - k_warmup_frames;
         if (now - g_run.start_micros >= g_measure_micros && frames >= k_measure_frames) {
             g_run.end_micros = now;
             g_run.end_cpu = thread_cpu_nanos();
+            bunnymark_measure_end();
             g_run.measured_frames = frames;
             Game_RequestEnd();
         }

@@ -43,8 +43,9 @@ constexpr int32_t k_prim_quads = 7;
 // The shared index buffer of quad batches: (0, 1, 2, 2, 3, 0) for every quad, 16-bit.
 BufferHandle g_quad_indices;
 
-// Built-in programs 1..4; they read the state cache's constant buffers, not their own.
-NativeShader g_builtin[5];
+// Built-in programs 1..6; they read the state cache's constant buffers, not their own.
+constexpr int k_builtin_count = 6;
+NativeShader g_builtin[k_builtin_count + 1];
 bool g_builtin_made = false;
 
 void MakeBuiltin(int index) {
@@ -304,6 +305,9 @@ bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer) {
         } else {
             layout_format = k_format_normal_textured;
         }
+        // Without fog and alpha test the colour and textured pairs have plain forms that
+        // give the same pixels with less work per triangle and pixel.
+        if ((index == 3 || index == 4) && gfx::StateCache().PlainPixels()) index = index == 3 ? 5 : 6;
         shader = &g_builtin[index];
         if (shader->program) layout = shader->GetInputLayout(layout_format);
     }
@@ -370,7 +374,7 @@ void Batch_ReleaseAll() {
 
 void Batch_CreateBuiltinShaders() {
     Batch_ReleaseAll();
-    for (int i = 1; i <= 4; ++i) MakeBuiltin(i);
+    for (int i = 1; i <= k_builtin_count; ++i) MakeBuiltin(i);
     MakeQuadIndices();
     g_builtin_made = true;
 }

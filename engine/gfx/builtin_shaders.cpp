@@ -5,9 +5,12 @@ namespace {
 
 // Inputs follow the shader-container convention (in_ + semantic); the fixed locations let one
 // layout serve every built-in program.
+#define KN_VS_MATRICES \
+    "layout(std140, row_major) uniform vs_cb0 { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };\n"
+
 #define KN_VS_HEAD                                                                                   \
     "#version 330 core\n"                                                                            \
-    "layout(std140, row_major) uniform vs_cb0 { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };\n" \
+    KN_VS_MATRICES                                                                                   \
     "layout(std140) uniform vs_cb1 { uint lightingenable; uint fogenable; float fogstart; float rcpfogrange; };\n" \
     "layout(location = 0) in vec3 in_POSITION;\n"                                                   \
     "layout(location = 1) in vec4 in_COLOR;\n"                                                      \
@@ -88,6 +91,42 @@ const char* const k_ps_textured = KN_PS_HEAD
 const char* const k_ps_colour = KN_PS_HEAD
     "void main() { out_colour = Finish(v_colour); }\n";
 
+// The plain pair for draws without fog or alpha test, the usual case of a 2-D game: the same
+// pixels as the full pair then, with one value less to interpolate across every triangle and
+// no branches per pixel, which a software rasterizer pays for on every sprite.
+const char* const k_vs_plain = "#version 330 core\n" KN_VS_MATRICES
+    "layout(location = 0) in vec3 in_POSITION;\n"
+    "layout(location = 1) in vec4 in_COLOR;\n"
+    "layout(location = 3) in vec2 in_TEXCOORD;\n"
+    "out vec4 v_colour;\n"
+    "out vec2 v_uv;\n"
+    "void main() {\n"
+    "    gl_Position = vec4(in_POSITION, 1.0) * worldviewprojmat;\n"
+    "    v_colour = in_COLOR;\n"
+    "    v_uv = in_TEXCOORD;\n"
+    "}\n";
+
+const char* const k_vs_plain_colour = "#version 330 core\n" KN_VS_MATRICES
+    "layout(location = 0) in vec3 in_POSITION;\n"
+    "layout(location = 1) in vec4 in_COLOR;\n"
+    "out vec4 v_colour;\n"
+    "void main() {\n"
+    "    gl_Position = vec4(in_POSITION, 1.0) * worldviewprojmat;\n"
+    "    v_colour = in_COLOR;\n"
+    "}\n";
+
+const char* const k_ps_plain_textured = "#version 330 core\n"
+    "in vec4 v_colour;\n"
+    "in vec2 v_uv;\n"
+    "out vec4 out_colour;\n"
+    "uniform sampler2D tex0;\n"
+    "void main() { out_colour = texture(tex0, v_uv) * v_colour; }\n";
+
+const char* const k_ps_plain_colour = "#version 330 core\n"
+    "in vec4 v_colour;\n"
+    "out vec4 out_colour;\n"
+    "void main() { out_colour = v_colour; }\n";
+
 }  // namespace
 
 BuiltinShaderSource BuiltinShader_Source(int index) {
@@ -96,6 +135,8 @@ BuiltinShaderSource BuiltinShader_Source(int index) {
         case 2: return {k_vs_lit, k_ps_textured};
         case 3: return {k_vs_colour, k_ps_colour};
         case 4: return {k_vs_unlit, k_ps_textured};
+        case 5: return {k_vs_plain_colour, k_ps_plain_colour};
+        case 6: return {k_vs_plain, k_ps_plain_textured};
         default: return {nullptr, nullptr};
     }
 }

@@ -18,6 +18,8 @@ Matrix g_matrices[k_matrix_count] = {Matrix_Identity(), Matrix_Identity(), Matri
                                      Matrix_Identity()};
 bool g_views_changed = false;
 bool g_frustum_stale = true;  // the view or projection changed since the planes were made
+bool g_world_scale_stale = true;
+float g_world_scale = 1.0f;
 float g_frustum[6][4] = {};
 ViewRect g_view_rect = {0, 0, 1, 1, 0};
 CullBounds g_bounds = {0, 0, 1, 1};
@@ -42,13 +44,17 @@ void Matrix_Set(int type, const Matrix& m) {
     // device exists, so start-up code and tests can set them early.
     if (Graphics_Device()) Batch_Flush();
     g_matrices[type] = m;
+    if (type == k_matrix_world) g_world_scale_stale = true;
     Matrix_Multiply(&g_matrices[k_matrix_world_view], g_matrices[k_matrix_world], g_matrices[k_matrix_view]);
     AfterChange(type != k_matrix_world);
 }
 
 void Matrix_SetWorldViewProjection(const Matrix* world, const Matrix* view, const Matrix* projection) {
     if (Graphics_Device()) Batch_Flush();
-    if (world) g_matrices[k_matrix_world] = *world;
+    if (world) {
+        g_matrices[k_matrix_world] = *world;
+        g_world_scale_stale = true;
+    }
     if (view) g_matrices[k_matrix_view] = *view;
     if (projection) g_matrices[k_matrix_projection] = *projection;
     if (world || view)
@@ -64,6 +70,23 @@ Matrix Matrix_Get(int type) {
 void Matrix_ResetAll() {
     for (Matrix& m : g_matrices) m = Matrix_Identity();
     g_frustum_stale = true;
+    g_world_scale_stale = true;
+}
+
+const Matrix& Matrix_World() { return g_matrices[k_matrix_world]; }
+
+float Matrix_WorldScale() {
+    if (g_world_scale_stale) {
+        const Matrix& w = g_matrices[k_matrix_world];
+        float scale = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+            const float a = w.m[c], b = w.m[4 + c], d = w.m[8 + c];
+            scale = std::fmax(scale, std::sqrt(a * a + b * b + d * d));
+        }
+        g_world_scale = scale;
+        g_world_scale_stale = false;
+    }
+    return g_world_scale;
 }
 
 void Graphics_SetViewsChangedFlag() { g_views_changed = true; }

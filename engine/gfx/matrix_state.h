@@ -16,6 +16,10 @@ enum MatrixType : int { k_matrix_view = knl::matrix_view, k_matrix_projection = 
 void Matrix_Set(int type, const Matrix& m);
 // The matrix of type 0..4; identity for other types.
 Matrix Matrix_Get(int type);
+// The world matrix itself, and the largest length of its first three columns (how much it
+// stretches a radius), kept until the world matrix changes: culling asks for both per sprite.
+const Matrix& Matrix_World();
+float Matrix_WorldScale();
 // All five back to identity (graphics start-up and tests).
 void Matrix_ResetAll();
 

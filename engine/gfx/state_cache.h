@@ -62,6 +62,8 @@ public:
     // A stage went from empty to bound: its sampler object is rebuilt at the next Apply.
     void MarkStageBound(int stage);
     bool LightingEnabled() const { return m_desc.lighting; }
+    // Neither fog nor alpha test is on: the built-in pixel work is the plain product.
+    bool PlainPixels() const { return !m_desc.fog && !m_desc.alpha_test; }
     // True when a draw writes its pixels' values as they are, over every channel: no blending,
     // alpha test, fog, depth or stencil test, and solid fill.
     bool WritesPixelsUnchanged() const {

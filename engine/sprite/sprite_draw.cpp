@@ -97,12 +97,8 @@ bool Sprite_CullingOff() { return g_culling_off; }
 
 bool Draw_IsVisible(float x, float y, float z, float radius)
 {
-    const gfx::Matrix w = gfx::Matrix_Get(gfx::k_matrix_world);
-    float scale = 0.0f;
-    for (int c = 0; c < 3; ++c) {
-        const float a = w.m[c], b = w.m[4 + c], d = w.m[8 + c];
-        scale = std::fmax(scale, std::sqrt(a * a + b * b + d * d));
-    }
+    const gfx::Matrix& w = gfx::Matrix_World();
+    const float scale = gfx::Matrix_WorldScale();
     float p[4];
     gfx::Matrix_TransformPoint(w, x, y, z, 1.0f, p);
     const float(*planes)[4] = gfx::Graphics_GetFrustum();

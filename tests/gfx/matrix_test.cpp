@@ -236,3 +236,34 @@ TEST(MatrixStack, MisuseLeavesTheStackAsItWas) {
         EXPECT_TRUE(Matrix_IsIdentity(stack.Top()));
     }
 }
+
+// Culling asks for the world scale per sprite and keeps it between changes, so every way the
+// world matrix changes must give the new scale at the next ask.
+TEST(MatrixState, WorldScaleFollowsEveryChangeOfTheWorldMatrix) {
+    auto scaled = [](float x, float y, float z) {
+        Matrix m = Matrix_Identity();
+        m.m[0] = x;
+        m.m[5] = y;
+        m.m[10] = z;
+        return m;
+    };
+    Matrix_ResetAll();
+    EXPECT_FLOAT_EQ(Matrix_WorldScale(), 1.0f);
+    Matrix_Set(k_matrix_world, scaled(2.0f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(Matrix_WorldScale(), 2.0f);
+    // A view change leaves the world scale alone.
+    Matrix_Set(k_matrix_view, scaled(9.0f, 9.0f, 9.0f));
+    EXPECT_FLOAT_EQ(Matrix_WorldScale(), 2.0f);
+    const Matrix three = scaled(1.0f, 3.0f, 1.0f);
+    Matrix_SetWorldViewProjection(&three, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(Matrix_WorldScale(), 3.0f);
+    EXPECT_FLOAT_EQ(Matrix_World().m[5], 3.0f);
+    // A column's length counts, not its largest element: (3, 4, 0) is 5 long.
+    Matrix turned = Matrix_Identity();
+    turned.m[0] = 3.0f;
+    turned.m[4] = 4.0f;
+    Matrix_Set(k_matrix_world, turned);
+    EXPECT_FLOAT_EQ(Matrix_WorldScale(), 5.0f);
+    Matrix_ResetAll();
+    EXPECT_FLOAT_EQ(Matrix_WorldScale(), 1.0f);
+}

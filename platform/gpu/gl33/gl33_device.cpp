@@ -263,6 +263,13 @@ public:
         // is cleared through its framebuffer below instead of from a buffer of zeros the size of
         // the target (the frame texture, surfaces), which the driver would copy.
         const bool clear_through_target = desc.render_target && pixels == nullptr;
+        // A single-sampled 8-bit target made empty is stored in the order the window's pixels
+        // have (blue first), which the driver then picks from the unsized format and the
+        // order given. A software rasterizer draws into such targets, and copies them to the
+        // window, on its fast paths, and the engine sees the same pixels as ever: every upload
+        // and read-back names its own order. Multisampled targets keep the sized format their
+        // colour buffer has, since a resolve needs identical formats on both sides.
+        const bool bgra_target = clear_through_target && desc.format == TextureFormat::Rgba8 && desc.samples < 2;
         for (int level = 0; level < desc.mip_levels; ++level) {
             const int w = std::max(1, desc.width >> level), h = std::max(1, desc.height >> level);
             const size_t bytes = TextureLevelBytes(desc.format, w, h);
@@ -274,6 +281,8 @@ public:
             }
             if (compressed)
                 glCompressedTexImage2D(GL_TEXTURE_2D, level, GLenum(f.internal), w, h, 0, GLsizei(bytes), data);
+            else if (bgra_target)  // every level alike (the lower ones are zeros in any order)
+                glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, data);
             else
                 glTexImage2D(GL_TEXTURE_2D, level, f.internal, w, h, 0, f.format, f.type, data);
         }
