@@ -1,10 +1,11 @@
 // A whole run of the game as it ships, played as a player plays it: kilnary's own data file
 // started through the real start-up, the title's menu, the save slots and the witch selection
-// used with the pointer at their buttons' pixels, the starting pack opened by clicks, cards
-// dragged onto one another on the board, the day clock sped up with its own button, the night
-// lived through, the run saved from the pause menu, the title reached, the run loaded from its
-// slot and the board found as it was saved. Each step asserts the state the game reached, and a
-// few frames are compared with references (regenerated with KILNARY_UPDATE_GOLDENS set).
+// used with the pointer at their buttons' pixels, the starting pack opened by clicks, the witch
+// dragged onto the explore card, the day clock sped up with its own button, the night lived
+// through, the run saved from the pause menu, the title reached, the run loaded from its slot
+// and the board found as it was saved. Each step asserts the state the game reached, and a few
+// frames are compared with references (regenerated with KILNARY_UPDATE_GOLDENS set). Drawing is
+// shut off between the frames compared, so the run takes seconds rather than many minutes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,13 +142,6 @@ public:
         std::vector<Card> out;
         for (const Card& c : cards())
             if (c.key == key) out.push_back(c);
-        return out;
-    }
-    std::vector<Card> cards_typed(const std::string& type)
-    {
-        std::vector<Card> out;
-        for (const Card& c : cards())
-            if (c.type == type) out.push_back(c);
         return out;
     }
     Card card(double id)
