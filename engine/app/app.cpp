@@ -79,6 +79,8 @@ void choose_device_factories(bool have_sdl_window) {
                              std::string error;
                              auto device = platform::gpu::CreateGl33HeadlessDevice(&error);
                              if (!device) DebugConsole().Output("OpenGL headless device: %s\n", error.c_str());
+                             if (device && g_host != nullptr && g_host->wrap_graphics)
+                                 device = g_host->wrap_graphics(std::move(device));
                              return device;
                          }});
     factories.push_back({false, [] { return platform::gpu::CreateNullDevice(); }});

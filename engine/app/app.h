@@ -17,6 +17,9 @@ class ICaptureSystem;
 namespace platform::gamepad {
 class IGamepadSystem;
 }
+namespace platform::gpu {
+class IDevice;
+}
 
 // A program that runs the game inside its own process and drives it (the scenario harness of
 // the tests) instead of the desktop: the passes then use its window system, which the host
@@ -25,6 +28,9 @@ struct AppHost {
     platform::window::IWindowSystem* window_system = nullptr;
     // The null graphics device instead of the offscreen OpenGL one (no pixels to read back).
     bool null_graphics = false;
+    // When set, the offscreen OpenGL device made for a pass is handed to it, and the device it
+    // answers (one that forwards to the given one) is the one the pass draws through.
+    std::function<std::unique_ptr<platform::gpu::IDevice>(std::unique_ptr<platform::gpu::IDevice>)> wrap_graphics;
     // The audio output the game plays into instead of the system's: a new, unopened output,
     // or null for the audio library's null device. Unset: the audio library's null device.
     std::function<std::unique_ptr<platform::audio_out::IOutput>()> audio_output;

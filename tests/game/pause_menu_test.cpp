@@ -11,6 +11,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/game/surface_pixels.h"
 
 namespace {
 
@@ -192,20 +193,7 @@ TEST(PauseMenuGame, VignetteFollowsTheDayClockAndHidesWhilePaused)
 
 // ---- the look ----
 
-// Every fourth pixel of the frame the window showed: enough to pin the layout of a screen
-// without a full-size reference.
-scenario::Image Quarter(const scenario::Image& frame)
-{
-    scenario::Image out;
-    out.width = frame.width / 4;
-    out.height = frame.height / 4;
-    for (int32_t y = 0; y < out.height; ++y)
-        for (int32_t x = 0; x < out.width; ++x) {
-            const scenario::Rgba c = frame.at(x * 4, y * 4);
-            out.rgba.insert(out.rgba.end(), {c.r, c.g, c.b, c.a});
-        }
-    return out;
-}
+using surface_pixels::Quarter;
 
 void ExpectLooksLike(Scenario& s, const std::string& name)
 {

@@ -69,4 +69,17 @@ int Covered(const Pixels& p)
     return n;
 }
 
+scenario::Image Quarter(const scenario::Image& frame)
+{
+    scenario::Image out;
+    out.width = frame.width / 4;
+    out.height = frame.height / 4;
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x) {
+            const scenario::Rgba c = frame.at(x * 4, y * 4);
+            out.rgba.insert(out.rgba.end(), {c.r, c.g, c.b, c.a});
+        }
+    return out;
+}
+
 } // namespace surface_pixels

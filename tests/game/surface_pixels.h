@@ -26,4 +26,8 @@ int Differing(const Pixels& a, const Pixels& b, int tolerance);
 // Pixels with an alpha above zero.
 int Covered(const Pixels& p);
 
+// Every fourth pixel of a frame the window showed: enough to pin the layout of a screen without a
+// full-size reference.
+scenario::Image Quarter(const scenario::Image& frame);
+
 } // namespace surface_pixels

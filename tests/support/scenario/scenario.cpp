@@ -33,6 +33,7 @@
 #include "platform/window/headless/headless_window.h"
 #include "platform/audio_out/audio_out.h"
 #include "tests/support/scenario/scenario_audio.h"
+#include "tests/support/scenario/scenario_draw_gate.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/manifest.h"
@@ -222,6 +223,9 @@ Scenario::Scenario(Options options) : m_options(std::move(options))
     m_host = std::make_unique<AppHost>();
     m_host->window_system = m_window_system.get();
     m_host->null_graphics = !m_options.pixels;
+    m_host->wrap_graphics = [this](std::unique_ptr<platform::gpu::IDevice> device) {
+        return GateDrawing(std::move(device), &m_drawing);
+    };
     m_host->audio_output = [this] { return m_audio->make_output(); };
     m_gamepads = std::make_unique<platform::gamepad::NullGamepadSystem>();
     m_gamepads->Open(nullptr);

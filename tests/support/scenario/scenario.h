@@ -212,6 +212,14 @@ public:
     int32_t audio_rate() const;
     int32_t audio_channels() const;
 
+    // With pixels: whether the frames are rasterised (on at the start). Off, the OpenGL device
+    // still takes every resource and state call but draws, clears and presents nothing, so a
+    // long stretch of play between two screenshots runs nearly at the null device's pace; the
+    // game runs exactly as with drawing on. Screenshots taken while it is off show the last
+    // frame drawn: turn it on a few frames before one, so that the game redraws what it keeps on
+    // surfaces of its own.
+    void set_drawing(bool on) { m_drawing = on; }
+
     // The application surface as the last frame drew it (an empty image, and error() set, when
     // there are no pixels to read).
     Image screenshot();
@@ -258,6 +266,7 @@ private:
     bool m_fingers[10] = {};
     platform::gamepad::DeviceHandle pad_handle(int pad) const;
     std::unique_ptr<AppHost> m_host;
+    bool m_drawing = true;
     std::unique_ptr<AudioTap> m_audio;
     std::vector<AudioCall> m_audio_log;
     friend class AudioTap;

@@ -1,0 +1,15 @@
+// A graphics device that forwards every call to the offscreen OpenGL device of a scenario, and
+// drops the rasterising ones (draws, clears, presents) while the scenario's drawing is off.
+#pragma once
+
+#include <memory>
+
+#include "platform/gpu/gpu.h"
+
+namespace scenario {
+
+// `drawing` belongs to the scenario and outlives the device.
+std::unique_ptr<platform::gpu::IDevice> GateDrawing(std::unique_ptr<platform::gpu::IDevice> device,
+                                                    const bool* drawing);
+
+}  // namespace scenario
