@@ -40,8 +40,28 @@ void CHashMap::InsertValue(int32_t id, RValue* cell) {
         m_entries = new_entries<Entry>(m_capacity);
         m_used = 0;
         m_threshold = static_cast<int32_t>(m_capacity * 0.6);
-        for (int32_t i = 0; i < old_capacity; ++i) {
-            if (old[i].hash != 0) InsertValue(old[i].key, old[i].value);
+        // The old entries are distinct and the new table has room: each is placed without
+        // the growth test and the search for an entry of the same key.
+        for (int32_t k = 0; k < old_capacity; ++k) {
+            if (old[k].hash == 0) continue;
+            ++m_used;
+            Entry cur = old[k];
+            int32_t i = cur.hash & m_mask;
+            for (int32_t d = 0;; ++d) {
+                Entry& e = m_entries[i];
+                if (e.hash == 0) {
+                    e = cur;
+                    break;
+                }
+                int32_t dist = DistanceFromHome(i);
+                if (dist < d) {
+                    Entry displaced = e;
+                    e = cur;
+                    cur = displaced;
+                    d = dist;
+                }
+                i = (i + 1) & m_mask;
+            }
         }
         KNL_FREE(old);
     }

@@ -362,8 +362,34 @@ void variable_instance_exists(RValue& result, CInstance* self, CInstance* other,
     value_assign_bool(&result, exists);
 }
 
+// A struct's own member under a name whose id its text remembers, holding neither an array
+// nor a struct or method (which may be accessors, or are stamped when read): copied out as
+// the general read would copy it. Null when the read needs the general path.
+const RValue* plain_struct_member(int argc, const RValue* args)
+{
+    if (argc < 2 || !args[0].Is(RValueKind::Object) || args[0].obj == nullptr) return nullptr;
+    QJObjectBase* object = args[0].obj;
+    if (object->Kind() == ObjectKind::Instance) return nullptr;
+    const int32_t id = remembered_id(args[1]);
+    if (id < k_VariableIdBase) return nullptr;
+    const RValue* cell = object->FindMemberById(id);
+    if (cell == nullptr) return nullptr;
+    switch (cell->Kind()) {
+    case RValueKind::Object:
+    case RValueKind::Array:
+    case RValueKind::Accessor:
+    case RValueKind::Unset: return nullptr;
+    default: return cell;
+    }
+}
+
 void variable_instance_get(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
+    if (const RValue* cell = plain_struct_member(argc, args)) {
+        free_value(&result);
+        value_copy_construct(&result, cell);
+        return;
+    }
     PAD(2);
     QJObjectBase* object = Variable_TargetObject(a[0], self, other);
     read_into(result, object, object ? id_for_read(a, 1) : -1);
