@@ -176,12 +176,38 @@ bool struct_set(const RValue& target, const char* name, RValue* value, CInstance
     return Variable_SetOnObject(object, id, k_NoArrayIndex, value);
 }
 
+// The cell a plain value (no reference to take, nothing for the collector) is stored into
+// when target is a struct and id a game variable's: its own member holding a plain value, or
+// a new member unless its prototype holds an accessor of that name. Null when the write
+// needs the general path (instances, accessors, counted values on either side).
+RValue* plain_struct_cell_for_write(const RValue& target, int32_t id, const RValue& value)
+{
+    if (id < k_VariableIdBase || RValue_IsCounted(value) || !target.Is(RValueKind::Object) || target.obj == nullptr)
+        return nullptr;
+    QJObjectBase* object = target.obj;
+    if (object->Kind() == ObjectKind::Instance) return nullptr;
+    RValue* cell = object->FindMemberById(id);
+    if (cell == nullptr) {
+        // An accessor the prototype holds under the name takes the write instead.
+        if (object->m_prototype != nullptr) {
+            const RValue* inherited = object->m_prototype->FindMemberById(id);
+            if (inherited != nullptr && Value_AccessorObject(inherited) != nullptr) return nullptr;
+        }
+        cell = object->GetOrCreateMember(id);
+    }
+    return cell != nullptr && !RValue_IsCounted(*cell) ? cell : nullptr;
+}
+
 // struct_set with the name given as argument i: a remembered id stands for a name already
 // checked (a text that changes forgets its id).
 bool struct_set_arg(const RValue& target, RValue* args, int i, RValue* value, CInstance* self, CInstance* other,
                     const char* empty_message)
 {
     int32_t id = remembered_id(args[i]);
+    if (RValue* cell = plain_struct_cell_for_write(target, id, *value)) {
+        RValue_StoreWords(cell, value);
+        return true;
+    }
     if (id >= 0) return struct_set_id(target, id, value, self, other);
     const char* name = QJGS(args, i);
     if (!check_set_name(name, empty_message)) return false;
