@@ -3,6 +3,8 @@
 // static structs.
 #include <vector>
 
+#include "engine/core/script_ref.h"
+
 #include "tests/script/builtins_misc_fixture.h"
 
 using namespace misctest;
@@ -113,6 +115,34 @@ TEST_F(MiscTest, ARememberedKeyReadsThePrototypeAndWritesItsOwnMember)
     EXPECT_DOUBLE_EQ(Call("variable_struct_get", {s, key}).Num(), 6);
     EXPECT_DOUBLE_EQ(Call("variable_struct_get", {p, key}).Num(), 5);
     EXPECT_DOUBLE_EQ(Call("struct_names_count", {s}).Num(), 1);
+    obj->m_prototype = nullptr;
+}
+
+double g_set_through_accessor = 0;
+RValue* accessor_setter(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args)
+{
+    g_set_through_accessor = argc > 0 ? args[0]->real : -1;
+    return result;
+}
+
+// An accessor the prototype holds under the name takes a write by name: the struct gets no
+// member of its own.
+TEST_F(MiscTest, ARememberedKeyWritesThroughAPrototypeAccessor)
+{
+    QJObjectBase* proto = NewStruct();
+    QJObjectBase* obj = NewStruct();
+    obj->m_prototype = proto;
+    Val s = StructVal(obj);
+    Val key("guarded");
+    Call("variable_struct_set", {StructVal(proto), key, 0});  // the key learns its id
+    RValue accessor;
+    PropertyAccessor_Create(&accessor, nullptr, nullptr, accessor_setter);
+    const int32_t id = Variable_FindSlot("guarded");
+    *proto->GetOrCreateMember(id) = accessor;
+    g_set_through_accessor = 0;
+    Call("variable_struct_set", {s, key, 9});
+    EXPECT_DOUBLE_EQ(g_set_through_accessor, 9);
+    EXPECT_EQ(obj->FindMemberById(id), nullptr);
     obj->m_prototype = nullptr;
 }
 
