@@ -31,6 +31,38 @@ void CHashMap::Destroy(CHashMap* map) {
     KNL_FREE(map);
 }
 
+namespace {
+// Places cur in the map's table by Robin Hood displacement (the table has room). With
+// find_same, an entry of the same key met on the way takes cur's cell instead and the answer
+// is false: nothing was added. Entries moved out of a smaller table are distinct, so they are
+// placed without that search.
+template <bool find_same>
+bool place_entry(CHashMap& map, CHashMap::Entry cur) {
+    int32_t i = cur.hash & map.m_mask;
+    for (int32_t d = 0;; ++d) {
+        CHashMap::Entry& e = map.m_entries[i];
+        if (e.hash == 0) {
+            e = cur;
+            return true;
+        }
+        if constexpr (find_same) {
+            if (e.hash == cur.hash && e.key == cur.key) {
+                e.value = cur.value;
+                return false;
+            }
+        }
+        int32_t dist = map.DistanceFromHome(i);
+        if (dist < d) {
+            CHashMap::Entry displaced = e;
+            e = cur;
+            cur = displaced;
+            d = dist;
+        }
+        i = (i + 1) & map.m_mask;
+    }
+}
+}  // namespace
+
 void CHashMap::InsertValue(int32_t id, RValue* cell) {
     if (m_used > m_threshold) {
         Entry* old = m_entries;
@@ -40,34 +72,15 @@ void CHashMap::InsertValue(int32_t id, RValue* cell) {
         m_entries = new_entries<Entry>(m_capacity);
         m_used = 0;
         m_threshold = static_cast<int32_t>(m_capacity * 0.6);
-        for (int32_t i = 0; i < old_capacity; ++i) {
-            if (old[i].hash != 0) InsertValue(old[i].key, old[i].value);
+        for (int32_t k = 0; k < old_capacity; ++k) {
+            if (old[k].hash == 0) continue;
+            ++m_used;
+            place_entry<false>(*this, old[k]);
         }
         KNL_FREE(old);
     }
     ++m_used;
-    Entry cur{cell, id, HashOf(id)};
-    int32_t i = cur.hash & m_mask;
-    for (int32_t d = 0;; ++d) {
-        Entry& e = m_entries[i];
-        if (e.hash == 0) {
-            e = cur;
-            return;
-        }
-        if (e.hash == cur.hash && e.key == cur.key) {
-            e.value = cur.value;
-            --m_used;
-            return;
-        }
-        int32_t dist = DistanceFromHome(i);
-        if (dist < d) {
-            Entry displaced = e;
-            e = cur;
-            cur = displaced;
-            d = dist;
-        }
-        i = (i + 1) & m_mask;
-    }
+    if (!place_entry<true>(*this, Entry{cell, id, HashOf(id)})) --m_used;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -176,12 +176,38 @@ bool struct_set(const RValue& target, const char* name, RValue* value, CInstance
     return Variable_SetOnObject(object, id, k_NoArrayIndex, value);
 }
 
+// The cell a plain value (no reference to take, nothing for the collector) is stored into
+// when target is a struct and id a game variable's: its own member holding a plain value, or
+// a new member unless its prototype holds an accessor of that name. Null when the write
+// needs the general path (instances, accessors, counted values on either side).
+RValue* plain_struct_cell_for_write(const RValue& target, int32_t id, const RValue& value)
+{
+    if (id < k_VariableIdBase || RValue_IsCounted(value) || !target.Is(RValueKind::Object) || target.obj == nullptr)
+        return nullptr;
+    QJObjectBase* object = target.obj;
+    if (object->Kind() == ObjectKind::Instance) return nullptr;
+    RValue* cell = object->FindMemberById(id);
+    if (cell == nullptr) {
+        // An accessor the prototype holds under the name takes the write instead.
+        if (object->m_prototype != nullptr) {
+            const RValue* inherited = object->m_prototype->FindMemberById(id);
+            if (inherited != nullptr && Value_AccessorObject(inherited) != nullptr) return nullptr;
+        }
+        cell = object->GetOrCreateMember(id);
+    }
+    return cell != nullptr && !RValue_IsCounted(*cell) ? cell : nullptr;
+}
+
 // struct_set with the name given as argument i: a remembered id stands for a name already
 // checked (a text that changes forgets its id).
 bool struct_set_arg(const RValue& target, RValue* args, int i, RValue* value, CInstance* self, CInstance* other,
                     const char* empty_message)
 {
     int32_t id = remembered_id(args[i]);
+    if (RValue* cell = plain_struct_cell_for_write(target, id, *value)) {
+        RValue_StoreWords(cell, value);
+        return true;
+    }
     if (id >= 0) return struct_set_id(target, id, value, self, other);
     const char* name = QJGS(args, i);
     if (!check_set_name(name, empty_message)) return false;
@@ -362,8 +388,34 @@ void variable_instance_exists(RValue& result, CInstance* self, CInstance* other,
     value_assign_bool(&result, exists);
 }
 
+// A struct's own member under a name whose id its text remembers, holding neither an array
+// nor a struct or method (which may be accessors, or are stamped when read): copied out as
+// the general read would copy it. Null when the read needs the general path.
+const RValue* plain_struct_member(int argc, const RValue* args)
+{
+    if (argc < 2 || !args[0].Is(RValueKind::Object) || args[0].obj == nullptr) return nullptr;
+    QJObjectBase* object = args[0].obj;
+    if (object->Kind() == ObjectKind::Instance) return nullptr;
+    const int32_t id = remembered_id(args[1]);
+    if (id < k_VariableIdBase) return nullptr;
+    const RValue* cell = object->FindMemberById(id);
+    if (cell == nullptr) return nullptr;
+    switch (cell->Kind()) {
+    case RValueKind::Object:
+    case RValueKind::Array:
+    case RValueKind::Accessor:
+    case RValueKind::Unset: return nullptr;
+    default: return cell;
+    }
+}
+
 void variable_instance_get(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
+    if (const RValue* cell = plain_struct_member(argc, args)) {
+        free_value(&result);
+        value_copy_construct(&result, cell);
+        return;
+    }
     PAD(2);
     QJObjectBase* object = Variable_TargetObject(a[0], self, other);
     read_into(result, object, object ? id_for_read(a, 1) : -1);

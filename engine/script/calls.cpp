@@ -58,48 +58,44 @@ private:
 // row is not filled again on every call. Built-ins write only their own arguments' slots, if
 // any; the slots up to the registered count are put back too. Rows are filled the first time
 // a level is reached; calls nested deeper than the rows, or with more arguments than a row
-// holds, take ArgumentCopies.
-class ArgumentRow {
-public:
+// holds, take ArgumentCopies. The rows are zero at thread start (no initialiser runs on
+// access: every built-in call comes through here).
+struct ArgumentRows {
     static constexpr int k_rows = 64;
-    // False when no row is free (nested too deep) or the call needs more slots than a row.
-    bool enter(int slots)
+    RValue values[k_rows][k_stack_args];
+    int depth;
+    int ready;
+};
+constinit thread_local ArgumentRows t_rows{};
+
+// One built-in call's hold on its row, the current built-in it replaced and its profiler
+// section: all given back when the call returns or an error unwinds it.
+class BuiltinCallScope {
+public:
+    BuiltinCallScope(ArgumentRows& rows, RValue* values, int used, const BuiltinFunction* entry, int32_t index)
+        : m_rows(rows), m_values(values), m_used(used), m_saved(Builtin_Current()), m_section(0, index)
     {
-        Rows& r = t_rows;
-        if (slots > k_stack_args || r.depth >= k_rows) return false;
-        if (r.depth == r.ready) {
-            for (RValue& v : r.values[r.ready]) {
-                value_from_undefined(&v);
-                v.flags = 0;
-            }
-            ++r.ready;
-        }
-        m_values = r.values[r.depth++];
-        return true;
+        Builtin_SetCurrent(entry);
     }
-    void set_used(int slots) { m_used = slots; }
-    RValue* data() { return m_values; }
-    ~ArgumentRow()
+    ~BuiltinCallScope()
     {
-        if (m_values == nullptr) return;
+        Builtin_SetCurrent(m_saved);
         for (int i = 0; i < m_used; ++i) {
             value_from_undefined(&m_values[i]);
             m_values[i].flags = 0;
         }
-        --t_rows.depth;
+        --m_rows.depth;
     }
+    BuiltinCallScope(const BuiltinCallScope&) = delete;
+    BuiltinCallScope& operator=(const BuiltinCallScope&) = delete;
 
 private:
-    struct Rows {
-        RValue values[k_rows][k_stack_args];
-        int depth = 0;
-        int ready = 0;
-    };
-    static thread_local Rows t_rows;
-    RValue* m_values = nullptr;
-    int m_used = 0;
+    ArgumentRows& m_rows;
+    RValue* m_values;
+    int m_used;
+    const BuiltinFunction* m_saved;
+    CodeProfileSection m_section;
 };
-thread_local ArgumentRow::Rows ArgumentRow::t_rows;
 
 // Restores the current built-in however the call ends.
 class CurrentBuiltinScope {
@@ -201,14 +197,22 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc
     // because the caller's values outlive the call. They are taken before the result is
     // cleared, since the result may be one of them.
     const int used = std::max(argc, entry->argc);
-    ArgumentRow row;
-    if (!row.enter(used)) return call_with_copies(*entry, self, other, result, argc, index, args);
-    row.set_used(used);
-    RValue* values = row.data();
+    ArgumentRows& rows = t_rows;
+    const int depth = rows.depth;
+    if (used > k_stack_args || depth >= ArgumentRows::k_rows) [[unlikely]]
+        return call_with_copies(*entry, self, other, result, argc, index, args);
+    RValue* values = rows.values[depth];
+    if (depth == rows.ready) [[unlikely]] {
+        for (int i = 0; i < k_stack_args; ++i) {
+            value_from_undefined(&values[i]);
+            values[i].flags = 0;
+        }
+        ++rows.ready;
+    }
+    rows.depth = depth + 1;
     for (int i = 0; i < argc; ++i) values[i] = *args[i];
     make_undefined(result);
-    CurrentBuiltinScope current(entry);
-    CodeProfileSection section(0, index);
+    BuiltinCallScope scope(rows, values, used, entry, index);
     entry->function(result, self, other, argc, values);
     return result;
 }

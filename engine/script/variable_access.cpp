@@ -461,7 +461,13 @@ bool Variable_SetOnObject(QJObjectBase* object, int32_t id, int32_t array_index,
         if (inherited && Value_AccessorObject(inherited) != nullptr) member = inherited;
     }
     if (member == nullptr) member = object->GetOrCreateMember(id);
-    if (member) SetIndexedValue(member, value, owner_arg(object), array_index);
+    if (member != nullptr && array_index == k_NoArrayIndex && !RValue_IsCounted(*value) && !RValue_IsCounted(*member)) {
+        // A plain value over a plain value (a new member is unset): no reference to take or
+        // drop, no accessor and nothing for the collector, so it is stored as it is.
+        RValue_StoreWords(member, value);
+    } else if (member != nullptr) {
+        SetIndexedValue(member, value, owner_arg(object), array_index);
+    }
     PopWriteBarrierOwners(1);
     return true;
 }

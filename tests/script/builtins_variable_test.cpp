@@ -3,6 +3,8 @@
 // static structs.
 #include <vector>
 
+#include "engine/core/script_ref.h"
+
 #include "tests/script/builtins_misc_fixture.h"
 
 using namespace misctest;
@@ -62,6 +64,86 @@ TEST_F(MiscTest, AKeyUsedAgainFollowsItsText)
     EXPECT_DOUBLE_EQ(Call("variable_struct_get", {s, "hp_max"}).Num(), 20);
     EXPECT_DOUBLE_EQ(Call("struct_names_count", {s}).Num(), 2);
     EXPECT_TRUE(Errors().empty());
+}
+
+// A key used again writes and reads its member directly when both the member and the value
+// are plain; every other change of kind takes the general path. Each row writes over what
+// the row before left, so every pair of kinds meets once; a string read out holds its own
+// count, and one written over is let go.
+TEST_F(MiscTest, ARememberedKeyWritesOverEveryKindOfMember)
+{
+    Val s = StructVal(NewStruct());
+    Val key("slot");
+    Val text("some text");
+    Val list = Val::Array({1, 2});
+    const RefString* record = text.v.str;
+    struct Row {
+        const char* what;
+        Val value;
+    };
+    const Row rows[] = {{"number into a new member", 1},     {"number over number", 2},
+                        {"string over number", text},        {"number over string", 3},
+                        {"array over number", list},         {"string over array", text},
+                        {"string over string", "other text"}, {"number over string again", 4}};
+    const int32_t held = record->m_count;  // by text and the rows
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Call("variable_struct_set", {s, key, row.value});
+        Val got = Call("variable_struct_get", {s, key});
+        EXPECT_EQ(got.v.Kind(), row.value.v.Kind());
+        EXPECT_EQ(got.Text(), row.value.Text());
+        if (row.value.v.Is(RValueKind::Array)) EXPECT_EQ(got.v.arr, list.v.arr);
+    }
+    EXPECT_EQ(record->m_count, held) << "the member's copies of the string were let go";
+    EXPECT_DOUBLE_EQ(Call("struct_names_count", {s}).Num(), 1);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// A name the struct does not hold itself is read from its prototype, and a write makes the
+// struct's own member without touching the prototype's.
+TEST_F(MiscTest, ARememberedKeyReadsThePrototypeAndWritesItsOwnMember)
+{
+    QJObjectBase* proto = NewStruct();
+    QJObjectBase* obj = NewStruct();
+    obj->m_prototype = proto;
+    Val p = StructVal(proto);
+    Val s = StructVal(obj);
+    Val key("inherited");
+    Call("variable_struct_set", {p, key, 5});
+    EXPECT_DOUBLE_EQ(Call("variable_struct_get", {s, key}).Num(), 5);
+    Call("variable_struct_set", {s, key, 6});
+    EXPECT_DOUBLE_EQ(Call("variable_struct_get", {s, key}).Num(), 6);
+    EXPECT_DOUBLE_EQ(Call("variable_struct_get", {p, key}).Num(), 5);
+    EXPECT_DOUBLE_EQ(Call("struct_names_count", {s}).Num(), 1);
+    obj->m_prototype = nullptr;
+}
+
+double g_set_through_accessor = 0;
+RValue* accessor_setter(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args)
+{
+    g_set_through_accessor = argc > 0 ? args[0]->real : -1;
+    return result;
+}
+
+// An accessor the prototype holds under the name takes a write by name: the struct gets no
+// member of its own.
+TEST_F(MiscTest, ARememberedKeyWritesThroughAPrototypeAccessor)
+{
+    QJObjectBase* proto = NewStruct();
+    QJObjectBase* obj = NewStruct();
+    obj->m_prototype = proto;
+    Val s = StructVal(obj);
+    Val key("guarded");
+    Call("variable_struct_set", {StructVal(proto), key, 0});  // the key learns its id
+    RValue accessor;
+    PropertyAccessor_Create(&accessor, nullptr, nullptr, accessor_setter);
+    const int32_t id = Variable_FindSlot("guarded");
+    *proto->GetOrCreateMember(id) = accessor;
+    g_set_through_accessor = 0;
+    Call("variable_struct_set", {s, key, 9});
+    EXPECT_DOUBLE_EQ(g_set_through_accessor, 9);
+    EXPECT_EQ(obj->FindMemberById(id), nullptr);
+    obj->m_prototype = nullptr;
 }
 
 // Emptied name tables give ids out afresh: an id a key remembered from before is not used.

@@ -501,3 +501,68 @@ TEST_F(GameScripts, LocalArrayElementsFollowTheArrayRules)
     EXPECT_EQ(shared[0].get().real(), 0) << "the other holder keeps the old elements";
     EXPECT_TRUE(Errors().empty());
 }
+
+namespace {
+std::vector<std::string> g_arguments_seen;
+void builtin_record_arguments(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    for (int i = 0; i < argc; ++i) g_arguments_seen.push_back(RValue_TextOf(&args[i]));
+    value_from_real(&result, argc);
+}
+}  // namespace
+
+// A call passes value arguments as they are and makes values of every other kind (members,
+// elements, numbers, texts) in argument order; what it made is let go after the call.
+TEST_F(GameScripts, CallArgumentsOfEveryKindArriveInOrderAndAreLetGo)
+{
+    Builtin_Register("record_arguments", builtin_record_arguments, -1);
+    knl::Fn record_arguments{"record_arguments"};
+    ASSERT_EQ(knl::ResolveSlots(), 0);
+    g_arguments_seen.clear();
+    Value card = knl::Struct({{rank, 7}});
+    Value names = knl::Array({"ace", "king"});
+    Value local = "local";
+    const RefString* king = names.raw().arr->m_items[1].str;
+    const int32_t king_count = king->m_count;
+    Value count = record_arguments(local, card[rank], names[1], 3, "text", std::string("string"));
+    EXPECT_DOUBLE_EQ(count.real(), 6);
+    EXPECT_EQ(g_arguments_seen, (std::vector<std::string>{"local", "7", "king", "3", "text", "string"}));
+    EXPECT_EQ(king->m_count, king_count) << "the element's copy was let go";
+    // All values: nothing is made.
+    g_arguments_seen.clear();
+    EXPECT_DOUBLE_EQ(record_arguments(local, card).real(), 2);
+    EXPECT_EQ(g_arguments_seen.size(), 2u);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// A frame's arguments read as the caller passed them; past the ones given, before the first,
+// in a slot left empty and without any argument list, they read undefined.
+TEST(GameScriptValues, FrameArgumentsPastTheGivenOnesReadUndefined)
+{
+    RValue result{};
+    value_from_undefined(&result);
+    RValue first{}, third{};
+    value_from_real(&first, 4);
+    RValue_InitString(&third, "three");
+    RValue* argv[] = {&first, nullptr, &third};
+    {
+        knl::Frame f("args", nullptr, nullptr, result, 3, argv);
+        EXPECT_EQ(f.argc(), 3);
+        EXPECT_DOUBLE_EQ(f.arg(0).real(), 4);
+        EXPECT_EQ(&f.arg(0).raw(), &first) << "read where it lies";
+        EXPECT_TRUE(f.arg(1).is_undefined());
+        EXPECT_EQ(f.arg(2).text(), "three");
+        EXPECT_TRUE(f.arg(3).is_undefined());
+        EXPECT_TRUE(f.arg(-1).is_undefined());
+        Value copy = f.arg(0);
+        copy += 1;
+        EXPECT_DOUBLE_EQ(first.real, 4) << "a copy is the script's own";
+        EXPECT_TRUE((f.arg(0) + f.arg(0) == Value(8)));
+    }
+    {
+        knl::Frame f("no list", nullptr, nullptr, result, 2, nullptr);
+        EXPECT_EQ(f.argc(), 0);
+        EXPECT_TRUE(f.arg(0).is_undefined());
+    }
+    free_value(&third);
+}

@@ -116,15 +116,18 @@ Value Fn::call(const Value* args, int argc) const
 
 void Fn::call_by_id(RValue& result, RValue** argv, int argc) const
 {
-    int32_t function_id = id();
-    if (m_script != nullptr) {
-        CodeProfileSection section(k_ProfileKindCode, m_code);
-        m_script(current_self(), current_other(), result, argc, argv);
-    } else if (function_id < k_ScriptIdBase) {
+    const int32_t function_id = id();
+    const Frame* frame = detail::g_current_frame;
+    CInstance* self = frame ? frame->self_instance() : nullptr;
+    CInstance* other = frame ? frame->other_instance() : nullptr;
+    if (function_id < k_ScriptIdBase) {
         // A built-in's id is its index: straight to the built-in call.
-        Builtin_Call(current_self(), current_other(), result, argc, function_id, argv);
+        Builtin_Call(self, other, result, argc, function_id, argv);
+    } else if (m_script != nullptr) {
+        CodeProfileSection section(k_ProfileKindCode, m_code);
+        m_script(self, other, result, argc, argv);
     } else {
-        Code_CallFunctionId(current_self(), current_other(), result, argc, function_id, argv);
+        Code_CallFunctionId(self, other, result, argc, function_id, argv);
     }
 }
 

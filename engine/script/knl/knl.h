@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -31,6 +32,8 @@
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
 #include "engine/core/trace_frame.h"
+#include "engine/script/builtin_registry.h"
+#include "engine/script/calls.h"
 #include "engine/script/compiled_function.h"
 #include "engine/script/knl/knl_constants.h"
 #include "engine/script/profile_sections.h"
@@ -227,6 +230,8 @@ public:
         return out;
     }
     static Value Object(QJObjectBase* object);
+    // A value cell seen as a value, without a copy (a Value is its cell and nothing else).
+    static const Value& View(const RValue& v) { return reinterpret_cast<const Value&>(v); }
     // A reference value (an instance, an asset or a handle): type is one of the reference
     // type codes (k_RefInstance, k_RefObject, k_RefSprite ...), index the thing's number.
     static Value Ref(int32_t type, int32_t index);
@@ -313,6 +318,14 @@ bool operator!=(const Value& l, const char (&r)[N])
 {
     return !EqualsText(l, r);
 }
+
+static_assert(sizeof(Value) == sizeof(RValue) && std::is_standard_layout_v<Value>, "a value is its cell");
+
+namespace detail {
+// What an argument past the ones given reads (made at compile time: a script may run before
+// the program's other statics are made).
+inline constexpr RValue k_undefined_cell{{0.0}, 0, uint32_t(RValueKind::Undefined)};
+} // namespace detail
 
 // A member of some target, read when used as a value and written by assignment. Built-in
 // variables are members like any other: f[x] is the instance's x, and the global ones (room,
@@ -471,11 +484,12 @@ public:
     // print it; the call stack as n + 1).
     void line(int32_t n);
     int argc() const { return m_argc; }
-    // Argument i, undefined past the ones given.
-    Value arg(int i) const
+    // Argument i, undefined past the ones given: the caller's value itself, read where it
+    // lies (`Value a = f.arg(0);` copies it, as a script's parameter is a copy).
+    const Value& arg(int i) const
     {
-        if (i < 0 || i >= m_argc || m_argv == nullptr || m_argv[i] == nullptr) return Value();
-        return Value(*m_argv[i]);
+        if (uint32_t(i) >= uint32_t(m_argc) || m_argv[i] == nullptr) return Value::View(detail::k_undefined_cell);
+        return Value::View(*m_argv[i]);
     }
     Value self() const;
     Value other() const;
@@ -575,14 +589,32 @@ std::string TypeOf(const Value& value);
 // ---- inline bodies ----
 
 namespace detail {
-// An argument of a call as a value: a value itself, anything else converted into temp.
-template <class A>
-const Value& as_arg(const A& a, Value& temp)
-{
-    temp = Value(a);
-    return temp;
-}
-inline const Value& as_arg(const Value& a, Value&) { return a; }
+// The values a call makes of its arguments that are not values already, each made in place in
+// argument order and destroyed after the call; a value argument is passed as it is.
+template <size_t N>
+class ArgTemps {
+public:
+    ArgTemps() = default;
+    ArgTemps(const ArgTemps&) = delete;
+    ArgTemps& operator=(const ArgTemps&) = delete;
+    ~ArgTemps()
+    {
+        for (size_t i = 0; i < m_count; ++i) slot(i)->~Value();
+    }
+    template <class A>
+    RValue* add(const A& a)
+    {
+        Value* made = new (m_storage + m_count * sizeof(Value)) Value(a);
+        ++m_count;
+        return &made->raw();
+    }
+    RValue* add(const Value& a) { return const_cast<RValue*>(&a.raw()); }
+
+private:
+    Value* slot(size_t i) { return std::launder(reinterpret_cast<Value*>(m_storage + i * sizeof(Value))); }
+    alignas(Value) unsigned char m_storage[N * sizeof(Value)];
+    size_t m_count = 0;
+};
 } // namespace detail
 
 // Plain numbers (the common case in game code) take these paths inline; every other kind
@@ -700,7 +732,7 @@ inline bool operator>=(const Value& l, const Value& r)
 inline Value::Value(const Element& e) : Value(e.get()) {}
 
 inline Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv)
-    : m_self(self), m_other(other), m_result(result), m_argc(argc < 0 ? 0 : argc), m_argv(argv),
+    : m_self(self), m_other(other), m_result(result), m_argc(argc < 0 || argv == nullptr ? 0 : argc), m_argv(argv),
       m_previous(detail::g_current_frame)
 {
     push_trace_frame(&m_trace, name, -1);
@@ -724,6 +756,11 @@ inline Value Fn::call_argv(RValue** argv, int argc) const
         const Frame* frame = detail::g_current_frame;
         m_script(frame ? frame->self_instance() : nullptr, frame ? frame->other_instance() : nullptr, result.raw(), argc,
                  argv);
+    } else if (uint32_t(m_id) < uint32_t(k_ScriptIdBase)) {
+        // A built-in's id is its index (it opens its own profiler section).
+        const Frame* frame = detail::g_current_frame;
+        Builtin_Call(frame ? frame->self_instance() : nullptr, frame ? frame->other_instance() : nullptr, result.raw(),
+                     argc, m_id, argv);
     } else {
         call_by_id(result.raw(), argv, argc);
     }
@@ -800,11 +837,8 @@ Value Fn::operator()(const A&... args) const
         RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&args.raw())..., nullptr};
         return call_argv(argv, int(sizeof...(A)));
     } else {
-        std::array<Value, sizeof...(A)> temporaries;
-        size_t next = 0;
-        RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&detail::as_arg(args, temporaries[next++]).raw())...,
-                                          nullptr};
-        (void)next;
+        detail::ArgTemps<sizeof...(A)> temporaries;
+        RValue* argv[sizeof...(A) + 1] = {temporaries.add(args)..., nullptr};
         return call_argv(argv, int(sizeof...(A)));
     }
 }
