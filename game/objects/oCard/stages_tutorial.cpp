@@ -78,6 +78,7 @@ const CardRow k_late_rows[] = {
 // The card's key and type as the rows read them: looked up once, and again only after a row
 // opened a box (which runs the text box's code).
 struct Card {
+    explicit Card(Frame& frame) : f(frame) {}
     Frame& f;
     bool known = false;
     Value key_now, type_now;
