@@ -238,6 +238,7 @@ const std::vector<AppNotAHook>& App_NotHooks()
     static const std::vector<AppNotAHook> rows = {
         {"JS_SetOrdinaryHooks", "gives one object the language's ordinary property behaviour"},
         {"JS_SetArgumentsHooks", "gives one object the behaviour of an arguments object"},
+        {"Math_SetRandomizeSeedSource", "left to the clock in the game; a run that must repeat itself seeds randomize"},
     };
     return rows;
 }

@@ -17,6 +17,7 @@ constexpr double k_pi = 3.141592653589793;
 constexpr float k_pi_f = 3.1415927f;
 
 bool g_seed_locked = false;
+RandomizeSeedSource g_randomize_source = nullptr;
 
 // The draw of a value below a magnitude (0 means the full 64-bit range).
 uint64_t draw_63_bits()
@@ -255,8 +256,11 @@ uint32_t Math_SeedFromClock(uint64_t t)
     return uint32_t((hi + lo) ^ ((t >> 16) & 0xFFFF) ^ (t << 16));
 }
 
+void Math_SetRandomizeSeedSource(RandomizeSeedSource source) { g_randomize_source = source; }
+
 uint32_t Math_Randomize()
 {
+    if (g_randomize_source != nullptr) return Random_Seed(g_randomize_source());
     // The microsecond clock plus the clock's own starting count, so that two runs started
     // at the same offset from start-up still differ.
     static const uint64_t start_count =

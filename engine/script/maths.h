@@ -60,7 +60,11 @@ double Math_Random(double x);
 double Math_RandomRange(double a, double b);
 // The seed randomize derives from a clock reading t.
 uint32_t Math_SeedFromClock(uint64_t t);
-// Seeds from the clock and returns the seed.
+// Where randomize takes its seed: null for the clock (every run differs); a run that must
+// repeat itself (the test harness) hands a source of its own.
+using RandomizeSeedSource = uint32_t (*)();
+void Math_SetRandomizeSeedSource(RandomizeSeedSource source);
+// Seeds from the seed source (the clock by default) and returns the seed.
 uint32_t Math_Randomize();
 
 // ---- direct-call forms of compiled scripts ----

@@ -350,6 +350,31 @@ TEST_F(AudioLayerTest, AGroupLoadsOnItsThreadReportsOnceAndUnloadsAfterItsVoices
     EXPECT_EQ(Play(1), -1) << "an unloaded group's sound does not play";
 }
 
+// A run that must repeat itself waits for the loader: the group is Loaded after the very next
+// tick, whatever the loader thread's pace.
+TEST_F(AudioLayerTest, WaitingForLoadsMakesAGroupLoadedInTheNextTick)
+{
+    Start({wave_entry(0.5), wave_entry(0.5)}, {0, 1});
+    AudioGroupManager& groups = Audio_Groups();
+    groups.SetWaitForLoads(true);
+    std::vector<uint8_t> entry = wave_entry(0.5);
+    auto* image = new uint8_t[entry.size()];
+    std::memcpy(image, entry.data(), entry.size());
+    ASSERT_NE(Audio_AttachSoundData(1, 0, image), nullptr);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(groups.StartLoad(1, image));
+    Audio_Tick();
+    groups.SetWaitForLoads(false);
+    EXPECT_TRUE(groups.IsLoaded(1));
+    EXPECT_EQ(groups.PopLoadedGroup(), 1);
+    EXPECT_GT(Play(1), 0);
+    ASSERT_TRUE(groups.StartUnload(1));
+    for (int i = 0; i < 4 && !groups.IsUnloaded(1); ++i) Audio_Tick();
+    EXPECT_EQ(groups.PopImageToFree(), image);
+    delete[] image;
+    testing::internal::GetCapturedStdout();
+}
+
 TEST_F(AudioLayerTest, AShutdownThenAStartInOneProcessOpensAFreshDeviceAndPlays)
 {
     Start({wave_entry(0.5)});

@@ -35,9 +35,6 @@ namespace sprite = knl_asset::sprite;
 namespace room = knl_asset::room;
 
 constexpr int k_left = 1;
-// A tenth of a quarter-size frame: room for cards that leapt to other spots.
-constexpr int k_moved_cards = 480 * 270 / 10;
-
 // A card as the board shows it: what a save must carry and a load must give back.
 struct Card {
     double id = 0;
@@ -185,9 +182,9 @@ public:
 
     // ---- looks ----
 
-    // The frame the window shows against its reference, in a quarter of its size. Where cards
-    // have leapt to spots of their own, `max_pixels` allows for them: the spots are not the same
-    // from one run to the next.
+    // The frame the window shows against its reference, in a quarter of its size. The run
+    // repeats itself frame for frame (one seed, randomize included), so cards land where they
+    // landed when the reference was made.
     void looks_like(const std::string& name, int max_pixels = 60)
     {
         m_s.set_drawing(true);
@@ -304,13 +301,13 @@ TEST(EndToEnd, FromTheTitleThroughTheFirstDayANightASaveAndALoad)
         EXPECT_EQ(found.count(key), 1u) << key << " not found; board:\n" << Describe(p.cards());
     EXPECT_EQ(p.card(witch).state, "placed") << "the witch is free again";
     EXPECT_TRUE(p.var("oButtons", "visible").truthy()) << "the button bar shows once the first explore card is used up";
-    p.looks_like("end_to_end_explored", k_moved_cards);
+    p.looks_like("end_to_end_explored");
 
     // ---- the day runs out and the night is lived through ----
     const double day = p.global("currentDay").real();
     ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 12000)) << "the day never ended";
     p.s().step(90);
-    p.looks_like("end_to_end_night", k_moved_cards);
+    p.looks_like("end_to_end_night");
     ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 6000)) << "the night never ended";
     EXPECT_EQ(p.global("currentDay").real(), day + 1);
     EXPECT_EQ(p.count(object::oGameOver), 0) << "the witch fell";
@@ -363,7 +360,7 @@ TEST(EndToEnd, FromTheTitleThroughTheFirstDayANightASaveAndALoad)
         EXPECT_NEAR(loaded[i].x, saved[i].x, 1);
         EXPECT_NEAR(loaded[i].y, saved[i].y, 1);
     }
-    p.looks_like("end_to_end_loaded", k_moved_cards);
+    p.looks_like("end_to_end_loaded");
 }
 
 } // namespace

@@ -61,6 +61,7 @@ TEST(ScenarioClock, RunsWithOneSeedAreTheSame)
     struct Run {
         std::vector<std::string> log;
         double date = 0;
+        double after_randomize = 0;
     };
     const auto run = [](uint32_t seed) {
         Options o = game(fixture::k_clock);
@@ -68,13 +69,19 @@ TEST(ScenarioClock, RunsWithOneSeedAreTheSame)
         Scenario s(o);
         EXPECT_TRUE(s.started()) << s.error();
         s.step(30);
-        return Run{lines_starting(s.log(), "clock "), s.call("date_current_datetime").value.real()};
+        Run r{lines_starting(s.log(), "clock "), s.call("date_current_datetime").value.real()};
+        // A game that reseeds from the clock still repeats itself under one seed.
+        EXPECT_TRUE(s.call("randomize").ok);
+        r.after_randomize = s.call("random", {knl::Value(1e9)}).value.real();
+        return r;
     };
     const Run a = run(7), b = run(7), c = run(8);
     ASSERT_EQ(a.log.size(), 30u);
     EXPECT_EQ(a.log, b.log);
     EXPECT_EQ(a.date, b.date);
+    EXPECT_EQ(a.after_randomize, b.after_randomize);
     EXPECT_NE(a.log, c.log);
+    EXPECT_NE(a.after_randomize, c.after_randomize);
 }
 
 TEST(ScenarioBinding, EveryFunctionTheManifestNamesMustBeBound)

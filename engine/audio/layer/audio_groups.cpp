@@ -149,8 +149,11 @@ void AudioGroupManager::Update()
                 group->state = AudioGroupState::Unloaded;
                 log_state(id, AudioGroupState::Unloaded);
             }
-        } else if (group->state == AudioGroupState::Loading && group->load_done.load() != 0) {
-            group->SetState(AudioGroupState::Loaded);
+        } else if (group->state == AudioGroupState::Loading) {
+            // A run that must repeat frame for frame waits for the loader here, so the group
+            // is Loaded in the tick after its load began however busy the machine is.
+            if (m_wait_for_loads) group->loader.join();
+            if (group->load_done.load() != 0) group->SetState(AudioGroupState::Loaded);
         }
     }
 }

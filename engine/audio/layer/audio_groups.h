@@ -74,6 +74,8 @@ public:
     bool StartUnload(int32_t id);
     // Once a tick: steps each group's gain; finishes unloads and loads.
     void Update();
+    // When set, Update waits for a loading group's loader instead of looking again next tick.
+    void SetWaitForLoads(bool wait) { m_wait_for_loads = wait; }
     int32_t PopLoadedGroup();
     uint8_t* PopImageToFree();
     // Destroys every group (their images go to the images-to-free queue) and resets the ids.
@@ -87,4 +89,5 @@ private:
     int32_t m_next_id = 0;
     std::deque<int32_t> m_loaded;
     std::deque<uint8_t*> m_images_to_free;
+    bool m_wait_for_loads = false;
 };

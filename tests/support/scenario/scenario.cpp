@@ -16,6 +16,8 @@
 #include <sstream>
 
 #include "engine/app/app.h"
+#include "engine/audio/layer/audio_groups.h"
+#include "engine/audio/layer/audio_layer.h"
 #include "engine/core/console.h"
 #include "engine/core/errors.h"
 #include "engine/core/errors_display.h"
@@ -29,6 +31,7 @@
 #include "engine/runner/launch.h"
 #include "engine/runner/startup.h"
 #include "engine/script/calls.h"
+#include "engine/script/maths.h"
 #include "platform/gamepad/null/null_gamepads.h"
 #include "platform/window/headless/headless_window.h"
 #include "platform/audio_out/audio_out.h"
@@ -46,6 +49,9 @@ namespace win = platform::window;
 namespace {
 
 Scenario* g_current = nullptr;
+// What randomize seeds with while a scenario runs: the scenario's own seed, not the clock.
+uint32_t g_randomize_seed = 0;
+uint32_t scenario_randomize_seed() { return g_randomize_seed; }
 int g_runs = 0;
 
 // The end of the process (an uncaught error, game_end) ends the pass instead, as the restart
@@ -216,6 +222,11 @@ Scenario::Scenario(Options options) : m_options(std::move(options))
     if (!prepare_game()) return;
 
     m_audio = std::make_unique<AudioTap>(*this);
+    // Audio groups load on their own thread: waiting for it keeps the frame a group becomes
+    // Loaded in, and everything the game does on it, the same from run to run.
+    Audio_Groups().SetWaitForLoads(true);
+    g_randomize_seed = m_options.seed;
+    Math_SetRandomizeSeedSource(scenario_randomize_seed);
     m_clock = std::make_unique<TestClock>(m_options.frame_rate, m_options.date);
     Frame_SetClock(m_clock.get());
     m_window_system = std::make_unique<win::HeadlessWindowSystem>(m_options.display_width, m_options.display_height,
@@ -252,6 +263,8 @@ void Scenario::cleanup()
     Frame_SetClock(nullptr);
     App_SetHost(nullptr);
     if (m_tables) CompiledGame_Register(m_previous_tables);
+    Audio_Groups().SetWaitForLoads(false);
+    Math_SetRandomizeSeedSource(nullptr);
     m_audio.reset();
     m_window_system.reset();
     Exception_SetExitHook(m_previous_exit_hook);
