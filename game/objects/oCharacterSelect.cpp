@@ -4,6 +4,8 @@
 // fresh game manager keeping the slot, peaceful mode and advanced settings, then the room
 // transition into the board), Back (to the save slots) and Advanced settings (its own screen over
 // this one). Everything happens in the GUI-begin draw, once a frame.
+#include <algorithm>
+
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
 #include "game/scripts/menus/menu_screen.h"
@@ -272,7 +274,9 @@ KNL_EVENT(oCharacterSelect, Create, 0)
     f[waitToInteract] = 5;
     f[waitToInteractSet] = Value(f[waitToInteract]);
     f[selectedWitch] = 2;
-    f[witches_x_spacing] = 470;
+    // Four columns side by side, each as wide as the spacing: on a screen narrower than 16:9 they
+    // close up so that the outer ones stay whole on the screen.
+    f[witches_x_spacing] = std::min(470.0, display_get_gui_width().real() / 4);
     static const double k_places[4] = {-1.5, -0.5, 0.5, 1.5};
     for (int w = 0; w < 4; ++w) {
         const Value at = f[menuOriginX] + f[witches_x_spacing] * k_places[w];

@@ -52,11 +52,13 @@ std::vector<LoadRequest>& LoadRequests()
     return requests;
 }
 
-std::unique_ptr<scenario::Scenario> AtTitle(bool pixels, bool load_rows)
+std::unique_ptr<scenario::Scenario> AtTitle(bool pixels, bool load_rows, int display_width, int display_height)
 {
     LoadRequests().clear();
     scenario::Options o = load_rows ? with_load_alarm() : cards_fixture::Game();
     o.pixels = pixels;
+    o.display_width = display_width;
+    o.display_height = display_height;
     o.update_references = std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr;
     auto s = std::make_unique<scenario::Scenario>(o);
     g_scenario = s.get();

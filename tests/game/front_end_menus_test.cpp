@@ -42,6 +42,52 @@ std::unique_ptr<Scenario> OpenedSettings(int delay = 5)
 
 double Witch(Scenario& s, const std::string& name) { return Var(s, "oCharacterSelect", name).real(); }
 
+// On every display shape the game takes, the four witch columns lie side by side inside the GUI,
+// on a display narrower than 16:9 as on 16:9 itself (where they keep their full spacing), and
+// they stay inside after the first or the last witch is chosen and the row has slid.
+TEST(WitchSelection, EveryColumnStaysOnScreenWhateverTheDisplayShape)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        double gui_width, spacing;
+    };
+    const Case cases[] = {{"16:9", 1920, 1080, 1920, 470},
+                          {"5:4", 1280, 1024, 1350, 337.5},
+                          {"4:3", 1024, 768, 1440, 360},
+                          {"21:9", 2560, 1080, 2560, 470}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto game = front_end::AtTitle(false, false, c.width, c.height);
+        ASSERT_TRUE(game);
+        Scenario& s = *game;
+        PointAt(s, 5, 5);
+        ASSERT_TRUE(
+            s.call("instance_create_layer", {Value(640), Value(360), Value("Instances"), Value(object::oCharacterSelect)}).ok);
+        s.step(5);
+        ASSERT_EQ(s.call("display_get_gui_width", {}).value.real(), c.gui_width);
+        EXPECT_EQ(Witch(s, "witches_x_spacing"), c.spacing);
+        for (int chosen : {0, 1, 4}) {
+            SCOPED_TRACE("witch chosen: " + std::to_string(chosen));
+            if (chosen > 0) {
+                ASSERT_TRUE(s.set_var("oCharacterSelect", "menuItemSelected", Value(chosen - 1)).ok);
+                Press(s, knl::vk_enter);
+                ASSERT_EQ(Witch(s, "selectedWitch"), chosen);
+                s.step(30);
+            }
+            const double half = Witch(s, "witches_x_spacing") * 0.5;
+            double previous = -1e9;
+            for (int w = 1; w <= 4; ++w) {
+                const double x = Witch(s, "witch_" + std::to_string(w) + "_x");
+                EXPECT_GE(x - half, -1e-9) << "witch " << w << " at " << x;
+                EXPECT_LE(x + half, c.gui_width + 1e-9) << "witch " << w << " at " << x;
+                EXPECT_GT(x, previous) << "witch " << w << " keeps her place in the row";
+                previous = x;
+            }
+        }
+    }
+}
+
 TEST(WitchSelection, LeftAndRightWalkTheItemsUpAndDownJumpBetweenRowAndButtons)
 {
     auto game = Opened(object::oCharacterSelect);

@@ -14,8 +14,10 @@ namespace front_end {
 
 // The game in the title room once the title's opening sequence is over (its menu takes input).
 // With load_rows, the game is built from the content's manifest in the test's process with the
-// game manager's load alarm answered by a recorder (see LoadRequests).
-std::unique_ptr<scenario::Scenario> AtTitle(bool pixels = false, bool load_rows = false);
+// game manager's load alarm answered by a recorder (see LoadRequests). The display is 16:9
+// unless another size is given.
+std::unique_ptr<scenario::Scenario> AtTitle(bool pixels = false, bool load_rows = false, int display_width = 1920,
+                                            int display_height = 1080);
 
 // The frames in which the game manager's load alarm ran and the save it was to load, in a game
 // made with load_rows.

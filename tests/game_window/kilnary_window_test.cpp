@@ -256,9 +256,9 @@ TEST(KilnaryWindow, TheFirstMinuteFromTheTitleToTheBoardWithThePointer)
         h.s().step(6);
         const double band = h.call("sprite_get_height", {Value(sprite::sSaveBand)});
         const double origin_y = h.num("oCharacterSelect", "menuOriginY");
-        // On a screen narrower than 16:9 the first witch's column reaches past the left edge: the
-        // click goes to its part inside the screen.
-        steps.push_back(h.look("witch selection", std::max(h.num("oCharacterSelect", "witch_1_x"), double(left)) + 60,
+        // The window may be wider than a screen narrower than 16:9: the click goes to the part of
+        // the first witch's column that the screen shows.
+        steps.push_back(h.look("witch selection", std::max(h.num("oCharacterSelect", "witch_1_x"), double(left) + 60),
                                (origin_y + 0.3 * band) * 0.5, left, top, visible_w, visible_h));
         h.click(steps.back().x, steps.back().y);
         ASSERT_EQ(h.num("oCharacterSelect", "selectedWitch"), 1);

@@ -1,0 +1,400 @@
+// The player at kilnary's own data file: pointer and key input as a player gives it, and the
+// reads it decides its moves by.
+#include "tests/game/scenario_player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "knl_assets.h"
+#include "tests/game/cards_fixture.h"
+#include "tests/game/surface_pixels.h"
+
+namespace scenario_player {
+
+using knl::Value;
+namespace object = knl_asset::object;
+namespace sprite = knl_asset::sprite;
+namespace room = knl_asset::room;
+
+namespace {
+constexpr int k_left = 1;
+// Where a free spot may lie in the window: clear of its edges, the heads-up display's top and
+// the button bar at the bottom.
+constexpr double k_window_left = 260, k_window_right = 1660, k_window_top = 220, k_window_bottom = 760;
+} // namespace
+
+bool Card::operator<(const Card& o) const { return std::tie(key, x, y, state) < std::tie(o.key, o.x, o.y, o.state); }
+
+std::string Describe(const std::vector<Card>& cards)
+{
+    std::ostringstream out;
+    for (const Card& c : cards)
+        out << "  " << c.key << " #" << c.id << " (" << c.type << ", " << c.state << ", top " << c.top << ") at " << c.x
+            << "," << c.y << "\n";
+    return out.str();
+}
+
+std::unique_ptr<scenario::Scenario> Boot(int seed)
+{
+    scenario::Options o = cards_fixture::Game();
+    o.pixels = true;
+    o.seed = seed;
+    o.update_references = std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr;
+    return std::make_unique<scenario::Scenario>(o);
+}
+
+Value Player::call(const std::string& name, const std::vector<Value>& args)
+{
+    const scenario::Answer a = m_s.call(name, args);
+    EXPECT_TRUE(a.ok) << name << ": " << a.error;
+    return a.value;
+}
+
+Value Player::global(const std::string& name)
+{
+    const scenario::Answer a = m_s.global(name);
+    EXPECT_TRUE(a.ok) << name << ": " << a.error;
+    return a.value;
+}
+
+Value Player::var(const std::string& obj, const std::string& name)
+{
+    const scenario::Answer a = m_s.var(obj, name);
+    EXPECT_TRUE(a.ok) << obj << "." << name << ": " << a.error;
+    return a.value;
+}
+
+Value Player::var(double instance, const std::string& name)
+{
+    const scenario::Answer a = m_s.var(instance, name);
+    EXPECT_TRUE(a.ok) << instance << "." << name << ": " << a.error;
+    return a.value;
+}
+
+int Player::count(int obj) { return call("instance_number", {Value(obj)}).to_int(); }
+double Player::sprite_w(int spr) { return call("sprite_get_width", {Value(spr)}).real(); }
+double Player::sprite_h(int spr) { return call("sprite_get_height", {Value(spr)}).real(); }
+
+bool Player::until(const std::function<bool()>& condition, int limit)
+{
+    for (int i = 0; i < limit && m_s.running(); ++i) {
+        if (condition()) return true;
+        m_s.step(1);
+    }
+    return condition();
+}
+
+void Player::gui_point(double x, double y) { m_s.mouse_move(int(x + 0.5), int(y + 0.5)); }
+
+void Player::gui_click(double x, double y)
+{
+    gui_point(x, y);
+    m_s.step(1);
+    m_s.mouse_button(k_left, true);
+    m_s.step(1);
+    m_s.mouse_button(k_left, false);
+    m_s.step(1);
+}
+
+void Player::press(int key)
+{
+    m_s.key_down(key);
+    m_s.step(1);
+    m_s.key_up(key);
+    m_s.step(1);
+}
+
+std::vector<Card> Player::cards()
+{
+    std::vector<Card> out;
+    const int n = count(object::oCard);
+    for (int i = 0; i < n; ++i) {
+        Card c;
+        c.id = call("instance_find", {Value(object::oCard), Value(i)}).real();
+        c.key = var(c.id, "key").text();
+        c.type = var(c.id, "type").text();
+        c.state = var(c.id, "state").text();
+        c.x = var(c.id, "x").real();
+        c.y = var(c.id, "y").real();
+        c.top = var(c.id, "cardTop").real();
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<Card> Player::cards_of(const std::string& key)
+{
+    std::vector<Card> out;
+    for (const Card& c : cards())
+        if (c.key == key) out.push_back(c);
+    return out;
+}
+
+Card Player::card(double id)
+{
+    for (const Card& c : cards())
+        if (c.id == id) return c;
+    ADD_FAILURE() << "no card " << id;
+    return {};
+}
+
+bool Player::exists(double id) { return call("instance_exists", {Value(id)}).truthy(); }
+
+void Player::board_point(double x, double y)
+{
+    EXPECT_TRUE(m_s.mouse_move_board(x, y)) << m_s.error();
+    m_s.step(1);
+}
+
+void Player::board_click(double x, double y)
+{
+    board_point(x, y);
+    m_s.mouse_button(k_left, true);
+    m_s.step(1);
+    m_s.mouse_button(k_left, false);
+    m_s.step(1);
+}
+
+void Player::drag(double from_x, double from_y, double to_x, double to_y)
+{
+    board_point(from_x, from_y);
+    m_s.mouse_button(k_left, true);
+    m_s.step(1);
+    for (int i = 1; i <= 6; ++i) board_point(from_x + (to_x - from_x) * i / 6, from_y + (to_y - from_y) * i / 6);
+    m_s.step(2);
+    m_s.mouse_button(k_left, false);
+    m_s.step(2);
+}
+
+void Player::drag_card(double id, double onto)
+{
+    const Card a = card(id), b = card(onto);
+    drag(a.x, a.y, b.x, b.y);
+}
+
+namespace {
+// A card's size on the board, from the first card's sprite.
+void card_size(Player& p, double* w, double* h)
+{
+    const double any = p.call("instance_find", {Value(object::oCard), Value(0)}).real();
+    *w = std::max(80.0, p.var(any, "sprite_width").real());
+    *h = std::max(100.0, p.var(any, "sprite_height").real());
+}
+} // namespace
+
+bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_y)
+{
+    double w = 0, h = 0;
+    card_size(*this, &w, &h);
+    const double left = num("oMapMarkerTopLeft", "x") + w, top = num("oMapMarkerTopLeft", "y") + h;
+    const double right = num("oMapMarkerBottomRight", "x") - w, bottom = num("oMapMarkerBottomRight", "y") - h;
+    const std::vector<Card> all = cards();
+    double best = -1;
+    for (int ring = 0; ring <= 12; ++ring) {
+        for (int i = -ring; i <= ring; ++i) {
+            for (int j = -ring; j <= ring; ++j) {
+                if (std::max(std::abs(i), std::abs(j)) != ring) continue;
+                const double x = near_x + i * w * 0.75, y = near_y + j * h * 0.75;
+                if (x < left || x > right || y < top || y > bottom) continue;
+                const scenario::WindowPoint wp = m_s.board_to_window(x, y);
+                if (!wp.ok || wp.x < k_window_left || wp.x > k_window_right || wp.y < k_window_top ||
+                    wp.y > k_window_bottom)
+                    continue;
+                bool clear = true;
+                for (const Card& c : all)
+                    if (std::abs(c.x - x) < w * 1.5 && std::abs(c.y - y) < h * 1.6) clear = false;
+                if (!clear) continue;
+                const double d = std::hypot(x - near_x, y - near_y);
+                if (best < 0 || d < best) {
+                    best = d;
+                    *out_x = x;
+                    *out_y = y;
+                }
+            }
+        }
+        if (best >= 0) return true;
+    }
+    return false;
+}
+
+namespace {
+// The point of a card a pointer takes it by: the strip along its top, which stays visible when
+// other cards lie on it.
+double grip_y(Player& p, const Card& c)
+{
+    double w = 0, h = 0;
+    card_size(p, &w, &h);
+    return c.y - h * 0.4;
+}
+} // namespace
+
+bool Player::put_apart(double id)
+{
+    const Card c = card(id);
+    double x = 0, y = 0;
+    if (!free_spot(c.x, c.y, &x, &y)) {
+        ADD_FAILURE() << "no free spot for " << c.key << "; board:\n" << Describe(cards());
+        return false;
+    }
+    const double grip = grip_y(*this, c);
+    drag(c.x, grip, x, grip + (y - c.y));
+    const Card after = card(id);
+    return after.state == "placed";
+}
+
+bool Player::stack_onto(double id, double onto)
+{
+    double w = 0, h = 0;
+    card_size(*this, &w, &h);
+    Card b = card(onto);
+    const Card a0 = card(id);
+    bool crowded = false;
+    for (const Card& c : cards())
+        if (c.top != b.top && c.top != a0.top && std::abs(c.x - b.x) < w * 1.5 && std::abs(c.y - b.y) < h * 1.6)
+            crowded = true;
+    if (crowded) {
+        put_apart(onto);
+        m_s.step(10);
+        b = card(onto);
+    }
+    const Card a = card(id);
+    const double grip = grip_y(*this, a);
+    drag(a.x, grip, b.x, grip + (b.y - a.y));
+    m_s.step(2);
+    if (!exists(id) || !exists(onto)) return false;
+    return card(id).top == card(onto).top;
+}
+
+void Player::drag_to_gui(double id, double gui_x, double gui_y)
+{
+    const Card c = card(id);
+    const double grip = grip_y(*this, c);
+    const scenario::WindowPoint from = m_s.board_to_window(c.x, grip);
+    ASSERT_TRUE(from.ok) << from.error;
+    gui_point(from.x, from.y);
+    m_s.step(1);
+    m_s.mouse_button(k_left, true);
+    m_s.step(1);
+    for (int i = 1; i <= 8; ++i) {
+        gui_point(from.x + (gui_x - from.x) * i / 8, from.y + (gui_y - from.y) * i / 8);
+        m_s.step(1);
+    }
+    m_s.step(3);
+    m_s.mouse_button(k_left, false);
+    m_s.step(2);
+}
+
+bool Player::bar_button(const std::string& text, double* x, double* y)
+{
+    const int n = count(object::oButtons);
+    for (int i = 0; i < n; ++i) {
+        const double b = call("instance_find", {Value(object::oButtons), Value(i)}).real();
+        if (var(b, "text").text() != text) continue;
+        *x = (var(b, "bbox_left").real() + var(b, "bbox_right").real()) * 0.5;
+        // The button rises by its lift while a stack it takes is over it: aim at a point inside
+        // it both before and after.
+        const double lift = var(b, "yDefault").real() - var(b, "liftMax").real();
+        *y = (var(b, "bbox_top").real() + var(b, "bbox_bottom").real()) * 0.5 - var(b, "y").real() +
+             var(b, "yDefault").real() - lift * 0.5;
+        return true;
+    }
+    return false;
+}
+
+void Player::looks_like(const std::string& name, int max_pixels)
+{
+    m_s.set_drawing(true);
+    m_s.step(5);
+    const scenario::Image frame = m_s.frame_screenshot();
+    ASSERT_EQ(frame.width, 1920) << m_s.error();
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    const scenario::Comparison c = m_s.compare_image(
+        surface_pixels::Quarter(frame), std::string(root ? root : ".") + "/tests/golden/scenario/" + name + ".png", 2,
+        max_pixels);
+    m_s.set_drawing(false);
+    EXPECT_TRUE(c.ok) << name << ": " << c.message;
+}
+
+std::string Player::log_text()
+{
+    std::string out;
+    for (const std::string& line : m_s.log()) out += line + "\n";
+    for (const std::string& line : m_s.debug_log()) out += "debug: " + line + "\n";
+    return out;
+}
+
+void ClickPlayAndTheFirstSlot(Player& p)
+{
+    const double logo_h = p.sprite_h(sprite::sLogo);
+    p.gui_click(p.num("oTitleScreen", "menuOriginX"), p.num("oTitleScreen", "menuOriginY") + logo_h * 0.5);
+    ASSERT_EQ(p.call("device_mouse_x_to_gui", {Value(0)}).real(), int(p.num("oTitleScreen", "menuOriginX") + 0.5))
+        << "the window does not show the GUI one to one";
+    ASSERT_EQ(p.count(object::oSaveSelect), 1) << "Play did not open the save slots";
+    p.s().step(6);
+    const double slot_spacing = p.sprite_w(sprite::sSaveSlotFrame) + 25;
+    p.gui_click(p.num("oSaveSelect", "menuOriginX") - slot_spacing, p.num("oSaveSelect", "menuOriginY") - 60);
+}
+
+void NewRunFromTheTitle(Player& p, bool compare_frames)
+{
+    // ---- the title ----
+    p.s().set_drawing(false);
+    ASSERT_TRUE(p.until([&] {
+        const scenario::Answer black = p.s().var("oTitleScreen", "splashBlack");
+        return black.ok && !black.value.truthy();
+    }, 700)) << p.log_text();
+    EXPECT_EQ(p.global("room").to_int(), room::Title);
+    p.gui_point(5, 5);
+    p.s().step(3);
+    if (compare_frames) p.looks_like("end_to_end_title");
+
+    // ---- Play, an empty slot, the first witch, Start ----
+    ClickPlayAndTheFirstSlot(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(p.count(object::oCharacterSelect), 1) << "the first slot did not lead to the witch selection";
+    EXPECT_EQ(p.global("currentSave").text(), "savedgame1.save");
+    p.s().step(6);
+    const double band = p.sprite_h(sprite::sSaveBand);
+    const double origin_y = p.num("oCharacterSelect", "menuOriginY");
+    p.gui_click(p.num("oCharacterSelect", "witch_1_x"), (origin_y + 0.3 * band) * 0.5);
+    EXPECT_EQ(p.var("oCharacterSelect", "selectedWitch").real(), 1) << "the first witch";
+    p.s().step(2);
+    p.gui_click(p.num("oCharacterSelect", "menuOriginX") - (0.5 * p.sprite_w(sprite::sBackButton) + 30),
+                origin_y + 0.45 * band);
+    ASSERT_EQ(p.count(object::oRoomTransition), 1) << "Start made no transition";
+
+    // ---- into the board: the opening and its Begin button ----
+    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 200));
+    ASSERT_TRUE(p.until([&] { return p.count(object::oOpening) == 1 && p.count(object::oRoomTransition) == 0; }, 400));
+    EXPECT_EQ(p.global("currentWitch").text(), "chaos");
+    EXPECT_TRUE(p.global("playerPaused").truthy()) << "the opening holds play";
+    ASSERT_TRUE(p.until([&] { return p.var("oOpening", "waitToInteract").real() == 0; }, 400));
+    p.gui_click(p.num("oOpening", "menuOriginX"), p.num("oOpening", "menuOriginY") + 0.45 * band);
+    EXPECT_FALSE(p.global("playerPaused").truthy()) << "Begin did not start play";
+    ASSERT_TRUE(p.until([&] { return p.count(object::oOpening) == 0; }, 60));
+
+    // ---- the starting pack ----
+    const std::vector<Card> packs = p.cards_of("cCardPack");
+    ASSERT_EQ(packs.size(), 1u) << Describe(p.cards());
+    if (compare_frames) p.looks_like("end_to_end_board");
+    for (int i = 0; i < 8 && !p.cards_of("cCardPack").empty(); ++i) {
+        p.board_click(packs[0].x, packs[0].y);
+        p.s().step(20);
+    }
+    EXPECT_TRUE(p.cards_of("cCardPack").empty()) << "the pack is not used up";
+    p.s().step(60);
+    std::multiset<std::string> dealt;
+    for (const Card& c : p.cards()) dealt.insert(c.key);
+    EXPECT_EQ(dealt, (std::multiset<std::string>{"cBeacon", "cExplore", "cStardrop", "cWitch"}));
+
+    // ---- the day clock sped up with its own button ----
+    p.gui_click(p.num("oHUD", "timerX"), p.num("oHUD", "HUDY"));
+    EXPECT_EQ(p.global("daySpeed").real(), p.global("daySpeedFast").real()) << "the day bar's click speeds the clock";
+}
+
+} // namespace scenario_player

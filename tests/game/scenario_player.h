@@ -1,0 +1,108 @@
+// A player at kilnary's own data file: the game as it ships, started through the real start-up
+// with a fixed seed, and a helper that plays it with the pointer and keys only (clicks at GUI and
+// board points, drags of cards onto cards, onto free board spots and onto the button bar), reads
+// the state it decides its moves by, and compares frames with references.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/script/knl/knl.h"
+#include "tests/support/scenario/scenario.h"
+
+namespace scenario_player {
+
+// A card as the board shows it.
+struct Card {
+    double id = 0;
+    std::string key, type, state;
+    double x = 0, y = 0;
+    double top = 0;  // the top card of its stack (every card of a stack shares it)
+    bool operator<(const Card& o) const;
+};
+
+std::string Describe(const std::vector<Card>& cards);
+
+// kilnary's own game with pixels, the given seed, and references written instead of compared
+// when KILNARY_UPDATE_GOLDENS is set.
+std::unique_ptr<scenario::Scenario> Boot(int seed);
+
+class Player {
+public:
+    explicit Player(scenario::Scenario& s) : m_s(s) {}
+
+    scenario::Scenario& s() { return m_s; }
+
+    knl::Value call(const std::string& name, const std::vector<knl::Value>& args = {});
+    knl::Value global(const std::string& name);
+    knl::Value var(const std::string& obj, const std::string& name);
+    knl::Value var(double instance, const std::string& name);
+    double num(const std::string& obj, const std::string& name) { return var(obj, name).real(); }
+    int count(int obj);
+    double sprite_w(int spr);
+    double sprite_h(int spr);
+
+    // Steps one frame at a time until the condition holds, at most `limit` frames.
+    bool until(const std::function<bool()>& condition, int limit);
+
+    // ---- the pointer in the GUI layer (the window shows it one to one) ----
+    void gui_point(double x, double y);
+    void gui_click(double x, double y);
+    void press(int key);
+
+    // ---- the board ----
+    std::vector<Card> cards();
+    std::vector<Card> cards_of(const std::string& key);
+    // The card with the id; a failure (and an empty card) when there is none.
+    Card card(double id);
+    bool exists(double id);
+
+    void board_point(double x, double y);
+    // A click on a card that stays where it is (a pack, a chest).
+    void board_click(double x, double y);
+    // The card at (from) taken, carried over a few frames and let go at (to).
+    void drag(double from_x, double from_y, double to_x, double to_y);
+    void drag_card(double id, double onto);
+
+    // A board point inside the walls and well inside the window, with no card near it: where a
+    // card can be put down without landing on another stack. Points nearer (near_x, near_y) are
+    // preferred. False when the visible board is full.
+    bool free_spot(double near_x, double near_y, double* x, double* y);
+    // The card carried to a free spot and put down there on its own; whether it lies there
+    // alone.
+    bool put_apart(double id);
+    // The card dropped onto the other's stack the way a careful player does it: the target is
+    // first moved to a free spot when another stack lies close to it, so the drop cannot land
+    // elsewhere. Whether both now share one stack.
+    bool stack_onto(double id, double onto);
+    // The card (and what lies on it) carried from the board onto a GUI point and let go there.
+    void drag_to_gui(double id, double gui_x, double gui_y);
+    // The centre of one of the button bar's buttons ("Sell", "Explore", "Spells"), in GUI
+    // pixels, as it stands when a stack is carried over it.
+    bool bar_button(const std::string& text, double* x, double* y);
+
+    // ---- looks ----
+
+    // The frame the window shows against its reference, in a quarter of its size. The run
+    // repeats itself frame for frame (one seed, randomize included), so cards land where they
+    // landed when the reference was made.
+    void looks_like(const std::string& name, int max_pixels = 60);
+
+    std::string log_text();
+
+private:
+    scenario::Scenario& m_s;
+};
+
+// Play on the title's menu and the first slot of the save slots, clicked with the pointer.
+void ClickPlayAndTheFirstSlot(Player& p);
+
+// From start-up to a new run on the first slot with the first witch: the title (waited out),
+// Play, the first slot, the first witch, Start, the opening's Begin, the starting pack opened
+// card by card, and the day clock sped up with its own button (as a player in a hurry does).
+// With compare_frames the title and the new board are compared with their references.
+void NewRunFromTheTitle(Player& p, bool compare_frames);
+
+} // namespace scenario_player
