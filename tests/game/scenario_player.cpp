@@ -187,6 +187,47 @@ void card_size(Player& p, double* w, double* h)
 }
 } // namespace
 
+bool Player::in_view(double x, double y)
+{
+    const scenario::WindowPoint wp = m_s.board_to_window(x, y);
+    return wp.ok && wp.x >= k_window_left && wp.x <= k_window_right && wp.y >= k_window_top && wp.y <= k_window_bottom;
+}
+
+bool Player::into_view(double x, double y)
+{
+    std::set<int> held;
+    auto hold = [&](int key, bool down) {
+        if (down == (held.count(key) > 0)) return;
+        m_s.key_down(key);
+        if (down) held.insert(key);
+        else {
+            m_s.key_up(key);
+            held.erase(key);
+        }
+    };
+    bool inside = in_view(x, y);
+    for (int i = 0; i < 240 && !inside; ++i) {
+        const scenario::WindowPoint wp = m_s.board_to_window(x, y);
+        if (!wp.ok) break;
+        const double mid_x = (k_window_left + k_window_right) * 0.5, mid_y = (k_window_top + k_window_bottom) * 0.5;
+        hold(knl::vk_left, wp.x < mid_x - 200);
+        hold(knl::vk_right, wp.x > mid_x + 200);
+        hold(knl::vk_up, wp.y < mid_y - 120);
+        hold(knl::vk_down, wp.y > mid_y + 120);
+        m_s.step(1);
+        inside = in_view(x, y);
+    }
+    for (int key : std::set<int>(held)) hold(key, false);
+    m_s.step(2);
+    return in_view(x, y);
+}
+
+void Player::zoom_out()
+{
+    for (int i = 0; i < 12; ++i) press(189);  // the minus key
+    m_s.step(30);
+}
+
 bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_y)
 {
     double w = 0, h = 0;
@@ -235,7 +276,9 @@ double grip_y(Player& p, const Card& c)
 
 bool Player::put_apart(double id)
 {
-    const Card c = card(id);
+    Card c = card(id);
+    into_view(c.x, grip_y(*this, c));
+    c = card(id);
     double x = 0, y = 0;
     if (!free_spot(c.x, c.y, &x, &y)) {
         ADD_FAILURE() << "no free spot for " << c.key << "; board:\n" << Describe(cards());
@@ -262,7 +305,12 @@ bool Player::stack_onto(double id, double onto)
         m_s.step(10);
         b = card(onto);
     }
-    const Card a = card(id);
+    Card a = card(id);
+    if (!in_view(a.x, grip_y(*this, a)) || !in_view(b.x, grip_y(*this, b))) {
+        into_view((a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
+        a = card(id);
+        b = card(onto);
+    }
     const double grip = grip_y(*this, a);
     drag(a.x, grip, b.x, grip + (b.y - a.y));
     m_s.step(2);
@@ -272,7 +320,9 @@ bool Player::stack_onto(double id, double onto)
 
 void Player::drag_to_gui(double id, double gui_x, double gui_y)
 {
-    const Card c = card(id);
+    Card c = card(id);
+    into_view(c.x, grip_y(*this, c));
+    c = card(id);
     const double grip = grip_y(*this, c);
     const scenario::WindowPoint from = m_s.board_to_window(c.x, grip);
     ASSERT_TRUE(from.ok) << from.error;

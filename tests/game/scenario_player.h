@@ -66,6 +66,15 @@ public:
     void drag(double from_x, double from_y, double to_x, double to_y);
     void drag_card(double id, double onto);
 
+    // Whether the board point shows in the window clear of its edges and panels.
+    bool in_view(double x, double y);
+    // The view panned with the direction keys, a frame at a time, until the board point shows
+    // clear of the window's edges and panels; whether it does.
+    bool into_view(double x, double y);
+    // The camera drawn back as far as it goes with the zoom-out key, so that more of the board
+    // shows at once.
+    void zoom_out();
+
     // A board point inside the walls and well inside the window, with no card near it: where a
     // card can be put down without landing on another stack. Points nearer (near_x, near_y) are
     // preferred. False when the visible board is full.

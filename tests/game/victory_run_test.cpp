@@ -79,6 +79,8 @@ TEST(VictoryRun, FromANewRunThroughAForestVillageAndTheNights)
     NewRunFromTheTitle(p, false);
     if (HasFatalFailure()) return;
     p.s().set_drawing(false);
+    p.zoom_out();
+    std::printf("zoomed: %g\n", p.num("oCamera", "camDistTarget"));
 
     std::vector<std::string> found = Explore(p);
     std::printf("explore 1: ");
@@ -96,6 +98,29 @@ TEST(VictoryRun, FromANewRunThroughAForestVillageAndTheNights)
     std::printf("explore 2: ");
     for (auto& k : found) std::printf("%s ", k.c_str());
     std::printf("\nday %g\n", p.global("currentDay").real());
+    for (const char* key : {"cSilversage", "cCrystal"}) {
+        const std::vector<Card> c = p.cards_of(key);
+        ASSERT_FALSE(c.empty()) << key;
+        EXPECT_TRUE(Sell(p, c[0].id)) << key << "\n" << Describe(p.cards());
+    }
+    EXPECT_TRUE(BuyExplore(p)) << Describe(p.cards());
+    found = Explore(p);
+    std::printf("explore 3: ");
+    for (auto& k : found) std::printf("%s ", k.c_str());
+    std::printf("\nday %g\n%s", p.global("currentDay").real(), Describe(p.cards()).c_str());
+    const std::vector<Card> forest = p.cards_of("cForest");
+    ASSERT_EQ(forest.size(), 1u);
+    EXPECT_TRUE(p.stack_onto(p.cards_of("cBeacon").at(0).id, forest[0].id)) << Describe(p.cards());
+    EXPECT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, forest[0].id)) << Describe(p.cards());
+    EXPECT_TRUE(p.until([&] { return Count(p, "cForestVillage") == 1; }, 3000)) << Describe(p.cards());
+    std::printf("village: day %g timer %g\n%s", p.global("currentDay").real(), p.global("dayTimer").real(), Describe(p.cards()).c_str());
+    for (int night = 0; night < 4; ++night) {
+        const double day = p.global("currentDay").real();
+        ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 12000)) << "the day never ended";
+        ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 8000)) << "the night never ended";
+        EXPECT_EQ(p.global("currentDay").real(), day + 1);
+        std::printf("night %d over: day %g gameover %d\n%s", night, p.global("currentDay").real(), p.count(object::oGameOver), Describe(p.cards()).c_str());
+    }
 }
 
 } // namespace
