@@ -1,12 +1,14 @@
 // A run of the game as it ships played on from a new run the way a player plays it, with the
 // pointer and keys only: the witch explores, the finds are sold at the button bar's Sell button,
-// the stardrops buy more explore cards at its Explore button until a forest turns up, the
-// beacon founds a village on it, and the nights are lived through with the day clock at its
-// fast speed. Scenario reads decide the moves (which card lies where); nothing is created,
-// counted or skipped by hand.
+// the stardrops buy more explore cards at its Explore button until the forest of the run's
+// opening turns up on the ninth exploration, the beacon and the witch found a village on it,
+// and the nights are lived through with the day clock at its fast speed (its own button).
+// Scenario reads only decide the moves (which card lies where) and check each milestone;
+// nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,54 +23,90 @@ namespace object = knl_asset::object;
 
 int Count(Player& p, const std::string& key) { return int(p.cards_of(key).size()); }
 
-// The witch put to work on the first explore card until it is used up; the keys it found.
-std::vector<std::string> Explore(Player& p)
+std::multiset<std::string> Keys(const std::vector<Card>& cards)
 {
-    std::vector<std::string> before;
-    for (const Card& c : p.cards()) before.push_back(c.key);
-    const double witch = p.cards_of("cWitch").at(0).id;
+    std::multiset<std::string> keys;
+    for (const Card& c : cards) keys.insert(c.key);
+    return keys;
+}
+
+// The witch put to work on the explore card until it is used up; the keys of the cards that
+// were not on the board before.
+std::multiset<std::string> Explore(Player& p)
+{
+    std::multiset<std::string> left = Keys(p.cards());
     const std::vector<Card> explore = p.cards_of("cExplore");
-    EXPECT_FALSE(explore.empty()) << Describe(p.cards());
+    EXPECT_EQ(explore.size(), 1u) << Describe(p.cards());
     if (explore.empty()) return {};
-    EXPECT_TRUE(p.stack_onto(witch, explore[0].id)) << "the witch did not go onto the explore card\n" << Describe(p.cards());
+    const double witch = p.cards_of("cWitch").at(0).id;
+    EXPECT_TRUE(p.stack_onto(witch, explore[0].id)) << "the witch did not go onto the explore card\n"
+                                                    << Describe(p.cards());
     EXPECT_TRUE(p.until([&] { return !p.exists(explore[0].id); }, 4000)) << "the explore card was not used up";
     p.s().step(60);
-    std::vector<std::string> found;
-    std::vector<std::string> left = before;
+    EXPECT_EQ(p.card(witch).state, "placed") << "the witch is free again";
+    std::multiset<std::string> found;
     for (const Card& c : p.cards()) {
-        auto it = std::find(left.begin(), left.end(), c.key);
+        auto it = left.find(c.key);
         if (it != left.end()) left.erase(it);
-        else found.push_back(c.key);
+        else found.insert(c.key);
     }
     return found;
 }
 
-// The card dragged onto the Sell button; whether it was sold for its value in stardrops.
-bool Sell(Player& p, double id)
+// The card carried onto the Sell button: it is gone and its value came back in stardrops.
+void Sell(Player& p, const std::string& key)
 {
+    SCOPED_TRACE("selling " + key);
+    const std::vector<Card> cards = p.cards_of(key);
+    ASSERT_FALSE(cards.empty()) << Describe(p.cards());
+    const double id = cards[0].id;
     const int value = p.var(id, "value").to_int();
     const int stardrops = Count(p, "cStardrop");
     double x = 0, y = 0;
-    if (!p.bar_button("Sell", &x, &y)) return false;
+    ASSERT_TRUE(p.bar_button("Sell", &x, &y));
     p.drag_to_gui(id, x, y);
     p.s().step(30);
-    return !p.exists(id) && Count(p, "cStardrop") == stardrops + value;
+    EXPECT_FALSE(p.exists(id)) << "not sold\n" << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cStardrop"), stardrops + value);
 }
 
-// Stardrops carried one by one to the Explore button until it hands over an explore card.
-bool BuyExplore(Player& p)
+// Stardrops carried to the Explore button until it hands over an explore card for its price.
+void BuyExplore(Player& p)
 {
+    SCOPED_TRACE("buying an explore card");
     double x = 0, y = 0;
-    if (!p.bar_button("Explore", &x, &y)) return false;
-    const int explores = Count(p, "cExplore");
-    for (int i = 0; i < 10 && Count(p, "cExplore") == explores; ++i) {
+    ASSERT_TRUE(p.bar_button("Explore", &x, &y));
+    const int stardrops = Count(p, "cStardrop");
+    for (int i = 0; i < 6 && Count(p, "cExplore") == 0; ++i) {
         const std::vector<Card> coins = p.cards_of("cStardrop");
-        if (coins.empty()) return false;
+        ASSERT_FALSE(coins.empty()) << "out of stardrops\n" << Describe(p.cards());
         p.drag_to_gui(coins[0].id, x, y);
         p.s().step(30);
     }
     p.s().step(60);
-    return Count(p, "cExplore") == explores + 1;
+    ASSERT_EQ(Count(p, "cExplore"), 1) << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cStardrop"), stardrops - 3) << "an explore card costs three stardrops at first";
+}
+
+// The night lived through: the witch still stands, play resumes and the clock keeps its speed.
+void NightOver(Player& p)
+{
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 8000)) << "the night never ended";
+    EXPECT_EQ(p.count(object::oGameOver), 0) << "the witch fell";
+    ASSERT_EQ(Count(p, "cWitch"), 1);
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 300));
+    EXPECT_EQ(p.global("daySpeed").real(), p.global("daySpeedFast").real()) << "the clock keeps its fast speed";
+}
+
+// The day runs out at the fast speed (the count of days goes up as night falls), and the night
+// is lived through.
+void LiveThroughANight(Player& p)
+{
+    const double day = p.global("currentDay").real();
+    SCOPED_TRACE("the night after day " + std::to_string(int(day)));
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 12000)) << "the day never ended";
+    EXPECT_EQ(p.global("currentDay").real(), day + 1);
+    NightOver(p);
 }
 
 TEST(VictoryRun, FromANewRunThroughAForestVillageAndTheNights)
@@ -80,47 +118,53 @@ TEST(VictoryRun, FromANewRunThroughAForestVillageAndTheNights)
     if (HasFatalFailure()) return;
     p.s().set_drawing(false);
     p.zoom_out();
-    std::printf("zoomed: %g\n", p.num("oCamera", "camDistTarget"));
 
-    std::vector<std::string> found = Explore(p);
-    std::printf("explore 1: ");
-    for (auto& k : found) std::printf("%s ", k.c_str());
-    std::printf("\n%s", Describe(p.cards()).c_str());
-    for (const char* key : {"cCrystal", "cReagents"}) {
-        const std::vector<Card> c = p.cards_of(key);
-        ASSERT_FALSE(c.empty()) << key;
-        EXPECT_TRUE(Sell(p, c[0].id)) << key << "\n" << Describe(p.cards());
-    }
-    std::printf("after sales\n%s", Describe(p.cards()).c_str());
-    EXPECT_TRUE(BuyExplore(p)) << Describe(p.cards());
-    std::printf("after buy\n%s", Describe(p.cards()).c_str());
-    found = Explore(p);
-    std::printf("explore 2: ");
-    for (auto& k : found) std::printf("%s ", k.c_str());
-    std::printf("\nday %g\n", p.global("currentDay").real());
-    for (const char* key : {"cSilversage", "cCrystal"}) {
-        const std::vector<Card> c = p.cards_of(key);
-        ASSERT_FALSE(c.empty()) << key;
-        EXPECT_TRUE(Sell(p, c[0].id)) << key << "\n" << Describe(p.cards());
-    }
-    EXPECT_TRUE(BuyExplore(p)) << Describe(p.cards());
-    found = Explore(p);
-    std::printf("explore 3: ");
-    for (auto& k : found) std::printf("%s ", k.c_str());
-    std::printf("\nday %g\n%s", p.global("currentDay").real(), Describe(p.cards()).c_str());
+    // ---- three explorations, paid for by selling what the first two found ----
+    EXPECT_EQ(Explore(p), (std::multiset<std::string>{"cCrystal", "cReagents", "cCrystalDeposit"}));
+    Sell(p, "cCrystal");
+    Sell(p, "cReagents");
+    BuyExplore(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Explore(p), (std::multiset<std::string>{"cCrystalDeposit", "cSilversage", "cCrystal"}));
+    Sell(p, "cSilversage");
+    Sell(p, "cCrystal");
+    BuyExplore(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Explore(p), (std::multiset<std::string>{"cReagents", "cSilversage", "cForest"}))
+        << "the ninth exploration finds the forest";
+
+    // ---- the village: the beacon on the forest, and the witch on both to found it ----
     const std::vector<Card> forest = p.cards_of("cForest");
-    ASSERT_EQ(forest.size(), 1u);
-    EXPECT_TRUE(p.stack_onto(p.cards_of("cBeacon").at(0).id, forest[0].id)) << Describe(p.cards());
-    EXPECT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, forest[0].id)) << Describe(p.cards());
-    EXPECT_TRUE(p.until([&] { return Count(p, "cForestVillage") == 1; }, 3000)) << Describe(p.cards());
-    std::printf("village: day %g timer %g\n%s", p.global("currentDay").real(), p.global("dayTimer").real(), Describe(p.cards()).c_str());
-    for (int night = 0; night < 4; ++night) {
-        const double day = p.global("currentDay").real();
-        ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 12000)) << "the day never ended";
-        ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 8000)) << "the night never ended";
-        EXPECT_EQ(p.global("currentDay").real(), day + 1);
-        std::printf("night %d over: day %g gameover %d\n%s", night, p.global("currentDay").real(), p.count(object::oGameOver), Describe(p.cards()).c_str());
+    ASSERT_EQ(forest.size(), 1u) << Describe(p.cards());
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.stack_onto(p.cards_of("cBeacon").at(0).id, forest[0].id)) << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cForestVillage"), 0) << "a beacon on a forest needs the witch to found the village";
+    ASSERT_TRUE(p.stack_onto(witch, forest[0].id)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, "cForestVillage") == 1; }, 3000)) << Describe(p.cards());
+    p.s().step(60);
+    const Card village = p.cards_of("cForestVillage").at(0);
+    EXPECT_EQ(village.type, "Village");
+    EXPECT_EQ(Count(p, "cForest") + Count(p, "cBeacon"), 0) << "the forest and the beacon went into the village";
+    EXPECT_EQ(p.card(witch).state, "placed") << "the witch is free again";
+    int slots = 0;
+    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+        const double slot = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (p.var(slot, "originVillage").real() == village.id) ++slots;
     }
+    EXPECT_GT(slots, 0) << "the village has building slots";
+    EXPECT_LE(p.global("currentDay").real(), 2) << "the village is founded by the first night";
+
+    // ---- the nights: the council's first letters come, and the witch lives on ----
+    if (p.count(object::oEndOfDay) > 0) NightOver(p);
+    if (HasFatalFailure()) return;
+    p.looks_like("victory_run_village");
+    while (p.global("currentDay").real() < 7) {
+        LiveThroughANight(p);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.global("currentDay").real(), 7);
+    EXPECT_EQ(Count(p, "cForestVillage"), 1) << "the village stands";
+    p.looks_like("victory_run_day7");
 }
 
 } // namespace
