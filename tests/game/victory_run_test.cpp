@@ -30,10 +30,23 @@ std::multiset<std::string> Keys(const std::vector<Card>& cards)
     return keys;
 }
 
+// A move is made in daylight: a night in progress, or one about to fall within the next hundred
+// frames, is waited out first (the night holds play).
+void ReadyToPlay(Player& p)
+{
+    const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
+    if (p.count(object::oEndOfDay) == 0 && left < 100 * p.global("daySpeed").real())
+        ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 200)) << "the night did not fall";
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 8000)) << "the night never ended";
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 300)) << "play stays held";
+}
+
 // The witch put to work on the explore card until it is used up; the keys of the cards that
 // were not on the board before.
 std::multiset<std::string> Explore(Player& p)
 {
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return {};
     std::multiset<std::string> left = Keys(p.cards());
     const std::vector<Card> explore = p.cards_of("cExplore");
     EXPECT_EQ(explore.size(), 1u) << Describe(p.cards());
@@ -56,6 +69,8 @@ std::multiset<std::string> Explore(Player& p)
 // The card carried onto the Sell button: it is gone and its value came back in stardrops.
 void Sell(Player& p, const std::string& key)
 {
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
     SCOPED_TRACE("selling " + key);
     const std::vector<Card> cards = p.cards_of(key);
     ASSERT_FALSE(cards.empty()) << Describe(p.cards());
@@ -73,6 +88,8 @@ void Sell(Player& p, const std::string& key)
 // Stardrops carried to the Explore button until it hands over an explore card for its price.
 void BuyExplore(Player& p)
 {
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
     SCOPED_TRACE("buying an explore card");
     double x = 0, y = 0;
     ASSERT_TRUE(p.bar_button("Explore", &x, &y));
@@ -137,8 +154,11 @@ TEST(VictoryRun, FromANewRunThroughAForestVillageAndTheNights)
     const std::vector<Card> forest = p.cards_of("cForest");
     ASSERT_EQ(forest.size(), 1u) << Describe(p.cards());
     const double witch = p.cards_of("cWitch").at(0).id;
+    ReadyToPlay(p);
     ASSERT_TRUE(p.stack_onto(p.cards_of("cBeacon").at(0).id, forest[0].id)) << Describe(p.cards());
+    p.s().step(500);  // longer than the founding takes at the fast speed
     EXPECT_EQ(Count(p, "cForestVillage"), 0) << "a beacon on a forest needs the witch to found the village";
+    ReadyToPlay(p);
     ASSERT_TRUE(p.stack_onto(witch, forest[0].id)) << Describe(p.cards());
     ASSERT_TRUE(p.until([&] { return Count(p, "cForestVillage") == 1; }, 3000)) << Describe(p.cards());
     p.s().step(60);
@@ -154,7 +174,7 @@ TEST(VictoryRun, FromANewRunThroughAForestVillageAndTheNights)
     EXPECT_GT(slots, 0) << "the village has building slots";
     EXPECT_LE(p.global("currentDay").real(), 2) << "the village is founded by the first night";
 
-    // ---- the nights: the council's first letters come, and the witch lives on ----
+    // ---- the nights: the witch lives through each, and the council's letters arrive ----
     if (p.count(object::oEndOfDay) > 0) NightOver(p);
     if (HasFatalFailure()) return;
     p.looks_like("victory_run_village");
@@ -164,6 +184,7 @@ TEST(VictoryRun, FromANewRunThroughAForestVillageAndTheNights)
     }
     EXPECT_EQ(p.global("currentDay").real(), 7);
     EXPECT_EQ(Count(p, "cForestVillage"), 1) << "the village stands";
+    EXPECT_EQ(Count(p, "cMessage"), 1) << "the council's letter\n" << Describe(p.cards());
     p.looks_like("victory_run_day7");
 }
 
