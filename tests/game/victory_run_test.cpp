@@ -2,7 +2,8 @@
 // pointer and keys only: the witch explores, the finds are sold at the button bar's Sell button,
 // the stardrops buy more explore cards at its Explore button until the forest of the run's
 // opening turns up on the ninth exploration, the beacon and the witch found a village on it,
-// and the nights are lived through with the day clock at its fast speed (its own button).
+// the nights are lived through with the day clock at its fast speed (its own button), and the
+// council's first letter is opened.
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
 #include <gtest/gtest.h>
@@ -184,7 +185,26 @@ TEST(VictoryRun, FromANewRunThroughAForestVillageAndTheNights)
     }
     EXPECT_EQ(p.global("currentDay").real(), 7);
     EXPECT_EQ(Count(p, "cForestVillage"), 1) << "the village stands";
-    EXPECT_EQ(Count(p, "cMessage"), 1) << "the council's letter\n" << Describe(p.cards());
+    ASSERT_EQ(Count(p, "cMessage"), 1) << "the council's letter\n" << Describe(p.cards());
+
+    // ---- the letter opened card by card, as the starting pack was ----
+    ReadyToPlay(p);
+    const std::multiset<std::string> before = Keys(p.cards());
+    Card letter = p.cards_of("cMessage").at(0);
+    ASSERT_TRUE(p.into_view(letter.x, letter.y));
+    for (int i = 0; i < 8 && p.exists(letter.id); ++i) {
+        letter = p.card(letter.id);
+        p.board_click(letter.x, letter.y);
+        p.s().step(20);
+    }
+    EXPECT_FALSE(p.exists(letter.id)) << "the letter is not used up";
+    p.s().step(60);
+    std::multiset<std::string> dealt = Keys(p.cards());
+    for (const std::string& k : before) {
+        auto it = dealt.find(k);
+        if (it != dealt.end()) dealt.erase(it);
+    }
+    EXPECT_EQ(dealt, (std::multiset<std::string>{"cChaosLetter1"})) << "the first letter is the chaos witch's own";
     p.looks_like("victory_run_day7");
 }
 
