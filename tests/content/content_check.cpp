@@ -561,22 +561,30 @@ void check_controller_files(const Inputs& in, std::vector<std::string>& out)
     }
 }
 
+// The rows of a list of texts that are rightly alike, each as "key field language"; "#" lines are
+// comments, and a row of another width is named.
+std::set<std::string> listed_texts(const std::string& csv, const std::string& file, std::vector<std::string>& out)
+{
+    std::set<std::string> listed;
+    size_t line = 0;
+    for (const auto& f : ReadCsv(csv)) {
+        ++line;
+        if (f.empty() || f[0].empty() || f[0][0] == '#') continue;
+        if (f.size() != 3)
+            out.push_back(file + " row " + std::to_string(line) + ": needs a key, a field and a language");
+        else
+            listed.insert(f[0] + " " + f[1] + " " + f[2]);
+    }
+    return listed;
+}
+
 // A translated cell equal to its English text is a text nobody translated, unless the list of
 // texts that are rightly the same names it; a row of that list whose cells differ is stale.
 void check_same_texts(const Inputs& in, std::vector<std::string>& out)
 {
     static const char* const k_fields[] = {"name", "description", "flavour"};
     static const char* const k_names[] = {"german", "polish", "french"};
-    std::set<std::string> allowed;
-    size_t line = 0;
-    for (const auto& f : ReadCsv(in.same_texts_csv)) {
-        ++line;
-        if (f.empty() || f[0].empty() || f[0][0] == '#') continue;
-        if (f.size() != 3)
-            out.push_back("same_texts.csv row " + std::to_string(line) + ": needs a key, a field and a language");
-        else
-            allowed.insert(f[0] + " " + f[1] + " " + f[2]);
-    }
+    const std::set<std::string> allowed = listed_texts(in.same_texts_csv, "same_texts.csv", out);
     std::set<std::string> used, keys;
     auto same = [&](const std::string& where, const std::string& key, const std::string& field, int language,
                     const std::string& english, const std::string& translated) {
@@ -617,16 +625,7 @@ void check_own_card_texts(const Inputs& in, std::vector<std::string>& out)
 {
     static const char* const k_fields[] = {"description", "flavour"};
     static const char* const k_names[] = {"english", "german", "polish", "french"};
-    std::set<std::string> allowed;
-    size_t line = 0;
-    for (const auto& f : ReadCsv(in.shared_card_texts_csv)) {
-        ++line;
-        if (f.empty() || f[0].empty() || f[0][0] == '#') continue;
-        if (f.size() != 3)
-            out.push_back("shared_card_texts.csv row " + std::to_string(line) + ": needs a key, a field and a language");
-        else
-            allowed.insert(f[0] + " " + f[1] + " " + f[2]);
-    }
+    const std::set<std::string> allowed = listed_texts(in.shared_card_texts_csv, "shared_card_texts.csv", out);
     const auto cards = ReadCsv(in.card_csv);
     // Text -> the rows that carry it, per language and field; columns as the card table has them.
     const int first[] = {1, 14, 17, 20};
