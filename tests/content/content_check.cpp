@@ -561,22 +561,30 @@ void check_controller_files(const Inputs& in, std::vector<std::string>& out)
     }
 }
 
+// The rows of a list of texts that are rightly alike, each as "key field language"; "#" lines are
+// comments, and a row of another width is named.
+std::set<std::string> listed_texts(const std::string& csv, const std::string& file, std::vector<std::string>& out)
+{
+    std::set<std::string> listed;
+    size_t line = 0;
+    for (const auto& f : ReadCsv(csv)) {
+        ++line;
+        if (f.empty() || f[0].empty() || f[0][0] == '#') continue;
+        if (f.size() != 3)
+            out.push_back(file + " row " + std::to_string(line) + ": needs a key, a field and a language");
+        else
+            listed.insert(f[0] + " " + f[1] + " " + f[2]);
+    }
+    return listed;
+}
+
 // A translated cell equal to its English text is a text nobody translated, unless the list of
 // texts that are rightly the same names it; a row of that list whose cells differ is stale.
 void check_same_texts(const Inputs& in, std::vector<std::string>& out)
 {
     static const char* const k_fields[] = {"name", "description", "flavour"};
     static const char* const k_names[] = {"german", "polish", "french"};
-    std::set<std::string> allowed;
-    size_t line = 0;
-    for (const auto& f : ReadCsv(in.same_texts_csv)) {
-        ++line;
-        if (f.empty() || f[0].empty() || f[0][0] == '#') continue;
-        if (f.size() != 3)
-            out.push_back("same_texts.csv row " + std::to_string(line) + ": needs a key, a field and a language");
-        else
-            allowed.insert(f[0] + " " + f[1] + " " + f[2]);
-    }
+    const std::set<std::string> allowed = listed_texts(in.same_texts_csv, "same_texts.csv", out);
     std::set<std::string> used, keys;
     auto same = [&](const std::string& where, const std::string& key, const std::string& field, int language,
                     const std::string& english, const std::string& translated) {
@@ -607,6 +615,46 @@ void check_same_texts(const Inputs& in, std::vector<std::string>& out)
     // A row of the list whose key has no well-formed row is left to the table checks, which name it.
     for (const std::string& entry : allowed)
         if (!used.count(entry) && keys.count(entry.substr(0, entry.find(' ')))) out.push_back("same_texts.csv: \"" + entry + "\" is no longer the same as the English text");
+}
+
+// Each card says in its own words what it does and what it is: a description or flavour that
+// another card carries word for word in the same language is a text written once and pasted
+// under many cards. Texts that are rightly shared are listed, every card of the group by itself;
+// a listed row whose text has come to be the card's own is stale.
+void check_own_card_texts(const Inputs& in, std::vector<std::string>& out)
+{
+    static const char* const k_fields[] = {"description", "flavour"};
+    static const char* const k_names[] = {"english", "german", "polish", "french"};
+    const std::set<std::string> allowed = listed_texts(in.shared_card_texts_csv, "shared_card_texts.csv", out);
+    const auto cards = ReadCsv(in.card_csv);
+    // Text -> the rows that carry it, per language and field; columns as the card table has them.
+    const int first[] = {1, 14, 17, 20};
+    std::set<std::string> used;
+    for (int l = 0; l < 4; ++l)
+        for (int c = 0; c < 2; ++c) {
+            std::map<std::string, std::vector<size_t>> rows_of;
+            for (size_t r = 1; r < cards.size(); ++r)
+                if (cards[r].size() == 23 && !cards[r][first[l] + 1 + c].empty())
+                    rows_of[cards[r][first[l] + 1 + c]].push_back(r);
+            for (const auto& [text, rows] : rows_of) {
+                for (size_t r : rows) {
+                    const std::string& key = cards[r][0];
+                    // A doubled row of the same key is the table checks' fault, named there.
+                    const auto other_row = std::find_if(rows.begin(), rows.end(), [&](size_t o) { return cards[o][0] != key; });
+                    if (other_row == rows.end()) continue;
+                    const std::string entry = key + " " + k_fields[c] + " " + k_names[l];
+                    if (allowed.count(entry)) {
+                        used.insert(entry);
+                        continue;
+                    }
+                    const std::string& other = cards[*other_row][0];
+                    out.push_back("card_stats.csv row " + std::to_string(r) + " (" + key + "): the " + k_languages[l] +
+                                  " " + k_fields[c] + " is also " + other + "'s, \"" + text + "\"");
+                }
+            }
+        }
+    for (const std::string& entry : allowed)
+        if (!used.count(entry)) out.push_back("shared_card_texts.csv: \"" + entry + "\" is no longer shared with another card");
 }
 
 // Nothing of the default game may still be a stand-in: a gap in the sprite or sound indices is a
@@ -737,6 +785,7 @@ std::vector<std::string> Check(const Inputs& in)
     check_strings(in, out);
     check_controller_files(in, out);
     check_same_texts(in, out);
+    check_own_card_texts(in, out);
     check_placeholders(m, in, out);
     return out;
 }

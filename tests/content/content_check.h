@@ -20,6 +20,10 @@ struct Inputs {
     // The translated texts that are rightly the same as the English ones (same_texts.csv): rows of
     // key, field (name, description, flavour or text) and language, "#" lines being comments.
     std::string same_texts_csv;
+    // The card descriptions and flavours that are rightly shared with another card
+    // (shared_card_texts.csv): rows of key, field (description or flavour) and language, "#" lines
+    // being comments. Every other card's text in a language is its own.
+    std::string shared_card_texts_csv;
     // The names of the sounds the sound recipe files synthesize, and the texts of the art recipe
     // files.
     std::set<std::string> sound_recipes;

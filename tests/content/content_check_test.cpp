@@ -114,6 +114,7 @@ const Inputs& real_inputs()
         r.controller_blacklist_csv = read_file(source_dir() / "content/controllerblacklist.csv");
         r.sdl2_txt = read_file(source_dir() / "content/sdl2.txt");
         r.same_texts_csv = read_file(source_dir() / "content/same_texts.csv");
+        r.shared_card_texts_csv = read_file(source_dir() / "content/shared_card_texts.csv");
         r.sound_recipes = sound_recipe_names(r.manifest_json);
         r.art_recipes = art_recipe_texts(r.manifest_json);
         for (const auto& e : fs::directory_iterator(KILNARY_GAME_DIR)) r.files_beside.insert(e.path().filename().string());
@@ -380,6 +381,69 @@ TEST(Content, EachFaultIsNamed)
         const auto problems = content_check::Check(in);
         ASSERT_FALSE(problems.empty());
         for (const auto& p : problems) EXPECT_NE(p.find(m.culprit), std::string::npos) << p;
+    }
+}
+
+// A card text pasted under a second card is named on both cards, in its language and field;
+// listing a card as rightly sharing the text quiets that card alone, and a listed card whose text
+// is its own again is a stale row.
+TEST(Content, EveryCardHasItsOwnDescriptionAndFlavour)
+{
+    const auto cell = [](const std::string& key, size_t column) {
+        for (const auto& row : content_check::ReadCsv(real_inputs().card_csv))
+            if (row[0] == key) return row[column];
+        return std::string();
+    };
+    // Columns: 2 and 3 the English description and flavour, 15 the German description, 22 the
+    // French flavour.
+    const std::string bog_de = cell("cBog", 15), forest_fr = cell("cForest", 22), crystal_en = cell("cCrystal", 3);
+    ASSERT_FALSE(bog_de.empty());
+    struct Case {
+        const char* what;
+        std::function<void(Inputs&)> apply;
+        std::vector<std::string> expected;  // every problem line, each by a part of it
+    };
+    const Case cases[] = {
+        {"one text under two cards",
+         [&](Inputs& in) { in.card_csv = set_cell(in.card_csv, "cForest", 15, bog_de); },
+         {"(cForest): the German description is also cBog's", "(cBog): the German description is also cForest's"}},
+        {"one text under three cards",
+         [&](Inputs& in) {
+             in.card_csv = set_cell(in.card_csv, "cMana", 3, crystal_en);
+             in.card_csv = set_cell(in.card_csv, "cBone", 3, crystal_en);
+         },
+         {"(cCrystal): the English flavour is also", "(cMana): the English flavour is also",
+          "(cBone): the English flavour is also"}},
+        {"both cards listed as sharing",
+         [&](Inputs& in) {
+             in.card_csv = set_cell(in.card_csv, "cBog", 22, forest_fr);
+             in.shared_card_texts_csv += "cForest,flavour,french\ncBog,flavour,french\n";
+         },
+         {}},
+        {"one of the two listed",
+         [&](Inputs& in) {
+             in.card_csv = set_cell(in.card_csv, "cBog", 22, forest_fr);
+             in.shared_card_texts_csv += "cBog,flavour,french\n";
+         },
+         {"(cForest): the French flavour is also cBog's"}},
+        {"a listed text that is the card's own",
+         [](Inputs& in) { in.shared_card_texts_csv += "cForest,description,polish\n"; },
+         {"shared_card_texts.csv: \"cForest description polish\" is no longer shared"}},
+        {"a listed row without its language",
+         [](Inputs& in) { in.shared_card_texts_csv += "cForest,description\n"; },
+         {"shared_card_texts.csv row 6: needs a key, a field and a language"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Inputs in = real_inputs();
+        c.apply(in);
+        const auto problems = content_check::Check(in);
+        ASSERT_EQ(problems.size(), c.expected.size()) << join(problems);
+        for (const std::string& part : c.expected) {
+            const bool named = std::any_of(problems.begin(), problems.end(),
+                                           [&](const std::string& p) { return p.find(part) != std::string::npos; });
+            EXPECT_TRUE(named) << part << "\n" << join(problems);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // tooltip of a card on the board in the last test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -327,6 +328,47 @@ TEST_F(Tooltips, ExploreListsHoldTheirKeysFromTheRunStartAndHoveringChangesNone)
     int fruit = 0;
     for (const std::string& k : cards_fixture::ListTexts(s(), list_of("explore_starter"))) fruit += k == "cGemFruit";
     EXPECT_EQ(fruit, 1);
+}
+
+// Each card's tooltip carries the description and flavour written for that card, in the language
+// chosen when the card was made: the texts of its own row of the shipped card table, which no
+// other card of the case shares.
+TEST_F(Tooltips, EachCardShowsItsOwnDescriptionAndFlavourInItsLanguage)
+{
+    const Value grid = Call(s(), "load_csv", {Value("card_stats.csv")});
+    const int rows = Call(s(), "ds_grid_height", {grid}).to_int();
+    ASSERT_GT(rows, 400) << "the shipped card table beside the data file";
+    const auto cell = [&](const char* key, int column) {
+        for (int r = 1; r < rows; ++r)
+            if (Call(s(), "ds_grid_get", {grid, Value(0), Value(r)}).text() == key)
+                return Call(s(), "ds_grid_get", {grid, Value(column), Value(r)}).text();
+        ADD_FAILURE() << "no row for " << key;
+        return std::string();
+    };
+    // The description column of each language; its flavour follows it.
+    const struct Language {
+        const char* name;
+        int description;
+    } languages[] = {{"english", 2}, {"german", 15}, {"polish", 18}, {"french", 21}};
+    // A land, a building, a witch card and a resource: each kind adds its own notes around the texts.
+    const char* const keys[] = {"cForest", "cAlchemist", "cFireball", "cCapri"};
+    double at = 2000;
+    for (const Language& l : languages) {
+        set_global("currentLanguage", Value(l.name));
+        std::vector<std::string> seen;
+        for (const char* key : keys) {
+            SCOPED_TRACE(std::string(l.name) + " " + key);
+            const std::string description = cell(key, l.description), flavour = cell(key, l.description + 1);
+            ASSERT_FALSE(description.empty());
+            ASSERT_FALSE(flavour.empty());
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), description), seen.end()) << "shared with another card";
+            seen.push_back(description);
+            const Box b = tooltip(card(key, at += 400, 2000));
+            EXPECT_NE(b.text.find(description), std::string::npos) << b.text;
+            EXPECT_NE(b.flavor.find(flavour), std::string::npos) << b.flavor;
+        }
+    }
+    Call(s(), "ds_grid_destroy", {grid});
 }
 
 // The pointer on a card of the board opens that card's tooltip, drawn without markup warnings.
