@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/gc.h"
 #include "engine/core/instance.h"
 #include "engine/script/knl/knl.h"
+#include "engine/sprite/sprite_draw_ext.h"
 #include "game/game_verbs.h"
 #include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/utilities/view_reach.h"
@@ -64,8 +66,6 @@ Var riteOfFateActive{"riteOfFateActive"}, riteOfAbundanceActive{"riteOfAbundance
 Var celestialLinks{"celestialLinks"}, witchCard{"witchCard"}, chaosGatewayCost{"chaosGatewayCost"};
 Var currentWitch{"currentWitch"};
 
-Fn draw_sprite_ext{"draw_sprite_ext"};
-Fn draw_sprite_part_ext{"draw_sprite_part_ext"};
 Fn sprite_get_width{"sprite_get_width"};
 Fn sprite_get_height{"sprite_get_height"};
 Fn camera_get_view_x{"camera_get_view_x"};
@@ -92,6 +92,37 @@ Fn character_specific_sprites{"character_specific_sprites"};
 Fn folio{"folio"};
 Fn set_font{"set_font"};
 Fn set_font_string{"set_font_string"};
+
+// The card draws some forty sprites, so the two sprite-drawing built-ins are called in their
+// typed form, each argument converted as the built-in converts it: a number to single
+// precision, the sprite to a whole number and the colour to an unsigned one.
+struct Real {
+    float v;
+    Real(const Value& x) : v(x.is_number() ? float(x.raw().real) : QJGF(const_cast<RValue*>(&x.raw()), 0)) {}
+    Real(const Member& m) : Real(Value(m)) {}
+    Real(double d) : v(float(d)) {}
+    Real(int i) : v(float(double(i))) {}
+};
+int32_t whole(const Value& x) { return QJGI32(const_cast<RValue*>(&x.raw()), 0); }
+uint32_t colour_of(const Value& x) { return QJGU32(const_cast<RValue*>(&x.raw()), 0); }
+CInstance* drawing_self()
+{
+    const Frame* running = Frame::Current();
+    return running != nullptr ? running->self_instance() : nullptr;
+}
+
+void draw_sprite_ext(const Value& spr, Real sub, Real px, Real py, Real xs, Real ys, Real angle, const Value& colour,
+                     Real alpha)
+{
+    Sprite_DrawExt(drawing_self(), whole(spr), sub.v, px.v, py.v, xs.v, ys.v, angle.v, colour_of(colour), alpha.v);
+}
+
+void draw_sprite_part_ext(const Value& spr, Real sub, Real left, Real top, Real width, Real height, Real px, Real py,
+                          Real xs, Real ys, const Value& colour, Real alpha)
+{
+    Sprite_DrawPartExt(drawing_self(), whole(spr), sub.v, left.v, top.v, width.v, height.v, px.v, py.v, xs.v, ys.v,
+                       colour_of(colour), alpha.v);
+}
 
 const Value k_camera = object::oCamera;
 constexpr double k_white = 16777215;
@@ -129,16 +160,19 @@ bool is_type(const Card& c, const char* t) { return c.type_text ? same_text(c.ty
 // array_contains(list, key) for a text key, compared as the built-in compares: a text element
 // byte for byte, any other element by the general comparison. The card's layers ask a dozen
 // lists about the key, so the walk is made here.
-bool contains_text(const Value& list, const Value& key)
+bool contains_text(const RValue& a, const Value& key)
 {
-    const RValue& a = list.raw();
-    if (!key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr) return array_contains(list, key).truthy();
+    if (!key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr)
+        return array_contains(Value::View(a), key).truthy();
     const RValue& k = key.raw();
     const char* text = RValue_GetTextOrEmpty(&k);
     for (int32_t i = 0; i < a.arr->m_length; ++i) {
         const RValue& item = a.arr->m_items[i];
         if (item.Is(RValueKind::String)) {
-            if (item.str == k.str || same_text(RValue_GetTextOrEmpty(&item), text)) return true;
+            // The text read in place (a string with no record reads as the empty text).
+            if (item.str == k.str) return true;
+            const char* t = item.str != nullptr && item.str->m_text != nullptr ? item.str->m_text : "";
+            if (same_text(t, text)) return true;
         } else if (RValue_Compare(&item, &k, MathEpsilon, 0) == 0) {
             return true;
         }
@@ -146,7 +180,14 @@ bool contains_text(const Value& list, const Value& key)
     return false;
 }
 
-bool in_global(const Card& c, Var& list) { return contains_text(global[list], c.key); }
+// The lists are the game's global tables: each is looked at where it lies, without a copy of
+// the array value; a global never set takes the general read and its error.
+bool in_global(const Card& c, Var& list)
+{
+    const RValue* cell = g_GlobalObject != nullptr ? g_GlobalObject->FindMemberById(list.id()) : nullptr;
+    if (cell != nullptr && cell->Is(RValueKind::Array)) return contains_text(*cell, c.key);
+    return contains_text(Value(global[list]).raw(), c.key);
+}
 
 Card read_card(Frame& f)
 {
@@ -228,6 +269,42 @@ Value number_text(const Value& n, const char* colour)
     markup += colour;
     markup += RValue_GetTextOrEmpty(&shown.raw());
     return folio(Value(markup));
+}
+
+// The number texts a card keeps: each place a number is drawn holds, in a variable of the card,
+// the element last drawn there with the number, colour tag and font name it was made for. The
+// library's cache would answer the same element for the same markup, so while all three stay
+// and the element is not flushed it is drawn again without putting the markup together and
+// looking it up; a new number, tag, font (a language change) or a flush makes it anew.
+enum NumberPlace { k_armor_text, k_attack_text, k_trade_slot_text, k_gateway_cost_text };
+Var k_number_places[] = {Var{"drawArmorText"}, Var{"drawAttackText"}, Var{"drawTradeSlotText"},
+                         Var{"drawGatewayCostText"}};
+Var element_flushed{"flushed"};
+
+bool same_number(const RValue& kept, double n)
+{
+    return kept.Is(RValueKind::Number) && std::memcmp(&kept.real, &n, sizeof n) == 0;
+}
+
+Value kept_number_text(Frame& f, NumberPlace place, const Value& n, const char* colour)
+{
+    if (!n.is_number()) return number_text(n, colour);
+    const Value font = set_font_string(knl_asset::font::fSmall);
+    Var& slot = k_number_places[place];
+    if (const RValue* kept = folio_draw::Own(f, slot);
+        kept != nullptr && kept->Is(RValueKind::Array) && kept->arr != nullptr && kept->arr->m_length == 4 &&
+        font.is_string()) {
+        const RValue* items = kept->arr->m_items;
+        const RValue* flushed = folio_draw::Own(Value::View(items[0]), element_flushed);
+        if (same_number(items[1], n.real()) && items[2].Is(RValueKind::String) && items[3].Is(RValueKind::String) &&
+            std::strcmp(RValue_GetTextOrEmpty(&items[2]), colour) == 0 &&
+            std::strcmp(RValue_GetTextOrEmpty(&items[3]), RValue_GetTextOrEmpty(&font.raw())) == 0 &&
+            Value::View(items[0]).is_struct() && (flushed == nullptr || !RValue_ToBool(flushed)))
+            return Value(items[0]);
+    }
+    const Value element = number_text(n, colour);
+    if (element.is_struct() && font.is_string()) f[slot] = Array({element, n, Value(colour), font});
+    return element;
 }
 
 // A stored text element, drawn at a point.
@@ -542,7 +619,7 @@ void statistics(Frame& f, const Card& c)
         }
         if (f[armor] > 0 && (is_type(c, "Witch") || is_type(c, "Enemy"))) {
             at(c, sprite::sBadgeArmor, h, r - 35, c.colour);
-            if (still) draw_element(number_text(f[armor], "[c_white]"), h + 50, r + 74.5 - 35);
+            if (still) draw_element(kept_number_text(f, k_armor_text, f[armor], "[c_white]"), h + 50, r + 74.5 - 35);
         }
         if (f[attack] > 0 && boss_ok && kingly) {
             at(c, sprite::sBadgeAttack, a, r + 1, c.colour);
@@ -553,7 +630,7 @@ void statistics(Frame& f, const Card& c)
             if (f[weakened] > 0) tag = "[c_red]";
             Value shown = f[attack] + f[attackBonus] - f[weakened];
             if (bramble) shown = shown + f[armor];
-            if (still) draw_element(number_text(shown, tag), a - 51, r + 74.5);
+            if (still) draw_element(kept_number_text(f, k_attack_text, shown, tag), a - 51, r + 74.5);
         }
         if (flag(f[weakened])) at(c, sprite::sWeakenedIcon, c.x - 36, n - 28, c.colour);
         if (flag(f[marked])) at(c, sprite::sMarkedIcon, c.x + 36, n - 32, c.colour);
@@ -602,11 +679,12 @@ void statistics(Frame& f, const Card& c)
             const Value icon = is_key(c, "cIngredientStoreSlot") ? Value(sprite::sIngredientSlotIcon)
                                                                   : Value(sprite::sTradeSlotIcon);
             at(c, icon, c.x, c.yz() - 27, k_white);
-            draw_element(number_text(f[tradeSlotValue], "[c_white]"), c.x, c.yz() - 27);
+            draw_element(kept_number_text(f, k_trade_slot_text, f[tradeSlotValue], "[c_white]"), c.x, c.yz() - 27);
         }
         if (is_key(c, "cChaosGatewaySlot")) {
             at(c, sprite::sGatewayCost, h + 50, r + 74.5, k_white);
-            draw_element(number_text(global[chaosGatewayCost], "[c_white]"), h + 50, r + 74.5);
+            draw_element(kept_number_text(f, k_gateway_cost_text, global[chaosGatewayCost], "[c_white]"), h + 50,
+                         r + 74.5);
         }
         if (is_key(c, "cFamiliarPhoenix")) {
             const Value mood = f[happiness];
