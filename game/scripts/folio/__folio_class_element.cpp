@@ -489,20 +489,20 @@ void set_shared_uniforms(const Frame& f, const int32_t* u, const Value& method, 
     const RValue* blend = Own(f, blend_colour);
     const RValue* fog = Own(f, fog_colour);
     const double time[4] = {AsFloat(Own(f, animation_time))};
-    Shader_SetUniformFloats(u[0], 1, time);
+    folio_shader::SetFloats(u[0], 1, time);
     const double tint[4] = {Channel(blend, 0), Channel(blend, 8), Channel(blend, 16), AsFloat(Own(f, blend_alpha))};
-    Shader_SetUniformFloats(u[1], 4, tint);
+    folio_shader::SetFloats(u[1], 4, tint);
     const double haze[4] = {Channel(fog, 0), Channel(fog, 8), Channel(fog, 16), AsFloat(Own(f, fog_alpha))};
-    Shader_SetUniformFloats(u[2], 4, haze);
+    folio_shader::SetFloats(u[2], 4, haze);
     folio_shader::FloatArray(u[3], Own(f, animation_array));
     folio_shader::FloatArray(u[4], Own(f, bezier_array));
     const RValue* blink = Own(f, animation_blink_state);
     const double on[4] = {blink != nullptr && RValue_ToBool(blink) ? 1.0 : 0.0};
-    Shader_SetUniformFloats(u[5], 1, on);
+    folio_shader::SetFloats(u[5], 1, on);
     const RValue* typing = Own(f, tw_do);
     if (typing == nullptr || !RValue_ToBool(typing)) {
         const double off[4] = {0};
-        Shader_SetUniformInts(u[6], 1, off);
+        folio_shader::SetInts(u[6], 1, off);
         return;
     }
     folio_shader::Ints(u[6], {method});

@@ -14,6 +14,10 @@ namespace folio_shader {
 
 void Set(const knl::Value& shader);
 void Reset();
+// The engine's float and int setters of a uniform of the shader in force, left out when the
+// library's last setting of that uniform gave it the same values.
+void SetFloats(int32_t handle, int count, const double values[4]);
+void SetInts(int32_t handle, int count, const double values[4]);
 // shader_set_uniform_f(handle, values...) and shader_set_uniform_i(handle, values...).
 void Floats(const knl::Value& handle, std::initializer_list<knl::Value> values);
 void Ints(const knl::Value& handle, std::initializer_list<knl::Value> values);
