@@ -5,6 +5,7 @@
 // bar's slide, the switch, the familiar art and the flash fade, so those stand still while a card
 // is not drawn.
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/core/gc.h"
@@ -144,6 +145,28 @@ struct Card {
     // Whether the key is one of the void kings', asked by several layers.
     bool void_king = false;
     Value yz() const { return y - z; }
+    // Variables several layers read, each read at its first use and kept for the rest of the
+    // draw, which writes none of them.
+    struct Kept {
+        explicit Kept(Var& v) : var(v) {}
+        Var& var;
+        std::optional<Value> value;
+        const Value& operator()(Frame& f)
+        {
+            if (!value) value.emplace(f[var]);
+            return *value;
+        }
+    };
+    mutable Kept state_{state}, timer_{timer}, slot_{buildingSlotID}, top_{cardTop}, stackable_{stackable};
+    mutable Kept grabbed_{stackGrabbed}, lift_{liftAmount};
+    bool placed(Frame& f) const { return state_(f) == "placed"; }
+    // How far the card's shadow falls below it.
+    Value lift(Frame& f) const
+    {
+        Value out = 6;
+        if (flag(grabbed_(f))) out = out + lift_(f);
+        return out;
+    }
 };
 
 // Two texts byte for byte; most keys share their first letter, so the second decides early.
@@ -314,17 +337,16 @@ void draw_element(const Value& element, const Value& px, const Value& py) { foli
 
 void bar_and_switch(Frame& f, const Card& c)
 {
-    Value lift = 6;
-    if (flag(f[stackGrabbed])) lift = lift + f[liftAmount];
+    const Value lift = c.lift(f);
     if (is_void_king(c)) f[timerYEnd] = f[timerYDefault] - 50 - 80;
 
-    const bool shows = f[timer] > 0 || (is_type(c, "City") && !is_key(c, "cVoidNest") && !is_key(c, "cVoidHive")) ||
+    const bool shows = c.timer_(f) > 0 || (is_type(c, "City") && !is_key(c, "cVoidNest") && !is_key(c, "cVoidHive")) ||
                        (is_key(c, "cTempleOfRites") && f[templeActiveTimer] > 0);
     if (!shows) {
         f[timerY] = f[timerYDefault];
         f[timerTimer] = 0;
     } else {
-        if (f[state] == "placed") {
+        if (c.placed(f)) {
             const Value length = f[timerLength];
             const Value position = length > 0 ? Value(f[timerTimer]) / length : Value(1);
             f[timerY] = twerp(3, f[timerYDefault], f[timerYEnd], position, Value());
@@ -346,7 +368,7 @@ void bar_and_switch(Frame& f, const Card& c)
 
         const Value full = sprite_get_width(sprite::sTimerBar) - 10;
         const Value fx = c.x - full * 0.5 * c.scale + 0.5;
-        Value amount = f[timerStart] - f[timer], maximum = f[timerStart];
+        Value amount = f[timerStart] - c.timer_(f), maximum = f[timerStart];
         Value overlay = sprite::sTimerBarOverlay;
         Value fill = k_white;
         if (is_type(c, "City")) {
@@ -370,7 +392,7 @@ void bar_and_switch(Frame& f, const Card& c)
     // The switch.
     static const char* const k_switch_keys[] = {"cFatedHourglass3", "cMysticWorkflow3", "cGrandmasterAlchemist3",
                                                 "cVoidLantern3"};
-    bool has_switch = f[buildingSlotID] != -1 && f[state] == "placed" &&
+    bool has_switch = c.slot_(f) != -1 && c.placed(f) &&
                       (is_type(c, "Building") || is_type(c, "Blueprint")) &&
                       !in_global(c, nonProductionBuildings) && !in_global(c, riteCards);
     for (const char* k : k_switch_keys) has_switch = has_switch || is_key(c, k);
@@ -383,7 +405,7 @@ void bar_and_switch(Frame& f, const Card& c)
     if (c.collapsed) return;
 
     Value b = f[timerY] - 26;
-    if (!flag(f[timer])) b = b - 20;
+    if (!flag(c.timer_(f))) b = b - 20;
     const Value w = sprite_get_width(sprite::sProductionSwitch);
     const Value h = sprite_get_height(sprite::sProductionSwitch);
     const Value mx = k_camera[mouse_vector_x], my = k_camera[mouse_vector_y];
@@ -419,12 +441,12 @@ bool glow_condition(Frame& f, const Card& c, bool flat)
                                               "cAncientWaypoint", "cChaosAltar"};
     bool slot_key = is_key(c, "cFamiliarPhoenix") && global[phoenixFiresOfIndustryID] != -1;
     for (const char* k : k_slot_glow) slot_key = slot_key || is_key(c, k);
-    if (slot_key && flat && f[buildingSlotID] != -1 && f[state] == "placed") {
-        const Value village = Value(f[buildingSlotID])[originVillage];
+    if (slot_key && flat && c.slot_(f) != -1 && c.placed(f)) {
+        const Value village = c.slot_(f)[originVillage];
         if (instance_exists(village).truthy() && village[type] == "Village") return true;
     }
     if (ds_list_find_index(Value(object::oGame)[wonders_final_list], c.key) != -1) return true;
-    if (in_global(c, gatewayCards) && f[state] == "placed") return true;
+    if (in_global(c, gatewayCards) && c.placed(f)) return true;
     if (is_key(c, "cTempleOfRites") && (flag(global[riteOfCourageActive]) || flag(global[riteOfFateActive]) ||
                                         flag(global[riteOfAbundanceActive])))
         return true;
@@ -434,8 +456,7 @@ bool glow_condition(Frame& f, const Card& c, bool flat)
 void under_card(Frame& f, const Card& c)
 {
     const bool flat = c.image_ys == 1;
-    Value lift = 6;
-    if (flag(f[stackGrabbed])) lift = lift + f[liftAmount];
+    const Value lift = c.lift(f);
 
     // The view centre, as the draw pass read it when it is one.
     const game::ViewReach* pass = game::drawing_reach();
@@ -456,8 +477,8 @@ void under_card(Frame& f, const Card& c)
         const Value p = pulse(1.05, 1.07);
         liquid_shader(sprite::sVoidGlow, c.x, c.y, p, p, c.colour);
     }
-    if (is_key(c, "cCelestialLink") && flat && f[buildingSlotID] != -1 && global[celestialLinks] > 1) {
-        const Value village = Value(f[buildingSlotID])[originVillage];
+    if (is_key(c, "cCelestialLink") && flat && c.slot_(f) != -1 && global[celestialLinks] > 1) {
+        const Value village = c.slot_(f)[originVillage];
         if (instance_exists(village).truthy() && village[villageCelestialLinkID] == c.id) {
             const Value p = pulse(1.05, 1.08);
             draw_sprite_ext(sprite::sCelestialLinkGlow, c.sub, c.x, c.y, p, p, c.angle, c.blend, c.alpha);
@@ -466,7 +487,7 @@ void under_card(Frame& f, const Card& c)
     }
     if (is_key(c, "cVoidShieldling") && ds_list_size(Value(object::oGame)[void_boss_id_list]) > 0)
         link_connections_effect(Value(object::oGame)[void_boss_id_list], 5646540);
-    if (is_key(c, "cVoidBoss") && !flag(f[stackable]) && f[state] == "placed") {
+    if (is_key(c, "cVoidBoss") && !flag(c.stackable_(f)) && c.placed(f)) {
         const Value p = pulse(1.16, 1.19);
         draw_sprite_ext(sprite::sVoidBossAura, c.sub, c.x, c.y, p * 1.05, p, c.angle, 5646540, c.alpha);
     }
@@ -541,7 +562,7 @@ void face(Frame& f, const Card& c)
                              ratio(f[templeCooldownTimer], f[templeCooldownTimerStart]) * w, h,
                              c.x - w * 0.5 * c.scale, c.yz() - 49, c.xs, c.ys, -1, c.alpha);
     }
-    const bool top = !is_collapsed && f[cardTop] == c.id;
+    const bool top = !is_collapsed && c.top_(f) == c.id;
     if (top && f[questTimer] > 0 && !is_key(c, "cAncientQuest0") && !is_key(c, "cAncientQuest1") &&
         !is_key(c, "cAncientQuest2") && !is_key(c, "cCouncilQuestGoldenWonder")) {
         with_card(c, sprite::sQuestTimerFrame, k_white);
@@ -586,7 +607,7 @@ void statistics(Frame& f, const Card& c)
 {
     const bool void_king = is_void_king(c);
     const bool flat = c.image_ys == 1;
-    const bool in_combat = f[timer] > 0 && is_type(c, "Enemy") && !void_king;
+    const bool in_combat = c.timer_(f) > 0 && is_type(c, "Enemy") && !void_king;
     const Value n = c.y - 75 - c.z;
     Value r = in_combat ? n - 75.5 : c.yz();
     if (void_king) r = r + 80;
@@ -601,35 +622,41 @@ void statistics(Frame& f, const Card& c)
         draw_set_font(set_font(knl_asset::font::fSmall));
         if (!flag(f[folioCacheName])) draw_element(f[nameString], c.x, n);
     }
-    const bool shows_stats = flat && (f[state] != "stacked" || f[cardTop] == c.id || is_type(c, "Enemy")) &&
+    const bool shows_stats = flat && (c.state_(f) != "stacked" || c.top_(f) == c.id || is_type(c, "Enemy")) &&
                              !in_global(c, summonFamiliarPortals);
     if (shows_stats) {
-        const bool kingly = !void_king || flag(f[stackable]);
-        const bool boss_ok = !is_key(c, "cVoidBoss") || flag(f[stackable]);
-        if (f[value] != -1 && f[value] != 0 &&
+        const bool kingly = !void_king || flag(c.stackable_(f));
+        const bool boss_ok = !is_key(c, "cVoidBoss") || flag(c.stackable_(f));
+        const Value worth = f[value];
+        if (worth != -1 && worth != 0 &&
             ((!is_key(c, "cStorageChest") && !is_key(c, "cMagnetChest")) || f[storageChestContainsCount] == 0) &&
             !in_global(c, lockedIntoSlotCards) && !flag(f[folioCacheValue])) {
             with_card(c, sprite::sBadgeValue, c.colour);
             draw_element(f[valueString], c.x - 50, c.y + 74.5 - c.z);
         }
-        if (f[hp] != -1 && f[hp] != 0 && (!is_type(c, "City") || f[friendshipState] == "Hostile") && boss_ok &&
+        const Value health = f[hp];
+        if (health != -1 && health != 0 && (!is_type(c, "City") || f[friendshipState] == "Hostile") && boss_ok &&
             kingly && !in_global(c, attackSpellsList)) {
             at(c, sprite::sBadgeHP, h, r, c.colour);
             if (still && !flag(f[folioCacheHP])) draw_element(f[hpString], h + 50, r + 74.5);
         }
-        if (f[armor] > 0 && (is_type(c, "Witch") || is_type(c, "Enemy"))) {
+        const Value shield = f[armor];
+        if (shield > 0 && (is_type(c, "Witch") || is_type(c, "Enemy"))) {
             at(c, sprite::sBadgeArmor, h, r - 35, c.colour);
-            if (still) draw_element(kept_number_text(f, k_armor_text, f[armor], "[c_white]"), h + 50, r + 74.5 - 35);
+            if (still) draw_element(kept_number_text(f, k_armor_text, shield, "[c_white]"), h + 50, r + 74.5 - 35);
         }
-        if (f[attack] > 0 && boss_ok && kingly) {
+        const Value strength = f[attack];
+        if (strength > 0 && boss_ok && kingly) {
             at(c, sprite::sBadgeAttack, a, r + 1, c.colour);
             const bool bramble = is_key(c, "cFamiliarBramblepelt") || is_key(c, "cVoidBramble");
             const char* tag = "[c_white]";
-            if (f[attackBonus] > 0) tag = "[#32ED9B]";
-            else if (f[armor] > 0 && bramble) tag = "[#32ED9B]";
-            if (f[weakened] > 0) tag = "[c_red]";
-            Value shown = f[attack] + f[attackBonus] - f[weakened];
-            if (bramble) shown = shown + f[armor];
+            const Value bonus = f[attackBonus];
+            const Value weakness = f[weakened];
+            if (bonus > 0) tag = "[#32ED9B]";
+            else if (shield > 0 && bramble) tag = "[#32ED9B]";
+            if (weakness > 0) tag = "[c_red]";
+            Value shown = strength + bonus - weakness;
+            if (bramble) shown = shown + shield;
             if (still) draw_element(kept_number_text(f, k_attack_text, shown, tag), a - 51, r + 74.5);
         }
         if (flag(f[weakened])) at(c, sprite::sWeakenedIcon, c.x - 36, n - 28, c.colour);
@@ -670,7 +697,7 @@ void statistics(Frame& f, const Card& c)
         }
         if ((is_key(c, "cVoidBoss") ||
              ((is_key(c, "cVoidKing2") || is_key(c, "cSuperVoidKing2")) && f[currentHP] > 0)) &&
-            !flag(f[stackable])) {
+            !flag(c.stackable_(f))) {
             const Value crown = c.y + 74.5 + (void_king ? 80 : 0);
             draw_sprite_ext(sprite::sBossCrown, c.sub, c.x, crown - c.z, c.image_xs * 0.7, c.image_ys * 0.7,
                             c.angle, k_white, c.alpha);

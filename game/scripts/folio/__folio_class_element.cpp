@@ -490,9 +490,13 @@ void set_shared_uniforms(const Frame& f, const int32_t* u, const Value& method, 
     const RValue* fog = Own(f, fog_colour);
     const double time[4] = {AsFloat(Own(f, animation_time))};
     folio_shader::SetFloats(u[0], 1, time);
-    const double tint[4] = {Channel(blend, 0), Channel(blend, 8), Channel(blend, 16), AsFloat(Own(f, blend_alpha))};
+    double tint[4];
+    folio_shader::Channels(blend, tint);
+    tint[3] = AsFloat(Own(f, blend_alpha));
     folio_shader::SetFloats(u[1], 4, tint);
-    const double haze[4] = {Channel(fog, 0), Channel(fog, 8), Channel(fog, 16), AsFloat(Own(f, fog_alpha))};
+    double haze[4];
+    folio_shader::Channels(fog, haze);
+    haze[3] = AsFloat(Own(f, fog_alpha));
     folio_shader::SetFloats(u[2], 4, haze);
     folio_shader::FloatArray(u[3], Own(f, animation_array));
     folio_shader::FloatArray(u[4], Own(f, bezier_array));

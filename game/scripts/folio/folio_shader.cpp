@@ -170,6 +170,12 @@ double folio_shader::Channel(const RValue* colour, int shift)
     return double((uint32_t(AsInt(colour)) >> shift) & 255u) / 255.0;
 }
 
+void folio_shader::Channels(const RValue* colour, double out[3])
+{
+    const uint32_t c = uint32_t(AsInt(colour));
+    for (int i = 0; i < 3; ++i) out[i] = double((c >> (8 * i)) & 255u) / 255.0;
+}
+
 double folio_shader::AsFloat(const RValue* v)
 {
     if (v == nullptr) return double(QJGF(cell(Value()), 0));

@@ -32,6 +32,8 @@ void FloatArray(int32_t handle, const RValue* array);
 // colour_get_red(c) / 255 and its kin give it.
 double Channel(const knl::Value& colour, int shift);
 double Channel(const RValue* colour, int shift);
+// The red, green and blue channels of a colour at once, as Channel gives them.
+void Channels(const RValue* colour, double out[3]);
 // A value as the float and int uniform setters convert it (null reads as undefined).
 double AsFloat(const RValue* v);
 double AsInt(const RValue* v);
