@@ -92,6 +92,13 @@ void noted(Held* h, Kind kind)
 
 } // namespace
 
+bool folio_shader::NoneToSet(const int32_t* handles, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!nothing_to_set(handles[i])) return false;
+    return true;
+}
+
 void folio_shader::SetFloats(int32_t handle, int count, const double values[4])
 {
     if (nothing_to_set(handle)) return;

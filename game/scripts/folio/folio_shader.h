@@ -14,6 +14,9 @@ namespace folio_shader {
 
 void Set(const knl::Value& shader);
 void Reset();
+// Whether none of these handles names a uniform of the shader in force and no shader change
+// is pending: every setting of them would store nothing.
+bool NoneToSet(const int32_t* handles, size_t count);
 // The engine's float and int setters of a uniform of the shader in force, left out when the
 // library's last setting of that uniform gave it the same values.
 void SetFloats(int32_t handle, int count, const double values[4]);
