@@ -99,22 +99,30 @@ bool folio_shader::NoneToSet(const int32_t* handles, size_t count)
     return true;
 }
 
-void folio_shader::SetFloats(int32_t handle, int count, const double values[4])
+namespace {
+
+// A float or int setting of up to four values through the engine's setter, left out when the
+// uniform holds them already.
+void set_held(int32_t handle, int count, const double values[4], Kind kind,
+              void (*set)(int32_t, int, const double*))
 {
     if (nothing_to_set(handle)) return;
     Held* h = held(handle);
-    if (count > 0 && holds(h, Kind::Floats, values, size_t(count > 4 ? 4 : count))) return;
-    Shader_SetUniformFloats(handle, count, values);
-    if (count > 0) noted(h, Kind::Floats);
+    if (count > 0 && holds(h, kind, values, size_t(count > 4 ? 4 : count))) return;
+    set(handle, count, values);
+    if (count > 0) noted(h, kind);
+}
+
+} // namespace
+
+void folio_shader::SetFloats(int32_t handle, int count, const double values[4])
+{
+    set_held(handle, count, values, Kind::Floats, Shader_SetUniformFloats);
 }
 
 void folio_shader::SetInts(int32_t handle, int count, const double values[4])
 {
-    if (nothing_to_set(handle)) return;
-    Held* h = held(handle);
-    if (count > 0 && holds(h, Kind::Ints, values, size_t(count > 4 ? 4 : count))) return;
-    Shader_SetUniformInts(handle, count, values);
-    if (count > 0) noted(h, Kind::Ints);
+    set_held(handle, count, values, Kind::Ints, Shader_SetUniformInts);
 }
 
 void folio_shader::Set(const Value& shader) { Shader_Set(QJGI32(cell(shader), 0)); }
