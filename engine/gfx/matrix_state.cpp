@@ -1,12 +1,14 @@
 // The matrix array of drawing (view, projection, world and their products), the view rectangle,
 // culling bounds and frustum planes.
 #include "engine/gfx/matrix_state.h"
+#include "engine/gfx/matrix_world_state.h"
 
 #include <cmath>
 
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/gfx_hooks.h"
 #include "engine/gfx/graphics_device.h"
+#include "engine/gfx/matrix_functions.h"
 #include "engine/gfx/native_shader.h"
 #include "engine/gfx/state_cache.h"
 
@@ -25,6 +27,8 @@ ViewRect g_view_rect = {0, 0, 1, 1, 0};
 CullBounds g_bounds = {0, 0, 1, 1};
 ProjectionRecord g_projection = {true, 1.0f, 32000.0f};
 int g_room_w = 0, g_room_h = 0;
+// Counts the changes of view and projection, so a saved world's products can be trusted.
+uint64_t g_views_serial = 0;
 
 // What follows any change of the three settable matrices.
 void AfterChange(bool view_or_projection) {
@@ -33,7 +37,10 @@ void AfterChange(bool view_or_projection) {
     if (ShaderRecord* s = Shader_Current(); s && s->u_matrices >= 0)
         ShaderUniform_SetMatrices(s->u_matrices, k_matrix_count, &g_matrices[0].m[0]);
     StateCache().MarkDirty(k_cache_matrices);
-    if (view_or_projection) g_frustum_stale = true;
+    if (view_or_projection) {
+        g_frustum_stale = true;
+        ++g_views_serial;
+    }
 }
 
 }  // namespace
@@ -62,6 +69,28 @@ void Matrix_SetWorldViewProjection(const Matrix* world, const Matrix* view, cons
     AfterChange(view || projection);
 }
 
+WorldState Matrix_SaveWorld() {
+    return WorldState{g_matrices[k_matrix_world], g_matrices[k_matrix_world_view],
+                      g_matrices[k_matrix_world_view_projection], g_views_serial};
+}
+
+void Matrix_RestoreWorld(const WorldState& saved) {
+    if (saved.views != g_views_serial) {
+        Matrix_SetWorld(saved.world);
+        return;
+    }
+    // What Matrix_SetWorld does, with the products the saved world was set with.
+    Graphics_SetViewsChangedFlag();
+    if (Graphics_Device()) Batch_Flush();
+    g_matrices[k_matrix_world] = saved.world;
+    g_world_scale_stale = true;
+    g_matrices[k_matrix_world_view] = saved.world_view;
+    g_matrices[k_matrix_world_view_projection] = saved.world_view_projection;
+    if (ShaderRecord* s = Shader_Current(); s && s->u_matrices >= 0)
+        ShaderUniform_SetMatrices(s->u_matrices, k_matrix_count, &g_matrices[0].m[0]);
+    StateCache().MarkDirty(k_cache_matrices);
+}
+
 Matrix Matrix_Get(int type) {
     if (type < 0 || type >= k_matrix_count) return Matrix_Identity();
     return g_matrices[type];
@@ -70,6 +99,7 @@ Matrix Matrix_Get(int type) {
 void Matrix_ResetAll() {
     for (Matrix& m : g_matrices) m = Matrix_Identity();
     g_frustum_stale = true;
+    ++g_views_serial;
     g_world_scale_stale = true;
 }
 

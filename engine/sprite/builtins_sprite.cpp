@@ -20,6 +20,7 @@
 #include "engine/script/padded_args.h"
 #include "engine/script/builtin_rows.h"
 #include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_draw_ext.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/sprite/sprite_install.h"
 #include "engine/sprite/sprite_table.h"
@@ -61,6 +62,25 @@ bool kind_refused(const CSprite* s, const char* name, bool vectors_too)
     return false;
 }
 
+} // namespace
+
+void Sprite_DrawExt(CInstance* self, int32_t sprite, float subimg, float x, float y, float xscale, float yscale,
+                    float angle, uint32_t colour, float alpha)
+{
+    if (CSprite* s = renderable(sprite))
+        s->Draw(subimage(self, subimg), x, y, xscale, yscale, angle, colour & 0xFFFFFF, alpha);
+}
+
+void Sprite_DrawPartExt(CInstance* self, int32_t sprite, float subimg, float left, float top, float width,
+                        float height, float x, float y, float xscale, float yscale, uint32_t colour, float alpha)
+{
+    CSprite* s = renderable(sprite);
+    if (!s || kind_refused(s, "draw_sprite_part_ext", true)) return;
+    s->DrawPart(subimage(self, subimg), left, top, width, height, x, y, xscale, yscale, colour & 0xFFFFFF, alpha);
+}
+
+namespace {
+
 // ---- drawing ----
 
 void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*)
@@ -81,8 +101,7 @@ void F_DrawSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
 void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 9);
-    if (CSprite* s = renderable(a.i(0)))
-        s->Draw(subimage(self, a.f(1)), a.f(2), a.f(3), a.f(4), a.f(5), a.f(6), a.u(7) & 0xFFFFFF, a.f(8));
+    Sprite_DrawExt(self, a.i(0), a.f(1), a.f(2), a.f(3), a.f(4), a.f(5), a.f(6), a.u(7), a.f(8));
 }
 
 void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
@@ -106,10 +125,8 @@ void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int argc, RValue* ar
 void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
 {
     Args a(argc, args, 12);
-    CSprite* s = renderable(a.i(0));
-    if (!s || kind_refused(s, "draw_sprite_part_ext", true)) return;
-    s->DrawPart(subimage(self, a.f(1)), a.f(2), a.f(3), a.f(4), a.f(5), a.f(6), a.f(7), a.f(8), a.f(9),
-                a.u(10) & 0xFFFFFF, a.f(11));
+    Sprite_DrawPartExt(self, a.i(0), a.f(1), a.f(2), a.f(3), a.f(4), a.f(5), a.f(6), a.f(7), a.f(8), a.f(9), a.u(10),
+                       a.f(11));
 }
 
 void F_DrawSpritePos(RValue&, CInstance* self, CInstance*, int argc, RValue* args)

@@ -200,6 +200,57 @@ TEST_F(CardDrawing, TextCachesFollowTheirSourcesAndAPlayersNameStaysText)
     EXPECT_EQ(var(card, "nameString"), element(head + "[c_white]" + var(card, "name").text()));
 }
 
+// The armour and attack numbers are put together in the draw. Each place keeps the library's
+// element for its markup while the number, its colour tag and the font stay; a new number, tag
+// or language, or a flush of the library's elements, gives the element of the new markup.
+TEST_F(CardDrawing, NumberTextsFollowTheirNumberTagLanguageAndFlushes)
+{
+    start();
+    const Value card = make("cFaerieFighter", cx, cy);
+    set(card, "armor", Value(2));
+    game->step(1);
+    auto kept = [&](const char* place) {
+        const Value held = var(card, place);
+        return held.is_array() ? held.at(0) : Value();
+    };
+    auto markup = [&](const char* font, const char* tag, double n) {
+        return std::string("[") + font + "][fa_center][fa_middle]" + tag + Call(*game, "string", {Value(n)}).text();
+    };
+    EXPECT_EQ(kept("drawArmorText"), element(markup("fSmall", "[c_white]", 2)));
+    EXPECT_EQ(kept("drawAttackText"), element(markup("fSmall", "[c_white]", 1)));
+
+    struct Case {
+        const char* what;
+        double attack, bonus, weakened;
+        const char* tag;
+        double shown;
+    };
+    const Case cases[] = {{"a new attack", 4, 0, 0, "[c_white]", 4},
+                          {"a bonus", 4, 2, 0, "[#32ED9B]", 6},
+                          {"weakened", 4, 2, 1, "[c_red]", 5},
+                          {"back to plain", 1, 0, 0, "[c_white]", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set(card, "attack", Value(c.attack));
+        set(card, "attackBonus", Value(c.bonus));
+        set(card, "weakened", Value(c.weakened));
+        game->step(1);
+        EXPECT_EQ(kept("drawAttackText"), element(markup("fSmall", c.tag, c.shown)));
+        EXPECT_EQ(kept("drawArmorText"), element(markup("fSmall", "[c_white]", 2)));
+    }
+
+    const Value before = kept("drawArmorText");
+    Call(*game, "folio_flush_everything", {});
+    game->step(1);
+    EXPECT_NE(kept("drawArmorText"), before);
+    EXPECT_EQ(kept("drawArmorText"), element(markup("fSmall", "[c_white]", 2)));
+
+    ASSERT_TRUE(game->set_global("currentLanguage", Value("german")).ok);
+    game->step(1);
+    EXPECT_EQ(kept("drawArmorText"), element(markup("fSmallALT", "[c_white]", 2)));
+    EXPECT_EQ(kept("drawAttackText"), element(markup("fSmallALT", "[c_white]", 1)));
+}
+
 // A hit card grows by 0.3 and shrinks back by 0.05 a frame.
 TEST_F(CardDrawing, AHitCardPulses)
 {

@@ -164,3 +164,44 @@ TEST_F(FolioEffectsDrawing, AnOutlineBakedFontDrawsItsGlyphsRinged)
 }
 
 } // namespace
+
+// Texts drawn one after another each show their own blend colour, whether the one before had the
+// same colour, another or none, and a text drawn again shows its colour again.
+TEST_F(FolioEffectsDrawing, EachTextDrawnInTurnShowsItsOwnBlendColour)
+{
+    const Value red_a = element("HHHHHHHH", "red a");
+    const Value red_b = element("HHHHHHHH", "red b");
+    const Value blue = element("HHHHHHHH", "blue");
+    const Value plain = element("HHHHHHHH", "plain");
+    CallMethod(s, red_a, "blend", {Value(255), Value(1)});
+    CallMethod(s, red_b, "blend", {Value(255), Value(1)});
+    CallMethod(s, blue, "blend", {Value(16711680), Value(1)});
+    folio_fixture::DrawEvent() = [&] {
+        CallMethod(s, red_a, "draw", {Value(20), Value(10)});
+        CallMethod(s, red_b, "draw", {Value(20), Value(50)});
+        CallMethod(s, blue, "draw", {Value(20), Value(90)});
+        CallMethod(s, plain, "draw", {Value(20), Value(130)});
+        CallMethod(s, red_a, "draw", {Value(20), Value(170)});
+    };
+    s.step(2);
+    const scenario::Image shot = s.screenshot();
+    ASSERT_FALSE(shot.empty()) << s.error();
+    const auto red = [](Rgba c) { return c.r > 128 && c.g < 64 && c.b < 64; };
+    const auto blueish = [](Rgba c) { return c.b > 128 && c.r < 64 && c.g < 64; };
+    struct Row {
+        const char* what;
+        int top;
+        std::function<bool(Rgba)> colour;
+    };
+    const Row rows[] = {{"the first red text", 10, red},
+                        {"a red text after a red one", 50, red},
+                        {"a blue text after a red one", 90, blueish},
+                        {"a text without a blend after a blue one", 130, lit},
+                        {"the first red text again", 170, red}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int all = ink(shot, 20, row.top, 320, row.top + 35, [](Rgba c) { return c.r > 128 || c.g > 128 || c.b > 128; });
+        EXPECT_GT(all, 20);
+        EXPECT_EQ(ink(shot, 20, row.top, 320, row.top + 35, row.colour), all);
+    }
+}

@@ -7,6 +7,7 @@
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/matrix_functions.h"
 #include "engine/gfx/matrix_state.h"
+#include "engine/gfx/matrix_world_state.h"
 #include "engine/gfx/gfx_hooks.h"
 #include "tests/gfx/gfx_test_support.h"
 
@@ -266,4 +267,46 @@ TEST(MatrixState, WorldScaleFollowsEveryChangeOfTheWorldMatrix) {
     EXPECT_FLOAT_EQ(Matrix_WorldScale(), 5.0f);
     Matrix_ResetAll();
     EXPECT_FLOAT_EQ(Matrix_WorldScale(), 1.0f);
+}
+
+// A world put back after a temporary one leaves every matrix as setting it again would, with the
+// products of the view and projection in force at the time it is put back.
+TEST(MatrixState, APutBackWorldHasTheProductsOfTheViewsInForce) {
+    Matrix_ResetAll();
+    Matrix proj;
+    Matrix_BuildOrtho(&proj, 200, 100, 1, 11);
+    Matrix turned;
+    Matrix_BuildRotationZ(&turned, 30.0f);
+    Matrix_Set(k_matrix_projection, proj);
+    Matrix_Set(k_matrix_view, Translation(5, -3, 0));
+    Matrix_Set(k_matrix_world, turned);
+
+    struct Case {
+        const char* what;
+        bool view_moves;
+        bool reset;
+    };
+    const Case cases[] = {{"views unchanged", false, false},
+                          {"the view moved meanwhile", true, false},
+                          {"everything reset meanwhile", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Matrix_Set(k_matrix_world, turned);
+        const WorldState saved = Matrix_SaveWorld();
+        Matrix_SetWorld(Translation(40, 7, 0));
+        if (c.view_moves) Matrix_Set(k_matrix_view, Translation(-8, 2, 0));
+        if (c.reset) {
+            Matrix_ResetAll();
+            Matrix_Set(k_matrix_projection, proj);
+        }
+        Graphics_TakeViewsChangedFlag();
+        Matrix_RestoreWorld(saved);
+        EXPECT_TRUE(Graphics_TakeViewsChangedFlag());
+        std::vector<std::vector<double>> put_back;
+        for (int i = 0; i < k_matrix_count; ++i) put_back.push_back(Elements(Matrix_Get(i)));
+        Matrix_SetWorld(turned);
+        for (int i = 0; i < k_matrix_count; ++i) EXPECT_EQ(put_back[size_t(i)], Elements(Matrix_Get(i))) << i;
+        EXPECT_FLOAT_EQ(Matrix_WorldScale(), 1.0f);
+    }
+    Matrix_ResetAll();
 }

@@ -5,10 +5,13 @@
 // bar's slide, the switch, the familiar art and the flash fade, so those stand still while a card
 // is not drawn.
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "engine/core/gc.h"
 #include "engine/core/instance.h"
 #include "engine/script/knl/knl.h"
+#include "engine/sprite/sprite_draw_ext.h"
 #include "game/game_verbs.h"
 #include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/utilities/view_reach.h"
@@ -64,8 +67,6 @@ Var riteOfFateActive{"riteOfFateActive"}, riteOfAbundanceActive{"riteOfAbundance
 Var celestialLinks{"celestialLinks"}, witchCard{"witchCard"}, chaosGatewayCost{"chaosGatewayCost"};
 Var currentWitch{"currentWitch"};
 
-Fn draw_sprite_ext{"draw_sprite_ext"};
-Fn draw_sprite_part_ext{"draw_sprite_part_ext"};
 Fn sprite_get_width{"sprite_get_width"};
 Fn sprite_get_height{"sprite_get_height"};
 Fn camera_get_view_x{"camera_get_view_x"};
@@ -93,6 +94,37 @@ Fn folio{"folio"};
 Fn set_font{"set_font"};
 Fn set_font_string{"set_font_string"};
 
+// The card draws some forty sprites, so the two sprite-drawing built-ins are called in their
+// typed form, each argument converted as the built-in converts it: a number to single
+// precision, the sprite to a whole number and the colour to an unsigned one.
+struct Real {
+    float v;
+    Real(const Value& x) : v(x.is_number() ? float(x.raw().real) : QJGF(const_cast<RValue*>(&x.raw()), 0)) {}
+    Real(const Member& m) : Real(Value(m)) {}
+    Real(double d) : v(float(d)) {}
+    Real(int i) : v(float(double(i))) {}
+};
+int32_t whole(const Value& x) { return QJGI32(const_cast<RValue*>(&x.raw()), 0); }
+uint32_t colour_of(const Value& x) { return QJGU32(const_cast<RValue*>(&x.raw()), 0); }
+CInstance* drawing_self()
+{
+    const Frame* running = Frame::Current();
+    return running != nullptr ? running->self_instance() : nullptr;
+}
+
+void draw_sprite_ext(const Value& spr, Real sub, Real px, Real py, Real xs, Real ys, Real angle, const Value& colour,
+                     Real alpha)
+{
+    Sprite_DrawExt(drawing_self(), whole(spr), sub.v, px.v, py.v, xs.v, ys.v, angle.v, colour_of(colour), alpha.v);
+}
+
+void draw_sprite_part_ext(const Value& spr, Real sub, Real left, Real top, Real width, Real height, Real px, Real py,
+                          Real xs, Real ys, const Value& colour, Real alpha)
+{
+    Sprite_DrawPartExt(drawing_self(), whole(spr), sub.v, left.v, top.v, width.v, height.v, px.v, py.v, xs.v, ys.v,
+                       colour_of(colour), alpha.v);
+}
+
 const Value k_camera = object::oCamera;
 constexpr double k_white = 16777215;
 constexpr double k_black = 0;
@@ -113,6 +145,28 @@ struct Card {
     // Whether the key is one of the void kings', asked by several layers.
     bool void_king = false;
     Value yz() const { return y - z; }
+    // Variables several layers read, each read at its first use and kept for the rest of the
+    // draw, which writes none of them.
+    struct Kept {
+        explicit Kept(Var& v) : var(v) {}
+        Var& var;
+        std::optional<Value> value;
+        const Value& operator()(Frame& f)
+        {
+            if (!value) value.emplace(f[var]);
+            return *value;
+        }
+    };
+    mutable Kept state_{state}, timer_{timer}, slot_{buildingSlotID}, top_{cardTop}, stackable_{stackable};
+    mutable Kept grabbed_{stackGrabbed}, lift_{liftAmount};
+    bool placed(Frame& f) const { return state_(f) == "placed"; }
+    // How far the card's shadow falls below it.
+    Value lift(Frame& f) const
+    {
+        Value out = 6;
+        if (flag(grabbed_(f))) out = out + lift_(f);
+        return out;
+    }
 };
 
 // Two texts byte for byte; most keys share their first letter, so the second decides early.
@@ -129,16 +183,19 @@ bool is_type(const Card& c, const char* t) { return c.type_text ? same_text(c.ty
 // array_contains(list, key) for a text key, compared as the built-in compares: a text element
 // byte for byte, any other element by the general comparison. The card's layers ask a dozen
 // lists about the key, so the walk is made here.
-bool contains_text(const Value& list, const Value& key)
+bool contains_text(const RValue& a, const Value& key)
 {
-    const RValue& a = list.raw();
-    if (!key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr) return array_contains(list, key).truthy();
+    if (!key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr)
+        return array_contains(Value::View(a), key).truthy();
     const RValue& k = key.raw();
     const char* text = RValue_GetTextOrEmpty(&k);
     for (int32_t i = 0; i < a.arr->m_length; ++i) {
         const RValue& item = a.arr->m_items[i];
         if (item.Is(RValueKind::String)) {
-            if (item.str == k.str || same_text(RValue_GetTextOrEmpty(&item), text)) return true;
+            // The text read in place (a string with no record reads as the empty text).
+            if (item.str == k.str) return true;
+            const char* t = item.str != nullptr && item.str->m_text != nullptr ? item.str->m_text : "";
+            if (same_text(t, text)) return true;
         } else if (RValue_Compare(&item, &k, MathEpsilon, 0) == 0) {
             return true;
         }
@@ -146,7 +203,14 @@ bool contains_text(const Value& list, const Value& key)
     return false;
 }
 
-bool in_global(const Card& c, Var& list) { return contains_text(global[list], c.key); }
+// The lists are the game's global tables: each is looked at where it lies, without a copy of
+// the array value; a global never set takes the general read and its error.
+bool in_global(const Card& c, Var& list)
+{
+    const RValue* cell = g_GlobalObject != nullptr ? g_GlobalObject->FindMemberById(list.id()) : nullptr;
+    if (cell != nullptr && cell->Is(RValueKind::Array)) return contains_text(*cell, c.key);
+    return contains_text(Value(global[list]).raw(), c.key);
+}
 
 Card read_card(Frame& f)
 {
@@ -230,6 +294,42 @@ Value number_text(const Value& n, const char* colour)
     return folio(Value(markup));
 }
 
+// The number texts a card keeps: each place a number is drawn holds, in a variable of the card,
+// the element last drawn there with the number, colour tag and font name it was made for. The
+// library's cache would answer the same element for the same markup, so while all three stay
+// and the element is not flushed it is drawn again without putting the markup together and
+// looking it up; a new number, tag, font (a language change) or a flush makes it anew.
+enum NumberPlace { k_armor_text, k_attack_text, k_trade_slot_text, k_gateway_cost_text };
+Var k_number_places[] = {Var{"drawArmorText"}, Var{"drawAttackText"}, Var{"drawTradeSlotText"},
+                         Var{"drawGatewayCostText"}};
+Var element_flushed{"flushed"};
+
+bool same_number(const RValue& kept, double n)
+{
+    return kept.Is(RValueKind::Number) && std::memcmp(&kept.real, &n, sizeof n) == 0;
+}
+
+Value kept_number_text(Frame& f, NumberPlace place, const Value& n, const char* colour)
+{
+    if (!n.is_number()) return number_text(n, colour);
+    const Value font = set_font_string(knl_asset::font::fSmall);
+    Var& slot = k_number_places[place];
+    if (const RValue* kept = folio_draw::Own(f, slot);
+        kept != nullptr && kept->Is(RValueKind::Array) && kept->arr != nullptr && kept->arr->m_length == 4 &&
+        font.is_string()) {
+        const RValue* items = kept->arr->m_items;
+        const RValue* flushed = folio_draw::Own(Value::View(items[0]), element_flushed);
+        if (same_number(items[1], n.real()) && items[2].Is(RValueKind::String) && items[3].Is(RValueKind::String) &&
+            std::strcmp(RValue_GetTextOrEmpty(&items[2]), colour) == 0 &&
+            std::strcmp(RValue_GetTextOrEmpty(&items[3]), RValue_GetTextOrEmpty(&font.raw())) == 0 &&
+            Value::View(items[0]).is_struct() && (flushed == nullptr || !RValue_ToBool(flushed)))
+            return Value(items[0]);
+    }
+    const Value element = number_text(n, colour);
+    if (element.is_struct() && font.is_string()) f[slot] = Array({element, n, Value(colour), font});
+    return element;
+}
+
 // A stored text element, drawn at a point.
 void draw_element(const Value& element, const Value& px, const Value& py) { folio_draw::Element(element, px, py); }
 
@@ -237,17 +337,16 @@ void draw_element(const Value& element, const Value& px, const Value& py) { foli
 
 void bar_and_switch(Frame& f, const Card& c)
 {
-    Value lift = 6;
-    if (flag(f[stackGrabbed])) lift = lift + f[liftAmount];
+    const Value lift = c.lift(f);
     if (is_void_king(c)) f[timerYEnd] = f[timerYDefault] - 50 - 80;
 
-    const bool shows = f[timer] > 0 || (is_type(c, "City") && !is_key(c, "cVoidNest") && !is_key(c, "cVoidHive")) ||
+    const bool shows = c.timer_(f) > 0 || (is_type(c, "City") && !is_key(c, "cVoidNest") && !is_key(c, "cVoidHive")) ||
                        (is_key(c, "cTempleOfRites") && f[templeActiveTimer] > 0);
     if (!shows) {
         f[timerY] = f[timerYDefault];
         f[timerTimer] = 0;
     } else {
-        if (f[state] == "placed") {
+        if (c.placed(f)) {
             const Value length = f[timerLength];
             const Value position = length > 0 ? Value(f[timerTimer]) / length : Value(1);
             f[timerY] = twerp(3, f[timerYDefault], f[timerYEnd], position, Value());
@@ -269,7 +368,7 @@ void bar_and_switch(Frame& f, const Card& c)
 
         const Value full = sprite_get_width(sprite::sTimerBar) - 10;
         const Value fx = c.x - full * 0.5 * c.scale + 0.5;
-        Value amount = f[timerStart] - f[timer], maximum = f[timerStart];
+        Value amount = f[timerStart] - c.timer_(f), maximum = f[timerStart];
         Value overlay = sprite::sTimerBarOverlay;
         Value fill = k_white;
         if (is_type(c, "City")) {
@@ -293,7 +392,7 @@ void bar_and_switch(Frame& f, const Card& c)
     // The switch.
     static const char* const k_switch_keys[] = {"cFatedHourglass3", "cMysticWorkflow3", "cGrandmasterAlchemist3",
                                                 "cVoidLantern3"};
-    bool has_switch = f[buildingSlotID] != -1 && f[state] == "placed" &&
+    bool has_switch = c.slot_(f) != -1 && c.placed(f) &&
                       (is_type(c, "Building") || is_type(c, "Blueprint")) &&
                       !in_global(c, nonProductionBuildings) && !in_global(c, riteCards);
     for (const char* k : k_switch_keys) has_switch = has_switch || is_key(c, k);
@@ -306,7 +405,7 @@ void bar_and_switch(Frame& f, const Card& c)
     if (c.collapsed) return;
 
     Value b = f[timerY] - 26;
-    if (!flag(f[timer])) b = b - 20;
+    if (!flag(c.timer_(f))) b = b - 20;
     const Value w = sprite_get_width(sprite::sProductionSwitch);
     const Value h = sprite_get_height(sprite::sProductionSwitch);
     const Value mx = k_camera[mouse_vector_x], my = k_camera[mouse_vector_y];
@@ -342,12 +441,12 @@ bool glow_condition(Frame& f, const Card& c, bool flat)
                                               "cAncientWaypoint", "cChaosAltar"};
     bool slot_key = is_key(c, "cFamiliarPhoenix") && global[phoenixFiresOfIndustryID] != -1;
     for (const char* k : k_slot_glow) slot_key = slot_key || is_key(c, k);
-    if (slot_key && flat && f[buildingSlotID] != -1 && f[state] == "placed") {
-        const Value village = Value(f[buildingSlotID])[originVillage];
+    if (slot_key && flat && c.slot_(f) != -1 && c.placed(f)) {
+        const Value village = c.slot_(f)[originVillage];
         if (instance_exists(village).truthy() && village[type] == "Village") return true;
     }
     if (ds_list_find_index(Value(object::oGame)[wonders_final_list], c.key) != -1) return true;
-    if (in_global(c, gatewayCards) && f[state] == "placed") return true;
+    if (in_global(c, gatewayCards) && c.placed(f)) return true;
     if (is_key(c, "cTempleOfRites") && (flag(global[riteOfCourageActive]) || flag(global[riteOfFateActive]) ||
                                         flag(global[riteOfAbundanceActive])))
         return true;
@@ -357,8 +456,7 @@ bool glow_condition(Frame& f, const Card& c, bool flat)
 void under_card(Frame& f, const Card& c)
 {
     const bool flat = c.image_ys == 1;
-    Value lift = 6;
-    if (flag(f[stackGrabbed])) lift = lift + f[liftAmount];
+    const Value lift = c.lift(f);
 
     // The view centre, as the draw pass read it when it is one.
     const game::ViewReach* pass = game::drawing_reach();
@@ -379,8 +477,8 @@ void under_card(Frame& f, const Card& c)
         const Value p = pulse(1.05, 1.07);
         liquid_shader(sprite::sVoidGlow, c.x, c.y, p, p, c.colour);
     }
-    if (is_key(c, "cCelestialLink") && flat && f[buildingSlotID] != -1 && global[celestialLinks] > 1) {
-        const Value village = Value(f[buildingSlotID])[originVillage];
+    if (is_key(c, "cCelestialLink") && flat && c.slot_(f) != -1 && global[celestialLinks] > 1) {
+        const Value village = c.slot_(f)[originVillage];
         if (instance_exists(village).truthy() && village[villageCelestialLinkID] == c.id) {
             const Value p = pulse(1.05, 1.08);
             draw_sprite_ext(sprite::sCelestialLinkGlow, c.sub, c.x, c.y, p, p, c.angle, c.blend, c.alpha);
@@ -389,7 +487,7 @@ void under_card(Frame& f, const Card& c)
     }
     if (is_key(c, "cVoidShieldling") && ds_list_size(Value(object::oGame)[void_boss_id_list]) > 0)
         link_connections_effect(Value(object::oGame)[void_boss_id_list], 5646540);
-    if (is_key(c, "cVoidBoss") && !flag(f[stackable]) && f[state] == "placed") {
+    if (is_key(c, "cVoidBoss") && !flag(c.stackable_(f)) && c.placed(f)) {
         const Value p = pulse(1.16, 1.19);
         draw_sprite_ext(sprite::sVoidBossAura, c.sub, c.x, c.y, p * 1.05, p, c.angle, 5646540, c.alpha);
     }
@@ -464,7 +562,7 @@ void face(Frame& f, const Card& c)
                              ratio(f[templeCooldownTimer], f[templeCooldownTimerStart]) * w, h,
                              c.x - w * 0.5 * c.scale, c.yz() - 49, c.xs, c.ys, -1, c.alpha);
     }
-    const bool top = !is_collapsed && f[cardTop] == c.id;
+    const bool top = !is_collapsed && c.top_(f) == c.id;
     if (top && f[questTimer] > 0 && !is_key(c, "cAncientQuest0") && !is_key(c, "cAncientQuest1") &&
         !is_key(c, "cAncientQuest2") && !is_key(c, "cCouncilQuestGoldenWonder")) {
         with_card(c, sprite::sQuestTimerFrame, k_white);
@@ -509,7 +607,7 @@ void statistics(Frame& f, const Card& c)
 {
     const bool void_king = is_void_king(c);
     const bool flat = c.image_ys == 1;
-    const bool in_combat = f[timer] > 0 && is_type(c, "Enemy") && !void_king;
+    const bool in_combat = c.timer_(f) > 0 && is_type(c, "Enemy") && !void_king;
     const Value n = c.y - 75 - c.z;
     Value r = in_combat ? n - 75.5 : c.yz();
     if (void_king) r = r + 80;
@@ -524,36 +622,42 @@ void statistics(Frame& f, const Card& c)
         draw_set_font(set_font(knl_asset::font::fSmall));
         if (!flag(f[folioCacheName])) draw_element(f[nameString], c.x, n);
     }
-    const bool shows_stats = flat && (f[state] != "stacked" || f[cardTop] == c.id || is_type(c, "Enemy")) &&
+    const bool shows_stats = flat && (c.state_(f) != "stacked" || c.top_(f) == c.id || is_type(c, "Enemy")) &&
                              !in_global(c, summonFamiliarPortals);
     if (shows_stats) {
-        const bool kingly = !void_king || flag(f[stackable]);
-        const bool boss_ok = !is_key(c, "cVoidBoss") || flag(f[stackable]);
-        if (f[value] != -1 && f[value] != 0 &&
+        const bool kingly = !void_king || flag(c.stackable_(f));
+        const bool boss_ok = !is_key(c, "cVoidBoss") || flag(c.stackable_(f));
+        const Value worth = f[value];
+        if (worth != -1 && worth != 0 &&
             ((!is_key(c, "cStorageChest") && !is_key(c, "cMagnetChest")) || f[storageChestContainsCount] == 0) &&
             !in_global(c, lockedIntoSlotCards) && !flag(f[folioCacheValue])) {
             with_card(c, sprite::sBadgeValue, c.colour);
             draw_element(f[valueString], c.x - 50, c.y + 74.5 - c.z);
         }
-        if (f[hp] != -1 && f[hp] != 0 && (!is_type(c, "City") || f[friendshipState] == "Hostile") && boss_ok &&
+        const Value health = f[hp];
+        if (health != -1 && health != 0 && (!is_type(c, "City") || f[friendshipState] == "Hostile") && boss_ok &&
             kingly && !in_global(c, attackSpellsList)) {
             at(c, sprite::sBadgeHP, h, r, c.colour);
             if (still && !flag(f[folioCacheHP])) draw_element(f[hpString], h + 50, r + 74.5);
         }
-        if (f[armor] > 0 && (is_type(c, "Witch") || is_type(c, "Enemy"))) {
+        const Value shield = f[armor];
+        if (shield > 0 && (is_type(c, "Witch") || is_type(c, "Enemy"))) {
             at(c, sprite::sBadgeArmor, h, r - 35, c.colour);
-            if (still) draw_element(number_text(f[armor], "[c_white]"), h + 50, r + 74.5 - 35);
+            if (still) draw_element(kept_number_text(f, k_armor_text, shield, "[c_white]"), h + 50, r + 74.5 - 35);
         }
-        if (f[attack] > 0 && boss_ok && kingly) {
+        const Value strength = f[attack];
+        if (strength > 0 && boss_ok && kingly) {
             at(c, sprite::sBadgeAttack, a, r + 1, c.colour);
             const bool bramble = is_key(c, "cFamiliarBramblepelt") || is_key(c, "cVoidBramble");
             const char* tag = "[c_white]";
-            if (f[attackBonus] > 0) tag = "[#32ED9B]";
-            else if (f[armor] > 0 && bramble) tag = "[#32ED9B]";
-            if (f[weakened] > 0) tag = "[c_red]";
-            Value shown = f[attack] + f[attackBonus] - f[weakened];
-            if (bramble) shown = shown + f[armor];
-            if (still) draw_element(number_text(shown, tag), a - 51, r + 74.5);
+            const Value bonus = f[attackBonus];
+            const Value weakness = f[weakened];
+            if (bonus > 0) tag = "[#32ED9B]";
+            else if (shield > 0 && bramble) tag = "[#32ED9B]";
+            if (weakness > 0) tag = "[c_red]";
+            Value shown = strength + bonus - weakness;
+            if (bramble) shown = shown + shield;
+            if (still) draw_element(kept_number_text(f, k_attack_text, shown, tag), a - 51, r + 74.5);
         }
         if (flag(f[weakened])) at(c, sprite::sWeakenedIcon, c.x - 36, n - 28, c.colour);
         if (flag(f[marked])) at(c, sprite::sMarkedIcon, c.x + 36, n - 32, c.colour);
@@ -593,7 +697,7 @@ void statistics(Frame& f, const Card& c)
         }
         if ((is_key(c, "cVoidBoss") ||
              ((is_key(c, "cVoidKing2") || is_key(c, "cSuperVoidKing2")) && f[currentHP] > 0)) &&
-            !flag(f[stackable])) {
+            !flag(c.stackable_(f))) {
             const Value crown = c.y + 74.5 + (void_king ? 80 : 0);
             draw_sprite_ext(sprite::sBossCrown, c.sub, c.x, crown - c.z, c.image_xs * 0.7, c.image_ys * 0.7,
                             c.angle, k_white, c.alpha);
@@ -602,11 +706,12 @@ void statistics(Frame& f, const Card& c)
             const Value icon = is_key(c, "cIngredientStoreSlot") ? Value(sprite::sIngredientSlotIcon)
                                                                   : Value(sprite::sTradeSlotIcon);
             at(c, icon, c.x, c.yz() - 27, k_white);
-            draw_element(number_text(f[tradeSlotValue], "[c_white]"), c.x, c.yz() - 27);
+            draw_element(kept_number_text(f, k_trade_slot_text, f[tradeSlotValue], "[c_white]"), c.x, c.yz() - 27);
         }
         if (is_key(c, "cChaosGatewaySlot")) {
             at(c, sprite::sGatewayCost, h + 50, r + 74.5, k_white);
-            draw_element(number_text(global[chaosGatewayCost], "[c_white]"), h + 50, r + 74.5);
+            draw_element(kept_number_text(f, k_gateway_cost_text, global[chaosGatewayCost], "[c_white]"), h + 50,
+                         r + 74.5);
         }
         if (is_key(c, "cFamiliarPhoenix")) {
             const Value mood = f[happiness];

@@ -422,7 +422,8 @@ Value element_model(const Frame& f, bool allow_create, bool* real)
     }
     // The model found last time is still the cache's under an unchanged name while it is
     // unflushed and of the cache's current generation: it is what the look-up would find.
-    if (!f[model_cache_name_dirty].get().truthy()) {
+    const bool dirty = f[model_cache_name_dirty].get().truthy();
+    if (!dirty) {
         const RValue* kept = folio_draw::Own(f, model);
         const Value held = kept != nullptr ? Value(*kept) : Value(f[model]);
         if (held.is_struct() && !held[flushed].get().truthy()) {
@@ -433,7 +434,7 @@ Value element_model(const Frame& f, bool allow_create, bool* real)
             }
         }
     }
-    if (f[model_cache_name_dirty].get().truthy()) {
+    if (dirty) {
         f[model_cache_name_dirty] = false;
         Value name = f[text].get();
         for (const Var* member : k_key_members) name = name + Value(":") + to_string(f[*member].get());
@@ -486,23 +487,30 @@ void set_shared_uniforms(const Frame& f, const int32_t* u, const Value& method, 
 {
     using folio_draw::Own;
     using folio_shader::AsFloat;
+    // A shader that has none of these uniforms (a device that names none) is given none, so
+    // nothing is read for them either.
+    if (folio_shader::NoneToSet(u, 14)) return;
     const RValue* blend = Own(f, blend_colour);
     const RValue* fog = Own(f, fog_colour);
     const double time[4] = {AsFloat(Own(f, animation_time))};
-    Shader_SetUniformFloats(u[0], 1, time);
-    const double tint[4] = {Channel(blend, 0), Channel(blend, 8), Channel(blend, 16), AsFloat(Own(f, blend_alpha))};
-    Shader_SetUniformFloats(u[1], 4, tint);
-    const double haze[4] = {Channel(fog, 0), Channel(fog, 8), Channel(fog, 16), AsFloat(Own(f, fog_alpha))};
-    Shader_SetUniformFloats(u[2], 4, haze);
+    folio_shader::SetFloats(u[0], 1, time);
+    double tint[4];
+    folio_shader::Channels(blend, tint);
+    tint[3] = AsFloat(Own(f, blend_alpha));
+    folio_shader::SetFloats(u[1], 4, tint);
+    double haze[4];
+    folio_shader::Channels(fog, haze);
+    haze[3] = AsFloat(Own(f, fog_alpha));
+    folio_shader::SetFloats(u[2], 4, haze);
     folio_shader::FloatArray(u[3], Own(f, animation_array));
     folio_shader::FloatArray(u[4], Own(f, bezier_array));
     const RValue* blink = Own(f, animation_blink_state);
     const double on[4] = {blink != nullptr && RValue_ToBool(blink) ? 1.0 : 0.0};
-    Shader_SetUniformFloats(u[5], 1, on);
+    folio_shader::SetFloats(u[5], 1, on);
     const RValue* typing = Own(f, tw_do);
     if (typing == nullptr || !RValue_ToBool(typing)) {
         const double off[4] = {0};
-        Shader_SetUniformInts(u[6], 1, off);
+        folio_shader::SetInts(u[6], 1, off);
         return;
     }
     folio_shader::Ints(u[6], {method});
@@ -534,10 +542,10 @@ KNL_METHOD(element_draw)
         if (f[tw_do].get().truthy()) folio_element::UpdateTypewriter(f.self_instance(), f.other_instance());
     }
     f[last_drawn] = now;
-    const Value period = f[animation_blink_on_duration].get() + f[animation_blink_off_duration].get();
+    const Value blink_on = f[animation_blink_on_duration];
+    const Value period = blink_on + f[animation_blink_off_duration].get();
     f[animation_blink_state] =
-        Value(((f[animation_time].get() + f[animation_blink_time_offset].get()) % period) <
-              f[animation_blink_on_duration].get());
+        Value(((f[animation_time].get() + f[animation_blink_time_offset].get()) % period) < blink_on);
 
     Value method = 0, char_max = 0;
     if (f[tw_do].get().truthy()) {

@@ -2,8 +2,11 @@
 // settings, shared by every element whose model cache name matches. Construction registers
 // the model in the model cache and lays the text out (fitted into a box when the element asks
 // for it); the model draws one page under the element's transform and answers size queries.
+#include <cstring>
+
 #include "engine/gfx/matrix.h"
 #include "engine/gfx/matrix_functions.h"
+#include "engine/gfx/matrix_world_state.h"
 #include "engine/script/knl/knl.h"
 #include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/folio/folio_model_cache.h"
@@ -11,6 +14,8 @@
 using namespace knl;
 
 namespace {
+
+const gfx::Matrix k_identity = gfx::Matrix_Identity();
 
 Fn folio_class_model{"__folio_class_model"};
 Fn folio_class_page{"__folio_class_page"};
@@ -142,12 +147,18 @@ KNL_METHOD(model_draw)
                                                               float(a.real()), float(sx.real()), float(sy.real()), 1);
         gfx::Matrix_Multiply(&m, translation(x_move, y_move), placed);
     }
-    const gfx::Matrix old = gfx::Matrix_GetWorld();
-    gfx::Matrix world;
-    gfx::Matrix_Multiply(&world, m, old);
-    gfx::Matrix_SetWorld(world);
+    // The world in force is put back afterwards with the products it had. Under an identity
+    // world (texts drawn in room space) the placement is the world itself.
+    const gfx::WorldState old = gfx::Matrix_SaveWorld();
+    if (std::memcmp(&old.world, &k_identity, sizeof k_identity) == 0) {
+        gfx::Matrix_SetWorld(m);
+    } else {
+        gfx::Matrix world;
+        gfx::Matrix_Multiply(&world, m, old.world);
+        gfx::Matrix_SetWorld(world);
+    }
     folio_draw::Page(page, element);
-    gfx::Matrix_SetWorld(old);
+    gfx::Matrix_RestoreWorld(old);
     return f.ret();
 }
 

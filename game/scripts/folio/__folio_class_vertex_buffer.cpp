@@ -71,8 +71,9 @@ KNL_METHOD(vertex_buffer_flush)
 // nothing to draw.
 KNL_METHOD(vertex_buffer_submit)
 {
-    if (f[vertex_buffer].get().is_undefined()) return f.ret();
-    vertex_submit(f[vertex_buffer].get(), pr_trianglelist, f[texture].get());
+    const Value held = f[vertex_buffer];
+    if (held.is_undefined()) return f.ret();
+    vertex_submit(held, pr_trianglelist, f[texture].get());
     return f.ret();
 }
 

@@ -2,6 +2,7 @@
 // drawn hundreds of times a frame, and each draw sets over a dozen uniforms.
 #include "game/scripts/folio/folio_shader.h"
 
+#include <cstring>
 #include <vector>
 
 #include "engine/core/conversion.h"
@@ -28,7 +29,101 @@ int gather(std::initializer_list<Value> values, double (&out)[4], Convert conver
     return n;
 }
 
+// What the library last gave each uniform of its shaders. A text is drawn hundreds of times a
+// frame and most of its settings are those of the text before it; a uniform keeps its values
+// in the shader until they are set again, so a setting that would store the same values again
+// is left out. The library alone sets its shaders' uniforms; what it held is forgotten when its
+// start-up takes the handles anew or the shader in that place is another one.
+enum class Kind { None, Floats, Ints, FloatArray };
+struct Held {
+    Kind kind = Kind::None;
+    std::vector<double> values;
+};
+struct ShaderHeld {
+    const void* record = nullptr;
+    std::vector<Held> uniforms;
+};
+std::vector<ShaderHeld> g_held;
+int64_t g_held_generation = -1;
+
+// The held values of a uniform of the shader in force; null when none can be trusted (a shader
+// change is pending, or no shader is in force).
+Held* held(int32_t handle)
+{
+    if (handle < 0 || handle >= 4096 || Shader_Changed()) return nullptr;
+    const int32_t index = Shader_GetCurrentIndex();
+    if (index < 0) return nullptr;
+    if (g_held_generation != folio_shader::HandlesGeneration()) {
+        g_held.clear();
+        g_held_generation = folio_shader::HandlesGeneration();
+    }
+    if (size_t(index) >= g_held.size()) g_held.resize(size_t(index) + 1);
+    ShaderHeld& shader = g_held[size_t(index)];
+    const void* record = Shader_Get(index);
+    if (shader.record != record) {
+        shader.record = record;
+        shader.uniforms.clear();
+    }
+    if (size_t(handle) >= shader.uniforms.size()) shader.uniforms.resize(size_t(handle) + 1);
+    return &shader.uniforms[size_t(handle)];
+}
+
+// Whether a setting can be left out without another being missed: a handle the shader in force
+// does not have (the shader compiler dropped the uniform, or the device names none) stores
+// nothing, and with no shader change pending nothing is to be applied first either.
+bool nothing_to_set(int32_t handle) { return handle < 0 && !Shader_Changed(); }
+
+// Whether the uniform holds exactly these values (bit for bit); when not, they are noted as
+// what it will hold once the caller has set them.
+bool holds(Held* h, Kind kind, const double* values, size_t n)
+{
+    if (h == nullptr) return false;
+    if (h->kind == kind && h->values.size() == n && std::memcmp(h->values.data(), values, n * sizeof(double)) == 0)
+        return true;
+    h->kind = Kind::None;
+    h->values.assign(values, values + n);
+    return false;
+}
+
+void noted(Held* h, Kind kind)
+{
+    if (h != nullptr) h->kind = kind;
+}
+
 } // namespace
+
+bool folio_shader::NoneToSet(const int32_t* handles, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!nothing_to_set(handles[i])) return false;
+    return true;
+}
+
+namespace {
+
+// A float or int setting of up to four values through the engine's setter, left out when the
+// uniform holds them already.
+void set_held(int32_t handle, int count, const double values[4], Kind kind,
+              void (*set)(int32_t, int, const double*))
+{
+    if (nothing_to_set(handle)) return;
+    Held* h = held(handle);
+    if (count > 0 && holds(h, kind, values, size_t(count > 4 ? 4 : count))) return;
+    set(handle, count, values);
+    if (count > 0) noted(h, kind);
+}
+
+} // namespace
+
+void folio_shader::SetFloats(int32_t handle, int count, const double values[4])
+{
+    set_held(handle, count, values, Kind::Floats, Shader_SetUniformFloats);
+}
+
+void folio_shader::SetInts(int32_t handle, int count, const double values[4])
+{
+    set_held(handle, count, values, Kind::Ints, Shader_SetUniformInts);
+}
 
 void folio_shader::Set(const Value& shader) { Shader_Set(QJGI32(cell(shader), 0)); }
 
@@ -45,14 +140,14 @@ void folio_shader::Floats(int32_t handle, std::initializer_list<Value> values)
 {
     double v[4] = {};
     const int n = gather(values, v, [](const Value& x) { return double(QJGF(cell(x), 0)); });
-    Shader_SetUniformFloats(handle, n, v);
+    SetFloats(handle, n, v);
 }
 
 void folio_shader::Ints(int32_t handle, std::initializer_list<Value> values)
 {
     double v[4] = {};
     const int n = gather(values, v, [](const Value& x) { return double(QJGI32(cell(x), 0)); });
-    Shader_SetUniformInts(handle, n, v);
+    SetInts(handle, n, v);
 }
 
 void folio_shader::FloatArray(const Value& handle, const Value& array) { FloatArray(HandleOf(handle), &array.raw()); }
@@ -60,17 +155,27 @@ void folio_shader::FloatArray(const Value& handle, const Value& array) { FloatAr
 void folio_shader::FloatArray(int32_t handle, const RValue* array)
 {
     if (array == nullptr || !array->Is(RValueKind::Array) || array->arr == nullptr || array->arr->m_length < 1) {
+        // The built-in may set the uniform too: what was held of it is no longer known.
+        if (Held* h = held(handle)) h->kind = Kind::None;
         shader_set_uniform_f_array(Value(handle), array != nullptr ? Value(*array) : Value());
         return;
     }
     // Texts are drawn on the main thread only: one buffer serves every call.
     static std::vector<float> values;
-    values.resize(size_t(array->arr->m_length));
-    for (int32_t i = 0; i < array->arr->m_length; ++i) {
+    static std::vector<double> exact;
+    const size_t n = size_t(array->arr->m_length);
+    values.resize(n);
+    exact.resize(n);
+    for (size_t i = 0; i < n; ++i) {
         const RValue& item = array->arr->m_items[i];
-        values[size_t(i)] = float(item.Is(RValueKind::Number) ? item.real : RValue_ToReal(&item));
+        values[i] = float(item.Is(RValueKind::Number) ? item.real : RValue_ToReal(&item));
+        exact[i] = double(values[i]);
     }
+    if (nothing_to_set(handle)) return;
+    Held* h = held(handle);
+    if (holds(h, Kind::FloatArray, exact.data(), n)) return;
     Shader_SetUniformFloatArray(handle, values);
+    noted(h, Kind::FloatArray);
 }
 
 double folio_shader::Channel(const Value& colour, int shift) { return Channel(&colour.raw(), shift); }
@@ -78,6 +183,12 @@ double folio_shader::Channel(const Value& colour, int shift) { return Channel(&c
 double folio_shader::Channel(const RValue* colour, int shift)
 {
     return double((uint32_t(AsInt(colour)) >> shift) & 255u) / 255.0;
+}
+
+void folio_shader::Channels(const RValue* colour, double out[3])
+{
+    const uint32_t c = uint32_t(AsInt(colour));
+    for (int i = 0; i < 3; ++i) out[i] = double((c >> (8 * i)) & 255u) / 255.0;
 }
 
 double folio_shader::AsFloat(const RValue* v)

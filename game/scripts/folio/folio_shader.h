@@ -14,6 +14,13 @@ namespace folio_shader {
 
 void Set(const knl::Value& shader);
 void Reset();
+// Whether none of these handles names a uniform of the shader in force and no shader change
+// is pending: every setting of them would store nothing.
+bool NoneToSet(const int32_t* handles, size_t count);
+// The engine's float and int setters of a uniform of the shader in force, left out when the
+// library's last setting of that uniform gave it the same values.
+void SetFloats(int32_t handle, int count, const double values[4]);
+void SetInts(int32_t handle, int count, const double values[4]);
 // shader_set_uniform_f(handle, values...) and shader_set_uniform_i(handle, values...).
 void Floats(const knl::Value& handle, std::initializer_list<knl::Value> values);
 void Ints(const knl::Value& handle, std::initializer_list<knl::Value> values);
@@ -28,6 +35,8 @@ void FloatArray(int32_t handle, const RValue* array);
 // colour_get_red(c) / 255 and its kin give it.
 double Channel(const knl::Value& colour, int shift);
 double Channel(const RValue* colour, int shift);
+// The red, green and blue channels of a colour at once, as Channel gives them.
+void Channels(const RValue* colour, double out[3]);
 // A value as the float and int uniform setters convert it (null reads as undefined).
 double AsFloat(const RValue* v);
 double AsInt(const RValue* v);
