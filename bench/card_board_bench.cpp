@@ -3,8 +3,9 @@
 // cards laid out as 30 stacks of 8, 80 loose cards and 40 overlapping pairs. BM_CardBoardFrame is
 // one frame of the board (every card's step, and the rest of the frame, which the cards dominate;
 // the goal for the card steps is 4 ms). BM_CardBoardDragFirstFrame is the frame in which a
-// 10-card stack is taken up on that board: the carried stack gathered, cut loose and its targets
-// marked (the goal: 2 ms).
+// 10-card stack is taken up on that board: the press seen, the carried stack gathered, cut loose
+// and its targets marked (the goal: 2 ms); BM_CardBoardBeforeDragFrame is the same frame without
+// the press, so the drag's own cost is the difference of the two.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -72,45 +73,57 @@ BENCHMARK(BM_CardBoardFrame)->Unit(benchmark::kMillisecond);
 // same board.
 constexpr double k_drag_x = 5300, k_drag_y = 2400, k_pointer_y = k_drag_y - 90;
 
-void BM_CardBoardDragFirstFrame(benchmark::State& state)
+// The frame that sees the press on the stack (press true), or the same frame on the same board
+// with the pointer resting over the stack and no press (press false): what the drag itself costs
+// is the difference, since every frame of the board pays for the rest.
+void drag_frame(benchmark::State& state, bool press)
 {
     auto s = crowded_board(state);
     if (!s) return;
+    // The run comes in paused, as a loaded run does, and a paused board takes nothing up: a
+    // press would only drop what it held at once. The player plays on before dragging.
+    s->set_global("playerPaused", Value(false));
     std::vector<Value> stack;
     double carried = 0;
     for (auto _ : state) {
-        // A fresh 10-card stack, settled; then the interact verb held on its bottom card, which
-        // is taken up.
+        // A fresh 10-card stack, settled, with the pointer over its bottom card: a press acts on
+        // what the frames before it found under the pointer.
         state.PauseTiming();
         stack.assign(1, card_bench::make_card(*s, "cCrystal", k_drag_x, k_drag_y));
         for (int i = 1; i < 10; ++i)
             stack.push_back(card_bench::make_card(*s, "cCrystal", k_drag_x, k_drag_y + 41 * i, true, stack.back()));
-        // The pointer moves before the settling frames: a press acts on what the frames before
-        // it found under the pointer.
         if (!s->mouse_move_board(k_drag_x, k_pointer_y)) {
             state.SkipWithError(s->error().c_str());
             return;
         }
         s->step(2);
-        s->mouse_button(1, true);
-        s->step(1);
-        s->set_var(stack.front().real(), "state", Value("grabbed"));
+        // The measured frame is the one that sees the press: the bottom card is taken up and
+        // carries the stack from that same step on.
+        if (press) s->mouse_button(1, true);
         state.ResumeTiming();
         measured_frame(*s);
         state.PauseTiming();
-        carried = call(*s, "array_length", {s->var(stack.front().real(), "cardsInStack").value}).real();
+        const bool taken = s->var(stack.front().real(), "state").value.text() == "grabbed";
+        carried = 0;
+        for (const Value& c : stack) carried += s->var(c.real(), "stackGrabbed").value.truthy() ? 1 : 0;
         for (const Value& c : stack) call(*s, "instance_destroy", {c});
         s->mouse_button(1, false);
         s->step(1);
-        if (carried != 10) {
-            state.SkipWithError(("the carried stack held " + std::to_string(int(carried)) + " cards, not the 10 made").c_str());
+        if (press && (!taken || carried != 10)) {
+            state.SkipWithError(taken ? ("the drag carried " + std::to_string(int(carried)) + " cards, not the 10 made").c_str()
+                                      : "the press did not take the stack up");
             return;
         }
         state.ResumeTiming();
     }
-    state.counters["carried"] = carried;
+    if (press) state.counters["carried"] = carried;
 }
+
+void BM_CardBoardDragFirstFrame(benchmark::State& state) { drag_frame(state, true); }
 BENCHMARK(BM_CardBoardDragFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_CardBoardBeforeDragFrame(benchmark::State& state) { drag_frame(state, false); }
+BENCHMARK(BM_CardBoardBeforeDragFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
