@@ -5,7 +5,8 @@
 // the goal for the card steps is 4 ms). BM_CardBoardDragFirstFrame is the frame in which a
 // 10-card stack is taken up on that board: the press seen, the carried stack gathered, cut loose
 // and its targets marked (the goal: 2 ms); BM_CardBoardBeforeDragFrame is the same frame without
-// the press, so the drag's own cost is the difference of the two.
+// the press, so the drag's own cost is the difference of the two; BM_CardBoardDropFrame is the
+// frame in which that stack is let go.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -73,10 +74,14 @@ BENCHMARK(BM_CardBoardFrame)->Unit(benchmark::kMillisecond);
 // same board.
 constexpr double k_drag_x = 5300, k_drag_y = 2400, k_pointer_y = k_drag_y - 90;
 
-// The frame that sees the press on the stack (press true), or the same frame on the same board
-// with the pointer resting over the stack and no press (press false): what the drag itself costs
-// is the difference, since every frame of the board pays for the rest.
-void drag_frame(benchmark::State& state, bool press)
+// Which frame of a drag is measured: the frame before it, with the pointer resting over the
+// stack and nothing pressed; the frame that sees the press; or the frame that sees the button let
+// go two frames later, in which the stack is dropped on the bare board beside the crowd (the drop
+// still searches every card and slot for a target). Every frame of the board pays for the rest of
+// the frame, so what the drag itself costs is the difference from the frame before it.
+enum class Moment { Before, Press, Release };
+
+void drag_frame(benchmark::State& state, Moment moment)
 {
     auto s = crowded_board(state);
     if (!s) return;
@@ -97,33 +102,45 @@ void drag_frame(benchmark::State& state, bool press)
             return;
         }
         s->step(2);
-        // The measured frame is the one that sees the press: the bottom card is taken up and
-        // carries the stack from that same step on.
-        if (press) s->mouse_button(1, true);
+        // The press is seen in the next frame: the bottom card is taken up and carries the stack
+        // from that same step on.
+        if (moment != Moment::Before) s->mouse_button(1, true);
+        if (moment == Moment::Release) {
+            s->step(2);
+            carried = 0;
+            for (const Value& c : stack) carried += s->var(c.real(), "stackGrabbed").value.truthy() ? 1 : 0;
+            s->mouse_button(1, false);
+        }
         state.ResumeTiming();
         measured_frame(*s);
         state.PauseTiming();
-        const bool taken = s->var(stack.front().real(), "state").value.text() == "grabbed";
-        carried = 0;
-        for (const Value& c : stack) carried += s->var(c.real(), "stackGrabbed").value.truthy() ? 1 : 0;
+        const std::string bottom_state = s->var(stack.front().real(), "state").value.text();
+        if (moment == Moment::Press) {
+            carried = 0;
+            for (const Value& c : stack) carried += s->var(c.real(), "stackGrabbed").value.truthy() ? 1 : 0;
+        }
         for (const Value& c : stack) call(*s, "instance_destroy", {c});
         s->mouse_button(1, false);
         s->step(1);
-        if (press && (!taken || carried != 10)) {
-            state.SkipWithError(taken ? ("the drag carried " + std::to_string(int(carried)) + " cards, not the 10 made").c_str()
-                                      : "the press did not take the stack up");
+        const char* expected = moment == Moment::Press ? "grabbed" : "placed";
+        if (moment != Moment::Before && (bottom_state != expected || carried != 10)) {
+            state.SkipWithError(bottom_state != expected ? ("the stack's bottom card was " + bottom_state + ", not " + expected).c_str()
+                                                         : ("the drag carried " + std::to_string(int(carried)) + " cards, not the 10 made").c_str());
             return;
         }
         state.ResumeTiming();
     }
-    if (press) state.counters["carried"] = carried;
+    if (moment != Moment::Before) state.counters["carried"] = carried;
 }
 
-void BM_CardBoardDragFirstFrame(benchmark::State& state) { drag_frame(state, true); }
+void BM_CardBoardDragFirstFrame(benchmark::State& state) { drag_frame(state, Moment::Press); }
 BENCHMARK(BM_CardBoardDragFirstFrame)->Unit(benchmark::kMillisecond);
 
-void BM_CardBoardBeforeDragFrame(benchmark::State& state) { drag_frame(state, false); }
+void BM_CardBoardBeforeDragFrame(benchmark::State& state) { drag_frame(state, Moment::Before); }
 BENCHMARK(BM_CardBoardBeforeDragFrame)->Unit(benchmark::kMillisecond);
+
+void BM_CardBoardDropFrame(benchmark::State& state) { drag_frame(state, Moment::Release); }
+BENCHMARK(BM_CardBoardDropFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
