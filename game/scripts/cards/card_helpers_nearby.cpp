@@ -89,13 +89,14 @@ bool pulls(Frame& f, const Value& wanted)
            wanted != "cShackledFaerie" && wanted != "cShackledVoid" && stack_has_room(f);
 }
 
-// The ids of the target's instances whose boxes reach the caller's (self's) box: every instance
-// whose mask meets the caller's is among them, since masks that meet have boxes that overlap.
-std::vector<double> touching_boxes(Frame& f, const Value& target)
+// The ids of the target's instances whose boxes reach the caller's box: every instance whose
+// mask meets the caller's is among them, since masks that meet have boxes that overlap.
+std::vector<double> touching_boxes(const Value& caller, const Value& target)
 {
     const Value list = ds_list_create();
-    collision_rectangle_list(f[bbox_left] - k_box_slack, f[bbox_top] - k_box_slack, f[bbox_right] + k_box_slack,
-                             f[bbox_bottom] + k_box_slack, target, false, false, list, false);
+    collision_rectangle_list(caller[bbox_left] - k_box_slack, caller[bbox_top] - k_box_slack,
+                             caller[bbox_right] + k_box_slack, caller[bbox_bottom] + k_box_slack, target, false, false,
+                             list, false);
     std::vector<double> ids;
     const int n = ds_list_size(list).to_int();
     ids.reserve(size_t(n));
@@ -153,13 +154,21 @@ KNL_SCRIPT(find_closest)
     Value chosen = -1;
     Value best = k_no_distance;
     // The drop asks this of every card on the board, and only the few whose boxes reach the
-    // dragged card's can meet it: those are found first, and the walk, which still visits every
-    // instance in the with statement's order so that ties fall as before, tests only them.
+    // dragged card's can meet it: those are found at the first instance visited, and the walk,
+    // which still visits every instance in the with statement's order so that ties fall as
+    // before, tests only them.
+    const bool narrow = overlap && !keyed;
+    bool narrowed = false;
     std::vector<double> near;
-    if (overlap && !keyed) near = touching_boxes(f, target);
     With(target, [&] {
-        if (overlap && !keyed && std::find(near.begin(), near.end(), f[id].get().real()) == near.end()) return;
         const Value caller = f.other();
+        if (narrow) {
+            if (!narrowed) {
+                near = touching_boxes(caller, target);
+                narrowed = true;
+            }
+            if (std::find(near.begin(), near.end(), f[id].get().real()) == near.end()) return;
+        }
         if (caller[id] == f[id]) return;
         if (variable_instance_exists(f[id], "cardTop").truthy() && caller[cardTop] == f[cardTop]) return;
         if (overlap && !instance_place(f[x], f[y], caller[id]).truthy()) return;
