@@ -3,8 +3,10 @@
 // cards laid out as 30 stacks of 8, 80 loose cards and 40 overlapping pairs. BM_CardBoardFrame is
 // one frame of the board (every card's step, and the rest of the frame, which the cards dominate;
 // the goal for the card steps is 4 ms). BM_CardBoardDragFirstFrame is the frame in which a
-// 10-card stack is taken up on that board: the carried stack gathered, cut loose and its targets
-// marked (the goal: 2 ms).
+// 10-card stack is taken up on that board: the press seen, the carried stack gathered, cut loose
+// and its targets marked (the goal: 2 ms); BM_CardBoardBeforeDragFrame is the same frame without
+// the press, so the drag's own cost is the difference of the two; BM_CardBoardDropFrame is the
+// frame in which that stack is let go.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -72,45 +74,73 @@ BENCHMARK(BM_CardBoardFrame)->Unit(benchmark::kMillisecond);
 // same board.
 constexpr double k_drag_x = 5300, k_drag_y = 2400, k_pointer_y = k_drag_y - 90;
 
-void BM_CardBoardDragFirstFrame(benchmark::State& state)
+// Which frame of a drag is measured: the frame before it, with the pointer resting over the
+// stack and nothing pressed; the frame that sees the press; or the frame that sees the button let
+// go two frames later, in which the stack is dropped on the bare board beside the crowd (the drop
+// still searches every card and slot for a target). Every frame of the board pays for the rest of
+// the frame, so what the drag itself costs is the difference from the frame before it.
+enum class Moment { Before, Press, Release };
+
+void drag_frame(benchmark::State& state, Moment moment)
 {
     auto s = crowded_board(state);
     if (!s) return;
+    // The run comes in paused, as a loaded run does, and a paused board takes nothing up: a
+    // press would only drop what it held at once. The player plays on before dragging.
+    s->set_global("playerPaused", Value(false));
     std::vector<Value> stack;
     double carried = 0;
     for (auto _ : state) {
-        // A fresh 10-card stack, settled; then the interact verb held on its bottom card, which
-        // is taken up.
+        // A fresh 10-card stack, settled, with the pointer over its bottom card: a press acts on
+        // what the frames before it found under the pointer.
         state.PauseTiming();
         stack.assign(1, card_bench::make_card(*s, "cCrystal", k_drag_x, k_drag_y));
         for (int i = 1; i < 10; ++i)
             stack.push_back(card_bench::make_card(*s, "cCrystal", k_drag_x, k_drag_y + 41 * i, true, stack.back()));
-        // The pointer moves before the settling frames: a press acts on what the frames before
-        // it found under the pointer.
         if (!s->mouse_move_board(k_drag_x, k_pointer_y)) {
             state.SkipWithError(s->error().c_str());
             return;
         }
         s->step(2);
-        s->mouse_button(1, true);
-        s->step(1);
-        s->set_var(stack.front().real(), "state", Value("grabbed"));
+        // The press is seen in the next frame: the bottom card is taken up and carries the stack
+        // from that same step on.
+        if (moment != Moment::Before) s->mouse_button(1, true);
+        if (moment == Moment::Release) {
+            s->step(2);
+            carried = 0;
+            for (const Value& c : stack) carried += s->var(c.real(), "stackGrabbed").value.truthy() ? 1 : 0;
+            s->mouse_button(1, false);
+        }
         state.ResumeTiming();
         measured_frame(*s);
         state.PauseTiming();
-        carried = call(*s, "array_length", {s->var(stack.front().real(), "cardsInStack").value}).real();
+        const std::string bottom_state = s->var(stack.front().real(), "state").value.text();
+        if (moment == Moment::Press) {
+            carried = 0;
+            for (const Value& c : stack) carried += s->var(c.real(), "stackGrabbed").value.truthy() ? 1 : 0;
+        }
         for (const Value& c : stack) call(*s, "instance_destroy", {c});
         s->mouse_button(1, false);
         s->step(1);
-        if (carried != 10) {
-            state.SkipWithError(("the carried stack held " + std::to_string(int(carried)) + " cards, not the 10 made").c_str());
+        const char* expected = moment == Moment::Press ? "grabbed" : "placed";
+        if (moment != Moment::Before && (bottom_state != expected || carried != 10)) {
+            state.SkipWithError(bottom_state != expected ? ("the stack's bottom card was " + bottom_state + ", not " + expected).c_str()
+                                                         : ("the drag carried " + std::to_string(int(carried)) + " cards, not the 10 made").c_str());
             return;
         }
         state.ResumeTiming();
     }
-    state.counters["carried"] = carried;
+    if (moment != Moment::Before) state.counters["carried"] = carried;
 }
+
+void BM_CardBoardDragFirstFrame(benchmark::State& state) { drag_frame(state, Moment::Press); }
 BENCHMARK(BM_CardBoardDragFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_CardBoardBeforeDragFrame(benchmark::State& state) { drag_frame(state, Moment::Before); }
+BENCHMARK(BM_CardBoardBeforeDragFrame)->Unit(benchmark::kMillisecond);
+
+void BM_CardBoardDropFrame(benchmark::State& state) { drag_frame(state, Moment::Release); }
+BENCHMARK(BM_CardBoardDropFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -525,6 +525,69 @@ TEST_F(Board, FindClosestWithOverlapFindsTheSlotUnderTheCard)
     EXPECT_EQ(cards_fixture::CallAs(s, aside, "find_closest", {object::oVillageSlot, false}).value.real(), slot.real());
 }
 
+// The drop's search: with the overlap flag, the nearest card whose mask meets the caller's, outside
+// the caller's stack, the first visited winning a tie (the with statement visits the last card
+// made first). A card's mask is its 150 by 200 box: boxes that only touch do not meet. The rows at
+// the box's edges pin which cards count as meeting, so that a quicker search cannot lose one.
+TEST_F(Board, FindClosestWithOverlapTakesTheNearestCardMeetingTheCallerAndTheFirstVisitedOnATie)
+{
+    constexpr double cx = 1000, cy = 800;
+    struct Placed {
+        double dx, dy;
+        bool same_stack = false;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Placed> cards;
+        int chosen;  // the index of the card chosen, -1 for none
+    };
+    const Row rows[] = {
+        {"nothing near", {{400, 0}, {0, 500}}, -1},
+        {"one overlapping, one beside it", {{400, 0}, {60, 40}}, 1},
+        {"the nearer of three overlapping", {{100, 0}, {0, -70}, {-90, 30}}, 1},
+        {"a nearer card of its own stack is passed over", {{20, 10, true}, {90, 0}}, 1},
+        {"only its own stack overlaps", {{20, 10, true}, {0, 40, true}}, -1},
+        {"a tie left and right: the last made", {{-80, 0}, {80, 0}}, 1},
+        {"a tie right and left: the last made", {{80, 0}, {-80, 0}}, 1},
+        {"a tie above and below, a farther one made between", {{0, -100}, {110, 20}, {0, 100}}, 2},
+        {"an overlapping card far down its length", {{0, 150}, {500, 0}}, 0},
+        {"the nearer of two just inside the box's edges", {{0, 199}, {149, 0}}, 1},
+        {"alone at (149, 0): meets", {{149, 0}}, 0},
+        {"alone at (150, 0): touches only", {{150, 0}}, -1},
+        {"alone at (-149, 0): meets", {{-149, 0}}, 0},
+        {"alone at (-150, 0): touches only", {{-150, 0}}, -1},
+        {"alone at (0, 199): meets", {{0, 199}}, 0},
+        {"alone at (0, 200): touches only", {{0, 200}}, -1},
+        {"alone at (0, -199): meets", {{0, -199}}, 0},
+        {"alone at (0, -200): touches only", {{0, -200}}, -1},
+        {"alone at (149, 199): meets", {{149, 199}}, 0},
+        {"alone at (150, 199): touches only", {{150, 199}}, -1},
+        {"alone at (149, 200): touches only", {{149, 200}}, -1},
+        // Between pixels: the boxes are taken at rounded places.
+        {"alone at (149.5, 0.5): touches only", {{149.5, 0.5}}, -1},
+        {"alone at (149.4, 0.4): meets", {{149.4, 0.4}}, 0},
+        {"alone at (-148.6, 198.6): meets", {{-148.6, 198.6}}, 0},
+        {"alone at (-149.4, -199.4): meets", {{-149.4, -199.4}}, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        clear();
+        const Value caller = card("cForest", cx, cy);
+        std::vector<Value> placed;
+        for (const Placed& p : r.cards) {
+            placed.push_back(card("cCrystal", cx + p.dx, cy + p.dy));
+            if (p.same_stack) set(placed.back(), "cardTop", Var(s, caller, "cardTop"));
+        }
+        const Answer found = cards_fixture::CallAs(s, caller, "find_closest", {object::oCard, true, Value()});
+        ASSERT_TRUE(found.ok) << found.error;
+        int chosen = -1;
+        for (size_t i = 0; i < placed.size(); ++i)
+            if (found.value.real() == placed[i].real()) chosen = int(i);
+        if (chosen < 0) EXPECT_EQ(found.value.real(), -1);
+        EXPECT_EQ(chosen, r.chosen);
+    }
+}
+
 TEST_F(Board, NearbyCardsListAppendsTheCardsOfItsRectangleNearestToItsCentreFirst)
 {
     // Scale 2 reaches 2 card widths (300) to each side of (1000, 300), one card height (200) above

@@ -177,6 +177,8 @@ Value source_bottom(Frame& f)
 // changes, its slot is already cleared, and it gets another empty list.
 struct Lying {
     Value card, below;
+    // Where the card below keeps its carried mark in the marks below.
+    size_t below_mark = 0;
     bool in = false;
 };
 
@@ -191,18 +193,28 @@ void gather(Frame& f)
         const Value below = f[cardBelow];
         if (exists(below)) lying.push_back(Lying{f[id], below});
     });
-    // Whether a card is grabbed or carried, by id: read from the card the first time it is asked
-    // about, then kept up to date as cards come in.
-    std::unordered_map<double, bool> carrying;
-    auto carries = [&](const Value& card) {
-        const auto [at, fresh] = carrying.try_emplace(card.real(), false);
-        if (fresh) at->second = card[state] == "grabbed" || card[stackGrabbed].get().truthy();
-        return at->second;
-    };
+    // Whether each card that something lies on is grabbed or carried: one mark per such card,
+    // read from it once (nothing here changes a card's state) and then kept up to date as cards
+    // come in. A card that nothing lies on is asked by no one, so it needs no mark.
+    std::vector<char> marks;
+    std::unordered_map<double, size_t> mark_of;
+    mark_of.reserve(lying.size());
+    for (Lying& c : lying) {
+        const auto [at, fresh] = mark_of.try_emplace(c.below.real(), marks.size());
+        if (fresh) marks.push_back(c.below[state] == "grabbed" || c.below[stackGrabbed].get().truthy());
+        c.below_mark = at->second;
+    }
+    // Where a card's own mark is, when something lies on it.
+    std::vector<const size_t*> own_mark(lying.size(), nullptr);
+    for (size_t i = 0; i < lying.size(); ++i) {
+        const auto at = mark_of.find(lying[i].card.real());
+        if (at != mark_of.end()) own_mark[i] = &at->second;
+    }
     for (int pass = 0; pass < passes; ++pass) {
         bool added = false;
-        for (Lying& c : lying) {
-            if (c.in || !carries(c.below)) continue;
+        for (size_t i = 0; i < lying.size(); ++i) {
+            Lying& c = lying[i];
+            if (c.in || !marks[c.below_mark]) continue;
             c.in = true;
             const Value card = c.card;
             card[cardsInStack] = Array({});
@@ -212,7 +224,7 @@ void gather(Frame& f)
                 added = true;
             }
             card[stackGrabbed] = true;
-            carrying[card.real()] = true;
+            if (own_mark[i]) marks[*own_mark[i]] = true;
             card[depth] = c.below[depth] - 1;
             if (card[buildingSlotID] != -1 && card[buildingSlotID] == my_slot) card[buildingSlotID] = -1;
             if (card[key] != my_key) {

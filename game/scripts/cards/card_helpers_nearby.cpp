@@ -1,6 +1,9 @@
 // Script file card_helpers, the board's spatial questions about cards: the cards in a rectangle
 // around a card, nearest first, and the card or village slot that a card goes to, with the
 // magnets and chests that pull a new card in.
+#include <algorithm>
+#include <vector>
+
 #include "engine/script/knl/knl.h"
 #include "knl_assets.h"
 
@@ -23,6 +26,7 @@ Var storageChestContainsCountMax{"storageChestContainsCountMax"};
 Var magnetChestCards{"magnetChestCards"};
 Var attackSpellsList{"attackSpellsList"};
 Var all_ingredients{"all_ingredients"};
+Var bbox_left{"bbox_left"}, bbox_top{"bbox_top"}, bbox_right{"bbox_right"}, bbox_bottom{"bbox_bottom"};
 
 Fn sprite_get_width{"sprite_get_width"};
 Fn sprite_get_height{"sprite_get_height"};
@@ -34,6 +38,10 @@ Fn is_array{"is_array"};
 Fn array_length{"array_length"};
 Fn array_contains{"array_contains"};
 Fn ds_list_find_index{"ds_list_find_index"};
+Fn ds_list_create{"ds_list_create"};
+Fn ds_list_size{"ds_list_size"};
+Fn ds_list_find_value{"ds_list_find_value"};
+Fn ds_list_destroy{"ds_list_destroy"};
 Fn card_type_get{"card_type_get"};
 // Built-ins whose names the C library also uses.
 namespace builtin {
@@ -46,6 +54,9 @@ const Value k_game = knl_asset::object::oGame;
 const Value k_card_sprite = knl_asset::sprite::sCardFrame;
 // The distance a candidate starts to beat: nothing this far or farther wins without a key.
 constexpr double k_no_distance = 998001;
+// How far past the caller's box the search for cards that may meet it reaches: a few pixels, so
+// that boxes rounded to whole pixels on either side are never missed.
+constexpr double k_box_slack = 2;
 
 // Whether the stack of the card running now (self) can take one more card: the cards listed in
 // its `cardsInStack` (none when that is not an array) and the new one, against its
@@ -76,6 +87,22 @@ bool pulls(Frame& f, const Value& wanted)
     // Shackles are attack spells that no fireball magnet takes.
     return own == "cMagnetFireball" && array_contains(global[attackSpellsList], wanted).truthy() &&
            wanted != "cShackledFaerie" && wanted != "cShackledVoid" && stack_has_room(f);
+}
+
+// The ids of the target's instances whose boxes reach the caller's box: every instance whose
+// mask meets the caller's is among them, since masks that meet have boxes that overlap.
+std::vector<double> touching_boxes(const Value& caller, const Value& target)
+{
+    const Value list = ds_list_create();
+    collision_rectangle_list(caller[bbox_left] - k_box_slack, caller[bbox_top] - k_box_slack,
+                             caller[bbox_right] + k_box_slack, caller[bbox_bottom] + k_box_slack, target, false, false,
+                             list, false);
+    std::vector<double> ids;
+    const int n = ds_list_size(list).to_int();
+    ids.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) ids.push_back(ds_list_find_value(list, i).real());
+    ds_list_destroy(list);
+    return ids;
 }
 
 } // namespace
@@ -126,8 +153,22 @@ KNL_SCRIPT(find_closest)
     const bool keyed = wanted != Value(false);
     Value chosen = -1;
     Value best = k_no_distance;
+    // The drop asks this of every card on the board, and only the few whose boxes reach the
+    // dragged card's can meet it: those are found at the first instance visited, and the walk,
+    // which still visits every instance in the with statement's order so that ties fall as
+    // before, tests only them.
+    const bool narrow = overlap && !keyed;
+    bool narrowed = false;
+    std::vector<double> near;
     With(target, [&] {
         const Value caller = f.other();
+        if (narrow) {
+            if (!narrowed) {
+                near = touching_boxes(caller, target);
+                narrowed = true;
+            }
+            if (std::find(near.begin(), near.end(), f[id].get().real()) == near.end()) return;
+        }
         if (caller[id] == f[id]) return;
         if (variable_instance_exists(f[id], "cardTop").truthy() && caller[cardTop] == f[cardTop]) return;
         if (overlap && !instance_place(f[x], f[y], caller[id]).truthy()) return;

@@ -76,6 +76,7 @@ bool is_slot_card(const Value& k)
 //     if (a == 0 || b == 0) { <count the cards sharing each top, in one pass> }
 //     var advancement = ds_list_find_index(oGame.advancements_list, key) != -1
 //                    || ds_list_find_index(oGame.advancements_list, other_card.key) != -1;
+//     (only asked for where a rule needs its waiver: the look-ups only read)
 //     return other_card.state != "jump" && state != "jump" && !global.playerPaused && !oPause.paused
 //         && (<rule 1> || <its exceptions>) && (<rule 2> || <its exceptions>)
 //         && stackable && other_card.stackable && !collapsed && !other_card.collapsed
@@ -105,9 +106,9 @@ KNL_SCRIPT(card_placement_conditions)
         b = other_count;
     }
 
+    // The list is read here, where the rule reads it; the two look-ups in it wait until a waiver
+    // is asked for (most pairs pass both rules without one).
     const Value advancements = k_game[advancements_list];
-    const bool advancement = ds_list_find_index(advancements, f[key]) != -1 ||
-                             ds_list_find_index(advancements, other_card[key]) != -1;
 
     if (other_card[state] == "jump") return f.ret(false);
     if (f[state] == "jump") return f.ret(false);
@@ -120,23 +121,28 @@ KNL_SCRIPT(card_placement_conditions)
     const auto either_key = [&](const char* k) { return EqualsText(own_key, k) || EqualsText(other_key, k); };
 
     // Cards that mix with anything, whatever their worth.
-    const bool waives_both = either_type("Witch") || either_type("Blueprint") || either_type("Quest") ||
-                             either_key("cStardrop") || either_key("cCorpse") ||
-                             (own_type == "Source" && other_key == "cMagnet") ||
-                             (own_key == "cMagnet" && other_type == "Source") || either_key("cLighthouseFilled") ||
-                             advancement;
+    const auto waives_both = [&] {
+        return either_type("Witch") || either_type("Blueprint") || either_type("Quest") || either_key("cStardrop") ||
+               either_key("cCorpse") || (own_type == "Source" && other_key == "cMagnet") ||
+               (own_key == "cMagnet" && other_type == "Source") || either_key("cLighthouseFilled") ||
+               ds_list_find_index(advancements, own_key) != -1 || ds_list_find_index(advancements, other_key) != -1;
+    };
     // A beacon goes on land and land on a beacon, and lighthouse sections join one another, but
     // only between cards of the same nature.
-    const bool waives_kind = (own_type == "Land" && other_key == "cBeacon") ||
-                             (own_key == "cBeacon" && other_type == "Land") ||
-                             in_keys(lighthouseSectionCards, own_key) || in_keys(lighthouseSectionCards, other_key);
+    const auto waives_kind = [&] {
+        return (own_type == "Land" && other_key == "cBeacon") || (own_key == "cBeacon" && other_type == "Land") ||
+               in_keys(lighthouseSectionCards, own_key) || in_keys(lighthouseSectionCards, other_key);
+    };
 
     // Rule 1: worth something goes with worth something, worth nothing with worth nothing.
     const bool like_with_like = (own_value > 0 && other_value > 0) || (own_value <= 0 && other_value <= 0);
-    if (!like_with_like && !waives_both) return f.ret(false);
     // Rule 2: a self worth nothing takes only its own kind.
     const bool own_kind = own_value > 0 || own_key == other_key;
-    if (!own_kind && !waives_both && !waives_kind) return f.ret(false);
+    if (!like_with_like || !own_kind) {
+        const bool waived = waives_both();
+        if (!like_with_like && !waived) return f.ret(false);
+        if (!own_kind && !waived && !waives_kind()) return f.ret(false);
+    }
 
     if (!Value(f[stackable]).truthy()) return f.ret(false);
     if (!Value(other_card[stackable]).truthy()) return f.ret(false);
