@@ -1,0 +1,24 @@
+// The plain cases of the few built-ins game code calls in its inner loops (array_length,
+// array_push, variable_struct_get, variable_struct_set), done in place by compiled callers
+// that know which built-in they call, without the general call's argument copies.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/builtin_registry.h"
+
+struct RValue;
+
+// Does the call when it is the built-in's plain case and answers true; answers false, having
+// changed nothing, when the call needs the built-in itself (errors, counted values, growth,
+// accessors, instances ...). The result arrives undefined, as a built-in's does, and the
+// answer matches what the built-in would give. argv holds argc non-null values.
+using BuiltinFastPath = bool (*)(RValue& result, int argc, RValue** argv);
+
+// The fast path of the built-in at index, or null: found by the function the entry calls, so
+// a built-in rebound to another function has none.
+BuiltinFastPath Builtin_FastPathOf(int32_t index);
+
+// Each area's share of the table, by the built-in's function (null: none).
+BuiltinFastPath Builtin_ArrayFastPath(BuiltinFn function);
+BuiltinFastPath Builtin_VariableFastPath(BuiltinFn function);
