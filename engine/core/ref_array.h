@@ -77,18 +77,6 @@ inline bool RefArray_StorePlain(RValue* target, int32_t index, const RValue* val
     RValue_StoreWords(element, value);
     return true;
 }
-// array_push of one value done inline when it is plain: the target is an array that is not
-// immutable, the value is not a counted kind and the block has room past the end. A push
-// writes into the array it is given whoever stamped it (it never copies), so no copy-on-write
-// test applies. Answers false and changes nothing otherwise.
-inline bool RefArray_PushPlain(RValue* target, const RValue* value) {
-    if (!target->Is(RValueKind::Array) || RValue_IsCounted(*value)) return false;
-    RefArray* array = target->arr;
-    if (array == nullptr || array->IsImmutable() || array->m_length >= array->m_capacity) return false;
-    RValue_StoreWords(array->m_items + array->m_length, value);
-    ++array->m_length;
-    return true;
-}
 void RefArray_WriteGrow(RValue* array_value, RValue* value, CInstance* self, int32_t index);
 
 // The one pending index error {set, index, second index, length, -1}; the variable-access

@@ -168,7 +168,7 @@ void ArrayOps_Push(RValue* array_value, CInstance* self, const RValue* values, i
 {
     if (n <= 0) return;
     // One plain value into the room past the end: stored inline.
-    if (n == 1 && RefArray_PushPlain(array_value, &values[0])) return;
+    if (n == 1 && ArrayOps_PushPlain(array_value, &values[0])) return;
     OwnerStampScope stamp(array_value->arr);
     int32_t length = array_value->arr ? array_value->arr->m_length : 0;
     // The last value first, so that the array grows once.

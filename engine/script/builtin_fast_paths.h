@@ -1,6 +1,6 @@
 // The plain cases of the few built-ins game code calls in its inner loops (array_length,
-// array_push, variable_struct_get, variable_struct_set), done in place by compiled callers
-// that know which built-in they call, without the general call's argument copies.
+// array_push, variable_struct_get, variable_struct_set), done in place by the built-in call
+// without its argument rows.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,11 @@ struct RValue;
 // answer matches what the built-in would give. argv holds argc non-null values.
 using BuiltinFastPath = bool (*)(RValue& result, int argc, RValue** argv);
 
-// The fast path of the built-in at index, or null: found by the function the entry calls, so
-// a built-in rebound to another function has none.
+// The fast path of the built-in at index, or null: found by the function the entry calls when
+// it is registered or rebound, so a built-in rebound to another function has none.
 BuiltinFastPath Builtin_FastPathOf(int32_t index);
+// The fast path of a built-in function, or null.
+BuiltinFastPath Builtin_FastPathFor(BuiltinFn function);
 
 // Each area's share of the table, by the built-in's function (null: none).
 BuiltinFastPath Builtin_ArrayFastPath(BuiltinFn function);

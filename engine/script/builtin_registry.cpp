@@ -7,6 +7,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/memory_manager.h"
+#include "engine/script/builtin_fast_paths.h"
 #include "engine/script/extension_functions.h"
 #include "engine/script/script_table.h"
 
@@ -16,6 +17,8 @@ namespace {
 constexpr int32_t k_grow_step = 500;
 
 BuiltinFunction* g_table = nullptr;
+// Beside each entry, the fast path of its function (null for most).
+BuiltinFastPath* g_fast = nullptr;
 int32_t g_count = 0;
 int32_t g_capacity = 0;
 
@@ -54,9 +57,13 @@ bool Builtin_Register(const char* name, BuiltinFn function, int32_t argc, bool /
         void* grown = KNL_REALLOC(g_table, uint64_t(capacity) * sizeof(BuiltinFunction));
         if (grown == nullptr) return false;
         g_table = static_cast<BuiltinFunction*>(grown);
+        void* grown_fast = KNL_REALLOC(g_fast, uint64_t(capacity) * sizeof(BuiltinFastPath));
+        if (grown_fast == nullptr) return false;
+        g_fast = static_cast<BuiltinFastPath*>(grown_fast);
         g_capacity = capacity;
     }
     g_table[g_count] = BuiltinFunction{name, function, argc};
+    g_fast[g_count] = Builtin_FastPathFor(function);
     name_index().emplace(std::string_view(name), g_count);
     ++g_count;
     return true;
@@ -73,7 +80,10 @@ int32_t Builtin_IndexOf(const char* name)
 int32_t Builtin_Find(const char* name, BuiltinFn function)
 {
     int32_t index = Builtin_IndexOf(name);
-    if (index >= 0) g_table[index].function = function;
+    if (index >= 0) {
+        g_table[index].function = function;
+        g_fast[index] = Builtin_FastPathFor(function);
+    }
     return index;
 }
 
@@ -91,13 +101,21 @@ const BuiltinFunction* Builtin_Entry(int32_t index)
     return &g_table[index];
 }
 
+BuiltinFastPath Builtin_FastPathOf(int32_t index)
+{
+    if (index < 0 || index >= g_count) return nullptr;
+    return g_fast[index];
+}
+
 int32_t Builtin_Count() { return g_count; }
 int32_t Builtin_Capacity() { return g_capacity; }
 
 void Builtin_FreeTable()
 {
     if (g_table != nullptr) KNL_FREE(g_table);
+    if (g_fast != nullptr) KNL_FREE(g_fast);
     g_table = nullptr;
+    g_fast = nullptr;
     g_count = 0;
     g_capacity = 0;
     name_index().clear();

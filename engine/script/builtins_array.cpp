@@ -542,7 +542,7 @@ bool array_length_fast(RValue& result, int argc, RValue** argv)
     return true;
 }
 
-bool array_push_fast(RValue&, int argc, RValue** argv) { return argc == 2 && RefArray_PushPlain(argv[0], argv[1]); }
+bool array_push_fast(RValue&, int argc, RValue** argv) { return argc == 2 && ArrayOps_PushPlain(argv[0], argv[1]); }
 
 const BuiltinFunction k_array_builtins[] = {
     // registered 23-48

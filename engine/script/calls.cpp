@@ -17,6 +17,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/core/script_ref.h"
 #include "engine/core/write_barrier.h"
+#include "engine/script/builtin_fast_paths.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_variables.h"
 #include "engine/script/extension_functions.h"
@@ -192,6 +193,17 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc
     if (entry == nullptr) {
         make_undefined(result);
         return result;
+    }
+    // The plain case of a built-in that has a fast path is done in place, unless the frame is
+    // profiled (the call is then the built-in's section) or the result is one of the
+    // arguments (clearing it would change what the built-in reads).
+    if (BuiltinFastPath fast = Builtin_FastPathOf(index); fast != nullptr && !ProfilerActive) {
+        bool result_is_argument = false;
+        for (int i = 0; i < argc; ++i) result_is_argument |= args[i] == &result;
+        if (!result_is_argument) {
+            make_undefined(result);
+            if (fast(result, argc, args)) return result;
+        }
     }
     // Built-ins receive the values themselves, side by side: plain copies, no counts taken,
     // because the caller's values outlive the call. They are taken before the result is

@@ -194,7 +194,6 @@ int ResolveSlots()
         CScript* script = id >= k_ScriptIdBase && id < k_ExtensionIdBase ? Script_AtIndex(id - k_ScriptIdBase) : nullptr;
         f->m_script = script != nullptr ? script->m_compiledFunction : nullptr;
         f->m_code = script != nullptr ? script->m_codeIndex & 0x7FFFFFFF : -1;
-        f->m_fast = id >= 0 && id < k_ScriptIdBase ? Builtin_FastPathOf(id) : nullptr;
         if (id < 0 && reported.insert(f->m_name).second) {
             DebugConsole().Output("knl: no function called %s\n", f->m_name);
             ++missing;

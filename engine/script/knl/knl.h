@@ -32,7 +32,6 @@
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
 #include "engine/core/trace_frame.h"
-#include "engine/script/builtin_fast_paths.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
 #include "engine/script/compiled_function.h"
@@ -177,9 +176,6 @@ private:
     // the script's code number, which names its profiler section.
     KnlScriptFn m_script = nullptr;
     int32_t m_code = -1;
-    // The plain case of a built-in that has one (array_push, variable_struct_get ...), done
-    // in place; the built-in itself is called when it declines.
-    BuiltinFastPath m_fast = nullptr;
     Fn* m_next = nullptr;
     Fn* m_prev = nullptr;
 };
@@ -761,9 +757,7 @@ inline Value Fn::call_argv(RValue** argv, int argc) const
         m_script(frame ? frame->self_instance() : nullptr, frame ? frame->other_instance() : nullptr, result.raw(), argc,
                  argv);
     } else if (uint32_t(m_id) < uint32_t(k_ScriptIdBase)) {
-        // A built-in's id is its index (it opens its own profiler section, so a profiled
-        // frame never takes the fast path).
-        if (m_fast != nullptr && !ProfilerActive && m_fast(result.raw(), argc, argv)) return result;
+        // A built-in's id is its index (it opens its own profiler section).
         const Frame* frame = detail::g_current_frame;
         Builtin_Call(frame ? frame->self_instance() : nullptr, frame ? frame->other_instance() : nullptr, result.raw(),
                      argc, m_id, argv);
