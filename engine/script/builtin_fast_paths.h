@@ -18,6 +18,10 @@ using BuiltinFastPath = bool (*)(RValue& result, int argc, RValue** argv);
 // The fast path of the built-in at index, or null: found by the function the entry calls when
 // it is registered or rebound, so a built-in rebound to another function has none.
 BuiltinFastPath Builtin_FastPathOf(int32_t index);
+// The registry's fast paths by built-in index (the call path reads them inline); the count is
+// the number of built-ins registered.
+extern BuiltinFastPath* g_BuiltinFastPaths;
+extern int32_t g_BuiltinFastPathCount;
 // The fast path of a built-in function, or null.
 BuiltinFastPath Builtin_FastPathFor(BuiltinFn function);
 

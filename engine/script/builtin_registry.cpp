@@ -17,8 +17,6 @@ namespace {
 constexpr int32_t k_grow_step = 500;
 
 BuiltinFunction* g_table = nullptr;
-// Beside each entry, the fast path of its function (null for most).
-BuiltinFastPath* g_fast = nullptr;
 int32_t g_count = 0;
 int32_t g_capacity = 0;
 
@@ -33,6 +31,10 @@ std::unordered_map<std::string_view, int32_t>& name_index()
 }
 
 } // namespace
+
+// Beside each entry, the fast path of its function (null for most).
+BuiltinFastPath* g_BuiltinFastPaths = nullptr;
+int32_t g_BuiltinFastPathCount = 0;
 
 bool Builtin_Register(const char* name, BuiltinFn function, int32_t argc, bool /*flag*/)
 {
@@ -57,15 +59,16 @@ bool Builtin_Register(const char* name, BuiltinFn function, int32_t argc, bool /
         void* grown = KNL_REALLOC(g_table, uint64_t(capacity) * sizeof(BuiltinFunction));
         if (grown == nullptr) return false;
         g_table = static_cast<BuiltinFunction*>(grown);
-        void* grown_fast = KNL_REALLOC(g_fast, uint64_t(capacity) * sizeof(BuiltinFastPath));
+        void* grown_fast = KNL_REALLOC(g_BuiltinFastPaths, uint64_t(capacity) * sizeof(BuiltinFastPath));
         if (grown_fast == nullptr) return false;
-        g_fast = static_cast<BuiltinFastPath*>(grown_fast);
+        g_BuiltinFastPaths = static_cast<BuiltinFastPath*>(grown_fast);
         g_capacity = capacity;
     }
     g_table[g_count] = BuiltinFunction{name, function, argc};
-    g_fast[g_count] = Builtin_FastPathFor(function);
+    g_BuiltinFastPaths[g_count] = Builtin_FastPathFor(function);
     name_index().emplace(std::string_view(name), g_count);
     ++g_count;
+    g_BuiltinFastPathCount = g_count;
     return true;
 }
 
@@ -82,7 +85,7 @@ int32_t Builtin_Find(const char* name, BuiltinFn function)
     int32_t index = Builtin_IndexOf(name);
     if (index >= 0) {
         g_table[index].function = function;
-        g_fast[index] = Builtin_FastPathFor(function);
+        g_BuiltinFastPaths[index] = Builtin_FastPathFor(function);
     }
     return index;
 }
@@ -104,7 +107,7 @@ const BuiltinFunction* Builtin_Entry(int32_t index)
 BuiltinFastPath Builtin_FastPathOf(int32_t index)
 {
     if (index < 0 || index >= g_count) return nullptr;
-    return g_fast[index];
+    return g_BuiltinFastPaths[index];
 }
 
 int32_t Builtin_Count() { return g_count; }
@@ -113,10 +116,11 @@ int32_t Builtin_Capacity() { return g_capacity; }
 void Builtin_FreeTable()
 {
     if (g_table != nullptr) KNL_FREE(g_table);
-    if (g_fast != nullptr) KNL_FREE(g_fast);
+    if (g_BuiltinFastPaths != nullptr) KNL_FREE(g_BuiltinFastPaths);
     g_table = nullptr;
-    g_fast = nullptr;
+    g_BuiltinFastPaths = nullptr;
     g_count = 0;
+    g_BuiltinFastPathCount = 0;
     g_capacity = 0;
     name_index().clear();
 }
