@@ -16,17 +16,9 @@ using namespace misctest;
 
 namespace {
 
-Val StructVal(QJObjectBase* obj)
-{
-    Val v;
-    value_from_object(&v.v, obj);
-    return v;
-}
-
 // An array of n numbers 0 .. n-1 whose block has room past its end when room is set.
 Val NumbersArray(int n, bool room)
 {
-    std::vector<Val> items;
     Val a = Val::Array({});
     if (n > 0) {
         RefArray_EnsureLength(a.v.arr, n);
@@ -41,6 +33,7 @@ Val NumbersArray(int n, bool room)
 
 class FastPaths : public MiscTest {
 protected:
+    Val NewStructVal() { return Val::Of(Object(NewStruct())); }
     BuiltinFastPath FastOf(const char* name)
     {
         const int32_t index = Builtin_IndexOf(name);
@@ -112,7 +105,6 @@ TEST_F(FastPaths, ArrayPushTakesOnlyAPlainValueIntoRoomPastTheEnd)
         int argc;  // 2, or 3 with the value pushed twice
         bool fast;
     };
-    Val frozen_source = NumbersArray(3, true);
     const Case cases[] = {
         {"number into room", [] { return NumbersArray(3, true); }, 7, 2, true},
         {"number into a full block", [] { return NumbersArray(3, false); }, 7, 2, false},
@@ -190,7 +182,7 @@ TEST_F(FastPaths, StructGetAndSetTakeOnlyPlainMembersUnderARememberedKey)
     Val never_used("fast_path_never_used_name");
     Val list = Val::Array({1, 2});
     // The keys remember their ids once a built-in has looked them up.
-    Val warm = StructVal(NewStruct());
+    Val warm = NewStructVal();
     Call("variable_struct_set", {warm, key, 1});
     Call("variable_struct_set", {warm, other_key, 1});
 
@@ -203,12 +195,12 @@ TEST_F(FastPaths, StructGetAndSetTakeOnlyPlainMembersUnderARememberedKey)
     };
     auto with_member = [&](Val value) {
         return [&, value] {
-            Val s = StructVal(NewStruct());
+            Val s = NewStructVal();
             Call("variable_struct_set", {s, key, value});
             return s;
         };
     };
-    auto empty = [] { return StructVal(NewStruct()); };
+    auto empty = [this] { return NewStructVal(); };
     const Case cases[] = {
         {"get a number", "variable_struct_get", with_member(5), {key}, true},
         {"get a string", "variable_struct_get", with_member("text"), {key}, true},
