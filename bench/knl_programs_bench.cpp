@@ -9,7 +9,7 @@
 // holds the same programs in Lua, and scripts/bench_vs_lua.sh runs both sides and prints the
 // ratios. CPU time is the process's.
 //
-//     bench_knl_programs [--benchmark_filter=...] [--n_scale=0.1]
+//     bench_knl_programs [--benchmark_filter=...] [--n_scale=0.1] [--iterations=N]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -243,21 +243,41 @@ void dictionary_bm(benchmark::State& s)
     run(s, [](int64_t) { return dictionary(knl::Frame::Current()->operator[](keys_var)); }, triangle(n));
 }
 
-#define PROGRAM(fn, name, n)                                                                          \
-    BENCHMARK(fn<run_in_process>)->Name("BM_" name)->Arg(n)->MeasureProcessCPUTime()->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond); \
-    BENCHMARK(fn<run_in_runner>)->Name("BM_Runner" name)->Arg(n)->MeasureProcessCPUTime()->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond)
-PROGRAM(fill_sum_bm, "FillSum", 1000000);
-PROGRAM(grow_writes_bm, "GrowWrites", 1000000);
-PROGRAM(grow_push_bm, "GrowPush", 1000000);
-PROGRAM(struct_member_bm, "StructMember", 1000000);
-PROGRAM(string_append_bm, "StringAppend", 100000);
-PROGRAM(calls_bm, "Calls", 1000000);
-PROGRAM(dictionary_bm, "Dictionary", 100000);
-
-// A frame of the running game whose Step event runs nothing: the fixed cost the runner's
-// figures above include.
-void empty_frame_bm(benchmark::State& s) { run_in_runner(s, [](int64_t) { return Value(0); }, 0); }
-BENCHMARK(empty_frame_bm)->Name("BM_RunnerEmptyFrame")->Arg(0)->MeasureProcessCPUTime()->MinWarmUpTime(0.2)->Unit(benchmark::kMillisecond);
+// Every program once in process (BM_<Program>) and once in the runner (BM_Runner<Program>),
+// then the empty frame. With --iterations=N each runs exactly N iterations and no warm-up, so
+// that an instruction count (callgrind) of N = 1 and of N = 3 differ by two runs' work.
+using Benchmark = void (*)(benchmark::State&);
+void register_programs(int64_t iterations)
+{
+    struct Program {
+        const char* name;
+        Benchmark in_process;
+        Benchmark in_runner;
+        int64_t n;
+    };
+    const Program programs[] = {
+        {"FillSum", fill_sum_bm<run_in_process>, fill_sum_bm<run_in_runner>, 1000000},
+        {"GrowWrites", grow_writes_bm<run_in_process>, grow_writes_bm<run_in_runner>, 1000000},
+        {"GrowPush", grow_push_bm<run_in_process>, grow_push_bm<run_in_runner>, 1000000},
+        {"StructMember", struct_member_bm<run_in_process>, struct_member_bm<run_in_runner>, 1000000},
+        {"StringAppend", string_append_bm<run_in_process>, string_append_bm<run_in_runner>, 100000},
+        {"Calls", calls_bm<run_in_process>, calls_bm<run_in_runner>, 1000000},
+        {"Dictionary", dictionary_bm<run_in_process>, dictionary_bm<run_in_runner>, 100000},
+    };
+    auto add = [iterations](const std::string& name, Benchmark fn, int64_t n) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name.c_str(), fn);
+        b->Arg(n)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+        if (iterations > 0) b->Iterations(iterations);
+        else b->MinWarmUpTime(0.2);
+    };
+    for (const Program& p : programs) {
+        add(std::string("BM_") + p.name, p.in_process, p.n);
+        add(std::string("BM_Runner") + p.name, p.in_runner, p.n);
+    }
+    // A frame of the running game whose Step event runs nothing: the fixed cost the runner's
+    // figures above include.
+    add("BM_RunnerEmptyFrame", [](benchmark::State& s) { run_in_runner(s, [](int64_t) { return Value(0); }, 0); }, 0);
+}
 
 // The controller's Step event: the work the benchmark in progress asks of this frame.
 void bench_step(CInstance* self, CInstance* other)
@@ -274,8 +294,12 @@ void bench_step(CInstance* self, CInstance* other)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    for (int i = 1; i < argc; ++i)
+    int64_t iterations = 0;
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--n_scale=", 10) == 0) g_scale = std::atof(argv[i] + 10);
+        if (std::strncmp(argv[i], "--iterations=", 13) == 0) iterations = std::atoll(argv[i] + 13);
+    }
+    register_programs(iterations);
 
     std::string error;
     datapack::Manifest manifest;

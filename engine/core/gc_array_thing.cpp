@@ -40,7 +40,14 @@ void GCArrayThing::FreeDeferred(int flag, GCDeferredLists* lists) {
     if (m_array != nullptr) {
         // Elements that hold no reference (numbers and the like) need nothing: the length goes
         // to 0 below, so nothing reads them again, and a big array of numbers is only read.
-        for (int32_t i = 0; i < m_array->m_length; ++i) {
+        // Runs of plain numbers (kind 0) are passed four at a time.
+        const int32_t length = m_array->m_length;
+        const RValue* items = m_array->m_items;
+        for (int32_t i = 0; i < length; ++i) {
+            while (i + 4 <= length &&
+                   ((items[i].kind | items[i + 1].kind | items[i + 2].kind | items[i + 3].kind) & k_RValueKindMask) == 0)
+                i += 4;
+            if (i >= length) break;
             RValue* v = &m_array->m_items[i];
             if (!RValue_IsCounted(*v)) continue;
             RValueKind k = v->Kind();

@@ -167,10 +167,10 @@ void Array_Get(RValue* out, RValue* value, int32_t index, bool by_reference)
 void ArrayOps_Push(RValue* array_value, CInstance* self, const RValue* values, int32_t n)
 {
     if (n <= 0) return;
+    // One plain value into the room past the end: stored inline.
+    if (n == 1 && ArrayOps_PushPlain(array_value, &values[0])) return;
     OwnerStampScope stamp(array_value->arr);
     int32_t length = array_value->arr ? array_value->arr->m_length : 0;
-    // One plain value into the room past the end: stored inline.
-    if (n == 1 && RefArray_StorePlain(array_value, length, &values[0])) return;
     // The last value first, so that the array grows once.
     for (int32_t k = n - 1; k >= 0; --k)
         SetIndexedValue(array_value, const_cast<RValue*>(&values[k]), self, length + k);

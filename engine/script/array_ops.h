@@ -47,6 +47,19 @@ void Array_Get(RValue* out, RValue* value, int32_t index, bool by_reference);
 
 // ---- growth and shrinking (array_value holds the array; writes follow the element rules) ----
 void ArrayOps_Push(RValue* array_value, CInstance* self, const RValue* values, int32_t n);
+// The push of one value done inline when it is plain: the target is an array that is not
+// immutable, the value is not a counted kind and the block has room past the end. A push
+// writes into the array it is given whoever stamped it (it never copies), so no copy-on-write
+// test applies. Answers false and changes nothing otherwise.
+inline bool ArrayOps_PushPlain(RValue* target, const RValue* value)
+{
+    if (!target->Is(RValueKind::Array) || RValue_IsCounted(*value)) return false;
+    RefArray* array = target->arr;
+    if (array == nullptr || array->IsImmutable() || array->m_length >= array->m_capacity) return false;
+    RValue_StoreWords(array->m_items + array->m_length, value);
+    ++array->m_length;
+    return true;
+}
 // out receives the removed element, or stays as it is (the caller's undefined) when empty.
 void ArrayOps_Pop(RefArray* array, RValue* out);
 void ArrayOps_Shift(RefArray* array, RValue* out);

@@ -7,6 +7,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/memory_manager.h"
+#include "engine/script/builtin_fast_paths.h"
 #include "engine/script/extension_functions.h"
 #include "engine/script/script_table.h"
 
@@ -31,6 +32,10 @@ std::unordered_map<std::string_view, int32_t>& name_index()
 
 } // namespace
 
+// Beside each entry, the fast path of its function (null for most).
+BuiltinFastPath* g_BuiltinFastPaths = nullptr;
+int32_t g_BuiltinFastPathCount = 0;
+
 bool Builtin_Register(const char* name, BuiltinFn function, int32_t argc, bool /*flag*/)
 {
     if (name == nullptr || name[0] == '\0') {
@@ -54,11 +59,16 @@ bool Builtin_Register(const char* name, BuiltinFn function, int32_t argc, bool /
         void* grown = KNL_REALLOC(g_table, uint64_t(capacity) * sizeof(BuiltinFunction));
         if (grown == nullptr) return false;
         g_table = static_cast<BuiltinFunction*>(grown);
+        void* grown_fast = KNL_REALLOC(g_BuiltinFastPaths, uint64_t(capacity) * sizeof(BuiltinFastPath));
+        if (grown_fast == nullptr) return false;
+        g_BuiltinFastPaths = static_cast<BuiltinFastPath*>(grown_fast);
         g_capacity = capacity;
     }
     g_table[g_count] = BuiltinFunction{name, function, argc};
+    g_BuiltinFastPaths[g_count] = Builtin_FastPathFor(function);
     name_index().emplace(std::string_view(name), g_count);
     ++g_count;
+    g_BuiltinFastPathCount = g_count;
     return true;
 }
 
@@ -73,7 +83,10 @@ int32_t Builtin_IndexOf(const char* name)
 int32_t Builtin_Find(const char* name, BuiltinFn function)
 {
     int32_t index = Builtin_IndexOf(name);
-    if (index >= 0) g_table[index].function = function;
+    if (index >= 0) {
+        g_table[index].function = function;
+        g_BuiltinFastPaths[index] = Builtin_FastPathFor(function);
+    }
     return index;
 }
 
@@ -91,14 +104,23 @@ const BuiltinFunction* Builtin_Entry(int32_t index)
     return &g_table[index];
 }
 
+BuiltinFastPath Builtin_FastPathOf(int32_t index)
+{
+    if (index < 0 || index >= g_count) return nullptr;
+    return g_BuiltinFastPaths[index];
+}
+
 int32_t Builtin_Count() { return g_count; }
 int32_t Builtin_Capacity() { return g_capacity; }
 
 void Builtin_FreeTable()
 {
     if (g_table != nullptr) KNL_FREE(g_table);
+    if (g_BuiltinFastPaths != nullptr) KNL_FREE(g_BuiltinFastPaths);
     g_table = nullptr;
+    g_BuiltinFastPaths = nullptr;
     g_count = 0;
+    g_BuiltinFastPathCount = 0;
     g_capacity = 0;
     name_index().clear();
 }

@@ -8,6 +8,7 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/write_barrier.h"
 #include "engine/script/array_ops.h"
+#include "engine/script/builtin_fast_paths.h"
 #include "engine/script/maths_group.h"
 
 namespace {
@@ -531,6 +532,18 @@ void F_ArrayUniqueExt(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     if (array) value_from_real(&result, ArrayOps_UniqueInPlace(array, walk_from(array, argc, args, 1)));
 }
 
+// ---- fast paths for compiled callers ----
+
+bool array_length_fast(RValue& result, int argc, RValue** argv)
+{
+    if (argc < 1) return false;
+    const RValue* v = argv[0];
+    value_from_real(&result, is_array(v) && v->arr ? v->arr->m_length : 0);
+    return true;
+}
+
+bool array_push_fast(RValue&, int argc, RValue** argv) { return argc == 2 && ArrayOps_PushPlain(argv[0], argv[1]); }
+
 const BuiltinFunction k_array_builtins[] = {
     // registered 23-48
     {"array_length", F_ArrayLength, 1},
@@ -575,6 +588,13 @@ const BuiltinFunction k_array_builtins[] = {
 };
 
 } // namespace
+
+BuiltinFastPath Builtin_ArrayFastPath(BuiltinFn function)
+{
+    if (function == F_ArrayLength) return array_length_fast;
+    if (function == F_ArrayPush) return array_push_fast;
+    return nullptr;
+}
 
 BuiltinTable MathGroup_ArrayTable()
 {

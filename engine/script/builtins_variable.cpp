@@ -16,6 +16,7 @@
 #include "engine/core/reference.h"
 #include "engine/core/script_ref.h"
 #include "engine/core/write_barrier.h"
+#include "engine/script/builtin_fast_paths.h"
 #include "engine/script/builtin_variables.h"
 #include "engine/script/builtins_misc.h"
 #include "engine/script/calls.h"
@@ -391,12 +392,12 @@ void variable_instance_exists(RValue& result, CInstance* self, CInstance* other,
 // A struct's own member under a name whose id its text remembers, holding neither an array
 // nor a struct or method (which may be accessors, or are stamped when read): copied out as
 // the general read would copy it. Null when the read needs the general path.
-const RValue* plain_struct_member(int argc, const RValue* args)
+const RValue* plain_struct_member(const RValue& target, const RValue& name)
 {
-    if (argc < 2 || !args[0].Is(RValueKind::Object) || args[0].obj == nullptr) return nullptr;
-    QJObjectBase* object = args[0].obj;
+    if (!target.Is(RValueKind::Object) || target.obj == nullptr) return nullptr;
+    QJObjectBase* object = target.obj;
     if (object->Kind() == ObjectKind::Instance) return nullptr;
-    const int32_t id = remembered_id(args[1]);
+    const int32_t id = remembered_id(name);
     if (id < k_VariableIdBase) return nullptr;
     const RValue* cell = object->FindMemberById(id);
     if (cell == nullptr) return nullptr;
@@ -411,7 +412,7 @@ const RValue* plain_struct_member(int argc, const RValue* args)
 
 void variable_instance_get(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
-    if (const RValue* cell = plain_struct_member(argc, args)) {
+    if (const RValue* cell = argc >= 2 ? plain_struct_member(args[0], args[1]) : nullptr) {
         free_value(&result);
         value_copy_construct(&result, cell);
         return;
@@ -599,6 +600,24 @@ void variable_clone(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     Variable_Clone(&result, &args[0], depth);
 }
 
+// ---- fast paths for compiled callers: the plain cases above, over argument pointers ----
+
+bool struct_get_fast(RValue& result, int argc, RValue** argv)
+{
+    const RValue* cell = argc == 2 ? plain_struct_member(*argv[0], *argv[1]) : nullptr;
+    if (cell == nullptr) return false;
+    value_copy_construct(&result, cell);
+    return true;
+}
+
+bool struct_set_fast(RValue&, int argc, RValue** argv)
+{
+    RValue* cell = argc == 3 ? plain_struct_cell_for_write(*argv[0], remembered_id(*argv[1]), *argv[2]) : nullptr;
+    if (cell == nullptr) return false;
+    RValue_StoreWords(cell, argv[2]);
+    return true;
+}
+
 const BuiltinFunction k_rows[] = {
     {"variable_global_exists", variable_global_exists, 1},
     {"variable_global_get", variable_global_get, 1},
@@ -632,5 +651,12 @@ const BuiltinFunction k_rows[] = {
 };
 
 } // namespace
+
+BuiltinFastPath Builtin_VariableFastPath(BuiltinFn function)
+{
+    if (function == variable_instance_get) return struct_get_fast;
+    if (function == variable_instance_set) return struct_set_fast;
+    return nullptr;
+}
 
 BuiltinTable Variable_BuiltinTable() { return {k_rows, int32_t(sizeof k_rows / sizeof k_rows[0])}; }

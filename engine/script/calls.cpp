@@ -17,6 +17,7 @@
 #include "engine/core/rvalue.h"
 #include "engine/core/script_ref.h"
 #include "engine/core/write_barrier.h"
+#include "engine/script/builtin_fast_paths.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_variables.h"
 #include "engine/script/extension_functions.h"
@@ -185,7 +186,11 @@ void make_method_hook(RValue* out, CInstance*, CInstance*, double function_index
 
 } // namespace
 
-RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc, int32_t index, RValue** args)
+namespace {
+
+// The general built-in call: the entry looked up, its arguments copied into a row.
+[[gnu::noinline]] RValue& call_builtin(CInstance* self, CInstance* other, RValue& result, int argc, int32_t index,
+                                       RValue** args)
 {
     const BuiltinFunction* entry = Builtin_Entry(index);
     if (argc < 0) argc = 0;
@@ -215,6 +220,26 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc
     BuiltinCallScope scope(rows, values, used, entry, index);
     entry->function(result, self, other, argc, values);
     return result;
+}
+
+} // namespace
+
+RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int argc, int32_t index, RValue** args)
+{
+    // The plain case of a built-in that has a fast path is done in place, unless the frame is
+    // profiled (the call is then the built-in's section) or the result is one of the
+    // arguments (clearing it first would change what the built-in reads).
+    if (uint32_t(index) < uint32_t(g_BuiltinFastPathCount)) {
+        if (BuiltinFastPath fast = g_BuiltinFastPaths[index]; fast != nullptr && !ProfilerActive) {
+            bool result_is_argument = false;
+            for (int i = 0; i < argc; ++i) result_is_argument |= args[i] == &result;
+            if (!result_is_argument) {
+                make_undefined(result);
+                if (fast(result, argc, args)) return result;
+            }
+        }
+    }
+    return call_builtin(self, other, result, argc, index, args);
 }
 
 RValue& CallExtensionFunction(CInstance* self, CInstance* other, RValue& result, int argc, int32_t id,
