@@ -26,7 +26,9 @@
 #include "engine/script/builtin_variables.h"
 #include "engine/script/calls.h"
 #include "engine/script/script_table.h"
+#include "engine/script/instance_world.h"
 #include "engine/script/variable_access.h"
+#include "engine/script/with_iterator.h"
 #include "engine/script/knl/knl_args.h"
 #include "engine/script/knl/knl_methods.h"
 #include "engine/script/variable_names.h"
@@ -289,9 +291,63 @@ bool reads_engine_state(int32_t id)
 
 bool managed_guard_on() { return Variable_ManagedGuard().mode; }
 
+namespace {
+// The live instance a target value names by its id (a number or an instance reference of an
+// id), or null for every other target, which takes the general path with its own rules.
+CInstance* instance_named(const RValue& target)
+{
+    int32_t number;
+    switch (target.Kind()) {
+    case RValueKind::Number:
+        if (!(target.real >= k_InstanceIdBase && target.real < 2147483648.0)) return nullptr;
+        number = int32_t(target.real);
+        break;
+    case RValueKind::Int32: number = target.v32; break;
+    case RValueKind::Int64: number = int32_t(target.v64); break;
+    case RValueKind::Ref:
+        if (Ref_Type(target.v64) != k_RefInstance) return nullptr;
+        number = Ref_Index(target.v64);
+        break;
+    default: return nullptr;
+    }
+    if (number < k_InstanceIdBase) return nullptr;
+    CInstance* inst = FindInstanceById(number);
+    return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
+}
+} // namespace
+
 Value Member::get_at(int32_t index) const
 {
     RValue out;
+    // inst.name with the instance named by its id: the instance is found once and read as a
+    // member of the object itself, when that read succeeds as the general path's would (a
+    // variable the instance holds, plain, or a built-in one its getter answers). A missing
+    // variable or instance, elements and engine state keep the general path and its errors.
+    // A struct, method or array the object holds itself, read whole: copied where it lies, as
+    // the general path ends up doing for anything but an accessor property (an array gets the
+    // copy-on-write stamp a read gives it).
+    if (m_via == Via::Object && index == k_NoElement && m_object != nullptr && m_id >= k_FirstVariableId) {
+        if (const RValue* cell = m_object->FindMemberById(m_id)) {
+            if (cell->Is(RValueKind::Object) && Value_AccessorObject(cell) == nullptr) return Value(*cell);
+            if (cell->Is(RValueKind::Array) && cell->arr != nullptr) {
+                if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
+                return Value(*cell);
+            }
+        }
+    }
+    if (m_via == Via::Number && index == k_NoElement && !reads_engine_state(m_id)) {
+        if (CInstance* inst = instance_named(m_target.raw())) {
+            if (m_id >= k_FirstVariableId) {
+                const Member own(inst, m_id);
+                if (const RValue* cell = own.plain_cell(false); cell != nullptr && !cell->Is(RValueKind::Unset))
+                    return Value(*cell);
+            } else if (const InstanceAccessors* a = instance_accessors(inst, m_id); a != nullptr && a->get != nullptr) {
+                value_init_unset(&out);
+                if (a->get(inst, index, &out) && !out.Is(RValueKind::Unset)) return Value::Adopt(out);
+                free_value(&out);
+            }
+        }
+    }
     if (m_via == Via::Object) {
         if (const InstanceAccessors* a = instance_accessors(m_object, m_id); a != nullptr && a->get != nullptr) {
             value_init_unset(&out);
@@ -331,6 +387,14 @@ Value Member::get_at(int32_t index) const
 
 void Member::set_at(int32_t index, const Value& v) const
 {
+    // inst.name = v with the instance named by its id: written as a member of the instance, as
+    // the general path writes it once it has found the instance.
+    if (m_via == Via::Number && !BuiltinVar_IsGlobal(m_id)) {
+        if (CInstance* inst = instance_named(m_target.raw())) {
+            Member(inst, m_id).set_at(index, v);
+            return;
+        }
+    }
     RValue* value = const_cast<RValue*>(&v.raw());
     // Writes into managed objects are checked on the general path.
     if (m_via == Via::Object && !managed_guard_on()) {
