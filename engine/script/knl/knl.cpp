@@ -319,29 +319,39 @@ CInstance* instance_named(const RValue& target)
 Value Member::get_at(int32_t index) const
 {
     RValue out;
-    // inst.name with the instance named by its id: the instance is found once and read as a
-    // member of the object itself, when that read succeeds as the general path's would (a
-    // variable the instance holds, plain, or a built-in one its getter answers). A missing
-    // variable or instance, elements and engine state keep the general path and its errors.
-    // A struct, method or array the object holds itself, read whole: copied where it lies, as
-    // the general path ends up doing for anything but an accessor property (an array gets the
-    // copy-on-write stamp a read gives it).
-    if (m_via == Via::Object && index == k_NoElement && m_object != nullptr && m_id >= k_FirstVariableId) {
-        if (const RValue* cell = m_object->FindMemberById(m_id)) {
-            if (cell->Is(RValueKind::Object) && Value_AccessorObject(cell) == nullptr) return Value(*cell);
-            if (cell->Is(RValueKind::Array) && cell->arr != nullptr) {
-                if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
+    // A game variable read whole from the object that holds it (the object, the global object,
+    // or an instance named by its id, which is found once): copied where it lies, as the general
+    // path ends up doing, when the holder has it and it is no accessor property; an array gets
+    // the copy-on-write stamp a read gives it. A variable the holder lacks, an unset global, a
+    // missing instance and elements keep the general path, with its errors.
+    if (index == k_NoElement && m_id >= k_FirstVariableId) {
+        QJObjectBase* holder = nullptr;
+        bool global = m_via == Via::Global;
+        if (m_via == Via::Object) {
+            holder = m_object;
+        } else if (m_via == Via::Number) {
+            if (m_target.to_int() == k_TargetGlobal) global = true;
+            else holder = instance_named(m_target.raw());
+        }
+        if (global) holder = g_GlobalObject;
+        if (const RValue* cell = holder != nullptr ? holder->FindMemberById(m_id) : nullptr) {
+            if (cell->Is(RValueKind::Object)) {
+                if (Value_AccessorObject(cell) == nullptr) return Value(*cell);
+            } else if (cell->Is(RValueKind::Array)) {
+                if (cell->arr != nullptr) {
+                    if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
+                    return Value(*cell);
+                }
+            } else if (!cell->Is(RValueKind::Accessor) && !cell->Is(RValueKind::Unset)) {
                 return Value(*cell);
             }
         }
     }
-    if (m_via == Via::Number && index == k_NoElement && !reads_engine_state(m_id)) {
+    // A built-in variable of an instance named by its id goes straight to its getter, when the
+    // getter answers.
+    if (m_via == Via::Number && index == k_NoElement && m_id >= 0 && !reads_engine_state(m_id)) {
         if (CInstance* inst = instance_named(m_target.raw())) {
-            if (m_id >= k_FirstVariableId) {
-                const Member own(inst, m_id);
-                if (const RValue* cell = own.plain_cell(false); cell != nullptr && !cell->Is(RValueKind::Unset))
-                    return Value(*cell);
-            } else if (const InstanceAccessors* a = instance_accessors(inst, m_id); a != nullptr && a->get != nullptr) {
+            if (const InstanceAccessors* a = instance_accessors(inst, m_id); a != nullptr && a->get != nullptr) {
                 value_init_unset(&out);
                 if (a->get(inst, index, &out) && !out.Is(RValueKind::Unset)) return Value::Adopt(out);
                 free_value(&out);
