@@ -10,6 +10,7 @@
 #include "engine/script/knl/knl.h"
 #include "engine/script/knl/knl_methods.h"
 #include "engine/script/maths.h"
+#include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -525,6 +526,22 @@ KNL_METHOD(tdmc_spd_dir)
 }
 
 } // namespace
+
+void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction)
+{
+    QJObjectBase* object = controller.object();
+    const RValue* cell = object != nullptr ? object->FindMemberById(spdDir.id()) : nullptr;
+    if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == tdmc_spd_dir &&
+        MethodBoundObject(Value::View(*cell)) == object) {
+        RValue* argv[2] = {const_cast<RValue*>(&speed.raw()), const_cast<RValue*>(&direction.raw())};
+        Value result;
+        const Frame* frame = Frame::Current();
+        tdmc_spd_dir(reinterpret_cast<CInstance*>(object), frame != nullptr ? frame->self_instance() : nullptr,
+                     &result.raw(), 2, argv);
+        return;
+    }
+    controller[spdDir](speed, direction);
+}
 
 // function use_tdmc(check = <the default check>, corner_slip = 16, corner_slip_speed = 0.5, catchup = 0.5) {
 //     return { drawX: x, drawY: y, againstWall: { hori: 0, vert: 0 }, __iXSpdLeft: 0, __iYSpdLeft: 0,
