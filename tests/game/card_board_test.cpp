@@ -686,6 +686,84 @@ TEST_F(CardBoard, OverlappingLooseCardsDriftApartEveryFrame)
     }
 }
 
+// Where a small crowd stands after it has pushed itself apart for a while: loose cards lying
+// over each other in a row (each of them may meet several others, and which one it pushes
+// against is the first the collision search meets), a loose card over a stack, two cards at one
+// point, a stack with a locked card, and cards at the bottom edge of the board, where the
+// movement controller walks pixel by pixel beside the wall. The places were taken from the
+// push-apart as first written, one frame after another; a faster way of finding the overlaps or
+// of moving the cards must land every card on exactly the same place.
+TEST_F(CardBoard, ACrowdPushedApartLandsEveryCardWhereItAlwaysHas)
+{
+    std::vector<Value> cards;
+    for (int i = 0; i < 5; ++i) cards.push_back(make(i % 2 ? "cForest" : "cMountain", 3400 + 30 * i, 2900 + 7 * i));
+    Value below = make("cCrystal", 3900, 2700);
+    cards.push_back(below);
+    for (int i = 1; i < 3; ++i) cards.push_back(below = make("cCrystal", 3900, 2700 + 41 * i, below));
+    cards.push_back(make("cForest", 3940, 2760));
+    cards.push_back(make("cForest", 4300, 3000));
+    cards.push_back(make("cMountain", 4300, 3000));
+    below = make("cCrystal", 4600, 2500);
+    cards.push_back(below);
+    cards.push_back(below = make("cCrystal", 4600, 2541, below));
+    set(below, "locked", Value(true));
+    cards.push_back(make("cCrystal", 4600, 2582, below));
+    cards.push_back(make("cMountain", 4640, 2560));
+    cards.push_back(make("cForest", 3200, 3695));
+    cards.push_back(make("cMountain", 3230, 3697));
+    cards.push_back(make("cForest", 2680, 3100));
+    cards.push_back(make("cMountain", 2690, 3110));
+    struct Place {
+        double x, y;
+    };
+    const struct Frame {
+        int frame;
+        std::vector<Place> places;
+    } frames[] = {
+        {1,
+         {{3400, 2900}, {3430, 2907}, {3460, 2914}, {3490, 2921}, {3520, 2928}, {3900, 2700},
+          {3900, 2741}, {3900, 2782}, {3940, 2760}, {4300, 3000}, {4300, 3000}, {4600, 2500},
+          {4600, 2541}, {4600, 2582}, {4640, 2560}, {3200, 3695}, {3230, 3697}, {2680, 3100},
+          {2690, 3110}}},
+        {2,
+         {{3391, 2898}, {3428, 2906}, {3459, 2914}, {3489, 2921}, {3535, 2931}, {3896, 2702},
+          {3896, 2743}, {3896, 2784}, {3944, 2758}, {4171, 3000}, {4429, 3000}, {4599, 2498},
+          {4599, 2539}, {4599, 2580}, {4641, 2562}, {3186, 3695}, {3244, 3697}, {2675, 3083},
+          {2706, 3127}}},
+        {3,
+         {{3379, 2896}, {3428, 2906}, {3458, 2915}, {3495, 2923}, {3542, 2933}, {3885, 2698},
+          {3885, 2739}, {3885, 2780}, {3955, 2762}, {4171, 3000}, {4429, 3000}, {4595, 2492},
+          {4595, 2533}, {4595, 2574}, {4645, 2568}, {3178, 3694}, {3252, 3698}, {2675, 3076},
+          {2711, 3134}}},
+        {5,
+         {{3368, 2893}, {3422, 2903}, {3453, 2916}, {3503, 2923}, {3555, 2936}, {3880, 2693},
+          {3880, 2734}, {3880, 2775}, {3960, 2767}, {4171, 3000}, {4429, 3000}, {4586, 2485},
+          {4586, 2526}, {4586, 2567}, {4654, 2575}, {3166, 3694}, {3264, 3698}, {2675, 3064},
+          {2718, 3146}}},
+        {10,
+         {{3340, 2888}, {3430, 2902}, {3437, 2918}, {3506, 2919}, {3587, 2944}, {3864, 2684},
+          {3864, 2725}, {3864, 2766}, {3976, 2776}, {4171, 3000}, {4429, 3000}, {4570, 2476},
+          {4570, 2517}, {4570, 2558}, {4670, 2584}, {3144, 3693}, {3286, 3699}, {2675, 3043},
+          {2728, 3167}}},
+        {20,
+         {{3304, 2881}, {3450, 2851}, {3452, 2975}, {3473, 2908}, {3623, 2955}, {3845, 2675},
+          {3845, 2716}, {3845, 2757}, {3995, 2785}, {4171, 3000}, {4429, 3000}, {4545, 2458},
+          {4545, 2499}, {4545, 2540}, {4695, 2602}, {3139, 3693}, {3291, 3699}, {2675, 3014},
+          {2739, 3196}}},
+    };
+    int stepped = 0;
+    for (const Frame& want : frames) {
+        game->step(want.frame - stepped);
+        stepped = want.frame;
+        ASSERT_EQ(want.places.size(), cards.size());
+        for (size_t i = 0; i < cards.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(want.frame) + ", card " + std::to_string(i));
+            EXPECT_EQ(num(cards[i], "x"), want.places[i].x);
+            EXPECT_EQ(num(cards[i], "y"), want.places[i].y);
+        }
+    }
+}
+
 TEST_F(CardBoard, TwoCardsAtOnePointPartWithFinitePositions)
 {
     const Value a = make("cForest", 3600, 2900);

@@ -241,6 +241,46 @@ TEST_F(GameScripts, MembersOfEveryTarget)
     EXPECT_TRUE(Errors().empty());
 }
 
+// An instance named by its id (a number or an instance reference) reads and writes its members
+// as the instance itself does, every kind of value alike; a variable it does not hold and an id
+// no instance has are the runtime's errors, as before.
+TEST_F(GameScripts, AnInstanceNamedByItsIdReadsAndWritesAsItself)
+{
+    CInstance* a = world.Add(100001, 0);
+    const Value self = Value::Object(a);
+    const Value text = "ab";
+    const struct {
+        const char* what;
+        Value target;
+    } namings[] = {{"number", Value(100001)}, {"reference", Value::Ref(k_RefInstance, 100001)}};
+    for (const auto& naming : namings) {
+        SCOPED_TRACE(naming.what);
+        self[rank] = 5;
+        self[describe] = knl::Array({1, 2});
+        EXPECT_EQ(naming.target[rank].get().real(), 5);
+        const Value list = naming.target[describe];
+        ASSERT_TRUE(list.is_array());
+        EXPECT_EQ(list.raw().arr, self[describe].get().raw().arr) << "the same array, not a copy";
+        naming.target[describe] = text;
+        EXPECT_EQ(self[describe].get().text(), "ab");
+        EXPECT_EQ(std::atomic_ref<int32_t>(text.raw().str->m_count).load(), 2) << "held by the instance";
+        naming.target[describe] = knl::Struct({{rank, 7}});
+        EXPECT_EQ(std::atomic_ref<int32_t>(text.raw().str->m_count).load(), 1) << "let go by the instance";
+        EXPECT_EQ(naming.target[describe][rank].get().real(), 7);
+        naming.target[rank] += 1;
+        EXPECT_EQ(self[rank].get().real(), 6);
+        EXPECT_TRUE(Errors().empty());
+    }
+
+    knl::Var never{"never_assigned"};
+    ASSERT_GE(knl::ResolveSlots(), 0);
+    EXPECT_TRUE(Value(100001)[never].get().is_undefined());
+    EXPECT_EQ(Errors().size(), 1u) << "a variable the instance does not hold";
+    Errors().clear();
+    EXPECT_TRUE(Value(100009)[rank].get().is_undefined());
+    EXPECT_EQ(Errors().size(), 1u) << "an id no instance has";
+}
+
 TEST_F(GameScripts, NestedElementsAreWrittenInPlace)
 {
     // var rows = [[1, 2], [3, 4]]; rows[1][0] = 30; rows[0][1] += 5;

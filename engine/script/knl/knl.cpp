@@ -26,7 +26,9 @@
 #include "engine/script/builtin_variables.h"
 #include "engine/script/calls.h"
 #include "engine/script/script_table.h"
+#include "engine/script/instance_world.h"
 #include "engine/script/variable_access.h"
+#include "engine/script/with_iterator.h"
 #include "engine/script/knl/knl_args.h"
 #include "engine/script/knl/knl_methods.h"
 #include "engine/script/variable_names.h"
@@ -289,9 +291,73 @@ bool reads_engine_state(int32_t id)
 
 bool managed_guard_on() { return Variable_ManagedGuard().mode; }
 
+namespace {
+// The live instance a target value names by its id (a number or an instance reference of an
+// id), or null for every other target, which takes the general path with its own rules.
+CInstance* instance_named(const RValue& target)
+{
+    int32_t number;
+    switch (target.Kind()) {
+    case RValueKind::Number:
+        if (!(target.real >= k_InstanceIdBase && target.real < 2147483648.0)) return nullptr;
+        number = int32_t(target.real);
+        break;
+    case RValueKind::Int32: number = target.v32; break;
+    case RValueKind::Int64: number = int32_t(target.v64); break;
+    case RValueKind::Ref:
+        if (Ref_Type(target.v64) != k_RefInstance) return nullptr;
+        number = Ref_Index(target.v64);
+        break;
+    default: return nullptr;
+    }
+    if (number < k_InstanceIdBase) return nullptr;
+    CInstance* inst = FindInstanceById(number);
+    return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
+}
+} // namespace
+
 Value Member::get_at(int32_t index) const
 {
     RValue out;
+    // A game variable read whole from the object that holds it (the object, the global object,
+    // or an instance named by its id, which is found once): copied where it lies, as the general
+    // path ends up doing, when the holder has it and it is no accessor property; an array gets
+    // the copy-on-write stamp a read gives it. A variable the holder lacks, an unset global, a
+    // missing instance and elements keep the general path, with its errors.
+    if (index == k_NoElement && m_id >= k_FirstVariableId) {
+        QJObjectBase* holder = nullptr;
+        bool global = m_via == Via::Global;
+        if (m_via == Via::Object) {
+            holder = m_object;
+        } else if (m_via == Via::Number) {
+            if (m_target.to_int() == k_TargetGlobal) global = true;
+            else holder = instance_named(m_target.raw());
+        }
+        if (global) holder = g_GlobalObject;
+        if (const RValue* cell = holder != nullptr ? holder->FindMemberById(m_id) : nullptr) {
+            if (cell->Is(RValueKind::Object)) {
+                if (Value_AccessorObject(cell) == nullptr) return Value(*cell);
+            } else if (cell->Is(RValueKind::Array)) {
+                if (cell->arr != nullptr) {
+                    if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
+                    return Value(*cell);
+                }
+            } else if (!cell->Is(RValueKind::Accessor) && !cell->Is(RValueKind::Unset)) {
+                return Value(*cell);
+            }
+        }
+    }
+    // A built-in variable of an instance named by its id goes straight to its getter, when the
+    // getter answers.
+    if (m_via == Via::Number && index == k_NoElement && m_id >= 0 && !reads_engine_state(m_id)) {
+        if (CInstance* inst = instance_named(m_target.raw())) {
+            if (const InstanceAccessors* a = instance_accessors(inst, m_id); a != nullptr && a->get != nullptr) {
+                value_init_unset(&out);
+                if (a->get(inst, index, &out) && !out.Is(RValueKind::Unset)) return Value::Adopt(out);
+                free_value(&out);
+            }
+        }
+    }
     if (m_via == Via::Object) {
         if (const InstanceAccessors* a = instance_accessors(m_object, m_id); a != nullptr && a->get != nullptr) {
             value_init_unset(&out);
@@ -331,6 +397,14 @@ Value Member::get_at(int32_t index) const
 
 void Member::set_at(int32_t index, const Value& v) const
 {
+    // inst.name = v with the instance named by its id: written as a member of the instance, as
+    // the general path writes it once it has found the instance.
+    if (m_via == Via::Number && !BuiltinVar_IsGlobal(m_id)) {
+        if (CInstance* inst = instance_named(m_target.raw())) {
+            Member(inst, m_id).set_at(index, v);
+            return;
+        }
+    }
     RValue* value = const_cast<RValue*>(&v.raw());
     // Writes into managed objects are checked on the general path.
     if (m_via == Via::Object && !managed_guard_on()) {

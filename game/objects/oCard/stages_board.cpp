@@ -6,6 +6,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
+#include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -16,7 +17,7 @@ Var id{"id"}, x{"x"}, y{"y"}, depth{"depth"}, sprite_height{"sprite_height"};
 Var bbox_top{"bbox_top"}, bbox_bottom{"bbox_bottom"}, bbox_left{"bbox_left"}, bbox_right{"bbox_right"};
 Var sprite_width{"sprite_width"}, card_scale_base{"card_scale_base"};
 Var room_width{"room_width"}, room_height{"room_height"}, sprite_index{"sprite_index"};
-Var key{"key"}, type{"type"}, state{"state"}, sprite{"sprite"}, move{"move"}, spdDir{"spdDir"};
+Var key{"key"}, type{"type"}, state{"state"}, sprite{"sprite"}, move{"move"};
 Var locked{"locked"}, collidingWithWall{"collidingWithWall"}, collapsed{"collapsed"}, stackGrabbed{"stackGrabbed"};
 Var buildingSlotID{"buildingSlotID"}, cardTop{"cardTop"}, cardBelow{"cardBelow"}, cardsInStack{"cardsInStack"};
 Var cardsInStackChecked{"cardsInStackChecked"}, cardTopPreviousUpdate{"cardTopPreviousUpdate"};
@@ -78,7 +79,7 @@ Value first_entry(const Value& stack)
 void push(const Value& card, const Value& speed, const Value& direction)
 {
     if (card[locked].get().truthy() || card[collidingWithWall].get().truthy()) return;
-    card[move][spdDir](speed, direction);
+    game::controller_spd_dir(card[move], speed, direction);
 }
 
 // Every card of a stack, in order, up to the first that is gone.

@@ -10,6 +10,7 @@
 #include "engine/script/knl/knl.h"
 #include "engine/script/knl/knl_methods.h"
 #include "engine/script/maths.h"
+#include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -68,6 +69,14 @@ const Value k_card = knl_asset::object::oCard;
 const Value k_wall = knl_asset::object::oWall;
 const Value k_haze = knl_asset::object::oHaze;
 
+// The cell of a member the controller (the frame's self) holds itself, read where it lies; null
+// when it holds none. Only for looking: what a script would read goes through f[...].
+const RValue* own_cell(const Frame& f, const Var& member)
+{
+    QJObjectBase* controller = f.self().object();
+    return controller != nullptr ? controller->FindMemberById(member.id()) : nullptr;
+}
+
 // How far the push-out searches before it gives up and leaves the owner where it was: a check
 // that collides everywhere would otherwise search for ever.
 constexpr int k_push_out_range = 256;
@@ -116,9 +125,11 @@ public:
     explicit Check(const Frame& f) : m_frame(f)
     {
         CInstance* self = nullptr;
-        if (MethodNativeBody(f[__iPlaceMeeting], &self) != tdmc_default_check || self == nullptr) return;
+        const RValue* check = own_cell(f, __iPlaceMeeting);
+        if (check == nullptr || MethodNativeBody(Value::View(*check), &self) != tdmc_default_check || self == nullptr)
+            return;
         m_self = self;
-        m_card = Value::Object(self)[object_index] == k_card;
+        m_card = self->m_object_index == knl_asset::object::oCard;
     }
     // Whether the check collides at (at_x, at_y).
     bool operator()(const Value& at_x, const Value& at_y) const
@@ -171,8 +182,21 @@ void update_draw_pos(const Frame& f)
 
 // The same when the caller knows where the owner stands (it has just read or placed it): the
 // owner's x and y and the catch-up factor are not looked up again.
+// With plain numbers in the controller's own cells, the two lerps are worked and stored where
+// the members lie, as a plain number is written over a plain number.
 void update_draw_pos_at(const Frame& f, const Value& owner_x, const Value& owner_y)
 {
+    RValue* draw_x = const_cast<RValue*>(own_cell(f, drawX));
+    RValue* draw_y = const_cast<RValue*>(own_cell(f, drawY));
+    const RValue* catchup_cell = own_cell(f, __iSpriteCatchupFactor);
+    if (draw_x != nullptr && draw_y != nullptr && catchup_cell != nullptr && draw_x->Is(RValueKind::Number) &&
+        draw_y->Is(RValueKind::Number) && catchup_cell->Is(RValueKind::Number) && owner_x.is_number() &&
+        owner_y.is_number()) {
+        const double t = catchup_cell->real;
+        *draw_x = Value(Math_Lerp(draw_x->real, owner_x.raw().real, t)).raw();
+        *draw_y = Value(Math_Lerp(draw_y->real, owner_y.raw().real, t)).raw();
+        return;
+    }
     const Value catchup = f[__iSpriteCatchupFactor];
     f[drawX] = lerp_of(f[drawX], owner_x, catchup);
     f[drawY] = lerp_of(f[drawY], owner_y, catchup);
@@ -190,11 +214,13 @@ KNL_METHOD(tdmc_update_draw_pos)
 // instead of reading it again.
 void call_update_draw_pos(const Frame& f, const Value* owner_at = nullptr)
 {
-    const Value method = f[__iUpdateDrawPos];
-    if (MethodNativeBody(method) == tdmc_update_draw_pos && MethodBoundObject(method) == f.self().object()) {
+    const RValue* cell = own_cell(f, __iUpdateDrawPos);
+    if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == tdmc_update_draw_pos &&
+        MethodBoundObject(Value::View(*cell)) == f.self().object()) {
         if (owner_at != nullptr) update_draw_pos_at(f, owner_at[0], owner_at[1]);
         else update_draw_pos(f);
     } else {
+        const Value method = f[__iUpdateDrawPos];
         method.call_on(f.self(), nullptr, 0);
     }
 }
@@ -312,8 +338,9 @@ bool move_is_free(const Check& check, const Value& owner, const Value& x_left, c
     const double reach_x = std::ceil(std::fabs(x_left.real())) + 1, reach_y = std::ceil(std::fabs(y_left.real())) + 1;
     if (!std::isfinite(reach_x) || !std::isfinite(reach_y)) return false;
     if (!check.card()) return true;
-    at[0] = owner[x];
-    at[1] = owner[y];
+    // The owner is the check's instance: its place is read from it, as owner.x reads it.
+    at[0] = Value::Object(self)[x];
+    at[1] = Value::Object(self)[y];
     const Value& at_x = at[0];
     const Value& at_y = at[1];
     if (!at_x.is_number() || !at_y.is_number()) return false;
@@ -470,19 +497,51 @@ KNL_METHOD(tdmc_x_spd_y_spd)
 
 // function(spd, dir) { xSpdYSpd(lengthdir_x(spd, dir), lengthdir_y(spd, dir)); }
 // Numbers go straight to the engine's lengthdir, in its single precision.
+// xSpdYSpd(x_speed, y_speed) of the frame's controller: while the member still holds the
+// controller's own step bound to it, the step is run straight, with the controller as self and
+// as other, as a call of the member runs it.
+void call_x_spd_y_spd(const Frame& f, const Value& x_speed, const Value& y_speed)
+{
+    const RValue* cell = own_cell(f, xSpdYSpd);
+    if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == tdmc_x_spd_y_spd &&
+        MethodBoundObject(Value::View(*cell)) == f.self().object()) {
+        RValue* argv[2] = {const_cast<RValue*>(&x_speed.raw()), const_cast<RValue*>(&y_speed.raw())};
+        Value result;
+        tdmc_x_spd_y_spd(f.self_instance(), f.self_instance(), &result.raw(), 2, argv);
+        return;
+    }
+    f[xSpdYSpd](x_speed, y_speed);
+}
+
 KNL_METHOD(tdmc_spd_dir)
 {
     const Value speed = f.arg(0), direction = f.arg(1);
     if (speed.is_number() && direction.is_number()) {
         const float s = float(speed.real()), d = float(direction.real());
-        f[xSpdYSpd](Value(double(Math_LengthdirX(s, d))), Value(double(Math_LengthdirY(s, d))));
+        call_x_spd_y_spd(f, Value(double(Math_LengthdirX(s, d))), Value(double(Math_LengthdirY(s, d))));
     } else {
-        f[xSpdYSpd](lengthdir_x(speed, direction), lengthdir_y(speed, direction));
+        call_x_spd_y_spd(f, lengthdir_x(speed, direction), lengthdir_y(speed, direction));
     }
     return f.ret();
 }
 
 } // namespace
+
+void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction)
+{
+    QJObjectBase* object = controller.object();
+    const RValue* cell = object != nullptr ? object->FindMemberById(spdDir.id()) : nullptr;
+    if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == tdmc_spd_dir &&
+        MethodBoundObject(Value::View(*cell)) == object) {
+        RValue* argv[2] = {const_cast<RValue*>(&speed.raw()), const_cast<RValue*>(&direction.raw())};
+        Value result;
+        const Frame* frame = Frame::Current();
+        tdmc_spd_dir(reinterpret_cast<CInstance*>(object), frame != nullptr ? frame->self_instance() : nullptr,
+                     &result.raw(), 2, argv);
+        return;
+    }
+    controller[spdDir](speed, direction);
+}
 
 // function use_tdmc(check = <the default check>, corner_slip = 16, corner_slip_speed = 0.5, catchup = 0.5) {
 //     return { drawX: x, drawY: y, againstWall: { hori: 0, vert: 0 }, __iXSpdLeft: 0, __iYSpdLeft: 0,

@@ -15,6 +15,10 @@ struct NullTexture {
     TextureDesc desc;
     std::vector<uint8_t> pixels;               // level 0
     std::vector<std::vector<uint8_t>> levels;  // levels 1 and up
+    // A clear is kept as its colour until level 0 is next read or written: frames clear their
+    // targets every frame and are rarely read back, so the pixels are filled only when asked.
+    bool clear_pending = false;
+    uint8_t clear_colour[4] = {};
 };
 struct NullLayout {
     std::vector<LayoutElement> elements;
@@ -234,7 +238,8 @@ public:
             float c = rgba[i] < 0 ? 0 : (rgba[i] > 1 ? 1 : rgba[i]);
             px[i] = static_cast<uint8_t>(c * 255.0f + 0.5f);
         }
-        FillPixels(t->pixels, px);
+        t->clear_pending = true;
+        std::memcpy(t->clear_colour, px, 4);
     }
     void Draw(Primitive, int, int) override { ++m_stats.draws; }
     void DrawIndexed(Primitive, BufferHandle, int, int, int) override { ++m_stats.draws; }
@@ -249,6 +254,14 @@ public:
     }
 
 private:
+    // Level 0 as the device's calls have left it: a pending clear is carried out first.
+    static std::vector<uint8_t>& Pixels(NullTexture& t) {
+        if (t.clear_pending) {
+            t.clear_pending = false;
+            FillPixels(t.pixels, t.clear_colour);
+        }
+        return t.pixels;
+    }
     // Every whole pixel of the image takes the colour: the first pixel is written and the
     // filled part copied onto the rest, doubling, so a frame-sized clear is a few block copies
     // rather than a copy per pixel.
@@ -270,7 +283,7 @@ private:
     std::vector<uint8_t>* Level(TextureHandle h, int level) {
         NullTexture* t = m_textures.Get(h);
         if (!t || level < 0 || level >= t->desc.mip_levels) return nullptr;
-        return level == 0 ? &t->pixels : &t->levels[size_t(level - 1)];
+        return level == 0 ? &Pixels(*t) : &t->levels[size_t(level - 1)];
     }
     static void CopyLevelRect(std::vector<uint8_t>& bytes, int level_w, int bpp, int w, int h, const void* pixels) {
         for (int row = 0; row < h; ++row)
@@ -283,8 +296,9 @@ private:
             return false;
         const int bpp = FormatBytesPerPixel(t->desc.format);
         if (bpp == 0) return false;
+        std::vector<uint8_t>& pixels = Pixels(*t);
         for (int row = 0; row < ht; ++row) {
-            uint8_t* tex = &t->pixels[(size_t(y + row) * t->desc.width + x) * bpp];
+            uint8_t* tex = &pixels[(size_t(y + row) * t->desc.width + x) * bpp];
             uint8_t* mem = static_cast<uint8_t*>(data) + size_t(row) * w * bpp;
             if (write)
                 std::memcpy(tex, mem, size_t(w) * bpp);

@@ -155,6 +155,43 @@ TEST(GpuTargets, NullDeviceClearFillsEveryPixelOfItsTarget) {
     for (uint8_t b : untouched) ASSERT_EQ(b, 0);
 }
 
+// A clear is carried out no later than the next use of the pixels, in the order of the calls:
+// a write after a clear lands on the cleared image, a clear after a write covers it, and a
+// rectangle read sees whatever came last.
+TEST(GpuTargets, NullDeviceClearsAndWritesApplyInCallOrder) {
+    auto dev = CreateNullDevice();
+    TextureDesc d{4, 2, TextureFormat::Rgba8};
+    d.render_target = true;
+    TextureHandle t = dev->CreateTexture(d, nullptr);
+    ASSERT_TRUE(t);
+    dev->SetRenderTarget(t);
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    const uint8_t r[4] = {255, 0, 0, 255}, b[4] = {0, 0, 255, 255}, w[4] = {9, 8, 7, 6};
+    auto pixel_is = [&](int x, int y, const uint8_t want[4]) {
+        uint8_t got[4] = {};
+        if (!dev->ReadTexture(t, x, y, 1, 1, got)) return false;
+        return std::memcmp(got, want, 4) == 0;
+    };
+
+    dev->Clear(k_clear_colour, red, 1.0f, 0);
+    dev->WriteTexture(t, 1, 1, 1, 1, w);
+    EXPECT_TRUE(pixel_is(0, 0, r));
+    EXPECT_TRUE(pixel_is(1, 1, w));
+    EXPECT_TRUE(pixel_is(3, 1, r));
+
+    dev->Clear(k_clear_colour, blue, 1.0f, 0);
+    EXPECT_TRUE(pixel_is(1, 1, b));
+    dev->Clear(k_clear_colour, red, 1.0f, 0);
+    dev->Clear(k_clear_depth, blue, 1.0f, 0);  // no colour: the red clear stands
+    std::vector<uint8_t> whole(4 * 2 * 4);
+    ASSERT_TRUE(dev->ReadTextureLevel(t, 0, whole.data()));
+    for (size_t i = 0; i < whole.size(); i += 4) EXPECT_EQ(std::memcmp(&whole[i], r, 4), 0) << "pixel " << i / 4;
+    // A failed read (out of the image) leaves the device as it was.
+    uint8_t none[4] = {};
+    EXPECT_FALSE(dev->ReadTexture(t, 3, 1, 2, 1, none));
+    EXPECT_TRUE(pixel_is(3, 1, r));
+}
+
 // The null device compiles nothing, but its programs declare the vertex inputs their source
 // names, so input layouts can be made for them and draws reach the device; blocks and
 // function bodies are not read as inputs.
