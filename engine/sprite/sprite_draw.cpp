@@ -108,6 +108,13 @@ bool Draw_IsVisible(float x, float y, float z, float radius)
     return true;
 }
 
+float Sprite_InstanceImageIndex(const CSprite* sprite, CInstance* inst)
+{
+    if (sprite != nullptr && sprite->spriteType != k_sprite_skeleton && inst->m_skeleton == nullptr)
+        return inst->m_image_index;
+    return inst->GetImageIndex();
+}
+
 void CSprite::Draw(float subimg, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha)
 {
     CodeProfileSection section(k_ProfileKindEngine, k_ProfSpriteDraw);
@@ -124,7 +131,7 @@ void CSprite::DrawForInstance(CInstance* inst)
 {
     CodeProfileSection section(k_ProfileKindEngine, k_ProfSpriteDraw);
     if (frameCount <= 0) return;
-    const float index = inst->GetImageIndex();
+    const float index = Sprite_InstanceImageIndex(this, inst);
     const int32_t f = frame_of(this, index);
     const float xs = inst->m_image_xscale, ys = inst->m_image_yscale;
     if (spriteType != k_sprite_skeleton) {
