@@ -99,8 +99,10 @@ bool Draw_IsVisible(float x, float y, float z, float radius)
 {
     const gfx::Matrix& w = gfx::Matrix_World();
     const float scale = gfx::Matrix_WorldScale();
-    float p[4];
-    gfx::Matrix_TransformPoint(w, x, y, z, 1.0f, p);
+    // The point through the world matrix as Matrix_TransformPoint makes it with w = 1 (1 * m
+    // is m exactly, so the sums are the same); the planes read no fourth component.
+    float p[3];
+    for (int c = 0; c < 3; ++c) p[c] = x * w.m[c] + y * w.m[4 + c] + z * w.m[8 + c] + w.m[12 + c];
     const float(*planes)[4] = gfx::Graphics_GetFrustum();
     const float limit = -(scale * radius);
     for (int i = 0; i < 6; ++i)
@@ -138,12 +140,17 @@ void CSprite::DrawForInstance(CInstance* inst)
         const float r = std::fmax(std::fabs(float(cullRadius) * xs), std::fabs(float(cullRadius) * ys));
         if (culled(inst->m_x, inst->m_y, r)) return;
     }
+    if (spriteType != k_sprite_skeleton) {
+        draw_full(this, index, f, inst->m_x, inst->m_y, xs, ys, inst->m_image_angle, inst->m_image_blend,
+                  inst->m_image_alpha, 3, 4);
+        return;
+    }
     // A skeleton finds the instance it draws (its state, its events) as the current one.
     CInstance* saved = Skeleton_CurrentInstance();
-    if (spriteType == k_sprite_skeleton) Skeleton_SetCurrentInstance(inst);
+    Skeleton_SetCurrentInstance(inst);
     draw_full(this, index, f, inst->m_x, inst->m_y, xs, ys, inst->m_image_angle, inst->m_image_blend,
               inst->m_image_alpha, 3, 4);
-    if (spriteType == k_sprite_skeleton) Skeleton_SetCurrentInstance(saved);
+    Skeleton_SetCurrentInstance(saved);
 }
 
 void CSprite::DrawSimple(float subimg, float x, float y)
