@@ -74,7 +74,9 @@ void instances_sprite_changed(int32_t sprite)
 void update_image_index(CInstance* inst)
 {
     const CSprite* s = Sprite_AtIndex(inst->m_sprite_index);
-    float index = inst->GetImageIndex();
+    // A plain sprite's frame count is its own; skeleton sprites ask the instance's state.
+    const bool plain = s != nullptr && s->spriteType != k_sprite_skeleton;
+    float index = Sprite_InstanceImageIndex(s, inst);
     if (s == nullptr) {
         index += inst->m_image_speed;
     } else if (s->playbackSpeedType == 1) {
@@ -84,7 +86,7 @@ void update_image_index(CInstance* inst)
         if (fps != 0.0f) index += s->playbackSpeed / fps * inst->m_image_speed;
     }
     inst->m_image_index = index;
-    const float n = inst->GetImageNumber();
+    const float n = plain ? float(s->frameCount) : inst->GetImageNumber();
     bool wrapped = false;
     if (inst->m_image_index >= n) {
         inst->m_frame_advance += n;

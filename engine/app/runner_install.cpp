@@ -66,7 +66,7 @@ void App_InstallRunnerServices()
 
     // Start-up and shutdown steps this build has something for.
     RunnerHookTable& runner = RunnerHooks();
-    runner.register_embedded_images = [] { EmbeddedImage_SetTable(EmbeddedImage_BuiltinTable()); };
+    runner.register_embedded_images = EmbeddedImage_UseBuiltinTable;
     runner.precompute_circles = Draw_ResetCirclePrecision;
     // The variable-name tables start empty; errors show rather than throw until the game's
     // variables are set up, when the global-variable flags are made.

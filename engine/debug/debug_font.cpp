@@ -57,7 +57,7 @@ GRTexture* DebugFont_Texture()
         const uint8_t* blob = nullptr;
         uint32_t size = 0;
         if (!EmbeddedImage_Get(k_EmbeddedDebugFontImage, &blob, &size)) {
-            EmbeddedImage_SetTable(EmbeddedImage_BuiltinTable());
+            EmbeddedImage_UseBuiltinTable();
             if (!EmbeddedImage_Get(k_EmbeddedDebugFontImage, &blob, &size)) return nullptr;
         }
         GRTextureInfo info{};

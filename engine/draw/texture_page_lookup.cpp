@@ -61,6 +61,10 @@ TexturePage* TexturePage_Get(int32_t id, bool any_state, bool force, bool synchr
 {
     TexturePage* p = in_use(id);
     if (!p) return nullptr;
+    // Every draw asks for its page. A page that owns its texture is the answer, with nothing
+    // to start, unless it belongs to a dynamic group, whose load a draw asks for as a whole.
+    if (owns_texture(p) && (!by_group || p->group < 0 || !TexturePage_CurrentLoader().GroupIsDynamic(p->group)))
+        return p;
     if (TexturePage_EnsureLoaded(id, any_state, force, synchronous, by_group)) return in_use(id);
     p = in_use(id);
     if (!p) return nullptr;

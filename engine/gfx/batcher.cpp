@@ -192,7 +192,18 @@ uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int3
 }
 
 uint8_t* Batch_AllocQuads(GRTexture* texture, int32_t format, int32_t quads) {
-    return Alloc(k_prim_quads, texture, format, 4 * quads);
+    // The usual case, one more quad of the open quad batch, without Alloc's general checks
+    // (the same conditions, in the order they most often fail).
+    Batch& b = g_batch;
+    const int32_t n = 4 * quads;
+    if (b.texture == texture && b.type == k_prim_quads && b.format == format && b.count + n <= b.capacity &&
+        b.count + n <= 4 * Batch_GetMaxQuads() && !b.closed && n > 0 && gfx::RenderStates().PendingWord() == 0) {
+        ++b.stats.alloc_calls;
+        uint8_t* out = b.buffer + size_t(b.count) * size_t(b.stride);
+        b.count += n;
+        return out;
+    }
+    return Alloc(k_prim_quads, texture, format, n);
 }
 
 void Batch_ReturnVerts(int32_t n) { g_batch.count = std::max(0, g_batch.count - n); }

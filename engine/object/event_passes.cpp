@@ -25,8 +25,9 @@ bool skipped(const CInstance* inst, int64_t stamp)
     return (inst->m_inst_flags & k_IfSkipMask) != 0 || inst->m_creation_step > stamp;
 }
 
-// Visits the own instances of every object on list (t, s) that the stage does not skip.
-template <typename F> void walk_list(int32_t t, int32_t s, int64_t stamp, F&& f)
+// Visits the own instances of every object on list (t, s) that the stage does not skip, each
+// with the object whose list holds it.
+template <typename F> void walk_objects(int32_t t, int32_t s, int64_t stamp, F&& f)
 {
     const std::vector<int32_t>* list = EventList_Get(t, s);
     if (list == nullptr) return;
@@ -37,10 +38,15 @@ template <typename F> void walk_list(int32_t t, int32_t s, int64_t stamp, F&& f)
         for (InstanceList::Node* n = def->m_instances.head; n != nullptr;) {
             InstanceList::Node* next = n->next;
             CInstance* inst = n->inst;
-            if (!skipped(inst, stamp)) f(inst);
+            if (!skipped(inst, stamp)) f(inst, def);
             n = next;
         }
     }
+}
+
+template <typename F> void walk_list(int32_t t, int32_t s, int64_t stamp, F&& f)
+{
+    walk_objects(t, s, stamp, [&](CInstance* inst, ObjectDef*) { f(inst); });
 }
 
 bool has_shape(CInstance* inst) { return Sprite_Exists(inst->m_sprite_index) || Sprite_Exists(inst->m_mask_index); }
@@ -89,8 +95,21 @@ void Run_DeliverStepEvent(int32_t subtype) { Run_PerformEventOnAll(int32_t(Event
 void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstance*, void*), void* user)
 {
     int64_t stamp = take_stamp();
-    walk_list(type, subtype, stamp, [&](CInstance* inst) {
-        if (accept == nullptr || accept(inst, user)) TryPerformEvent(inst, inst, type, subtype);
+    // The event is looked up once per object. An instance whose object changed during the
+    // pass (it stays on its old list until the relink) is dispatched by its new object.
+    ObjectDef* found_for = nullptr;
+    const CEvent* event = nullptr;
+    walk_objects(type, subtype, stamp, [&](CInstance* inst, ObjectDef* def) {
+        if (accept != nullptr && !accept(inst, user)) return;
+        if (inst->m_object_index != def->m_index) {
+            TryPerformEvent(inst, inst, type, subtype);
+            return;
+        }
+        if (found_for != def) {
+            found_for = def;
+            event = def->GetEvent(type, subtype);
+        }
+        if (event != nullptr) TryPerformFoundEvent(inst, event, type, subtype);
     });
 }
 

@@ -150,7 +150,7 @@ bool Runner_Init() {
     try {
         run(g_hooks.register_embedded_images);
         if (g_hooks.register_embedded_images == nullptr)
-            EmbeddedImage_SetTable(EmbeddedImage_BuiltinTable());
+            EmbeddedImage_UseBuiltinTable();
         Timing_Init();
         Crc32_InitTable();
         run(g_hooks.platform_start);

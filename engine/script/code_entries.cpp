@@ -170,6 +170,18 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     return true;
 }
 
+bool Code_RunCompiledEvent(CInstance* self, CInstance* other, CCode* code)
+{
+    if (code == nullptr || (code->m_kind != 1 && code->m_kind != 2) || code->m_function == nullptr ||
+        code->m_form == CodeCallForm::Script || (code->m_buffer != nullptr && g_bytecode_hooks.run != nullptr))
+        return false;
+    if (!g_execution_enabled) return true;
+    Error_ClearSuppressed();
+    CodeProfileSection section(1, code->m_number);
+    reinterpret_cast<KnlEventFn>(code->m_function)(self, other);
+    return true;
+}
+
 bool Code_ExecuteOrReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc)
 {
     if (Code_Execute(self, other, code, result, argc)) return true;

@@ -111,6 +111,10 @@ bool Code_ExecutionEnabled();
 // Runs an entry: clears the error-suppressed flag, calls its function in its form (scripts
 // with no arguments), or copies a kind-3 entry's constant into result. Always true.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
+// Code_Execute for an event whose entry is a compiled function in the event form (no result,
+// no bytecode in its place): true when it ran it (or execution is off), false when the entry
+// is of another kind and takes Code_Execute.
+bool Code_RunCompiledEvent(CInstance* self, CInstance* other, CCode* code);
 // Code_Execute, raising the last error text (and clearing the suppressed flag) on failure.
 bool Code_ExecuteOrReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
 // Code_Execute, with the string "ERROR" as the result on failure.

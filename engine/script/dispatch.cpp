@@ -64,12 +64,9 @@ bool runs_during_room_change(int32_t type)
            type == k_EventPreCreate;
 }
 
-void run_event(CInstance* self, CInstance* other, int32_t object_index, int32_t type, int32_t subtype)
+// The nesting guard, the context and the run of an event already found.
+void run_found(CInstance* self, CInstance* other, const CEvent* event, int32_t type, int32_t subtype)
 {
-    CObjectDef* object = Object_FindByIndex(object_index);
-    if (object == nullptr) return;
-    CEvent* event = object->GetEvent(type, subtype);
-    if (event == nullptr) return;
     DepthScope depth;
     if (g_depth > k_EventNestingLimit) {
         RaiseError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
@@ -77,6 +74,27 @@ void run_event(CInstance* self, CInstance* other, int32_t object_index, int32_t 
     }
     ContextScope context(type, event->m_object_index, subtype);
     if (event->m_code != nullptr) event->Execute(self, other);
+}
+
+void run_event(CInstance* self, CInstance* other, int32_t object_index, int32_t type, int32_t subtype)
+{
+    CObjectDef* object = Object_FindByIndex(object_index);
+    if (object == nullptr) return;
+    CEvent* event = object->GetEvent(type, subtype);
+    if (event == nullptr) return;
+    run_found(self, other, event, type, subtype);
+}
+
+// PerformEvent's gates for an instance: whether its event may run now.
+bool may_run(CInstance* self, int32_t type)
+{
+    if (!room_is_current()) return false;
+    if (type == k_EventCleanUp) return !Error_Suppressed();
+    if (PendingRoom != k_PendingRoomNone) {
+        bool persistent = (self->m_inst_flags & k_InstPersistent) != 0 || room_is_persistent();
+        if (!persistent || !runs_during_room_change(type)) return false;
+    }
+    return true;
 }
 
 // The instances PerformEventAll walks, taken before any event runs. Nested passes stack their
@@ -108,6 +126,8 @@ private:
 void CEvent::Execute(CInstance* self, CInstance* other) const
 {
     if (m_code == nullptr) return;
+    // A compiled event body takes no result: it is called straight away.
+    if (Code_RunCompiledEvent(self, other, m_code)) return;
     RValue result;
     value_from_undefined(&result);
     result.flags = 0;
@@ -127,14 +147,17 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t object_index, int32
         RaiseError("Attempt to dispatch event on non-instance object");
         return;
     }
-    if (!room_is_current()) return;
-    if (type == k_EventCleanUp) {
-        if (Error_Suppressed()) return;
-    } else if (PendingRoom != k_PendingRoomNone) {
-        bool persistent = (self->m_inst_flags & k_InstPersistent) != 0 || room_is_persistent();
-        if (!persistent || !runs_during_room_change(type)) return;
-    }
+    if (!may_run(self, type)) return;
     run_event(self, other, object_index, type, subtype);
+}
+
+void TryPerformFoundEvent(CInstance* self, const CEvent* event, int32_t type, int32_t subtype)
+{
+    try {
+        if (may_run(self, type)) run_found(self, self, event, type, subtype);
+    } catch (const QJKNLException& e) {
+        HandleUncaughtException(e.Value());
+    }
 }
 
 void TryPerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t subtype)

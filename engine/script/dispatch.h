@@ -37,6 +37,11 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t object_index, int32
 // PerformEvent with self's own object, any script exception handed to the uncaught handler;
 // nothing for a null self.
 void TryPerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t subtype);
+// TryPerformEvent(self, self, type, subtype) for an instance (never a struct) whose own
+// object's event the caller has found already: a pass over an object's instances looks the
+// event up once for all of them.
+class CEvent;
+void TryPerformFoundEvent(CInstance* self, const CEvent* event, int32_t type, int32_t subtype);
 // The event for every active instance of the current room, in list order, as self and
 // other; nothing while a room change is pending. Instances are taken before the events run,
 // so an event may destroy its own instance or others (those are skipped once flagged).

@@ -1,11 +1,16 @@
 // The table of object definitions by object index that dispatch and the with iterator use.
 #include "engine/script/dispatch_objects.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace {
 
-std::unordered_map<int32_t, CObjectDef*>& table()
+// Indexed by object index: every event dispatch looks its object up here, and object indices
+// are small and dense.
+std::vector<CObjectDef*>& table()
 {
-    static std::unordered_map<int32_t, CObjectDef*> objects;
+    static std::vector<CObjectDef*> objects;
     return objects;
 }
 
@@ -13,15 +18,21 @@ std::unordered_map<int32_t, CObjectDef*>& table()
 
 void Object_Register(CObjectDef* object)
 {
-    if (object != nullptr && object->m_index >= 0) table()[object->m_index] = object;
+    if (object == nullptr || object->m_index < 0) return;
+    std::vector<CObjectDef*>& t = table();
+    if (size_t(object->m_index) >= t.size()) t.resize(size_t(object->m_index) + 1, nullptr);
+    t[size_t(object->m_index)] = object;
 }
 
-void Object_Unregister(int32_t object_index) { table().erase(object_index); }
+void Object_Unregister(int32_t object_index)
+{
+    std::vector<CObjectDef*>& t = table();
+    if (object_index >= 0 && size_t(object_index) < t.size()) t[size_t(object_index)] = nullptr;
+}
 void Object_ClearTable() { table().clear(); }
 
 CObjectDef* Object_FindByIndex(int32_t object_index)
 {
-    if (object_index < 0) return nullptr;
-    auto it = table().find(object_index);
-    return it == table().end() ? nullptr : it->second;
+    const std::vector<CObjectDef*>& t = table();
+    return object_index >= 0 && size_t(object_index) < t.size() ? t[size_t(object_index)] : nullptr;
 }

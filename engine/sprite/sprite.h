@@ -256,6 +256,12 @@ private:
                              uint32_t tolerance) const;
 };
 
+// The instance's image index as CInstance::GetImageIndex gives it, read straight from the
+// field when the sprite is no skeleton and the instance keeps no skeleton state (the usual
+// case: nothing then rescales the index).
+class CInstance;
+float Sprite_InstanceImageIndex(const CSprite* sprite, CInstance* inst);
+
 // True when the point (x, y, z) with the radius may be seen through the current view.
 bool Draw_IsVisible(float x, float y, float z, float radius);
 // While set, sprites are not culled. The drawing state does not keep this flag yet; the view

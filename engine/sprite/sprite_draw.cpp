@@ -99,13 +99,22 @@ bool Draw_IsVisible(float x, float y, float z, float radius)
 {
     const gfx::Matrix& w = gfx::Matrix_World();
     const float scale = gfx::Matrix_WorldScale();
-    float p[4];
-    gfx::Matrix_TransformPoint(w, x, y, z, 1.0f, p);
+    // The point through the world matrix as Matrix_TransformPoint makes it with w = 1 (1 * m
+    // is m exactly, so the sums are the same); the planes read no fourth component.
+    float p[3];
+    for (int c = 0; c < 3; ++c) p[c] = x * w.m[c] + y * w.m[4 + c] + z * w.m[8 + c] + w.m[12 + c];
     const float(*planes)[4] = gfx::Graphics_GetFrustum();
     const float limit = -(scale * radius);
     for (int i = 0; i < 6; ++i)
         if (planes[i][0] * p[0] + planes[i][1] * p[1] + planes[i][2] * p[2] + planes[i][3] < limit) return false;
     return true;
+}
+
+float Sprite_InstanceImageIndex(const CSprite* sprite, CInstance* inst)
+{
+    if (sprite != nullptr && sprite->spriteType != k_sprite_skeleton && inst->m_skeleton == nullptr)
+        return inst->m_image_index;
+    return inst->GetImageIndex();
 }
 
 void CSprite::Draw(float subimg, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha)
@@ -124,19 +133,24 @@ void CSprite::DrawForInstance(CInstance* inst)
 {
     CodeProfileSection section(k_ProfileKindEngine, k_ProfSpriteDraw);
     if (frameCount <= 0) return;
-    const float index = inst->GetImageIndex();
+    const float index = Sprite_InstanceImageIndex(this, inst);
     const int32_t f = frame_of(this, index);
     const float xs = inst->m_image_xscale, ys = inst->m_image_yscale;
     if (spriteType != k_sprite_skeleton) {
         const float r = std::fmax(std::fabs(float(cullRadius) * xs), std::fabs(float(cullRadius) * ys));
         if (culled(inst->m_x, inst->m_y, r)) return;
     }
+    if (spriteType != k_sprite_skeleton) {
+        draw_full(this, index, f, inst->m_x, inst->m_y, xs, ys, inst->m_image_angle, inst->m_image_blend,
+                  inst->m_image_alpha, 3, 4);
+        return;
+    }
     // A skeleton finds the instance it draws (its state, its events) as the current one.
     CInstance* saved = Skeleton_CurrentInstance();
-    if (spriteType == k_sprite_skeleton) Skeleton_SetCurrentInstance(inst);
+    Skeleton_SetCurrentInstance(inst);
     draw_full(this, index, f, inst->m_x, inst->m_y, xs, ys, inst->m_image_angle, inst->m_image_blend,
               inst->m_image_alpha, 3, 4);
-    if (spriteType == k_sprite_skeleton) Skeleton_SetCurrentInstance(saved);
+    Skeleton_SetCurrentInstance(saved);
 }
 
 void CSprite::DrawSimple(float subimg, float x, float y)

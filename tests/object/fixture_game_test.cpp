@@ -6,6 +6,7 @@
 #include "engine/datafile/chunk_registry.h"
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/datafile/game_data.h"
+#include "engine/object/instance_commands.h"
 #include "engine/object/room_commands.h"
 #include "engine/script/code_entries.h"
 #include "object_test_support.h"
@@ -38,9 +39,12 @@ void log_event(CInstance* self, const char* what)
 
 void parent_step(CInstance* self, CInstance*) { log_event(self, "step"); }
 void parent_alarm(CInstance* self, CInstance*) { log_event(self, "alarm0"); }
+// Runs in every oMover step when set.
+void (*g_mover_step_hook)(CInstance* self) = nullptr;
 void mover_step(CInstance* self, CInstance*)
 {
     log_event(self, "step");
+    if (g_mover_step_hook != nullptr) g_mover_step_hook(self);
     Instance_SetPosition(self, self->m_x + 60, self->m_y);
 }
 void mover_outside(CInstance* self, CInstance*) { log_event(self, "outside"); }
@@ -105,6 +109,7 @@ protected:
         g_log.clear();
         g_frame = 0;
         g_room = m_room;
+        g_mover_step_hook = nullptr;
         RoomCommands_Reset();
         Room_PendingCode() = -1;
     }
@@ -197,3 +202,34 @@ TEST_F(FixtureGameTest, EventsRunInFrameOrderUntilTheGameEnds)
 }
 
 } // namespace
+
+// A step pass looks each object's event up once for its instances; an instance whose object
+// an earlier event of the pass changed runs its new object's event.
+TEST_F(FixtureGameTest, AnInstanceChangedDuringTheStepPassRunsItsNewObjectsStep)
+{
+    std::string error;
+    ASSERT_TRUE(datapack::parse_manifest(k_manifest, g_manifest, &error)) << error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(datapack::build_data_file(g_manifest, &bytes, &error)) << error;
+    ASSERT_TRUE(DataFile_SetData(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_TRUE(Code_Load(GameData().data, GameData().size));
+    ASSERT_TRUE(LoadGameData());
+    EventLists_Build();
+
+    m_sprites.sprites[0] = box_sprite(0, 0, 15, 15);
+    static CInstance* second = nullptr;
+    make(2, 10, 10);
+    second = make(2, 10, 200);
+    g_mover_step_hook = [](CInstance* self) {
+        if (self != second) Instance_ChangeObject(second, 1, false);
+    };
+    ++g_frame;
+    Run_DeliverStepEvent(0);
+    Object_ProcessDeferred();
+    const std::vector<std::string> expected = {
+        "1 step oMover owner=oMover",
+        "1 step oChild owner=oParent",
+    };
+    EXPECT_EQ(g_log, expected);
+    g_mover_step_hook = nullptr;
+}

@@ -4,7 +4,10 @@
 #include <png.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/gfx/image/embedded_shapes.h"
@@ -87,15 +90,72 @@ std::vector<uint8_t> build_table() {
 
 std::atomic<const uint8_t*> g_table{nullptr};
 std::atomic<uint64_t> g_table_span{0};
+// The built-in table is recorded but not made yet: the first reader waits for it.
+std::atomic<bool> g_builtin_pending{false};
+
+// Drawing the built-in images takes a good part of a first start, so they are drawn on a
+// thread of their own, started by the first request for the table. Start-up asks for it
+// before it reads the data file and opens the window, and reads its first image after that,
+// so the drawing overlaps the wait instead of adding to it. Made once per process, never
+// freed (never destroyed either, so that a thread still drawing at exit finds it there).
+struct BuiltinBuild {
+    std::once_flag started, finished;
+    std::thread thread;
+    std::vector<uint8_t> table;
+};
+BuiltinBuild& builtin() {
+    static BuiltinBuild& build = *new BuiltinBuild();
+    return build;
+}
+
+void finish_builtin() {
+    BuiltinBuild& b = builtin();
+    std::call_once(b.finished, [&b] {
+        if (b.thread.joinable()) b.thread.join();
+    });
+}
+
+void start_builtin() {
+    BuiltinBuild& b = builtin();
+    std::call_once(b.started, [&b] {
+        b.thread = std::thread([&b] { b.table = build_table(); });
+        // A process that ends before anything read the table waits for the drawing first.
+        std::atexit(finish_builtin);
+    });
+}
+
+void record(const uint8_t* table);
+
+// The recorded table, once the pending built-in one is made.
+const uint8_t* table_for_read() {
+    if (g_builtin_pending.load()) {
+        static std::mutex lock;
+        std::lock_guard<std::mutex> hold(lock);
+        if (g_builtin_pending.load()) record(EmbeddedImage_BuiltinTable());
+    }
+    return g_table.load();
+}
 
 }  // namespace
 
 const uint8_t* EmbeddedImage_BuiltinTable() {
-    static const std::vector<uint8_t> table = build_table();
-    return table.data();
+    start_builtin();
+    finish_builtin();
+    return builtin().table.data();
 }
 
-void EmbeddedImage_SetTable(const uint8_t* table) {
+void EmbeddedImage_UseBuiltinTable() {
+    start_builtin();
+    g_table.store(nullptr);
+    g_table_span.store(0);
+    g_builtin_pending.store(true);
+}
+
+void EmbeddedImage_SetTable(const uint8_t* table) { record(table); }
+
+namespace {
+
+void record(const uint8_t* table) {
     uint64_t span = 0;
     if (table != nullptr) {
         uint32_t count = get_u32(table);
@@ -106,10 +166,13 @@ void EmbeddedImage_SetTable(const uint8_t* table) {
     }
     g_table_span.store(span);
     g_table.store(table);
+    g_builtin_pending.store(false);
 }
 
+}  // namespace
+
 bool EmbeddedImage_Get(uint32_t n, const uint8_t** blob, uint32_t* size) {
-    const uint8_t* table = g_table.load();
+    const uint8_t* table = table_for_read();
     if (table == nullptr || n >= get_u32(table)) return false;
     *size = get_u32(table + 4 + 8 * n);
     *blob = table + get_u32(table + 8 + 8 * n);
@@ -117,7 +180,7 @@ bool EmbeddedImage_Get(uint32_t n, const uint8_t** blob, uint32_t* size) {
 }
 
 bool EmbeddedImage_IsBuiltin(const void* pointer) {
-    const uint8_t* table = g_table.load();
+    const uint8_t* table = table_for_read();
     if (table == nullptr || pointer == nullptr) return false;
     auto p = reinterpret_cast<uintptr_t>(pointer);
     auto start = reinterpret_cast<uintptr_t>(table);

@@ -14,11 +14,14 @@ constexpr uint32_t k_EmbeddedDebugFontImage = 15;
 constexpr int32_t k_DebugFontCellSize = 16;
 constexpr int32_t k_DebugFontColumns = 16;
 
-// The table built into the program (made once, on first use, and never freed).
+// The table built into the program (made once, and never freed); waits until it is made.
 const uint8_t* EmbeddedImage_BuiltinTable();
 
-// Records the table and the sum of its image sizes; start-up passes the built-in table.
+// Records the table and the sum of its image sizes.
 void EmbeddedImage_SetTable(const uint8_t* table);
+// Records the built-in table, which is made in the background from now on; the first read of
+// an image waits for it.
+void EmbeddedImage_UseBuiltinTable();
 // Image n of the recorded table; false when n is outside it or no table is recorded.
 bool EmbeddedImage_Get(uint32_t n, const uint8_t** blob, uint32_t* size);
 // Whether the pointer lies inside the recorded table's images.

@@ -183,7 +183,12 @@ public:
     void Release(DepthStencilStateHandle h) override { m_depth.Remove(h); }
     void Release(RasterizerStateHandle h) override { m_raster.Remove(h); }
     void Release(SamplerHandle h) override {
-        if (GLuint* s = m_samplers.Get(h)) glDeleteSamplers(1, s);
+        if (GLuint* s = m_samplers.Get(h)) {
+            // GL unbinds a deleted sampler from every unit, and may give its name out again.
+            for (GLuint& bound : m_stage_samplers)
+                if (bound == *s) bound = 0;
+            glDeleteSamplers(1, s);
+        }
         m_samplers.Remove(h);
     }
 
@@ -205,9 +210,16 @@ public:
         ApplyRasterizer();
     }
     void BindSamplers(int first, int count, const SamplerHandle* samplers) override {
+        // Every draw's state sets all stages; only the units whose sampler changes are told.
         for (int i = 0; i < count; ++i) {
             const GLuint* s = m_samplers.Get(samplers[i]);
-            glBindSampler(first + i, s ? *s : 0);
+            const GLuint name = s ? *s : 0;
+            const int unit = first + i;
+            if (unit >= 0 && unit < k_sampler_units) {
+                if (m_stage_samplers[unit] == name) continue;
+                m_stage_samplers[unit] = name;
+            }
+            glBindSampler(GLuint(unit), name);
         }
     }
 
@@ -231,6 +243,8 @@ public:
         if (GlBuffer* b = m_buffers.Get(h)) {
             if (h == m_vertex_buffer) m_vertex_buffer = {};
             glDeleteBuffers(1, &b->name);
+            // The vertex array lets go of a deleted buffer, whose name may come back.
+            m_layout_dirty = true;
         }
         m_buffers.Remove(h);
     }
@@ -240,6 +254,8 @@ public:
         glBindBufferBase(GL_UNIFORM_BUFFER, BindingPoint(stage, slot), b ? b->name : 0);
     }
     void BindVertexBuffer(BufferHandle h) override {
+        // The vertex layout is specified again only when what feeds it changes.
+        if (h == m_vertex_buffer) return;
         m_vertex_buffer = h;
         m_layout_dirty = true;
     }
@@ -359,6 +375,12 @@ public:
             if (targeted) {
                 m_bound_fbo = 0;
                 RestoreTarget();
+            }
+            // GL unbinds a deleted texture from every unit, and may give its name out again.
+            for (int stage = 0; stage < 8; ++stage) {
+                if (m_stage_textures[stage] != t->name) continue;
+                m_stage_textures[stage] = 0;
+                m_stage_handles[stage] = {};
             }
             DeleteTexture(*t);
         }
@@ -555,7 +577,10 @@ public:
         if (stage < 0 || stage >= 8) return;
         const GlTexture* t = m_textures.Get(h);
         m_stage_handles[stage] = t ? h : TextureHandle{};
-        m_stage_textures[stage] = t ? t->name : 0;
+        const GLuint name = t ? t->name : 0;
+        // Every draw's state sets all stages; only a stage whose texture changes is bound.
+        if (m_stage_textures[stage] == name) return;
+        m_stage_textures[stage] = name;
         glActiveTexture(GL_TEXTURE0 + stage);
         glBindTexture(GL_TEXTURE_2D, m_stage_textures[stage]);
         glActiveTexture(GL_TEXTURE0);
@@ -642,12 +667,15 @@ public:
     void Release(ProgramHandle h) override {
         if (GlProgram* p = m_programs.Get(h)) glDeleteProgram(p->name);
         m_programs.Remove(h);
+        m_layout_dirty = true;
     }
     void BindProgram(ProgramHandle h) override {
         const GlProgram* p = m_programs.Get(h);
-        m_program = p ? h : ProgramHandle{};
+        const ProgramHandle bound = p ? h : ProgramHandle{};
         glUseProgram(p ? p->name : 0);
-        m_layout_dirty = true;
+        // A program's own attributes feed it when no input layout is bound.
+        if (bound != m_program) m_layout_dirty = true;
+        m_program = bound;
     }
     bool ReflectProgram(ProgramHandle h, ProgramReflection* out) override {
         const GlProgram* p = m_programs.Get(h);
@@ -675,6 +703,7 @@ public:
     void Release(InputLayoutHandle h) override {
         if (h == m_layout) m_layout = {};
         m_layouts.Remove(h);
+        m_layout_dirty = true;
     }
     void BindInputLayout(InputLayoutHandle h) override {
         if (h == m_layout) return;
@@ -930,6 +959,8 @@ private:
     BufferHandle m_vertex_buffer;
     bool m_layout_dirty = true;
     GLuint m_stage_textures[8] = {};
+    static constexpr int k_sampler_units = 16;
+    GLuint m_stage_samplers[k_sampler_units] = {};
     TextureHandle m_stage_handles[8];
     std::vector<TextureHandle> m_pending;  // targets whose whole copy is not made yet
     BlendDesc m_cur_blend;

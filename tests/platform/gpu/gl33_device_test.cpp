@@ -410,3 +410,45 @@ TEST_F(Gl33DeviceTest, OffersOnlySampleCountsTheDriverGivesExactly) {
     EXPECT_EQ(any, most >= 2) << "a device that multisamples offers at least its own counts";
     EXPECT_FALSE(m_dev->SupportsSamples(TextureFormat::Bc1, 4)) << "compressed formats are no render targets";
 }
+
+// The device leaves out bindings that would change nothing. GL forgets a deleted texture's or
+// buffer's bindings and may hand its name to the next one made, so what replaces a deleted
+// object in the same place must still be bound and drawn from.
+TEST_F(Gl33DeviceTest, WhatReplacesADeletedTextureOrBufferIsDrawnFrom) {
+    std::string error;
+    ProgramDesc pd;
+    pd.vertex_source = k_vs;
+    pd.pixel_source = R"(#version 330 core
+uniform sampler2D tex;
+in vec4 v_colour;
+out vec4 out_colour;
+void main() { out_colour = texture(tex, vec2(0.5)) * v_colour; }
+)";
+    pd.attributes = {{"in_pos", AttributeType::Float, 3, 0}, {"in_colour", AttributeType::UByteNorm, 4, 12}};
+    pd.stride = sizeof(Vertex);
+    const ProgramHandle textured = m_dev->CreateProgram(pd, &error);
+    ASSERT_TRUE(textured) << error;
+    m_dev->BindProgram(textured);
+    const SamplerHandle sampler = m_dev->CreateSampler(SamplerDesc{});
+    m_dev->BindSamplers(0, 1, &sampler);
+    const Px k_white{255, 255, 255, 255};
+    const Px colours[3] = {k_red, k_green, Px{0, 0, 255, 255}};
+    for (const Px& c : colours) {
+        SCOPED_TRACE(int(c[0]) * 65536 + int(c[1]) * 256 + int(c[2]));
+        const TextureHandle tex = m_dev->CreateTexture({1, 1, TextureFormat::Rgba8, false}, c.data());
+        ASSERT_TRUE(tex);
+        m_dev->BindTexture(0, tex);
+        // A fresh vertex buffer in place of the one deleted after the last draw.
+        const BufferHandle vb = m_dev->CreateBuffer(BufferKind::Vertex, sizeof(Vertex) * 6, nullptr);
+        m_dev->BindVertexBuffer(vb);
+        ClearBlack();
+        const std::vector<Vertex> quad = Quad(-1, 1, 1, -1, 0.5f, k_white);
+        m_dev->UpdateBuffer(vb, 0, quad.data(), uint32_t(quad.size() * sizeof(Vertex)));
+        m_dev->Draw(Primitive::TriangleList, 0, int(quad.size()));
+        EXPECT_EQ(Pixel(k_w / 2, k_h / 2), c);
+        m_dev->Release(vb);
+        m_dev->Release(tex);
+    }
+    m_dev->Release(sampler);
+    m_dev->Release(textured);
+}
