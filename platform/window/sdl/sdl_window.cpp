@@ -9,40 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/dynlib/dynlib.h"
 #include "platform/window/sdl/sdl_keys.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KILNARY_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KILNARY_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef KILNARY_LEAK_CHECKED
-#include <dlfcn.h>
-#include <link.h>
-#endif
 
 namespace platform::window {
 namespace {
 
-// Under the leak checker every library loaded so far stays mapped until the process ends. SDL
-// unloads the X11 and OpenGL libraries it opened when the window or the video goes; what they
-// still held would then be reported at exit from an unknown module, which no suppression can
-// name. Kept loaded, their blocks carry their library's name. Elsewhere this does nothing.
+// Under the leak checker the libraries SDL opened stay loaded (see KeepLoadedUntilExit).
 void keep_loaded_libraries_until_exit() {
-#ifdef KILNARY_LEAK_CHECKED
-    std::vector<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) -> int {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    // Opened again without loading, each stays for good; the handles are never closed.
-    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-#endif
+    if (dynlib::k_leak_checked) dynlib::KeepLoadedUntilExit();
 }
 
 // A resize that the engine did not ask for is the user dragging the border (or the window
