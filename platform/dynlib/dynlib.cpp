@@ -2,11 +2,13 @@
 #include "platform/dynlib/dynlib.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace platform::dynlib {
 
@@ -21,6 +23,21 @@ void* Open(const std::string& path, std::string* error, int* code)
         *error = text != nullptr ? text : "?";
     }
     return nullptr;
+}
+
+void KeepLoadedUntilExit()
+{
+    // The names are gathered first: the loader's list is not to be changed while it is walked.
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) -> int {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    // Opened again without loading, each stays for good; the handles are never closed.
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 void* Symbol(void* library, const char* name)

@@ -13,6 +13,24 @@ void* Open(const std::string& path, std::string* error, int* code);
 // An export of a loaded library, null when it has none.
 void* Symbol(void* library, const char* name);
 void Close(void* library);
+// Keeps every library loaded so far mapped until the process ends, whoever closes it later.
+// Leak-checked builds call it before SDL unloads the display, OpenGL and D-Bus libraries it
+// opened: what those still hold at exit is then reported under their own names, which the
+// suppressions can match, not as an unknown module.
+void KeepLoadedUntilExit();
+// Whether this build runs under the address sanitizer's leak checker.
+constexpr bool k_leak_checked =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
 
 // The ELF machine number of this program (62 on x86-64).
 uint16_t HostMachine();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -274,8 +275,9 @@ TEST(AppDebuggerState, StatusStatePixelsPagesAndEditsOfARunningGame)
 
 namespace {
 
-// A Step event that, from its 151st frame on (time for the debugger to connect), reads a
-// variable nobody set.
+// A Step event that reads a variable nobody set once the head of its queue is no longer 0:
+// the debugger sets it when it is connected, so the error comes while it listens, however
+// long the start took.
 const char* const k_failing_manifest = R"({
   "game": {"name": "debuggee", "window_width": 32, "window_height": 32, "speed": 60},
   "objects": [{"index": 0, "name": "oFail", "events": [{"event": "Create", "number": 0}, {"event": "Step", "number": 0}]}],
@@ -285,10 +287,14 @@ const char* const k_failing_manifest = R"({
      "layers": [{"name": "Instances", "type": "instances", "depth": 0}]}
   ],
   "bytecode": {
-    "knl_Object_oFail_Create_0": ["push.i.e 0", "pop.v.i $t$ ;self", "exit.i"],
+    "knl_Object_oFail_Create_0": [
+      "call.i ds_queue_create ;argc=0", "pop.v.v $q$ ;self",
+      "push.i.e 0", "conv.i.v", "push.v $q$ ;self", "call.i ds_queue_enqueue ;argc=2", "popz.v",
+      "push.s \"armed\"", "conv.s.v", "call.i show_debug_message ;argc=1", "popz.v",
+      "exit.i"
+    ],
     "knl_Object_oFail_Step_0": [
-      "push.v $t$ ;self", "push.i.e 1", "add.i.v", "pop.v.v $t$ ;self",
-      "push.v $t$ ;self", "push.i 150", "set.i.v ;cmp=2", "bt wait",
+      "push.v $q$ ;self", "call.i ds_queue_head ;argc=1", "push.i 0", "set.i.v ;cmp=3", "bt wait",
       "push.i.e 9", "pop.v.i $inner$ ;local",
       "push.v $nosuch$ ;self", "popz.v",
       "wait:",
@@ -310,8 +316,23 @@ TEST(AppDebuggerState, AnErrorHoldsTheGameInsideItsCodeAndTheStateShowsIt)
     ASSERT_TRUE(debugger.connect_to(port)) << game.stdio();
     ASSERT_TRUE(debugger.handshake());
 
+    ASSERT_TRUE(game_process::wait_for(game, "armed\n")) << game.out();
+
+    // The queue is the game's only one: its head set to 1 lets the error happen.
+    const double one = 1;
+    Fields edit;
+    edit.u32(3).u32(0).u32(0).u32(0).u32(0).put(&one, 8);
+    debugger.request(17, edit.b);
+    {
+        const std::vector<uint8_t> r = debugger.reply();
+        Cursor c{r, 8};
+        EXPECT_EQ(c.u32(), 17u);
+        ASSERT_EQ(c.u32(), 1u);
+    }
+    // The game is held from the failing frame on; the wait ends when the state says so.
     std::vector<uint8_t> r;
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         debugger.request(11, Fields().u32(0x7F).b);
         r = debugger.reply();
         Cursor c{r, 12};

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "tests/app/app_fixture.h"
@@ -23,6 +22,21 @@ using namespace app_test;
 
 using AppWiringTest = ProbeTest;
 
+// The frame loop's clock, moved on by the test alone: the tick's sleeps pass at once, and the
+// Step event stands for the game's own work by moving it on as well. The frame timings then
+// follow from the frame loop's arithmetic, whatever else the machine is doing.
+class WorkClock : public FrameLoopClock {
+public:
+    int64_t NowMicros() override { return now; }
+    void SleepPrecise(int64_t micros) override { now += micros > 0 ? micros : 0; }
+    int64_t now = 7000000;
+};
+
+struct LoopClockInUse {
+    explicit LoopClockInUse(FrameLoopClock* clock) { Frame_SetClock(clock); }
+    ~LoopClockInUse() { Frame_SetClock(nullptr); }
+};
+
 TEST_F(AppWiringTest, BuiltInVariablesReadTheRunningGame)
 {
     FixtureGame game;
@@ -30,16 +44,24 @@ TEST_F(AppWiringTest, BuiltInVariablesReadTheRunningGame)
           FixtureManifest(60, k_BoxSprite, R"({"index": 0, "name": "oProbe", "sprite": 0, "events": [{"event": "Step", "number": 1}]})",
                    R"({"object": "oProbe", "x": 20, "y": 20, "xscale": 2, "layer": "Instances"})"),
           {{"knl_Object_oProbe_Step_1", Event(ProbeStep)}});
+    WorkClock clock;
+    LoopClockInUse in_use(&clock);
+    // Every frame's Step costs 2 ms of game time; frame 10's costs 25 ms, more than a frame.
+    const auto work_of = [](int frame) -> int64_t { return frame == 10 ? 25000 : 2000; };
     std::vector<double> deltas;
-    std::vector<double> gaps;
-    std::chrono::steady_clock::time_point last{};
+    std::vector<int64_t> gaps;
+    std::vector<int64_t> expected;
+    int64_t last = 0;
     std::map<std::string, double> seen;
     std::string display_name;
     TheProbe().step = [&](CInstance* self, int frame) {
-        std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        const int64_t now = clock.now;
         if (frame >= 3) {
             deltas.push_back(VarReal(self, "delta_time"));
-            gaps.push_back(double(std::chrono::duration_cast<std::chrono::microseconds>(now - last).count()));
+            gaps.push_back(now - last);
+            // A frame waits out what is left of its 1/60 s after the previous frame's work; a
+            // frame whose work overran starts the next one at once.
+            expected.push_back(work_of(frame - 1) + Frame_ComputeWait(60, true, work_of(frame - 1)));
         }
         last = now;
         if (frame == 32) {
@@ -52,32 +74,27 @@ TEST_F(AppWiringTest, BuiltInVariablesReadTheRunningGame)
             seen["surface_now"] = Surface_GetApplicationSurface();
             Game_RequestEnd();
         }
+        clock.now += work_of(frame);
     };
     ASSERT_EQ(game.Run(), 0);
     ASSERT_EQ(TheProbe().frame, 32);
-    // delta_time is the time the frames really took: it follows the gaps between this event's
-    // runs (the median difference, so the event's place in a late frame does not decide).
-    std::string all;
-    std::vector<double> differences;
+    // delta_time is the time between the frames on the game's clock, and the frame loop keeps
+    // the game at 60 frames a second: about 16,667 microseconds a frame, none early, and no
+    // wait at all after the frame whose work overran.
+    ASSERT_EQ(deltas.size(), 30u);
     for (size_t i = 0; i < deltas.size(); ++i) {
-        all += std::to_string(int64_t(deltas[i])) + "/" + std::to_string(int64_t(gaps[i])) + " ";
-        differences.push_back(std::abs(deltas[i] - gaps[i]));
+        SCOPED_TRACE("frame " + std::to_string(i + 3));
+        EXPECT_EQ(int64_t(deltas[i]), gaps[i]);
+        EXPECT_EQ(gaps[i], expected[i]);
+        EXPECT_NEAR(double(gaps[i]), i + 3 == 11 ? 25000.0 : 16667.0, 1.0);
     }
-    std::sort(differences.begin(), differences.end());
-    EXPECT_LT(differences[differences.size() / 2], 1667.0) << all;
-    // The frame loop keeps the game at 60 frames a second: no frame comes early, and when the
-    // machine lets it, a frame takes about 16,667 microseconds (a busy machine only makes
-    // frames late, so the quickest quarter shows the pacing).
-    std::vector<double> sorted = deltas;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_GT(sorted.front(), 15000.0) << all;
-    EXPECT_NEAR(sorted[sorted.size() / 4], 16667.0, 1667.0) << all;
+    // fps_real is the rate the frame's own work alone would allow: 2 ms a frame.
+    EXPECT_NEAR(seen["fps_real"], 500.0, 0.5);
     // The sprite is 32 x 32 with its origin at (16, 8); the instance is scaled 2 across.
     EXPECT_EQ(seen["sprite_width"], 64);
     EXPECT_EQ(seen["sprite_height"], 32);
     EXPECT_EQ(seen["sprite_xoffset"], 32);
     EXPECT_EQ(seen["sprite_yoffset"], 8);
-    EXPECT_GT(seen["fps_real"], 0);
     EXPECT_EQ(seen["layer"], 7);
     EXPECT_EQ(seen["game_id"], 4321);
     EXPECT_EQ(seen["debug_mode"], 1);

@@ -6,12 +6,19 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
+#include "platform/dynlib/dynlib.h"
 #include "platform/window/sdl/sdl_keys.h"
 
 namespace platform::window {
 namespace {
+
+// Under the leak checker the libraries SDL opened stay loaded (see KeepLoadedUntilExit).
+void keep_loaded_libraries_until_exit() {
+    if (dynlib::k_leak_checked) dynlib::KeepLoadedUntilExit();
+}
 
 // A resize that the engine did not ask for is the user dragging the border (or the window
 // manager sizing the window); SDL reports no start or end of a drag, so the drag is taken to
@@ -148,6 +155,7 @@ public:
     ~SdlWindowSystem() override {
         for (SDL_Cursor*& c : m_cursors)
             if (c) SDL_FreeCursor(c);
+        keep_loaded_libraries_until_exit();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -269,6 +277,7 @@ private:
 
 SdlWindow::~SdlWindow() {
     m_system.Forget(this);
+    keep_loaded_libraries_until_exit();
     SDL_DestroyWindow(m_window);
 }
 

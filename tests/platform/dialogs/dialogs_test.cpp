@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/dynlib/dynlib.h"
 #include "platform/dialogs/imgui/imgui_dialogs.h"
 
 namespace {
@@ -197,6 +198,8 @@ protected:
     }
     void TearDown() override
     {
+        // Leak-checked builds keep the libraries SDL opened, so what they hold at exit is named.
+        if (platform::dynlib::k_leak_checked) platform::dynlib::KeepLoadedUntilExit();
         if (m_context != nullptr) SDL_GL_DeleteContext(m_context);
         if (m_window != nullptr) SDL_DestroyWindow(m_window);
         SDL_Quit();

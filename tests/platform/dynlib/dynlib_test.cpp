@@ -1,6 +1,7 @@
 // The diagnosis of library files that will not load, read from their headers.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -77,6 +78,35 @@ TEST(DynlibInspect, TheFirstReasonAFileCannotLoad)
     EXPECT_EQ(dl::Open((dir / "text.so").string(), &error, &code), nullptr);
     EXPECT_FALSE(error.empty());
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A library loaded before the call stays mapped after its last handle is closed, where
+// without the call it goes. The C library's small compatibility library serves: nothing else
+// here loads it, and it unloads (a C++ library with unique symbols never would).
+TEST(DynlibKeepLoaded, LibrariesLoadedBeforeTheCallOutliveTheirLastClose)
+{
+    const std::string library = "libutil.so.1";
+    const auto loaded = [&] {
+        void* handle = dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (handle != nullptr) dlclose(handle);
+        return handle != nullptr;
+    };
+    std::string error;
+    int code = 0;
+    void* first = dl::Open(library, &error, &code);
+    ASSERT_NE(first, nullptr) << error;
+    dl::Close(first);
+    EXPECT_FALSE(loaded()) << "closed without the call, the library goes";
+
+    void* second = dl::Open(library, &error, &code);
+    ASSERT_NE(second, nullptr) << error;
+    dl::KeepLoadedUntilExit();
+    dl::Close(second);
+    EXPECT_TRUE(loaded());
 }
 
 }  // namespace
