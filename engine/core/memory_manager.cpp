@@ -152,6 +152,13 @@ using Pool16K = CBucket<16384, 262144, false>;
 
 CBucketBase* g_pools[8] = {};
 
+// One object of T made in static storage and never destroyed.
+template <typename T> T* lasting()
+{
+    alignas(T) static unsigned char storage[sizeof(T)];
+    return new (storage) T();
+}
+
 void setup_pools() {
     std::lock_guard<std::recursive_mutex> guard(manager_lock());
     if (g_pools_ready.load(std::memory_order_relaxed)) return;
@@ -162,16 +169,10 @@ void setup_pools() {
         g_ranges.store(ranges, std::memory_order_release);
     }
     // The pools live for the whole process; placement into static storage keeps them off the
-    // heap they manage.
-    static Pool8 p8;
-    static Pool16 p16;
-    static Pool32 p32;
-    static Pool64 p64;
-    static Pool128 p128;
-    static Pool256 p256;
-    static Pool512 p512;
-    static Pool16K p16k;
-    CBucketBase* pools[8] = {&p8, &p16, &p32, &p64, &p128, &p256, &p512, &p16k};
+    // heap they manage. They are never destroyed: a value that a static object still holds
+    // at exit is freed into them after every function-local static has gone.
+    CBucketBase* pools[8] = {lasting<Pool8>(), lasting<Pool16>(), lasting<Pool32>(), lasting<Pool64>(),
+                             lasting<Pool128>(), lasting<Pool256>(), lasting<Pool512>(), lasting<Pool16K>()};
     std::copy(pools, pools + 8, g_pools);
     g_pools_ready.store(true, std::memory_order_release);
 }

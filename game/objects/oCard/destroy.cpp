@@ -70,7 +70,7 @@ namespace object = knl_asset::object;
 namespace sound = knl_asset::sound;
 namespace spr = knl_asset::sprite;
 
-const Value k_layer = "Instances";
+constexpr const char* k_layer = "Instances";
 // The first explore's tutorial raises this many sparkles over each button background.
 constexpr int k_explore_sparkles = 160;
 
