@@ -312,6 +312,17 @@ TEST_F(AudioLayerTest, PlayingOnAnEmitterJoinsItsListAndAStoppedVoiceLeavesAnEmp
     EXPECT_FALSE(Audio_Voices()[0]->IsActive());
 }
 
+// A group file's image holding one entry for sound 1, attached to it; null when it cannot be.
+uint8_t* group_image()
+{
+    const std::vector<uint8_t> entry = wave_entry(0.5);
+    auto* image = new uint8_t[entry.size()];
+    std::memcpy(image, entry.data(), entry.size());
+    if (Audio_AttachSoundData(1, 0, image) != nullptr) return image;
+    delete[] image;
+    return nullptr;
+}
+
 TEST_F(AudioLayerTest, AGroupLoadsOnItsThreadReportsOnceAndUnloadsAfterItsVoicesFade)
 {
     Start({wave_entry(0.5), wave_entry(0.5)}, {0, 1});
@@ -320,11 +331,8 @@ TEST_F(AudioLayerTest, AGroupLoadsOnItsThreadReportsOnceAndUnloadsAfterItsVoices
     EXPECT_EQ(groups.GetLoadProgress(0), 100.0);
     EXPECT_FALSE(groups.StartUnload(0));
 
-    // The group file's image: one entry for sound 1.
-    std::vector<uint8_t> entry = wave_entry(0.5);
-    auto* image = new uint8_t[entry.size()];
-    std::memcpy(image, entry.data(), entry.size());
-    ASSERT_NE(Audio_AttachSoundData(1, 0, image), nullptr);
+    uint8_t* image = group_image();
+    ASSERT_NE(image, nullptr);
     testing::internal::CaptureStdout();
     ASSERT_TRUE(groups.StartLoad(1, image));
     EXPECT_FALSE(groups.StartLoad(1, image)) << "refused silently while loading";
@@ -357,10 +365,8 @@ TEST_F(AudioLayerTest, WaitingForLoadsMakesAGroupLoadedInTheNextTick)
     Start({wave_entry(0.5), wave_entry(0.5)}, {0, 1});
     AudioGroupManager& groups = Audio_Groups();
     groups.SetWaitForLoads(true);
-    std::vector<uint8_t> entry = wave_entry(0.5);
-    auto* image = new uint8_t[entry.size()];
-    std::memcpy(image, entry.data(), entry.size());
-    ASSERT_NE(Audio_AttachSoundData(1, 0, image), nullptr);
+    uint8_t* image = group_image();
+    ASSERT_NE(image, nullptr);
     testing::internal::CaptureStdout();
     ASSERT_TRUE(groups.StartLoad(1, image));
     Audio_Tick();
