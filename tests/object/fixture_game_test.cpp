@@ -122,6 +122,18 @@ protected:
         ObjectWorldTest::TearDown();
     }
 
+    // The fixture's data file built from its manifest, its code and game data loaded.
+    void load_fixture()
+    {
+        std::string error;
+        ASSERT_TRUE(datapack::parse_manifest(k_manifest, g_manifest, &error)) << error;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(datapack::build_data_file(g_manifest, &bytes, &error)) << error;
+        ASSERT_TRUE(DataFile_SetData(bytes.data(), uint32_t(bytes.size())));
+        ASSERT_TRUE(Code_Load(GameData().data, GameData().size));
+        ASSERT_TRUE(LoadGameData());
+    }
+
     // The update's event stages in their order, the deferred flush after each.
     void frame()
     {
@@ -144,13 +156,8 @@ protected:
 
 TEST_F(FixtureGameTest, EventsRunInFrameOrderUntilTheGameEnds)
 {
-    std::string error;
-    ASSERT_TRUE(datapack::parse_manifest(k_manifest, g_manifest, &error)) << error;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(datapack::build_data_file(g_manifest, &bytes, &error)) << error;
-    ASSERT_TRUE(DataFile_SetData(bytes.data(), uint32_t(bytes.size())));
-    ASSERT_TRUE(Code_Load(GameData().data, GameData().size));
-    ASSERT_TRUE(LoadGameData());
+    load_fixture();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(ObjectRaisedErrors().empty()) << ObjectRaisedErrors()[0];
     ASSERT_EQ(Object_FindByName("oChild"), 1);
     EventLists_Build();
@@ -207,13 +214,8 @@ TEST_F(FixtureGameTest, EventsRunInFrameOrderUntilTheGameEnds)
 // an earlier event of the pass changed runs its new object's event.
 TEST_F(FixtureGameTest, AnInstanceChangedDuringTheStepPassRunsItsNewObjectsStep)
 {
-    std::string error;
-    ASSERT_TRUE(datapack::parse_manifest(k_manifest, g_manifest, &error)) << error;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(datapack::build_data_file(g_manifest, &bytes, &error)) << error;
-    ASSERT_TRUE(DataFile_SetData(bytes.data(), uint32_t(bytes.size())));
-    ASSERT_TRUE(Code_Load(GameData().data, GameData().size));
-    ASSERT_TRUE(LoadGameData());
+    load_fixture();
+    ASSERT_FALSE(HasFatalFailure());
     EventLists_Build();
 
     m_sprites.sprites[0] = box_sprite(0, 0, 15, 15);

@@ -62,6 +62,12 @@ protected:
         Builtin_Register("show_debug_message", builtin_show_debug_message, 1);
         Builtin_Register("debug_get_callstack", debug_get_callstack, -1);
         Builtin_Register("card_value", builtin_card_value, 1);
+        load_card_scripts();
+    }
+
+    // The card scripts loaded and prepared, their slots resolved.
+    static void load_card_scripts()
+    {
         std::vector<ScriptRecord> records;
         // Constructors carry the top bit of their code index, as the data file marks them.
         for (int i = 0; i < k_CardScriptCount; ++i) {
@@ -364,15 +370,8 @@ TEST_F(GameScripts, TheStaticsOfANewGameAreMarkedUnderItsOwnNames)
     // The next game: new tables, its scripts loaded again (fresh statics), and names of its
     // own up to and past the old marker's id, so that id now stands for "colour".
     Variable_InitTables(0, 0);
-    std::vector<ScriptRecord> records;
-    for (int i = 0; i < k_CardScriptCount; ++i) {
-        int32_t code = k_CardScripts[i].constructor ? int32_t(0x80000000u | uint32_t(i)) : i;
-        records.push_back({true, k_CardScripts[i].name, code});
-    }
-    Script_Load(records.data(), int32_t(records.size()));
-    CardScripts compiled;
-    ASSERT_TRUE(Script_Prepare(compiled));
-    ASSERT_EQ(knl::ResolveSlots(), 0);
+    load_card_scripts();
+    ASSERT_FALSE(HasFatalFailure());
     for (int i = 0; Variable_SlotNameCount() + k_VariableIdBase < old_marker; ++i)
         Variable_FindOrAddSlot(nullptr, ("filler" + std::to_string(i)).c_str());
     ASSERT_EQ(Variable_FindOrAddSlot(nullptr, "colour"), old_marker);
