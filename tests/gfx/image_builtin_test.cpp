@@ -1,7 +1,9 @@
 // Tests of the built-in image table and the CPU mip chain.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/gfx/image/embedded_images.h"
@@ -108,6 +110,43 @@ TEST(ImageBuiltin, IsBuiltinCoversTheImagesOnly) {
     EXPECT_FALSE(EmbeddedImage_IsBuiltin(last + size));
     std::vector<uint8_t> elsewhere(4);
     EXPECT_FALSE(EmbeddedImage_IsBuiltin(elsewhere.data()));
+}
+
+// Start-up records the built-in table while its images are still being drawn on their thread,
+// and every later start in the same process records it again. Images read on other threads
+// meanwhile must always be found: a recording that clears the table before marking the
+// built-in one as coming leaves a moment in which a reader finds no table at all.
+TEST(ImageBuiltin, StartsRecordingTheTableAgainNeverLeaveReadersWithoutIt) {
+    EmbeddedImage_UseBuiltinTable();  // the first start: in a fresh process the drawing begins here
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> reads{0}, misses{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                const uint8_t* blob = nullptr;
+                uint32_t size = 0;
+                if (!EmbeddedImage_Get(k_EmbeddedDebugFontImage, &blob, &size) || size != 131088u ||
+                    !EmbeddedImage_IsBuiltin(blob))
+                    ++misses;
+                ++reads;
+            }
+        });
+    }
+    // The later starts, while the readers go on.
+    int64_t starts = 0;
+    while (starts < 20000 || reads.load() < 20000) {
+        EmbeddedImage_UseBuiltinTable();
+        ++starts;
+    }
+    stop.store(true);
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(misses.load(), 0) << "of " << reads.load() << " reads during " << starts << " starts";
+    const uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(EmbeddedImage_Get(k_EmbeddedDebugFontImage, &blob, &size));
+    const uint8_t* table = EmbeddedImage_BuiltinTable();
+    EXPECT_EQ(blob, table + u32_at(table + 8 + 8 * k_EmbeddedDebugFontImage)) << "the made table is the one read";
 }
 
 TEST(ImageMip, LevelCountFollowsTheLongerSideAndTheLimit) {

@@ -88,10 +88,14 @@ std::vector<uint8_t> build_table() {
     return table;
 }
 
+// The recorded table, in one word so that a reader never sees it half changed: a table, null
+// (none), or the mark below for the built-in table that is recorded but maybe not made yet.
+// A second start in the same process records the built-in table again while the first
+// start's images may still be read (or still be drawn on their thread): with one word there
+// is no moment at which the table is gone.
+const uint8_t k_builtin_mark = 0;
+const uint8_t* const k_builtin_pending = &k_builtin_mark;
 std::atomic<const uint8_t*> g_table{nullptr};
-std::atomic<uint64_t> g_table_span{0};
-// The built-in table is recorded but not made yet: the first reader waits for it.
-std::atomic<bool> g_builtin_pending{false};
 
 // Drawing the built-in images takes a good part of a first start, so they are drawn on a
 // thread of their own, started by the first request for the table. Start-up asks for it
@@ -102,6 +106,9 @@ struct BuiltinBuild {
     std::once_flag started, finished;
     std::thread thread;
     std::vector<uint8_t> table;
+    // The table once its thread has been joined (null before): a start can tell the made
+    // table from another without waiting for the drawing.
+    std::atomic<const uint8_t*> made{nullptr};
 };
 BuiltinBuild& builtin() {
     static BuiltinBuild& build = *new BuiltinBuild();
@@ -112,8 +119,11 @@ void finish_builtin() {
     BuiltinBuild& b = builtin();
     std::call_once(b.finished, [&b] {
         if (b.thread.joinable()) b.thread.join();
+        b.made.store(b.table.data());
     });
 }
+
+const uint8_t* builtin_if_made() { return builtin().made.load(); }
 
 void start_builtin() {
     BuiltinBuild& b = builtin();
@@ -124,16 +134,24 @@ void start_builtin() {
     });
 }
 
-void record(const uint8_t* table);
-
-// The recorded table, once the pending built-in one is made.
+// The recorded table, once the pending built-in one is made: the first reader waits for the
+// drawing and puts the table in the mark's place (unless another table was recorded meanwhile).
 const uint8_t* table_for_read() {
-    if (g_builtin_pending.load()) {
-        static std::mutex lock;
-        std::lock_guard<std::mutex> hold(lock);
-        if (g_builtin_pending.load()) record(EmbeddedImage_BuiltinTable());
+    for (;;) {
+        const uint8_t* table = g_table.load();
+        if (table != k_builtin_pending) return table;
+        const uint8_t* made = EmbeddedImage_BuiltinTable();
+        if (g_table.compare_exchange_strong(table, made)) return made;
     }
-    return g_table.load();
+}
+
+// The bytes from the table's start to its last image's end: the count, the size/offset pairs
+// and every image, so that any image start (the last one included) is known as built in.
+uint64_t span_of(const uint8_t* table) {
+    const uint32_t count = get_u32(table);
+    uint64_t span = 4 + 8 * uint64_t(count);
+    for (uint32_t i = 0; i < count; ++i) span += get_u32(table + 4 + 8 * i);
+    return span;
 }
 
 }  // namespace
@@ -146,30 +164,13 @@ const uint8_t* EmbeddedImage_BuiltinTable() {
 
 void EmbeddedImage_UseBuiltinTable() {
     start_builtin();
-    g_table.store(nullptr);
-    g_table_span.store(0);
-    g_builtin_pending.store(true);
+    // A start that finds the built-in table recorded (made or not) leaves it as it is.
+    const uint8_t* recorded = g_table.load();
+    if (recorded == k_builtin_pending || (recorded != nullptr && recorded == builtin_if_made())) return;
+    g_table.store(k_builtin_pending);
 }
 
-void EmbeddedImage_SetTable(const uint8_t* table) { record(table); }
-
-namespace {
-
-void record(const uint8_t* table) {
-    uint64_t span = 0;
-    if (table != nullptr) {
-        uint32_t count = get_u32(table);
-        // The span covers the count, the size/offset pairs and every image, so that any image
-        // start (the last one included) is known as built in.
-        span = 4 + 8 * uint64_t(count);
-        for (uint32_t i = 0; i < count; ++i) span += get_u32(table + 4 + 8 * i);
-    }
-    g_table_span.store(span);
-    g_table.store(table);
-    g_builtin_pending.store(false);
-}
-
-}  // namespace
+void EmbeddedImage_SetTable(const uint8_t* table) { g_table.store(table); }
 
 bool EmbeddedImage_Get(uint32_t n, const uint8_t** blob, uint32_t* size) {
     const uint8_t* table = table_for_read();
@@ -184,5 +185,5 @@ bool EmbeddedImage_IsBuiltin(const void* pointer) {
     if (table == nullptr || pointer == nullptr) return false;
     auto p = reinterpret_cast<uintptr_t>(pointer);
     auto start = reinterpret_cast<uintptr_t>(table);
-    return p >= start && p - start < g_table_span.load();
+    return p >= start && p - start < span_of(table);
 }

@@ -17,10 +17,11 @@ constexpr int32_t k_DebugFontColumns = 16;
 // The table built into the program (made once, and never freed); waits until it is made.
 const uint8_t* EmbeddedImage_BuiltinTable();
 
-// Records the table and the sum of its image sizes.
+// Records the table (null: none).
 void EmbeddedImage_SetTable(const uint8_t* table);
 // Records the built-in table, which is made in the background from now on; the first read of
-// an image waits for it.
+// an image waits for it. A later start in the same process that records it again leaves it as
+// it is: readers on any thread always find a table, never a gap between two recordings.
 void EmbeddedImage_UseBuiltinTable();
 // Image n of the recorded table; false when n is outside it or no table is recorded.
 bool EmbeddedImage_Get(uint32_t n, const uint8_t** blob, uint32_t* size);
