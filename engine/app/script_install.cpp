@@ -9,6 +9,7 @@
 #include "engine/object/collision_tree.h"
 #include "engine/object/path_asset.h"
 #include "engine/core/script_ref.h"
+#include "engine/debugger/debug_link.h"
 #include "engine/draw/vertex_buffer.h"
 #include "engine/runner/game_save.h"
 #include "engine/runner/resource.h"
@@ -38,6 +39,8 @@ void App_EndPass()
     g_MethodPrototype = nullptr;
     g_InstancePrototype = nullptr;
     NativeObject_ForgetPrototypes();
+    // The debugger's evaluation instance went with the global container too.
+    Debug_ForgetEvaluationInstance();
     // The room change that ended the game (-100 end, -400 end at once) belongs to that game;
     // left pending, the next pass would end before its first room.
     PendingRoom = -1;

@@ -122,6 +122,8 @@ void Debug_WriteValue(std::vector<uint8_t>* out, const RValue& value);
 // other and locals (or the evaluation instance and a fresh "Locals" struct); runtime errors
 // only mark it failed: false, with result "Unable to evaluate".
 bool Debug_EvaluateCode(const char* name, VMBuffer* buffer, RValue* result);
+// Forgets the evaluation instance at the end of a pass, whose collection frees it.
+void Debug_ForgetEvaluationInstance();
 // Command 10 over the request fields: answers into out and returns the bytes read, -1 when
 // the request is malformed (out is then to be dropped).
 int64_t Debug_WriteWatches(const uint8_t* bytes, size_t size, std::vector<uint8_t>* out);

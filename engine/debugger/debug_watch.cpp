@@ -23,17 +23,21 @@ void mark_failed(const char* message)
 }
 
 // Self and other of an evaluation while no bytecode runs: an instance of its own at (0, 0)
-// with id 0 of object 0, kept for the whole run. It is made outside every object's instance
-// list (object 0's events must not run on it) and only then given its object index.
+// with id 0 of object 0, kept for the rest of the game's pass. It is made outside every
+// object's instance list (object 0's events must not run on it) and only then given its object
+// index. The global container holds it, and the collector's last sweep of the pass frees it
+// with the container: the next pass makes its own.
+CInstance* g_evaluation_instance = nullptr;
+
 CInstance* evaluation_instance()
 {
-    static CInstance* instance = [] {
+    if (g_evaluation_instance == nullptr) {
         auto* made = new CInstance(0.0f, 0.0f, 0, -1);
         made->m_object_index = 0;
         AddToGlobalContainer(made);
-        return made;
-    }();
-    return instance;
+        g_evaluation_instance = made;
+    }
+    return g_evaluation_instance;
 }
 
 bool is_number(const RValue& v)
@@ -55,6 +59,8 @@ double number_of(const RValue& v)
 }
 
 } // namespace
+
+void Debug_ForgetEvaluationInstance() { g_evaluation_instance = nullptr; }
 
 bool Debug_EvaluateCode(const char* name, VMBuffer* buffer, RValue* out)
 {

@@ -158,6 +158,31 @@ TEST_F(DebuggerEval, WatchesAnswerEachValueAndFailOneByOne)
     EXPECT_FALSE(VM_Evaluating());
 }
 
+// The evaluation instance belongs to the pass that made it: the collector's last sweep of the
+// pass frees it with the global container, so the next pass (a restart in the same process)
+// must make its own instead of writing into freed memory.
+TEST_F(DebuggerEval, EachPassEvaluatesInAnInstanceOfItsOwn)
+{
+    Variable_FindOrAddInstanceSlot("kept");
+    const auto watch = [&](const char* listing) {
+        Bytes fields;
+        fields.u32(1).u32(7);
+        const std::vector<uint8_t> blob = Blob(listing, false);
+        fields.put(blob.data(), blob.size());
+        const std::vector<uint8_t> reply = Send(Packet(10, fields.b));
+        Cursor c{reply};
+        EXPECT_EQ(c.u32(), 1u);
+        EXPECT_EQ(c.u32(), 7u);
+        return c.value();
+    };
+    const char* const write = "push.i.e 5\nconv.i.v\npop.v.v $kept$ ;self\npush.v $kept$ ;self\nret.v\n";
+    const char* const read = "push.v $kept$ ;self\nret.v\n";
+    EXPECT_EQ(watch(write), "5");
+    EXPECT_EQ(watch(read), "5") << "the instance stays for the rest of the pass";
+    Debug_ForgetEvaluationInstance();
+    EXPECT_EQ(watch(read), "Unable to evaluate") << "the next pass starts from an instance without the member";
+}
+
 TEST_F(DebuggerEval, MalformedBlobsAreRefusedWithAReason)
 {
     const std::vector<uint8_t> good = Blob("push.v $x$ ;self\npush.s \"s\"\nconv.s.v\nadd.v.v\nret.v\n", false);
