@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/app/app.h"
 #include "engine/runner/frame.h"
 #include "engine/runner/save_area.h"
@@ -429,6 +431,30 @@ TEST(ScenarioEnvironment, TheNullGraphicsDeviceDrawsWithoutLayoutFailures)
     for (const std::string& line : s.debug_log()) {
         EXPECT_EQ(line.find("invalid input layout"), std::string::npos) << line;
         EXPECT_EQ(line.find("Could not generate input layout"), std::string::npos) << line;
+    }
+}
+
+// A start that fails before its window opens ends while the built-in images it asked for may
+// still be drawn on their own thread (a fresh process draws them from the first start on); the
+// next start in the same process records them again and runs on them.
+TEST(ScenarioLifetime, AStartAfterOneThatFailedEarlyRuns)
+{
+    const fs::path bad = fs::temp_directory_path() / ("kilnary_not_a_game_" + std::to_string(::getpid()) + ".win");
+    std::ofstream(bad, std::ios::binary) << "not a data file";
+    {
+        Options o;
+        o.data_file = bad.string();
+        Scenario failed(o);
+        EXPECT_FALSE(failed.started());
+        EXPECT_NE(failed.error().find("Failed to load the game"), std::string::npos) << failed.error();
+    }
+    fs::remove(bad);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        Scenario s(game(fixture::k_clock));
+        ASSERT_TRUE(s.started()) << s.error();
+        EXPECT_EQ(s.step(10), 10);
+        EXPECT_EQ(lines_starting(s.log(), "clock ").size(), 10u);
     }
 }
 
