@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -14,6 +16,7 @@
 #include "knl_assets.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/surface_pixels.h"
+#include "tests/support/scenario/shipped_game.h"
 
 namespace scenario_player {
 
@@ -40,9 +43,10 @@ std::string Describe(const std::vector<Card>& cards)
     return out.str();
 }
 
-std::unique_ptr<scenario::Scenario> Boot(int seed)
+std::unique_ptr<scenario::Scenario> Boot(int seed, const std::map<std::string, std::string>& data_home)
 {
     scenario::Options o = cards_fixture::Game();
+    o.data_home_files = data_home;
     o.pixels = true;
     o.seed = seed;
     o.update_references = std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr;
@@ -446,6 +450,92 @@ void NewRunFromTheTitle(Player& p, bool compare_frames)
     // ---- the day clock sped up with its own button ----
     p.gui_click(p.num("oHUD", "timerX"), p.num("oHUD", "HUDY"));
     EXPECT_EQ(p.global("daySpeed").real(), p.global("daySpeedFast").real()) << "the day bar's click speeds the clock";
+}
+
+void SaveAndQuit(Player& p)
+{
+    p.press(knl::vk_escape);
+    ASSERT_TRUE(p.var("oPause", "paused").truthy());
+    ASSERT_TRUE(p.until([&] { return p.var("oPause", "waitToInteract").real() == 0; }, 60));
+    p.press(knl::vk_up);
+    EXPECT_EQ(p.var("oPause", "menuItemSelected").real(), 3) << "Save and Quit";
+    p.press(knl::vk_enter);
+    p.s().step(1);
+    EXPECT_TRUE(p.var("oPause", "prompting").truthy()) << "Save and Quit asks first";
+    p.s().step(10);
+    p.press(knl::vk_left);
+    p.press(knl::vk_enter);
+    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Title; }, 400))
+        << "Save and Quit did not reach the title";
+}
+
+void LoadTheFirstSlot(Player& p)
+{
+    ASSERT_TRUE(p.until([&] {
+        const scenario::Answer black = p.s().var("oTitleScreen", "splashBlack");
+        return black.ok && !black.value.truthy();
+    }, 700));
+    p.s().step(3);
+    ClickPlayAndTheFirstSlot(p);
+    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 300)) << "the slot did not load";
+    ASSERT_TRUE(p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400));
+    p.s().step(5);
+}
+
+namespace {
+std::map<std::string, std::string> files_under(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return out;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root, ec))
+        if (e.is_regular_file()) out[e.path().lexically_relative(root).generic_string()] = scenario::ReadWholeFile(e.path());
+    return out;
+}
+
+std::filesystem::path committed_root(const std::string& folder)
+{
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    return std::filesystem::path(root ? root : ".") / "tests/game" / folder;
+}
+} // namespace
+
+std::map<std::string, std::string> DataHomeFiles(Player& p) { return files_under(p.s().data_home()); }
+
+std::map<std::string, std::string> CommittedFiles(const std::string& folder) { return files_under(committed_root(folder)); }
+
+void SaveAreaIs(Player& p, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const std::map<std::string, std::string> now = DataHomeFiles(p);
+    ASSERT_FALSE(now.empty()) << "the save area is empty";
+    if (std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr) {
+        const fs::path root = committed_root(folder);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        for (const auto& [name, bytes] : now) {
+            fs::create_directories((root / name).parent_path(), ec);
+            std::ofstream out(root / name, std::ios::binary);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+            ASSERT_TRUE(bool(out)) << "cannot write " << (root / name);
+        }
+        return;
+    }
+    const std::map<std::string, std::string> kept = CommittedFiles(folder);
+    std::vector<std::string> names_now, names_kept;
+    for (const auto& [name, bytes] : now) names_now.push_back(name);
+    for (const auto& [name, bytes] : kept) names_kept.push_back(name);
+    ASSERT_EQ(names_now, names_kept) << "the save area's files differ from tests/game/" << folder;
+    for (const auto& [name, bytes] : now) {
+        const std::string& want = kept.at(name);
+        if (bytes == want) continue;
+        size_t at = 0;
+        while (at < bytes.size() && at < want.size() && bytes[at] == want[at]) ++at;
+        const size_t from = at < 60 ? 0 : at - 60;
+        ADD_FAILURE() << name << " differs from the kept copy at byte " << at << ":\n  now:  "
+                      << bytes.substr(from, 160) << "\n  kept: " << want.substr(from, 160);
+    }
 }
 
 } // namespace scenario_player

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +106,16 @@ void BuyExplore(Player& p)
     p.s().step(60);
     ASSERT_EQ(Count(p, "cExplore"), 1) << Describe(p.cards());
     EXPECT_EQ(Count(p, "cStardrop"), stardrops - 3) << "an explore card costs three stardrops at first";
+}
+
+// The chapter's end: Save and Quit from the pause menu, and the save area it leaves against the
+// kept copy the next chapter starts from. The frames played are recorded with the test's result.
+void EndOfChapter(Player& p, const std::string& folder)
+{
+    ::testing::Test::RecordProperty("frames", p.s().frame());
+    SaveAndQuit(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    SaveAreaIs(p, folder);
 }
 
 // The night lived through: the witch still stands, play resumes and the clock keeps its speed.
@@ -206,6 +218,35 @@ TEST(VictoryRun, FromANewRunThroughAForestVillageAndTheNights)
     }
     EXPECT_EQ(dealt, (std::multiset<std::string>{"cChaosLetter1"})) << "the first letter is the chaos witch's own";
     p.looks_like("victory_run_day7");
+
+    // ---- the chapter ends with Save and Quit; the next one starts from the save area it left ----
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter1");
+}
+
+// The board of a saved run loaded from the first slot, its save area as the chapter before left
+// it (kept under tests/game/<folder>/).
+std::unique_ptr<scenario::Scenario> ChapterFrom(const std::string& folder)
+{
+    const std::map<std::string, std::string> files = CommittedFiles(folder);
+    EXPECT_FALSE(files.empty()) << "no save area under tests/game/" << folder << " (make it with KILNARY_UPDATE_GOLDENS)";
+    return Boot(105, files);
+}
+
+TEST(VictoryRun, Chapter2FromTheSavedSeventhDay)
+{
+    auto game = ChapterFrom("victory_run/chapter1");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 7);
+    EXPECT_EQ(p.global("currentWitch").text(), "chaos");
+    EXPECT_EQ(Count(p, "cForestVillage"), 1);
+    EXPECT_EQ(Count(p, "cChaosLetter1"), 1) << Describe(p.cards());
+    fprintf(stderr, "%s", Describe(p.cards()).c_str());
 }
 
 } // namespace
