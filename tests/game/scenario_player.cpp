@@ -323,6 +323,18 @@ bool Player::stack_onto(double id, double onto)
     return card(id).top == card(onto).top;
 }
 
+void Player::carry_to(double id, double x, double y)
+{
+    Card a = card(id);
+    if (!in_view(a.x, grip_y(*this, a)) || !in_view(x, y)) {
+        into_view((a.x + x) * 0.5, (a.y + y) * 0.5);
+        a = card(id);
+    }
+    const double grip = grip_y(*this, a);
+    drag(a.x, grip, x, grip + (y - a.y));
+    m_s.step(2);
+}
+
 void Player::drag_to_gui(double id, double gui_x, double gui_y)
 {
     Card c = card(id);
@@ -447,7 +459,11 @@ void NewRunFromTheTitle(Player& p, bool compare_frames)
     for (const Card& c : p.cards()) dealt.insert(c.key);
     EXPECT_EQ(dealt, (std::multiset<std::string>{"cBeacon", "cExplore", "cStardrop", "cWitch"}));
 
-    // ---- the day clock sped up with its own button ----
+    SpeedUpTheClock(p);
+}
+
+void SpeedUpTheClock(Player& p)
+{
     p.gui_click(p.num("oHUD", "timerX"), p.num("oHUD", "HUDY"));
     EXPECT_EQ(p.global("daySpeed").real(), p.global("daySpeedFast").real()) << "the day bar's click speeds the clock";
 }

@@ -88,6 +88,9 @@ public:
     // first moved to a free spot when another stack lies close to it, so the drop cannot land
     // elsewhere. Whether both now share one stack.
     bool stack_onto(double id, double onto);
+    // The card (and what lies on it) carried so that it comes down centred on the board point
+    // (a village slot, say).
+    void carry_to(double id, double x, double y);
     // The card (and what lies on it) carried from the board onto a GUI point and let go there.
     void drag_to_gui(double id, double gui_x, double gui_y);
     // The centre of one of the button bar's buttons ("Sell", "Explore", "Spells"), in GUI
@@ -115,6 +118,10 @@ void ClickPlayAndTheFirstSlot(Player& p);
 // card by card, and the day clock sped up with its own button (as a player in a hurry does).
 // With compare_frames the title and the new board are compared with their references.
 void NewRunFromTheTitle(Player& p, bool compare_frames);
+
+// The day clock sped up with its own button on the heads-up display (as a player in a hurry
+// does after a load, too: a loaded run starts at the normal speed).
+void SpeedUpTheClock(Player& p);
 
 // Save and Quit from the pause menu with keys (Escape, up to the item, Enter, the prompt's
 // left answer), until the title shows; the slot file is then in the save area.
