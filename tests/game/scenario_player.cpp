@@ -271,26 +271,42 @@ bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_
 namespace {
 // The point of a card a pointer takes it by: the strip along its top, which stays visible when
 // other cards lie on it.
-double grip_y(Player& p, const Card& c)
+struct Grip {
+    double x = 0, y = 0;
+};
+
+Grip grip(Player& p, const Card& c)
 {
     double w = 0, h = 0;
     card_size(p, &w, &h);
-    return c.y - h * 0.4;
+    // The strip along the top first; then other edges and corners, should a card of another
+    // stack lie over the strip (a building lifted in its slot, a card that jumped out of one).
+    const double offsets[][2] = {{0, -0.4}, {-0.35, -0.4}, {0.35, -0.4}, {0, 0.4}, {-0.35, 0.4}, {0.35, 0.4}, {0, 0}};
+    const std::vector<Card> all = p.cards();
+    for (const auto& o : offsets) {
+        const double gx = c.x + o[0] * w, gy = c.y + o[1] * h;
+        bool covered = false;
+        for (const Card& other : all)
+            if (other.top != c.top && std::abs(other.x - gx) < w * 0.55 && std::abs(other.y - gy) < h * 0.55)
+                covered = true;
+        if (!covered) return {gx, gy};
+    }
+    return {c.x, c.y - h * 0.4};
 }
 } // namespace
 
 bool Player::put_apart(double id)
 {
     Card c = card(id);
-    into_view(c.x, grip_y(*this, c));
+    into_view(c.x, grip(*this, c).y);
     c = card(id);
     double x = 0, y = 0;
     if (!free_spot(c.x, c.y, &x, &y)) {
         ADD_FAILURE() << "no free spot for " << c.key << "; board:\n" << Describe(cards());
         return false;
     }
-    const double grip = grip_y(*this, c);
-    drag(c.x, grip, x, grip + (y - c.y));
+    const Grip g = grip(*this, c);
+    drag(g.x, g.y, g.x + (x - c.x), g.y + (y - c.y));
     const Card after = card(id);
     return after.state == "placed";
 }
@@ -311,13 +327,13 @@ bool Player::stack_onto(double id, double onto)
         b = card(onto);
     }
     Card a = card(id);
-    if (!in_view(a.x, grip_y(*this, a)) || !in_view(b.x, grip_y(*this, b))) {
+    if (!in_view(a.x, grip(*this, a).y) || !in_view(b.x, grip(*this, b).y)) {
         into_view((a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
         a = card(id);
         b = card(onto);
     }
-    const double grip = grip_y(*this, a);
-    drag(a.x, grip, b.x, grip + (b.y - a.y));
+    const Grip g = grip(*this, a);
+    drag(g.x, g.y, g.x + (b.x - a.x), g.y + (b.y - a.y));
     m_s.step(2);
     if (!exists(id) || !exists(onto)) return false;
     return card(id).top == card(onto).top;
@@ -326,22 +342,22 @@ bool Player::stack_onto(double id, double onto)
 void Player::carry_to(double id, double x, double y)
 {
     Card a = card(id);
-    if (!in_view(a.x, grip_y(*this, a)) || !in_view(x, y)) {
+    if (!in_view(a.x, grip(*this, a).y) || !in_view(x, y)) {
         into_view((a.x + x) * 0.5, (a.y + y) * 0.5);
         a = card(id);
     }
-    const double grip = grip_y(*this, a);
-    drag(a.x, grip, x, grip + (y - a.y));
+    const Grip g = grip(*this, a);
+    drag(g.x, g.y, g.x + (x - a.x), g.y + (y - a.y));
     m_s.step(2);
 }
 
 void Player::drag_to_gui(double id, double gui_x, double gui_y)
 {
     Card c = card(id);
-    into_view(c.x, grip_y(*this, c));
+    into_view(c.x, grip(*this, c).y);
     c = card(id);
-    const double grip = grip_y(*this, c);
-    const scenario::WindowPoint from = m_s.board_to_window(c.x, grip);
+    const Grip g = grip(*this, c);
+    const scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
     ASSERT_TRUE(from.ok) << from.error;
     gui_point(from.x, from.y);
     m_s.step(1);

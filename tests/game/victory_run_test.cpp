@@ -13,7 +13,10 @@
 // first letter is opened. The second: the witch works the crystal deposits, builds the alchemist
 // (the first village's gift) and puts it in a village slot, the council's reward pack is opened,
 // the first potion buys the first spell (the mana extractor) at the Spells button, and the
-// extractor is built and put in the village's other slot.
+// extractor is built and put in the village's other slot. The third: the day's potions buy the
+// next spells on the route to the first waypoint (village upgrade and crystal quarry on this
+// seed), stardrops buy an explore card, the witch works what it finds, and three crystals on the
+// slotted extractor make the first mana.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -175,6 +178,12 @@ std::string BuySpell(Player& p, const std::vector<std::string>& wanted)
 {
     ReadyToPlay(p);
     if (::testing::Test::HasFatalFailure()) return {};
+    // A potion just brewed jumps out of its alchemist: it is taken once it has landed.
+    EXPECT_TRUE(p.until([&] {
+        for (const Card& c : p.cards_of("cPotion"))
+            if (c.state != "placed") return false;
+        return true;
+    }, 300));
     double bx = 0, by = 0;
     EXPECT_TRUE(p.bar_button("Spells", &bx, &by));
     for (int i = 0; i < 8 && p.count(object::oSpellChoice) == 0; ++i) {
@@ -430,6 +439,78 @@ TEST(VictoryRun, Chapter2FromTheSavedSeventhDayToAnAlchemistAndTheFirstSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter2");
+}
+
+// The spells the route to the waypoints asks for, in the order they are wanted: the mana
+// extractor opens the next three, and all three open the storage chest, which opens the first
+// waypoint.
+const std::vector<std::string> k_route_spells = {"cCrystalQuarryBlueprint", "cVillageUpgradeBlueprint",
+                                                 "cHerbalistBlueprint", "cStorageChestBlueprint",
+                                                 "cFirstWaypointBlueprint"};
+
+// Crystals carried one at a time onto the building until it holds `n`.
+void FeedCrystals(Player& p, double building, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(CarryOneOnto(p, "cCrystal", building)) << Describe(p.cards());
+    }
+}
+
+TEST(VictoryRun, Chapter3FromTheNinthDayToTheFirstManaAndTheNextSpells)
+{
+    auto game = ChapterFrom("victory_run/chapter2");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    SpeedUpTheClock(p);
+    EXPECT_EQ(Count(p, "cManaExtractor") + Count(p, "cAlchemist"), 2) << Describe(p.cards());
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const double alchemist = p.cards_of("cAlchemist").at(0).id;
+    const double alchemist_slot = p.var(alchemist, "buildingSlotID").real();
+    ASSERT_NE(alchemist_slot, -1) << "the alchemist stands in its slot";
+
+    // ---- the day's potion buys the second spell ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 1; }, 4000)) << Describe(p.cards());
+    const std::string second = BuySpell(p, k_route_spells);
+    EXPECT_NE(std::find(k_route_spells.begin(), k_route_spells.end(), second), k_route_spells.end())
+        << second << " is not on the route";
+
+    // ---- stardrops buy an explore card, and the witch explores ----
+    BuyExplore(p);
+    if (HasFatalFailure()) return;
+    const std::multiset<std::string> found = Explore(p);
+    EXPECT_EQ(found.size(), 3u) << Describe(p.cards());
+    for (const Card& deposit : p.cards_of("cCrystalDeposit")) {
+        ReadyToPlay(p);
+        ASSERT_TRUE(p.stack_onto(witch, deposit.id)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return !p.exists(deposit.id); }, 3000)) << Describe(p.cards());
+        p.s().step(60);
+        }
+
+    // ---- three crystals on the extractor in its slot make the first mana ----
+    ASSERT_GE(Count(p, "cCrystal"), 3) << Describe(p.cards());
+    const double extractor = p.cards_of("cManaExtractor").at(0).id;
+    FeedCrystals(p, extractor, 3);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == 1; }, 1500)) << "the extractor makes no mana\n"
+                                                                     << Describe(p.cards());
+    EXPECT_NE(p.var(extractor, "buildingSlotID").real(), -1) << "the extractor stays in its slot";
+
+    // ---- the next day's potion buys the third spell ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 1; }, 6000)) << Describe(p.cards());
+    const std::string third = BuySpell(p, k_route_spells);
+    EXPECT_NE(third, second);
+    EXPECT_NE(std::find(k_route_spells.begin(), k_route_spells.end(), third), k_route_spells.end())
+        << third << " is not on the route";
+    EXPECT_EQ(p.var(alchemist, "buildingSlotID").real(), alchemist_slot) << "the alchemist keeps its slot";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter3");
 }
 
 } // namespace
