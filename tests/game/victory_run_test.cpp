@@ -16,13 +16,16 @@
 // extractor is built and put in the village's other slot. The third: the day's potions buy the
 // next spells on the route to the first waypoint (village upgrade and crystal quarry on this
 // seed), stardrops buy an explore card, the witch works what it finds, and three crystals on the
-// slotted extractor make the first mana.
+// slotted extractor make the first mana. The fourth: the village upgrade is built, the extractor
+// is laid aside for it and goes back once the village has its third slot, and the next potion
+// buys the fourth spell (the herbalist).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -511,6 +514,92 @@ TEST(VictoryRun, Chapter3FromTheNinthDayToTheFirstManaAndTheNextSpells)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter3");
+}
+
+// A blueprint built: the materials carried onto it one at a time, then the witch; answers once
+// the card it makes is on the board.
+void Build(Player& p, const std::string& blueprint_key, const std::vector<std::string>& materials,
+           const std::string& made)
+{
+    SCOPED_TRACE("building " + made);
+    const int before = Count(p, made);
+    const double blueprint = p.cards_of(blueprint_key).at(0).id;
+    for (const std::string& m : materials) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(CarryOneOnto(p, m, blueprint)) << Describe(p.cards());
+    }
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, made) == before + 1; }, 2000)) << Describe(p.cards());
+    p.s().step(60);
+}
+
+// The building carried into a free slot of the village; whether it stands there.
+bool IntoSlot(Player& p, double building, double village)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return false;
+    const double slot = FreeSlot(p, village);
+    if (slot < 0) {
+        ADD_FAILURE() << "no free slot in the village";
+        return false;
+    }
+    p.carry_to(building, p.var(slot, "x").real(), p.var(slot, "y").real());
+    p.s().step(30);
+    return p.var(building, "buildingSlotID").real() == slot;
+}
+
+TEST(VictoryRun, Chapter4FromTheTenthDayToAThirdSlotAndTheFourthSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter3");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    SpeedUpTheClock(p);
+    p.zoom_out();  // room to lay the extractor aside
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.var(village, "villageSlots").real(), 2);
+
+    // ---- the village upgrade: its blueprint with a moondrop and reagents ----
+    Build(p, "cVillageUpgradeBlueprint", {"cMoondrop", "cReagents"}, "cVillageUpgrade");
+    if (HasFatalFailure()) return;
+
+    // ---- the extractor taken out of its slot for the upgrade, and put back once the village has
+    // its third slot ----
+    const double extractor = p.cards_of("cManaExtractor").at(0).id;
+    ReadyToPlay(p);
+    {
+        // Well above the village, so that the slot does not take it back.
+        const Card v = p.card(village);
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.free_spot(v.x + 600, v.y - 500, &x, &y)) << Describe(p.cards());
+        ASSERT_GT(std::hypot(x - v.x, y - v.y), 400) << "no room away from the village";
+        p.carry_to(extractor, x, y);
+        p.s().step(30);
+    }
+    EXPECT_EQ(p.var(extractor, "buildingSlotID").real(), -1) << "the extractor is out of its slot";
+    const double upgrade = p.cards_of("cVillageUpgrade").at(0).id;
+    ASSERT_TRUE(IntoSlot(p, upgrade, village)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.var(village, "villageSlots").real() == 3; }, 1500)) << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_FALSE(p.exists(upgrade)) << "the upgrade is used up";
+    ASSERT_TRUE(IntoSlot(p, extractor, village)) << Describe(p.cards());
+    EXPECT_NE(p.var(p.cards_of("cAlchemist").at(0).id, "buildingSlotID").real(), -1) << "the alchemist keeps its slot";
+    EXPECT_GE(FreeSlot(p, village), 0) << "one slot is free for the next building";
+
+    // ---- the next potion buys the fourth spell ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 1; }, 6000)) << Describe(p.cards());
+    const std::string fourth = BuySpell(p, k_route_spells);
+    EXPECT_NE(std::find(k_route_spells.begin(), k_route_spells.end(), fourth), k_route_spells.end())
+        << fourth << " is not on the route";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter4");
 }
 
 } // namespace
