@@ -18,7 +18,10 @@
 // seed), stardrops buy an explore card, the witch works what it finds, and three crystals on the
 // slotted extractor make the first mana. The fourth: the village upgrade is built, the extractor
 // is laid aside for it and goes back once the village has its third slot, and the next potion
-// buys the fourth spell (the herbalist).
+// buys the fourth spell (the herbalist). The fifth: the silversage is sold for an explore card,
+// the witch works the deposit it finds, the crystal quarry is built (which fulfils the council's
+// request for a building) and slotted, and two potions buy the storage chest. Void creatures
+// gather on the board from here on; the witch, at one point of attack, leaves them alone so far.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -184,7 +187,7 @@ std::string BuySpell(Player& p, const std::vector<std::string>& wanted)
     // A potion just brewed jumps out of its alchemist: it is taken once it has landed.
     EXPECT_TRUE(p.until([&] {
         for (const Card& c : p.cards_of("cPotion"))
-            if (c.state != "placed") return false;
+            if (c.state == "jump") return false;
         return true;
     }, 300));
     double bx = 0, by = 0;
@@ -600,6 +603,55 @@ TEST(VictoryRun, Chapter4FromTheTenthDayToAThirdSlotAndTheFourthSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter4");
+}
+
+TEST(VictoryRun, Chapter5FromTheEleventhDayToACrystalQuarryAndTheStorageChest)
+{
+    auto game = ChapterFrom("victory_run/chapter4");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    SpeedUpTheClock(p);
+    p.zoom_out();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+
+    // ---- the silversage sold, an explore card bought with the stardrops, and the witch explores ----
+    Sell(p, "cSilversage");
+    BuyExplore(p);
+    if (HasFatalFailure()) return;
+    const std::multiset<std::string> found = Explore(p);
+    EXPECT_EQ(found.size(), 3u) << Describe(p.cards());
+    for (const Card& deposit : p.cards_of("cCrystalDeposit")) {
+        ReadyToPlay(p);
+        ASSERT_TRUE(p.stack_onto(witch, deposit.id)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return !p.exists(deposit.id); }, 3000)) << Describe(p.cards());
+        p.s().step(60);
+    }
+
+    // ---- the crystal quarry from four crystals, in the village's free slot ----
+    ASSERT_GE(Count(p, "cCrystal"), 4) << Describe(p.cards());
+    Build(p, "cCrystalQuarryBlueprint", {"cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cCrystalQuarry");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(IntoSlot(p, p.cards_of("cCrystalQuarry").at(0).id, village)) << Describe(p.cards());
+
+    // ---- the council's pack for the building ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cCardPackFate") == 1; }, 3000)) << "building a building fulfils the "
+                                                                                     "council's request\n"
+                                                                                  << Describe(p.cards());
+    OpenPacks(p, "cCardPackFate");
+
+    // ---- two potions (the price has gone up) buy the fifth spell ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 2; }, 12000)) << Describe(p.cards());
+    const std::string fifth = BuySpell(p, k_route_spells);
+    EXPECT_EQ(fifth, "cStorageChestBlueprint") << "the first three spells after the extractor open the storage chest";
+    EXPECT_EQ(Count(p, "cWitch"), 1);
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter5");
 }
 
 } // namespace
