@@ -79,33 +79,16 @@ TEST(EndToEnd, FromTheTitleThroughTheFirstDayANightASaveAndALoad)
     std::vector<Card> saved = p.cards();
     std::sort(saved.begin(), saved.end());
     const double saved_day = p.global("currentDay").real();
-    p.press(knl::vk_escape);
-    ASSERT_TRUE(p.var("oPause", "paused").truthy());
-    ASSERT_TRUE(p.until([&] { return p.var("oPause", "waitToInteract").real() == 0; }, 60));
-    p.press(knl::vk_up);
-    EXPECT_EQ(p.var("oPause", "menuItemSelected").real(), 3) << "Save and Quit";
-    p.press(knl::vk_enter);
-    p.s().step(1);
-    EXPECT_TRUE(p.var("oPause", "prompting").truthy()) << "Save and Quit asks first";
-    p.s().step(10);
-    p.press(knl::vk_left);
-    p.press(knl::vk_enter);
-    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Title; }, 400)) << "Save and Quit did not reach the title";
+    SaveAndQuit(p);
+    if (HasFatalFailure()) return;
     const std::string area = p.global("game_save_id").text();
     const std::string slot_file = scenario::ReadWholeFile(area + "/savedgame1.save");
     EXPECT_NE(slot_file.find("\"currentWitch\":\"chaos\""), std::string::npos) << slot_file.substr(0, 400);
     EXPECT_NE(slot_file.find("\"roomID\":\"Main\""), std::string::npos);
 
     // ---- back from the title: Play, the used slot, and the board as it was saved ----
-    ASSERT_TRUE(p.until([&] {
-        const scenario::Answer black = p.s().var("oTitleScreen", "splashBlack");
-        return black.ok && !black.value.truthy();
-    }, 700));
-    p.s().step(3);
-    ClickPlayAndTheFirstSlot(p);
-    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 300)) << "the slot did not load";
-    ASSERT_TRUE(p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400));
-    p.s().step(5);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(p.global("currentDay").real(), saved_day);
     EXPECT_EQ(p.global("currentWitch").text(), "chaos");
     std::vector<Card> loaded = p.cards();

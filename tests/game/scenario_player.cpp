@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -14,6 +16,7 @@
 #include "knl_assets.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/surface_pixels.h"
+#include "tests/support/scenario/shipped_game.h"
 
 namespace scenario_player {
 
@@ -40,9 +43,10 @@ std::string Describe(const std::vector<Card>& cards)
     return out.str();
 }
 
-std::unique_ptr<scenario::Scenario> Boot(int seed)
+std::unique_ptr<scenario::Scenario> Boot(int seed, const std::map<std::string, std::string>& data_home)
 {
     scenario::Options o = cards_fixture::Game();
+    o.data_home_files = data_home;
     o.pixels = true;
     o.seed = seed;
     o.update_references = std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr;
@@ -267,26 +271,42 @@ bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_
 namespace {
 // The point of a card a pointer takes it by: the strip along its top, which stays visible when
 // other cards lie on it.
-double grip_y(Player& p, const Card& c)
+struct Grip {
+    double x = 0, y = 0;
+};
+
+Grip grip(Player& p, const Card& c)
 {
     double w = 0, h = 0;
     card_size(p, &w, &h);
-    return c.y - h * 0.4;
+    // The strip along the top first; then other edges and corners, should a card of another
+    // stack lie over the strip (a building lifted in its slot, a card that jumped out of one).
+    const double offsets[][2] = {{0, -0.4}, {-0.35, -0.4}, {0.35, -0.4}, {0, 0.4}, {-0.35, 0.4}, {0.35, 0.4}, {0, 0}};
+    const std::vector<Card> all = p.cards();
+    for (const auto& o : offsets) {
+        const double gx = c.x + o[0] * w, gy = c.y + o[1] * h;
+        bool covered = false;
+        for (const Card& other : all)
+            if (other.top != c.top && std::abs(other.x - gx) < w * 0.55 && std::abs(other.y - gy) < h * 0.55)
+                covered = true;
+        if (!covered) return {gx, gy};
+    }
+    return {c.x, c.y - h * 0.4};
 }
 } // namespace
 
 bool Player::put_apart(double id)
 {
     Card c = card(id);
-    into_view(c.x, grip_y(*this, c));
+    into_view(c.x, grip(*this, c).y);
     c = card(id);
     double x = 0, y = 0;
     if (!free_spot(c.x, c.y, &x, &y)) {
         ADD_FAILURE() << "no free spot for " << c.key << "; board:\n" << Describe(cards());
         return false;
     }
-    const double grip = grip_y(*this, c);
-    drag(c.x, grip, x, grip + (y - c.y));
+    const Grip g = grip(*this, c);
+    drag(g.x, g.y, g.x + (x - c.x), g.y + (y - c.y));
     const Card after = card(id);
     return after.state == "placed";
 }
@@ -307,25 +327,37 @@ bool Player::stack_onto(double id, double onto)
         b = card(onto);
     }
     Card a = card(id);
-    if (!in_view(a.x, grip_y(*this, a)) || !in_view(b.x, grip_y(*this, b))) {
+    if (!in_view(a.x, grip(*this, a).y) || !in_view(b.x, grip(*this, b).y)) {
         into_view((a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
         a = card(id);
         b = card(onto);
     }
-    const double grip = grip_y(*this, a);
-    drag(a.x, grip, b.x, grip + (b.y - a.y));
+    const Grip g = grip(*this, a);
+    drag(g.x, g.y, g.x + (b.x - a.x), g.y + (b.y - a.y));
     m_s.step(2);
     if (!exists(id) || !exists(onto)) return false;
     return card(id).top == card(onto).top;
 }
 
+void Player::carry_to(double id, double x, double y)
+{
+    Card a = card(id);
+    if (!in_view(a.x, grip(*this, a).y) || !in_view(x, y)) {
+        into_view((a.x + x) * 0.5, (a.y + y) * 0.5);
+        a = card(id);
+    }
+    const Grip g = grip(*this, a);
+    drag(g.x, g.y, g.x + (x - a.x), g.y + (y - a.y));
+    m_s.step(2);
+}
+
 void Player::drag_to_gui(double id, double gui_x, double gui_y)
 {
     Card c = card(id);
-    into_view(c.x, grip_y(*this, c));
+    into_view(c.x, grip(*this, c).y);
     c = card(id);
-    const double grip = grip_y(*this, c);
-    const scenario::WindowPoint from = m_s.board_to_window(c.x, grip);
+    const Grip g = grip(*this, c);
+    const scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
     ASSERT_TRUE(from.ok) << from.error;
     gui_point(from.x, from.y);
     m_s.step(1);
@@ -443,9 +475,99 @@ void NewRunFromTheTitle(Player& p, bool compare_frames)
     for (const Card& c : p.cards()) dealt.insert(c.key);
     EXPECT_EQ(dealt, (std::multiset<std::string>{"cBeacon", "cExplore", "cStardrop", "cWitch"}));
 
-    // ---- the day clock sped up with its own button ----
+    SpeedUpTheClock(p);
+}
+
+void SpeedUpTheClock(Player& p)
+{
     p.gui_click(p.num("oHUD", "timerX"), p.num("oHUD", "HUDY"));
     EXPECT_EQ(p.global("daySpeed").real(), p.global("daySpeedFast").real()) << "the day bar's click speeds the clock";
+}
+
+void SaveAndQuit(Player& p)
+{
+    p.press(knl::vk_escape);
+    ASSERT_TRUE(p.var("oPause", "paused").truthy());
+    ASSERT_TRUE(p.until([&] { return p.var("oPause", "waitToInteract").real() == 0; }, 60));
+    p.press(knl::vk_up);
+    EXPECT_EQ(p.var("oPause", "menuItemSelected").real(), 3) << "Save and Quit";
+    p.press(knl::vk_enter);
+    p.s().step(1);
+    EXPECT_TRUE(p.var("oPause", "prompting").truthy()) << "Save and Quit asks first";
+    p.s().step(10);
+    p.press(knl::vk_left);
+    p.press(knl::vk_enter);
+    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Title; }, 400))
+        << "Save and Quit did not reach the title";
+}
+
+void LoadTheFirstSlot(Player& p)
+{
+    ASSERT_TRUE(p.until([&] {
+        const scenario::Answer black = p.s().var("oTitleScreen", "splashBlack");
+        return black.ok && !black.value.truthy();
+    }, 700));
+    p.s().step(3);
+    ClickPlayAndTheFirstSlot(p);
+    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 300)) << "the slot did not load";
+    ASSERT_TRUE(p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400));
+    p.s().step(5);
+}
+
+namespace {
+std::map<std::string, std::string> files_under(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return out;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root, ec))
+        if (e.is_regular_file()) out[e.path().lexically_relative(root).generic_string()] = scenario::ReadWholeFile(e.path());
+    return out;
+}
+
+std::filesystem::path committed_root(const std::string& folder)
+{
+    const char* root = std::getenv("KILNARY_SOURCE_DIR");
+    return std::filesystem::path(root ? root : ".") / "tests/game" / folder;
+}
+} // namespace
+
+std::map<std::string, std::string> DataHomeFiles(Player& p) { return files_under(p.s().data_home()); }
+
+std::map<std::string, std::string> CommittedFiles(const std::string& folder) { return files_under(committed_root(folder)); }
+
+void SaveAreaIs(Player& p, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const std::map<std::string, std::string> now = DataHomeFiles(p);
+    ASSERT_FALSE(now.empty()) << "the save area is empty";
+    if (std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr) {
+        const fs::path root = committed_root(folder);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        for (const auto& [name, bytes] : now) {
+            fs::create_directories((root / name).parent_path(), ec);
+            std::ofstream out(root / name, std::ios::binary);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+            ASSERT_TRUE(bool(out)) << "cannot write " << (root / name);
+        }
+        return;
+    }
+    const std::map<std::string, std::string> kept = CommittedFiles(folder);
+    std::vector<std::string> names_now, names_kept;
+    for (const auto& [name, bytes] : now) names_now.push_back(name);
+    for (const auto& [name, bytes] : kept) names_kept.push_back(name);
+    ASSERT_EQ(names_now, names_kept) << "the save area's files differ from tests/game/" << folder;
+    for (const auto& [name, bytes] : now) {
+        const std::string& want = kept.at(name);
+        if (bytes == want) continue;
+        size_t at = 0;
+        while (at < bytes.size() && at < want.size() && bytes[at] == want[at]) ++at;
+        const size_t from = at < 60 ? 0 : at - 60;
+        ADD_FAILURE() << name << " differs from the kept copy at byte " << at << ":\n  now:  "
+                      << bytes.substr(from, 160) << "\n  kept: " << want.substr(from, 160);
+    }
 }
 
 } // namespace scenario_player

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ std::string Describe(const std::vector<Card>& cards);
 
 // kilnary's own game with pixels, the given seed, and references written instead of compared
 // when KILNARY_UPDATE_GOLDENS is set.
-std::unique_ptr<scenario::Scenario> Boot(int seed);
+// With `data_home` the save area holds those files before start-up (see DataHomeFiles).
+std::unique_ptr<scenario::Scenario> Boot(int seed, const std::map<std::string, std::string>& data_home = {});
 
 class Player {
 public:
@@ -86,6 +88,9 @@ public:
     // first moved to a free spot when another stack lies close to it, so the drop cannot land
     // elsewhere. Whether both now share one stack.
     bool stack_onto(double id, double onto);
+    // The card (and what lies on it) carried so that it comes down centred on the board point
+    // (a village slot, say).
+    void carry_to(double id, double x, double y);
     // The card (and what lies on it) carried from the board onto a GUI point and let go there.
     void drag_to_gui(double id, double gui_x, double gui_y);
     // The centre of one of the button bar's buttons ("Sell", "Explore", "Spells"), in GUI
@@ -113,5 +118,29 @@ void ClickPlayAndTheFirstSlot(Player& p);
 // card by card, and the day clock sped up with its own button (as a player in a hurry does).
 // With compare_frames the title and the new board are compared with their references.
 void NewRunFromTheTitle(Player& p, bool compare_frames);
+
+// The day clock sped up with its own button on the heads-up display (as a player in a hurry
+// does after a load, too: a loaded run starts at the normal speed).
+void SpeedUpTheClock(Player& p);
+
+// Save and Quit from the pause menu with keys (Escape, up to the item, Enter, the prompt's
+// left answer), until the title shows; the slot file is then in the save area.
+void SaveAndQuit(Player& p);
+
+// From the title (waited out) to the board of the run saved in the first slot: Play and the used
+// slot, clicked, and the room transition waited out.
+void LoadTheFirstSlot(Player& p);
+
+// Every file under the temporary XDG_DATA_HOME (the save area's folder first in each name), and
+// its contents.
+std::map<std::string, std::string> DataHomeFiles(Player& p);
+
+// The files of a save area kept in the source tree under tests/game/<folder>/ (names as
+// DataHomeFiles gives them); empty when there are none.
+std::map<std::string, std::string> CommittedFiles(const std::string& folder);
+
+// The save area a stretch of play left, against the copy kept under tests/game/<folder>/: the
+// same files with the same bytes. With KILNARY_UPDATE_GOLDENS set the copy is written instead.
+void SaveAreaIs(Player& p, const std::string& folder);
 
 } // namespace scenario_player

@@ -1,14 +1,36 @@
 // A run of the game as it ships played on from a new run the way a player plays it, with the
-// pointer and keys only: the witch explores, the finds are sold at the button bar's Sell button,
-// the stardrops buy more explore cards at its Explore button until the forest of the run's
-// opening turns up on the ninth exploration, the beacon and the witch found a village on it,
-// the nights are lived through with the day clock at its fast speed (its own button), and the
-// council's first letter is opened.
+// pointer and keys only, in chapters chained by the game's own save. Each chapter ends with Save
+// and Quit from the pause menu; the save area it leaves is kept under tests/game/victory_run/
+// (written with KILNARY_UPDATE_GOLDENS set) and must come out byte for byte the same, since the
+// run repeats itself from its seed; the next chapter starts from that save area, loads the slot
+// from the title and speeds the clock up again. So the chain is proven whole while the chapters
+// run side by side.
+//
+// The first chapter: the witch explores, the finds are sold at the button bar's Sell button, the
+// stardrops buy more explore cards at its Explore button until the forest of the run's opening
+// turns up on the ninth exploration, the beacon and the witch found a village on it, the nights
+// are lived through with the day clock at its fast speed (its own button), and the council's
+// first letter is opened. The second: the witch works the crystal deposits, builds the alchemist
+// (the first village's gift) and puts it in a village slot, the council's reward pack is opened,
+// the first potion buys the first spell (the mana extractor) at the Spells button, and the
+// extractor is built and put in the village's other slot. The third: the day's potions buy the
+// next spells on the route to the first waypoint (village upgrade and crystal quarry on this
+// seed), stardrops buy an explore card, the witch works what it finds, and three crystals on the
+// slotted extractor make the first mana. The fourth: the village upgrade is built, the extractor
+// is laid aside for it and goes back once the village has its third slot, and the next potion
+// buys the fourth spell (the herbalist). The fifth: the silversage is sold for an explore card,
+// the witch works the deposit it finds, the crystal quarry is built (which fulfils the council's
+// request for a building) and slotted, and two potions buy the storage chest. Void creatures
+// gather on the board from here on; the witch, at one point of attack, leaves them alone so far.
+//
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +126,126 @@ void BuyExplore(Player& p)
     p.s().step(60);
     ASSERT_EQ(Count(p, "cExplore"), 1) << Describe(p.cards());
     EXPECT_EQ(Count(p, "cStardrop"), stardrops - 3) << "an explore card costs three stardrops at first";
+}
+
+// One card of the key taken from the top of a stack of its own (a stack elsewhere than on the
+// target) and put onto the target's stack.
+bool CarryOneOnto(Player& p, const std::string& key, double onto)
+{
+    const double target_top = p.card(onto).top;
+    for (const Card& c : p.cards_of(key))
+        if (c.top == c.id && c.top != target_top) return p.stack_onto(c.id, onto);
+    ADD_FAILURE() << "no loose " << key;
+    return false;
+}
+
+// A slot of the village with no building in it; -1 when there is none.
+double FreeSlot(Player& p, double village)
+{
+    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+        const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) return s;
+    }
+    return -1;
+}
+
+// Every pack of the key clicked open card by card.
+void OpenPacks(Player& p, const std::string& key)
+{
+    SCOPED_TRACE("opening " + key);
+    for (int n = 0; n < 8 && Count(p, key) > 0; ++n) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        Card pack = p.cards_of(key).at(0);
+        ASSERT_TRUE(p.into_view(pack.x, pack.y));
+        for (int i = 0; i < 8 && p.exists(pack.id); ++i) {
+            pack = p.card(pack.id);
+            p.board_click(pack.x, pack.y);
+            p.s().step(20);
+        }
+        EXPECT_FALSE(p.exists(pack.id)) << "the pack is not used up";
+        p.s().step(60);
+    }
+}
+
+// The keys in a list of the game's.
+std::vector<std::string> ListKeys(Player& p, const Value& list)
+{
+    std::vector<std::string> out;
+    const int n = p.call("ds_list_size", {list}).to_int();
+    for (int i = 0; i < n; ++i) out.push_back(p.call("ds_list_find_value", {list, Value(i)}).text());
+    return out;
+}
+
+// Potions carried to the Spells button until the spell choice opens; of its offer the first of
+// the wanted keys is chosen with the pointer (else the first card offered) and the prompt is
+// answered yes with keys. Answers the key learned; its card lies on the board afterwards.
+std::string BuySpell(Player& p, const std::vector<std::string>& wanted)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return {};
+    // A potion just brewed jumps out of its alchemist: it is taken once it has landed.
+    EXPECT_TRUE(p.until([&] {
+        for (const Card& c : p.cards_of("cPotion"))
+            if (c.state == "jump") return false;
+        return true;
+    }, 300));
+    double bx = 0, by = 0;
+    EXPECT_TRUE(p.bar_button("Spells", &bx, &by));
+    for (int i = 0; i < 8 && p.count(object::oSpellChoice) == 0; ++i) {
+        const std::vector<Card> potions = p.cards_of("cPotion");
+        if (potions.empty()) break;
+        p.drag_to_gui(potions[0].id, bx, by);
+        p.s().step(30);
+    }
+    if (p.count(object::oSpellChoice) == 0) {
+        ADD_FAILURE() << "the spell choice did not open\n" << Describe(p.cards());
+        return {};
+    }
+    if (!p.until([&] {
+            const scenario::Answer list = p.s().var("oSpellChoice", "item_choices");
+            if (!list.ok) return false;
+            const scenario::Answer n = p.s().call("ds_list_size", {list.value});
+            return n.ok && n.value.real() > 0;
+        }, 120)) {
+        ADD_FAILURE() << "the spell choice offers nothing";
+        return {};
+    }
+    p.s().step(30);  // the screen takes input once its opening lock has run out
+    const std::vector<std::string> offer = ListKeys(p, p.var("oSpellChoice", "item_choices"));
+    size_t pick = 0;
+    for (const std::string& w : wanted) {
+        auto it = std::find(offer.begin(), offer.end(), w);
+        if (it != offer.end()) {
+            pick = size_t(it - offer.begin());
+            break;
+        }
+    }
+    const double n = double(offer.size());
+    const double cx = p.num("oSpellChoice", "windowCenterX") - 400 * 0.5 * (n - 1) + 400 * double(pick);
+    const double cy = p.num("oSpellChoice", "windowCenterY") + 50;
+    p.gui_point(cx, cy);
+    p.s().step(3);
+    p.gui_click(cx, cy);
+    p.s().step(5);
+    EXPECT_TRUE(p.var("oSpellChoice", "prompting").truthy()) << "no prompt for " << offer[pick];
+    p.s().step(10);
+    p.press(knl::vk_left);
+    p.press(knl::vk_enter);
+    EXPECT_TRUE(p.until([&] { return p.count(object::oSpellChoice) == 0; }, 400)) << "the spell choice stays open";
+    p.s().step(60);
+    EXPECT_EQ(Count(p, offer[pick]), 1) << offer[pick] << " is not on the board\n" << Describe(p.cards());
+    return offer[pick];
+}
+
+// The chapter's end: Save and Quit from the pause menu, and the save area it leaves against the
+// kept copy the next chapter starts from. The frames played are recorded with the test's result.
+void EndOfChapter(Player& p, const std::string& folder)
+{
+    ::testing::Test::RecordProperty("frames", p.s().frame());
+    SaveAndQuit(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    SaveAreaIs(p, folder);
 }
 
 // The night lived through: the witch still stands, play resumes and the clock keeps its speed.
@@ -206,6 +348,310 @@ TEST(VictoryRun, FromANewRunThroughAForestVillageAndTheNights)
     }
     EXPECT_EQ(dealt, (std::multiset<std::string>{"cChaosLetter1"})) << "the first letter is the chaos witch's own";
     p.looks_like("victory_run_day7");
+
+    // ---- the chapter ends with Save and Quit; the next one starts from the save area it left ----
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter1");
+}
+
+// The board of a saved run loaded from the first slot, its save area as the chapter before left
+// it (kept under tests/game/<folder>/).
+std::unique_ptr<scenario::Scenario> ChapterFrom(const std::string& folder)
+{
+    const std::map<std::string, std::string> files = CommittedFiles(folder);
+    EXPECT_FALSE(files.empty()) << "no save area under tests/game/" << folder << " (make it with KILNARY_UPDATE_GOLDENS)";
+    return Boot(105, files);
+}
+
+TEST(VictoryRun, Chapter2FromTheSavedSeventhDayToAnAlchemistAndTheFirstSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter1");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 7);
+    EXPECT_EQ(p.global("currentWitch").text(), "chaos");
+    EXPECT_EQ(Count(p, "cForestVillage"), 1);
+    EXPECT_EQ(Count(p, "cChaosLetter1"), 1) << Describe(p.cards());
+    EXPECT_EQ(p.global("daySpeed").real(), 1) << "a loaded run goes at the normal speed";
+    SpeedUpTheClock(p);
+
+    // ---- crystals from a deposit, worked by the witch ----
+    ReadyToPlay(p);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const double deposit = p.cards_of("cCrystalDeposit").at(0).id;
+    ASSERT_TRUE(p.stack_onto(witch, deposit)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(deposit); }, 3000)) << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cCrystal"), 3) << "a deposit gives three crystals";
+
+    // ---- the alchemist: its blueprint (the first village's gift) with two crystals ----
+    ReadyToPlay(p);
+    const double blueprint = p.cards_of("cAlchemistBlueprint").at(0).id;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(CarryOneOnto(p, "cCrystal", blueprint)) << Describe(p.cards());
+    p.s().step(300);
+    EXPECT_EQ(Count(p, "cAlchemist"), 0) << "a blueprint is built by the witch";
+    ReadyToPlay(p);
+    ASSERT_TRUE(p.stack_onto(witch, blueprint)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, "cAlchemist") == 1; }, 1500)) << Describe(p.cards());
+    p.s().step(30);
+    EXPECT_EQ(Count(p, "cCrystal"), 1);
+
+    // ---- the alchemist in one of the village's slots ----
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double slot = FreeSlot(p, village);
+    ASSERT_GE(slot, 0) << "no free slot in the village";
+    const double alchemist = p.cards_of("cAlchemist").at(0).id;
+    ReadyToPlay(p);
+    p.carry_to(alchemist, p.var(slot, "x").real(), p.var(slot, "y").real());
+    p.s().step(30);
+    EXPECT_EQ(p.var(alchemist, "buildingSlotID").real(), slot) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") == 1; }, 4000)) << "the alchemist brews a potion a day\n"
+                                                                          << Describe(p.cards());
+    p.s().step(60);
+
+    // ---- the council's reward opened card by card ----
+    OpenPacks(p, "cCardPackFate");
+
+    // ---- the potion brought to Spells: the first spell chosen from the offer ----
+    const std::string learned = BuySpell(p, {"cManaExtractorBlueprint"});
+    ASSERT_EQ(learned, "cManaExtractorBlueprint") << "the first offer holds the mana extractor";
+
+    // ---- the second deposit worked, and the mana extractor built and put in the other slot ----
+    ReadyToPlay(p);
+    const double deposit2 = p.cards_of("cCrystalDeposit").at(0).id;
+    ASSERT_TRUE(p.stack_onto(witch, deposit2)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(deposit2); }, 3000)) << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cCrystal"), 4);
+    const double extractor_blueprint = p.cards_of("cManaExtractorBlueprint").at(0).id;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(CarryOneOnto(p, "cCrystal", extractor_blueprint)) << Describe(p.cards());
+    ReadyToPlay(p);
+    ASSERT_TRUE(p.stack_onto(witch, extractor_blueprint)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, "cManaExtractor") == 1; }, 1500)) << Describe(p.cards());
+    p.s().step(30);
+    const double extractor = p.cards_of("cManaExtractor").at(0).id;
+    const double slot2 = FreeSlot(p, village);
+    ASSERT_GE(slot2, 0) << "no second slot in the village";
+    ReadyToPlay(p);
+    p.carry_to(extractor, p.var(slot2, "x").real(), p.var(slot2, "y").real());
+    p.s().step(30);
+    EXPECT_EQ(p.var(extractor, "buildingSlotID").real(), slot2) << Describe(p.cards());
+    EXPECT_EQ(p.var(alchemist, "buildingSlotID").real(), slot) << "the alchemist keeps its slot";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter2");
+}
+
+// The spells the route to the waypoints asks for, in the order they are wanted: the mana
+// extractor opens the next three, and all three open the storage chest, which opens the first
+// waypoint.
+const std::vector<std::string> k_route_spells = {"cCrystalQuarryBlueprint", "cVillageUpgradeBlueprint",
+                                                 "cHerbalistBlueprint", "cStorageChestBlueprint",
+                                                 "cFirstWaypointBlueprint"};
+
+// Crystals carried one at a time onto the building until it holds `n`.
+void FeedCrystals(Player& p, double building, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(CarryOneOnto(p, "cCrystal", building)) << Describe(p.cards());
+    }
+}
+
+TEST(VictoryRun, Chapter3FromTheNinthDayToTheFirstManaAndTheNextSpells)
+{
+    auto game = ChapterFrom("victory_run/chapter2");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    SpeedUpTheClock(p);
+    EXPECT_EQ(Count(p, "cManaExtractor") + Count(p, "cAlchemist"), 2) << Describe(p.cards());
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const double alchemist = p.cards_of("cAlchemist").at(0).id;
+    const double alchemist_slot = p.var(alchemist, "buildingSlotID").real();
+    ASSERT_NE(alchemist_slot, -1) << "the alchemist stands in its slot";
+
+    // ---- the day's potion buys the second spell ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 1; }, 4000)) << Describe(p.cards());
+    const std::string second = BuySpell(p, k_route_spells);
+    EXPECT_NE(std::find(k_route_spells.begin(), k_route_spells.end(), second), k_route_spells.end())
+        << second << " is not on the route";
+
+    // ---- stardrops buy an explore card, and the witch explores ----
+    BuyExplore(p);
+    if (HasFatalFailure()) return;
+    const std::multiset<std::string> found = Explore(p);
+    EXPECT_EQ(found.size(), 3u) << Describe(p.cards());
+    for (const Card& deposit : p.cards_of("cCrystalDeposit")) {
+        ReadyToPlay(p);
+        ASSERT_TRUE(p.stack_onto(witch, deposit.id)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return !p.exists(deposit.id); }, 3000)) << Describe(p.cards());
+        p.s().step(60);
+        }
+
+    // ---- three crystals on the extractor in its slot make the first mana ----
+    ASSERT_GE(Count(p, "cCrystal"), 3) << Describe(p.cards());
+    const double extractor = p.cards_of("cManaExtractor").at(0).id;
+    FeedCrystals(p, extractor, 3);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == 1; }, 1500)) << "the extractor makes no mana\n"
+                                                                     << Describe(p.cards());
+    EXPECT_NE(p.var(extractor, "buildingSlotID").real(), -1) << "the extractor stays in its slot";
+
+    // ---- the next day's potion buys the third spell ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 1; }, 6000)) << Describe(p.cards());
+    const std::string third = BuySpell(p, k_route_spells);
+    EXPECT_NE(third, second);
+    EXPECT_NE(std::find(k_route_spells.begin(), k_route_spells.end(), third), k_route_spells.end())
+        << third << " is not on the route";
+    EXPECT_EQ(p.var(alchemist, "buildingSlotID").real(), alchemist_slot) << "the alchemist keeps its slot";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter3");
+}
+
+// A blueprint built: the materials carried onto it one at a time, then the witch; answers once
+// the card it makes is on the board.
+void Build(Player& p, const std::string& blueprint_key, const std::vector<std::string>& materials,
+           const std::string& made)
+{
+    SCOPED_TRACE("building " + made);
+    const int before = Count(p, made);
+    const double blueprint = p.cards_of(blueprint_key).at(0).id;
+    for (const std::string& m : materials) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(CarryOneOnto(p, m, blueprint)) << Describe(p.cards());
+    }
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, made) == before + 1; }, 2000)) << Describe(p.cards());
+    p.s().step(60);
+}
+
+// The building carried into a free slot of the village; whether it stands there.
+bool IntoSlot(Player& p, double building, double village)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return false;
+    const double slot = FreeSlot(p, village);
+    if (slot < 0) {
+        ADD_FAILURE() << "no free slot in the village";
+        return false;
+    }
+    p.carry_to(building, p.var(slot, "x").real(), p.var(slot, "y").real());
+    p.s().step(30);
+    return p.var(building, "buildingSlotID").real() == slot;
+}
+
+TEST(VictoryRun, Chapter4FromTheTenthDayToAThirdSlotAndTheFourthSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter3");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    SpeedUpTheClock(p);
+    p.zoom_out();  // room to lay the extractor aside
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.var(village, "villageSlots").real(), 2);
+
+    // ---- the village upgrade: its blueprint with a moondrop and reagents ----
+    Build(p, "cVillageUpgradeBlueprint", {"cMoondrop", "cReagents"}, "cVillageUpgrade");
+    if (HasFatalFailure()) return;
+
+    // ---- the extractor taken out of its slot for the upgrade, and put back once the village has
+    // its third slot ----
+    const double extractor = p.cards_of("cManaExtractor").at(0).id;
+    ReadyToPlay(p);
+    {
+        // Well above the village, so that the slot does not take it back.
+        const Card v = p.card(village);
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.free_spot(v.x + 600, v.y - 500, &x, &y)) << Describe(p.cards());
+        ASSERT_GT(std::hypot(x - v.x, y - v.y), 400) << "no room away from the village";
+        p.carry_to(extractor, x, y);
+        p.s().step(30);
+    }
+    EXPECT_EQ(p.var(extractor, "buildingSlotID").real(), -1) << "the extractor is out of its slot";
+    const double upgrade = p.cards_of("cVillageUpgrade").at(0).id;
+    ASSERT_TRUE(IntoSlot(p, upgrade, village)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.var(village, "villageSlots").real() == 3; }, 1500)) << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_FALSE(p.exists(upgrade)) << "the upgrade is used up";
+    ASSERT_TRUE(IntoSlot(p, extractor, village)) << Describe(p.cards());
+    EXPECT_NE(p.var(p.cards_of("cAlchemist").at(0).id, "buildingSlotID").real(), -1) << "the alchemist keeps its slot";
+    EXPECT_GE(FreeSlot(p, village), 0) << "one slot is free for the next building";
+
+    // ---- the next potion buys the fourth spell ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 1; }, 6000)) << Describe(p.cards());
+    const std::string fourth = BuySpell(p, k_route_spells);
+    EXPECT_NE(std::find(k_route_spells.begin(), k_route_spells.end(), fourth), k_route_spells.end())
+        << fourth << " is not on the route";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter4");
+}
+
+TEST(VictoryRun, Chapter5FromTheEleventhDayToACrystalQuarryAndTheStorageChest)
+{
+    auto game = ChapterFrom("victory_run/chapter4");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    SpeedUpTheClock(p);
+    p.zoom_out();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+
+    // ---- the silversage sold, an explore card bought with the stardrops, and the witch explores ----
+    Sell(p, "cSilversage");
+    BuyExplore(p);
+    if (HasFatalFailure()) return;
+    const std::multiset<std::string> found = Explore(p);
+    EXPECT_EQ(found.size(), 3u) << Describe(p.cards());
+    for (const Card& deposit : p.cards_of("cCrystalDeposit")) {
+        ReadyToPlay(p);
+        ASSERT_TRUE(p.stack_onto(witch, deposit.id)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return !p.exists(deposit.id); }, 3000)) << Describe(p.cards());
+        p.s().step(60);
+    }
+
+    // ---- the crystal quarry from four crystals, in the village's free slot ----
+    ASSERT_GE(Count(p, "cCrystal"), 4) << Describe(p.cards());
+    Build(p, "cCrystalQuarryBlueprint", {"cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cCrystalQuarry");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(IntoSlot(p, p.cards_of("cCrystalQuarry").at(0).id, village)) << Describe(p.cards());
+
+    // ---- the council's pack for the building ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cCardPackFate") == 1; }, 3000)) << "building a building fulfils the "
+                                                                                     "council's request\n"
+                                                                                  << Describe(p.cards());
+    OpenPacks(p, "cCardPackFate");
+
+    // ---- two potions (the price has gone up) buy the fifth spell ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 2; }, 12000)) << Describe(p.cards());
+    const std::string fifth = BuySpell(p, k_route_spells);
+    EXPECT_EQ(fifth, "cStorageChestBlueprint") << "the first three spells after the extractor open the storage chest";
+    EXPECT_EQ(Count(p, "cWitch"), 1);
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter5");
 }
 
 } // namespace

@@ -294,6 +294,12 @@ bool Scenario::prepare_game()
             return false;
         }
     }
+    for (const auto& [name, contents] : o.data_home_files) {
+        if (!plain_relative(name) || !write_file(fs::path(m_data_home) / name, contents)) {
+            m_error = "cannot write the save area's file \"" + name + "\"";
+            return false;
+        }
+    }
 
     std::vector<std::string> names;
     std::vector<bool> placeholders;

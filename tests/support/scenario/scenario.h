@@ -33,6 +33,10 @@ struct Options {
     std::string data_file;
     // Files written beside the built data file (the game's included files): name, contents.
     std::map<std::string, std::string> files;
+    // Files put under the temporary XDG_DATA_HOME before start-up (name relative to it, so the
+    // first part is the save area's folder, named after the game's project): a player's save
+    // area as an earlier run left it.
+    std::map<std::string, std::string> data_home_files;
 
     // The game's code: its generated table (k_knl_game of the game's code library), and the
     // test's own functions, which win over the table's for the same name. Every function the
