@@ -1,39 +1,25 @@
 // Data-file pages decoded ahead with the real PNG and QOI-style decoders: the pixels a page's
 // first use uploads are the ones its own decode gives, the global scale in force at the first
 // use applies to PNG pages, and a page that does not decode reports it at its first use only.
-#include <thread>
-
 #include "engine/draw/texture_formats/image_format.h"
 #include "engine/gfx/image/image_jobs.h"
 #include "tests/draw/draw_fixture.h"
+#include "tests/gfx/held_image_jobs.h"
 
 using namespace draw_test;
+using gfx_test::HoldImageJob;
+using gfx_test::RunHeldImageJobs;
 
 namespace {
-
-std::vector<std::pair<ImageJobFunction, void*>> g_held;
-int64_t Hold(ImageJobFunction fn, void* record, int64_t)
-{
-    g_held.push_back({fn, record});
-    return int64_t(g_held.size());
-}
-void RunHeldOnAWorker()
-{
-    std::thread worker([jobs = std::move(g_held)] {
-        for (const auto& job : jobs) job.first(job.second);
-    });
-    g_held.clear();
-    worker.join();
-}
 
 class PageDecodeAheadTest : public DrawTest {
 protected:
     void SetUp() override {
         DrawTest::SetUp();
-        ImageJobs_SetSubmitter(Hold);
+        ImageJobs_SetSubmitter(HoldImageJob);
     }
     void TearDown() override {
-        RunHeldOnAWorker();
+        RunHeldImageJobs();
         ImageJobs_SetSubmitter(nullptr);
         Texture_SetGlobalScale(1);
         DrawTest::TearDown();
@@ -78,7 +64,7 @@ TEST_F(PageDecodeAheadTest, PagesUploadThePixelsTheirOwnDecodeGives)
     std::vector<int32_t> ids;
     for (const std::vector<uint8_t>* blob : blobs) ids.push_back(AheadPage(*blob, false));
     EXPECT_EQ(GRTexture_DecodeAheadBytes(), 3u * 6 * 5 * 4);
-    RunHeldOnAWorker();
+    RunHeldImageJobs();
     for (size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(DevicePixels(ids[i]), px);
@@ -87,7 +73,7 @@ TEST_F(PageDecodeAheadTest, PagesUploadThePixelsTheirOwnDecodeGives)
 
     // A PNG page that takes the global scale gets the one in force at its first use.
     const int32_t scaled = AheadPage(png, true);
-    RunHeldOnAWorker();
+    RunHeldImageJobs();
     Texture_SetGlobalScale(2);
     EXPECT_EQ(DevicePixels(scaled).size(), 3u * 2);
 }
@@ -103,7 +89,7 @@ TEST_F(PageDecodeAheadTest, APageThatDoesNotDecodeSaysSoAtItsFirstUse)
     qoi.resize(qoi.size() / 2);
     const int32_t bad_png = AheadPage(png, false);
     const int32_t bad_qoi = AheadPage(qoi, false);
-    RunHeldOnAWorker();
+    RunHeldImageJobs();
     EXPECT_EQ(m_capture.Console(), "") << "nothing is reported while the pages decode ahead";
 
     EXPECT_TRUE(DevicePixels(bad_png).empty());

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/gfx/image/image_jobs.h"
 #include "tests/gfx/backend_fixture.h"
+#include "tests/gfx/held_image_jobs.h"
 
 using namespace gfx_test;
 
@@ -54,21 +54,6 @@ uint8_t* StandInDecode(const uint8_t* b, uint32_t n, int32_t* w, int32_t* h)
     return out;
 }
 
-// Jobs are held here until the test runs them, on a thread of their own as a worker would.
-std::vector<std::pair<ImageJobFunction, void*>> g_held;
-int64_t Hold(ImageJobFunction fn, void* record, int64_t) {
-    g_held.push_back({fn, record});
-    return int64_t(g_held.size());
-}
-void RunHeldOnAWorker()
-{
-    std::thread worker([jobs = std::move(g_held)] {
-        for (const auto& job : jobs) job.first(job.second);
-    });
-    g_held.clear();
-    worker.join();
-}
-
 class TextureDecodeAheadTest : public BackendTest {
 protected:
     void SetUp() override {
@@ -79,13 +64,13 @@ protected:
         d.qoi_decode = StandInDecode;
         d.qoi_free = std::free;
         Texture_SetImageDecoders(d);
-        ImageJobs_SetSubmitter(Hold);
+        ImageJobs_SetSubmitter(HoldImageJob);
         g_decodes = 0;
         g_hold_decode = false;
         g_decode_started = g_decode_finished = false;
     }
     void TearDown() override {
-        RunHeldOnAWorker();
+        RunHeldImageJobs();
         ImageJobs_SetSubmitter(nullptr);
         Texture_SetImageDecoders(m_saved);
         BackendTest::TearDown();
@@ -120,7 +105,7 @@ TEST_F(TextureDecodeAheadTest, TheFirstUseTakesThePixelsOrDecodesWhenTheWorkerHa
     // b is used before any worker has begun: it decodes itself, and its job finds nothing to do.
     EXPECT_EQ(FirstUse(tb), std::vector<uint8_t>(b.begin() + 12, b.end()));
     EXPECT_EQ(g_decodes, 1);
-    RunHeldOnAWorker();
+    RunHeldImageJobs();
     EXPECT_EQ(g_decodes, 2) << "only a's job decoded";
     EXPECT_EQ(GRTexture_DecodeAheadBytes(), uint64_t(3 * 2 * 4));
 
@@ -137,7 +122,7 @@ TEST_F(TextureDecodeAheadTest, ABlobThatFailsAheadFailsAgainAtItsFirstUse)
     const std::vector<uint8_t> bad = Blob(2, 2, 7, true);
     GRTexture* t = Make(bad);
     ASSERT_TRUE(GRTexture_DecodeAhead(t));
-    RunHeldOnAWorker();
+    RunHeldImageJobs();
     EXPECT_EQ(g_decodes, 1);
     // The first use decodes for itself, so whatever a failed decode reports is reported there.
     EXPECT_TRUE(FirstUse(t).empty());
@@ -155,7 +140,7 @@ TEST_F(TextureDecodeAheadTest, FreeingATextureEndsItsDecodeBeforeTheBlobGoes)
     ASSERT_TRUE(GRTexture_DecodeAhead(t));
     GRTexture_Free(t);
     queued.reset();
-    RunHeldOnAWorker();
+    RunHeldImageJobs();
     EXPECT_EQ(g_decodes, 0);
     EXPECT_EQ(GRTexture_DecodeAheadBytes(), 0u);
 
@@ -164,10 +149,7 @@ TEST_F(TextureDecodeAheadTest, FreeingATextureEndsItsDecodeBeforeTheBlobGoes)
     t = Make(*running);
     ASSERT_TRUE(GRTexture_DecodeAhead(t));
     g_hold_decode = true;
-    std::thread worker([jobs = std::move(g_held)] {
-        for (const auto& job : jobs) job.first(job.second);
-    });
-    g_held.clear();
+    std::thread worker = StartHeldImageJobs();
     while (!g_decode_started) std::this_thread::yield();
     std::thread release([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -187,7 +169,7 @@ TEST_F(TextureDecodeAheadTest, JoiningLeavesQueuedDecodesToTheFirstUse)
     GRTexture* t = Make(blob);
     ASSERT_TRUE(GRTexture_DecodeAhead(t));
     GRTexture_JoinDecodes();
-    RunHeldOnAWorker();
+    RunHeldImageJobs();
     EXPECT_EQ(g_decodes, 0) << "a joined decode that had not begun never begins";
     EXPECT_EQ(FirstUse(t), std::vector<uint8_t>(blob.begin() + 12, blob.end()));
     EXPECT_EQ(g_decodes, 1);
@@ -215,7 +197,7 @@ TEST_F(TextureDecodeAheadTest, NothingStartsPastTheBudgetWithoutWorkersOrForOthe
     t = Make(small);
     EXPECT_FALSE(GRTexture_DecodeAhead(t));
     GRTexture_Free(t);
-    EXPECT_EQ(g_held.size(), 0u);
+    EXPECT_EQ(HeldImageJobs().size(), 0u);
     EXPECT_EQ(g_decodes, 0);
     EXPECT_EQ(GRTexture_DecodeAheadBytes(), 0u);
 }
