@@ -24,6 +24,7 @@
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/image/bitmap32.h"
 #include "engine/gfx/image/image_jobs.h"
+#include "engine/gfx/texture.h"
 #include "engine/layer/room_draw.h"
 #include "engine/object/bounding_box.h"
 #include "engine/object/instance_state.h"
@@ -199,6 +200,8 @@ void App_InstallDrawing()
     backgrounds.bitmap_delete = [](void* bitmap) { delete static_cast<CBitmap32*>(bitmap); };
 
     ImageJobs_SetSubmitter(submit_image_job);
+    // Texture pages decode ahead straight from the data file, which outlives none of them.
+    DataFile_Hooks().before_release = GRTexture_JoinDecodes;
 
     // A graphics call that failed is reported on the debug console, and in a box only where
     // someone can answer it: a headless game or one run with -noerrors would wait forever.

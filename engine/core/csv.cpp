@@ -1,6 +1,8 @@
 // CSV splitting and the load_csv path from file bytes to a grid.
 #include "engine/core/csv.h"
 
+#include <cstring>
+
 namespace {
 class NoFiles final : public CsvFileSource {
 public:
@@ -25,8 +27,8 @@ CsvGridSink* g_sink = &g_no_grids;
 CsvTable Csv_Split(const uint8_t* data, size_t size) {
     CsvTable table;
     if (data == nullptr) return table;
-    size_t end = 0;
-    while (end < size && data[end] != 0) ++end;
+    const char* text = reinterpret_cast<const char*>(data);
+    const size_t end = strnlen(text, size);
 
     std::vector<std::string> row;
     std::string field;
@@ -41,21 +43,33 @@ CsvTable Csv_Split(const uint8_t* data, size_t size) {
         row.clear();
         has_content = false;
     };
-    for (size_t i = 0; i < end; ++i) {
-        char c = static_cast<char>(data[i]);
+    // Tables are mostly plain text: runs without a quote, comma or line end are copied whole.
+    auto plain = [](char c) { return c != ',' && c != '"' && c != '\r' && c != '\n'; };
+    size_t i = 0;
+    while (i < end) {
         if (in_quotes) {
-            if (c == '"') {
-                if (i + 1 < end && data[i + 1] == '"') {
-                    field.push_back('"');
-                    ++i;
-                } else {
-                    in_quotes = false;
-                }
+            const void* quote = std::memchr(text + i, '"', end - i);
+            const size_t at = quote != nullptr ? size_t(static_cast<const char*>(quote) - text) : end;
+            field.append(text + i, at - i);
+            if (at == end) break;
+            if (at + 1 < end && text[at + 1] == '"') {
+                field.push_back('"');
+                i = at + 2;
             } else {
-                field.push_back(c);
+                in_quotes = false;
+                i = at + 1;
             }
             continue;
         }
+        size_t run = i;
+        while (run < end && plain(text[run])) ++run;
+        if (run > i) {
+            has_content = true;
+            field.append(text + i, run - i);
+            i = run;
+            continue;
+        }
+        const char c = text[i++];
         if (c == '\r' || c == '\n') {
             if (has_content) end_row();
             continue;
@@ -63,11 +77,9 @@ CsvTable Csv_Split(const uint8_t* data, size_t size) {
         has_content = true;
         if (c == '"') {
             in_quotes = true;
-        } else if (c == ',') {
+        } else {
             row.push_back(std::move(field));
             field.clear();
-        } else {
-            field.push_back(c);
         }
     }
     // A last row without a line end counts, and so does one cut short inside quotes.

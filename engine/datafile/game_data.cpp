@@ -104,6 +104,8 @@ TConsole* DataFile_TraceConsole() { return g_trace; }
 
 static void free_data()
 {
+    // Background work that reads the file in place (texture pages decoding) ends first.
+    if (g_state.data && g_hooks.before_release) g_hooks.before_release();
     if (g_state.data) KNL_FREE(g_state.data);
     g_state.data = nullptr;
     g_state.size = 0;

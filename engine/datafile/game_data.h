@@ -92,6 +92,7 @@ struct DataFileHooks {
     void (*room_order_load)(const GeneralHeader&) = nullptr; // RoomOrder_Load
     void (*game_speed_set_fps)(double) = nullptr;         // GameSpeed::SetFPS
     void (*post_load)() = nullptr;                        // texture and font post-load steps
+    void (*before_release)() = nullptr;                   // work still reading the data ends
 };
 DataFileHooks& DataFile_Hooks();
 

@@ -72,6 +72,12 @@ void Texture_LoadChunk(ChunkContext& chunk)
             services.mark_mips(page->texture, mips);
         }
     }
+    // The pages' images decode on the workers while the rest of the file is read and the game
+    // starts, so the first frame finds them made instead of decoding them itself.
+    if (services.decode_ahead) {
+        for (const int32_t id : page_ids)
+            if (TexturePage* page = TexturePage_Lookup(id); page && page->texture) services.decode_ahead(page->texture);
+    }
     remap_entries(chunk, page_ids);
     TexturePage_CurrentLoader().PagesLoaded(page_ids.data(), int32_t(page_ids.size()));
 }

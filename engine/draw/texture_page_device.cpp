@@ -52,6 +52,7 @@ void TexturePage_UseDeviceTextures()
         return Graphics::CopySurface(t, w, h, px, bytes, format);
     };
     s.prefetch = [](GRTexture* t) { GRTexture_Prefetch(t); };
+    s.decode_ahead = [](GRTexture* t) { GRTexture_DecodeAhead(t); };
     s.format_supported = [](int32_t format) {
         platform::gpu::TextureFormat device_format;
         return GRTexture_DeviceFormat(format, &device_format);
@@ -76,5 +77,7 @@ void TexturePage_UseDeviceTextures()
     decoders.qoi_info = QOI_GetInfo;
     decoders.qoi_decode = ReadQOI;
     decoders.qoi_free = Image_FreePixels;
+    decoders.png_decode_quiet = PNG_DecodeQuiet;
+    decoders.png_apply_scale = Image_ApplyGlobalScale;
     Texture_SetImageDecoders(decoders);
 }

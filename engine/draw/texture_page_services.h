@@ -27,6 +27,8 @@ struct PageTextureServices {
     bool (*format_supported)(int32_t format) = nullptr;
     // Makes the device texture now (texture_preload).
     void (*prefetch)(GRTexture* texture) = nullptr;
+    // Starts decoding the texture's image in the background, ahead of its first use.
+    void (*decode_ahead)(GRTexture* texture) = nullptr;
     // Whether the device texture exists; releasing it keeps the texture object (texture_flush).
     bool (*is_resident)(GRTexture* texture) = nullptr;
     void (*unload)(GRTexture* texture) = nullptr;

@@ -3,8 +3,10 @@
 #include "engine/gfx/texture.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/console.h"
@@ -12,6 +14,7 @@
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
 #include "engine/gfx/image/image_decoders.h"
+#include "engine/gfx/image/image_jobs.h"
 #include "engine/gfx/image/mip_chain.h"
 #include "engine/gfx/render_state.h"
 
@@ -48,7 +51,10 @@ struct Decoded {
     }
 };
 
-void DecodeBlob(const GRTexture* t, Decoded* d) {
+bool TakeDecodedAhead(GRTexture* t, Decoded* d);
+
+void DecodeBlob(GRTexture* t, Decoded* d) {
+    if (TakeDecodedAhead(t, d)) return;
     const uint8_t* b = t->blob;
     const uint32_t n = t->blobSize;
     if (StartsWith(b, n, "RAW ", 4) && n >= 16) {
@@ -82,6 +88,125 @@ void DecodeBlob(const GRTexture* t, Decoded* d) {
         d->pixels = d->owned;
         d->free_fn = DDS_FreePixels;
     }
+}
+
+// ---- Decodes ahead of first use ----
+//
+// A record is shared by its texture and its job, and goes when both have let it go. Its stage
+// moves Queued -> Running -> Done on the worker, or Queued -> Skipped when the texture (or a
+// join) gets there first; every change happens under the one lock below. The texture's side
+// never leaves a Running decode behind: it waits for Done, so no job reads a blob after its
+// texture has let it go.
+
+// Pixels decoded ahead may wait this much for their first use; pages past it decode at their
+// first use. The default game's pages take about half of it.
+constexpr uint64_t k_decode_ahead_budget = uint64_t(256) << 20;
+
+enum class AheadStage { Queued, Running, Done, Skipped };
+
+struct AheadState {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<GRTextureDecode*> queued_or_running;  // records whose job has not ended
+    uint64_t bytes = 0;                               // pixels reserved by records of textures
+    int32_t running = 0;
+};
+
+// Never destroyed: a job may still end while the process exits.
+AheadState& Ahead() {
+    static AheadState& state = *new AheadState();
+    return state;
+}
+
+}  // namespace
+
+struct GRTextureDecode {
+    const uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    bool png = false;
+    AheadStage stage = AheadStage::Queued;
+    int32_t refs = 2;  // the texture and the job
+    uint64_t bytes = 0;
+    uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0;
+};
+
+namespace {
+
+// Lock held.
+void Unref(GRTextureDecode* a) {
+    if (--a->refs > 0) return;
+    if (a->pixels && g_decoders.qoi_free) g_decoders.qoi_free(a->pixels);
+    delete a;
+}
+
+// Lock held: the job's share ends.
+void EndJob(AheadState& s, GRTextureDecode* a) {
+    auto& list = s.queued_or_running;
+    list.erase(std::remove(list.begin(), list.end(), a), list.end());
+    Unref(a);
+}
+
+void RunDecodeAhead(void* record) {
+    auto* a = static_cast<GRTextureDecode*>(record);
+    AheadState& s = Ahead();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (a->stage != AheadStage::Queued) {
+            EndJob(s, a);
+            return;
+        }
+        a->stage = AheadStage::Running;
+        ++s.running;
+    }
+    int32_t w = 0, h = 0;
+    uint8_t* pixels = a->png ? g_decoders.png_decode_quiet(a->blob, a->size, &w, &h)
+                             : g_decoders.qoi_decode(a->blob, a->size, &w, &h);
+    std::lock_guard<std::mutex> guard(s.lock);
+    a->pixels = pixels;
+    a->width = w;
+    a->height = h;
+    a->stage = AheadStage::Done;
+    --s.running;
+    EndJob(s, a);
+    s.changed.notify_all();
+}
+
+// The texture lets its record go: a decode not begun never begins, one under way is waited
+// for. Gives the pixels (null when there are none) with their size and the record's kind.
+uint8_t* DetachAhead(GRTexture* t, int32_t* width, int32_t* height, bool* png) {
+    GRTextureDecode* a = t->decodeAhead;
+    t->decodeAhead = nullptr;
+    AheadState& s = Ahead();
+    std::unique_lock<std::mutex> guard(s.lock);
+    if (a->stage == AheadStage::Queued) a->stage = AheadStage::Skipped;
+    s.changed.wait(guard, [a] { return a->stage != AheadStage::Running; });
+    uint8_t* pixels = a->pixels;
+    a->pixels = nullptr;
+    *width = a->width;
+    *height = a->height;
+    *png = a->png;
+    s.bytes -= a->bytes;
+    Unref(a);
+    return pixels;
+}
+
+// The first use takes what was decoded ahead. False when nothing was (no decode ahead, one
+// that had not begun, or one that failed): the blob is decoded here then, as it was always.
+bool TakeDecodedAhead(GRTexture* t, Decoded* d) {
+    if (!t->decodeAhead) return false;
+    bool png = false;
+    int32_t w = 0, h = 0;
+    uint8_t* pixels = DetachAhead(t, &w, &h, &png);
+    if (!pixels) return false;
+    // The global scale is the one in force now, at the first use, as for a decode made here.
+    if (png && !(t->flags & k_tex_full_size) && g_decoders.png_apply_scale) g_decoders.png_apply_scale(pixels, &w, &h);
+    d->owned = pixels;
+    d->pixels = pixels;
+    d->width = w;
+    d->height = h;
+    d->free_fn = g_decoders.qoi_free;
+    return true;
 }
 
 void ReportReady(GRTexture* t) {
@@ -360,6 +485,63 @@ void GRTexture_EnsureDeviceTexture(GRTexture* t, bool resolve, int32_t mode, con
 void GRTexture_Prefetch(GRTexture* t) {
     GRTexture_EnsureDeviceTexture(t, true, int32_t(gfx::RenderStates().GetSamplerState(0, gfx::k_ss_mipenable)),
                                   nullptr, 0, 0);
+}
+
+bool GRTexture_DecodeAhead(GRTexture* t) {
+    if (!t || !t->blob || t->device || t->decodeAhead || t->pixelMemory || !g_decoders.qoi_free) return false;
+    const bool png = IsPng(t->blob, t->blobSize);
+    if (png ? !g_decoders.png_decode_quiet : !(IsQoi(t->blob, t->blobSize) && g_decoders.qoi_decode)) return false;
+    // Without workers the decode would only move to the reading of the file.
+    if (!ImageJobs_Submitter()) return false;
+    const uint64_t bytes = uint64_t(std::max(0, t->width)) * uint64_t(std::max(0, t->height)) * 4u;
+    AheadState& s = Ahead();
+    auto* a = new GRTextureDecode();
+    a->blob = t->blob;
+    a->size = t->blobSize;
+    a->png = png;
+    a->bytes = bytes;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (bytes > k_decode_ahead_budget - std::min(s.bytes, k_decode_ahead_budget)) {
+            delete a;
+            return false;
+        }
+        s.bytes += bytes;
+        s.queued_or_running.push_back(a);
+    }
+    t->decodeAhead = a;
+    // Outside the lock: a submitter without workers runs the job here and now.
+    if (ImageJobs_Submit(RunDecodeAhead, a, -1) == -1) {
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            a->stage = AheadStage::Skipped;
+            EndJob(s, a);
+        }
+        GRTexture_DropDecodeAhead(t);
+        return false;
+    }
+    return true;
+}
+
+void GRTexture_DropDecodeAhead(GRTexture* t) {
+    if (!t || !t->decodeAhead) return;
+    bool png = false;
+    int32_t w = 0, h = 0;
+    if (uint8_t* pixels = DetachAhead(t, &w, &h, &png)) g_decoders.qoi_free(pixels);
+}
+
+void GRTexture_JoinDecodes() {
+    AheadState& s = Ahead();
+    std::unique_lock<std::mutex> guard(s.lock);
+    for (GRTextureDecode* a : s.queued_or_running)
+        if (a->stage == AheadStage::Queued) a->stage = AheadStage::Skipped;
+    s.changed.wait(guard, [&s] { return s.running == 0; });
+}
+
+uint64_t GRTexture_DecodeAheadBytes() {
+    AheadState& s = Ahead();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.bytes;
 }
 
 void GRTexture_CreateWithData(GRTexture* t, const uint8_t* pixels, int32_t width, int32_t height) {

@@ -7,6 +7,7 @@
 #include "platform/gpu/gpu.h"
 
 struct GRTextureDevice;
+struct GRTextureDecode;
 
 // Texture flag bits.
 constexpr uint32_t k_tex_full_size = 0x2;
@@ -36,6 +37,7 @@ struct GRTexture {
     const uint8_t* blob = nullptr;
     uint32_t blobSize = 0;
     bool ownsBlob = false;  // the texture frees the blob (set by the caller that hands it over)
+    GRTextureDecode* decodeAhead = nullptr;  // the blob's decode started on a worker, if any
     GRTexture* next = nullptr;
 };
 
@@ -61,6 +63,11 @@ struct TextureImageDecoders {
     bool (*qoi_info)(const uint8_t*, uint32_t, int32_t*, int32_t*) = nullptr;
     uint8_t* (*qoi_decode)(const uint8_t*, uint32_t, int32_t*, int32_t*) = nullptr;
     void (*qoi_free)(void*) = nullptr;
+    // For decodes ahead of use, on any thread: a PNG decoded into pixels the caller owns (freed
+    // with qoi_free), without the global scale and without a console line when it fails; and
+    // the global scale applied afterwards, on the main thread, as png_decode applies it.
+    uint8_t* (*png_decode_quiet)(const uint8_t*, uint32_t, int32_t*, int32_t*) = nullptr;
+    void (*png_apply_scale)(uint8_t* pixels, int32_t* width, int32_t* height) = nullptr;
 };
 void Texture_SetImageDecoders(const TextureImageDecoders& decoders);
 const TextureImageDecoders& Texture_ImageDecoders();
@@ -87,6 +94,21 @@ GRTexture* GRTexture_CreateFromPixels(const uint8_t* pixels, uint32_t bytes, int
                                       GRTextureInfo* info, int32_t format);
 GRTexture* GRTexture_CreateFromImage(const uint8_t* blob, uint32_t size, GRTextureInfo* info, bool applyScale);
 void GRTexture_Prefetch(GRTexture* texture);
+// Decoding ahead of use: an image texture's PNG or QOI blob is decoded on a worker thread
+// while start-up goes on, and the first use of the texture takes the pixels instead of
+// decoding them itself (or, when the worker has not begun yet, decodes them there as before).
+// A blob that fails ahead is decoded again at its first use, which reports the failure as
+// it always has. Pixels waiting for their first use are kept within a budget; past it, and
+// for other kinds of texture, nothing is started. True when a decode was started.
+bool GRTexture_DecodeAhead(GRTexture* texture);
+// Forgets the texture's decode ahead: one not begun is not begun at all, one under way is
+// waited for, and pixels waiting are freed. Freeing a texture does this first.
+void GRTexture_DropDecodeAhead(GRTexture* texture);
+// Returns once no decode ahead reads a blob any more: those not begun never will, those under
+// way are waited for. Called before the memory the blobs live in is released.
+void GRTexture_JoinDecodes();
+// Pixels decoded ahead and waiting for their first use (tests and the budget).
+uint64_t GRTexture_DecodeAheadBytes();
 void GRTexture_CreateWithData(GRTexture* texture, const uint8_t* pixels, int32_t width, int32_t height);
 void GRTexture_EnsureDeviceTexture(GRTexture* texture, bool resolve, int32_t mip_mode, const uint8_t* pixels,
                                    int32_t width, int32_t height);

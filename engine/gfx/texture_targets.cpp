@@ -91,6 +91,8 @@ void GRTexture_Free(GRTexture* t) {
         }
     }
     GRTexture_ReleaseDevice(t);
+    // A decode ahead may still read the blob: it ends (or never begins) before the blob goes.
+    GRTexture_DropDecodeAhead(t);
     if (t->ownsBlob) std::free(const_cast<uint8_t*>(t->blob));
     std::free(t->pixelMemory);
     GRTexture_Unlink(t);

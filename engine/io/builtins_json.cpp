@@ -107,6 +107,13 @@ void json_decode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     Tree object;
     if (argc > 0 && args[0].Is(RValueKind::String)) {
         const char* text = RValue_GetTextOrEmpty(&args[0]);
+        int32_t plain = -1;
+        if (Json_DecodePlainObject(text, &plain)) {
+            free_value(&result);
+            value_from_ref(&result, k_RefDsMap, plain);
+            result.flags = 0;
+            return;
+        }
         bool ok = false;
         json_object* tree = text[0] != '\0' ? Json_ParseTree(text, &ok, nullptr) : nullptr;
         if (tree == nullptr) object.reset(wrap_default(json_object_new_string(text)));

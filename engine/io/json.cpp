@@ -5,12 +5,15 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/conversion.h"
@@ -455,6 +458,25 @@ void Json_ParseRefTag(RValue* out, const char* text)
 
 // ---- JSON to data structures ----
 
+namespace {
+
+// A decoded string as a map or list stores it: tags decoded, other text as it is.
+void stored_string(const char* text, RValue* out)
+{
+    if (text[0] != '@' || !Json_DecodeTag(text, out)) set_string(out, text);
+}
+
+// A nested object or array, made a map or list of its own, as its parent stores it.
+void stored_structure(int32_t index, bool map, RValue* out)
+{
+    free_value(out);
+    value_from_real(out, double(index));
+    out->flags = 0;
+    out->kind |= map ? DS_MARK_MAP : DS_MARK_LIST;
+}
+
+}  // namespace
+
 void JsonScalar_ToValue(json_object* scalar, RValue* out)
 {
     free_value(out);
@@ -468,11 +490,7 @@ void JsonScalar_ToValue(json_object* scalar, RValue* out)
         value_from_real(out, double(std::clamp<int64_t>(i, INT32_MIN, INT32_MAX)));
         break;
     }
-    case json_type_string: {
-        const char* text = json_object_get_string(scalar);
-        if (text[0] != '@' || !Json_DecodeTag(text, out)) set_string(out, text);
-        break;
-    }
+    case json_type_string: stored_string(json_object_get_string(scalar), out); break;
     default: break;
     }
     out->flags = 0;
@@ -487,10 +505,7 @@ void json_to_stored(json_object* tree, RValue* out)
     const json_type type = tree != nullptr ? json_object_get_type(tree) : json_type_null;
     if (type == json_type_object || type == json_type_array) {
         const int32_t index = type == json_type_object ? JsonObject_ToDsMap(tree) : JsonArray_ToDsList(tree);
-        free_value(out);
-        value_from_real(out, double(index));
-        out->flags = 0;
-        out->kind |= type == json_type_object ? DS_MARK_MAP : DS_MARK_LIST;
+        stored_structure(index, type == json_type_object, out);
         return;
     }
     JsonScalar_ToValue(tree, out);
@@ -544,4 +559,310 @@ int32_t DsMap_FromJsonText(const char* text, int32_t index)
     CDS_Map* map = DsMaps().At(index);
     if (map != nullptr) fill_map(map, tree.get());
     return -1;
+}
+
+// ---- plain JSON objects straight into maps ----
+//
+// json_decode's usual road parses into a json-c tree and converts the tree. Data files are
+// mostly plain JSON, which is read here into a light tree of its own and converted from it in
+// the order the usual road converts (a structure's slot is taken before its members are, the
+// members in the order of the text), so both give the same maps and lists. Anything outside
+// the plain subset takes the usual road: comments, \u escapes, bytes outside printable ASCII
+// in strings, duplicate keys, integers of more than 18 digits, numbers or words json-c alone
+// would accept, deep nesting, or text after the object.
+
+namespace {
+
+enum class PlainKind : uint8_t { Object, Array, String, Number, True, False, Null };
+
+struct PlainNode {
+    PlainKind kind;
+    std::string_view key;   // a member's name
+    std::string_view text;  // a string's text
+    double number = 0;
+    int32_t first = -1, last = -1, next = -1;
+};
+
+class PlainParser {
+public:
+    explicit PlainParser(const char* text) : m_at(text) {}
+
+    // The root object's node, or -1 when the text is not a plain object.
+    int32_t Document() {
+        skip_space();
+        if (*m_at != '{') return -1;
+        const int32_t root = value(0);
+        skip_space();
+        return root >= 0 && *m_at == '\0' ? root : -1;
+    }
+    const PlainNode& Node(int32_t n) const { return m_nodes[size_t(n)]; }
+
+private:
+    // Far below k_JsonMaxDepth, so json-c's own limit never decides anything here.
+    static constexpr int k_MaxDepth = 32;
+
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+    // What may follow a number or a word: json-c reads on over anything else.
+    static bool ends_token(char c) {
+        return c == '\0' || c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    }
+    void skip_space() {
+        while (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t') ++m_at;
+    }
+    int32_t add(PlainKind kind) {
+        m_nodes.push_back(PlainNode{kind});
+        return int32_t(m_nodes.size() - 1);
+    }
+    void link(int32_t parent, int32_t child) {
+        PlainNode& p = m_nodes[size_t(parent)];
+        if (p.first < 0) p.first = child;
+        else m_nodes[size_t(p.last)].next = child;
+        p.last = child;
+    }
+
+    // At the opening quote. Text without escapes stays a view of the input.
+    bool string(std::string_view* out) {
+        const char* start = ++m_at;
+        for (;; ++m_at) {
+            const auto c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                *out = std::string_view(start, size_t(m_at - start));
+                ++m_at;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x7F) return false;
+            if (c == '\\') break;
+        }
+        std::string& text = m_unescaped.emplace_back(start, size_t(m_at - start));
+        for (;;) {
+            const auto c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                ++m_at;
+                *out = text;
+                return true;
+            }
+            if (c < 0x20 || c >= 0x7F) return false;
+            ++m_at;
+            if (c != '\\') {
+                text.push_back(char(c));
+                continue;
+            }
+            switch (*m_at++) {
+            case '"': text.push_back('"'); break;
+            case '\\': text.push_back('\\'); break;
+            case '/': text.push_back('/'); break;
+            case 'b': text.push_back('\b'); break;
+            case 'f': text.push_back('\f'); break;
+            case 'n': text.push_back('\n'); break;
+            case 'r': text.push_back('\r'); break;
+            case 't': text.push_back('\t'); break;
+            default: return false;
+            }
+        }
+    }
+
+    // Integers as json-c keeps them (int64, then saturated to the int32 range); numbers with
+    // a fraction or an exponent through strtod, as json-c reads them.
+    bool number(double* out) {
+        const char* start = m_at;
+        const bool negative = *m_at == '-';
+        if (negative) ++m_at;
+        const char* digits = m_at;
+        if (*m_at == '0') ++m_at;
+        else if (digit(*m_at)) while (digit(*m_at)) ++m_at;
+        else return false;
+        const size_t integer_digits = size_t(m_at - digits);
+        bool fraction = false;
+        if (*m_at == '.') {
+            fraction = true;
+            if (!digit(*++m_at)) return false;
+            while (digit(*m_at)) ++m_at;
+        }
+        if (*m_at == 'e' || *m_at == 'E') {
+            fraction = true;
+            ++m_at;
+            if (*m_at == '+' || *m_at == '-') ++m_at;
+            if (!digit(*m_at)) return false;
+            while (digit(*m_at)) ++m_at;
+        }
+        if (!ends_token(*m_at)) return false;
+        if (fraction) {
+            // Out of double's range: whatever json-c makes of it, it makes it on its road.
+            errno = 0;
+            *out = std::strtod(start, nullptr);
+            return errno != ERANGE;
+        }
+        if (integer_digits > 18) return false;
+        int64_t v = 0;
+        for (const char* d = digits; d < digits + integer_digits; ++d) v = v * 10 + (*d - '0');
+        // A negative zero is left to json-c too, which may keep its sign.
+        if (negative && v == 0) return false;
+        if (negative) v = -v;
+        *out = double(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        return true;
+    }
+
+    bool word(const char* w, size_t n) {
+        if (std::strncmp(m_at, w, n) != 0 || !ends_token(m_at[n])) return false;
+        m_at += n;
+        return true;
+    }
+
+    int32_t value(int depth) {
+        skip_space();
+        switch (*m_at) {
+        case '{': return object(depth + 1);
+        case '[': return array(depth + 1);
+        case '"': {
+            std::string_view text;
+            if (!string(&text)) return -1;
+            const int32_t n = add(PlainKind::String);
+            m_nodes[size_t(n)].text = text;
+            return n;
+        }
+        case 't': return word("true", 4) ? add(PlainKind::True) : -1;
+        case 'f': return word("false", 5) ? add(PlainKind::False) : -1;
+        case 'n': return word("null", 4) ? add(PlainKind::Null) : -1;
+        default: {
+            double v = 0;
+            if (*m_at != '-' && !digit(*m_at)) return -1;
+            if (!number(&v)) return -1;
+            const int32_t n = add(PlainKind::Number);
+            m_nodes[size_t(n)].number = v;
+            return n;
+        }
+        }
+    }
+
+    int32_t object(int depth) {
+        if (depth > k_MaxDepth) return -1;
+        ++m_at;
+        const int32_t self = add(PlainKind::Object);
+        std::vector<std::string_view> keys;
+        skip_space();
+        if (*m_at == '}') {
+            ++m_at;
+            return self;
+        }
+        for (;;) {
+            skip_space();
+            std::string_view key;
+            if (*m_at != '"' || !string(&key)) return -1;
+            skip_space();
+            if (*m_at++ != ':') return -1;
+            const int32_t child = value(depth);
+            if (child < 0) return -1;
+            m_nodes[size_t(child)].key = key;
+            link(self, child);
+            keys.push_back(key);
+            skip_space();
+            if (*m_at == ',') {
+                ++m_at;
+                continue;
+            }
+            if (*m_at++ != '}') return -1;
+            break;
+        }
+        // Two equal keys are left to the usual road, which settles which one counts.
+        std::sort(keys.begin(), keys.end());
+        return std::adjacent_find(keys.begin(), keys.end()) == keys.end() ? self : -1;
+    }
+
+    int32_t array(int depth) {
+        if (depth > k_MaxDepth) return -1;
+        ++m_at;
+        const int32_t self = add(PlainKind::Array);
+        skip_space();
+        if (*m_at == ']') {
+            ++m_at;
+            return self;
+        }
+        for (;;) {
+            const int32_t child = value(depth);
+            if (child < 0) return -1;
+            link(self, child);
+            skip_space();
+            if (*m_at == ',') {
+                ++m_at;
+                continue;
+            }
+            return *m_at++ == ']' ? self : -1;
+        }
+    }
+
+    const char* m_at;
+    std::vector<PlainNode> m_nodes;
+    std::deque<std::string> m_unescaped;  // strings with escapes, which views point into
+};
+
+class PlainBuilder {
+public:
+    explicit PlainBuilder(const PlainParser& parser) : m_parser(parser) {}
+
+    int32_t Map(int32_t n) {
+        DsLock lock;
+        auto* map = new CDS_Map();
+        const int32_t index = DsMap_AllocSlot(map);
+        for (int32_t c = m_parser.Node(n).first; c >= 0; c = m_parser.Node(c).next) {
+            OwnedValue key, value;
+            set_string(&key.v, terminated(m_parser.Node(c).key));
+            stored(c, &value.v);
+            map->Add(&key.v, &value.v);
+        }
+        return index;
+    }
+
+private:
+    int32_t List(int32_t n) {
+        DsLock lock;
+        const int32_t index = DsList_CreateIndex();
+        CDS_List* list = DsLists().At(index);
+        if (list == nullptr) return index;
+        for (int32_t c = m_parser.Node(n).first; c >= 0; c = m_parser.Node(c).next) {
+            OwnedValue element;
+            stored(c, &element.v);
+            if (!list->Add(&element.v, "json_decode")) break;
+        }
+        return index;
+    }
+
+    // As json_to_stored and JsonScalar_ToValue store the same value.
+    void stored(int32_t n, RValue* out) {
+        const PlainNode& node = m_parser.Node(n);
+        if (node.kind == PlainKind::Object || node.kind == PlainKind::Array) {
+            const bool map = node.kind == PlainKind::Object;
+            stored_structure(map ? Map(n) : List(n), map, out);
+            return;
+        }
+        free_value(out);
+        value_from_undefined(out);
+        out->flags = 0;
+        switch (node.kind) {
+        case PlainKind::True: value_from_real(out, 1.0); break;
+        case PlainKind::False: value_from_real(out, 0.0); break;
+        case PlainKind::Number: value_from_real(out, node.number); break;
+        case PlainKind::String: stored_string(terminated(node.text), out); break;
+        default: break;
+        }
+        out->flags = 0;
+    }
+
+    const char* terminated(std::string_view text) {
+        m_scratch.assign(text);
+        return m_scratch.c_str();
+    }
+
+    const PlainParser& m_parser;
+    std::string m_scratch;
+};
+
+}  // namespace
+
+bool Json_DecodePlainObject(const char* text, int32_t* index)
+{
+    PlainParser parser(text);
+    const int32_t root = parser.Document();
+    if (root < 0) return false;
+    *index = PlainBuilder(parser).Map(root);
+    return true;
 }

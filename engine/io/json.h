@@ -77,6 +77,11 @@ void JsonScalar_ToValue(json_object* scalar, RValue* out);
 // Slot of a new map holding an object's members (nested objects and arrays as marked maps and
 // lists). Takes the data-structure lock.
 int32_t JsonObject_ToDsMap(json_object* object);
+// json_decode's quick road for text that is a plain JSON object (standard JSON, printable
+// ASCII strings without \u escapes, no duplicate keys, modest integers and nesting): true and
+// the slot of a new map equal to the one JsonObject_ToDsMap makes from json-c's tree of the
+// text. False, with nothing made, for any other text, which takes that road instead.
+bool Json_DecodePlainObject(const char* text, int32_t* index);
 int32_t JsonArray_ToDsList(json_object* array);
 // With index < 0: a new map from the text's object and its slot. Otherwise the members are
 // added to the map in that slot and the answer is -1. -1 when the text does not parse or its

@@ -24,6 +24,7 @@
 #include "engine/draw/draw_state.h"
 #include "engine/draw/surface.h"
 #include "engine/draw/texture_formats/png_decoder.h"
+#include "engine/gfx/texture.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
@@ -80,6 +81,7 @@ struct GameRun {
     std::map<int, std::vector<uint8_t>> pixels;   // the application surface at each begin step
     std::vector<int32_t> container_sizes;         // the collector's container at each keeper begin step
     std::vector<QJObjectBase*> global_prototypes; // the global object's prototype, per pass
+    std::vector<uint64_t> ahead_bytes;            // page pixels decoded ahead and not yet used, each begin step
     int surface_w = 0, surface_h = 0;
     int passes = 0;
     std::string save_name;  // the mover calls surface_save on the application surface in frame 3
@@ -97,6 +99,7 @@ void mover_begin_step(CInstance* self, CInstance*)
 {
     ++g_run.frame;
     g_run.mover_x.push_back(self->m_x);
+    g_run.ahead_bytes.push_back(GRTexture_DecodeAheadBytes());
     // Between frames the application surface still holds the last frame drawn.
     int32_t app = Surface_GetApplicationSurface();
     if (Surface_Exists(app)) {
@@ -326,6 +329,12 @@ TEST_F(AppGameTest, RelaunchPassRunsTheGameAgainWithItsOwnPrototypes)
     // The second pass drew its room as the first did.
     EXPECT_EQ(pixel(3, 43, 33), k_green);
     EXPECT_EQ(pixel(3, 14, 6), k_red);
+    // Each start decoded the sprite's 8 x 8 page ahead, and each first frame took its pixels;
+    // the first pass's decodes had ended before its data file went.
+    const std::vector<uint64_t> per_pass = {8 * 8 * 4, 0, 0};
+    std::vector<uint64_t> both = per_pass;
+    both.insert(both.end(), per_pass.begin(), per_pass.end());
+    EXPECT_EQ(g_run.ahead_bytes, both);
 }
 
 // The caches the end of a pass drops: each is made again on its next use, and the language

@@ -428,3 +428,62 @@ TEST_F(JsonTest, SpacedTextAndTextIntoMaps)
 }
 
 }  // namespace
+
+namespace {
+
+// json_decode's quick road for plain objects against the usual road through json-c's tree:
+// the same maps and lists (compared through their encoded text, which walks every nested
+// structure), and for text outside the plain subset, nothing made so the usual road decides.
+TEST_F(JsonTest, PlainObjectsDecodeQuicklyToWhatTheTreeGives)
+{
+    const char* const plain[] = {
+        R"({"glyphs": {"32": {"character": 32, "x": 1, "y": -1, "w": 6, "h": 23, "offset": 0, "shift": 6},
+            "33": {"character": 33, "x": 9, "y": 1, "w": 3, "h": 23, "offset": 2, "shift": 8}}, "mvc": "1.0"})",
+        R"({"esc": "q\" b\\ s\/ n\n t\t r\r b\b f\f", "": "empty key", "sp ace": " "})",
+        R"({"d": [1.5, -2.25e3, 1E-2, 0.1, 2e+2, -0.0, 1.0], "i": [0, -7, 2147483647, 2147483648, -2147483649]})",
+        R"({"big": 999999999999999999, "small": -999999999999999999})",
+        R"( { "nested" : [ [ ] , { } , [ { "a" : [ true , false , null ] } ] ] }   )",
+        "{\n\t\"tags\": [\"@@nan$$\", \"@@inf$$\", \"@@-inf$$\", \"@plain\"],\r\n\"deep\": {\"m\": {\"n\": {\"o\": 1}}}\n}",
+        R"({"order": 1, "is": 2, "text": 3, "order2": {"z": 1, "a": 2}})",
+        "{}",
+    };
+    for (const char* text : plain) {
+        SCOPED_TRACE(text);
+        bool ok = false;
+        json_object* tree = Json_ParseTree(text, &ok, nullptr);
+        ASSERT_TRUE(ok && json_object_is_type(tree, json_type_object));
+        const int32_t before = LiveMaps();
+        const int32_t usual = JsonObject_ToDsMap(tree);
+        json_object_put(tree);
+        const int32_t made_by_usual = LiveMaps() - before;
+        int32_t quick = -1;
+        ASSERT_TRUE(Json_DecodePlainObject(text, &quick));
+        EXPECT_EQ(LiveMaps() - before, 2 * made_by_usual);
+        const std::string want = Call("json_encode", {Ref(k_RefDsMap, usual)}).Text();
+        EXPECT_EQ(Call("json_encode", {Ref(k_RefDsMap, quick)}).Text(), want);
+        // Through the built-in as the game calls it.
+        EXPECT_EQ(Call("json_encode", {Call("json_decode", {text})}).Text(), want);
+    }
+
+    std::string deep;
+    for (int i = 0; i < 40; ++i) deep += "{\"k\":";
+    deep += "1";
+    for (int i = 0; i < 40; ++i) deep += "}";
+    const std::string others[] = {
+        R"({"u": "caf\u00e9"})", "{\"raw\": \"caf\xC3\xA9\"}", "{\"tab\": \"a\tb\"}", R"({"a": 1, "a": 2})",
+        R"({/* note */ "a": 1})", R"({"a": [1, 2,]})", R"({"a": 1,})", R"([{"a": 1}])", R"({"n": 1234567890123456789})",
+        R"({"z": -0})", R"({"huge": 1e999})", R"({"n": NaN})", R"({'a': 1})", R"({"a": 1} x)", R"({"t": True})",
+        R"({"lead": 01})", R"({"a": 1}{"b": 2})", "{\"a\": 1}\f", R"({"a" 1})", R"({"a": .5})", R"({"a": 1.})",
+        R"({"a": tru})", R"({"a": "unterminated})", deep, "", "   ",
+    };
+    for (const std::string& text : others) {
+        SCOPED_TRACE(text);
+        const int32_t before = LiveMaps();
+        int32_t quick = -7;
+        EXPECT_FALSE(Json_DecodePlainObject(text.c_str(), &quick));
+        EXPECT_EQ(quick, -7);
+        EXPECT_EQ(LiveMaps(), before);
+    }
+}
+
+}  // namespace

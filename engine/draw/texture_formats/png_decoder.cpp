@@ -44,7 +44,7 @@ bool fail(PNGReader* reader) {
     MemoryManager_Free(reader->rows);
     reader->rows = nullptr;
     reader->error = true;
-    DebugConsole().Output("ReadPNG :: a PNG error occured\n");
+    if (!reader->quiet) DebugConsole().Output("ReadPNG :: a PNG error occured\n");
     return false;
 }
 
@@ -53,7 +53,7 @@ bool fail(PNGReader* reader) {
 bool ReadPNG(PNGReader* reader, bool full) {
     if (reader->blob == nullptr || reader->size < k_SignatureBytes ||
         png_sig_cmp(reader->blob, 0, k_SignatureBytes) != 0) {
-        DebugConsole().Output("Not a PNG\n");
+        if (!reader->quiet) DebugConsole().Output("Not a PNG\n");
         reader->error = true;
         return false;
     }
@@ -149,6 +149,40 @@ void PNG_ReleaseDecoder() {
     g_kept_reader = nullptr;
 }
 
+namespace {
+// A decode into pixels of the caller's own: the header first, to size them.
+uint8_t* decode_owned(const uint8_t* blob, uint32_t size, bool apply_scale, bool quiet, int32_t* width,
+                      int32_t* height) {
+    PNGReader reader;
+    reader.blob = blob;
+    reader.size = size;
+    reader.quiet = quiet;
+    if (!ReadPNG_Header(&reader)) return nullptr;
+    uint64_t bytes = uint64_t(reader.width) * uint64_t(reader.height) * 4u;
+    auto* pixels = static_cast<uint8_t*>(KNL_ALLOC(bytes == 0 ? 4 : bytes, false));
+    if (pixels == nullptr) return nullptr;
+    PNGReader body;
+    body.blob = blob;
+    body.size = size;
+    body.quiet = quiet;
+    body.pixels = pixels;  // supplied: the reader does not own them
+    bool ok = ReadPNG(&body, true) && body.width == reader.width && body.height == reader.height;
+    PNGReader_Destroy(&body);
+    if (!ok) {
+        MemoryManager_Free(pixels);
+        return nullptr;
+    }
+    *width = body.width;
+    *height = body.height;
+    if (apply_scale) Image_ApplyGlobalScale(pixels, width, height);
+    return pixels;
+}
+}  // namespace
+
+uint8_t* PNG_DecodeQuiet(const uint8_t* blob, uint32_t size, int32_t* width, int32_t* height) {
+    return decode_owned(blob, size, false, true, width, height);
+}
+
 bool PNG_GetInfo(const uint8_t* blob, uint32_t size, int32_t* width, int32_t* height) {
     PNGReader reader;
     reader.blob = blob;
@@ -169,34 +203,10 @@ struct PngJob {
     void* user_data;
 };
 
-uint8_t* decode_for_job(const PngJob& job, int32_t* width, int32_t* height) {
-    PNGReader reader;
-    reader.blob = job.blob;
-    reader.size = job.size;
-    if (!ReadPNG_Header(&reader)) return nullptr;
-    uint64_t bytes = uint64_t(reader.width) * uint64_t(reader.height) * 4u;
-    auto* pixels = static_cast<uint8_t*>(KNL_ALLOC(bytes == 0 ? 4 : bytes, false));
-    if (pixels == nullptr) return nullptr;
-    PNGReader body;
-    body.blob = job.blob;
-    body.size = job.size;
-    body.pixels = pixels;  // supplied: the reader does not own them
-    bool ok = ReadPNG(&body, true) && body.width == reader.width && body.height == reader.height;
-    PNGReader_Destroy(&body);
-    if (!ok) {
-        MemoryManager_Free(pixels);
-        return nullptr;
-    }
-    *width = body.width;
-    *height = body.height;
-    if (job.apply_scale) Image_ApplyGlobalScale(pixels, width, height);
-    return pixels;
-}
-
 void run_png_job(void* record) {
     auto* job = static_cast<PngJob*>(record);
     int32_t w = -1, h = -1;
-    uint8_t* pixels = decode_for_job(*job, &w, &h);
+    uint8_t* pixels = decode_owned(job->blob, job->size, job->apply_scale, false, &w, &h);
     if (pixels == nullptr) w = h = -1;
     job->callback(pixels, w, h, job->user_data);
     delete job;

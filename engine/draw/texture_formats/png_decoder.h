@@ -18,6 +18,7 @@ struct PNGReader {
     uint8_t* pixels = nullptr; // owned unless supplied by the caller
     bool owns_pixels = false;
     uint8_t** rows = nullptr;
+    bool quiet = false;        // a failure prints nothing (decodes whose failure is reported later)
 };
 
 // Decodes the reader's blob into its pixels (allocated when none are supplied); fills width
@@ -33,6 +34,9 @@ void PNGReader_Destroy(PNGReader* reader);
 uint8_t* PNG_DecodeToRGBA(const uint8_t* blob, uint32_t size, int32_t* width, int32_t* height,
                           bool apply_scale);
 void PNG_ReleaseDecoder();
+// Decodes on any thread into pixels the caller owns (freed with Image_FreePixels), without the
+// global scale and without a console line on failure; null on failure.
+uint8_t* PNG_DecodeQuiet(const uint8_t* blob, uint32_t size, int32_t* width, int32_t* height);
 // Width and height from the header; -1, -1 and false on failure.
 bool PNG_GetInfo(const uint8_t* blob, uint32_t size, int32_t* width, int32_t* height);
 
