@@ -3,7 +3,13 @@
 // stack that reaches a wall or forbidden haze is pushed back from it, a loose card outside the
 // playable space is put back onto it, and a card whose top changes learns its stack anew.
 #include <cmath>
+#include <cstring>
 
+#include "engine/core/gc.h"
+#include "engine/core/instance.h"
+#include "engine/script/instance_world.h"
+#include "engine/script/variable_access.h"
+#include "engine/script/with_iterator.h"
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/scripts/utilities/use_tdmc.h"
@@ -74,10 +80,33 @@ Value first_entry(const Value& stack)
     return stack.at(0);
 }
 
+// The live instance an id names (an instance reference or a plain id), as a read through the
+// id finds it; null otherwise.
+CInstance* live_card(const Value& card)
+{
+    const RValue& v = card.raw();
+    int32_t number = -1;
+    if (v.Is(RValueKind::Ref)) {
+        if (Ref_Type(v.v64) != k_RefInstance) return nullptr;
+        number = Ref_Index(v.v64);
+    } else if (v.Is(RValueKind::Number) && v.real >= k_InstanceIdBase && v.real < 2147483648.0) {
+        number = int32_t(v.real);
+    }
+    if (number < k_InstanceIdBase) return nullptr;
+    CInstance* inst = FindInstanceById(number);
+    return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
+}
+
 // The push of one card of a stack through its movement controller; a locked card and one held
 // against a wall stay where they are.
 void push(const Value& card, const Value& speed, const Value& direction)
 {
+    // The card is found once and its members read where they lie, as reads through its id do.
+    if (CInstance* inst = live_card(card)) {
+        if (Member(inst, locked.id()).get().truthy() || Member(inst, collidingWithWall.id()).get().truthy()) return;
+        game::controller_spd_dir(Member(inst, move.id()).get(), speed, direction);
+        return;
+    }
     if (card[locked].get().truthy() || card[collidingWithWall].get().truthy()) return;
     game::controller_spd_dir(card[move], speed, direction);
 }
@@ -119,9 +148,36 @@ Value sprite_size(Frame& f, bool height)
 
 bool truthy(const Member& m) { return m.get().truthy(); }
 
-bool in_keys(const Var& global_keys, const Value& card_key)
+bool contains_key(const Value& array, const Value& card_key)
 {
-    return array_contains(global[global_keys], card_key).truthy();
+    const RValue& a = array.raw();
+    if (!card_key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr) return array_contains(array, card_key).truthy();
+    const RValue& k = card_key.raw();
+    const char* text = RValue_GetTextOrEmpty(&k);
+    for (int32_t i = 0; i < a.arr->m_length; ++i) {
+        const RValue& item = a.arr->m_items[i];
+        if (item.Is(RValueKind::String)) {
+            if (item.str == k.str || std::strcmp(RValue_GetTextOrEmpty(&item), text) == 0) return true;
+        } else if (RValue_Compare(&item, &k, MathEpsilon, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool in_keys(const Var& global_keys, const Value& card_key) { return contains_key(global[global_keys], card_key); }
+
+bool global_flag(const Var& flag)
+{
+    // A plain value the global object holds is read where it lies; anything else (an accessor,
+    // a variable never set) takes the general read, with its errors.
+    if (g_GlobalObject != nullptr) {
+        const RValue* cell = g_GlobalObject->FindMemberById(flag.id());
+        if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool) ||
+                                cell->Is(RValueKind::Int32) || cell->Is(RValueKind::Int64)))
+            return RValue_ToBool(cell);
+    }
+    return global[flag].get().truthy();
 }
 
 int length(const Value& array) { return array.is_array() ? array_length(array).to_int() : 0; }
@@ -211,10 +267,10 @@ void stack_wall_check(Frame& f)
     if (n == 1 && f[y] < f[room_height] * 0.5) margin = 0;
     Value height = f[collapsed].get().truthy() ? Value(n) * (f[cardStackY] - f[cardStackYCollapsed]) - margin
                                                : Value(n) * f[cardStackY] - margin;
-    if (array_contains(global[voidKingCards], f[key]).truthy()) height = 0;
+    if (in_keys(voidKingCards, f[key])) height = 0;
     const Value tx = f[x], ty = f[y] + height;
     const bool hits = place_meeting(tx, ty, k_wall).truthy() ||
-                      (!f[allWitchesInStack].get().truthy() && !array_contains(global[hazeWhitelist], f[key]).truthy() &&
+                      (!f[allWitchesInStack].get().truthy() && !in_keys(hazeWhitelist, f[key]) &&
                        place_meeting(tx, ty, k_haze).truthy());
     if (hits) {
         const Value top = f[cardTop];
@@ -318,7 +374,7 @@ bool off_board(Frame& f, bool haze_allowed)
     if (!place_meeting(f[x], f[y], k_playable_space).truthy()) return true;
     if (place_meeting(f[x], f[y], k_wall).truthy()) return true;
     return !haze_allowed && place_meeting(f[x], f[y], k_haze).truthy() && f[type] != "Witch" && f[type] != "Enemy" &&
-           !array_contains(global[hazeWhitelist], f[key]).truthy();
+           !in_keys(hazeWhitelist, f[key]);
 }
 
 // Stage 11: the card jumps towards the room's centre by its distance to the playable space and

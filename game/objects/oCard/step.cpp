@@ -36,7 +36,6 @@ Var recordCards{"recordCards"}, playingRecordID{"playingRecordID"}, specialChest
 Var chestCards{"chestCards"};
 
 Fn instance_exists{"instance_exists"};
-Fn array_contains{"array_contains"};
 Fn ds_list_find_index{"ds_list_find_index"};
 Fn wonder_owned_check{"wonder_owned_check"};
 
@@ -169,13 +168,13 @@ const Stage k_stages[] = {
               card_step::id_tracking, nullptr},
     /* 33 */ {"records and jukebox",
               [](Frame& f, Run&) {
-                  return array_contains(global[recordCards], seen(f, 0, key)).truthy() ||
+                  return card_step::contains_key(global[recordCards], seen(f, 0, key)) ||
                          f[id] == global[playingRecordID] || is_key(f, "cJukebox");
               },
               card_step::records_and_jukebox, nullptr},
     /* 34 */ {"full storage chests",
               [](Frame& f, Run&) {
-                  return array_contains(global[specialChestCards], seen(f, 0, key)).truthy() &&
+                  return card_step::contains_key(global[specialChestCards], seen(f, 0, key)) &&
                          f[storageChestContainsCount] == f[storageChestContainsCountMax];
               },
               card_step::open_full_chest, nullptr},
@@ -192,7 +191,7 @@ const Stage k_stages[] = {
               card_step::spell_creation, nullptr},
     /* 38 */ {"witch stats and chaos familiars", [](Frame& f, Run&) { return is_type(f, "Witch"); },
               card_step::witch_stats, nullptr},
-    /* 39 */ {"chest cards", [](Frame& f, Run&) { return array_contains(global[chestCards], seen(f, 0, key)).truthy(); },
+    /* 39 */ {"chest cards", [](Frame& f, Run&) { return card_step::contains_key(global[chestCards], seen(f, 0, key)); },
               card_step::chest_capacity, nullptr},
     /* 40 */ {"radiant beacon villages",
               [](Frame& f, Run&) { return is_type(f, "Village") && wonder_owned_check("cRadiantBeacon3").truthy(); },
