@@ -8,6 +8,7 @@
 // called, or another card's step) is always seen. A stage that destroys the card does not end
 // the step: the card's variables stay readable and the remaining stages run; the last stage
 // frees its lists.
+#include <cstring>
 #include <iterator>
 
 #include "engine/script/knl/knl.h"
@@ -51,18 +52,26 @@ struct Seen {
     const Frame* frame = nullptr;
     bool has[3] = {false, false, false};
     Value value[3];
+    // The text of a value seen that is a string (null otherwise), for the comparisons.
+    const char* text[3] = {nullptr, nullptr, nullptr};
 };
 Seen g_seen;
 
-void forget_seen()
+void forget_seen_now()
 {
-    if (g_seen.frame == nullptr) return;
     g_seen.frame = nullptr;
     for (int i = 0; i < 3; ++i) {
         if (!g_seen.has[i]) continue;
         g_seen.has[i] = false;
+        g_seen.text[i] = nullptr;
         g_seen.value[i] = Value();
     }
+}
+
+// Asked around every stage; most often there is nothing to forget.
+inline void forget_seen()
+{
+    if (g_seen.frame != nullptr) forget_seen_now();
 }
 
 const Value& seen(Frame& f, int which, const Var& var)
@@ -74,13 +83,26 @@ const Value& seen(Frame& f, int which, const Var& var)
     if (!g_seen.has[which]) {
         g_seen.value[which] = f[var];
         g_seen.has[which] = true;
+        const RValue& v = g_seen.value[which].raw();
+        g_seen.text[which] = v.Is(RValueKind::String) ? RValue_GetTextOrEmpty(&v) : nullptr;
     }
     return g_seen.value[which];
 }
 
-bool is_state(Frame& f, const char* s) { return EqualsText(seen(f, 2, state), s); }
-bool is_key(Frame& f, const char* k) { return EqualsText(seen(f, 0, key), k); }
-bool is_type(Frame& f, const char* t) { return EqualsText(seen(f, 1, type), t); }
+// A value seen equals a text, as EqualsText compares: a string byte for byte (most keys share
+// their first letter, so the second decides early), anything else the general way.
+bool seen_is(Frame& f, int which, const Var& var, const char* text)
+{
+    const Value& v = seen(f, which, var);
+    const char* own = g_seen.text[which];
+    if (own == nullptr) return EqualsText(v, text);
+    if (own[0] != text[0]) return false;
+    return own[0] == 0 || (own[1] == text[1] && std::strcmp(own + 1, text + 1) == 0);
+}
+
+bool is_state(Frame& f, const char* s) { return seen_is(f, 2, state, s); }
+bool is_key(Frame& f, const char* k) { return seen_is(f, 0, key, k); }
+bool is_type(Frame& f, const char* t) { return seen_is(f, 1, type, t); }
 
 bool is_void_king(Frame& f)
 {
