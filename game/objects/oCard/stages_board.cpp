@@ -7,6 +7,8 @@
 
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
+#include "engine/object/instance_state.h"
+#include "engine/object/object_world.h"
 #include "engine/script/instance_world.h"
 #include "engine/script/variable_access.h"
 #include "engine/script/with_iterator.h"
@@ -129,6 +131,14 @@ namespace card_step {
 bool exists(const Value& instance)
 {
     if (instance.is_number() && instance.real() < 0) return false;
+    // A card named by its reference (how the rules keep card ids) is looked up as instance_exists
+    // looks it up: the instance of that id, counted while it is neither deleted, deactivated nor
+    // on its way out.
+    const RValue& v = instance.raw();
+    if (v.Is(RValueKind::Ref) && Ref_Type(v.v64) == k_RefInstance && Ref_Index(v.v64) >= k_InstanceIdBase) {
+        const CInstance* inst = FindInstanceByIdObject(Ref_Index(v.v64));
+        return inst != nullptr && inst->m_kind == int32_t(ObjectKind::Instance) && (inst->m_inst_flags & k_IfSkipMask) == 0;
+    }
     return instance_exists(instance).truthy();
 }
 
