@@ -411,7 +411,8 @@ TEST_F(UtilityRoom, ControllerMovedStraightOrThroughItsMemberEndsAlike)
         EXPECT_EQ(var(cards[0], "y"), var(cards[1], "y"));
         for (const char* m : {"__iXSpdLeft", "__iYSpdLeft", "drawY"})
             EXPECT_DOUBLE_EQ(controller(cards[0], m).real(), controller(cards[1], m).real()) << m;
-        EXPECT_DOUBLE_EQ(controller(cards[0], "drawX").real() - x, controller(cards[1], "drawX").real() - (x + k_apart));
+        EXPECT_DOUBLE_EQ(controller(cards[0], "drawX").real() - x,
+                         controller(cards[1], "drawX").real() - (x + k_apart));
         for (const char* m : {"hori", "vert"}) EXPECT_EQ(against(cards[0], m).real(), against(cards[1], m).real()) << m;
         if (c.wall && !c.open_check) {
             // Stopped short of the wall, and slipping along it towards the free rows.

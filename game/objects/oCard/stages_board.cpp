@@ -137,7 +137,8 @@ bool exists(const Value& instance)
     const RValue& v = instance.raw();
     if (v.Is(RValueKind::Ref) && Ref_Type(v.v64) == k_RefInstance && Ref_Index(v.v64) >= k_InstanceIdBase) {
         const CInstance* inst = FindInstanceByIdObject(Ref_Index(v.v64));
-        return inst != nullptr && inst->m_kind == int32_t(ObjectKind::Instance) && (inst->m_inst_flags & k_IfSkipMask) == 0;
+        return inst != nullptr && inst->m_kind == int32_t(ObjectKind::Instance) &&
+               (inst->m_inst_flags & k_IfSkipMask) == 0;
     }
     return instance_exists(instance).truthy();
 }
@@ -161,7 +162,8 @@ bool truthy(const Member& m) { return m.get().truthy(); }
 bool contains_key(const Value& array, const Value& card_key)
 {
     const RValue& a = array.raw();
-    if (!card_key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr) return array_contains(array, card_key).truthy();
+    if (!card_key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr)
+        return array_contains(array, card_key).truthy();
     const RValue& k = card_key.raw();
     const char* text = RValue_GetTextOrEmpty(&k);
     for (int32_t i = 0; i < a.arr->m_length; ++i) {
