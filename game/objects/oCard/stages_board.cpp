@@ -220,33 +220,41 @@ bool push_apart_guard(Frame& f, Run&)
 // becomes infinite or undefined and no random draw is spent.
 void push_apart(Frame& f, Run&)
 {
+    // Nothing below moves the card before its stack is pushed, so its place is read once; the
+    // other card is found once and its variables read where they lie.
+    const Value my_x = f[x], my_y = f[y];
     Value source = k_card;
-    if (place_meeting(f[x], f[y], k_outline).truthy()) {
-        const Value outline = instance_place(f[x], f[y], k_outline);
+    if (place_meeting(my_x, my_y, k_outline).truthy()) {
+        const Value outline = instance_place(my_x, my_y, k_outline);
         if (exists(outline) && !outline[collapsed].get().truthy()) source = k_outline;
     }
-    const Value other = instance_place(f[x], f[y], source);
+    const Value other = instance_place(my_x, my_y, source);
     if (!exists(other)) return;
+    CInstance* const other_inst = live_card(other);
+    const auto of_other = [&](const Var& v) {
+        return other_inst != nullptr ? Member(other_inst, v.id()).get() : other[v].get();
+    };
     const bool against_card = source == k_card;
     const Value me = f[id];
     if (against_card) {
-        if (other[state] == "grabbed" || other[state] == "jump") return;
-        if (other[cardTop] == f[cardTop] || other[stackGrabbed].get().truthy() || other[collapsed].get().truthy())
-            return;
-        if (f[stackGrabbed].get().truthy() || !slot_free(other[buildingSlotID])) return;
+        const Value other_state = of_other(state);
+        if (other_state == "grabbed" || other_state == "jump") return;
+        if (of_other(cardTop) == f[cardTop] || of_other(stackGrabbed).truthy() || of_other(collapsed).truthy()) return;
+        if (f[stackGrabbed].get().truthy() || !slot_free(of_other(buildingSlotID))) return;
     } else {
-        if (other[origin] == me) return;
-        const Value village = other[origin];
+        const Value village = of_other(origin);
+        if (village == me) return;
         if (exists(village) && variable_instance_get(village, "state") == "grabbed") return;
         const Value slot = f[buildingSlotID];
         if (f[type] == "Building" && slot != -1) return;
         if (slot != -1 && (!exists(slot) || slot[origin] == other)) return;
-        if (other[collapsed].get().truthy() || f[stackGrabbed].get().truthy()) return;
+        if (of_other(collapsed).truthy() || f[stackGrabbed].get().truthy()) return;
     }
 
-    const Value distance = point_distance(other[x], other[y], f[x], f[y]);
-    Value away = point_direction(other[x], other[y], f[x], f[y]);
-    Value back = point_direction(f[x], f[y], other[x], other[y]);
+    const Value other_x = other[x], other_y = other[y];
+    const Value distance = point_distance(other_x, other_y, my_x, my_y);
+    Value away = point_direction(other_x, other_y, my_x, my_y);
+    Value back = point_direction(my_x, my_y, other_x, other_y);
     const bool together = distance.real() == 0;
     if (together) {
         away = me.real() > other.real() ? 0 : 180;
@@ -259,7 +267,7 @@ void push_apart(Frame& f, Run&)
     Value speed = together ? Value(1) : sprite_get_width(reference) * 2 / distance;
     push_stack(mine, speed, away);
     if (!against_card) return;
-    const Value theirs = other[cardsInStack];
+    const Value theirs = of_other(cardsInStack);
     if (!exists(first_entry(theirs))) return;
     speed = together ? Value(1) : sprite_get_width(f[sprite]) * 2 / distance;
     push_stack(theirs, speed, back);
