@@ -9,9 +9,11 @@
 
 namespace {
 
-float area(const RTreeRect& r) { return (r.max_x - r.min_x) * (r.max_y - r.min_y); }
+// These two run for every entry a descent or a split weighs; they are forced inline, as the
+// compiler otherwise leaves them calls.
+[[gnu::always_inline]] inline float area(const RTreeRect& r) { return (r.max_x - r.min_x) * (r.max_y - r.min_y); }
 
-RTreeRect combine(const RTreeRect& a, const RTreeRect& b)
+[[gnu::always_inline]] inline RTreeRect combine(const RTreeRect& a, const RTreeRect& b)
 {
     return RTreeRect{std::min(a.min_x, b.min_x), std::min(a.min_y, b.min_y), std::max(a.max_x, b.max_x),
                      std::max(a.max_y, b.max_y)};

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/knl/knl.h"
+#include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
 #include "tests/game/utilities_fixture.h"
 
@@ -18,6 +20,11 @@ using knl::Value;
 using scenario::Answer;
 using scenario::Scenario;
 namespace object = knl_asset::object;
+
+knl::Var spdDir{"spdDir"}, placeCheck{"__iPlaceMeeting"};
+
+// A collision check of the game's own that collides nowhere.
+KNL_METHOD(fx_open_everywhere) { return f.ret(false); }
 
 Value call(Scenario& s, const std::string& name, const std::vector<Value>& args = {})
 {
@@ -363,6 +370,57 @@ TEST_F(UtilityRoom, ControllerLongMovesStopAtNearWalls)
         call(s, "instance_destroy", {card});
         call(s, "instance_destroy", {wall});
         x += 200;
+    }
+}
+
+// The card rules move a card's controller straight into its own step; a script calls its spdDir
+// member. Both routes must leave the card, its remainders, its draw position and its wall marks
+// alike: a free move that keeps fractions, a move into a wall (the full walk with its nudges and
+// corner slip), and a controller whose check is one of the game's own, which must be asked even
+// where the controller's own check would stop the card.
+TEST_F(UtilityRoom, ControllerMovedStraightOrThroughItsMemberEndsAlike)
+{
+    struct Case {
+        const char* what;
+        double speed, direction;
+        bool wall, open_check;
+    };
+    const Case cases[] = {
+        {"free, keeping fractions", 2.7, 30, false, false},
+        {"into a wall", 3, 0, true, false},
+        {"with a check that collides nowhere", 3, 0, true, true},
+    };
+    constexpr double k_apart = 300, k_y = 500;
+    double x = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double cards[2];
+        for (int route = 0; route < 2; ++route) {
+            const double at = x + k_apart * route;
+            cards[route] = place(object::oCard, at, k_y);
+            // Three columns from 3 pixels right of the card, 10 rows above and below it.
+            if (c.wall) place(object::oWall, at + 3, k_y - 10, 3, 21);
+            Value controller_value = s.var(cards[route], "move").value;
+            if (c.open_check) controller_value[placeCheck] = knl::Method(fx_open_everywhere);
+            for (int i = 0; i < 4; ++i) {
+                if (route == 0) game::controller_spd_dir(controller_value, c.speed, c.direction);
+                else controller_value[spdDir](c.speed, c.direction);
+            }
+        }
+        EXPECT_EQ(var(cards[0], "x") - x, var(cards[1], "x") - (x + k_apart));
+        EXPECT_EQ(var(cards[0], "y"), var(cards[1], "y"));
+        for (const char* m : {"__iXSpdLeft", "__iYSpdLeft", "drawY"})
+            EXPECT_DOUBLE_EQ(controller(cards[0], m).real(), controller(cards[1], m).real()) << m;
+        EXPECT_DOUBLE_EQ(controller(cards[0], "drawX").real() - x,
+                         controller(cards[1], "drawX").real() - (x + k_apart));
+        for (const char* m : {"hori", "vert"}) EXPECT_EQ(against(cards[0], m).real(), against(cards[1], m).real()) << m;
+        if (c.wall && !c.open_check) {
+            // Stopped short of the wall, and slipping along it towards the free rows.
+            EXPECT_EQ(var(cards[0], "x"), x + 2);
+            EXPECT_EQ(against(cards[0], "hori").real(), 1);
+        }
+        if (c.open_check) EXPECT_EQ(var(cards[0], "x"), x + 12);
+        x += 2 * k_apart;
     }
 }
 

@@ -45,6 +45,12 @@ bool truthy(const knl::Member& m);
 // The card's sprite width or height as the rules measure it (self is the card).
 knl::Value sprite_size(knl::Frame& f, bool height);
 bool in_keys(const knl::Var& global_keys, const knl::Value& card_key);
+// array_contains(array, key) for a card key, compared as the built-in compares (a text element
+// byte for byte, any other by the general comparison); the walk is made here, as the stages ask
+// a key list or two of every card each frame.
+bool contains_key(const knl::Value& array, const knl::Value& card_key);
+// The truth of a global flag, read live.
+bool global_flag(const knl::Var& flag);
 int length(const knl::Value& array);
 void play_pitched(const knl::Value& sound);
 // Whether a card's building slot (or -1) leaves it free to move: no slot, or the slot of a

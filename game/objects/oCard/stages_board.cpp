@@ -3,7 +3,15 @@
 // stack that reaches a wall or forbidden haze is pushed back from it, a loose card outside the
 // playable space is put back onto it, and a card whose top changes learns its stack anew.
 #include <cmath>
+#include <cstring>
 
+#include "engine/core/gc.h"
+#include "engine/core/instance.h"
+#include "engine/object/instance_state.h"
+#include "engine/object/object_world.h"
+#include "engine/script/instance_world.h"
+#include "engine/script/variable_access.h"
+#include "engine/script/with_iterator.h"
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/scripts/utilities/use_tdmc.h"
@@ -74,10 +82,33 @@ Value first_entry(const Value& stack)
     return stack.at(0);
 }
 
+// The live instance an id names (an instance reference or a plain id), as a read through the
+// id finds it; null otherwise.
+CInstance* live_card(const Value& card)
+{
+    const RValue& v = card.raw();
+    int32_t number = -1;
+    if (v.Is(RValueKind::Ref)) {
+        if (Ref_Type(v.v64) != k_RefInstance) return nullptr;
+        number = Ref_Index(v.v64);
+    } else if (v.Is(RValueKind::Number) && v.real >= k_InstanceIdBase && v.real < 2147483648.0) {
+        number = int32_t(v.real);
+    }
+    if (number < k_InstanceIdBase) return nullptr;
+    CInstance* inst = FindInstanceById(number);
+    return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
+}
+
 // The push of one card of a stack through its movement controller; a locked card and one held
 // against a wall stay where they are.
 void push(const Value& card, const Value& speed, const Value& direction)
 {
+    // The card is found once and its members read where they lie, as reads through its id do.
+    if (CInstance* inst = live_card(card)) {
+        if (Member(inst, locked.id()).get().truthy() || Member(inst, collidingWithWall.id()).get().truthy()) return;
+        game::controller_spd_dir(Member(inst, move.id()).get(), speed, direction);
+        return;
+    }
     if (card[locked].get().truthy() || card[collidingWithWall].get().truthy()) return;
     game::controller_spd_dir(card[move], speed, direction);
 }
@@ -100,6 +131,15 @@ namespace card_step {
 bool exists(const Value& instance)
 {
     if (instance.is_number() && instance.real() < 0) return false;
+    // A card named by its reference (how the rules keep card ids) is looked up as instance_exists
+    // looks it up: the instance of that id, counted while it is neither deleted, deactivated nor
+    // on its way out.
+    const RValue& v = instance.raw();
+    if (v.Is(RValueKind::Ref) && Ref_Type(v.v64) == k_RefInstance && Ref_Index(v.v64) >= k_InstanceIdBase) {
+        const CInstance* inst = FindInstanceByIdObject(Ref_Index(v.v64));
+        return inst != nullptr && inst->m_kind == int32_t(ObjectKind::Instance) &&
+               (inst->m_inst_flags & k_IfSkipMask) == 0;
+    }
     return instance_exists(instance).truthy();
 }
 
@@ -119,9 +159,37 @@ Value sprite_size(Frame& f, bool height)
 
 bool truthy(const Member& m) { return m.get().truthy(); }
 
-bool in_keys(const Var& global_keys, const Value& card_key)
+bool contains_key(const Value& array, const Value& card_key)
 {
-    return array_contains(global[global_keys], card_key).truthy();
+    const RValue& a = array.raw();
+    if (!card_key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr)
+        return array_contains(array, card_key).truthy();
+    const RValue& k = card_key.raw();
+    const char* text = RValue_GetTextOrEmpty(&k);
+    for (int32_t i = 0; i < a.arr->m_length; ++i) {
+        const RValue& item = a.arr->m_items[i];
+        if (item.Is(RValueKind::String)) {
+            if (item.str == k.str || std::strcmp(RValue_GetTextOrEmpty(&item), text) == 0) return true;
+        } else if (RValue_Compare(&item, &k, MathEpsilon, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool in_keys(const Var& global_keys, const Value& card_key) { return contains_key(global[global_keys], card_key); }
+
+bool global_flag(const Var& flag)
+{
+    // A plain value the global object holds is read where it lies; anything else (an accessor,
+    // a variable never set) takes the general read, with its errors.
+    if (g_GlobalObject != nullptr) {
+        const RValue* cell = g_GlobalObject->FindMemberById(flag.id());
+        if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool) ||
+                                cell->Is(RValueKind::Int32) || cell->Is(RValueKind::Int64)))
+            return RValue_ToBool(cell);
+    }
+    return global[flag].get().truthy();
 }
 
 int length(const Value& array) { return array.is_array() ? array_length(array).to_int() : 0; }
@@ -152,33 +220,41 @@ bool push_apart_guard(Frame& f, Run&)
 // becomes infinite or undefined and no random draw is spent.
 void push_apart(Frame& f, Run&)
 {
+    // Nothing below moves the card before its stack is pushed, so its place is read once; the
+    // other card is found once and its variables read where they lie.
+    const Value my_x = f[x], my_y = f[y];
     Value source = k_card;
-    if (place_meeting(f[x], f[y], k_outline).truthy()) {
-        const Value outline = instance_place(f[x], f[y], k_outline);
+    if (place_meeting(my_x, my_y, k_outline).truthy()) {
+        const Value outline = instance_place(my_x, my_y, k_outline);
         if (exists(outline) && !outline[collapsed].get().truthy()) source = k_outline;
     }
-    const Value other = instance_place(f[x], f[y], source);
+    const Value other = instance_place(my_x, my_y, source);
     if (!exists(other)) return;
+    CInstance* const other_inst = live_card(other);
+    const auto of_other = [&](const Var& v) {
+        return other_inst != nullptr ? Member(other_inst, v.id()).get() : other[v].get();
+    };
     const bool against_card = source == k_card;
     const Value me = f[id];
     if (against_card) {
-        if (other[state] == "grabbed" || other[state] == "jump") return;
-        if (other[cardTop] == f[cardTop] || other[stackGrabbed].get().truthy() || other[collapsed].get().truthy())
-            return;
-        if (f[stackGrabbed].get().truthy() || !slot_free(other[buildingSlotID])) return;
+        const Value other_state = of_other(state);
+        if (other_state == "grabbed" || other_state == "jump") return;
+        if (of_other(cardTop) == f[cardTop] || of_other(stackGrabbed).truthy() || of_other(collapsed).truthy()) return;
+        if (f[stackGrabbed].get().truthy() || !slot_free(of_other(buildingSlotID))) return;
     } else {
-        if (other[origin] == me) return;
-        const Value village = other[origin];
+        const Value village = of_other(origin);
+        if (village == me) return;
         if (exists(village) && variable_instance_get(village, "state") == "grabbed") return;
         const Value slot = f[buildingSlotID];
         if (f[type] == "Building" && slot != -1) return;
         if (slot != -1 && (!exists(slot) || slot[origin] == other)) return;
-        if (other[collapsed].get().truthy() || f[stackGrabbed].get().truthy()) return;
+        if (of_other(collapsed).truthy() || f[stackGrabbed].get().truthy()) return;
     }
 
-    const Value distance = point_distance(other[x], other[y], f[x], f[y]);
-    Value away = point_direction(other[x], other[y], f[x], f[y]);
-    Value back = point_direction(f[x], f[y], other[x], other[y]);
+    const Value other_x = other[x], other_y = other[y];
+    const Value distance = point_distance(other_x, other_y, my_x, my_y);
+    Value away = point_direction(other_x, other_y, my_x, my_y);
+    Value back = point_direction(my_x, my_y, other_x, other_y);
     const bool together = distance.real() == 0;
     if (together) {
         away = me.real() > other.real() ? 0 : 180;
@@ -191,7 +267,7 @@ void push_apart(Frame& f, Run&)
     Value speed = together ? Value(1) : sprite_get_width(reference) * 2 / distance;
     push_stack(mine, speed, away);
     if (!against_card) return;
-    const Value theirs = other[cardsInStack];
+    const Value theirs = of_other(cardsInStack);
     if (!exists(first_entry(theirs))) return;
     speed = together ? Value(1) : sprite_get_width(f[sprite]) * 2 / distance;
     push_stack(theirs, speed, back);
@@ -211,10 +287,10 @@ void stack_wall_check(Frame& f)
     if (n == 1 && f[y] < f[room_height] * 0.5) margin = 0;
     Value height = f[collapsed].get().truthy() ? Value(n) * (f[cardStackY] - f[cardStackYCollapsed]) - margin
                                                : Value(n) * f[cardStackY] - margin;
-    if (array_contains(global[voidKingCards], f[key]).truthy()) height = 0;
+    if (in_keys(voidKingCards, f[key])) height = 0;
     const Value tx = f[x], ty = f[y] + height;
     const bool hits = place_meeting(tx, ty, k_wall).truthy() ||
-                      (!f[allWitchesInStack].get().truthy() && !array_contains(global[hazeWhitelist], f[key]).truthy() &&
+                      (!f[allWitchesInStack].get().truthy() && !in_keys(hazeWhitelist, f[key]) &&
                        place_meeting(tx, ty, k_haze).truthy());
     if (hits) {
         const Value top = f[cardTop];
@@ -318,7 +394,7 @@ bool off_board(Frame& f, bool haze_allowed)
     if (!place_meeting(f[x], f[y], k_playable_space).truthy()) return true;
     if (place_meeting(f[x], f[y], k_wall).truthy()) return true;
     return !haze_allowed && place_meeting(f[x], f[y], k_haze).truthy() && f[type] != "Witch" && f[type] != "Enemy" &&
-           !array_contains(global[hazeWhitelist], f[key]).truthy();
+           !in_keys(hazeWhitelist, f[key]);
 }
 
 // Stage 11: the card jumps towards the room's centre by its distance to the playable space and

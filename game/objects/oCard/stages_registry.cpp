@@ -174,12 +174,12 @@ void crisis_warnings(Frame& f, Run&)
 void achievement_flags(Frame& f, Run&)
 {
     if (is_key(f, "cLighthouse")) global[lighthouseID] = f[id];
-    if (!global[achMeal].get().truthy() && in_keys(chefMealCards, f[key])) global[achMeal] = true;
-    if (!global[achGateway].get().truthy() && is_key(f, "cChaosGateway")) global[achGateway] = true;
+    if (!global_flag(achMeal) && in_keys(chefMealCards, f[key])) global[achMeal] = true;
+    if (!global_flag(achGateway) && is_key(f, "cChaosGateway")) global[achGateway] = true;
     // The card's own fields are read through its frame: a card that destroyed itself earlier in
     // this step is no longer found by its id.
     const bool me_slotted = is_key(f, "cAlchemist") && f[buildingSlotID] != -1 && f[state] == "placed";
-    if (!global[achAlchemists].get().truthy() && me_slotted) {
+    if (!global_flag(achAlchemists) && me_slotted) {
         const Value buildings = global[buildingIDList];
         const int n = ds_list_size(buildings).to_int();
         int count = 0;

@@ -8,6 +8,7 @@
 // called, or another card's step) is always seen. A stage that destroys the card does not end
 // the step: the card's variables stay readable and the remaining stages run; the last stage
 // frees its lists.
+#include <cstring>
 #include <iterator>
 
 #include "engine/script/knl/knl.h"
@@ -36,7 +37,6 @@ Var recordCards{"recordCards"}, playingRecordID{"playingRecordID"}, specialChest
 Var chestCards{"chestCards"};
 
 Fn instance_exists{"instance_exists"};
-Fn array_contains{"array_contains"};
 Fn ds_list_find_index{"ds_list_find_index"};
 Fn wonder_owned_check{"wonder_owned_check"};
 
@@ -52,18 +52,26 @@ struct Seen {
     const Frame* frame = nullptr;
     bool has[3] = {false, false, false};
     Value value[3];
+    // The text of a value seen that is a string (null otherwise), for the comparisons.
+    const char* text[3] = {nullptr, nullptr, nullptr};
 };
 Seen g_seen;
 
-void forget_seen()
+void forget_seen_now()
 {
-    if (g_seen.frame == nullptr) return;
     g_seen.frame = nullptr;
     for (int i = 0; i < 3; ++i) {
         if (!g_seen.has[i]) continue;
         g_seen.has[i] = false;
+        g_seen.text[i] = nullptr;
         g_seen.value[i] = Value();
     }
+}
+
+// Asked around every stage; most often there is nothing to forget.
+inline void forget_seen()
+{
+    if (g_seen.frame != nullptr) forget_seen_now();
 }
 
 const Value& seen(Frame& f, int which, const Var& var)
@@ -75,13 +83,26 @@ const Value& seen(Frame& f, int which, const Var& var)
     if (!g_seen.has[which]) {
         g_seen.value[which] = f[var];
         g_seen.has[which] = true;
+        const RValue& v = g_seen.value[which].raw();
+        g_seen.text[which] = v.Is(RValueKind::String) ? RValue_GetTextOrEmpty(&v) : nullptr;
     }
     return g_seen.value[which];
 }
 
-bool is_state(Frame& f, const char* s) { return EqualsText(seen(f, 2, state), s); }
-bool is_key(Frame& f, const char* k) { return EqualsText(seen(f, 0, key), k); }
-bool is_type(Frame& f, const char* t) { return EqualsText(seen(f, 1, type), t); }
+// A value seen equals a text, as EqualsText compares: a string byte for byte (most keys share
+// their first letter, so the second decides early), anything else the general way.
+bool seen_is(Frame& f, int which, const Var& var, const char* text)
+{
+    const Value& v = seen(f, which, var);
+    const char* own = g_seen.text[which];
+    if (own == nullptr) return EqualsText(v, text);
+    if (own[0] != text[0]) return false;
+    return own[0] == 0 || (own[1] == text[1] && std::strcmp(own + 1, text + 1) == 0);
+}
+
+bool is_state(Frame& f, const char* s) { return seen_is(f, 2, state, s); }
+bool is_key(Frame& f, const char* k) { return seen_is(f, 0, key, k); }
+bool is_type(Frame& f, const char* t) { return seen_is(f, 1, type, t); }
 
 bool is_void_king(Frame& f)
 {
@@ -169,13 +190,13 @@ const Stage k_stages[] = {
               card_step::id_tracking, nullptr},
     /* 33 */ {"records and jukebox",
               [](Frame& f, Run&) {
-                  return array_contains(global[recordCards], seen(f, 0, key)).truthy() ||
+                  return card_step::contains_key(global[recordCards], seen(f, 0, key)) ||
                          f[id] == global[playingRecordID] || is_key(f, "cJukebox");
               },
               card_step::records_and_jukebox, nullptr},
     /* 34 */ {"full storage chests",
               [](Frame& f, Run&) {
-                  return array_contains(global[specialChestCards], seen(f, 0, key)).truthy() &&
+                  return card_step::contains_key(global[specialChestCards], seen(f, 0, key)) &&
                          f[storageChestContainsCount] == f[storageChestContainsCountMax];
               },
               card_step::open_full_chest, nullptr},
@@ -192,7 +213,8 @@ const Stage k_stages[] = {
               card_step::spell_creation, nullptr},
     /* 38 */ {"witch stats and chaos familiars", [](Frame& f, Run&) { return is_type(f, "Witch"); },
               card_step::witch_stats, nullptr},
-    /* 39 */ {"chest cards", [](Frame& f, Run&) { return array_contains(global[chestCards], seen(f, 0, key)).truthy(); },
+    /* 39 */ {"chest cards",
+              [](Frame& f, Run&) { return card_step::contains_key(global[chestCards], seen(f, 0, key)); },
               card_step::chest_capacity, nullptr},
     /* 40 */ {"radiant beacon villages",
               [](Frame& f, Run&) { return is_type(f, "Village") && wonder_owned_check("cRadiantBeacon3").truthy(); },

@@ -173,22 +173,25 @@ Value lerp_of(const Value& a, const Value& b, const Value& t)
 }
 
 // function() { drawX = lerp(drawX, __iOwner.x, __iSpriteCatchupFactor); drawY = lerp(drawY, __iOwner.y, ...); }
-void update_draw_pos(const Frame& f)
+// The controller is the method's self.
+void update_draw_pos(QJObjectBase* controller)
 {
-    Value owner = f[__iOwner];
-    f[drawX] = lerp_of(f[drawX], owner[x], f[__iSpriteCatchupFactor]);
-    f[drawY] = lerp_of(f[drawY], owner[y], f[__iSpriteCatchupFactor]);
+    Value owner = Member(controller, __iOwner.id());
+    Member(controller, drawX.id()) =
+        lerp_of(Member(controller, drawX.id()), owner[x], Member(controller, __iSpriteCatchupFactor.id()));
+    Member(controller, drawY.id()) =
+        lerp_of(Member(controller, drawY.id()), owner[y], Member(controller, __iSpriteCatchupFactor.id()));
 }
 
 // The same when the caller knows where the owner stands (it has just read or placed it): the
 // owner's x and y and the catch-up factor are not looked up again.
 // With plain numbers in the controller's own cells, the two lerps are worked and stored where
 // the members lie, as a plain number is written over a plain number.
-void update_draw_pos_at(const Frame& f, const Value& owner_x, const Value& owner_y)
+void update_draw_pos_at(QJObjectBase* controller, const Value& owner_x, const Value& owner_y)
 {
-    RValue* draw_x = const_cast<RValue*>(own_cell(f, drawX));
-    RValue* draw_y = const_cast<RValue*>(own_cell(f, drawY));
-    const RValue* catchup_cell = own_cell(f, __iSpriteCatchupFactor);
+    RValue* draw_x = controller->FindMemberById(drawX.id());
+    RValue* draw_y = controller->FindMemberById(drawY.id());
+    const RValue* catchup_cell = controller->FindMemberById(__iSpriteCatchupFactor.id());
     if (draw_x != nullptr && draw_y != nullptr && catchup_cell != nullptr && draw_x->Is(RValueKind::Number) &&
         draw_y->Is(RValueKind::Number) && catchup_cell->Is(RValueKind::Number) && owner_x.is_number() &&
         owner_y.is_number()) {
@@ -197,15 +200,24 @@ void update_draw_pos_at(const Frame& f, const Value& owner_x, const Value& owner
         *draw_y = Value(Math_Lerp(draw_y->real, owner_y.raw().real, t)).raw();
         return;
     }
-    const Value catchup = f[__iSpriteCatchupFactor];
-    f[drawX] = lerp_of(f[drawX], owner_x, catchup);
-    f[drawY] = lerp_of(f[drawY], owner_y, catchup);
+    const Value catchup = Member(controller, __iSpriteCatchupFactor.id());
+    Member(controller, drawX.id()) = lerp_of(Member(controller, drawX.id()), owner_x, catchup);
+    Member(controller, drawY.id()) = lerp_of(Member(controller, drawY.id()), owner_y, catchup);
 }
 
 KNL_METHOD(tdmc_update_draw_pos)
 {
-    update_draw_pos(f);
+    update_draw_pos(f.self().object());
     return f.ret();
+}
+
+// Whether the controller's member holds the controller's own method of this body, bound to the
+// controller itself (as use_tdmc made it).
+bool own_method(QJObjectBase* controller, const Var& member, MethodBody body)
+{
+    const RValue* cell = controller->FindMemberById(member.id());
+    return cell != nullptr && MethodNativeBody(Value::View(*cell)) == body &&
+           MethodBoundObject(Value::View(*cell)) == controller;
 }
 
 // __iUpdateDrawPos(), run in place while the member still holds the controller's own update
@@ -214,11 +226,10 @@ KNL_METHOD(tdmc_update_draw_pos)
 // instead of reading it again.
 void call_update_draw_pos(const Frame& f, const Value* owner_at = nullptr)
 {
-    const RValue* cell = own_cell(f, __iUpdateDrawPos);
-    if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == tdmc_update_draw_pos &&
-        MethodBoundObject(Value::View(*cell)) == f.self().object()) {
-        if (owner_at != nullptr) update_draw_pos_at(f, owner_at[0], owner_at[1]);
-        else update_draw_pos(f);
+    QJObjectBase* controller = f.self().object();
+    if (controller != nullptr && own_method(controller, __iUpdateDrawPos, tdmc_update_draw_pos)) {
+        if (owner_at != nullptr) update_draw_pos_at(controller, owner_at[0], owner_at[1]);
+        else update_draw_pos(controller);
     } else {
         const Value method = f[__iUpdateDrawPos];
         method.call_on(f.self(), nullptr, 0);
@@ -370,74 +381,86 @@ double sign_of(double v) { return v > 0 ? 1.0 : (v == 0 ? 0.0 : -1.0); }
 // once at the end.
 // at, when not null, is where the owner stands (x then y) as move_is_free read it just before;
 // nothing has moved the owner since.
+// The free walk itself: the remainders spent a pixel at a time from (at_x, at_y).
+struct FreeWalk {
+    double x_left, y_left, at_x, at_y;
+    bool moved_x = false, moved_y = false;
+};
+
+void walk_free(FreeWalk& w)
+{
+    const double limit = std::ceil(std::fabs(w.x_left) + std::fabs(w.y_left)) * 10;
+    double steps = 0;
+    while (at_least_one(w.x_left) || at_least_one(w.y_left)) {
+        if (at_least_one(w.x_left)) {
+            const double d = sign_of(w.x_left);
+            w.x_left = approach_zero(w.x_left);
+            w.at_x = double(float(w.at_x + d));
+            w.moved_x = true;
+        }
+        if (at_least_one(w.y_left)) {
+            const double d = sign_of(w.y_left);
+            w.y_left = approach_zero(w.y_left);
+            w.at_y = double(float(w.at_y + d));
+            w.moved_y = true;
+        }
+        steps += 1;
+        if (steps - limit > MathEpsilon) {
+            w.x_left = 0;
+            w.y_left = 0;
+            break;
+        }
+    }
+}
+
+// What a free walk leaves behind, in the order the full step leaves it: againstWall cleared,
+// the owner placed (x, then y), the remainders kept. The owner's x and y hold single-precision
+// numbers, and the walk kept its place in single precision, so what is stored reads back as the
+// same number. place ends as where the owner stands.
+void store_free_walk(QJObjectBase* controller, CInstance* self, const FreeWalk& w, Value* place)
+{
+    if (w.moved_x) {
+        Member(self, x.id()) = w.at_x;
+        place[0] = w.at_x;
+    }
+    if (w.moved_y) {
+        Member(self, y.id()) = w.at_y;
+        place[1] = w.at_y;
+    }
+    Member(controller, __iXSpdLeft.id()) = w.x_left;
+    Member(controller, __iYSpdLeft.id()) = w.y_left;
+}
+
+void clear_against_wall(QJObjectBase* controller)
+{
+    Value wall = Member(controller, againstWall.id());
+    wall[hori] = 0;
+    wall[vert] = 0;
+}
+
 void free_move(Frame& f, CInstance* self, const Value& x_start, const Value& y_start, const Value* at)
 {
     // The owner is the check's own instance (move_is_free made sure): reached directly, not
     // looked up by its id at every pixel.
-    const Value owner = Value::Object(self);
-    Value wall = f[againstWall];
-    wall[hori] = 0;
-    wall[vert] = 0;
-    double x_left = x_start.real(), y_left = y_start.real();
-    const double limit = std::ceil(std::fabs(x_left) + std::fabs(y_left)) * 10;
-    double steps = 0;
+    QJObjectBase* controller = f.self().object();
+    clear_against_wall(controller);
     Value place[2];
     if (at != nullptr) {
         place[0] = at[0];
         place[1] = at[1];
     } else {
-        place[0] = owner[x];
-        place[1] = owner[y];
+        place[0] = Member(self, x.id());
+        place[1] = Member(self, y.id());
     }
-    double at_x = place[0].real(), at_y = place[1].real();
-    bool moved_x = false, moved_y = false;
-    while (at_least_one(x_left) || at_least_one(y_left)) {
-        if (at_least_one(x_left)) {
-            const double d = sign_of(x_left);
-            x_left = approach_zero(x_left);
-            at_x = double(float(at_x + d));
-            moved_x = true;
-        }
-        if (at_least_one(y_left)) {
-            const double d = sign_of(y_left);
-            y_left = approach_zero(y_left);
-            at_y = double(float(at_y + d));
-            moved_y = true;
-        }
-        steps += 1;
-        if (steps - limit > MathEpsilon) {
-            x_left = 0;
-            y_left = 0;
-            break;
-        }
-    }
-    // The owner's x and y hold single-precision numbers, and the walk kept its place in single
-    // precision, so what is stored reads back as the same number.
-    if (moved_x) {
-        owner[x] = at_x;
-        place[0] = at_x;
-    }
-    if (moved_y) {
-        owner[y] = at_y;
-        place[1] = at_y;
-    }
-    f[__iXSpdLeft] = x_left;
-    f[__iYSpdLeft] = y_left;
+    FreeWalk w{x_start.real(), y_start.real(), place[0].real(), place[1].real()};
+    walk_free(w);
+    store_free_walk(controller, self, w, place);
     call_update_draw_pos(f, place);
 }
 
-KNL_METHOD(tdmc_x_spd_y_spd)
+// The movement step past its free case: the push-out, then the walk with every check made.
+void full_step(Frame& f, const Check& blocked)
 {
-    const Check blocked(f);
-    {
-        const Value owner = f[__iOwner];
-        const Value x_left = f[__iXSpdLeft] + f.arg(0), y_left = f[__iYSpdLeft] + f.arg(1);
-        Value at[2];
-        if (move_is_free(blocked, owner, x_left, y_left, at)) {
-            free_move(f, blocked.default_self(), x_left, y_left, blocked.card() ? at : nullptr);
-            return f.ret();
-        }
-    }
     f[__iGtfo]();
     Value wall = f[againstWall];
     wall[hori] = 0;
@@ -492,6 +515,21 @@ KNL_METHOD(tdmc_x_spd_y_spd)
         wall[vert] = blocked_y;
     }
     call_update_draw_pos(f);
+}
+
+KNL_METHOD(tdmc_x_spd_y_spd)
+{
+    const Check blocked(f);
+    {
+        const Value owner = f[__iOwner];
+        const Value x_left = f[__iXSpdLeft] + f.arg(0), y_left = f[__iYSpdLeft] + f.arg(1);
+        Value at[2];
+        if (move_is_free(blocked, owner, x_left, y_left, at)) {
+            free_move(f, blocked.default_self(), x_left, y_left, blocked.card() ? at : nullptr);
+            return f.ret();
+        }
+    }
+    full_step(f, blocked);
     return f.ret();
 }
 
@@ -525,6 +563,65 @@ KNL_METHOD(tdmc_spd_dir)
     return f.ret();
 }
 
+// controller.spdDir(speed, direction) with plain numbers, on a controller as use_tdmc made it
+// for a card with the default check: every member still holds the controller's own method and
+// the remainders are plain numbers. The step's free case (no wall or haze within reach) is
+// worked straight on the controller's and the card's cells, with no method calls and nothing
+// looked up twice; a step that may meet a wall or haze takes the full walk, inside the frames
+// its two calls would have made. False, having changed nothing, when the controller is not
+// such a controller, and the calls then go their general way.
+bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
+{
+    if (!own_method(controller, xSpdYSpd, tdmc_x_spd_y_spd) ||
+        !own_method(controller, __iUpdateDrawPos, tdmc_update_draw_pos))
+        return false;
+    const RValue* check = controller->FindMemberById(__iPlaceMeeting.id());
+    CInstance* self = nullptr;
+    if (check == nullptr || MethodNativeBody(Value::View(*check), &self) != tdmc_default_check || self == nullptr ||
+        self->m_object_index != knl_asset::object::oCard)
+        return false;
+    // The owner is the check's own card (the general step compares the card's id with it).
+    const RValue* owner = controller->FindMemberById(__iOwner.id());
+    if (owner == nullptr || !owner->Is(RValueKind::Ref) || Ref_Type(owner->v64) != k_RefInstance ||
+        Ref_Index(owner->v64) != self->m_id)
+        return false;
+    const RValue* x_cell = controller->FindMemberById(__iXSpdLeft.id());
+    const RValue* y_cell = controller->FindMemberById(__iYSpdLeft.id());
+    if (x_cell == nullptr || y_cell == nullptr || !x_cell->Is(RValueKind::Number) || !y_cell->Is(RValueKind::Number))
+        return false;
+    const float s = float(speed), d = float(direction);
+    const double x_speed = double(Math_LengthdirX(s, d)), y_speed = double(Math_LengthdirY(s, d));
+    const double x_left = x_cell->real + x_speed, y_left = y_cell->real + y_speed;
+    const double reach_x = std::ceil(std::fabs(x_left)) + 1, reach_y = std::ceil(std::fabs(y_left)) + 1;
+    if (!std::isfinite(reach_x) || !std::isfinite(reach_y)) return false;
+    Value at[2] = {Value(double(self->m_x)), Value(double(self->m_y))};
+    const double at_x = at[0].raw().real, at_y = at[1].raw().real;
+    const float x1 = float(at_x - reach_x), y1 = float(at_y - reach_y);
+    const float x2 = float(at_x + reach_x), y2 = float(at_y + reach_y);
+    if (Instance_PlaceSweepMayMeetEither(self, x1, y1, x2, y2, knl_asset::object::oWall, knl_asset::object::oHaze)) {
+        CInstance* as_self = reinterpret_cast<CInstance*>(controller);
+        const Frame* caller = Frame::Current();
+        Value outer_args[2] = {Value(speed), Value(direction)};
+        RValue* outer_argv[2] = {&outer_args[0].raw(), &outer_args[1].raw()};
+        Value outer_result;
+        Frame outer("tdmc_spd_dir", as_self, caller != nullptr ? caller->self_instance() : nullptr, outer_result.raw(),
+                    2, outer_argv);
+        Value args[2] = {Value(x_speed), Value(y_speed)};
+        RValue* argv[2] = {&args[0].raw(), &args[1].raw()};
+        Value result;
+        Frame f("tdmc_x_spd_y_spd", as_self, as_self, result.raw(), 2, argv);
+        const Check blocked(f);
+        full_step(f, blocked);
+        return true;
+    }
+    clear_against_wall(controller);
+    FreeWalk w{x_left, y_left, at_x, at_y};
+    walk_free(w);
+    store_free_walk(controller, self, w, at);
+    update_draw_pos_at(controller, at[0], at[1]);
+    return true;
+}
+
 } // namespace
 
 void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction)
@@ -533,6 +630,8 @@ void game::controller_spd_dir(const Value& controller, const Value& speed, const
     const RValue* cell = object != nullptr ? object->FindMemberById(spdDir.id()) : nullptr;
     if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == tdmc_spd_dir &&
         MethodBoundObject(Value::View(*cell)) == object) {
+        if (speed.is_number() && direction.is_number() && quick_spd_dir(object, speed.raw().real, direction.raw().real))
+            return;
         RValue* argv[2] = {const_cast<RValue*>(&speed.raw()), const_cast<RValue*>(&direction.raw())};
         Value result;
         const Frame* frame = Frame::Current();
