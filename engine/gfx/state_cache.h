@@ -58,6 +58,10 @@ public:
     void Release();
 
     void MarkDirty(uint32_t flags) { m_flags |= flags; }
+    // Another program's constant buffers took the slots of these built-in ones (matrices,
+    // pixel, lighting-fog and light flags): the next built-in draw binds the cache's buffers
+    // again, and rebuilds them only when they are also marked dirty.
+    void MarkUnbound(uint32_t flags) { m_unbound |= flags; }
     uint32_t Flags() const { return m_flags; }
     // A stage went from empty to bound: its sampler object is rebuilt at the next Apply.
     void MarkStageBound(int stage);
@@ -124,6 +128,7 @@ private:
 
     platform::gpu::IDevice* m_device = nullptr;
     uint32_t m_flags = 0;
+    uint32_t m_unbound = 0;
     Descriptions m_desc{};
     std::vector<Descriptions> m_saved;
     float m_ambient[4] = {0, 0, 0, 1};
