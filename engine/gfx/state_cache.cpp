@@ -290,32 +290,35 @@ void D3DStateCache::Apply(bool builtin_shader) {
     if ((!m_flags && !(builtin_shader && m_unbound)) || !m_device) return;
     if (builtin_shader) {
         // A buffer whose values still stand but whose slot another program took is only bound
-        // again: its contents are what the values give.
-        const auto rebind = [&](uint32_t flag, BufferHandle buffer, ShaderStage stage, int slot) {
-            if ((m_unbound & flag) && buffer) m_device->BindConstantBuffer(stage, slot, buffer);
+        // again: its contents are what the values give. One not made yet is made.
+        const auto rebuild = [&](uint32_t flag, BufferHandle buffer) {
+            return (m_flags & flag) || ((m_unbound & flag) && !buffer);
         };
-        if (m_flags & k_cache_matrices) {
+        const auto rebind = [&](uint32_t flag, BufferHandle buffer, ShaderStage stage, int slot) {
+            if (m_unbound & flag) m_device->BindConstantBuffer(stage, slot, buffer);
+        };
+        if (rebuild(k_cache_matrices, m_matrix_buffer)) {
             uint8_t b[k_matrix_constants_size];
             BuildMatrixConstants(b);
             Upload(&m_matrix_buffer, ShaderStage::Vertex, 0, b, sizeof b);
         } else {
             rebind(k_cache_matrices, m_matrix_buffer, ShaderStage::Vertex, 0);
         }
-        if (m_flags & k_cache_lighting_fog) {
+        if (rebuild(k_cache_lighting_fog, m_fog_buffer)) {
             uint8_t b[k_lighting_fog_constants_size];
             BuildLightingFogConstants(b);
             Upload(&m_fog_buffer, ShaderStage::Vertex, 1, b, sizeof b);
         } else {
             rebind(k_cache_lighting_fog, m_fog_buffer, ShaderStage::Vertex, 1);
         }
-        if (m_flags & k_cache_lights) {
+        if (rebuild(k_cache_lights, m_light_buffer)) {
             uint8_t b[k_light_constants_size];
             BuildLightConstants(b);
             Upload(&m_light_buffer, ShaderStage::Vertex, 2, b, sizeof b);
         } else {
             rebind(k_cache_lights, m_light_buffer, ShaderStage::Vertex, 2);
         }
-        if (m_flags & k_cache_pixel) {
+        if (rebuild(k_cache_pixel, m_pixel_buffer)) {
             uint8_t b[k_pixel_constants_size];
             BuildPixelConstants(b);
             Upload(&m_pixel_buffer, ShaderStage::Pixel, 0, b, sizeof b);
