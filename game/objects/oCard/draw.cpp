@@ -4,9 +4,12 @@
 // card face, and the statistics, texts, status icons and flash. Besides drawing it advances the
 // bar's slide, the switch, the familiar art and the flash fade, so those stand still while a card
 // is not drawn.
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
@@ -203,13 +206,55 @@ bool contains_text(const RValue& a, const Value& key)
     return false;
 }
 
+// What the game's card tables answered within one pass of the card draw manager. Two hundred
+// cards of a handful of keys ask the same dozen tables about their keys, and nothing a card's
+// draw does changes a table, so while the pass lasts an answer is kept for the table (its
+// variable, its array and length) and the key's text. Cards drawn outside the manager's pass
+// keep nothing.
+struct TableAnswers {
+    int32_t list = -1;
+    const RefArray* array = nullptr;
+    int32_t length = -1;
+    std::vector<std::pair<std::string, bool>> keys;
+};
+std::vector<TableAnswers> g_answers;
+uint64_t g_answers_pass = 0;
+
+// The answers kept for a table as it is now in this pass, or null outside a manager pass.
+TableAnswers* answers_for(int32_t list, const RefArray* array)
+{
+    const game::ViewReach* pass = game::drawing_reach();
+    if (pass == nullptr || array == nullptr) return nullptr;
+    if (g_answers_pass != pass->pass) {
+        g_answers.clear();
+        g_answers_pass = pass->pass;
+    }
+    for (TableAnswers& a : g_answers) {
+        if (a.list != list) continue;
+        if (a.array != array || a.length != array->m_length) {
+            a.array = array;
+            a.length = array->m_length;
+            a.keys.clear();
+        }
+        return &a;
+    }
+    g_answers.push_back({list, array, array->m_length, {}});
+    return &g_answers.back();
+}
+
 // The lists are the game's global tables: each is looked at where it lies, without a copy of
 // the array value; a global never set takes the general read and its error.
 bool in_global(const Card& c, Var& list)
 {
     const RValue* cell = g_GlobalObject != nullptr ? g_GlobalObject->FindMemberById(list.id()) : nullptr;
-    if (cell != nullptr && cell->Is(RValueKind::Array)) return contains_text(*cell, c.key);
-    return contains_text(Value(global[list]).raw(), c.key);
+    if (cell == nullptr || !cell->Is(RValueKind::Array)) return contains_text(Value(global[list]).raw(), c.key);
+    TableAnswers* kept = c.key_text != nullptr ? answers_for(list.id(), cell->arr) : nullptr;
+    if (kept == nullptr) return contains_text(*cell, c.key);
+    for (const auto& [text, in] : kept->keys)
+        if (same_text(text.c_str(), c.key_text)) return in;
+    const bool in = contains_text(*cell, c.key);
+    kept->keys.emplace_back(c.key_text, in);
+    return in;
 }
 
 Card read_card(Frame& f)
