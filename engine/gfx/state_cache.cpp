@@ -210,8 +210,8 @@ void PutU(uint8_t* out, int offset, uint32_t u) { Put(out, offset, &u); }
 void D3DStateCache::BuildMatrixConstants(uint8_t out[k_matrix_constants_size]) const {
     const Matrix world = Matrix_Get(k_matrix_world);
     const Matrix world_view = Matrix_Get(k_matrix_world_view);
-    Matrix wvp;
-    Matrix_Multiply(&wvp, world_view, Matrix_Get(k_matrix_projection));
+    // The matrix state keeps world-view times projection, made as it changes.
+    const Matrix wvp = Matrix_Get(k_matrix_world_view_projection);
     std::memcpy(out, world.m, 64);
     std::memcpy(out + 64, world_view.m, 64);
     std::memcpy(out + 128, wvp.m, 64);
@@ -298,9 +298,17 @@ void D3DStateCache::Apply(bool builtin_shader) {
             if (m_unbound & flag) m_device->BindConstantBuffer(stage, slot, buffer);
         };
         if (rebuild(k_cache_matrices, m_matrix_buffer)) {
+            // A world set and put back (each drawn text does so) gives the matrices the buffer
+            // holds already: it is bound, not written again.
             uint8_t b[k_matrix_constants_size];
             BuildMatrixConstants(b);
-            Upload(&m_matrix_buffer, ShaderStage::Vertex, 0, b, sizeof b);
+            if (m_matrix_buffer && m_matrix_held_by == m_matrix_buffer && std::memcmp(b, m_matrix_held, sizeof b) == 0) {
+                m_device->BindConstantBuffer(ShaderStage::Vertex, 0, m_matrix_buffer);
+            } else {
+                Upload(&m_matrix_buffer, ShaderStage::Vertex, 0, b, sizeof b);
+                std::memcpy(m_matrix_held, b, sizeof b);
+                m_matrix_held_by = m_matrix_buffer;
+            }
         } else {
             rebind(k_cache_matrices, m_matrix_buffer, ShaderStage::Vertex, 0);
         }

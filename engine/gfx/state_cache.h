@@ -139,6 +139,9 @@ private:
     platform::gpu::SamplerHandle m_samplers[8];
     platform::gpu::SamplerDesc m_sampler_descs[8];  // what each of m_samplers was made from
     platform::gpu::BufferHandle m_matrix_buffer, m_fog_buffer, m_light_buffer, m_pixel_buffer;
+    // What the matrix buffer was last given, and which buffer that was.
+    uint8_t m_matrix_held[k_matrix_constants_size] = {};
+    platform::gpu::BufferHandle m_matrix_held_by;
 };
 
 D3DStateCache& StateCache();

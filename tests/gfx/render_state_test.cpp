@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/gfx/matrix_state.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/state_cache.h"
 #include "tests/gfx/gfx_test_support.h"
@@ -156,6 +157,30 @@ TEST_F(RenderStateTest, BuiltInBuffersAnotherProgramTookAreBoundAgainAndRebuiltO
     EXPECT_EQ(m_device.constant_binds, slots);
     ASSERT_EQ(m_device.constant_data.size(), 1u);
     EXPECT_EQ(m_device.constant_data[0].size(), size_t(k_light_constants_size));
+}
+
+TEST_F(RenderStateTest, MatricesSetAndPutBackAreBoundWithoutBeingWrittenAgain) {
+    StateCache().MarkDirty(k_cache_matrices);
+    StateCache().Apply(true);
+    const Matrix saved = Matrix_Get(k_matrix_world);
+    Matrix moved = saved;
+    moved.m[12] += 40;
+    // Moved: the buffer takes the new matrices, the world among them.
+    Matrix_Set(k_matrix_world, moved);
+    m_device.ClearLog();
+    StateCache().Apply(true);
+    ASSERT_EQ(m_device.constant_data.size(), 1u);
+    ASSERT_EQ(m_device.constant_data[0].size(), size_t(k_matrix_constants_size));
+    EXPECT_EQ(std::memcmp(m_device.constant_data[0].data(), moved.m, 64), 0);
+    // Put back twice over: the second time the buffer holds them already and is only bound.
+    Matrix_Set(k_matrix_world, saved);
+    StateCache().Apply(true);
+    Matrix_Set(k_matrix_world, moved);
+    Matrix_Set(k_matrix_world, saved);
+    m_device.ClearLog();
+    StateCache().Apply(true);
+    EXPECT_TRUE(m_device.constant_data.empty());
+    EXPECT_EQ(m_device.constant_binds, (std::vector<std::pair<int, int>>{{int(ShaderStage::Vertex), 0}}));
 }
 
 TEST_F(RenderStateTest, ValueTablesMapEngineValuesToDeviceEnums) {

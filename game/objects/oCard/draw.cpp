@@ -479,6 +479,27 @@ void bar_and_switch(Frame& f, const Card& c)
 
 // ---- under the card ----
 
+// ds_list_find_index(oGame.wonders_final_list, key) != -1. Within a pass of the card draw
+// manager the answer for a key is kept, as the card tables' answers are: the list, like them,
+// does not change while cards are drawn.
+bool in_wonders(const Card& c)
+{
+    const auto ask = [&] { return ds_list_find_index(Value(object::oGame)[wonders_final_list], c.key) != -1; };
+    const game::ViewReach* pass = game::drawing_reach();
+    if (pass == nullptr || c.key_text == nullptr) return ask();
+    static uint64_t kept_pass = 0;
+    static std::vector<std::pair<std::string, bool>> kept;
+    if (kept_pass != pass->pass) {
+        kept.clear();
+        kept_pass = pass->pass;
+    }
+    for (const auto& [text, in] : kept)
+        if (same_text(text.c_str(), c.key_text)) return in;
+    const bool in = ask();
+    kept.emplace_back(c.key_text, in);
+    return in;
+}
+
 bool glow_condition(Frame& f, const Card& c, bool flat)
 {
     static const char* const k_slot_glow[] = {"cFirstWaypoint", "cSecondWaypoint", "cThirdWaypoint",
@@ -490,7 +511,7 @@ bool glow_condition(Frame& f, const Card& c, bool flat)
         const Value village = c.slot_(f)[originVillage];
         if (instance_exists(village).truthy() && village[type] == "Village") return true;
     }
-    if (ds_list_find_index(Value(object::oGame)[wonders_final_list], c.key) != -1) return true;
+    if (in_wonders(c)) return true;
     if (in_global(c, gatewayCards) && c.placed(f)) return true;
     if (is_key(c, "cTempleOfRites") && (flag(global[riteOfCourageActive]) || flag(global[riteOfFateActive]) ||
                                         flag(global[riteOfAbundanceActive])))
