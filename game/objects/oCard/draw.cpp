@@ -209,8 +209,8 @@ bool contains_text(const RValue& a, const Value& key)
 // What the game's card tables answered within one pass of the card draw manager. Two hundred
 // cards of a handful of keys ask the same dozen tables about their keys, and nothing a card's
 // draw does changes a table, so while the pass lasts an answer is kept for the table (its
-// variable, its array and length) and the key's text. Cards drawn outside the manager's pass
-// keep nothing.
+// variable, and its array and length when it is an array) and the key's text. Cards drawn
+// outside the manager's pass keep nothing.
 struct TableAnswers {
     int32_t list = -1;
     const RefArray* array = nullptr;
@@ -224,22 +224,36 @@ uint64_t g_answers_pass = 0;
 TableAnswers* answers_for(int32_t list, const RefArray* array)
 {
     const game::ViewReach* pass = game::drawing_reach();
-    if (pass == nullptr || array == nullptr) return nullptr;
+    if (pass == nullptr) return nullptr;
     if (g_answers_pass != pass->pass) {
         g_answers.clear();
         g_answers_pass = pass->pass;
     }
+    const int32_t length = array != nullptr ? array->m_length : -1;
     for (TableAnswers& a : g_answers) {
         if (a.list != list) continue;
-        if (a.array != array || a.length != array->m_length) {
+        if (a.array != array || a.length != length) {
             a.array = array;
-            a.length = array->m_length;
+            a.length = length;
             a.keys.clear();
         }
         return &a;
     }
-    g_answers.push_back({list, array, array->m_length, {}});
+    g_answers.push_back({list, array, length, {}});
     return &g_answers.back();
+}
+
+// Whether the card's key is in a table: the answer kept in this pass, else asked (and kept).
+template <class Ask>
+bool kept_answer(const Card& c, int32_t list, const RefArray* array, Ask ask)
+{
+    TableAnswers* kept = c.key_text != nullptr ? answers_for(list, array) : nullptr;
+    if (kept == nullptr) return ask();
+    for (const auto& [text, in] : kept->keys)
+        if (same_text(text.c_str(), c.key_text)) return in;
+    const bool in = ask();
+    kept->keys.emplace_back(c.key_text, in);
+    return in;
 }
 
 // The lists are the game's global tables: each is looked at where it lies, without a copy of
@@ -248,13 +262,7 @@ bool in_global(const Card& c, Var& list)
 {
     const RValue* cell = g_GlobalObject != nullptr ? g_GlobalObject->FindMemberById(list.id()) : nullptr;
     if (cell == nullptr || !cell->Is(RValueKind::Array)) return contains_text(Value(global[list]).raw(), c.key);
-    TableAnswers* kept = c.key_text != nullptr ? answers_for(list.id(), cell->arr) : nullptr;
-    if (kept == nullptr) return contains_text(*cell, c.key);
-    for (const auto& [text, in] : kept->keys)
-        if (same_text(text.c_str(), c.key_text)) return in;
-    const bool in = contains_text(*cell, c.key);
-    kept->keys.emplace_back(c.key_text, in);
-    return in;
+    return kept_answer(c, list.id(), cell->arr, [&] { return contains_text(*cell, c.key); });
 }
 
 Card read_card(Frame& f)
@@ -479,25 +487,13 @@ void bar_and_switch(Frame& f, const Card& c)
 
 // ---- under the card ----
 
-// ds_list_find_index(oGame.wonders_final_list, key) != -1. Within a pass of the card draw
-// manager the answer for a key is kept, as the card tables' answers are: the list, like them,
-// does not change while cards are drawn.
+// ds_list_find_index(oGame.wonders_final_list, key) != -1, kept for the pass as the card
+// tables' answers are: the list, like them, does not change while cards are drawn.
 bool in_wonders(const Card& c)
 {
-    const auto ask = [&] { return ds_list_find_index(Value(object::oGame)[wonders_final_list], c.key) != -1; };
-    const game::ViewReach* pass = game::drawing_reach();
-    if (pass == nullptr || c.key_text == nullptr) return ask();
-    static uint64_t kept_pass = 0;
-    static std::vector<std::pair<std::string, bool>> kept;
-    if (kept_pass != pass->pass) {
-        kept.clear();
-        kept_pass = pass->pass;
-    }
-    for (const auto& [text, in] : kept)
-        if (same_text(text.c_str(), c.key_text)) return in;
-    const bool in = ask();
-    kept.emplace_back(c.key_text, in);
-    return in;
+    return kept_answer(c, wonders_final_list.id(), nullptr, [&] {
+        return ds_list_find_index(Value(object::oGame)[wonders_final_list], c.key) != -1;
+    });
 }
 
 bool glow_condition(Frame& f, const Card& c, bool flat)
