@@ -71,6 +71,11 @@ void UploadEngineUniforms(Shader* s)
         }
         ShaderUniform_SetMatrices(s->u_matrices, gfx::k_matrix_count, m);
     }
+    // A shader with no light uniforms (the text shaders, drawn hundreds of times a frame) is
+    // given none, so the lights are not gathered for it.
+    if (s->u_ambient_colour < 0 && s->u_lights_direction < 0 && s->u_lights_colour < 0 &&
+        s->u_lights_pos_range < 0 && s->u_lighting_enabled < 0)
+        return;
     // The state cache keeps the lights as the built-in shaders' constant block: ambient, then
     // the directional slots, then the point slots; a light fills the slot of its kind while it
     // is enabled.

@@ -293,8 +293,10 @@ bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer) {
     if (current && (shader = NativeShader_Get(current->native_id)) != nullptr) {
         shader->UploadConstants();
         layout = shader->GetInputLayout(format);
-        gfx::StateCache().MarkDirty(gfx::k_cache_matrices | gfx::k_cache_pixel | gfx::k_cache_lighting_fog |
-                                    gfx::k_cache_lights);
+        // Its constant buffers may take the built-in ones' slots; those are bound again, not
+        // rebuilt, when a built-in shader next draws.
+        gfx::StateCache().MarkUnbound(gfx::k_cache_matrices | gfx::k_cache_pixel | gfx::k_cache_lighting_fog |
+                                      gfx::k_cache_lights);
     } else {
         builtin = true;
         const bool lit = gfx::StateCache().LightingEnabled();

@@ -53,6 +53,11 @@ DeviceRecord& G() {
     return record;
 }
 
+// The record's device, kept beside it where a draw reaches it without the record's start-up
+// guard: drawing asks for the device several thousand times a frame. Set wherever the record's
+// device is.
+IDevice* g_device = nullptr;
+
 WindowState& Win() {
     DeviceRecord& g = G();
     return g.window_state ? *g.window_state : g.fallback_window;
@@ -102,7 +107,7 @@ WindowState* Window_GetState() { return G().window_state; }
 
 void Graphics_SetDeviceFactories(std::vector<DeviceFactory> factories) { G().factories = std::move(factories); }
 WindowHooks& Graphics_WindowHooks() { return G().window_hooks; }
-IDevice* Graphics_Device() { return G().device.get(); }
+IDevice* Graphics_Device() { return g_device; }
 TextureHandle Graphics_FrameTexture() { return G().frame; }
 bool Graphics_IsDeviceReady() { return G().ready; }
 FramePacer& Graphics_Pacing() { return G().pacer; }
@@ -142,6 +147,7 @@ bool Graphics_CreateDevice() {
     Result last = Result::Failed;
     for (const DeviceFactory& f : g.factories) {
         g.device = f.create ? f.create() : nullptr;
+        g_device = g.device.get();
         if (g.device) {
             last = Result::Ok;
             DebugConsole().Print(f.hardware ? "DirectX11: Using hardware device\n" : "DirectX11: Using warp device\n");
@@ -263,6 +269,7 @@ void Graphics_ReleaseDevice() {
     StateCache().Release();
     StateCache().SetDevice(nullptr);
     g.device.reset();
+    g_device = nullptr;
     g.swap_chain = false;
     g.ready = false;
 }

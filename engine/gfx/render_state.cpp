@@ -105,6 +105,11 @@ void RenderStateManager::ForgetTexture(GRTexture* texture) {
 }
 
 void RenderStateManager::FlushDirty() {
+    // Every batch flush ends here, mostly with nothing changed.
+    if (!m_render_dirty && !(m_sampler_dirty[0] | m_sampler_dirty[1])) {
+        m_pending = 0;
+        return;
+    }
     D3DStateCache& cache = StateCache();
     if (m_render_dirty) {
         for (int i = 0; i < k_render_state_count; ++i) {

@@ -210,8 +210,8 @@ void PutU(uint8_t* out, int offset, uint32_t u) { Put(out, offset, &u); }
 void D3DStateCache::BuildMatrixConstants(uint8_t out[k_matrix_constants_size]) const {
     const Matrix world = Matrix_Get(k_matrix_world);
     const Matrix world_view = Matrix_Get(k_matrix_world_view);
-    Matrix wvp;
-    Matrix_Multiply(&wvp, world_view, Matrix_Get(k_matrix_projection));
+    // The matrix state keeps world-view times projection, made as it changes.
+    const Matrix wvp = Matrix_Get(k_matrix_world_view_projection);
     std::memcpy(out, world.m, 64);
     std::memcpy(out + 64, world_view.m, 64);
     std::memcpy(out + 128, wvp.m, 64);
@@ -287,28 +287,53 @@ int D3DStateCache::RebuildSamplers() {
 }
 
 void D3DStateCache::Apply(bool builtin_shader) {
-    if (!m_flags || !m_device) return;
+    if ((!m_flags && !(builtin_shader && m_unbound)) || !m_device) return;
     if (builtin_shader) {
-        if (m_flags & k_cache_matrices) {
+        // A buffer whose values still stand but whose slot another program took is only bound
+        // again: its contents are what the values give. One not made yet is made.
+        const auto rebuild = [&](uint32_t flag, BufferHandle buffer) {
+            return (m_flags & flag) || ((m_unbound & flag) && !buffer);
+        };
+        const auto rebind = [&](uint32_t flag, BufferHandle buffer, ShaderStage stage, int slot) {
+            if (m_unbound & flag) m_device->BindConstantBuffer(stage, slot, buffer);
+        };
+        if (rebuild(k_cache_matrices, m_matrix_buffer)) {
+            // A world set and put back (each drawn text does so) gives the matrices the buffer
+            // holds already: it is bound, not written again.
             uint8_t b[k_matrix_constants_size];
             BuildMatrixConstants(b);
-            Upload(&m_matrix_buffer, ShaderStage::Vertex, 0, b, sizeof b);
+            if (m_matrix_buffer && m_matrix_held_by == m_matrix_buffer && std::memcmp(b, m_matrix_held, sizeof b) == 0) {
+                m_device->BindConstantBuffer(ShaderStage::Vertex, 0, m_matrix_buffer);
+            } else {
+                Upload(&m_matrix_buffer, ShaderStage::Vertex, 0, b, sizeof b);
+                std::memcpy(m_matrix_held, b, sizeof b);
+                m_matrix_held_by = m_matrix_buffer;
+            }
+        } else {
+            rebind(k_cache_matrices, m_matrix_buffer, ShaderStage::Vertex, 0);
         }
-        if (m_flags & k_cache_lighting_fog) {
+        if (rebuild(k_cache_lighting_fog, m_fog_buffer)) {
             uint8_t b[k_lighting_fog_constants_size];
             BuildLightingFogConstants(b);
             Upload(&m_fog_buffer, ShaderStage::Vertex, 1, b, sizeof b);
+        } else {
+            rebind(k_cache_lighting_fog, m_fog_buffer, ShaderStage::Vertex, 1);
         }
-        if (m_flags & k_cache_lights) {
+        if (rebuild(k_cache_lights, m_light_buffer)) {
             uint8_t b[k_light_constants_size];
             BuildLightConstants(b);
             Upload(&m_light_buffer, ShaderStage::Vertex, 2, b, sizeof b);
+        } else {
+            rebind(k_cache_lights, m_light_buffer, ShaderStage::Vertex, 2);
         }
-        if (m_flags & k_cache_pixel) {
+        if (rebuild(k_cache_pixel, m_pixel_buffer)) {
             uint8_t b[k_pixel_constants_size];
             BuildPixelConstants(b);
             Upload(&m_pixel_buffer, ShaderStage::Pixel, 0, b, sizeof b);
+        } else {
+            rebind(k_cache_pixel, m_pixel_buffer, ShaderStage::Pixel, 0);
         }
+        m_unbound = 0;
     }
     if (m_flags & k_cache_blend) {
         if (m_blend) m_device->Release(m_blend);

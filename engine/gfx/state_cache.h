@@ -58,6 +58,10 @@ public:
     void Release();
 
     void MarkDirty(uint32_t flags) { m_flags |= flags; }
+    // Another program's constant buffers took the slots of these built-in ones (matrices,
+    // pixel, lighting-fog and light flags): the next built-in draw binds the cache's buffers
+    // again, and rebuilds them only when they are also marked dirty.
+    void MarkUnbound(uint32_t flags) { m_unbound |= flags; }
     uint32_t Flags() const { return m_flags; }
     // A stage went from empty to bound: its sampler object is rebuilt at the next Apply.
     void MarkStageBound(int stage);
@@ -124,6 +128,7 @@ private:
 
     platform::gpu::IDevice* m_device = nullptr;
     uint32_t m_flags = 0;
+    uint32_t m_unbound = 0;
     Descriptions m_desc{};
     std::vector<Descriptions> m_saved;
     float m_ambient[4] = {0, 0, 0, 1};
@@ -134,6 +139,9 @@ private:
     platform::gpu::SamplerHandle m_samplers[8];
     platform::gpu::SamplerDesc m_sampler_descs[8];  // what each of m_samplers was made from
     platform::gpu::BufferHandle m_matrix_buffer, m_fog_buffer, m_light_buffer, m_pixel_buffer;
+    // What the matrix buffer was last given, and which buffer that was.
+    uint8_t m_matrix_held[k_matrix_constants_size] = {};
+    platform::gpu::BufferHandle m_matrix_held_by;
 };
 
 D3DStateCache& StateCache();

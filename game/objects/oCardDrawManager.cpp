@@ -2,11 +2,12 @@
 // each frame the manager gathers them afresh, sorts them back to front and runs the draw event of
 // those near the view centre, so a card far away is neither drawn nor has its display state
 // advanced. The reach grows by 0.15 view widths for every whole 70 of camera distance.
+#include <cstdint>
 #include <vector>
 
+#include "engine/core/conversion.h"
 #include "engine/core/instance.h"
 #include "engine/object/instance_commands.h"
-#include "engine/script/array_ops.h"
 #include "engine/script/knl/knl.h"
 #include "game/scripts/utilities/view_reach.h"
 #include "knl_assets.h"
@@ -17,16 +18,35 @@ namespace {
 
 Var depth{"depth"};
 
-// function(a, b) { return b.depth - a.depth; } over the cards' positions in `depths`: the
-// deepest card first. The sort truncates the difference, so cards less than 1 apart in depth
-// come in no fixed order (the array sort's own merge keeps them as the walk found them).
-int deeper_first(const RValue* a, const RValue* b, void* context)
+// function(a, b) { return b.depth - a.depth; } over two cards' depths: the deepest card first.
+// The sort truncates the difference, so cards less than 1 apart in depth come in no fixed
+// order (the array sort's own merge keeps them as the walk found them).
+int deeper_first(double a, double b)
 {
-    const auto& depths = *static_cast<const std::vector<double>*>(context);
     RValue difference;
-    value_from_real(&difference, depths[size_t(b->real)] - depths[size_t(a->real)]);
+    value_from_real(&difference, b - a);
     difference.flags = 0;
     return RValue_ToInt32(&difference);
+}
+
+// The array sort's merge sort, step for step (the same halves, the right-hand card taken only
+// when it comes strictly first), over the cards' positions with their depths read once: the
+// order is the one the array sort gives, without an array value for the positions.
+void merge_sort(std::vector<uint32_t>& items, std::vector<uint32_t>& scratch, size_t lo, size_t hi,
+                const std::vector<double>& depths)
+{
+    if (hi - lo < 2) return;
+    const size_t mid = lo + (hi - lo) / 2;
+    merge_sort(items, scratch, lo, mid, depths);
+    merge_sort(items, scratch, mid, hi, depths);
+    size_t a = lo, b = mid, out = lo;
+    while (a < mid && b < hi) {
+        if (deeper_first(depths[items[b]], depths[items[a]]) < 0) scratch[out++] = items[b++];
+        else scratch[out++] = items[a++];
+    }
+    while (a < mid) scratch[out++] = items[a++];
+    while (b < hi) scratch[out++] = items[b++];
+    for (size_t i = lo; i < hi; ++i) items[i] = scratch[i];
 }
 
 } // namespace
@@ -50,17 +70,17 @@ KNL_EVENT(oCardDrawManager, Draw, 0)
     // reads noone's depth: the error the script would raise.
     if (size_t(count) > found.size() && count >= 2) (void)Value(Value(-4)[depth]);
     std::vector<double> depths(found.size());
-    Value order = Array({});
+    std::vector<uint32_t> order(found.size()), scratch(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
         depths[i] = double(found[i]->m_depth);
-        order[int(i)] = double(i);
+        order[i] = uint32_t(i);
     }
-    ArrayOps_Sort(order.raw().arr, deeper_first, &depths);
+    merge_sort(order, scratch, 0, order.size(), depths);
 
     // Drawing a card never moves the camera, so the view's centre and reach are read once.
     const game::ViewReach reach = game::view_reach_now(f);
     for (size_t i = 0; i < found.size(); ++i) {
-        const size_t at = size_t(order.at(int(i)).real());
+        const size_t at = order[i];
         With(Value::Ref(k_RefInstance, found[at]->m_id), [&] { game::draw_within(f, reach); });
     }
 }

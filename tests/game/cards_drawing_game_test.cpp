@@ -459,6 +459,35 @@ TEST_F(CardDrawing, AChaosFamiliarTakesTheWitchsArtWhenDrawn)
     EXPECT_EQ(num(witch, "sprite"), own);
 }
 
+// A card's draw asks the game's card tables about its key, and a table changed between frames
+// answers anew, even changed in place: a key written into the void kings' table lifts the
+// card's timer bar end by the kings' 80 more than the step's own rise from the next frame on,
+// and written out again lowers it.
+TEST_F(CardDrawing, TheCardTablesAnswerAsTheyAreInEachFrame)
+{
+    start();
+    const Value card = make("cCrystal", cx, cy);
+    const Value twin = make("cCrystal", cx + 200, cy);
+    game->step(1);
+    const double rise = num(card, "timerYDefault") - num(card, "timerYEnd");
+    const Value kings = game->global("voidKingCards").value;
+    ASSERT_TRUE(kings.is_array());
+    ASSERT_GT(Call(*game, "array_length", {kings}).real(), 0);
+    const Value first = Call(*game, "array_get", {kings, Value(0)});
+    const struct {
+        Value key;
+        double lift;
+    } frames[] = {{Value("cCrystal"), 130}, {first, rise}};
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.lift);
+        Call(*game, "array_set", {game->global("voidKingCards").value, Value(0), frame.key});
+        ASSERT_TRUE(Call(*game, "array_get", {game->global("voidKingCards").value, Value(0)}) == frame.key)
+            << "the table is changed where it lies";
+        game->step(1);
+        for (const Value& who : {card, twin}) EXPECT_EQ(num(who, "timerYDefault") - num(who, "timerYEnd"), frame.lift);
+    }
+}
+
 // A name wider than 130 is scaled to fit; past 162.5 it wraps at 143 and is scaled by 1.2 more.
 TEST_F(CardDrawing, ANameIsFittedToTheCard)
 {

@@ -477,6 +477,13 @@ TEST(MenuHelpersInTheShippedGame, TextsFontsSpritesAndEasing)
         EXPECT_EQ(Helper(s, "string_get", {Value("probe_key")}).text(), t.text);
         EXPECT_EQ(Helper(s, "string_get", {Value("no such key at all")}).text(), "");
     }
+    // A key that is not a text is compared as the language compares values: the text "7"
+    // equals the number 7, and the record before it, of another key, is passed over.
+    ASSERT_TRUE(s.set_global("strings", Call(s, "json_parse", {Value(
+        R"([{"key":"7x","english":"Wrong"},{"key":7,"english":"Seven"},{"key":"7","english":"Later"}])")})).ok);
+    ASSERT_TRUE(s.set_global("currentLanguage", Value("english")).ok);
+    EXPECT_EQ(Helper(s, "string_get", {Value("7")}).text(), "Seven");
+    EXPECT_EQ(Helper(s, "string_get", {Value("7x")}).text(), "Wrong");
     ASSERT_TRUE(s.set_global("currentLanguage", Value("german")).ok);
     EXPECT_EQ(Helper(s, "set_font", {Value(font::fSmall)}).real(), font::fSmallALT);
     EXPECT_TRUE(Helper(s, "set_font", {Value(font::fSmallALT)}).is_undefined());

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "engine/gfx/matrix_state.h"
 #include "engine/gfx/render_state.h"
 #include "engine/gfx/state_cache.h"
 #include "tests/gfx/gfx_test_support.h"
@@ -125,6 +128,59 @@ TEST_F(RenderStateTest, FlushDirtyRebuildsOnlyTheObjectsItFeeds) {
         EXPECT_EQ(StateCache().Flags(), 0u);
     }
     EXPECT_EQ(m_device.last_stencil_ref, 9u);
+}
+
+TEST_F(RenderStateTest, BuiltInBuffersAnotherProgramTookAreBoundAgainAndRebuiltOnlyWhenDirty) {
+    const uint32_t all = k_cache_matrices | k_cache_pixel | k_cache_lighting_fog | k_cache_lights;
+    const std::vector<std::pair<int, int>> slots = {{int(ShaderStage::Vertex), 0},
+                                                    {int(ShaderStage::Vertex), 1},
+                                                    {int(ShaderStage::Vertex), 2},
+                                                    {int(ShaderStage::Pixel), 0}};
+    // A built-in draw made all four buffers; then a native shader drew, which leaves them alone.
+    StateCache().MarkDirty(all);
+    StateCache().Apply(true);
+    m_device.ClearLog();
+    StateCache().MarkUnbound(all);
+    StateCache().Apply(false);
+    EXPECT_TRUE(m_device.constant_binds.empty());
+    // The next built-in draw binds all four again and uploads none of them.
+    StateCache().Apply(true);
+    EXPECT_EQ(m_device.constant_binds, slots);
+    EXPECT_TRUE(m_device.constant_data.empty());
+    m_device.ClearLog();
+    StateCache().Apply(true);
+    EXPECT_TRUE(m_device.constant_binds.empty()) << "bound once";
+    // A buffer whose values changed meanwhile is rebuilt as well.
+    StateCache().MarkUnbound(all);
+    StateCache().MarkDirty(k_cache_lights);
+    StateCache().Apply(true);
+    EXPECT_EQ(m_device.constant_binds, slots);
+    ASSERT_EQ(m_device.constant_data.size(), 1u);
+    EXPECT_EQ(m_device.constant_data[0].size(), size_t(k_light_constants_size));
+}
+
+TEST_F(RenderStateTest, MatricesSetAndPutBackAreBoundWithoutBeingWrittenAgain) {
+    StateCache().MarkDirty(k_cache_matrices);
+    StateCache().Apply(true);
+    const Matrix saved = Matrix_Get(k_matrix_world);
+    Matrix moved = saved;
+    moved.m[12] += 40;
+    // Moved: the buffer takes the new matrices, the world among them.
+    Matrix_Set(k_matrix_world, moved);
+    m_device.ClearLog();
+    StateCache().Apply(true);
+    ASSERT_EQ(m_device.constant_data.size(), 1u);
+    ASSERT_EQ(m_device.constant_data[0].size(), size_t(k_matrix_constants_size));
+    EXPECT_EQ(std::memcmp(m_device.constant_data[0].data(), moved.m, 64), 0);
+    // Put back twice over: the second time the buffer holds them already and is only bound.
+    Matrix_Set(k_matrix_world, saved);
+    StateCache().Apply(true);
+    Matrix_Set(k_matrix_world, moved);
+    Matrix_Set(k_matrix_world, saved);
+    m_device.ClearLog();
+    StateCache().Apply(true);
+    EXPECT_TRUE(m_device.constant_data.empty());
+    EXPECT_EQ(m_device.constant_binds, (std::vector<std::pair<int, int>>{{int(ShaderStage::Vertex), 0}}));
 }
 
 TEST_F(RenderStateTest, ValueTablesMapEngineValuesToDeviceEnums) {

@@ -4,9 +4,12 @@
 // card face, and the statistics, texts, status icons and flash. Besides drawing it advances the
 // bar's slide, the switch, the familiar art and the flash fade, so those stand still while a card
 // is not drawn.
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
@@ -203,13 +206,63 @@ bool contains_text(const RValue& a, const Value& key)
     return false;
 }
 
+// What the game's card tables answered within one pass of the card draw manager. Two hundred
+// cards of a handful of keys ask the same dozen tables about their keys, and nothing a card's
+// draw does changes a table, so while the pass lasts an answer is kept for the table (its
+// variable, and its array and length when it is an array) and the key's text. Cards drawn
+// outside the manager's pass keep nothing.
+struct TableAnswers {
+    int32_t list = -1;
+    const RefArray* array = nullptr;
+    int32_t length = -1;
+    std::vector<std::pair<std::string, bool>> keys;
+};
+std::vector<TableAnswers> g_answers;
+uint64_t g_answers_pass = 0;
+
+// The answers kept for a table as it is now in this pass, or null outside a manager pass.
+TableAnswers* answers_for(int32_t list, const RefArray* array)
+{
+    const game::ViewReach* pass = game::drawing_reach();
+    if (pass == nullptr) return nullptr;
+    if (g_answers_pass != pass->pass) {
+        g_answers.clear();
+        g_answers_pass = pass->pass;
+    }
+    const int32_t length = array != nullptr ? array->m_length : -1;
+    for (TableAnswers& a : g_answers) {
+        if (a.list != list) continue;
+        if (a.array != array || a.length != length) {
+            a.array = array;
+            a.length = length;
+            a.keys.clear();
+        }
+        return &a;
+    }
+    g_answers.push_back({list, array, length, {}});
+    return &g_answers.back();
+}
+
+// Whether the card's key is in a table: the answer kept in this pass, else asked (and kept).
+template <class Ask>
+bool kept_answer(const Card& c, int32_t list, const RefArray* array, Ask ask)
+{
+    TableAnswers* kept = c.key_text != nullptr ? answers_for(list, array) : nullptr;
+    if (kept == nullptr) return ask();
+    for (const auto& [text, in] : kept->keys)
+        if (same_text(text.c_str(), c.key_text)) return in;
+    const bool in = ask();
+    kept->keys.emplace_back(c.key_text, in);
+    return in;
+}
+
 // The lists are the game's global tables: each is looked at where it lies, without a copy of
 // the array value; a global never set takes the general read and its error.
 bool in_global(const Card& c, Var& list)
 {
     const RValue* cell = g_GlobalObject != nullptr ? g_GlobalObject->FindMemberById(list.id()) : nullptr;
-    if (cell != nullptr && cell->Is(RValueKind::Array)) return contains_text(*cell, c.key);
-    return contains_text(Value(global[list]).raw(), c.key);
+    if (cell == nullptr || !cell->Is(RValueKind::Array)) return contains_text(Value(global[list]).raw(), c.key);
+    return kept_answer(c, list.id(), cell->arr, [&] { return contains_text(*cell, c.key); });
 }
 
 Card read_card(Frame& f)
@@ -434,6 +487,15 @@ void bar_and_switch(Frame& f, const Card& c)
 
 // ---- under the card ----
 
+// ds_list_find_index(oGame.wonders_final_list, key) != -1, kept for the pass as the card
+// tables' answers are: the list, like them, does not change while cards are drawn.
+bool in_wonders(const Card& c)
+{
+    return kept_answer(c, wonders_final_list.id(), nullptr, [&] {
+        return ds_list_find_index(Value(object::oGame)[wonders_final_list], c.key) != -1;
+    });
+}
+
 bool glow_condition(Frame& f, const Card& c, bool flat)
 {
     static const char* const k_slot_glow[] = {"cFirstWaypoint", "cSecondWaypoint", "cThirdWaypoint",
@@ -445,7 +507,7 @@ bool glow_condition(Frame& f, const Card& c, bool flat)
         const Value village = c.slot_(f)[originVillage];
         if (instance_exists(village).truthy() && village[type] == "Village") return true;
     }
-    if (ds_list_find_index(Value(object::oGame)[wonders_final_list], c.key) != -1) return true;
+    if (in_wonders(c)) return true;
     if (in_global(c, gatewayCards) && c.placed(f)) return true;
     if (is_key(c, "cTempleOfRites") && (flag(global[riteOfCourageActive]) || flag(global[riteOfFateActive]) ||
                                         flag(global[riteOfAbundanceActive])))

@@ -16,6 +16,8 @@
 #include "game/scripts/folio/folio_shader.h"
 
 using namespace knl;
+using folio_draw::Read;
+using folio_draw::Truthy;
 
 namespace {
 
@@ -416,18 +418,18 @@ KNL_METHOD(element_get_ltrb_array) { return f.ret(current_model(f)[m_get_ltrb_ar
 Value element_model(const Frame& f, bool allow_create, bool* real)
 {
     *real = false;
-    if (f[flushed].get().truthy() || f[text].get() == "") {
+    if (Truthy(f, flushed) || Read(f, text) == "") {
         f[model] = global[v_null_model].get();
         return f[model].get();
     }
     // The model found last time is still the cache's under an unchanged name while it is
     // unflushed and of the cache's current generation: it is what the look-up would find.
-    const bool dirty = f[model_cache_name_dirty].get().truthy();
+    const bool dirty = Truthy(f, model_cache_name_dirty);
     if (!dirty) {
         const RValue* kept = folio_draw::Own(f, model);
         const Value held = kept != nullptr ? Value(*kept) : Value(f[model]);
-        if (held.is_struct() && !held[flushed].get().truthy()) {
-            const Value made = held[generation];
+        if (held.is_struct() && !Truthy(held, flushed)) {
+            const Value made = Read(held, generation);
             if (made.is_number() && made.real() == double(folio_model_cache::Generation())) {
                 *real = true;
                 return held;
@@ -534,21 +536,21 @@ KNL_METHOD(element_draw)
     const bool direct = real && folio_draw::ModelClassDraws(m);
     const Value now = global[current_time];
     // The clock and the typewriter move once a frame, however often the element is drawn.
-    if (now - f[last_drawn].get() > same_frame_ms()) {
+    if (now - Read(f, last_drawn) > same_frame_ms()) {
         Value clock = f[animation_time].get() + f[animation_tick_speed__].get() * (folio_element::DeltaTime() / 16666);
         clock = Value(std::fmod(clock.real(), 16383.0));
         f[animation_time] = clock;
         // The typewriter's handlers run with the other this draw was called with.
-        if (f[tw_do].get().truthy()) folio_element::UpdateTypewriter(f.self_instance(), f.other_instance());
+        if (Truthy(f, tw_do)) folio_element::UpdateTypewriter(f.self_instance(), f.other_instance());
     }
     f[last_drawn] = now;
-    const Value blink_on = f[animation_blink_on_duration];
-    const Value period = blink_on + f[animation_blink_off_duration].get();
+    const Value blink_on = Read(f, animation_blink_on_duration);
+    const Value period = blink_on + Read(f, animation_blink_off_duration);
     f[animation_blink_state] =
-        Value(((f[animation_time].get() + f[animation_blink_time_offset].get()) % period) < blink_on);
+        Value(((Read(f, animation_time) + Read(f, animation_blink_time_offset)) % period) < blink_on);
 
     Value method = 0, char_max = 0;
-    if (f[tw_do].get().truthy()) {
+    if (Truthy(f, tw_do)) {
         method = f[tw_anim_ease_method].get();
         if (!f[tw_in].get().truthy()) method = method + 15;
         if (f[tw_backwards].get().truthy()) {
@@ -559,8 +561,8 @@ KNL_METHOD(element_draw)
             }
         }
     }
-    const bool standard = m[uses_standard_font].get().truthy();
-    const bool msdf = m[uses_msdf_font].get().truthy();
+    const bool standard = Truthy(m, uses_standard_font);
+    const bool msdf = Truthy(m, uses_msdf_font);
     if (standard) {
         folio_shader::Set(k_standard_shader);
         set_shared_uniforms(f, h_std.get(), method, char_max);

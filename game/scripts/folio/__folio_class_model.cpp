@@ -112,24 +112,26 @@ KNL_METHOD(model_new_event)
 // force, which it restores.
 KNL_METHOD(model_draw)
 {
-    if (f[flushed].get().truthy()) return f.ret();
+    if (folio_draw::Truthy(f, flushed)) return f.ret();
     const Value x = f.arg(0), y = f.arg(1);
     Value element = f.arg(2);
     if (element.is_undefined()) element = global[v_default_element];
     f[last_drawn] = global[current_time].get();
 
-    const int shown = element[e_page].get().to_int();
+    const int shown = folio_draw::Read(element, e_page).to_int();
     const RValue* pages = folio_draw::Own(f, pages_array);
     const Value page = pages != nullptr && pages->Is(RValueKind::Array) && pages->arr != nullptr &&
                                uint32_t(shown) < uint32_t(pages->arr->m_length)
                            ? Value(pages->arr->m_items[shown])
                            : f[pages_array].get().at(shown);
-    const Value h = f[height];
-    Value x_move = -element[origin_x].get(), y_move = -element[origin_y].get();
-    const Value sx = element[xscale].get() * f[fit_scale].get();
-    const Value sy = element[yscale].get() * f[fit_scale].get();
-    const Value a = element[angle];
-    const Value align = f[valign];
+    const Value h = folio_draw::Read(f, height);
+    Value x_move = -folio_draw::Read(element, origin_x), y_move = -folio_draw::Read(element, origin_y);
+    const Value element_xscale = folio_draw::Read(element, xscale);
+    const Value fit = folio_draw::Read(f, fit_scale);
+    const Value sx = element_xscale * fit;
+    const Value sy = folio_draw::Read(element, yscale) * fit;
+    const Value a = folio_draw::Read(element, angle);
+    const Value align = folio_draw::Read(f, valign);
     // Middle alignment moves up by half the height taken as a whole number, halved whole.
     if (align == 1) y_move = y_move - double(int64_t(h.real()) / 2);
     else if (align == 2) y_move = y_move - h;

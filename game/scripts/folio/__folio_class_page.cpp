@@ -105,8 +105,9 @@ KNL_METHOD(page_submit)
     Value current;
     for (int i = 0; i < n; ++i) {
         const Value s = structs.at(i);
-        if (s[shader].get() != current) {
-            current = s[shader];
+        const Value wanted = folio_draw::Read(s, shader);
+        if (wanted != current) {
+            current = wanted;
             folio_shader::Set(current);
         }
         if (current == k_msdf_shader) {

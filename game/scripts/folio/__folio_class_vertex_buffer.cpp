@@ -71,9 +71,9 @@ KNL_METHOD(vertex_buffer_flush)
 // nothing to draw.
 KNL_METHOD(vertex_buffer_submit)
 {
-    const Value held = f[vertex_buffer];
+    const Value held = folio_draw::Read(f, vertex_buffer);
     if (held.is_undefined()) return f.ret();
-    vertex_submit(held, pr_trianglelist, f[texture].get());
+    vertex_submit(held, pr_trianglelist, folio_draw::Read(f, texture));
     return f.ret();
 }
 

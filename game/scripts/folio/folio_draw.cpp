@@ -36,3 +36,27 @@ const RValue* own(const QJObjectBase* o, const Var& var)
 const RValue* folio_draw::Own(const Value& object, const Var& var) { return own(object.object(), var); }
 
 const RValue* folio_draw::Own(const Frame& f, const Var& var) { return own(f.self_instance(), var); }
+
+Value folio_draw::Read(const Value& object, const Var& var)
+{
+    if (const RValue* held = Own(object, var)) return Value(*held);
+    return Value(object[var]);
+}
+
+Value folio_draw::Read(const Frame& f, const Var& var)
+{
+    if (const RValue* held = Own(f, var)) return Value(*held);
+    return Value(f[var]);
+}
+
+bool folio_draw::Truthy(const Value& object, const Var& var)
+{
+    if (const RValue* held = Own(object, var)) return Value::View(*held).truthy();
+    return Value(object[var]).truthy();
+}
+
+bool folio_draw::Truthy(const Frame& f, const Var& var)
+{
+    if (const RValue* held = Own(f, var)) return Value::View(*held).truthy();
+    return Value(f[var]).truthy();
+}

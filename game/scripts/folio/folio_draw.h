@@ -32,4 +32,12 @@ void VertexBuffer(const knl::Value& buffer);
 const RValue* Own(const knl::Value& object, const knl::Var& var);
 const RValue* Own(const knl::Frame& f, const knl::Var& var);
 
+// A member's value as object[var] and f[var] read it: taken where it lies when the struct holds
+// the member itself, else through the general read (and its error).
+knl::Value Read(const knl::Value& object, const knl::Var& var);
+knl::Value Read(const knl::Frame& f, const knl::Var& var);
+// Whether a member read as Read reads it is true, without a copy of a held value.
+bool Truthy(const knl::Value& object, const knl::Var& var);
+bool Truthy(const knl::Frame& f, const knl::Var& var);
+
 } // namespace folio_draw

@@ -1,8 +1,11 @@
 // Script file menu_helpers, first share: texts and fonts by language, and the file's initialiser.
 // The card counters, sprite choosers, pointer tests, drawing functions, advanced settings and
 // credits of the same file live beside it (menu_helpers_*.cpp).
+#include <cstring>
 #include <iterator>
 
+#include "engine/core/qj_object.h"
+#include "engine/core/ref_array.h"
 #include "engine/script/knl/knl.h"
 #include "knl_assets.h"
 
@@ -71,7 +74,22 @@ KNL_SCRIPT(string_get)
 {
     const Value wanted = f.arg(0);
     const Value table = global[strings];
-    for (int i = 0; i < array_length(table).to_int(); ++i) {
+    // The table holds some fifteen hundred records and menus and the heads-up display ask for
+    // several texts a frame, so a text key is compared with each record's key where it lies:
+    // two texts are equal byte for byte, as the general comparison finds them. Any other
+    // record or key takes the general comparison.
+    const RefArray* rows = wanted.is_string() && table.is_array() ? table.raw().arr : nullptr;
+    const char* wanted_text = rows != nullptr ? RValue_GetTextOrEmpty(&wanted.raw()) : nullptr;
+    // Comparing runs no code, so the table keeps its length through the walk.
+    const int count = rows != nullptr ? rows->m_length : array_length(table).to_int();
+    for (int i = 0; i < count; ++i) {
+        if (rows != nullptr) {
+            const QJObjectBase* o = Value::View(rows->m_items[i]).object();
+            const RValue* held = o != nullptr ? o->FindMemberById(key.id()) : nullptr;
+            if (held != nullptr && held->Is(RValueKind::String) &&
+                std::strcmp(RValue_GetTextOrEmpty(held), wanted_text) != 0)
+                continue;
+        }
         const Value record = table.at(i);
         if (record[key] != wanted) continue;
         const Value language = global[currentLanguage];

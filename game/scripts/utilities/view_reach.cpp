@@ -20,6 +20,7 @@ Fn abs_{"abs"};
 const Value k_camera = knl_asset::object::oCamera;
 
 const game::ViewReach* g_drawing = nullptr;
+uint64_t g_readings = 0;
 
 } // namespace
 
@@ -29,6 +30,7 @@ game::ViewReach game::view_reach_now(Frame& f)
 {
     const Value camera = f[view_camera][0];
     ViewReach out;
+    out.pass = ++g_readings;
     out.cx = (camera_get_view_x(camera) + k_camera[view_width] * 0.5).real();
     out.cy = (camera_get_view_y(camera) + k_camera[view_height] * 0.5).real();
     out.reach =

@@ -1,6 +1,8 @@
 // The reach of the board camera's view within which the draw managers draw their instances.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/script/knl/knl.h"
 
 namespace game {
@@ -9,6 +11,9 @@ namespace game {
 // widths for every whole 70 of the camera's distance (no reach below 70).
 struct ViewReach {
     double cx = 0, cy = 0, reach = 0;
+    // Which reading this is: every reading from the camera takes a new number, so what a draw
+    // pass keeps for itself can tell its own pass from an earlier one.
+    uint64_t pass = 0;
 };
 ViewReach view_reach_now(knl::Frame& f);
 
