@@ -570,7 +570,8 @@ TEST_F(GameScripts, ValuesKeepTheirReferencesThroughCopiesAndAssignments)
     Value element = holder[0];
     holder = element;
     EXPECT_EQ(holder.text(), "kept");
-    EXPECT_EQ(count(holder), 2);
+    // The array's element (its record waits for the collector), the element's copy and holder.
+    EXPECT_EQ(count(holder), 3);
 
     // a[0] = a, beside the runtime's store of an array into its own element.
     Value a = knl::Array({1, 2});

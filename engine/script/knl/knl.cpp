@@ -239,41 +239,26 @@ RValue assign(RValue dst, RValue src)
 int32_t to_int(RValue v) { return RValue_ToInt32(&v); }
 bool truthy(RValue v) { return RValue_ToBool(&v); }
 double real(RValue v) { return RValue_ToReal(&v); }
-RValue add_assign(RValue l, RValue r)
+namespace {
+// A runtime operation that changes its left cell in place, done on a copy that is answered.
+RValue changed(RValue* (*op)(RValue*, const RValue*), RValue l, const RValue& r)
 {
-    value_add_assign(&l, &r);
+    op(&l, &r);
     return l;
 }
-RValue sub_assign(RValue l, RValue r)
+RValue changed(RValue* (*op)(RValue*), RValue v)
 {
-    value_sub_assign(&l, &r);
-    return l;
-}
-RValue mul_assign(RValue l, RValue r)
-{
-    value_mul_assign(&l, &r);
-    return l;
-}
-RValue div_assign(RValue l, RValue r)
-{
-    value_div_assign(&l, &r);
-    return l;
-}
-RValue mod_assign(RValue l, RValue r)
-{
-    value_mod_assign(&l, &r);
-    return l;
-}
-RValue increment(RValue v)
-{
-    value_increment(&v);
+    op(&v);
     return v;
 }
-RValue decrement(RValue v)
-{
-    value_decrement(&v);
-    return v;
-}
+} // namespace
+RValue add_assign(RValue l, RValue r) { return changed(value_add_assign, l, r); }
+RValue sub_assign(RValue l, RValue r) { return changed(value_sub_assign, l, r); }
+RValue mul_assign(RValue l, RValue r) { return changed(value_mul_assign, l, r); }
+RValue div_assign(RValue l, RValue r) { return changed(value_div_assign, l, r); }
+RValue mod_assign(RValue l, RValue r) { return changed(value_mod_assign, l, r); }
+RValue increment(RValue v) { return changed(value_increment, v); }
+RValue decrement(RValue v) { return changed(value_decrement, v); }
 bool equals(RValue l, RValue r) { return value_equals(&l, &r); }
 bool less(RValue l, RValue r) { return value_less(&l, &r); }
 bool less_equal(RValue l, RValue r) { return value_less_equal(&l, &r); }
