@@ -56,12 +56,14 @@ void SetIndexedValue(RValue* target, RValue* value, CInstance* self, int32_t ind
 // block's room; neither the old element nor the value is a counted kind, so there is no
 // reference to take or drop, no accessor to call and nothing for the write barrier. Answers
 // false and changes nothing otherwise: SetIndexedValue then does the whole work.
-inline bool RefArray_StorePlain(RValue* target, int32_t index, const RValue* value) {
+[[gnu::always_inline]] inline bool RefArray_StorePlain(RValue* target, int32_t index, const RValue* value) {
     if (!target->Is(RValueKind::Array) || RValue_IsCounted(*value)) return false;
     RefArray* array = target->arr;
     if (array == nullptr || array->IsImmutable()) return false;
-    if (g_ArrayCopyOnWrite) {
-        if (array->m_owner != g_ArrayCurrentOwner && array->m_count != 1) return false;
+    // An array already stamped by the current owner is written in place whatever the switch
+    // says (the common case, tested first); otherwise the switch decides.
+    if (array->m_owner != g_ArrayCurrentOwner && g_ArrayCopyOnWrite) {
+        if (array->m_count != 1) return false;
         if (array->m_owner == 0) array->m_owner = g_ArrayCurrentOwner;
     }
     RValue* element;

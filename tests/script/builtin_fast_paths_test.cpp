@@ -248,10 +248,10 @@ TEST_F(FastPaths, StructGetAndSetTakeOnlyPlainMembersUnderARememberedKey)
 // several growths, and a string pushed in the middle takes the built-in itself.
 TEST_F(FastPaths, GameCodeCallsGoThroughThem)
 {
-    static knl::Fn push{"array_push"};
-    static knl::Fn length{"array_length"};
-    static knl::Fn set{"variable_struct_set"};
-    static knl::Fn get{"variable_struct_get"};
+    knl::Fn push{"array_push"};
+    knl::Fn length{"array_length"};
+    knl::Fn set{"variable_struct_set"};
+    knl::Fn get{"variable_struct_get"};
     knl::ResolveSlots();
     knl::Value a = knl::Array({});
     for (int i = 0; i < 100; ++i) push(a, i == 50 ? knl::Value("fifty") : knl::Value(i));
@@ -263,6 +263,61 @@ TEST_F(FastPaths, GameCodeCallsGoThroughThem)
     for (int i = 0; i < 3; ++i) set(s, key, i);
     EXPECT_DOUBLE_EQ(get(s, key).real(), 2);
     EXPECT_TRUE(Errors().empty());
+}
+
+// Elements of local arrays are handed to the in-place cases as the cells they lie in: text
+// keys read out of an array neither gain nor lose a reference, a key that is not a text and a
+// counted value pushed take the built-ins themselves over copies, and an element past the end
+// takes the general path with its error.
+TEST_F(FastPaths, GameCodeHandsArrayElementsToThemInPlace)
+{
+    knl::Fn push{"array_push"};
+    knl::Fn set{"variable_struct_set"};
+    knl::Fn get{"variable_struct_get"};
+    knl::ResolveSlots();
+    knl::Value keys = knl::Array({"first_element_key", "second_element_key", 7});
+    const RefString* first = keys.raw().arr->m_items[0].str;
+    const int32_t first_count = first->m_count;
+    knl::Value s = knl::Struct({});
+    for (int round = 0; round < 3; ++round) {
+        set(s, keys[0], round);
+        set(s, keys[1], round + 10);
+    }
+    EXPECT_DOUBLE_EQ(get(s, keys[0]).real(), 2);
+    EXPECT_DOUBLE_EQ(get(s, keys[1]).real(), 12);
+    EXPECT_EQ(first->m_count, first_count) << "a key read in place is not counted";
+    // A number key: the built-in itself names the member "7", as with a value of its own.
+    set(s, keys[2], 70);
+    EXPECT_DOUBLE_EQ(get(s, keys[2]).real(), get(s, knl::Value(7)).real());
+    EXPECT_EQ(get(s, knl::Value("7")).real(), 70);
+    // A text element pushed is a counted value: the built-in pushes a reference of its own.
+    knl::Value a = knl::Array({});
+    push(a, keys[0]);
+    push(a, keys[2]);
+    EXPECT_EQ(first->m_count, first_count + 1);
+    EXPECT_EQ(a.at(0).text(), "first_element_key");
+    EXPECT_DOUBLE_EQ(a.at(1).real(), 7);
+    EXPECT_TRUE(Errors().empty());
+    // Past the end: the element is read the general way, which reports it.
+    try {
+        get(s, keys[5]);
+    } catch (const knl::Thrown&) {
+    }
+    EXPECT_FALSE(Errors().empty());
+}
+
+// A built-in rebound to another function is called itself from game code at once, with value
+// and element arguments: its old in-place case is not taken.
+TEST_F(FastPaths, AReboundBuiltinIsCalledItselfFromGameCode)
+{
+    knl::Fn length{"array_length"};
+    knl::ResolveSlots();
+    knl::Value nested = knl::Array({knl::Array({1, 2, 3})});
+    EXPECT_DOUBLE_EQ(length(nested).real(), 1);
+    EXPECT_DOUBLE_EQ(length(nested[0]).real(), 3);
+    Builtin_Find("array_length", [](RValue& result, CInstance*, CInstance*, int, RValue*) { value_from_real(&result, 42); });
+    EXPECT_DOUBLE_EQ(length(nested).real(), 42);
+    EXPECT_DOUBLE_EQ(length(nested[0]).real(), 42);
 }
 
 } // namespace

@@ -541,6 +541,57 @@ TEST_F(GameScripts, LocalArrayElementsFollowTheArrayRules)
     EXPECT_TRUE(Errors().empty());
 }
 
+// A value's counted payload keeps the right number of references through copies, moves and
+// assignments, also when a value is assigned to itself or holds the last reference to what it
+// is given; texts append to themselves; an array stored into its own element ends as the
+// runtime's store leaves it; and a number element is added in place while other kinds take the
+// general addition.
+TEST_F(GameScripts, ValuesKeepTheirReferencesThroughCopiesAndAssignments)
+{
+    auto count = [](const Value& v) { return std::atomic_ref<int32_t>(v.raw().str->m_count).load(); };
+    Value s = std::string("only");
+    const Value& alias = s;
+    s = alias;
+    EXPECT_EQ(s.text(), "only");
+    EXPECT_EQ(count(s), 1);
+    Value t = s;
+    EXPECT_EQ(count(s), 2);
+    s = t;
+    EXPECT_EQ(count(s), 2);
+    t = Value(3);
+    EXPECT_EQ(count(s), 1);
+    Value moved = std::move(s);
+    EXPECT_EQ(count(moved), 1);
+    EXPECT_TRUE(s.is_undefined());
+    moved += moved;
+    EXPECT_EQ(moved.text(), "onlyonly");
+    // The last reference to a text replaced by that text's own copy.
+    Value holder = knl::Array({"kept"});
+    Value element = holder[0];
+    holder = element;
+    EXPECT_EQ(holder.text(), "kept");
+    // The array's element (its record waits for the collector), the element's copy and holder.
+    EXPECT_EQ(count(holder), 3);
+
+    // a[0] = a, beside the runtime's store of an array into its own element.
+    Value a = knl::Array({1, 2});
+    a[0] = a;
+    Value twin = knl::Array({1, 2});
+    SetIndexedValue(&twin.raw(), &twin.raw(), nullptr, 0);
+    ASSERT_TRUE(a.raw().arr->m_items[0].Is(RValueKind::Array));
+    EXPECT_EQ(a.raw().arr->m_items[0].arr == a.raw().arr, twin.raw().arr->m_items[0].arr == twin.raw().arr);
+
+    Value numbers = knl::Array({1.5, "x", 4});
+    Value sum = 1;
+    sum += numbers[0];
+    sum += numbers[2];
+    EXPECT_DOUBLE_EQ(sum.real(), 6.5);
+    Value text = "a";
+    text += numbers[1];
+    EXPECT_EQ(text.text(), "ax");
+    EXPECT_TRUE(Errors().empty());
+}
+
 namespace {
 std::vector<std::string> g_arguments_seen;
 void builtin_record_arguments(RValue& result, CInstance*, CInstance*, int argc, RValue* args)

@@ -223,8 +223,48 @@ Value Value::Object(QJObjectBase* object)
     return out;
 }
 
-bool Value::truthy() const { return RValue_ToBool(&m_v); }
-double Value::real() const { return RValue_ToReal(&m_v); }
+namespace detail {
+void add_ref(RValue v)
+{
+    RValue copy = v;
+    copy_value_ref(&copy, &v);
+}
+void release(RValue v) { release_value_ref(&v); }
+RValue assign(RValue dst, RValue src)
+{
+    add_ref(src);
+    release(dst);
+    return src;
+}
+int32_t to_int(RValue v) { return RValue_ToInt32(&v); }
+bool truthy(RValue v) { return RValue_ToBool(&v); }
+double real(RValue v) { return RValue_ToReal(&v); }
+namespace {
+// A runtime operation that changes its left cell in place, done on a copy that is answered.
+RValue changed(RValue* (*op)(RValue*, const RValue*), RValue l, const RValue& r)
+{
+    op(&l, &r);
+    return l;
+}
+RValue changed(RValue* (*op)(RValue*), RValue v)
+{
+    op(&v);
+    return v;
+}
+} // namespace
+RValue add_assign(RValue l, RValue r) { return changed(value_add_assign, l, r); }
+RValue sub_assign(RValue l, RValue r) { return changed(value_sub_assign, l, r); }
+RValue mul_assign(RValue l, RValue r) { return changed(value_mul_assign, l, r); }
+RValue div_assign(RValue l, RValue r) { return changed(value_div_assign, l, r); }
+RValue mod_assign(RValue l, RValue r) { return changed(value_mod_assign, l, r); }
+RValue increment(RValue v) { return changed(value_increment, v); }
+RValue decrement(RValue v) { return changed(value_decrement, v); }
+bool equals(RValue l, RValue r) { return value_equals(&l, &r); }
+bool less(RValue l, RValue r) { return value_less(&l, &r); }
+bool less_equal(RValue l, RValue r) { return value_less_equal(&l, &r); }
+bool greater(RValue l, RValue r) { return value_greater(&l, &r); }
+bool greater_equal(RValue l, RValue r) { return value_greater_equal(&l, &r); }
+} // namespace detail
 std::string Value::text() const { return RValue_TextOf(&m_v); }
 
 
@@ -245,21 +285,12 @@ Value Value::call(const Value* args, int argc) const
     return Adopt(result);
 }
 
-Value& Value::operator/=(const Value& r) { value_div_assign(&m_v, &r.m_v); return *this; }
-Value& Value::operator%=(const Value& r) { value_mod_assign(&m_v, &r.m_v); return *this; }
 
-Value Value::operator++(int)
-{
-    Value old = *this;
-    value_increment(&m_v);
-    return old;
-}
-
-Value binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), const Value& l, const Value& r)
+Value binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), RValue l, RValue r)
 {
     RValue out;
     value_from_undefined(&out);
-    op(&out, &l.raw(), &r.raw());
+    op(&out, &l, &r);
     return Value::Adopt(out);
 }
 
@@ -269,8 +300,6 @@ bool EqualsText(const Value& v, const char* text)
     return v == Value(text);
 }
 
-Value operator/(const Value& l, const Value& r) { return binary_slow(value_div, l, r); }
-Value operator%(const Value& l, const Value& r) { return binary_slow(value_mod, l, r); }
 Value operator-(const Value& v)
 {
     RValue out;

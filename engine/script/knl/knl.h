@@ -32,6 +32,7 @@
 #include "engine/core/reference.h"
 #include "engine/core/rvalue.h"
 #include "engine/core/trace_frame.h"
+#include "engine/script/builtin_fast_paths.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
 #include "engine/script/compiled_function.h"
@@ -100,6 +101,12 @@ class QJObjectBase;
     static RValue* knl_body_##name(knl::Frame& f)
 // The parameters of a hand-written compiled function, handed on to its Frame.
 #define KNL_ARGS self, other, result, argc, argv
+
+// The few operations of a script's inner loops (element reads and writes, the number paths of
+// the operators) are always inlined: left to the inliner's size estimate, a store of an
+// element is called instead, and the loop's locals, whose addresses it then takes, live in
+// memory.
+#define KNL_HOT_INLINE [[gnu::always_inline]] inline
 
 namespace knl {
 
@@ -170,6 +177,14 @@ private:
     void unresolved() const;
     // A call of anything but a compiled script: through the runtime's function table.
     void call_by_id(RValue& result, RValue** argv, int argc) const;
+    // The in-place case of the built-in this names (array_length, array_push ...), or null:
+    // read from the registry's table at each call, so a rebound built-in is seen at once; none
+    // while the profiler runs, which times each built-in's call as its own section.
+    BuiltinFastPath fast_path() const
+    {
+        if (uint32_t(m_id) >= uint32_t(g_BuiltinFastPathCount) || ProfilerActive) return nullptr;
+        return g_BuiltinFastPaths[m_id];
+    }
     const char* m_name;
     int32_t m_id = -1;
     // The compiled function of a script (found with the id), called without a look-up, and
@@ -195,6 +210,34 @@ int32_t VariableIdOf(const char* name);
 
 // ---- values ----
 
+namespace detail {
+// The out-of-line halves of the value operations. Each takes the cells it reads by value and
+// answers the new cell, never the address of a value: a local value whose address reaches no
+// call can live in registers for a whole loop, which is most of the cost of a script's inner
+// loop. They do what the runtime's operations do on the cells themselves.
+void add_ref(RValue v);
+void release(RValue v);
+// dst = src over the counted kinds: the new reference is taken before the old one is dropped,
+// so assigning a value to itself (or a text to a value holding its last reference) is safe.
+RValue assign(RValue dst, RValue src);
+int32_t to_int(RValue v);
+bool truthy(RValue v);
+double real(RValue v);
+RValue add_assign(RValue l, RValue r);
+RValue sub_assign(RValue l, RValue r);
+RValue mul_assign(RValue l, RValue r);
+RValue div_assign(RValue l, RValue r);
+RValue mod_assign(RValue l, RValue r);
+RValue increment(RValue v);
+RValue decrement(RValue v);
+bool equals(RValue l, RValue r);
+bool less(RValue l, RValue r);
+bool less_equal(RValue l, RValue r);
+bool greater(RValue l, RValue r);
+bool greater_equal(RValue l, RValue r);
+inline bool is_number_cell(const RValue& v) { return (v.kind & k_RValueKindMask) == 0; }
+} // namespace detail
+
 class Value {
 public:
     Value() { value_from_undefined(&m_v); m_v.flags = 0; }
@@ -206,21 +249,34 @@ public:
     // Only a real bool becomes a bool value (pointers must not slip in through it).
     template <class B, std::enable_if_t<std::is_same_v<B, bool>, int> = 0>
     Value(B b) { value_from_bool(&m_v, b ? 1 : 0); m_v.flags = 0; }
-    Value(const RValue& v) { value_copy_construct(&m_v, &v); }
-    Value(const Value& v) { value_copy_construct(&m_v, &v.m_v); }
+    Value(const RValue& v) { copy_from(v); }
+    Value(const Value& v) { copy_from(v.m_v); }
     Value(Value&& v) noexcept { take(v.m_v); }
     Value(const Member& m);
     Value(const Element& e);
-    Value& operator=(const Value& v) { assign_value(&m_v, &v.m_v); return *this; }
+    Value& operator=(const Value& v)
+    {
+        if (!RValue_IsCounted(m_v) && !RValue_IsCounted(v.m_v)) {
+            m_v.v64 = v.m_v.v64;
+            m_v.flags = v.m_v.flags;
+            m_v.kind = v.m_v.kind;
+        } else {
+            m_v = detail::assign(m_v, v.m_v);
+        }
+        return *this;
+    }
     Value& operator=(Value&& v) noexcept
     {
         if (this != &v) {
-            free_value(&m_v);
+            if (RValue_IsCounted(m_v)) detail::release(m_v);
             take(v.m_v);
         }
         return *this;
     }
-    ~Value() { free_value(&m_v); }
+    ~Value()
+    {
+        if (RValue_IsCounted(m_v)) detail::release(m_v);
+    }
 
     // Takes over v's reference; v is left undefined.
     static Value Adopt(RValue& v)
@@ -248,8 +304,8 @@ public:
     QJObjectBase* object() const { return is_struct() ? m_v.obj : nullptr; }
 
     // The language's conversions: truth, number, integer and text.
-    bool truthy() const;
-    double real() const;
+    bool truthy() const { return detail::truthy(m_v); }
+    double real() const { return detail::is_number_cell(m_v) ? m_v.real : detail::real(m_v); }
     int32_t to_int() const;
     std::string text() const;
     explicit operator bool() const { return truthy(); }
@@ -269,15 +325,38 @@ public:
     Value call_on(const Value& self, const Value* args, int argc) const;
 
     Value& operator+=(const Value& r);
+    // sum += a[i]: a number element of a local array is added where it lies, without a copy.
+    Value& operator+=(const Element& e);
     Value& operator-=(const Value& r);
     Value& operator*=(const Value& r);
-    Value& operator/=(const Value& r);
-    Value& operator%=(const Value& r);
+    Value& operator/=(const Value& r)
+    {
+        m_v = detail::div_assign(m_v, r.m_v);
+        return *this;
+    }
+    Value& operator%=(const Value& r)
+    {
+        m_v = detail::mod_assign(m_v, r.m_v);
+        return *this;
+    }
     Value& operator++();
-    Value operator++(int);
+    Value operator++(int)
+    {
+        Value old = *this;
+        ++*this;
+        return old;
+    }
     Value& operator--();
 
 private:
+    // A copy of v's bits and a reference of its own to what v refers to.
+    void copy_from(const RValue& v)
+    {
+        m_v.v64 = v.v64;
+        m_v.flags = v.flags;
+        m_v.kind = v.kind;
+        if (RValue_IsCounted(v)) detail::add_ref(v);
+    }
     // Moves v's bits here and leaves v undefined. Field by field: a value just written field
     // by field (a result, a number) is read back at once, and a load no wider than the store
     // that wrote it is forwarded from that store instead of waiting for it to land.
@@ -294,8 +373,8 @@ private:
 inline Value operator+(const Value& l, const Value& r);
 inline Value operator-(const Value& l, const Value& r);
 inline Value operator*(const Value& l, const Value& r);
-Value operator/(const Value& l, const Value& r);
-Value operator%(const Value& l, const Value& r);
+inline Value operator/(const Value& l, const Value& r);
+inline Value operator%(const Value& l, const Value& r);
 Value operator-(const Value& v);
 inline bool operator==(const Value& l, const Value& r);
 inline bool operator!=(const Value& l, const Value& r);
@@ -413,12 +492,23 @@ public:
     Element(Value* local, int index) : m_local(local), m_index(index) {}
     Element(const Member* member, int index) : m_member(member), m_index(index) {}
     Element(const Element* outer, int index) : m_outer(outer), m_index(index) {}
+    Element(const Element&) = default;
     // A local array's element inside it is read and written inline; the rest takes the
     // general paths.
     Value get() const;
     Element& operator=(const Value& v);
     Element& operator=(const Element& e) { return *this = e.get(); }
     Element& operator+=(const Value& r) { return *this = get() + r; }
+    // The element's own cell when this is an element of a local array inside its bounds (read
+    // there without a copy); null for every other element.
+    RValue* cell_in_place() const
+    {
+        if (m_local == nullptr) return nullptr;
+        const RValue& array = m_local->raw();
+        if (!array.Is(RValueKind::Array) || array.arr == nullptr || uint32_t(m_index) >= uint32_t(array.arr->m_length))
+            return nullptr;
+        return array.arr->m_items + m_index;
+    }
     Element& operator-=(const Value& r) { return *this = get() - r; }
     Member operator[](const Var& var) const { return get()[var]; }
     Element operator[](int index) const { return Element(this, index); }
@@ -506,7 +596,8 @@ public:
     };
     Ret ret(const Value& v)
     {
-        assign_value(m_result, &v.raw());
+        if (!RValue_IsCounted(*m_result) && !RValue_IsCounted(v.raw())) *m_result = v.raw();
+        else *m_result = detail::assign(*m_result, v.raw());
         return Ret{m_result};
     }
     Ret ret() { return Ret{m_result}; }
@@ -634,58 +725,62 @@ inline Value number_like(double d, const RValue& left)
 
 inline int32_t Value::to_int() const
 {
-    if (detail::is_number(m_v) && m_v.real > -2147483649.0 && m_v.real < 2147483648.0) return int32_t(m_v.real);
-    return RValue_ToInt32(&m_v);
+    // Inside +-2^31 the truncation is the runtime's; the rest (the edge below, NaN) is left to it.
+    if (detail::is_number(m_v) && __builtin_fabs(m_v.real) < 2147483648.0) return int32_t(m_v.real);
+    return detail::to_int(m_v);
 }
 
 inline Value& Value::operator+=(const Value& r)
 {
     if (detail::both_numbers(m_v, r.m_v)) m_v.real += r.m_v.real;
-    else value_add_assign(&m_v, &r.m_v);
+    else m_v = detail::add_assign(m_v, r.m_v);
     return *this;
 }
 inline Value& Value::operator-=(const Value& r)
 {
     if (detail::both_numbers(m_v, r.m_v)) m_v.real -= r.m_v.real;
-    else value_sub_assign(&m_v, &r.m_v);
+    else m_v = detail::sub_assign(m_v, r.m_v);
     return *this;
 }
 inline Value& Value::operator*=(const Value& r)
 {
     if (detail::both_numbers(m_v, r.m_v)) m_v.real *= r.m_v.real;
-    else value_mul_assign(&m_v, &r.m_v);
+    else m_v = detail::mul_assign(m_v, r.m_v);
     return *this;
 }
 inline Value& Value::operator++()
 {
     if (detail::is_number(m_v)) m_v.real += 1.0;
-    else value_increment(&m_v);
+    else m_v = detail::increment(m_v);
     return *this;
 }
 inline Value& Value::operator--()
 {
     if (detail::is_number(m_v)) m_v.real -= 1.0;
-    else value_decrement(&m_v);
+    else m_v = detail::decrement(m_v);
     return *this;
 }
 
-Value binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), const Value& l, const Value& r);
+Value binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), RValue l, RValue r);
 
 inline Value operator+(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(l.raw().real + r.raw().real, l.raw());
-    return binary_slow(value_add, l, r);
+    return binary_slow(value_add, l.raw(), r.raw());
 }
 inline Value operator-(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(l.raw().real - r.raw().real, l.raw());
-    return binary_slow(value_sub, l, r);
+    return binary_slow(value_sub, l.raw(), r.raw());
 }
 inline Value operator*(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(l.raw().real * r.raw().real, l.raw());
-    return binary_slow(value_mul, l, r);
+    return binary_slow(value_mul, l.raw(), r.raw());
 }
+
+inline Value operator/(const Value& l, const Value& r) { return binary_slow(value_div, l.raw(), r.raw()); }
+inline Value operator%(const Value& l, const Value& r) { return binary_slow(value_mod, l.raw(), r.raw()); }
 
 inline bool operator==(const Value& l, const Value& r)
 {
@@ -693,16 +788,18 @@ inline bool operator==(const Value& l, const Value& r)
         double d = l.raw().real - r.raw().real;
         if (d == d) return d <= MathEpsilon && d >= -MathEpsilon;
     }
-    return value_equals(&l.raw(), &r.raw());
+    return detail::equals(l.raw(), r.raw());
 }
 inline bool operator!=(const Value& l, const Value& r) { return !(l == r); }
 inline bool operator<(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
         double d = l.raw().real - r.raw().real;
-        if (d == d) return d < -MathEpsilon;
+        // d < -epsilon, written so that epsilon need not be negated each time: a sum of two
+        // doubles rounds to a value of the same sign, and to 0 only when it is exactly 0.
+        if (d == d) return d + MathEpsilon < 0.0;
     }
-    return value_less(&l.raw(), &r.raw());
+    return detail::less(l.raw(), r.raw());
 }
 inline bool operator<=(const Value& l, const Value& r)
 {
@@ -710,7 +807,7 @@ inline bool operator<=(const Value& l, const Value& r)
         double d = l.raw().real - r.raw().real;
         if (d == d) return d <= MathEpsilon;
     }
-    return value_less_equal(&l.raw(), &r.raw());
+    return detail::less_equal(l.raw(), r.raw());
 }
 inline bool operator>(const Value& l, const Value& r)
 {
@@ -718,15 +815,15 @@ inline bool operator>(const Value& l, const Value& r)
         double d = l.raw().real - r.raw().real;
         if (d == d) return d > MathEpsilon;
     }
-    return value_greater(&l.raw(), &r.raw());
+    return detail::greater(l.raw(), r.raw());
 }
 inline bool operator>=(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
         double d = l.raw().real - r.raw().real;
-        if (d == d) return d >= -MathEpsilon;
+        if (d == d) return d + MathEpsilon >= 0.0;
     }
-    return value_greater_equal(&l.raw(), &r.raw());
+    return detail::greater_equal(l.raw(), r.raw());
 }
 
 inline Value::Value(const Element& e) : Value(e.get()) {}
@@ -758,6 +855,7 @@ inline Value Fn::call_argv(RValue** argv, int argc) const
                  argv);
     } else if (uint32_t(m_id) < uint32_t(k_ScriptIdBase)) {
         // A built-in's id is its index (it opens its own profiler section).
+        if (BuiltinFastPath fast = fast_path(); fast != nullptr && fast(result.raw(), argc, argv)) return result;
         const Frame* frame = detail::g_current_frame;
         Builtin_Call(frame ? frame->self_instance() : nullptr, frame ? frame->other_instance() : nullptr, result.raw(),
                      argc, m_id, argv);
@@ -810,23 +908,42 @@ inline Member Value::operator[](const Var& var) const
 inline Element Value::operator[](int index) { return Element(this, index); }
 inline Element Value::operator[](const Value& index) { return Element(this, index.to_int()); }
 
-inline Value Element::get() const
+// The slow paths work on a copy of the proxy, and a store on a copy of the value's cell (the
+// value itself when it is the very array written to), so that neither the proxy nor a local
+// value stored is addressed on the fast path.
+KNL_HOT_INLINE Value Element::get() const
 {
-    if (m_local != nullptr) {
-        const RValue& array = m_local->raw();
-        if (array.Is(RValueKind::Array) && array.arr != nullptr && uint32_t(m_index) < uint32_t(array.arr->m_length))
-            return Value(array.arr->m_items[m_index]);
-    }
-    return get_slow();
+    if (const RValue* cell = cell_in_place()) return Value(*cell);
+    return Element(*this).get_slow();
 }
 
-inline Element& Element::operator=(const Value& v)
+KNL_HOT_INLINE Value& Value::operator+=(const Element& e)
+{
+    if (const RValue* cell = e.cell_in_place(); cell != nullptr && detail::both_numbers(m_v, *cell)) {
+        m_v.real += cell->real;
+        return *this;
+    }
+    return *this += Value(e);
+}
+
+KNL_HOT_INLINE Element& Element::operator=(const Value& v)
 {
     if (m_local != nullptr && RefArray_StorePlain(&m_local->raw(), m_index, &v.raw())) return *this;
-    return assign_slow(v);
+    if (&v == m_local) {
+        Element(*this).assign_slow(v);
+    } else {
+        const RValue cell = v.raw();
+        Element(*this).assign_slow(Value::View(cell));
+    }
+    return *this;
 }
 
 // ---- template bodies ----
+
+namespace detail {
+inline RValue* borrowed_cell(const Value& v) { return const_cast<RValue*>(&v.raw()); }
+inline RValue* borrowed_cell(const Element& e) { return e.cell_in_place(); }
+} // namespace detail
 
 template <class... A>
 Value Fn::operator()(const A&... args) const
@@ -837,6 +954,19 @@ Value Fn::operator()(const A&... args) const
         RValue* argv[sizeof...(A) + 1] = {const_cast<RValue*>(&args.raw())..., nullptr};
         return call_argv(argv, int(sizeof...(A)));
     } else {
+        // Elements of local arrays are handed to a built-in's in-place case as the cells they
+        // lie in, without a counted copy each (a text key read out of an array); the in-place
+        // cases read their arguments and call nothing that could change those arrays. When one
+        // declines, the call is made the general way, over copies.
+        if constexpr (((std::is_same_v<A, Value> || std::is_same_v<A, Element>) && ...)) {
+            if (BuiltinFastPath fast = fast_path()) {
+                RValue* cells[sizeof...(A) + 1] = {detail::borrowed_cell(args)..., nullptr};
+                bool all = true;
+                for (size_t i = 0; i < sizeof...(A); ++i) all &= cells[i] != nullptr;
+                Value result;
+                if (all && fast(result.raw(), int(sizeof...(A)), cells)) return result;
+            }
+        }
         detail::ArgTemps<sizeof...(A)> temporaries;
         RValue* argv[sizeof...(A) + 1] = {temporaries.add(args)..., nullptr};
         return call_argv(argv, int(sizeof...(A)));
