@@ -178,9 +178,12 @@ inline std::string xdotool(const std::string& args)
     return out;
 }
 
-// Waits until the main console holds text, at most ms milliseconds (ten seconds by default).
+// Waits until the main console holds text, at most ms milliseconds (ten seconds by default),
+// stretched by the sanitizer slowdown: the bound is there to catch a runner that never gets
+// there, and a sanitizer build on a loaded machine starts a big game slowly.
 inline bool wait_for(const GameProcess& game, const std::string& text, int ms = 10000)
 {
+    ms *= k_sanitizer_slowdown;
     for (int waited = 0; waited < ms; waited += 20) {
         if (game.out().find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

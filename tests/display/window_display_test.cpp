@@ -41,7 +41,7 @@ TEST(WindowOnADisplay, ResizeIsSeenAndACloseRequestEndsTheGame)
     ASSERT_EQ(std::system((std::string(KILNARY_X11_CLOSE_EXE) + " " + window).c_str()), 0);
     const auto asked = std::chrono::steady_clock::now();
     const size_t before_close = game.out().size();
-    ASSERT_TRUE(wait_for(game, "###game_end###", 5000 * k_sanitizer_slowdown)) << game.out();
+    ASSERT_TRUE(wait_for(game, "###game_end###", 5000)) << game.out();
     {
         const std::string out = game.out();
         const size_t end = out.find("###game_end###");
