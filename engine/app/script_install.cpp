@@ -27,18 +27,15 @@ void App_InstallScriptServices()
 
 void App_EndPass()
 {
-    // The collector's shutdown forgot the global container and its last sweep freed what it
-    // held: the language layer's base prototype and handler, the method and instance
-    // prototypes. Left cached, the next pass would hang its global object, its methods and its
-    // first instances under freed memory. (The cameras and their internal instance went with
-    // the rooms, before the sweep.)
+    // The collector's shutdown forgot the global container (and with it the cached method,
+    // instance and native prototypes) and its last sweep freed what it held, the language
+    // layer's base prototype and handler among them. Left cached, the next pass would hang its
+    // global object under freed memory. (The cameras and their internal instance went with the
+    // rooms, before the sweep.)
     Language_Reset();
     // Graphics states a game left pushed belong to its pass.
     while (gfx::RenderStates().StackDepth() > 0) gfx::RenderStates().PopState(false);
     Language_InstallServices();
-    g_MethodPrototype = nullptr;
-    g_InstancePrototype = nullptr;
-    NativeObject_ForgetPrototypes();
     // The debugger's evaluation instance went with the global container too.
     Debug_ForgetEvaluationInstance();
     // The room change that ended the game (-100 end, -400 end at once) belongs to that game;

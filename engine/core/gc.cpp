@@ -83,11 +83,13 @@
 #include "engine/core/console.h"
 #include "engine/core/gc_internal.h"
 #include "engine/core/gc_object_container.h"
+#include "engine/core/instance.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/object_services.h"
 #include "engine/core/object_table.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
+#include "engine/core/script_ref.h"
 #include "engine/core/timing.h"
 
 QJObjectBase* g_GlobalObject = nullptr;
@@ -475,4 +477,11 @@ void GC_Shutdown() {
     }
     g_GlobalObject = nullptr;
     g_GlobalContainer = nullptr;
+    // The prototypes cached for instances, methods and native objects lived in the container,
+    // so the next collection frees them. Forgotten here, with the container, whoever ends the
+    // pass: left cached, the next pass (or anything made after this one) would hang its first
+    // instances and methods under freed memory.
+    g_InstancePrototype = nullptr;
+    g_MethodPrototype = nullptr;
+    NativeObject_ForgetPrototypes();
 }

@@ -20,6 +20,27 @@
 namespace game_process {
 namespace fs = std::filesystem;
 
+// How many times slower than a plain build this one runs a game: wall-clock bounds that are
+// there to catch a hang or a lost message are stretched by it, so a correct sanitizer build on
+// a loaded machine does not fail them. Checks of how soon something happens are better made in
+// the game's own frames, which no build stretches.
+constexpr int k_sanitizer_slowdown =
+#if defined(__SANITIZE_THREAD__)
+    10;
+#elif defined(__SANITIZE_ADDRESS__)
+    4;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    10;
+#elif __has_feature(address_sanitizer)
+    4;
+#else
+    1;
+#endif
+#else
+    1;
+#endif
+
 inline std::string read_text(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -157,9 +178,12 @@ inline std::string xdotool(const std::string& args)
     return out;
 }
 
-// Waits until the main console holds text, at most ms milliseconds (ten seconds by default).
+// Waits until the main console holds text, at most ms milliseconds (ten seconds by default),
+// stretched by the sanitizer slowdown: the bound is there to catch a runner that never gets
+// there, and a sanitizer build on a loaded machine starts a big game slowly.
 inline bool wait_for(const GameProcess& game, const std::string& text, int ms = 10000)
 {
+    ms *= k_sanitizer_slowdown;
     for (int waited = 0; waited < ms; waited += 20) {
         if (game.out().find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,7 +1,9 @@
 // The instance record: defaults, alarms, the prototype and the image-index rescaling.
 #include <gtest/gtest.h>
 
+#include "engine/core/gc.h"
 #include "engine/core/instance.h"
+#include "engine/core/script_ref.h"
 #include "tests/core/object_fixture.h"
 
 using namespace objtest;
@@ -91,4 +93,32 @@ TEST_F(InstanceRecord, WithListAppendMovesToTheTail) {
     a->DeleteThis(1);
     b->DeleteThis(1);
     EXPECT_EQ(list.head.next, &list.head);
+}
+
+// The collector's shutdown at the end of a pass drops the global container, and the next
+// collection frees the prototypes it held. The cached instance and method prototypes go with
+// it, whoever ends the pass: an instance made afterwards gets a new, live prototype instead of
+// hanging under the freed one.
+TEST_F(InstanceRecord, PrototypesAreForgottenWithTheCollectorsShutdown) {
+    CInstance* first = new CInstance(0, 0, 100129, 0);
+    ASSERT_EQ(first->m_prototype, g_InstancePrototype);
+    ASSERT_NE(g_InstancePrototype, nullptr);
+    g_MethodPrototype = NewStruct();
+    AddToGlobalContainer(g_MethodPrototype);
+    first->DeleteThis(1);
+
+    GC_Shutdown();
+    EXPECT_EQ(g_InstancePrototype, nullptr);
+    EXPECT_EQ(g_MethodPrototype, nullptr);
+    CollectAll();
+
+    GC_Init();
+    CInstance* next = new CInstance(0, 0, 100130, 0);
+    ASSERT_NE(next->m_prototype, nullptr);
+    EXPECT_EQ(next->m_prototype, g_InstancePrototype);
+    AddToGlobalContainer(next);
+    Watch prototype(next->m_prototype);
+    CollectAll();
+    EXPECT_TRUE(prototype.Alive());
+    GC_UnregisterObject(next);
 }
