@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/gpu/gl33/gl33_device.h"
 
@@ -51,6 +53,62 @@ TEST(Gl33Window, PresentShowsTheFrameUprightInTheWindow) {
         EXPECT_EQ(bottom, (std::array<uint8_t, 4>{51, 102, 153, 255}));
         // Keeps the window up so a screenshot can be taken from outside.
         if (const char* hold = std::getenv("KILNARY_GPU_WINDOW_HOLD_MS")) SDL_Delay(Uint32(std::atoi(hold)));
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+// Every pixel of the window is the frame's pixel of the mirrored row, whichever way the copy
+// is made, and a later frame is presented as faithfully (the copy leaves the device's state
+// as it found it).
+TEST(Gl33Window, PresentCopiesEveryPixelOfTheFrame) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video: " << SDL_GetError();
+    Gl33_PrepareWindowAttributes();
+    constexpr int w = 96, h = 72;
+    SDL_Window* window = SDL_CreateWindow("kilnary gl33 test", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!window) {
+        SDL_Quit();
+        GTEST_SKIP() << "no GL window: " << SDL_GetError();
+    }
+    {
+        std::string error;
+        std::unique_ptr<IDevice> dev = CreateGl33WindowDevice(window, &error);
+        ASSERT_TRUE(dev) << error;
+        TextureHandle frame = dev->CreateTexture({w, h, TextureFormat::Rgba8, true}, nullptr);
+        ASSERT_TRUE(frame);
+        dev->SetRenderTarget(frame);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(testing::Message() << "frame " << pass);
+            // Each pixel says where it is, so a row or column out of place shows.
+            std::vector<uint8_t> pixels(size_t(w) * h * 4);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint8_t* p = &pixels[(size_t(y) * w + x) * 4];
+                    p[0] = uint8_t(x + pass * 50), p[1] = uint8_t(y * 3), p[2] = uint8_t(x * 7 + y * 13), p[3] = 255;
+                }
+            dev->WriteTexture(frame, 0, 0, w, h, pixels.data());
+            for (int i = 0; i < 3; ++i) {
+                SDL_PumpEvents();
+                ASSERT_EQ(dev->Present(frame, 0), Result::Ok);
+            }
+            glFinish();
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glReadBuffer(GL_BACK);
+            std::vector<uint8_t> shown(pixels.size());
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* want = &pixels[(size_t(h - 1 - y) * w + x) * 4];
+                    const uint8_t* got = &shown[(size_t(y) * w + x) * 4];
+                    if (std::memcmp(want, got, 3) != 0 && wrong++ < 5)
+                        ADD_FAILURE() << "window pixel " << x << "," << y << ": " << int(got[0]) << " " << int(got[1])
+                                      << " " << int(got[2]) << ", frame has " << int(want[0]) << " " << int(want[1])
+                                      << " " << int(want[2]);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
     }
     SDL_DestroyWindow(window);
     SDL_Quit();
