@@ -210,13 +210,15 @@ const AxisCulling* Graphics_GetAxisCulling() {
             if (w.m[i] != (i % 5 == 0 ? 1.0f : 0.0f)) c.usable = false;
         const float(*planes)[4] = Graphics_GetFrustum();
         for (int i = 0; i < 6 && c.usable; ++i) {
-            c.axis[i] = -1;
+            // A plane that weighs no axis keeps axis 0 with its zero weight.
+            int axis = -1;
             for (int a = 0; a < 3; ++a) {
                 if (planes[i][a] == 0.0f) continue;
-                if (c.axis[i] >= 0) c.usable = false;
-                c.axis[i] = int8_t(a);
+                if (axis >= 0) c.usable = false;
+                axis = a;
             }
-            c.coef[i] = c.axis[i] >= 0 ? planes[i][c.axis[i]] : 0.0f;
+            c.axis[i] = int8_t(axis < 0 ? 0 : axis);
+            c.coef[i] = planes[i][c.axis[i]];
             c.dist[i] = planes[i][3];
         }
         c.scale = Matrix_WorldScale();

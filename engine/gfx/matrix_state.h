@@ -46,7 +46,7 @@ const float (*Graphics_GetFrustum())[4];
 // which change no comparison). Null when the world or a plane is not of that form.
 struct AxisCulling {
     bool usable = false;
-    int8_t axis[6] = {};  // -1: a plane that weighs no axis
+    int8_t axis[6] = {};  // the axis each plane weighs (coef 0 for a plane that weighs none)
     float coef[6] = {}, dist[6] = {};
     float scale = 1.0f;  // Matrix_WorldScale()
 };

@@ -103,11 +103,9 @@ bool Draw_IsVisible(float x, float y, float z, float radius)
         c != nullptr && std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
         const float p[3] = {x, y, z};
         const float limit = -(c->scale * radius);
-        for (int i = 0; i < 6; ++i) {
-            const float value = c->axis[i] < 0 ? c->dist[i] : c->coef[i] * p[c->axis[i]] + c->dist[i];
-            if (value < limit) return false;
-        }
-        return true;
+        bool inside = true;
+        for (int i = 0; i < 6; ++i) inside &= !(c->coef[i] * p[c->axis[i]] + c->dist[i] < limit);
+        return inside;
     }
     const gfx::Matrix& w = gfx::Matrix_World();
     const float scale = gfx::Matrix_WorldScale();

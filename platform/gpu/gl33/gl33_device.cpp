@@ -636,20 +636,20 @@ public:
         RestoreTarget();
     }
 
-    ProgramHandle CreateProgram(const ProgramDesc& desc, std::string* error) override {
-        GLuint vs = Compile(GL_VERTEX_SHADER, desc.vertex_source, error);
-        GLuint ps = vs ? Compile(GL_FRAGMENT_SHADER, desc.pixel_source, error) : 0;
+    // Compiles and links a vertex and a pixel source; 0 (with the message) when either fails.
+    // Attributes listed get locations 0..n-1.
+    static GLuint LinkProgram(const std::string& vertex, const std::string& pixel,
+                              const std::vector<VertexAttribute>& attributes, std::string* error) {
+        GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+        GLuint ps = vs ? Compile(GL_FRAGMENT_SHADER, pixel, error) : 0;
         if (!vs || !ps) {
             if (vs) glDeleteShader(vs);
-            return {};
+            return 0;
         }
         GLuint p = glCreateProgram();
         glAttachShader(p, vs);
         glAttachShader(p, ps);
-        // Programs made with their own attributes get locations 0..n-1; others keep the
-        // locations their source declares and are fed through input layouts.
-        for (size_t i = 0; i < desc.attributes.size(); ++i)
-            glBindAttribLocation(p, GLuint(i), desc.attributes[i].name);
+        for (size_t i = 0; i < attributes.size(); ++i) glBindAttribLocation(p, GLuint(i), attributes[i].name);
         glLinkProgram(p);
         glDeleteShader(vs);
         glDeleteShader(ps);
@@ -658,8 +658,16 @@ public:
         if (!ok) {
             if (error) *error = "link: " + InfoLog(p, true);
             glDeleteProgram(p);
-            return {};
+            return 0;
         }
+        return p;
+    }
+
+    ProgramHandle CreateProgram(const ProgramDesc& desc, std::string* error) override {
+        // Programs made with their own attributes get locations 0..n-1; others keep the
+        // locations their source declares and are fed through input layouts.
+        const GLuint p = LinkProgram(desc.vertex_source, desc.pixel_source, desc.attributes, error);
+        if (!p) return {};
         GlProgram program{p, desc.attributes, desc.stride, {}, {}};
         glUseProgram(p);
         Gl33_ReflectProgram(p, k_constant_slots, k_program_block_slot, &program.reflection, &program.globals);
@@ -832,24 +840,8 @@ public:
             "    colour = texelFetch(frame, ivec2(p.x, height - 1 - p.y), 0);\n"
             "}\n";
         m_present_failed = true;
-        GLuint vs = Compile(GL_VERTEX_SHADER, k_vertex, nullptr);
-        GLuint ps = vs ? Compile(GL_FRAGMENT_SHADER, k_pixel, nullptr) : 0;
-        if (!ps) {
-            if (vs) glDeleteShader(vs);
-            return false;
-        }
-        GLuint p = glCreateProgram();
-        glAttachShader(p, vs);
-        glAttachShader(p, ps);
-        glLinkProgram(p);
-        glDeleteShader(vs);
-        glDeleteShader(ps);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            glDeleteProgram(p);
-            return false;
-        }
+        const GLuint p = LinkProgram(k_vertex, k_pixel, {}, nullptr);
+        if (!p) return false;
         glUseProgram(p);
         glUniform1i(glGetUniformLocation(p, "frame"), 0);
         m_present_height = glGetUniformLocation(p, "height");
