@@ -11,21 +11,6 @@
 
 namespace page_draw {
 
-void EmitRotated(GRTexture* texture, float x, float y, float left, float top, float right, float bottom, float angle,
-                 float threshold, float u0, float v0, float u1, float v1, const uint32_t colours[4])
-{
-    const float rel[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-    QuadPoint p[4];
-    if (std::fabs(angle) >= threshold) {
-        const float c = std::cos(angle), s = std::sin(angle);
-        for (int i = 0; i < 4; ++i)
-            p[i] = {x + c * rel[i][0] + s * rel[i][1], y - s * rel[i][0] + c * rel[i][1]};
-    } else {
-        for (int i = 0; i < 4; ++i) p[i] = {x + rel[i][0], y + rel[i][1]};
-    }
-    TexturePage_EmitQuad(texture, p, u0, v0, u1, v1, colours);
-}
-
 uint32_t GeneralAlphaByte(float alpha)
 {
     return uint32_t(std::lround(std::fmin(std::fmax(alpha * 255.0f, 0.0f), 255.0f)));
@@ -54,12 +39,7 @@ using namespace page_draw;
 void TexturePage_EmitQuad(GRTexture* texture, const QuadPoint p[4], float u_min, float v_min, float u_max,
                           float v_max, const uint32_t c[4])
 {
-    const float z = Draw_GetDepth();
-    TexVertex* v = Draw_AllocQuads(texture, 1);
-    Draw_SetVertex(v[0], p[0].x, p[0].y, z, c[0], u_min, v_min);
-    Draw_SetVertex(v[1], p[1].x, p[1].y, z, c[1], u_max, v_min);
-    Draw_SetVertex(v[2], p[2].x, p[2].y, z, c[2], u_max, v_max);
-    Draw_SetVertex(v[3], p[3].x, p[3].y, z, c[3], u_min, v_max);
+    EmitQuad(texture, p, u_min, v_min, u_max, v_max, c);
 }
 
 bool TexturePage_Draw(int32_t id, float xorigin, float yorigin, float x, float y, float xscale, float yscale,

@@ -23,6 +23,8 @@ bool g_frustum_stale = true;  // the view or projection changed since the planes
 bool g_world_scale_stale = true;
 float g_world_scale = 1.0f;
 float g_frustum[6][4] = {};
+bool g_axis_culling_stale = true;  // the world, view or projection changed since it was made
+AxisCulling g_axis_culling;
 ViewRect g_view_rect = {0, 0, 1, 1, 0};
 CullBounds g_bounds = {0, 0, 1, 1};
 ProjectionRecord g_projection = {true, 1.0f, 32000.0f};
@@ -39,6 +41,7 @@ void AfterChange(bool view_or_projection) {
     StateCache().MarkDirty(k_cache_matrices);
     if (view_or_projection) {
         g_frustum_stale = true;
+        g_axis_culling_stale = true;
         ++g_views_serial;
     }
 }
@@ -52,6 +55,7 @@ void Matrix_Set(int type, const Matrix& m) {
     if (Graphics_Device()) Batch_Flush();
     g_matrices[type] = m;
     if (type == k_matrix_world) g_world_scale_stale = true;
+    g_axis_culling_stale = true;
     Matrix_Multiply(&g_matrices[k_matrix_world_view], g_matrices[k_matrix_world], g_matrices[k_matrix_view]);
     AfterChange(type != k_matrix_world);
 }
@@ -61,6 +65,7 @@ void Matrix_SetWorldViewProjection(const Matrix* world, const Matrix* view, cons
     if (world) {
         g_matrices[k_matrix_world] = *world;
         g_world_scale_stale = true;
+    g_axis_culling_stale = true;
     }
     if (view) g_matrices[k_matrix_view] = *view;
     if (projection) g_matrices[k_matrix_projection] = *projection;
@@ -84,6 +89,7 @@ void Matrix_RestoreWorld(const WorldState& saved) {
     if (Graphics_Device()) Batch_Flush();
     g_matrices[k_matrix_world] = saved.world;
     g_world_scale_stale = true;
+    g_axis_culling_stale = true;
     g_matrices[k_matrix_world_view] = saved.world_view;
     g_matrices[k_matrix_world_view_projection] = saved.world_view_projection;
     if (ShaderRecord* s = Shader_Current(); s && s->u_matrices >= 0)
@@ -101,6 +107,7 @@ void Matrix_ResetAll() {
     g_frustum_stale = true;
     ++g_views_serial;
     g_world_scale_stale = true;
+    g_axis_culling_stale = true;
 }
 
 const Matrix& Matrix_World() { return g_matrices[k_matrix_world]; }
@@ -192,6 +199,32 @@ void Matrix_ExtractFrustumPlanes(const Matrix& vp, float planes[6][4]) {
         if (len > 0.0f)
             for (float& v : planes[p]) v /= len;
     }
+}
+
+const AxisCulling* Graphics_GetAxisCulling() {
+    if (g_axis_culling_stale) {
+        AxisCulling& c = g_axis_culling;
+        const Matrix& w = g_matrices[k_matrix_world];
+        c.usable = true;
+        for (int i = 0; i < 16; ++i)
+            if (w.m[i] != (i % 5 == 0 ? 1.0f : 0.0f)) c.usable = false;
+        const float(*planes)[4] = Graphics_GetFrustum();
+        for (int i = 0; i < 6 && c.usable; ++i) {
+            // A plane that weighs no axis keeps axis 0 with its zero weight.
+            int axis = -1;
+            for (int a = 0; a < 3; ++a) {
+                if (planes[i][a] == 0.0f) continue;
+                if (axis >= 0) c.usable = false;
+                axis = a;
+            }
+            c.axis[i] = int8_t(axis < 0 ? 0 : axis);
+            c.coef[i] = planes[i][c.axis[i]];
+            c.dist[i] = planes[i][3];
+        }
+        c.scale = Matrix_WorldScale();
+        g_axis_culling_stale = false;
+    }
+    return g_axis_culling.usable ? &g_axis_culling : nullptr;
 }
 
 const float (*Graphics_GetFrustum())[4] {

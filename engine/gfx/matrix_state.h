@@ -2,6 +2,8 @@
 // culling bounds and frustum planes derived from them.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/gfx/matrix.h"
 #include "engine/script/knl/knl_constants.h"
 
@@ -38,6 +40,17 @@ bool Matrix_Inverse(Matrix* m);
 // The six planes (a, b, c, d) of view x projection: left, right, top, bottom, near, far.
 void Matrix_ExtractFrustumPlanes(const Matrix& view_projection, float planes[6][4]);
 const float (*Graphics_GetFrustum())[4];
+// The frustum test in the form the usual 2-D drawing allows: with an identity world matrix and
+// planes that each weigh one axis at most, a plane's value at a finite point is its one
+// coefficient times that coordinate plus its distance (the terms of the other axes are zeros,
+// which change no comparison). Null when the world or a plane is not of that form.
+struct AxisCulling {
+    bool usable = false;
+    int8_t axis[6] = {};  // the axis each plane weighs (coef 0 for a plane that weighs none)
+    float coef[6] = {}, dist[6] = {};
+    float scale = 1.0f;  // Matrix_WorldScale()
+};
+const AxisCulling* Graphics_GetAxisCulling();
 
 struct ViewRect {
     float x, y, width, height, angle;

@@ -97,6 +97,16 @@ bool Sprite_CullingOff() { return g_culling_off; }
 
 bool Draw_IsVisible(float x, float y, float z, float radius)
 {
+    // The usual 2-D case (an identity world, planes along the axes): the same sums without
+    // their zero terms.
+    if (const gfx::AxisCulling* c = gfx::Graphics_GetAxisCulling();
+        c != nullptr && std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
+        const float p[3] = {x, y, z};
+        const float limit = -(c->scale * radius);
+        bool inside = true;
+        for (int i = 0; i < 6; ++i) inside &= !(c->coef[i] * p[c->axis[i]] + c->dist[i] < limit);
+        return inside;
+    }
     const gfx::Matrix& w = gfx::Matrix_World();
     const float scale = gfx::Matrix_WorldScale();
     // The point through the world matrix as Matrix_TransformPoint makes it with w = 1 (1 * m

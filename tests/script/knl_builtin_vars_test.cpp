@@ -21,6 +21,8 @@ knl::Var event_number{"event_number"};
 knl::Var id{"id"};
 knl::Var object_index{"object_index"};
 knl::Var hp{"hp"};
+knl::Var y{"y"};
+knl::Var image_angle{"image_angle"};
 
 int32_t g_room = 3;
 int32_t g_room_asked = -1;
@@ -103,6 +105,62 @@ TEST_F(LayerBuiltinVars, AnEventReadsAndWritesBuiltinsLikeAnyVariable)
     EXPECT_EQ(g_GlobalObject->FindMemberById(score.id()), nullptr);
     EXPECT_EQ(Value::Object(self_)[hp].get().real(), 7);
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+TEST_F(LayerBuiltinVars, CompoundAssignmentsOfInstanceBuiltinsGoThroughTheirGettersAndSetters)
+{
+    knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+    enum Op { Add, Sub, Mul };
+    const struct {
+        const knl::Var& var;
+        float CInstance::*field;
+        float start;
+        Op op;
+        Value operand;
+        float want;  // the sum in double, narrowed to the field's float
+    } cases[] = {
+        {x, &CInstance::m_x, 10.0f, Add, Value(4), 14.0f},
+        {x, &CInstance::m_x, 10.0f, Sub, Value(2.5), 7.5f},
+        {x, &CInstance::m_x, 3.0f, Mul, Value(-1), -3.0f},
+        {x, &CInstance::m_x, 0.1f, Add, Value(0.2), float(double(0.1f) + 0.2)},
+        {y, &CInstance::m_y, 1e8f, Add, Value(1), float(double(1e8f) + 1.0)},
+        {y, &CInstance::m_y, 5.0f, Mul, Value(true), 5.0f},  // a bool is a number here
+        {image_angle, &CInstance::m_image_angle, 90.0f, Sub, Value(45), 45.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.var.name() << " from " << c.start << " op " << int(c.op));
+        self_->*c.field = c.start;
+        switch (c.op) {
+        case Add: f[c.var] += c.operand; break;
+        case Sub: f[c.var] -= c.operand; break;
+        case Mul: f[c.var] *= c.operand; break;
+        }
+        EXPECT_EQ(self_->*c.field, c.want);
+        EXPECT_EQ(f[c.var].get().real(), double(c.want));
+    }
+    // A setter that has more to do than store: a moved instance's bounding box is stale.
+    self_->m_inst_flags &= ~k_InstBoundsStale;
+    f[x] += 1;
+    EXPECT_NE(self_->m_inst_flags & k_InstBoundsStale, 0u);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+TEST_F(LayerBuiltinVars, ACompoundWriteIntoAReadOnlyManagedInstanceIsRefused)
+{
+    knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+    world.managed[self_->m_object_index] = true;
+    ManagedWriteGuard& guard = Variable_ManagedGuard();
+    guard.mode = true;
+    guard.read_only_depth = 1;
+    guard.reason = "During rollback.";
+    self_->m_x = 10.0f;
+    f[x] += 4;
+    f[x] = 3;
+    guard = ManagedWriteGuard{};
+    EXPECT_EQ(self_->m_x, 10.0f);
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_NE(Errors()[0].find("Writing to variable 'x' in managed object"), std::string::npos) << Errors()[0];
+    EXPECT_EQ(Errors()[0], Errors()[1]);
 }
 
 TEST_F(LayerBuiltinVars, ReadOnlyBuiltinsRefuseAWrite)

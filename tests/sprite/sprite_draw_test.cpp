@@ -1,6 +1,8 @@
 // Sprite drawing on headless GL: a four-frame colour strip drawn in every form, probed at the
 // corners the arguments put it, with the frame each sub-image picks; culling; drawing errors.
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "engine/core/instance.h"
 #include "engine/gfx/batcher.h"
@@ -155,6 +157,48 @@ TEST_F(SpriteDrawTest, CullingFollowsTheViewTheWorldScaleAndTheSwitch)
     EXPECT_FALSE(Draw_IsVisible(72.0f, 10.0f, 0.0f, 6.0f));
     EXPECT_TRUE(Draw_IsVisible(72.0f, 10.0f, 0.0f, 60.0f));
     gfx::Matrix_Set(gfx::k_matrix_world, gfx::Matrix_Identity());
+}
+
+TEST_F(SpriteDrawTest, TheTwoDimensionalCullingFormAgreesWithTheFullPlaneSums)
+{
+    // An identity world under the fixture's orthographic view takes the per-axis form.
+    ASSERT_NE(gfx::Graphics_GetAxisCulling(), nullptr);
+    // A world that differs only in a column the planes never read gives the same sums through
+    // the general form.
+    gfx::Matrix same = gfx::Matrix_Identity();
+    same.m[3] = 0.5f;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float x, y, z, radius;
+    } cases[] = {
+        {32, 32, 0, 6},     {72, 10, 0, 6},       {72, 10, 0, 12},     {70, 10, 0, 6},    {-6, 10, 0, 6},
+        {-6.5f, 10, 0, 6},  {-7, 10, 0, 6},       {10, -6, 0, 6},      {10, -7, 0, 6},    {10, 70, 0, 6},
+        {10, 70.5f, 0, 6},  {10, 71, 0, 6},       {-100, -100, 0, 150}, {32, 32, 0, -40}, {32, 32, 0, nan},
+        {32, 32, 0, inf},   {inf, 10, 0, 6},      {-inf, 10, 0, 6},    {10, inf, 0, 6},   {10, nan, 0, 6},
+        {nan, nan, 0, 0},   {32, 32, 1e30f, 6},   {32, 32, -1e30f, 6}, {1e38f, 10, 0, 6}, {32, 32, inf, 6},
+        {-0.0f, -0.0f, 0, 0}, {64, 64, 0, 0},     {64.0001f, 64, 0, 0},
+    };
+    int visible = 0, hidden = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "point " << c.x << "," << c.y << "," << c.z << " radius " << c.radius);
+        const bool fast = Draw_IsVisible(c.x, c.y, c.z, c.radius);
+        gfx::Matrix_Set(gfx::k_matrix_world, same);
+        ASSERT_EQ(gfx::Graphics_GetAxisCulling(), nullptr);
+        const bool full = Draw_IsVisible(c.x, c.y, c.z, c.radius);
+        gfx::Matrix_Set(gfx::k_matrix_world, gfx::Matrix_Identity());
+        EXPECT_EQ(fast, full);
+        (fast ? visible : hidden) += 1;
+    }
+    EXPECT_GT(visible, 0);
+    EXPECT_GT(hidden, 0);
+    // A turned view has planes that weigh two axes: the general form again.
+    gfx::Matrix turned = gfx::Matrix_Get(gfx::k_matrix_view), saved = turned;
+    const float c = std::cos(0.3f), s = std::sin(0.3f);
+    turned.m[0] = c, turned.m[1] = s, turned.m[4] = -s, turned.m[5] = c;
+    gfx::Matrix_Set(gfx::k_matrix_view, turned);
+    EXPECT_EQ(gfx::Graphics_GetAxisCulling(), nullptr);
+    gfx::Matrix_Set(gfx::k_matrix_view, saved);
+    EXPECT_NE(gfx::Graphics_GetAxisCulling(), nullptr);
 }
 
 TEST_F(SpriteDrawTest, FailedDrawsWriteTheNumberedErrorLine)

@@ -39,6 +39,8 @@ static_assert(Member::k_NoElement == k_NoArrayIndex, "the layer's no-element ind
 static_assert(Member::k_FirstVariableId == k_VariableIdBase, "the layer's first variable id is the runtime's");
 
 Frame* detail::g_current_frame = nullptr;
+const detail::InstanceAccessors* detail::g_instance_accessor_table = nullptr;
+uint32_t detail::g_instance_accessor_count = 0;
 
 namespace {
 
@@ -159,13 +161,7 @@ namespace {
 int32_t g_async_load_id = -1;
 int32_t g_event_data_id = -1;
 
-// The accessors of an instance's own built-in variables (x, y, speed ...) by id, found once
-// when the slots are resolved: a read or a write of one on an instance calls the accessor
-// straight, as the general path ends up doing (engine state such as async_load is left out).
-struct InstanceAccessors {
-    BuiltinVarGetter get = nullptr;
-    BuiltinVarSetter set = nullptr;
-};
+using detail::InstanceAccessors;
 std::vector<InstanceAccessors> g_instance_accessors;
 
 const InstanceAccessors* instance_accessors(QJObjectBase* object, int32_t id)
@@ -186,6 +182,8 @@ int ResolveSlots()
         if (id == g_async_load_id || id == g_event_data_id) continue;
         g_instance_accessors[size_t(id)] = {BuiltinVar_GetterOf(id), BuiltinVar_SetterOf(id)};
     }
+    detail::g_instance_accessor_table = g_instance_accessors.data();
+    detail::g_instance_accessor_count = uint32_t(g_instance_accessors.size());
     int missing = 0;
     // Several slots may share a name (one per file that calls it); each missing name is
     // named once.
@@ -464,9 +462,33 @@ void Member::set_at(int32_t index, const Value& v) const
     }
 }
 
-Member& Member::compound_slow(Value (*op)(const Value&, const Value&), const Value& r)
+Member& Member::compound_slow(Compound op, const Value& r)
 {
-    return *this = op(get(), r);
+    // A number in an instance's own built-in variable (x += 4) is read through its getter and
+    // written through its setter, as the general path below does, without values on the way.
+    if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr &&
+                                                                 a->set != nullptr && detail::is_number(r.raw()) &&
+                                                                 !managed_guard_on()) {
+        auto* inst = static_cast<CInstance*>(m_object);
+        RValue current;
+        value_init_unset(&current);
+        if (a->get(inst, k_NoElement, &current) && detail::is_number(current)) {
+            const double right = r.raw().real;
+            current.real = op == Compound::Add ? current.real + right
+                           : op == Compound::Sub ? current.real - right
+                                                 : current.real * right;
+            a->set(inst, k_NoElement, &current);
+            return *this;
+        }
+        free_value(&current);
+    }
+    const Value current = get();
+    switch (op) {
+    case Compound::Add: return *this = current + r;
+    case Compound::Sub: return *this = current - r;
+    case Compound::Mul: break;
+    }
+    return *this = current * r;
 }
 
 namespace {
@@ -630,7 +652,6 @@ void Frame::line(int32_t n) { m_trace.line = n; }
 Value Frame::self() const { return Value::Object(m_self); }
 Value Frame::other() const { return Value::Object(m_other); }
 
-Member Frame::operator[](const Var& var) const { return Member(m_self, var.id()); }
 
 
 // ---- thrown values ----

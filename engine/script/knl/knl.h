@@ -26,6 +26,7 @@
 #include "engine/core/compare.h"
 #include "engine/core/conversion.h"
 #include "engine/core/exception.h"
+#include "engine/core/instance.h"
 #include "engine/core/operators.h"
 #include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
@@ -34,6 +35,7 @@
 #include "engine/core/trace_frame.h"
 #include "engine/script/builtin_fast_paths.h"
 #include "engine/script/builtin_registry.h"
+#include "engine/script/builtin_variables.h"
 #include "engine/script/calls.h"
 #include "engine/script/compiled_function.h"
 #include "engine/script/knl/knl_constants.h"
@@ -118,6 +120,15 @@ class Frame;
 namespace detail {
 // The innermost frame running now (Frame::Current).
 extern Frame* g_current_frame;
+// The getter and setter of each of an instance's own built-in variables (x, y, speed ...) by
+// id, found when the slots are resolved (engine state such as async_load has none): a member
+// access of one on an instance calls them straight, as the general path ends up doing.
+struct InstanceAccessors {
+    BuiltinVarGetter get = nullptr;
+    BuiltinVarSetter set = nullptr;
+};
+extern const InstanceAccessors* g_instance_accessor_table;
+extern uint32_t g_instance_accessor_count;
 } // namespace detail
 
 // ---- slots: names resolved to ids once, at start-up ----
@@ -443,7 +454,7 @@ public:
             cell->real += r.raw().real;
             return *this;
         }
-        return compound_slow([](const Value& a, const Value& b) { return a + b; }, r);
+        return compound_slow(Compound::Add, r);
     }
     Member& operator-=(const Value& r)
     {
@@ -452,7 +463,7 @@ public:
             cell->real -= r.raw().real;
             return *this;
         }
-        return compound_slow([](const Value& a, const Value& b) { return a - b; }, r);
+        return compound_slow(Compound::Sub, r);
     }
     Member& operator*=(const Value& r)
     {
@@ -461,7 +472,7 @@ public:
             cell->real *= r.raw().real;
             return *this;
         }
-        return compound_slow([](const Value& a, const Value& b) { return a * b; }, r);
+        return compound_slow(Compound::Mul, r);
     }
     Member& operator++() { return *this += Value(1); }
     Member operator[](const Var& var) const { return get()[var]; }
@@ -478,7 +489,17 @@ private:
     // The cell of a game variable the object itself holds, for a read or a write that needs
     // no accessor, no built-in variable and no managed-object check; null otherwise.
     RValue* plain_cell(bool for_write) const;
-    Member& compound_slow(Value (*op)(const Value&, const Value&), const Value& r);
+    // The accessors of an instance's own built-in variable when this member is one; null
+    // otherwise.
+    const detail::InstanceAccessors* instance_builtin() const
+    {
+        if (m_via != Via::Object || uint32_t(m_id) >= detail::g_instance_accessor_count || m_object == nullptr ||
+            m_object->Kind() != ObjectKind::Instance)
+            return nullptr;
+        return &detail::g_instance_accessor_table[m_id];
+    }
+    enum class Compound { Add, Sub, Mul };
+    Member& compound_slow(Compound op, const Value& r);
     Via m_via;
     QJObjectBase* m_object = nullptr;  // Via::Object
     Value m_target;                    // Via::Number: the target number
@@ -883,6 +904,15 @@ inline RValue* Member::plain_cell(bool for_write) const
 inline Value Member::get() const
 {
     if (const RValue* cell = plain_cell(false)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
+    // An instance's own built-in variable (x, y, speed ...) from its getter; undefined when the
+    // getter gives nothing.
+    if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr) {
+        RValue out;
+        value_init_unset(&out);
+        if (!a->get(static_cast<CInstance*>(m_object), k_NoElement, &out) || out.Is(RValueKind::Unset))
+            value_from_undefined(&out);
+        return Value::Adopt(out);
+    }
     return get_at(k_NoElement);
 }
 
@@ -896,9 +926,17 @@ inline Member& Member::operator=(const Value& v)
             return *this;
         }
     }
+    // An instance's own built-in variable through its setter (writes into managed objects are
+    // checked on the general path).
+    if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->set != nullptr && !managed_guard_on()) {
+        a->set(static_cast<CInstance*>(m_object), k_NoElement, const_cast<RValue*>(&v.raw()));
+        return *this;
+    }
     set_at(k_NoElement, v);
     return *this;
 }
+
+inline Member Frame::operator[](const Var& var) const { return Member(m_self, var.id()); }
 
 inline Member Value::operator[](const Var& var) const
 {

@@ -87,6 +87,9 @@ public:
         if (m_scratch_fbo) glDeleteFramebuffers(1, &m_scratch_fbo);
         if (m_mrt_fbo) glDeleteFramebuffers(1, &m_mrt_fbo);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
+        if (m_present_program) glDeleteProgram(m_present_program);
+        if (m_present_vao) glDeleteVertexArrays(1, &m_present_vao);
+        if (m_present_sampler) glDeleteSamplers(1, &m_present_sampler);
     }
 
     bool Init(std::string* error) {
@@ -155,7 +158,7 @@ public:
         // A frame that only waits for a copy shows its source: the copy is made only if the
         // frame is read or drawn on later.
         if (t && t->pending_from) t = m_textures.Get(t->pending_from);
-        if (t && t->fbo) {
+        if (t && t->fbo && !PresentByDraw(*t, dw, dh)) {
             // The only flip: frame rows run top-down, the window's default framebuffer bottom-up.
             glBindFramebuffer(GL_READ_FRAMEBUFFER, t->ReadFbo());
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -633,20 +636,20 @@ public:
         RestoreTarget();
     }
 
-    ProgramHandle CreateProgram(const ProgramDesc& desc, std::string* error) override {
-        GLuint vs = Compile(GL_VERTEX_SHADER, desc.vertex_source, error);
-        GLuint ps = vs ? Compile(GL_FRAGMENT_SHADER, desc.pixel_source, error) : 0;
+    // Compiles and links a vertex and a pixel source; 0 (with the message) when either fails.
+    // Attributes listed get locations 0..n-1.
+    static GLuint LinkProgram(const std::string& vertex, const std::string& pixel,
+                              const std::vector<VertexAttribute>& attributes, std::string* error) {
+        GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+        GLuint ps = vs ? Compile(GL_FRAGMENT_SHADER, pixel, error) : 0;
         if (!vs || !ps) {
             if (vs) glDeleteShader(vs);
-            return {};
+            return 0;
         }
         GLuint p = glCreateProgram();
         glAttachShader(p, vs);
         glAttachShader(p, ps);
-        // Programs made with their own attributes get locations 0..n-1; others keep the
-        // locations their source declares and are fed through input layouts.
-        for (size_t i = 0; i < desc.attributes.size(); ++i)
-            glBindAttribLocation(p, GLuint(i), desc.attributes[i].name);
+        for (size_t i = 0; i < attributes.size(); ++i) glBindAttribLocation(p, GLuint(i), attributes[i].name);
         glLinkProgram(p);
         glDeleteShader(vs);
         glDeleteShader(ps);
@@ -655,8 +658,16 @@ public:
         if (!ok) {
             if (error) *error = "link: " + InfoLog(p, true);
             glDeleteProgram(p);
-            return {};
+            return 0;
         }
+        return p;
+    }
+
+    ProgramHandle CreateProgram(const ProgramDesc& desc, std::string* error) override {
+        // Programs made with their own attributes get locations 0..n-1; others keep the
+        // locations their source declares and are fed through input layouts.
+        const GLuint p = LinkProgram(desc.vertex_source, desc.pixel_source, desc.attributes, error);
+        if (!p) return {};
         GlProgram program{p, desc.attributes, desc.stride, {}, {}};
         glUseProgram(p);
         Gl33_ReflectProgram(p, k_constant_slots, k_program_block_slot, &program.reflection, &program.globals);
@@ -776,6 +787,73 @@ public:
         glDrawElementsBaseVertex(MapPrimitive(primitive), count, GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(intptr_t(first) * 2), base_vertex);
         TouchTargets();
+    }
+
+    // A frame the size of the window goes to it as one triangle over the whole window that
+    // reads the frame texel for texel, rows turned over: the blit's pixels exactly, but drawn
+    // by the software rasterizer's worker threads, where its blit copies every row on the
+    // calling thread. False (nothing done) when the frame is not of that kind.
+    bool PresentByDraw(const GlTexture& t, int dw, int dh) {
+        if (t.desc.width != dw || t.desc.height != dh || t.msaa_colour || !t.name || m_present_failed) return false;
+        if (!m_present_program && !MakePresentProgram()) return false;
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glViewport(0, 0, dw, dh);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_CULL_FACE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glUseProgram(m_present_program);
+        glUniform1i(m_present_height, dh);
+        glBindVertexArray(m_present_vao);
+        glBindTexture(GL_TEXTURE_2D, t.name);
+        glBindSampler(0, m_present_sampler);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindSampler(0, m_stage_samplers[0]);
+        RebindStage0();
+        glBindVertexArray(m_vao);
+        const GlProgram* cur = m_programs.Get(m_program);
+        glUseProgram(cur ? cur->name : 0);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        ApplyBlend();
+        ApplyDepthStencil();
+        return true;
+    }
+    bool MakePresentProgram() {
+        static const char* const k_vertex =
+            "#version 330 core\n"
+            "void main() {\n"
+            "    vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+            "    gl_Position = vec4(corner, 0.0, 1.0);\n"
+            "}\n";
+        static const char* const k_pixel =
+            "#version 330 core\n"
+            "uniform sampler2D frame;\n"
+            "uniform int height;\n"
+            "out vec4 colour;\n"
+            "void main() {\n"
+            "    ivec2 p = ivec2(gl_FragCoord.xy);\n"
+            "    colour = texelFetch(frame, ivec2(p.x, height - 1 - p.y), 0);\n"
+            "}\n";
+        m_present_failed = true;
+        const GLuint p = LinkProgram(k_vertex, k_pixel, {}, nullptr);
+        if (!p) return false;
+        glUseProgram(p);
+        glUniform1i(glGetUniformLocation(p, "frame"), 0);
+        m_present_height = glGetUniformLocation(p, "height");
+        const GlProgram* cur = m_programs.Get(m_program);
+        glUseProgram(cur ? cur->name : 0);
+        glGenVertexArrays(1, &m_present_vao);
+        glGenSamplers(1, &m_present_sampler);
+        glSamplerParameteri(m_present_sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(m_present_sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        m_present_program = p;
+        m_present_failed = false;
+        return true;
     }
 
     // Every bound target has new contents.
@@ -948,6 +1026,10 @@ private:
     DeviceInfo m_info;
     bool m_anisotropy = false;
     GLuint m_vao = 0, m_scratch_fbo = 0, m_mrt_fbo = 0;
+    // The window copy's own program, empty vertex array and point sampler (made once).
+    GLuint m_present_program = 0, m_present_vao = 0, m_present_sampler = 0;
+    GLint m_present_height = -1;
+    bool m_present_failed = false;
     GLint m_max_samples = 0;
     uint32_t m_sample_counts = 0;
     int m_swap_w = 0, m_swap_h = 0;
