@@ -184,10 +184,29 @@ void Player::drag_card(double id, double onto)
 }
 
 namespace {
-// A card's size on the board, from the first card's sprite.
+// A card's size on the board as the game measures it for the pointer: its mask's size in the
+// sprite's own scale, times the scale the card is drawn at.
+void drawn_size(Player& p, double id, double* w, double* h)
+{
+    const double base = p.var(id, "card_scale_base").real(), scale = p.var(id, "card_scale").real();
+    const double mask_w = p.var(id, "bbox_right").real() - p.var(id, "bbox_left").real();
+    const double mask_h = p.var(id, "bbox_bottom").real() - p.var(id, "bbox_top").real();
+    *w = (base > 0 ? mask_w / base : mask_w) * scale;
+    *h = (base > 0 ? mask_h / base : mask_h) * scale;
+}
+
+// A card's size on the board, from the first card's sprite. The careful player measures it as the
+// game does (the card's mask at its drawn scale), which on this board is larger than the sprite
+// fields say.
 void card_size(Player& p, double* w, double* h)
 {
     const double any = p.call("instance_find", {Value(object::oCard), Value(0)}).real();
+    if (p.careful()) {
+        drawn_size(p, any, w, h);
+        *w = std::max(80.0, *w);
+        *h = std::max(100.0, *h);
+        return;
+    }
     *w = std::max(80.0, p.var(any, "sprite_width").real());
     *h = std::max(100.0, p.var(any, "sprite_height").real());
 }
@@ -252,9 +271,12 @@ bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_
                 if (!wp.ok || wp.x < k_window_left || wp.x > k_window_right || wp.y < k_window_top ||
                     wp.y > k_window_bottom)
                     continue;
+                // The careful player measures cards at their true size, so a narrower margin keeps
+                // them as far apart.
+                const double margin_x = m_careful ? 1.15 : 1.5, margin_y = m_careful ? 1.2 : 1.6;
                 bool clear = true;
                 for (const Card& c : all)
-                    if (std::abs(c.x - x) < w * 1.5 && std::abs(c.y - y) < h * 1.6) clear = false;
+                    if (std::abs(c.x - x) < w * margin_x && std::abs(c.y - y) < h * margin_y) clear = false;
                 if (!clear) continue;
                 const double d = std::hypot(x - near_x, y - near_y);
                 if (best < 0 || d < best) {
@@ -270,17 +292,6 @@ bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_
 }
 
 namespace {
-// A card's size on the board as the game measures it for the pointer: its mask's size in the
-// sprite's own scale, times the scale the card is drawn at.
-void drawn_size(Player& p, double id, double* w, double* h)
-{
-    const double base = p.var(id, "card_scale_base").real(), scale = p.var(id, "card_scale").real();
-    const double mask_w = p.var(id, "bbox_right").real() - p.var(id, "bbox_left").real();
-    const double mask_h = p.var(id, "bbox_bottom").real() - p.var(id, "bbox_top").real();
-    *w = (base > 0 ? mask_w / base : mask_w) * scale;
-    *h = (base > 0 ? mask_h / base : mask_h) * scale;
-}
-
 // The point of a card a pointer takes it by: the strip along its top, which stays visible when
 // other cards lie on it.
 struct Grip {
@@ -484,6 +495,8 @@ bool Player::stack_onto(double id, double onto)
     for (const Card& c : cards())
         if (c.top != b.top && c.top != a0.top && std::abs(c.x - b.x) < w * 1.5 && std::abs(c.y - b.y) < h * 1.6)
             crowded = true;
+    // A building standing in a village slot stays there: the careful grip finds the target anyway.
+    if (crowded && m_careful && var(onto, "buildingSlotID").real() != -1) crowded = false;
     if (crowded) {
         put_apart(onto);
         m_s.step(10);

@@ -67,7 +67,10 @@ void ReadyToPlay(Player& p)
         ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 200)) << "the night did not fall";
     }
     ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 8000)) << "the night never ended";
-    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 300)) << "play stays held";
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 300))
+        << "play stays held; text box " << p.count(object::oTextBox) << ", spell choice "
+        << p.count(object::oSpellChoice) << ", pause " << p.count(object::oPause) << ", night "
+        << p.count(object::oEndOfDay) << ", transition " << p.count(object::oRoomTransition);
 }
 
 // The witch put to work on the explore card until it is used up; the keys of the cards that
