@@ -234,6 +234,23 @@ TEST_F(Upkeep, ALoadedBuildingSitsDownAgainInASlotWithinFiveOfIt)
     EXPECT_EQ(num(far, "buildingSlotID"), -1) << "5 off is too far";
 }
 
+TEST_F(Upkeep, ABuildingWhoseSlotWentFirstIsDestroyedWithoutAnError)
+{
+    // A visiting trader leaves at nightfall with its slots before the cards that lay in them.
+    const Value village = make("cRuinsVillage", 3600, 2900);
+    game->step(3);
+    const std::vector<Value> slots = slots_of(village);
+    ASSERT_FALSE(slots.empty());
+    const Value building = loaded("cAlchemist", num(slots[0], "x"), num(slots[0], "y"), 0, "placed");
+    game->step(3);
+    ASSERT_EQ(num(building, "buildingSlotID"), slots[0].real());
+    ASSERT_TRUE(game->call("instance_destroy", {slots[0]}).ok);
+    const scenario::Answer gone = game->call("instance_destroy", {building});
+    EXPECT_TRUE(gone.ok) << gone.error;
+    game->step(2);
+    EXPECT_TRUE(game->running()) << "the destroy event read the gone slot";
+}
+
 TEST_F(Upkeep, ACardLoadedOffTheBoardIsPutBackInItsRestoreFrame)
 {
     // The playable space ends at x 2600; loose and stacked cards alike are moved back.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -183,10 +184,29 @@ void Player::drag_card(double id, double onto)
 }
 
 namespace {
-// A card's size on the board, from the first card's sprite.
+// A card's size on the board as the game measures it for the pointer: its mask's size in the
+// sprite's own scale, times the scale the card is drawn at.
+void drawn_size(Player& p, double id, double* w, double* h)
+{
+    const double base = p.var(id, "card_scale_base").real(), scale = p.var(id, "card_scale").real();
+    const double mask_w = p.var(id, "bbox_right").real() - p.var(id, "bbox_left").real();
+    const double mask_h = p.var(id, "bbox_bottom").real() - p.var(id, "bbox_top").real();
+    *w = (base > 0 ? mask_w / base : mask_w) * scale;
+    *h = (base > 0 ? mask_h / base : mask_h) * scale;
+}
+
+// A card's size on the board, from the first card's sprite. The careful player measures it as the
+// game does (the card's mask at its drawn scale), which on this board is larger than the sprite
+// fields say.
 void card_size(Player& p, double* w, double* h)
 {
     const double any = p.call("instance_find", {Value(object::oCard), Value(0)}).real();
+    if (p.careful()) {
+        drawn_size(p, any, w, h);
+        *w = std::max(80.0, *w);
+        *h = std::max(100.0, *h);
+        return;
+    }
     *w = std::max(80.0, p.var(any, "sprite_width").real());
     *h = std::max(100.0, p.var(any, "sprite_height").real());
 }
@@ -251,9 +271,12 @@ bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_
                 if (!wp.ok || wp.x < k_window_left || wp.x > k_window_right || wp.y < k_window_top ||
                     wp.y > k_window_bottom)
                     continue;
+                // The careful player measures cards at their true size, so a narrower margin keeps
+                // them as far apart.
+                const double margin_x = m_careful ? 1.15 : 1.5, margin_y = m_careful ? 1.2 : 1.6;
                 bool clear = true;
                 for (const Card& c : all)
-                    if (std::abs(c.x - x) < w * 1.5 && std::abs(c.y - y) < h * 1.6) clear = false;
+                    if (std::abs(c.x - x) < w * margin_x && std::abs(c.y - y) < h * margin_y) clear = false;
                 if (!clear) continue;
                 const double d = std::hypot(x - near_x, y - near_y);
                 if (best < 0 || d < best) {
@@ -275,8 +298,34 @@ struct Grip {
     double x = 0, y = 0;
 };
 
+// The careful grip's point: the middle of the card's nameplate strip first, then along it, then
+// across the card, the first where the game gives this card to a press.
+bool careful_grip_point(Player& p, const Card& c, Grip* out)
+{
+    double w = 0, h = 0;
+    drawn_size(p, c.id, &w, &h);
+    const double top = c.y - h * 0.5;
+    const double plate = std::min(p.var(c.id, "cardNameplateHeight").real(), h * 0.3);
+    const double fy[] = {0.5, 0.2, 0.8, 0.05, 0.95};
+    const double fx[] = {0, -0.3, 0.3, -0.4, 0.4};
+    std::vector<Grip> points;
+    for (double x : fx) points.push_back({c.x + x * w, top + plate * 0.5});
+    for (double y : fy)
+        for (double x : fx) points.push_back({c.x + x * w, top + plate + y * (h - plate)});
+    for (const Grip& g : points)
+        if (p.taken_at(g.x, g.y) == c.id) {
+            *out = g;
+            return true;
+        }
+    return false;
+}
+
 Grip grip(Player& p, const Card& c)
 {
+    if (p.careful()) {
+        Grip g;
+        if (careful_grip_point(p, c, &g)) return g;
+    }
     double w = 0, h = 0;
     card_size(p, &w, &h);
     // The strip along the top first; then other edges and corners, should a card of another
@@ -295,6 +344,126 @@ Grip grip(Player& p, const Card& c)
 }
 } // namespace
 
+double Player::taken_at(double x, double y)
+{
+    const int n = count(object::oCard);
+    for (int i = 0; i < n; ++i) {
+        const double c = call("instance_find", {Value(object::oCard), Value(i)}).real();
+        if (call("collision_point", {Value(x), Value(y), Value(c), Value(true), Value(false)}).real() != c) continue;
+        const std::string state = var(c, "state").text();
+        const bool top = var(c, "cardTop").real() == c;
+        double strip = 0;
+        if (state == "placed") {
+            if (var(c, "type").text() == "Enemy" || var(c, "permaLocked").truthy()) continue;
+            strip = var(c, "cardNameplateHeight").real();
+        } else if (state == "stacked") {
+            strip = var(c, "cardStackY").real();
+        } else {
+            continue;
+        }
+        if (top) return c;
+        double w = 0, h = 0;
+        drawn_size(*this, c, &w, &h);
+        const double from = var(c, "y").real() - h * 0.5;
+        const double cx = var(c, "x").real();
+        if (x >= cx - w * 0.5 && x <= cx + w * 0.5 && y >= from && y <= from + strip) return c;
+    }
+    return -1;
+}
+
+bool Player::take(double id, double gx, double gy)
+{
+    // Where each card lies before the press: one taken by mistake goes back to its slot when it
+    // stood in one, else to a free spot near where it lay.
+    std::map<double, std::pair<double, double>> before;
+    std::set<double> slotted;
+    for (const Card& c : cards()) {
+        before[c.id] = {c.x, c.y};
+        if (var(c.id, "buildingSlotID").real() != -1) slotted.insert(c.id);
+    }
+    board_point(gx, gy);
+    m_s.mouse_button(k_left, true);
+    m_s.step(1);
+    const bool grabbing = global("mouseState").text() == "grabbing";
+    const double held = global("grabbedCardID").real();
+    if (grabbing && held == id && var(id, "state").text() == "grabbed") return true;
+    if (grabbing && exists(held)) {
+        // Put down where it came from when it stood in a slot, else on a free spot.
+        double to_x = 0, to_y = 0;
+        if (slotted.count(held) > 0 || before.count(held) == 0) {
+            to_x = gx;
+            to_y = gy;
+        } else {
+            const auto [px, py] = before[held];
+            double fx = 0, fy = 0;
+            if (free_spot(px, py, &fx, &fy)) {
+                to_x = gx + (fx - px);
+                to_y = gy + (fy - py);
+            } else {
+                to_x = gx;
+                to_y = gy;
+            }
+        }
+        for (int i = 1; i <= 6; ++i) board_point(gx + (to_x - gx) * i / 6, gy + (to_y - gy) * i / 6);
+        m_s.step(2);
+    }
+    m_s.mouse_button(k_left, false);
+    m_s.step(10);
+    return false;
+}
+
+bool Player::careful_carry(double id, const std::function<std::pair<double, double>()>& where)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (!exists(id)) return false;
+        Card c = card(id);
+        Grip g = grip(*this, c);
+        auto [x, y] = where();
+        if (!in_view(g.x, g.y) || !in_view(x, y)) {
+            into_view((c.x + x) * 0.5, (c.y + y) * 0.5);
+            c = card(id);
+            g = grip(*this, c);
+            std::tie(x, y) = where();
+        }
+        if (!take(id, g.x, g.y)) continue;
+        const double to_x = g.x + (x - c.x), to_y = g.y + (y - c.y);
+        for (int i = 1; i <= 6; ++i) board_point(g.x + (to_x - g.x) * i / 6, g.y + (to_y - g.y) * i / 6);
+        m_s.step(2);
+        m_s.mouse_button(k_left, false);
+        m_s.step(2);
+        return true;
+    }
+    ADD_FAILURE() << "could not take " << id << "\n" << Describe(cards());
+    return false;
+}
+
+bool Player::careful_carry_to_gui(double id, double gui_x, double gui_y)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (!exists(id)) return false;
+        Card c = card(id);
+        into_view(c.x, grip(*this, c).y);
+        c = card(id);
+        const Grip g = grip(*this, c);
+        const scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
+        if (!from.ok) {
+            ADD_FAILURE() << from.error;
+            return false;
+        }
+        if (!take(id, g.x, g.y)) continue;
+        for (int i = 1; i <= 8; ++i) {
+            gui_point(from.x + (gui_x - from.x) * i / 8, from.y + (gui_y - from.y) * i / 8);
+            m_s.step(1);
+        }
+        m_s.step(3);
+        m_s.mouse_button(k_left, false);
+        m_s.step(2);
+        return true;
+    }
+    ADD_FAILURE() << "could not take " << id << "\n" << Describe(cards());
+    return false;
+}
+
 bool Player::put_apart(double id)
 {
     Card c = card(id);
@@ -305,8 +474,13 @@ bool Player::put_apart(double id)
         ADD_FAILURE() << "no free spot for " << c.key << "; board:\n" << Describe(cards());
         return false;
     }
-    const Grip g = grip(*this, c);
-    drag(g.x, g.y, g.x + (x - c.x), g.y + (y - c.y));
+    if (m_careful) {
+        careful_carry(id, [&] { return std::make_pair(x, y); });
+        m_s.step(2);
+    } else {
+        const Grip g = grip(*this, c);
+        drag(g.x, g.y, g.x + (x - c.x), g.y + (y - c.y));
+    }
     const Card after = card(id);
     return after.state == "placed";
 }
@@ -321,10 +495,21 @@ bool Player::stack_onto(double id, double onto)
     for (const Card& c : cards())
         if (c.top != b.top && c.top != a0.top && std::abs(c.x - b.x) < w * 1.5 && std::abs(c.y - b.y) < h * 1.6)
             crowded = true;
+    // A building standing in a village slot stays there: the careful grip finds the target anyway.
+    if (crowded && m_careful && var(onto, "buildingSlotID").real() != -1) crowded = false;
     if (crowded) {
         put_apart(onto);
         m_s.step(10);
         b = card(onto);
+    }
+    if (m_careful) {
+        careful_carry(id, [&] {
+            const Card t = card(onto);
+            return std::make_pair(t.x, t.y);
+        });
+        m_s.step(2);
+        if (!exists(id) || !exists(onto)) return false;
+        return card(id).top == card(onto).top;
     }
     Card a = card(id);
     if (!in_view(a.x, grip(*this, a).y) || !in_view(b.x, grip(*this, b).y)) {
@@ -341,6 +526,11 @@ bool Player::stack_onto(double id, double onto)
 
 void Player::carry_to(double id, double x, double y)
 {
+    if (m_careful) {
+        careful_carry(id, [&] { return std::make_pair(x, y); });
+        m_s.step(2);
+        return;
+    }
     Card a = card(id);
     if (!in_view(a.x, grip(*this, a).y) || !in_view(x, y)) {
         into_view((a.x + x) * 0.5, (a.y + y) * 0.5);
@@ -353,6 +543,10 @@ void Player::carry_to(double id, double x, double y)
 
 void Player::drag_to_gui(double id, double gui_x, double gui_y)
 {
+    if (m_careful) {
+        careful_carry_to_gui(id, gui_x, gui_y);
+        return;
+    }
     Card c = card(id);
     into_view(c.x, grip(*this, c).y);
     c = card(id);
@@ -486,6 +680,12 @@ void SpeedUpTheClock(Player& p)
 
 void SaveAndQuit(Player& p)
 {
+    // The pause menu selects the button under the pointer, whatever keys say: the careful player
+    // moves the pointer to the window's corner first.
+    if (p.careful()) {
+        p.gui_point(5, 5);
+        p.s().step(2);
+    }
     p.press(knl::vk_escape);
     ASSERT_TRUE(p.var("oPause", "paused").truthy());
     ASSERT_TRUE(p.until([&] { return p.var("oPause", "waitToInteract").real() == 0; }, 60));

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/script/knl/knl.h"
@@ -36,6 +37,19 @@ public:
     explicit Player(scenario::Scenario& s) : m_s(s) {}
 
     scenario::Scenario& s() { return m_s; }
+
+    // From here on a card is taken the careful way: by a point of it where the game gives that
+    // card and no other (not a card of another stack lying over it, not a building in its slot),
+    // with the card the game says is held checked right after the press; a card taken by
+    // mistake is put down out of the way (a building back in its slot) before the next try. Off
+    // by default: the earlier stretches of the run were played, and their save areas kept, with
+    // the plain grip.
+    void careful_grip() { m_careful = true; }
+    bool careful() const { return m_careful; }
+    // The card a press at the board point takes, as the game picks it: the first card in its
+    // order whose mask holds the point and that answers a press there (the top of a stack
+    // anywhere on it, a covered card by its exposed strip); -1 when none.
+    double taken_at(double x, double y);
 
     knl::Value call(const std::string& name, const std::vector<knl::Value>& args = {});
     knl::Value global(const std::string& name);
@@ -107,7 +121,17 @@ public:
     std::string log_text();
 
 private:
+    // The careful grip: the card taken at a point the game gives it by and carried so that its
+    // centre comes down on the board point `where` answers (asked afresh for each try), or onto
+    // the GUI point; false when no try took it.
+    bool careful_carry(double id, const std::function<std::pair<double, double>()>& where);
+    bool careful_carry_to_gui(double id, double gui_x, double gui_y);
+    // The press on the grip point; whether the game holds the card. A card held by mistake is
+    // put down again out of the way first.
+    bool take(double id, double gx, double gy);
+
     scenario::Scenario& m_s;
+    bool m_careful = false;
 };
 
 // Play on the title's menu and the first slot of the save slots, clicked with the pointer.

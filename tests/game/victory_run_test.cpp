@@ -22,6 +22,11 @@
 // the witch works the deposit it finds, the crystal quarry is built (which fulfils the council's
 // request for a building) and slotted, and two potions buy the storage chest. Void creatures
 // gather on the board from here on; the witch, at one point of attack, leaves them alone so far.
+// The sixth: three crystals on the extractor make the second mana, two potions buy the first
+// waypoint's spell, and the First Waypoint is raised from its blueprint and the two mana. From the
+// sixth chapter on the board is crowded and the player takes cards with the careful grip (see
+// Player::careful_grip): a card under the pointer that is not the one meant is put back, not
+// carried off.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -58,10 +63,14 @@ std::multiset<std::string> Keys(const std::vector<Card>& cards)
 void ReadyToPlay(Player& p)
 {
     const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
-    if (p.count(object::oEndOfDay) == 0 && left < 100 * p.global("daySpeed").real())
+    if (p.count(object::oEndOfDay) == 0 && left < 100 * p.global("daySpeed").real()) {
         ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 200)) << "the night did not fall";
+    }
     ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 8000)) << "the night never ended";
-    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 300)) << "play stays held";
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 300))
+        << "play stays held; text box " << p.count(object::oTextBox) << ", spell choice "
+        << p.count(object::oSpellChoice) << ", pause " << p.count(object::oPause) << ", night "
+        << p.count(object::oEndOfDay) << ", transition " << p.count(object::oRoomTransition);
 }
 
 // The witch put to work on the explore card until it is used up; the keys of the cards that
@@ -652,6 +661,67 @@ TEST(VictoryRun, Chapter5FromTheEleventhDayToACrystalQuarryAndTheStorageChest)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter5");
+}
+
+// The card alone on the board: when it came down on another stack (a bought blueprint lands
+// where there is room, which on a crowded board may be another card), it is put apart, so that
+// what is stacked on it next makes a recipe of its own.
+void Alone(Player& p, double id)
+{
+    const Card c = p.card(id);
+    for (const Card& other : p.cards())
+        if (other.id != id && other.top == c.top) {
+            ASSERT_TRUE(p.put_apart(id)) << Describe(p.cards());
+            p.s().step(10);
+            return;
+        }
+}
+
+TEST(VictoryRun, Chapter6FromTheThirteenthDayToTheFirstWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter5");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    SpeedUpTheClock(p);
+    p.zoom_out();
+    p.careful_grip();  // the board is crowded from here on
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double alchemist = p.cards_of("cAlchemist").at(0).id;
+    const double alchemist_slot = p.var(alchemist, "buildingSlotID").real();
+    ASSERT_NE(alchemist_slot, -1) << "the alchemist stands in its slot";
+
+    // ---- the second mana: three more crystals on the slotted extractor ----
+    const double extractor = p.cards_of("cManaExtractor").at(0).id;
+    ASSERT_GE(Count(p, "cCrystal"), 3) << Describe(p.cards());
+    const int mana = Count(p, "cMana");
+    FeedCrystals(p, extractor, 3);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == mana + 1; }, 1500)) << "the extractor makes no mana\n"
+                                                                            << Describe(p.cards());
+
+    // ---- two potions buy the first waypoint's spell ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 2; }, 12000)) << Describe(p.cards());
+    const std::string sixth = BuySpell(p, {"cFirstWaypointBlueprint"});
+    ASSERT_EQ(sixth, "cFirstWaypointBlueprint") << "the storage chest opens the first waypoint";
+    Alone(p, p.cards_of("cFirstWaypointBlueprint").at(0).id);
+    if (HasFatalFailure()) return;
+
+    // ---- the First Waypoint from two mana ----
+    Build(p, "cFirstWaypointBlueprint", {"cMana", "cMana"}, "cFirstWaypoint");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFirstWaypointBlueprint"), 1) << "a blueprint stays for the next one";
+    EXPECT_EQ(Count(p, "cMana"), 0);
+    EXPECT_EQ(p.var(alchemist, "buildingSlotID").real(), alchemist_slot) << "the alchemist keeps its slot";
+    EXPECT_NE(p.var(extractor, "buildingSlotID").real(), -1) << "the extractor keeps its slot";
+    EXPECT_EQ(p.card(village).key, "cForestVillage");
+    EXPECT_EQ(Count(p, "cWitch"), 1);
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter6");
 }
 
 } // namespace

@@ -280,9 +280,11 @@ KNL_EVENT(oCard, Destroy, 0)
     for (const IdList& row : k_id_lists)
         if (row.test(f)) unlist(global[row.list], f[id]);
 
-    // 5. Its building slot is free again.
+    // 5. Its building slot is free again. The slot may have gone first: when night falls on a
+    // visiting trader, its slots go before the cards that lay in them.
     const Value slot = f[buildingSlotID];
-    if (slot != -1 && f[state] == "placed" && slot[slottedBuildingID] == f[id]) slot[slottedBuildingID] = -1;
+    if (slot != -1 && f[state] == "placed" && instance_exists(slot).truthy() && slot[slottedBuildingID] == f[id])
+        slot[slottedBuildingID] = -1;
 
     first_explore(f);
     quests(f);
