@@ -337,9 +337,10 @@ TEST_F(AppGameTest, RelaunchPassRunsTheGameAgainWithItsOwnPrototypes)
     EXPECT_EQ(g_run.ahead_bytes, both);
 }
 
-// The caches the end of a pass drops: each is made again on its next use, and the language
-// layer's hooks are back in place for the next pass. The old objects are still allocated here
-// (no collection runs), so a new address proves a new object.
+// The caches a pass's end drops, the collector's shutdown first as the runner does it: each is
+// made again on its next use, and the language layer's hooks are back in place for the next
+// pass. The old objects are still allocated here (no collection runs), so a new address proves
+// a new object.
 TEST(AppEndPassTest, DropsTheCachedPrototypesAndReinstallsTheLanguageLayer)
 {
     App_Install();
@@ -351,6 +352,7 @@ TEST(AppEndPassTest, DropsTheCachedPrototypesAndReinstallsTheLanguageLayer)
     ASSERT_NE(instance_proto, nullptr);
     EXPECT_EQ(JS_CreateBaseObjectPrototype(), base);
 
+    GC_Shutdown();
     App_EndPass();
     EXPECT_NE(JS_CreateBaseObjectPrototype(), base);
     EXPECT_NE(Method_GetPrototype(), method);
