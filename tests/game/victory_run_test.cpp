@@ -366,6 +366,27 @@ TEST(VictoryRun, FromANewRunThroughAForestVillageAndTheNights)
 
 // The board of a saved run loaded from the first slot, its save area as the chapter before left
 // it (kept under tests/game/<folder>/).
+// A chapter after the second: the saved run loaded from the first slot, drawing off, and the
+// day clock put back to its fast speed (a loaded run goes at the normal one).
+void ResumeAtTheFastSpeed(Player& p)
+{
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    SpeedUpTheClock(p);
+}
+
+// The witch works every crystal deposit on the board until each is used up.
+void WorkTheDeposits(Player& p, double witch)
+{
+    for (const Card& deposit : p.cards_of("cCrystalDeposit")) {
+        ReadyToPlay(p);
+        ASSERT_TRUE(p.stack_onto(witch, deposit.id)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return !p.exists(deposit.id); }, 3000)) << Describe(p.cards());
+        p.s().step(60);
+    }
+}
+
 std::unique_ptr<scenario::Scenario> ChapterFrom(const std::string& folder)
 {
     const std::map<std::string, std::string> files = CommittedFiles(folder);
@@ -478,10 +499,8 @@ TEST(VictoryRun, Chapter3FromTheNinthDayToTheFirstManaAndTheNextSpells)
     auto game = ChapterFrom("victory_run/chapter2");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    ResumeAtTheFastSpeed(p);
     if (HasFatalFailure()) return;
-    SpeedUpTheClock(p);
     EXPECT_EQ(Count(p, "cManaExtractor") + Count(p, "cAlchemist"), 2) << Describe(p.cards());
     const double witch = p.cards_of("cWitch").at(0).id;
     const double alchemist = p.cards_of("cAlchemist").at(0).id;
@@ -499,12 +518,8 @@ TEST(VictoryRun, Chapter3FromTheNinthDayToTheFirstManaAndTheNextSpells)
     if (HasFatalFailure()) return;
     const std::multiset<std::string> found = Explore(p);
     EXPECT_EQ(found.size(), 3u) << Describe(p.cards());
-    for (const Card& deposit : p.cards_of("cCrystalDeposit")) {
-        ReadyToPlay(p);
-        ASSERT_TRUE(p.stack_onto(witch, deposit.id)) << Describe(p.cards());
-        ASSERT_TRUE(p.until([&] { return !p.exists(deposit.id); }, 3000)) << Describe(p.cards());
-        p.s().step(60);
-        }
+    WorkTheDeposits(p, witch);
+    if (HasFatalFailure()) return;
 
     // ---- three crystals on the extractor in its slot make the first mana ----
     ASSERT_GE(Count(p, "cCrystal"), 3) << Describe(p.cards());
@@ -568,10 +583,8 @@ TEST(VictoryRun, Chapter4FromTheTenthDayToAThirdSlotAndTheFourthSpell)
     auto game = ChapterFrom("victory_run/chapter3");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    ResumeAtTheFastSpeed(p);
     if (HasFatalFailure()) return;
-    SpeedUpTheClock(p);
     p.zoom_out();  // room to lay the extractor aside
     const double village = p.cards_of("cForestVillage").at(0).id;
     ASSERT_EQ(p.var(village, "villageSlots").real(), 2);
@@ -619,10 +632,8 @@ TEST(VictoryRun, Chapter5FromTheEleventhDayToACrystalQuarryAndTheStorageChest)
     auto game = ChapterFrom("victory_run/chapter4");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    ResumeAtTheFastSpeed(p);
     if (HasFatalFailure()) return;
-    SpeedUpTheClock(p);
     p.zoom_out();
     const double village = p.cards_of("cForestVillage").at(0).id;
     const double witch = p.cards_of("cWitch").at(0).id;
@@ -633,12 +644,8 @@ TEST(VictoryRun, Chapter5FromTheEleventhDayToACrystalQuarryAndTheStorageChest)
     if (HasFatalFailure()) return;
     const std::multiset<std::string> found = Explore(p);
     EXPECT_EQ(found.size(), 3u) << Describe(p.cards());
-    for (const Card& deposit : p.cards_of("cCrystalDeposit")) {
-        ReadyToPlay(p);
-        ASSERT_TRUE(p.stack_onto(witch, deposit.id)) << Describe(p.cards());
-        ASSERT_TRUE(p.until([&] { return !p.exists(deposit.id); }, 3000)) << Describe(p.cards());
-        p.s().step(60);
-    }
+    WorkTheDeposits(p, witch);
+    if (HasFatalFailure()) return;
 
     // ---- the crystal quarry from four crystals, in the village's free slot ----
     ASSERT_GE(Count(p, "cCrystal"), 4) << Describe(p.cards());
@@ -682,10 +689,8 @@ TEST(VictoryRun, Chapter6FromTheThirteenthDayToTheFirstWaypoint)
     auto game = ChapterFrom("victory_run/chapter5");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    p.s().set_drawing(false);
-    LoadTheFirstSlot(p);
+    ResumeAtTheFastSpeed(p);
     if (HasFatalFailure()) return;
-    SpeedUpTheClock(p);
     p.zoom_out();
     p.careful_grip();  // the board is crowded from here on
     const double village = p.cards_of("cForestVillage").at(0).id;
