@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,30 @@ std::multiset<std::string> Keys(const std::vector<Card>& cards)
     return keys;
 }
 
+// What holds play, for a failure's message: the screens that pause it, and each text box with
+// what opened it and what it says.
+std::string WhatHoldsPlay(Player& p)
+{
+    std::ostringstream out;
+    out << "play stays held; text box " << p.count(object::oTextBox) << ", tutorial box "
+        << p.count(object::oTextBoxTutorial) << ", spell choice " << p.count(object::oSpellChoice) << ", pause "
+        << p.count(object::oPause) << ", night " << p.count(object::oEndOfDay) << ", transition "
+        << p.count(object::oRoomTransition);
+    for (int i = 0; i < p.count(object::oTextBox); ++i) {
+        const double box = p.call("instance_find", {Value(object::oTextBox), Value(i)}).real();
+        const Value origin = p.var(box, "origin");
+        std::string opener = "?";
+        if ((origin.is_number() || origin.is_ref()) && p.exists(origin.real())) {
+            const scenario::Answer k = p.s().var(origin.real(), "key");
+            opener = p.call("object_get_name", {p.var(origin.real(), "object_index")}).text() +
+                     (k.ok ? " " + k.value.text() : std::string());
+        }
+        out << "\n  box #" << box << " opened by " << opener << ", prompt " << p.var(box, "prompt").text()
+            << ": " << p.var(box, "text").text();
+    }
+    return out.str();
+}
+
 // A move is made in daylight: a night in progress, or one about to fall within the next hundred
 // frames, is waited out first (the night holds play).
 void ReadyToPlay(Player& p)
@@ -67,10 +92,7 @@ void ReadyToPlay(Player& p)
         ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 200)) << "the night did not fall";
     }
     ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 8000)) << "the night never ended";
-    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 300))
-        << "play stays held; text box " << p.count(object::oTextBox) << ", spell choice "
-        << p.count(object::oSpellChoice) << ", pause " << p.count(object::oPause) << ", night "
-        << p.count(object::oEndOfDay) << ", transition " << p.count(object::oRoomTransition);
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 300)) << WhatHoldsPlay(p);
 }
 
 // The witch put to work on the explore card until it is used up; the keys of the cards that
@@ -675,6 +697,11 @@ TEST(VictoryRun, Chapter5FromTheEleventhDayToACrystalQuarryAndTheStorageChest)
 // what is stacked on it next makes a recipe of its own.
 void Alone(Player& p, double id)
 {
+    // A card still in the air has no stack yet: it is judged once it has come down.
+    EXPECT_TRUE(p.until([&] {
+        const std::string state = p.card(id).state;
+        return state == "placed" || state == "stacked";
+    }, 300)) << "the card never landed";
     const Card c = p.card(id);
     for (const Card& other : p.cards())
         if (other.id != id && other.top == c.top) {
@@ -727,6 +754,75 @@ TEST(VictoryRun, Chapter6FromTheThirteenthDayToTheFirstWaypoint)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter6");
+}
+
+// The building laid aside well away from its village, so that no slot takes it back.
+void LayAside(Player& p, double building, double village)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const Card v = p.card(village);
+    double x = 0, y = 0;
+    ASSERT_TRUE(p.free_spot(v.x + 600, v.y - 500, &x, &y)) << Describe(p.cards());
+    ASSERT_GT(std::hypot(x - v.x, y - v.y), 400) << "no room away from the village";
+    p.carry_to(building, x, y);
+    p.s().step(30);
+    EXPECT_EQ(p.var(building, "buildingSlotID").real(), -1) << "the building is out of its slot";
+}
+
+// The village given one more slot: a building is laid aside, the upgrade built from a moondrop
+// and reagents goes into the slot it left, and the building goes back once the slot is added.
+void UpgradeTheVillage(Player& p, double village, double aside)
+{
+    SCOPED_TRACE("the village upgraded");
+    const double slots = p.var(village, "villageSlots").real();
+    Build(p, "cVillageUpgradeBlueprint", {"cMoondrop", "cReagents"}, "cVillageUpgrade");
+    if (::testing::Test::HasFatalFailure()) return;
+    LayAside(p, aside, village);
+    if (::testing::Test::HasFatalFailure()) return;
+    const double upgrade = p.cards_of("cVillageUpgrade").at(0).id;
+    ASSERT_TRUE(IntoSlot(p, upgrade, village)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.var(village, "villageSlots").real() == slots + 1; }, 1500))
+        << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_FALSE(p.exists(upgrade)) << "the upgrade is used up";
+    ASSERT_TRUE(IntoSlot(p, aside, village)) << Describe(p.cards());
+}
+
+TEST(VictoryRun, Chapter7FromTheFifteenthDayToTheCapriPen)
+{
+    auto game = ChapterFrom("victory_run/chapter6");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeAtTheFastSpeed(p);
+    if (HasFatalFailure()) return;
+    p.zoom_out();
+    p.careful_grip();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    EXPECT_EQ(p.global("exploreLevel").real(), 0) << "the first waypoint stands outside the village";
+
+    // ---- a fourth slot for the village, and the First Waypoint in it ----
+    UpgradeTheVillage(p, village, p.cards_of("cCrystalQuarry").at(0).id);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(IntoSlot(p, p.cards_of("cFirstWaypoint").at(0).id, village)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.global("exploreLevel").real() == 1; }, 60))
+        << "a slotted waypoint opens the next tier of exploring";
+
+    // ---- two potions buy the capri pen's spell ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 2; }, 12000)) << Describe(p.cards());
+    const std::string spell = BuySpell(p, {"cCapriPenBlueprint"});
+    ASSERT_EQ(spell, "cCapriPenBlueprint") << "the first waypoint opens the capri pen";
+    Alone(p, p.cards_of("cCapriPenBlueprint").at(0).id);
+    if (HasFatalFailure()) return;
+
+    // ---- the capri pen from four crystals ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cCrystal") >= 4; }, 12000)) << Describe(p.cards());
+    Build(p, "cCapriPenBlueprint", {"cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cCapriPen");
+    if (HasFatalFailure()) return;
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter7");
 }
 
 } // namespace
