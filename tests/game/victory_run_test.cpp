@@ -140,7 +140,7 @@ void Sell(Player& p, const std::string& key)
 }
 
 // Stardrops carried to the Explore button until it hands over an explore card for its price.
-void BuyExplore(Player& p)
+void BuyExplore(Player& p, int price = 3)
 {
     ReadyToPlay(p);
     if (::testing::Test::HasFatalFailure()) return;
@@ -156,7 +156,8 @@ void BuyExplore(Player& p)
     }
     p.s().step(60);
     ASSERT_EQ(Count(p, "cExplore"), 1) << Describe(p.cards());
-    EXPECT_EQ(Count(p, "cStardrop"), stardrops - 3) << "an explore card costs three stardrops at first";
+    EXPECT_EQ(Count(p, "cStardrop"), stardrops - price) << "an explore card costs three stardrops at first, five a "
+                                                           "slotted waypoint later";
 }
 
 // One card of the key taken from the top of a stack of its own (a stack elsewhere than on the
@@ -720,6 +721,13 @@ TEST(VictoryRun, Chapter6FromTheThirteenthDayToTheFirstWaypoint)
     if (HasFatalFailure()) return;
     p.zoom_out();
     p.careful_grip();  // the board is crowded from here on
+
+    // ---- the void rift the new moon left sold before it opens: its first wave, three voidlings,
+    // would strike the witch every night from then on, and she has no way to heal ----
+    ASSERT_EQ(Count(p, "cSummonVoid"), 1) << Describe(p.cards());
+    Sell(p, "cSummonVoid");
+    EXPECT_EQ(p.global("lunarVoidRiftsOpened").real(), 0);
+
     const double village = p.cards_of("cForestVillage").at(0).id;
     const double alchemist = p.cards_of("cAlchemist").at(0).id;
     const double alchemist_slot = p.var(alchemist, "buildingSlotID").real();
@@ -789,7 +797,29 @@ void UpgradeTheVillage(Player& p, double village, double aside)
     ASSERT_TRUE(IntoSlot(p, aside, village)) << Describe(p.cards());
 }
 
-TEST(VictoryRun, Chapter7FromTheFifteenthDayToTheCapriPen)
+// Cards sold at the Sell button, the first of the keys that lies on the board each time, until
+// the stardrops reach `want`; whether they do.
+bool SellFor(Player& p, int want, const std::vector<std::string>& keys)
+{
+    for (int guard = 0; guard < 8 && Count(p, "cStardrop") < want; ++guard) {
+        bool sold = false;
+        for (const std::string& k : keys)
+            if (Count(p, k) > 0) {
+                Sell(p, k);
+                sold = true;
+                break;
+            }
+        if (!sold || ::testing::Test::HasFailure()) break;
+    }
+    return Count(p, "cStardrop") >= want;
+}
+
+// The spells after the first waypoint on the way to the third: the capri pen opens the sorcerer's
+// school and the bottle village, and the familiar home is one of the third waypoint's three.
+const std::vector<std::string> k_waypoint_spells = {"cCapriPenBlueprint", "cFamiliarHomeBlueprint",
+                                                    "cTrainingCampBlueprint"};
+
+TEST(VictoryRun, Chapter7FromTheFifteenthDayToAFourthSlotAndTheNextSpell)
 {
     auto game = ChapterFrom("victory_run/chapter6");
     ASSERT_TRUE(game->started()) << game->error();
@@ -799,6 +829,7 @@ TEST(VictoryRun, Chapter7FromTheFifteenthDayToTheCapriPen)
     p.zoom_out();
     p.careful_grip();
     const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
     EXPECT_EQ(p.global("exploreLevel").real(), 0) << "the first waypoint stands outside the village";
 
     // ---- a fourth slot for the village, and the First Waypoint in it ----
@@ -808,10 +839,41 @@ TEST(VictoryRun, Chapter7FromTheFifteenthDayToTheCapriPen)
     ASSERT_TRUE(p.until([&] { return p.global("exploreLevel").real() == 1; }, 60))
         << "a slotted waypoint opens the next tier of exploring";
 
-    // ---- two potions buy the capri pen's spell ----
+    // ---- two potions buy the next spell on the way ----
     ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 2; }, 12000)) << Describe(p.cards());
-    const std::string spell = BuySpell(p, {"cCapriPenBlueprint"});
-    ASSERT_EQ(spell, "cCapriPenBlueprint") << "the first waypoint opens the capri pen";
+    const std::string spell = BuySpell(p, k_waypoint_spells);
+    EXPECT_NE(std::find(k_waypoint_spells.begin(), k_waypoint_spells.end(), spell), k_waypoint_spells.end())
+        << spell << " is not on the way";
+    Alone(p, p.cards_of(spell).at(0).id);
+    if (HasFatalFailure()) return;
+
+    // ---- the council's letter opened ----
+    OpenPacks(p, "cMessage");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter7");
+}
+
+TEST(VictoryRun, Chapter8ToTheCapriPenAndItsFirstHorn)
+{
+    auto game = ChapterFrom("victory_run/chapter7");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeAtTheFastSpeed(p);
+    if (HasFatalFailure()) return;
+    p.zoom_out();
+    p.careful_grip();
+    ASSERT_EQ(Count(p, "cCapri"), 1) << Describe(p.cards());
+
+    // ---- two potions buy the capri pen's spell ----
+    if (Count(p, "cCapriPenBlueprint") == 0) {
+        ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 2; }, 12000)) << Describe(p.cards());
+        const std::string spell = BuySpell(p, {"cCapriPenBlueprint"});
+        ASSERT_EQ(spell, "cCapriPenBlueprint") << "the first waypoint opens the capri pen";
+    }
     Alone(p, p.cards_of("cCapriPenBlueprint").at(0).id);
     if (HasFatalFailure()) return;
 
@@ -820,9 +882,16 @@ TEST(VictoryRun, Chapter7FromTheFifteenthDayToTheCapriPen)
     Build(p, "cCapriPenBlueprint", {"cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cCapriPen");
     if (HasFatalFailure()) return;
 
+    // ---- the capri in its pen grows a horn ----
+    ReadyToPlay(p);
+    ASSERT_TRUE(p.stack_onto(p.cards_of("cCapri").at(0).id, p.cards_of("cCapriPen").at(0).id)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, "cCapriHorn") == 1; }, 3000)) << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cCapri"), 1) << "the capri stays in its pen";
+
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
-    EndOfChapter(p, "victory_run/chapter7");
+    EndOfChapter(p, "victory_run/chapter8");
 }
 
 } // namespace
