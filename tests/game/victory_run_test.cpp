@@ -97,12 +97,12 @@ void ReadyToPlay(Player& p)
 
 // The witch put to work on the explore card until it is used up; the keys of the cards that
 // were not on the board before.
-std::multiset<std::string> Explore(Player& p)
+std::multiset<std::string> Explore(Player& p, const std::string& card = "cExplore")
 {
     ReadyToPlay(p);
     if (::testing::Test::HasFatalFailure()) return {};
     std::multiset<std::string> left = Keys(p.cards());
-    const std::vector<Card> explore = p.cards_of("cExplore");
+    const std::vector<Card> explore = p.cards_of(card);
     EXPECT_EQ(explore.size(), 1u) << Describe(p.cards());
     if (explore.empty()) return {};
     const double witch = p.cards_of("cWitch").at(0).id;
@@ -140,7 +140,7 @@ void Sell(Player& p, const std::string& key)
 }
 
 // Stardrops carried to the Explore button until it hands over an explore card for its price.
-void BuyExplore(Player& p, int price = 3)
+void BuyExplore(Player& p, int price = 3, const std::string& card = "cExplore")
 {
     ReadyToPlay(p);
     if (::testing::Test::HasFatalFailure()) return;
@@ -148,14 +148,14 @@ void BuyExplore(Player& p, int price = 3)
     double x = 0, y = 0;
     ASSERT_TRUE(p.bar_button("Explore", &x, &y));
     const int stardrops = Count(p, "cStardrop");
-    for (int i = 0; i < 6 && Count(p, "cExplore") == 0; ++i) {
+    for (int i = 0; i < 6 && Count(p, card) == 0; ++i) {
         const std::vector<Card> coins = p.cards_of("cStardrop");
         ASSERT_FALSE(coins.empty()) << "out of stardrops\n" << Describe(p.cards());
         p.drag_to_gui(coins[0].id, x, y);
         p.s().step(30);
     }
     p.s().step(60);
-    ASSERT_EQ(Count(p, "cExplore"), 1) << Describe(p.cards());
+    ASSERT_EQ(Count(p, card), 1) << Describe(p.cards());
     EXPECT_EQ(Count(p, "cStardrop"), stardrops - price) << "an explore card costs three stardrops at first, five a "
                                                            "slotted waypoint later";
 }
@@ -857,7 +857,7 @@ TEST(VictoryRun, Chapter7FromTheFifteenthDayToAFourthSlotAndTheNextSpell)
     EndOfChapter(p, "victory_run/chapter7");
 }
 
-TEST(VictoryRun, Chapter8ToTheCapriPenAndItsFirstHorn)
+TEST(VictoryRun, Chapter8ToTheFirstCapriAndTheCapriPensSpell)
 {
     auto game = ChapterFrom("victory_run/chapter7");
     ASSERT_TRUE(game->started()) << game->error();
@@ -866,28 +866,28 @@ TEST(VictoryRun, Chapter8ToTheCapriPenAndItsFirstHorn)
     if (HasFatalFailure()) return;
     p.zoom_out();
     p.careful_grip();
+    const double witch = p.cards_of("cWitch").at(0).id;
+
+    // ---- the council's letters sold for an explore card, and the first exploration of the new
+    // tier finds a capri ----
+    Sell(p, "cChaosLetter1");
+    Sell(p, "cChaosLetter2");
+    ASSERT_GE(Count(p, "cStardrop"), 5) << Describe(p.cards());
+    // A slotted first waypoint's explore card is of its own tier.
+    BuyExplore(p, 5, "cExplore1");
+    if (HasFatalFailure()) return;
+    const std::multiset<std::string> found = Explore(p, "cExplore1");
+    EXPECT_EQ(found.count("cCapri"), 1u) << "the first exploration of a tier brings its own find";
+    WorkTheDeposits(p, witch);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(Count(p, "cCapri"), 1) << Describe(p.cards());
 
     // ---- two potions buy the capri pen's spell ----
-    if (Count(p, "cCapriPenBlueprint") == 0) {
-        ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 2; }, 12000)) << Describe(p.cards());
-        const std::string spell = BuySpell(p, {"cCapriPenBlueprint"});
-        ASSERT_EQ(spell, "cCapriPenBlueprint") << "the first waypoint opens the capri pen";
-    }
+    ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 2; }, 12000)) << Describe(p.cards());
+    const std::string spell = BuySpell(p, {"cCapriPenBlueprint"});
+    ASSERT_EQ(spell, "cCapriPenBlueprint") << "the first waypoint opens the capri pen";
     Alone(p, p.cards_of("cCapriPenBlueprint").at(0).id);
     if (HasFatalFailure()) return;
-
-    // ---- the capri pen from four crystals ----
-    ASSERT_TRUE(p.until([&] { return Count(p, "cCrystal") >= 4; }, 12000)) << Describe(p.cards());
-    Build(p, "cCapriPenBlueprint", {"cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cCapriPen");
-    if (HasFatalFailure()) return;
-
-    // ---- the capri in its pen grows a horn ----
-    ReadyToPlay(p);
-    ASSERT_TRUE(p.stack_onto(p.cards_of("cCapri").at(0).id, p.cards_of("cCapriPen").at(0).id)) << Describe(p.cards());
-    ASSERT_TRUE(p.until([&] { return Count(p, "cCapriHorn") == 1; }, 3000)) << Describe(p.cards());
-    p.s().step(60);
-    EXPECT_EQ(Count(p, "cCapri"), 1) << "the capri stays in its pen";
 
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
