@@ -894,4 +894,41 @@ TEST(VictoryRun, Chapter8ToTheFirstCapriAndTheCapriPensSpell)
     EndOfChapter(p, "victory_run/chapter8");
 }
 
+TEST(VictoryRun, Chapter9ToTheCapriPenInAFifthSlotAndItsFirstHorn)
+{
+    auto game = ChapterFrom("victory_run/chapter8");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeAtTheFastSpeed(p);
+    if (HasFatalFailure()) return;
+    p.zoom_out();
+    p.careful_grip();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- the capri pen from four crystals ----
+    Build(p, "cCapriPenBlueprint", {"cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cCapriPen");
+    if (HasFatalFailure()) return;
+    const double pen = p.cards_of("cCapriPen").at(0).id;
+
+    // ---- a building makes nothing outside a village slot: the village upgraded once more, and the
+    // pen in its fifth slot ----
+    UpgradeTheVillage(p, village, p.cards_of("cCrystalQuarry").at(0).id);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(village, "villageSlots").real(), 5);
+    ASSERT_TRUE(IntoSlot(p, pen, village)) << Describe(p.cards());
+
+    // ---- the capri in the slotted pen grows a horn ----
+    ReadyToPlay(p);
+    ASSERT_TRUE(p.stack_onto(p.cards_of("cCapri").at(0).id, pen)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, "cCapriHorn") == 1; }, 3000)) << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cCapri"), 1) << "the capri stays in its pen";
+    EXPECT_NE(p.var(pen, "buildingSlotID").real(), -1) << "the pen keeps its slot";
+    EXPECT_EQ(p.global("exploreLevel").real(), 1) << "the waypoint keeps its slot";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter9");
+}
+
 } // namespace
