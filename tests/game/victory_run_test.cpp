@@ -931,4 +931,63 @@ TEST(VictoryRun, Chapter9ToTheCapriPenInAFifthSlotAndItsFirstHorn)
     EndOfChapter(p, "victory_run/chapter9");
 }
 
+// The void rift a new moon leaves sold at once, before its first wave pours out (it opens a
+// short while after the night): the witch has no way to heal, and every creature of a wave would
+// strike her each night from then on.
+void SellTheRift(Player& p)
+{
+    SCOPED_TRACE("the void rift sold");
+    ASSERT_TRUE(p.until([&] {
+        for (const Card& c : p.cards_of("cSummonVoid"))
+            if (c.state != "placed") return false;
+        return true;
+    }, 300));
+    const double opened = p.global("lunarVoidRiftsOpened").real();
+    while (Count(p, "cSummonVoid") > 0 && !::testing::Test::HasFailure()) Sell(p, "cSummonVoid");
+    EXPECT_EQ(p.global("lunarVoidRiftsOpened").real(), opened) << "a rift opened before it was sold";
+}
+
+TEST(VictoryRun, Chapter10ToASecondAlchemistThroughTheNewMoon)
+{
+    auto game = ChapterFrom("victory_run/chapter9");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeAtTheFastSpeed(p);
+    if (HasFatalFailure()) return;
+    p.zoom_out();
+    p.careful_grip();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double quarry = p.cards_of("cCrystalQuarry").at(0).id;
+
+    // ---- a second alchemist from two crystals takes the quarry's slot: spells cost more potions
+    // every fourth purchase, and the crystals on the board last a while ----
+    Build(p, "cAlchemistBlueprint", {"cCrystal", "cCrystal"}, "cAlchemist");
+    if (HasFatalFailure()) return;
+    LayAside(p, quarry, village);
+    if (HasFatalFailure()) return;
+    double second = -1;
+    for (const Card& c : p.cards_of("cAlchemist"))
+        if (p.var(c.id, "buildingSlotID").real() == -1) second = c.id;
+    ASSERT_NE(second, -1) << Describe(p.cards());
+    ASSERT_TRUE(IntoSlot(p, second, village)) << Describe(p.cards());
+
+    // ---- the new moon's night leaves a void rift: it is sold before it opens ----
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 12000)) << "the day never ended";
+    NightOver(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSummonVoid"), 1) << "the new moon leaves a rift\n" << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+
+    // ---- the pen's second horn ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cCapriHorn") >= 2; }, 4000)) << Describe(p.cards());
+    p.s().step(60);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter10");
+}
+
 } // namespace
