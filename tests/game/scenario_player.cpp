@@ -344,6 +344,12 @@ Grip grip(Player& p, const Card& c)
 }
 } // namespace
 
+bool Player::grippable(double id)
+{
+    Grip g;
+    return exists(id) && careful_grip_point(*this, card(id), &g);
+}
+
 double Player::taken_at(double x, double y)
 {
     const int n = count(object::oCard);
@@ -376,10 +382,11 @@ bool Player::take(double id, double gx, double gy)
     // Where each card lies before the press: one taken by mistake goes back to its slot when it
     // stood in one, else to a free spot near where it lay.
     std::map<double, std::pair<double, double>> before;
-    std::set<double> slotted;
+    std::map<double, double> slotted;  // building -> its slot
     for (const Card& c : cards()) {
         before[c.id] = {c.x, c.y};
-        if (var(c.id, "buildingSlotID").real() != -1) slotted.insert(c.id);
+        const double slot = var(c.id, "buildingSlotID").real();
+        if (slot != -1) slotted[c.id] = slot;
     }
     board_point(gx, gy);
     m_s.mouse_button(k_left, true);
@@ -409,7 +416,32 @@ bool Player::take(double id, double gx, double gy)
     }
     m_s.mouse_button(k_left, false);
     m_s.step(10);
+    if (grabbing && slotted.count(held) > 0) back_into_slot(held, slotted[held]);
     return false;
+}
+
+void Player::back_into_slot(double building, double slot)
+{
+    // Let go where it was taken, a building may come down on a stack that reaches over its slot
+    // rather than in the slot: it is carried onto the slot's middle, by a point the game gives it by.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!exists(building) || !exists(slot) || var(building, "buildingSlotID").real() == slot) return;
+        if (var(slot, "slottedBuildingID").real() != -1) return;  // another building took the slot
+        const Card c = card(building);
+        Grip g;
+        if (!careful_grip_point(*this, c, &g)) return;
+        const double to_x = g.x + (var(slot, "x").real() - c.x), to_y = g.y + (var(slot, "y").real() - c.y);
+        board_point(g.x, g.y);
+        m_s.mouse_button(k_left, true);
+        m_s.step(1);
+        const bool ours = global("grabbedCardID").real() == building;
+        if (ours)
+            for (int i = 1; i <= 6; ++i) board_point(g.x + (to_x - g.x) * i / 6, g.y + (to_y - g.y) * i / 6);
+        m_s.step(2);
+        m_s.mouse_button(k_left, false);
+        m_s.step(10);
+        if (!ours) return;
+    }
 }
 
 bool Player::careful_carry(double id, const std::function<std::pair<double, double>()>& where)

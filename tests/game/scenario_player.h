@@ -50,6 +50,9 @@ public:
     // order whose mask holds the point and that answers a press there (the top of a stack
     // anywhere on it, a covered card by its exposed strip); -1 when none.
     double taken_at(double x, double y);
+    // Whether the careful grip finds a point of the card where a press takes it (a card lying
+    // squarely on a slotted building has none: the building answers first).
+    bool grippable(double id);
 
     knl::Value call(const std::string& name, const std::vector<knl::Value>& args = {});
     knl::Value global(const std::string& name);
@@ -129,6 +132,9 @@ private:
     // The press on the grip point; whether the game holds the card. A card held by mistake is
     // put down again out of the way first.
     bool take(double id, double gx, double gy);
+    // A building taken by mistake and let go again, carried back into its slot when it did not
+    // come down there.
+    void back_into_slot(double building, double slot);
 
     scenario::Scenario& m_s;
     bool m_careful = false;

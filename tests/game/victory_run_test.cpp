@@ -209,6 +209,51 @@ std::vector<std::string> ListKeys(Player& p, const Value& list)
     return out;
 }
 
+bool IntoSlot(Player& p, double building, double village);
+
+// A potion that came down squarely on a slotted building cannot be taken (a press there takes the
+// building): the building is lifted off it onto a free spot and put back into a free slot of its
+// village once the potion lies clear.
+void FreeTheCoveredPotions(Player& p)
+{
+    for (const Card& potion : p.cards_of("cPotion")) {
+        if (p.grippable(potion.id)) continue;
+        for (const Card& b : p.cards()) {
+            if (b.type != "Building" || std::abs(b.x - potion.x) > 40 || std::abs(b.y - potion.y) > 40) continue;
+            const double slot = p.var(b.id, "buildingSlotID").real();
+            if (slot == -1) continue;
+            const double village = p.var(slot, "originVillage").real();
+            SCOPED_TRACE("a potion freed from under " + b.key);
+            ASSERT_TRUE(p.put_apart(b.id)) << Describe(p.cards());
+            p.s().step(10);
+            if (p.grippable(potion.id)) {
+                ASSERT_TRUE(p.put_apart(potion.id)) << Describe(p.cards());
+                p.s().step(10);
+            }
+            ASSERT_TRUE(IntoSlot(p, b.id, village)) << Describe(p.cards());
+            break;
+        }
+    }
+}
+
+// The potions that come away with nothing but potions: a card taken from a stack brings the cards
+// lying on it, and a potion that jumped out of its alchemist may have come down under the
+// building, which would then go to the button too (and out of its slot).
+std::vector<Card> PotionsAlone(Player& p)
+{
+    FreeTheCoveredPotions(p);
+    const std::vector<Card> all = p.cards();
+    std::vector<Card> out;
+    for (const Card& c : all) {
+        if (c.key != "cPotion") continue;
+        bool clean = true;
+        for (const Card& o : all)
+            if (o.top == c.top && o.y > c.y && o.key != "cPotion") clean = false;
+        if (clean) out.push_back(c);
+    }
+    return out;
+}
+
 // Potions carried to the Spells button until the spell choice opens; of its offer the first of
 // the wanted keys is chosen with the pointer (else the first card offered) and the prompt is
 // answered yes with keys. Answers the key learned; its card lies on the board afterwards.
@@ -225,7 +270,7 @@ std::string BuySpell(Player& p, const std::vector<std::string>& wanted)
     double bx = 0, by = 0;
     EXPECT_TRUE(p.bar_button("Spells", &bx, &by));
     for (int i = 0; i < 8 && p.count(object::oSpellChoice) == 0; ++i) {
-        const std::vector<Card> potions = p.cards_of("cPotion");
+        const std::vector<Card> potions = p.careful() ? PotionsAlone(p) : p.cards_of("cPotion");
         if (potions.empty()) break;
         p.drag_to_gui(potions[0].id, bx, by);
         p.s().step(30);
@@ -988,6 +1033,74 @@ TEST(VictoryRun, Chapter10ToASecondAlchemistThroughTheNewMoon)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter10");
+}
+
+// Blueprints not wanted for a while piled onto one another in one place, as a player tidies a
+// small board: a pile of blueprints alone makes nothing, and each spot it frees takes a new card.
+void PileTheBlueprints(Player& p, const std::vector<std::string>& keys)
+{
+    SCOPED_TRACE("the idle blueprints piled up");
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const double base = p.cards_of(keys.at(0)).at(0).id;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        const std::vector<Card> cards = p.cards_of(keys[i]);
+        ASSERT_FALSE(cards.empty()) << keys[i] << "\n" << Describe(p.cards());
+        ASSERT_TRUE(p.stack_onto(cards[0].id, base)) << keys[i] << "\n" << Describe(p.cards());
+        p.s().step(10);
+    }
+}
+
+TEST(VictoryRun, Chapter11ToTwoMoreSpellsAndMoreMana)
+{
+    auto game = ChapterFrom("victory_run/chapter10");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeAtTheFastSpeed(p);
+    if (HasFatalFailure()) return;
+    p.zoom_out();
+    p.careful_grip();
+    PileTheBlueprints(p, {"cStorageChestBlueprint", "cHerbalistBlueprint", "cCrystalQuarryBlueprint",
+                          "cManaExtractorBlueprint", "cCapriPenBlueprint"});
+    if (HasFatalFailure()) return;
+
+    // ---- two rounds of three potions (the ninth spell costs one more) buy the next spells, those
+    // the temple of rites asks for when they are offered: the sorcerer's school first, built at
+    // once from three crystals and the two horns ----
+    const std::vector<std::string> temple = {"cSorcerersSchoolBlueprint", "cBottleVillageBlueprint",
+                                             "cTrainingCampBlueprint"};
+    std::vector<std::string> bought;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("spell round " + std::to_string(round + 1));
+        ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 3; }, 6000)) << Describe(p.cards());
+        std::vector<std::string> wanted;
+        for (const std::string& k : temple)
+            if (std::find(bought.begin(), bought.end(), k) == bought.end()) wanted.push_back(k);
+        // An offer with nothing on the way is taken all the same: the spell bought leaves the pool
+        // the next offers are drawn from.
+        const std::string spell = BuySpell(p, wanted);
+        ASSERT_FALSE(spell.empty());
+        bought.push_back(spell);
+        Alone(p, p.cards_of(spell).at(0).id);
+        if (HasFatalFailure()) return;
+        if (spell == "cSorcerersSchoolBlueprint") {
+            Build(p, spell, {"cCrystal", "cCrystal", "cCrystal", "cCapriHorn", "cCapriHorn"}, "cSorcerersSchool");
+            if (HasFatalFailure()) return;
+        }
+    }
+    for (const Card& a : p.cards_of("cAlchemist"))
+        EXPECT_NE(p.var(a.id, "buildingSlotID").real(), -1) << "an alchemist left its slot\n" << Describe(p.cards());
+
+    // ---- three more crystals on the extractor make mana ----
+    const int mana = Count(p, "cMana");
+    FeedCrystals(p, p.cards_of("cManaExtractor").at(0).id, 3);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == mana + 1; }, 1500)) << "the extractor makes no mana\n"
+                                                                            << Describe(p.cards());
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter11");
 }
 
 } // namespace
