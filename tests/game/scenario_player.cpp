@@ -133,6 +133,17 @@ std::vector<Card> Player::cards()
     return out;
 }
 
+int Player::count_of(const std::string& key)
+{
+    const int n = count(object::oCard);
+    int found = 0;
+    for (int i = 0; i < n; ++i) {
+        const double c = call("instance_find", {Value(object::oCard), Value(i)}).real();
+        if (var(c, "key").text() == key) ++found;
+    }
+    return found;
+}
+
 std::vector<Card> Player::cards_of(const std::string& key)
 {
     std::vector<Card> out;

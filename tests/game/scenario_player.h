@@ -74,6 +74,9 @@ public:
     // ---- the board ----
     std::vector<Card> cards();
     std::vector<Card> cards_of(const std::string& key);
+    // How many cards of the key lie on the board (what cards_of(key).size() says, read cheaply
+    // enough to be asked every frame).
+    int count_of(const std::string& key);
     // The card with the id; a failure (and an empty card) when there is none.
     Card card(double id);
     bool exists(double id);

@@ -50,7 +50,7 @@ using knl::Value;
 using namespace scenario_player;
 namespace object = knl_asset::object;
 
-int Count(Player& p, const std::string& key) { return int(p.cards_of(key).size()); }
+int Count(Player& p, const std::string& key) { return p.count_of(key); }
 
 std::multiset<std::string> Keys(const std::vector<Card>& cards)
 {
@@ -1051,6 +1051,36 @@ void PileTheBlueprints(Player& p, const std::vector<std::string>& keys)
     }
 }
 
+// Rounds of spell purchases, each waiting for the price in potions (three from the ninth spell
+// on): of each offer the first not yet bought of `preferred` is taken, and the first card offered
+// when none is (the spell bought leaves the pool the next offers are drawn from). The sorcerer's
+// school is built at once from three crystals and two horns. Answers the keys bought.
+std::vector<std::string> SpellRounds(Player& p, int rounds, const std::vector<std::string>& preferred)
+{
+    std::vector<std::string> bought;
+    const double price = 1 + std::floor(p.global("statsSpellPurchases").real() / 4);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("spell round " + std::to_string(round + 1));
+        EXPECT_TRUE(p.until([&] { return Count(p, "cPotion") >= price; }, 6000)) << Describe(p.cards());
+        std::vector<std::string> wanted;
+        for (const std::string& k : preferred)
+            if (std::find(bought.begin(), bought.end(), k) == bought.end()) wanted.push_back(k);
+        const std::string spell = BuySpell(p, wanted);
+        if (spell.empty()) {
+            ADD_FAILURE() << "no spell bought";
+            return bought;
+        }
+        bought.push_back(spell);
+        Alone(p, p.cards_of(spell).at(0).id);
+        if (::testing::Test::HasFatalFailure()) return bought;
+        if (spell == "cSorcerersSchoolBlueprint") {
+            Build(p, spell, {"cCrystal", "cCrystal", "cCrystal", "cCapriHorn", "cCapriHorn"}, "cSorcerersSchool");
+            if (::testing::Test::HasFatalFailure()) return bought;
+        }
+    }
+    return bought;
+}
+
 TEST(VictoryRun, Chapter11ToTwoMoreSpellsAndMoreMana)
 {
     auto game = ChapterFrom("victory_run/chapter10");
@@ -1065,29 +1095,9 @@ TEST(VictoryRun, Chapter11ToTwoMoreSpellsAndMoreMana)
     if (HasFatalFailure()) return;
 
     // ---- two rounds of three potions (the ninth spell costs one more) buy the next spells, those
-    // the temple of rites asks for when they are offered: the sorcerer's school first, built at
-    // once from three crystals and the two horns ----
-    const std::vector<std::string> temple = {"cSorcerersSchoolBlueprint", "cBottleVillageBlueprint",
-                                             "cTrainingCampBlueprint"};
-    std::vector<std::string> bought;
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE("spell round " + std::to_string(round + 1));
-        ASSERT_TRUE(p.until([&] { return Count(p, "cPotion") >= 3; }, 6000)) << Describe(p.cards());
-        std::vector<std::string> wanted;
-        for (const std::string& k : temple)
-            if (std::find(bought.begin(), bought.end(), k) == bought.end()) wanted.push_back(k);
-        // An offer with nothing on the way is taken all the same: the spell bought leaves the pool
-        // the next offers are drawn from.
-        const std::string spell = BuySpell(p, wanted);
-        ASSERT_FALSE(spell.empty());
-        bought.push_back(spell);
-        Alone(p, p.cards_of(spell).at(0).id);
-        if (HasFatalFailure()) return;
-        if (spell == "cSorcerersSchoolBlueprint") {
-            Build(p, spell, {"cCrystal", "cCrystal", "cCrystal", "cCapriHorn", "cCapriHorn"}, "cSorcerersSchool");
-            if (HasFatalFailure()) return;
-        }
-    }
+    // the temple of rites asks for when they are offered ----
+    SpellRounds(p, 2, {"cSorcerersSchoolBlueprint", "cBottleVillageBlueprint", "cTrainingCampBlueprint"});
+    if (HasFatalFailure()) return;
     for (const Card& a : p.cards_of("cAlchemist"))
         EXPECT_NE(p.var(a.id, "buildingSlotID").real(), -1) << "an alchemist left its slot\n" << Describe(p.cards());
 
@@ -1101,6 +1111,34 @@ TEST(VictoryRun, Chapter11ToTwoMoreSpellsAndMoreMana)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter11");
+}
+
+TEST(VictoryRun, Chapter12ToTheSorcerersSchool)
+{
+    auto game = ChapterFrom("victory_run/chapter11");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeAtTheFastSpeed(p);
+    if (HasFatalFailure()) return;
+    p.zoom_out();
+    p.careful_grip();
+    PileTheBlueprints(p, {"cStorageChestBlueprint", "cTerrainRecyclerBlueprint"});
+    if (HasFatalFailure()) return;
+
+    // ---- three potions buy the school, which is built from three crystals and two horns ----
+    const std::vector<std::string> bought =
+        SpellRounds(p, 1, {"cSorcerersSchoolBlueprint", "cTrainingCampBlueprint", "cFireballBlueprint"});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(bought, (std::vector<std::string>{"cSorcerersSchoolBlueprint"}));
+    EXPECT_EQ(Count(p, "cSorcerersSchool"), 1) << Describe(p.cards());
+    for (const Card& a : p.cards_of("cAlchemist"))
+        EXPECT_NE(p.var(a.id, "buildingSlotID").real(), -1) << "an alchemist left its slot\n" << Describe(p.cards());
+    const double witch = p.cards_of("cWitch").at(0).id;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter12");
 }
 
 } // namespace
