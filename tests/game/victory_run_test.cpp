@@ -1061,7 +1061,14 @@ std::vector<std::string> SpellRounds(Player& p, int rounds, const std::vector<st
     const double price = 1 + std::floor(p.global("statsSpellPurchases").real() / 4);
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("spell round " + std::to_string(round + 1));
-        EXPECT_TRUE(p.until([&] { return Count(p, "cPotion") >= price; }, 6000)) << Describe(p.cards());
+        // A void rift a new moon leaves while the potions brew is sold before it opens.
+        for (int wait = 0; wait < 3 && Count(p, "cPotion") < price; ++wait) {
+            EXPECT_TRUE(p.until([&] { return Count(p, "cPotion") >= price || Count(p, "cSummonVoid") > 0; }, 6000))
+                << Describe(p.cards());
+            if (Count(p, "cSummonVoid") > 0) SellTheRift(p);
+            if (::testing::Test::HasFatalFailure()) return bought;
+        }
+        EXPECT_GE(Count(p, "cPotion"), price) << Describe(p.cards());
         std::vector<std::string> wanted;
         for (const std::string& k : preferred)
             if (std::find(bought.begin(), bought.end(), k) == bought.end()) wanted.push_back(k);
@@ -1139,6 +1146,34 @@ TEST(VictoryRun, Chapter12ToTheSorcerersSchool)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter12");
+}
+
+// From here on the sorcerer's school stands; its fireballs (four attack each) are what the herald
+// and the void king will be fought with.
+TEST(VictoryRun, Chapter13ToTheFireballsSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter12");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeAtTheFastSpeed(p);
+    if (HasFatalFailure()) return;
+    p.zoom_out();
+    p.careful_grip();
+
+    const std::vector<std::string> bought =
+        SpellRounds(p, 1, {"cTrainingCampBlueprint", "cFireballBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cFireballBlueprint"})) << "the school opens the fireball";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 12);
+    for (const Card& a : p.cards_of("cAlchemist"))
+        EXPECT_NE(p.var(a.id, "buildingSlotID").real(), -1) << "an alchemist left its slot\n" << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cSummonVoid"), 0);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter13");
 }
 
 } // namespace
