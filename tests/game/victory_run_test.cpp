@@ -809,6 +809,16 @@ TEST(VictoryRun, Chapter6FromTheThirteenthDayToTheFirstWaypoint)
     EndOfChapter(p, "victory_run/chapter6");
 }
 
+// A chapter on the crowded board: the saved run resumed at the fast speed, the camera drawn back
+// and the careful grip on.
+void ResumeCarefully(Player& p)
+{
+    ResumeAtTheFastSpeed(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    p.zoom_out();
+    p.careful_grip();
+}
+
 // The building laid aside well away from its village, so that no slot takes it back.
 void LayAside(Player& p, double building, double village)
 {
@@ -869,10 +879,8 @@ TEST(VictoryRun, Chapter7FromTheFifteenthDayToAFourthSlotAndTheNextSpell)
     auto game = ChapterFrom("victory_run/chapter6");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeAtTheFastSpeed(p);
+    ResumeCarefully(p);
     if (HasFatalFailure()) return;
-    p.zoom_out();
-    p.careful_grip();
     const double village = p.cards_of("cForestVillage").at(0).id;
     const double witch = p.cards_of("cWitch").at(0).id;
     EXPECT_EQ(p.global("exploreLevel").real(), 0) << "the first waypoint stands outside the village";
@@ -907,10 +915,8 @@ TEST(VictoryRun, Chapter8ToTheFirstCapriAndTheCapriPensSpell)
     auto game = ChapterFrom("victory_run/chapter7");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeAtTheFastSpeed(p);
+    ResumeCarefully(p);
     if (HasFatalFailure()) return;
-    p.zoom_out();
-    p.careful_grip();
     const double witch = p.cards_of("cWitch").at(0).id;
 
     // ---- the council's letters sold for an explore card, and the first exploration of the new
@@ -944,10 +950,8 @@ TEST(VictoryRun, Chapter9ToTheCapriPenInAFifthSlotAndItsFirstHorn)
     auto game = ChapterFrom("victory_run/chapter8");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeAtTheFastSpeed(p);
+    ResumeCarefully(p);
     if (HasFatalFailure()) return;
-    p.zoom_out();
-    p.careful_grip();
     const double village = p.cards_of("cForestVillage").at(0).id;
 
     // ---- the capri pen from four crystals ----
@@ -997,10 +1001,8 @@ TEST(VictoryRun, Chapter10ToASecondAlchemistThroughTheNewMoon)
     auto game = ChapterFrom("victory_run/chapter9");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeAtTheFastSpeed(p);
+    ResumeCarefully(p);
     if (HasFatalFailure()) return;
-    p.zoom_out();
-    p.careful_grip();
     const double village = p.cards_of("cForestVillage").at(0).id;
     const double quarry = p.cards_of("cCrystalQuarry").at(0).id;
 
@@ -1093,10 +1095,8 @@ TEST(VictoryRun, Chapter11ToTwoMoreSpellsAndMoreMana)
     auto game = ChapterFrom("victory_run/chapter10");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeAtTheFastSpeed(p);
+    ResumeCarefully(p);
     if (HasFatalFailure()) return;
-    p.zoom_out();
-    p.careful_grip();
     PileTheBlueprints(p, {"cStorageChestBlueprint", "cHerbalistBlueprint", "cCrystalQuarryBlueprint",
                           "cManaExtractorBlueprint", "cCapriPenBlueprint"});
     if (HasFatalFailure()) return;
@@ -1125,10 +1125,8 @@ TEST(VictoryRun, Chapter12ToTheSorcerersSchool)
     auto game = ChapterFrom("victory_run/chapter11");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeAtTheFastSpeed(p);
+    ResumeCarefully(p);
     if (HasFatalFailure()) return;
-    p.zoom_out();
-    p.careful_grip();
     PileTheBlueprints(p, {"cStorageChestBlueprint", "cTerrainRecyclerBlueprint"});
     if (HasFatalFailure()) return;
 
@@ -1155,10 +1153,8 @@ TEST(VictoryRun, Chapter13ToTheFireballsSpell)
     auto game = ChapterFrom("victory_run/chapter12");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeAtTheFastSpeed(p);
+    ResumeCarefully(p);
     if (HasFatalFailure()) return;
-    p.zoom_out();
-    p.careful_grip();
 
     const std::vector<std::string> bought =
         SpellRounds(p, 1, {"cTrainingCampBlueprint", "cFireballBlueprint"});
@@ -1174,6 +1170,32 @@ TEST(VictoryRun, Chapter13ToTheFireballsSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter13");
+}
+
+TEST(VictoryRun, Chapter14ToAThirteenthSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter13");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+
+    // ---- three potions buy a spell: the training camp, the last the temple of rites waits for
+    // beside the school and the bottle village, when it is offered; this offer brings the market,
+    // which leaves the pool ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cTrainingCampBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cMarketBlueprint"}));
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 13);
+    for (const Card& a : p.cards_of("cAlchemist"))
+        EXPECT_NE(p.var(a.id, "buildingSlotID").real(), -1) << "an alchemist left its slot\n" << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cSummonVoid"), 0);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter14");
 }
 
 } // namespace
