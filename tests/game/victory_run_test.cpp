@@ -1198,4 +1198,38 @@ TEST(VictoryRun, Chapter14ToAThirteenthSpell)
     EndOfChapter(p, "victory_run/chapter14");
 }
 
+TEST(VictoryRun, Chapter15ToTheCouncilsPackAndAFourteenthSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter14");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+
+    // ---- the council's request for two crystals answered: its pack brings a moondrop ----
+    const double quest = p.cards_of("cCouncilQuest0").at(0).id;
+    FeedCrystals(p, quest, 2);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return Count(p, "cCardPackFate") == 1; }, 1000)) << Describe(p.cards());
+    const int moondrops = Count(p, "cMoondrop");
+    OpenPacks(p, "cCardPackFate");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMoondrop"), moondrops + 1) << Describe(p.cards());
+
+    // ---- four potions (the price has gone up again) buy the next spell: the training camp is not
+    // offered yet, and the chaos witch's own flameblood (a fireball from a chaos skull and mana)
+    // comes first ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cTrainingCampBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cFlamebloodBlueprint"}));
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 14);
+    EXPECT_EQ(Count(p, "cSummonVoid"), 0);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
+
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter15");
+}
+
 } // namespace
