@@ -26,7 +26,16 @@
 // waypoint's spell, and the First Waypoint is raised from its blueprint and the two mana. From the
 // sixth chapter on the board is crowded and the player takes cards with the careful grip (see
 // Player::careful_grip): a card under the pointer that is not the one meant is put back, not
-// carried off.
+// carried off. The sixth chapter also sells the void rift the new moon left before it opens: the
+// witch cannot heal on this route, and every creature of a wave would strike her every night.
+// The seventh: the village upgraded for a fourth slot, the First Waypoint in it (exploring reaches
+// its next tier), the familiar home's spell, the council's letter. The eighth: the letters sold
+// for a tier-one explore card, whose first exploration brings a capri, and the capri pen's spell.
+// The ninth: the pen built, a fifth slot for it (a building makes nothing outside one), the first
+// horn. The tenth: a second alchemist in the quarry's slot, the new moon's rift sold, the second
+// horn. The eleventh to the fifteenth: idle blueprints piled up on the small board, rounds of
+// spell purchases (the bottle village, the terrain recycler, the sorcerer's school, built from the
+// horns, the fireball, the market, the chaos witch's flameblood), mana, and the council's pack.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
