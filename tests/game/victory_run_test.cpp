@@ -1062,6 +1062,17 @@ void PileTheBlueprints(Player& p, const std::vector<std::string>& keys)
     }
 }
 
+// What a late chapter keeps whole: both alchemists in their slots, no void rift left open, and the
+// witch unhurt.
+void KeptWhole(Player& p)
+{
+    for (const Card& a : p.cards_of("cAlchemist"))
+        EXPECT_NE(p.var(a.id, "buildingSlotID").real(), -1) << "an alchemist left its slot\n" << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cSummonVoid"), 0);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
+}
+
 // Rounds of spell purchases, each waiting for the price in potions (three from the ninth spell
 // on): of each offer the first not yet bought of `preferred` is taken, and the first card offered
 // when none is (the spell bought leaves the pool the next offers are drawn from). The sorcerer's
@@ -1145,10 +1156,7 @@ TEST(VictoryRun, Chapter12ToTheSorcerersSchool)
     if (HasFatalFailure()) return;
     ASSERT_EQ(bought, (std::vector<std::string>{"cSorcerersSchoolBlueprint"}));
     EXPECT_EQ(Count(p, "cSorcerersSchool"), 1) << Describe(p.cards());
-    for (const Card& a : p.cards_of("cAlchemist"))
-        EXPECT_NE(p.var(a.id, "buildingSlotID").real(), -1) << "an alchemist left its slot\n" << Describe(p.cards());
-    const double witch = p.cards_of("cWitch").at(0).id;
-    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
+    KeptWhole(p);
 
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
@@ -1170,12 +1178,7 @@ TEST(VictoryRun, Chapter13ToTheFireballsSpell)
     if (HasFatalFailure()) return;
     EXPECT_EQ(bought, (std::vector<std::string>{"cFireballBlueprint"})) << "the school opens the fireball";
     EXPECT_EQ(p.global("statsSpellPurchases").real(), 12);
-    for (const Card& a : p.cards_of("cAlchemist"))
-        EXPECT_NE(p.var(a.id, "buildingSlotID").real(), -1) << "an alchemist left its slot\n" << Describe(p.cards());
-    EXPECT_EQ(Count(p, "cSummonVoid"), 0);
-    const double witch = p.cards_of("cWitch").at(0).id;
-    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
-
+    KeptWhole(p);
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter13");
@@ -1196,12 +1199,7 @@ TEST(VictoryRun, Chapter14ToAThirteenthSpell)
     if (HasFatalFailure()) return;
     EXPECT_EQ(bought, (std::vector<std::string>{"cMarketBlueprint"}));
     EXPECT_EQ(p.global("statsSpellPurchases").real(), 13);
-    for (const Card& a : p.cards_of("cAlchemist"))
-        EXPECT_NE(p.var(a.id, "buildingSlotID").real(), -1) << "an alchemist left its slot\n" << Describe(p.cards());
-    EXPECT_EQ(Count(p, "cSummonVoid"), 0);
-    const double witch = p.cards_of("cWitch").at(0).id;
-    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
-
+    KeptWhole(p);
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter14");
@@ -1232,10 +1230,7 @@ TEST(VictoryRun, Chapter15ToTheCouncilsPackAndAFourteenthSpell)
     if (HasFatalFailure()) return;
     EXPECT_EQ(bought, (std::vector<std::string>{"cFlamebloodBlueprint"}));
     EXPECT_EQ(p.global("statsSpellPurchases").real(), 14);
-    EXPECT_EQ(Count(p, "cSummonVoid"), 0);
-    const double witch = p.cards_of("cWitch").at(0).id;
-    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
-
+    KeptWhole(p);
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter15");
