@@ -37,7 +37,8 @@ struct Heap {
 };
 const Heap k_stand_in[] = {
     {"cAncientWaypointBlueprint", 1}, {"cThirdWaypoint", 2}, {"cShield", 1}, {"cSword", 1},
-    {"cFireball", 12}, {"cFireball", 6}, {"cFireball", 6}, {"cFireball", 7}, {"cFireball", 5}, {"cFireball", 6},
+    {"cFireball", 10}, {"cFireball", 10}, {"cFireball", 10}, {"cFireball", 10}, {"cFireball", 10},
+    {"cFireball", 10}, {"cFireball", 10}, {"cFireball", 10}, {"cFireball", 10},
     {"cSword", 10}, {"cShield", 9},
 };
 
@@ -136,6 +137,69 @@ double FreeSlot(Player& p, double village)
     return -1;
 }
 
+// Whether the enemy can be struck now: it stands, has hit points, and takes cards.
+bool Standing(Player& p, double enemy)
+{
+    return p.exists(enemy) && p.var(enemy, "currentHP").real() > 0 && p.var(enemy, "stackable").truthy();
+}
+
+// Fireballs thrown at the enemies, one at a time on each: whenever an enemy that can be struck
+// has no spell on it, the top fireball of a heap of its own is carried onto it. Until every one
+// of them is beaten (or cannot be struck), at most `frames` frames; whether they all are.
+bool Bombard(Player& p, const std::vector<double>& enemies, int frames)
+{
+    const int end = p.s().frame() + frames;
+    while (p.s().frame() < end) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return false;
+        bool left = false;
+        for (double e : enemies) {
+            if (!Standing(p, e)) continue;
+            left = true;
+            const std::vector<Card> all = p.cards();
+            double top = -1;
+            for (const Card& c : all)
+                if (c.id == e) top = c.top;
+            bool busy = false;
+            std::map<double, bool> heap_of_spells;
+            for (const Card& c : all) {
+                if (c.top == top && c.key == "cFireball") busy = true;
+                if (c.key != "cFireball") heap_of_spells[c.top] = false;
+                else if (!heap_of_spells.count(c.top)) heap_of_spells[c.top] = true;
+            }
+            if (busy) continue;
+            double spell = -1;
+            for (const Card& c : all)
+                if (c.key == "cFireball" && c.top == c.id && c.state == "stacked" && heap_of_spells[c.top]) spell = c.id;
+            if (spell < 0)
+                for (const Card& c : all)
+                    if (c.key == "cFireball" && c.top == c.id && heap_of_spells[c.top]) spell = c.id;
+            if (spell < 0) {
+                ADD_FAILURE() << "out of fireballs\n" << Describe(all);
+                return false;
+            }
+            const Card target = p.card(e);
+            p.carry_to(spell, target.x, target.y);
+            p.s().step(2);
+        }
+        if (!left) return true;
+        p.s().step(15);
+    }
+    for (double e : enemies)
+        if (Standing(p, e)) return false;
+    return true;
+}
+
+// The card carried straight onto the other where it lies (on a crowded board there may be no
+// room to set the target apart first); whether they now share a stack.
+bool Onto(Player& p, double id, double onto)
+{
+    const Card t = p.card(onto);
+    p.carry_to(id, t.x, t.y);
+    p.s().step(2);
+    return p.exists(id) && p.exists(onto) && p.card(id).top == p.card(onto).top;
+}
+
 void Dump(Player& p, const std::string& what)
 {
     const double w = p.cards_of("cWitch").empty() ? -1 : p.cards_of("cWitch").at(0).id;
@@ -210,8 +274,76 @@ TEST(VictoryRun, FinaleTheHeraldTheVoidKingAndTheVictory)
         Dump(p, "shields 300");
     }
     ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 3000));
-    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 8000));
+    ReadyToPlay(p);
     Dump(p, "after the night");
-    p.s().step(600);
+    // ---- the herald: six fireballs; the voidlings: three each ----
+    const double herald = p.cards_of("cVoidHerald").at(0).id;
+    if (p.global("daySpeed").real() != p.global("daySpeedFast").real()) SpeedUpTheClock(p);
+    std::vector<double> targets = {herald};
+    for (const Card& v : p.cards_of("cVoidling")) targets.push_back(v.id);
+    ASSERT_TRUE(Bombard(p, targets, 1500)) << Describe(p.cards());
+    Dump(p, "herald down");
+    // ---- the witch takes the swords, one after another ----
+    const double attack0 = p.var(witch, "attackBonus").real();
+    for (int i = 0; i < 10; ++i) {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const double before = p.var(witch, "attackBonus").real();
+        // The witch takes one sword from a heap she lies on and no more: she steps over to the
+        // shields (one more armour while she is below her cap) and back.
+        ASSERT_FALSE(p.cards_of("cSword").empty());
+        if (p.cards_of("cSword").at(0).top == witch && !p.cards_of("cShield").empty()) {
+            ASSERT_TRUE(Onto(p, witch, p.cards_of("cShield").at(0).top)) << Describe(p.cards());
+            p.s().step(5);
+        }
+        const double sword = p.cards_of("cSword").at(0).top;
+        ASSERT_TRUE(Onto(p, witch, sword)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return p.var(witch, "attackBonus").real() > before; }, 5000))
+            << "sword " << i << " bonus " << p.var(witch, "attackBonus").real() << " heap "
+            << p.var(p.cards_of("cSword").at(0).id, "recipeOutputKey").text() << " timer "
+            << p.var(p.cards_of("cSword").at(0).id, "timer").real() << " speed " << p.global("daySpeed").real()
+            << " paused " << p.global("playerPaused").truthy() << " night " << p.count(object::oEndOfDay);
+    }
+    EXPECT_EQ(p.var(witch, "attackBonus").real(), attack0 + 10);
+    Dump(p, "swords taken");
+
+    // ---- the south: the witch razes the void's hives from their slots while fireballs burn
+    // their brood and the void lord's guards ----
+    ASSERT_EQ(p.global("southExpansionsPerformed").real(), 1) << "the herald's fall opens the south";
+    for (int round = 0; round < 24 && !p.cards_of("cVoidHive").empty(); ++round) {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        if (p.global("daySpeed").real() != p.global("daySpeedFast").real()) SpeedUpTheClock(p);
+        double slot = p.var(witch, "buildingSlotID").real();
+        Card hive = p.cards_of("cVoidHive").at(0);
+        for (const Card& h : p.cards_of("cVoidHive"))
+            if (slot != -1 && p.var(slot, "originVillage").real() == h.id) hive = h;
+        if (slot == -1 || p.var(slot, "originVillage").real() != hive.id) {
+            slot = FreeSlot(p, hive.id);
+            if (slot < 0) {
+                // The hive's slots hold its brood: burnt out first.
+                std::vector<double> held;
+                for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+                    const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+                    if (p.var(s, "originVillage").real() == hive.id) held.push_back(p.var(s, "slottedBuildingID").real());
+                }
+                Bombard(p, held, 1000);
+                slot = FreeSlot(p, hive.id);
+            }
+            Dump(p, "to the hive");
+            ASSERT_GE(slot, 0) << "no free slot in the hive";
+            p.carry_to(witch, p.var(slot, "x").real(), p.var(slot, "y").real());
+            p.s().step(10);
+            EXPECT_EQ(p.var(witch, "buildingSlotID").real(), slot) << Describe(p.cards());
+        }
+        std::vector<double> brood;
+        for (const Card& c : p.cards())
+            if (c.type == "Enemy") brood.push_back(c.id);
+        Bombard(p, brood, 300);
+        p.until([&] {
+            return !p.exists(hive.id) || p.count(object::oEndOfDay) > 0 || p.var(witch, "buildingSlotID").real() != slot;
+        }, 1000);
+        Dump(p, "round");
+    }
     Dump(p, "day 600");
 }
