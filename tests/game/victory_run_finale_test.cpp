@@ -59,15 +59,12 @@ TEST(VictoryRun, FinaleStandInSetUpFromTheSixthChapter)
     p.zoom_out();
     p.careful_grip();
     ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 300));
-    std::cerr << "loaded, cards " << p.cards().size() << "\n";
     const Card village = p.cards_of("cForestVillage").at(0);
-    std::cerr << "village " << village.x << "," << village.y << "\n";
     double near_x = village.x, near_y = village.y - 350;
     for (const Heap& heap : k_stand_in) {
         double x = 0, y = 0;
         ASSERT_TRUE(p.free_spot(near_x, near_y, &x, &y)) << Describe(p.cards());
         double below = -1;
-        std::cerr << heap.key << " at " << x << "," << y << "\n";
         for (int i = 0; i < heap.count; ++i) {
             const int before = p.count(object::oCard);
             const scenario::Answer made = cards_fixture::CallAs(
@@ -82,9 +79,6 @@ TEST(VictoryRun, FinaleStandInSetUpFromTheSixthChapter)
         near_y = y;
     }
     p.s().step(60);
-    std::cerr << Describe(p.cards());
-    std::cerr << "witch hp " << p.var(p.cards_of("cWitch").at(0).id, "currentHP").real() << " armor "
-              << p.var(p.cards_of("cWitch").at(0).id, "armor").real() << "\n";
     for (const Heap& heap : k_stand_in) EXPECT_GE(Count(p, heap.key), heap.count) << heap.key;
     SaveAndQuit(p);
     if (HasFatalFailure()) return;
@@ -94,7 +88,8 @@ TEST(VictoryRun, FinaleStandInSetUpFromTheSixthChapter)
 namespace {
 
 // A move is made in daylight: a night in progress, or one about to fall within the next hundred
-// frames, is waited out first (the night holds play).
+// frames, is waited out first (the night holds play), and the clock is put back to its fast speed
+// where a night of the void's left it at the normal one.
 void ReadyToPlay(Player& p)
 {
     const double left = p.global("dayTimerMax").real() - p.global("dayTimer").real();
@@ -104,16 +99,7 @@ void ReadyToPlay(Player& p)
     ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 8000)) << "the night never ended";
     ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 2000))
         << "play stays held; text box " << p.count(object::oTextBox) << ", night " << p.count(object::oEndOfDay);
-}
-
-// The cards of the stack whose top card is given, from the bottom card up.
-std::vector<Card> StackOf(Player& p, double top)
-{
-    std::vector<Card> out;
-    for (const Card& c : p.cards())
-        if (c.top == top) out.push_back(c);
-    std::sort(out.begin(), out.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
-    return out;
+    if (p.global("daySpeed").real() != p.global("daySpeedFast").real()) SpeedUpTheClock(p);
 }
 
 // One card of the key taken from the top of a stack of its own (a stack elsewhere than on the
@@ -127,14 +113,29 @@ bool CarryOneOnto(Player& p, const std::string& key, double onto)
     return false;
 }
 
-// A slot of the village with no building in it; -1 when there is none.
-double FreeSlot(Player& p, double village)
+// The slots of a village or city, and a slot of it with nothing in it (-1 when there is none).
+std::vector<double> SlotsOf(Player& p, double village)
 {
+    std::vector<double> out;
     for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
         const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
-        if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) return s;
+        if (p.var(s, "originVillage").real() == village) out.push_back(s);
     }
+    return out;
+}
+double FreeSlot(Player& p, double village)
+{
+    for (double s : SlotsOf(p, village))
+        if (p.var(s, "slottedBuildingID").real() == -1) return s;
     return -1;
+}
+
+std::vector<double> Enemies(Player& p)
+{
+    std::vector<double> out;
+    for (const Card& c : p.cards())
+        if (c.type == "Enemy") out.push_back(c.id);
+    return out;
 }
 
 // Whether the enemy can be struck now: it stands, has hit points, and takes cards.
@@ -144,36 +145,40 @@ bool Standing(Player& p, double enemy)
 }
 
 // Fireballs thrown at the enemies, one at a time on each: whenever an enemy that can be struck
-// has no spell on it, the top fireball of a heap of its own is carried onto it. Until every one
-// of them is beaten (or cannot be struck), at most `frames` frames; whether they all are.
+// has no spell on it, the top fireball of a heap of spells is carried onto it (a heap of its own
+// first, so that no heap lying on another card is split). Until every one of them is beaten or
+// cannot be struck, at most `frames` frames; whether they all are. Fireballs spend themselves in
+// the strike, so the enemy's blow back hurts nobody.
 bool Bombard(Player& p, const std::vector<double>& enemies, int frames)
 {
+    const auto any_standing = [&] {
+        for (double e : enemies)
+            if (Standing(p, e)) return true;
+        return false;
+    };
     const int end = p.s().frame() + frames;
-    while (p.s().frame() < end) {
+    while (p.s().frame() < end && any_standing()) {
         ReadyToPlay(p);
         if (::testing::Test::HasFatalFailure()) return false;
-        bool left = false;
         for (double e : enemies) {
             if (!Standing(p, e)) continue;
-            left = true;
             const std::vector<Card> all = p.cards();
             double top = -1;
             for (const Card& c : all)
                 if (c.id == e) top = c.top;
+            // A heap is one of spells when every card of it is a fireball.
+            std::map<double, bool> spells_only;
             bool busy = false;
-            std::map<double, bool> heap_of_spells;
             for (const Card& c : all) {
                 if (c.top == top && c.key == "cFireball") busy = true;
-                if (c.key != "cFireball") heap_of_spells[c.top] = false;
-                else if (!heap_of_spells.count(c.top)) heap_of_spells[c.top] = true;
+                if (c.key != "cFireball") spells_only[c.top] = false;
+                else if (!spells_only.count(c.top)) spells_only[c.top] = true;
             }
             if (busy) continue;
             double spell = -1;
             for (const Card& c : all)
-                if (c.key == "cFireball" && c.top == c.id && c.state == "stacked" && heap_of_spells[c.top]) spell = c.id;
-            if (spell < 0)
-                for (const Card& c : all)
-                    if (c.key == "cFireball" && c.top == c.id && heap_of_spells[c.top]) spell = c.id;
+                if (c.key == "cFireball" && c.top == c.id && spells_only[c.top] && (spell < 0 || c.state == "stacked"))
+                    spell = c.id;
             if (spell < 0) {
                 ADD_FAILURE() << "out of fireballs\n" << Describe(all);
                 return false;
@@ -182,39 +187,34 @@ bool Bombard(Player& p, const std::vector<double>& enemies, int frames)
             p.carry_to(spell, target.x, target.y);
             p.s().step(2);
         }
-        if (!left) return true;
         p.s().step(15);
     }
-    for (double e : enemies)
-        if (Standing(p, e)) return false;
-    return true;
+    return !any_standing();
 }
 
-// The card carried straight onto the other where it lies (on a crowded board there may be no
-// room to set the target apart first); whether they now share a stack.
-bool Onto(Player& p, double id, double onto)
+// The card brought into view and the pointer moved off the board (so that no tooltip opens), and
+// the frame against its reference.
+void Look(Player& p, double card, const std::string& name)
 {
-    const Card t = p.card(onto);
-    p.carry_to(id, t.x, t.y);
-    p.s().step(2);
-    return p.exists(id) && p.exists(onto) && p.card(id).top == p.card(onto).top;
-}
-
-void Dump(Player& p, const std::string& what)
-{
-    const double w = p.cards_of("cWitch").empty() ? -1 : p.cards_of("cWitch").at(0).id;
-    std::cerr << "==== " << what << " frame " << p.s().frame() << " day " << p.global("currentDay").real() << " timer "
-              << p.global("dayTimer").real() << " witch hp " << (w < 0 ? -1 : p.var(w, "currentHP").real())
-              << " armor " << (w < 0 ? -1 : p.var(w, "armor").real()) << " attack "
-              << (w < 0 ? -1 : p.var(w, "attack").real() + p.var(w, "attackBonus").real()) << "\n";
-    for (const Card& c : p.cards())
-        if (c.type == "Enemy" || c.type == "City")
-            std::cerr << "  " << c.key << " #" << c.id << " " << c.state << " at " << c.x << "," << c.y << " hp "
-                      << p.var(c.id, "currentHP").real() << " stackable " << p.var(c.id, "stackable").truthy() << "\n";
+    const Card c = p.card(card);
+    EXPECT_TRUE(p.into_view(c.x, c.y));
+    p.gui_point(5, 5);
+    p.s().step(20);
+    p.looks_like(name);
 }
 
 } // namespace
 
+// The finale: the run of the stand-in save loaded as a player loads it, Play and the slot. The
+// Ancient Waypoint is raised from its blueprint and stood in a village slot, which calls the
+// void herald that night; the herald (21 hit points, 4 attack) falls to fireballs the next day
+// along with the voidlings that wear the witch down each night, while the chaos witch takes
+// swords. The herald's fall opens the south: four void hives, the void lord and his guards. The
+// witch, at eleven points of attack, razes the hives from their own slots (her familiars would
+// have none to lend) while fireballs burn their brood, and on the first night with no hive in the
+// south the void king comes with his two arms (67 hit points together). The arms fall to fireballs
+// first, the king can then be struck, and his fall brings the victory screen; Continue closes it
+// and the run's rewards appear.
 TEST(VictoryRun, FinaleTheHeraldTheVoidKingAndTheVictory)
 {
     auto game = Boot(105, CommittedFiles("victory_run/endgame_start"));
@@ -226,9 +226,10 @@ TEST(VictoryRun, FinaleTheHeraldTheVoidKingAndTheVictory)
     SpeedUpTheClock(p);
     p.zoom_out();
     p.careful_grip();
-    Dump(p, "loaded");
     const double witch = p.cards_of("cWitch").at(0).id;
     const double village = p.cards_of("cForestVillage").at(0).id;
+    EXPECT_EQ(p.global("currentWitch").text(), "chaos");
+    EXPECT_EQ(Count(p, "cFireball"), 90) << Describe(p.cards());
 
     // ---- the Ancient Waypoint raised from its blueprint ----
     {
@@ -239,13 +240,14 @@ TEST(VictoryRun, FinaleTheHeraldTheVoidKingAndTheVictory)
             ASSERT_TRUE(CarryOneOnto(p, m, blueprint)) << m << "\n" << Describe(p.cards());
         }
         ReadyToPlay(p);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(p.stack_onto(witch, blueprint)) << Describe(p.cards());
         ASSERT_TRUE(p.until([&] { return Count(p, "cAncientWaypoint") == 1; }, 3000)) << Describe(p.cards());
         p.s().step(60);
     }
-    Dump(p, "built");
 
     // ---- the waypoint in a village slot: the crystal quarry makes room for it ----
+    const double waypoint = p.cards_of("cAncientWaypoint").at(0).id;
     {
         ReadyToPlay(p);
         if (HasFatalFailure()) return;
@@ -258,32 +260,39 @@ TEST(VictoryRun, FinaleTheHeraldTheVoidKingAndTheVictory)
         ASSERT_EQ(p.var(quarry, "buildingSlotID").real(), -1) << "the quarry is out of its slot";
         const double slot = FreeSlot(p, village);
         ASSERT_GE(slot, 0);
-        const double waypoint = p.cards_of("cAncientWaypoint").at(0).id;
         p.carry_to(waypoint, p.var(slot, "x").real(), p.var(slot, "y").real());
         p.s().step(30);
         ASSERT_EQ(p.var(waypoint, "buildingSlotID").real(), slot) << Describe(p.cards());
     }
-    Dump(p, "slotted");
-    // ---- the witch takes the shields ----
-    {
-        const std::vector<Card> shields = p.cards_of("cShield");
-        ASSERT_FALSE(shields.empty());
-        ReadyToPlay(p);
-        ASSERT_TRUE(p.stack_onto(witch, shields.back().id)) << Describe(p.cards());
-        p.s().step(300);
-        Dump(p, "shields 300");
-    }
-    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 3000));
+    // The witch spends the rest of the day on the shields.
     ReadyToPlay(p);
-    Dump(p, "after the night");
-    // ---- the herald: six fireballs; the voidlings: three each ----
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(witch, p.cards_of("cShield").at(0).top)) << Describe(p.cards());
+
+    // ---- that night the herald comes; the waypoint falls back to a Third Waypoint ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cVoidHerald") == 1; }, 4000)) << "the herald did not come";
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(p.global("ancientWaypointActivated").truthy());
+    EXPECT_FALSE(p.exists(waypoint)) << "the waypoint has called the void";
     const double herald = p.cards_of("cVoidHerald").at(0).id;
-    if (p.global("daySpeed").real() != p.global("daySpeedFast").real()) SpeedUpTheClock(p);
-    std::vector<double> targets = {herald};
-    for (const Card& v : p.cards_of("cVoidling")) targets.push_back(v.id);
-    ASSERT_TRUE(Bombard(p, targets, 1500)) << Describe(p.cards());
-    Dump(p, "herald down");
-    // ---- the witch takes the swords, one after another ----
+    EXPECT_EQ(p.var(herald, "currentHP").real(), 21);
+    Look(p, herald, "victory_run_finale_herald");
+
+    // ---- the herald and the voidlings burnt; the witch takes the swords ----
+    {
+        std::vector<double> targets = {herald};
+        for (const Card& v : p.cards_of("cVoidling")) targets.push_back(v.id);
+        Bombard(p, {herald}, 10);  // the first fireball
+        ASSERT_TRUE(p.until([&] { return p.var(herald, "currentHP").real() < 21; }, 400))
+            << "the first fireball did not hurt the herald";
+        EXPECT_EQ(p.var(herald, "currentHP").real(), 17) << "a fireball strikes with 4";
+        ASSERT_TRUE(Bombard(p, targets, 2000)) << Describe(p.cards());
+    }
+    EXPECT_EQ(Count(p, "cVoidHerald"), 0) << "the herald is beaten";
+    EXPECT_TRUE(p.global("voidHeraldDefeated").truthy());
+    EXPECT_TRUE(p.global("achHerald").truthy());
+    EXPECT_EQ(Count(p, "cVoidling"), 0);
     const double attack0 = p.var(witch, "attackBonus").real();
     for (int i = 0; i < 10; ++i) {
         ReadyToPlay(p);
@@ -293,27 +302,27 @@ TEST(VictoryRun, FinaleTheHeraldTheVoidKingAndTheVictory)
         // shields (one more armour while she is below her cap) and back.
         ASSERT_FALSE(p.cards_of("cSword").empty());
         if (p.cards_of("cSword").at(0).top == witch && !p.cards_of("cShield").empty()) {
-            ASSERT_TRUE(Onto(p, witch, p.cards_of("cShield").at(0).top)) << Describe(p.cards());
+            ASSERT_TRUE(p.drop_onto(witch, p.cards_of("cShield").at(0).top)) << Describe(p.cards());
             p.s().step(5);
         }
-        const double sword = p.cards_of("cSword").at(0).top;
-        ASSERT_TRUE(Onto(p, witch, sword)) << Describe(p.cards());
+        ASSERT_TRUE(p.drop_onto(witch, p.cards_of("cSword").at(0).top)) << Describe(p.cards());
         ASSERT_TRUE(p.until([&] { return p.var(witch, "attackBonus").real() > before; }, 5000))
-            << "sword " << i << " bonus " << p.var(witch, "attackBonus").real() << " heap "
-            << p.var(p.cards_of("cSword").at(0).id, "recipeOutputKey").text() << " timer "
-            << p.var(p.cards_of("cSword").at(0).id, "timer").real() << " speed " << p.global("daySpeed").real()
-            << " paused " << p.global("playerPaused").truthy() << " night " << p.count(object::oEndOfDay);
+            << "sword " << i << "\n" << Describe(p.cards());
     }
     EXPECT_EQ(p.var(witch, "attackBonus").real(), attack0 + 10);
-    Dump(p, "swords taken");
 
     // ---- the south: the witch razes the void's hives from their slots while fireballs burn
     // their brood and the void lord's guards ----
-    ASSERT_EQ(p.global("southExpansionsPerformed").real(), 1) << "the herald's fall opens the south";
+    ASSERT_TRUE(p.until([&] { return p.global("southExpansionsPerformed").real() == 1; }, 6000))
+        << "the herald's fall opens the south";
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidHive"), 4) << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cVoidBoss"), 1);
     for (int round = 0; round < 24 && !p.cards_of("cVoidHive").empty(); ++round) {
         ReadyToPlay(p);
         if (HasFatalFailure()) return;
-        if (p.global("daySpeed").real() != p.global("daySpeedFast").real()) SpeedUpTheClock(p);
+        // The hive she stands in first; otherwise the first one left.
         double slot = p.var(witch, "buildingSlotID").real();
         Card hive = p.cards_of("cVoidHive").at(0);
         for (const Card& h : p.cards_of("cVoidHive"))
@@ -323,27 +332,72 @@ TEST(VictoryRun, FinaleTheHeraldTheVoidKingAndTheVictory)
             if (slot < 0) {
                 // The hive's slots hold its brood: burnt out first.
                 std::vector<double> held;
-                for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
-                    const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
-                    if (p.var(s, "originVillage").real() == hive.id) held.push_back(p.var(s, "slottedBuildingID").real());
-                }
+                for (double s : SlotsOf(p, hive.id)) held.push_back(p.var(s, "slottedBuildingID").real());
                 Bombard(p, held, 1000);
                 slot = FreeSlot(p, hive.id);
             }
-            Dump(p, "to the hive");
             ASSERT_GE(slot, 0) << "no free slot in the hive";
             p.carry_to(witch, p.var(slot, "x").real(), p.var(slot, "y").real());
             p.s().step(10);
             EXPECT_EQ(p.var(witch, "buildingSlotID").real(), slot) << Describe(p.cards());
         }
-        std::vector<double> brood;
-        for (const Card& c : p.cards())
-            if (c.type == "Enemy") brood.push_back(c.id);
-        Bombard(p, brood, 300);
+        Bombard(p, Enemies(p), 300);
         p.until([&] {
             return !p.exists(hive.id) || p.count(object::oEndOfDay) > 0 || p.var(witch, "buildingSlotID").real() != slot;
         }, 1000);
-        Dump(p, "round");
     }
-    Dump(p, "day 600");
+    ASSERT_EQ(Count(p, "cVoidHive"), 0) << "the southern hives stand\n" << Describe(p.cards());
+
+    // ---- what is left of the brood burnt before nightfall; the void king comes that night ----
+    Bombard(p, Enemies(p), 900);
+    ASSERT_TRUE(p.until([&] { return Count(p, "cVoidKing2") == 1; }, 6000)) << "the void king did not come";
+    EXPECT_EQ(p.global("southExpansionsPerformed").real(), 2);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    const double arm1 = p.cards_of("cVoidKing1").at(0).id, king = p.cards_of("cVoidKing2").at(0).id,
+                 arm3 = p.cards_of("cVoidKing3").at(0).id;
+    EXPECT_EQ(p.var(arm1, "currentHP").real() + p.var(king, "currentHP").real() + p.var(arm3, "currentHP").real(), 67);
+    EXPECT_FALSE(p.var(king, "stackable").truthy()) << "the king cannot be struck while an arm can";
+    EXPECT_EQ(p.count(object::oGameOver), 0) << "the witch stands";
+
+    // ---- the arms first, then the king ----
+    ASSERT_TRUE(Bombard(p, {arm1, arm3}, 2000)) << Describe(p.cards());
+    for (double arm : {arm1, arm3}) {
+        ASSERT_TRUE(p.exists(arm)) << "a beaten arm stays on the board";
+        EXPECT_LE(p.var(arm, "currentHP").real(), 0);
+        EXPECT_FALSE(p.var(arm, "stackable").truthy());
+    }
+    ASSERT_TRUE(p.until([&] { return p.var(king, "stackable").truthy(); }, 30)) << "the king opens once both arms fall";
+    Look(p, king, "victory_run_finale_kings");
+    EXPECT_EQ(p.var(king, "currentHP").real(), 20);
+    Bombard(p, {king}, 10);
+    ASSERT_TRUE(p.until([&] { return p.var(king, "currentHP").real() < 20; }, 400)) << "the king takes no harm";
+    EXPECT_EQ(p.var(king, "currentHP").real(), 16);
+    ASSERT_TRUE(Bombard(p, {king}, 2000)) << Describe(p.cards());
+    EXPECT_EQ(p.count(object::oVoidKingDeath), 1) << "the king's fall";
+    EXPECT_EQ(p.global("voidKing2ID").real(), -1);
+    EXPECT_EQ(Count(p, "cVoidKing1") + Count(p, "cVoidKing2") + Count(p, "cVoidKing3"), 0) << "all three kings go";
+
+    // ---- the victory screen, and Continue ----
+    ASSERT_TRUE(p.until([&] { return p.count(object::oVictoryScreen) == 1; }, 3000)) << "no victory screen";
+    EXPECT_TRUE(p.global("playerPaused").truthy()) << "the victory screen holds play";
+    EXPECT_TRUE(p.global("achKing").truthy());
+    EXPECT_NE(p.var("oTextBox", "text").text().find("Victory!"), std::string::npos) << p.var("oTextBox", "text").text();
+    ASSERT_TRUE(p.until([&] { return p.var("oTextBox", "waitToInteract").real() == 0; }, 400));
+    p.looks_like("victory_run_finale_victory");
+    const int cores = Count(p, "cVoidCore"), lights = Count(p, "cSilverLight"), packs = Count(p, "cCardPackLighthouse");
+    p.press(knl::vk_left);
+    p.press(knl::vk_enter);
+    ASSERT_TRUE(p.until([&] { return p.count(object::oVictoryScreen) == 0; }, 120)) << "Continue did not close it";
+    p.s().step(120);
+    EXPECT_TRUE(p.global("voidKingDefeated").truthy());
+    EXPECT_FALSE(p.global("playerPaused").truthy()) << "play goes on after the victory";
+    // The rewards: a void core, two silver lights and the lighthouse's card pack (the chaos witch
+    // gets no familiar heal).
+    EXPECT_EQ(Count(p, "cVoidCore"), cores + 1) << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cSilverLight"), lights + 2);
+    EXPECT_EQ(Count(p, "cCardPackLighthouse"), packs + 1);
+    EXPECT_EQ(Count(p, "cSuperFamiliarHealBlueprint"), 0);
+    EXPECT_EQ(Count(p, "cWitch"), 1);
+    ::testing::Test::RecordProperty("frames", p.s().frame());
 }
