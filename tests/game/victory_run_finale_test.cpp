@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,9 +27,10 @@ namespace object = knl_asset::object;
 int Count(Player& p, const std::string& key) { return int(p.cards_of(key).size()); }
 
 // What the stand-in adds to the sixth chapter's board, as stacks of one key each: the Ancient
-// Waypoint's materials (its blueprint, two Third Waypoints, a Shield and a Sword), the fireballs a
-// sorcerer's school would have cast for the bosses, and swords and shields to make the chaos
-// witch strong enough to raze the void's southern hives (her familiars have no attack to lend).
+// Waypoint's materials (its blueprint, two Third Waypoints, a Shield and a Sword), ninety
+// fireballs (the spell the sorcerer's school opens) for the bosses and the void's creatures, and
+// ten swords and nine shields to make the chaos witch strong enough to raze the void's southern
+// hives from their slots (her familiars have no attack to lend) and to outlast their nights.
 struct Heap {
     const char* key;
     int count;
@@ -400,4 +400,6 @@ TEST(VictoryRun, FinaleTheHeraldTheVoidKingAndTheVictory)
     EXPECT_EQ(Count(p, "cSuperFamiliarHealBlueprint"), 0);
     EXPECT_EQ(Count(p, "cWitch"), 1);
     ::testing::Test::RecordProperty("frames", p.s().frame());
+    ::testing::Test::RecordProperty("fireballs_spent", 90 - Count(p, "cFireball"));
+    ::testing::Test::RecordProperty("witch_hp", p.var(witch, "currentHP").to_int());
 }
