@@ -567,6 +567,14 @@ bool Player::stack_onto(double id, double onto)
     return card(id).top == card(onto).top;
 }
 
+bool Player::drop_onto(double id, double onto)
+{
+    const Card target = card(onto);
+    carry_to(id, target.x, target.y);
+    m_s.step(2);
+    return exists(id) && exists(onto) && card(id).top == card(onto).top;
+}
+
 void Player::carry_to(double id, double x, double y)
 {
     if (m_careful) {

@@ -108,6 +108,10 @@ public:
     // first moved to a free spot when another stack lies close to it, so the drop cannot land
     // elsewhere. Whether both now share one stack.
     bool stack_onto(double id, double onto);
+    // The card (and what lies on it) carried straight onto the other card where that one lies,
+    // without first setting the target apart (on a crowded board there may be no room for it, and
+    // an enemy cannot be moved); whether they now share a stack.
+    bool drop_onto(double id, double onto);
     // The card (and what lies on it) carried so that it comes down centred on the board point
     // (a village slot, say).
     void carry_to(double id, double x, double y);
