@@ -567,6 +567,15 @@ bool Player::stack_onto(double id, double onto)
     return card(id).top == card(onto).top;
 }
 
+bool Player::carry_one_onto(const std::string& key, double onto)
+{
+    const double target_top = card(onto).top;
+    for (const Card& c : cards_of(key))
+        if (c.top == c.id && c.top != target_top) return stack_onto(c.id, onto);
+    ADD_FAILURE() << "no loose " << key;
+    return false;
+}
+
 bool Player::drop_onto(double id, double onto)
 {
     const Card target = card(onto);

@@ -112,6 +112,9 @@ public:
     // without first setting the target apart (on a crowded board there may be no room for it, and
     // an enemy cannot be moved); whether they now share a stack.
     bool drop_onto(double id, double onto);
+    // One card of the key taken from the top of a stack of its own (a stack elsewhere than on
+    // the target) and put onto the target's stack.
+    bool carry_one_onto(const std::string& key, double onto);
     // The card (and what lies on it) carried so that it comes down centred on the board point
     // (a village slot, say).
     void carry_to(double id, double x, double y);

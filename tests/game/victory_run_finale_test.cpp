@@ -102,17 +102,6 @@ void ReadyToPlay(Player& p)
     if (p.global("daySpeed").real() != p.global("daySpeedFast").real()) SpeedUpTheClock(p);
 }
 
-// One card of the key taken from the top of a stack of its own (a stack elsewhere than on the
-// target) and put onto the target's stack.
-bool CarryOneOnto(Player& p, const std::string& key, double onto)
-{
-    const double target_top = p.card(onto).top;
-    for (const Card& c : p.cards_of(key))
-        if (c.top == c.id && c.top != target_top) return p.stack_onto(c.id, onto);
-    ADD_FAILURE() << "no loose " << key;
-    return false;
-}
-
 // The slots of a village or city, and a slot of it with nothing in it (-1 when there is none).
 std::vector<double> SlotsOf(Player& p, double village)
 {
@@ -237,7 +226,7 @@ TEST(VictoryRun, FinaleTheHeraldTheVoidKingAndTheVictory)
         for (const char* m : {"cThirdWaypoint", "cThirdWaypoint", "cShield", "cSword"}) {
             ReadyToPlay(p);
             if (HasFatalFailure()) return;
-            ASSERT_TRUE(CarryOneOnto(p, m, blueprint)) << m << "\n" << Describe(p.cards());
+            ASSERT_TRUE(p.carry_one_onto(m, blueprint)) << m << "\n" << Describe(p.cards());
         }
         ReadyToPlay(p);
         if (HasFatalFailure()) return;

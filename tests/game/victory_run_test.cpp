@@ -169,17 +169,6 @@ void BuyExplore(Player& p, int price = 3, const std::string& card = "cExplore")
                                                            "slotted waypoint later";
 }
 
-// One card of the key taken from the top of a stack of its own (a stack elsewhere than on the
-// target) and put onto the target's stack.
-bool CarryOneOnto(Player& p, const std::string& key, double onto)
-{
-    const double target_top = p.card(onto).top;
-    for (const Card& c : p.cards_of(key))
-        if (c.top == c.id && c.top != target_top) return p.stack_onto(c.id, onto);
-    ADD_FAILURE() << "no loose " << key;
-    return false;
-}
-
 // A slot of the village with no building in it; -1 when there is none.
 double FreeSlot(Player& p, double village)
 {
@@ -498,7 +487,7 @@ TEST(VictoryRun, Chapter2FromTheSavedSeventhDayToAnAlchemistAndTheFirstSpell)
     // ---- the alchemist: its blueprint (the first village's gift) with two crystals ----
     ReadyToPlay(p);
     const double blueprint = p.cards_of("cAlchemistBlueprint").at(0).id;
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(CarryOneOnto(p, "cCrystal", blueprint)) << Describe(p.cards());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(p.carry_one_onto("cCrystal", blueprint)) << Describe(p.cards());
     p.s().step(300);
     EXPECT_EQ(Count(p, "cAlchemist"), 0) << "a blueprint is built by the witch";
     ReadyToPlay(p);
@@ -535,7 +524,7 @@ TEST(VictoryRun, Chapter2FromTheSavedSeventhDayToAnAlchemistAndTheFirstSpell)
     p.s().step(60);
     EXPECT_EQ(Count(p, "cCrystal"), 4);
     const double extractor_blueprint = p.cards_of("cManaExtractorBlueprint").at(0).id;
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(CarryOneOnto(p, "cCrystal", extractor_blueprint)) << Describe(p.cards());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(p.carry_one_onto("cCrystal", extractor_blueprint)) << Describe(p.cards());
     ReadyToPlay(p);
     ASSERT_TRUE(p.stack_onto(witch, extractor_blueprint)) << Describe(p.cards());
     ASSERT_TRUE(p.until([&] { return Count(p, "cManaExtractor") == 1; }, 1500)) << Describe(p.cards());
@@ -567,7 +556,7 @@ void FeedCrystals(Player& p, double building, int n)
     for (int i = 0; i < n; ++i) {
         ReadyToPlay(p);
         if (::testing::Test::HasFatalFailure()) return;
-        ASSERT_TRUE(CarryOneOnto(p, "cCrystal", building)) << Describe(p.cards());
+        ASSERT_TRUE(p.carry_one_onto("cCrystal", building)) << Describe(p.cards());
     }
 }
 
@@ -631,7 +620,7 @@ void Build(Player& p, const std::string& blueprint_key, const std::vector<std::s
     for (const std::string& m : materials) {
         ReadyToPlay(p);
         if (::testing::Test::HasFatalFailure()) return;
-        ASSERT_TRUE(CarryOneOnto(p, m, blueprint)) << Describe(p.cards());
+        ASSERT_TRUE(p.carry_one_onto(m, blueprint)) << Describe(p.cards());
     }
     ReadyToPlay(p);
     if (::testing::Test::HasFatalFailure()) return;
