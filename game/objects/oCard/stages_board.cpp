@@ -13,6 +13,7 @@
 #include "engine/script/variable_access.h"
 #include "engine/script/with_iterator.h"
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
@@ -159,6 +160,27 @@ Value sprite_size(Frame& f, bool height)
 
 bool truthy(const Member& m) { return m.get().truthy(); }
 
+namespace {
+// The cell of a plain text variable the card (the frame's self) holds itself; null otherwise.
+const RValue* own_text_cell(const Frame& f, const Var& var)
+{
+    const RValue* cell = own_cell(f, var);
+    return cell != nullptr && cell->Is(RValueKind::String) ? cell : nullptr;
+}
+} // namespace
+
+bool text_is(const Frame& f, const Var& var, const char* text)
+{
+    if (const RValue* cell = own_text_cell(f, var)) return std::strcmp(RValue_GetTextOrEmpty(cell), text) == 0;
+    return EqualsText(f[var], text);
+}
+
+bool key_in(const Frame& f, const Var& global_keys)
+{
+    if (const RValue* cell = own_text_cell(f, key)) return in_keys(global_keys, Value::View(*cell));
+    return in_keys(global_keys, f[key]);
+}
+
 bool contains_key(const Value& array, const Value& card_key)
 {
     const RValue& a = array.raw();
@@ -207,7 +229,7 @@ bool slot_free(const Value& slot)
 // Stage 9's guard: the card lies on another card or a village outline and may move.
 bool push_apart_guard(Frame& f, Run&)
 {
-    if (f[state] != "placed" && f[state] != "stacked") return false;
+    if (!text_is(f, state, "placed") && !text_is(f, state, "stacked")) return false;
     if (!place_meeting(f[x], f[y], k_card).truthy() && !place_meeting(f[x], f[y], k_outline).truthy()) return false;
     if (f[locked].get().truthy() || f[collidingWithWall].get().truthy() || f[collapsed].get().truthy()) return false;
     return slot_free(f[buildingSlotID]);
@@ -274,7 +296,7 @@ void push_apart(Frame& f, Run&)
 }
 
 // Stage 10's guard: placed, and not in the slot of a village being dragged.
-bool placed_upkeep_guard(Frame& f, Run&) { return f[state] == "placed" && slot_free(f[buildingSlotID]); }
+bool placed_upkeep_guard(Frame& f, Run&) { return text_is(f, state, "placed") && slot_free(f[buildingSlotID]); }
 
 // The stack wall check: the stack measured down from the card must not reach a wall, nor haze
 // unless it may stand there; a stack that does is pushed back by the top card's distance to the
@@ -385,16 +407,16 @@ void placed_upkeep(Frame& f, Run&)
 // haze it may not enter.
 bool loose_bounds_guard(Frame& f, Run&)
 {
-    if (f[state] == "stacked") return false;
-    return off_board(f, f[state] == "jump");
+    if (text_is(f, state, "stacked")) return false;
+    return off_board(f, text_is(f, state, "jump"));
 }
 
 bool off_board(Frame& f, bool haze_allowed)
 {
     if (!place_meeting(f[x], f[y], k_playable_space).truthy()) return true;
     if (place_meeting(f[x], f[y], k_wall).truthy()) return true;
-    return !haze_allowed && place_meeting(f[x], f[y], k_haze).truthy() && f[type] != "Witch" && f[type] != "Enemy" &&
-           !in_keys(hazeWhitelist, f[key]);
+    return !haze_allowed && place_meeting(f[x], f[y], k_haze).truthy() && !text_is(f, type, "Witch") &&
+           !text_is(f, type, "Enemy") && !key_in(f, hazeWhitelist);
 }
 
 // Stage 11: the card jumps towards the room's centre by its distance to the playable space and
