@@ -7,6 +7,8 @@
 
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
+#include "engine/core/reference.h"
+#include "engine/object/collision_queries.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_world.h"
 #include "engine/script/instance_world.h"
@@ -75,6 +77,40 @@ constexpr double k_push_down_line = 0.35;
 using card_step::exists;
 
 using card_step::length;
+
+// The instance the built-ins run as: the current frame's self (a with block's instance inside
+// one), when it is an instance.
+CInstance* query_self()
+{
+    const Frame* frame = Frame::Current();
+    CInstance* self = frame != nullptr ? frame->self_instance() : nullptr;
+    return Instance_IsInstance(self) ? self : nullptr;
+}
+
+// place_meeting(at_x, at_y, object) for one of the board's objects: at a place given as two
+// numbers, the query the built-in makes is asked directly (the same query, without its argument
+// handling); anything else goes through the built-in, with its conversions and errors.
+bool meets(const Value& at_x, const Value& at_y, const Value& object)
+{
+    CInstance* self = query_self();
+    if (self != nullptr && at_x.is_number() && at_y.is_number() && object.is_number() && object.real() >= 0)
+        return Instance_PlaceMeeting(self, int32_t(object.real()), float(at_x.real()), float(at_y.real()));
+    return place_meeting(at_x, at_y, object).truthy();
+}
+
+// instance_place(at_x, at_y, object) in the same way: the instance met first, or noone.
+Value met(const Value& at_x, const Value& at_y, const Value& object)
+{
+    CInstance* self = query_self();
+    if (self == nullptr || !at_x.is_number() || !at_y.is_number() || !object.is_number() || object.real() < 0)
+        return instance_place(at_x, at_y, object);
+    const CInstance* hit =
+        Instance_InstancePlace(self, float(at_x.real()), float(at_y.real()), int32_t(object.real()), nullptr);
+    RValue out;
+    if (hit == nullptr) value_from_real(&out, noone.number);
+    else value_from_ref(&out, k_RefInstance, hit->m_id);
+    return Value::Adopt(out);
+}
 
 // A stack's first (bottom) card, or noone for an empty stack.
 Value first_entry(const Value& stack)
@@ -230,7 +266,8 @@ bool slot_free(const Value& slot)
 bool push_apart_guard(Frame& f, Run&)
 {
     if (!text_is(f, state, "placed") && !text_is(f, state, "stacked")) return false;
-    if (!place_meeting(f[x], f[y], k_card).truthy() && !place_meeting(f[x], f[y], k_outline).truthy()) return false;
+    const Value at_x = f[x], at_y = f[y];
+    if (!meets(at_x, at_y, k_card) && !meets(at_x, at_y, k_outline)) return false;
     if (f[locked].get().truthy() || f[collidingWithWall].get().truthy() || f[collapsed].get().truthy()) return false;
     return slot_free(f[buildingSlotID]);
 }
@@ -246,11 +283,11 @@ void push_apart(Frame& f, Run&)
     // other card is found once and its variables read where they lie.
     const Value my_x = f[x], my_y = f[y];
     Value source = k_card;
-    if (place_meeting(my_x, my_y, k_outline).truthy()) {
-        const Value outline = instance_place(my_x, my_y, k_outline);
+    if (meets(my_x, my_y, k_outline)) {
+        const Value outline = met(my_x, my_y, k_outline);
         if (exists(outline) && !outline[collapsed].get().truthy()) source = k_outline;
     }
-    const Value other = instance_place(my_x, my_y, source);
+    const Value other = met(my_x, my_y, source);
     if (!exists(other)) return;
     CInstance* const other_inst = live_card(other);
     const auto of_other = [&](const Var& v) {
@@ -311,9 +348,9 @@ void stack_wall_check(Frame& f)
                                                : Value(n) * f[cardStackY] - margin;
     if (in_keys(voidKingCards, f[key])) height = 0;
     const Value tx = f[x], ty = f[y] + height;
-    const bool hits = place_meeting(tx, ty, k_wall).truthy() ||
+    const bool hits = meets(tx, ty, k_wall) ||
                       (!f[allWitchesInStack].get().truthy() && !in_keys(hazeWhitelist, f[key]) &&
-                       place_meeting(tx, ty, k_haze).truthy());
+                       meets(tx, ty, k_haze));
     if (hits) {
         const Value top = f[cardTop];
         Value distance = 0;
@@ -337,7 +374,7 @@ void stack_wall_check(Frame& f)
     const Value first = first_entry(stack);
     if (exists(first)) {
         bool blocked = false;
-        With(first, [&] { blocked = place_meeting(f[x], f[y], k_blocker).truthy(); });
+        With(first, [&] { blocked = meets(f[x], f[y], k_blocker); });
         if (blocked) return;
     }
     for (int i = 0; i < n; ++i) {
@@ -413,9 +450,10 @@ bool loose_bounds_guard(Frame& f, Run&)
 
 bool off_board(Frame& f, bool haze_allowed)
 {
-    if (!place_meeting(f[x], f[y], k_playable_space).truthy()) return true;
-    if (place_meeting(f[x], f[y], k_wall).truthy()) return true;
-    return !haze_allowed && place_meeting(f[x], f[y], k_haze).truthy() && !text_is(f, type, "Witch") &&
+    const Value at_x = f[x], at_y = f[y];
+    if (!meets(at_x, at_y, k_playable_space)) return true;
+    if (meets(at_x, at_y, k_wall)) return true;
+    return !haze_allowed && meets(at_x, at_y, k_haze) && !text_is(f, type, "Witch") &&
            !text_is(f, type, "Enemy") && !key_in(f, hazeWhitelist);
 }
 
