@@ -2,6 +2,7 @@
 // one card and one step (a generation number forgets it at once).
 #include "game/objects/oCard/card_cells.h"
 
+#include "engine/core/gc.h"
 #include "engine/core/instance.h"
 
 using namespace knl;
@@ -16,6 +17,7 @@ struct Slot {
     int32_t id = -1;
     uint32_t generation = 0;
     const RValue* cell = nullptr;
+    const QJObjectBase* holder = nullptr;
 };
 
 Slot g_slots[k_slots];
@@ -51,10 +53,24 @@ const RValue* own_cell(const Frame& f, const Var& var)
     if (self == nullptr || id < Member::k_FirstVariableId) return nullptr;
     if (self != g_card) return self->FindMemberById(id);
     Slot& slot = g_slots[uint32_t(id) % k_slots];
-    if (slot.id == id && slot.generation == g_generation) return slot.cell;
+    if (slot.id == id && slot.generation == g_generation && slot.holder == self) return slot.cell;
     const RValue* cell = self->FindMemberById(id);
     // A variable the card does not hold yet is looked up again next time: it may be set later.
-    if (cell != nullptr) slot = Slot{id, g_generation, cell};
+    if (cell != nullptr) slot = Slot{id, g_generation, cell, self};
+    return cell;
+}
+
+const RValue* global_cell(const Var& var)
+{
+    QJObjectBase* const holder = g_GlobalObject;
+    const int32_t id = var.id();
+    if (holder == nullptr) return nullptr;
+    if (g_card == nullptr || id < Member::k_FirstVariableId) return holder->FindMemberById(id);
+    // Globals share the table with the card's own variables, told apart by the holder.
+    Slot& slot = g_slots[(uint32_t(id) + k_slots / 2) % k_slots];
+    if (slot.id == id && slot.generation == g_generation && slot.holder == holder) return slot.cell;
+    const RValue* cell = holder->FindMemberById(id);
+    if (cell != nullptr) slot = Slot{id, g_generation, cell, holder};
     return cell;
 }
 

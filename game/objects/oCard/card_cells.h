@@ -26,6 +26,10 @@ private:
 // keeps the cell of each of its variables for its whole life, so only the look-up is saved.
 const RValue* own_cell(const knl::Frame& f, const knl::Var& var);
 
+// The cell of a variable the global object holds, or null; kept like the card's own for the
+// rest of the step (the global object, too, keeps each variable's cell for its whole life).
+const RValue* global_cell(const knl::Var& var);
+
 // The card's own variable as a read of f[var] gives it: a plain value the card holds is taken
 // from its cell; anything else (a variable not set yet, an array, a struct, an accessor, a
 // built-in variable) is read the general way, with its side effects and errors.

@@ -207,7 +207,12 @@ const RValue* own_text_cell(const Frame& f, const Var& var)
 
 bool text_is(const Frame& f, const Var& var, const char* text)
 {
-    if (const RValue* cell = own_text_cell(f, var)) return std::strcmp(RValue_GetTextOrEmpty(cell), text) == 0;
+    if (const RValue* cell = own_text_cell(f, var)) {
+        // Most keys share their first letter, so the second usually decides.
+        const char* held = RValue_GetTextOrEmpty(cell);
+        if (held[0] != text[0]) return false;
+        return held[0] == 0 || (held[1] == text[1] && std::strcmp(held + 1, text + 1) == 0);
+    }
     return EqualsText(f[var], text);
 }
 
@@ -242,7 +247,7 @@ bool global_flag(const Var& flag)
     // A plain value the global object holds is read where it lies; anything else (an accessor,
     // a variable never set) takes the general read, with its errors.
     if (g_GlobalObject != nullptr) {
-        const RValue* cell = g_GlobalObject->FindMemberById(flag.id());
+        const RValue* cell = global_cell(flag);
         if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool) ||
                                 cell->Is(RValueKind::Int32) || cell->Is(RValueKind::Int64)))
             return RValue_ToBool(cell);
