@@ -23,7 +23,10 @@ private:
 
 // The cell of a game variable the frame's self holds itself, or null when it holds none. While
 // self is the card whose step runs, a cell found is kept for the rest of the step: an instance
-// keeps the cell of each of its variables for its whole life, so only the look-up is saved.
+// keeps the cell of each of its variables for its whole life, so only the look-up is saved. Only
+// struct_remove on the instance itself would free a cell early, and nothing a card step runs
+// removes a variable of a card or of the global object; code that comes to do so must end the
+// step's table first (a new CellScope).
 const RValue* own_cell(const knl::Frame& f, const knl::Var& var);
 
 // The cell of a variable the global object holds, or null; kept like the card's own for the
