@@ -7,6 +7,7 @@
 
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
+#include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
 #include "engine/object/collision_queries.h"
 #include "engine/object/instance_state.h"
@@ -240,7 +241,17 @@ bool contains_key(const Value& array, const Value& card_key)
     return false;
 }
 
-bool in_keys(const Var& global_keys, const Value& card_key) { return contains_key(global[global_keys], card_key); }
+bool in_keys(const Var& global_keys, const Value& card_key)
+{
+    // An array the global object holds is searched where it lies, from the cell kept for the step,
+    // after the copy-on-write stamp a read of it by name gives it; anything else is read by name.
+    const RValue* cell = global_keys.id() >= Member::k_FirstVariableId ? global_cell(global_keys) : nullptr;
+    if (cell != nullptr && cell->Is(RValueKind::Array) && cell->arr != nullptr) {
+        if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
+        return contains_key(Value::View(*cell), card_key);
+    }
+    return contains_key(global[global_keys], card_key);
+}
 
 bool global_flag(const Var& flag)
 {
