@@ -42,6 +42,13 @@ bool exists(const knl::Value& instance);
 // holds a key, an array's length (0 for what is no array), and a card sound through the sound
 // limiter at a pitch drawn between 0.9 and 1.1.
 bool truthy(const knl::Member& m);
+// Whether the card's own variable equals the text as EqualsText compares it. A plain text the
+// card holds is compared where it lies, without a counted copy of the value (the card rules ask
+// the key, type and state of every card some fifty times a step); anything else is read and
+// compared the general way.
+bool text_is(const knl::Frame& f, const knl::Var& var, const char* text);
+// in_keys for the card's own key, read where it lies when it is a plain text.
+bool key_in(const knl::Frame& f, const knl::Var& global_keys);
 // The card's sprite width or height as the rules measure it (self is the card).
 knl::Value sprite_size(knl::Frame& f, bool height);
 bool in_keys(const knl::Var& global_keys, const knl::Value& card_key);

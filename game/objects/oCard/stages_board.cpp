@@ -7,12 +7,16 @@
 
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
+#include "engine/core/ref_array.h"
+#include "engine/core/reference.h"
+#include "engine/object/collision_queries.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_world.h"
 #include "engine/script/instance_world.h"
 #include "engine/script/variable_access.h"
 #include "engine/script/with_iterator.h"
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
@@ -74,6 +78,40 @@ constexpr double k_push_down_line = 0.35;
 using card_step::exists;
 
 using card_step::length;
+
+// The instance the built-ins run as: the current frame's self (a with block's instance inside
+// one), when it is an instance.
+CInstance* query_self()
+{
+    const Frame* frame = Frame::Current();
+    CInstance* self = frame != nullptr ? frame->self_instance() : nullptr;
+    return Instance_IsInstance(self) ? self : nullptr;
+}
+
+// place_meeting(at_x, at_y, object) for one of the board's objects: at a place given as two
+// numbers, the query the built-in makes is asked directly (the same query, without its argument
+// handling); anything else goes through the built-in, with its conversions and errors.
+bool meets(const Value& at_x, const Value& at_y, const Value& object)
+{
+    CInstance* self = query_self();
+    if (self != nullptr && at_x.is_number() && at_y.is_number() && object.is_number() && object.real() >= 0)
+        return Instance_PlaceMeeting(self, int32_t(object.real()), float(at_x.real()), float(at_y.real()));
+    return place_meeting(at_x, at_y, object).truthy();
+}
+
+// instance_place(at_x, at_y, object) in the same way: the instance met first, or noone.
+Value met(const Value& at_x, const Value& at_y, const Value& object)
+{
+    CInstance* self = query_self();
+    if (self == nullptr || !at_x.is_number() || !at_y.is_number() || !object.is_number() || object.real() < 0)
+        return instance_place(at_x, at_y, object);
+    const CInstance* hit =
+        Instance_InstancePlace(self, float(at_x.real()), float(at_y.real()), int32_t(object.real()), nullptr);
+    RValue out;
+    if (hit == nullptr) value_from_real(&out, noone.number);
+    else value_from_ref(&out, k_RefInstance, hit->m_id);
+    return Value::Adopt(out);
+}
 
 // A stack's first (bottom) card, or noone for an empty stack.
 Value first_entry(const Value& stack)
@@ -159,6 +197,32 @@ Value sprite_size(Frame& f, bool height)
 
 bool truthy(const Member& m) { return m.get().truthy(); }
 
+namespace {
+// The cell of a plain text variable the card (the frame's self) holds itself; null otherwise.
+const RValue* own_text_cell(const Frame& f, const Var& var)
+{
+    const RValue* cell = own_cell(f, var);
+    return cell != nullptr && cell->Is(RValueKind::String) ? cell : nullptr;
+}
+} // namespace
+
+bool text_is(const Frame& f, const Var& var, const char* text)
+{
+    if (const RValue* cell = own_text_cell(f, var)) {
+        // Most keys share their first letter, so the second usually decides.
+        const char* held = RValue_GetTextOrEmpty(cell);
+        if (held[0] != text[0]) return false;
+        return held[0] == 0 || (held[1] == text[1] && std::strcmp(held + 1, text + 1) == 0);
+    }
+    return EqualsText(f[var], text);
+}
+
+bool key_in(const Frame& f, const Var& global_keys)
+{
+    if (const RValue* cell = own_text_cell(f, key)) return in_keys(global_keys, Value::View(*cell));
+    return in_keys(global_keys, f[key]);
+}
+
 bool contains_key(const Value& array, const Value& card_key)
 {
     const RValue& a = array.raw();
@@ -177,14 +241,24 @@ bool contains_key(const Value& array, const Value& card_key)
     return false;
 }
 
-bool in_keys(const Var& global_keys, const Value& card_key) { return contains_key(global[global_keys], card_key); }
+bool in_keys(const Var& global_keys, const Value& card_key)
+{
+    // An array the global object holds is searched where it lies, from the cell kept for the step,
+    // after the copy-on-write stamp a read of it by name gives it; anything else is read by name.
+    const RValue* cell = global_keys.id() >= Member::k_FirstVariableId ? global_cell(global_keys) : nullptr;
+    if (cell != nullptr && cell->Is(RValueKind::Array) && cell->arr != nullptr) {
+        if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
+        return contains_key(Value::View(*cell), card_key);
+    }
+    return contains_key(global[global_keys], card_key);
+}
 
 bool global_flag(const Var& flag)
 {
     // A plain value the global object holds is read where it lies; anything else (an accessor,
     // a variable never set) takes the general read, with its errors.
     if (g_GlobalObject != nullptr) {
-        const RValue* cell = g_GlobalObject->FindMemberById(flag.id());
+        const RValue* cell = global_cell(flag);
         if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool) ||
                                 cell->Is(RValueKind::Int32) || cell->Is(RValueKind::Int64)))
             return RValue_ToBool(cell);
@@ -207,8 +281,9 @@ bool slot_free(const Value& slot)
 // Stage 9's guard: the card lies on another card or a village outline and may move.
 bool push_apart_guard(Frame& f, Run&)
 {
-    if (f[state] != "placed" && f[state] != "stacked") return false;
-    if (!place_meeting(f[x], f[y], k_card).truthy() && !place_meeting(f[x], f[y], k_outline).truthy()) return false;
+    if (!text_is(f, state, "placed") && !text_is(f, state, "stacked")) return false;
+    const Value at_x = f[x], at_y = f[y];
+    if (!meets(at_x, at_y, k_card) && !meets(at_x, at_y, k_outline)) return false;
     if (f[locked].get().truthy() || f[collidingWithWall].get().truthy() || f[collapsed].get().truthy()) return false;
     return slot_free(f[buildingSlotID]);
 }
@@ -224,11 +299,11 @@ void push_apart(Frame& f, Run&)
     // other card is found once and its variables read where they lie.
     const Value my_x = f[x], my_y = f[y];
     Value source = k_card;
-    if (place_meeting(my_x, my_y, k_outline).truthy()) {
-        const Value outline = instance_place(my_x, my_y, k_outline);
+    if (meets(my_x, my_y, k_outline)) {
+        const Value outline = met(my_x, my_y, k_outline);
         if (exists(outline) && !outline[collapsed].get().truthy()) source = k_outline;
     }
-    const Value other = instance_place(my_x, my_y, source);
+    const Value other = met(my_x, my_y, source);
     if (!exists(other)) return;
     CInstance* const other_inst = live_card(other);
     const auto of_other = [&](const Var& v) {
@@ -274,7 +349,7 @@ void push_apart(Frame& f, Run&)
 }
 
 // Stage 10's guard: placed, and not in the slot of a village being dragged.
-bool placed_upkeep_guard(Frame& f, Run&) { return f[state] == "placed" && slot_free(f[buildingSlotID]); }
+bool placed_upkeep_guard(Frame& f, Run&) { return text_is(f, state, "placed") && slot_free(f[buildingSlotID]); }
 
 // The stack wall check: the stack measured down from the card must not reach a wall, nor haze
 // unless it may stand there; a stack that does is pushed back by the top card's distance to the
@@ -289,9 +364,9 @@ void stack_wall_check(Frame& f)
                                                : Value(n) * f[cardStackY] - margin;
     if (in_keys(voidKingCards, f[key])) height = 0;
     const Value tx = f[x], ty = f[y] + height;
-    const bool hits = place_meeting(tx, ty, k_wall).truthy() ||
+    const bool hits = meets(tx, ty, k_wall) ||
                       (!f[allWitchesInStack].get().truthy() && !in_keys(hazeWhitelist, f[key]) &&
-                       place_meeting(tx, ty, k_haze).truthy());
+                       meets(tx, ty, k_haze));
     if (hits) {
         const Value top = f[cardTop];
         Value distance = 0;
@@ -315,7 +390,7 @@ void stack_wall_check(Frame& f)
     const Value first = first_entry(stack);
     if (exists(first)) {
         bool blocked = false;
-        With(first, [&] { blocked = place_meeting(f[x], f[y], k_blocker).truthy(); });
+        With(first, [&] { blocked = meets(f[x], f[y], k_blocker); });
         if (blocked) return;
     }
     for (int i = 0; i < n; ++i) {
@@ -385,16 +460,17 @@ void placed_upkeep(Frame& f, Run&)
 // haze it may not enter.
 bool loose_bounds_guard(Frame& f, Run&)
 {
-    if (f[state] == "stacked") return false;
-    return off_board(f, f[state] == "jump");
+    if (text_is(f, state, "stacked")) return false;
+    return off_board(f, text_is(f, state, "jump"));
 }
 
 bool off_board(Frame& f, bool haze_allowed)
 {
-    if (!place_meeting(f[x], f[y], k_playable_space).truthy()) return true;
-    if (place_meeting(f[x], f[y], k_wall).truthy()) return true;
-    return !haze_allowed && place_meeting(f[x], f[y], k_haze).truthy() && f[type] != "Witch" && f[type] != "Enemy" &&
-           !in_keys(hazeWhitelist, f[key]);
+    const Value at_x = f[x], at_y = f[y];
+    if (!meets(at_x, at_y, k_playable_space)) return true;
+    if (meets(at_x, at_y, k_wall)) return true;
+    return !haze_allowed && meets(at_x, at_y, k_haze) && !text_is(f, type, "Witch") &&
+           !text_is(f, type, "Enemy") && !key_in(f, hazeWhitelist);
 }
 
 // Stage 11: the card jumps towards the room's centre by its distance to the playable space and

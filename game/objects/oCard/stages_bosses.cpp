@@ -47,7 +47,7 @@ const Value k_king_ping = sprite::sVignetteBorder;
 // The warlord strikes harder once below this share of its hit points.
 constexpr double k_warlord_wounded = 0.5;
 
-bool is_key(Frame& f, const char* k) { return EqualsText(f[key], k); }
+bool is_key(Frame& f, const char* k) { return card_step::text_is(f, key, k); }
 bool in_group(Frame& f, int n)
 {
     if (n == 1) return is_key(f, "cVoidKing1") || is_key(f, "cSuperVoidKing1");

@@ -38,7 +38,7 @@ constexpr double k_white = 16777215;
 // The spell a full phoenix tamer wonder chest offers costs this much.
 constexpr double k_wonder_spell_cost = 3;
 
-bool is_key(Frame& f, const char* k) { return EqualsText(f[key], k); }
+bool is_key(Frame& f, const char* k) { return card_step::text_is(f, key, k); }
 
 Value ping_at(const Value& px, const Value& py)
 {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/objects/oCard/crafting.h"
 #include "game/scripts/cards/card_table.h"
@@ -50,6 +51,8 @@ const Value k_slot = object::oVillageSlot;
 constexpr double k_timer_cap = 998001;
 
 using card_step::exists;
+using card_step::own;
+using card_step::own_flag;
 using card_step::in_keys;
 using card_step::truthy;
 using crafting::slot_village;
@@ -255,13 +258,14 @@ namespace card_step {
 void crafting_gate(Frame& f, Run& run)
 {
     run.crafting = false;
-    const bool crafts = f[state] == "placed" || f[state] == "grabbed";
+    const bool crafts = card_step::text_is(f, state, "placed") || card_step::text_is(f, state, "grabbed");
     if (!crafts || global[playerPaused].get().truthy()) {
-        if (f[state] == "stacked" && (f[recipeOutputKey] != -1 || f[timer] != -1)) crafting_reset();
+        if (card_step::text_is(f, state, "stacked") && (own(f, recipeOutputKey) != -1 || own(f, timer) != -1))
+            crafting_reset();
         return;
     }
-    if (!truthy(f[timerPaused]) && truthy(f[productionToggled])) find_recipe_for_stack();
-    if (f[recipeOutputKey] == -1) {
+    if (!own_flag(f, timerPaused) && own_flag(f, productionToggled)) find_recipe_for_stack();
+    if (own(f, recipeOutputKey) == -1) {
         f[timer] = -1;
         return;
     }

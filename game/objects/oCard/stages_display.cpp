@@ -2,11 +2,14 @@
 // text caches, which lay out the card's name, value, hit points, chest count and a city's sale
 // value only when they change, so the draw event merely draws the stored elements.
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/scripts/folio/folio_escape.h"
 #include "knl_assets.h"
 
 using namespace knl;
+using card_step::own;
+using card_step::own_flag;
 
 namespace {
 
@@ -47,7 +50,7 @@ Value head() { return Value("[") + set_font_string(knl_asset::font::fSmall) + "]
 
 void name_cache(Frame& f)
 {
-    if (!f[folioCacheName].get().truthy() && f[customCardNamePrevious] == f[customCardName]) return;
+    if (!own_flag(f, folioCacheName) && own(f, customCardNamePrevious) == own(f, customCardName)) return;
     f[folioCacheName] = false;
     f[customCardNamePrevious] = f[customCardName];
     draw_set_font(set_font(knl_asset::font::fSmall));
@@ -73,7 +76,7 @@ void name_cache(Frame& f)
 
 void value_cache(Frame& f)
 {
-    if (!(f[folioCacheValue].get().truthy() && f[value] > 0)) return;
+    if (!(own_flag(f, folioCacheValue) && own(f, value) > 0)) return;
     f[folioCacheValue] = false;
     f[valueString] = folio(head() + "[c_white]" + string(f[value]));
     build(f[valueString]);
@@ -81,7 +84,7 @@ void value_cache(Frame& f)
 
 void hp_cache(Frame& f)
 {
-    if (!f[folioCacheHP].get().truthy() && f[currentHPPrevious] == f[currentHP]) return;
+    if (!own_flag(f, folioCacheHP) && own(f, currentHPPrevious) == own(f, currentHP)) return;
     f[folioCacheHP] = false;
     f[currentHPPrevious] = f[currentHP];
     const char* tag = (f[currentHP] <= 1 && f[hp] > 1) ? "[c_red]" : "[c_white]";
@@ -91,8 +94,8 @@ void hp_cache(Frame& f)
 
 void chest_cache(Frame& f)
 {
-    const bool asked = f[folioCacheChestCount].get().truthy() && f[storageChestContainsCount] > 0;
-    if (!asked && f[storageChestContainsCount] == f[storageChestContainsCountPrevious]) return;
+    const bool asked = own_flag(f, folioCacheChestCount) && own(f, storageChestContainsCount) > 0;
+    if (!asked && own(f, storageChestContainsCount) == own(f, storageChestContainsCountPrevious)) return;
     f[folioCacheChestCount] = false;
     f[storageChestContainsCountPrevious] = f[storageChestContainsCount];
     f[chestCountShadowString] = folio(head() + "[c_black]" + string(f[storageChestContainsCount]));
@@ -103,7 +106,7 @@ void chest_cache(Frame& f)
 
 void sell_value_cache(Frame& f)
 {
-    if (f[type] != "City") return;
+    if (!card_step::text_is(f, type, "City")) return;
     if (!f[folioCacheFaerieSellValue].get().truthy() && f[friendshipStatePrevious] == f[friendshipState]) return;
     if (f[friendshipState] == "Hostile" || f[key] == "cVoidNest" || f[key] == "cVoidHive" ||
         f[key] == "cAncientEmpire")

@@ -4,6 +4,10 @@
 // hovered card: the lock toggle, the pick-up (or, with Shift, the name entry of a village or a
 // familiar), the refusal of an enemy or a permanently locked card, a village's double click, and
 // the lock and pick-up of a card inside a stack.
+#include "engine/core/conversion.h"
+#include "engine/core/instance.h"
+#include "engine/core/reference.h"
+#include "engine/object/collision_queries.h"
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
 #include "game/objects/oCard/card_step.h"
@@ -210,13 +214,36 @@ void stacked_actions(Frame& f)
 
 } // namespace
 
+namespace {
+
+// collision_point(at_x, at_y, card, true, false) as the built-in answers it for the current self:
+// at a place given as two numbers, over a card named by its reference, the query the built-in
+// makes is asked directly; anything else goes through the built-in.
+bool pointer_on(const Value& at_x, const Value& at_y, const Value& card)
+{
+    const RValue& v = card.raw();
+    if (!at_x.is_number() || !at_y.is_number() || !v.Is(RValueKind::Ref) ||
+        (Ref_Type(v.v64) != k_RefInstance && Ref_Type(v.v64) != k_RefObject))
+        return collision_point(at_x, at_y, card, true, false).truthy();
+    const Frame* frame = Frame::Current();
+    CInstance* self = frame != nullptr ? Instance_OrNull(frame->self_instance()) : nullptr;
+    const CInstance* hit =
+        Command_CollisionPoint(self, float(at_x.real()), float(at_y.real()), Ref_Index(v.v64), true, false, nullptr);
+    if (hit == nullptr) return false;
+    RValue found;
+    value_from_ref(&found, k_RefInstance, hit->m_id);
+    return RValue_ToBool(&found);
+}
+
+} // namespace
+
 namespace card_step {
 
 // The hover test, its parts in order, stopping at the first that fails. Without a familiar
 // tracker on the board, nobody drags its scrollbar and the pointer is not on it.
 bool hovered(Frame& f, Run&)
 {
-    if (!collision_point(k_camera[mouse_vector_x], k_camera[mouse_vector_y], f[id], true, false).truthy()) return false;
+    if (!pointer_on(k_camera[mouse_vector_x], k_camera[mouse_vector_y], f[id])) return false;
     if (global[mouseState] != "neutral") return false;
     if (Value(global[playerPaused]).truthy()) return false;
     if (mouse_gui_col(k_spellbook).truthy()) return false;

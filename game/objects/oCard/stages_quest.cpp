@@ -41,7 +41,7 @@ constexpr int k_judge_draws = 64;
 // A fulfilled ancient quest raises the empire's friendship by this much.
 constexpr double k_ancient_friendship = 0.2;
 
-bool is_key(Frame& f, const char* k) { return EqualsText(f[key], k); }
+bool is_key(Frame& f, const char* k) { return card_step::text_is(f, key, k); }
 
 // The bottom card of the card's stack, or -1 when its member list names no live card.
 Value bottom_card(Frame& f)

@@ -48,8 +48,8 @@ const Value k_game = object::oGame;
 // The four alchemists that earn their achievement together.
 constexpr int k_alchemists = 4;
 
-bool is_key(Frame& f, const char* k) { return EqualsText(f[key], k); }
-bool is_type(Frame& f, const char* t) { return EqualsText(f[type], t); }
+bool is_key(Frame& f, const char* k) { return card_step::text_is(f, key, k); }
+bool is_type(Frame& f, const char* t) { return card_step::text_is(f, type, t); }
 bool listed(const Value& list, const Value& v) { return ds_list_find_index(list, v) != -1; }
 
 // Adds the value to the list unless it is there already.

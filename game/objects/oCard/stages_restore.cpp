@@ -65,7 +65,7 @@ const Wonder k_wonders[] = {
     {"cTradeConnections3", &wonderTradeConnections3},
 };
 
-bool is_key(Frame& f, const char* k) { return EqualsText(f[key], k); }
+bool is_key(Frame& f, const char* k) { return card_step::text_is(f, key, k); }
 
 // A stacked card looks along its own top edge for the card it lay on: straight above it (less
 // than 5 off sideways), higher up, exactly one depth level behind it, stackable and of the saved

@@ -4,6 +4,7 @@
 // chest, feeds idle producers; a leaping card flies its jump curve and lands on its target's
 // stack, in its target chest, beside a full target with its fellow leapers, or on the board.
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
 
@@ -75,6 +76,8 @@ constexpr double k_landing_star_scale = 0.95;
 constexpr double k_nexus_cadence = 3;
 
 using card_step::exists;
+using card_step::own;
+using card_step::own_flag;
 using card_step::truthy;
 using card_step::in_keys;
 using card_step::play_pitched;
@@ -164,7 +167,7 @@ namespace card_step {
 // stack shares.
 void follow_below(Frame& f, Run&)
 {
-    const Value below = f[cardBelow];
+    const Value below = own(f, cardBelow);
     if (!exists(below)) {
         f[state] = "placed";
         f[cardBelow] = noone.number;
@@ -172,9 +175,9 @@ void follow_below(Frame& f, Run&)
         return;
     }
     const Value px = below[x];
-    Value py = below[y] + f[cardStackY];
-    if (in_keys(voidKingCards, below[key])) py = py + f[cardStackYKing];
-    if (truthy(f[collapsed])) py = py - f[cardStackYCollapsed];
+    Value py = below[y] + own(f, cardStackY);
+    if (in_keys(voidKingCards, below[key])) py = py + own(f, cardStackYKing);
+    if (own_flag(f, collapsed)) py = py - own(f, cardStackYCollapsed);
 
     const Value stack = f[cardsInStack];
     Value bottom = noone.number;
@@ -184,10 +187,10 @@ void follow_below(Frame& f, Run&)
     const Value direction = point_direction(f[x], f[y], px, py);
     const Value distance = point_distance(f[x], f[y], px, py);
     if (distance > k_follow_dead_zone) {
-        if (f[buildingSlotID] != -1 || on_king) {
+        if (own(f, buildingSlotID) != -1 || on_king) {
             f[move][spdDir](builtin::floor(distance * k_follow_carried), direction);
         } else {
-            const double rate = truthy(f[stackGrabbed]) ? k_follow_carried : k_follow_resting;
+            const double rate = own_flag(f, stackGrabbed) ? k_follow_carried : k_follow_resting;
             const Value step = builtin::floor(distance * rate);
             f[x] += lengthdir_x(step, direction);
             f[y] += lengthdir_y(step, direction);
@@ -195,9 +198,9 @@ void follow_below(Frame& f, Run&)
     }
     f[depth] = below[depth] - 1;
     f[z] = below[z];
-    if (f[key] != "cMagnet") f[magnetized] = below[magnetized];
+    if (!card_step::text_is(f, key, "cMagnet")) f[magnetized] = below[magnetized];
     f[cardsInStack] = below[cardsInStack];
-    if (truthy(f[locked])) {
+    if (own_flag(f, locked)) {
         f[locked] = false;
         if (bottom != noone.number) bottom[locked] = true;
     }

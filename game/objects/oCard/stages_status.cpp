@@ -37,7 +37,7 @@ constexpr double k_purchase_offset = 200;
 constexpr double k_land_value = 1;
 constexpr double k_beacon_value = 5;
 
-bool is_key(Frame& f, const char* k) { return EqualsText(f[key], k); }
+bool is_key(Frame& f, const char* k) { return card_step::text_is(f, key, k); }
 
 } // namespace
 

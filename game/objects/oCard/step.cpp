@@ -8,10 +8,10 @@
 // called, or another card's step) is always seen. A stage that destroys the card does not end
 // the step: the card's variables stay readable and the remaining stages run; the last stage
 // frees its lists.
-#include <cstring>
 #include <iterator>
 
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
 
@@ -42,67 +42,11 @@ Fn wonder_owned_check{"wonder_owned_check"};
 
 namespace object = knl_asset::object;
 
-// The card's key, type and state as the guards read them. Guards only read, so from one stage
-// body to the next these stay what they were; the guards in between take them from here instead
-// of looking each up again (the key alone is asked for some twenty times a step). Whatever runs
-// a stage's rules (a body, or what the frame does when a guard fails) may change them, so they
-// are forgotten after it, and at both ends of the step. A step run inside another card's rules
-// sees a different frame and starts afresh.
-struct Seen {
-    const Frame* frame = nullptr;
-    bool has[3] = {false, false, false};
-    Value value[3];
-    // The text of a value seen that is a string (null otherwise), for the comparisons.
-    const char* text[3] = {nullptr, nullptr, nullptr};
-};
-Seen g_seen;
-
-void forget_seen_now()
-{
-    g_seen.frame = nullptr;
-    for (int i = 0; i < 3; ++i) {
-        if (!g_seen.has[i]) continue;
-        g_seen.has[i] = false;
-        g_seen.text[i] = nullptr;
-        g_seen.value[i] = Value();
-    }
-}
-
-// Asked around every stage; most often there is nothing to forget.
-inline void forget_seen()
-{
-    if (g_seen.frame != nullptr) forget_seen_now();
-}
-
-const Value& seen(Frame& f, int which, const Var& var)
-{
-    if (g_seen.frame != &f) {
-        forget_seen();
-        g_seen.frame = &f;
-    }
-    if (!g_seen.has[which]) {
-        g_seen.value[which] = f[var];
-        g_seen.has[which] = true;
-        const RValue& v = g_seen.value[which].raw();
-        g_seen.text[which] = v.Is(RValueKind::String) ? RValue_GetTextOrEmpty(&v) : nullptr;
-    }
-    return g_seen.value[which];
-}
-
-// A value seen equals a text, as EqualsText compares: a string byte for byte (most keys share
-// their first letter, so the second decides early), anything else the general way.
-bool seen_is(Frame& f, int which, const Var& var, const char* text)
-{
-    const Value& v = seen(f, which, var);
-    const char* own = g_seen.text[which];
-    if (own == nullptr) return EqualsText(v, text);
-    if (own[0] != text[0]) return false;
-    return own[0] == 0 || (own[1] == text[1] && std::strcmp(own + 1, text + 1) == 0);
-}
-
-bool is_state(Frame& f, const char* s) { return seen_is(f, 2, state, s); }
-bool is_key(Frame& f, const char* k) { return seen_is(f, 0, key, k); }
-bool is_type(Frame& f, const char* t) { return seen_is(f, 1, type, t); }
+// The card's key, type and state as the guards compare them: a text the card holds is compared
+// where it lies, so the guards read them afresh each time at little cost.
+bool is_state(Frame& f, const char* s) { return card_step::text_is(f, state, s); }
+bool is_key(Frame& f, const char* k) { return card_step::text_is(f, key, k); }
+bool is_type(Frame& f, const char* t) { return card_step::text_is(f, type, t); }
 
 bool is_void_king(Frame& f)
 {
@@ -190,13 +134,13 @@ const Stage k_stages[] = {
               card_step::id_tracking, nullptr},
     /* 33 */ {"records and jukebox",
               [](Frame& f, Run&) {
-                  return card_step::contains_key(global[recordCards], seen(f, 0, key)) ||
+                  return card_step::key_in(f, recordCards) ||
                          f[id] == global[playingRecordID] || is_key(f, "cJukebox");
               },
               card_step::records_and_jukebox, nullptr},
     /* 34 */ {"full storage chests",
               [](Frame& f, Run&) {
-                  return card_step::contains_key(global[specialChestCards], seen(f, 0, key)) &&
+                  return card_step::key_in(f, specialChestCards) &&
                          f[storageChestContainsCount] == f[storageChestContainsCountMax];
               },
               card_step::open_full_chest, nullptr},
@@ -214,7 +158,7 @@ const Stage k_stages[] = {
     /* 38 */ {"witch stats and chaos familiars", [](Frame& f, Run&) { return is_type(f, "Witch"); },
               card_step::witch_stats, nullptr},
     /* 39 */ {"chest cards",
-              [](Frame& f, Run&) { return card_step::contains_key(global[chestCards], seen(f, 0, key)); },
+              [](Frame& f, Run&) { return card_step::key_in(f, chestCards); },
               card_step::chest_capacity, nullptr},
     /* 40 */ {"radiant beacon villages",
               [](Frame& f, Run&) { return is_type(f, "Village") && wonder_owned_check("cRadiantBeacon3").truthy(); },
@@ -261,12 +205,6 @@ struct SteppingCard {
     double previous;
 };
 
-// Forgets what the guards saw when the step ends, however it ends.
-struct SeenScope {
-    SeenScope() { forget_seen(); }
-    ~SeenScope() { forget_seen(); }
-};
-
 } // namespace
 
 bool card_step::stepping(double card_id) { return g_stepping == card_id; }
@@ -274,22 +212,16 @@ bool card_step::stepping(double card_id) { return g_stepping == card_id; }
 KNL_EVENT(oCard, Step, 0)
 {
     const SteppingCard marker(f[id].get().real());
-    const SeenScope seen_scope;
+    const card_step::CellScope cells(f.self_instance());
     Run run;
     int number = 0;
     for (const Stage& stage : k_stages) {
         ++number;
         const bool passed = stage.guard == nullptr || stage.guard(f, run);
         if (passed) {
-            if (stage.body != nullptr) {
-                forget_seen();
-                stage.body(f, run);
-                forget_seen();
-            }
+            if (stage.body != nullptr) stage.body(f, run);
         } else if (stage.otherwise != nullptr) {
-            forget_seen();
             stage.otherwise(f, run);
-            forget_seen();
         }
         if (number == k_restore_stage && passed) return;
     }

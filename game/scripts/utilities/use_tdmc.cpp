@@ -243,30 +243,44 @@ void call_update_draw_pos(const Frame& f, const Value* owner_at = nullptr)
 //     }
 //     return 0;
 // }
-KNL_METHOD(tdmc_corner_slip_vert)
+// The search of both corner slips. With the default check nothing the search asks about can
+// change while it runs (the check moves nothing and writes nothing), so the owner's place and
+// the slip's reach are read once; any other check is a method of the game's own, which might,
+// and then they are read again at every place, as the script reads them.
+Value corner_slip(Frame& f, bool vertical)
 {
-    Value dir = f.arg(0);
-    Value owner = f[__iOwner];
+    const Value dir = f.arg(0);
+    const Value owner = f[__iOwner];
     const Check blocked(f);
-    for (Value i = 1; i <= f[__iCornerSlip]; ++i) {
-        if (!blocked(owner[x] + dir, owner[y] - i)) return f.ret(-1);
-        if (!blocked(owner[x] + dir, owner[y] + i)) return f.ret(1);
+    if (blocked.default_self() != nullptr) {
+        const Value at_x = owner[x], at_y = owner[y], reach = f[__iCornerSlip];
+        for (Value i = 1; i <= reach; ++i) {
+            if (vertical) {
+                if (!blocked(at_x + dir, at_y - i)) return -1;
+                if (!blocked(at_x + dir, at_y + i)) return 1;
+            } else {
+                if (!blocked(at_x - i, at_y + dir)) return -1;
+                if (!blocked(at_x + i, at_y + dir)) return 1;
+            }
+        }
+        return 0;
     }
-    return f.ret(0);
+    for (Value i = 1; i <= f[__iCornerSlip]; ++i) {
+        if (vertical) {
+            if (!blocked(owner[x] + dir, owner[y] - i)) return -1;
+            if (!blocked(owner[x] + dir, owner[y] + i)) return 1;
+        } else {
+            if (!blocked(owner[x] - i, owner[y] + dir)) return -1;
+            if (!blocked(owner[x] + i, owner[y] + dir)) return 1;
+        }
+    }
+    return 0;
 }
 
+KNL_METHOD(tdmc_corner_slip_vert) { return f.ret(corner_slip(f, true)); }
+
 // The same for a vertical block: (x - i, y + dir) gives -1, (x + i, y + dir) gives 1.
-KNL_METHOD(tdmc_corner_slip_hori)
-{
-    Value dir = f.arg(0);
-    Value owner = f[__iOwner];
-    const Check blocked(f);
-    for (Value i = 1; i <= f[__iCornerSlip]; ++i) {
-        if (!blocked(owner[x] - i, owner[y] + dir)) return f.ret(-1);
-        if (!blocked(owner[x] + i, owner[y] + dir)) return f.ret(1);
-    }
-    return f.ret(0);
-}
+KNL_METHOD(tdmc_corner_slip_hori) { return f.ret(corner_slip(f, false)); }
 
 // function() {                 (push-out)
 //     if (!__iPlaceMeeting(__iOwner.x, __iOwner.y)) exit;
@@ -433,6 +447,15 @@ void store_free_walk(QJObjectBase* controller, CInstance* self, const FreeWalk& 
 
 void clear_against_wall(QJObjectBase* controller)
 {
+    // A struct the controller holds (no accessor) is what a read of the member gives: it is
+    // written through where it lies, without a copy of the value.
+    const RValue* cell = controller->FindMemberById(againstWall.id());
+    if (cell != nullptr && cell->Is(RValueKind::Object) && Value_AccessorObject(cell) == nullptr) {
+        const Value& wall = Value::View(*cell);
+        wall[hori] = 0;
+        wall[vert] = 0;
+        return;
+    }
     Value wall = Member(controller, againstWall.id());
     wall[hori] = 0;
     wall[vert] = 0;

@@ -1,0 +1,108 @@
+// The card step's reads in place, on kilnary's own board: a text compared where it lies answers as
+// the general comparison of the value read by name, and the cells a step keeps for its card follow
+// every write, a variable first asked for before the card held it, and the instance a with block
+// makes self.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/object/object_world.h"
+#include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_cells.h"
+#include "game/objects/oCard/card_step.h"
+#include "tests/game/board_room.h"
+#include "tests/game/cards_fixture.h"
+
+namespace {
+
+using knl::Value;
+
+knl::Var g_key{"key"};
+knl::Var g_state{"state"};
+knl::Var g_cardStackY{"cardStackY"};
+// A variable of the spellbook, which no card holds until it is written here.
+knl::Var g_scrollbar{"scrollbar_dragging"};
+
+class CardCells : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        game = board_room::Board();
+        ASSERT_TRUE(game);
+        game->step(1);
+        forest = cards_fixture::MakeCard(*game, "cForest", 300, 300);
+        mountain = cards_fixture::MakeCard(*game, "cMountain", 600, 300);
+    }
+    static CInstance* instance(const Value& card) { return FindInstanceByIdObject(int32_t(card.real())); }
+
+    std::unique_ptr<scenario::Scenario> game;
+    Value forest, mountain;
+};
+
+TEST_F(CardCells, ATextComparedInPlaceAnswersAsTheComparisonOfTheValueRead)
+{
+    CInstance* card = instance(forest);
+    ASSERT_NE(card, nullptr);
+    struct Case {
+        Value held;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Value("cForest"), "cForest"}, {Value("cForest"), "cFores"},   {Value("cForest"), "cForestX"},
+        {Value("cForest"), "cMountain"}, {Value("cForest"), "dForest"}, {Value(""), ""},
+        {Value(""), "c"},              {Value("c"), "c"},            {Value(5), "5"},
+        {Value(true), "1"},            {Value(-1), "cForest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.held.is_string() ? c.held.text() : "(not a text)") + " vs " + c.text);
+        ASSERT_TRUE(game->set_var(forest.real(), "key", c.held).ok);
+        RValue result;
+        knl::Frame f("card cells", card, card, result, 0, nullptr);
+        const card_step::CellScope step(card);
+        const bool general = knl::EqualsText(f[g_key], c.text);
+        EXPECT_EQ(card_step::text_is(f, g_key, c.text), general);
+        // Asked again inside the step, from the cell kept for it.
+        EXPECT_EQ(card_step::text_is(f, g_key, c.text), general);
+    }
+}
+
+TEST_F(CardCells, KeptCellsFollowWritesLateVariablesAndTheWithInstance)
+{
+    CInstance* card = instance(forest);
+    ASSERT_NE(card, nullptr);
+    RValue result;
+    knl::Frame f("card cells", card, card, result, 0, nullptr);
+    const card_step::CellScope step(card);
+
+    // A write between two reads is seen: the cell is kept, not the value.
+    const Value spacing = card_step::own(f, g_cardStackY);
+    EXPECT_EQ(spacing.real(), Value(f[g_cardStackY]).real());
+    f[g_cardStackY] = spacing + 7;
+    EXPECT_EQ(card_step::own(f, g_cardStackY).real(), spacing.real() + 7);
+    f[g_state] = "stacked";
+    EXPECT_TRUE(card_step::text_is(f, g_state, "stacked"));
+    f[g_state] = "placed";
+    EXPECT_TRUE(card_step::text_is(f, g_state, "placed"));
+    EXPECT_FALSE(card_step::text_is(f, g_state, "stacked"));
+
+    // A variable the card does not hold yet is found once it is written.
+    EXPECT_EQ(card_step::own_cell(f, g_scrollbar), nullptr);
+    f[g_scrollbar] = true;
+    ASSERT_NE(card_step::own_cell(f, g_scrollbar), nullptr);
+    EXPECT_TRUE(card_step::own_flag(f, g_scrollbar));
+    f[g_scrollbar] = false;
+    EXPECT_FALSE(card_step::own_flag(f, g_scrollbar));
+
+    // Inside a with block the other card is self, and its own variables are read.
+    bool ran = false;
+    knl::With(mountain, [&] {
+        ran = true;
+        EXPECT_TRUE(card_step::text_is(f, g_key, "cMountain"));
+        EXPECT_EQ(card_step::own(f, g_key).text(), "cMountain");
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(card_step::text_is(f, g_key, "cForest"));
+    EXPECT_EQ(card_step::own(f, g_key).text(), "cForest");
+}
+
+} // namespace
