@@ -204,7 +204,6 @@ int ResolveSlots()
 
 // ---- values ----
 
-Value::Value(const Member& m) : Value(m.get()) {}
 
 Value Value::Ref(int32_t type, int32_t index)
 {
@@ -342,6 +341,31 @@ CInstance* instance_named(const RValue& target)
     return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
 }
 } // namespace
+
+RValue* detail::find_member_and_hint(const CHashMap* map, int32_t id, int32_t* hint)
+{
+    int32_t at = map->FindPosition(id);
+    if (at < 0) return nullptr;
+    *hint = at;
+    return map->m_entries[at].value;
+}
+
+Value Member::get_general() const
+{
+    if (m_id >= k_FirstVariableId) {
+        if (const RValue* cell = plain_cell(false)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
+    }
+    // An instance's own built-in variable (x, y, speed ...) from its getter; undefined when the
+    // getter gives nothing.
+    if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr) {
+        RValue out;
+        value_init_unset(&out);
+        if (!a->get(static_cast<CInstance*>(m_object), k_NoElement, &out) || out.Is(RValueKind::Unset))
+            value_from_undefined(&out);
+        return Value::Adopt(out);
+    }
+    return get_at(k_NoElement);
+}
 
 Value Member::get_at(int32_t index) const
 {
