@@ -315,7 +315,8 @@ bool reads_engine_state(int32_t id)
 }
 } // namespace
 
-bool managed_guard_on() { return Variable_ManagedGuard().mode; }
+// The guard is one engine-wide object: its address is taken once, at start.
+const bool* detail::g_managed_guard_mode = &Variable_ManagedGuard().mode;
 
 namespace {
 // The live instance a target value names by its id (a number or an instance reference of an
@@ -355,16 +356,17 @@ Value Member::get_general() const
     if (m_id >= k_FirstVariableId) {
         if (const RValue* cell = plain_cell(false)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
     }
-    // An instance's own built-in variable (x, y, speed ...) from its getter; undefined when the
-    // getter gives nothing.
-    if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr) {
-        RValue out;
-        value_init_unset(&out);
-        if (!a->get(static_cast<CInstance*>(m_object), k_NoElement, &out) || out.Is(RValueKind::Unset))
-            value_from_undefined(&out);
-        return Value::Adopt(out);
-    }
+    if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr)
+        return detail::read_instance_builtin(static_cast<CInstance*>(m_object), a->get);
     return get_at(k_NoElement);
+}
+
+Value detail::read_instance_builtin(CInstance* inst, BuiltinVarGetter get)
+{
+    RValue out;
+    value_init_unset(&out);
+    if (!get(inst, Member::k_NoElement, &out) || out.Is(RValueKind::Unset)) value_from_undefined(&out);
+    return Value::Adopt(out);
 }
 
 Value Member::get_at(int32_t index) const

@@ -418,6 +418,9 @@ bool operator!=(const Value& l, const char (&r)[N])
 static_assert(sizeof(Value) == sizeof(RValue) && std::is_standard_layout_v<Value>, "a value is its cell");
 
 namespace detail {
+// An instance's own built-in variable (x, y, speed ...) read by its getter; undefined when
+// the getter gives nothing.
+Value read_instance_builtin(CInstance* inst, BuiltinVarGetter get);
 // The member map's search for id, leaving where it found it in *hint.
 RValue* find_member_and_hint(const CHashMap* map, int32_t id, int32_t* hint);
 // What an argument past the ones given reads (made at compile time: a script may run before
@@ -903,7 +906,16 @@ inline Value Fn::call_argv(RValue** argv, int argc) const
     return result;
 }
 
-bool managed_guard_on();
+namespace detail {
+// The rollback guard's switch against writes into managed instances (read on every write).
+extern const bool* g_managed_guard_mode;
+} // namespace detail
+// Off until the pointer is set (before main), as the guard itself starts.
+inline bool managed_guard_on()
+{
+    const bool* mode = detail::g_managed_guard_mode;
+    return mode != nullptr && *mode;
+}
 
 KNL_HOT_INLINE RValue* Member::own_cell() const
 {
@@ -932,11 +944,15 @@ inline RValue* Member::plain_cell(bool for_write) const
 // out of line.
 KNL_HOT_INLINE Value Member::get() const
 {
-    if (m_via == Via::Object && m_object != nullptr && m_id >= k_FirstVariableId) {
-        if (const RValue* cell = own_cell(); cell != nullptr && detail::is_number_cell(*cell)) {
-            Value out;
-            out.raw() = *cell;
-            return out;
+    if (m_via == Via::Object && m_object != nullptr) {
+        if (m_id >= k_FirstVariableId) {
+            if (const RValue* cell = own_cell(); cell != nullptr && detail::is_number_cell(*cell)) {
+                Value out;
+                out.raw() = *cell;
+                return out;
+            }
+        } else if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr) {
+            return detail::read_instance_builtin(static_cast<CInstance*>(m_object), a->get);
         }
     }
     return get_general();
