@@ -32,12 +32,19 @@ struct CHashMap {
 
     // Inline: member reads of compiled code come through here.
     RValue* Find(int32_t id) const {
+        int32_t at = FindPosition(id);
+        return at < 0 ? nullptr : m_entries[at].value;
+    }
+    // Where id's entry sits in the entry array, or -1. A caller may keep the position as a
+    // hint for the next look-up of the same id: the entry there is id's exactly when its hash
+    // is id's, however the map has grown or shifted since.
+    int32_t FindPosition(int32_t id) const {
         int32_t h = HashOf(id);
         int32_t i = h & m_mask;
         for (int32_t d = 0;; ++d) {
             const Entry& e = m_entries[i];
-            if (e.hash == 0 || d > DistanceFromHome(i)) return nullptr;
-            if (e.hash == h) return e.value;
+            if (e.hash == 0 || d > DistanceFromHome(i)) return -1;
+            if (e.hash == h) return i;
             i = (i + 1) & m_mask;
         }
     }

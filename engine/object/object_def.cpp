@@ -149,7 +149,7 @@ void ObjectDef::MarkTreeTracked()
 void ObjectDef::InheritEvents()
 {
     for (ObjectDef* a = Parent(); a != nullptr; a = a->Parent()) {
-        for (const auto& [key, e] : a->m_events) m_events.emplace(key, e);
+        for (const auto& [key, e] : a->m_events) AddEvent(key, e, false);
     }
 }
 
@@ -163,7 +163,7 @@ void expand_to_children(ObjectDef* d, ObjectDef* x, CEvent* e)
     for (ObjectDef* c : children) {
         int64_t key = CObjectDef::EventKey(int32_t(EventType::Collision), c->m_index);
         if (d->m_events.count(key) != 0) continue;
-        d->m_events.emplace(key, e);
+        d->AddEvent(key, e, false);
         expand_to_children(d, c, e);
     }
 }
@@ -192,7 +192,7 @@ void ObjectDef::ExpandCollisionEvents()
         for (const auto& [key, e] : Parent()->m_events) {
             if (int32_t(uint64_t(key) >> 32) != int32_t(EventType::Collision)) continue;
             if (ObjectDef_Find(int32_t(uint32_t(key))) == nullptr) continue;
-            m_events.emplace(key, e);
+            AddEvent(key, e, false);
         }
     }
     m_flags |= k_ObjCollisionsExpanded;

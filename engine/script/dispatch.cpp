@@ -169,8 +169,13 @@ void TryPerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t su
         RaiseError("Attempt to dispatch event on non-instance object");
         return;
     }
+    // Most asks are for events the object does not have (Animation End each time a one-frame
+    // sprite wraps): those end at the look-up, before the gates, which change nothing.
+    CObjectDef* object = Object_FindByIndex(self->m_object_index);
+    const CEvent* event = object != nullptr ? object->GetEvent(type, subtype) : nullptr;
+    if (event == nullptr) return;
     try {
-        PerformEvent(self, other, self->m_object_index, type, subtype);
+        if (may_run(self, type)) run_found(self, other, event, type, subtype);
     } catch (const QJKNLException& e) {
         HandleUncaughtException(e.Value());
     }

@@ -225,4 +225,28 @@ TEST_F(ObjectDefTest, AnEventCountPastThePayloadFailsTheChunk)
     EXPECT_FALSE(Object_Exists(0));
 }
 
+// An object's event look-up ends early for keys it has none under: every key filed (by
+// SetEvent or the inheriting AddEvent) is still found, over a spread of types and subtypes
+// wide enough that several share a bit, and no key that was not filed is.
+TEST(ObjectEventLookUp, EveryFiledEventIsFoundAndNoOther)
+{
+    CObjectDef d;
+    std::vector<CEvent> events(15 * 90);
+    auto filed = [](int32_t type, int32_t subtype) { return (type * 7 + subtype) % 3 == 0; };
+    for (int32_t type = 0; type < 15; ++type)
+        for (int32_t subtype = 0; subtype < 90; ++subtype) {
+            if (!filed(type, subtype)) continue;
+            CEvent* e = &events[size_t(type * 90 + subtype)];
+            if (subtype % 2 == 0) d.SetEvent(type, subtype, e);
+            else d.AddEvent(CObjectDef::EventKey(type, subtype), e, false);
+        }
+    for (int32_t type = 0; type < 15; ++type)
+        for (int32_t subtype = 0; subtype < 90; ++subtype) {
+            SCOPED_TRACE(testing::Message() << type << "," << subtype);
+            EXPECT_EQ(d.GetEvent(type, subtype), filed(type, subtype) ? &events[size_t(type * 90 + subtype)] : nullptr);
+        }
+    EXPECT_EQ(d.GetEvent(7, 7), nullptr) << "Animation End was not filed";
+    EXPECT_EQ(CObjectDef().GetEvent(3, 0), nullptr) << "an object with no events";
+}
+
 } // namespace

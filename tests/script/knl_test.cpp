@@ -1,6 +1,7 @@
 // The game-script layer: slots resolve at start-up, scripts run through it call built-ins,
 // other scripts and methods, bound methods keep their self, thrown values and runtime errors
 // are caught, and the call stack names the frames innermost first.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "engine/core/errors_display.h"
 #include "engine/core/trace.h"
 #include "engine/core/value_text.h"
+#include "engine/script/builtins_variable.h"
 #include "engine/script/intrinsics.h"
 #include "engine/script/knl/knl.h"
 #include "tests/script/knl_card_scripts.h"
@@ -655,4 +657,146 @@ TEST(GameScriptValues, FrameArgumentsPastTheGivenOnesReadUndefined)
         EXPECT_TRUE(f.arg(0).is_undefined());
     }
     free_value(&third);
+}
+
+namespace {
+
+// A member of self read and written through one variable slot, as a compiled event's line
+// `speed`, `speed = v` and `speed += d` makes it: whatever the slot saw last, each self is
+// read where that self keeps the variable.
+knl::Var slot_speed{"slot_speed"};
+
+struct SelfFrame {
+    Value result;
+    knl::Frame f;
+    explicit SelfFrame(QJObjectBase* self) : f("slot_probe", static_cast<CInstance*>(self), nullptr, result.raw(), 0, nullptr) {}
+};
+Value speed_of(QJObjectBase* self)
+{
+    SelfFrame s(self);
+    return s.f[slot_speed];
+}
+void set_speed(QJObjectBase* self, const Value& v)
+{
+    SelfFrame s(self);
+    s.f[slot_speed] = v;
+}
+void add_speed(QJObjectBase* self, double d)
+{
+    SelfFrame s(self);
+    s.f[slot_speed] += d;
+}
+
+// The variable as the runtime's general access sees it (variable_instance_get and the
+// debugger read members this way), undefined when the object lacks it.
+Value general_speed(QJObjectBase* object)
+{
+    RValue out;
+    value_from_undefined(&out);
+    if (!Variable_GetFromObject(object, knl::VariableIdOf("slot_speed"), k_NoArrayIndex, &out)) value_from_undefined(&out);
+    return Value::Adopt(out);
+}
+void general_set_speed(QJObjectBase* object, const Value& v)
+{
+    Value copy = v;
+    Variable_SetOnObject(object, knl::VariableIdOf("slot_speed"), k_NoArrayIndex, &copy.raw());
+}
+// Gives the object n members of its own named prefix0, prefix1 ...
+void add_members(QJObjectBase* object, const char* prefix, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        Value v(i);
+        Variable_SetOnObject(object, knl::VariableIdOf((prefix + std::to_string(i)).c_str()), k_NoArrayIndex, &v.raw());
+    }
+}
+
+} // namespace
+
+// One slot serves instances of different objects whose member maps hold the variable in
+// different places, a variable made after the slot first missed it, a map grown under the
+// slot, and an instance freed and another made in its place: every read and write reaches the
+// self's own variable, and the general access sees the same values.
+TEST_F(GameScripts, AVariableSlotReadsAndWritesEachSelfsOwnVariable)
+{
+    ASSERT_GE(knl::ResolveSlots(), 0);
+    CInstance* a = world.Add(100001, 0);
+    CInstance* b = world.Add(100002, 1);
+    add_members(b, "b_first_", 5);  // b holds the variable elsewhere in its map than a
+    set_speed(a, 3);
+    set_speed(b, 40);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(speed_of(a).real(), 3 + round);
+        EXPECT_EQ(speed_of(b).real(), 40 + round);
+        add_speed(a, 1);
+        add_speed(b, 1);
+    }
+    EXPECT_EQ(general_speed(a).real(), 5);
+    EXPECT_EQ(general_speed(b).real(), 42);
+
+    // A map that grows after the slot found its variable moves the variable; a write through
+    // the general access is read through the slot, and the other way round.
+    add_members(a, "a_later_", 40);
+    EXPECT_EQ(speed_of(a).real(), 5);
+    general_set_speed(a, Value("fast"));
+    EXPECT_EQ(speed_of(a).text(), "fast");
+    set_speed(a, 7);
+    EXPECT_EQ(general_speed(a).real(), 7);
+
+    // An instance without the variable: the slot (last pointed at a's) finds nothing there and
+    // reads the way an unset variable reads; once the variable is made, it is found.
+    CInstance* c = world.Add(100003, 2);
+    add_members(c, "c_", 3);
+    Errors().clear();
+    EXPECT_TRUE(speed_of(c).is_undefined());
+    Errors().clear();
+    general_set_speed(c, 11);
+    EXPECT_EQ(speed_of(c).real(), 11);
+    add_speed(c, 1);
+    EXPECT_EQ(general_speed(c).real(), 12);
+    EXPECT_EQ(speed_of(a).real(), 7) << "the others keep theirs";
+    EXPECT_EQ(speed_of(b).real(), 42);
+
+    // An instance freed and another made (likely in its memory): the new one reads its own.
+    const Value before = speed_of(b);
+    EXPECT_EQ(before.real(), 42);
+    world.room.erase(std::find(world.room.begin(), world.room.end(), b));
+    b->FreeMembers(0, nullptr);
+    CInstance* d = world.Add(100004, 1);
+    EXPECT_TRUE(general_speed(d).is_undefined());
+    Errors().clear();
+    EXPECT_TRUE(speed_of(d).is_undefined());
+    Errors().clear();
+    set_speed(d, 5);
+    EXPECT_EQ(general_speed(d).real(), 5);
+}
+
+// A struct as self (a method's or a constructor's): the slot reads and writes its members,
+// and a member removed and made again is found where it is now.
+TEST_F(GameScripts, AVariableSlotFollowsAStructSelfThroughRemovals)
+{
+    ASSERT_GE(knl::ResolveSlots(), 0);
+    Value s = knl::Struct({});
+    add_members(s.object(), "s_", 3);
+    set_speed(s.object(), 2);
+    add_speed(s.object(), 0.5);
+    EXPECT_EQ(speed_of(s.object()).real(), 2.5);
+    EXPECT_EQ(general_speed(s.object()).real(), 2.5);
+
+    ASSERT_TRUE(Variable_RemoveMember(s.object(), knl::VariableIdOf("slot_speed")));
+    Errors().clear();
+    EXPECT_TRUE(speed_of(s.object()).is_undefined());
+    Errors().clear();
+    add_members(s.object(), "s_more_", 6);  // others take the place it had
+    set_speed(s.object(), Value("again"));
+    EXPECT_EQ(general_speed(s.object()).text(), "again");
+    EXPECT_EQ(speed_of(s.object()).text(), "again");
+
+    // An instance and a struct in turn through the same slot.
+    CInstance* a = world.Add(100001, 0);
+    set_speed(a, 9);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(speed_of(a).real(), 9);
+        EXPECT_EQ(speed_of(s.object()).text(), "again");
+    }
 }

@@ -204,7 +204,6 @@ int ResolveSlots()
 
 // ---- values ----
 
-Value::Value(const Member& m) : Value(m.get()) {}
 
 Value Value::Ref(int32_t type, int32_t index)
 {
@@ -316,7 +315,8 @@ bool reads_engine_state(int32_t id)
 }
 } // namespace
 
-bool managed_guard_on() { return Variable_ManagedGuard().mode; }
+// The guard is one engine-wide object: its address is taken once, at start.
+const bool* detail::g_managed_guard_mode = &Variable_ManagedGuard().mode;
 
 namespace {
 // The live instance a target value names by its id (a number or an instance reference of an
@@ -342,6 +342,32 @@ CInstance* instance_named(const RValue& target)
     return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
 }
 } // namespace
+
+RValue* detail::find_member_and_hint(const CHashMap* map, int32_t id, int32_t* hint)
+{
+    int32_t at = map->FindPosition(id);
+    if (at < 0) return nullptr;
+    *hint = at;
+    return map->m_entries[at].value;
+}
+
+Value Member::get_general() const
+{
+    if (m_id >= k_FirstVariableId) {
+        if (const RValue* cell = plain_cell(false)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
+    }
+    if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr)
+        return detail::read_instance_builtin(static_cast<CInstance*>(m_object), a->get);
+    return get_at(k_NoElement);
+}
+
+Value detail::read_instance_builtin(CInstance* inst, BuiltinVarGetter get)
+{
+    RValue out;
+    value_init_unset(&out);
+    if (!get(inst, Member::k_NoElement, &out) || out.Is(RValueKind::Unset)) value_from_undefined(&out);
+    return Value::Adopt(out);
+}
 
 Value Member::get_at(int32_t index) const
 {

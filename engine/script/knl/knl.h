@@ -26,6 +26,7 @@
 #include "engine/core/compare.h"
 #include "engine/core/conversion.h"
 #include "engine/core/exception.h"
+#include "engine/core/hash_map.h"
 #include "engine/core/instance.h"
 #include "engine/core/operators.h"
 #include "engine/core/qj_object.h"
@@ -147,12 +148,17 @@ public:
         if (m_id < 0) unresolved();
         return m_id;
     }
+    // Where the variable was last found in an object's member map: members read through this
+    // slot look there first and fall back to the search when another variable sits there (an
+    // object of another shape, a variable not made yet), which moves the hint.
+    int32_t* hint() const { return &m_hint; }
 
 private:
     friend int ResolveSlots();
     void unresolved() const;
     const char* m_name;
     int32_t m_id = -1;
+    mutable int32_t m_hint = 0;
     Var* m_next = nullptr;
     Var* m_prev = nullptr;
 };
@@ -412,6 +418,11 @@ bool operator!=(const Value& l, const char (&r)[N])
 static_assert(sizeof(Value) == sizeof(RValue) && std::is_standard_layout_v<Value>, "a value is its cell");
 
 namespace detail {
+// An instance's own built-in variable (x, y, speed ...) read by its getter; undefined when
+// the getter gives nothing.
+Value read_instance_builtin(CInstance* inst, BuiltinVarGetter get);
+// The member map's search for id, leaving where it found it in *hint.
+RValue* find_member_and_hint(const CHashMap* map, int32_t id, int32_t* hint);
 // What an argument past the ones given reads (made at compile time: a script may run before
 // the program's other statics are made).
 inline constexpr RValue k_undefined_cell{{0.0}, 0, uint32_t(RValueKind::Undefined)};
@@ -429,11 +440,17 @@ public:
           m_target(via == Via::Object ? Value() : target), m_id(id)
     {
     }
-    // A member of an object (a struct or an instance; none reads undefined).
-    Member(QJObjectBase* object, int32_t id) : m_via(Via::Object), m_object(object), m_id(id) {}
+    // A member of an object (a struct or an instance; none reads undefined); a variable slot's
+    // hint, when given, is where the member map is looked at first.
+    Member(QJObjectBase* object, int32_t id, int32_t* hint = nullptr)
+        : m_via(Via::Object), m_object(object), m_id(id), m_hint(hint)
+    {
+    }
 
     // A variable the object holds itself is read and written inline.
     Value get() const;
+    // Every read get() does not finish inline.
+    Value get_general() const;
     Member& operator=(const Value& v);
     // Element index of a built-in array variable (alarm[0], view_xview[1]) or of an array
     // member; k_NoElement for the whole value.
@@ -489,6 +506,8 @@ private:
     // The cell of a game variable the object itself holds, for a read or a write that needs
     // no accessor, no built-in variable and no managed-object check; null otherwise.
     RValue* plain_cell(bool for_write) const;
+    // The object's own cell of the variable, or null; the object is not null.
+    RValue* own_cell() const;
     // The accessors of an instance's own built-in variable when this member is one; null
     // otherwise.
     const detail::InstanceAccessors* instance_builtin() const
@@ -504,6 +523,7 @@ private:
     QJObjectBase* m_object = nullptr;  // Via::Object
     Value m_target;                    // Via::Number: the target number
     int32_t m_id;
+    int32_t* m_hint = nullptr;         // the variable slot's hint (Via::Object), or none
 };
 
 // An element of an array held by a local value, a member or another element (a[i][j]).
@@ -886,13 +906,32 @@ inline Value Fn::call_argv(RValue** argv, int argc) const
     return result;
 }
 
-bool managed_guard_on();
+namespace detail {
+// The rollback guard's switch against writes into managed instances (read on every write).
+extern const bool* g_managed_guard_mode;
+} // namespace detail
+// Off until the pointer is set (before main), as the guard itself starts.
+inline bool managed_guard_on()
+{
+    const bool* mode = detail::g_managed_guard_mode;
+    return mode != nullptr && *mode;
+}
+
+KNL_HOT_INLINE RValue* Member::own_cell() const
+{
+    const CHashMap* map = m_object->m_members;
+    if (map == nullptr) return nullptr;
+    if (m_hint == nullptr) return map->Find(m_id);
+    const CHashMap::Entry& e = map->m_entries[*m_hint & map->m_mask];
+    if (e.hash == CHashMap::HashOf(m_id)) return e.value;
+    return detail::find_member_and_hint(map, m_id, m_hint);
+}
 
 inline RValue* Member::plain_cell(bool for_write) const
 {
     if (m_via != Via::Object || m_object == nullptr || m_id < k_FirstVariableId) return nullptr;
     if (for_write && m_object->Kind() == ObjectKind::Instance && managed_guard_on()) return nullptr;
-    RValue* cell = m_object->FindMemberById(m_id);
+    RValue* cell = own_cell();
     // Structs and methods may be accessors, and array reads stamp their array: both take the
     // general path, as does a variable the object does not hold yet.
     if (cell == nullptr || cell->Is(RValueKind::Object) || cell->Is(RValueKind::Accessor) ||
@@ -901,20 +940,25 @@ inline RValue* Member::plain_cell(bool for_write) const
     return cell;
 }
 
-inline Value Member::get() const
+// A number the object holds itself (most reads of game code) is copied inline; the rest goes
+// out of line.
+KNL_HOT_INLINE Value Member::get() const
 {
-    if (const RValue* cell = plain_cell(false)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
-    // An instance's own built-in variable (x, y, speed ...) from its getter; undefined when the
-    // getter gives nothing.
-    if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr) {
-        RValue out;
-        value_init_unset(&out);
-        if (!a->get(static_cast<CInstance*>(m_object), k_NoElement, &out) || out.Is(RValueKind::Unset))
-            value_from_undefined(&out);
-        return Value::Adopt(out);
+    if (m_via == Via::Object && m_object != nullptr) {
+        if (m_id >= k_FirstVariableId) {
+            if (const RValue* cell = own_cell(); cell != nullptr && detail::is_number_cell(*cell)) {
+                Value out;
+                out.raw() = *cell;
+                return out;
+            }
+        } else if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr) {
+            return detail::read_instance_builtin(static_cast<CInstance*>(m_object), a->get);
+        }
     }
-    return get_at(k_NoElement);
+    return get_general();
 }
+
+inline Value::Value(const Member& m) : Value(m.get()) {}
 
 // A plain value over a plain value of the object's own: nothing to count or to tell the
 // collector, so it is stored as the general path would store it.
@@ -936,11 +980,11 @@ inline Member& Member::operator=(const Value& v)
     return *this;
 }
 
-inline Member Frame::operator[](const Var& var) const { return Member(m_self, var.id()); }
+inline Member Frame::operator[](const Var& var) const { return Member(m_self, var.id(), var.hint()); }
 
 inline Member Value::operator[](const Var& var) const
 {
-    if (is_struct()) return Member(m_v.obj, var.id());
+    if (is_struct()) return Member(m_v.obj, var.id(), var.hint());
     return Member(Member::Via::Number, *this, var.id());
 }
 inline Element Value::operator[](int index) { return Element(this, index); }
