@@ -61,24 +61,34 @@ bool place_entry(CHashMap& map, CHashMap::Entry cur) {
         i = (i + 1) & map.m_mask;
     }
 }
+
+// Doubles the table when used > threshold, moving the entries in table order.
+void grow_when_full(CHashMap& map) {
+    if (map.m_used <= map.m_threshold) return;
+    CHashMap::Entry* old = map.m_entries;
+    int32_t old_capacity = map.m_capacity;
+    map.m_capacity *= 2;
+    map.m_mask = map.m_capacity - 1;
+    map.m_entries = new_entries<CHashMap::Entry>(map.m_capacity);
+    map.m_used = 0;
+    map.m_threshold = static_cast<int32_t>(map.m_capacity * 0.6);
+    for (int32_t k = 0; k < old_capacity; ++k) {
+        if (old[k].hash == 0) continue;
+        ++map.m_used;
+        place_entry<false>(map, old[k]);
+    }
+    KNL_FREE(old);
+}
 }  // namespace
 
+void CHashMap::InsertAbsent(int32_t id, RValue* cell) {
+    grow_when_full(*this);
+    ++m_used;
+    place_entry<false>(*this, Entry{cell, id, HashOf(id)});
+}
+
 void CHashMap::InsertValue(int32_t id, RValue* cell) {
-    if (m_used > m_threshold) {
-        Entry* old = m_entries;
-        int32_t old_capacity = m_capacity;
-        m_capacity *= 2;
-        m_mask = m_capacity - 1;
-        m_entries = new_entries<Entry>(m_capacity);
-        m_used = 0;
-        m_threshold = static_cast<int32_t>(m_capacity * 0.6);
-        for (int32_t k = 0; k < old_capacity; ++k) {
-            if (old[k].hash == 0) continue;
-            ++m_used;
-            place_entry<false>(*this, old[k]);
-        }
-        KNL_FREE(old);
-    }
+    grow_when_full(*this);
     ++m_used;
     if (!place_entry<true>(*this, Entry{cell, id, HashOf(id)})) --m_used;
 }

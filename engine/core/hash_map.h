@@ -50,6 +50,9 @@ struct CHashMap {
     }
     // Inserts (or replaces) the cell of id; doubles first when used > threshold.
     void InsertValue(int32_t id, RValue* cell);
+    // Inserts the cell of an id the map does not hold (its caller has just looked), placed
+    // where InsertValue would place it without searching for the id on the way.
+    void InsertAbsent(int32_t id, RValue* cell);
     int32_t DistanceFromHome(int32_t position) const {
         return (m_capacity + position - (m_entries[position].hash & m_mask)) & m_mask;
     }

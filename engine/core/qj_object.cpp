@@ -244,10 +244,13 @@ RValue* QJObjectBase::GetOrCreateMember(int32_t id) {
 RValue* QJObjectBase::GetOrCreateMapMember(int32_t id) {
     if (m_members == nullptr) m_members = CHashMap::Create();
     RValue* cell = m_members->Find(id);
-    if (cell == nullptr) {
-        cell = new_member_cell(m_default_kind);
-        m_members->InsertValue(id, cell);
-    }
+    return cell != nullptr ? cell : AddMapMember(id);
+}
+
+RValue* QJObjectBase::AddMapMember(int32_t id) {
+    if (m_members == nullptr) m_members = CHashMap::Create();
+    RValue* cell = new_member_cell(m_default_kind);
+    m_members->InsertAbsent(id, cell);
     return cell;
 }
 

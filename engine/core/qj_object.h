@@ -78,6 +78,9 @@ public:
     void FreeMembers(int flag, GCDeferredLists* lists);
     RValue* GetOrCreateMember(int32_t id);
     RValue* GetOrCreateMapMember(int32_t id);
+    // A new map member of the default kind under an id the object's map does not hold (its
+    // caller has just looked) and its slot array does not cover.
+    RValue* AddMapMember(int32_t id);
     RValue* FindMemberById(int32_t id) const { return m_members != nullptr ? m_members->Find(id) : nullptr; }
     RValue* MemberByName(const char* name);
     // The member of that name without creating it: the slot array's cell when the name's id

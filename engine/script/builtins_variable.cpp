@@ -135,7 +135,7 @@ bool check_set_name(const char* name, const char* empty_message)
 // A name argument's string record remembers the id its text resolved to (see RefString), so
 // a key used again is neither hashed nor read. Only ids found are remembered: a name not
 // there yet may be added later.
-int32_t remembered_id(const RValue& name)
+inline int32_t remembered_id(const RValue& name)
 {
     if (!name.Is(RValueKind::String) || name.str == nullptr) return k_VariableIdNone;
     const RefString* record = name.str;
@@ -181,7 +181,7 @@ bool struct_set(const RValue& target, const char* name, RValue* value, CInstance
 // when target is a struct and id a game variable's: its own member holding a plain value, or
 // a new member unless its prototype holds an accessor of that name. Null when the write
 // needs the general path (instances, accessors, counted values on either side).
-RValue* plain_struct_cell_for_write(const RValue& target, int32_t id, const RValue& value)
+[[gnu::always_inline]] inline RValue* plain_struct_cell_for_write(const RValue& target, int32_t id, const RValue& value)
 {
     if (id < k_VariableIdBase || RValue_IsCounted(value) || !target.Is(RValueKind::Object) || target.obj == nullptr)
         return nullptr;
@@ -194,7 +194,9 @@ RValue* plain_struct_cell_for_write(const RValue& target, int32_t id, const RVal
             const RValue* inherited = object->m_prototype->FindMemberById(id);
             if (inherited != nullptr && Value_AccessorObject(inherited) != nullptr) return nullptr;
         }
-        cell = object->GetOrCreateMember(id);
+        // Not in the map (just looked): a slot array's cell, or a new member added at once.
+        const bool slotted = object->m_slots != nullptr && static_cast<uint32_t>(id) < object->m_slot_capacity;
+        cell = slotted ? object->GetOrCreateMember(id) : object->AddMapMember(id);
     }
     return cell != nullptr && !RValue_IsCounted(*cell) ? cell : nullptr;
 }
@@ -392,7 +394,7 @@ void variable_instance_exists(RValue& result, CInstance* self, CInstance* other,
 // A struct's own member under a name whose id its text remembers, holding neither an array
 // nor a struct or method (which may be accessors, or are stamped when read): copied out as
 // the general read would copy it. Null when the read needs the general path.
-const RValue* plain_struct_member(const RValue& target, const RValue& name)
+[[gnu::always_inline]] inline const RValue* plain_struct_member(const RValue& target, const RValue& name)
 {
     if (!target.Is(RValueKind::Object) || target.obj == nullptr) return nullptr;
     QJObjectBase* object = target.obj;

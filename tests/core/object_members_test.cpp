@@ -53,6 +53,34 @@ TEST_F(ObjectMembers, MapFindsEveryIdAfterManyInsertions) {
     CHashMap::Destroy(map);
 }
 
+// A member added without a search (its id just looked up and absent) lands where the
+// general insertion puts it, through every doubling: the order the members are walked in
+// (their names, a struct's iteration) must not depend on which path added them.
+TEST_F(ObjectMembers, InsertingAnAbsentIdPlacesItAsTheGeneralInsertionDoes) {
+    CHashMap* general = CHashMap::Create();
+    CHashMap* absent = CHashMap::Create();
+    std::mt19937 rng(11);
+    std::unordered_map<int32_t, bool> seen;
+    std::vector<RValue> cells(2500);
+    for (int i = 0; i < 2500; ++i) {
+        int32_t id = static_cast<int32_t>(100000 + rng() % 40000);
+        if (seen[id]) continue;
+        seen[id] = true;
+        general->InsertValue(id, &cells[i]);
+        ASSERT_EQ(absent->Find(id), nullptr);
+        absent->InsertAbsent(id, &cells[i]);
+        ASSERT_EQ(absent->m_capacity, general->m_capacity) << i;
+        ASSERT_EQ(absent->m_used, general->m_used) << i;
+    }
+    for (int32_t k = 0; k < general->m_capacity; ++k) {
+        ASSERT_EQ(absent->m_entries[k].hash, general->m_entries[k].hash) << k;
+        ASSERT_EQ(absent->m_entries[k].key, general->m_entries[k].key) << k;
+        ASSERT_EQ(absent->m_entries[k].value, general->m_entries[k].value) << k;
+    }
+    CHashMap::Destroy(general);
+    CHashMap::Destroy(absent);
+}
+
 TEST_F(ObjectMembers, PointerSetInsertRemoveAgreesWithReference) {
     PointerSet set;
     set.Init(16);

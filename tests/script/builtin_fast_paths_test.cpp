@@ -306,6 +306,33 @@ TEST_F(FastPaths, GameCodeHandsArrayElementsToThemInPlace)
     EXPECT_FALSE(Errors().empty());
 }
 
+// Members that game code adds in place, through the map's doublings, are named in the order
+// the built-in itself gives a struct filled with the same keys: the in-place case adds a new
+// member without looking for it again, and must place it where the general path does.
+TEST_F(FastPaths, AStructFilledInPlaceNamesItsMembersAsTheBuiltinDoes)
+{
+    knl::Fn set{"variable_struct_set"};
+    knl::ResolveSlots();
+    knl::Value keys = knl::Array({});
+    std::vector<Val> plain_keys;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "fast_path_order_" + std::to_string(i * 7919 % 1000);
+        keys[i] = knl::Value(name);
+        plain_keys.push_back(Val(name.c_str()));
+        Call("variable_struct_set", {NewStructVal(), plain_keys.back(), 0});  // the key remembers its id
+    }
+    knl::Value in_place = knl::Struct({});
+    Val general = NewStructVal();
+    for (int i = 0; i < 60; ++i) {
+        set(in_place, keys[i], i);
+        PlainCall("variable_struct_set", {general, Val(plain_keys[i].Text().c_str()), i});
+    }
+    Val in_place_val = Val::Of(in_place.raw());
+    EXPECT_EQ(Call("variable_struct_get_names", {in_place_val}).Text(), Call("variable_struct_get_names", {general}).Text());
+    EXPECT_EQ(Call("struct_names_count", {in_place_val}).Text(), "60");
+    EXPECT_TRUE(Errors().empty());
+}
+
 // A built-in rebound to another function is called itself from game code at once, with value
 // and element arguments: its old in-place case is not taken.
 TEST_F(FastPaths, AReboundBuiltinIsCalledItselfFromGameCode)

@@ -408,9 +408,10 @@ TEST_F(GameScripts, InstanceOfFollowsTheConstructorChain)
 } // namespace
 
 // The layer's inline paths for plain numbers give what the runtime's operators give, over a
-// table of operands: numbers within and just outside the comparison epsilon, infinities and
-// NaN (left to the runtime), and kinds that never take the inline path. Arithmetic keeps the
-// left operand's flags, as the runtime does.
+// table of operands: numbers within, at and just outside the comparison epsilon, infinities
+// and NaN (left to the runtime), the edges of the integer range an index is truncated into,
+// and kinds that never take the inline path. Arithmetic keeps the left operand's flags, as
+// the runtime does.
 TEST(GameScriptValues, InlineNumberPathsMatchTheRuntime)
 {
     auto number = [](double d, uint32_t flags = 0) {
@@ -427,6 +428,8 @@ TEST(GameScriptValues, InlineNumberPathsMatchTheRuntime)
     const std::vector<RValue> operands = {
         number(1), number(1 + 0.5e-5, 7), number(1 + 2e-5), number(-1), number(0), number(-0.0),
         number(1e300), number(inf), number(-inf), number(std::nan("")), b, i64,
+        number(MathEpsilon), number(-MathEpsilon), number(-1.5), number(2147483647.9), number(-2147483647.9),
+        number(2147483648.0), number(-2147483648.0), number(-2147483648.5), number(-1e300),
     };
     for (const RValue& l : operands) {
         for (const RValue& r : operands) {

@@ -192,6 +192,9 @@ public:
 private:
     friend int ResolveSlots();
     void unresolved() const;
+    // A call whose arguments are made values first (the ones that are not values already).
+    template <class... A>
+    Value call_over_copies(const A&... args) const;
     // A call of anything but a compiled script: through the runtime's function table.
     void call_by_id(RValue& result, RValue** argv, int argc) const;
     // The in-place case of the built-in this names (array_length, array_push ...), or null:
@@ -544,11 +547,19 @@ public:
     // there without a copy); null for every other element.
     RValue* cell_in_place() const
     {
-        if (m_local == nullptr) return nullptr;
+        RValue* cell;
+        return in_place(cell) ? cell : nullptr;
+    }
+    // The same as a test that sets cell, so that a caller need not test the cell's address
+    // (which the compiler cannot know is not null) as well.
+    bool in_place(RValue*& cell) const
+    {
+        if (m_local == nullptr) return false;
         const RValue& array = m_local->raw();
         if (!array.Is(RValueKind::Array) || array.arr == nullptr || uint32_t(m_index) >= uint32_t(array.arr->m_length))
-            return nullptr;
-        return array.arr->m_items + m_index;
+            return false;
+        cell = array.arr->m_items + m_index;
+        return true;
     }
     Element& operator-=(const Value& r) { return *this = get() - r; }
     Member operator[](const Var& var) const { return get()[var]; }
@@ -764,10 +775,29 @@ inline Value number_like(double d, const RValue& left)
 }
 } // namespace detail
 
+namespace detail {
+// A number truncated to 64 bits, the processor's way: out of range and NaN give INT64_MIN.
+// Used only to test whether the truncation lies inside +-(2^31 - 1) (a number there is below
+// 2^31 in size), which takes a compare instead of a test of the number's size.
+inline int64_t truncate_to_int64(double d)
+{
+#if defined(__x86_64__)
+    int64_t t;
+    asm("cvttsd2si %1, %0" : "=r"(t) : "xm"(d));
+    return t;
+#else
+    return d == d && __builtin_fabs(d) < 9.2e18 ? int64_t(d) : INT64_MIN;
+#endif
+}
+} // namespace detail
+
 inline int32_t Value::to_int() const
 {
     // Inside +-2^31 the truncation is the runtime's; the rest (the edge below, NaN) is left to it.
-    if (detail::is_number(m_v) && __builtin_fabs(m_v.real) < 2147483648.0) return int32_t(m_v.real);
+    if (detail::is_number(m_v)) {
+        const int64_t t = detail::truncate_to_int64(m_v.real);
+        if (uint64_t(t) + 0x7FFFFFFFu < 0xFFFFFFFFu) return int32_t(t);
+    }
     return detail::to_int(m_v);
 }
 
@@ -832,13 +862,17 @@ inline bool operator==(const Value& l, const Value& r)
     return detail::equals(l.raw(), r.raw());
 }
 inline bool operator!=(const Value& l, const Value& r) { return !(l == r); }
+// The ordered comparisons answer true at once when the difference says so (a loop's test,
+// true on every turn but the last, costs one compare); a NaN difference compares false both
+// ways and goes on to the runtime, as it always has.
 inline bool operator<(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
         double d = l.raw().real - r.raw().real;
         // d < -epsilon, written so that epsilon need not be negated each time: a sum of two
         // doubles rounds to a value of the same sign, and to 0 only when it is exactly 0.
-        if (d == d) return d + MathEpsilon < 0.0;
+        if (d + MathEpsilon < 0.0) return true;
+        if (d == d) return false;
     }
     return detail::less(l.raw(), r.raw());
 }
@@ -846,7 +880,8 @@ inline bool operator<=(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
         double d = l.raw().real - r.raw().real;
-        if (d == d) return d <= MathEpsilon;
+        if (d <= MathEpsilon) return true;
+        if (d == d) return false;
     }
     return detail::less_equal(l.raw(), r.raw());
 }
@@ -854,7 +889,8 @@ inline bool operator>(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
         double d = l.raw().real - r.raw().real;
-        if (d == d) return d > MathEpsilon;
+        if (d > MathEpsilon) return true;
+        if (d == d) return false;
     }
     return detail::greater(l.raw(), r.raw());
 }
@@ -862,7 +898,8 @@ inline bool operator>=(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
         double d = l.raw().real - r.raw().real;
-        if (d == d) return d + MathEpsilon >= 0.0;
+        if (d + MathEpsilon >= 0.0) return true;
+        if (d == d) return false;
     }
     return detail::greater_equal(l.raw(), r.raw());
 }
@@ -995,13 +1032,13 @@ inline Element Value::operator[](const Value& index) { return Element(this, inde
 // value stored is addressed on the fast path.
 KNL_HOT_INLINE Value Element::get() const
 {
-    if (const RValue* cell = cell_in_place()) return Value(*cell);
+    if (RValue* cell; in_place(cell)) return Value(*cell);
     return Element(*this).get_slow();
 }
 
 KNL_HOT_INLINE Value& Value::operator+=(const Element& e)
 {
-    if (const RValue* cell = e.cell_in_place(); cell != nullptr && detail::both_numbers(m_v, *cell)) {
+    if (RValue* cell; e.in_place(cell) && detail::both_numbers(m_v, *cell)) {
         m_v.real += cell->real;
         return *this;
     }
@@ -1028,7 +1065,7 @@ inline RValue* borrowed_cell(const Element& e) { return e.cell_in_place(); }
 } // namespace detail
 
 template <class... A>
-Value Fn::operator()(const A&... args) const
+KNL_HOT_INLINE Value Fn::operator()(const A&... args) const
 {
     // Values are passed as they are, as compiled calls pass their variables; anything else
     // becomes a value first.
@@ -1039,7 +1076,9 @@ Value Fn::operator()(const A&... args) const
         // Elements of local arrays are handed to a built-in's in-place case as the cells they
         // lie in, without a counted copy each (a text key read out of an array); the in-place
         // cases read their arguments and call nothing that could change those arrays. When one
-        // declines, the call is made the general way, over copies.
+        // declines, the call is made the general way, over copies. The in-place attempt is
+        // made where the call is written (a loop's variable_struct_get costs no call of its
+        // own around the built-in's case); the general way is a call.
         if constexpr (((std::is_same_v<A, Value> || std::is_same_v<A, Element>) && ...)) {
             if (BuiltinFastPath fast = fast_path()) {
                 RValue* cells[sizeof...(A) + 1] = {detail::borrowed_cell(args)..., nullptr};
@@ -1049,10 +1088,16 @@ Value Fn::operator()(const A&... args) const
                 if (all && fast(result.raw(), int(sizeof...(A)), cells)) return result;
             }
         }
-        detail::ArgTemps<sizeof...(A)> temporaries;
-        RValue* argv[sizeof...(A) + 1] = {temporaries.add(args)..., nullptr};
-        return call_argv(argv, int(sizeof...(A)));
+        return call_over_copies(args...);
     }
+}
+
+template <class... A>
+[[gnu::noinline]] Value Fn::call_over_copies(const A&... args) const
+{
+    detail::ArgTemps<sizeof...(A)> temporaries;
+    RValue* argv[sizeof...(A) + 1] = {temporaries.add(args)..., nullptr};
+    return call_argv(argv, int(sizeof...(A)));
 }
 
 template <class... A>
