@@ -455,7 +455,9 @@ bool ArtBook::render(const ArtSprite& sprite, int frame, Canvas* out, std::strin
 namespace {
 
 // Shelves across pages: frames sorted tallest first fill rows left to right. A page group starts
-// pages of its own side.
+// pages of its own side. Every frame has the gap of clear pixels on all four sides, page edges
+// included, so that a filtered draw reads the same clear texels beyond its edges wherever the
+// frame lands (a frame against a page edge would read its own edge there instead).
 struct Packer {
     std::vector<ArtPage>& pages;
     int32_t x = 0, y = 0, row = 0;
@@ -474,16 +476,17 @@ struct Packer {
 
     bool place(int32_t w, int32_t h, ArtEntry* e)
     {
-        if (w + k_gap > side || h + k_gap > side) return false;
+        if (w + 2 * k_gap > side || h + 2 * k_gap > side) return false;
         if (!open || x + w + k_gap > side) {
-            x = 0;
+            x = k_gap;
             y += row;
             row = 0;
         }
         if (!open || y + h + k_gap > side) {
             pages.push_back(ArtPage{side, side, {}});
             pages.back().rgba.assign(size_t(side) * size_t(side) * 4, 0);
-            x = y = row = 0;
+            x = y = k_gap;
+            row = 0;
             open = true;
         }
         *e = ArtEntry{x, y, w, h, int32_t(pages.size() - 1)};
@@ -558,13 +561,14 @@ bool generate_art(const ArtBook& book, const std::vector<ArtSprite>& sprites, Ge
         seen.emplace(key, entry_of[k]);
         out->entries.push_back(e);
     }
-    // The last page of each run (a page group's, and the last of all) keeps only the rows it uses.
+    // The last page of each run (a page group's, and the last of all) keeps only the rows it uses
+    // and the gap below them.
     packer.start_pages(k_art_page_size);
     for (size_t p : packer.run_ends) {
         ArtPage& last = out->pages[p];
         int32_t used = 0;
         for (const ArtEntry& e : out->entries)
-            if (e.page == int32_t(p)) used = std::max(used, e.y + e.height);
+            if (e.page == int32_t(p)) used = std::max(used, e.y + e.height + Packer::k_gap);
         used = std::max<int32_t>(4, (used + 3) / 4 * 4);
         last.height = used;
         last.rgba.resize(size_t(last.width) * size_t(used) * 4);

@@ -84,8 +84,9 @@ private:
     std::vector<PageGroup> m_groups;
 };
 
-// Texture pages of generated frames: every frame whole (no trimming), two pixels apart; each page
-// group's frames first, on pages of their own, then the rest.
+// Texture pages of generated frames: every frame whole (no trimming) with two clear pixels on
+// every side, page edges included; each page group's frames first, on pages of their own, then
+// the rest.
 struct ArtPage {
     int32_t width = 0, height = 0;
     std::vector<uint8_t> rgba;

@@ -227,7 +227,7 @@ TEST(ArtBook, PackedFramesDoNotOverlapAndEqualFramesShareAnEntry)
 }
 
 // The sprites a card draws one after another share one page of their group's size, apart from
-// the rest; every frame keeps its pixels wherever it lands.
+// the rest; every frame keeps its pixels, and clear pixels around them, wherever it lands.
 TEST(ArtBook, APageGroupGathersItsSpritesOntoPagesOfItsOwn)
 {
     Book b;
@@ -261,7 +261,7 @@ TEST(ArtBook, APageGroupGathersItsSpritesOntoPagesOfItsOwn)
     // The group's page is its size wide and keeps only the rows it uses; the others are the
     // usual size.
     EXPECT_EQ(art.pages[size_t(group_page)].width, 512);
-    EXPECT_EQ(art.pages[size_t(group_page)].height, 40);  // one row, as tall as the faces
+    EXPECT_EQ(art.pages[size_t(group_page)].height, 44);  // one row of faces and the gaps above and below
     for (size_t p = 0; p < art.pages.size(); ++p) {
         if (int(p) == group_page) continue;
         EXPECT_EQ(art.pages[p].width, artgen::k_art_page_size) << "page " << p;
@@ -271,7 +271,18 @@ TEST(ArtBook, APageGroupGathersItsSpritesOntoPagesOfItsOwn)
         for (int f = 0; f < s.frames; ++f) {
             const artgen::ArtEntry& e = art.entries[size_t(art.sprite_frames.at(s.index)[size_t(f)])];
             const artgen::ArtPage& page = art.pages[size_t(e.page)];
-            ASSERT_LE(e.y + e.height, page.height);
+            // Two clear pixels on every side, whatever the frame lies against: a filtered draw
+            // reads the same texels beyond its edges on any page.
+            ASSERT_GE(e.x, 2);
+            ASSERT_GE(e.y, 2);
+            ASSERT_LE(e.x + e.width + 2, page.width);
+            ASSERT_LE(e.y + e.height + 2, page.height);
+            for (int y = -2; y < s.height + 2; ++y)
+                for (int x = -2; x < s.width + 2; ++x) {
+                    if (x >= 0 && y >= 0 && x < s.width && y < s.height) continue;
+                    ASSERT_EQ(pixel(page.rgba, page.width, e.x + x, e.y + y), 0u)
+                        << s.name << " frame " << f << " border at " << x << "," << y;
+                }
             const std::vector<uint8_t> alone = render(b.book, s, f);
             for (int y = 0; y < s.height; ++y)
                 for (int x = 0; x < s.width; ++x)
