@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "bench/card_bench_board.h"
+#include "engine/gfx/batcher.h"
 #include "knl_assets.h"
 #include "knl_functions.h"
 #include "tests/support/scenario/shipped_game.h"
@@ -49,11 +50,25 @@ std::unique_ptr<scenario::Scenario> board_in_view(benchmark::State& state)
     return s;
 }
 
+// The measured frame, kept out of line (and not a tail call) so that an instruction count can be
+// taken over it alone: valgrind --tool=callgrind --toggle-collect='*measured_frame*' (the draw
+// part of it alone: --toggle-collect='Run_Draw*').
+[[gnu::noinline]] void measured_frame(scenario::Scenario& s)
+{
+    int stepped = s.step(1);
+    benchmark::DoNotOptimize(stepped);
+}
+
 void BM_CardBoardViewFrame(benchmark::State& state)
 {
     auto s = board_in_view(state);
     if (!s) return;
-    for (auto _ : state) s->step(1);
+    for (auto _ : state) measured_frame(*s);
+    // The batches the last frame drew: every change of texture, shader or state between quads
+    // ends one.
+    const BatchStats& batches = Batch_Stats();
+    state.counters["batches"] = batches.last_frame_draws;
+    state.counters["batch_vertices"] = batches.last_frame_vertices;
     // How many of the cards the camera shows at the end: the draw had them all to draw.
     const Value view = call(*s, "view_get_camera", {Value(0)});
     const double left = call(*s, "camera_get_view_x", {view}).real(), top = call(*s, "camera_get_view_y", {view}).real();

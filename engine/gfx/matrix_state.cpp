@@ -76,7 +76,8 @@ void Matrix_SetWorldViewProjection(const Matrix* world, const Matrix* view, cons
 
 WorldState Matrix_SaveWorld() {
     return WorldState{g_matrices[k_matrix_world], g_matrices[k_matrix_world_view],
-                      g_matrices[k_matrix_world_view_projection], g_views_serial};
+                      g_matrices[k_matrix_world_view_projection], g_views_serial,
+                      g_world_scale, !g_world_scale_stale, g_axis_culling, !g_axis_culling_stale};
 }
 
 void Matrix_RestoreWorld(const WorldState& saved) {
@@ -88,8 +89,12 @@ void Matrix_RestoreWorld(const WorldState& saved) {
     Graphics_SetViewsChangedFlag();
     if (Graphics_Device()) Batch_Flush();
     g_matrices[k_matrix_world] = saved.world;
-    g_world_scale_stale = true;
-    g_axis_culling_stale = true;
+    // A text drawn under its own world between two sprites would otherwise have the sprites'
+    // culling made again each time.
+    g_world_scale = saved.world_scale;
+    g_world_scale_stale = !saved.world_scale_known;
+    g_axis_culling = saved.culling;
+    g_axis_culling_stale = !saved.culling_known;
     g_matrices[k_matrix_world_view] = saved.world_view;
     g_matrices[k_matrix_world_view_projection] = saved.world_view_projection;
     if (ShaderRecord* s = Shader_Current(); s && s->u_matrices >= 0)

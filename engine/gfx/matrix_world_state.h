@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/gfx/matrix.h"
+#include "engine/gfx/matrix_state.h"
 
 namespace gfx {
 
@@ -15,12 +16,18 @@ struct WorldState {
     Matrix world_view_projection;
     // The view and projection the products were made with (a count of their changes).
     uint64_t views;
+    // What culling had already made of the world (its scale, the planes by axis), when it had.
+    float world_scale = 1.0f;
+    bool world_scale_known = false;
+    AxisCulling culling;
+    bool culling_known = false;
 };
 
 // The world matrix now, with its products.
 WorldState Matrix_SaveWorld();
 // Sets the world matrix as Matrix_SetWorld does. While the view and projection are those of
-// the saved state, its products are taken as they are; otherwise they are made anew.
+// the saved state, its products and what culling had made of it are taken as they are;
+// otherwise they are made anew.
 void Matrix_RestoreWorld(const WorldState& saved);
 
 } // namespace gfx

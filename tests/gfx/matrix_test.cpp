@@ -310,3 +310,60 @@ TEST(MatrixState, APutBackWorldHasTheProductsOfTheViewsInForce) {
     }
     Matrix_ResetAll();
 }
+
+// A world put back culls as the world set again would: what culling made of the saved world is
+// kept only while the view and projection are those it was made with.
+TEST(MatrixState, APutBackWorldCullsAsTheWorldSetAgain) {
+    Matrix proj;
+    Matrix_BuildOrtho(&proj, 200, 100, 1, 11);
+    const auto same = [](const AxisCulling* a, const AxisCulling* b) {
+        if ((a == nullptr) != (b == nullptr)) return false;
+        if (a == nullptr) return true;
+        for (int i = 0; i < 6; ++i)
+            if (a->axis[i] != b->axis[i] || a->coef[i] != b->coef[i] || a->dist[i] != b->dist[i]) return false;
+        return a->scale == b->scale;
+    };
+    struct Case {
+        const char* what;
+        bool culled_before_saving;
+        bool view_moves;
+        bool reset;
+    };
+    // The case never culled follows one that left culling made for another view.
+    const Case cases[] = {{"culled, views unchanged", true, false, false},
+                          {"culled, the view moved meanwhile", true, true, false},
+                          {"never culled, views unchanged", false, false, false},
+                          {"culled, everything reset meanwhile", true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Matrix_ResetAll();
+        Matrix_Set(k_matrix_projection, proj);
+        Matrix_Set(k_matrix_view, Translation(5, -3, 0));
+        if (c.culled_before_saving) {
+            ASSERT_NE(Graphics_GetAxisCulling(), nullptr);
+            EXPECT_FLOAT_EQ(Matrix_WorldScale(), 1.0f);
+        }
+        const WorldState saved = Matrix_SaveWorld();
+        Matrix turned;
+        Matrix_BuildRotationZ(&turned, 30.0f);
+        turned.m[0] *= 3.0f;
+        Matrix_SetWorld(turned);
+        EXPECT_EQ(Graphics_GetAxisCulling(), nullptr);  // a turned world takes the full test
+        EXPECT_NE(Matrix_WorldScale(), 1.0f);
+        if (c.view_moves) Matrix_Set(k_matrix_view, Translation(-80, 20, 0));
+        if (c.reset) {
+            Matrix_ResetAll();
+            Matrix_Set(k_matrix_projection, proj);
+        }
+        Matrix_RestoreWorld(saved);
+        const AxisCulling* put_back = Graphics_GetAxisCulling();
+        const AxisCulling kept = put_back != nullptr ? *put_back : AxisCulling{};
+        const float scale = Matrix_WorldScale();
+        Matrix_SetWorld(Matrix_Identity());
+        const AxisCulling* fresh = Graphics_GetAxisCulling();
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_TRUE(same(put_back != nullptr ? &kept : nullptr, fresh));
+        EXPECT_EQ(scale, Matrix_WorldScale());
+    }
+    Matrix_ResetAll();
+}

@@ -360,6 +360,30 @@ bool ArtBook::add_recipes(const std::string& json_text, const std::string& where
             m_rules.push_back(rule);
         }
     }
+    if (json_object_object_get_ex(doc, "page_groups", &v)) {
+        if (!json_object_is_type(v, json_type_array)) return fail("\"page_groups\" is a list");
+        for (size_t i = 0; i < json_object_array_length(v); ++i) {
+            json_object* g = json_object_array_get_idx(v, i);
+            PageGroup group;
+            group.name = str(g, "name");
+            const std::string where_group = "page_groups[" + std::to_string(i) + "]";
+            if (group.name.empty()) return fail(where_group + ": missing \"name\"");
+            json_object* list = nullptr;
+            if (json_object_object_get_ex(g, "sprites", &list)) {
+                if (!json_object_is_type(list, json_type_array)) return fail(where_group + " (" + group.name + "): \"sprites\" is a list");
+                for (size_t k = 0; k < json_object_array_length(list); ++k)
+                    group.patterns.push_back(json_object_get_string(json_object_array_get_idx(list, k)));
+            }
+            json_object* faces = nullptr;
+            group.card_faces = json_object_object_get_ex(g, "card_faces", &faces) && json_object_get_boolean(faces);
+            const double side = json_number(g, "page_size", k_art_page_size);
+            // A power of two keeps every texture coordinate an exact fraction of the page.
+            if (side < 256 || side > 8192 || side != std::floor(side) || (int32_t(side) & (int32_t(side) - 1)) != 0)
+                return fail(where_group + " (" + group.name + "): \"page_size\" is a power of two from 256 to 8192");
+            group.page_size = int32_t(side);
+            m_groups.push_back(std::move(group));
+        }
+    }
     // Longer words first, so "Firefly" is not taken for "Fire".
     std::stable_sort(m_words.begin(), m_words.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     return true;
@@ -380,6 +404,16 @@ const ArtRule* ArtBook::rule_for(const std::string& sprite_name) const
     for (const ArtRule& r : m_rules)
         if (glob_match(r.pattern, sprite_name)) return &r;
     return nullptr;
+}
+
+int ArtBook::page_group_of(const ArtSprite& sprite) const
+{
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        if (m_groups[g].card_faces && !sprite.card_key.empty()) return int(g);
+        for (const std::string& p : m_groups[g].patterns)
+            if (glob_match(p, sprite.name)) return int(g);
+    }
+    return -1;
 }
 
 bool ArtBook::palette(const std::string& name, Palette* out) const
@@ -420,24 +454,40 @@ bool ArtBook::render(const ArtSprite& sprite, int frame, Canvas* out, std::strin
 
 namespace {
 
-// Shelves across pages: frames sorted tallest first fill rows left to right.
+// Shelves across pages: frames sorted tallest first fill rows left to right. A page group starts
+// pages of its own side. Every frame has the gap of clear pixels on all four sides, page edges
+// included, so that a filtered draw reads the same clear texels beyond its edges wherever the
+// frame lands (a frame against a page edge would read its own edge there instead).
 struct Packer {
     std::vector<ArtPage>& pages;
     int32_t x = 0, y = 0, row = 0;
+    int32_t side = k_art_page_size;  // of the pages being filled
+    bool open = false;               // whether the last page takes more frames
+    std::vector<size_t> run_ends;    // the last page of each run of pages before the current one
     static constexpr int32_t k_gap = 2;
+
+    // The frames placed from now on go onto new pages of this side.
+    void start_pages(int32_t new_side)
+    {
+        if (open) run_ends.push_back(pages.size() - 1);
+        side = new_side;
+        open = false;
+    }
 
     bool place(int32_t w, int32_t h, ArtEntry* e)
     {
-        if (w + k_gap > k_art_page_size || h + k_gap > k_art_page_size) return false;
-        if (pages.empty() || x + w + k_gap > k_art_page_size) {
-            x = 0;
+        if (w + 2 * k_gap > side || h + 2 * k_gap > side) return false;
+        if (!open || x + w + k_gap > side) {
+            x = k_gap;
             y += row;
             row = 0;
         }
-        if (pages.empty() || y + h + k_gap > k_art_page_size) {
-            pages.push_back(ArtPage{k_art_page_size, k_art_page_size, {}});
-            pages.back().rgba.assign(size_t(k_art_page_size) * k_art_page_size * 4, 0);
-            x = y = row = 0;
+        if (!open || y + h + k_gap > side) {
+            pages.push_back(ArtPage{side, side, {}});
+            pages.back().rgba.assign(size_t(side) * size_t(side) * 4, 0);
+            x = y = k_gap;
+            row = 0;
+            open = true;
         }
         *e = ArtEntry{x, y, w, h, int32_t(pages.size() - 1)};
         x += w + k_gap;
@@ -469,10 +519,20 @@ bool generate_art(const ArtBook& book, const std::vector<ArtSprite>& sprites, Ge
     if (!drawn) return false;
     std::vector<size_t> order(frames.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Each page group in the book's order, then the frames of no group; tallest first within each.
+    const size_t groups = book.page_groups().size();
+    std::vector<size_t> group_of(sprites.size());
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const int g = book.page_group_of(sprites[i]);
+        group_of[i] = g < 0 ? groups : size_t(g);
+    }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const size_t ga = group_of[frames[a].sprite], gb = group_of[frames[b].sprite];
+        if (ga != gb) return ga < gb;
         return sprites[frames[a].sprite].height > sprites[frames[b].sprite].height;
     });
-    Packer packer{out->pages};
+    Packer packer{out->pages, 0, 0, 0, k_art_page_size, false, {}};
+    size_t group = groups + 1;  // none yet
     std::unordered_map<std::string, int> seen;  // identical pictures share one entry
     std::vector<int> entry_of(frames.size(), -1);
     for (size_t k : order) {
@@ -483,6 +543,10 @@ bool generate_art(const ArtBook& book, const std::vector<ArtSprite>& sprites, Ge
         if (found != seen.end()) {
             entry_of[k] = found->second;
             continue;
+        }
+        if (group_of[frames[k].sprite] != group) {
+            group = group_of[frames[k].sprite];
+            packer.start_pages(group < groups ? book.page_groups()[group].page_size : k_art_page_size);
         }
         ArtEntry e;
         if (!packer.place(s.width, s.height, &e)) {
@@ -497,12 +561,14 @@ bool generate_art(const ArtBook& book, const std::vector<ArtSprite>& sprites, Ge
         seen.emplace(key, entry_of[k]);
         out->entries.push_back(e);
     }
-    // The last page keeps only the rows it uses.
-    if (!out->pages.empty()) {
-        ArtPage& last = out->pages.back();
+    // The last page of each run (a page group's, and the last of all) keeps only the rows it uses
+    // and the gap below them.
+    packer.start_pages(k_art_page_size);
+    for (size_t p : packer.run_ends) {
+        ArtPage& last = out->pages[p];
         int32_t used = 0;
         for (const ArtEntry& e : out->entries)
-            if (e.page == int32_t(out->pages.size() - 1)) used = std::max(used, e.y + e.height);
+            if (e.page == int32_t(p)) used = std::max(used, e.y + e.height + Packer::k_gap);
         used = std::max<int32_t>(4, (used + 3) / 4 * 4);
         last.height = used;
         last.rgba.resize(size_t(last.width) * size_t(used) * 4);

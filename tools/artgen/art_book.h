@@ -3,8 +3,11 @@
 //
 // A recipe file is JSON: {"palettes": {NAME: {"light", "base", "dark", "accent", "ink"}},
 // "motif_words": {MOTIF: [words]}, "sprites": [{"match": "sName" or "sPrefix*", "palette",
-// "layers": [ops]}]}. The first rule whose pattern matches a sprite's name draws it; every frame
-// is drawn by the same layers (an op with "frames": [...] is drawn on those frames only).
+// "layers": [ops]}], "page_groups": [{"name", "sprites": [names or patterns], "card_faces":
+// true|false, "page_size": side}]}. The first rule whose pattern matches a sprite's name draws it;
+// every frame is drawn by the same layers (an op with "frames": [...] is drawn on those frames
+// only). A page group gathers sprites that are drawn one after another (a card's shadow, face,
+// frame and badges) onto texture pages of their own, so that drawing them keeps to one texture.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,18 @@ struct ArtRule {
     json_object* layers = nullptr;  // owned by the book's documents
 };
 
+constexpr int32_t k_art_page_size = 2048;
+
+// Sprites packed together onto pages of their own side (a power of two, so that a frame's
+// texture coordinates are exact fractions). A sprite joins the first group that names it, or
+// that takes card faces when the card table shows it.
+struct PageGroup {
+    std::string name;
+    std::vector<std::string> patterns;
+    bool card_faces = false;
+    int32_t page_size = k_art_page_size;
+};
+
 class ArtBook {
 public:
     ArtBook() = default;
@@ -53,6 +68,10 @@ public:
     // name's hash.
     std::string motif_for(const std::string& name) const;
 
+    const std::vector<PageGroup>& page_groups() const { return m_groups; }
+    // The index of the page group the sprite joins, or -1 when it joins none.
+    int page_group_of(const ArtSprite& sprite) const;
+
     // Draws one frame of a sprite at its size. False (with the sprite named) when no rule
     // matches or a layer is malformed.
     bool render(const ArtSprite& sprite, int frame, Canvas* out, std::string* error) const;
@@ -62,9 +81,12 @@ private:
     std::vector<ArtRule> m_rules;
     std::map<std::string, Palette> m_palettes;
     std::vector<std::pair<std::string, std::string>> m_words;  // {word, motif}
+    std::vector<PageGroup> m_groups;
 };
 
-// Texture pages of generated frames: every frame whole (no trimming), two pixels apart.
+// Texture pages of generated frames: every frame whole (no trimming) with two clear pixels on
+// every side, page edges included; each page group's frames first, on pages of their own, then
+// the rest.
 struct ArtPage {
     int32_t width = 0, height = 0;
     std::vector<uint8_t> rgba;
@@ -78,8 +100,6 @@ struct GeneratedArt {
     std::vector<ArtEntry> entries;
     std::map<int, std::vector<int>> sprite_frames;  // sprite index -> entry per frame
 };
-
-constexpr int32_t k_art_page_size = 2048;
 
 // Draws every sprite's frames and packs them; identical frames share one entry. The result
 // depends on the book and the sprites alone.

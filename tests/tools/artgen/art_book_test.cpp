@@ -226,6 +226,83 @@ TEST(ArtBook, PackedFramesDoNotOverlapAndEqualFramesShareAnEntry)
     EXPECT_NE(error.find("sprite sBox"), std::string::npos) << error;
 }
 
+// The sprites a card draws one after another share one page of their group's size, apart from
+// the rest; every frame keeps its pixels, and clear pixels around them, wherever it lands.
+TEST(ArtBook, APageGroupGathersItsSpritesOntoPagesOfItsOwn)
+{
+    Book b;
+    std::string error;
+    ASSERT_TRUE(b.book.add_recipes(R"({"page_groups": [
+        {"name": "cards", "page_size": 512, "card_faces": true, "sprites": ["sBox", "sSelect*"]}]})",
+                                   "groups", &error))
+        << error;
+    std::vector<ArtSprite> sprites;
+    // Tall frames of no group, which sorted by height alone would come first and fill the page.
+    for (int i = 0; i < 6; ++i) sprites.push_back(sprite("sWindow", 300 + i, 600 - i));
+    sprites.push_back(sprite("sBox", 30, 20));
+    sprites.push_back(sprite("sSelectChef", 24, 16));
+    for (int i = 0; i < 3; ++i) {
+        ArtSprite card = sprite("sCardForest" + std::to_string(i), 40, 40);
+        card.card_key = "cForest" + std::to_string(i), card.card_type = "Resource";
+        sprites.push_back(card);
+    }
+    sprites.push_back(sprite("sPip", 50, 10, 3));
+    for (size_t i = 0; i < sprites.size(); ++i) sprites[i].index = int(i);
+    EXPECT_EQ(b.book.page_group_of(sprites[6]), 0);
+    EXPECT_EQ(b.book.page_group_of(sprites[8]), 0);
+    EXPECT_EQ(b.book.page_group_of(sprites[0]), -1);
+
+    artgen::GeneratedArt art;
+    ASSERT_TRUE(artgen::generate_art(b.book, sprites, &art, &error)) << error;
+    const auto page_of = [&](int index) { return art.entries[size_t(art.sprite_frames.at(index)[0])].page; };
+    const int group_page = page_of(6);
+    for (int i : {7, 8, 9, 10}) EXPECT_EQ(page_of(i), group_page) << "sprite " << i;
+    for (int i : {0, 1, 2, 3, 4, 5, 11}) EXPECT_NE(page_of(i), group_page) << "sprite " << i;
+    // The group's page is its size wide and keeps only the rows it uses; the others are the
+    // usual size.
+    EXPECT_EQ(art.pages[size_t(group_page)].width, 512);
+    EXPECT_EQ(art.pages[size_t(group_page)].height, 44);  // one row of faces and the gaps above and below
+    for (size_t p = 0; p < art.pages.size(); ++p) {
+        if (int(p) == group_page) continue;
+        EXPECT_EQ(art.pages[p].width, artgen::k_art_page_size) << "page " << p;
+    }
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const ArtSprite& s = sprites[i];
+        for (int f = 0; f < s.frames; ++f) {
+            const artgen::ArtEntry& e = art.entries[size_t(art.sprite_frames.at(s.index)[size_t(f)])];
+            const artgen::ArtPage& page = art.pages[size_t(e.page)];
+            // Two clear pixels on every side, whatever the frame lies against: a filtered draw
+            // reads the same texels beyond its edges on any page.
+            ASSERT_GE(e.x, 2);
+            ASSERT_GE(e.y, 2);
+            ASSERT_LE(e.x + e.width + 2, page.width);
+            ASSERT_LE(e.y + e.height + 2, page.height);
+            for (int y = -2; y < s.height + 2; ++y)
+                for (int x = -2; x < s.width + 2; ++x) {
+                    if (x >= 0 && y >= 0 && x < s.width && y < s.height) continue;
+                    ASSERT_EQ(pixel(page.rgba, page.width, e.x + x, e.y + y), 0u)
+                        << s.name << " frame " << f << " border at " << x << "," << y;
+                }
+            const std::vector<uint8_t> alone = render(b.book, s, f);
+            for (int y = 0; y < s.height; ++y)
+                for (int x = 0; x < s.width; ++x)
+                    ASSERT_EQ(pixel(page.rgba, page.width, e.x + x, e.y + y), pixel(alone, s.width, x, y))
+                        << s.name << " frame " << f << " at " << x << "," << y;
+        }
+    }
+
+    // A group's frame larger than its pages is refused by name; a page size that is not a power
+    // of two is refused when the recipes are read.
+    artgen::GeneratedArt none;
+    EXPECT_FALSE(artgen::generate_art(b.book, {sprite("sBox", 600, 10)}, &none, &error));
+    EXPECT_NE(error.find("sprite sBox"), std::string::npos) << error;
+    ArtBook bad;
+    EXPECT_FALSE(bad.add_recipes(R"({"page_groups": [{"name": "odd", "page_size": 1000}]})", "odd", &error));
+    EXPECT_NE(error.find("power of two"), std::string::npos) << error;
+    EXPECT_FALSE(bad.add_recipes(R"({"page_groups": [{"sprites": ["sBox"]}]})", "unnamed", &error));
+    EXPECT_NE(error.find("missing \"name\""), std::string::npos) << error;
+}
+
 TEST(ArtBook, CsvFieldsKeepQuotedCommasQuotesAndLineBreaks)
 {
     const auto rows = artgen::parse_csv("key,name\ncA,\"one, two\"\r\ncB,\"say \"\"hi\"\"\nthere\"\n");
