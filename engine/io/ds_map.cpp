@@ -146,8 +146,9 @@ void CDS_Map::Unlink(DsMapNode* node) {
     --m_count;
 }
 
-DsMapNode* CDS_Map::Find(const RValue* key) const {
-    const uint32_t hash = Hash(key);
+DsMapNode* CDS_Map::Find(const RValue* key) const { return FindHashed(key, Hash(key)); }
+
+DsMapNode* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const {
     const uint32_t index = hash & uint32_t(m_mask);
     if (!Used(index)) return nullptr;
     for (DsMapNode* n = m_buckets[index].first; n != nullptr; n = n->next)
@@ -156,8 +157,10 @@ DsMapNode* CDS_Map::Find(const RValue* key) const {
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
-    if (Find(key) != nullptr) return false;
-    AddUnchecked(key, value);
+    const uint32_t hash = Hash(key);
+    if (FindHashed(key, hash) != nullptr) return false;
+    if (Ds_ValueNeedsProxy(*key) || Ds_ValueNeedsProxy(*value)) DsProxy_Create(m_proxy, DsKind::Map, this);
+    Link(hash, key, value);
     return true;
 }
 

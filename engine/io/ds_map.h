@@ -78,6 +78,7 @@ private:
     int32_t UsedFrom(int32_t b) const;
     int32_t UsedUpTo(int32_t b) const;
     bool Used(uint32_t b) const { return ((m_used[b >> 6] >> (b & 63)) & 1) != 0; }
+    DsMapNode* FindHashed(const RValue* key, uint32_t hash) const;
     void Link(uint32_t hash, const RValue* key, const RValue* value);
     void Unlink(DsMapNode* node);
     void FreeEntries(bool destroy_nested);
