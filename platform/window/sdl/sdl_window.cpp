@@ -151,7 +151,8 @@ private:
 
 class SdlWindowSystem : public IWindowSystem {
 public:
-    SdlWindowSystem() = default;
+    SdlWindowSystem(void (*prepare_graphics)(), bool egl_ours)
+        : m_prepare_graphics(prepare_graphics), m_egl_ours(egl_ours) {}
     ~SdlWindowSystem() override {
         for (SDL_Cursor*& c : m_cursors)
             if (c) SDL_FreeCursor(c);
@@ -169,6 +170,18 @@ public:
         if (desc.style.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_Window* w = SDL_CreateWindow(desc.title.c_str(), desc.client.x, desc.client.y, desc.client.width,
                                          desc.client.height, flags);
+        if (!w && desc.graphics && m_egl_ours) {
+            // SDL binds its GL functions to EGL for the life of the video subsystem, so the
+            // GLX try needs the subsystem started afresh (and the attributes set again).
+            m_egl_ours = false;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                if (m_prepare_graphics) m_prepare_graphics();
+                w = SDL_CreateWindow(desc.title.c_str(), desc.client.x, desc.client.y, desc.client.width,
+                                     desc.client.height, flags);
+            }
+        }
         if (!w) {
             if (error) *error = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
             return nullptr;
@@ -273,6 +286,9 @@ private:
     std::array<std::vector<SDL_Scancode>, 256> m_scancodes_of;
     bool m_keys_stale = true;
     bool m_keys_numlock = false;
+    void (*m_prepare_graphics)();
+    // The EGL road was this system's choice (not the environment's) and not yet given up.
+    bool m_egl_ours;
 };
 
 SdlWindow::~SdlWindow() {
@@ -458,11 +474,14 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
 
 }  // namespace
 
-std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error) {
+std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error, void (*prepare_graphics)()) {
     // The runner handles its own signals, and minimising a fullscreen window on focus loss is
     // the engine's decision, not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A hint set here gives way to the same name in the environment.
+    const bool egl_ours = SDL_getenv(SDL_HINT_VIDEO_X11_FORCE_EGL) == nullptr;
+    if (egl_ours) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("SDL video: ") + SDL_GetError();
         return nullptr;
@@ -476,7 +495,8 @@ std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    return std::make_unique<SdlWindowSystem>();
+    if (prepare_graphics) prepare_graphics();
+    return std::make_unique<SdlWindowSystem>(prepare_graphics, egl_ours && driver && std::strcmp(driver, "x11") == 0);
 }
 
 }  // namespace platform::window

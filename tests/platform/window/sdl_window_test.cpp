@@ -1,4 +1,5 @@
 // The SDL window system on a real display (for example under xvfb-run); skips where there is none.
+#include <EGL/egl.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -192,6 +193,58 @@ TEST(SdlWindowGraphics, OpenGlDeviceRendersIntoTheWindow) {
         device->Release(frame);
     }
     window.reset();
+}
+
+// On X11 the window's OpenGL context comes through EGL; where EGL cannot be had the window is
+// made again through GLX, with the graphics attributes set again, and the device still draws.
+TEST(SdlWindowGraphics, TheContextComesThroughEglAndFallsBackToGlx) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (std::getenv("SDL_VIDEO_X11_FORCE_EGL")) GTEST_SKIP() << "the environment chooses the road";
+    struct Case {
+        const char* what;
+        const char* egl_library;  // SDL's EGL library, unset when null
+        bool through_egl;
+    };
+    const Case cases[] = {
+        {"EGL, the usual road", nullptr, true},
+        {"GLX, when SDL cannot load EGL", "/nonexistent/libEGL.so.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.egl_library) setenv("SDL_VIDEO_EGL_DRIVER", c.egl_library, 1);
+        std::string error;
+        std::unique_ptr<IWindowSystem> system =
+            CreateSdlWindowSystem(&error, platform::gpu::Gl33_PrepareWindowAttributes);
+        if (!system) GTEST_SKIP() << error;
+        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) GTEST_SKIP() << "not X11";
+        WindowDesc desc;
+        desc.client = {0, 0, 64, 48};
+        desc.graphics = true;
+        std::unique_ptr<IWindow> window = system->CreateWindow(desc, &error);
+        unsetenv("SDL_VIDEO_EGL_DRIVER");
+        ASSERT_TRUE(window) << error;
+        {
+            std::unique_ptr<platform::gpu::IDevice> device =
+                platform::gpu::CreateGl33WindowDevice(window->NativeHandle(), &error);
+            ASSERT_TRUE(device) << error << " (a 3.3 core context needs the attributes set again after a restart)";
+            EXPECT_EQ(eglGetCurrentContext() != EGL_NO_CONTEXT, c.through_egl);
+            // The context is the core profile the attributes ask for (0x9126 is the profile
+            // mask query, bit 1 the core profile).
+            using GetIntegerv = void (*)(unsigned, int*);
+            auto get_integer = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+            ASSERT_NE(get_integer, nullptr);
+            int profile = 0;
+            get_integer(0x9126, &profile);
+            EXPECT_EQ(profile & 1, 1);
+            platform::gpu::TextureHandle frame =
+                device->CreateTexture({64, 48, platform::gpu::TextureFormat::Rgba8, true}, nullptr);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(device->Present(frame, 0), platform::gpu::Result::Ok);
+            device->Release(frame);
+        }
+        window.reset();
+        system.reset();
+    }
 }
 
 }  // namespace
