@@ -45,7 +45,7 @@ constexpr int32_t k_prim_quads = 7;
 BufferHandle g_quad_indices;
 
 // Built-in programs 1..6; they read the state cache's constant buffers, not their own. Each is
-// built at its first draw on a device (a frame seldom needs more than two of the six, and a
+// built at its first draw on a device (a device may never draw with some of the six, and a
 // software rasterizer compiles each for a long while); g_builtin_tried says which have been.
 constexpr int k_builtin_count = 6;
 NativeShader g_builtin[k_builtin_count + 1];
