@@ -102,9 +102,8 @@ bool create_window(int32_t width, int32_t height) {
     }
     if (!headless) {
         std::string error;
-        g_window_system = platform::window::CreateSdlWindowSystem(&error);
+        g_window_system = platform::window::CreateSdlWindowSystem(&error, platform::gpu::Gl33_PrepareWindowAttributes);
         if (g_window_system) {
-            platform::gpu::Gl33_PrepareWindowAttributes();
             sdl = true;
         } else {
             MainConsole().Output("No display (%s): running without a window\n", error.c_str());

@@ -3,6 +3,7 @@
 #include "engine/gfx/batcher.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -43,9 +44,12 @@ constexpr int32_t k_prim_quads = 7;
 // The shared index buffer of quad batches: (0, 1, 2, 2, 3, 0) for every quad, 16-bit.
 BufferHandle g_quad_indices;
 
-// Built-in programs 1..6; they read the state cache's constant buffers, not their own.
+// Built-in programs 1..6; they read the state cache's constant buffers, not their own. Each is
+// built at its first draw on a device (a device may never draw with some of the six, and a
+// software rasterizer compiles each for a long while); g_builtin_tried says which have been.
 constexpr int k_builtin_count = 6;
 NativeShader g_builtin[k_builtin_count + 1];
+bool g_builtin_tried[k_builtin_count + 1] = {};
 bool g_builtin_made = false;
 
 void MakeBuiltin(int index) {
@@ -322,6 +326,10 @@ bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer) {
         // give the same pixels with less work per triangle and pixel.
         if ((index == 3 || index == 4) && gfx::StateCache().PlainPixels()) index = index == 3 ? 5 : 6;
         shader = &g_builtin[index];
+        if (g_builtin_made && !g_builtin_tried[index]) {
+            g_builtin_tried[index] = true;
+            MakeBuiltin(index);
+        }
         if (shader->program) layout = shader->GetInputLayout(layout_format);
     }
     if (!layout || !shader->program) {
@@ -379,6 +387,7 @@ void Batch_ReleaseAll() {
     b.ring_count = 0;
     b.stats = BatchStats{};
     for (NativeShader& s : g_builtin) s.ReleaseDevice();
+    std::fill(std::begin(g_builtin_tried), std::end(g_builtin_tried), false);
     g_builtin_made = false;
     if (g_quad_indices)
         if (IDevice* dev = gfx::Graphics_Device()) dev->Release(g_quad_indices);
@@ -387,7 +396,6 @@ void Batch_ReleaseAll() {
 
 void Batch_CreateBuiltinShaders() {
     Batch_ReleaseAll();
-    for (int i = 1; i <= k_builtin_count; ++i) MakeBuiltin(i);
     MakeQuadIndices();
     g_builtin_made = true;
 }

@@ -74,13 +74,42 @@ CDS_Map::CDS_Map(int64_t bucket_count) {
     if (bucket_count < 1) bucket_count = 256;
     while (n < bucket_count) n <<= 1;
     m_mask = int32_t(n - 1);
-    m_buckets = static_cast<Bucket*>(MemoryManager_Alloc(uint64_t(n) * sizeof(Bucket), __FILE__, __LINE__, true));
+    // One block: the buckets, left as they come, then the bitmap of used ones, zeroed.
+    const uint64_t words = uint64_t(n + 63) / 64;
+    auto* block = static_cast<uint8_t*>(
+        MemoryManager_Alloc(uint64_t(n) * sizeof(Bucket) + words * sizeof(uint64_t), __FILE__, __LINE__, false));
+    m_buckets = reinterpret_cast<Bucket*>(block);
+    m_used = reinterpret_cast<uint64_t*>(block + uint64_t(n) * sizeof(Bucket));
+    std::memset(m_used, 0, words * sizeof(uint64_t));
 }
 
 CDS_Map::~CDS_Map() {
     FreeEntries(false);
     MemoryManager_Free(m_buckets);
     DsProxy_Release(m_proxy);
+}
+
+int32_t CDS_Map::UsedFrom(int32_t b) const {
+    if (b > m_mask) return -1;
+    const int32_t last_word = m_mask >> 6;
+    int32_t w = b >> 6;
+    uint64_t bits = m_used[w] & (~uint64_t(0) << (b & 63));
+    while (bits == 0) {
+        if (++w > last_word) return -1;
+        bits = m_used[w];
+    }
+    return (w << 6) + __builtin_ctzll(bits);
+}
+
+int32_t CDS_Map::UsedUpTo(int32_t b) const {
+    if (b < 0) return -1;
+    int32_t w = b >> 6;
+    uint64_t bits = m_used[w] & (~uint64_t(0) >> (63 - (b & 63)));
+    while (bits == 0) {
+        if (--w < 0) return -1;
+        bits = m_used[w];
+    }
+    return (w << 6) + 63 - __builtin_clzll(bits);
 }
 
 void CDS_Map::Link(uint32_t hash, const RValue* key, const RValue* value) {
@@ -90,7 +119,12 @@ void CDS_Map::Link(uint32_t hash, const RValue* key, const RValue* value) {
     value_copy_construct(&node->key, key);
     value_copy_construct(&node->value, value);
     if (m_proxy != nullptr) PopWriteBarrierOwners(1);
-    Bucket& b = m_buckets[hash & uint32_t(m_mask)];
+    const uint32_t index = hash & uint32_t(m_mask);
+    Bucket& b = m_buckets[index];
+    if (!Used(index)) {
+        m_used[index >> 6] |= uint64_t(1) << (index & 63);
+        b.first = b.last = nullptr;
+    }
     node->prev = b.last;
     if (b.last != nullptr) b.last->next = node;
     else b.first = node;
@@ -99,27 +133,34 @@ void CDS_Map::Link(uint32_t hash, const RValue* key, const RValue* value) {
 }
 
 void CDS_Map::Unlink(DsMapNode* node) {
-    Bucket& b = m_buckets[node->hash & uint32_t(m_mask)];
+    const uint32_t index = node->hash & uint32_t(m_mask);
+    Bucket& b = m_buckets[index];
     if (node->prev != nullptr) node->prev->next = node->next;
     else b.first = node->next;
     if (node->next != nullptr) node->next->prev = node->prev;
     else b.last = node->prev;
+    if (b.first == nullptr) m_used[index >> 6] &= ~(uint64_t(1) << (index & 63));
     free_value(&node->key);
     free_value(&node->value);
     MemoryManager_Free(node);
     --m_count;
 }
 
-DsMapNode* CDS_Map::Find(const RValue* key) const {
-    uint32_t hash = Hash(key);
-    for (DsMapNode* n = m_buckets[hash & uint32_t(m_mask)].first; n != nullptr; n = n->next)
+DsMapNode* CDS_Map::Find(const RValue* key) const { return FindHashed(key, Hash(key)); }
+
+DsMapNode* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const {
+    const uint32_t index = hash & uint32_t(m_mask);
+    if (!Used(index)) return nullptr;
+    for (DsMapNode* n = m_buckets[index].first; n != nullptr; n = n->next)
         if (n->hash == hash && Ds_Equal(&n->key, key)) return n;
     return nullptr;
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
-    if (Find(key) != nullptr) return false;
-    AddUnchecked(key, value);
+    const uint32_t hash = Hash(key);
+    if (FindHashed(key, hash) != nullptr) return false;
+    if (Ds_ValueNeedsProxy(*key) || Ds_ValueNeedsProxy(*value)) DsProxy_Create(m_proxy, DsKind::Map, this);
+    Link(hash, key, value);
     return true;
 }
 
@@ -166,22 +207,19 @@ bool CDS_Map::Delete(const RValue* key) {
 }
 
 DsMapNode* CDS_Map::FindFirst() const {
-    for (int32_t b = 0; b <= m_mask; ++b)
-        if (m_buckets[b].first != nullptr) return m_buckets[b].first;
-    return nullptr;
+    const int32_t b = UsedFrom(0);
+    return b >= 0 ? m_buckets[b].first : nullptr;
 }
 
 DsMapNode* CDS_Map::FindLast() const {
-    for (int32_t b = m_mask; b >= 0; --b)
-        if (m_buckets[b].last != nullptr) return m_buckets[b].last;
-    return nullptr;
+    const int32_t b = UsedUpTo(m_mask);
+    return b >= 0 ? m_buckets[b].last : nullptr;
 }
 
 DsMapNode* CDS_Map::Next(const DsMapNode* node) const {
     if (node->next != nullptr) return node->next;
-    for (int32_t b = int32_t(node->hash & uint32_t(m_mask)) + 1; b <= m_mask; ++b)
-        if (m_buckets[b].first != nullptr) return m_buckets[b].first;
-    return nullptr;
+    const int32_t b = UsedFrom(int32_t(node->hash & uint32_t(m_mask)) + 1);
+    return b >= 0 ? m_buckets[b].first : nullptr;
 }
 
 DsMapNode* CDS_Map::FindNext(const RValue* key) const {
@@ -202,7 +240,7 @@ DsMapNode* CDS_Map::FindPrevious(const RValue* key) const {
 }
 
 void CDS_Map::FreeEntries(bool destroy_nested) {
-    for (int32_t b = 0; b <= m_mask; ++b) {
+    for (int32_t b = UsedFrom(0); b >= 0; b = UsedFrom(b + 1)) {
         DsMapNode* n = m_buckets[b].first;
         while (n != nullptr) {
             if (destroy_nested) {
@@ -215,7 +253,7 @@ void CDS_Map::FreeEntries(bool destroy_nested) {
             MemoryManager_Free(n);
             n = next;
         }
-        m_buckets[b].first = m_buckets[b].last = nullptr;
+        m_used[b >> 6] &= ~(uint64_t(1) << (b & 63));
     }
     m_count = 0;
 }

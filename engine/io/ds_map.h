@@ -60,7 +60,11 @@ public:
         DsMapNode* first;
         DsMapNode* last;
     };
+    // A bucket is read only while its bit in m_used is set (set when it takes its first node,
+    // clear when it loses its last): a new map zeroes one bit a bucket, not the buckets, and
+    // the walks step from used bucket to used bucket instead of testing every one.
     Bucket* m_buckets = nullptr;
+    uint64_t* m_used = nullptr;
     int32_t m_mask = 0;
     int32_t m_count = 0;
     uint32_t m_stamp = 0;
@@ -70,6 +74,11 @@ public:
     uint64_t m_serial = 0;
 
 private:
+    // The first used bucket at or after b, at or before b; -1 when there is none.
+    int32_t UsedFrom(int32_t b) const;
+    int32_t UsedUpTo(int32_t b) const;
+    bool Used(uint32_t b) const { return ((m_used[b >> 6] >> (b & 63)) & 1) != 0; }
+    DsMapNode* FindHashed(const RValue* key, uint32_t hash) const;
     void Link(uint32_t hash, const RValue* key, const RValue* value);
     void Unlink(DsMapNode* node);
     void FreeEntries(bool destroy_nested);

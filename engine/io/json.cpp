@@ -807,7 +807,9 @@ public:
             OwnedValue key, value;
             set_string(&key.v, terminated(m_parser.Node(c).key));
             stored(c, &value.v);
-            map->Add(&key.v, &value.v);
+            // The parser sends objects with a repeated key down the other road, so every key
+            // here is new to the map.
+            map->AddUnchecked(&key.v, &value.v);
         }
         return index;
     }

@@ -219,6 +219,29 @@ TEST_F(BatcherTest, CustomFormatsPickTheBuiltinShaderByTheirUsages) {
     EXPECT_NE(m_capture.Console().find("Invalid vertex format: 0x1000123\n"), std::string::npos);
 }
 
+// The built-in programs are built at their first draw; a device made afresh (as after a loss)
+// builds them again at its own first draws, for every pair a frame can pick.
+TEST_F(BatcherTest, BuiltinProgramsAreBuiltAtFirstUseOnEachDevice) {
+    GRTexture* t = MakeRgba(1, 1, {k_green});
+    auto draw_both = [&](int y) {
+        Rect16(0, y, 8, y + 8, k_red);
+        Quad24(t, 10, y, 18, y + 8);
+        Batch_Flush();
+        EXPECT_EQ(Pixel(4, y + 4), k_red);
+        EXPECT_EQ(Pixel(14, y + 4), k_green);
+    };
+    draw_both(0);
+    gfx::Graphics_RecoverDevice();
+    ASSERT_TRUE(gfx::Graphics_Device());
+    Graphics_Clear(0xFF000000u, 1.0f, 3);
+    t = MakeRgba(1, 1, {k_green});
+    {
+        SCOPED_TRACE("after the device is made again");
+        draw_both(20);
+    }
+    EXPECT_EQ(m_capture.Console().find("Draw failed"), std::string::npos) << m_capture.Console();
+}
+
 TEST_F(BatcherTest, RingBuffersAreReusedOnlyAfterTheirFrame) {
     // Each flush appends to the current ring buffer within a frame; a fresh frame restarts.
     for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,8 @@
 // Maps through the registry by name: keys by kind and exact bits, add, set and replace with
 // their answers, the walks, marks and nested destruction (a cycle dies once), the array forms,
 // copies, bucket counts, and the engine entry points other areas build maps with.
+#include <algorithm>
+
 #include "engine/core/ref_array.h"
 #include "tests/io/ds_fixture.h"
 
@@ -114,6 +116,79 @@ TEST_F(DsMap, WalksVisitBucketsThenInsertionOrder)
     Call("ds_map_add", {same, "a", 2});
     EXPECT_EQ(Call("ds_map_find_first", {same}).Text(), "z");
     EXPECT_EQ(Call("ds_map_find_next", {same, "z"}).Text(), "a");
+}
+
+// The walk order worked out from the keys' hashes alone (bucket ascending, then insertion order
+// within a bucket), against the walks of maps that grow, lose whole buckets and fill them again:
+// bucket 0, the last bucket and buckets either side of every 64th must all be found.
+TEST_F(DsMap, WalksFollowTheHashesThroughDeletesAndRefills)
+{
+    struct Case {
+        const char* what;
+        int buckets;
+        int keys;
+    };
+    const Case cases[] = {{"one bucket", 1, 5}, {"eight buckets", 8, 40}, {"the default 256", 0, 600},
+                          {"1024 buckets, sparse", 1024, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Val m = c.buckets > 0 ? Call("ds_map_create", {c.buckets}) : Call("ds_map_create");
+        CDS_Map* record = Record(m);
+        const uint32_t mask = uint32_t(record->BucketCount() - 1);
+        std::vector<double> live;  // in insertion order
+        auto expected = [&] {
+            std::vector<double> order = live;
+            std::stable_sort(order.begin(), order.end(), [&](double a, double b) {
+                Val ka = a, kb = b;
+                return (CDS_Map::Hash(&ka.v) & mask) < (CDS_Map::Hash(&kb.v) & mask);
+            });
+            return order;
+        };
+        auto walked = [&] {
+            std::vector<double> order;
+            for (Val k = Call("ds_map_find_first", {m}); !k.IsUndefined(); k = Call("ds_map_find_next", {m, k}))
+                order.push_back(k.Num());
+            return order;
+        };
+        auto backwards = [&] {
+            std::vector<double> order;
+            for (Val k = Call("ds_map_find_last", {m}); !k.IsUndefined(); k = Call("ds_map_find_previous", {m, k}))
+                order.insert(order.begin(), k.Num());
+            return order;
+        };
+        for (int k = 0; k < c.keys; ++k) {
+            Call("ds_map_add", {m, k, k});
+            live.push_back(k);
+        }
+        EXPECT_EQ(walked(), expected());
+        EXPECT_EQ(backwards(), expected());
+        // Every other key goes, then every third of the rest: many buckets empty out.
+        for (size_t i = 0; i < live.size();) {
+            if (int(live[i]) % 2 == 0 || int(live[i]) % 3 == 0) {
+                Call("ds_map_delete", {m, live[i]});
+                live.erase(live.begin() + long(i));
+            } else {
+                ++i;
+            }
+        }
+        EXPECT_EQ(walked(), expected());
+        EXPECT_EQ(backwards(), expected());
+        for (double k : live) EXPECT_EQ(Call("ds_map_find_value", {m, k}).Num(), k);
+        EXPECT_TRUE(Call("ds_map_find_value", {m, 0}).IsUndefined());
+        // New keys fill emptied buckets behind the old ones of their bucket.
+        for (int k = 0; k < c.keys; k += 2) {
+            Call("ds_map_add", {m, k + 0.5, k});
+            live.push_back(k + 0.5);
+        }
+        EXPECT_EQ(walked(), expected());
+        EXPECT_EQ(Call("ds_map_size", {m}).Num(), double(live.size()));
+        Call("ds_map_clear", {m});
+        EXPECT_TRUE(Call("ds_map_find_first", {m}).IsUndefined());
+        EXPECT_TRUE(Call("ds_map_find_last", {m}).IsUndefined());
+        Call("ds_map_add", {m, 7, 7});
+        EXPECT_EQ(Call("ds_map_find_first", {m}).Num(), 7);
+        EXPECT_EQ(Call("ds_map_find_last", {m}).Num(), 7);
+    }
 }
 
 TEST_F(DsMap, KeysAndValuesToArray)

@@ -3,10 +3,15 @@
 
 #include <SDL2/SDL.h>
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/dynlib/dynlib.h"
@@ -18,6 +23,47 @@ namespace {
 // Under the leak checker the libraries SDL opened stay loaded (see KeepLoadedUntilExit).
 void keep_loaded_libraries_until_exit() {
     if (dynlib::k_leak_checked) dynlib::KeepLoadedUntilExit();
+}
+
+// Starting X11 video, SDL opens an input method, and libX11 then reads the locale's whole
+// Compose table (half a megabyte of text for the UTF-8 locales, the dead keys and compose
+// sequences text entry uses). libX11 keeps a prepared copy of the table, and reads that on the
+// next start, only in a directory that already exists: XCOMPOSECACHE, or ~/.compose-cache.
+// Unless the user has one of them, the video start is given a directory in the game's cache
+// (made owner-only, as libX11 asks); the variable is set only while the video starts, so no
+// other library or child process sees it. libX11 writes no such copy for root.
+class ComposeCacheScope {
+public:
+    ComposeCacheScope() {
+        if (std::getenv("XCOMPOSECACHE") != nullptr) return;
+        const char* home = std::getenv("HOME");
+        const bool has_home = home != nullptr && home[0] == '/';
+        struct stat st {};
+        if (has_home && stat((std::string(home) + "/.compose-cache").c_str(), &st) == 0) return;
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        std::string dir;
+        if (cache != nullptr && cache[0] == '/') dir = cache;
+        else if (has_home) dir = std::string(home) + "/.cache";
+        else return;
+        dir += "/kilnary/x11-compose";
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        if (error || chmod(dir.c_str(), 0700) != 0) return;
+        m_set = setenv("XCOMPOSECACHE", dir.c_str(), 1) == 0;
+    }
+    ~ComposeCacheScope() {
+        if (m_set) unsetenv("XCOMPOSECACHE");
+    }
+    ComposeCacheScope(const ComposeCacheScope&) = delete;
+    ComposeCacheScope& operator=(const ComposeCacheScope&) = delete;
+
+private:
+    bool m_set = false;
+};
+
+int init_video() {
+    ComposeCacheScope compose_cache;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO);
 }
 
 // A resize that the engine did not ask for is the user dragging the border (or the window
@@ -151,7 +197,8 @@ private:
 
 class SdlWindowSystem : public IWindowSystem {
 public:
-    SdlWindowSystem() = default;
+    SdlWindowSystem(void (*prepare_graphics)(), bool egl_ours)
+        : m_prepare_graphics(prepare_graphics), m_egl_ours(egl_ours) {}
     ~SdlWindowSystem() override {
         for (SDL_Cursor*& c : m_cursors)
             if (c) SDL_FreeCursor(c);
@@ -169,6 +216,18 @@ public:
         if (desc.style.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_Window* w = SDL_CreateWindow(desc.title.c_str(), desc.client.x, desc.client.y, desc.client.width,
                                          desc.client.height, flags);
+        if (!w && desc.graphics && m_egl_ours) {
+            // SDL binds its GL functions to EGL for the life of the video subsystem, so the
+            // GLX try needs the subsystem started afresh (and the attributes set again).
+            m_egl_ours = false;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+            if (init_video() == 0) {
+                if (m_prepare_graphics) m_prepare_graphics();
+                w = SDL_CreateWindow(desc.title.c_str(), desc.client.x, desc.client.y, desc.client.width,
+                                     desc.client.height, flags);
+            }
+        }
         if (!w) {
             if (error) *error = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
             return nullptr;
@@ -273,6 +332,9 @@ private:
     std::array<std::vector<SDL_Scancode>, 256> m_scancodes_of;
     bool m_keys_stale = true;
     bool m_keys_numlock = false;
+    void (*m_prepare_graphics)();
+    // The EGL road was this system's choice (not the environment's) and not yet given up.
+    bool m_egl_ours;
 };
 
 SdlWindow::~SdlWindow() {
@@ -458,12 +520,15 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
 
 }  // namespace
 
-std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error) {
+std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error, void (*prepare_graphics)()) {
     // The runner handles its own signals, and minimising a fullscreen window on focus loss is
     // the engine's decision, not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // A hint set here gives way to the same name in the environment.
+    const bool egl_ours = SDL_getenv(SDL_HINT_VIDEO_X11_FORCE_EGL) == nullptr;
+    if (egl_ours) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (init_video() != 0) {
         if (error) *error = std::string("SDL video: ") + SDL_GetError();
         return nullptr;
     }
@@ -476,7 +541,8 @@ std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    return std::make_unique<SdlWindowSystem>();
+    if (prepare_graphics) prepare_graphics();
+    return std::make_unique<SdlWindowSystem>(prepare_graphics, egl_ours && driver && std::strcmp(driver, "x11") == 0);
 }
 
 }  // namespace platform::window

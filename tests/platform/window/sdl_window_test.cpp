@@ -1,9 +1,15 @@
 // The SDL window system on a real display (for example under xvfb-run); skips where there is none.
+#include <EGL/egl.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/gpu/gl33/gl33_device.h"
@@ -192,6 +198,117 @@ TEST(SdlWindowGraphics, OpenGlDeviceRendersIntoTheWindow) {
         device->Release(frame);
     }
     window.reset();
+}
+
+// On X11 the window's OpenGL context comes through EGL; where EGL cannot be had the window is
+// made again through GLX, with the graphics attributes set again, and the device still draws.
+TEST(SdlWindowGraphics, TheContextComesThroughEglAndFallsBackToGlx) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (std::getenv("SDL_VIDEO_X11_FORCE_EGL")) GTEST_SKIP() << "the environment chooses the road";
+    struct Case {
+        const char* what;
+        const char* egl_library;  // SDL's EGL library, unset when null
+        bool through_egl;
+    };
+    const Case cases[] = {
+        {"EGL, the usual road", nullptr, true},
+        {"GLX, when SDL cannot load EGL", "/nonexistent/libEGL.so.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.egl_library) setenv("SDL_VIDEO_EGL_DRIVER", c.egl_library, 1);
+        std::string error;
+        std::unique_ptr<IWindowSystem> system =
+            CreateSdlWindowSystem(&error, platform::gpu::Gl33_PrepareWindowAttributes);
+        if (!system) GTEST_SKIP() << error;
+        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) GTEST_SKIP() << "not X11";
+        WindowDesc desc;
+        desc.client = {0, 0, 64, 48};
+        desc.graphics = true;
+        std::unique_ptr<IWindow> window = system->CreateWindow(desc, &error);
+        unsetenv("SDL_VIDEO_EGL_DRIVER");
+        ASSERT_TRUE(window) << error;
+        {
+            std::unique_ptr<platform::gpu::IDevice> device =
+                platform::gpu::CreateGl33WindowDevice(window->NativeHandle(), &error);
+            ASSERT_TRUE(device) << error << " (a 3.3 core context needs the attributes set again after a restart)";
+            EXPECT_EQ(eglGetCurrentContext() != EGL_NO_CONTEXT, c.through_egl);
+            // The context is the core profile the attributes ask for (0x9126 is the profile
+            // mask query, bit 1 the core profile).
+            using GetIntegerv = void (*)(unsigned, int*);
+            auto get_integer = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+            ASSERT_NE(get_integer, nullptr);
+            int profile = 0;
+            get_integer(0x9126, &profile);
+            EXPECT_EQ(profile & 1, 1);
+            platform::gpu::TextureHandle frame =
+                device->CreateTexture({64, 48, platform::gpu::TextureFormat::Rgba8, true}, nullptr);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(device->Present(frame, 0), platform::gpu::Result::Ok);
+            device->Release(frame);
+        }
+        window.reset();
+        system.reset();
+    }
+}
+
+// The X11 video start gets a directory where libX11 keeps its prepared Compose table, only
+// while it starts and only when the user has none of their own.
+TEST(SdlWindowSystemStart, GivesLibX11AComposeCacheOnlyWhenTheUserHasNone) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("kilnary_compose_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const fs::path ours = root / "cache" / "kilnary" / "x11-compose";
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const std::optional<std::string> home = saved("HOME"), cache = saved("XDG_CACHE_HOME"),
+                                     compose = saved("XCOMPOSECACHE");
+    struct Case {
+        const char* what;
+        const char* users_variable;  // XCOMPOSECACHE before the start, unset when null
+        bool users_home_dir;         // ~/.compose-cache exists
+        bool ours_made;
+    };
+    const Case cases[] = {
+        {"none of the user's own", nullptr, false, true},
+        {"the user's XCOMPOSECACHE", "/nonexistent/compose", false, false},
+        {"the user's ~/.compose-cache", nullptr, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::create_directories(root / "home");
+        if (c.users_home_dir) fs::create_directories(root / "home" / ".compose-cache");
+        setenv("HOME", (root / "home").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        if (c.users_variable) setenv("XCOMPOSECACHE", c.users_variable, 1);
+        else unsetenv("XCOMPOSECACHE");
+        std::string error;
+        std::unique_ptr<IWindowSystem> system = CreateSdlWindowSystem(&error);
+        const bool made = fs::is_directory(ours);
+        const char* after = std::getenv("XCOMPOSECACHE");
+        const std::string after_text = after ? after : "";
+        system.reset();
+        if (!error.empty() && !made) GTEST_SKIP() << error;
+        EXPECT_EQ(made, c.ours_made);
+        if (made) {
+            struct stat st {};
+            ASSERT_EQ(stat(ours.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << "libX11 uses only an owner-only directory";
+        }
+        EXPECT_EQ(after_text, c.users_variable ? c.users_variable : "") << "the variable is the user's after the start";
+    }
+    auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v) setenv(name, v->c_str(), 1);
+        else unsetenv(name);
+    };
+    restore("HOME", home);
+    restore("XDG_CACHE_HOME", cache);
+    restore("XCOMPOSECACHE", compose);
+    fs::remove_all(root);
 }
 
 }  // namespace
