@@ -3,9 +3,10 @@
 //
 // The chained chapters have not reached the late game yet, so the finale starts from a stand-in:
 // the save area under tests/game/victory_run/endgame_start/, written by the game itself after a
-// test-only setup step (below) loaded the sixth chapter's save and put down, through the game's
-// own card creation function, the cards the chain is still to earn. When the chain's last chapter
-// reaches the same cards, its save area takes the stand-in's place and the setup step goes.
+// test-only setup step (below) loaded the save of the chain's latest chapter (the fifteenth) and
+// put down, through the game's own card creation function, the cards the chain is still to earn.
+// It stands in only until the chain reaches the end: when the chain's last chapter reaches the
+// same cards, its save area takes the stand-in's place and the setup step goes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ namespace object = knl_asset::object;
 
 int Count(Player& p, const std::string& key) { return int(p.cards_of(key).size()); }
 
-// What the stand-in adds to the sixth chapter's board, as stacks of one key each: the Ancient
+// What the stand-in adds to the latest chapter's board, as stacks of one key each: the Ancient
 // Waypoint's materials (its blueprint, two Third Waypoints, a Shield and a Sword), ninety
 // fireballs (the spell the sorcerer's school opens) for the bosses and the void's creatures, and
 // ten swords and nine shields to make the chaos witch strong enough to raze the void's southern
@@ -44,13 +45,13 @@ const Heap k_stand_in[] = {
 
 } // namespace
 
-// The test-only setup step: not a chapter of play. It loads the sixth chapter's save, lays the
+// The test-only setup step: not a chapter of play. It loads the latest chapter's save, lays the
 // stand-in's cards down with the game's own create_card (each heap a stack of its own, at a free
 // spot near the village), and saves and quits from the pause menu; the save area it leaves must
 // match the kept stand-in byte for byte, so the stand-in stays reproducible from the chain.
-TEST(VictoryRun, FinaleStandInSetUpFromTheSixthChapter)
+TEST(VictoryRun, FinaleStandInSetUpFromTheLatestChapter)
 {
-    auto game = Boot(105, CommittedFiles("victory_run/chapter6"));
+    auto game = Boot(105, CommittedFiles("victory_run/chapter15"));
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
     p.s().set_drawing(false);
@@ -181,6 +182,17 @@ bool Bombard(Player& p, const std::vector<double>& enemies, int frames)
     return !any_standing();
 }
 
+// The top card of a stack of the key's cards that is not the target's stack: taken, it comes
+// away alone. Fails the test when there is none.
+double LooseTop(Player& p, const std::string& key, double target)
+{
+    const double target_top = p.card(target).top;
+    for (const Card& c : p.cards_of(key))
+        if (c.top == c.id && c.top != target_top) return c.id;
+    ADD_FAILURE() << "no loose " << key;
+    return -1;
+}
+
 // The card brought into view and the pointer moved off the board (so that no tooltip opens), and
 // the frame against its reference.
 void Look(Player& p, double card, const std::string& name)
@@ -195,7 +207,8 @@ void Look(Player& p, double card, const std::string& name)
 } // namespace
 
 // The finale: the run of the stand-in save loaded as a player loads it, Play and the slot. The
-// Ancient Waypoint is raised from its blueprint and stood in a village slot, which calls the
+// Ancient Waypoint is raised from its blueprint (its materials dropped straight onto it, the board
+// having no room to set it apart) and stood in the slot the mana extractor leaves, which calls the
 // void herald that night; the herald (21 hit points, 4 attack) falls to fireballs the next day
 // along with the voidlings that wear the witch down each night, while the chaos witch takes
 // swords. The herald's fall opens the south: four void hives, the void lord and his guards. The
@@ -222,31 +235,39 @@ TEST(VictoryRun, FinaleTheHeraldTheVoidKingAndTheVictory)
 
     // ---- the Ancient Waypoint raised from its blueprint ----
     {
+        // The board has no room to set the blueprint apart, so each material is dropped
+        // straight onto it where it lies: the top card of a stack of its own, so that one card
+        // goes at a time.
         const double blueprint = p.cards_of("cAncientWaypointBlueprint").at(0).id;
         for (const char* m : {"cThirdWaypoint", "cThirdWaypoint", "cShield", "cSword"}) {
             ReadyToPlay(p);
             if (HasFatalFailure()) return;
-            ASSERT_TRUE(p.carry_one_onto(m, blueprint)) << m << "\n" << Describe(p.cards());
+            const double one = LooseTop(p, m, blueprint);
+            ASSERT_GE(one, 0) << Describe(p.cards());
+            ASSERT_TRUE(p.drop_onto(one, blueprint)) << m << "\n" << Describe(p.cards());
         }
         ReadyToPlay(p);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.stack_onto(witch, blueprint)) << Describe(p.cards());
+        ASSERT_TRUE(p.drop_onto(witch, blueprint)) << Describe(p.cards());
         ASSERT_TRUE(p.until([&] { return Count(p, "cAncientWaypoint") == 1; }, 3000)) << Describe(p.cards());
         p.s().step(60);
     }
 
-    // ---- the waypoint in a village slot: the crystal quarry makes room for it ----
+    // ---- the waypoint in a village slot: the mana extractor, its mana no longer wanted, makes
+    // room for it ----
     const double waypoint = p.cards_of("cAncientWaypoint").at(0).id;
     {
         ReadyToPlay(p);
         if (HasFatalFailure()) return;
-        const double quarry = p.cards_of("cCrystalQuarry").at(0).id;
+        ASSERT_EQ(FreeSlot(p, village), -1) << "every slot of the village is taken";
+        const double extractor = p.cards_of("cManaExtractor").at(0).id;
+        ASSERT_NE(p.var(extractor, "buildingSlotID").real(), -1);
         const Card v = p.card(village);
         double x = 0, y = 0;
         ASSERT_TRUE(p.free_spot(v.x + 600, v.y - 300, &x, &y)) << Describe(p.cards());
-        p.carry_to(quarry, x, y);
+        p.carry_to(extractor, x, y);
         p.s().step(30);
-        ASSERT_EQ(p.var(quarry, "buildingSlotID").real(), -1) << "the quarry is out of its slot";
+        ASSERT_EQ(p.var(extractor, "buildingSlotID").real(), -1) << "the extractor is out of its slot";
         const double slot = FreeSlot(p, village);
         ASSERT_GE(slot, 0);
         p.carry_to(waypoint, p.var(slot, "x").real(), p.var(slot, "y").real());
