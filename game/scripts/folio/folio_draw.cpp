@@ -2,6 +2,7 @@
 // place, for the draw path that runs hundreds of times a frame.
 #include "game/scripts/folio/folio_draw.h"
 
+#include "engine/core/hash_map.h"
 #include "engine/core/instance.h"
 #include "engine/core/qj_object.h"
 
@@ -25,9 +26,15 @@ bool folio_draw::ClassMethod(const Value& object, const QJObjectBase* statics, c
 
 namespace {
 
+// The library's structs of one class are made by one constructor and so share the shape of
+// their member maps: the place the variable's slot last found it is looked at first.
 const RValue* own(const QJObjectBase* o, const Var& var)
 {
-    const RValue* cell = o != nullptr ? o->FindMemberById(var.id()) : nullptr;
+    const CHashMap* map = o != nullptr ? o->m_members : nullptr;
+    if (map == nullptr) return nullptr;
+    const int32_t id = var.id();
+    const CHashMap::Entry& e = map->m_entries[*var.hint() & map->m_mask];
+    const RValue* cell = e.hash == CHashMap::HashOf(id) ? e.value : detail::find_member_and_hint(map, id, var.hint());
     return cell != nullptr && !cell->Is(RValueKind::Unset) ? cell : nullptr;
 }
 
