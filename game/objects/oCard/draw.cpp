@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/gc.h"
+#include "engine/core/hash_map.h"
 #include "engine/core/instance.h"
 #include "engine/script/knl/knl.h"
 #include "engine/sprite/sprite_draw_ext.h"
@@ -147,6 +148,8 @@ struct Card {
     const char* type_text = nullptr;
     // Whether the key is one of the void kings', asked by several layers.
     bool void_king = false;
+    // The key text's number in the manager's pass (-1 outside one, or for a key that is no text).
+    int key_number = -1;
     Value yz() const { return y - z; }
     // Variables several layers read, each read at its first use and kept for the rest of the
     // draw, which writes none of them.
@@ -209,33 +212,54 @@ bool contains_text(const RValue& a, const Value& key)
 // What the game's card tables answered within one pass of the card draw manager. Two hundred
 // cards of a handful of keys ask the same dozen tables about their keys, and nothing a card's
 // draw does changes a table, so while the pass lasts an answer is kept for the table (its
-// variable, and its array and length when it is an array) and the key's text. Cards drawn
-// outside the manager's pass keep nothing.
+// variable, and its array and length when it is an array) and the key's text. The key texts
+// met in the pass are numbered as they come, so a card finds its key once and each answer by
+// that number. Cards drawn outside the manager's pass keep nothing.
 struct TableAnswers {
     int32_t list = -1;
     const RefArray* array = nullptr;
     int32_t length = -1;
-    std::vector<std::pair<std::string, bool>> keys;
+    // By the key's number: 1 in the table, 0 not, -1 not asked yet.
+    std::vector<int8_t> by_key;
 };
 std::vector<TableAnswers> g_answers;
+std::vector<std::string> g_keys;
 uint64_t g_answers_pass = 0;
+
+// Whether a manager pass is drawing; what an earlier pass kept is dropped at a new one.
+bool in_pass()
+{
+    const game::ViewReach* pass = game::drawing_reach();
+    if (pass == nullptr) return false;
+    if (g_answers_pass != pass->pass) {
+        g_answers.clear();
+        g_keys.clear();
+        g_answers_pass = pass->pass;
+    }
+    return true;
+}
+
+// The number of a key text in this pass, or -1 outside a manager pass.
+int key_number(const char* key_text)
+{
+    if (key_text == nullptr || !in_pass()) return -1;
+    for (size_t i = 0; i < g_keys.size(); ++i)
+        if (same_text(g_keys[i].c_str(), key_text)) return int(i);
+    g_keys.emplace_back(key_text);
+    return int(g_keys.size() - 1);
+}
 
 // The answers kept for a table as it is now in this pass, or null outside a manager pass.
 TableAnswers* answers_for(int32_t list, const RefArray* array)
 {
-    const game::ViewReach* pass = game::drawing_reach();
-    if (pass == nullptr) return nullptr;
-    if (g_answers_pass != pass->pass) {
-        g_answers.clear();
-        g_answers_pass = pass->pass;
-    }
+    if (!in_pass()) return nullptr;
     const int32_t length = array != nullptr ? array->m_length : -1;
     for (TableAnswers& a : g_answers) {
         if (a.list != list) continue;
         if (a.array != array || a.length != length) {
             a.array = array;
             a.length = length;
-            a.keys.clear();
+            a.by_key.clear();
         }
         return &a;
     }
@@ -247,20 +271,27 @@ TableAnswers* answers_for(int32_t list, const RefArray* array)
 template <class Ask>
 bool kept_answer(const Card& c, int32_t list, const RefArray* array, Ask ask)
 {
-    TableAnswers* kept = c.key_text != nullptr ? answers_for(list, array) : nullptr;
+    TableAnswers* kept = c.key_number >= 0 ? answers_for(list, array) : nullptr;
     if (kept == nullptr) return ask();
-    for (const auto& [text, in] : kept->keys)
-        if (same_text(text.c_str(), c.key_text)) return in;
+    const size_t at = size_t(c.key_number);
+    if (at < kept->by_key.size() && kept->by_key[at] >= 0) return kept->by_key[at] == 1;
     const bool in = ask();
-    kept->keys.emplace_back(c.key_text, in);
+    if (at >= kept->by_key.size()) kept->by_key.resize(at + 1, -1);
+    kept->by_key[at] = in ? 1 : 0;
     return in;
 }
 
-// The lists are the game's global tables: each is looked at where it lies, without a copy of
-// the array value; a global never set takes the general read and its error.
+// The lists are the game's global tables: each is looked at where it lies (first where its
+// variable was found last), without a copy of the array value; a global never set takes the
+// general read and its error.
 bool in_global(const Card& c, Var& list)
 {
-    const RValue* cell = g_GlobalObject != nullptr ? g_GlobalObject->FindMemberById(list.id()) : nullptr;
+    const CHashMap* map = g_GlobalObject != nullptr ? g_GlobalObject->m_members : nullptr;
+    const RValue* cell = nullptr;
+    if (map != nullptr) {
+        const CHashMap::Entry& e = map->m_entries[*list.hint() & map->m_mask];
+        cell = e.hash == CHashMap::HashOf(list.id()) ? e.value : detail::find_member_and_hint(map, list.id(), list.hint());
+    }
     if (cell == nullptr || !cell->Is(RValueKind::Array)) return contains_text(Value(global[list]).raw(), c.key);
     return kept_answer(c, list.id(), cell->arr, [&] { return contains_text(*cell, c.key); });
 }
@@ -272,6 +303,7 @@ Card read_card(Frame& f)
     c.type = f[type];
     if (c.key.is_string()) c.key_text = RValue_GetTextOrEmpty(&c.key.raw());
     if (c.type.is_string()) c.type_text = RValue_GetTextOrEmpty(&c.type.raw());
+    c.key_number = key_number(c.key_text);
     // The instance's own drawing fields are read straight from it, as the built-in variables
     // read them.
     if (CInstance* self = Instance_OrNull(f.self_instance())) {
