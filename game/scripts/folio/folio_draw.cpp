@@ -2,7 +2,6 @@
 // place, for the draw path that runs hundreds of times a frame.
 #include "game/scripts/folio/folio_draw.h"
 
-#include "engine/core/hash_map.h"
 #include "engine/core/instance.h"
 #include "engine/core/qj_object.h"
 
@@ -22,48 +21,4 @@ bool folio_draw::ClassMethod(const Value& object, const QJObjectBase* statics, c
 {
     const QJObjectBase* o = object.object();
     return o != nullptr && statics != nullptr && o->m_prototype == statics && o->FindMemberById(method.id()) == nullptr;
-}
-
-namespace {
-
-// The library's structs of one class are made by one constructor and so share the shape of
-// their member maps: the place the variable's slot last found it is looked at first.
-const RValue* own(const QJObjectBase* o, const Var& var)
-{
-    const CHashMap* map = o != nullptr ? o->m_members : nullptr;
-    if (map == nullptr) return nullptr;
-    const int32_t id = var.id();
-    const CHashMap::Entry& e = map->m_entries[*var.hint() & map->m_mask];
-    const RValue* cell = e.hash == CHashMap::HashOf(id) ? e.value : detail::find_member_and_hint(map, id, var.hint());
-    return cell != nullptr && !cell->Is(RValueKind::Unset) ? cell : nullptr;
-}
-
-} // namespace
-
-const RValue* folio_draw::Own(const Value& object, const Var& var) { return own(object.object(), var); }
-
-const RValue* folio_draw::Own(const Frame& f, const Var& var) { return own(f.self_instance(), var); }
-
-Value folio_draw::Read(const Value& object, const Var& var)
-{
-    if (const RValue* held = Own(object, var)) return Value(*held);
-    return Value(object[var]);
-}
-
-Value folio_draw::Read(const Frame& f, const Var& var)
-{
-    if (const RValue* held = Own(f, var)) return Value(*held);
-    return Value(f[var]);
-}
-
-bool folio_draw::Truthy(const Value& object, const Var& var)
-{
-    if (const RValue* held = Own(object, var)) return Value::View(*held).truthy();
-    return Value(object[var]).truthy();
-}
-
-bool folio_draw::Truthy(const Frame& f, const Var& var)
-{
-    if (const RValue* held = Own(f, var)) return Value::View(*held).truthy();
-    return Value(f[var]).truthy();
 }
