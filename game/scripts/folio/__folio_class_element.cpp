@@ -534,7 +534,7 @@ KNL_METHOD(element_draw)
     const Value m = element_model(f, true, &real);
     // A model of the model class is drawn by its own body, straight.
     const bool direct = real && folio_draw::ModelClassDraws(m);
-    const Value now = global[current_time];
+    const Value now = folio_draw::CurrentTime();
     // The clock and the typewriter move once a frame, however often the element is drawn.
     if (now - Read(f, last_drawn) > same_frame_ms()) {
         Value clock = f[animation_time].get() + f[animation_tick_speed__].get() * (folio_element::DeltaTime() / 16666);

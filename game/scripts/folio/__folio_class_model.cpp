@@ -116,7 +116,7 @@ KNL_METHOD(model_draw)
     const Value x = f.arg(0), y = f.arg(1);
     Value element = f.arg(2);
     if (element.is_undefined()) element = global[v_default_element];
-    f[last_drawn] = global[current_time].get();
+    f[last_drawn] = folio_draw::CurrentTime();
 
     const int shown = folio_draw::Read(element, e_page).to_int();
     const RValue* pages = folio_draw::Own(f, pages_array);

@@ -4,6 +4,9 @@
 
 #include "engine/core/instance.h"
 #include "engine/core/qj_object.h"
+#include "engine/script/builtin_variables.h"
+
+#include <climits>
 
 using namespace knl;
 
@@ -21,4 +24,17 @@ bool folio_draw::ClassMethod(const Value& object, const QJObjectBase* statics, c
 {
     const QJObjectBase* o = object.object();
     return o != nullptr && statics != nullptr && o->m_prototype == statics && o->FindMemberById(method.id()) == nullptr;
+}
+
+namespace {
+Var current_time{"current_time"};
+} // namespace
+
+Value folio_draw::CurrentTime()
+{
+    static const int32_t index = BuiltinVar_Find("current_time");
+    if (index < 0) return Value(global[current_time]);
+    Value out;
+    BuiltinVar_Get(nullptr, index, INT32_MIN, &out.raw());
+    return out;
 }

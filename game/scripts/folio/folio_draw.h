@@ -13,6 +13,10 @@ namespace folio_draw {
 // of the struct's method would, and drops the result.
 void RunOn(knl::MethodBody body, const knl::Value& self, RValue** argv, int argc);
 
+// current_time as global.current_time reads it, through the built-in variable's own getter: a
+// text draw reads it twice.
+knl::Value CurrentTime();
+
 // Whether the struct takes the method from its class, made by the class's constructor (whose
 // statics are its prototype), rather than holding one of its own or being of another class.
 bool ClassMethod(const knl::Value& object, const QJObjectBase* statics, const knl::Var& method);
