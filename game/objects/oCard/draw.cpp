@@ -16,6 +16,8 @@
 #include "engine/core/instance.h"
 #include "engine/script/knl/knl.h"
 #include "engine/sprite/sprite_draw_ext.h"
+#include "engine/text/font.h"
+#include "engine/text/text_draw.h"
 #include "game/game_verbs.h"
 #include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/utilities/view_reach.h"
@@ -415,6 +417,15 @@ Value kept_number_text(Frame& f, NumberPlace place, const Value& n, const char* 
     return element;
 }
 
+// draw_set_font(font), left out when the font is the current one already (setting it again
+// would change nothing): every card with a name sets the same font.
+void set_draw_font(const Value& font)
+{
+    const int32_t current = Draw_GetFont();
+    if (current >= 0 && font.is_number() && font.real() == double(current) && Font_Exists(current)) return;
+    draw_set_font(font);
+}
+
 // A stored text element, drawn at a point.
 void draw_element(const Value& element, const Value& px, const Value& py) { folio_draw::Element(element, px, py); }
 
@@ -713,7 +724,7 @@ void statistics(Frame& f, const Card& c)
         draw_sprite_ext(sprite::sFrozenOverlay, c.sub, c.x, c.yz(), c.xs, void_king ? c.ys * 1.8 : c.ys, c.angle,
                         c.blend, c.alpha);
     if (flat && !is_key(c, "cWitch") && !is_type(c, "Pack") && !void_king) {
-        draw_set_font(set_font(knl_asset::font::fSmall));
+        set_draw_font(set_font(knl_asset::font::fSmall));
         if (!flag(f[folioCacheName])) draw_element(f[nameString], c.x, n);
     }
     const bool shows_stats = flat && (c.state_(f) != "stacked" || c.top_(f) == c.id || is_type(c, "Enemy")) &&
