@@ -15,6 +15,7 @@
 #include "engine/core/hash_map.h"
 #include "engine/core/instance.h"
 #include "engine/script/knl/knl.h"
+#include "engine/script/maths.h"
 #include "engine/sprite/sprite_draw_ext.h"
 #include "engine/text/font.h"
 #include "engine/text/text_draw.h"
@@ -86,7 +87,6 @@ Fn input_check_pressed{"input_check_pressed"};
 Fn draw_set_font{"draw_set_font"};
 Fn string{"string"};
 Fn string_format{"string_format"};
-Fn clamp{"clamp"};
 Fn wave{"wave"};
 Fn twerp{"twerp"};
 Fn approach{"approach"};
@@ -136,6 +136,12 @@ constexpr double k_white = 16777215;
 constexpr double k_black = 0;
 
 bool flag(const Value& v) { return v.truthy(); }
+
+// clamp(x, low, high) as the built-in computes it, its argument converted as it converts one.
+Value clamp(const Value& x, double low, double high)
+{
+    return Math_Clamp(QJGR(const_cast<RValue*>(&x.raw()), 0), low, high);
+}
 
 // The card as drawn this frame: its transform and the places every layer shares, and what the
 // layers ask about many times and drawing does not change: its key and type, its colour, its

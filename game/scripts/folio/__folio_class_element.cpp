@@ -587,7 +587,7 @@ KNL_METHOD(element_draw)
         folio_shader::Reset();
     }
     if (direct) {
-        folio_draw::Model(m, f.arg(0), f.arg(1), f.self());
+        folio_draw::ModelByClass(m, f.arg(0), f.arg(1), f.self());
         folio_shader::Reset();
     } else {
         m[m_draw](f.arg(0), f.arg(1), f.self());

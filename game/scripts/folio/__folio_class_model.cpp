@@ -295,6 +295,11 @@ void folio_draw::Model(const Value& model, const Value& x, const Value& y, const
         model[m_draw](x, y, element);
         return;
     }
+    ModelByClass(model, x, y, element);
+}
+
+void folio_draw::ModelByClass(const Value& model, const Value& x, const Value& y, const Value& element)
+{
     RValue* argv[3] = {const_cast<RValue*>(&x.raw()), const_cast<RValue*>(&y.raw()),
                        const_cast<RValue*>(&element.raw())};
     RunOn(model_draw, model, argv, 3);

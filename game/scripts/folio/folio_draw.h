@@ -30,6 +30,8 @@ void Element(const knl::Value& element, const knl::Value& x, const knl::Value& y
 void Model(const knl::Value& model, const knl::Value& x, const knl::Value& y, const knl::Value& element);
 // Whether Model runs the model class's own body for this model.
 bool ModelClassDraws(const knl::Value& model);
+// The model class's own body run for a model ModelClassDraws has answered true for.
+void ModelByClass(const knl::Value& model, const knl::Value& x, const knl::Value& y, const knl::Value& element);
 void Page(const knl::Value& page, const knl::Value& element);
 void VertexBuffer(const knl::Value& buffer);
 
