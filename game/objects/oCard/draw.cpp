@@ -257,22 +257,27 @@ int key_number(const char* key_text)
     return int(g_keys.size() - 1);
 }
 
+// Where each table's answers were last found among g_answers, by the table variable's id.
+size_t g_answers_at[64];
+
 // The answers kept for a table as it is now in this pass, or null outside a manager pass.
 TableAnswers* answers_for(int32_t list, const RefArray* array)
 {
     if (!in_pass()) return nullptr;
     const int32_t length = array != nullptr ? array->m_length : -1;
-    for (TableAnswers& a : g_answers) {
-        if (a.list != list) continue;
-        if (a.array != array || a.length != length) {
-            a.array = array;
-            a.length = length;
-            a.by_key.clear();
-        }
-        return &a;
+    size_t& at = g_answers_at[uint32_t(list) % 64];
+    if (at >= g_answers.size() || g_answers[at].list != list) {
+        at = 0;
+        while (at < g_answers.size() && g_answers[at].list != list) ++at;
+        if (at == g_answers.size()) g_answers.push_back({list, array, length, {}});
     }
-    g_answers.push_back({list, array, length, {}});
-    return &g_answers.back();
+    TableAnswers& a = g_answers[at];
+    if (a.array != array || a.length != length) {
+        a.array = array;
+        a.length = length;
+        a.by_key.clear();
+    }
+    return &a;
 }
 
 // Whether the card's key is in a table: the answer kept in this pass, else asked (and kept).
