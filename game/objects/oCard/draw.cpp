@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/core/gc.h"
-#include "engine/core/hash_map.h"
 #include "engine/core/instance.h"
 #include "engine/script/knl/knl.h"
 #include "engine/script/maths.h"
@@ -299,12 +298,7 @@ bool kept_answer(const Card& c, int32_t list, const RefArray* array, Ask ask)
 // general read and its error.
 bool in_global(const Card& c, Var& list)
 {
-    const CHashMap* map = g_GlobalObject != nullptr ? g_GlobalObject->m_members : nullptr;
-    const RValue* cell = nullptr;
-    if (map != nullptr) {
-        const CHashMap::Entry& e = map->m_entries[*list.hint() & map->m_mask];
-        cell = e.hash == CHashMap::HashOf(list.id()) ? e.value : detail::find_member_and_hint(map, list.id(), list.hint());
-    }
+    const RValue* cell = folio_draw::OwnIn(g_GlobalObject, list);
     if (cell == nullptr || !cell->Is(RValueKind::Array)) return contains_text(Value(global[list]).raw(), c.key);
     return kept_answer(c, list.id(), cell->arr, [&] { return contains_text(*cell, c.key); });
 }
