@@ -418,7 +418,13 @@ KNL_METHOD(element_get_ltrb_array) { return f.ret(current_model(f)[m_get_ltrb_ar
 Value element_model(const Frame& f, bool allow_create, bool* real)
 {
     *real = false;
-    if (Truthy(f, flushed) || Read(f, text) == "") {
+    // The text compared where it lies when it is a text (one with no record reads as empty).
+    const auto no_text = [&] {
+        const RValue* held = folio_draw::Own(f, text);
+        if (held != nullptr && held->Is(RValueKind::String)) return RValue_GetTextOrEmpty(held)[0] == 0;
+        return Read(f, text) == "";
+    };
+    if (Truthy(f, flushed) || no_text()) {
         f[model] = global[v_null_model].get();
         return f[model].get();
     }
@@ -427,7 +433,7 @@ Value element_model(const Frame& f, bool allow_create, bool* real)
     const bool dirty = Truthy(f, model_cache_name_dirty);
     if (!dirty) {
         const RValue* kept = folio_draw::Own(f, model);
-        const Value held = kept != nullptr ? Value(*kept) : Value(f[model]);
+        Value held = kept != nullptr ? Value(*kept) : Value(f[model]);
         if (held.is_struct() && !Truthy(held, flushed)) {
             const Value made = Read(held, generation);
             if (made.is_number() && made.real() == double(folio_model_cache::Generation())) {

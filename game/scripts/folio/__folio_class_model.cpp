@@ -114,8 +114,10 @@ KNL_METHOD(model_draw)
 {
     if (folio_draw::Truthy(f, flushed)) return f.ret();
     const Value x = f.arg(0), y = f.arg(1);
-    Value element = f.arg(2);
-    if (element.is_undefined()) element = global[v_default_element];
+    // The element is read where the caller holds it (the default one is taken when none is given).
+    Value default_element;
+    const Value& element =
+        f.arg(2).is_undefined() ? (default_element = Value(global[v_default_element])) : f.arg(2);
     f[last_drawn] = folio_draw::CurrentTime();
 
     const int shown = folio_draw::Read(element, e_page).to_int();
