@@ -241,6 +241,20 @@ void Submit(RValue& result, int argc, RValue* args, bool ext, bool verify)
 }
 
 void F_Submit(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Submit(r, argc, args, false, true); }
+
+}  // namespace
+
+void VertexBuffer_SubmitValues(const RValue& buffer, int32_t primitive, const RValue& texture)
+{
+    // The arguments are only read: copies of their bits stand for them.
+    RValue args[3] = {buffer, RValue{}, texture};
+    value_from_real(&args[1], primitive);
+    RValue result;
+    Submit(result, 3, args, false, true);
+}
+
+namespace {
+
 void F_SubmitExt(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Submit(r, argc, args, true, true); }
 void G_Submit(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Submit(r, argc, args, false, false); }
 void G_SubmitExt(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { Submit(r, argc, args, true, false); }

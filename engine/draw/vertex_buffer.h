@@ -72,6 +72,9 @@ void VertexBuffer_FillFromBuffer(VertexBuffer* buffer, const ScriptByteBuffer& s
 // texture value (a page id, -1, or an entry). An index outside the table raises "Vertex Submit
 // being passed an invalid buffer index".
 void VertexBuffer_Submit(int32_t index, int32_t primitive, int64_t texture, int32_t first, int32_t count);
+// vertex_submit(buffer, primitive, texture) as the built-in runs it, its checks and messages
+// included, for game code that submits hundreds of buffers a frame.
+void VertexBuffer_SubmitValues(const RValue& buffer, int32_t primitive, const RValue& texture);
 
 // ---- built-ins ----
 void VertexBuffer_RegisterBuiltins();

@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace gfx {
 
 namespace {
@@ -34,6 +38,24 @@ bool Matrix_IsIdentity(const Matrix& m) {
 }
 
 void Matrix_Multiply(Matrix* out, const Matrix& a, const Matrix& b) {
+#if defined(__SSE2__)
+    // A row of the product is the rows of b scaled by that row of a and summed in the order the
+    // loop below sums them, four columns at once: the same single-precision operations in the
+    // same order, so the same bits. A text draw makes two products; a product written over one
+    // of its own factors keeps the loop's behaviour.
+    if (out != &a && out != &b) {
+        const __m128 b0 = _mm_loadu_ps(&b.m[0]), b1 = _mm_loadu_ps(&b.m[4]);
+        const __m128 b2 = _mm_loadu_ps(&b.m[8]), b3 = _mm_loadu_ps(&b.m[12]);
+        for (int r = 0; r < 4; ++r) {
+            __m128 sum = _mm_mul_ps(_mm_set1_ps(a.m[4 * r]), b0);
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(a.m[4 * r + 1]), b1));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(a.m[4 * r + 2]), b2));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(a.m[4 * r + 3]), b3));
+            _mm_storeu_ps(&out->m[4 * r], sum);
+        }
+        return;
+    }
+#endif
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             out->m[4 * r + c] = a.m[4 * r] * b.m[c] + a.m[4 * r + 1] * b.m[4 + c] + a.m[4 * r + 2] * b.m[8 + c] +

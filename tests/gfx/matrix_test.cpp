@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/gfx/matrix.h"
@@ -97,6 +99,41 @@ TEST(Matrix, ProductsApplyTheLeftMatrixFirst) {
     Matrix a = Translation(1, 0, 0);
     Matrix_MultiplyOrdered(&a, a, scale);  // out may be a
     ExpectPoint(a, 0, 0, 0, 2, 0, 0);
+}
+
+// Every element of a product is a0*b0 + a1*b4 + a2*b8 + a3*b12 in single precision, summed left
+// to right, bit for bit: pictures drawn through the products depend on their last bits. Factors
+// whose sums round differently in another order, and a product written over a factor.
+TEST(Matrix, ProductsSumEachElementLeftToRightInSinglePrecision) {
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        const float unit = float(seed >> 8) / float(1u << 24);
+        return (unit - 0.5f) * (seed & 1 ? 3.0e4f : 1.7f);
+    };
+    for (int round = 0; round < 50; ++round) {
+        Matrix a, b;
+        for (float& v : a.m) v = next();
+        for (float& v : b.m) v = next();
+        Matrix expected;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                volatile float sum = a.m[4 * r] * b.m[c];
+                sum = sum + a.m[4 * r + 1] * b.m[4 + c];
+                sum = sum + a.m[4 * r + 2] * b.m[8 + c];
+                sum = sum + a.m[4 * r + 3] * b.m[12 + c];
+                expected.m[4 * r + c] = sum;
+            }
+        Matrix out;
+        Matrix_Multiply(&out, a, b);
+        SCOPED_TRACE(round);
+        EXPECT_EQ(0, std::memcmp(out.m, expected.m, sizeof out.m));
+        // Written over its right-hand factor the product keeps the element-by-element walk:
+        // the first row is complete before b's first row is read again.
+        Matrix over = b;
+        Matrix_Multiply(&over, a, over);
+        EXPECT_EQ(0, std::memcmp(over.m, expected.m, 4 * sizeof(float)));
+    }
 }
 
 TEST(MatrixFunctions, TransformVertexUsesWAndNeverReadsPastAShortArray) {

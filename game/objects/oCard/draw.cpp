@@ -14,7 +14,10 @@
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
 #include "engine/script/knl/knl.h"
+#include "engine/script/maths.h"
 #include "engine/sprite/sprite_draw_ext.h"
+#include "engine/text/font.h"
+#include "engine/text/text_draw.h"
 #include "game/game_verbs.h"
 #include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/utilities/view_reach.h"
@@ -83,7 +86,6 @@ Fn input_check_pressed{"input_check_pressed"};
 Fn draw_set_font{"draw_set_font"};
 Fn string{"string"};
 Fn string_format{"string_format"};
-Fn clamp{"clamp"};
 Fn wave{"wave"};
 Fn twerp{"twerp"};
 Fn approach{"approach"};
@@ -134,6 +136,12 @@ constexpr double k_black = 0;
 
 bool flag(const Value& v) { return v.truthy(); }
 
+// clamp(x, low, high) as the built-in computes it, its argument converted as it converts one.
+Value clamp(const Value& x, double low, double high)
+{
+    return Math_Clamp(QJGR(const_cast<RValue*>(&x.raw()), 0), low, high);
+}
+
 // The card as drawn this frame: its transform and the places every layer shares, and what the
 // layers ask about many times and drawing does not change: its key and type, its colour, its
 // unscaled image scales, its id and whether it is collapsed.
@@ -147,6 +155,8 @@ struct Card {
     const char* type_text = nullptr;
     // Whether the key is one of the void kings', asked by several layers.
     bool void_king = false;
+    // The key text's number in the manager's pass (-1 outside one, or for a key that is no text).
+    int key_number = -1;
     Value yz() const { return y - z; }
     // Variables several layers read, each read at its first use and kept for the rest of the
     // draw, which writes none of them.
@@ -209,58 +219,86 @@ bool contains_text(const RValue& a, const Value& key)
 // What the game's card tables answered within one pass of the card draw manager. Two hundred
 // cards of a handful of keys ask the same dozen tables about their keys, and nothing a card's
 // draw does changes a table, so while the pass lasts an answer is kept for the table (its
-// variable, and its array and length when it is an array) and the key's text. Cards drawn
-// outside the manager's pass keep nothing.
+// variable, and its array and length when it is an array) and the key's text. The key texts
+// met in the pass are numbered as they come, so a card finds its key once and each answer by
+// that number. Cards drawn outside the manager's pass keep nothing.
 struct TableAnswers {
     int32_t list = -1;
     const RefArray* array = nullptr;
     int32_t length = -1;
-    std::vector<std::pair<std::string, bool>> keys;
+    // By the key's number: 1 in the table, 0 not, -1 not asked yet.
+    std::vector<int8_t> by_key;
 };
 std::vector<TableAnswers> g_answers;
+std::vector<std::string> g_keys;
 uint64_t g_answers_pass = 0;
+
+// Whether a manager pass is drawing; what an earlier pass kept is dropped at a new one.
+bool in_pass()
+{
+    const game::ViewReach* pass = game::drawing_reach();
+    if (pass == nullptr) return false;
+    if (g_answers_pass != pass->pass) {
+        g_answers.clear();
+        g_keys.clear();
+        g_answers_pass = pass->pass;
+    }
+    return true;
+}
+
+// The number of a key text in this pass, or -1 outside a manager pass.
+int key_number(const char* key_text)
+{
+    if (key_text == nullptr || !in_pass()) return -1;
+    for (size_t i = 0; i < g_keys.size(); ++i)
+        if (same_text(g_keys[i].c_str(), key_text)) return int(i);
+    g_keys.emplace_back(key_text);
+    return int(g_keys.size() - 1);
+}
+
+// Where each table's answers were last found among g_answers, by the table variable's id.
+size_t g_answers_at[64];
 
 // The answers kept for a table as it is now in this pass, or null outside a manager pass.
 TableAnswers* answers_for(int32_t list, const RefArray* array)
 {
-    const game::ViewReach* pass = game::drawing_reach();
-    if (pass == nullptr) return nullptr;
-    if (g_answers_pass != pass->pass) {
-        g_answers.clear();
-        g_answers_pass = pass->pass;
-    }
+    if (!in_pass()) return nullptr;
     const int32_t length = array != nullptr ? array->m_length : -1;
-    for (TableAnswers& a : g_answers) {
-        if (a.list != list) continue;
-        if (a.array != array || a.length != length) {
-            a.array = array;
-            a.length = length;
-            a.keys.clear();
-        }
-        return &a;
+    size_t& at = g_answers_at[uint32_t(list) % 64];
+    if (at >= g_answers.size() || g_answers[at].list != list) {
+        at = 0;
+        while (at < g_answers.size() && g_answers[at].list != list) ++at;
+        if (at == g_answers.size()) g_answers.push_back({list, array, length, {}});
     }
-    g_answers.push_back({list, array, length, {}});
-    return &g_answers.back();
+    TableAnswers& a = g_answers[at];
+    if (a.array != array || a.length != length) {
+        a.array = array;
+        a.length = length;
+        a.by_key.clear();
+    }
+    return &a;
 }
 
 // Whether the card's key is in a table: the answer kept in this pass, else asked (and kept).
 template <class Ask>
 bool kept_answer(const Card& c, int32_t list, const RefArray* array, Ask ask)
 {
-    TableAnswers* kept = c.key_text != nullptr ? answers_for(list, array) : nullptr;
+    TableAnswers* kept = c.key_number >= 0 ? answers_for(list, array) : nullptr;
     if (kept == nullptr) return ask();
-    for (const auto& [text, in] : kept->keys)
-        if (same_text(text.c_str(), c.key_text)) return in;
+    const size_t at = size_t(c.key_number);
+    if (at < kept->by_key.size() && kept->by_key[at] >= 0) return kept->by_key[at] == 1;
     const bool in = ask();
-    kept->keys.emplace_back(c.key_text, in);
+    if (at >= kept->by_key.size()) kept->by_key.resize(at + 1, -1);
+    kept->by_key[at] = in ? 1 : 0;
     return in;
 }
 
-// The lists are the game's global tables: each is looked at where it lies, without a copy of
-// the array value; a global never set takes the general read and its error.
+// The lists are the game's global tables: each is looked at where it lies (first where its
+// variable was found last), without a copy of the array value; a global never set takes the
+// general read and its error.
 bool in_global(const Card& c, Var& list)
 {
-    const RValue* cell = g_GlobalObject != nullptr ? g_GlobalObject->FindMemberById(list.id()) : nullptr;
+    const RValue* cell = folio_draw::OwnIn(g_GlobalObject, list);
     if (cell == nullptr || !cell->Is(RValueKind::Array)) return contains_text(Value(global[list]).raw(), c.key);
     return kept_answer(c, list.id(), cell->arr, [&] { return contains_text(*cell, c.key); });
 }
@@ -272,6 +310,7 @@ Card read_card(Frame& f)
     c.type = f[type];
     if (c.key.is_string()) c.key_text = RValue_GetTextOrEmpty(&c.key.raw());
     if (c.type.is_string()) c.type_text = RValue_GetTextOrEmpty(&c.type.raw());
+    c.key_number = key_number(c.key_text);
     // The instance's own drawing fields are read straight from it, as the built-in variables
     // read them.
     if (CInstance* self = Instance_OrNull(f.self_instance())) {
@@ -381,6 +420,15 @@ Value kept_number_text(Frame& f, NumberPlace place, const Value& n, const char* 
     const Value element = number_text(n, colour);
     if (element.is_struct() && font.is_string()) f[slot] = Array({element, n, Value(colour), font});
     return element;
+}
+
+// draw_set_font(font), left out when the font is the current one already (setting it again
+// would change nothing): every card with a name sets the same font.
+void set_draw_font(const Value& font)
+{
+    const int32_t current = Draw_GetFont();
+    if (current >= 0 && font.is_number() && font.real() == double(current) && Font_Exists(current)) return;
+    draw_set_font(font);
 }
 
 // A stored text element, drawn at a point.
@@ -681,7 +729,7 @@ void statistics(Frame& f, const Card& c)
         draw_sprite_ext(sprite::sFrozenOverlay, c.sub, c.x, c.yz(), c.xs, void_king ? c.ys * 1.8 : c.ys, c.angle,
                         c.blend, c.alpha);
     if (flat && !is_key(c, "cWitch") && !is_type(c, "Pack") && !void_king) {
-        draw_set_font(set_font(knl_asset::font::fSmall));
+        set_draw_font(set_font(knl_asset::font::fSmall));
         if (!flag(f[folioCacheName])) draw_element(f[nameString], c.x, n);
     }
     const bool shows_stats = flat && (c.state_(f) != "stacked" || c.top_(f) == c.id || is_type(c, "Enemy")) &&

@@ -418,7 +418,13 @@ KNL_METHOD(element_get_ltrb_array) { return f.ret(current_model(f)[m_get_ltrb_ar
 Value element_model(const Frame& f, bool allow_create, bool* real)
 {
     *real = false;
-    if (Truthy(f, flushed) || Read(f, text) == "") {
+    // The text compared where it lies when it is a text (one with no record reads as empty).
+    const auto no_text = [&] {
+        const RValue* held = folio_draw::Own(f, text);
+        if (held != nullptr && held->Is(RValueKind::String)) return RValue_GetTextOrEmpty(held)[0] == 0;
+        return Read(f, text) == "";
+    };
+    if (Truthy(f, flushed) || no_text()) {
         f[model] = global[v_null_model].get();
         return f[model].get();
     }
@@ -427,7 +433,7 @@ Value element_model(const Frame& f, bool allow_create, bool* real)
     const bool dirty = Truthy(f, model_cache_name_dirty);
     if (!dirty) {
         const RValue* kept = folio_draw::Own(f, model);
-        const Value held = kept != nullptr ? Value(*kept) : Value(f[model]);
+        Value held = kept != nullptr ? Value(*kept) : Value(f[model]);
         if (held.is_struct() && !Truthy(held, flushed)) {
             const Value made = Read(held, generation);
             if (made.is_number() && made.real() == double(folio_model_cache::Generation())) {
@@ -534,7 +540,7 @@ KNL_METHOD(element_draw)
     const Value m = element_model(f, true, &real);
     // A model of the model class is drawn by its own body, straight.
     const bool direct = real && folio_draw::ModelClassDraws(m);
-    const Value now = global[current_time];
+    const Value now = folio_draw::CurrentTime();
     // The clock and the typewriter move once a frame, however often the element is drawn.
     if (now - Read(f, last_drawn) > same_frame_ms()) {
         Value clock = f[animation_time].get() + f[animation_tick_speed__].get() * (folio_element::DeltaTime() / 16666);
@@ -587,7 +593,7 @@ KNL_METHOD(element_draw)
         folio_shader::Reset();
     }
     if (direct) {
-        folio_draw::Model(m, f.arg(0), f.arg(1), f.self());
+        folio_draw::ModelByClass(m, f.arg(0), f.arg(1), f.self());
         folio_shader::Reset();
     } else {
         m[m_draw](f.arg(0), f.arg(1), f.self());

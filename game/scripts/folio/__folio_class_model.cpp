@@ -114,9 +114,11 @@ KNL_METHOD(model_draw)
 {
     if (folio_draw::Truthy(f, flushed)) return f.ret();
     const Value x = f.arg(0), y = f.arg(1);
-    Value element = f.arg(2);
-    if (element.is_undefined()) element = global[v_default_element];
-    f[last_drawn] = global[current_time].get();
+    // The element is read where the caller holds it (the default one is taken when none is given).
+    Value default_element;
+    const Value& element =
+        f.arg(2).is_undefined() ? (default_element = Value(global[v_default_element])) : f.arg(2);
+    f[last_drawn] = folio_draw::CurrentTime();
 
     const int shown = folio_draw::Read(element, e_page).to_int();
     const RValue* pages = folio_draw::Own(f, pages_array);
@@ -295,6 +297,11 @@ void folio_draw::Model(const Value& model, const Value& x, const Value& y, const
         model[m_draw](x, y, element);
         return;
     }
+    ModelByClass(model, x, y, element);
+}
+
+void folio_draw::ModelByClass(const Value& model, const Value& x, const Value& y, const Value& element)
+{
     RValue* argv[3] = {const_cast<RValue*>(&x.raw()), const_cast<RValue*>(&y.raw()),
                        const_cast<RValue*>(&element.raw())};
     RunOn(model_draw, model, argv, 3);

@@ -1,6 +1,7 @@
 // Script file __folio_class_vertex_buffer: the quads of one texture on one page. Layout writes
 // them into the struct's growable byte buffer; when it is done the bytes become an engine
 // vertex buffer (frozen on request) that the clean-up watches, and the byte buffer goes.
+#include "engine/draw/vertex_buffer.h"
 #include "engine/script/knl/knl.h"
 #include "game/scripts/folio/folio_draw.h"
 
@@ -19,7 +20,6 @@ Fn buffer_tell{"buffer_tell"};
 Fn vertex_create_buffer_from_buffer_ext{"vertex_create_buffer_from_buffer_ext"};
 Fn vertex_freeze{"vertex_freeze"};
 Fn vertex_delete_buffer{"vertex_delete_buffer"};
-Fn vertex_submit{"vertex_submit"};
 Var v_folio_class_vertex_buffer{"__folio_class_vertex_buffer"};
 Var v_vertex_format{"__folio_vertex_format"};
 
@@ -73,7 +73,7 @@ KNL_METHOD(vertex_buffer_submit)
 {
     const Value held = folio_draw::Read(f, vertex_buffer);
     if (held.is_undefined()) return f.ret();
-    vertex_submit(held, pr_trianglelist, folio_draw::Read(f, texture));
+    VertexBuffer_SubmitValues(held.raw(), pr_trianglelist, folio_draw::Read(f, texture).raw());
     return f.ret();
 }
 

@@ -4,6 +4,9 @@
 
 #include "engine/core/instance.h"
 #include "engine/core/qj_object.h"
+#include "engine/script/builtin_variables.h"
+
+#include <climits>
 
 using namespace knl;
 
@@ -24,39 +27,14 @@ bool folio_draw::ClassMethod(const Value& object, const QJObjectBase* statics, c
 }
 
 namespace {
-
-const RValue* own(const QJObjectBase* o, const Var& var)
-{
-    const RValue* cell = o != nullptr ? o->FindMemberById(var.id()) : nullptr;
-    return cell != nullptr && !cell->Is(RValueKind::Unset) ? cell : nullptr;
-}
-
+Var current_time{"current_time"};
 } // namespace
 
-const RValue* folio_draw::Own(const Value& object, const Var& var) { return own(object.object(), var); }
-
-const RValue* folio_draw::Own(const Frame& f, const Var& var) { return own(f.self_instance(), var); }
-
-Value folio_draw::Read(const Value& object, const Var& var)
+Value folio_draw::CurrentTime()
 {
-    if (const RValue* held = Own(object, var)) return Value(*held);
-    return Value(object[var]);
-}
-
-Value folio_draw::Read(const Frame& f, const Var& var)
-{
-    if (const RValue* held = Own(f, var)) return Value(*held);
-    return Value(f[var]);
-}
-
-bool folio_draw::Truthy(const Value& object, const Var& var)
-{
-    if (const RValue* held = Own(object, var)) return Value::View(*held).truthy();
-    return Value(object[var]).truthy();
-}
-
-bool folio_draw::Truthy(const Frame& f, const Var& var)
-{
-    if (const RValue* held = Own(f, var)) return Value::View(*held).truthy();
-    return Value(f[var]).truthy();
+    static const int32_t index = BuiltinVar_Find("current_time");
+    if (index < 0) return Value(global[current_time]);
+    Value out;
+    BuiltinVar_Get(nullptr, index, INT32_MIN, &out.raw());
+    return out;
 }

@@ -3,6 +3,8 @@
 // bodies are run straight rather than found by name on each struct for every draw.
 #pragma once
 
+#include "engine/core/hash_map.h"
+#include "engine/core/qj_object.h"
 #include "engine/script/knl/knl.h"
 
 namespace folio_draw {
@@ -10,6 +12,10 @@ namespace folio_draw {
 // Runs a method body with the struct as self and the running frame's self as other, as a call
 // of the struct's method would, and drops the result.
 void RunOn(knl::MethodBody body, const knl::Value& self, RValue** argv, int argc);
+
+// current_time as global.current_time reads it, through the built-in variable's own getter: a
+// text draw reads it twice.
+knl::Value CurrentTime();
 
 // Whether the struct takes the method from its class, made by the class's constructor (whose
 // statics are its prototype), rather than holding one of its own or being of another class.
@@ -24,20 +30,50 @@ void Element(const knl::Value& element, const knl::Value& x, const knl::Value& y
 void Model(const knl::Value& model, const knl::Value& x, const knl::Value& y, const knl::Value& element);
 // Whether Model runs the model class's own body for this model.
 bool ModelClassDraws(const knl::Value& model);
+// The model class's own body run for a model ModelClassDraws has answered true for.
+void ModelByClass(const knl::Value& model, const knl::Value& x, const knl::Value& y, const knl::Value& element);
 void Page(const knl::Value& page, const knl::Value& element);
 void VertexBuffer(const knl::Value& buffer);
 
 // The cell of a member the struct holds itself, read in place and not kept: null when the
-// struct holds no such member (or is not a struct).
-const RValue* Own(const knl::Value& object, const knl::Var& var);
-const RValue* Own(const knl::Frame& f, const knl::Var& var);
+// struct holds no such member (or is not a struct). The library's structs of one class are made
+// by one constructor and so share the shape of their member maps: the place the variable's slot
+// last found it is looked at first. Inline: a text draw reads some thirty members.
+inline const RValue* OwnIn(const QJObjectBase* o, const knl::Var& var)
+{
+    const CHashMap* map = o != nullptr ? o->m_members : nullptr;
+    if (map == nullptr) return nullptr;
+    const int32_t id = var.id();
+    const CHashMap::Entry& e = map->m_entries[*var.hint() & map->m_mask];
+    const RValue* cell =
+        e.hash == CHashMap::HashOf(id) ? e.value : knl::detail::find_member_and_hint(map, id, var.hint());
+    return cell != nullptr && !cell->Is(RValueKind::Unset) ? cell : nullptr;
+}
+inline const RValue* Own(const knl::Value& object, const knl::Var& var) { return OwnIn(object.object(), var); }
+inline const RValue* Own(const knl::Frame& f, const knl::Var& var) { return OwnIn(f.self_instance(), var); }
 
 // A member's value as object[var] and f[var] read it: taken where it lies when the struct holds
 // the member itself, else through the general read (and its error).
-knl::Value Read(const knl::Value& object, const knl::Var& var);
-knl::Value Read(const knl::Frame& f, const knl::Var& var);
+inline knl::Value Read(const knl::Value& object, const knl::Var& var)
+{
+    if (const RValue* held = Own(object, var)) return knl::Value(*held);
+    return knl::Value(object[var]);
+}
+inline knl::Value Read(const knl::Frame& f, const knl::Var& var)
+{
+    if (const RValue* held = Own(f, var)) return knl::Value(*held);
+    return knl::Value(f[var]);
+}
 // Whether a member read as Read reads it is true, without a copy of a held value.
-bool Truthy(const knl::Value& object, const knl::Var& var);
-bool Truthy(const knl::Frame& f, const knl::Var& var);
+inline bool Truthy(const knl::Value& object, const knl::Var& var)
+{
+    if (const RValue* held = Own(object, var)) return knl::Value::View(*held).truthy();
+    return knl::Value(object[var]).truthy();
+}
+inline bool Truthy(const knl::Frame& f, const knl::Var& var)
+{
+    if (const RValue* held = Own(f, var)) return knl::Value::View(*held).truthy();
+    return knl::Value(f[var]).truthy();
+}
 
 } // namespace folio_draw

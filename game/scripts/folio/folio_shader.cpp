@@ -94,8 +94,10 @@ void noted(Held* h, Kind kind)
 
 bool folio_shader::NoneToSet(const int32_t* handles, size_t count)
 {
+    // nothing_to_set for each handle, with the pending change asked about once.
+    if (count > 0 && Shader_Changed()) return false;
     for (size_t i = 0; i < count; ++i)
-        if (!nothing_to_set(handles[i])) return false;
+        if (handles[i] >= 0) return false;
     return true;
 }
 
