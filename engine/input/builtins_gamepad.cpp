@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "engine/core/console.h"
 #include "engine/core/errors.h"
@@ -277,19 +278,13 @@ std::string database_guid_text(const std::string& guid)
 
 void Gamepad_SupplyBuiltins() { Builtin_SupplyAll(k_supplies); }
 
-int32_t GamepadMappingDB_AddSystemMappings(const std::vector<std::string>& mappings)
+void GamepadMappingDB_AddSystemMappings(std::vector<std::string> mappings)
 {
-    int32_t added = 0;
-    for (const std::string& text : mappings) {
-        GamepadMapping* m = GamepadMapping_Parse(text.c_str());
-        if (m == nullptr) continue;
-        // The system's mappings are this machine's, whatever platform they name.
+    // The system's mappings are this machine's, whatever platform they name.
+    GamepadMappingDB_Queue(std::move(mappings), [](GamepadMapping* m) {
         m->platform = 0;
         m->guid = database_guid_text(m->guid);
-        GamepadMappingDB_Push(m);
-        ++added;
-    }
-    return added;
+    });
 }
 
 void Gamepad_RegisterBuiltins()

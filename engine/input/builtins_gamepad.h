@@ -12,5 +12,6 @@ void Gamepad_SupplyBuiltins();
 // variable SDL_GAMECONTROLLERCONFIG.
 void Gamepad_RegisterBuiltins();
 // Adds the system's mapping strings to the database with their GUIDs in the database's form
-// and their platform taken as this one; the number added.
-int32_t GamepadMappingDB_AddSystemMappings(const std::vector<std::string>& mappings);
+// and their platform taken as this one. They are parsed when the database is first read (the
+// system gives several hundred, and a game played without a pad never reads them).
+void GamepadMappingDB_AddSystemMappings(std::vector<std::string> mappings);

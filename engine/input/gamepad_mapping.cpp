@@ -20,6 +20,11 @@ constexpr const char* k_names[k_MappingInputs] = {
 };
 
 GamepadMapping* g_database = nullptr;
+// Mapping texts waiting behind the database's entries, and the change each takes once parsed.
+std::vector<std::string> g_queued;
+void (*g_queued_adjust)(GamepadMapping*) = nullptr;
+// The newest entry when the texts were queued: they go in front of it (null: at the end).
+GamepadMapping* g_queued_before = nullptr;
 
 int32_t platform_code(const std::string& value)
 {
@@ -301,18 +306,56 @@ std::string Gamepad_GuidText(const std::array<uint8_t, 16>& guid)
     return out;
 }
 
+namespace {
+
+// The queued texts parsed and put behind the entries pushed since they were queued, the last
+// text first, as if each had been pushed when it was queued.
+void parse_queued()
+{
+    if (g_queued.empty()) return;
+    const std::vector<std::string> texts = std::move(g_queued);
+    g_queued.clear();
+    GamepadMapping** link = &g_database;
+    while (*link != g_queued_before) link = &(*link)->next;
+    for (const std::string& text : texts) {
+        GamepadMapping* m = GamepadMapping_Parse(text.c_str());
+        if (m == nullptr) continue;
+        if (g_queued_adjust != nullptr) g_queued_adjust(m);
+        m->in_database = true;
+        m->next = *link;
+        *link = m;
+    }
+}
+
+} // namespace
+
+void GamepadMappingDB_Queue(std::vector<std::string> texts, void (*adjust)(GamepadMapping*))
+{
+    parse_queued();
+    g_queued = std::move(texts);
+    g_queued_adjust = adjust;
+    g_queued_before = g_database;
+}
+
 const GamepadMapping* GamepadMappingDB_Find(const std::array<uint8_t, 16>& guid)
 {
+    parse_queued();
     const std::string text = Gamepad_GuidText(guid);
     for (const GamepadMapping* m = g_database; m != nullptr; m = m->next)
         if (m->platform == 0 && strcasecmp(m->guid.c_str(), text.c_str()) == 0) return m;
     return nullptr;
 }
 
-const GamepadMapping* GamepadMappingDB_First() { return g_database; }
+const GamepadMapping* GamepadMappingDB_First()
+{
+    parse_queued();
+    return g_database;
+}
 
 void GamepadMappingDB_Clear()
 {
+    g_queued.clear();
+    g_queued_before = nullptr;
     while (g_database != nullptr) {
         GamepadMapping* next = g_database->next;
         delete g_database;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The 40 standard inputs, by entry number.
 constexpr int32_t k_MappingInputs = 40;
@@ -58,6 +59,11 @@ int32_t GamepadMappingDB_AddFile(const char* name);
 // The newest mapping of the current platform whose GUID text equals the GUID's 32 lower-case
 // hexadecimal digits, ignoring case; null when none.
 const GamepadMapping* GamepadMappingDB_Find(const std::array<uint8_t, 16>& guid);
+// Mapping texts that join the database behind every entry it holds, each parsed (and then given
+// to adjust, when not null) only when the database is first read: as if pushed one by one now,
+// without the work for a game that never looks. A text that does not parse is left out then.
+// Texts queued before and not yet read join first.
+void GamepadMappingDB_Queue(std::vector<std::string> texts, void (*adjust)(GamepadMapping*));
 // The database from the newest entry.
 const GamepadMapping* GamepadMappingDB_First();
 // Frees every entry (between test runs).

@@ -201,6 +201,94 @@ TEST(FolioFonts, BothDescriptionLayoutsGiveTheSameTable)
     }
 }
 
+// The descriptions the game ships are read straight from their text; a description the quick
+// reading passes over (here: the same glyphs with one more key at the top) is decoded as a
+// whole. Both must give the same font: the same range and storage, the same rows with the same
+// kinds of value, and a map font's map walking its rows in the same order.
+TEST(FolioFonts, QuickReadingGivesWhatDecodingGives)
+{
+    auto glyphs_of = [](const std::vector<std::pair<std::string, std::string>>& entries, bool extra) {
+        std::string out = "{\"glyphs\": {";
+        for (size_t i = 0; i < entries.size(); ++i)
+            out += (i ? ",\n" : "\n") + ("\"" + entries[i].first + "\": ") + entries[i].second;
+        return out + (extra ? "\n}, \"info\": \"plain\"}" : "\n}}\n");
+    };
+    auto keyed = [](const std::vector<int>& codes) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (int c : codes) out.push_back({std::to_string(c), glyph(c)});
+        return out;
+    };
+    std::vector<int> backwards = range(32, 126);
+    std::reverse(backwards.begin(), backwards.end());
+    const std::vector<std::pair<std::string, std::string>> odd = {
+        {"first", "{\"shift\": 4, \"offset\": -3, \"h\": 9, \"w\": 0, \"y\": 0, \"x\": 7, \"character\": 65}"},
+        {"second", "{\"character\": 65, \"x\": 11, \"y\": 1, \"w\": 2, \"h\": 3, \"offset\": 0, \"shift\": -1}"},
+        {"66", "{ \"character\" : 66 , \"x\" : 1, \"y\": 2, \"w\": 3, \"h\": 4, \"offset\": 5, \"shift\": 6 }"},
+    };
+    // Two glyphs for one code (the one the decoded map hands out last counts), fields in any
+    // order, spaces around the tokens: among an array font's glyphs, then a map font's.
+    std::vector<std::pair<std::string, std::string>> narrow = keyed(backwards), wide = keyed(range(32, 400, {40, 90}));
+    narrow.insert(narrow.end(), odd.begin(), odd.end());
+    wide.insert(wide.end(), odd.begin(), odd.end());
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+    } cases[] = {
+        {"an array font written backwards", narrow},
+        {"a map font with holes", wide},
+        {"only the odd glyphs", odd},
+    };
+    std::map<std::string, std::string> files;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        files["fCase" + std::to_string(2 * i) + ".qj"] = glyphs_of(cases[i].entries, false);
+        files["fCase" + std::to_string(2 * i + 1) + ".qj"] = glyphs_of(cases[i].entries, true);
+    }
+    Scenario s{folio_fixture::Options(files)};
+    ASSERT_TRUE(s.started()) << s.error();
+    auto same_row = [&](const Value& a, const Value& b) {
+        ASSERT_EQ(a.is_undefined(), b.is_undefined());
+        if (a.is_undefined()) return;
+        for (int column = 0; column < 12; ++column) {
+            if (column == k_texture) continue;
+            SCOPED_TRACE(column);
+            EXPECT_TRUE(a.at(column) == b.at(column)) << a.at(column).text() << " " << b.at(column).text();
+            EXPECT_EQ(Call(s, "typeof", {a.at(column)}).text(), Call(s, "typeof", {b.at(column)}).text());
+        }
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string quick = "fCase" + std::to_string(2 * i), decoded = "fCase" + std::to_string(2 * i + 1);
+        // The quick reading makes no map of the text: a map font's own map takes the first free
+        // slot, where a decoded description would have taken it first.
+        const Value probe = Call(s, "ds_map_create", {});
+        Call(s, "ds_map_destroy", {probe});
+        ASSERT_TRUE(s.call("folio_font_add", {Value(quick)}).ok);
+        ASSERT_TRUE(s.call("folio_font_add", {Value(decoded)}).ok);
+        if (i == 1) EXPECT_TRUE(Member(s, font_of(s, quick.c_str()), "glyphs_map") == probe);
+        const Value a = font_of(s, quick.c_str()), b = font_of(s, decoded.c_str());
+        EXPECT_TRUE(Member(s, a, "glyph_min") == Member(s, b, "glyph_min"));
+        EXPECT_TRUE(Member(s, a, "glyph_max") == Member(s, b, "glyph_max"));
+        const Value array_a = Member(s, a, "glyphs_array"), array_b = Member(s, b, "glyphs_array");
+        ASSERT_EQ(array_a.is_undefined(), array_b.is_undefined());
+        if (!array_a.is_undefined()) {
+            const int n = Call(s, "array_length", {array_a}).to_int();
+            ASSERT_EQ(Call(s, "array_length", {array_b}).to_int(), n);
+            for (int k = 0; k < n; ++k) same_row(array_a.at(k), array_b.at(k));
+            continue;
+        }
+        const Value map_a = Member(s, a, "glyphs_map"), map_b = Member(s, b, "glyphs_map");
+        const int n = Call(s, "ds_map_size", {map_a}).to_int();
+        ASSERT_EQ(Call(s, "ds_map_size", {map_b}).to_int(), n);
+        Value key_a = Call(s, "ds_map_find_first", {map_a}), key_b = Call(s, "ds_map_find_first", {map_b});
+        for (int k = 0; k < n; ++k) {
+            ASSERT_TRUE(key_a == key_b) << k;
+            same_row(Call(s, "ds_map_find_value", {map_a, key_a}), Call(s, "ds_map_find_value", {map_b, key_b}));
+            key_a = Call(s, "ds_map_find_next", {map_a, key_a});
+            key_b = Call(s, "ds_map_find_next", {map_b, key_b});
+        }
+    }
+}
+
 TEST(FolioFonts, LayoutFindsTheRowOrFallsBackToTheQuestionMark)
 {
     Scenario s{folio_fixture::Options({{"fCase0.qj", description(range(32, 63, {37}))},

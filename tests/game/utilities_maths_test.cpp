@@ -163,6 +163,8 @@ TEST_F(UtilityScripts, HexTextBecomesNumbersAndColours)
         {"hex_to_dec", "ABC", 2748},           {"hex_to_dec", "#", -1},
         {"hex_to_dec", "G1", -15},             {"hex_to_dec", "#9B5FFF", -6594561},
         {"hex_to_dec", "10000000000000001", 1},
+        // Text beyond ASCII: a character that is no digit, however many bytes it takes.
+        {"hex_to_dec", "A\xC3\xA9", -1},       {"hex_to_dec", "\xC3\xA9" "1", -15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "(\"" + c.text + "\")");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/console.h"
 #include "engine/input/gamepad.h"
@@ -131,6 +132,39 @@ TEST(GamepadMapping, TheDatabaseFindsTheNewestOfThisPlatform)
     EXPECT_EQ(GamepadMappingDB_Find(guid), nullptr);
     EXPECT_EQ(GamepadMappingDB_AddText(nullptr, 0), 0);
     GamepadMappingDB_Clear();
+}
+
+// Queued texts (the system's own mappings) are parsed at the first read, and stand where they
+// would had each been pushed when queued: behind what was pushed since, before what was there.
+TEST(GamepadMapping, QueuedTextsAreParsedWhenReadInThePlaceTheyWereQueued)
+{
+    GamepadMappingDB_Clear();
+    Captured out;
+    const std::string older = "030000004c050000c405000000000000,Older,a:b0,\n";
+    ASSERT_EQ(GamepadMappingDB_AddText(older.c_str(), older.size()), 1);
+    GamepadMappingDB_Queue({"030000004c050000c405000000000000,Q1,a:b1,platform:Windows,", "bad text",
+                            "030000004c050000cc09000000000000,Q2,a:b2,platform:Windows,"},
+                           [](GamepadMapping* m) { m->platform = 0; });
+    const std::string newer = "03000000de280000ff11000000000000,Newer,a:b3,\n";
+    ASSERT_EQ(GamepadMappingDB_AddText(newer.c_str(), newer.size()), 1);
+    EXPECT_EQ(out.text, "") << "nothing parsed before the database is read";
+
+    std::vector<std::string> names;
+    for (const GamepadMapping* m = GamepadMappingDB_First(); m != nullptr; m = m->next) {
+        names.push_back(m->name);
+        EXPECT_TRUE(m->in_database);
+        EXPECT_EQ(m->platform, 0);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Newer", "Q2", "Q1", "Older"}));
+    EXPECT_EQ(out.text, "Unable to parse mapping string - bad text\n");
+    const std::array<uint8_t, 16> guid{0x03, 0, 0, 0, 0x4c, 0x05, 0, 0, 0xc4, 0x05};
+    ASSERT_NE(GamepadMappingDB_Find(guid), nullptr);
+    EXPECT_EQ(GamepadMappingDB_Find(guid)->name, "Q1") << "the queued entry is newer than the one before it";
+
+    // Emptying the database drops texts not yet parsed.
+    GamepadMappingDB_Queue({"030000004c050000c405000000000000,Dropped,a:b1,"}, nullptr);
+    GamepadMappingDB_Clear();
+    EXPECT_EQ(GamepadMappingDB_First(), nullptr);
 }
 
 TEST(GamepadMapping, SystemGuidsBecomeTheDatabaseForm)

@@ -626,6 +626,8 @@ Value Array(std::initializer_list<Value> items)
     // Literals are filled with no copy-on-write owner, as compiled array literals are.
     uint64_t saved_owner = g_ArrayCurrentOwner;
     g_ArrayCurrentOwner = 0;
+    // Room for every item at once, as a literal of known length is made in one block.
+    RefArray_EnsureLength(result.raw().arr, int32_t(items.size()));
     int index = 0;
     for (const Value& item : items)
         SetIndexedValue(&result.raw(), const_cast<RValue*>(&item.raw()), nullptr, index++);

@@ -31,9 +31,25 @@ int64_t as_int64(const Value& v) { return RValue_ToInt64(&v.raw()); }
 // }
 // Only upper-case digits count: any other character ORs in -1, which sets every bit above the
 // digits that follow it. Bits shifted out at the top are lost (the last 16 digits count).
+// Plain ASCII text (the card table's colours) is read a byte at a time with the same result; any
+// other argument goes through the string built-ins as written.
 KNL_SCRIPT(hex_to_dec)
 {
     Value hex = f.arg(0);
+    if (hex.is_string()) {
+        const char* text = RValue_GetTextOrEmpty(&hex.raw());
+        const char* end = text;
+        while (static_cast<unsigned char>(*end) != 0 && static_cast<unsigned char>(*end) < 0x80) ++end;
+        if (*end == '\0') {
+            if (end == text) return f.ret(Value(0));
+            uint64_t bits = 0;
+            for (const char* c = text; c < end; ++c) {
+                const int64_t digit = *c >= '0' && *c <= '9' ? *c - '0' : *c >= 'A' && *c <= 'F' ? *c - 'A' + 10 : -1;
+                bits = (bits << 4) | uint64_t(digit);
+            }
+            return f.ret(Value(int64_t(bits)));
+        }
+    }
     Value dec = 0;
     Value len = string_length(hex);
     for (Value i = 1; i <= len; ++i) {

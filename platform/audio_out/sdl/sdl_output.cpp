@@ -12,6 +12,23 @@ namespace {
 // About 10 ms a callback at 48 kHz.
 constexpr Uint16 k_callback_frames = 512;
 
+// SDL's audio kept up after an output found no device to open. Quitting SDL's audio waits for
+// the thread with which its ALSA driver watches for sound cards: that thread sleeps in steps of
+// 100 ms and scans the cards once more before it ends, so the quit took longer than the whole
+// rest of the audio start on a machine without a sound card, at every start of the game. The
+// subsystem is kept instead (its watcher looks again every five seconds), and let go by the next
+// output's open, which starts SDL's audio afresh, or at the end of the process.
+struct ParkedAudio {
+    bool held = false;
+    void Release()
+    {
+        if (held) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+        held = false;
+    }
+    ~ParkedAudio() { Release(); }
+};
+ParkedAudio g_parked;
+
 class SdlOutput final : public IOutput {
 public:
     ~SdlOutput() override
@@ -20,11 +37,14 @@ public:
             SDL_DelEventWatch(&SdlOutput::watch, this);
             SDL_CloseAudioDevice(m_device);
         }
-        if (m_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+        if (!m_subsystem) return;
+        if (m_device == 0 && !g_parked.held) g_parked.held = true;
+        else SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
     }
 
     bool Open(Format* obtained, std::string* error) override
     {
+        g_parked.Release();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
             if (error != nullptr) *error = SDL_GetError();
             return false;

@@ -1,11 +1,13 @@
 // The audio output back ends: the null output pumped by hand, and the SDL2 output on SDL's
-// dummy driver (rendering from its own thread, stopping, and reporting a removed device).
+// dummy driver (rendering from its own thread, stopping, and reporting a removed device), and
+// what an SDL2 output that finds no device leaves behind.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -132,6 +134,36 @@ TEST_F(SdlOutputTest, AMissingDriverFailsToOpen)
     std::string error;
     EXPECT_FALSE(out->Open(&format, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// An output that finds no device keeps SDL's audio up (quitting it would wait for the ALSA
+// driver's card watcher), and the next output's open lets it go and starts SDL's audio afresh.
+// ALSA is made to find no device by a configuration without one.
+TEST_F(SdlOutputTest, AnOutputWithoutADeviceLeavesSDLsAudioToTheNextOpen)
+{
+    const std::string config = ::testing::TempDir() + "/no_cards.conf";
+    std::FILE* file = std::fopen(config.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    auto out = ao::CreateSdlOutput();
+    ao::Format format;
+    std::string error;
+    const bool opened = out->Open(&format, &error);
+    const bool driver = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    out.reset();
+    unsetenv("ALSA_CONFIG_PATH");
+    if (opened || !driver) GTEST_SKIP() << "SDL's ALSA driver is not there, or found a device: " << error;
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "kept up after the failed open";
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto next = ao::CreateSdlOutput();
+    ASSERT_TRUE(next->Open(&format, &error)) << error;
+    EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy") << "started afresh";
+    next.reset();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "nothing left up once the working output closed";
 }
 
 }  // namespace
