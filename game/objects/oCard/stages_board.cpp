@@ -137,12 +137,31 @@ CInstance* live_card(const Value& card)
     return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
 }
 
+// Whether a card's cell holds a value a read gives as it lies, whose truth is its own: a number,
+// a bool or the like (no text, struct, accessor or array, and a variable that is set).
+bool plain_flag(const RValue* cell)
+{
+    return cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool) ||
+                               cell->Is(RValueKind::Int32) || cell->Is(RValueKind::Int64));
+}
+
 // The push of one card of a stack through its movement controller; a locked card and one held
 // against a wall stay where they are.
 void push(const Value& card, const Value& speed, const Value& direction)
 {
     // The card is found once and its members read where they lie, as reads through its id do.
     if (CInstance* inst = live_card(card)) {
+        // Plain flags and a struct that is no accessor are what a read gives, taken from their
+        // cells; anything else is read the general way.
+        const RValue* locked_cell = inst->FindMemberById(locked.id());
+        const RValue* wall_cell = inst->FindMemberById(collidingWithWall.id());
+        const RValue* move_cell = inst->FindMemberById(move.id());
+        if (plain_flag(locked_cell) && plain_flag(wall_cell) && move_cell != nullptr &&
+            move_cell->Is(RValueKind::Object) && Value_AccessorObject(move_cell) == nullptr) {
+            if (Value::View(*locked_cell).truthy() || Value::View(*wall_cell).truthy()) return;
+            game::controller_spd_dir(Value(Value::View(*move_cell)), speed, direction);
+            return;
+        }
         if (Member(inst, locked.id()).get().truthy() || Member(inst, collidingWithWall.id()).get().truthy()) return;
         game::controller_spd_dir(Member(inst, move.id()).get(), speed, direction);
         return;
