@@ -405,6 +405,15 @@ namespace {
 void swept_box(CInstance* self, float x1, float y1, float x2, float y2, float* box)
 {
     constexpr float k_margin = 2.0f;
+    const float places[4] = {x1, y1, x2, y2};
+    float boxes[8];
+    if (Instance_BoxesAt(self, places, 2, boxes)) {
+        box[0] = std::min(boxes[0], boxes[4]) - k_margin;
+        box[1] = std::min(boxes[1], boxes[5]) - k_margin;
+        box[2] = std::max(boxes[2], boxes[6]) + k_margin;
+        box[3] = std::max(boxes[3], boxes[7]) + k_margin;
+        return;
+    }
     {
         TrialMove move(self, x1, y1);
         std::copy(self->m_bbox, self->m_bbox + 4, box);

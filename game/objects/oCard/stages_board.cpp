@@ -76,6 +76,7 @@ constexpr double k_bottom_margin = 50;
 constexpr double k_push_down_line = 0.35;
 
 using card_step::exists;
+using card_step::live_card;
 
 using card_step::length;
 
@@ -120,22 +121,6 @@ Value first_entry(const Value& stack)
     return stack.at(0);
 }
 
-// The live instance an id names (an instance reference or a plain id), as a read through the
-// id finds it; null otherwise.
-CInstance* live_card(const Value& card)
-{
-    const RValue& v = card.raw();
-    int32_t number = -1;
-    if (v.Is(RValueKind::Ref)) {
-        if (Ref_Type(v.v64) != k_RefInstance) return nullptr;
-        number = Ref_Index(v.v64);
-    } else if (v.Is(RValueKind::Number) && v.real >= k_InstanceIdBase && v.real < 2147483648.0) {
-        number = int32_t(v.real);
-    }
-    if (number < k_InstanceIdBase) return nullptr;
-    CInstance* inst = FindInstanceById(number);
-    return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
-}
 
 // Whether a card's cell holds a value a read gives as it lies, whose truth is its own: a number,
 // a bool or the like (no text, struct, accessor or array, and a variable that is set).
@@ -184,6 +169,21 @@ void push_stack(const Value& stack, const Value& speed, const Value& direction)
 } // namespace
 
 namespace card_step {
+
+CInstance* live_card(const Value& card)
+{
+    const RValue& v = card.raw();
+    int32_t number = -1;
+    if (v.Is(RValueKind::Ref)) {
+        if (Ref_Type(v.v64) != k_RefInstance) return nullptr;
+        number = Ref_Index(v.v64);
+    } else if (v.Is(RValueKind::Number) && v.real >= k_InstanceIdBase && v.real < 2147483648.0) {
+        number = int32_t(v.real);
+    }
+    if (number < k_InstanceIdBase) return nullptr;
+    CInstance* inst = FindInstanceById(number);
+    return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
+}
 
 bool exists(const Value& instance)
 {
