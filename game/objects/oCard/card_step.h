@@ -44,6 +44,8 @@ bool exists(const knl::Value& instance);
 // finds it; null otherwise. Its variables read through Member(instance, ...) are what reads
 // through the id give, without finding it again.
 CInstance* live_card(const knl::Value& card);
+// A variable of the card, from the instance live_card found for it (null: read through the id).
+knl::Value read_of(CInstance* instance, const knl::Value& card, const knl::Var& var);
 // Small helpers the stage files share: a member's truth, whether a global array of card keys
 // holds a key, an array's length (0 for what is no array), and a card sound through the sound
 // limiter at a pitch drawn between 0.9 and 1.1.

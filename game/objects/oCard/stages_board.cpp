@@ -185,6 +185,11 @@ CInstance* live_card(const Value& card)
     return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
 }
 
+Value read_of(CInstance* instance, const Value& card, const Var& var)
+{
+    return instance != nullptr ? Member(instance, var.id(), var.hint()).get() : card[var].get();
+}
+
 bool exists(const Value& instance)
 {
     if (instance.is_number() && instance.real() < 0) return false;
@@ -326,7 +331,7 @@ void push_apart(Frame& f, Run&)
     if (!exists(other)) return;
     CInstance* const other_inst = live_card(other);
     const auto of_other = [&](const Var& v) {
-        return other_inst != nullptr ? Member(other_inst, v.id()).get() : other[v].get();
+        return card_step::read_of(other_inst, other, v);
     };
     const bool against_card = source == k_card;
     const Value me = f[id];

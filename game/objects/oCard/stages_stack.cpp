@@ -177,7 +177,7 @@ void follow_below(Frame& f, Run&)
     // The card below is found once and its variables read where they lie.
     CInstance* const below_inst = live_card(below);
     const auto of_below = [&](const Var& v) {
-        return below_inst != nullptr ? Member(below_inst, v.id()).get() : below[v].get();
+        return card_step::read_of(below_inst, below, v);
     };
     const Value px = of_below(x);
     Value py = of_below(y) + own(f, cardStackY);
