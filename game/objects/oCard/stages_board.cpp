@@ -138,9 +138,9 @@ void push(const Value& card, const Value& speed, const Value& direction)
     if (CInstance* inst = live_card(card)) {
         // Plain flags and a struct that is no accessor are what a read gives, taken from their
         // cells; anything else is read the general way.
-        const RValue* locked_cell = inst->FindMemberById(locked.id());
-        const RValue* wall_cell = inst->FindMemberById(collidingWithWall.id());
-        const RValue* move_cell = inst->FindMemberById(move.id());
+        const RValue* locked_cell = card_step::cell_of(inst, locked);
+        const RValue* wall_cell = card_step::cell_of(inst, collidingWithWall);
+        const RValue* move_cell = card_step::cell_of(inst, move);
         if (plain_flag(locked_cell) && plain_flag(wall_cell) && move_cell != nullptr &&
             move_cell->Is(RValueKind::Object) && Value_AccessorObject(move_cell) == nullptr) {
             if (Value::View(*locked_cell).truthy() || Value::View(*wall_cell).truthy()) return;
