@@ -46,7 +46,7 @@ CellScope::~CellScope()
     ++g_generation;
 }
 
-const RValue* cell_of(const QJObjectBase* holder, const Var& var)
+RValue* cell_of(const QJObjectBase* holder, const Var& var)
 {
     const CHashMap* map = holder->m_members;
     if (map == nullptr) return nullptr;

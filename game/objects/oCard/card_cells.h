@@ -36,7 +36,7 @@ const RValue* global_cell(const knl::Var& var);
 // The cell of a game variable the holder (an instance or a struct) holds itself, or null, looked
 // for first where the variable's slot hint points: objects made alike (every card) keep their
 // variables in the same slots, so the hint mostly finds it at once.
-const RValue* cell_of(const QJObjectBase* holder, const knl::Var& var);
+RValue* cell_of(const QJObjectBase* holder, const knl::Var& var);
 
 // The card's own variable as a read of f[var] gives it: a plain value the card holds is taken
 // from its cell; anything else (a variable not set yet, an array, a struct, an accessor, a

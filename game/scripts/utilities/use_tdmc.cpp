@@ -11,6 +11,7 @@
 #include "engine/script/knl/knl.h"
 #include "engine/script/knl/knl_methods.h"
 #include "engine/script/maths.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
 
@@ -75,7 +76,7 @@ const Value k_haze = knl_asset::object::oHaze;
 const RValue* own_cell(const Frame& f, const Var& member)
 {
     QJObjectBase* controller = f.self().object();
-    return controller != nullptr ? controller->FindMemberById(member.id()) : nullptr;
+    return controller != nullptr ? card_step::cell_of(controller, member) : nullptr;
 }
 
 // How far the push-out searches before it gives up and leaves the owner where it was: a check
@@ -206,9 +207,9 @@ void update_draw_pos(QJObjectBase* controller)
 // the members lie, as a plain number is written over a plain number.
 void update_draw_pos_at(QJObjectBase* controller, const Value& owner_x, const Value& owner_y)
 {
-    RValue* draw_x = controller->FindMemberById(drawX.id());
-    RValue* draw_y = controller->FindMemberById(drawY.id());
-    const RValue* catchup_cell = controller->FindMemberById(__iSpriteCatchupFactor.id());
+    RValue* draw_x = card_step::cell_of(controller, drawX);
+    RValue* draw_y = card_step::cell_of(controller, drawY);
+    const RValue* catchup_cell = card_step::cell_of(controller, __iSpriteCatchupFactor);
     if (draw_x != nullptr && draw_y != nullptr && catchup_cell != nullptr && draw_x->Is(RValueKind::Number) &&
         draw_y->Is(RValueKind::Number) && catchup_cell->Is(RValueKind::Number) && owner_x.is_number() &&
         owner_y.is_number()) {
@@ -232,7 +233,7 @@ KNL_METHOD(tdmc_update_draw_pos)
 // controller itself (as use_tdmc made it).
 bool own_method(QJObjectBase* controller, const Var& member, MethodBody body)
 {
-    const RValue* cell = controller->FindMemberById(member.id());
+    const RValue* cell = card_step::cell_of(controller, member);
     return cell != nullptr && MethodNativeBody(Value::View(*cell)) == body &&
            MethodBoundObject(Value::View(*cell)) == controller;
 }
@@ -466,8 +467,8 @@ void store_free_walk(QJObjectBase* controller, CInstance* self, const FreeWalk& 
     }
     // A remainder held as a plain number is overwritten where it lies, as a number written over
     // a number is.
-    RValue* x_cell = controller->FindMemberById(__iXSpdLeft.id());
-    RValue* y_cell = controller->FindMemberById(__iYSpdLeft.id());
+    RValue* x_cell = card_step::cell_of(controller, __iXSpdLeft);
+    RValue* y_cell = card_step::cell_of(controller, __iYSpdLeft);
     if (x_cell != nullptr && y_cell != nullptr && x_cell->Is(RValueKind::Number) && y_cell->Is(RValueKind::Number)) {
         *x_cell = Value(w.x_left).raw();
         *y_cell = Value(w.y_left).raw();
@@ -489,13 +490,13 @@ void clear_against_wall(QJObjectBase* controller)
 {
     // A struct the controller holds (no accessor) is what a read of the member gives: it is
     // written through where it lies, without a copy of the value.
-    const RValue* cell = controller->FindMemberById(againstWall.id());
+    const RValue* cell = card_step::cell_of(controller, againstWall);
     if (cell != nullptr && cell->Is(RValueKind::Object) && Value_AccessorObject(cell) == nullptr) {
         const Value& wall = Value::View(*cell);
         // A member that already holds the number 0 is left as it lies: writing 0 over it would
         // leave the very same cell.
         QJObjectBase* held = wall.object();
-        if (held != nullptr && holds_zero(held->FindMemberById(hori.id())) && holds_zero(held->FindMemberById(vert.id())))
+        if (held != nullptr && holds_zero(card_step::cell_of(held, hori)) && holds_zero(card_step::cell_of(held, vert)))
             return;
         wall[hori] = 0;
         wall[vert] = 0;
@@ -656,18 +657,18 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
     if (!own_method(controller, xSpdYSpd, tdmc_x_spd_y_spd) ||
         !own_method(controller, __iUpdateDrawPos, tdmc_update_draw_pos))
         return false;
-    const RValue* check = controller->FindMemberById(__iPlaceMeeting.id());
+    const RValue* check = card_step::cell_of(controller, __iPlaceMeeting);
     CInstance* self = nullptr;
     if (check == nullptr || MethodNativeBody(Value::View(*check), &self) != tdmc_default_check || self == nullptr ||
         self->m_object_index != knl_asset::object::oCard)
         return false;
     // The owner is the check's own card (the general step compares the card's id with it).
-    const RValue* owner = controller->FindMemberById(__iOwner.id());
+    const RValue* owner = card_step::cell_of(controller, __iOwner);
     if (owner == nullptr || !owner->Is(RValueKind::Ref) || Ref_Type(owner->v64) != k_RefInstance ||
         Ref_Index(owner->v64) != self->m_id)
         return false;
-    const RValue* x_cell = controller->FindMemberById(__iXSpdLeft.id());
-    const RValue* y_cell = controller->FindMemberById(__iYSpdLeft.id());
+    const RValue* x_cell = card_step::cell_of(controller, __iXSpdLeft);
+    const RValue* y_cell = card_step::cell_of(controller, __iYSpdLeft);
     if (x_cell == nullptr || y_cell == nullptr || !x_cell->Is(RValueKind::Number) || !y_cell->Is(RValueKind::Number))
         return false;
     const float s = float(speed), d = float(direction);
@@ -708,7 +709,7 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
 void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction)
 {
     QJObjectBase* object = controller.object();
-    const RValue* cell = object != nullptr ? object->FindMemberById(spdDir.id()) : nullptr;
+    const RValue* cell = object != nullptr ? card_step::cell_of(object, spdDir) : nullptr;
     if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == tdmc_spd_dir &&
         MethodBoundObject(Value::View(*cell)) == object) {
         if (speed.is_number() && direction.is_number() && quick_spd_dir(object, speed.raw().real, direction.raw().real))
