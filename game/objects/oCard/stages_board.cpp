@@ -233,8 +233,9 @@ const RValue* own_text_cell(const Frame& f, const Var& var)
 bool text_is(const Frame& f, const Var& var, const char* text)
 {
     if (const RValue* cell = own_text_cell(f, var)) {
-        // Most keys share their first letter, so the second usually decides.
-        const char* held = RValue_GetTextOrEmpty(cell);
+        // Most keys share their first letter, so the second usually decides. The cell holds a
+        // text, whose characters are taken where they lie.
+        const char* held = cell->str != nullptr ? cell->str->m_text : "";
         if (held[0] != text[0]) return false;
         return held[0] == 0 || (held[1] == text[1] && std::strcmp(held + 1, text + 1) == 0);
     }
@@ -257,7 +258,7 @@ bool contains_key(const Value& array, const Value& card_key)
     for (int32_t i = 0; i < a.arr->m_length; ++i) {
         const RValue& item = a.arr->m_items[i];
         if (item.Is(RValueKind::String)) {
-            if (item.str == k.str || std::strcmp(RValue_GetTextOrEmpty(&item), text) == 0) return true;
+            if (item.str == k.str || std::strcmp(item.str != nullptr ? item.str->m_text : "", text) == 0) return true;
         } else if (RValue_Compare(&item, &k, MathEpsilon, 0) == 0) {
             return true;
         }
