@@ -46,16 +46,6 @@ CellScope::~CellScope()
     ++g_generation;
 }
 
-RValue* cell_of(const QJObjectBase* holder, const Var& var)
-{
-    const CHashMap* map = holder->m_members;
-    if (map == nullptr) return nullptr;
-    const int32_t id = var.id();
-    const CHashMap::Entry& e = map->m_entries[*var.hint() & map->m_mask];
-    if (e.hash == CHashMap::HashOf(id)) return e.value;
-    return detail::find_member_and_hint(map, id, var.hint());
-}
-
 const RValue* own_cell(const Frame& f, const Var& var)
 {
     const CInstance* self = f.self_instance();
