@@ -126,10 +126,20 @@ void tutorial_triggers(Frame& f, Run&)
 
     const bool night = instance_exists(object::oEndOfDay).truthy();
     if (!night) {
+        // The day is read when a row first asks for it, and again after a box was opened (which
+        // runs the text box's code); between rows nothing else runs.
+        Value day;
+        bool day_known = false;
+        const auto today = [&]() -> const Value& {
+            if (!day_known) day = global[currentDay], day_known = true;
+            return day;
+        };
         for (const DayRow& row : k_day_rows)
-            if (!flag(*row.shown) && global[currentDay] == row.day) open(row.step, *row.shown);
-        if (!flag(tutorialEnemyHUDCycle) && global[currentDay] > k_enemy_cycle_day &&
-            hud_enemies() > k_enemy_cycle_count)
+            if (!flag(*row.shown) && today() == row.day) {
+                open(row.step, *row.shown);
+                day_known = false;
+            }
+        if (!flag(tutorialEnemyHUDCycle) && today() > k_enemy_cycle_day && hud_enemies() > k_enemy_cycle_count)
             open("enemy cycle", tutorialEnemyHUDCycle);
     }
     for (const CardRow& row : k_late_rows) card_row(f, row);
