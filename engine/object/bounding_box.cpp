@@ -167,25 +167,13 @@ RotatedBox Instance_BuildRotatedBox(CInstance* inst)
 
 // ---- boxes ----
 
-void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
+namespace {
+
+// The box of an instance with the shape s (no skeleton's) placed at (x, y).
+void box_at(const CInstance* inst, const SpriteShape& s, float x, float y, float* bb)
 {
-    CodeProfileSection section(k_ProfileKindEngine, k_ProfComputeBoundingBox);
-    float old[4];
-    std::copy(inst->m_bbox, inst->m_bbox + 4, old);
-    float* bb = inst->m_bbox;
-    SpriteShape s;
-    bool collapsed = !Sprite_Shape(shape_sprite(inst), &s);
-    if (collapsed) {
-        bb[L] = bb[R] = inst->m_x;
-        bb[T] = bb[B] = inst->m_y;
-        inst->m_inst_flags &= ~(k_IfPrecise | k_IfBoxDirty);
-        return;
-    }
-    float x = inst->m_x, y = inst->m_y, sx = inst->m_image_xscale, sy = inst->m_image_yscale;
-    float skeleton_box[4];
-    if (s.collision_kind == 3 && Object_SpriteShapes() != nullptr && Object_SpriteShapes()->skeleton_box(inst, skeleton_box)) {
-        std::copy(skeleton_box, skeleton_box + 4, bb);
-    } else if (inst->m_image_angle != 0.0f) {
+    float sx = inst->m_image_xscale, sy = inst->m_image_yscale;
+    if (inst->m_image_angle != 0.0f) {
         float l, r, t, b;
         local_edges(inst, s, &l, &r, &t, &b);
         double a = double(inst->m_image_angle) * k_deg;
@@ -210,6 +198,50 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
         if (bb[L] > bb[R]) std::swap(bb[L], bb[R]);
         if (bb[T] > bb[B]) std::swap(bb[T], bb[B]);
         if (g_integer_boxes) bb[R] -= 1.0f, bb[B] -= 1.0f;
+    }
+}
+
+} // namespace
+
+bool Instance_BoxesAt(const CInstance* inst, const float* places, int count, float* boxes)
+{
+    SpriteShape s;
+    const bool collapsed = !Sprite_Shape(shape_sprite(inst), &s);
+    if (!collapsed && s.collision_kind == 3 && Object_SpriteShapes() != nullptr) return false;
+    for (int i = 0; i < count; ++i) {
+        const float x = places[2 * i], y = places[2 * i + 1];
+        float* bb = boxes + 4 * i;
+        if (collapsed) {
+            bb[L] = bb[R] = x;
+            bb[T] = bb[B] = y;
+            continue;
+        }
+        box_at(inst, s, x, y, bb);
+        for (int e = 0; e < 4; ++e)
+            if (!std::isfinite(bb[e])) return false;
+    }
+    return true;
+}
+
+void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
+{
+    CodeProfileSection section(k_ProfileKindEngine, k_ProfComputeBoundingBox);
+    float old[4];
+    std::copy(inst->m_bbox, inst->m_bbox + 4, old);
+    float* bb = inst->m_bbox;
+    SpriteShape s;
+    bool collapsed = !Sprite_Shape(shape_sprite(inst), &s);
+    if (collapsed) {
+        bb[L] = bb[R] = inst->m_x;
+        bb[T] = bb[B] = inst->m_y;
+        inst->m_inst_flags &= ~(k_IfPrecise | k_IfBoxDirty);
+        return;
+    }
+    float skeleton_box[4];
+    if (s.collision_kind == 3 && Object_SpriteShapes() != nullptr && Object_SpriteShapes()->skeleton_box(inst, skeleton_box)) {
+        std::copy(skeleton_box, skeleton_box + 4, bb);
+    } else {
+        box_at(inst, s, inst->m_x, inst->m_y, bb);
     }
     inst->m_inst_flags = s.collision_kind == 1 ? inst->m_inst_flags | k_IfPrecise : inst->m_inst_flags & ~k_IfPrecise;
     inst->m_inst_flags &= ~k_IfBoxDirty;

@@ -25,6 +25,11 @@ struct RotatedBox {
 };
 
 void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree);
+// The boxes the instance would have at count places (x, y pairs), four edges each, exactly as
+// Instance_ComputeBoundingBox would work them out there, without moving it. False, with the
+// boxes unfinished, for a skeleton (whose pose decides its box) and for a box that would not be
+// finite (which Instance_ComputeBoundingBox reports): the instance must then be placed there.
+bool Instance_BoxesAt(const CInstance* inst, const float* places, int count, float* boxes);
 // Recomputes the box when it is dirty (the shapes of this build have no skeleton poses).
 void Instance_PoseCollisionSkeleton(CInstance* inst, bool update_tree);
 RotatedBox Instance_BuildRotatedBox(CInstance* inst);

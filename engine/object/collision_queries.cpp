@@ -399,25 +399,21 @@ bool Instance_PlaceMeeting(CInstance* self, int32_t target, float x, float y)
 
 namespace {
 
-// Whether the caller, swept over (x1, y1)-(x2, y2), might meet an instance of any of the
-// targets (one or two). Targets searched in the tree are searched together, in one search.
-bool sweep_may_meet(CInstance* self, float x1, float y1, float x2, float y2, const int32_t* targets, int count)
+// The caller's box swept over (x1, y1)-(x2, y2): the box at the two corners bounds the box at
+// every place between them, give or take the rounding of integer boxes, which the margin covers
+// with room to spare.
+void swept_box(CInstance* self, float x1, float y1, float x2, float y2, float* box)
 {
-    if (!is_instance(self)) return true;
-    if (Room_Current() == nullptr) return false;
-    QuerySource sources[2] = {QuerySource::Nothing, QuerySource::Nothing};
-    bool any = false, any_tree = false;
-    for (int i = 0; i < count; ++i) {
-        sources[i] = Collision_PrepareTree(targets[i]);
-        any = any || sources[i] != QuerySource::Nothing;
-        any_tree = any_tree || sources[i] == QuerySource::Tree;
-    }
-    if (!any) return false;
-    if (any_tree) CollisionTree_FlushMoved();
-    // The box at the two corners bounds the box at every place between them, give or take the
-    // rounding of integer boxes, which the margin covers with room to spare.
     constexpr float k_margin = 2.0f;
-    float box[4];
+    const float places[4] = {x1, y1, x2, y2};
+    float boxes[8];
+    if (Instance_BoxesAt(self, places, 2, boxes)) {
+        box[0] = std::min(boxes[0], boxes[4]) - k_margin;
+        box[1] = std::min(boxes[1], boxes[5]) - k_margin;
+        box[2] = std::max(boxes[2], boxes[6]) + k_margin;
+        box[3] = std::max(boxes[3], boxes[7]) + k_margin;
+        return;
+    }
     {
         TrialMove move(self, x1, y1);
         std::copy(self->m_bbox, self->m_bbox + 4, box);
@@ -433,6 +429,30 @@ bool sweep_may_meet(CInstance* self, float x1, float y1, float x2, float y2, con
     box[1] -= k_margin;
     box[2] += k_margin;
     box[3] += k_margin;
+}
+
+bool boxes_touch(const float* a, const float* b)
+{
+    return !(a[0] > b[2] || b[0] > a[2] || a[1] > b[3] || b[1] > a[3]);
+}
+
+// Whether the caller, swept over (x1, y1)-(x2, y2), might meet an instance of any of the
+// targets (one or two). Targets searched in the tree are searched together, in one search.
+bool sweep_may_meet(CInstance* self, float x1, float y1, float x2, float y2, const int32_t* targets, int count)
+{
+    if (!is_instance(self)) return true;
+    if (Room_Current() == nullptr) return false;
+    QuerySource sources[2] = {QuerySource::Nothing, QuerySource::Nothing};
+    bool any = false, any_tree = false;
+    for (int i = 0; i < count; ++i) {
+        sources[i] = Collision_PrepareTree(targets[i]);
+        any = any || sources[i] != QuerySource::Nothing;
+        any_tree = any_tree || sources[i] == QuerySource::Tree;
+    }
+    if (!any) return false;
+    if (any_tree) CollisionTree_FlushMoved();
+    float box[4];
+    swept_box(self, x1, y1, x2, y2, box);
     // Only the box is tested, as the full test starts with it: an instance whose box stays
     // clear of the swept box cannot meet the caller anywhere on the way.
     struct Ctx {
@@ -443,8 +463,7 @@ bool sweep_may_meet(CInstance* self, float x1, float y1, float x2, float y2, con
         auto* x = static_cast<Ctx*>(c);
         if (inst == x->self || inst->m_id == x->self->m_id) return false;
         fresh_box(inst);
-        const float* b = inst->m_bbox;
-        return !(b[0] > x->box[2] || x->box[0] > b[2] || b[1] > x->box[3] || x->box[1] > b[3]);
+        return boxes_touch(inst->m_bbox, x->box);
     };
     int32_t in_tree[2] = {-4, -4};
     int trees = 0;
@@ -487,6 +506,90 @@ bool Instance_PlaceSweepMayMeetEither(CInstance* self, float x1, float y1, float
 {
     const int32_t targets[2] = {target, other_target};
     return sweep_may_meet(self, x1, y1, x2, y2, targets, 2);
+}
+
+PlaceProbe::PlaceProbe(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, int32_t other_target)
+    : m_self(self), m_rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}
+{
+    m_sides[0].target = target;
+    m_sides[1].target = other_target;
+    // Only an object's instances are kept; an instance id or every instance is asked the
+    // general way.
+    m_usable = is_instance(self) && target >= 0 && target < 100000 && other_target >= 0 && other_target < 100000;
+}
+
+void PlaceProbe::keep_near()
+{
+    // Made right after the general tests of a place: both targets are prepared (so asking how
+    // they are searched changes nothing) and the tree was flushed for them, as it will be before
+    // every later test.
+    m_kept = true;
+    float box[4];
+    swept_box(m_self, m_rect[0], m_rect[1], m_rect[2], m_rect[3], box);
+    for (Side& side : m_sides) {
+        side.source = Collision_PrepareTree(side.target);
+        side.usable = true;
+        if (side.source == QuerySource::Nothing) continue;
+        // The tree holds the family's instances that carry the in-tree flag, each filed under its
+        // box while that is clean; the lists hand every live instance to the test. A box out of
+        // date would be refreshed (and filed anew) by a test, so such a target is not kept.
+        const bool tree = side.source == QuerySource::Tree;
+        walk_lists(side.target, [&](CInstance* inst) {
+            if (!alive(inst) || (tree && (inst->m_inst_flags & k_IfInTree) == 0)) return true;
+            if ((inst->m_inst_flags & k_IfBoxDirty) != 0) {
+                side.usable = false;
+                return false;
+            }
+            if (boxes_touch(inst->m_bbox, box)) side.near.push_back(inst);
+            return true;
+        });
+    }
+}
+
+bool PlaceProbe::side_meets(const Side& side) const
+{
+    // The caller stands at the trial place; what place_query tests for a yes or no.
+    if (side.source == QuerySource::Nothing) return false;
+    if (side.source == QuerySource::Tree) {
+        const RTreeRect mine = RTreeRect_FromBox(m_self->m_bbox);
+        for (CInstance* inst : side.near) {
+            if (!RTreeRect_FromBox(inst->m_bbox).Overlaps(mine)) continue;
+            if (inst != m_self && inst->m_id != m_self->m_id && Instance_InstancesCollide(m_self, inst, true))
+                return true;
+        }
+        return false;
+    }
+    for (CInstance* inst : side.near)
+        if (Instance_InstancesCollide(m_self, inst, true)) return true;
+    return false;
+}
+
+void PlaceProbe::Meets(float x, float y, bool* first, bool* second)
+{
+    Side& a = m_sides[0];
+    Side& b = m_sides[1];
+    // The first place is asked the general way, and what lies near is kept after it. Later
+    // places are asked as Instance_PlaceMeeting asks them: the first target's way decided and the
+    // tree flushed for it, then the same for the second. The way a target is searched can change
+    // as the tree grows or shrinks; a target searched another way than when its instances were
+    // kept is asked the general way, and so is a place outside the rectangle.
+    const bool inside = x >= m_rect[0] && x <= m_rect[2] && y >= m_rect[1] && y <= m_rect[3];
+    if (m_kept && m_usable && inside && a.usable && b.usable && Collision_PrepareTree(a.target) == a.source) {
+        if (a.source == QuerySource::Tree) CollisionTree_FlushMoved();
+        if (Collision_PrepareTree(b.target) == b.source) {
+            // Nothing but the caller has moved since the instances were kept, and a flush
+            // refiles only what moved, so the first target's answer is the same whether the
+            // flush for the second comes before its test or after: one trial placement serves.
+            if (b.source == QuerySource::Tree) CollisionTree_FlushMoved();
+            TrialMove move(m_self, x, y);
+            *first = side_meets(a);
+            *second = side_meets(b);
+            return;
+        }
+    }
+    *first = Instance_PlaceMeeting(m_self, a.target, x, y);
+    *second = Instance_PlaceMeeting(m_self, b.target, x, y);
+    if (!m_kept && m_usable && inside && Room_Current() != nullptr) keep_near();
 }
 
 bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target)

@@ -51,6 +51,37 @@ bool Instance_PlaceSweepMayMeet(CInstance* self, float x1, float y1, float x2, f
 // and, where both targets are searched in the tree, one search looks for both.
 bool Instance_PlaceSweepMayMeetEither(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                      int32_t other_target);
+// Place tests of one caller against two targets (object indices), asked again and again at
+// places of one rectangle while nothing but the caller moves: a mover's walk, or its search for a
+// gap beside a wall. Made once, it keeps the few instances of each target whose boxes come
+// within reach of the caller's box swept over the rectangle, and each test then tries only
+// those. A place outside the rectangle, a target whose instances could not be kept (a box out of
+// date, a target searched another way since), the first place asked, and a caller that is not an
+// instance are asked of Instance_PlaceMeeting itself. The tree is flushed before each test as
+// Instance_PlaceMeeting flushes it, so a caller that moves between tests is filed anew at the
+// same moments.
+class PlaceProbe {
+public:
+    PlaceProbe(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, int32_t other_target);
+    // What Instance_PlaceMeeting(self, target, x, y) and then the same for other_target answer.
+    void Meets(float x, float y, bool* first, bool* second);
+
+private:
+    struct Side {
+        int32_t target = -4;
+        QuerySource source = QuerySource::Nothing;
+        bool usable = false;
+        std::vector<CInstance*> near;
+    };
+    void keep_near();
+    bool side_meets(const Side& side) const;
+    CInstance* m_self;
+    float m_rect[4];
+    bool m_usable;
+    bool m_kept = false;
+    Side m_sides[2];
+};
+
 // True unless the caller moved to (x, y) touches an instance of the target.
 bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target);
 // True unless the caller moved to (x, y) touches a solid instance.

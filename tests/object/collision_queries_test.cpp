@@ -261,6 +261,103 @@ TEST_F(QueryTest, SmallTargetsAnswerYesOrNoAsTheTreeDoes)
     EXPECT_GT(missed, 10);
 }
 
+// A probe kept over a rectangle answers, at places inside it and outside, what the place test
+// of each target answers (a small family walked as a list of its own, a crowd searched in the
+// tree), while the caller moves between the tests; every test refreshes the moved instances
+// first, as the place test does, and leaves the caller's box as the caller's place gives it.
+TEST_F(QueryTest, AProbeAnswersWhatThePlaceTestAnswersWhileTheCallerMoves)
+{
+    load_objects({obj("oCrowd"), obj("oWallish"), obj("oWallKid", {}, false, 1)});
+    std::mt19937 rng(51);
+    std::uniform_real_distribution<float> pos(0.0f, 300.0f), scale(0.5f, 6.0f), step(-30.0f, 30.0f);
+    std::vector<CInstance*> crowd, family;
+    for (int i = 0; i < 200; ++i) crowd.push_back(add(0, pos(rng), pos(rng)));
+    for (int i = 0; i < 6; ++i) {
+        CInstance* w = add(i < 4 ? 1 : 2, pos(rng), pos(rng));
+        Instance_SetImageXScale(w, scale(rng));
+        Instance_SetImageYScale(w, scale(rng));
+        family.push_back(w);
+    }
+    Instance_Deactivate(family[3]);
+    const int32_t crowd_object = 0, wallish = 1;
+    Instance_PlaceMeeting(crowd[0], wallish, 0, 0);
+    Instance_PlaceMeeting(crowd[0], crowd_object, 0, 0);
+    // What the instance test says for the caller at (x, y) over the given instances.
+    const auto meets_any = [](CInstance* self, float x, float y, const std::vector<CInstance*>& others,
+                              const CInstance* left_out) {
+        const float ox = self->m_x, oy = self->m_y;
+        self->m_x = x, self->m_y = y;
+        Instance_ComputeBoundingBox(self, false);
+        bool met = false;
+        for (CInstance* o : others)
+            if (o != self && o != left_out && Instance_InstancesCollide(self, o, true)) met = true;
+        self->m_x = ox, self->m_y = oy;
+        Instance_ComputeBoundingBox(self, false);
+        return met;
+    };
+    int met_wall = 0, met_crowd = 0, tests = 0;
+    for (int round = 0; round < 30; ++round) {
+        CInstance* self = crowd[size_t(rng() % crowd.size())];
+        const float cx = self->m_x, cy = self->m_y;
+        PlaceProbe probe(self, cx - 25, cy - 25, cx + 25, cy + 25, wallish, crowd_object);
+        for (int t = 0; t < 12; ++t, ++tests) {
+            // Mostly inside the rectangle, now and then beyond it.
+            const float x = cx + step(rng) * (t % 4 == 3 ? 3.0f : 0.8f), y = cy + step(rng) * 0.8f;
+            SCOPED_TRACE(testing::Message() << "round " << round << " test " << t);
+            if (t % 3 == 1) Instance_SetPosition(self, self->m_x + 1, self->m_y);
+            const bool want_wall = meets_any(self, x, y, family, family[3]);
+            const bool want_crowd = meets_any(self, x, y, crowd, nullptr);
+            bool wall = false, near = false;
+            CollisionTree_FlushMoved();
+            if (t % 3 == 1) Instance_SetPosition(self, self->m_x - 1, self->m_y);
+            probe.Meets(x, y, &wall, &near);
+            ASSERT_EQ(wall, want_wall);
+            ASSERT_EQ(near, want_crowd);
+            std::vector<CInstance*> moved;
+            CollisionTree_MovedList(moved);
+            ASSERT_TRUE(moved.empty()) << "the test refreshes the moved instances first";
+            // The caller is back where it stands, its box worked out there.
+            const float here[2] = {self->m_x, self->m_y};
+            float box[4];
+            ASSERT_TRUE(Instance_BoxesAt(self, here, 1, box));
+            for (int k = 0; k < 4; ++k) ASSERT_EQ(self->m_bbox[k], box[k]);
+            met_wall += wall ? 1 : 0;
+            met_crowd += near ? 1 : 0;
+        }
+    }
+    EXPECT_GT(met_wall, 10);
+    EXPECT_GT(met_crowd, 10);
+    EXPECT_LT(met_crowd, tests);
+}
+
+// The boxes worked out for places an instance is not at are the boxes it gets when it is moved
+// there, turned, scaled and mirrored alike.
+TEST_F(QueryTest, BoxesWorkedOutElsewhereAreTheBoxesThere)
+{
+    std::vector<CInstance*> all = random_world(61, 40);
+    std::mt19937 rng(62);
+    std::uniform_real_distribution<float> pos(-50.0f, 350.0f), scale(-3.0f, 3.0f), angle(0.0f, 360.0f);
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i % 3 == 0) Instance_SetImageAngle(all[i], angle(rng));
+        if (i % 2 == 0) Instance_SetImageXScale(all[i], scale(rng));
+    }
+    for (int q = 0; q < 200; ++q) {
+        CInstance* inst = all[size_t(q) % all.size()];
+        const float places[4] = {pos(rng) + 0.37f, pos(rng), pos(rng), pos(rng) - 0.5f};
+        float boxes[8];
+        SCOPED_TRACE(testing::Message() << "query " << q);
+        ASSERT_TRUE(Instance_BoxesAt(inst, places, 2, boxes));
+        const float x = inst->m_x, y = inst->m_y;
+        for (int p = 0; p < 2; ++p) {
+            inst->m_x = places[2 * p], inst->m_y = places[2 * p + 1];
+            Instance_ComputeBoundingBox(inst, false);
+            for (int k = 0; k < 4; ++k) ASSERT_EQ(boxes[4 * p + k], inst->m_bbox[k]) << "place " << p << " edge " << k;
+        }
+        inst->m_x = x, inst->m_y = y;
+        Instance_ComputeBoundingBox(inst, false);
+    }
+}
+
 TEST_F(QueryTest, ListShapesAndTargetsAgreeWithDirectTests)
 {
     std::vector<CInstance*> all = random_world(21, 80);

@@ -51,10 +51,10 @@ const RValue* own_cell(const Frame& f, const Var& var)
     const CInstance* self = f.self_instance();
     const int32_t id = var.id();
     if (self == nullptr || id < Member::k_FirstVariableId) return nullptr;
-    if (self != g_card) return self->FindMemberById(id);
+    if (self != g_card) return cell_of(self, var);
     Slot& slot = g_slots[uint32_t(id) % k_slots];
     if (slot.id == id && slot.generation == g_generation && slot.holder == self) return slot.cell;
-    const RValue* cell = self->FindMemberById(id);
+    const RValue* cell = cell_of(self, var);
     // A variable the card does not hold yet is looked up again next time: it may be set later.
     if (cell != nullptr) slot = Slot{id, g_generation, cell, self};
     return cell;
@@ -69,7 +69,7 @@ const RValue* global_cell(const Var& var)
     // Globals share the table with the card's own variables, told apart by the holder.
     Slot& slot = g_slots[(uint32_t(id) + k_slots / 2) % k_slots];
     if (slot.id == id && slot.generation == g_generation && slot.holder == holder) return slot.cell;
-    const RValue* cell = holder->FindMemberById(id);
+    const RValue* cell = cell_of(holder, var);
     if (cell != nullptr) slot = Slot{id, g_generation, cell, holder};
     return cell;
 }

@@ -33,6 +33,19 @@ const RValue* own_cell(const knl::Frame& f, const knl::Var& var);
 // rest of the step (the global object, too, keeps each variable's cell for its whole life).
 const RValue* global_cell(const knl::Var& var);
 
+// The cell of a game variable the holder (an instance or a struct) holds itself, or null, looked
+// for first where the variable's slot hint points: objects made alike (every card) keep their
+// variables in the same slots, so the hint mostly finds it at once.
+inline RValue* cell_of(const QJObjectBase* holder, const knl::Var& var)
+{
+    const CHashMap* map = holder->m_members;
+    if (map == nullptr) return nullptr;
+    const int32_t id = var.id();
+    const CHashMap::Entry& e = map->m_entries[*var.hint() & map->m_mask];
+    if (e.hash == CHashMap::HashOf(id)) return e.value;
+    return knl::detail::find_member_and_hint(map, id, var.hint());
+}
+
 // The card's own variable as a read of f[var] gives it: a plain value the card holds is taken
 // from its cell; anything else (a variable not set yet, an array, a struct, an accessor, a
 // built-in variable) is read the general way, with its side effects and errors.

@@ -2,6 +2,8 @@
 // fixed order) and the files of the stage groups that hold their rules.
 #pragma once
 
+class CInstance;
+
 namespace knl {
 class Frame;
 class Value;
@@ -38,6 +40,12 @@ void top_change(knl::Frame& f, Run& run);
 // Whether the id names a live instance. The card rules keep -1 and noone for "none"; the
 // language would take -1 as self, so a missing card or slot would read as the card itself.
 bool exists(const knl::Value& instance);
+// The live instance an id names (an instance reference or a plain id), as a read through the id
+// finds it; null otherwise. Its variables read through Member(instance, ...) are what reads
+// through the id give, without finding it again.
+CInstance* live_card(const knl::Value& card);
+// A variable of the card, from the instance live_card found for it (null: read through the id).
+knl::Value read_of(CInstance* instance, const knl::Value& card, const knl::Var& var);
 // Small helpers the stage files share: a member's truth, whether a global array of card keys
 // holds a key, an array's length (0 for what is no array), and a card sound through the sound
 // limiter at a pitch drawn between 0.9 and 1.1.

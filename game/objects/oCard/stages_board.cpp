@@ -76,6 +76,7 @@ constexpr double k_bottom_margin = 50;
 constexpr double k_push_down_line = 0.35;
 
 using card_step::exists;
+using card_step::live_card;
 
 using card_step::length;
 
@@ -120,21 +121,13 @@ Value first_entry(const Value& stack)
     return stack.at(0);
 }
 
-// The live instance an id names (an instance reference or a plain id), as a read through the
-// id finds it; null otherwise.
-CInstance* live_card(const Value& card)
+
+// Whether a card's cell holds a value a read gives as it lies, whose truth is its own: a number,
+// a bool or the like (no text, struct, accessor or array, and a variable that is set).
+bool plain_flag(const RValue* cell)
 {
-    const RValue& v = card.raw();
-    int32_t number = -1;
-    if (v.Is(RValueKind::Ref)) {
-        if (Ref_Type(v.v64) != k_RefInstance) return nullptr;
-        number = Ref_Index(v.v64);
-    } else if (v.Is(RValueKind::Number) && v.real >= k_InstanceIdBase && v.real < 2147483648.0) {
-        number = int32_t(v.real);
-    }
-    if (number < k_InstanceIdBase) return nullptr;
-    CInstance* inst = FindInstanceById(number);
-    return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
+    return cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool) ||
+                               cell->Is(RValueKind::Int32) || cell->Is(RValueKind::Int64));
 }
 
 // The push of one card of a stack through its movement controller; a locked card and one held
@@ -143,6 +136,17 @@ void push(const Value& card, const Value& speed, const Value& direction)
 {
     // The card is found once and its members read where they lie, as reads through its id do.
     if (CInstance* inst = live_card(card)) {
+        // Plain flags and a struct that is no accessor are what a read gives, taken from their
+        // cells; anything else is read the general way.
+        const RValue* locked_cell = card_step::cell_of(inst, locked);
+        const RValue* wall_cell = card_step::cell_of(inst, collidingWithWall);
+        const RValue* move_cell = card_step::cell_of(inst, move);
+        if (plain_flag(locked_cell) && plain_flag(wall_cell) && move_cell != nullptr &&
+            move_cell->Is(RValueKind::Object) && Value_AccessorObject(move_cell) == nullptr) {
+            if (Value::View(*locked_cell).truthy() || Value::View(*wall_cell).truthy()) return;
+            game::controller_spd_dir(Value(Value::View(*move_cell)), speed, direction);
+            return;
+        }
         if (Member(inst, locked.id()).get().truthy() || Member(inst, collidingWithWall.id()).get().truthy()) return;
         game::controller_spd_dir(Member(inst, move.id()).get(), speed, direction);
         return;
@@ -165,6 +169,26 @@ void push_stack(const Value& stack, const Value& speed, const Value& direction)
 } // namespace
 
 namespace card_step {
+
+CInstance* live_card(const Value& card)
+{
+    const RValue& v = card.raw();
+    int32_t number = -1;
+    if (v.Is(RValueKind::Ref)) {
+        if (Ref_Type(v.v64) != k_RefInstance) return nullptr;
+        number = Ref_Index(v.v64);
+    } else if (v.Is(RValueKind::Number) && v.real >= k_InstanceIdBase && v.real < 2147483648.0) {
+        number = int32_t(v.real);
+    }
+    if (number < k_InstanceIdBase) return nullptr;
+    CInstance* inst = FindInstanceById(number);
+    return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
+}
+
+Value read_of(CInstance* instance, const Value& card, const Var& var)
+{
+    return instance != nullptr ? Member(instance, var.id(), var.hint()).get() : card[var].get();
+}
 
 bool exists(const Value& instance)
 {
@@ -209,8 +233,9 @@ const RValue* own_text_cell(const Frame& f, const Var& var)
 bool text_is(const Frame& f, const Var& var, const char* text)
 {
     if (const RValue* cell = own_text_cell(f, var)) {
-        // Most keys share their first letter, so the second usually decides.
-        const char* held = RValue_GetTextOrEmpty(cell);
+        // Most keys share their first letter, so the second usually decides. The cell holds a
+        // text, whose characters are taken where they lie.
+        const char* held = cell->str != nullptr ? cell->str->m_text : "";
         if (held[0] != text[0]) return false;
         return held[0] == 0 || (held[1] == text[1] && std::strcmp(held + 1, text + 1) == 0);
     }
@@ -233,7 +258,7 @@ bool contains_key(const Value& array, const Value& card_key)
     for (int32_t i = 0; i < a.arr->m_length; ++i) {
         const RValue& item = a.arr->m_items[i];
         if (item.Is(RValueKind::String)) {
-            if (item.str == k.str || std::strcmp(RValue_GetTextOrEmpty(&item), text) == 0) return true;
+            if (item.str == k.str || std::strcmp(item.str != nullptr ? item.str->m_text : "", text) == 0) return true;
         } else if (RValue_Compare(&item, &k, MathEpsilon, 0) == 0) {
             return true;
         }
@@ -307,7 +332,7 @@ void push_apart(Frame& f, Run&)
     if (!exists(other)) return;
     CInstance* const other_inst = live_card(other);
     const auto of_other = [&](const Var& v) {
-        return other_inst != nullptr ? Member(other_inst, v.id()).get() : other[v].get();
+        return card_step::read_of(other_inst, other, v);
     };
     const bool against_card = source == k_card;
     const Value me = f[id];

@@ -174,9 +174,14 @@ void follow_below(Frame& f, Run&)
         f[depth] = 0;
         return;
     }
-    const Value px = below[x];
-    Value py = below[y] + own(f, cardStackY);
-    if (in_keys(voidKingCards, below[key])) py = py + own(f, cardStackYKing);
+    // The card below is found once and its variables read where they lie.
+    CInstance* const below_inst = live_card(below);
+    const auto of_below = [&](const Var& v) {
+        return card_step::read_of(below_inst, below, v);
+    };
+    const Value px = of_below(x);
+    Value py = of_below(y) + own(f, cardStackY);
+    if (in_keys(voidKingCards, of_below(key))) py = py + own(f, cardStackYKing);
     if (own_flag(f, collapsed)) py = py - own(f, cardStackYCollapsed);
 
     const Value stack = f[cardsInStack];
@@ -196,15 +201,15 @@ void follow_below(Frame& f, Run&)
             f[y] += lengthdir_y(step, direction);
         }
     }
-    f[depth] = below[depth] - 1;
-    f[z] = below[z];
-    if (!card_step::text_is(f, key, "cMagnet")) f[magnetized] = below[magnetized];
-    f[cardsInStack] = below[cardsInStack];
+    f[depth] = of_below(depth) - 1;
+    f[z] = of_below(z);
+    if (!card_step::text_is(f, key, "cMagnet")) f[magnetized] = of_below(magnetized);
+    f[cardsInStack] = of_below(cardsInStack);
     if (own_flag(f, locked)) {
         f[locked] = false;
         if (bottom != noone.number) bottom[locked] = true;
     }
-    f[collapsed] = below[collapsed];
+    f[collapsed] = of_below(collapsed);
 }
 
 // Stage 19: a card in a village slot glides onto it and keeps in step with its village.

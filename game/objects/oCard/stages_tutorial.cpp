@@ -75,35 +75,18 @@ const CardRow k_late_rows[] = {
     {&tutorialFirstCorpse, "cCorpse", nullptr, "corpse"},
 };
 
-// The card's key and type as the rows read them: looked up once, and again only after a row
-// opened a box (which runs the text box's code).
-struct Card {
-    explicit Card(Frame& frame) : f(frame) {}
-    Frame& f;
-    bool known = false;
-    Value key_now, type_now;
-    void read()
-    {
-        if (known) return;
-        key_now = f[key];
-        type_now = f[type];
-        known = true;
-    }
-};
-
-bool matches(Card& c, const CardRow& row)
+// The card's key and type as the rows compare them: read afresh at each row, where they lie
+// (nothing but an opened box's code could change them between rows).
+bool matches(Frame& f, const CardRow& row)
 {
     if (flag(*row.shown)) return false;
-    c.read();
-    if (row.key != nullptr) return EqualsText(c.key_now, row.key);
-    return EqualsText(c.type_now, row.type);
+    if (row.key != nullptr) return card_step::text_is(f, key, row.key);
+    return card_step::text_is(f, type, row.type);
 }
 
-void card_row(Card& c, const CardRow& row)
+void card_row(Frame& f, const CardRow& row)
 {
-    if (!matches(c, row)) return;
-    open(row.step, *row.shown);
-    c.known = false;
+    if (matches(f, row)) open(row.step, *row.shown);
 }
 
 // The enemies the heads-up display counts (none without a display).
@@ -120,7 +103,7 @@ namespace card_step {
 // Stage 44 (its guard: no room transition runs).
 void tutorial_triggers(Frame& f, Run&)
 {
-    if (f[type] == "Village" && (!flag(tutorialFirstVillage) || !flag(alchemistSpellGiven))) {
+    if (card_step::text_is(f, type, "Village") && (!flag(tutorialFirstVillage) || !flag(alchemistSpellGiven))) {
         if (!flag(tutorialFirstVillage)) {
             global[tutorialTextStep] = "spells";
             text_box_tutorial();
@@ -133,33 +116,33 @@ void tutorial_triggers(Frame& f, Run&)
             global[alchemistSpellGiven] = true;
         }
     }
-    Card card{f};
-    card_row(card, k_enemy_row);
-    if (!flag(tutorialFirstSpell)) {
-        card.read();
-        if (card.type_now == "Blueprint") {
-            global[tutorialFirstSpell] = true;
-            With(Value(object::oSpellbookButton), [&] { f[onScreen] = true; });
-            card.known = false;
-        }
+    card_row(f, k_enemy_row);
+    if (!flag(tutorialFirstSpell) && card_step::text_is(f, type, "Blueprint")) {
+        global[tutorialFirstSpell] = true;
+        With(Value(object::oSpellbookButton), [&] { f[onScreen] = true; });
     }
     if (flag(devBuild)) global[tutorialFirstSpell] = true;
-    for (const CardRow& row : k_card_rows) card_row(card, row);
+    for (const CardRow& row : k_card_rows) card_row(f, row);
 
     const bool night = instance_exists(object::oEndOfDay).truthy();
     if (!night) {
+        // The day is read when a row first asks for it, and again after a box was opened (which
+        // runs the text box's code); between rows nothing else runs.
+        Value day;
+        bool day_known = false;
+        const auto today = [&]() -> const Value& {
+            if (!day_known) day = global[currentDay], day_known = true;
+            return day;
+        };
         for (const DayRow& row : k_day_rows)
-            if (!flag(*row.shown) && global[currentDay] == row.day) {
+            if (!flag(*row.shown) && today() == row.day) {
                 open(row.step, *row.shown);
-                card.known = false;
+                day_known = false;
             }
-        if (!flag(tutorialEnemyHUDCycle) && global[currentDay] > k_enemy_cycle_day &&
-            hud_enemies() > k_enemy_cycle_count) {
+        if (!flag(tutorialEnemyHUDCycle) && today() > k_enemy_cycle_day && hud_enemies() > k_enemy_cycle_count)
             open("enemy cycle", tutorialEnemyHUDCycle);
-            card.known = false;
-        }
     }
-    for (const CardRow& row : k_late_rows) card_row(card, row);
+    for (const CardRow& row : k_late_rows) card_row(f, row);
 }
 
 } // namespace card_step

@@ -2,7 +2,9 @@
 // of another stack, and whether a card may be dropped into a building slot. Both only read, test
 // their conditions in a fixed order and let the first failing one decide, so a read that would
 // fail (the pause menu missing, say) is reached only when every earlier test passed.
+#include "engine/core/ref_array.h"
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -46,15 +48,21 @@ Var gatewayCards{"gatewayCards"};
 
 Fn autocaster_check{"autocaster_check"};
 Fn fated_delegate_check{"fated_delegate_check"};
-Fn array_length{"array_length"};
-Fn array_contains{"array_contains"};
 Fn ds_list_find_index{"ds_list_find_index"};
 
 const Value k_card = knl_asset::object::oCard;
 const Value k_game = knl_asset::object::oGame;
 const Value k_pause = knl_asset::object::oPause;
 
-bool in_keys(const Var& keys, const Value& wanted) { return array_contains(global[keys], wanted).truthy(); }
+// array_contains(global keys, wanted), searched where the array lies (the card step's search).
+bool in_keys(const Var& keys, const Value& wanted) { return card_step::in_keys(keys, wanted); }
+
+// array_length of a value as the built-in answers it (0 for what is no array).
+Value length_of(const Value& v)
+{
+    const RValue& r = v.raw();
+    return Value(double(r.Is(RValueKind::Array) && r.arr != nullptr ? r.arr->m_length : 0));
+}
 
 bool is_chest(const Value& wanted) { return in_keys(chestCards, wanted) || in_keys(specialChestCards, wanted); }
 
@@ -89,13 +97,19 @@ KNL_SCRIPT(card_placement_conditions)
 {
     const Value other_card = f.arg(0);
     if (other_card == -1) return f.ret(false);
+    // The other card is found once and its variables read where they lie, as reads through its
+    // id give them.
+    CInstance* const other_inst = card_step::live_card(other_card);
+    const auto of_other = [&](const Var& v) {
+        return card_step::read_of(other_inst, other_card, v);
+    };
 
     // Sizes: the stacks' lists, or, when either is not filled in, the cards that share each top.
-    Value a = array_length(f[cardsInStack]);
-    Value b = array_length(other_card[cardsInStack]);
+    Value a = length_of(f[cardsInStack]);
+    Value b = length_of(of_other(cardsInStack));
     if (a == 0 || b == 0) {
         const Value own_top = f[cardTop];
-        const Value other_top = other_card[cardTop];
+        const Value other_top = of_other(cardTop);
         int own_count = 0, other_count = 0;
         With(k_card, [&] {
             const Value top = f[cardTop];
@@ -110,13 +124,13 @@ KNL_SCRIPT(card_placement_conditions)
     // is asked for (most pairs pass both rules without one).
     const Value advancements = k_game[advancements_list];
 
-    if (other_card[state] == "jump") return f.ret(false);
+    if (of_other(state) == "jump") return f.ret(false);
     if (f[state] == "jump") return f.ret(false);
     if (play_stopped()) return f.ret(false);
 
-    const Value own_key = f[key], other_key = other_card[key];
-    const Value own_type = f[type], other_type = other_card[type];
-    const Value own_value = f[value], other_value = other_card[value];
+    const Value own_key = f[key], other_key = of_other(key);
+    const Value own_type = f[type], other_type = of_other(type);
+    const Value own_value = f[value], other_value = of_other(value);
     const auto either_type = [&](const char* t) { return EqualsText(own_type, t) || EqualsText(other_type, t); };
     const auto either_key = [&](const char* k) { return EqualsText(own_key, k) || EqualsText(other_key, k); };
 
@@ -145,9 +159,9 @@ KNL_SCRIPT(card_placement_conditions)
     }
 
     if (!Value(f[stackable]).truthy()) return f.ret(false);
-    if (!Value(other_card[stackable]).truthy()) return f.ret(false);
+    if (!of_other(stackable).truthy()) return f.ret(false);
     if (Value(f[collapsed]).truthy()) return f.ret(false);
-    if (Value(other_card[collapsed]).truthy()) return f.ret(false);
+    if (of_other(collapsed).truthy()) return f.ret(false);
     if (!(a + b <= Value(f[maxStackSize])) && !is_chest(own_key) && !is_chest(other_key)) return f.ret(false);
     if (is_slot_card(own_key) || is_slot_card(other_key)) return f.ret(false);
     return f.ret(true);

@@ -3,6 +3,7 @@
 // corners toward a nearby gap, pushes it out when it starts inside a solid place, keeps the
 // fractions of its speed for the next call and keeps a smoothed draw position.
 #include <cmath>
+#include <optional>
 
 #include "engine/core/conversion.h"
 #include "engine/core/instance.h"
@@ -10,6 +11,7 @@
 #include "engine/script/knl/knl.h"
 #include "engine/script/knl/knl_methods.h"
 #include "engine/script/maths.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
 
@@ -74,7 +76,7 @@ const Value k_haze = knl_asset::object::oHaze;
 const RValue* own_cell(const Frame& f, const Var& member)
 {
     QJObjectBase* controller = f.self().object();
-    return controller != nullptr ? controller->FindMemberById(member.id()) : nullptr;
+    return controller != nullptr ? card_step::cell_of(controller, member) : nullptr;
 }
 
 // How far the push-out searches before it gives up and leaves the owner where it was: a check
@@ -138,11 +140,26 @@ public:
         if (!m_card) return false;
         Value place[2] = {at_x, at_y};
         const float px = QJGF(&place[0].raw(), 0), py = QJGF(&place[1].raw(), 0);
-        const bool wall = Instance_PlaceMeeting(m_self, knl_asset::object::oWall, px, py);
-        const bool haze = Instance_PlaceMeeting(m_self, knl_asset::object::oHaze, px, py);
+        bool wall = false, haze = false;
+        if (m_probe) {
+            m_probe->Meets(px, py, &wall, &haze);
+        } else {
+            wall = Instance_PlaceMeeting(m_self, knl_asset::object::oWall, px, py);
+            haze = Instance_PlaceMeeting(m_self, knl_asset::object::oHaze, px, py);
+        }
         if (wall || !haze) return wall;
         if (m_haze_counts < 0) m_haze_counts = haze_counts(Value::Object(m_self)) ? 1 : 0;
         return m_haze_counts == 1;
+    }
+    // Tells the default check on a card that the places it is about to be asked lie in the
+    // rectangle (x1, y1)-(x2, y2) and that nothing but its card moves meanwhile: the walls and
+    // haze within reach are found once (PlaceProbe). Places outside are still answered.
+    void expect(double x1, double y1, double x2, double y2) const
+    {
+        if (m_self == nullptr || !m_card) return;
+        if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+        m_probe.emplace(m_self, float(x1), float(y1), float(x2), float(y2), knl_asset::object::oWall,
+                        knl_asset::object::oHaze);
     }
     // The instance the default check runs as, or null for any other check.
     CInstance* default_self() const { return m_self; }
@@ -155,6 +172,7 @@ private:
     bool m_card = false;
     // Whether haze stops the card: -1 until a place test first meets haze.
     mutable int m_haze_counts = -1;
+    mutable std::optional<PlaceProbe> m_probe;
 };
 
 // function(value, target, step) { return value < target ? min(value + step, target) : max(value - step, target); }
@@ -189,9 +207,9 @@ void update_draw_pos(QJObjectBase* controller)
 // the members lie, as a plain number is written over a plain number.
 void update_draw_pos_at(QJObjectBase* controller, const Value& owner_x, const Value& owner_y)
 {
-    RValue* draw_x = controller->FindMemberById(drawX.id());
-    RValue* draw_y = controller->FindMemberById(drawY.id());
-    const RValue* catchup_cell = controller->FindMemberById(__iSpriteCatchupFactor.id());
+    RValue* draw_x = card_step::cell_of(controller, drawX);
+    RValue* draw_y = card_step::cell_of(controller, drawY);
+    const RValue* catchup_cell = card_step::cell_of(controller, __iSpriteCatchupFactor);
     if (draw_x != nullptr && draw_y != nullptr && catchup_cell != nullptr && draw_x->Is(RValueKind::Number) &&
         draw_y->Is(RValueKind::Number) && catchup_cell->Is(RValueKind::Number) && owner_x.is_number() &&
         owner_y.is_number()) {
@@ -215,7 +233,7 @@ KNL_METHOD(tdmc_update_draw_pos)
 // controller itself (as use_tdmc made it).
 bool own_method(QJObjectBase* controller, const Var& member, MethodBody body)
 {
-    const RValue* cell = controller->FindMemberById(member.id());
+    const RValue* cell = card_step::cell_of(controller, member);
     return cell != nullptr && MethodNativeBody(Value::View(*cell)) == body &&
            MethodBoundObject(Value::View(*cell)) == controller;
 }
@@ -254,6 +272,12 @@ Value corner_slip(Frame& f, bool vertical)
     const Check blocked(f);
     if (blocked.default_self() != nullptr) {
         const Value at_x = owner[x], at_y = owner[y], reach = f[__iCornerSlip];
+        // The search asks along one line, within the reach on either side of the owner.
+        if (at_x.is_number() && at_y.is_number() && dir.is_number() && reach.is_number()) {
+            const double d = dir.real(), r = reach.real();
+            if (vertical) blocked.expect(at_x.real() + d, at_y.real() - r, at_x.real() + d, at_y.real() + r);
+            else blocked.expect(at_x.real() - r, at_y.real() + d, at_x.real() + r, at_y.real() + d);
+        }
         for (Value i = 1; i <= reach; ++i) {
             if (vertical) {
                 if (!blocked(at_x + dir, at_y - i)) return -1;
@@ -441,17 +465,39 @@ void store_free_walk(QJObjectBase* controller, CInstance* self, const FreeWalk& 
         Member(self, y.id()) = w.at_y;
         place[1] = w.at_y;
     }
+    // A remainder held as a plain number is overwritten where it lies, as a number written over
+    // a number is.
+    RValue* x_cell = card_step::cell_of(controller, __iXSpdLeft);
+    RValue* y_cell = card_step::cell_of(controller, __iYSpdLeft);
+    if (x_cell != nullptr && y_cell != nullptr && x_cell->Is(RValueKind::Number) && y_cell->Is(RValueKind::Number)) {
+        *x_cell = Value(w.x_left).raw();
+        *y_cell = Value(w.y_left).raw();
+        return;
+    }
     Member(controller, __iXSpdLeft.id()) = w.x_left;
     Member(controller, __iYSpdLeft.id()) = w.y_left;
+}
+
+// Whether the cell holds exactly what writing the number 0 would leave there.
+bool holds_zero(const RValue* cell)
+{
+    const Value zero(0);
+    return cell != nullptr && cell->kind == zero.raw().kind && cell->flags == zero.raw().flags &&
+           cell->v64 == zero.raw().v64;
 }
 
 void clear_against_wall(QJObjectBase* controller)
 {
     // A struct the controller holds (no accessor) is what a read of the member gives: it is
     // written through where it lies, without a copy of the value.
-    const RValue* cell = controller->FindMemberById(againstWall.id());
+    const RValue* cell = card_step::cell_of(controller, againstWall);
     if (cell != nullptr && cell->Is(RValueKind::Object) && Value_AccessorObject(cell) == nullptr) {
         const Value& wall = Value::View(*cell);
+        // A member that already holds the number 0 is left as it lies: writing 0 over it would
+        // leave the very same cell.
+        QJObjectBase* held = wall.object();
+        if (held != nullptr && holds_zero(card_step::cell_of(held, hori)) && holds_zero(card_step::cell_of(held, vert)))
+            return;
         wall[hori] = 0;
         wall[vert] = 0;
         return;
@@ -495,6 +541,19 @@ void full_step(Frame& f, const Check& blocked)
     Value steps = 0;
     Value owner = f[__iOwner];
     const bool collide = !Value(f[__iIgnoreCollision]).truthy();
+    // The walk asks within its step limit of where the owner stands, a pixel beyond for its
+    // nudges; the owner is the check's own card and only it moves meanwhile, while the step
+    // between places is the controller's own.
+    CInstance* self = blocked.default_self();
+    QJObjectBase* controller = f.self().object();
+    if (collide && self != nullptr && controller != nullptr && limit.is_number() &&
+        own_method(controller, __iApproach, tdmc_approach) && Value::Object(self)[id] == owner) {
+        const Value at_x = owner[x], at_y = owner[y];
+        if (at_x.is_number() && at_y.is_number()) {
+            const double reach = limit.real() + 2;
+            blocked.expect(at_x.real() - reach, at_y.real() - reach, at_x.real() + reach, at_y.real() + reach);
+        }
+    }
     while (builtin::abs(f[__iXSpdLeft]) >= 1 || builtin::abs(f[__iYSpdLeft]) >= 1) {
         if (builtin::abs(f[__iXSpdLeft]) >= 1) {
             Value d = builtin::sign(f[__iXSpdLeft]);
@@ -598,18 +657,18 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
     if (!own_method(controller, xSpdYSpd, tdmc_x_spd_y_spd) ||
         !own_method(controller, __iUpdateDrawPos, tdmc_update_draw_pos))
         return false;
-    const RValue* check = controller->FindMemberById(__iPlaceMeeting.id());
+    const RValue* check = card_step::cell_of(controller, __iPlaceMeeting);
     CInstance* self = nullptr;
     if (check == nullptr || MethodNativeBody(Value::View(*check), &self) != tdmc_default_check || self == nullptr ||
         self->m_object_index != knl_asset::object::oCard)
         return false;
     // The owner is the check's own card (the general step compares the card's id with it).
-    const RValue* owner = controller->FindMemberById(__iOwner.id());
+    const RValue* owner = card_step::cell_of(controller, __iOwner);
     if (owner == nullptr || !owner->Is(RValueKind::Ref) || Ref_Type(owner->v64) != k_RefInstance ||
         Ref_Index(owner->v64) != self->m_id)
         return false;
-    const RValue* x_cell = controller->FindMemberById(__iXSpdLeft.id());
-    const RValue* y_cell = controller->FindMemberById(__iYSpdLeft.id());
+    const RValue* x_cell = card_step::cell_of(controller, __iXSpdLeft);
+    const RValue* y_cell = card_step::cell_of(controller, __iYSpdLeft);
     if (x_cell == nullptr || y_cell == nullptr || !x_cell->Is(RValueKind::Number) || !y_cell->Is(RValueKind::Number))
         return false;
     const float s = float(speed), d = float(direction);
@@ -650,7 +709,7 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
 void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction)
 {
     QJObjectBase* object = controller.object();
-    const RValue* cell = object != nullptr ? object->FindMemberById(spdDir.id()) : nullptr;
+    const RValue* cell = object != nullptr ? card_step::cell_of(object, spdDir) : nullptr;
     if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == tdmc_spd_dir &&
         MethodBoundObject(Value::View(*cell)) == object) {
         if (speed.is_number() && direction.is_number() && quick_spd_dir(object, speed.raw().real, direction.raw().real))
