@@ -41,7 +41,10 @@
 // among its finds), and three rounds of spells on the way to the third waypoint: the temple of
 // rites (the chaos witch's asks for the school and the bottle village alone), the second waypoint
 // and the gem forge. From the sixteenth on the player lifts a slotted building off a potion lying
-// half under it before taking the potion (see Player::lift_slotted_buildings).
+// half under it before taking the potion (see Player::lift_slotted_buildings). The seventeenth:
+// the village carried away from the board's left wall (its six slots reach past it), the
+// council's letter, and four spells: the magnet, the spell archive and the nexus village on the
+// way, and the sun altar when nothing on it was offered.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1311,6 +1314,59 @@ TEST(VictoryRun, Chapter16ThroughTheNewMoonToASixthSlotAndAThirdAlchemist)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter16");
+}
+
+// The village carried 200 pixels to the right, its slots and the buildings in them coming along:
+// with six slots its row reaches past the board's left wall, where the building of the first slot
+// stands off it, against the wall, and the potions brewed there come down under it (and the cards
+// that land on the row push the village further that way).
+void VillageAwayFromTheWall(Player& p, double village)
+{
+    SCOPED_TRACE("the village carried away from the wall");
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const Card v = p.card(village);
+    p.carry_to(village, v.x + 200, v.y);
+    p.s().step(120);
+    EXPECT_GT(p.card(village).x, v.x + 150) << Describe(p.cards());
+    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+        const double slot = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        const double b = p.var(slot, "slottedBuildingID").real();
+        if (p.var(slot, "originVillage").real() != village || b == -1) continue;
+        EXPECT_LT(std::abs(p.card(b).x - p.var(slot, "x").real()), 5) << p.card(b).key << " stands off its slot";
+    }
+}
+
+TEST(VictoryRun, Chapter17ToTheThirdWaypointsSpells)
+{
+    auto game = ChapterFrom("victory_run/chapter16");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+
+    // ---- the village carried clear of the board's left wall ----
+    VillageAwayFromTheWall(p, p.cards_of("cForestVillage").at(0).id);
+    if (HasFatalFailure()) return;
+
+    // ---- the council's letter opened ----
+    OpenPacks(p, "cMessage");
+    if (HasFatalFailure()) return;
+
+    // ---- rounds of five potions, then six, buy the spells the gem forge opens on the way: the
+    // magnet, the spell archive and the nexus village the magnet opens (the sun altar when no
+    // spell on the way is offered); the third waypoint is left for the next offer ----
+    const std::vector<std::string> bought = SpellRounds(p, 4, k_late_route);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cMagnetBlueprint", "cSunAltarBlueprint", "cSpellArchiveBlueprint",
+                                                 "cNexusVillageBlueprint"}))
+        << "the second offer holds nothing on the way";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 21);
+    KeptWhole(p);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter17");
 }
 
 } // namespace
