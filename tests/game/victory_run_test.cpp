@@ -44,7 +44,11 @@
 // half under it before taking the potion (see Player::lift_slotted_buildings). The seventeenth:
 // the village carried away from the board's left wall (its six slots reach past it), the
 // council's letter, and four spells: the magnet, the spell archive and the nexus village on the
-// way, and the sun altar when nothing on it was offered.
+// way, and the sun altar when nothing on it was offered. The eighteenth: the council's silver
+// request answered with six horns (its pack brings two moondrops), the pen laid aside for the
+// crystal quarry (the waypoints' mana will take many crystals), and six potions for the moon altar
+// (the third waypoint is not offered yet); the village ends it where it was, every building in its
+// slot.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1367,6 +1371,69 @@ TEST(VictoryRun, Chapter17ToTheThirdWaypointsSpells)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter17");
+}
+
+// Whether every building of the village stands in its slot (none pushed off it against the wall).
+bool AllInTheirSlots(Player& p, double village)
+{
+    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+        const double slot = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        const double b = p.var(slot, "slottedBuildingID").real();
+        if (p.var(slot, "originVillage").real() != village || b == -1) continue;
+        if (std::abs(p.card(b).x - p.var(slot, "x").real()) > 5) return false;
+    }
+    return true;
+}
+
+TEST(VictoryRun, Chapter18ToTheSilverPackACrystalQuarryAgainAndAnotherSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter17");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- the council's silver request answered with six of the pen's horns, and its pack opened ----
+    ASSERT_GE(Count(p, "cCapriHorn"), 6) << Describe(p.cards());
+    {
+        SCOPED_TRACE("the silver request");
+        const double quest = p.cards_of("cCouncilQuest5Silver").at(0).id;
+        for (int i = 0; i < 6; ++i) {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.carry_one_onto("cCapriHorn", quest)) << Describe(p.cards());
+        }
+    }
+    ASSERT_TRUE(p.until([&] { return Count(p, "cCardPackFateSilver") == 1; }, 1000)) << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cCouncilQuest5Silver"), 0) << "the request is used up";
+    const int moondrops = Count(p, "cMoondrop");
+    OpenPacks(p, "cCardPackFateSilver");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMoondrop"), moondrops + 2) << "the silver pack brings two moondrops\n" << Describe(p.cards());
+
+    // ---- the horns are plenty: the pen makes way for the crystal quarry, whose crystals the
+    // waypoints' mana will be made from ----
+    const double pen = p.cards_of("cCapriPen").at(0).id;
+    LayAside(p, pen, village);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(IntoSlot(p, p.cards_of("cCrystalQuarry").at(0).id, village)) << Describe(p.cards());
+    const int crystals = Count(p, "cCrystal");
+    ASSERT_TRUE(p.until([&] { return Count(p, "cCrystal") > crystals; }, 3000)) << "the quarry makes no crystal\n"
+                                                                             << Describe(p.cards());
+
+    // ---- six potions buy the next spell: the third waypoint is not offered yet ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, k_late_route);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cMoonAltarBlueprint"}));
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 22);
+    EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
+    EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
+    KeptWhole(p);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter18");
 }
 
 } // namespace
