@@ -48,7 +48,8 @@
 // request answered with six horns (its pack brings two moondrops), the pen laid aside for the
 // crystal quarry (the waypoints' mana will take many crystals), and six potions for the moon altar
 // (the third waypoint is not offered yet); the village ends it where it was, every building in its
-// slot.
+// slot. The nineteenth: the village carried away from the wall again, and twelve potions for the
+// third waypoint (the last spell on the way) and the dark ritual.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1434,6 +1435,36 @@ TEST(VictoryRun, Chapter18ToTheSilverPackACrystalQuarryAgainAndAnotherSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter18");
+}
+
+TEST(VictoryRun, Chapter19ToTheThirdWaypointsSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter18");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- the village carried away from the wall once more: the cards landing on its row have
+    // pushed it back toward the wall ----
+    VillageAwayFromTheWall(p, village);
+    if (HasFatalFailure()) return;
+
+    // ---- rounds of six potions buy the next spells: the third waypoint, the last on the way, and
+    // the dark ritual ----
+    const std::vector<std::string> bought = SpellRounds(p, 2, k_late_route);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cThirdWaypointBlueprint", "cDarkRitualBlueprint"}))
+        << "the first offer holds the third waypoint, the last spell on the way";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 24);
+    EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
+    EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
+    KeptWhole(p);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter19");
 }
 
 } // namespace
