@@ -49,7 +49,10 @@
 // crystal quarry (the waypoints' mana will take many crystals), and six potions for the moon altar
 // (the third waypoint is not offered yet); the village ends it where it was, every building in its
 // slot. The nineteenth: the village carried away from the wall again, and twelve potions for the
-// third waypoint (the last spell on the way) and the dark ritual.
+// third waypoint (the last spell on the way) and the dark ritual. The twentieth: nine of the
+// quarry's crystals made into mana, two more First Waypoints from it (their blueprint laid well
+// away from the village first), and the Second Waypoint from those two and a horn, the slotted
+// First Waypoint staying where it is.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -844,7 +847,8 @@ void ResumeCarefully(Player& p)
     p.careful_grip();
 }
 
-// The building laid aside well away from its village, so that no slot takes it back.
+// The building laid aside well away from its village, so that no slot takes it back (a blueprint,
+// so that what is dropped on it cannot land on the village).
 void LayAside(Player& p, double building, double village)
 {
     ReadyToPlay(p);
@@ -1465,6 +1469,69 @@ TEST(VictoryRun, Chapter19ToTheThirdWaypointsSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter19");
+}
+
+TEST(VictoryRun, Chapter20ToTheSecondWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter19");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double extractor = p.cards_of("cManaExtractor").at(0).id;
+
+    // ---- the quarry's crystals made into mana on the extractor, three at a time ----
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("mana " + std::to_string(i + 1));
+        const int mana = Count(p, "cMana");
+        FeedCrystals(p, extractor, 3);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == mana + 1; }, 1500)) << "the extractor makes no mana\n"
+                                                                                << Describe(p.cards());
+    }
+    ASSERT_GE(Count(p, "cMana"), 4);
+
+    // ---- two more First Waypoints from their blueprint, two mana each ----
+    for (int i = 0; i < 2; ++i) {
+        // Built well away from the village: a drop near its row of slots may land on the village.
+        LayAside(p, p.cards_of("cFirstWaypointBlueprint").at(0).id, village);
+        if (HasFatalFailure()) return;
+        Build(p, "cFirstWaypointBlueprint", {"cMana", "cMana"}, "cFirstWaypoint");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 3);
+
+    // ---- the Second Waypoint from the two new ones (the slotted one stays) and a horn ----
+    {
+        SCOPED_TRACE("the second waypoint");
+        const double blueprint = p.cards_of("cSecondWaypointBlueprint").at(0).id;
+        LayAside(p, blueprint, village);
+        if (HasFatalFailure()) return;
+        for (const Card& w : p.cards_of("cFirstWaypoint")) {
+            if (p.var(w.id, "buildingSlotID").real() != -1) continue;
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
+        }
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.carry_one_onto("cCapriHorn", blueprint)) << Describe(p.cards());
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return Count(p, "cSecondWaypoint") == 1; }, 2000)) << Describe(p.cards());
+        p.s().step(60);
+    }
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 1) << "the slotted one stays";
+    EXPECT_EQ(p.global("exploreLevel").real(), 1) << "the first waypoint keeps its slot";
+    EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
+    EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
+    KeptWhole(p);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter20");
 }
 
 } // namespace
