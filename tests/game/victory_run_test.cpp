@@ -52,7 +52,9 @@
 // third waypoint (the last spell on the way) and the dark ritual. The twentieth: nine of the
 // quarry's crystals made into mana, two more First Waypoints from it (their blueprint laid well
 // away from the village first), and the Second Waypoint from those two and a horn, the slotted
-// First Waypoint staying where it is.
+// First Waypoint staying where it is. The twenty-first: the gem forge built from four crystals,
+// and fourteen potions for the autosorter and the void workshop (which opens the blacksmith and
+// the armory).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1532,6 +1534,39 @@ TEST(VictoryRun, Chapter20ToTheSecondWaypoint)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter20");
+}
+
+TEST(VictoryRun, Chapter21ToTheGemForgeAndTwoMoreSpells)
+{
+    auto game = ChapterFrom("victory_run/chapter20");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- the gem forge from four crystals: the third waypoints ask for gem hearts ----
+    ASSERT_GE(Count(p, "cCrystal"), 4) << Describe(p.cards());
+    LayAside(p, p.cards_of("cGemForgeBlueprint").at(0).id, village);
+    if (HasFatalFailure()) return;
+    Build(p, "cGemForgeBlueprint", {"cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cGemForge");
+    if (HasFatalFailure()) return;
+
+    // ---- rounds of seven potions buy the next spells: the void workshop (which opens the
+    // blacksmith's swords and the armory's shields) when it is offered ----
+    const std::vector<std::string> bought =
+        SpellRounds(p, 2, {"cVoidWorkshopBlueprint", "cBlacksmithBlueprint", "cArmoryBlueprint", "cGemQuarryBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cAutosorterBlueprint", "cVoidWorkshopBlueprint"}))
+        << "the second offer holds the void workshop";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 26);
+    EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
+    EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
+    KeptWhole(p);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter21");
 }
 
 } // namespace
