@@ -1392,6 +1392,15 @@ bool AllInTheirSlots(Player& p, double village)
     return true;
 }
 
+// What a chapter on the six-slot village keeps whole besides: the village lies on its own (no card
+// dropped on it), and every building in it stands in its slot.
+void VillageKeptWhole(Player& p, double village)
+{
+    EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
+    EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
+    KeptWhole(p);
+}
+
 TEST(VictoryRun, Chapter18ToTheSilverPackACrystalQuarryAgainAndAnotherSpell)
 {
     auto game = ChapterFrom("victory_run/chapter17");
@@ -1435,9 +1444,7 @@ TEST(VictoryRun, Chapter18ToTheSilverPackACrystalQuarryAgainAndAnotherSpell)
     if (HasFatalFailure()) return;
     EXPECT_EQ(bought, (std::vector<std::string>{"cMoonAltarBlueprint"}));
     EXPECT_EQ(p.global("statsSpellPurchases").real(), 22);
-    EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
-    EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
-    KeptWhole(p);
+    VillageKeptWhole(p, village);
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter18");
@@ -1465,9 +1472,7 @@ TEST(VictoryRun, Chapter19ToTheThirdWaypointsSpell)
     EXPECT_EQ(bought, (std::vector<std::string>{"cThirdWaypointBlueprint", "cDarkRitualBlueprint"}))
         << "the first offer holds the third waypoint, the last spell on the way";
     EXPECT_EQ(p.global("statsSpellPurchases").real(), 24);
-    EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
-    EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
-    KeptWhole(p);
+    VillageKeptWhole(p, village);
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter19");
@@ -1528,9 +1533,7 @@ TEST(VictoryRun, Chapter20ToTheSecondWaypoint)
     }
     EXPECT_EQ(Count(p, "cFirstWaypoint"), 1) << "the slotted one stays";
     EXPECT_EQ(p.global("exploreLevel").real(), 1) << "the first waypoint keeps its slot";
-    EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
-    EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
-    KeptWhole(p);
+    VillageKeptWhole(p, village);
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter20");
@@ -1561,9 +1564,7 @@ TEST(VictoryRun, Chapter21ToTheGemForgeAndTwoMoreSpells)
     EXPECT_EQ(bought, (std::vector<std::string>{"cAutosorterBlueprint", "cVoidWorkshopBlueprint"}))
         << "the second offer holds the void workshop";
     EXPECT_EQ(p.global("statsSpellPurchases").real(), 26);
-    EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
-    EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
-    KeptWhole(p);
+    VillageKeptWhole(p, village);
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter21");
