@@ -1348,7 +1348,7 @@ void VillageAwayFromTheWall(Player& p, double village)
     }
 }
 
-TEST(VictoryRun, Chapter17ToTheThirdWaypointsSpells)
+TEST(VictoryRun, Chapter17ToTheMagnetTheSpellArchiveAndTheNexusVillage)
 {
     auto game = ChapterFrom("victory_run/chapter16");
     ASSERT_TRUE(game->started()) << game->error();
