@@ -46,6 +46,12 @@ public:
     // the plain grip.
     void careful_grip() { m_careful = true; }
     bool careful() const { return m_careful; }
+    // From here on a card lying half under a building in a village slot is not taken by the part
+    // that shows (on the crowded six-slot village the game can give the building there): the
+    // building is lifted off first. Off by default: the chapters before were played, and their
+    // save areas kept, without it.
+    void lift_slotted_buildings() { m_lift = true; }
+    bool lifts_slotted_buildings() const { return m_lift; }
     // The card a press at the board point takes, as the game picks it: the first card in its
     // order whose mask holds the point and that answers a press there (the top of a stack
     // anywhere on it, a covered card by its exposed strip); -1 when none.
@@ -148,6 +154,7 @@ private:
 
     scenario::Scenario& m_s;
     bool m_careful = false;
+    bool m_lift = false;
 };
 
 // Play on the title's menu and the first slot of the save slots, clicked with the pointer.

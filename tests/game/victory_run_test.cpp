@@ -36,6 +36,25 @@
 // horn. The eleventh to the fifteenth: idle blueprints piled up on the small board, rounds of
 // spell purchases (the bottle village, the terrain recycler, the sorcerer's school, built from the
 // horns, the fireball, the market, the chaos witch's flameblood), mana, and the council's pack.
+// The sixteenth: the new moon's rift sold, the village's sixth and last slot (the extractor laid
+// aside for the upgrade) with a third alchemist in it, the stardrops' explore card (a spell page
+// among its finds), and three rounds of spells on the way to the third waypoint: the temple of
+// rites (the chaos witch's asks for the school and the bottle village alone), the second waypoint
+// and the gem forge. From the sixteenth on the player lifts a slotted building off a potion lying
+// half under it before taking the potion (see Player::lift_slotted_buildings). The seventeenth:
+// the village carried away from the board's left wall (its six slots reach past it), the
+// council's letter, and four spells: the magnet, the spell archive and the nexus village on the
+// way, and the sun altar when nothing on it was offered. The eighteenth: the council's silver
+// request answered with six horns (its pack brings two moondrops), the pen laid aside for the
+// crystal quarry (the waypoints' mana will take many crystals), and six potions for the moon altar
+// (the third waypoint is not offered yet); the village ends it where it was, every building in its
+// slot. The nineteenth: the village carried away from the wall again, and twelve potions for the
+// third waypoint (the last spell on the way) and the dark ritual. The twentieth: nine of the
+// quarry's crystals made into mana, two more First Waypoints from it (their blueprint laid well
+// away from the village first), and the Second Waypoint from those two and a horn, the slotted
+// First Waypoint staying where it is. The twenty-first: the gem forge built from four crystals,
+// and fourteen potions for the autosorter and the void workshop (which opens the blacksmith and
+// the armory).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -210,14 +229,18 @@ std::vector<std::string> ListKeys(Player& p, const Value& list)
 bool IntoSlot(Player& p, double building, double village);
 
 // A potion that came down squarely on a slotted building cannot be taken (a press there takes the
-// building): the building is lifted off it onto a free spot and put back into a free slot of its
-// village once the potion lies clear.
+// building), nor, for a player who lifts slotted buildings, one that lies half under it: the
+// building is lifted off it onto a free spot and put back into a free slot of its village once
+// the potion lies clear, and so does any other potion left lying over that slot (the building
+// would come down on it instead of in the slot).
 void FreeTheCoveredPotions(Player& p)
 {
     for (const Card& potion : p.cards_of("cPotion")) {
-        if (p.grippable(potion.id)) continue;
+        const bool grippable = p.grippable(potion.id);
+        if (grippable && !p.lifts_slotted_buildings()) continue;
         for (const Card& b : p.cards()) {
-            if (b.type != "Building" || std::abs(b.x - potion.x) > 40 || std::abs(b.y - potion.y) > 40) continue;
+            if (b.type != "Building" || b.top == potion.top || std::abs(b.x - potion.x) > 40) continue;
+            if (std::abs(b.y - potion.y) > (grippable ? 100 : 40)) continue;
             const double slot = p.var(b.id, "buildingSlotID").real();
             if (slot == -1) continue;
             const double village = p.var(slot, "originVillage").real();
@@ -226,6 +249,15 @@ void FreeTheCoveredPotions(Player& p)
             p.s().step(10);
             if (p.grippable(potion.id)) {
                 ASSERT_TRUE(p.put_apart(potion.id)) << Describe(p.cards());
+                p.s().step(10);
+            }
+            const double sx = p.var(slot, "x").real(), sy = p.var(slot, "y").real();
+            for (int guard = 0; guard < 4 && p.lifts_slotted_buildings(); ++guard) {
+                double other = -1;
+                for (const Card& c : p.cards_of("cPotion"))
+                    if (std::abs(c.x - sx) <= 60 && std::abs(c.y - sy) <= 150 && p.grippable(c.id)) other = c.id;
+                if (other < 0) break;
+                ASSERT_TRUE(p.put_apart(other)) << Describe(p.cards());
                 p.s().step(10);
             }
             ASSERT_TRUE(IntoSlot(p, b.id, village)) << Describe(p.cards());
@@ -442,10 +474,10 @@ void ResumeAtTheFastSpeed(Player& p)
     SpeedUpTheClock(p);
 }
 
-// The witch works every crystal deposit on the board until each is used up.
-void WorkTheDeposits(Player& p, double witch)
+// The witch works every deposit of the key on the board until each is used up.
+void WorkTheDeposits(Player& p, double witch, const std::string& key = "cCrystalDeposit")
 {
-    for (const Card& deposit : p.cards_of("cCrystalDeposit")) {
+    for (const Card& deposit : p.cards_of(key)) {
         ReadyToPlay(p);
         ASSERT_TRUE(p.stack_onto(witch, deposit.id)) << Describe(p.cards());
         ASSERT_TRUE(p.until([&] { return !p.exists(deposit.id); }, 3000)) << Describe(p.cards());
@@ -817,7 +849,8 @@ void ResumeCarefully(Player& p)
     p.careful_grip();
 }
 
-// The building laid aside well away from its village, so that no slot takes it back.
+// The building laid aside well away from its village, so that no slot takes it back (a blueprint,
+// so that what is dropped on it cannot land on the village).
 void LayAside(Player& p, double building, double village)
 {
     ReadyToPlay(p);
@@ -1062,16 +1095,16 @@ void KeptWhole(Player& p)
     EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
 }
 
-// Rounds of spell purchases, each waiting for the price in potions (three from the ninth spell
-// on): of each offer the first not yet bought of `preferred` is taken, and the first card offered
+// Rounds of spell purchases, each waiting for the price in potions (one more every fourth spell:
+// three from the ninth on, four from the thirteenth): of each offer the first not yet bought of `preferred` is taken, and the first card offered
 // when none is (the spell bought leaves the pool the next offers are drawn from). The sorcerer's
 // school is built at once from three crystals and two horns. Answers the keys bought.
 std::vector<std::string> SpellRounds(Player& p, int rounds, const std::vector<std::string>& preferred)
 {
     std::vector<std::string> bought;
-    const double price = 1 + std::floor(p.global("statsSpellPurchases").real() / 4);
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("spell round " + std::to_string(round + 1));
+        const double price = 1 + std::floor(p.global("statsSpellPurchases").real() / 4);
         // A void rift a new moon leaves while the potions brew is sold before it opens.
         for (int wait = 0; wait < 3 && Count(p, "cPotion") < price; ++wait) {
             EXPECT_TRUE(p.until([&] { return Count(p, "cPotion") >= price || Count(p, "cSummonVoid") > 0; }, 6000))
@@ -1181,9 +1214,9 @@ TEST(VictoryRun, Chapter14ToAThirteenthSpell)
     ResumeCarefully(p);
     if (HasFatalFailure()) return;
 
-    // ---- three potions buy a spell: the training camp, the last the temple of rites waits for
-    // beside the school and the bottle village, when it is offered; this offer brings the market,
-    // which leaves the pool ----
+    // ---- three potions buy a spell: the training camp is asked for when it is offered (it never
+    // is to the chaos witch: it is the celestial witch's); this offer brings the market, which
+    // leaves the pool ----
     const std::vector<std::string> bought = SpellRounds(p, 1, {"cTrainingCampBlueprint"});
     if (HasFatalFailure()) return;
     EXPECT_EQ(bought, (std::vector<std::string>{"cMarketBlueprint"}));
@@ -1213,8 +1246,8 @@ TEST(VictoryRun, Chapter15ToTheCouncilsPackAndAFourteenthSpell)
     EXPECT_EQ(Count(p, "cMoondrop"), moondrops + 1) << Describe(p.cards());
 
     // ---- four potions (the price has gone up again) buy the next spell: the training camp is not
-    // offered yet, and the chaos witch's own flameblood (a fireball from a chaos skull and mana)
-    // comes first ----
+    // offered (it never is to the chaos witch), and her own flameblood (a fireball from a chaos
+    // skull and mana) comes first ----
     const std::vector<std::string> bought = SpellRounds(p, 1, {"cTrainingCampBlueprint"});
     if (HasFatalFailure()) return;
     EXPECT_EQ(bought, (std::vector<std::string>{"cFlamebloodBlueprint"}));
@@ -1223,6 +1256,318 @@ TEST(VictoryRun, Chapter15ToTheCouncilsPackAndAFourteenthSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter15");
+}
+
+// The spells on the way from the school to the third waypoint, in the order each opens the next:
+// for the chaos witch the temple of rites asks for the school and the bottle village alone (the
+// training camp is the celestial witch's), the temple opens the second waypoint, that one the gem
+// forge, the forge the magnet and the spell archive, the magnet the nexus village, and the nexus
+// village with the archive (and the familiar home) the third waypoint. A spell opens the next
+// ones once it is learned: none of them has to be built for that.
+const std::vector<std::string> k_late_route = {"cTempleOfRitesBlueprint", "cSecondWaypointBlueprint",
+                                               "cGemForgeBlueprint",      "cMagnetBlueprint",
+                                               "cSpellArchiveBlueprint",  "cNexusVillageBlueprint",
+                                               "cThirdWaypointBlueprint"};
+
+TEST(VictoryRun, Chapter16ThroughTheNewMoonToASixthSlotAndAThirdAlchemist)
+{
+    auto game = ChapterFrom("victory_run/chapter15");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- the new moon's night leaves a void rift: it is sold before it opens ----
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 12000)) << "the day never ended";
+    NightOver(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSummonVoid"), 1) << "the new moon leaves a rift\n" << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+
+    // ---- the village's sixth and last slot, from the last moondrop and reagents: the extractor
+    // makes room for the upgrade and goes back ----
+    ASSERT_EQ(p.var(village, "villageSlots").real(), 5);
+    UpgradeTheVillage(p, village, p.cards_of("cManaExtractor").at(0).id);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(village, "villageSlots").real(), 6);
+
+    // ---- a third alchemist from two crystals in it: potions are what every spell costs ----
+    Build(p, "cAlchemistBlueprint", {"cCrystal", "cCrystal"}, "cAlchemist");
+    if (HasFatalFailure()) return;
+    double third = -1;
+    for (const Card& c : p.cards_of("cAlchemist"))
+        if (p.var(c.id, "buildingSlotID").real() == -1) third = c.id;
+    ASSERT_NE(third, -1) << Describe(p.cards());
+    ASSERT_TRUE(IntoSlot(p, third, village)) << Describe(p.cards());
+    EXPECT_EQ(FreeSlot(p, village), -1) << "every slot of the village is taken";
+
+    // ---- the stardrops buy an explore card, and the witch works what it finds ----
+    ASSERT_GE(Count(p, "cStardrop"), 5) << Describe(p.cards());
+    BuyExplore(p, 5, "cExplore1");
+    if (HasFatalFailure()) return;
+    const std::multiset<std::string> found = Explore(p, "cExplore1");
+    EXPECT_EQ(found.count("cSpellPage"), 1u) << "a tier-one exploration may find a spell page\n" << Describe(p.cards());
+    WorkTheDeposits(p, p.cards_of("cWitch").at(0).id);
+    WorkTheDeposits(p, p.cards_of("cWitch").at(0).id, "cGemDeposit");
+    if (HasFatalFailure()) return;
+
+    // ---- rounds of four potions, then five, buy the next spells on the way: the temple, the
+    // second waypoint it opens, and the gem forge that one opens ----
+    const std::vector<std::string> bought = SpellRounds(p, 3, k_late_route);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cTempleOfRitesBlueprint", "cSecondWaypointBlueprint",
+                                                 "cGemForgeBlueprint"}));
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 17);
+    KeptWhole(p);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter16");
+}
+
+// The village carried 200 pixels to the right, its slots and the buildings in them coming along:
+// with six slots its row reaches past the board's left wall, where the building of the first slot
+// stands off it, against the wall, and the potions brewed there come down under it (and the cards
+// that land on the row push the village further that way).
+void VillageAwayFromTheWall(Player& p, double village)
+{
+    SCOPED_TRACE("the village carried away from the wall");
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const Card v = p.card(village);
+    p.carry_to(village, v.x + 200, v.y);
+    p.s().step(120);
+    EXPECT_GT(p.card(village).x, v.x + 150) << Describe(p.cards());
+    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+        const double slot = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        const double b = p.var(slot, "slottedBuildingID").real();
+        if (p.var(slot, "originVillage").real() != village || b == -1) continue;
+        EXPECT_LT(std::abs(p.card(b).x - p.var(slot, "x").real()), 5) << p.card(b).key << " stands off its slot";
+    }
+}
+
+TEST(VictoryRun, Chapter17ToTheMagnetTheSpellArchiveAndTheNexusVillage)
+{
+    auto game = ChapterFrom("victory_run/chapter16");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+
+    // ---- the village carried clear of the board's left wall ----
+    VillageAwayFromTheWall(p, p.cards_of("cForestVillage").at(0).id);
+    if (HasFatalFailure()) return;
+
+    // ---- the council's letter opened ----
+    OpenPacks(p, "cMessage");
+    if (HasFatalFailure()) return;
+
+    // ---- rounds of five potions, then six, buy the spells the gem forge opens on the way: the
+    // magnet, the spell archive and the nexus village the magnet opens (the sun altar when no
+    // spell on the way is offered); the third waypoint is left for the next offer ----
+    const std::vector<std::string> bought = SpellRounds(p, 4, k_late_route);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cMagnetBlueprint", "cSunAltarBlueprint", "cSpellArchiveBlueprint",
+                                                 "cNexusVillageBlueprint"}))
+        << "the second offer holds nothing on the way";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 21);
+    KeptWhole(p);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter17");
+}
+
+// Whether every building of the village stands in its slot (none pushed off it against the wall).
+bool AllInTheirSlots(Player& p, double village)
+{
+    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+        const double slot = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        const double b = p.var(slot, "slottedBuildingID").real();
+        if (p.var(slot, "originVillage").real() != village || b == -1) continue;
+        if (std::abs(p.card(b).x - p.var(slot, "x").real()) > 5) return false;
+    }
+    return true;
+}
+
+// What a chapter on the six-slot village keeps whole besides: the village lies on its own (no card
+// dropped on it), and every building in it stands in its slot.
+void VillageKeptWhole(Player& p, double village)
+{
+    EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
+    EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
+    KeptWhole(p);
+}
+
+TEST(VictoryRun, Chapter18ToTheSilverPackACrystalQuarryAgainAndAnotherSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter17");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- the council's silver request answered with six of the pen's horns, and its pack opened ----
+    ASSERT_GE(Count(p, "cCapriHorn"), 6) << Describe(p.cards());
+    {
+        SCOPED_TRACE("the silver request");
+        const double quest = p.cards_of("cCouncilQuest5Silver").at(0).id;
+        for (int i = 0; i < 6; ++i) {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.carry_one_onto("cCapriHorn", quest)) << Describe(p.cards());
+        }
+    }
+    ASSERT_TRUE(p.until([&] { return Count(p, "cCardPackFateSilver") == 1; }, 1000)) << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cCouncilQuest5Silver"), 0) << "the request is used up";
+    const int moondrops = Count(p, "cMoondrop");
+    OpenPacks(p, "cCardPackFateSilver");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMoondrop"), moondrops + 2) << "the silver pack brings two moondrops\n" << Describe(p.cards());
+
+    // ---- the horns are plenty: the pen makes way for the crystal quarry, whose crystals the
+    // waypoints' mana will be made from ----
+    const double pen = p.cards_of("cCapriPen").at(0).id;
+    LayAside(p, pen, village);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(IntoSlot(p, p.cards_of("cCrystalQuarry").at(0).id, village)) << Describe(p.cards());
+    const int crystals = Count(p, "cCrystal");
+    ASSERT_TRUE(p.until([&] { return Count(p, "cCrystal") > crystals; }, 3000)) << "the quarry makes no crystal\n"
+                                                                             << Describe(p.cards());
+
+    // ---- six potions buy the next spell: the third waypoint is not offered yet ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, k_late_route);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cMoonAltarBlueprint"}));
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 22);
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter18");
+}
+
+TEST(VictoryRun, Chapter19ToTheThirdWaypointsSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter18");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- the village carried away from the wall once more: the cards landing on its row have
+    // pushed it back toward the wall ----
+    VillageAwayFromTheWall(p, village);
+    if (HasFatalFailure()) return;
+
+    // ---- rounds of six potions buy the next spells: the third waypoint, the last on the way, and
+    // the dark ritual ----
+    const std::vector<std::string> bought = SpellRounds(p, 2, k_late_route);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cThirdWaypointBlueprint", "cDarkRitualBlueprint"}))
+        << "the first offer holds the third waypoint, the last spell on the way";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 24);
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter19");
+}
+
+TEST(VictoryRun, Chapter20ToTheSecondWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter19");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double extractor = p.cards_of("cManaExtractor").at(0).id;
+
+    // ---- the quarry's crystals made into mana on the extractor, three at a time ----
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("mana " + std::to_string(i + 1));
+        const int mana = Count(p, "cMana");
+        FeedCrystals(p, extractor, 3);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == mana + 1; }, 1500)) << "the extractor makes no mana\n"
+                                                                                << Describe(p.cards());
+    }
+    ASSERT_GE(Count(p, "cMana"), 4);
+
+    // ---- two more First Waypoints from their blueprint, two mana each ----
+    for (int i = 0; i < 2; ++i) {
+        // Built well away from the village: a drop near its row of slots may land on the village.
+        LayAside(p, p.cards_of("cFirstWaypointBlueprint").at(0).id, village);
+        if (HasFatalFailure()) return;
+        Build(p, "cFirstWaypointBlueprint", {"cMana", "cMana"}, "cFirstWaypoint");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 3);
+
+    // ---- the Second Waypoint from the two new ones (the slotted one stays) and a horn ----
+    {
+        SCOPED_TRACE("the second waypoint");
+        const double blueprint = p.cards_of("cSecondWaypointBlueprint").at(0).id;
+        LayAside(p, blueprint, village);
+        if (HasFatalFailure()) return;
+        for (const Card& w : p.cards_of("cFirstWaypoint")) {
+            if (p.var(w.id, "buildingSlotID").real() != -1) continue;
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
+        }
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.carry_one_onto("cCapriHorn", blueprint)) << Describe(p.cards());
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return Count(p, "cSecondWaypoint") == 1; }, 2000)) << Describe(p.cards());
+        p.s().step(60);
+    }
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 1) << "the slotted one stays";
+    EXPECT_EQ(p.global("exploreLevel").real(), 1) << "the first waypoint keeps its slot";
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter20");
+}
+
+TEST(VictoryRun, Chapter21ToTheGemForgeAndTwoMoreSpells)
+{
+    auto game = ChapterFrom("victory_run/chapter20");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- the gem forge from four crystals: the third waypoints ask for gem hearts ----
+    ASSERT_GE(Count(p, "cCrystal"), 4) << Describe(p.cards());
+    LayAside(p, p.cards_of("cGemForgeBlueprint").at(0).id, village);
+    if (HasFatalFailure()) return;
+    Build(p, "cGemForgeBlueprint", {"cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cGemForge");
+    if (HasFatalFailure()) return;
+
+    // ---- rounds of seven potions buy the next spells: the void workshop (which opens the
+    // blacksmith's swords and the armory's shields) when it is offered ----
+    const std::vector<std::string> bought =
+        SpellRounds(p, 2, {"cVoidWorkshopBlueprint", "cBlacksmithBlueprint", "cArmoryBlueprint", "cGemQuarryBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cAutosorterBlueprint", "cVoidWorkshopBlueprint"}))
+        << "the second offer holds the void workshop";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 26);
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter21");
 }
 
 } // namespace
