@@ -73,6 +73,7 @@ BENCHMARK(BM_CardBoardFrame)->Unit(benchmark::kMillisecond);
 // go, so no drop lands them on the crowd: every time the same ten cards are carried over the
 // same board.
 constexpr double k_drag_x = 5300, k_drag_y = 2400, k_pointer_y = k_drag_y - 90;
+constexpr int k_drags_per_board = 12;
 
 // Which frame of a drag is measured: the frame before it, with the pointer resting over the
 // stack and nothing pressed; the frame that sees the press; or the frame that sees the button let
@@ -83,17 +84,31 @@ enum class Moment { Before, Press, Release };
 
 void drag_frame(benchmark::State& state, Moment moment)
 {
-    auto s = crowded_board(state);
-    if (!s) return;
     // The run comes in paused, as a loaded run does, and a paused board takes nothing up: a
     // press would only drop what it held at once. The player plays on before dragging.
-    s->set_global("playerPaused", Value(false));
+    auto fresh_board = [&state] {
+        auto board = crowded_board(state);
+        if (board) board->set_global("playerPaused", Value(false));
+        return board;
+    };
+    auto s = fresh_board();
+    if (!s) return;
     std::vector<Value> stack;
     double carried = 0;
+    int drags_on_board = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        // The crowd never settles (its overlapping pairs keep pushing it outward), so over many
+        // drags its last column creeps towards the place where the stack is made until a drop
+        // lands on it: every few drags the crowd is laid out again.
+        if (++drags_on_board > k_drags_per_board) {
+            s.reset();
+            s = fresh_board();
+            if (!s) return;
+            drags_on_board = 1;
+        }
         // A fresh 10-card stack, settled, with the pointer over its bottom card: a press acts on
         // what the frames before it found under the pointer.
-        state.PauseTiming();
         stack.assign(1, card_bench::make_card(*s, "cCrystal", k_drag_x, k_drag_y));
         for (int i = 1; i < 10; ++i)
             stack.push_back(card_bench::make_card(*s, "cCrystal", k_drag_x, k_drag_y + 41 * i, true, stack.back()));
