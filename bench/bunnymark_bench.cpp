@@ -7,9 +7,10 @@
 // bench/love/bunnymark is the same work in LOVE.
 //
 // Instruction counts of the measured frames alone (the warm-up compiles the driver's shaders):
-//     valgrind --tool=callgrind --separate-threads=yes --zero-before=bunnymark_measure_begin \
-//         --dump-before=bunnymark_measure_end bench_bunnymark --benchmark_filter=/2000/ --measure_s=0
-// gives the main thread's count of the ten measured frames in the dump of thread 1.
+// valgrind --tool=callgrind --separate-threads=yes --zero-before=bunnymark_measure_begin
+// --dump-before=bunnymark_measure_end bench_bunnymark --benchmark_filter=/2000/ --measure_s=0
+// (one command) gives the main thread's count of the ten measured frames in the dump of
+// thread 1 (add --compress-strings=no to read that dump's function names on their own).
 #include <benchmark/benchmark.h>
 
 #include <time.h>

@@ -27,8 +27,9 @@ inline void EmitQuad(GRTexture* texture, const QuadPoint p[4], float u_min, floa
 }
 
 // A quad with corners (left, top)..(right, bottom) relative to (x, y), turned about (x, y) by
-// the angle when its size reaches the threshold.
-inline void EmitRotated(GRTexture* texture, float x, float y, float left, float top, float right, float bottom,
+// the angle when its size reaches the threshold. Always inline: called, its fourteen
+// arguments cost as much as the quad.
+[[gnu::always_inline]] inline void EmitRotated(GRTexture* texture, float x, float y, float left, float top, float right, float bottom,
                         float angle, float threshold, float u0, float v0, float u1, float v1,
                         const uint32_t colours[4])
 {

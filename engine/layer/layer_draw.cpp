@@ -27,6 +27,40 @@ constexpr int32_t k_event_draw = 8;
 
 bool drawable(const CInstance* inst) { return (inst->m_inst_flags & 0x100013u) == k_InstVisible; }
 
+// Whether an object has a Draw event, kept for the last object asked about while
+// Room_DrawLayers runs: an object's events do not change while the game runs, and a layer
+// holds long runs of one object's instances. Outside that pass every instance asks.
+struct DrawEventMemo {
+    bool in_pass = false;
+    int32_t object = -1;
+    bool has = false;
+};
+DrawEventMemo g_draw_event_memo;
+
+bool has_draw_event(const LayerWorld& w, int32_t object)
+{
+    DrawEventMemo& m = g_draw_event_memo;
+    if (!m.in_pass) return w.object_has_event(object, k_event_draw, 0);
+    if (m.object != object) {
+        m.has = w.object_has_event(object, k_event_draw, 0);
+        m.object = object;
+    }
+    return m.has;
+}
+
+// The memo's life: one Room_DrawLayers pass (a nested one, drawing a room from a draw event,
+// keeps its own and gives the outer one back).
+class DrawEventMemoScope {
+public:
+    DrawEventMemoScope() : m_saved(g_draw_event_memo) { g_draw_event_memo = DrawEventMemo{true, -1, false}; }
+    ~DrawEventMemoScope() { g_draw_event_memo = m_saved; }
+    DrawEventMemoScope(const DrawEventMemoScope&) = delete;
+    DrawEventMemoScope& operator=(const DrawEventMemoScope&) = delete;
+
+private:
+    DrawEventMemo m_saved;
+};
+
 void set_extents(const LayerViewExtents& e)
 {
     g_extents = e;
@@ -89,7 +123,7 @@ void Layer_DrawInstance(CInstance* inst)
     const LayerWorld& w = Layer_World();
     if (!drawable(inst)) return;
     if (inst->m_object_index < 0) return;
-    if (w.object_has_event(inst->m_object_index, k_event_draw, 0)) {
+    if (has_draw_event(w, inst->m_object_index)) {
         CInstance* saved = g_drawing_instance;
         g_drawing_instance = inst;
         w.perform_event(inst, k_event_draw, 0);
@@ -362,6 +396,7 @@ void Room_DrawLayers(const LayerViewExtents& extents)
     RoomLayers* rl = Room_LayersIfAny(room);
     if (rl == nullptr) return;
     const bool scripts = true;
+    DrawEventMemoScope memo;
     walk_layers(room, rl, [&](CLayer* l) {
         if (!l->visible) return;
         Draw_SetDepth(float(l->depth));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "engine/core/instance.h"
@@ -99,6 +100,7 @@ void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstan
     // pass (it stays on its old list until the relink) is dispatched by its new object.
     ObjectDef* found_for = nullptr;
     const CEvent* event = nullptr;
+    std::optional<FoundEventRun> run;
     walk_objects(type, subtype, stamp, [&](CInstance* inst, ObjectDef* def) {
         if (accept != nullptr && !accept(inst, user)) return;
         if (inst->m_object_index != def->m_index) {
@@ -108,8 +110,9 @@ void Run_PerformEventOnAll(int32_t type, int32_t subtype, bool (*accept)(CInstan
         if (found_for != def) {
             found_for = def;
             event = def->GetEvent(type, subtype);
+            if (event != nullptr) run.emplace(event, type, subtype);
         }
-        if (event != nullptr) TryPerformFoundEvent(inst, event, type, subtype);
+        if (event != nullptr) run->Perform(inst);
     });
 }
 

@@ -16,6 +16,7 @@ struct BuiltinVariable {
     BuiltinVarGetter getter;
     BuiltinVarSetter setter;
     bool writable;
+    BuiltinVarField field;  // the float field the getter reads, or null
 };
 
 BuiltinVariable g_vars[k_BuiltinVarCapacity];
@@ -48,6 +49,7 @@ bool BuiltinVar_Add(const char* name, BuiltinVarGetter getter, BuiltinVarSetter 
     entry.getter = getter;
     entry.setter = setter;
     entry.writable = setter != nullptr;
+    entry.field = nullptr;
     name_map().Set(name, g_count);
     ++g_count;
     return true;
@@ -87,6 +89,13 @@ BuiltinVarSetter BuiltinVar_SetterOf(int32_t index)
 {
     return BuiltinVar_IsWritable(index) ? g_vars[index].setter : nullptr;
 }
+
+void BuiltinVar_SetField(int32_t index, BuiltinVarField field)
+{
+    if (index >= 0 && index < g_count) g_vars[index].field = field;
+}
+
+BuiltinVarField BuiltinVar_FieldOf(int32_t index) { return index >= 0 && index < g_count ? g_vars[index].field : nullptr; }
 
 bool BuiltinVar_Get(CInstance* self, int32_t index, int32_t array_index, RValue* out)
 {

@@ -33,6 +33,12 @@ bool BuiltinVar_IsWritable(int32_t index);
 // read-only entry's setter).
 BuiltinVarGetter BuiltinVar_GetterOf(int32_t index);
 BuiltinVarSetter BuiltinVar_SetterOf(int32_t index);
+// An instance variable whose getter reads nothing but one float field of the instance (x,
+// image_angle ...) names the field, so that compiled code may read it where it lies; the
+// setter is still called for every write. Null for every other entry.
+using BuiltinVarField = float CInstance::*;
+void BuiltinVar_SetField(int32_t index, BuiltinVarField field);
+BuiltinVarField BuiltinVar_FieldOf(int32_t index);
 // Sets out to unset, then runs the getter; false for an index outside the table.
 bool BuiltinVar_Get(CInstance* self, int32_t index, int32_t array_index, RValue* out);
 // Runs the setter; false outside the table or for a read-only entry.

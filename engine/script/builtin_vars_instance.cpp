@@ -494,25 +494,33 @@ struct Row {
     const char* name;
     BuiltinVarGetter getter;
     BuiltinVarSetter setter;
+    BuiltinVarField field = nullptr;  // the float field a get_field getter reads
 };
 
+// A variable read by get_field: the row names its field too.
+template <float CInstance::*Field>
+constexpr Row float_row(const char* name, BuiltinVarSetter setter)
+{
+    return {name, get_field<Field>, setter, Field};
+}
+
 using H = InstanceVarHooks;
-#define FIELD_ROW(name, field) {name, get_field<&CInstance::field>, set_field<&CInstance::field>}
+#define FIELD_ROW(name, field) float_row<&CInstance::field>(name, set_field<&CInstance::field>)
 #define PATH_ROW(name, f) {name, get_path<PathVar::f>, set_path<PathVar::f>}
 #define PHY_RW(name, f, world) {name, get_phy<PhyVar::f, world>, set_phy<PhyVar::f, world>}
 #define PHY_R(name, f, world) {name, get_phy<PhyVar::f, world>, nullptr}
 
 const Row k_rows[] = {
-    {"x", get_field<&CInstance::m_x>, set_x},
-    {"y", get_field<&CInstance::m_y>, set_y},
+    float_row<&CInstance::m_x>("x", set_x),
+    float_row<&CInstance::m_y>("y", set_y),
     FIELD_ROW("xprevious", m_xprevious),
     FIELD_ROW("yprevious", m_yprevious),
     FIELD_ROW("xstart", m_xstart),
     FIELD_ROW("ystart", m_ystart),
-    {"hspeed", get_field<&CInstance::m_hspeed>, set_coupled<&CInstance::m_hspeed, &H::set_hspeed>},
-    {"vspeed", get_field<&CInstance::m_vspeed>, set_coupled<&CInstance::m_vspeed, &H::set_vspeed>},
-    {"direction", get_field<&CInstance::m_direction>, set_coupled<&CInstance::m_direction, &H::set_direction>},
-    {"speed", get_field<&CInstance::m_speed>, set_coupled<&CInstance::m_speed, &H::set_speed>},
+    float_row<&CInstance::m_hspeed>("hspeed", set_coupled<&CInstance::m_hspeed, &H::set_hspeed>),
+    float_row<&CInstance::m_vspeed>("vspeed", set_coupled<&CInstance::m_vspeed, &H::set_vspeed>),
+    float_row<&CInstance::m_direction>("direction", set_coupled<&CInstance::m_direction, &H::set_direction>),
+    float_row<&CInstance::m_speed>("speed", set_coupled<&CInstance::m_speed, &H::set_speed>),
     FIELD_ROW("friction", m_friction),
     FIELD_ROW("gravity", m_gravity),
     FIELD_ROW("gravity_direction", m_gravity_direction),
@@ -524,7 +532,7 @@ const Row k_rows[] = {
     {"visible", get_flag<k_FlagVisible>, set_flag_nonzero<k_FlagVisible>},
     {"managed", get_flag<k_FlagManaged>, nullptr},
     {"persistent", get_flag<k_FlagPersistent>, set_flag_nonzero<k_FlagPersistent>},
-    {"depth", get_field<&CInstance::m_depth>, set_depth},
+    float_row<&CInstance::m_depth>("depth", set_depth),
     {"bbox_left", get_bbox<0>, nullptr},
     {"bbox_right", get_bbox<2>, nullptr},
     {"bbox_top", get_bbox<1>, nullptr},
@@ -537,10 +545,10 @@ const Row k_rows[] = {
     {"sprite_height", get_sprite_metric<1>, nullptr},
     {"sprite_xoffset", get_sprite_metric<2>, nullptr},
     {"sprite_yoffset", get_sprite_metric<3>, nullptr},
-    {"image_xscale", get_field<&CInstance::m_image_xscale>, set_transform<&CInstance::m_image_xscale, &H::set_image_xscale>},
-    {"image_yscale", get_field<&CInstance::m_image_yscale>, set_transform<&CInstance::m_image_yscale, &H::set_image_yscale>},
-    {"image_angle", get_field<&CInstance::m_image_angle>, set_transform<&CInstance::m_image_angle, &H::set_image_angle>},
-    {"image_alpha", get_field<&CInstance::m_image_alpha>, set_image_alpha},
+    float_row<&CInstance::m_image_xscale>("image_xscale", set_transform<&CInstance::m_image_xscale, &H::set_image_xscale>),
+    float_row<&CInstance::m_image_yscale>("image_yscale", set_transform<&CInstance::m_image_yscale, &H::set_image_yscale>),
+    float_row<&CInstance::m_image_angle>("image_angle", set_transform<&CInstance::m_image_angle, &H::set_image_angle>),
+    float_row<&CInstance::m_image_alpha>("image_alpha", set_image_alpha),
     {"image_blend", get_image_blend, set_image_blend},
     FIELD_ROW("image_speed", m_image_speed),
     {"mask_index", get_mask_index, set_mask_index},
@@ -601,5 +609,7 @@ InstanceVarHooks& InstanceVar_Hooks() { return g_hooks; }
 
 void BuiltinVars_RegisterInstance()
 {
-    for (const Row& row : k_rows) BuiltinVar_Add(row.name, row.getter, row.setter, false);
+    for (const Row& row : k_rows)
+        if (BuiltinVar_Add(row.name, row.getter, row.setter, false) && row.field != nullptr)
+            BuiltinVar_SetField(BuiltinVar_Count() - 1, row.field);
 }

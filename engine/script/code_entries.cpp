@@ -170,15 +170,26 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     return true;
 }
 
-bool Code_RunCompiledEvent(CInstance* self, CInstance* other, CCode* code)
+namespace {
+// The compiled event-form function of an entry, unless the entry is of another kind or form,
+// or holds bytecode that a bytecode machine would run in its place.
+CodeEventBody event_body(const CCode* code, bool bytecode_runs)
 {
     if (code == nullptr || (code->m_kind != 1 && code->m_kind != 2) || code->m_function == nullptr ||
-        code->m_form == CodeCallForm::Script || (code->m_buffer != nullptr && g_bytecode_hooks.run != nullptr))
-        return false;
-    if (!g_execution_enabled) return true;
-    Error_ClearSuppressed();
-    CodeProfileSection section(1, code->m_number);
-    reinterpret_cast<KnlEventFn>(code->m_function)(self, other);
+        code->m_form == CodeCallForm::Script || (code->m_buffer != nullptr && bytecode_runs))
+        return nullptr;
+    return reinterpret_cast<KnlEventFn>(code->m_function);
+}
+} // namespace
+
+// Any bytecode counts here: whether a machine runs it is asked at each run.
+CodeEventBody Code_EventBodyOf(const CCode* code) { return event_body(code, true); }
+
+bool Code_RunCompiledEvent(CInstance* self, CInstance* other, CCode* code)
+{
+    CodeEventBody body = event_body(code, g_bytecode_hooks.run != nullptr);
+    if (body == nullptr) return false;
+    Code_RunEventBody(body, code, self, other);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/errors.h"
 #include "engine/core/rvalue.h"
 #include "engine/script/profile_sections.h"
 
@@ -115,6 +116,20 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
 // no bytecode in its place): true when it ran it (or execution is off), false when the entry
 // is of another kind and takes Code_Execute.
 bool Code_RunCompiledEvent(CInstance* self, CInstance* other, CCode* code);
+// The compiled function Code_RunCompiledEvent calls straight for an entry of the event form
+// that has no bytecode, or null (such an entry takes Code_Execute). A pass over many
+// instances looks it up once and runs it with Code_RunEventBody.
+using CodeEventBody = void (*)(CInstance* self, CInstance* other);
+CodeEventBody Code_EventBodyOf(const CCode* code);
+// What Code_RunCompiledEvent does with the body it found: nothing while execution is off,
+// else the error-suppressed flag cleared and the body run as the entry's profiler section.
+inline void Code_RunEventBody(CodeEventBody body, const CCode* code, CInstance* self, CInstance* other)
+{
+    if (!Code_ExecutionEnabled()) return;
+    Error_ClearSuppressed();
+    CodeProfileSection section(1, code->m_number);
+    body(self, other);
+}
 // Code_Execute, raising the last error text (and clearing the suppressed flag) on failure.
 bool Code_ExecuteOrReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int32_t argc);
 // Code_Execute, with the string "ERROR" as the result on failure.

@@ -64,8 +64,10 @@ bool runs_during_room_change(int32_t type)
            type == k_EventPreCreate;
 }
 
-// The nesting guard, the context and the run of an event already found.
-void run_found(CInstance* self, CInstance* other, const CEvent* event, int32_t type, int32_t subtype)
+// The nesting guard, the context and the run of an event already found; body is the event's
+// compiled body when the caller found it (Code_EventBodyOf), run as CEvent::Execute would.
+inline void run_found(CInstance* self, CInstance* other, const CEvent* event, int32_t type, int32_t subtype,
+                      CodeEventBody body = nullptr)
 {
     DepthScope depth;
     if (g_depth > k_EventNestingLimit) {
@@ -73,7 +75,8 @@ void run_found(CInstance* self, CInstance* other, const CEvent* event, int32_t t
         return;
     }
     ContextScope context(type, event->m_object_index, subtype);
-    if (event->m_code != nullptr) event->Execute(self, other);
+    if (body != nullptr) Code_RunEventBody(body, event->m_code, self, other);
+    else if (event->m_code != nullptr) event->Execute(self, other);
 }
 
 void run_event(CInstance* self, CInstance* other, int32_t object_index, int32_t type, int32_t subtype)
@@ -86,7 +89,7 @@ void run_event(CInstance* self, CInstance* other, int32_t object_index, int32_t 
 }
 
 // PerformEvent's gates for an instance: whether its event may run now.
-bool may_run(CInstance* self, int32_t type)
+inline bool may_run(CInstance* self, int32_t type)
 {
     if (!room_is_current()) return false;
     if (type == k_EventCleanUp) return !Error_Suppressed();
@@ -153,8 +156,18 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t object_index, int32
 
 void TryPerformFoundEvent(CInstance* self, const CEvent* event, int32_t type, int32_t subtype)
 {
+    FoundEventRun(event, type, subtype).Perform(self);
+}
+
+FoundEventRun::FoundEventRun(const CEvent* event, int32_t type, int32_t subtype)
+    : m_event(event), m_type(type), m_subtype(subtype), m_body(Code_EventBodyOf(event->m_code))
+{
+}
+
+void FoundEventRun::Perform(CInstance* self) const
+{
     try {
-        if (may_run(self, type)) run_found(self, self, event, type, subtype);
+        if (may_run(self, m_type)) run_found(self, self, m_event, m_type, m_subtype, m_body);
     } catch (const QJKNLException& e) {
         HandleUncaughtException(e.Value());
     }

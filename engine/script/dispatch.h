@@ -42,6 +42,20 @@ void TryPerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t su
 // event up once for all of them.
 class CEvent;
 void TryPerformFoundEvent(CInstance* self, const CEvent* event, int32_t type, int32_t subtype);
+// TryPerformFoundEvent for the instances of one object in turn, the event found once: what
+// does not depend on the instance (whether the event is a compiled body to call straight) is
+// worked out when the run is made, and Perform does the rest.
+class FoundEventRun {
+public:
+    FoundEventRun(const CEvent* event, int32_t type, int32_t subtype);
+    // TryPerformFoundEvent(self, event, type, subtype).
+    void Perform(CInstance* self) const;
+
+private:
+    const CEvent* m_event;
+    int32_t m_type, m_subtype;
+    void (*m_body)(CInstance* self, CInstance* other);  // the compiled body, or null
+};
 // The event for every active instance of the current room, in list order, as self and
 // other; nothing while a room change is pending. Instances are taken before the events run,
 // so an event may destroy its own instance or others (those are skipped once flagged).

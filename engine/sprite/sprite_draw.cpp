@@ -40,6 +40,14 @@ void report(const CSprite* s, int number)
         DebugConsole().Output("Error attempting to draw sprite (%d) %s\n", number, s->name ? s->name : "");
 }
 
+// std::fmax(|a|, |b|) without the library call: a NaN loses to a number.
+float max_abs(float a, float b)
+{
+    a = std::fabs(a);
+    b = std::fabs(b);
+    return a >= b || b != b ? a : b;
+}
+
 bool culled(float x, float y, float radius)
 {
     return !g_culling_off && !Draw_IsVisible(x, y, Draw_GetDepth(), radius);
@@ -53,19 +61,23 @@ int32_t page(const CSprite* s, int32_t f) { return s->textures && f < s->texture
 void draw_full(CSprite* s, float subimg, int32_t f, float x, float y, float xs, float ys, float angle, uint32_t colour,
                float alpha, int entry_error, int page_error)
 {
-    const SpriteAreaHooks& h = Sprite_AreaHooks();
-    if (s->spriteType == k_sprite_skeleton) {
-        if (h.skeleton_draw) h.skeleton_draw(s->skeleton, subimg, x, y, xs, ys, angle, colour, alpha, s);
-        return;
-    }
-    if (s->spriteType == k_sprite_vector) {
-        if (h.vector_draw) h.vector_draw(s, f, float(s->xOrigin), float(s->yOrigin), x, y, xs, ys, angle, colour, alpha);
-        return;
-    }
-    if (nine_slice_on(s)) {
-        h.nine_slice_draw(s->nineSlice, x, y, float(s->width) * xs, float(s->height) * ys, angle, colour, alpha, f, s,
-                          false);
-        return;
+    // A bitmap without nine-slice data (most sprites) goes straight to the texture drawers.
+    if (s->spriteType != k_sprite_bitmap || s->nineSlice != nullptr) {
+        const SpriteAreaHooks& h = Sprite_AreaHooks();
+        if (s->spriteType == k_sprite_skeleton) {
+            if (h.skeleton_draw) h.skeleton_draw(s->skeleton, subimg, x, y, xs, ys, angle, colour, alpha, s);
+            return;
+        }
+        if (s->spriteType == k_sprite_vector) {
+            if (h.vector_draw)
+                h.vector_draw(s, f, float(s->xOrigin), float(s->yOrigin), x, y, xs, ys, angle, colour, alpha);
+            return;
+        }
+        if (nine_slice_on(s)) {
+            h.nine_slice_draw(s->nineSlice, x, y, float(s->width) * xs, float(s->height) * ys, angle, colour, alpha, f,
+                              s, false);
+            return;
+        }
     }
     const float a = radians(angle);
     if (s->frameTPEs) {
@@ -133,7 +145,7 @@ void CSprite::Draw(float subimg, float x, float y, float xs, float ys, float ang
     if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
     const int32_t f = frame_of(this, subimg);
     if (spriteType != k_sprite_skeleton) {
-        const float r = std::fmax(std::fabs(float(cullRadius) * xs), std::fabs(float(cullRadius) * ys));
+        const float r = max_abs(float(cullRadius) * xs, float(cullRadius) * ys);
         if (culled(x, y, r)) return;
     }
     draw_full(this, subimg, f, x, y, xs, ys, angle, colour, alpha, 0, 0);
@@ -147,7 +159,7 @@ void CSprite::DrawForInstance(CInstance* inst)
     const int32_t f = frame_of(this, index);
     const float xs = inst->m_image_xscale, ys = inst->m_image_yscale;
     if (spriteType != k_sprite_skeleton) {
-        const float r = std::fmax(std::fabs(float(cullRadius) * xs), std::fabs(float(cullRadius) * ys));
+        const float r = max_abs(float(cullRadius) * xs, float(cullRadius) * ys);
         if (culled(inst->m_x, inst->m_y, r)) return;
     }
     if (spriteType != k_sprite_skeleton) {

@@ -2,6 +2,7 @@
 // self and other and the error context for the run, the nesting limit, the room-change gate,
 // the pass over the room, the top-level handler and timeline moments.
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/core/errors_display.h"
@@ -287,6 +288,75 @@ TEST_F(Dispatch, ThePassOverTheRoomSkipsInactiveAndDestroyedInstances)
     PendingRoom = 1;
     PerformEventAll(3, 0);
     EXPECT_TRUE(g_runs.empty());
+}
+
+TEST_F(Dispatch, ARunOverOneObjectsInstancesPerformsAsTheGeneralPath)
+{
+    // A pass finds the event and its compiled body once and performs it for each instance;
+    // each case runs the general path (TryPerformEvent) and the run from a fresh start and
+    // compares what the event saw and what was left behind.
+    CInstance* inst = world.Add(100001, 1);
+    CInstance* looper = world.Add(100002, 2);
+    struct Outcome {
+        std::vector<EventRun> runs;
+        int recursions;
+        std::vector<std::string> errors;
+        ErrorContext context;
+        int32_t depth;
+        bool suppressed;
+    };
+    struct Case {
+        const char* name;
+        CInstance* self;
+        const CEvent* event;
+        int32_t type, subtype;
+        void (*arrange)();
+    } cases[] = {
+        {"a compiled body", inst, &card_step, 3, 0, [] {}},
+        {"the suppressed flag is cleared", inst, &card_step, 3, 0,
+         [] {
+             Error_SetIgnoreErrors(true);
+             RaiseError("ignored");
+             Error_SetIgnoreErrors(false);
+         }},
+        {"a pending room change", inst, &card_step, 3, 0, [] { PendingRoom = 3; }},
+        {"execution off", inst, &card_step, 3, 0, [] { Code_SetExecutionEnabled(false); }},
+        {"nesting to the limit", looper, &loop_event, 7, 10, [] {}},
+    };
+    auto outcome = [&](const Case& c, bool general) {
+        g_runs.clear();
+        g_recursions = 0;
+        Errors().clear();
+        c.arrange();
+        if (general) TryPerformEvent(c.self, c.self, c.type, c.subtype);
+        else FoundEventRun(c.event, c.type, c.subtype).Perform(c.self);
+        Outcome o{g_runs, g_recursions, Errors(), Error_Context(), Event_NestingDepth(), Error_Suppressed()};
+        PendingRoom = k_PendingRoomNone;
+        Code_SetExecutionEnabled(true);
+        Error_ClearSuppressed();
+        return o;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome want = outcome(c, true), got = outcome(c, false);
+        ASSERT_EQ(got.runs.size(), want.runs.size());
+        for (size_t i = 0; i < want.runs.size(); ++i) {
+            EXPECT_EQ(got.runs[i].self, want.runs[i].self);
+            EXPECT_EQ(got.runs[i].other, want.runs[i].other);
+            EXPECT_STREQ(got.runs[i].code, want.runs[i].code);
+            EXPECT_EQ(got.runs[i].context.kind, want.runs[i].context.kind);
+            EXPECT_EQ(got.runs[i].context.object, want.runs[i].context.object);
+            EXPECT_EQ(got.runs[i].context.subtype, want.runs[i].context.subtype);
+        }
+        EXPECT_EQ(got.recursions, want.recursions);
+        EXPECT_EQ(got.errors, want.errors);
+        EXPECT_EQ(got.context.kind, want.context.kind);
+        EXPECT_EQ(got.depth, want.depth);
+        EXPECT_EQ(got.suppressed, want.suppressed);
+    }
+    // The cases ran something: the compiled body with its context, the nesting to its limit.
+    EXPECT_EQ(outcome(cases[0], false).runs.size(), 1u);
+    EXPECT_EQ(outcome(cases[4], false).recursions, 32);
 }
 
 bool g_handled = false;

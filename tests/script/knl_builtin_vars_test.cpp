@@ -3,6 +3,8 @@
 // through f[var], other targets and knl::global[var] as they do any other variable, and the
 // reference values those variables hold (id, object_index, room) compare, convert and print as
 // the language does.
+#include <vector>
+
 #include "engine/core/console.h"
 #include "engine/script/knl/knl.h"
 #include "tests/script/builtins_misc_fixture.h"
@@ -142,6 +144,53 @@ TEST_F(LayerBuiltinVars, CompoundAssignmentsOfInstanceBuiltinsGoThroughTheirGett
     self_->m_inst_flags &= ~k_InstBoundsStale;
     f[x] += 1;
     EXPECT_NE(self_->m_inst_flags & k_InstBoundsStale, 0u);
+    EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+TEST_F(LayerBuiltinVars, FloatFieldBuiltinsReadAndCompoundAssignAsTheirGettersAndSetters)
+{
+    knl::Frame f("probe", self_, self_, nullptr, 0, nullptr);
+    // Every instance built-in that names its float field is read where it lies and
+    // compound-assigned through its setter alone; the general path (getter, sum, setter) must
+    // leave the instance the same. Each field starts apart so that couplings show.
+    std::vector<int32_t> ids;
+    for (int32_t id = 0; id < BuiltinVar_InstanceBoundary(); ++id)
+        if (BuiltinVar_FieldOf(id) != nullptr) ids.push_back(id);
+    ASSERT_GE(ids.size(), 10u);  // x, y, speeds, depth, scales, angle, alpha ...
+    auto reset = [&] {
+        for (size_t i = 0; i < ids.size(); ++i) self_->*BuiltinVar_FieldOf(ids[i]) = 0.5f + float(i);
+        self_->m_inst_flags &= ~k_InstBoundsStale;
+    };
+    auto fields = [&] {
+        std::vector<float> out;
+        for (int32_t id : ids) out.push_back(self_->*BuiltinVar_FieldOf(id));
+        out.push_back(float(self_->m_inst_flags & k_InstBoundsStale));
+        return out;
+    };
+    for (int32_t id : ids) {
+        SCOPED_TRACE(BuiltinVar_GetName(id));
+        reset();
+        RValue general;
+        value_init_unset(&general);
+        ASSERT_TRUE(BuiltinVar_Get(self_, id, k_NoArrayIndex, &general));
+        EXPECT_EQ(knl::Member(self_, id).get().real(), general.real);
+        if (!BuiltinVar_IsWritable(id)) continue;
+        for (double operand : {2.25, -0.1, 1e9}) {
+            SCOPED_TRACE(operand);
+            reset();
+            value_init_unset(&general);
+            ASSERT_TRUE(BuiltinVar_Get(self_, id, k_NoArrayIndex, &general));
+            general.real += operand;
+            ASSERT_TRUE(BuiltinVar_Set(self_, id, k_NoArrayIndex, &general));
+            const std::vector<float> want = fields();
+            reset();
+            knl::Member(self_, id) += Value(operand);
+            EXPECT_EQ(fields(), want);
+            reset();
+            knl::Member(self_, id) -= Value(-operand);
+            EXPECT_EQ(fields(), want);
+        }
+    }
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
 }
 

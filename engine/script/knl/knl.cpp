@@ -180,7 +180,7 @@ int ResolveSlots()
     g_instance_accessors.assign(size_t(std::max(0, BuiltinVar_InstanceBoundary())), InstanceAccessors{});
     for (int32_t id = 0; id < int32_t(g_instance_accessors.size()); ++id) {
         if (id == g_async_load_id || id == g_event_data_id) continue;
-        g_instance_accessors[size_t(id)] = {BuiltinVar_GetterOf(id), BuiltinVar_SetterOf(id)};
+        g_instance_accessors[size_t(id)] = {BuiltinVar_GetterOf(id), BuiltinVar_SetterOf(id), BuiltinVar_FieldOf(id)};
     }
     detail::g_instance_accessor_table = g_instance_accessors.data();
     detail::g_instance_accessor_count = uint32_t(g_instance_accessors.size());
@@ -488,7 +488,7 @@ void Member::set_at(int32_t index, const Value& v) const
     }
 }
 
-Member& Member::compound_slow(Compound op, const Value& r)
+void Member::compound_slow(Compound op, const Value& r)
 {
     // A number in an instance's own built-in variable (x += 4) is read through its getter and
     // written through its setter, as the general path below does, without values on the way.
@@ -504,17 +504,16 @@ Member& Member::compound_slow(Compound op, const Value& r)
                            : op == Compound::Sub ? current.real - right
                                                  : current.real * right;
             a->set(inst, k_NoElement, &current);
-            return *this;
+            return;
         }
         free_value(&current);
     }
     const Value current = get();
     switch (op) {
-    case Compound::Add: return *this = current + r;
-    case Compound::Sub: return *this = current - r;
-    case Compound::Mul: break;
+    case Compound::Add: *this = current + r; return;
+    case Compound::Sub: *this = current - r; return;
+    case Compound::Mul: *this = current * r; return;
     }
-    return *this = current * r;
 }
 
 namespace {

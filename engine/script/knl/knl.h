@@ -123,10 +123,13 @@ namespace detail {
 extern Frame* g_current_frame;
 // The getter and setter of each of an instance's own built-in variables (x, y, speed ...) by
 // id, found when the slots are resolved (engine state such as async_load has none): a member
-// access of one on an instance calls them straight, as the general path ends up doing.
+// access of one on an instance calls them straight, as the general path ends up doing, and
+// reads a plain float field without its getter.
 struct InstanceAccessors {
     BuiltinVarGetter get = nullptr;
     BuiltinVarSetter set = nullptr;
+    // The float field get reads, when that is all it does: read where it lies.
+    BuiltinVarField field = nullptr;
 };
 extern const InstanceAccessors* g_instance_accessor_table;
 extern uint32_t g_instance_accessor_count;
@@ -439,15 +442,23 @@ public:
     // The ways a target is named: an object, a target number, or the global object.
     enum class Via { Object, Number, Global };
     Member(Via via, const Value& target, int32_t id)
-        : m_via(via), m_object(via == Via::Object ? target.object() : nullptr),
-          m_target(via == Via::Object ? Value() : target), m_id(id)
+        : m_via(via), m_object(via == Via::Object ? target.object() : nullptr), m_id(id)
     {
+        if (via != Via::Object) new (&m_target) Value(target);
     }
     // A member of an object (a struct or an instance; none reads undefined); a variable slot's
     // hint, when given, is where the member map is looked at first.
     Member(QJObjectBase* object, int32_t id, int32_t* hint = nullptr)
         : m_via(Via::Object), m_object(object), m_id(id), m_hint(hint)
     {
+    }
+    Member(const Member& m) : m_via(m.m_via), m_object(m.m_object), m_id(m.m_id), m_hint(m.m_hint)
+    {
+        if (m_via != Via::Object) new (&m_target) Value(m.m_target);
+    }
+    ~Member()
+    {
+        if (m_via != Via::Object) m_target.~Value();
     }
 
     // A variable the object holds itself is read and written inline.
@@ -467,32 +478,35 @@ public:
     Member& operator=(const Member& m) { return *this = m.get(); }
     // A compound assignment reads and writes the member once; a plain number in a variable of
     // the object's own is changed where it lies.
-    Member& operator+=(const Value& r)
+    [[gnu::always_inline]] Member& operator+=(const Value& r)
     {
         RValue* cell = plain_cell(true);
         if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
             cell->real += r.raw().real;
             return *this;
         }
-        return compound_slow(Compound::Add, r);
+        if (!builtin_field_compound(Compound::Add, r)) compound_out_of_line(Compound::Add, r);
+        return *this;
     }
-    Member& operator-=(const Value& r)
+    [[gnu::always_inline]] Member& operator-=(const Value& r)
     {
         RValue* cell = plain_cell(true);
         if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
             cell->real -= r.raw().real;
             return *this;
         }
-        return compound_slow(Compound::Sub, r);
+        if (!builtin_field_compound(Compound::Sub, r)) compound_out_of_line(Compound::Sub, r);
+        return *this;
     }
-    Member& operator*=(const Value& r)
+    [[gnu::always_inline]] Member& operator*=(const Value& r)
     {
         RValue* cell = plain_cell(true);
         if (cell != nullptr && ((cell->kind | r.raw().kind) & k_RValueKindMask) == 0) {
             cell->real *= r.raw().real;
             return *this;
         }
-        return compound_slow(Compound::Mul, r);
+        if (!builtin_field_compound(Compound::Mul, r)) compound_out_of_line(Compound::Mul, r);
+        return *this;
     }
     Member& operator++() { return *this += Value(1); }
     Member operator[](const Var& var) const { return get()[var]; }
@@ -521,10 +535,29 @@ private:
         return &detail::g_instance_accessor_table[m_id];
     }
     enum class Compound { Add, Sub, Mul };
-    Member& compound_slow(Compound op, const Value& r);
+    // x += 4 on an instance's own built-in that is a plain float field with a setter: the
+    // field is read where it lies and the sum written through the setter, as the general
+    // path does with the getter's value; false (nothing done) for every other member.
+    bool builtin_field_compound(Compound op, const Value& r) const;
+    // The slow paths run on a copy of the proxy and of the operand's cell, so that neither the
+    // proxy nor a local value is addressed on the fast path and both can live in registers.
+    void compound_out_of_line(Compound op, const Value& r) const
+    {
+        const RValue cell = r.raw();
+        detached().compound_slow(op, Value::View(cell));
+    }
+    // The copy the slow paths run on, made from the fields themselves for a member of an
+    // object (the proxies of f[var]), whose address is then never taken.
+    Member detached() const { return m_via == Via::Object ? Member(m_object, m_id, m_hint) : Member(*this); }
+    void compound_slow(Compound op, const Value& r);
     Via m_via;
     QJObjectBase* m_object = nullptr;  // Via::Object
-    Value m_target;                    // Via::Number: the target number
+    // Via::Number and Via::Global: the target number. A member of an object has none, so
+    // that its proxy (f[var]) is nothing but the object, the id and the hint: nothing to make
+    // or to end, and it lives in registers.
+    union {
+        Value m_target;
+    };
     int32_t m_id;
     int32_t* m_hint = nullptr;         // the variable slot's hint (Via::Object), or none
 };
@@ -964,7 +997,7 @@ KNL_HOT_INLINE RValue* Member::own_cell() const
     return detail::find_member_and_hint(map, m_id, m_hint);
 }
 
-inline RValue* Member::plain_cell(bool for_write) const
+KNL_HOT_INLINE RValue* Member::plain_cell(bool for_write) const
 {
     if (m_via != Via::Object || m_object == nullptr || m_id < k_FirstVariableId) return nullptr;
     if (for_write && m_object->Kind() == ObjectKind::Instance && managed_guard_on()) return nullptr;
@@ -988,18 +1021,35 @@ KNL_HOT_INLINE Value Member::get() const
                 out.raw() = *cell;
                 return out;
             }
-        } else if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr) {
-            return detail::read_instance_builtin(static_cast<CInstance*>(m_object), a->get);
+        } else if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr) {
+            if (a->field != nullptr) return Value(double(static_cast<CInstance*>(m_object)->*a->field));
+            if (a->get != nullptr) return detail::read_instance_builtin(static_cast<CInstance*>(m_object), a->get);
         }
     }
-    return get_general();
+    return detached().get_general();
 }
 
-inline Value::Value(const Member& m) : Value(m.get()) {}
+KNL_HOT_INLINE bool Member::builtin_field_compound(Compound op, const Value& r) const
+{
+    const detail::InstanceAccessors* a = instance_builtin();
+    if (a == nullptr || a->field == nullptr || a->set == nullptr || !detail::is_number(r.raw()) || managed_guard_on())
+        return false;
+    auto* inst = static_cast<CInstance*>(m_object);
+    const double current = double(inst->*a->field), right = r.raw().real;
+    RValue sum;
+    value_from_real(&sum, op == Compound::Add   ? current + right
+                          : op == Compound::Sub ? current - right
+                                                : current * right);
+    sum.flags = 0;
+    a->set(inst, k_NoElement, &sum);
+    return true;
+}
+
+KNL_HOT_INLINE Value::Value(const Member& m) : Value(m.get()) {}
 
 // A plain value over a plain value of the object's own: nothing to count or to tell the
 // collector, so it is stored as the general path would store it.
-inline Member& Member::operator=(const Value& v)
+KNL_HOT_INLINE Member& Member::operator=(const Value& v)
 {
     if (!RValue_IsCounted(v.raw())) {
         if (RValue* cell = plain_cell(true); cell != nullptr && !RValue_IsCounted(*cell)) {
@@ -1009,15 +1059,16 @@ inline Member& Member::operator=(const Value& v)
     }
     // An instance's own built-in variable through its setter (writes into managed objects are
     // checked on the general path).
+    RValue cell = v.raw();
     if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->set != nullptr && !managed_guard_on()) {
-        a->set(static_cast<CInstance*>(m_object), k_NoElement, const_cast<RValue*>(&v.raw()));
+        a->set(static_cast<CInstance*>(m_object), k_NoElement, &cell);
         return *this;
     }
-    set_at(k_NoElement, v);
+    detached().set_at(k_NoElement, Value::View(cell));
     return *this;
 }
 
-inline Member Frame::operator[](const Var& var) const { return Member(m_self, var.id(), var.hint()); }
+KNL_HOT_INLINE Member Frame::operator[](const Var& var) const { return Member(m_self, var.id(), var.hint()); }
 
 inline Member Value::operator[](const Var& var) const
 {
