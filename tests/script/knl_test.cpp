@@ -672,7 +672,12 @@ knl::Var slot_speed{"slot_speed"};
 struct SelfFrame {
     Value result;
     knl::Frame f;
-    explicit SelfFrame(QJObjectBase* self) : f("slot_probe", static_cast<CInstance*>(self), nullptr, result.raw(), 0, nullptr) {}
+    // A struct self travels in the frame's instance pointer as the runtime passes it (a
+    // reinterpretation, not a downcast: the struct is no instance).
+    explicit SelfFrame(QJObjectBase* self)
+        : f("slot_probe", reinterpret_cast<CInstance*>(self), nullptr, result.raw(), 0, nullptr)
+    {
+    }
 };
 Value speed_of(QJObjectBase* self)
 {
