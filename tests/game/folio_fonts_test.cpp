@@ -229,7 +229,9 @@ TEST(FolioFonts, QuickReadingGivesWhatDecodingGives)
     // order, spaces around the tokens: among an array font's glyphs, then a map font's.
     std::vector<std::pair<std::string, std::string>> narrow = keyed(backwards), wide = keyed(range(32, 400, {40, 90}));
     narrow.insert(narrow.end(), odd.begin(), odd.end());
-    wide.insert(wide.end(), odd.begin(), odd.end());
+    // The map font keeps every key once ("66" is among its codes already), so its text takes the
+    // quick reading: a key written twice sends a description to the decoder.
+    wide.insert(wide.end(), odd.begin(), odd.end() - 1);
     const struct {
         const char* what;
         std::vector<std::pair<std::string, std::string>> entries;
