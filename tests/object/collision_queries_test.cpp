@@ -39,6 +39,21 @@ protected:
         Builtin_FreeTable();
         Object_RegisterGameFunctions();
     }
+    // oCrowd (object 0) fills the tree with 200 instances; oWallish (object 1: 4 of its own and
+    // 2 of its child oWallKid) is the small family, scaled at random, its fourth deactivated.
+    void crowd_and_family(std::mt19937& rng, std::vector<CInstance*>* crowd, std::vector<CInstance*>* family)
+    {
+        load_objects({obj("oCrowd"), obj("oWallish"), obj("oWallKid", {}, false, 1)});
+        std::uniform_real_distribution<float> pos(0.0f, 300.0f), scale(0.5f, 6.0f);
+        for (int i = 0; i < 200; ++i) crowd->push_back(add(0, pos(rng), pos(rng)));
+        for (int i = 0; i < 6; ++i) {
+            CInstance* w = add(i < 4 ? 1 : 2, pos(rng), pos(rng));
+            Instance_SetImageXScale(w, scale(rng));
+            Instance_SetImageYScale(w, scale(rng));
+            family->push_back(w);
+        }
+        Instance_Deactivate((*family)[3]);
+    }
     void TearDown() override
     {
         Builtin_FreeTable();
@@ -197,20 +212,10 @@ TEST_F(QueryTest, ASweepForTwoTargetsAnswersEitherSweep)
 // was searched. instance_place still answers the first instance the tree meets.
 TEST_F(QueryTest, SmallTargetsAnswerYesOrNoAsTheTreeDoes)
 {
-    // oCrowd fills the tree; oWallish (4 of its own and 2 of its child oWallKid) is the small
-    // family; oLone has one instance outside the tree's reach of everything.
-    load_objects({obj("oCrowd"), obj("oWallish"), obj("oWallKid", {}, false, 1)});
     std::mt19937 rng(41);
-    std::uniform_real_distribution<float> pos(0.0f, 300.0f), scale(0.5f, 6.0f);
+    std::uniform_real_distribution<float> pos(0.0f, 300.0f);
     std::vector<CInstance*> crowd, family;
-    for (int i = 0; i < 200; ++i) crowd.push_back(add(0, pos(rng), pos(rng)));
-    for (int i = 0; i < 6; ++i) {
-        CInstance* w = add(i < 4 ? 1 : 2, pos(rng), pos(rng));
-        Instance_SetImageXScale(w, scale(rng));
-        Instance_SetImageYScale(w, scale(rng));
-        family.push_back(w);
-    }
-    Instance_Deactivate(family[3]);
+    crowd_and_family(rng, &crowd, &family);
     const int32_t wallish = 1;
     // Name the family once through the tree so its instances are indexed.
     Instance_PlaceMeeting(crowd[0], wallish, 0, 0);
@@ -267,18 +272,10 @@ TEST_F(QueryTest, SmallTargetsAnswerYesOrNoAsTheTreeDoes)
 // first, as the place test does, and leaves the caller's box as the caller's place gives it.
 TEST_F(QueryTest, AProbeAnswersWhatThePlaceTestAnswersWhileTheCallerMoves)
 {
-    load_objects({obj("oCrowd"), obj("oWallish"), obj("oWallKid", {}, false, 1)});
     std::mt19937 rng(51);
-    std::uniform_real_distribution<float> pos(0.0f, 300.0f), scale(0.5f, 6.0f), step(-30.0f, 30.0f);
+    std::uniform_real_distribution<float> pos(0.0f, 300.0f), step(-30.0f, 30.0f);
     std::vector<CInstance*> crowd, family;
-    for (int i = 0; i < 200; ++i) crowd.push_back(add(0, pos(rng), pos(rng)));
-    for (int i = 0; i < 6; ++i) {
-        CInstance* w = add(i < 4 ? 1 : 2, pos(rng), pos(rng));
-        Instance_SetImageXScale(w, scale(rng));
-        Instance_SetImageYScale(w, scale(rng));
-        family.push_back(w);
-    }
-    Instance_Deactivate(family[3]);
+    crowd_and_family(rng, &crowd, &family);
     const int32_t crowd_object = 0, wallish = 1;
     Instance_PlaceMeeting(crowd[0], wallish, 0, 0);
     Instance_PlaceMeeting(crowd[0], crowd_object, 0, 0);
