@@ -197,8 +197,7 @@ private:
 
 class SdlWindowSystem : public IWindowSystem {
 public:
-    SdlWindowSystem(void (*prepare_graphics)(), bool egl_ours)
-        : m_prepare_graphics(prepare_graphics), m_egl_ours(egl_ours) {}
+    SdlWindowSystem() = default;
     ~SdlWindowSystem() override {
         for (SDL_Cursor*& c : m_cursors)
             if (c) SDL_FreeCursor(c);
@@ -216,18 +215,6 @@ public:
         if (desc.style.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_Window* w = SDL_CreateWindow(desc.title.c_str(), desc.client.x, desc.client.y, desc.client.width,
                                          desc.client.height, flags);
-        if (!w && desc.graphics && m_egl_ours) {
-            // SDL binds its GL functions to EGL for the life of the video subsystem, so the
-            // GLX try needs the subsystem started afresh (and the attributes set again).
-            m_egl_ours = false;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
-            if (init_video() == 0) {
-                if (m_prepare_graphics) m_prepare_graphics();
-                w = SDL_CreateWindow(desc.title.c_str(), desc.client.x, desc.client.y, desc.client.width,
-                                     desc.client.height, flags);
-            }
-        }
         if (!w) {
             if (error) *error = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
             return nullptr;
@@ -332,9 +319,6 @@ private:
     std::array<std::vector<SDL_Scancode>, 256> m_scancodes_of;
     bool m_keys_stale = true;
     bool m_keys_numlock = false;
-    void (*m_prepare_graphics)();
-    // The EGL road was this system's choice (not the environment's) and not yet given up.
-    bool m_egl_ours;
 };
 
 SdlWindow::~SdlWindow() {
@@ -525,9 +509,10 @@ std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error, void (*
     // the engine's decision, not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // A hint set here gives way to the same name in the environment.
-    const bool egl_ours = SDL_getenv(SDL_HINT_VIDEO_X11_FORCE_EGL) == nullptr;
-    if (egl_ours) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // On X11 the window's context comes through GLX, SDL's own default: under Mesa's software
+    // renderer an EGL window surface sends every frame to the X server as a plain image and
+    // waits on its replies, which holds a frame to the server's pace. SDL_VIDEO_X11_FORCE_EGL
+    // in the environment still chooses EGL.
     if (init_video() != 0) {
         if (error) *error = std::string("SDL video: ") + SDL_GetError();
         return nullptr;
@@ -542,7 +527,7 @@ std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error, void (*
         return nullptr;
     }
     if (prepare_graphics) prepare_graphics();
-    return std::make_unique<SdlWindowSystem>(prepare_graphics, egl_ours && driver && std::strcmp(driver, "x11") == 0);
+    return std::make_unique<SdlWindowSystem>();
 }
 
 }  // namespace platform::window

@@ -200,23 +200,25 @@ TEST(SdlWindowGraphics, OpenGlDeviceRendersIntoTheWindow) {
     window.reset();
 }
 
-// On X11 the window's OpenGL context comes through EGL; where EGL cannot be had the window is
-// made again through GLX, with the graphics attributes set again, and the device still draws.
-TEST(SdlWindowGraphics, TheContextComesThroughEglAndFallsBackToGlx) {
+// On X11 the window's OpenGL context comes through GLX unless the environment asks for EGL;
+// either way it is the 3.3 core context the attributes ask for, and the device presents.
+TEST(SdlWindowGraphics, TheContextComesThroughGlxUnlessTheEnvironmentAsksForEgl) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    if (std::getenv("SDL_VIDEO_X11_FORCE_EGL")) GTEST_SKIP() << "the environment chooses the road";
+    const char* before = std::getenv("SDL_VIDEO_X11_FORCE_EGL");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
     struct Case {
         const char* what;
-        const char* egl_library;  // SDL's EGL library, unset when null
+        const char* force_egl;  // SDL_VIDEO_X11_FORCE_EGL, unset when null
         bool through_egl;
     };
     const Case cases[] = {
-        {"EGL, the usual road", nullptr, true},
-        {"GLX, when SDL cannot load EGL", "/nonexistent/libEGL.so.1", false},
+        {"GLX, the usual road", nullptr, false},
+        {"EGL, when the environment asks", "1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.egl_library) setenv("SDL_VIDEO_EGL_DRIVER", c.egl_library, 1);
+        if (c.force_egl) setenv("SDL_VIDEO_X11_FORCE_EGL", c.force_egl, 1);
+        else unsetenv("SDL_VIDEO_X11_FORCE_EGL");
         std::string error;
         std::unique_ptr<IWindowSystem> system =
             CreateSdlWindowSystem(&error, platform::gpu::Gl33_PrepareWindowAttributes);
@@ -226,12 +228,15 @@ TEST(SdlWindowGraphics, TheContextComesThroughEglAndFallsBackToGlx) {
         desc.client = {0, 0, 64, 48};
         desc.graphics = true;
         std::unique_ptr<IWindow> window = system->CreateWindow(desc, &error);
-        unsetenv("SDL_VIDEO_EGL_DRIVER");
+        if (!window && c.through_egl) {
+            system.reset();
+            GTEST_SKIP() << "no EGL window here: " << error;
+        }
         ASSERT_TRUE(window) << error;
         {
             std::unique_ptr<platform::gpu::IDevice> device =
                 platform::gpu::CreateGl33WindowDevice(window->NativeHandle(), &error);
-            ASSERT_TRUE(device) << error << " (a 3.3 core context needs the attributes set again after a restart)";
+            ASSERT_TRUE(device) << error;
             EXPECT_EQ(eglGetCurrentContext() != EGL_NO_CONTEXT, c.through_egl);
             // The context is the core profile the attributes ask for (0x9126 is the profile
             // mask query, bit 1 the core profile).
@@ -250,6 +255,8 @@ TEST(SdlWindowGraphics, TheContextComesThroughEglAndFallsBackToGlx) {
         window.reset();
         system.reset();
     }
+    if (saved) setenv("SDL_VIDEO_X11_FORCE_EGL", saved->c_str(), 1);
+    else unsetenv("SDL_VIDEO_X11_FORCE_EGL");
 }
 
 // The X11 video start gets a directory where libX11 keeps its prepared Compose table, only
