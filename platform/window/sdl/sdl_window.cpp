@@ -61,6 +61,9 @@ private:
     bool m_set = false;
 };
 
+// Starts of the video subsystem tried while DISPLAY is set (waiting 10, 20, 40 ms between).
+constexpr int k_video_start_attempts = 4;
+
 int init_video() {
     ComposeCacheScope compose_cache;
     return SDL_InitSubSystem(SDL_INIT_VIDEO);
@@ -513,15 +516,32 @@ std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error, void (*
     // renderer an EGL window surface sends every frame to the X server as a plain image and
     // waits on its replies, which holds a frame to the server's pace. SDL_VIDEO_X11_FORCE_EGL
     // in the environment still chooses EGL.
-    if (init_video() != 0) {
-        if (error) *error = std::string("SDL video: ") + SDL_GetError();
-        return nullptr;
+    //
+    // An X server can turn away a connection made just after another client left (Xvfb does,
+    // now and then), and SDL then starts without X11: a game restarted in its window would
+    // come back headless. While DISPLAY names a server, a start without it is tried again.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool x_display = SDL_getenv("DISPLAY") != nullptr && (!asked || std::strcmp(asked, "x11") == 0);
+    const char* driver = nullptr;
+    bool invisible = false;
+    for (int attempt = 0;; ++attempt) {
+        const bool started = init_video() == 0;
+        driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+        invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        const bool displayed = started && !invisible;
+        if (displayed || !x_display || attempt == k_video_start_attempts - 1) {
+            if (!started) {
+                if (error) *error = std::string("SDL video: ") + SDL_GetError();
+                return nullptr;
+            }
+            break;
+        }
+        if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Delay(Uint32(10 << attempt));
     }
     // Without a display SDL falls back to drivers that show nothing and take no input; unless
     // one was asked for by name, that is no display, and the headless window system serves.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+    if (invisible && !asked) {
         if (error) *error = std::string("SDL video: only the ") + driver + " driver is available";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;

@@ -259,6 +259,28 @@ TEST(SdlWindowGraphics, TheContextComesThroughGlxUnlessTheEnvironmentAsksForEgl)
     else unsetenv("SDL_VIDEO_X11_FORCE_EGL");
 }
 
+// Each start of the window system in one process (a game restarted in its window) finds the
+// X server again, though a connection made just after another client left can be turned away.
+TEST(SdlWindowSystemStart, EveryStartInOneProcessFindsTheXServer) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    for (int start = 0; start < 12; ++start) {
+        SCOPED_TRACE(start);
+        std::string error;
+        std::unique_ptr<IWindowSystem> system = CreateSdlWindowSystem(&error);
+        if (start == 0 && !system) GTEST_SKIP() << error;
+        ASSERT_TRUE(system) << error;
+        if (start == 0 && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) GTEST_SKIP() << "not X11";
+        EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+        WindowDesc desc;
+        desc.client = {0, 0, 32, 24};
+        desc.visible = false;
+        std::unique_ptr<IWindow> window = system->CreateWindow(desc, &error);
+        EXPECT_TRUE(window) << error;
+        window.reset();
+        system.reset();
+    }
+}
+
 // The X11 video start gets a directory where libX11 keeps its prepared Compose table, only
 // while it starts and only when the user has none of their own.
 TEST(SdlWindowSystemStart, GivesLibX11AComposeCacheOnlyWhenTheUserHasNone) {
