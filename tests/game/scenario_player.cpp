@@ -264,13 +264,17 @@ void Player::zoom_out()
     m_s.step(30);
 }
 
-bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_y)
+bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_y, double below)
 {
     double w = 0, h = 0;
     card_size(*this, &w, &h);
     const double left = num("oMapMarkerTopLeft", "x") + w, top = num("oMapMarkerTopLeft", "y") + h;
     const double right = num("oMapMarkerBottomRight", "x") - w, bottom = num("oMapMarkerBottomRight", "y") - h;
     const std::vector<Card> all = cards();
+    // Each card's own size, when each card is measured.
+    std::vector<std::pair<double, double>> sizes(all.size(), {w, h});
+    if (m_measure)
+        for (size_t k = 0; k < all.size(); ++k) drawn_size(*this, all[k].id, &sizes[k].first, &sizes[k].second);
     double best = -1;
     for (int ring = 0; ring <= 12; ++ring) {
         for (int i = -ring; i <= ring; ++i) {
@@ -286,8 +290,19 @@ bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_
                 // them as far apart.
                 const double margin_x = m_careful ? 1.15 : 1.5, margin_y = m_careful ? 1.2 : 1.6;
                 bool clear = true;
-                for (const Card& c : all)
-                    if (std::abs(c.x - x) < w * margin_x && std::abs(c.y - y) < h * margin_y) clear = false;
+                for (size_t k = 0; k < all.size() && clear; ++k) {
+                    const Card& c = all[k];
+                    if (!m_measure) {
+                        if (std::abs(c.x - x) < w * margin_x && std::abs(c.y - y) < h * margin_y) clear = false;
+                        continue;
+                    }
+                    // The same gaps between edges, for cards of their own sizes and the stack's reach.
+                    const auto [cw, ch] = sizes[k];
+                    const double gap_x = w * (margin_x - 1), gap_y = h * (margin_y - 1);
+                    if (std::abs(c.x - x) < (cw + w) * 0.5 + gap_x && c.y - ch * 0.5 < y + below + h * 0.5 + gap_y &&
+                        c.y + ch * 0.5 > y - h * 0.5 - gap_y)
+                        clear = false;
+                }
                 if (!clear) continue;
                 const double d = std::hypot(x - near_x, y - near_y);
                 if (best < 0 || d < best) {
@@ -512,8 +527,13 @@ bool Player::put_apart(double id)
     Card c = card(id);
     into_view(c.x, grip(*this, c).y);
     c = card(id);
+    // How far the cards lying on it reach below it.
+    double below = 0;
+    if (m_measure)
+        for (const Card& o : cards())
+            if (o.top == c.top && o.y > c.y) below = std::max(below, o.y - c.y);
     double x = 0, y = 0;
-    if (!free_spot(c.x, c.y, &x, &y)) {
+    if (!free_spot(c.x, c.y, &x, &y, below)) {
         ADD_FAILURE() << "no free spot for " << c.key << "; board:\n" << Describe(cards());
         return false;
     }

@@ -54,7 +54,10 @@
 // away from the village first), and the Second Waypoint from those two and a horn, the slotted
 // First Waypoint staying where it is. The twenty-first: the gem forge built from four crystals,
 // and fourteen potions for the autosorter and the void workshop (which opens the blacksmith and
-// the armory).
+// the armory). The twenty-second: three more mana from the quarry's crystals (one that the quarry
+// brews may come down on the extractor by itself), two more First Waypoints, and the second Second
+// Waypoint (a Third Waypoint asks for two); from it on the player measures each card by its own
+// size when looking for a free spot (see Player::measure_each_card).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1478,6 +1481,72 @@ TEST(VictoryRun, Chapter19ToTheThirdWaypointsSpell)
     EndOfChapter(p, "victory_run/chapter19");
 }
 
+// How many cards of the key share the card's stack.
+int OnItsStack(Player& p, const std::string& key, double card)
+{
+    const double top = p.card(card).top;
+    int n = 0;
+    for (const Card& c : p.cards_of(key))
+        if (c.top == top) ++n;
+    return n;
+}
+
+// Mana made on the slotted extractor from the crystals on the board, `n` times: crystals are
+// carried onto it until it holds three (a crystal the quarry brews may come down on it by
+// itself), and when too few lie elsewhere the quarry's next ones are waited for.
+void MakeMana(Player& p, int n)
+{
+    const double extractor = p.cards_of("cManaExtractor").at(0).id;
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE("mana " + std::to_string(i + 1));
+        const auto wanted = [&] { return 3 - OnItsStack(p, "cCrystal", extractor); };
+        ASSERT_TRUE(p.until([&] { return Count(p, "cCrystal") >= 3; }, 12000)) << "the quarry makes no crystal\n"
+                                                                              << Describe(p.cards());
+        const int mana = Count(p, "cMana");
+        FeedCrystals(p, extractor, wanted());
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == mana + 1; }, 1500)) << "the extractor makes no mana\n"
+                                                                                << Describe(p.cards());
+    }
+}
+
+// A Second Waypoint raised: two more First Waypoints from their blueprint (two mana each, the
+// blueprint laid well away from the village first, since a drop near its row of slots may land on
+// the village), and the Second Waypoint from those two (the slotted one stays) and a horn.
+void RaiseASecondWaypoint(Player& p, double village)
+{
+    const int seconds = Count(p, "cSecondWaypoint");
+    ASSERT_GE(Count(p, "cMana"), 4) << Describe(p.cards());
+    for (int i = 0; i < 2; ++i) {
+        LayAside(p, p.cards_of("cFirstWaypointBlueprint").at(0).id, village);
+        if (::testing::Test::HasFatalFailure()) return;
+        Build(p, "cFirstWaypointBlueprint", {"cMana", "cMana"}, "cFirstWaypoint");
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 3);
+
+    SCOPED_TRACE("the second waypoint");
+    const double blueprint = p.cards_of("cSecondWaypointBlueprint").at(0).id;
+    LayAside(p, blueprint, village);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (const Card& w : p.cards_of("cFirstWaypoint")) {
+        if (p.var(w.id, "buildingSlotID").real() != -1) continue;
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
+    }
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.carry_one_onto("cCapriHorn", blueprint)) << Describe(p.cards());
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, "cSecondWaypoint") == seconds + 1; }, 2000)) << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 1) << "the slotted one stays";
+    EXPECT_EQ(p.global("exploreLevel").real(), 1) << "the first waypoint keeps its slot";
+}
+
 TEST(VictoryRun, Chapter20ToTheSecondWaypoint)
 {
     auto game = ChapterFrom("victory_run/chapter19");
@@ -1487,52 +1556,14 @@ TEST(VictoryRun, Chapter20ToTheSecondWaypoint)
     if (HasFatalFailure()) return;
     p.lift_slotted_buildings();
     const double village = p.cards_of("cForestVillage").at(0).id;
-    const double extractor = p.cards_of("cManaExtractor").at(0).id;
 
     // ---- the quarry's crystals made into mana on the extractor, three at a time ----
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE("mana " + std::to_string(i + 1));
-        const int mana = Count(p, "cMana");
-        FeedCrystals(p, extractor, 3);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == mana + 1; }, 1500)) << "the extractor makes no mana\n"
-                                                                                << Describe(p.cards());
-    }
-    ASSERT_GE(Count(p, "cMana"), 4);
+    MakeMana(p, 3);
+    if (HasFatalFailure()) return;
 
-    // ---- two more First Waypoints from their blueprint, two mana each ----
-    for (int i = 0; i < 2; ++i) {
-        // Built well away from the village: a drop near its row of slots may land on the village.
-        LayAside(p, p.cards_of("cFirstWaypointBlueprint").at(0).id, village);
-        if (HasFatalFailure()) return;
-        Build(p, "cFirstWaypointBlueprint", {"cMana", "cMana"}, "cFirstWaypoint");
-        if (HasFatalFailure()) return;
-    }
-    EXPECT_EQ(Count(p, "cFirstWaypoint"), 3);
-
-    // ---- the Second Waypoint from the two new ones (the slotted one stays) and a horn ----
-    {
-        SCOPED_TRACE("the second waypoint");
-        const double blueprint = p.cards_of("cSecondWaypointBlueprint").at(0).id;
-        LayAside(p, blueprint, village);
-        if (HasFatalFailure()) return;
-        for (const Card& w : p.cards_of("cFirstWaypoint")) {
-            if (p.var(w.id, "buildingSlotID").real() != -1) continue;
-            ReadyToPlay(p);
-            if (HasFatalFailure()) return;
-            ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
-        }
-        ReadyToPlay(p);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.carry_one_onto("cCapriHorn", blueprint)) << Describe(p.cards());
-        ReadyToPlay(p);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
-        ASSERT_TRUE(p.until([&] { return Count(p, "cSecondWaypoint") == 1; }, 2000)) << Describe(p.cards());
-        p.s().step(60);
-    }
-    EXPECT_EQ(Count(p, "cFirstWaypoint"), 1) << "the slotted one stays";
-    EXPECT_EQ(p.global("exploreLevel").real(), 1) << "the first waypoint keeps its slot";
+    // ---- two more First Waypoints, and the Second Waypoint from them and a horn ----
+    RaiseASecondWaypoint(p, village);
+    if (HasFatalFailure()) return;
     VillageKeptWhole(p, village);
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
@@ -1568,6 +1599,32 @@ TEST(VictoryRun, Chapter21ToTheGemForgeAndTwoMoreSpells)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter21");
+}
+
+TEST(VictoryRun, Chapter22ToASecondSecondWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter21");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    p.measure_each_card();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cSecondWaypoint"), 1);
+
+    // ---- three more mana from the quarry's crystals: four with the one left over ----
+    MakeMana(p, 3);
+    if (HasFatalFailure()) return;
+
+    // ---- the second Second Waypoint: a Third Waypoint asks for two ----
+    RaiseASecondWaypoint(p, village);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), 2);
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter22");
 }
 
 } // namespace
