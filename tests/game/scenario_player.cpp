@@ -271,10 +271,17 @@ bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_
     const double left = num("oMapMarkerTopLeft", "x") + w, top = num("oMapMarkerTopLeft", "y") + h;
     const double right = num("oMapMarkerBottomRight", "x") - w, bottom = num("oMapMarkerBottomRight", "y") - h;
     const std::vector<Card> all = cards();
-    // Each card's own size, when each card is measured.
+    // Each card's own size, when each card is measured; the village slots count as cards then (a
+    // card put down on a village's row of slots is pushed off it).
     std::vector<std::pair<double, double>> sizes(all.size(), {w, h});
-    if (m_measure)
+    std::vector<std::pair<double, double>> slots;
+    if (m_measure) {
         for (size_t k = 0; k < all.size(); ++k) drawn_size(*this, all[k].id, &sizes[k].first, &sizes[k].second);
+        for (int i = 0; i < count(object::oVillageSlot); ++i) {
+            const double s = call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+            slots.emplace_back(var(s, "x").real(), var(s, "y").real());
+        }
+    }
     double best = -1;
     for (int ring = 0; ring <= 12; ++ring) {
         for (int i = -ring; i <= ring; ++i) {
@@ -303,6 +310,10 @@ bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_
                         c.y + ch * 0.5 > y - h * 0.5 - gap_y)
                         clear = false;
                 }
+                for (const auto& [sx, sy] : slots)
+                    if (std::abs(sx - x) < w * margin_x && sy - h * 0.5 < y + below + h * (margin_y - 0.5) &&
+                        sy + h * 0.5 > y - h * (margin_y - 0.5))
+                        clear = false;
                 if (!clear) continue;
                 const double d = std::hypot(x - near_x, y - near_y);
                 if (best < 0 || d < best) {
@@ -554,9 +565,13 @@ bool Player::stack_onto(double id, double onto)
     card_size(*this, &w, &h);
     Card b = card(onto);
     const Card a0 = card(id);
+    // Another stack this close to the target may take the drop instead; a player who measures each
+    // card judges that by the margins a free spot keeps, so that a card just laid on one is not
+    // moved again.
+    const double near_x = m_measure ? 1.15 : 1.5, near_y = m_measure ? 1.2 : 1.6;
     bool crowded = false;
     for (const Card& c : cards())
-        if (c.top != b.top && c.top != a0.top && std::abs(c.x - b.x) < w * 1.5 && std::abs(c.y - b.y) < h * 1.6)
+        if (c.top != b.top && c.top != a0.top && std::abs(c.x - b.x) < w * near_x && std::abs(c.y - b.y) < h * near_y)
             crowded = true;
     // A building standing in a village slot stays there: the careful grip finds the target anyway.
     if (crowded && m_careful && var(onto, "buildingSlotID").real() != -1) crowded = false;

@@ -53,10 +53,13 @@ public:
     void lift_slotted_buildings() { m_lift = true; }
     bool lifts_slotted_buildings() const { return m_lift; }
     // From here on a free spot is judged by each card's own size (a village is larger than the
-    // other cards) and by the whole stack that goes there: a stack put apart reaches below the
-    // card it was taken by, and one that comes down overlapping a village is pushed off it onto
-    // whatever lies beside. Off by default: the chapters before were played, and their save areas
-    // kept, with every card measured as the first one and a stack as its bottom card.
+    // other cards), by the village slots (a card put down on a village's row of slots is pushed
+    // off it, on a crowded board onto whatever lies beside) and by the whole stack that goes
+    // there (a stack put apart reaches below the card it was taken by); and a target is set apart
+    // before a drop only when another stack lies within those same margins, so that a card just
+    // laid on a free spot is not carried off again. Off by default: the chapters before were
+    // played, and their save areas kept, with every card measured as the first one, a stack as its
+    // bottom card, and wider margins for the drop.
     void measure_each_card() { m_measure = true; }
     // The card a press at the board point takes, as the game picks it: the first card in its
     // order whose mask holds the point and that answers a press there (the top of a stack
