@@ -575,6 +575,9 @@ bool Player::stack_onto(double id, double onto)
             crowded = true;
     // A building standing in a village slot stays there: the careful grip finds the target anyway.
     if (crowded && m_careful && var(onto, "buildingSlotID").real() != -1) crowded = false;
+    // With no free spot left in view the measuring player drops onto the target where it lies.
+    double spot_x = 0, spot_y = 0;
+    if (crowded && m_measure && !free_spot(b.x, b.y, &spot_x, &spot_y)) crowded = false;
     if (crowded) {
         put_apart(onto);
         m_s.step(10);

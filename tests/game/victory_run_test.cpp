@@ -57,7 +57,12 @@
 // the armory). The twenty-second: three more mana from the quarry's crystals (one that the quarry
 // brews may come down on the extractor by itself), two more First Waypoints, and the second Second
 // Waypoint (a Third Waypoint asks for two); from it on the player measures each card by its own
-// size when looking for a free spot (see Player::measure_each_card).
+// size when looking for a free spot (see Player::measure_each_card). The twenty-third: the idle
+// blueprints piled up, a Bottle Village from two moondrops and a potion on the right of the board
+// (a building in a bottle village makes nothing, but a waypoint there counts), a Second Waypoint
+// and the First Waypoint in its slots, the gem forge in the First Waypoint's old slot, a
+// second-tier exploration (its first find a gem deposit) sold lands paid for, and the first gem
+// heart from three shards.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1625,6 +1630,98 @@ TEST(VictoryRun, Chapter22ToASecondSecondWaypoint)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter22");
+}
+
+// The top card of a stack of the key's cards: taken, it comes away alone.
+double TopOfAPile(Player& p, const std::string& key)
+{
+    for (const Card& c : p.cards_of(key))
+        if (c.top == c.id) return c.id;
+    ADD_FAILURE() << "no " << key << " on top of a stack\n" << Describe(p.cards());
+    return -1;
+}
+
+TEST(VictoryRun, Chapter23ToABottleVillageAndTheSecondTierOfExploring)
+{
+    auto game = ChapterFrom("victory_run/chapter22");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    p.measure_each_card();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- the idle blueprints piled onto the old pile: the board has no room left for a village ----
+    PileTheBlueprints(p, {"cStorageChestBlueprint", "cSunAltarBlueprint", "cMoonAltarBlueprint", "cMagnetLandBlueprint",
+                          "cMagnetFireballBlueprint", "cDarkRitualBlueprint", "cAutosorterBlueprint", "cMarketBlueprint",
+                          "cTempleOfRitesBlueprint", "cNexusVillageBlueprint", "cSorcerersSchoolBlueprint",
+                          "cGemForgeBlueprint"});
+    if (HasFatalFailure()) return;
+
+    // ---- a second village, from the bottle village's blueprint, two moondrops and a potion: the
+    // forest village's six slots are all taken ----
+    {
+        // On the right of the board, far from the forest village: its row of slots will need the
+        // room, and two villages whose outlines meet push each other about.
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const Card v = p.card(village);
+        ASSERT_TRUE(p.into_view(v.x + 1550, v.y - 650));
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.free_spot(v.x + 1550, v.y - 650, &x, &y)) << Describe(p.cards());
+        p.carry_to(p.cards_of("cBottleVillageBlueprint").at(0).id, x, y);
+        p.s().step(30);
+    }
+    Build(p, "cBottleVillageBlueprint", {"cMoondrop", "cMoondrop", "cPotion"}, "cBottleVillage");
+    if (HasFatalFailure()) return;
+    const double bottle = p.cards_of("cBottleVillage").at(0).id;
+    EXPECT_EQ(p.var(bottle, "villageSlots").real(), 4);
+
+    // ---- a Second Waypoint in one of its slots (exploring reaches its second tier) and the First
+    // Waypoint in another: a building in a bottle village makes nothing, so the gem forge takes the
+    // waypoint's slot in the forest village ----
+    const double waypoint = TopOfAPile(p, "cSecondWaypoint");
+    ASSERT_GE(waypoint, 0);
+    ASSERT_TRUE(IntoSlot(p, waypoint, bottle)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.global("exploreLevel").real() == 2; }, 60))
+        << "a slotted Second Waypoint opens the second tier of exploring";
+    ASSERT_TRUE(IntoSlot(p, p.cards_of("cFirstWaypoint").at(0).id, bottle)) << Describe(p.cards());
+    ASSERT_TRUE(IntoSlot(p, p.cards_of("cGemForge").at(0).id, village)) << Describe(p.cards());
+
+    // ---- the lands sold for the second tier's explore card (ten stardrops), and the witch explores ----
+    Sell(p, "cMeadow");
+    Sell(p, "cMountain");
+    ASSERT_GE(Count(p, "cStardrop"), 10) << Describe(p.cards());
+    BuyExplore(p, 10, "cExplore2");
+    if (HasFatalFailure()) return;
+    const std::multiset<std::string> found = Explore(p, "cExplore2");
+    EXPECT_EQ(found.count("cGemDeposit"), 1u) << "the first exploration of a tier brings its own find\n"
+                                             << Describe(p.cards());
+    const double witch = p.cards_of("cWitch").at(0).id;
+    WorkTheDeposits(p, witch, "cGemDeposit");
+    WorkTheDeposits(p, witch);
+    if (HasFatalFailure()) return;
+
+    // ---- three gem shards on the slotted forge make the first gem heart ----
+    ASSERT_GE(Count(p, "cGemShard"), 3) << Describe(p.cards());
+    {
+        SCOPED_TRACE("the first gem heart");
+        const double forge = p.cards_of("cGemForge").at(0).id;
+        for (int i = 0; i < 3; ++i) {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.carry_one_onto("cGemShard", forge)) << Describe(p.cards());
+        }
+        ASSERT_TRUE(p.until([&] { return Count(p, "cGemHeart") == 1; }, 3000)) << "the forge makes no gem heart\n"
+                                                                             << Describe(p.cards());
+        p.s().step(60);
+    }
+
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter23");
 }
 
 } // namespace
