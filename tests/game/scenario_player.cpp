@@ -533,18 +533,22 @@ bool Player::careful_carry_to_gui(double id, double gui_x, double gui_y)
     return false;
 }
 
+double Player::reach_below(const Card& c)
+{
+    double below = 0;
+    if (m_measure)
+        for (const Card& o : cards())
+            if (o.top == c.top && o.y > c.y) below = std::max(below, o.y - c.y);
+    return below;
+}
+
 bool Player::put_apart(double id)
 {
     Card c = card(id);
     into_view(c.x, grip(*this, c).y);
     c = card(id);
-    // How far the cards lying on it reach below it.
-    double below = 0;
-    if (m_measure)
-        for (const Card& o : cards())
-            if (o.top == c.top && o.y > c.y) below = std::max(below, o.y - c.y);
     double x = 0, y = 0;
-    if (!free_spot(c.x, c.y, &x, &y, below)) {
+    if (!free_spot(c.x, c.y, &x, &y, reach_below(c))) {
         ADD_FAILURE() << "no free spot for " << c.key << "; board:\n" << Describe(cards());
         return false;
     }
@@ -577,7 +581,7 @@ bool Player::stack_onto(double id, double onto)
     if (crowded && m_careful && var(onto, "buildingSlotID").real() != -1) crowded = false;
     // With no free spot left in view the measuring player drops onto the target where it lies.
     double spot_x = 0, spot_y = 0;
-    if (crowded && m_measure && !free_spot(b.x, b.y, &spot_x, &spot_y)) crowded = false;
+    if (crowded && m_measure && !free_spot(b.x, b.y, &spot_x, &spot_y, reach_below(b))) crowded = false;
     if (crowded) {
         put_apart(onto);
         m_s.step(10);

@@ -160,6 +160,8 @@ private:
     // The press on the grip point; whether the game holds the card. A card held by mistake is
     // put down again out of the way first.
     bool take(double id, double gx, double gy);
+    // How far the cards lying on the card reach below it (0 unless each card is measured).
+    double reach_below(const Card& c);
     // A building taken by mistake and let go again, carried back into its slot when it did not
     // come down there.
     void back_into_slot(double building, double slot);

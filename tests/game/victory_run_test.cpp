@@ -62,7 +62,9 @@
 // (a building in a bottle village makes nothing, but a waypoint there counts), a Second Waypoint
 // and the First Waypoint in its slots, the gem forge in the First Waypoint's old slot, a
 // second-tier exploration (its first find a gem deposit) sold lands paid for, and the first gem
-// heart from three shards.
+// heart from three shards. The twenty-fourth: the first Third Waypoint from both Second Waypoints
+// and the gem heart, slotted in the bottle village (the third tier of exploring), and seven
+// potions for a spell.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1632,6 +1634,19 @@ TEST(VictoryRun, Chapter22ToASecondSecondWaypoint)
     EndOfChapter(p, "victory_run/chapter22");
 }
 
+// The card carried to a free spot near the board point (brought into view first): where
+// LayAside finds no room on the crowded board.
+void LayAsideNear(Player& p, double card, double near_x, double near_y)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.into_view(near_x, near_y));
+    double x = 0, y = 0;
+    ASSERT_TRUE(p.free_spot(near_x, near_y, &x, &y)) << Describe(p.cards());
+    p.carry_to(card, x, y);
+    p.s().step(30);
+}
+
 // The top card of a stack of the key's cards: taken, it comes away alone.
 double TopOfAPile(Player& p, const std::string& key)
 {
@@ -1661,18 +1676,10 @@ TEST(VictoryRun, Chapter23ToABottleVillageAndTheSecondTierOfExploring)
 
     // ---- a second village, from the bottle village's blueprint, two moondrops and a potion: the
     // forest village's six slots are all taken ----
-    {
-        // On the right of the board, far from the forest village: its row of slots will need the
-        // room, and two villages whose outlines meet push each other about.
-        ReadyToPlay(p);
-        if (HasFatalFailure()) return;
-        const Card v = p.card(village);
-        ASSERT_TRUE(p.into_view(v.x + 1550, v.y - 650));
-        double x = 0, y = 0;
-        ASSERT_TRUE(p.free_spot(v.x + 1550, v.y - 650, &x, &y)) << Describe(p.cards());
-        p.carry_to(p.cards_of("cBottleVillageBlueprint").at(0).id, x, y);
-        p.s().step(30);
-    }
+    // On the right of the board, far from the forest village: its row of slots will need the
+    // room, and two villages whose outlines meet push each other about.
+    LayAsideNear(p, p.cards_of("cBottleVillageBlueprint").at(0).id, p.card(village).x + 1550, p.card(village).y - 650);
+    if (HasFatalFailure()) return;
     Build(p, "cBottleVillageBlueprint", {"cMoondrop", "cMoondrop", "cPotion"}, "cBottleVillage");
     if (HasFatalFailure()) return;
     const double bottle = p.cards_of("cBottleVillage").at(0).id;
@@ -1722,6 +1729,63 @@ TEST(VictoryRun, Chapter23ToABottleVillageAndTheSecondTierOfExploring)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter23");
+}
+
+TEST(VictoryRun, Chapter24ToTheFirstThirdWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter23");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    p.measure_each_card();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double bottle = p.cards_of("cBottleVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cSecondWaypoint"), 2);
+    ASSERT_EQ(Count(p, "cGemHeart"), 1);
+
+    // ---- the Third Waypoint from both Second Waypoints (the slotted one taken out of the bottle
+    // village) and the gem heart ----
+    {
+        SCOPED_TRACE("the third waypoint");
+        const double blueprint = p.cards_of("cThirdWaypointBlueprint").at(0).id;
+        LayAsideNear(p, blueprint, p.card(village).x, p.card(village).y - 800);
+        if (HasFatalFailure()) return;
+        for (const Card& w : p.cards_of("cSecondWaypoint")) {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
+        }
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.carry_one_onto("cGemHeart", blueprint)) << Describe(p.cards());
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return Count(p, "cThirdWaypoint") == 1; }, 2000)) << Describe(p.cards());
+        p.s().step(60);
+    }
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), 0);
+    EXPECT_TRUE(p.global("achWaypoint3").truthy());
+
+    // ---- the Third Waypoint in the bottle village: exploring reaches its third tier ----
+    ASSERT_TRUE(IntoSlot(p, p.cards_of("cThirdWaypoint").at(0).id, bottle)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.global("exploreLevel").real() == 3; }, 60))
+        << "a slotted Third Waypoint opens the third tier of exploring";
+
+    // ---- seven potions buy a spell: the gem quarry (whose shards the next gem hearts would be
+    // made from), the blacksmith, the armory or the trade hub when offered; this offer holds none
+    // of them, and the autocaster is taken ----
+    const std::vector<std::string> bought =
+        SpellRounds(p, 1, {"cGemQuarryBlueprint", "cBlacksmithBlueprint", "cArmoryBlueprint", "cTradeHubBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cAutocasterBlueprint"}));
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 27);
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter24");
 }
 
 } // namespace
