@@ -64,7 +64,9 @@
 // second-tier exploration (its first find a gem deposit) sold lands paid for, and the first gem
 // heart from three shards. The twenty-fourth: the first Third Waypoint from both Second Waypoints
 // and the gem heart, slotted in the bottle village (the third tier of exploring), and seven
-// potions for a spell.
+// potions for a spell. The twenty-fifth: ten horns sold one at a time from the top of their piles
+// for the third tier's explore card, and its exploration; the night into day 53 brings three more
+// voidlings, so the chapter ends in daylight before their first night.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -148,7 +150,12 @@ std::multiset<std::string> Explore(Player& p, const std::string& card = "cExplor
                                                     << Describe(p.cards());
     EXPECT_TRUE(p.until([&] { return !p.exists(explore[0].id); }, 4000)) << "the explore card was not used up";
     p.s().step(60);
-    EXPECT_EQ(p.card(witch).state, "placed") << "the witch is free again";
+    // A find may come down under the witch as she is let go: she is put apart from it.
+    if (p.card(witch).state == "stacked") {
+        EXPECT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    EXPECT_EQ(p.card(witch).state, "placed") << "the witch is free again\n" << Describe(p.cards());
     std::multiset<std::string> found;
     for (const Card& c : p.cards()) {
         auto it = left.find(c.key);
@@ -158,6 +165,8 @@ std::multiset<std::string> Explore(Player& p, const std::string& card = "cExplor
     return found;
 }
 
+void SellCard(Player& p, double id);
+
 // The card carried onto the Sell button: it is gone and its value came back in stardrops.
 void Sell(Player& p, const std::string& key)
 {
@@ -166,7 +175,12 @@ void Sell(Player& p, const std::string& key)
     SCOPED_TRACE("selling " + key);
     const std::vector<Card> cards = p.cards_of(key);
     ASSERT_FALSE(cards.empty()) << Describe(p.cards());
-    const double id = cards[0].id;
+    SellCard(p, cards[0].id);
+}
+
+// The card (alone: nothing may lie on it) carried onto the Sell button.
+void SellCard(Player& p, double id)
+{
     const int value = p.var(id, "value").to_int();
     const int stardrops = Count(p, "cStardrop");
     double x = 0, y = 0;
@@ -1786,6 +1800,55 @@ TEST(VictoryRun, Chapter24ToTheFirstThirdWaypoint)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter24");
+}
+
+// Cards of the key taken one at a time from the top of their piles and sold, `n` of them.
+void SellFromThePiles(Player& p, const std::string& key, int n)
+{
+    SCOPED_TRACE("selling " + key + " from the piles");
+    for (int i = 0; i < n; ++i) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        const double top = TopOfAPile(p, key);
+        ASSERT_GE(top, 0);
+        SellCard(p, top);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(VictoryRun, Chapter25ToTheThirdTierOfExploring)
+{
+    auto game = ChapterFrom("victory_run/chapter24");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    p.measure_each_card();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("exploreLevel").real(), 3);
+    ASSERT_EQ(Count(p, "cVoidling"), 1) << Describe(p.cards());
+
+    // ---- ten of the sixteen horns sold (the waypoints still to come need two) for the third
+    // tier's explore card, fifteen stardrops; the night that falls meanwhile brings three more
+    // voidlings ----
+    SellFromThePiles(p, "cCapriHorn", 10);
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
+    BuyExplore(p, 15, "cExplore3");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 53);
+    EXPECT_EQ(Count(p, "cVoidling"), 4) << Describe(p.cards());
+
+    // ---- the witch explores: no gem deposit this time ----
+    const std::multiset<std::string> found = Explore(p, "cExplore3");
+    EXPECT_EQ(found, (std::multiset<std::string>{"cBog", "cCrystal", "cPlains", "cPotion", "cRuins"}));
+
+    // The chapter ends in daylight, before the voidlings' first night: the witch is unhurt.
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter25");
 }
 
 } // namespace
