@@ -65,8 +65,8 @@
 // heart from three shards. The twenty-fourth: the first Third Waypoint from both Second Waypoints
 // and the gem heart, slotted in the bottle village (the third tier of exploring), and seven
 // potions for a spell. The twenty-fifth: ten horns sold one at a time from the top of their piles
-// for the third tier's explore card, and its exploration; the night into day 53 brings three more
-// voidlings, so the chapter ends in daylight before their first night.
+// (the new moon's rift, left meanwhile, sold before it opens) for the third tier's explore card,
+// its exploration, and two more mana.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1802,12 +1802,15 @@ TEST(VictoryRun, Chapter24ToTheFirstThirdWaypoint)
     EndOfChapter(p, "victory_run/chapter24");
 }
 
-// Cards of the key taken one at a time from the top of their piles and sold, `n` of them.
+// Cards of the key taken one at a time from the top of their piles and sold, `n` of them; a void
+// rift a new moon leaves meanwhile is sold first, before it opens.
 void SellFromThePiles(Player& p, const std::string& key, int n)
 {
     SCOPED_TRACE("selling " + key + " from the piles");
     for (int i = 0; i < n; ++i) {
         ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        if (Count(p, "cSummonVoid") > 0) SellTheRift(p);
         if (::testing::Test::HasFatalFailure()) return;
         const double top = TopOfAPile(p, key);
         ASSERT_GE(top, 0);
@@ -1816,7 +1819,7 @@ void SellFromThePiles(Player& p, const std::string& key, int n)
     }
 }
 
-TEST(VictoryRun, Chapter25ToTheThirdTierOfExploring)
+TEST(VictoryRun, Chapter25ThroughTheNewMoonToTheThirdTierOfExploring)
 {
     auto game = ChapterFrom("victory_run/chapter24");
     ASSERT_TRUE(game->started()) << game->error();
@@ -1827,24 +1830,30 @@ TEST(VictoryRun, Chapter25ToTheThirdTierOfExploring)
     p.measure_each_card();
     const double village = p.cards_of("cForestVillage").at(0).id;
     ASSERT_EQ(p.global("exploreLevel").real(), 3);
-    ASSERT_EQ(Count(p, "cVoidling"), 1) << Describe(p.cards());
+    const double rifts = p.global("lunarVoidRiftsOpened").real();
 
     // ---- ten of the sixteen horns sold (the waypoints still to come need two) for the third
-    // tier's explore card, fifteen stardrops; the night that falls meanwhile brings three more
-    // voidlings ----
+    // tier's explore card, fifteen stardrops; the new moon's rift, left by the night that falls
+    // meanwhile, is sold before it opens ----
     SellFromThePiles(p, "cCapriHorn", 10);
     if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 53);
+    EXPECT_EQ(p.global("lunarVoidRiftsOpened").real(), rifts) << "a rift opened";
     ASSERT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
     BuyExplore(p, 15, "cExplore3");
     if (HasFatalFailure()) return;
-    EXPECT_EQ(p.global("currentDay").real(), 53);
-    EXPECT_EQ(Count(p, "cVoidling"), 4) << Describe(p.cards());
 
-    // ---- the witch explores: no gem deposit this time ----
+    // ---- the witch explores ----
     const std::multiset<std::string> found = Explore(p, "cExplore3");
-    EXPECT_EQ(found, (std::multiset<std::string>{"cBog", "cCrystal", "cPlains", "cPotion", "cRuins"}));
+    EXPECT_EQ(found, (std::multiset<std::string>{"cCrystal", "cReagents", "cRuins", "cSilversage"}))
+        << "no gem deposit this time";
 
-    // The chapter ends in daylight, before the voidlings' first night: the witch is unhurt.
+    // ---- the crystals made into mana for the First Waypoints still to come ----
+    const int mana = Count(p, "cMana");
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), mana + 2);
+
     VillageKeptWhole(p, village);
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
