@@ -66,7 +66,8 @@
 // and the gem heart, slotted in the bottle village (the third tier of exploring), and seven
 // potions for a spell. The twenty-fifth: ten horns sold one at a time from the top of their piles
 // (the new moon's rift, left meanwhile, sold before it opens) for the third tier's explore card,
-// its exploration, and two more mana.
+// its exploration, and two more mana. The twenty-sixth: seven potions for the armory's spell, and
+// a First Waypoint from two mana toward the next Second Waypoint.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1858,6 +1859,38 @@ TEST(VictoryRun, Chapter25ThroughTheNewMoonToTheThirdTierOfExploring)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter25");
+}
+
+TEST(VictoryRun, Chapter26ToTheArmorysSpellAndAFirstWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter25");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    p.measure_each_card();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- seven potions buy a spell: one of those the third waypoint opens, the armory (whose
+    // shields the Ancient Waypoint and the witch will want) ----
+    const std::vector<std::string> bought =
+        SpellRounds(p, 1, {"cGemQuarryBlueprint", "cBlacksmithBlueprint", "cArmoryBlueprint", "cTradeHubBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cArmoryBlueprint"})) << "the offer holds the armory";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 28);
+
+    // ---- a First Waypoint from two mana, toward the next Second Waypoint ----
+    LayAsideNear(p, p.cards_of("cFirstWaypointBlueprint").at(0).id, p.card(village).x, p.card(village).y - 800);
+    if (HasFatalFailure()) return;
+    Build(p, "cFirstWaypointBlueprint", {"cMana", "cMana"}, "cFirstWaypoint");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 2);
+
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter26");
 }
 
 } // namespace
