@@ -67,7 +67,8 @@
 // potions for a spell. The twenty-fifth: ten horns sold one at a time from the top of their piles
 // (the new moon's rift, left meanwhile, sold before it opens) for the third tier's explore card,
 // its exploration, and two more mana. The twenty-sixth: seven potions for the armory's spell, and
-// a First Waypoint from two mana toward the next Second Waypoint.
+// a First Waypoint from two mana toward the next Second Waypoint. The twenty-seventh: a third
+// Second Waypoint from it, the First Waypoint taken out of the bottle village, and a horn.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1891,6 +1892,49 @@ TEST(VictoryRun, Chapter26ToTheArmorysSpellAndAFirstWaypoint)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter26");
+}
+
+TEST(VictoryRun, Chapter27ToAThirdSecondWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter26");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    p.measure_each_card();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cFirstWaypoint"), 2);
+    EXPECT_EQ(p.global("exploreLevel").real(), 3);
+
+    // ---- a Second Waypoint from both First Waypoints (the one in the bottle village is no longer
+    // wanted there: the Third Waypoint beside it sets the tier) and a horn ----
+    {
+        SCOPED_TRACE("the second waypoint");
+        const double blueprint = p.cards_of("cSecondWaypointBlueprint").at(0).id;
+        LayAsideNear(p, blueprint, p.card(village).x, p.card(village).y - 800);
+        if (HasFatalFailure()) return;
+        for (const Card& w : p.cards_of("cFirstWaypoint")) {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
+        }
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.carry_one_onto("cCapriHorn", blueprint)) << Describe(p.cards());
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return Count(p, "cSecondWaypoint") == 1; }, 2000)) << Describe(p.cards());
+        p.s().step(60);
+    }
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 0);
+    EXPECT_EQ(p.global("exploreLevel").real(), 3) << "the Third Waypoint keeps its slot";
+
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter27");
 }
 
 } // namespace
