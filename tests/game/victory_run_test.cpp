@@ -68,7 +68,9 @@
 // (the new moon's rift, left meanwhile, sold before it opens) for the third tier's explore card,
 // its exploration, and two more mana. The twenty-sixth: seven potions for the armory's spell, and
 // a First Waypoint from two mana toward the next Second Waypoint. The twenty-seventh: a third
-// Second Waypoint from it, the First Waypoint taken out of the bottle village, and a horn.
+// Second Waypoint from it, the First Waypoint taken out of the bottle village, and a horn. The
+// twenty-eighth: five days of the quarry's crystals made into four mana, two First Waypoints, and
+// a fourth Second Waypoint (the pair the second Third Waypoint asks for).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1515,42 +1517,68 @@ int OnItsStack(Player& p, const std::string& key, double card)
 }
 
 // Mana made on the slotted extractor from the crystals on the board, `n` times: crystals are
-// carried onto it until it holds three (a crystal the quarry brews may come down on it by
-// itself), and when too few lie elsewhere the quarry's next ones are waited for.
+// carried onto it one at a time until it holds three (a crystal the quarry brews may come down on
+// it by itself), and when none lies loose the quarry's next one is waited for.
 void MakeMana(Player& p, int n)
 {
     const double extractor = p.cards_of("cManaExtractor").at(0).id;
+    const auto loose = [&] {
+        const double target = p.card(extractor).top;
+        for (const Card& c : p.cards_of("cCrystal"))
+            if (c.top == c.id && c.top != target) return true;
+        return false;
+    };
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE("mana " + std::to_string(i + 1));
-        const auto wanted = [&] { return 3 - OnItsStack(p, "cCrystal", extractor); };
-        ASSERT_TRUE(p.until([&] { return Count(p, "cCrystal") >= 3; }, 12000)) << "the quarry makes no crystal\n"
-                                                                              << Describe(p.cards());
         const int mana = Count(p, "cMana");
-        FeedCrystals(p, extractor, wanted());
-        if (::testing::Test::HasFatalFailure()) return;
+        while (OnItsStack(p, "cCrystal", extractor) < 3) {
+            ASSERT_TRUE(p.until([&] { return loose() || OnItsStack(p, "cCrystal", extractor) >= 3; }, 12000))
+                << "the quarry makes no crystal\n" << Describe(p.cards());
+            if (OnItsStack(p, "cCrystal", extractor) >= 3) break;
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            ASSERT_TRUE(p.carry_one_onto("cCrystal", extractor)) << Describe(p.cards());
+        }
         ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == mana + 1; }, 1500)) << "the extractor makes no mana\n"
                                                                                 << Describe(p.cards());
     }
 }
 
-// A Second Waypoint raised: two more First Waypoints from their blueprint (two mana each, the
-// blueprint laid well away from the village first, since a drop near its row of slots may land on
-// the village), and the Second Waypoint from those two (the slotted one stays) and a horn.
-void RaiseASecondWaypoint(Player& p, double village)
+void LayAsideNear(Player& p, double card, double near_x, double near_y);
+
+// With `above` each blueprint is laid aside near a point well above the village instead (on the
+// crowded board of the later chapters LayAside finds no room).
+void RaiseASecondWaypoint(Player& p, double village, bool above = false)
 {
+    const auto aside = [&](double card) {
+        if (!above) {
+            LayAside(p, card, village);
+            return;
+        }
+        // The witch, still lying on the blueprint she built from, is put apart from it first.
+        const double witch = p.cards_of("cWitch").at(0).id;
+        if (p.card(witch).top == p.card(card).top) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+            p.s().step(10);
+        }
+        LayAsideNear(p, card, p.card(village).x, p.card(village).y - 800);
+    };
     const int seconds = Count(p, "cSecondWaypoint");
     ASSERT_GE(Count(p, "cMana"), 4) << Describe(p.cards());
     for (int i = 0; i < 2; ++i) {
-        LayAside(p, p.cards_of("cFirstWaypointBlueprint").at(0).id, village);
+        aside(p.cards_of("cFirstWaypointBlueprint").at(0).id);
         if (::testing::Test::HasFatalFailure()) return;
         Build(p, "cFirstWaypointBlueprint", {"cMana", "cMana"}, "cFirstWaypoint");
         if (::testing::Test::HasFatalFailure()) return;
     }
-    EXPECT_EQ(Count(p, "cFirstWaypoint"), 3);
+    const int firsts = Count(p, "cFirstWaypoint");
+    EXPECT_GE(firsts, 2);
 
     SCOPED_TRACE("the second waypoint");
     const double blueprint = p.cards_of("cSecondWaypointBlueprint").at(0).id;
-    LayAside(p, blueprint, village);
+    aside(blueprint);
     if (::testing::Test::HasFatalFailure()) return;
     for (const Card& w : p.cards_of("cFirstWaypoint")) {
         if (p.var(w.id, "buildingSlotID").real() != -1) continue;
@@ -1566,8 +1594,7 @@ void RaiseASecondWaypoint(Player& p, double village)
     ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
     ASSERT_TRUE(p.until([&] { return Count(p, "cSecondWaypoint") == seconds + 1; }, 2000)) << Describe(p.cards());
     p.s().step(60);
-    EXPECT_EQ(Count(p, "cFirstWaypoint"), 1) << "the slotted one stays";
-    EXPECT_EQ(p.global("exploreLevel").real(), 1) << "the first waypoint keeps its slot";
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), firsts - 2) << "a slotted one stays";
 }
 
 TEST(VictoryRun, Chapter20ToTheSecondWaypoint)
@@ -1587,6 +1614,8 @@ TEST(VictoryRun, Chapter20ToTheSecondWaypoint)
     // ---- two more First Waypoints, and the Second Waypoint from them and a horn ----
     RaiseASecondWaypoint(p, village);
     if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 1) << "the slotted one stays";
+    EXPECT_EQ(p.global("exploreLevel").real(), 1) << "the first waypoint keeps its slot";
     VillageKeptWhole(p, village);
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
@@ -1643,6 +1672,8 @@ TEST(VictoryRun, Chapter22ToASecondSecondWaypoint)
     // ---- the second Second Waypoint: a Third Waypoint asks for two ----
     RaiseASecondWaypoint(p, village);
     if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 1) << "the slotted one stays";
+    EXPECT_EQ(p.global("exploreLevel").real(), 1) << "the first waypoint keeps its slot";
     EXPECT_EQ(Count(p, "cSecondWaypoint"), 2);
     VillageKeptWhole(p, village);
     ReadyToPlay(p);
@@ -1935,6 +1966,36 @@ TEST(VictoryRun, Chapter27ToAThirdSecondWaypoint)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter27");
+}
+
+TEST(VictoryRun, Chapter28ThroughFiveDaysOfTheQuarryToAFourthSecondWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter27");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeCarefully(p);
+    if (HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    p.measure_each_card();
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cSecondWaypoint"), 1);
+
+    // ---- the quarry's crystals made into mana as they come, until there are four ----
+    const int mana = Count(p, "cMana");
+    MakeMana(p, std::max(0, 4 - mana));
+    if (HasFatalFailure()) return;
+
+    // ---- two First Waypoints, and the fourth Second Waypoint from them and a horn: with the one
+    // on the board, the second Third Waypoint's pair ----
+    RaiseASecondWaypoint(p, village, true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), 2);
+    EXPECT_EQ(p.global("exploreLevel").real(), 3) << "the Third Waypoint keeps its slot";
+
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter28");
 }
 
 } // namespace
