@@ -1544,6 +1544,29 @@ void MakeMana(Player& p, int n)
     }
 }
 
+// A waypoint raised from its blueprint where it lies: the waypoints it asks for stacked on it one at
+// a time, then one card of the key `extra` (a horn, a gem heart), then the witch; answers once the
+// waypoint it makes is on the board.
+void RaiseFrom(Player& p, double blueprint, const std::vector<double>& waypoints, const std::string& extra,
+               const std::string& made)
+{
+    SCOPED_TRACE("raising " + made);
+    const int before = Count(p, made);
+    for (double w : waypoints) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(p.stack_onto(w, blueprint)) << Describe(p.cards());
+    }
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.carry_one_onto(extra, blueprint)) << Describe(p.cards());
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, made) == before + 1; }, 2000)) << Describe(p.cards());
+    p.s().step(60);
+}
+
 void LayAsideNear(Player& p, double card, double near_x, double near_y);
 
 // With `above` each blueprint is laid aside near a point well above the village instead (on the
@@ -1576,24 +1599,15 @@ void RaiseASecondWaypoint(Player& p, double village, bool above = false)
     const int firsts = Count(p, "cFirstWaypoint");
     EXPECT_GE(firsts, 2);
 
-    SCOPED_TRACE("the second waypoint");
     const double blueprint = p.cards_of("cSecondWaypointBlueprint").at(0).id;
     aside(blueprint);
     if (::testing::Test::HasFatalFailure()) return;
-    for (const Card& w : p.cards_of("cFirstWaypoint")) {
-        if (p.var(w.id, "buildingSlotID").real() != -1) continue;
-        ReadyToPlay(p);
-        if (::testing::Test::HasFatalFailure()) return;
-        ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
-    }
-    ReadyToPlay(p);
+    std::vector<double> loose;
+    for (const Card& w : p.cards_of("cFirstWaypoint"))
+        if (p.var(w.id, "buildingSlotID").real() == -1) loose.push_back(w.id);
+    RaiseFrom(p, blueprint, loose, "cCapriHorn", "cSecondWaypoint");
     if (::testing::Test::HasFatalFailure()) return;
-    ASSERT_TRUE(p.carry_one_onto("cCapriHorn", blueprint)) << Describe(p.cards());
-    ReadyToPlay(p);
-    if (::testing::Test::HasFatalFailure()) return;
-    ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
-    ASSERT_TRUE(p.until([&] { return Count(p, "cSecondWaypoint") == seconds + 1; }, 2000)) << Describe(p.cards());
-    p.s().step(60);
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), seconds + 1);
     EXPECT_EQ(Count(p, "cFirstWaypoint"), firsts - 2) << "a slotted one stays";
 }
 
@@ -1653,15 +1667,23 @@ TEST(VictoryRun, Chapter21ToTheGemForgeAndTwoMoreSpells)
     EndOfChapter(p, "victory_run/chapter21");
 }
 
+// A chapter from the twenty-second on: resumed carefully, the slotted buildings lifted off what
+// lies half under them, and each card measured by its own size.
+void ResumeMeasuring(Player& p)
+{
+    ResumeCarefully(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    p.measure_each_card();
+}
+
 TEST(VictoryRun, Chapter22ToASecondSecondWaypoint)
 {
     auto game = ChapterFrom("victory_run/chapter21");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeCarefully(p);
+    ResumeMeasuring(p);
     if (HasFatalFailure()) return;
-    p.lift_slotted_buildings();
-    p.measure_each_card();
     const double village = p.cards_of("cForestVillage").at(0).id;
     ASSERT_EQ(Count(p, "cSecondWaypoint"), 1);
 
@@ -1708,10 +1730,8 @@ TEST(VictoryRun, Chapter23ToABottleVillageAndTheSecondTierOfExploring)
     auto game = ChapterFrom("victory_run/chapter22");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeCarefully(p);
+    ResumeMeasuring(p);
     if (HasFatalFailure()) return;
-    p.lift_slotted_buildings();
-    p.measure_each_card();
     const double village = p.cards_of("cForestVillage").at(0).id;
 
     // ---- the idle blueprints piled onto the old pile: the board has no room left for a village ----
@@ -1783,10 +1803,8 @@ TEST(VictoryRun, Chapter24ToTheFirstThirdWaypoint)
     auto game = ChapterFrom("victory_run/chapter23");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeCarefully(p);
+    ResumeMeasuring(p);
     if (HasFatalFailure()) return;
-    p.lift_slotted_buildings();
-    p.measure_each_card();
     const double village = p.cards_of("cForestVillage").at(0).id;
     const double bottle = p.cards_of("cBottleVillage").at(0).id;
     ASSERT_EQ(Count(p, "cSecondWaypoint"), 2);
@@ -1795,23 +1813,13 @@ TEST(VictoryRun, Chapter24ToTheFirstThirdWaypoint)
     // ---- the Third Waypoint from both Second Waypoints (the slotted one taken out of the bottle
     // village) and the gem heart ----
     {
-        SCOPED_TRACE("the third waypoint");
         const double blueprint = p.cards_of("cThirdWaypointBlueprint").at(0).id;
         LayAsideNear(p, blueprint, p.card(village).x, p.card(village).y - 800);
         if (HasFatalFailure()) return;
-        for (const Card& w : p.cards_of("cSecondWaypoint")) {
-            ReadyToPlay(p);
-            if (HasFatalFailure()) return;
-            ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
-        }
-        ReadyToPlay(p);
+        std::vector<double> seconds;
+        for (const Card& w : p.cards_of("cSecondWaypoint")) seconds.push_back(w.id);
+        RaiseFrom(p, blueprint, seconds, "cGemHeart", "cThirdWaypoint");
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.carry_one_onto("cGemHeart", blueprint)) << Describe(p.cards());
-        ReadyToPlay(p);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
-        ASSERT_TRUE(p.until([&] { return Count(p, "cThirdWaypoint") == 1; }, 2000)) << Describe(p.cards());
-        p.s().step(60);
     }
     EXPECT_EQ(Count(p, "cSecondWaypoint"), 0);
     EXPECT_TRUE(p.global("achWaypoint3").truthy());
@@ -1857,10 +1865,8 @@ TEST(VictoryRun, Chapter25ThroughTheNewMoonToTheThirdTierOfExploring)
     auto game = ChapterFrom("victory_run/chapter24");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeCarefully(p);
+    ResumeMeasuring(p);
     if (HasFatalFailure()) return;
-    p.lift_slotted_buildings();
-    p.measure_each_card();
     const double village = p.cards_of("cForestVillage").at(0).id;
     ASSERT_EQ(p.global("exploreLevel").real(), 3);
     const double rifts = p.global("lunarVoidRiftsOpened").real();
@@ -1898,10 +1904,8 @@ TEST(VictoryRun, Chapter26ToTheArmorysSpellAndAFirstWaypoint)
     auto game = ChapterFrom("victory_run/chapter25");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeCarefully(p);
+    ResumeMeasuring(p);
     if (HasFatalFailure()) return;
-    p.lift_slotted_buildings();
-    p.measure_each_card();
     const double village = p.cards_of("cForestVillage").at(0).id;
 
     // ---- seven potions buy a spell: one of those the third waypoint opens, the armory (whose
@@ -1930,10 +1934,8 @@ TEST(VictoryRun, Chapter27ToAThirdSecondWaypoint)
     auto game = ChapterFrom("victory_run/chapter26");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeCarefully(p);
+    ResumeMeasuring(p);
     if (HasFatalFailure()) return;
-    p.lift_slotted_buildings();
-    p.measure_each_card();
     const double village = p.cards_of("cForestVillage").at(0).id;
     ASSERT_EQ(Count(p, "cFirstWaypoint"), 2);
     EXPECT_EQ(p.global("exploreLevel").real(), 3);
@@ -1941,23 +1943,13 @@ TEST(VictoryRun, Chapter27ToAThirdSecondWaypoint)
     // ---- a Second Waypoint from both First Waypoints (the one in the bottle village is no longer
     // wanted there: the Third Waypoint beside it sets the tier) and a horn ----
     {
-        SCOPED_TRACE("the second waypoint");
         const double blueprint = p.cards_of("cSecondWaypointBlueprint").at(0).id;
         LayAsideNear(p, blueprint, p.card(village).x, p.card(village).y - 800);
         if (HasFatalFailure()) return;
-        for (const Card& w : p.cards_of("cFirstWaypoint")) {
-            ReadyToPlay(p);
-            if (HasFatalFailure()) return;
-            ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
-        }
-        ReadyToPlay(p);
+        std::vector<double> firsts;
+        for (const Card& w : p.cards_of("cFirstWaypoint")) firsts.push_back(w.id);
+        RaiseFrom(p, blueprint, firsts, "cCapriHorn", "cSecondWaypoint");
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.carry_one_onto("cCapriHorn", blueprint)) << Describe(p.cards());
-        ReadyToPlay(p);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
-        ASSERT_TRUE(p.until([&] { return Count(p, "cSecondWaypoint") == 1; }, 2000)) << Describe(p.cards());
-        p.s().step(60);
     }
     EXPECT_EQ(Count(p, "cFirstWaypoint"), 0);
     EXPECT_EQ(p.global("exploreLevel").real(), 3) << "the Third Waypoint keeps its slot";
@@ -1973,10 +1965,8 @@ TEST(VictoryRun, Chapter28ThroughFiveDaysOfTheQuarryToAFourthSecondWaypoint)
     auto game = ChapterFrom("victory_run/chapter27");
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ResumeCarefully(p);
+    ResumeMeasuring(p);
     if (HasFatalFailure()) return;
-    p.lift_slotted_buildings();
-    p.measure_each_card();
     const double village = p.cards_of("cForestVillage").at(0).id;
     ASSERT_EQ(Count(p, "cSecondWaypoint"), 1);
 
