@@ -61,6 +61,7 @@ public:
     // played, and their save areas kept, with every card measured as the first one, a stack as its
     // bottom card, and wider margins for the drop.
     void measure_each_card() { m_measure = true; }
+    bool measures_each_card() const { return m_measure; }
     // The card a press at the board point takes, as the game picks it: the first card in its
     // order whose mask holds the point and that answers a press there (the top of a stack
     // anywhere on it, a covered card by its exposed strip); -1 when none.

@@ -70,7 +70,9 @@
 // a First Waypoint from two mana toward the next Second Waypoint. The twenty-seventh: a third
 // Second Waypoint from it, the First Waypoint taken out of the bottle village, and a horn. The
 // twenty-eighth: five days of the quarry's crystals made into four mana, two First Waypoints, and
-// a fourth Second Waypoint (the pair the second Third Waypoint asks for).
+// a fourth Second Waypoint (the pair the second Third Waypoint asks for). The twenty-ninth: eight
+// potions for the gem quarry's spell (a potion no press can take, at the bottom of a pile against
+// the wall, is left where it lies).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -307,6 +309,9 @@ std::vector<Card> PotionsAlone(Player& p)
         bool clean = true;
         for (const Card& o : all)
             if (o.top == c.top && o.y > c.y && o.key != "cPotion") clean = false;
+        // A player who measures each card leaves a potion whose every strip is covered by another
+        // card (one at the bottom of a pile against the wall, say): no press takes it.
+        if (clean && p.measures_each_card() && !p.grippable(c.id)) clean = false;
         if (clean) out.push_back(c);
     }
     return out;
@@ -1986,6 +1991,28 @@ TEST(VictoryRun, Chapter28ThroughFiveDaysOfTheQuarryToAFourthSecondWaypoint)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter28");
+}
+
+TEST(VictoryRun, Chapter29ToTheGemQuarrysSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter28");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- eight potions buy a spell: the gem quarry, the blacksmith or the trade hub when offered ----
+    const std::vector<std::string> bought =
+        SpellRounds(p, 1, {"cGemQuarryBlueprint", "cBlacksmithBlueprint", "cTradeHubBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cGemQuarryBlueprint"})) << "the offer holds the gem quarry";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 29);
+
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter29");
 }
 
 } // namespace
