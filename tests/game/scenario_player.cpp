@@ -264,13 +264,24 @@ void Player::zoom_out()
     m_s.step(30);
 }
 
-bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_y)
+bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_y, double below)
 {
     double w = 0, h = 0;
     card_size(*this, &w, &h);
     const double left = num("oMapMarkerTopLeft", "x") + w, top = num("oMapMarkerTopLeft", "y") + h;
     const double right = num("oMapMarkerBottomRight", "x") - w, bottom = num("oMapMarkerBottomRight", "y") - h;
     const std::vector<Card> all = cards();
+    // Each card's own size, when each card is measured; the village slots count as cards then (a
+    // card put down on a village's row of slots is pushed off it).
+    std::vector<std::pair<double, double>> sizes(all.size(), {w, h});
+    std::vector<std::pair<double, double>> slots;
+    if (m_measure) {
+        for (size_t k = 0; k < all.size(); ++k) drawn_size(*this, all[k].id, &sizes[k].first, &sizes[k].second);
+        for (int i = 0; i < count(object::oVillageSlot); ++i) {
+            const double s = call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+            slots.emplace_back(var(s, "x").real(), var(s, "y").real());
+        }
+    }
     double best = -1;
     for (int ring = 0; ring <= 12; ++ring) {
         for (int i = -ring; i <= ring; ++i) {
@@ -286,8 +297,23 @@ bool Player::free_spot(double near_x, double near_y, double* out_x, double* out_
                 // them as far apart.
                 const double margin_x = m_careful ? 1.15 : 1.5, margin_y = m_careful ? 1.2 : 1.6;
                 bool clear = true;
-                for (const Card& c : all)
-                    if (std::abs(c.x - x) < w * margin_x && std::abs(c.y - y) < h * margin_y) clear = false;
+                for (size_t k = 0; k < all.size() && clear; ++k) {
+                    const Card& c = all[k];
+                    if (!m_measure) {
+                        if (std::abs(c.x - x) < w * margin_x && std::abs(c.y - y) < h * margin_y) clear = false;
+                        continue;
+                    }
+                    // The same gaps between edges, for cards of their own sizes and the stack's reach.
+                    const auto [cw, ch] = sizes[k];
+                    const double gap_x = w * (margin_x - 1), gap_y = h * (margin_y - 1);
+                    if (std::abs(c.x - x) < (cw + w) * 0.5 + gap_x && c.y - ch * 0.5 < y + below + h * 0.5 + gap_y &&
+                        c.y + ch * 0.5 > y - h * 0.5 - gap_y)
+                        clear = false;
+                }
+                for (const auto& [sx, sy] : slots)
+                    if (std::abs(sx - x) < w * margin_x && sy - h * 0.5 < y + below + h * (margin_y - 0.5) &&
+                        sy + h * 0.5 > y - h * (margin_y - 0.5))
+                        clear = false;
                 if (!clear) continue;
                 const double d = std::hypot(x - near_x, y - near_y);
                 if (best < 0 || d < best) {
@@ -507,13 +533,22 @@ bool Player::careful_carry_to_gui(double id, double gui_x, double gui_y)
     return false;
 }
 
+double Player::reach_below(const Card& c)
+{
+    double below = 0;
+    if (m_measure)
+        for (const Card& o : cards())
+            if (o.top == c.top && o.y > c.y) below = std::max(below, o.y - c.y);
+    return below;
+}
+
 bool Player::put_apart(double id)
 {
     Card c = card(id);
     into_view(c.x, grip(*this, c).y);
     c = card(id);
     double x = 0, y = 0;
-    if (!free_spot(c.x, c.y, &x, &y)) {
+    if (!free_spot(c.x, c.y, &x, &y, reach_below(c))) {
         ADD_FAILURE() << "no free spot for " << c.key << "; board:\n" << Describe(cards());
         return false;
     }
@@ -534,12 +569,19 @@ bool Player::stack_onto(double id, double onto)
     card_size(*this, &w, &h);
     Card b = card(onto);
     const Card a0 = card(id);
+    // Another stack this close to the target may take the drop instead; a player who measures each
+    // card judges that by the margins a free spot keeps, so that a card just laid on one is not
+    // moved again.
+    const double near_x = m_measure ? 1.15 : 1.5, near_y = m_measure ? 1.2 : 1.6;
     bool crowded = false;
     for (const Card& c : cards())
-        if (c.top != b.top && c.top != a0.top && std::abs(c.x - b.x) < w * 1.5 && std::abs(c.y - b.y) < h * 1.6)
+        if (c.top != b.top && c.top != a0.top && std::abs(c.x - b.x) < w * near_x && std::abs(c.y - b.y) < h * near_y)
             crowded = true;
     // A building standing in a village slot stays there: the careful grip finds the target anyway.
     if (crowded && m_careful && var(onto, "buildingSlotID").real() != -1) crowded = false;
+    // With no free spot left in view the measuring player drops onto the target where it lies.
+    double spot_x = 0, spot_y = 0;
+    if (crowded && m_measure && !free_spot(b.x, b.y, &spot_x, &spot_y, reach_below(b))) crowded = false;
     if (crowded) {
         put_apart(onto);
         m_s.step(10);

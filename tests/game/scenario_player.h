@@ -52,6 +52,16 @@ public:
     // save areas kept, without it.
     void lift_slotted_buildings() { m_lift = true; }
     bool lifts_slotted_buildings() const { return m_lift; }
+    // From here on a free spot is judged by each card's own size (a village is larger than the
+    // other cards), by the village slots (a card put down on a village's row of slots is pushed
+    // off it, on a crowded board onto whatever lies beside) and by the whole stack that goes
+    // there (a stack put apart reaches below the card it was taken by); and a target is set apart
+    // before a drop only when another stack lies within those same margins, so that a card just
+    // laid on a free spot is not carried off again. Off by default: the chapters before were
+    // played, and their save areas kept, with every card measured as the first one, a stack as its
+    // bottom card, and wider margins for the drop.
+    void measure_each_card() { m_measure = true; }
+    bool measures_each_card() const { return m_measure; }
     // The card a press at the board point takes, as the game picks it: the first card in its
     // order whose mask holds the point and that answers a press there (the top of a stack
     // anywhere on it, a covered card by its exposed strip); -1 when none.
@@ -106,7 +116,10 @@ public:
     // A board point inside the walls and well inside the window, with no card near it: where a
     // card can be put down without landing on another stack. Points nearer (near_x, near_y) are
     // preferred. False when the visible board is full.
-    bool free_spot(double near_x, double near_y, double* x, double* y);
+    bool free_spot(double near_x, double near_y, double* x, double* y) { return free_spot(near_x, near_y, x, y, 0); }
+    // The same for a stack that reaches `below` further down than its bottom card (measured only
+    // when each card is measured).
+    bool free_spot(double near_x, double near_y, double* x, double* y, double below);
     // The card carried to a free spot and put down there on its own; whether it lies there
     // alone.
     bool put_apart(double id);
@@ -148,6 +161,8 @@ private:
     // The press on the grip point; whether the game holds the card. A card held by mistake is
     // put down again out of the way first.
     bool take(double id, double gx, double gy);
+    // How far the cards lying on the card reach below it (0 unless each card is measured).
+    double reach_below(const Card& c);
     // A building taken by mistake and let go again, carried back into its slot when it did not
     // come down there.
     void back_into_slot(double building, double slot);
@@ -155,6 +170,7 @@ private:
     scenario::Scenario& m_s;
     bool m_careful = false;
     bool m_lift = false;
+    bool m_measure = false;
 };
 
 // Play on the title's menu and the first slot of the save slots, clicked with the pointer.

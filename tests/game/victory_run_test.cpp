@@ -54,7 +54,25 @@
 // away from the village first), and the Second Waypoint from those two and a horn, the slotted
 // First Waypoint staying where it is. The twenty-first: the gem forge built from four crystals,
 // and fourteen potions for the autosorter and the void workshop (which opens the blacksmith and
-// the armory).
+// the armory). The twenty-second: three more mana from the quarry's crystals (one that the quarry
+// brews may come down on the extractor by itself), two more First Waypoints, and the second Second
+// Waypoint (a Third Waypoint asks for two); from it on the player measures each card by its own
+// size when looking for a free spot (see Player::measure_each_card). The twenty-third: the idle
+// blueprints piled up, a Bottle Village from two moondrops and a potion on the right of the board
+// (a building in a bottle village makes nothing, but a waypoint there counts), a Second Waypoint
+// and the First Waypoint in its slots, the gem forge in the First Waypoint's old slot, a
+// second-tier exploration (its first find a gem deposit) sold lands paid for, and the first gem
+// heart from three shards. The twenty-fourth: the first Third Waypoint from both Second Waypoints
+// and the gem heart, slotted in the bottle village (the third tier of exploring), and seven
+// potions for a spell. The twenty-fifth: ten horns sold one at a time from the top of their piles
+// (the new moon's rift, left meanwhile, sold before it opens) for the third tier's explore card,
+// its exploration, and two more mana. The twenty-sixth: seven potions for the armory's spell, and
+// a First Waypoint from two mana toward the next Second Waypoint. The twenty-seventh: a third
+// Second Waypoint from it, the First Waypoint taken out of the bottle village, and a horn. The
+// twenty-eighth: five days of the quarry's crystals made into four mana, two First Waypoints, and
+// a fourth Second Waypoint (the pair the second Third Waypoint asks for). The twenty-ninth: eight
+// potions for the gem quarry's spell (a potion no press can take, at the bottom of a pile against
+// the wall, is left where it lies).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -138,7 +156,12 @@ std::multiset<std::string> Explore(Player& p, const std::string& card = "cExplor
                                                     << Describe(p.cards());
     EXPECT_TRUE(p.until([&] { return !p.exists(explore[0].id); }, 4000)) << "the explore card was not used up";
     p.s().step(60);
-    EXPECT_EQ(p.card(witch).state, "placed") << "the witch is free again";
+    // A find may come down under the witch as she is let go: she is put apart from it.
+    if (p.card(witch).state == "stacked") {
+        EXPECT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    EXPECT_EQ(p.card(witch).state, "placed") << "the witch is free again\n" << Describe(p.cards());
     std::multiset<std::string> found;
     for (const Card& c : p.cards()) {
         auto it = left.find(c.key);
@@ -148,6 +171,8 @@ std::multiset<std::string> Explore(Player& p, const std::string& card = "cExplor
     return found;
 }
 
+void SellCard(Player& p, double id);
+
 // The card carried onto the Sell button: it is gone and its value came back in stardrops.
 void Sell(Player& p, const std::string& key)
 {
@@ -156,7 +181,12 @@ void Sell(Player& p, const std::string& key)
     SCOPED_TRACE("selling " + key);
     const std::vector<Card> cards = p.cards_of(key);
     ASSERT_FALSE(cards.empty()) << Describe(p.cards());
-    const double id = cards[0].id;
+    SellCard(p, cards[0].id);
+}
+
+// The card (alone: nothing may lie on it) carried onto the Sell button.
+void SellCard(Player& p, double id)
+{
     const int value = p.var(id, "value").to_int();
     const int stardrops = Count(p, "cStardrop");
     double x = 0, y = 0;
@@ -279,6 +309,9 @@ std::vector<Card> PotionsAlone(Player& p)
         bool clean = true;
         for (const Card& o : all)
             if (o.top == c.top && o.y > c.y && o.key != "cPotion") clean = false;
+        // A player who measures each card leaves a potion whose every strip is covered by another
+        // card (one at the bottom of a pile against the wall, say): no press takes it.
+        if (clean && p.measures_each_card() && !p.grippable(c.id)) clean = false;
         if (clean) out.push_back(c);
     }
     return out;
@@ -1478,6 +1511,111 @@ TEST(VictoryRun, Chapter19ToTheThirdWaypointsSpell)
     EndOfChapter(p, "victory_run/chapter19");
 }
 
+// How many cards of the key share the card's stack.
+int OnItsStack(Player& p, const std::string& key, double card)
+{
+    const double top = p.card(card).top;
+    int n = 0;
+    for (const Card& c : p.cards_of(key))
+        if (c.top == top) ++n;
+    return n;
+}
+
+// Mana made on the slotted extractor from the crystals on the board, `n` times: crystals are
+// carried onto it one at a time until it holds three (a crystal the quarry brews may come down on
+// it by itself), and when none lies loose the quarry's next one is waited for.
+void MakeMana(Player& p, int n)
+{
+    const double extractor = p.cards_of("cManaExtractor").at(0).id;
+    const auto loose = [&] {
+        const double target = p.card(extractor).top;
+        for (const Card& c : p.cards_of("cCrystal"))
+            if (c.top == c.id && c.top != target) return true;
+        return false;
+    };
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE("mana " + std::to_string(i + 1));
+        const int mana = Count(p, "cMana");
+        while (OnItsStack(p, "cCrystal", extractor) < 3) {
+            ASSERT_TRUE(p.until([&] { return loose() || OnItsStack(p, "cCrystal", extractor) >= 3; }, 12000))
+                << "the quarry makes no crystal\n" << Describe(p.cards());
+            if (OnItsStack(p, "cCrystal", extractor) >= 3) break;
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            ASSERT_TRUE(p.carry_one_onto("cCrystal", extractor)) << Describe(p.cards());
+        }
+        ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == mana + 1; }, 1500)) << "the extractor makes no mana\n"
+                                                                                << Describe(p.cards());
+    }
+}
+
+// A waypoint raised from its blueprint where it lies: the waypoints it asks for stacked on it one at
+// a time, then one card of the key `extra` (a horn, a gem heart), then the witch; answers once the
+// waypoint it makes is on the board.
+void RaiseFrom(Player& p, double blueprint, const std::vector<double>& waypoints, const std::string& extra,
+               const std::string& made)
+{
+    SCOPED_TRACE("raising " + made);
+    const int before = Count(p, made);
+    for (double w : waypoints) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(p.stack_onto(w, blueprint)) << Describe(p.cards());
+    }
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.carry_one_onto(extra, blueprint)) << Describe(p.cards());
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, made) == before + 1; }, 2000)) << Describe(p.cards());
+    p.s().step(60);
+}
+
+void LayAsideNear(Player& p, double card, double near_x, double near_y);
+
+// With `above` each blueprint is laid aside near a point well above the village instead (on the
+// crowded board of the later chapters LayAside finds no room).
+void RaiseASecondWaypoint(Player& p, double village, bool above = false)
+{
+    const auto aside = [&](double card) {
+        if (!above) {
+            LayAside(p, card, village);
+            return;
+        }
+        // The witch, still lying on the blueprint she built from, is put apart from it first.
+        const double witch = p.cards_of("cWitch").at(0).id;
+        if (p.card(witch).top == p.card(card).top) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+            p.s().step(10);
+        }
+        LayAsideNear(p, card, p.card(village).x, p.card(village).y - 800);
+    };
+    const int seconds = Count(p, "cSecondWaypoint");
+    ASSERT_GE(Count(p, "cMana"), 4) << Describe(p.cards());
+    for (int i = 0; i < 2; ++i) {
+        aside(p.cards_of("cFirstWaypointBlueprint").at(0).id);
+        if (::testing::Test::HasFatalFailure()) return;
+        Build(p, "cFirstWaypointBlueprint", {"cMana", "cMana"}, "cFirstWaypoint");
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    const int firsts = Count(p, "cFirstWaypoint");
+    EXPECT_GE(firsts, 2);
+
+    const double blueprint = p.cards_of("cSecondWaypointBlueprint").at(0).id;
+    aside(blueprint);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<double> loose;
+    for (const Card& w : p.cards_of("cFirstWaypoint"))
+        if (p.var(w.id, "buildingSlotID").real() == -1) loose.push_back(w.id);
+    RaiseFrom(p, blueprint, loose, "cCapriHorn", "cSecondWaypoint");
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), seconds + 1);
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), firsts - 2) << "a slotted one stays";
+}
+
 TEST(VictoryRun, Chapter20ToTheSecondWaypoint)
 {
     auto game = ChapterFrom("victory_run/chapter19");
@@ -1487,50 +1625,14 @@ TEST(VictoryRun, Chapter20ToTheSecondWaypoint)
     if (HasFatalFailure()) return;
     p.lift_slotted_buildings();
     const double village = p.cards_of("cForestVillage").at(0).id;
-    const double extractor = p.cards_of("cManaExtractor").at(0).id;
 
     // ---- the quarry's crystals made into mana on the extractor, three at a time ----
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE("mana " + std::to_string(i + 1));
-        const int mana = Count(p, "cMana");
-        FeedCrystals(p, extractor, 3);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == mana + 1; }, 1500)) << "the extractor makes no mana\n"
-                                                                                << Describe(p.cards());
-    }
-    ASSERT_GE(Count(p, "cMana"), 4);
+    MakeMana(p, 3);
+    if (HasFatalFailure()) return;
 
-    // ---- two more First Waypoints from their blueprint, two mana each ----
-    for (int i = 0; i < 2; ++i) {
-        // Built well away from the village: a drop near its row of slots may land on the village.
-        LayAside(p, p.cards_of("cFirstWaypointBlueprint").at(0).id, village);
-        if (HasFatalFailure()) return;
-        Build(p, "cFirstWaypointBlueprint", {"cMana", "cMana"}, "cFirstWaypoint");
-        if (HasFatalFailure()) return;
-    }
-    EXPECT_EQ(Count(p, "cFirstWaypoint"), 3);
-
-    // ---- the Second Waypoint from the two new ones (the slotted one stays) and a horn ----
-    {
-        SCOPED_TRACE("the second waypoint");
-        const double blueprint = p.cards_of("cSecondWaypointBlueprint").at(0).id;
-        LayAside(p, blueprint, village);
-        if (HasFatalFailure()) return;
-        for (const Card& w : p.cards_of("cFirstWaypoint")) {
-            if (p.var(w.id, "buildingSlotID").real() != -1) continue;
-            ReadyToPlay(p);
-            if (HasFatalFailure()) return;
-            ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
-        }
-        ReadyToPlay(p);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.carry_one_onto("cCapriHorn", blueprint)) << Describe(p.cards());
-        ReadyToPlay(p);
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
-        ASSERT_TRUE(p.until([&] { return Count(p, "cSecondWaypoint") == 1; }, 2000)) << Describe(p.cards());
-        p.s().step(60);
-    }
+    // ---- two more First Waypoints, and the Second Waypoint from them and a horn ----
+    RaiseASecondWaypoint(p, village);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Count(p, "cFirstWaypoint"), 1) << "the slotted one stays";
     EXPECT_EQ(p.global("exploreLevel").real(), 1) << "the first waypoint keeps its slot";
     VillageKeptWhole(p, village);
@@ -1568,6 +1670,349 @@ TEST(VictoryRun, Chapter21ToTheGemForgeAndTwoMoreSpells)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter21");
+}
+
+// A chapter from the twenty-second on: resumed carefully, the slotted buildings lifted off what
+// lies half under them, and each card measured by its own size.
+void ResumeMeasuring(Player& p)
+{
+    ResumeCarefully(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    p.lift_slotted_buildings();
+    p.measure_each_card();
+}
+
+TEST(VictoryRun, Chapter22ToASecondSecondWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter21");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cSecondWaypoint"), 1);
+
+    // ---- three more mana from the quarry's crystals: four with the one left over ----
+    MakeMana(p, 3);
+    if (HasFatalFailure()) return;
+
+    // ---- the second Second Waypoint: a Third Waypoint asks for two ----
+    RaiseASecondWaypoint(p, village);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 1) << "the slotted one stays";
+    EXPECT_EQ(p.global("exploreLevel").real(), 1) << "the first waypoint keeps its slot";
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), 2);
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter22");
+}
+
+// The card carried to a free spot near the board point (brought into view first): where
+// LayAside finds no room on the crowded board.
+void LayAsideNear(Player& p, double card, double near_x, double near_y)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.into_view(near_x, near_y));
+    double x = 0, y = 0;
+    ASSERT_TRUE(p.free_spot(near_x, near_y, &x, &y)) << Describe(p.cards());
+    p.carry_to(card, x, y);
+    p.s().step(30);
+}
+
+// The top card of a stack of the key's cards: taken, it comes away alone.
+double TopOfAPile(Player& p, const std::string& key)
+{
+    for (const Card& c : p.cards_of(key))
+        if (c.top == c.id) return c.id;
+    ADD_FAILURE() << "no " << key << " on top of a stack\n" << Describe(p.cards());
+    return -1;
+}
+
+TEST(VictoryRun, Chapter23ToABottleVillageAndTheSecondTierOfExploring)
+{
+    auto game = ChapterFrom("victory_run/chapter22");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- the idle blueprints piled onto the old pile: the board has no room left for a village ----
+    PileTheBlueprints(p, {"cStorageChestBlueprint", "cSunAltarBlueprint", "cMoonAltarBlueprint", "cMagnetLandBlueprint",
+                          "cMagnetFireballBlueprint", "cDarkRitualBlueprint", "cAutosorterBlueprint", "cMarketBlueprint",
+                          "cTempleOfRitesBlueprint", "cNexusVillageBlueprint", "cSorcerersSchoolBlueprint",
+                          "cGemForgeBlueprint"});
+    if (HasFatalFailure()) return;
+
+    // ---- a second village, from the bottle village's blueprint, two moondrops and a potion: the
+    // forest village's six slots are all taken ----
+    // On the right of the board, far from the forest village: its row of slots will need the
+    // room, and two villages whose outlines meet push each other about.
+    LayAsideNear(p, p.cards_of("cBottleVillageBlueprint").at(0).id, p.card(village).x + 1550, p.card(village).y - 650);
+    if (HasFatalFailure()) return;
+    Build(p, "cBottleVillageBlueprint", {"cMoondrop", "cMoondrop", "cPotion"}, "cBottleVillage");
+    if (HasFatalFailure()) return;
+    const double bottle = p.cards_of("cBottleVillage").at(0).id;
+    EXPECT_EQ(p.var(bottle, "villageSlots").real(), 4);
+
+    // ---- a Second Waypoint in one of its slots (exploring reaches its second tier) and the First
+    // Waypoint in another: a building in a bottle village makes nothing, so the gem forge takes the
+    // waypoint's slot in the forest village ----
+    const double waypoint = TopOfAPile(p, "cSecondWaypoint");
+    ASSERT_GE(waypoint, 0);
+    ASSERT_TRUE(IntoSlot(p, waypoint, bottle)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.global("exploreLevel").real() == 2; }, 60))
+        << "a slotted Second Waypoint opens the second tier of exploring";
+    ASSERT_TRUE(IntoSlot(p, p.cards_of("cFirstWaypoint").at(0).id, bottle)) << Describe(p.cards());
+    ASSERT_TRUE(IntoSlot(p, p.cards_of("cGemForge").at(0).id, village)) << Describe(p.cards());
+
+    // ---- the lands sold for the second tier's explore card (ten stardrops), and the witch explores ----
+    Sell(p, "cMeadow");
+    Sell(p, "cMountain");
+    ASSERT_GE(Count(p, "cStardrop"), 10) << Describe(p.cards());
+    BuyExplore(p, 10, "cExplore2");
+    if (HasFatalFailure()) return;
+    const std::multiset<std::string> found = Explore(p, "cExplore2");
+    EXPECT_EQ(found.count("cGemDeposit"), 1u) << "the first exploration of a tier brings its own find\n"
+                                             << Describe(p.cards());
+    const double witch = p.cards_of("cWitch").at(0).id;
+    WorkTheDeposits(p, witch, "cGemDeposit");
+    WorkTheDeposits(p, witch);
+    if (HasFatalFailure()) return;
+
+    // ---- three gem shards on the slotted forge make the first gem heart ----
+    ASSERT_GE(Count(p, "cGemShard"), 3) << Describe(p.cards());
+    {
+        SCOPED_TRACE("the first gem heart");
+        const double forge = p.cards_of("cGemForge").at(0).id;
+        for (int i = 0; i < 3; ++i) {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.carry_one_onto("cGemShard", forge)) << Describe(p.cards());
+        }
+        ASSERT_TRUE(p.until([&] { return Count(p, "cGemHeart") == 1; }, 3000)) << "the forge makes no gem heart\n"
+                                                                             << Describe(p.cards());
+        p.s().step(60);
+    }
+
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter23");
+}
+
+TEST(VictoryRun, Chapter24ToTheFirstThirdWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter23");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double bottle = p.cards_of("cBottleVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cSecondWaypoint"), 2);
+    ASSERT_EQ(Count(p, "cGemHeart"), 1);
+
+    // ---- the Third Waypoint from both Second Waypoints (the slotted one taken out of the bottle
+    // village) and the gem heart ----
+    {
+        const double blueprint = p.cards_of("cThirdWaypointBlueprint").at(0).id;
+        LayAsideNear(p, blueprint, p.card(village).x, p.card(village).y - 800);
+        if (HasFatalFailure()) return;
+        std::vector<double> seconds;
+        for (const Card& w : p.cards_of("cSecondWaypoint")) seconds.push_back(w.id);
+        RaiseFrom(p, blueprint, seconds, "cGemHeart", "cThirdWaypoint");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), 0);
+    EXPECT_TRUE(p.global("achWaypoint3").truthy());
+
+    // ---- the Third Waypoint in the bottle village: exploring reaches its third tier ----
+    ASSERT_TRUE(IntoSlot(p, p.cards_of("cThirdWaypoint").at(0).id, bottle)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.global("exploreLevel").real() == 3; }, 60))
+        << "a slotted Third Waypoint opens the third tier of exploring";
+
+    // ---- seven potions buy a spell: the gem quarry (whose shards the next gem hearts would be
+    // made from), the blacksmith, the armory or the trade hub when offered; this offer holds none
+    // of them, and the autocaster is taken ----
+    const std::vector<std::string> bought =
+        SpellRounds(p, 1, {"cGemQuarryBlueprint", "cBlacksmithBlueprint", "cArmoryBlueprint", "cTradeHubBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cAutocasterBlueprint"}));
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 27);
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter24");
+}
+
+// Cards of the key taken one at a time from the top of their piles and sold, `n` of them; a void
+// rift a new moon leaves meanwhile is sold first, before it opens.
+void SellFromThePiles(Player& p, const std::string& key, int n)
+{
+    SCOPED_TRACE("selling " + key + " from the piles");
+    for (int i = 0; i < n; ++i) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        if (Count(p, "cSummonVoid") > 0) SellTheRift(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        const double top = TopOfAPile(p, key);
+        ASSERT_GE(top, 0);
+        SellCard(p, top);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(VictoryRun, Chapter25ThroughTheNewMoonToTheThirdTierOfExploring)
+{
+    auto game = ChapterFrom("victory_run/chapter24");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("exploreLevel").real(), 3);
+    const double rifts = p.global("lunarVoidRiftsOpened").real();
+
+    // ---- ten of the sixteen horns sold (the waypoints still to come need two) for the third
+    // tier's explore card, fifteen stardrops; the new moon's rift, left by the night that falls
+    // meanwhile, is sold before it opens ----
+    SellFromThePiles(p, "cCapriHorn", 10);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 53);
+    EXPECT_EQ(p.global("lunarVoidRiftsOpened").real(), rifts) << "a rift opened";
+    ASSERT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
+    BuyExplore(p, 15, "cExplore3");
+    if (HasFatalFailure()) return;
+
+    // ---- the witch explores ----
+    const std::multiset<std::string> found = Explore(p, "cExplore3");
+    EXPECT_EQ(found, (std::multiset<std::string>{"cCrystal", "cReagents", "cRuins", "cSilversage"}))
+        << "no gem deposit this time";
+
+    // ---- the crystals made into mana for the First Waypoints still to come ----
+    const int mana = Count(p, "cMana");
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), mana + 2);
+
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter25");
+}
+
+TEST(VictoryRun, Chapter26ToTheArmorysSpellAndAFirstWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter25");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- seven potions buy a spell: one of those the third waypoint opens, the armory (whose
+    // shields the Ancient Waypoint and the witch will want) ----
+    const std::vector<std::string> bought =
+        SpellRounds(p, 1, {"cGemQuarryBlueprint", "cBlacksmithBlueprint", "cArmoryBlueprint", "cTradeHubBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cArmoryBlueprint"})) << "the offer holds the armory";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 28);
+
+    // ---- a First Waypoint from two mana, toward the next Second Waypoint ----
+    LayAsideNear(p, p.cards_of("cFirstWaypointBlueprint").at(0).id, p.card(village).x, p.card(village).y - 800);
+    if (HasFatalFailure()) return;
+    Build(p, "cFirstWaypointBlueprint", {"cMana", "cMana"}, "cFirstWaypoint");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 2);
+
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter26");
+}
+
+TEST(VictoryRun, Chapter27ToAThirdSecondWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter26");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cFirstWaypoint"), 2);
+    EXPECT_EQ(p.global("exploreLevel").real(), 3);
+
+    // ---- a Second Waypoint from both First Waypoints (the one in the bottle village is no longer
+    // wanted there: the Third Waypoint beside it sets the tier) and a horn ----
+    {
+        const double blueprint = p.cards_of("cSecondWaypointBlueprint").at(0).id;
+        LayAsideNear(p, blueprint, p.card(village).x, p.card(village).y - 800);
+        if (HasFatalFailure()) return;
+        std::vector<double> firsts;
+        for (const Card& w : p.cards_of("cFirstWaypoint")) firsts.push_back(w.id);
+        RaiseFrom(p, blueprint, firsts, "cCapriHorn", "cSecondWaypoint");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFirstWaypoint"), 0);
+    EXPECT_EQ(p.global("exploreLevel").real(), 3) << "the Third Waypoint keeps its slot";
+
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter27");
+}
+
+TEST(VictoryRun, Chapter28ThroughFiveDaysOfTheQuarryToAFourthSecondWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter27");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cSecondWaypoint"), 1);
+
+    // ---- the quarry's crystals made into mana as they come, until there are four ----
+    const int mana = Count(p, "cMana");
+    MakeMana(p, std::max(0, 4 - mana));
+    if (HasFatalFailure()) return;
+
+    // ---- two First Waypoints, and the fourth Second Waypoint from them and a horn: with the one
+    // on the board, the second Third Waypoint's pair ----
+    RaiseASecondWaypoint(p, village, true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), 2);
+    EXPECT_EQ(p.global("exploreLevel").real(), 3) << "the Third Waypoint keeps its slot";
+
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter28");
+}
+
+TEST(VictoryRun, Chapter29ToTheGemQuarrysSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter28");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+
+    // ---- eight potions buy a spell: the gem quarry, the blacksmith or the trade hub when offered ----
+    const std::vector<std::string> bought =
+        SpellRounds(p, 1, {"cGemQuarryBlueprint", "cBlacksmithBlueprint", "cTradeHubBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cGemQuarryBlueprint"})) << "the offer holds the gem quarry";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 29);
+
+    VillageKeptWhole(p, village);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter29");
 }
 
 } // namespace
