@@ -7,11 +7,14 @@
 // pass, as a relaunch makes it. Counters say what the time goes to: the stretches between the
 // lines start-up prints on its consoles (reading and preparing the data file, the window and
 // graphics device, the chunks, the game's preparation, the first room's start with the game's
-// Create events, the first frame). --startup_lines prints every line with its time;
+// Create events, the first frame), and the main thread's CPU time in start-up and in the first
+// frame, which a loaded machine stretches less than the wall time. --startup_lines prints every
+// line with its time and the main thread's CPU time by then;
 // --startup_trace adds the start-up trace's lines (a line per step and per chunk).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -52,15 +55,27 @@ double g_install_ms = 0;
 // The lines the consoles print during a pass, with the time each arrived.
 struct Line {
     int64_t at;
+    int64_t main_cpu;  // the main thread's CPU time by then
     std::string text;
 };
 std::mutex g_lines_lock;
 std::vector<Line> g_lines;
 
+// The main thread's CPU clock: beside the wall clock it shows how much of a stretch was the
+// main thread's own work, which a loaded machine stretches less than the wall time.
+clockid_t g_main_cpu_clock = CLOCK_THREAD_CPUTIME_ID;
+
+int64_t main_cpu_micros()
+{
+    timespec ts{};
+    clock_gettime(g_main_cpu_clock, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 void record_line(const char* text)
 {
     std::lock_guard<std::mutex> guard(g_lines_lock);
-    g_lines.push_back({now_micros(), text});
+    g_lines.push_back({now_micros(), main_cpu_micros(), text});
 }
 
 // The stretches reported, each ending at the first line that starts with its marker (or, for
@@ -83,6 +98,8 @@ struct Pass {
     double total_ms = 0;
     double startup_ms = 0;
     double first_frame_ms = 0;
+    double startup_cpu_ms = 0;      // the main thread's CPU time in start-up
+    double first_frame_cpu_ms = 0;  // and in the first frame
     std::vector<double> stage_ms;
 };
 
@@ -98,14 +115,18 @@ Pass run_pass()
     DebugConsole().SetEcho(false);
     Console_SetLogHook(record_line);
     Launch_CommandLine() = {k_game_dir + "/kilnary", "-game", k_game_dir + "/data.win"};
-    const int64_t start = now_micros();
-    int64_t started = 0, framed = 0;
+    g_main_cpu_clock = CLOCK_THREAD_CPUTIME_ID;
+    pthread_getcpuclockid(pthread_self(), &g_main_cpu_clock);
+    const int64_t start = now_micros(), start_cpu = main_cpu_micros();
+    int64_t started = 0, framed = 0, started_cpu = 0, framed_cpu = 0;
     try {
         Runner_BeginPass();
         started = now_micros();
+        started_cpu = main_cpu_micros();
         if (Runner_GameState().running == 1) {
             Run_LoopTurn();
             framed = now_micros();
+            framed_cpu = main_cpu_micros();
             pass.ok = Runner_GameState().running == 1;
         }
         Runner_GameState().running = 0;
@@ -120,9 +141,13 @@ Pass run_pass()
     }
     std::lock_guard<std::mutex> guard(g_lines_lock);
     if (g_print_lines) {
-        for (const Line& l : g_lines) std::fprintf(stderr, "%9.3f ms  %s", double(l.at - start) / 1000, l.text.c_str());
-        std::fprintf(stderr, "%9.3f ms  (start-up done)\n%9.3f ms  (first frame done)\n", double(started - start) / 1000,
-                     double(framed - start) / 1000);
+        // Wall time, then the main thread's CPU time, from the start of the pass.
+        for (const Line& l : g_lines)
+            std::fprintf(stderr, "%9.3f ms %9.3f cpu  %s", double(l.at - start) / 1000,
+                         double(l.main_cpu - start_cpu) / 1000, l.text.c_str());
+        std::fprintf(stderr, "%9.3f ms %9.3f cpu  (start-up done)\n%9.3f ms %9.3f cpu  (first frame done)\n",
+                     double(started - start) / 1000, double(started_cpu - start_cpu) / 1000,
+                     double(framed - start) / 1000, double(framed_cpu - start_cpu) / 1000);
     }
     int64_t from = start;
     for (const Stage& stage : k_stages) {
@@ -140,6 +165,8 @@ Pass run_pass()
     pass.stage_ms.push_back(double(started - from) / 1000);  // the rest of start-up
     pass.first_frame_ms = double(framed - started) / 1000;
     pass.total_ms = double(framed - start) / 1000;
+    pass.startup_cpu_ms = double(started_cpu - start_cpu) / 1000;
+    pass.first_frame_cpu_ms = double(framed_cpu - started_cpu) / 1000;
     return pass;
 }
 
@@ -161,6 +188,8 @@ void report(benchmark::State& state, const std::vector<Pass>& passes)
     state.counters["startup_ms"] = mean([](const Pass& p) { return p.startup_ms; });
     state.counters["first_frame_ms"] = mean([](const Pass& p) { return p.first_frame_ms; });
     state.counters["pass_ms"] = mean([](const Pass& p) { return p.total_ms; });
+    state.counters["startup_cpu_ms"] = mean([](const Pass& p) { return p.startup_cpu_ms; });
+    state.counters["first_frame_cpu_ms"] = mean([](const Pass& p) { return p.first_frame_cpu_ms; });
     state.SetLabel(std::getenv("DISPLAY") != nullptr ? "window" : "headless");
 }
 

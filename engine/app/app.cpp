@@ -132,6 +132,9 @@ void install_display() {
 }
 
 void options_parsed(const LaunchOptions& options) {
+    // The OpenGL driver loads while the game is read; the window (or surfaceless context) made
+    // after it then finds it in place.
+    platform::gpu::Gl33_PreloadDriver(!options.headless && (g_host == nullptr || g_host->window_system == nullptr));
     platform::SetDialogs(options.headless || g_host != nullptr ? nullptr : &platform::ImGuiDialogs());
     // The script-facing console writer appends to the same "-output" and "-debugoutput"
     // files as the engine's consoles.
