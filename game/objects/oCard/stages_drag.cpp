@@ -12,6 +12,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
 #include "game/objects/oCard/card_step.h"
+#include "game/scripts/cards/card_placement.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -270,6 +271,8 @@ void highlight_targets(Frame& f)
     const Value my_key = f[key], my_type = f[type], my_top = f[cardTop];
     const bool all_same = truthy(f[cardsInStackAllSame]);
     if (!chest_key(my_key) && !never_stacks(my_key)) {
+        // Nothing here changes what the rules read: each stack's top is only marked.
+        const cards::PlacementAsks asks(me);
         With(k_card, [&] {
             if (f[cardTop] != f[id] || f[id] == me || f[cardTop] == my_top) return;
             if (!card_placement_conditions(me).truthy()) return;
