@@ -140,9 +140,11 @@ void drag_frame(benchmark::State& state, Moment moment)
             for (const Value& c : stack) carried += s->var(c.real(), "stackGrabbed").value.truthy() ? 1 : 0;
         }
         for (const Value& c : stack) call(*s, "instance_destroy", {c});
-        // Each card destroyed leaves puffs of smoke that would still be drifting in the next
-        // measured frame.
+        // Each card destroyed leaves puffs of smoke, its image burning away and a sound, which
+        // would still be going in the next measured frame.
         call(*s, "instance_destroy", {Value(object::oSmoke)});
+        call(*s, "instance_destroy", {Value(object::oCardBurn)});
+        call(*s, "audio_stop_sound", {Value(knl_asset::sound::sndBegin)});
         s->mouse_button(1, false);
         s->step(1);
         const char* expected = moment == Moment::Press ? "grabbed" : "placed";
