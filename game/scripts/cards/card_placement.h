@@ -12,11 +12,12 @@ namespace cards {
 
 // While one lives, card_placement_conditions(card) asked about its card (with self each stack's
 // top in turn) answers as the script always does, but reads what the rules take of that card
-// and of the run (the game manager's advancements, whether play is stopped) only the first time
-// an ask needs it, and keeps it for the later asks. So nothing the rules read may change while
-// it lives except the tops' own variables that the rules do not read; the asks must come from
-// one pass that only marks. The first ask reads each thing where the script reads it, so an
-// error is raised where the script would raise it. Asks about any other card are not affected.
+// and of the run (the game manager's advancements list and whether each key is in it, whether
+// play is stopped) only the first time an ask needs it, and keeps it for the later asks. So while
+// it lives nothing may change that card or the run; the tops' own variables are read afresh at
+// every ask. A pass that only marks the tops is such a pass. The first ask reads each thing
+// where the script reads it, so an error is raised where the script would raise it. Asks about
+// any other card are not affected.
 class PlacementAsks {
 public:
     explicit PlacementAsks(const knl::Value& card);
