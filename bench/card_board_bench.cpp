@@ -116,6 +116,11 @@ void drag_frame(benchmark::State& state, Moment moment)
             state.SkipWithError(s->error().c_str());
             return;
         }
+        // Under the harness's fixed clock a collector step never runs out of its time budget, so
+        // the collection that takes up what making the cards left behind would run whole in
+        // one frame, perhaps the measured one (in the game it is spread over many frames, a
+        // tenth of a millisecond each): it runs in the frames before.
+        call(*s, "gc_collect");
         s->step(2);
         // The press is seen in the next frame: the bottom card is taken up and carries the stack
         // from that same step on.
@@ -135,6 +140,11 @@ void drag_frame(benchmark::State& state, Moment moment)
             for (const Value& c : stack) carried += s->var(c.real(), "stackGrabbed").value.truthy() ? 1 : 0;
         }
         for (const Value& c : stack) call(*s, "instance_destroy", {c});
+        // Each card destroyed leaves puffs of smoke, its image burning away and a sound, which
+        // would still be going in the next measured frame.
+        call(*s, "instance_destroy", {Value(object::oSmoke)});
+        call(*s, "instance_destroy", {Value(object::oCardBurn)});
+        call(*s, "audio_stop_sound", {Value(knl_asset::sound::sndBegin)});
         s->mouse_button(1, false);
         s->step(1);
         const char* expected = moment == Moment::Press ? "grabbed" : "placed";

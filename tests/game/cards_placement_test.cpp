@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/script/knl/knl.h"
+#include "game/scripts/cards/card_placement.h"
 #include "knl_assets.h"
 #include "tests/game/board_test.h"
 #include "tests/game/cards_fixture.h"
@@ -211,6 +212,42 @@ TEST_F(Placement, NoCardIsFalseAndTheFirstFailingTestDecidesBeforeAMissingPauseM
                                               {cards_fixture::MakeInstance(s, object::oVillageSlot, 0, 0)});
     EXPECT_FALSE(slot.ok);
     EXPECT_NE(slot.error.find("oPause"), std::string::npos) << slot.error;
+}
+
+// Taking a stack up asks the rule of every stack's top about the carried card in one pass, which
+// keeps what it read of the carried card and of the run: each top still gets the answer it would
+// get alone, whatever the tops asked before it (the same key again, a key the advancements list
+// holds, the carried card's own key, a witch, a stack too tall, a jumping card, a slot card).
+TEST_F(Placement, ManyTopsAskedAboutOneCardInOnePassAnswerAsEachAskedAlone)
+{
+    const Value carried = make(Card{.key = "cWood", .value = 0}, 900, 900);
+    const struct {
+        const char* what;
+        Card top;
+        bool joins;
+    } tops[] = {
+        {"another key of value 0", Card{.key = "cWheat", .value = 0}, false},
+        {"an advancement of value 0", Card{.key = "cAdvancementSpell", .value = 0}, true},
+        {"the first key again", Card{.key = "cWheat", .value = 0}, false},
+        {"the carried card's key", Card{.key = "cWood", .value = 0}, true},
+        {"a witch", Card{.key = "cWitch", .type = "Witch", .value = 0}, true},
+        {"its key, 30 high", Card{.key = "cWood", .value = 0, .listed = 30}, false},
+        {"its key, jumping", Card{.key = "cWood", .value = 0, .more = {{"state", "jump"}}}, false},
+        {"its key, worth something", Card{.key = "cWood", .value = 3}, false},
+        {"a trader slot", Card{.key = "cTraderSlot", .type = "Building", .value = 0}, false},
+        {"the advancement again", Card{.key = "cAdvancementSpell", .value = 0}, true},
+    };
+    std::vector<Value> made;
+    for (const auto& t : tops) made.push_back(make(t.top, 300 + 300 * double(made.size()), 300));
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(tops[i].what);
+        EXPECT_EQ(ask("card_placement_conditions", made[i], carried), tops[i].joins) << "asked alone";
+    }
+    const cards::PlacementAsks pass(carried);
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(tops[i].what);
+        EXPECT_EQ(ask("card_placement_conditions", made[i], carried), tops[i].joins) << "asked in the pass";
+    }
 }
 
 // ---- slot_placement_conditions ----

@@ -11,7 +11,9 @@
 
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
+#include "game/scripts/cards/card_placement.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -190,7 +192,7 @@ void gather(Frame& f)
     const int passes = instance_number(k_card).to_int();
     std::vector<Lying> lying;
     With(k_card, [&] {
-        const Value below = f[cardBelow];
+        const Value below = card_step::own(f, cardBelow);
         if (exists(below)) lying.push_back(Lying{f[id], below});
     });
     // Whether each card that something lies on is grabbed or carried: one mark per such card,
@@ -201,7 +203,11 @@ void gather(Frame& f)
     mark_of.reserve(lying.size());
     for (Lying& c : lying) {
         const auto [at, fresh] = mark_of.try_emplace(c.below.real(), marks.size());
-        if (fresh) marks.push_back(c.below[state] == "grabbed" || c.below[stackGrabbed].get().truthy());
+        if (fresh) {
+            CInstance* const below = card_step::live_card(c.below);
+            marks.push_back(card_step::read_of(below, c.below, state) == "grabbed" ||
+                            card_step::read_of(below, c.below, stackGrabbed).truthy());
+        }
         c.below_mark = at->second;
     }
     // Where a card's own mark is, when something lies on it.
@@ -270,8 +276,11 @@ void highlight_targets(Frame& f)
     const Value my_key = f[key], my_type = f[type], my_top = f[cardTop];
     const bool all_same = truthy(f[cardsInStackAllSame]);
     if (!chest_key(my_key) && !never_stacks(my_key)) {
+        // Nothing here changes what the rules read: each stack's top is only marked.
+        const cards::PlacementAsks asks(me);
         With(k_card, [&] {
-            if (f[cardTop] != f[id] || f[id] == me || f[cardTop] == my_top) return;
+            const Value top = card_step::own(f, cardTop), self_id = f[id];
+            if (top != self_id || self_id == me || top == my_top) return;
             if (!card_placement_conditions(me).truthy()) return;
             if (f[type] == "Enemy" && my_type != "Witch") return;
             if (chest_key(f[key]) && !(card_placement_conditions_storage_chest_self(me).truthy() && all_same)) return;

@@ -5,6 +5,7 @@
 #include "engine/core/ref_array.h"
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
+#include "game/scripts/cards/card_placement.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -98,18 +99,35 @@ KNL_SCRIPT(card_placement_conditions)
     const Value other_card = f.arg(0);
     if (other_card == -1) return f.ret(false);
     // The other card is found once and its variables read where they lie, as reads through its
-    // id give them.
-    CInstance* const other_inst = card_step::live_card(other_card);
-    const auto of_other = [&](const Var& v) {
-        return card_step::read_of(other_inst, other_card, v);
+    // id give them; a pass of asks about it keeps what it read (see PlacementAsks).
+    cards::PlacementAsks* const kept = cards::PlacementAsks::About(other_card);
+    CInstance* const other_inst = kept ? kept->instance : card_step::live_card(other_card);
+    const auto of_other = [&](const Var& v, std::optional<Value> cards::PlacementAsks::*slot) {
+        if (!kept) return card_step::read_of(other_inst, other_card, v);
+        std::optional<Value>& at = kept->*slot;
+        if (!at) at = card_step::read_of(other_inst, other_card, v);
+        return *at;
     };
+    // A fact of the other card or the run, kept by the pass when there is one.
+    const auto fact = [&](std::optional<bool> cards::PlacementAsks::*slot, const auto& work) {
+        if (!kept) return bool(work());
+        std::optional<bool>& at = kept->*slot;
+        if (!at) at = bool(work());
+        return *at;
+    };
+    using P = cards::PlacementAsks;
 
     // Sizes: the stacks' lists, or, when either is not filled in, the cards that share each top.
     Value a = length_of(f[cardsInStack]);
-    Value b = length_of(of_other(cardsInStack));
+    Value b;
+    if (!kept) b = length_of(card_step::read_of(other_inst, other_card, cardsInStack));
+    else {
+        if (!kept->stack_size) kept->stack_size = length_of(card_step::read_of(other_inst, other_card, cardsInStack));
+        b = *kept->stack_size;
+    }
     if (a == 0 || b == 0) {
         const Value own_top = f[cardTop];
-        const Value other_top = of_other(cardTop);
+        const Value other_top = of_other(cardTop, &P::top);
         int own_count = 0, other_count = 0;
         With(k_card, [&] {
             const Value top = f[cardTop];
@@ -122,24 +140,41 @@ KNL_SCRIPT(card_placement_conditions)
 
     // The list is read here, where the rule reads it; the two look-ups in it wait until a waiver
     // is asked for (most pairs pass both rules without one).
-    const Value advancements = k_game[advancements_list];
+    Value advancements;
+    if (!kept) advancements = k_game[advancements_list];
+    else {
+        if (!kept->advancements) kept->advancements = k_game[advancements_list].get();
+        advancements = *kept->advancements;
+    }
 
-    if (of_other(state) == "jump") return f.ret(false);
+    if (of_other(state, &P::state) == "jump") return f.ret(false);
     if (f[state] == "jump") return f.ret(false);
-    if (play_stopped()) return f.ret(false);
+    if (fact(&P::stopped, play_stopped)) return f.ret(false);
 
-    const Value own_key = f[key], other_key = of_other(key);
-    const Value own_type = f[type], other_type = of_other(type);
-    const Value own_value = f[value], other_value = of_other(value);
-    const auto either_type = [&](const char* t) { return EqualsText(own_type, t) || EqualsText(other_type, t); };
-    const auto either_key = [&](const char* k) { return EqualsText(own_key, k) || EqualsText(other_key, k); };
+    const Value own_key = f[key], other_key = of_other(key, &P::key);
+    const Value own_type = f[type], other_type = of_other(type, &P::type);
+    const Value own_value = f[value], other_value = of_other(value, &P::value);
 
-    // Cards that mix with anything, whatever their worth.
+    // Cards that mix with anything, whatever their worth: either card alone, the magnet with a
+    // source, or either key in the advancements list. Only the look-ups can fail, and they come
+    // last, after every test of the two cards alone.
+    const auto waives_alone = [](const Value& card_type, const Value& card_key) {
+        return EqualsText(card_type, "Witch") || EqualsText(card_type, "Blueprint") || EqualsText(card_type, "Quest") ||
+               EqualsText(card_key, "cStardrop") || EqualsText(card_key, "cCorpse") ||
+               EqualsText(card_key, "cLighthouseFilled");
+    };
+    const auto own_listed = [&] {
+        if (!kept || !own_key.is_string()) return ds_list_find_index(advancements, own_key) != -1;
+        for (const auto& [k, listed] : kept->tops_listed)
+            if (k == own_key) return listed;
+        const bool listed = ds_list_find_index(advancements, own_key) != -1;
+        kept->tops_listed.emplace_back(own_key, listed);
+        return listed;
+    };
     const auto waives_both = [&] {
-        return either_type("Witch") || either_type("Blueprint") || either_type("Quest") || either_key("cStardrop") ||
-               either_key("cCorpse") || (own_type == "Source" && other_key == "cMagnet") ||
-               (own_key == "cMagnet" && other_type == "Source") || either_key("cLighthouseFilled") ||
-               ds_list_find_index(advancements, own_key) != -1 || ds_list_find_index(advancements, other_key) != -1;
+        return waives_alone(own_type, own_key) || fact(&P::waives_alone, [&] { return waives_alone(other_type, other_key); }) ||
+               (own_type == "Source" && other_key == "cMagnet") || (own_key == "cMagnet" && other_type == "Source") ||
+               own_listed() || fact(&P::listed, [&] { return ds_list_find_index(advancements, other_key) != -1; });
     };
     // A beacon goes on land and land on a beacon, and lighthouse sections join one another, but
     // only between cards of the same nature.
@@ -159,13 +194,38 @@ KNL_SCRIPT(card_placement_conditions)
     }
 
     if (!Value(f[stackable]).truthy()) return f.ret(false);
-    if (!of_other(stackable).truthy()) return f.ret(false);
+    if (!of_other(stackable, &P::stackable).truthy()) return f.ret(false);
     if (Value(f[collapsed]).truthy()) return f.ret(false);
-    if (of_other(collapsed).truthy()) return f.ret(false);
+    if (of_other(collapsed, &P::collapsed).truthy()) return f.ret(false);
     if (!(a + b <= Value(f[maxStackSize])) && !is_chest(own_key) && !is_chest(other_key)) return f.ret(false);
-    if (is_slot_card(own_key) || is_slot_card(other_key)) return f.ret(false);
+    if (is_slot_card(own_key) || fact(&P::slot_card, [&] { return is_slot_card(other_key); })) return f.ret(false);
     return f.ret(true);
 }
+
+// ---- many asks about one card ----
+
+namespace cards {
+
+namespace {
+PlacementAsks* g_innermost_asks = nullptr;
+}
+
+PlacementAsks::PlacementAsks(const Value& card_)
+    : card(card_), instance(card_step::live_card(card_)), m_outer(g_innermost_asks)
+{
+    g_innermost_asks = this;
+}
+
+PlacementAsks::~PlacementAsks() { g_innermost_asks = m_outer; }
+
+PlacementAsks* PlacementAsks::About(const Value& card)
+{
+    for (PlacementAsks* asks = g_innermost_asks; asks != nullptr; asks = asks->m_outer)
+        if (asks->card == card) return asks;
+    return nullptr;
+}
+
+} // namespace cards
 
 namespace {
 
