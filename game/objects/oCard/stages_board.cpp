@@ -417,10 +417,10 @@ void stack_wall_check(Frame& f)
     if (n == 1 && f[y] < f[room_height] * 0.5) margin = 0;
     Value height = f[collapsed].get().truthy() ? Value(n) * (f[cardStackY] - f[cardStackYCollapsed]) - margin
                                                : Value(n) * f[cardStackY] - margin;
-    if (in_keys(voidKingCards, f[key])) height = 0;
+    if (card_step::key_in(f, voidKingCards)) height = 0;
     const Value tx = f[x], ty = f[y] + height;
     const bool hits = meets(tx, ty, k_wall) ||
-                      (!f[allWitchesInStack].get().truthy() && !in_keys(hazeWhitelist, f[key]) &&
+                      (!f[allWitchesInStack].get().truthy() && !card_step::key_in(f, hazeWhitelist) &&
                        meets(tx, ty, k_haze));
     if (hits) {
         const Value top = f[cardTop];

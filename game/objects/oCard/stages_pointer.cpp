@@ -95,7 +95,7 @@ bool exempt_village(const Value& k)
 // A witch card that is neither the player's own witch nor an attack spell.
 bool familiar(Frame& f)
 {
-    return f[type] == "Witch" && f[id] != global[witchCard] && !in_keys(attackSpellsList, f[key]);
+    return f[type] == "Witch" && f[id] != global[witchCard] && !card_step::key_in(f, attackSpellsList);
 }
 
 // The pointer's board point within the card's top strip of the given height (unscaled).
@@ -136,7 +136,7 @@ void placed_actions(Frame& f)
         f[locked] = !truthy(f[locked]);
         sound_limiter(sound::sndCardClick);
         // An empty storage chest forgets what it takes once it is unlocked.
-        if (!truthy(f[locked]) && in_keys(chestCards, f[key]) && !in_keys(specialChestCards, f[key]) &&
+        if (!truthy(f[locked]) && card_step::key_in(f, chestCards) && !card_step::key_in(f, specialChestCards) &&
             f[storageChestContainsCount] == 0)
             f[storageChestContains] = "";
     }
