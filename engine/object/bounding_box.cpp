@@ -403,6 +403,54 @@ bool Instance_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, fl
     return true;
 }
 
+namespace {
+
+// The two steps of the instance test that look only at the boxes: whether they lie apart (with
+// integer boxes, touching edges keep them apart), and, once the shapes leave it to the boxes,
+// whether they meet (fractional boxes must overlap by half a pixel on each axis).
+[[gnu::always_inline]] inline bool boxes_apart(const float* ab, const float* bb)
+{
+    const float m = g_integer_boxes ? 1.0f : 0.0f;
+    return bb[L] >= ab[R] + m || ab[L] >= bb[R] + m || bb[T] >= ab[B] + m || ab[T] >= bb[B] + m;
+}
+
+[[gnu::always_inline]] inline bool boxes_meet(const float* ab, const float* bb)
+{
+    if (g_integer_boxes) return true;
+    if (std::floor(std::max(ab[L], bb[L]) + 0.49999f) == std::floor(std::min(ab[R], bb[R]) + 0.5f)) return false;
+    if (std::floor(std::max(ab[T], bb[T]) + 0.49999f) == std::floor(std::min(ab[B], bb[B]) + 0.5f)) return false;
+    return true;
+}
+
+} // namespace
+
+BoxShape Instance_BoxShape(const CInstance* inst)
+{
+    SpriteShape s;
+    BoxShape out;
+    out.exists = shape_of(inst, &s);
+    out.box_only = out.exists && !(s.collision_kind == 3 && Object_SpriteShapes() != nullptr) &&
+                   s.collision_kind != 1 && s.collision_kind != 2;
+    return out;
+}
+
+bool Instance_BoxCollides(const CInstance* a, const float a_box[4], BoxShape sa, const CInstance* b, BoxShape sb,
+                          bool* decided)
+{
+    // The steps of Instance_InstancesCollide, in its order, up to the first that would look past
+    // the boxes.
+    *decided = false;
+    if (a == b || refused(a) || refused(b)) return *decided = true, false;
+    if ((b->m_inst_flags & k_IfBoxDirty) != 0) return false;
+    const float* ab = a_box;
+    const float* bb = b->m_bbox;
+    if (boxes_apart(ab, bb)) return *decided = true, false;
+    if (!sa.exists || !sb.exists) return *decided = true, false;
+    if (!sa.box_only || !sb.box_only) return false;
+    *decided = true;
+    return boxes_meet(ab, bb);
+}
+
 bool Instance_InstancesCollide(CInstance* a, CInstance* b, bool recompute)
 {
     CodeProfileSection section(k_ProfileKindEngine, k_ProfCollisionInstance);
@@ -413,8 +461,7 @@ bool Instance_InstancesCollide(CInstance* a, CInstance* b, bool recompute)
     }
     const float* ab = a->m_bbox;
     const float* bb = b->m_bbox;
-    float m = g_integer_boxes ? 1.0f : 0.0f;
-    if (bb[L] >= ab[R] + m || ab[L] >= bb[R] + m || bb[T] >= ab[B] + m || ab[T] >= bb[B] + m) return false;
+    if (boxes_apart(ab, bb)) return false;
     SpriteShape sa, sb;
     if (!shape_of(a, &sa) || !shape_of(b, &sb)) return false;
     if ((sa.collision_kind == 3 || sb.collision_kind == 3) && Object_SpriteShapes() != nullptr)
@@ -426,8 +473,5 @@ bool Instance_InstancesCollide(CInstance* a, CInstance* b, bool recompute)
     }
     if (precise && masks_available()) return Object_SpriteShapes()->mask_mask(pose_of(a), pose_of(b), g_integer_boxes);
     if (precise) return true;
-    if (g_integer_boxes) return true;
-    if (std::floor(std::max(ab[L], bb[L]) + 0.49999f) == std::floor(std::min(ab[R], bb[R]) + 0.5f)) return false;
-    if (std::floor(std::max(ab[T], bb[T]) + 0.49999f) == std::floor(std::min(ab[B], bb[B]) + 0.5f)) return false;
-    return true;
+    return boxes_meet(ab, bb);
 }

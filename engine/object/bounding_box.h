@@ -39,3 +39,19 @@ bool Instance_CollisionRectangle(CInstance* inst, float x1, float y1, float x2, 
 bool Instance_CollisionLine(CInstance* inst, float x1, float y1, float x2, float y2, bool precise);
 bool Instance_CollisionEllipse(CInstance* inst, float x1, float y1, float x2, float y2, bool precise);
 bool Instance_InstancesCollide(CInstance* a, CInstance* b, bool recompute);
+// What the box test of a pair (below) needs of one instance's shape: whether it has one, and
+// whether its collisions rest on its box alone (no precise, turned or skeleton shape). It holds
+// while the instance keeps its sprite, mask and scale.
+struct BoxShape {
+    bool exists = false;
+    bool box_only = false;
+};
+BoxShape Instance_BoxShape(const CInstance* inst);
+// What Instance_InstancesCollide(a, b, true) would answer with a placed where its box would be
+// a_box (Instance_BoxesAt), worked out from that box without moving a, when the answer rests on
+// the two boxes alone; sa and sb are the two instances' shapes as Instance_BoxShape gives them.
+// *decided is left false, and nothing is changed, when it would need more: a precise, turned or
+// skeleton shape, or a box of b out of date (the general test refreshes it); a must then be
+// placed there and asked the general way.
+bool Instance_BoxCollides(const CInstance* a, const float a_box[4], BoxShape sa, const CInstance* b, BoxShape sb,
+                          bool* decided);

@@ -54,16 +54,9 @@ void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int, RV
 {
     self = Instance_OrNull(self);
     other = Instance_OrNull(other);
-    bool found = false;
     bool usable = !a[0].Is(RValueKind::Undefined) && !a[0].Is(RValueKind::Array) &&
                   (!a[0].Is(RValueKind::Ref) || Ref_Type(a[0].v64) == k_RefInstance || Ref_Type(a[0].v64) == k_RefObject);
-    if (usable) {
-        InstanceIterator it;
-        it.Init(target_arg(a[0]), self, other, false);
-        for (CInstance* inst = it.Get(); inst != nullptr && !found; it.Next(), inst = it.Get())
-            found = inst->m_kind == int32_t(ObjectKind::Instance) && (inst->m_inst_flags & k_IfSkipMask) == 0;
-    }
-    value_from_bool(&result, found);
+    value_from_bool(&result, usable && Instance_AnyExists(self, other, target_arg(a[0])));
 }
 
 void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int, RValue* a)

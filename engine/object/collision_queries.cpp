@@ -524,6 +524,7 @@ void PlaceProbe::keep_near()
     // they are searched changes nothing) and the tree was flushed for them, as it will be before
     // every later test.
     m_kept = true;
+    m_self_shape = Instance_BoxShape(m_self);
     float box[4];
     swept_box(m_self, m_rect[0], m_rect[1], m_rect[2], m_rect[3], box);
     for (Side& side : m_sides) {
@@ -540,7 +541,10 @@ void PlaceProbe::keep_near()
                 side.usable = false;
                 return false;
             }
-            if (boxes_touch(inst->m_bbox, box)) side.near.push_back(inst);
+            if (boxes_touch(inst->m_bbox, box)) {
+                side.near.push_back(inst);
+                side.shapes.push_back(Instance_BoxShape(inst));
+            }
             return true;
         });
     }
@@ -564,6 +568,24 @@ bool PlaceProbe::side_meets(const Side& side) const
     return false;
 }
 
+bool PlaceProbe::side_meets_box(const Side& side, const float box[4], bool* decided) const
+{
+    *decided = true;
+    if (side.source == QuerySource::Nothing) return false;
+    const bool tree = side.source == QuerySource::Tree;
+    const RTreeRect mine = RTreeRect_FromBox(box);
+    for (size_t i = 0; i < side.near.size(); ++i) {
+        CInstance* inst = side.near[i];
+        if (tree && (!RTreeRect_FromBox(inst->m_bbox).Overlaps(mine) || inst == m_self || inst->m_id == m_self->m_id))
+            continue;
+        bool known = false;
+        const bool hit = Instance_BoxCollides(m_self, box, m_self_shape, inst, side.shapes[i], &known);
+        if (!known) return *decided = false, false;
+        if (hit) return true;
+    }
+    return false;
+}
+
 void PlaceProbe::Meets(float x, float y, bool* first, bool* second)
 {
     Side& a = m_sides[0];
@@ -581,6 +603,20 @@ void PlaceProbe::Meets(float x, float y, bool* first, bool* second)
             // refiles only what moved, so the first target's answer is the same whether the
             // flush for the second comes before its test or after: one trial placement serves.
             if (b.source == QuerySource::Tree) CollisionTree_FlushMoved();
+            // Where only the boxes decide, the caller's box there is worked out without placing
+            // it there; the tests change nothing, so a place left undecided is simply tried.
+            const float place[2] = {x, y};
+            float box[4];
+            bool decided_a = false, decided_b = false;
+            if (Instance_BoxesAt(m_self, place, 1, box)) {
+                const bool meets_a = side_meets_box(a, box, &decided_a);
+                const bool meets_b = decided_a && side_meets_box(b, box, &decided_b);
+                if (decided_a && decided_b) {
+                    *first = meets_a;
+                    *second = meets_b;
+                    return;
+                }
+            }
             TrialMove move(m_self, x, y);
             *first = side_meets(a);
             *second = side_meets(b);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/object/bounding_box.h"
+
 class CInstance;
 struct RValue;
 
@@ -72,10 +74,17 @@ private:
         QuerySource source = QuerySource::Nothing;
         bool usable = false;
         std::vector<CInstance*> near;
+        // The shape of each instance kept, for the box test (nothing but the caller moves while
+        // the probe is asked, and its instances keep their shapes).
+        std::vector<BoxShape> shapes;
     };
     void keep_near();
     bool side_meets(const Side& side) const;
+    // side_meets for the caller's box at the trial place given, without placing it there; false
+    // in *decided when the place must be tried the general way.
+    bool side_meets_box(const Side& side, const float box[4], bool* decided) const;
     CInstance* m_self;
+    BoxShape m_self_shape;
     float m_rect[4];
     bool m_usable;
     bool m_kept = false;

@@ -111,10 +111,10 @@ bool has_shape(const CInstance* inst)
     return Sprite_Exists(inst->m_sprite_index) || (inst->m_mask_index >= 0 && Sprite_Exists(inst->m_mask_index));
 }
 
-// Removes the instance's entry, trying its box and then the whole tree.
+// Removes the instance's entry, trying the box it was filed under and then the whole tree.
 void remove_entry(CInstance* inst, const float box[4])
 {
-    if (!g_tree->Remove(RTreeRect_FromBox(box), inst)) g_tree->Remove(g_tree->RootCover(), inst);
+    if (!g_tree->RemoveFiled(RTreeRect_FromBox(box), inst)) g_tree->Remove(g_tree->RootCover(), inst);
 }
 
 void put_back(CInstance* inst)

@@ -470,6 +470,15 @@ int32_t Instance_Exists(CInstance* self, CInstance* other, int32_t target)
     return Command_InstanceNumber(target);
 }
 
+bool Instance_AnyExists(CInstance* self, CInstance* other, int32_t target)
+{
+    InstanceIterator it;
+    it.Init(target, self, other, false);
+    for (CInstance* inst = it.Get(); inst != nullptr; it.Next(), inst = it.Get())
+        if (inst->m_kind == int32_t(ObjectKind::Instance) && (inst->m_inst_flags & k_IfSkipMask) == 0) return true;
+    return false;
+}
+
 int32_t Command_InstanceNumber(int32_t target)
 {
     IObjectRoom* room = Room_Current();

@@ -65,6 +65,9 @@ void Command_ActivateRegion(float left, float top, float width, float height, bo
 // ---- queries ----
 // The direct form of instance_exists: -1 and -2 answer 1 or 0, anything else the count.
 int32_t Instance_Exists(CInstance* self, CInstance* other, int32_t target);
+// What instance_exists answers for a target given as a number (an object, an instance id, self,
+// other, all): whether the walk of the target meets an instance that is alive.
+bool Instance_AnyExists(CInstance* self, CInstance* other, int32_t target);
 int32_t Command_InstanceNumber(int32_t target);
 CInstance* Command_InstanceFind(CInstance* self, CInstance* other, int32_t target, int32_t n);
 // Every instance Command_InstanceFind answers for n = 0, 1, 2, ..., in that order, from one walk

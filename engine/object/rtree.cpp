@@ -256,7 +256,23 @@ struct RTree::Reinsert {
 bool RTree::Remove(const RTreeRect& rect, CInstance* item)
 {
     Reinsert* list = nullptr;
-    bool found = remove_rec(rect, item, m_root, &list);
+    const bool found = remove_rec<false>(rect, item, m_root, &list);
+    remove_finish(list, found);
+    return found;
+}
+
+bool RTree::RemoveFiled(const RTreeRect& rect, CInstance* item)
+{
+    Reinsert* list = nullptr;
+    const bool found = remove_rec<true>(rect, item, m_root, &list);
+    remove_finish(list, found);
+    return found;
+}
+
+// An item is filed once, so the search of either kind reaches the one leaf that holds it by the
+// one path to it, and the removal leaves the same tree.
+void RTree::remove_finish(Reinsert* list, bool found)
+{
     while (list != nullptr) {
         Node* node = list->node;
         for (int32_t i = 0; i < node->count; ++i) insert_at(node->entries[i], node->level);
@@ -270,16 +286,20 @@ bool RTree::Remove(const RTreeRect& rect, CInstance* item)
         m_root = old->entries[0].child;
         free_node(old);
     }
-    return found;
 }
 
+template <bool Filed>
 bool RTree::remove_rec(const RTreeRect& rect, CInstance* item, Node* node, Reinsert** list)
 {
     if (node->level > 0) {
         for (int32_t i = 0; i < node->count; ++i) {
-            if (!rect.Overlaps(node->entries[i].rect)) continue;
+            const RTreeRect& r = node->entries[i].rect;
+            if (Filed ? !(r.min_x <= rect.min_x && r.min_y <= rect.min_y && r.max_x >= rect.max_x &&
+                          r.max_y >= rect.max_y)
+                      : !rect.Overlaps(r))
+                continue;
             Node* child = node->entries[i].child;
-            if (!remove_rec(rect, item, child, list)) continue;
+            if (!remove_rec<Filed>(rect, item, child, list)) continue;
             if (child->count >= k_MinEntries) {
                 node->entries[i].rect = cover(child);
             } else {

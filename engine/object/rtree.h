@@ -55,6 +55,12 @@ public:
     // Removes the leaf entry of item, looking only into subtrees that overlap rect; false when
     // no such entry was reached (the tree is then unchanged).
     bool Remove(const RTreeRect& rect, CInstance* item);
+    // The same for an entry filed under exactly rect: only subtrees whose rectangle contains rect
+    // are looked into (every rectangle on the way down to the entry covers it), which reaches the
+    // same entry as Remove over far fewer subtrees and leaves the tree exactly as Remove would.
+    // False when the entry was not reached (as may happen when it was filed under another
+    // rectangle); the tree is then unchanged.
+    bool RemoveFiled(const RTreeRect& rect, CInstance* item);
     // Visits every leaf entry overlapping the rectangle in tree order; returns how many were
     // handed to the callback.
     int32_t Search(const float min[2], const float max[2], Callback callback, void* context) const;
@@ -81,7 +87,9 @@ private:
     bool add_entry(const Entry& e, Node* node, Node** split_out);
     void split(Node* node, const Entry& e, Node** split_out);
     struct Reinsert;
+    template <bool Filed>
     bool remove_rec(const RTreeRect& rect, CInstance* item, Node* node, Reinsert** list);
+    void remove_finish(Reinsert* list, bool found);
     int32_t search_rec(const Node* node, const RTreeRect& q, Callback cb, void* ctx, bool* stop) const;
     int32_t search_segment_rec(const Node* node, const float* seg, Callback cb, void* ctx, bool* stop) const;
 

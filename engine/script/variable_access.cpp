@@ -250,6 +250,8 @@ bool Variable_GetFromObject(QJObjectBase* object, int32_t id, int32_t array_inde
     return GetIndexedValue(out, member, owner_arg(object), array_index, create, extra);
 }
 
+CInstance* Variable_ObjectInstance(int32_t object_index) { return first_active_of_object(object_index); }
+
 bool Variable_GetFromObjectIndexStrict(int32_t object_index, int32_t id, int32_t array_index, RValue* out,
                                        bool create, bool extra)
 {

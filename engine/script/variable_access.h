@@ -36,6 +36,9 @@ bool Variable_GetFromObject(QJObjectBase* object, int32_t id, int32_t array_inde
                             bool create = false, bool extra = false);
 bool Variable_GetFromId(int32_t target, int32_t id, int32_t array_index, RValue* out,
                         bool create = false, bool extra = false);
+// The instance a read of a variable through the object index reads from (the object's first
+// active instance, or one being created), null when there is none.
+CInstance* Variable_ObjectInstance(int32_t object_index);
 // The first active instance of the object: the strict form fails (no-instance flag) when
 // there is none; the other succeeds leaving out as it was.
 bool Variable_GetFromObjectIndexStrict(int32_t object_index, int32_t id, int32_t array_index,

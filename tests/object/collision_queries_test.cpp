@@ -355,6 +355,55 @@ TEST_F(QueryTest, BoxesWorkedOutElsewhereAreTheBoxesThere)
     }
 }
 
+// The collision worked out from a box at a place the instance is not at is the collision of the
+// instance placed there, for boxes turned, scaled and mirrored; the plain boxes are always
+// decided, and a precise or turned shape is left to the placed test.
+TEST_F(QueryTest, ABoxWorkedOutElsewhereCollidesAsTheInstancePlacedThere)
+{
+    std::vector<CInstance*> all = random_world(71, 60);
+    m_sprites.sprites[1] = box_sprite(2, 1, 13, 7, 1, 3, 2);  // precise
+    m_sprites.sprites[2] = box_sprite(0, 0, 19, 4, 2, 10, 2); // turned rectangle
+    m_sprites.sprites[3] = box_sprite(1, 2, 8, 12, 0, 4, 6);  // plain, off-centre origin
+    std::mt19937 rng(72);
+    std::uniform_real_distribution<float> pos(0.0f, 300.0f), scale(-3.0f, 3.0f), angle(0.0f, 360.0f), near(-12.0f, 12.0f);
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i % 5 == 1) Instance_SetSpriteIndex(all[i], 1);
+        if (i % 5 == 2) Instance_SetSpriteIndex(all[i], 2);
+        if (i % 5 == 3) Instance_SetSpriteIndex(all[i], 3);
+        if (i % 4 == 0) Instance_SetImageAngle(all[i], angle(rng));
+        if (i % 3 == 0) Instance_SetImageXScale(all[i], scale(rng));
+    }
+    // Boxes out of date are left to the placed test, which refreshes them.
+    for (CInstance* inst : all) Instance_ComputeBoundingBox(inst, true);
+    int decided_count = 0, hits = 0;
+    for (int q = 0; q < 3000; ++q) {
+        CInstance* a = all[size_t(rng() % all.size())];
+        CInstance* b = all[size_t(rng() % all.size())];
+        // Mostly near b, so that boxes touch, overlap and miss by a little.
+        const float place[2] = {b->m_x + near(rng) + (q % 3 == 0 ? 0.5f : 0.0f), b->m_y + near(rng)};
+        float box[4];
+        ASSERT_TRUE(Instance_BoxesAt(a, place, 1, box));
+        bool decided = false;
+        const bool got = Instance_BoxCollides(a, box, Instance_BoxShape(a), b, Instance_BoxShape(b), &decided);
+        const float x = a->m_x, y = a->m_y;
+        a->m_x = place[0], a->m_y = place[1];
+        Instance_ComputeBoundingBox(a, false);
+        const bool want = Instance_InstancesCollide(a, b, true);
+        a->m_x = x, a->m_y = y;
+        Instance_ComputeBoundingBox(a, false);
+        SCOPED_TRACE(testing::Message() << "query " << q);
+        const bool plain = a->m_sprite_index != 1 && a->m_sprite_index != 2 && b->m_sprite_index != 1 &&
+                           b->m_sprite_index != 2;
+        if (plain) ASSERT_TRUE(decided);
+        if (!decided) continue;
+        ASSERT_EQ(got, want);
+        ++decided_count;
+        hits += got ? 1 : 0;
+    }
+    EXPECT_GT(hits, 100);
+    EXPECT_LT(hits, decided_count - 100);
+}
+
 TEST_F(QueryTest, ListShapesAndTargetsAgreeWithDirectTests)
 {
     std::vector<CInstance*> all = random_world(21, 80);

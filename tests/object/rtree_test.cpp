@@ -107,6 +107,62 @@ TEST(RTree, RandomInsertRemoveAndSearchMatchBruteForce)
     }
 }
 
+// Whether two trees have the same shape: the same levels, entries in the same order under the
+// same rectangles, the same items in the leaves.
+bool same_shape(const RTree::Node* a, const RTree::Node* b)
+{
+    if (a->level != b->level || a->count != b->count) return false;
+    for (int32_t i = 0; i < a->count; ++i) {
+        const RTree::Entry& ea = a->entries[i];
+        const RTree::Entry& eb = b->entries[i];
+        if (ea.rect.min_x != eb.rect.min_x || ea.rect.min_y != eb.rect.min_y || ea.rect.max_x != eb.rect.max_x ||
+            ea.rect.max_y != eb.rect.max_y)
+            return false;
+        if (a->level == 0 ? ea.item != eb.item : !same_shape(ea.child, eb.child)) return false;
+    }
+    return true;
+}
+
+// Removing an entry by the rectangle it was filed under leaves the very tree that the search by
+// overlap leaves (the order of later searches depends on it), through moves, removals with
+// re-insertion and root changes; a rectangle away from the entry reaches nothing.
+TEST(RTree, RemovalByTheFiledRectangleLeavesTheSameTree)
+{
+    for (uint32_t seed : {3u, 99u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        RTree by_overlap(16), by_filed(16);
+        std::vector<Box> boxes;
+        // Crowded, heavily overlapping boxes, as cards on a board are.
+        for (int i = 0; i < 500; ++i) {
+            boxes.push_back(Box{random_rect(rng, 300.0f, 60.0f), item(i)});
+            by_overlap.Insert(boxes.back().rect, boxes.back().who);
+            by_filed.Insert(boxes.back().rect, boxes.back().who);
+        }
+        ASSERT_TRUE(same_shape(by_overlap.Root(), by_filed.Root()));
+        std::uniform_int_distribution<size_t> pick(0, boxes.size() - 1);
+        for (int i = 0; i < 2000; ++i) {
+            Box& b = boxes[pick(rng)];
+            ASSERT_TRUE(by_overlap.Remove(b.rect, b.who));
+            ASSERT_TRUE(by_filed.RemoveFiled(b.rect, b.who));
+            b.rect = random_rect(rng, 300.0f, 60.0f);
+            by_overlap.Insert(b.rect, b.who);
+            by_filed.Insert(b.rect, b.who);
+            ASSERT_TRUE(same_shape(by_overlap.Root(), by_filed.Root())) << "after move " << i;
+        }
+        std::shuffle(boxes.begin(), boxes.end(), rng);
+        for (const Box& b : boxes) {
+            if (by_filed.RootLevel() > 0) EXPECT_FALSE(by_filed.RemoveFiled(RTreeRect{400, 400, 401, 401}, b.who));
+            ASSERT_TRUE(by_overlap.Remove(b.rect, b.who));
+            ASSERT_TRUE(by_filed.RemoveFiled(b.rect, b.who));
+            ASSERT_TRUE(same_shape(by_overlap.Root(), by_filed.Root()));
+        }
+        EXPECT_EQ(by_filed.Root()->count, 0);
+        EXPECT_EQ(by_filed.LiveNodes(), 1);
+        expect_valid(by_filed);
+    }
+}
+
 TEST(RTree, TouchingRectanglesOverlapAndSearchCanStopEarly)
 {
     RTree tree;

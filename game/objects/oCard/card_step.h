@@ -2,6 +2,8 @@
 // fixed order) and the files of the stage groups that hold their rules.
 #pragma once
 
+#include <cstdint>
+
 class CInstance;
 
 namespace knl {
@@ -40,6 +42,9 @@ void top_change(knl::Frame& f, Run& run);
 // Whether the id names a live instance. The card rules keep -1 and noone for "none"; the
 // language would take -1 as self, so a missing card or slot would read as the card itself.
 bool exists(const knl::Value& instance);
+// instance_exists(object) for one of the game's objects, answered by the engine directly (the
+// stages ask a few of these of every card each frame).
+bool object_exists(int32_t object);
 // The live instance an id names (an instance reference or a plain id), as a read through the id
 // finds it; null otherwise. Its variables read through Member(instance, ...) are what reads
 // through the id give, without finding it again.
@@ -57,6 +62,10 @@ bool truthy(const knl::Member& m);
 bool text_is(const knl::Frame& f, const knl::Var& var, const char* text);
 // in_keys for the card's own key, read where it lies when it is a plain text.
 bool key_in(const knl::Frame& f, const knl::Var& global_keys);
+// point_direction and point_distance: plain numbers go straight to the engine's formulas, in its
+// single precision, as the built-ins take them; anything else goes through the built-ins.
+knl::Value direction_between(const knl::Value& x1, const knl::Value& y1, const knl::Value& x2, const knl::Value& y2);
+knl::Value distance_between(const knl::Value& x1, const knl::Value& y1, const knl::Value& x2, const knl::Value& y2);
 // The card's sprite width or height as the rules measure it (self is the card).
 knl::Value sprite_size(knl::Frame& f, bool height);
 bool in_keys(const knl::Var& global_keys, const knl::Value& card_key);

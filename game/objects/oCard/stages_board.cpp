@@ -10,9 +10,11 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
 #include "engine/object/collision_queries.h"
+#include "engine/object/instance_commands.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_world.h"
 #include "engine/script/instance_world.h"
+#include "engine/script/maths.h"
 #include "engine/script/variable_access.h"
 #include "engine/script/with_iterator.h"
 #include "engine/script/knl/knl.h"
@@ -202,8 +204,36 @@ bool exists(const Value& instance)
         return inst != nullptr && inst->m_kind == int32_t(ObjectKind::Instance) &&
                (inst->m_inst_flags & k_IfSkipMask) == 0;
     }
+    // A whole number (an id or an object index) is the target the built-in would walk.
+    if (v.Is(RValueKind::Number) && v.real < 2147483648.0 && v.real == double(int32_t(v.real))) {
+        const Frame* frame = Frame::Current();
+        return Instance_AnyExists(frame != nullptr ? Instance_OrNull(frame->self_instance()) : nullptr,
+                                  frame != nullptr ? Instance_OrNull(frame->other_instance()) : nullptr,
+                                  int32_t(v.real));
+    }
     return instance_exists(instance).truthy();
 }
+
+namespace {
+bool all_numbers(const Value& a, const Value& b, const Value& c, const Value& d)
+{
+    return a.is_number() && b.is_number() && c.is_number() && d.is_number();
+}
+} // namespace
+
+Value direction_between(const Value& x1, const Value& y1, const Value& x2, const Value& y2)
+{
+    if (!all_numbers(x1, y1, x2, y2)) return point_direction(x1, y1, x2, y2);
+    return double(Math_PointDirection(float(x1.real()), float(y1.real()), float(x2.real()), float(y2.real())));
+}
+
+Value distance_between(const Value& x1, const Value& y1, const Value& x2, const Value& y2)
+{
+    if (!all_numbers(x1, y1, x2, y2)) return point_distance(x1, y1, x2, y2);
+    return double(Math_PointDistance(float(x1.real()), float(y1.real()), float(x2.real()), float(y2.real())));
+}
+
+bool object_exists(int32_t object) { return Instance_AnyExists(nullptr, nullptr, object); }
 
 // The card object draws its art itself and carries no sprite, so its sprite_width and
 // sprite_height read 0: the nameplate strips would shrink to nothing and the push-backs by a
@@ -352,9 +382,9 @@ void push_apart(Frame& f, Run&)
     }
 
     const Value other_x = other[x], other_y = other[y];
-    const Value distance = point_distance(other_x, other_y, my_x, my_y);
-    Value away = point_direction(other_x, other_y, my_x, my_y);
-    Value back = point_direction(my_x, my_y, other_x, other_y);
+    const Value distance = distance_between(other_x, other_y, my_x, my_y);
+    Value away = direction_between(other_x, other_y, my_x, my_y);
+    Value back = direction_between(my_x, my_y, other_x, other_y);
     const bool together = distance.real() == 0;
     if (together) {
         away = me.real() > other.real() ? 0 : 180;
@@ -387,10 +417,10 @@ void stack_wall_check(Frame& f)
     if (n == 1 && f[y] < f[room_height] * 0.5) margin = 0;
     Value height = f[collapsed].get().truthy() ? Value(n) * (f[cardStackY] - f[cardStackYCollapsed]) - margin
                                                : Value(n) * f[cardStackY] - margin;
-    if (in_keys(voidKingCards, f[key])) height = 0;
+    if (card_step::key_in(f, voidKingCards)) height = 0;
     const Value tx = f[x], ty = f[y] + height;
     const bool hits = meets(tx, ty, k_wall) ||
-                      (!f[allWitchesInStack].get().truthy() && !in_keys(hazeWhitelist, f[key]) &&
+                      (!f[allWitchesInStack].get().truthy() && !card_step::key_in(f, hazeWhitelist) &&
                        meets(tx, ty, k_haze));
     if (hits) {
         const Value top = f[cardTop];

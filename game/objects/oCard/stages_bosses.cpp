@@ -138,7 +138,7 @@ void void_king_rules(Frame& f, Run&)
         f[mask_index] = sprite::sVoidKingMask;
     }
 
-    if (in_keys(superVoidKingCards, f[key]) && f[voidKingLineartID] == -1) {
+    if (card_step::key_in(f, superVoidKingCards) && f[voidKingLineartID] == -1) {
         const Value art = instance_create_layer(f[x], f[y], "Instances", object::oVoidKingLineart);
         art[sprite_index] = lineart_of(f);
         f[voidKingLineartID] = art;

@@ -68,7 +68,7 @@ bool chaos() { return global[currentWitch] == "chaos"; }
 // itself once.
 void familiar_cap(Frame& f)
 {
-    if (!in_keys(summonFamiliarPortals, f[key])) return;
+    if (!card_step::key_in(f, summonFamiliarPortals)) return;
     const Value familiars = Value(object::oHUD)[familiarsCount];
     if (familiars >= global[familiarCap]) {
         f[timerPaused] = true;

@@ -367,7 +367,7 @@ void remove_if_spent(Frame& f, const Holder& h)
     if (!spent) return;
     instance_destroy();
     unlist(f[stackCardIDs], f[id]);
-    if (h.is(key, "cVoidHerald") && !in_keys(attackSpellsList, f[key])) {
+    if (h.is(key, "cVoidHerald") && !card_step::key_in(f, attackSpellsList)) {
         for (int i = 0; i < 2; ++i) create_card("cVoidMote", f[x], f[y], true, false, false, Value(), Value());
     }
 }

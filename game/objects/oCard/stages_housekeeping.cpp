@@ -3,6 +3,7 @@
 // is taken over once the text field has closed, and the cards the card's own list names are
 // locked for good.
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
 
@@ -43,12 +44,18 @@ namespace card_step {
 // read whenever they are asked for.
 void language_refresh(Frame& f, Run&)
 {
-    if (global[currentLanguage] != f[currentLanguagePrevious]) {
+    // The card keeps the very text it last took from the global, so while both cells still hold
+    // that one text they are equal without a comparison; anything else is compared the general way.
+    const RValue* now = card_step::global_cell(currentLanguage);
+    const RValue* was = card_step::own_cell(f, currentLanguagePrevious);
+    const bool same_text = now != nullptr && was != nullptr && now->Is(RValueKind::String) &&
+                           was->Is(RValueKind::String) && now->str != nullptr && now->str == was->str;
+    if (!same_text && global[currentLanguage] != f[currentLanguagePrevious]) {
         f[currentLanguagePrevious] = global[currentLanguage];
         f[localize] = true;
         f[folioCacheName] = true;
     }
-    if (f[localize].get().truthy()) {
+    if (card_step::own_flag(f, localize)) {
         card_localize(f[key], Value());
         f[localize] = false;
     }

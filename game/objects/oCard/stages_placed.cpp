@@ -194,7 +194,7 @@ void autosorter(Frame& f)
 // A familiar alone on the board walks to the last free source of the list, after its countdown.
 void mystic_workflow(Frame& f)
 {
-    if (f[type] != "Witch" || f[id] == global[witchCard] || in_keys(attackSpellsList, f[key])) return;
+    if (f[type] != "Witch" || f[id] == global[witchCard] || card_step::key_in(f, attackSpellsList)) return;
     if (f[cardTop] != f[id] || f[buildingSlotID] != -1) return;
     const Value sources = global[sourceIDList];
     if (!(ds_list_size(sources) > 0)) return;

@@ -9,6 +9,8 @@
 #include "engine/core/reference.h"
 #include "engine/object/collision_queries.h"
 #include "engine/script/knl/knl.h"
+#include "engine/script/variable_access.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/game_verbs.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
@@ -93,7 +95,7 @@ bool exempt_village(const Value& k)
 // A witch card that is neither the player's own witch nor an attack spell.
 bool familiar(Frame& f)
 {
-    return f[type] == "Witch" && f[id] != global[witchCard] && !in_keys(attackSpellsList, f[key]);
+    return f[type] == "Witch" && f[id] != global[witchCard] && !card_step::key_in(f, attackSpellsList);
 }
 
 // The pointer's board point within the card's top strip of the given height (unscaled).
@@ -134,7 +136,7 @@ void placed_actions(Frame& f)
         f[locked] = !truthy(f[locked]);
         sound_limiter(sound::sndCardClick);
         // An empty storage chest forgets what it takes once it is unlocked.
-        if (!truthy(f[locked]) && in_keys(chestCards, f[key]) && !in_keys(specialChestCards, f[key]) &&
+        if (!truthy(f[locked]) && card_step::key_in(f, chestCards) && !card_step::key_in(f, specialChestCards) &&
             f[storageChestContainsCount] == 0)
             f[storageChestContains] = "";
     }
@@ -219,6 +221,17 @@ namespace {
 // collision_point(at_x, at_y, card, true, false) as the built-in answers it for the current self:
 // at a place given as two numbers, over a card named by its reference, the query the built-in
 // makes is asked directly; anything else goes through the built-in.
+// camera.var, read where the camera holds it when that is a plain number: a read through the
+// object reads it from the same instance. Anything else is read the general way.
+Value camera_read(const Var& var)
+{
+    if (CInstance* camera = Variable_ObjectInstance(object::oCamera)) {
+        const RValue* cell = card_step::cell_of(camera, var);
+        if (cell != nullptr && cell->Is(RValueKind::Number)) return Value(Value::View(*cell));
+    }
+    return k_camera[var].get();
+}
+
 bool pointer_on(const Value& at_x, const Value& at_y, const Value& card)
 {
     const RValue& v = card.raw();
@@ -243,7 +256,7 @@ namespace card_step {
 // tracker on the board, nobody drags its scrollbar and the pointer is not on it.
 bool hovered(Frame& f, Run&)
 {
-    if (!pointer_on(k_camera[mouse_vector_x], k_camera[mouse_vector_y], f[id])) return false;
+    if (!pointer_on(camera_read(mouse_vector_x), camera_read(mouse_vector_y), f[id])) return false;
     if (global[mouseState] != "neutral") return false;
     if (Value(global[playerPaused]).truthy()) return false;
     if (mouse_gui_col(k_spellbook).truthy()) return false;

@@ -84,7 +84,7 @@ namespace {
 void freeze_a_village(Frame& f)
 {
     With(Value(object::oCard), [&]() -> bool {
-        if (f[type] != "Village" || card_step::in_keys(nonStandardVillages, f[key]) || f[frozen].get().truthy())
+        if (f[type] != "Village" || card_step::key_in(f, nonStandardVillages) || f[frozen].get().truthy())
             return true;
         f[frozen] = true;
         sound_limiter(sound::sndFreeze);
@@ -139,7 +139,7 @@ void quest_cards(Frame& f, Run&)
             f[questTimer] -= global[daySpeed];
         } else {
             card_step::leave_stack_and_go(f, bottom);
-            if (in_keys(judgmentQuestCards, f[key]) && global[fatedJudgeID] != -1) freeze_a_village(f);
+            if (card_step::key_in(f, judgmentQuestCards) && global[fatedJudgeID] != -1) freeze_a_village(f);
             // A quest out of time is gone: it pays nothing even if it was fulfilled this frame.
             return;
         }

@@ -57,7 +57,7 @@ namespace card_step {
 void records_and_jukebox(Frame& f, Run&)
 {
     const Value music = object::oMusic;
-    if (in_keys(recordCards, f[key]) && global[playingRecordID] == -1 && f[state] == "placed" &&
+    if (card_step::key_in(f, recordCards) && global[playingRecordID] == -1 && f[state] == "placed" &&
         f[buildingSlotID] != -1 && truthy(f[productionToggled])) {
         global[playingRecordID] = f[id];
         if (exists(music)) {

@@ -71,7 +71,7 @@ struct Row {
 
 const Row k_tracking[] = {
     {[](Frame& f) {
-         return is_type(f, "Witch") && f[id] != global[witchCard] && !card_step::in_keys(attackSpellsList, f[key]) &&
+         return is_type(f, "Witch") && f[id] != global[witchCard] && !card_step::key_in(f, attackSpellsList) &&
                 !is_key(f, "cFatedJudge");
      },
      &familiarTrackerList, Track::Add},
@@ -87,8 +87,8 @@ const Row k_tracking[] = {
     {KEY_IS("cCookingToken"), &cookingTokenIDList, Track::Add},
     {KEY_IS("cChaosSkull"), &chaosSkullIDList, Track::Add},
     {KEY_IS("cChaosAltar"), &chaosAltarIDList, Track::Add},
-    {[](Frame& f) { return card_step::in_keys(chestCards, f[key]); }, &chestIDList, Track::Add},
-    {[](Frame& f) { return card_step::in_keys(recordCards, f[key]); }, &recordIDList, Track::Add},
+    {[](Frame& f) { return card_step::key_in(f, chestCards); }, &chestIDList, Track::Add},
+    {[](Frame& f) { return card_step::key_in(f, recordCards); }, &recordIDList, Track::Add},
     {KEY_IS("cReagents"), &reagentsIDList, Track::Add},
     {KEY_IS("cEverburningBond"), &phoenixEverburningBondID, Track::Set},
     {KEY_IS("cSoulLink"), &phoenixSoulLinkID, Track::Set},
@@ -174,7 +174,7 @@ void crisis_warnings(Frame& f, Run&)
 void achievement_flags(Frame& f, Run&)
 {
     if (is_key(f, "cLighthouse")) global[lighthouseID] = f[id];
-    if (!global_flag(achMeal) && in_keys(chefMealCards, f[key])) global[achMeal] = true;
+    if (!global_flag(achMeal) && card_step::key_in(f, chefMealCards)) global[achMeal] = true;
     if (!global_flag(achGateway) && is_key(f, "cChaosGateway")) global[achGateway] = true;
     // The card's own fields are read through its frame: a card that destroyed itself earlier in
     // this step is no longer found by its id.

@@ -148,7 +148,7 @@ void register_card(Frame& f)
         if (is_key(f, w.key)) global[*w.global] = me;
     if (is_key(f, "cMessage")) global[storyMessageCardID] = me;
     if (is_key(f, "cFatedJudge")) global[fatedJudgeID] = me;
-    if (card_step::in_keys(judgmentQuestCards, f[key])) global[fatedJudgeQuestID] = me;
+    if (card_step::key_in(f, judgmentQuestCards)) global[fatedJudgeQuestID] = me;
     if (is_key(f, "cReturnOrders")) global[returnOrdersID] = me;
 }
 

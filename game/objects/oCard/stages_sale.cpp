@@ -57,7 +57,7 @@ bool unsellable(Frame& f)
     if (f[buildingSlotID] != -1) return true;
     if (f[storageChestContains] != "") return true;
     if (wonder(f[key])) return true;
-    return in_keys(uniqueSpellCards, f[key]);
+    return card_step::key_in(f, uniqueSpellCards);
 }
 
 void sale(Frame& f)

@@ -29,8 +29,6 @@ Var voidKingCards{"voidKingCards"}, chestCards{"chestCards"}, specialChestCards{
 Var buildingIDList{"buildingIDList"}, blueprintIDList{"blueprintIDList"}, questIDList{"questIDList"};
 Var nonProductionBuildings{"nonProductionBuildings"};
 
-Fn point_direction{"point_direction"};
-Fn point_distance{"point_distance"};
 Fn lengthdir_x{"lengthdir_x"};
 Fn lengthdir_y{"lengthdir_y"};
 Fn ds_list_size{"ds_list_size"};
@@ -189,8 +187,9 @@ void follow_below(Frame& f, Run&)
     if (length(stack) > 0 && exists(stack.at(0))) bottom = stack.at(0);
     const bool on_king = bottom != noone.number && in_keys(voidKingCards, bottom[key]);
 
-    const Value direction = point_direction(f[x], f[y], px, py);
-    const Value distance = point_distance(f[x], f[y], px, py);
+    const Value at_x = f[x], at_y = f[y];
+    const Value direction = card_step::direction_between(at_x, at_y, px, py);
+    const Value distance = card_step::distance_between(at_x, at_y, px, py);
     if (distance > k_follow_dead_zone) {
         if (own(f, buildingSlotID) != -1 || on_king) {
             f[move][spdDir](builtin::floor(distance * k_follow_carried), direction);
@@ -225,8 +224,9 @@ void slot_placement(Frame& f, Run&)
     // Letting go here first would leave the slot nothing to release and a slotted enemy loose.
     if (!exists(slot[originVillage])) return;
     const Value village = slot[originVillage];
-    const Value direction = point_direction(f[x], f[y], slot[x], slot[y]);
-    const Value distance = point_distance(f[x], f[y], slot[x], slot[y]);
+    const Value at_x = f[x], at_y = f[y], slot_x = slot[x], slot_y = slot[y];
+    const Value direction = card_step::direction_between(at_x, at_y, slot_x, slot_y);
+    const Value distance = card_step::distance_between(at_x, at_y, slot_x, slot_y);
     if (distance > k_follow_dead_zone && exists(f[id]))
         f[move][spdDir](builtin::floor(distance * k_follow_carried), direction);
     f[depth] = slot[depth] - 1;

@@ -92,7 +92,7 @@ void witch_stats(Frame& f, Run&)
             global[chaosDailyMinimumArmor] = clamp(ds_list_size(global[familiarTrackerList]), 1, 999);
         return;
     }
-    if (in_keys(attackSpellsList, f[key]) || is_key(f, "cFamiliarAncient") || is_key(f, "cFamiliarFaerieChampionChaos"))
+    if (card_step::key_in(f, attackSpellsList) || is_key(f, "cFamiliarAncient") || is_key(f, "cFamiliarFaerieChampionChaos"))
         return;
     f[attack] = 0;
     f[attackBonus] = 0;
@@ -101,7 +101,7 @@ void witch_stats(Frame& f, Run&)
 // Stage 40: an ordinary village gains one slot once the radiant beacon wonder is owned.
 void radiant_beacon_slot(Frame& f, Run&)
 {
-    if (f[radiantBeaconSlotsGranted].get().truthy() || in_keys(nonStandardVillages, f[key])) return;
+    if (f[radiantBeaconSlotsGranted].get().truthy() || card_step::key_in(f, nonStandardVillages)) return;
     f[radiantBeaconSlotsGranted] = true;
     f[villageSlotsMax] += 1;
     f[villageSlots] = clamp(f[villageSlots] + 1, 0, f[villageSlotsMax]);
@@ -124,7 +124,7 @@ void void_kings(Frame& f, Run&)
             else if (f[currentHP] > 0) f[stackable] = true;
         }
     }
-    if (middle_here && in_keys(voidKingCards, f[key])) f[y] = middle[y];
+    if (middle_here && card_step::key_in(f, voidKingCards)) f[y] = middle[y];
 }
 
 // Stage 45: land and the beacon are worth nothing before the first village, and their set worth

@@ -133,7 +133,7 @@ void rite_effect(Frame& f, const Value& rite_key)
     } else if (rite_key == "cRiteOfRescue") {
         each_familiar([&] {
             if (f[type] != "Witch" || f[id] == global[witchCard] || !(f[currentHP] < f[hp]) ||
-                in_keys(attackSpellsList, f[key]))
+                card_step::key_in(f, attackSpellsList))
                 return;
             f[currentHP] = clamp(f[currentHP] + 2, 0, f[hp]);
             const Value circle = instance_create_layer(f[x], f[y], "Instances", object::oSpellCircle);

@@ -25,7 +25,6 @@ Var tutorialNewMoon{"tutorialNewMoon"}, tutorialEnemyHUDCycle{"tutorialEnemyHUDC
 Var tutorialFirstWaypoint{"tutorialFirstWaypoint"}, tutorialFirstCorpse{"tutorialFirstCorpse"};
 
 Fn text_box_tutorial{"text_box_tutorial"};
-Fn instance_exists{"instance_exists"};
 Fn create_card{"create_card"};
 
 namespace object = knl_asset::object;
@@ -92,7 +91,7 @@ void card_row(Frame& f, const CardRow& row)
 // The enemies the heads-up display counts (none without a display).
 Value hud_enemies()
 {
-    if (!instance_exists(object::oHUD).truthy()) return 0;
+    if (!card_step::object_exists(object::oHUD)) return 0;
     return Value(object::oHUD)[enemiesCount];
 }
 
@@ -124,7 +123,7 @@ void tutorial_triggers(Frame& f, Run&)
     if (flag(devBuild)) global[tutorialFirstSpell] = true;
     for (const CardRow& row : k_card_rows) card_row(f, row);
 
-    const bool night = instance_exists(object::oEndOfDay).truthy();
+    const bool night = card_step::object_exists(object::oEndOfDay);
     if (!night) {
         // The day is read when a row first asks for it, and again after a box was opened (which
         // runs the text box's code); between rows nothing else runs.

@@ -36,7 +36,6 @@ Var witchCard{"witchCard"};
 Var recordCards{"recordCards"}, playingRecordID{"playingRecordID"}, specialChestCards{"specialChestCards"};
 Var chestCards{"chestCards"};
 
-Fn instance_exists{"instance_exists"};
 Fn ds_list_find_index{"ds_list_find_index"};
 Fn wonder_owned_check{"wonder_owned_check"};
 
@@ -83,7 +82,7 @@ const Stage k_stages[] = {
              nullptr},
     /* 5 */ {"void infection",
              [](Frame& f, Run&) {
-                 return is_key(f, "cVoidInfection") && instance_exists(object::oEndOfDay).truthy();
+                 return is_key(f, "cVoidInfection") && card_step::object_exists(object::oEndOfDay);
              },
              card_step::void_infection, nullptr},
     /* 6 */ {"renaming finish", card_step::renaming_done, card_step::renaming_finish, nullptr},
@@ -181,7 +180,7 @@ const Stage k_stages[] = {
                   card_step::achievement_flags(f, run);
               },
               nullptr},
-    /* 44 */ {"tutorial triggers", [](Frame&, Run&) { return !instance_exists(object::oRoomTransition).truthy(); },
+    /* 44 */ {"tutorial triggers", [](Frame&, Run&) { return !card_step::object_exists(object::oRoomTransition); },
               card_step::tutorial_triggers, nullptr},
     /* 45 */ {"beacon land value", [](Frame& f, Run&) { return is_type(f, "Land") || is_key(f, "cBeacon"); },
               card_step::land_value, nullptr},
