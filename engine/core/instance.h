@@ -103,12 +103,10 @@ public:
     void AddMotion(float direction, float speed);
     void FreeFromRoom();
 
-    int64_t m_creation_step;
-    void* m_object_def;
-    void* m_physics;
-    void* m_skeleton;
-    void* m_collision_skeleton;
-    void* m_sequence_instance;
+    // The fields a frame reads or writes for every instance (flags, image, position, motion,
+    // box, room links, the records the passes look at) come first and together: a frame walks
+    // thousands of instances several times, and each field apart costs a cache line per
+    // instance and walk. The rest follow.
     uint32_t m_inst_flags;
     int32_t m_id;
     int32_t m_object_index;
@@ -121,21 +119,34 @@ public:
     float m_image_alpha;
     uint32_t m_image_blend;
     float m_x, m_y;
-    float m_xstart, m_ystart, m_xprevious, m_yprevious;
+    float m_xprevious, m_yprevious;
     float m_direction, m_speed, m_friction;
     float m_gravity_direction;
     float m_gravity, m_hspeed, m_vspeed;
-    // Bounding box left, top, right, bottom (whole pixels under the integer-box option).
-    float m_bbox[4];
-    int32_t m_alarms[k_InstanceAlarmCount];
-    void* m_path_timeline;
-    int32_t m_layer_id;
-    int32_t m_mask_index;
-    InstanceLink m_links[3];
-    float m_depth;
-    float m_last_frame_count;
     // Frames of animation accumulated since a skeleton was last posed.
     float m_frame_advance;
+    // Bounding box left, top, right, bottom (whole pixels under the integer-box option).
+    float m_bbox[4];
+    // The current room's active or deactivated list.
+    CInstance* m_room_next;
+    CInstance* m_room_prev;
+    void* m_path_timeline;
+    void* m_skeleton;
+    void* m_object_def;
+    void* m_physics;
+    int64_t m_creation_step;
+    void* m_sequence_instance;
+    float m_depth;
+    int32_t m_layer_id;
+    int32_t m_mask_index;
+    // The number of the last collision pass that examined the instance (-1 none).
+    int32_t m_collision_stamp;
+
+    void* m_collision_skeleton;
+    float m_xstart, m_ystart;
+    int32_t m_alarms[k_InstanceAlarmCount];
+    InstanceLink m_links[3];
+    float m_last_frame_count;
     // Playback time of the sequence that drives the sprite, its value one frame before and
     // its direction of play (1 forwards, -1 backwards).
     float m_sequence_time;
@@ -143,12 +154,7 @@ public:
     float m_sequence_dir;
     // The object definition kept between an object change and the relink of its lists.
     void* m_prev_object_def;
-    // The current room's active or deactivated list.
-    CInstance* m_room_next;
-    CInstance* m_room_prev;
     // Fields of the instance behaviour: three start at -1, the 16-bit one at 2, the rest 0.
-    // The number of the last collision pass that examined the instance (-1 none).
-    int32_t m_collision_stamp;
     int32_t m_behaviour_a;
     int32_t m_behaviour_b;
     int32_t m_behaviour_c;
