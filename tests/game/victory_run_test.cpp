@@ -197,8 +197,12 @@ void SellCard(Player& p, double id)
     EXPECT_EQ(Count(p, "cStardrop"), stardrops + value);
 }
 
-// Stardrops carried to the Explore button until it hands over an explore card for its price.
-void BuyExplore(Player& p, int price = 3, const std::string& card = "cExplore")
+double TopOfAPile(Player& p, const std::string& key);
+
+// Stardrops carried to the Explore button until it hands over an explore card for its price;
+// with `from_the_top` each is taken from the top of a pile (on the crowded board of the later
+// chapters the bottom of a pile may lie out of reach).
+void BuyExplore(Player& p, int price = 3, const std::string& card = "cExplore", bool from_the_top = false)
 {
     ReadyToPlay(p);
     if (::testing::Test::HasFatalFailure()) return;
@@ -206,10 +210,10 @@ void BuyExplore(Player& p, int price = 3, const std::string& card = "cExplore")
     double x = 0, y = 0;
     ASSERT_TRUE(p.bar_button("Explore", &x, &y));
     const int stardrops = Count(p, "cStardrop");
-    for (int i = 0; i < 6 && Count(p, card) == 0; ++i) {
+    for (int i = 0; i < (from_the_top ? price : 6) && Count(p, card) == 0; ++i) {
         const std::vector<Card> coins = p.cards_of("cStardrop");
         ASSERT_FALSE(coins.empty()) << "out of stardrops\n" << Describe(p.cards());
-        p.drag_to_gui(coins[0].id, x, y);
+        p.drag_to_gui(from_the_top ? TopOfAPile(p, "cStardrop") : coins[0].id, x, y);
         p.s().step(30);
     }
     p.s().step(60);
@@ -1118,14 +1122,14 @@ void PileTheBlueprints(Player& p, const std::vector<std::string>& keys)
 }
 
 // What a late chapter keeps whole: both alchemists in their slots, no void rift left open, and the
-// witch unhurt.
-void KeptWhole(Player& p)
+// witch unhurt (short of `wounds` hit points a chapter has seen her take).
+void KeptWhole(Player& p, int wounds = 0)
 {
     for (const Card& a : p.cards_of("cAlchemist"))
         EXPECT_NE(p.var(a.id, "buildingSlotID").real(), -1) << "an alchemist left its slot\n" << Describe(p.cards());
     EXPECT_EQ(Count(p, "cSummonVoid"), 0);
     const double witch = p.cards_of("cWitch").at(0).id;
-    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
+    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real() - wounds) << "no other enemy has struck the witch";
 }
 
 // Rounds of spell purchases, each waiting for the price in potions (one more every fourth spell:
@@ -1427,11 +1431,11 @@ bool AllInTheirSlots(Player& p, double village)
 
 // What a chapter on the six-slot village keeps whole besides: the village lies on its own (no card
 // dropped on it), and every building in it stands in its slot.
-void VillageKeptWhole(Player& p, double village)
+void VillageKeptWhole(Player& p, double village, int wounds = 0)
 {
     EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
     EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
-    KeptWhole(p);
+    KeptWhole(p, wounds);
 }
 
 TEST(VictoryRun, Chapter18ToTheSilverPackACrystalQuarryAgainAndAnotherSpell)
@@ -2013,6 +2017,49 @@ TEST(VictoryRun, Chapter29ToTheGemQuarrysSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter29");
+}
+
+TEST(VictoryRun, Chapter30ThroughTheThirdTierAgainAndAnAbandonedLibrary)
+{
+    auto game = ChapterFrom("victory_run/chapter29");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cGemShard"), 0);
+
+    // ---- the four horns sold (no waypoint still to come asks for one) for the third tier's
+    // explore card; the reagents are kept, so that a source's last find may be a deposit ----
+    SellFromThePiles(p, "cCapriHorn", 4);
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
+    BuyExplore(p, 15, "cExplore3", true);
+    if (HasFatalFailure()) return;
+
+    // ---- the witch explores: the void's enemy is due, and she leaves the voidling be (ten hit
+    // points and one of attack against its twelve and one: she would fall first) ----
+    const std::multiset<std::string> found = Explore(p, "cExplore3");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(found, (std::multiset<std::string>{"cAbandonedLibrary", "cCrystal", "cPotion", "cSilversage",
+                                                 "cVoidling"}))
+        << "no gem shard and no gem deposit this time";
+    const double witch = p.cards_of("cWitch").at(0).id;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+
+    // ---- the abandoned library worked by the witch: spell pages, a potion and a council quest;
+    // the voidling beside it strikes her once ----
+    const std::multiset<std::string> read = Explore(p, "cAbandonedLibrary");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(read, (std::multiset<std::string>{"cCouncilQuest3", "cPotion", "cSpellPage", "cSpellPage", "cSpellPage"}));
+    EXPECT_EQ(Count(p, "cGemShard"), 0);
+    EXPECT_EQ(Count(p, "cSpellPage"), 4);
+    EXPECT_EQ(p.global("currentDay").real(), 59);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter30");
 }
 
 } // namespace
