@@ -1734,6 +1734,35 @@ double TopOfAPile(Player& p, const std::string& key)
     return -1;
 }
 
+// Three gem shards carried one at a time onto the slotted gem forge, and the gem heart it makes.
+void ForgeAGemHeart(Player& p)
+{
+    SCOPED_TRACE("a gem heart");
+    ASSERT_GE(Count(p, "cGemShard"), 3) << Describe(p.cards());
+    const int hearts = Count(p, "cGemHeart");
+    const double forge = p.cards_of("cGemForge").at(0).id;
+    for (int i = 0; i < 3; ++i) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(p.carry_one_onto("cGemShard", forge)) << Describe(p.cards());
+    }
+    ASSERT_TRUE(p.until([&] { return Count(p, "cGemHeart") == hearts + 1; }, 3000)) << "the forge makes no gem heart\n"
+                                                                                  << Describe(p.cards());
+    p.s().step(60);
+}
+
+// A Third Waypoint raised from its blueprint (laid aside above the village), every Second Waypoint
+// on the board and a gem heart.
+void RaiseAThirdWaypoint(Player& p, double village)
+{
+    const double blueprint = p.cards_of("cThirdWaypointBlueprint").at(0).id;
+    LayAsideNear(p, blueprint, p.card(village).x, p.card(village).y - 800);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<double> seconds;
+    for (const Card& w : p.cards_of("cSecondWaypoint")) seconds.push_back(w.id);
+    RaiseFrom(p, blueprint, seconds, "cGemHeart", "cThirdWaypoint");
+}
+
 TEST(VictoryRun, Chapter23ToABottleVillageAndTheSecondTierOfExploring)
 {
     auto game = ChapterFrom("victory_run/chapter22");
@@ -1787,19 +1816,8 @@ TEST(VictoryRun, Chapter23ToABottleVillageAndTheSecondTierOfExploring)
     if (HasFatalFailure()) return;
 
     // ---- three gem shards on the slotted forge make the first gem heart ----
-    ASSERT_GE(Count(p, "cGemShard"), 3) << Describe(p.cards());
-    {
-        SCOPED_TRACE("the first gem heart");
-        const double forge = p.cards_of("cGemForge").at(0).id;
-        for (int i = 0; i < 3; ++i) {
-            ReadyToPlay(p);
-            if (HasFatalFailure()) return;
-            ASSERT_TRUE(p.carry_one_onto("cGemShard", forge)) << Describe(p.cards());
-        }
-        ASSERT_TRUE(p.until([&] { return Count(p, "cGemHeart") == 1; }, 3000)) << "the forge makes no gem heart\n"
-                                                                             << Describe(p.cards());
-        p.s().step(60);
-    }
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
 
     VillageKeptWhole(p, village);
     ReadyToPlay(p);
@@ -1821,15 +1839,8 @@ TEST(VictoryRun, Chapter24ToTheFirstThirdWaypoint)
 
     // ---- the Third Waypoint from both Second Waypoints (the slotted one taken out of the bottle
     // village) and the gem heart ----
-    {
-        const double blueprint = p.cards_of("cThirdWaypointBlueprint").at(0).id;
-        LayAsideNear(p, blueprint, p.card(village).x, p.card(village).y - 800);
-        if (HasFatalFailure()) return;
-        std::vector<double> seconds;
-        for (const Card& w : p.cards_of("cSecondWaypoint")) seconds.push_back(w.id);
-        RaiseFrom(p, blueprint, seconds, "cGemHeart", "cThirdWaypoint");
-        if (HasFatalFailure()) return;
-    }
+    RaiseAThirdWaypoint(p, village);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Count(p, "cSecondWaypoint"), 0);
     EXPECT_TRUE(p.global("achWaypoint3").truthy());
 
@@ -2060,6 +2071,51 @@ TEST(VictoryRun, Chapter30ThroughTheThirdTierAgainAndAnAbandonedLibrary)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter30");
+}
+
+TEST(VictoryRun, Chapter31ThroughTheThirdTierOnceMoreToASecondGemHeart)
+{
+    auto game = ChapterFrom("victory_run/chapter30");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+
+    // ---- two silversage and three spell pages sold for another explore card of the third tier
+    // (the third silversage lies under another card) ----
+    SellFromThePiles(p, "cSilversage", 2);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cSpellPage", 3);
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
+    BuyExplore(p, 15, "cExplore3", true);
+    if (HasFatalFailure()) return;
+
+    // ---- the witch explores: the void's enemy came last time, and the card's last find is a gem
+    // deposit, which she works for three shards ----
+    const std::multiset<std::string> found = Explore(p, "cExplore3");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(found, (std::multiset<std::string>{"cGemDeposit", "cPotion", "cReagents", "cSpellPage"}));
+    WorkTheDeposits(p, p.cards_of("cWitch").at(0).id, "cGemDeposit");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemShard"), 3);
+
+    // ---- the shards forged into the second gem heart, for the second Third Waypoint ----
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemHeart"), 1);
+    EXPECT_EQ(Count(p, "cGemShard"), 0);
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), 2);
+    EXPECT_EQ(p.global("currentDay").real(), 60);
+
+    // The witch, at nine hit points from the last chapter, loses one more meanwhile: the two
+    // voidlings are still at large (she has no heal yet).
+    VillageKeptWhole(p, village, 2);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter31");
 }
 
 } // namespace
