@@ -2030,6 +2030,16 @@ TEST(VictoryRun, Chapter29ToTheGemQuarrysSpell)
     EndOfChapter(p, "victory_run/chapter29");
 }
 
+// The third tier's explore card bought for fifteen stardrops (taken from the tops of their piles)
+// and explored by the witch; the keys of what she finds.
+std::multiset<std::string> ExploreTheThirdTier(Player& p)
+{
+    EXPECT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
+    BuyExplore(p, 15, "cExplore3", true);
+    if (::testing::Test::HasFatalFailure()) return {};
+    return Explore(p, "cExplore3");
+}
+
 TEST(VictoryRun, Chapter30ThroughTheThirdTierAgainAndAnAbandonedLibrary)
 {
     auto game = ChapterFrom("victory_run/chapter29");
@@ -2044,13 +2054,10 @@ TEST(VictoryRun, Chapter30ThroughTheThirdTierAgainAndAnAbandonedLibrary)
     // explore card; the reagents are kept, so that a source's last find may be a deposit ----
     SellFromThePiles(p, "cCapriHorn", 4);
     if (HasFatalFailure()) return;
-    ASSERT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
-    BuyExplore(p, 15, "cExplore3", true);
-    if (HasFatalFailure()) return;
 
     // ---- the witch explores: the void's enemy is due, and she leaves the voidling be (ten hit
     // points and one of attack against its twelve and one: she would fall first) ----
-    const std::multiset<std::string> found = Explore(p, "cExplore3");
+    const std::multiset<std::string> found = ExploreTheThirdTier(p);
     if (HasFatalFailure()) return;
     EXPECT_EQ(found, (std::multiset<std::string>{"cAbandonedLibrary", "cCrystal", "cPotion", "cSilversage",
                                                  "cVoidling"}))
@@ -2089,13 +2096,10 @@ TEST(VictoryRun, Chapter31ThroughTheThirdTierOnceMoreToASecondGemHeart)
     if (HasFatalFailure()) return;
     SellFromThePiles(p, "cSpellPage", 3);
     if (HasFatalFailure()) return;
-    ASSERT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
-    BuyExplore(p, 15, "cExplore3", true);
-    if (HasFatalFailure()) return;
 
     // ---- the witch explores: the void's enemy came last time, and the card's last find is a gem
     // deposit, which she works for three shards ----
-    const std::multiset<std::string> found = Explore(p, "cExplore3");
+    const std::multiset<std::string> found = ExploreTheThirdTier(p);
     if (HasFatalFailure()) return;
     EXPECT_EQ(found, (std::multiset<std::string>{"cGemDeposit", "cPotion", "cReagents", "cSpellPage"}));
     WorkTheDeposits(p, p.cards_of("cWitch").at(0).id, "cGemDeposit");
