@@ -197,8 +197,12 @@ void SellCard(Player& p, double id)
     EXPECT_EQ(Count(p, "cStardrop"), stardrops + value);
 }
 
-// Stardrops carried to the Explore button until it hands over an explore card for its price.
-void BuyExplore(Player& p, int price = 3, const std::string& card = "cExplore")
+double TopOfAPile(Player& p, const std::string& key);
+
+// Stardrops carried to the Explore button until it hands over an explore card for its price;
+// with `from_the_top` each is taken from the top of a pile (on the crowded board of the later
+// chapters the bottom of a pile may lie out of reach).
+void BuyExplore(Player& p, int price = 3, const std::string& card = "cExplore", bool from_the_top = false)
 {
     ReadyToPlay(p);
     if (::testing::Test::HasFatalFailure()) return;
@@ -206,10 +210,10 @@ void BuyExplore(Player& p, int price = 3, const std::string& card = "cExplore")
     double x = 0, y = 0;
     ASSERT_TRUE(p.bar_button("Explore", &x, &y));
     const int stardrops = Count(p, "cStardrop");
-    for (int i = 0; i < 6 && Count(p, card) == 0; ++i) {
+    for (int i = 0; i < (from_the_top ? price : 6) && Count(p, card) == 0; ++i) {
         const std::vector<Card> coins = p.cards_of("cStardrop");
         ASSERT_FALSE(coins.empty()) << "out of stardrops\n" << Describe(p.cards());
-        p.drag_to_gui(coins[0].id, x, y);
+        p.drag_to_gui(from_the_top ? TopOfAPile(p, "cStardrop") : coins[0].id, x, y);
         p.s().step(30);
     }
     p.s().step(60);
@@ -1118,14 +1122,14 @@ void PileTheBlueprints(Player& p, const std::vector<std::string>& keys)
 }
 
 // What a late chapter keeps whole: both alchemists in their slots, no void rift left open, and the
-// witch unhurt.
-void KeptWhole(Player& p)
+// witch unhurt (short of `wounds` hit points a chapter has seen her take).
+void KeptWhole(Player& p, int wounds = 0)
 {
     for (const Card& a : p.cards_of("cAlchemist"))
         EXPECT_NE(p.var(a.id, "buildingSlotID").real(), -1) << "an alchemist left its slot\n" << Describe(p.cards());
     EXPECT_EQ(Count(p, "cSummonVoid"), 0);
     const double witch = p.cards_of("cWitch").at(0).id;
-    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real()) << "no enemy has struck the witch";
+    EXPECT_EQ(p.var(witch, "currentHP").real(), p.var(witch, "hp").real() - wounds) << "no other enemy has struck the witch";
 }
 
 // Rounds of spell purchases, each waiting for the price in potions (one more every fourth spell:
@@ -1427,11 +1431,11 @@ bool AllInTheirSlots(Player& p, double village)
 
 // What a chapter on the six-slot village keeps whole besides: the village lies on its own (no card
 // dropped on it), and every building in it stands in its slot.
-void VillageKeptWhole(Player& p, double village)
+void VillageKeptWhole(Player& p, double village, int wounds = 0)
 {
     EXPECT_EQ(p.card(village).state, "placed") << Describe(p.cards());
     EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
-    KeptWhole(p);
+    KeptWhole(p, wounds);
 }
 
 TEST(VictoryRun, Chapter18ToTheSilverPackACrystalQuarryAgainAndAnotherSpell)
@@ -1730,6 +1734,35 @@ double TopOfAPile(Player& p, const std::string& key)
     return -1;
 }
 
+// Three gem shards carried one at a time onto the slotted gem forge, and the gem heart it makes.
+void ForgeAGemHeart(Player& p)
+{
+    SCOPED_TRACE("a gem heart");
+    ASSERT_GE(Count(p, "cGemShard"), 3) << Describe(p.cards());
+    const int hearts = Count(p, "cGemHeart");
+    const double forge = p.cards_of("cGemForge").at(0).id;
+    for (int i = 0; i < 3; ++i) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(p.carry_one_onto("cGemShard", forge)) << Describe(p.cards());
+    }
+    ASSERT_TRUE(p.until([&] { return Count(p, "cGemHeart") == hearts + 1; }, 3000)) << "the forge makes no gem heart\n"
+                                                                                  << Describe(p.cards());
+    p.s().step(60);
+}
+
+// A Third Waypoint raised from its blueprint (laid aside above the village), every Second Waypoint
+// on the board and a gem heart.
+void RaiseAThirdWaypoint(Player& p, double village)
+{
+    const double blueprint = p.cards_of("cThirdWaypointBlueprint").at(0).id;
+    LayAsideNear(p, blueprint, p.card(village).x, p.card(village).y - 800);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<double> seconds;
+    for (const Card& w : p.cards_of("cSecondWaypoint")) seconds.push_back(w.id);
+    RaiseFrom(p, blueprint, seconds, "cGemHeart", "cThirdWaypoint");
+}
+
 TEST(VictoryRun, Chapter23ToABottleVillageAndTheSecondTierOfExploring)
 {
     auto game = ChapterFrom("victory_run/chapter22");
@@ -1783,19 +1816,8 @@ TEST(VictoryRun, Chapter23ToABottleVillageAndTheSecondTierOfExploring)
     if (HasFatalFailure()) return;
 
     // ---- three gem shards on the slotted forge make the first gem heart ----
-    ASSERT_GE(Count(p, "cGemShard"), 3) << Describe(p.cards());
-    {
-        SCOPED_TRACE("the first gem heart");
-        const double forge = p.cards_of("cGemForge").at(0).id;
-        for (int i = 0; i < 3; ++i) {
-            ReadyToPlay(p);
-            if (HasFatalFailure()) return;
-            ASSERT_TRUE(p.carry_one_onto("cGemShard", forge)) << Describe(p.cards());
-        }
-        ASSERT_TRUE(p.until([&] { return Count(p, "cGemHeart") == 1; }, 3000)) << "the forge makes no gem heart\n"
-                                                                             << Describe(p.cards());
-        p.s().step(60);
-    }
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
 
     VillageKeptWhole(p, village);
     ReadyToPlay(p);
@@ -1817,15 +1839,8 @@ TEST(VictoryRun, Chapter24ToTheFirstThirdWaypoint)
 
     // ---- the Third Waypoint from both Second Waypoints (the slotted one taken out of the bottle
     // village) and the gem heart ----
-    {
-        const double blueprint = p.cards_of("cThirdWaypointBlueprint").at(0).id;
-        LayAsideNear(p, blueprint, p.card(village).x, p.card(village).y - 800);
-        if (HasFatalFailure()) return;
-        std::vector<double> seconds;
-        for (const Card& w : p.cards_of("cSecondWaypoint")) seconds.push_back(w.id);
-        RaiseFrom(p, blueprint, seconds, "cGemHeart", "cThirdWaypoint");
-        if (HasFatalFailure()) return;
-    }
+    RaiseAThirdWaypoint(p, village);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Count(p, "cSecondWaypoint"), 0);
     EXPECT_TRUE(p.global("achWaypoint3").truthy());
 
@@ -2013,6 +2028,98 @@ TEST(VictoryRun, Chapter29ToTheGemQuarrysSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter29");
+}
+
+// The third tier's explore card bought for fifteen stardrops (taken from the tops of their piles)
+// and explored by the witch; the keys of what she finds.
+std::multiset<std::string> ExploreTheThirdTier(Player& p)
+{
+    EXPECT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
+    BuyExplore(p, 15, "cExplore3", true);
+    if (::testing::Test::HasFatalFailure()) return {};
+    return Explore(p, "cExplore3");
+}
+
+TEST(VictoryRun, Chapter30ThroughTheThirdTierAgainAndAnAbandonedLibrary)
+{
+    auto game = ChapterFrom("victory_run/chapter29");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cGemShard"), 0);
+
+    // ---- the four horns sold (no waypoint still to come asks for one) for the third tier's
+    // explore card; the reagents are kept, so that a source's last find may be a deposit ----
+    SellFromThePiles(p, "cCapriHorn", 4);
+    if (HasFatalFailure()) return;
+
+    // ---- the witch explores: the void's enemy is due, and she leaves the voidling be (ten hit
+    // points and one of attack against its twelve and one: she would fall first) ----
+    const std::multiset<std::string> found = ExploreTheThirdTier(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(found, (std::multiset<std::string>{"cAbandonedLibrary", "cCrystal", "cPotion", "cSilversage",
+                                                 "cVoidling"}))
+        << "no gem shard and no gem deposit this time";
+    const double witch = p.cards_of("cWitch").at(0).id;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+
+    // ---- the abandoned library worked by the witch: spell pages, a potion and a council quest;
+    // the voidling beside it strikes her once ----
+    const std::multiset<std::string> read = Explore(p, "cAbandonedLibrary");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(read, (std::multiset<std::string>{"cCouncilQuest3", "cPotion", "cSpellPage", "cSpellPage", "cSpellPage"}));
+    EXPECT_EQ(Count(p, "cGemShard"), 0);
+    EXPECT_EQ(Count(p, "cSpellPage"), 4);
+    EXPECT_EQ(p.global("currentDay").real(), 59);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter30");
+}
+
+TEST(VictoryRun, Chapter31ThroughTheThirdTierOnceMoreToASecondGemHeart)
+{
+    auto game = ChapterFrom("victory_run/chapter30");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+
+    // ---- two silversage and three spell pages sold for another explore card of the third tier
+    // (the third silversage lies under another card) ----
+    SellFromThePiles(p, "cSilversage", 2);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cSpellPage", 3);
+    if (HasFatalFailure()) return;
+
+    // ---- the witch explores: the void's enemy came last time, and the card's last find is a gem
+    // deposit, which she works for three shards ----
+    const std::multiset<std::string> found = ExploreTheThirdTier(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(found, (std::multiset<std::string>{"cGemDeposit", "cPotion", "cReagents", "cSpellPage"}));
+    WorkTheDeposits(p, p.cards_of("cWitch").at(0).id, "cGemDeposit");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemShard"), 3);
+
+    // ---- the shards forged into the second gem heart, for the second Third Waypoint ----
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemHeart"), 1);
+    EXPECT_EQ(Count(p, "cGemShard"), 0);
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), 2);
+    EXPECT_EQ(p.global("currentDay").real(), 60);
+
+    // The witch, at nine hit points from the last chapter, loses one more meanwhile: the two
+    // voidlings are still at large (she has no heal yet).
+    VillageKeptWhole(p, village, 2);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter31");
 }
 
 } // namespace
