@@ -121,8 +121,9 @@ bool AnyCandidate()
 
 void Window_InitViewPorts()
 {
-    // A game starts with the application surface on, whatever the last game on this runner did.
-    Surface_SetApplicationEnabled(true);
+    // A game starts with the application surface as a fresh runner has it (on, drawn, no resize
+    // pending), whatever the last game on this runner did.
+    Surface_ResetApplicationState();
     for (ViewPort& p : g_ports) p = ViewPort{};
     g_active_count = 0;
 }

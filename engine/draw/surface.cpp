@@ -194,6 +194,19 @@ bool Surface_TakeApplicationResize(int32_t* width, int32_t* height)
     return true;
 }
 
+void Surface_ResetApplicationState()
+{
+    SurfaceState& s = Surfaces();
+    const SurfaceState fresh;
+    s.app_width = fresh.app_width;
+    s.app_height = fresh.app_height;
+    s.app_requested_width = fresh.app_requested_width;
+    s.app_requested_height = fresh.app_requested_height;
+    s.app_resize_requested = fresh.app_resize_requested;
+    s.app_enabled = fresh.app_enabled;
+    s.app_draw_enabled = fresh.app_draw_enabled;
+}
+
 void Surface_SetApplicationSize(int32_t width, int32_t height)
 {
     Surfaces().app_width = width;

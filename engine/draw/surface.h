@@ -82,6 +82,10 @@ void Surface_SetApplicationSurface(int32_t id);
 // Requested size and flag (surface_resize of the application surface); the frame takes them.
 void Surface_RequestApplicationResize(int32_t width, int32_t height);
 bool Surface_TakeApplicationResize(int32_t* width, int32_t* height);
+// The application surface's settings as a fresh runner has them: on, drawn to the screen, its
+// size unknown and no resize asked for. A resize asked for in the last frames of one game
+// belongs to that game's surface, which its end frees; the next game makes its own.
+void Surface_ResetApplicationState();
 void Surface_SetApplicationSize(int32_t width, int32_t height);
 bool Surface_ApplicationEnabled();
 void Surface_SetApplicationEnabled(bool on);

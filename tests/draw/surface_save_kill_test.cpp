@@ -2,10 +2,13 @@
 // the file that was there, byte for byte.
 #include "tests/draw/draw_fixture.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/draw/surface_script.h"
 #include "tests/support/mid_write_kill.h"
@@ -36,20 +39,44 @@ public:
     using DrawTest::ReadFile;
 };
 
+// The child is this program started afresh on this test with the save directory in the
+// environment: a child forked straight from the test process would inherit a software renderer
+// that an earlier test in the process started, without its worker threads, and wait on them
+// for ever.
+constexpr const char* k_child_directory = "KILNARY_SAVE_KILL_CHILD_DIRECTORY";
+
 TEST(SurfaceSaveKillTest, AChildKilledMidSaveLeavesThePreviousFile) {
     namespace fs = std::filesystem;
+    if (const char* child_directory = std::getenv(k_child_directory)) {
+        SavingChild child;
+        child.SaveNoise(child_directory);
+        _exit(0);
+    }
     const fs::path dir = fs::temp_directory_path() / ("kilnary_save_kill_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string target = (dir / "shot.png").string();
     const std::vector<uint8_t> previous = {0x89, 'P', 'N', 'G', 'o', 'l', 'd'};
+    // Everything the child's exec needs is made before the fork.
+    const std::string setting = std::string(k_child_directory) + "=" + dir.string();
+    std::vector<char*> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+    environment.push_back(const_cast<char*>(setting.c_str()));
+    environment.push_back(nullptr);
+    const std::string filter = std::string("--gtest_filter=") +
+                               testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+                               testing::UnitTest::GetInstance()->current_test_info()->name();
+    char self[] = "/proc/self/exe";
+    char* arguments[] = {self, const_cast<char*>(filter.c_str()), nullptr};
     MidWriteKill outcome = MidWriteKill::Missed;
     for (int attempt = 0; attempt < 5 && outcome != MidWriteKill::Killed; ++attempt) {
         std::ofstream(target, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(previous.data()), std::streamsize(previous.size()));
         outcome = KillChildMidWrite(target, [&] {
-            SavingChild child;
-            child.SaveNoise(dir.string());
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
+            execve(self, arguments, environment.data());
+            _exit(127);
         });
     }
     if (outcome == MidWriteKill::TimedOut && SavingChild::ReadFile(target) == previous &&

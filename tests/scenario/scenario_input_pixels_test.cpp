@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/draw/surface.h"
 #include "engine/runner/window_input.h"
 #include "knl_functions.h"
 #include "tests/scenario/scenario_manifests.h"
@@ -214,6 +215,30 @@ TEST_F(ScenarioPixels, ASquareMovedOnePixelFailsTheComparisonAndWritesTheDiff)
     EXPECT_TRUE(s.compare(Reference(), 0, 16).ok);
     EXPECT_TRUE(s.compare(Reference(), 255, 0).ok);
     EXPECT_FALSE(s.compare(Reference(), 254, 15).ok);
+}
+
+// A resize of the application surface is taken by the next frame; one asked for after a game's
+// last frame ends with that game, and the next game in the process draws at its own size.
+TEST_F(ScenarioPixels, AnApplicationSurfaceResizeLeftPendingEndsWithItsGame)
+{
+    {
+        Scenario s(square());
+        ASSERT_TRUE(s.started()) << s.error();
+        s.step();
+        const knl::Value app(Surface_GetApplicationSurface());
+        ASSERT_TRUE(s.call("surface_resize", {app, knl::Value(64), knl::Value(48)}).ok);
+        s.step();
+        const scenario::Image resized = s.screenshot();
+        EXPECT_EQ(resized.width, 64) << s.error();
+        EXPECT_EQ(resized.height, 48);
+        ASSERT_TRUE(s.call("surface_resize", {app, knl::Value(80), knl::Value(60)}).ok);
+    }
+    Scenario s(square());
+    ASSERT_TRUE(s.started()) << s.error();
+    s.step();
+    const scenario::Image shot = s.screenshot();
+    EXPECT_EQ(shot.width, 32) << s.error();
+    EXPECT_EQ(shot.height, 32);
 }
 
 TEST_F(ScenarioPixels, NoPixelsOnTheNullDevice)

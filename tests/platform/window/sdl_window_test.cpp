@@ -204,8 +204,17 @@ TEST(SdlWindowGraphics, OpenGlDeviceRendersIntoTheWindow) {
 // either way it is the 3.3 core context the attributes ask for, and the device presents.
 TEST(SdlWindowGraphics, TheContextComesThroughGlxUnlessTheEnvironmentAsksForEgl) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    const char* before = std::getenv("SDL_VIDEO_X11_FORCE_EGL");
-    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    // The variable is put back however the test leaves (a skip or a failed assertion returns
+    // early), or the later SDL tests in this process would open their windows through EGL.
+    struct SavedVariable {
+        const char* before = std::getenv("SDL_VIDEO_X11_FORCE_EGL");
+        const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+        ~SavedVariable()
+        {
+            if (saved) setenv("SDL_VIDEO_X11_FORCE_EGL", saved->c_str(), 1);
+            else unsetenv("SDL_VIDEO_X11_FORCE_EGL");
+        }
+    } const restore;
     struct Case {
         const char* what;
         const char* force_egl;  // SDL_VIDEO_X11_FORCE_EGL, unset when null
@@ -255,8 +264,6 @@ TEST(SdlWindowGraphics, TheContextComesThroughGlxUnlessTheEnvironmentAsksForEgl)
         window.reset();
         system.reset();
     }
-    if (saved) setenv("SDL_VIDEO_X11_FORCE_EGL", saved->c_str(), 1);
-    else unsetenv("SDL_VIDEO_X11_FORCE_EGL");
 }
 
 // Each start of the window system in one process (a game restarted in its window) finds the
