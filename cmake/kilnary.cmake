@@ -46,8 +46,12 @@ function(kilnary_test area)
   if(ARG_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
+  # The list is read from the binary when ctest starts. A sanitizer build of a large test binary
+  # on a busy machine takes well past the default five seconds just to list its tests, and a
+  # listing cut short fails the whole run, so the wait is generous.
   gtest_discover_tests(tests_${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${area}" ENVIRONMENT "KILNARY_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${lock})
 endfunction()

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -111,10 +112,10 @@ protected:
     }
 
     // Runs frames (poll, then delivery) until count final events (not progress ones) have
-    // arrived or ten seconds pass; the final events in order.
+    // arrived or a minute passes (a busy machine slows the request threads); the final events in order.
     std::vector<Seen> Frames(size_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::vector<Seen> done;
         while (done.size() < count && std::chrono::steady_clock::now() < deadline) {
             Http_PollThreads();
@@ -186,13 +187,19 @@ TEST_F(HttpTest, NineGetsInOneFrameStartEightAndTheNinthWhenOneEnds)
     for (int i = 1; i < 9; ++i) EXPECT_EQ(ids[size_t(i)], ids[0] + i);
     EXPECT_EQ(Http_RunningWorkers(), 8);
     EXPECT_EQ(Http_WaitingRequests(), 1);
-    // Frames pass while the eight are held: the ninth never reaches the server.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < until) {
-        Http_PollThreads();
-        Async_DeliverRequests(record);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // Frames pass while the eight are held: all eight reach the server (on a busy machine their
+    // threads may take a while to connect), and the ninth does not, however long the frames go on.
+    auto frames_for = [&](std::chrono::milliseconds span, const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until && !done()) {
+            Http_PollThreads();
+            Async_DeliverRequests(record);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    frames_for(std::chrono::seconds(60), [&] { return server.Requests().size() >= 8; });
+    EXPECT_EQ(server.Requests().size(), 8u);
+    frames_for(std::chrono::milliseconds(300), [] { return false; });
     EXPECT_EQ(server.Requests().size(), 8u);
     EXPECT_EQ(Http_WaitingRequests(), 1);
     EXPECT_TRUE(g_seen.empty());
