@@ -72,7 +72,11 @@
 // twenty-eighth: five days of the quarry's crystals made into four mana, two First Waypoints, and
 // a fourth Second Waypoint (the pair the second Third Waypoint asks for). The twenty-ninth: eight
 // potions for the gem quarry's spell (a potion no press can take, at the bottom of a pile against
-// the wall, is left where it lies).
+// the wall, is left where it lies). The thirtieth and thirty-first: the third tier explored twice,
+// an abandoned library read, and the second gem heart. The thirty-second: the second Third
+// Waypoint from the pair of Second Waypoints and the gem heart, which lay squarely under another
+// card; from it on the player uncovers such a card before taking it (see
+// Player::uncover_buried_cards).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2120,6 +2124,36 @@ TEST(VictoryRun, Chapter31ThroughTheThirdTierOnceMoreToASecondGemHeart)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter31");
+}
+
+TEST(VictoryRun, Chapter32ToTheSecondThirdWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter31");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cSecondWaypoint"), 2);
+    ASSERT_EQ(Count(p, "cGemHeart"), 1);
+
+    // The gem heart lies squarely under the spell archive's blueprint, which answers every press
+    // on it: from here on the player uncovers such a card first (see Player::uncover_buried_cards).
+    p.uncover_buried_cards();
+
+    // ---- the second Third Waypoint from both Second Waypoints and the gem heart ----
+    RaiseAThirdWaypoint(p, village);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cThirdWaypoint"), 2);
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), 0);
+    EXPECT_EQ(Count(p, "cGemHeart"), 0);
+    EXPECT_EQ(p.global("exploreLevel").real(), 3) << "the first Third Waypoint keeps its slot";
+    EXPECT_EQ(p.global("currentDay").real(), 60);
+
+    VillageKeptWhole(p, village, 2);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter32");
 }
 
 } // namespace
