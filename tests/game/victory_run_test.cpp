@@ -76,7 +76,10 @@
 // an abandoned library read, and the second gem heart. The thirty-second: the second Third
 // Waypoint from the pair of Second Waypoints and the gem heart, which lay squarely under another
 // card; from it on the player uncovers such a card before taking it (see
-// Player::uncover_buried_cards).
+// Player::uncover_buried_cards). The thirty-third: eight potions for the trade hub's spell, the new
+// moon's rift sold, and the first fireball from two mana, reagents and a spell page, thrown at one
+// of the two voidlings that strike the witch each night (her armour, whole again each day, takes
+// one blow, so one voidling fewer would leave her unhurt).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2154,6 +2157,112 @@ TEST(VictoryRun, Chapter32ToTheSecondThirdWaypoint)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter32");
+}
+
+// A chapter from the thirty-third on: resumed measuring each card, and a card another stack covers
+// squarely uncovered before it is taken.
+void ResumeUncovering(Player& p)
+{
+    ResumeMeasuring(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    p.uncover_buried_cards();
+}
+
+// The fireball's spell cast from its blueprint where it lies: two mana, reagents and a spell page
+// stacked on it, then the witch; answers the new fireball, or -1.
+double CastAFireball(Player& p)
+{
+    SCOPED_TRACE("a fireball");
+    const int before = Count(p, "cFireball");
+    const double blueprint = p.cards_of("cFireballBlueprint").at(0).id;
+    // Each material carried over until the blueprint's stack holds as many as the spell asks for
+    // (a card taken from a pile may bring the one lying on it along).
+    for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cMana", 2}, {"cReagents", 1}, {"cSpellPage", 1}})
+        for (int guard = 0; guard < 4 && OnItsStack(p, key, blueprint) < n; ++guard) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return -1;
+            EXPECT_TRUE(p.carry_one_onto(key, blueprint)) << Describe(p.cards());
+        }
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return -1;
+    EXPECT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
+    if (!p.until([&] { return Count(p, "cFireball") == before + 1; }, 2000)) {
+        ADD_FAILURE() << "no fireball\n" << Describe(p.cards());
+        return -1;
+    }
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cFireballBlueprint"), 1) << "the blueprint stays for the next one";
+    // The witch, still lying on the blueprint, is put apart from it.
+    const double witch = p.cards_of("cWitch").at(0).id;
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return -1;
+        EXPECT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    return p.cards_of("cFireball").back().id;
+}
+
+// The fireball carried onto the enemy where it stands: it strikes with four and is spent.
+void Strike(Player& p, double fireball, double enemy)
+{
+    SCOPED_TRACE("a fireball thrown");
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const double hp = p.var(enemy, "currentHP").real();
+    const Card target = p.card(enemy);
+    ASSERT_TRUE(p.into_view(target.x, target.y));
+    p.carry_to(fireball, p.card(enemy).x, p.card(enemy).y);
+    ASSERT_TRUE(p.until([&] { return !p.exists(enemy) || p.var(enemy, "currentHP").real() < hp; }, 1500))
+        << "the fireball did not strike\n" << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(fireball); }, 600)) << "the fireball is not spent";
+    p.s().step(30);
+}
+
+TEST(VictoryRun, Chapter33ThroughTheNewMoonToTheTradeHubsSpellAndAFireball)
+{
+    auto game = ChapterFrom("victory_run/chapter32");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cVoidling"), 2);
+
+    // ---- eight potions buy a spell: the trade hub (whose slots sell umbral mana, spell pages and,
+    // now and then, the Ancient Waypoint's blueprint) or the blacksmith when offered ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cTradeHubBlueprint", "cBlacksmithBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cTradeHubBlueprint"})) << "the offer holds the trade hub";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 30);
+
+    // ---- the new moon's night leaves a void rift: it is sold before it opens. Each of the two
+    // voidlings strikes the witch at night; her armour takes one blow ----
+    const double hp = p.var(witch, "currentHP").real();
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSummonVoid"), 1) << "the new moon leaves a rift\n" << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp - 1);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1) << "her armour is whole again";
+
+    // ---- two mana from the crystals, and the first fireball cast and thrown at a voidling: every
+    // night fewer by one of them, the armour takes the only blow ----
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    const double voidling = p.cards_of("cVoidling").at(0).id;
+    Strike(p, fireball, voidling);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(voidling, "currentHP").real(), 8) << "a fireball strikes with four";
+
+    VillageKeptWhole(p, village, 3);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter33");
 }
 
 } // namespace
