@@ -79,7 +79,9 @@
 // Player::uncover_buried_cards). The thirty-third: eight potions for the trade hub's spell, the new
 // moon's rift sold, and the first fireball from two mana, reagents and a spell page, thrown at one
 // of the two voidlings that strike the witch each night (her armour, whole again each day, takes
-// one blow, so one voidling fewer would leave her unhurt).
+// one blow, so one voidling fewer would leave her unhurt). The thirty-fourth: a second fireball
+// (the last spell page) on the same voidling, and the witch fights out its last four hit points;
+// the first enemy beaten brings the heal's spell.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2263,6 +2265,53 @@ TEST(VictoryRun, Chapter33ThroughTheNewMoonToTheTradeHubsSpellAndAFireball)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter33");
+}
+
+TEST(VictoryRun, Chapter34ToASecondFireballAndTheFirstVoidlingBeaten)
+{
+    auto game = ChapterFrom("victory_run/chapter33");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cVoidling"), 2);
+    double voidling = -1;
+    for (const Card& v : p.cards_of("cVoidling"))
+        if (p.var(v.id, "currentHP").real() < 12) voidling = v.id;
+    ASSERT_GE(voidling, 0) << "the voidling the first fireball struck";
+
+    // ---- two more mana from the quarry's crystals, and the second fireball (the last spell page)
+    // thrown at the same voidling ----
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    Strike(p, fireball, voidling);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(voidling, "currentHP").real(), 4);
+    EXPECT_EQ(Count(p, "cSpellPage"), 0);
+
+    // ---- the witch fights it out: four bouts, in each of which it strikes back once (her armour
+    // takes the first blow) ----
+    const double hp = p.var(witch, "currentHP").real();
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(witch, voidling)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(voidling); }, 4000)) << "the voidling stands\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cVoidling"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp - 3);
+
+    // ---- the first enemy beaten brings the heal's spell, and the void's salts or a bone ----
+    EXPECT_EQ(Count(p, "cHealBlueprint"), 1) << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cVoidSalts") + Count(p, "cBone"), 1) << Describe(p.cards());
+
+    VillageKeptWhole(p, village, 7);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter34");
 }
 
 } // namespace
