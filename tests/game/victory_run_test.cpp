@@ -81,7 +81,8 @@
 // of the two voidlings that strike the witch each night (her armour, whole again each day, takes
 // one blow, so one voidling fewer would leave her unhurt). The thirty-fourth: a second fireball
 // (the last spell page) on the same voidling, and the witch fights out its last four hit points;
-// the first enemy beaten brings the heal's spell.
+// the first enemy beaten brings the heal's spell. The thirty-fifth: eight potions for a spell (the
+// blacksmith not offered), and a night with one voidling left.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2312,6 +2313,40 @@ TEST(VictoryRun, Chapter34ToASecondFireballAndTheFirstVoidlingBeaten)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter34");
+}
+
+TEST(VictoryRun, Chapter35ToAThirtyFirstSpellAndANightWithOneVoidling)
+{
+    auto game = ChapterFrom("victory_run/chapter34");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cVoidling"), 1);
+
+    // ---- eight potions buy a spell: the blacksmith (whose swords the Ancient Waypoint and the
+    // witch will want) when offered; this offer (the shackle, the freeze and the chaos altar) holds
+    // none, and the first card offered leaves the pool the next offers are drawn from ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cBlacksmithBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cShackleBlueprint"}));
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 31);
+
+    // ---- a night with one voidling left: her armour, spent in the fight, is made whole only once
+    // the night is over, so its one blow still costs her a hit point ----
+    const double hp = p.var(witch, "currentHP").real();
+    EXPECT_EQ(p.var(witch, "armor").real(), 0);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp - 1);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1) << "her armour is whole again for the next night";
+
+    VillageKeptWhole(p, village, 8);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter35");
 }
 
 } // namespace
