@@ -82,7 +82,10 @@
 // one blow, so one voidling fewer would leave her unhurt). The thirty-fourth: a second fireball
 // (the last spell page) on the same voidling, and the witch fights out its last four hit points;
 // the first enemy beaten brings the heal's spell. The thirty-fifth: eight potions for a spell (the
-// blacksmith not offered), and a night with one voidling left.
+// blacksmith not offered), and a night with one voidling left. The thirty-sixth: the letters, the
+// bog, the ruins and potions sold for the third tier's explore card, explored in the day's last
+// quarter, when the void sends no enemy with a find (the witch, at two hit points, could not take
+// another blow a night); no silversage for the heal yet.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2347,6 +2350,62 @@ TEST(VictoryRun, Chapter35ToAThirtyFirstSpellAndANightWithOneVoidling)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter35");
+}
+
+// The enemies the void sends with an exploration are drawn only in the first three quarters of a
+// day: the witch sets out once the last quarter has begun (waiting out a night first when too
+// little of the day is left to finish before it).
+void WaitForTheDaysLastQuarter(Player& p)
+{
+    const double max = p.global("dayTimerMax").real();
+    if (p.global("dayTimer").real() > max * 0.8) {
+        ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 3000)) << "the day never ended";
+        NightOver(p);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(p.until([&] { return p.global("dayTimer").real() >= max * 0.75 + 10; }, 3000));
+}
+
+TEST(VictoryRun, Chapter36ToAnExplorationInTheDaysLastQuarter)
+{
+    auto game = ChapterFrom("victory_run/chapter35");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cSilversage"), 0) << "the heal asks for two";
+    const int voidlings = Count(p, "cVoidling");
+
+    // ---- the chaos witch's letter, the bog, the council's unopened letter and the ruins sold, and
+    // potions from the tops of their piles, for the third tier's explore card; the stardrops are
+    // carried in daylight (the night holds play and would stop the purchase halfway) ----
+    for (const char* k : {"cChaosLetter3", "cBog", "cMessage", "cRuins"}) Sell(p, k);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", std::max(0, 15 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
+    if (p.global("dayTimerMax").real() - p.global("dayTimer").real() < 1500 * p.global("daySpeed").real()) {
+        ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 3000));
+        NightOver(p);
+        if (HasFatalFailure()) return;
+    }
+    BuyExplore(p, 15, "cExplore3", true);
+    if (HasFatalFailure()) return;
+
+    // ---- the witch explores in the day's last quarter, when the void sends no enemy ----
+    WaitForTheDaysLastQuarter(p);
+    if (HasFatalFailure()) return;
+    const std::multiset<std::string> found = Explore(p, "cExplore3");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(found, (std::multiset<std::string>{"cCrystal", "cForest", "cMountain", "cReagents"}))
+        << "no silversage this time";
+    EXPECT_EQ(Count(p, "cVoidling"), voidlings) << "no new enemy";
+
+    VillageKeptWhole(p, village, 8);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter36");
 }
 
 } // namespace
