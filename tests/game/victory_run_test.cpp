@@ -85,7 +85,8 @@
 // blacksmith not offered), and a night with one voidling left. The thirty-sixth: the letters, the
 // bog, the ruins and potions sold for the third tier's explore card, explored in the day's last
 // quarter, when the void sends no enemy with a find (the witch, at two hit points, could not take
-// another blow a night); no silversage for the heal yet.
+// another blow a night); no silversage for the heal yet. The thirty-seventh: two days of potions
+// for a thirty-second spell (the blacksmith not offered yet).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2406,6 +2407,32 @@ TEST(VictoryRun, Chapter36ToAnExplorationInTheDaysLastQuarter)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter36");
+}
+
+TEST(VictoryRun, Chapter37ThroughTwoDaysOfPotionsToAThirtySecondSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter36");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const int voidlings = Count(p, "cVoidling");
+
+    // ---- nine potions buy a spell: the blacksmith when offered; the chaos watchtower, which sends
+    // the witch onto any enemy about, is not for a witch at two hit points ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cBlacksmithBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cSoulTrainerBlueprint"}))
+        << "the offer (the soul trainer, the chaos watchtower and pathfinding) holds no blacksmith";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 32);
+    EXPECT_EQ(p.global("currentDay").real(), 65);
+    EXPECT_EQ(Count(p, "cVoidling"), voidlings) << "no new enemy";
+
+    VillageKeptWhole(p, village, 8);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter37");
 }
 
 } // namespace
