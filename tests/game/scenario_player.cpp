@@ -481,8 +481,25 @@ void Player::back_into_slot(double building, double slot)
     }
 }
 
+bool Player::uncover(double id)
+{
+    for (int guard = 0; guard < 3; ++guard) {
+        if (!exists(id)) return false;
+        if (grippable(id)) return true;
+        // What a press on the card's middle takes instead: a card of another stack lying over it.
+        const Card c = card(id);
+        const double over = taken_at(c.x, c.y);
+        if (over < 0 || over == id || card(over).top == c.top) return false;
+        if (var(over, "buildingSlotID").real() != -1) return false;  // a slotted building stays
+        if (!put_apart(over)) return false;
+        m_s.step(10);
+    }
+    return grippable(id);
+}
+
 bool Player::careful_carry(double id, const std::function<std::pair<double, double>()>& where)
 {
+    if (m_uncover) uncover(id);
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (!exists(id)) return false;
         Card c = card(id);
@@ -508,6 +525,7 @@ bool Player::careful_carry(double id, const std::function<std::pair<double, doub
 
 bool Player::careful_carry_to_gui(double id, double gui_x, double gui_y)
 {
+    if (m_uncover) uncover(id);
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (!exists(id)) return false;
         Card c = card(id);

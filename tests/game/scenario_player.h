@@ -62,6 +62,12 @@ public:
     // bottom card, and wider margins for the drop.
     void measure_each_card() { m_measure = true; }
     bool measures_each_card() const { return m_measure; }
+    // From here on a card that another stack covers squarely (two cards put down on the same
+    // spot: the one above answers every press on the one below) is uncovered before it is taken:
+    // the card a press there takes is put apart first. Off by default: the chapters before were
+    // played, and their save areas kept, without it.
+    void uncover_buried_cards() { m_uncover = true; }
+    bool uncovers_buried_cards() const { return m_uncover; }
     // The card a press at the board point takes, as the game picks it: the first card in its
     // order whose mask holds the point and that answers a press there (the top of a stack
     // anywhere on it, a covered card by its exposed strip); -1 when none.
@@ -163,6 +169,9 @@ private:
     bool take(double id, double gx, double gy);
     // How far the cards lying on the card reach below it (0 unless each card is measured).
     double reach_below(const Card& c);
+    // The card uncovered when another stack lies squarely over it (see uncover_buried_cards);
+    // whether a press can take it now.
+    bool uncover(double id);
     // A building taken by mistake and let go again, carried back into its slot when it did not
     // come down there.
     void back_into_slot(double building, double slot);
@@ -171,6 +180,7 @@ private:
     bool m_careful = false;
     bool m_lift = false;
     bool m_measure = false;
+    bool m_uncover = false;
 };
 
 // Play on the title's menu and the first slot of the save slots, clicked with the pointer.

@@ -72,7 +72,21 @@
 // twenty-eighth: five days of the quarry's crystals made into four mana, two First Waypoints, and
 // a fourth Second Waypoint (the pair the second Third Waypoint asks for). The twenty-ninth: eight
 // potions for the gem quarry's spell (a potion no press can take, at the bottom of a pile against
-// the wall, is left where it lies).
+// the wall, is left where it lies). The thirtieth and thirty-first: the third tier explored twice,
+// an abandoned library read, and the second gem heart. The thirty-second: the second Third
+// Waypoint from the pair of Second Waypoints and the gem heart, which lay squarely under another
+// card; from it on the player uncovers such a card before taking it (see
+// Player::uncover_buried_cards). The thirty-third: eight potions for the trade hub's spell, the new
+// moon's rift sold, and the first fireball from two mana, reagents and a spell page, thrown at one
+// of the two voidlings that strike the witch each night (her armour, whole again each day, takes
+// one blow, so one voidling fewer would leave her unhurt). The thirty-fourth: a second fireball
+// (the last spell page) on the same voidling, and the witch fights out its last four hit points;
+// the first enemy beaten brings the heal's spell. The thirty-fifth: eight potions for a spell (the
+// blacksmith not offered), and a night with one voidling left. The thirty-sixth: the letters, the
+// bog, the ruins and potions sold for the third tier's explore card, explored in the day's last
+// quarter, when the void sends no enemy with a find (the witch, at two hit points, could not take
+// another blow a night); no silversage for the heal yet. The thirty-seventh: two days of potions
+// for a thirty-second spell (the blacksmith not offered yet).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2120,6 +2134,305 @@ TEST(VictoryRun, Chapter31ThroughTheThirdTierOnceMoreToASecondGemHeart)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter31");
+}
+
+TEST(VictoryRun, Chapter32ToTheSecondThirdWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter31");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeMeasuring(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cSecondWaypoint"), 2);
+    ASSERT_EQ(Count(p, "cGemHeart"), 1);
+
+    // The gem heart lies squarely under the spell archive's blueprint, which answers every press
+    // on it: from here on the player uncovers such a card first (see Player::uncover_buried_cards).
+    p.uncover_buried_cards();
+
+    // ---- the second Third Waypoint from both Second Waypoints and the gem heart ----
+    RaiseAThirdWaypoint(p, village);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cThirdWaypoint"), 2);
+    EXPECT_EQ(Count(p, "cSecondWaypoint"), 0);
+    EXPECT_EQ(Count(p, "cGemHeart"), 0);
+    EXPECT_EQ(p.global("exploreLevel").real(), 3) << "the first Third Waypoint keeps its slot";
+    EXPECT_EQ(p.global("currentDay").real(), 60);
+
+    VillageKeptWhole(p, village, 2);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter32");
+}
+
+// A chapter from the thirty-third on: resumed measuring each card, and a card another stack covers
+// squarely uncovered before it is taken.
+void ResumeUncovering(Player& p)
+{
+    ResumeMeasuring(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    p.uncover_buried_cards();
+}
+
+// The fireball's spell cast from its blueprint where it lies: two mana, reagents and a spell page
+// stacked on it, then the witch; answers the new fireball, or -1.
+double CastAFireball(Player& p)
+{
+    SCOPED_TRACE("a fireball");
+    const int before = Count(p, "cFireball");
+    const double blueprint = p.cards_of("cFireballBlueprint").at(0).id;
+    // Each material carried over until the blueprint's stack holds as many as the spell asks for
+    // (a card taken from a pile may bring the one lying on it along).
+    for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cMana", 2}, {"cReagents", 1}, {"cSpellPage", 1}})
+        for (int guard = 0; guard < 4 && OnItsStack(p, key, blueprint) < n; ++guard) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return -1;
+            EXPECT_TRUE(p.carry_one_onto(key, blueprint)) << Describe(p.cards());
+        }
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return -1;
+    EXPECT_TRUE(p.stack_onto(p.cards_of("cWitch").at(0).id, blueprint)) << Describe(p.cards());
+    if (!p.until([&] { return Count(p, "cFireball") == before + 1; }, 2000)) {
+        ADD_FAILURE() << "no fireball\n" << Describe(p.cards());
+        return -1;
+    }
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cFireballBlueprint"), 1) << "the blueprint stays for the next one";
+    // The witch, still lying on the blueprint, is put apart from it.
+    const double witch = p.cards_of("cWitch").at(0).id;
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return -1;
+        EXPECT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    return p.cards_of("cFireball").back().id;
+}
+
+// The fireball carried onto the enemy where it stands: it strikes with four and is spent.
+void Strike(Player& p, double fireball, double enemy)
+{
+    SCOPED_TRACE("a fireball thrown");
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const double hp = p.var(enemy, "currentHP").real();
+    const Card target = p.card(enemy);
+    ASSERT_TRUE(p.into_view(target.x, target.y));
+    p.carry_to(fireball, p.card(enemy).x, p.card(enemy).y);
+    ASSERT_TRUE(p.until([&] { return !p.exists(enemy) || p.var(enemy, "currentHP").real() < hp; }, 1500))
+        << "the fireball did not strike\n" << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(fireball); }, 600)) << "the fireball is not spent";
+    p.s().step(30);
+}
+
+TEST(VictoryRun, Chapter33ThroughTheNewMoonToTheTradeHubsSpellAndAFireball)
+{
+    auto game = ChapterFrom("victory_run/chapter32");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cVoidling"), 2);
+
+    // ---- eight potions buy a spell: the trade hub (whose slots sell umbral mana, spell pages and,
+    // now and then, the Ancient Waypoint's blueprint) or the blacksmith when offered ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cTradeHubBlueprint", "cBlacksmithBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cTradeHubBlueprint"})) << "the offer holds the trade hub";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 30);
+
+    // ---- the new moon's night leaves a void rift: it is sold before it opens. Each of the two
+    // voidlings strikes the witch at night; her armour takes one blow ----
+    const double hp = p.var(witch, "currentHP").real();
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSummonVoid"), 1) << "the new moon leaves a rift\n" << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp - 1);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1) << "her armour is whole again";
+
+    // ---- two mana from the crystals, and the first fireball cast and thrown at a voidling: every
+    // night fewer by one of them, the armour takes the only blow ----
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    const double voidling = p.cards_of("cVoidling").at(0).id;
+    Strike(p, fireball, voidling);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(voidling, "currentHP").real(), 8) << "a fireball strikes with four";
+
+    VillageKeptWhole(p, village, 3);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter33");
+}
+
+TEST(VictoryRun, Chapter34ToASecondFireballAndTheFirstVoidlingBeaten)
+{
+    auto game = ChapterFrom("victory_run/chapter33");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cVoidling"), 2);
+    double voidling = -1;
+    for (const Card& v : p.cards_of("cVoidling"))
+        if (p.var(v.id, "currentHP").real() < 12) voidling = v.id;
+    ASSERT_GE(voidling, 0) << "the voidling the first fireball struck";
+
+    // ---- two more mana from the quarry's crystals, and the second fireball (the last spell page)
+    // thrown at the same voidling ----
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    Strike(p, fireball, voidling);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(voidling, "currentHP").real(), 4);
+    EXPECT_EQ(Count(p, "cSpellPage"), 0);
+
+    // ---- the witch fights it out: four bouts, in each of which it strikes back once (her armour
+    // takes the first blow) ----
+    const double hp = p.var(witch, "currentHP").real();
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(witch, voidling)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(voidling); }, 4000)) << "the voidling stands\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cVoidling"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp - 3);
+
+    // ---- the first enemy beaten brings the heal's spell, and the void's salts or a bone ----
+    EXPECT_EQ(Count(p, "cHealBlueprint"), 1) << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cVoidSalts") + Count(p, "cBone"), 1) << Describe(p.cards());
+
+    VillageKeptWhole(p, village, 7);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter34");
+}
+
+TEST(VictoryRun, Chapter35ToAThirtyFirstSpellAndANightWithOneVoidling)
+{
+    auto game = ChapterFrom("victory_run/chapter34");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cVoidling"), 1);
+
+    // ---- eight potions buy a spell: the blacksmith (whose swords the Ancient Waypoint and the
+    // witch will want) when offered; this offer (the shackle, the freeze and the chaos altar) holds
+    // none, and the first card offered leaves the pool the next offers are drawn from ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cBlacksmithBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cShackleBlueprint"}));
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 31);
+
+    // ---- a night with one voidling left: her armour, spent in the fight, is made whole only once
+    // the night is over, so its one blow still costs her a hit point ----
+    const double hp = p.var(witch, "currentHP").real();
+    EXPECT_EQ(p.var(witch, "armor").real(), 0);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp - 1);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1) << "her armour is whole again for the next night";
+
+    VillageKeptWhole(p, village, 8);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter35");
+}
+
+// The enemies the void sends with an exploration are drawn only in the first three quarters of a
+// day: the witch sets out once the last quarter has begun (waiting out a night first when too
+// little of the day is left to finish before it).
+void WaitForTheDaysLastQuarter(Player& p)
+{
+    const double max = p.global("dayTimerMax").real();
+    if (p.global("dayTimer").real() > max * 0.8) {
+        ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 3000)) << "the day never ended";
+        NightOver(p);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(p.until([&] { return p.global("dayTimer").real() >= max * 0.75 + 10; }, 3000));
+}
+
+TEST(VictoryRun, Chapter36ToAnExplorationInTheDaysLastQuarter)
+{
+    auto game = ChapterFrom("victory_run/chapter35");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cSilversage"), 0) << "the heal asks for two";
+    const int voidlings = Count(p, "cVoidling");
+
+    // ---- the chaos witch's letter, the bog, the council's unopened letter and the ruins sold, and
+    // potions from the tops of their piles, for the third tier's explore card; the stardrops are
+    // carried in daylight (the night holds play and would stop the purchase halfway) ----
+    for (const char* k : {"cChaosLetter3", "cBog", "cMessage", "cRuins"}) Sell(p, k);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", std::max(0, 15 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
+    if (p.global("dayTimerMax").real() - p.global("dayTimer").real() < 1500 * p.global("daySpeed").real()) {
+        ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 3000));
+        NightOver(p);
+        if (HasFatalFailure()) return;
+    }
+    BuyExplore(p, 15, "cExplore3", true);
+    if (HasFatalFailure()) return;
+
+    // ---- the witch explores in the day's last quarter, when the void sends no enemy ----
+    WaitForTheDaysLastQuarter(p);
+    if (HasFatalFailure()) return;
+    const std::multiset<std::string> found = Explore(p, "cExplore3");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(found, (std::multiset<std::string>{"cCrystal", "cForest", "cMountain", "cReagents"}))
+        << "no silversage this time";
+    EXPECT_EQ(Count(p, "cVoidling"), voidlings) << "no new enemy";
+
+    VillageKeptWhole(p, village, 8);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter36");
+}
+
+TEST(VictoryRun, Chapter37ThroughTwoDaysOfPotionsToAThirtySecondSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter36");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const int voidlings = Count(p, "cVoidling");
+
+    // ---- nine potions buy a spell: the blacksmith when offered; the chaos watchtower, which sends
+    // the witch onto any enemy about, is not for a witch at two hit points ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cBlacksmithBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cSoulTrainerBlueprint"}))
+        << "the offer (the soul trainer, the chaos watchtower and pathfinding) holds no blacksmith";
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 32);
+    EXPECT_EQ(p.global("currentDay").real(), 65);
+    EXPECT_EQ(Count(p, "cVoidling"), voidlings) << "no new enemy";
+
+    VillageKeptWhole(p, village, 8);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter37");
 }
 
 } // namespace
