@@ -88,15 +88,33 @@ struct Grab {
     int left = 0, top = 0;
 };
 
+// Set by the error handler below: Xlib's own handler ends the process on any error, and a window
+// id read a moment ago may already be gone (a busy runner's window can be replaced while it
+// starts).
+bool g_x_error = false;
+int NoteXError(Display*, XErrorEvent*)
+{
+    g_x_error = true;
+    return 0;
+}
+
 bool GrabWindow(const std::string& window_id, int window_w, int window_h, Grab* out)
 {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
+    const auto old_handler = XSetErrorHandler(NoteXError);
+    g_x_error = false;
     const Window window = Window(std::strtoul(window_id.c_str(), nullptr, 0));
     const Window root = DefaultRootWindow(display);
     int wx = 0, wy = 0;
     Window child = 0;
-    XTranslateCoordinates(display, window, root, 0, 0, &wx, &wy, &child);
+    const bool translated = XTranslateCoordinates(display, window, root, 0, 0, &wx, &wy, &child) != 0;
+    XSync(display, False);
+    if (!translated || g_x_error) {
+        XCloseDisplay(display);
+        XSetErrorHandler(old_handler);
+        return false;
+    }
     const int screen_w = DisplayWidth(display, DefaultScreen(display));
     const int screen_h = DisplayHeight(display, DefaultScreen(display));
     const int x0 = std::max(wx, 0), y0 = std::max(wy, 0);
@@ -117,7 +135,10 @@ bool GrabWindow(const std::string& window_id, int window_w, int window_h, Grab* 
             ok = true;
         }
     }
+    XSync(display, False);
+    ok = ok && !g_x_error;
     XCloseDisplay(display);
+    XSetErrorHandler(old_handler);
     return ok;
 }
 
@@ -281,12 +302,16 @@ TEST(KilnaryWindow, TheFirstMinuteFromTheTitleToTheBoardWithThePointer)
     }
 
     // ---- kilnary, driven the same way through its window ----
-    const std::string window = find_window("kilnary");
+    std::string window = find_window("kilnary");
     ASSERT_FALSE(window.empty()) << game->stdio() << game->out();
-    // How far the window is from the step's look now (255 when it cannot be read).
+    // How far the window is from the step's look now (255 when it cannot be read). A window that
+    // cannot be read may have been replaced by another of the runner's: it is looked up again.
     const auto distance = [&](const Step& step) {
         Grab grab;
-        return GrabWindow(window, window_w, window_h, &grab) ? Distance(grab.look, step.look) : 255.0;
+        if (GrabWindow(window, window_w, window_h, &grab)) return Distance(grab.look, step.look);
+        const std::string again = find_window("kilnary");
+        if (!again.empty()) window = again;
+        return 255.0;
     };
     const auto shows = [&](const Step& step, int ms) {
         for (int waited = 0; waited <= ms; waited += 250) {
