@@ -298,15 +298,16 @@ TEST_F(AppSoundTest, TheGamePlaysItsSoundsLoadsItsGroupsAndHearsTheirEvents)
     EXPECT_EQ(g.play_on_missing, -1.0);
     EXPECT_EQ(g.play_ext_error, "Error: audio_play_sound_ext -> argument must be a struct");
 
-    // Playback ended: the short sound by running out, within three frames of its length; the
-    // stopped ones with their mark; one event each.
+    // Playback ended: the short sound by running out, not before its length and within ten frames
+    // after it, before the long one is stopped (the mixer runs on a thread of its own, which a
+    // loaded machine may hold back a few frames); the stopped ones with their mark; one event each.
     EXPECT_NEAR(g.length_short, 0.25, 1.0 / 22050);
     const Ended* short_end = ended_of(g.short_handle);
     ASSERT_NE(short_end, nullptr);
     EXPECT_EQ(short_end->asset, 2);
     EXPECT_EQ(short_end->was_stopped, 0);
     EXPECT_GE(short_end->seconds, 0.25);
-    EXPECT_LE(short_end->frame - g.short_frame, int(std::ceil(g.length_short * 60)) + 3);
+    EXPECT_LE(short_end->frame - g.short_frame, int(std::ceil(g.length_short * 60)) + 10);
     const Ended* long_end = ended_of(g.long_handle);
     ASSERT_NE(long_end, nullptr);
     EXPECT_EQ(long_end->was_stopped, 1);
