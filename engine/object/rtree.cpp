@@ -57,12 +57,6 @@ void disconnect(RTree::Node* node, int32_t i)
 
 } // namespace
 
-RTreeRect RTreeRect_FromBox(const float box[4])
-{
-    return RTreeRect{std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
-                     std::max(box[1], box[3])};
-}
-
 bool RTreeRect_SegmentCrosses(const RTreeRect& r, float x1, float y1, float x2, float y2)
 {
     float left = r.min_x, right = r.max_x + 1.0f, top = r.min_y, bottom = r.max_y + 1.0f;

@@ -3,6 +3,7 @@
 // and the leaf of each item.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,8 +20,13 @@ struct RTreeRect {
     }
 };
 
-// The normalised rectangle of a box given as left, top, right, bottom.
-RTreeRect RTreeRect_FromBox(const float box[4]);
+// The normalised rectangle of a box given as left, top, right, bottom. Queries make one for every
+// box they compare, so it is made where it is asked.
+inline RTreeRect RTreeRect_FromBox(const float box[4])
+{
+    return RTreeRect{std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
+                     std::max(box[1], box[3])};
+}
 
 // Whether the segment crosses the rectangle with its right and bottom edges widened by 1: the
 // segment is clipped to the widened x range and refused when both clipped ends lie above the
