@@ -1,8 +1,11 @@
 // The instance R-tree: insertion by least enlargement, the quadratic split, removal with the
-// re-insertion of under-full nodes, rectangle and segment searches, and the node pool.
+// re-insertion of under-full nodes, rectangle and segment searches, the node pool, and the
+// parents and leaves kept so that a removal walks up from the item's leaf.
 #include "engine/object/rtree.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/core/memory_manager.h"
@@ -44,20 +47,15 @@ int32_t pick_branch(const RTreeRect& rect, const RTree::Node* node)
     return best;
 }
 
-// Removes entry i by moving the last entry into its place.
+// Removes entry i by moving the last entry into its place (a node moved so learns its new place).
 void disconnect(RTree::Node* node, int32_t i)
 {
     node->entries[i] = node->entries[node->count - 1];
     --node->count;
+    if (node->level > 0 && i < node->count) node->entries[i].child->slot = i;
 }
 
 } // namespace
-
-RTreeRect RTreeRect_FromBox(const float box[4])
-{
-    return RTreeRect{std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
-                     std::max(box[1], box[3])};
-}
 
 bool RTreeRect_SegmentCrosses(const RTreeRect& r, float x1, float y1, float x2, float y2)
 {
@@ -106,12 +104,15 @@ RTree::Node* RTree::alloc_node()
     }
     node->count = 0;
     node->level = -1;
+    node->parent = nullptr;
+    node->slot = 0;
     ++m_live;
     return node;
 }
 
 void RTree::free_node(Node* node)
 {
+    node->count = 0;
     node->entries[0].child = m_free;
     m_free = node;
     --m_live;
@@ -130,6 +131,10 @@ void RTree::insert_at(const Entry& e, int32_t level)
     root->entries[0] = Entry{cover(m_root), m_root, nullptr};
     root->entries[1] = Entry{cover(sibling), sibling, nullptr};
     root->count = 2;
+    m_root->parent = root;
+    m_root->slot = 0;
+    sibling->parent = root;
+    sibling->slot = 1;
     m_root = root;
 }
 
@@ -152,6 +157,7 @@ bool RTree::insert_rec(const Entry& e, Node* node, Node** split_out, int32_t lev
 bool RTree::add_entry(const Entry& e, Node* node, Node** split_out)
 {
     if (node->count < k_MaxEntries) {
+        adopt(e, node, node->count);
         node->entries[node->count++] = e;
         return false;
     }
@@ -240,6 +246,7 @@ void RTree::split(Node* node, const Entry& extra, Node** split_out)
     node->count = 0;
     for (int32_t i = 0; i < n; ++i) {
         Node* to = group[i] == 0 ? node : sibling;
+        adopt(all[i], to, to->count);
         to->entries[to->count++] = all[i];
     }
     *split_out = sibling;
@@ -256,17 +263,54 @@ struct RTree::Reinsert {
 bool RTree::Remove(const RTreeRect& rect, CInstance* item)
 {
     Reinsert* list = nullptr;
-    const bool found = remove_rec<false>(rect, item, m_root, &list);
+    const bool found = remove_rec(rect, item, m_root, &list);
+    if (found) m_leaves.Erase(item);
     remove_finish(list, found);
     return found;
 }
 
+namespace {
+
+bool contains(const RTreeRect& outer, const RTreeRect& inner)
+{
+    return outer.min_x <= inner.min_x && outer.min_y <= inner.min_y && outer.max_x >= inner.max_x &&
+           outer.max_y >= inner.max_y;
+}
+
+} // namespace
+
+// The search by containment would go down the one way to the item's leaf, looking into a node
+// only when the entry above it contains rect, and unwind from the leaf as Remove does: each
+// node on the way up gets the cover of the node below, or, when that node fell under the minimum,
+// drops it and queues its entries for re-insertion (the higher node ahead of the lower). The
+// same is done here from the leaf upwards.
 bool RTree::RemoveFiled(const RTreeRect& rect, CInstance* item)
 {
+    Node* const leaf = m_leaves.Find(item);
+    if (leaf == nullptr) return false;
+    for (const Node* node = leaf; node->parent != nullptr; node = node->parent)
+        if (!contains(node->parent->entries[node->slot].rect, rect)) return false;
+    int32_t at = 0;
+    while (leaf->entries[at].item != item) ++at;
+    disconnect(leaf, at);
+    m_leaves.Erase(item);
     Reinsert* list = nullptr;
-    const bool found = remove_rec<true>(rect, item, m_root, &list);
-    remove_finish(list, found);
-    return found;
+    for (Node* node = leaf; node->parent != nullptr; node = node->parent) {
+        Node* const parent = node->parent;
+        const int32_t i = node->slot;
+        if (node->count >= k_MinEntries) {
+            // A cover that comes out as it was (to the bit) leaves every cover above as it was too:
+            // no node above loses an entry, so the rest of the way up would write what is there.
+            const RTreeRect r = cover(node);
+            if (std::memcmp(&r, &parent->entries[i].rect, sizeof r) == 0) break;
+            parent->entries[i].rect = r;
+        } else {
+            list = new Reinsert{list, node};
+            disconnect(parent, i);
+        }
+    }
+    remove_finish(list, true);
+    return true;
 }
 
 // An item is filed once, so the search of either kind reaches the one leaf that holds it by the
@@ -284,22 +328,18 @@ void RTree::remove_finish(Reinsert* list, bool found)
     if (found && m_root->count == 1 && m_root->level > 0) {
         Node* old = m_root;
         m_root = old->entries[0].child;
+        m_root->parent = nullptr;
         free_node(old);
     }
 }
 
-template <bool Filed>
 bool RTree::remove_rec(const RTreeRect& rect, CInstance* item, Node* node, Reinsert** list)
 {
     if (node->level > 0) {
         for (int32_t i = 0; i < node->count; ++i) {
-            const RTreeRect& r = node->entries[i].rect;
-            if (Filed ? !(r.min_x <= rect.min_x && r.min_y <= rect.min_y && r.max_x >= rect.max_x &&
-                          r.max_y >= rect.max_y)
-                      : !rect.Overlaps(r))
-                continue;
+            if (!rect.Overlaps(node->entries[i].rect)) continue;
             Node* child = node->entries[i].child;
-            if (!remove_rec<Filed>(rect, item, child, list)) continue;
+            if (!remove_rec(rect, item, child, list)) continue;
             if (child->count >= k_MinEntries) {
                 node->entries[i].rect = cover(child);
             } else {
@@ -385,10 +425,12 @@ bool validate_rec(const RTree::Node* node, bool is_root, std::string* why)
         *why = "node of level " + std::to_string(node->level) + " holds " + std::to_string(node->count);
         return false;
     }
+    if (is_root && node->parent != nullptr) return *why = "the root names a parent", false;
     if (node->level <= 0) return node->level == 0 || (*why = "negative level", false);
     for (int32_t i = 0; i < node->count; ++i) {
         const RTree::Node* child = node->entries[i].child;
         if (child->level != node->level - 1) return *why = "level does not step by one", false;
+        if (child->parent != node || child->slot != i) return *why = "a node does not name its place above", false;
         RTreeRect c = cover(child), r = node->entries[i].rect;
         if (c.min_x < r.min_x || c.min_y < r.min_y || c.max_x > r.max_x || c.max_y > r.max_y)
             return *why = "entry does not cover its child", false;
@@ -404,5 +446,88 @@ void RTree::Items(std::vector<CInstance*>& out) const { items_rec(m_root, out); 
 bool RTree::Validate(std::string* why) const
 {
     std::string dummy;
-    return validate_rec(m_root, true, why != nullptr ? why : &dummy);
+    std::string* reason = why != nullptr ? why : &dummy;
+    if (!validate_rec(m_root, true, reason)) return false;
+    // Every item is filed under the leaf that holds it, and nothing else is filed.
+    size_t items = 0;
+    const auto leaves_rec = [&](const auto& self, const Node* node) -> bool {
+        for (int32_t i = 0; i < node->count; ++i) {
+            if (node->level > 0) {
+                if (!self(self, node->entries[i].child)) return false;
+            } else {
+                ++items;
+                if (m_leaves.Find(node->entries[i].item) != node)
+                    return *reason = "an item is not filed under its leaf", false;
+            }
+        }
+        return true;
+    };
+    if (!leaves_rec(leaves_rec, m_root)) return false;
+    if (items != m_leaves.Size()) return *reason = "the leaf index holds items the tree does not", false;
+    return true;
+}
+
+// ---- the leaf index ----
+
+RTree::Node* RTree::LeafIndex::Find(const CInstance* item) const
+{
+    if (m_slots.empty()) return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = home(item);; i = (i + 1) & mask) {
+        const Slot& s = m_slots[i];
+        if (s.item == item) return s.leaf;
+        if (s.item == nullptr) return nullptr;
+    }
+}
+
+void RTree::LeafIndex::Set(const CInstance* item, Node* leaf)
+{
+    if ((m_used + 1) * 2 > m_slots.size()) rebuild();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = home(item);; i = (i + 1) & mask) {
+        Slot& s = m_slots[i];
+        if (s.item == item) {
+            s.leaf = leaf;
+            return;
+        }
+        if (s.item == nullptr) {
+            s = Slot{item, leaf};
+            ++m_used;
+            return;
+        }
+    }
+}
+
+void RTree::LeafIndex::Erase(const CInstance* item)
+{
+    if (m_slots.empty()) return;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = home(item);; i = (i + 1) & mask) {
+        Slot& s = m_slots[i];
+        if (s.item == item) {
+            s.leaf = nullptr;
+            return;
+        }
+        if (s.item == nullptr) return;
+    }
+}
+
+size_t RTree::LeafIndex::Size() const
+{
+    size_t n = 0;
+    for (const Slot& s : m_slots) n += s.leaf != nullptr ? 1 : 0;
+    return n;
+}
+
+// Lays the table out afresh with only the items that have a leaf, at least four slots for each.
+void RTree::LeafIndex::rebuild()
+{
+    const size_t live = Size();
+    size_t size = 64;
+    while (size < (live + 1) * 4) size *= 2;
+    std::vector<Slot> old(size, Slot{nullptr, nullptr});
+    old.swap(m_slots);
+    m_used = 0;
+    for (const Slot& s : old)
+        if (s.leaf != nullptr) Set(s.item, s.leaf);
 }

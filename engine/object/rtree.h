@@ -1,7 +1,9 @@
 // RTree: the two-dimensional R-tree of instances keyed by their bounding boxes (6 entries a
-// node, at least 2 after a removal, quadratic split), with its pool of nodes.
+// node, at least 2 after a removal, quadratic split), with its pool of nodes, each node's parent
+// and the leaf of each item.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,8 +20,13 @@ struct RTreeRect {
     }
 };
 
-// The normalised rectangle of a box given as left, top, right, bottom.
-RTreeRect RTreeRect_FromBox(const float box[4]);
+// The normalised rectangle of a box given as left, top, right, bottom. Queries make one for every
+// box they compare, so it is made where it is asked.
+inline RTreeRect RTreeRect_FromBox(const float box[4])
+{
+    return RTreeRect{std::min(box[0], box[2]), std::min(box[1], box[3]), std::max(box[0], box[2]),
+                     std::max(box[1], box[3])};
+}
 
 // Whether the segment crosses the rectangle with its right and bottom edges widened by 1: the
 // segment is clipped to the widened x range and refused when both clipped ends lie above the
@@ -40,6 +47,8 @@ public:
     struct Node {
         int32_t count;
         int32_t level;  // 0 for a leaf; -1 until a fresh node is given one
+        Node* parent;   // the node whose entry holds this one; null for the root
+        int32_t slot;   // which of the parent's entries that is
         Entry entries[k_MaxEntries];
     };
 
@@ -55,10 +64,11 @@ public:
     // Removes the leaf entry of item, looking only into subtrees that overlap rect; false when
     // no such entry was reached (the tree is then unchanged).
     bool Remove(const RTreeRect& rect, CInstance* item);
-    // The same for an entry filed under exactly rect: only subtrees whose rectangle contains rect
-    // are looked into (every rectangle on the way down to the entry covers it), which reaches the
-    // same entry as Remove over far fewer subtrees and leaves the tree exactly as Remove would.
-    // False when the entry was not reached (as may happen when it was filed under another
+    // The same for an entry filed under exactly rect: the entry is reached as a search that looks
+    // only into subtrees whose rectangle contains rect reaches it (every rectangle on the way
+    // down to the entry covers it), and is removed leaving the tree exactly as Remove would.
+    // The way down is not searched: it is the way up from the item's leaf, kept for every item.
+    // False when the entry would not be reached (as may happen when it was filed under another
     // rectangle); the tree is then unchanged.
     bool RemoveFiled(const RTreeRect& rect, CInstance* item);
     // Visits every leaf entry overlapping the rectangle in tree order; returns how many were
@@ -74,20 +84,60 @@ public:
     // Every leaf item in tree order.
     void Items(std::vector<CInstance*>& out) const;
     // Checks the shape: levels step down by one, non-root nodes hold 2 to 6 entries, every
-    // entry's rectangle covers its child. False with a reason when something is off.
+    // entry's rectangle covers its child, every node names its parent and every item its leaf.
+    // False with a reason when something is off.
     bool Validate(std::string* why) const;
     // Nodes handed out and not released (the pool's live count).
     int32_t LiveNodes() const { return m_live; }
 
 private:
+    // The leaf of each item: an open-addressed table (linear probing, at most half full). An
+    // item taken out keeps its slot with no leaf, as most come back at once (a moved instance is
+    // taken out and filed again); such slots are dropped when the table is laid out afresh.
+    class LeafIndex {
+    public:
+        // The item's leaf, or null for an item not in the tree.
+        Node* Find(const CInstance* item) const;
+        void Set(const CInstance* item, Node* leaf);
+        void Erase(const CInstance* item);
+        // Items with a leaf.
+        size_t Size() const;
+
+    private:
+        struct Slot {
+            const CInstance* item;
+            Node* leaf;
+        };
+        size_t home(const CInstance* item) const
+        {
+            // Items are pointers to records aligned to at least 16 bytes: the low bits carry
+            // nothing.
+            const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(item)) >> 4) * 0x9E3779B97F4A7C15ull;
+            return size_t(h >> 32) & (m_slots.size() - 1);
+        }
+        void rebuild();
+        std::vector<Slot> m_slots;
+        size_t m_used = 0;  // slots holding an item, with a leaf or not
+    };
+
     Node* alloc_node();
+    // Files the entry's item (a leaf) or child (a node above the leaves) under the node it now
+    // lies in.
+    void adopt(const Entry& e, Node* node, int32_t slot)
+    {
+        if (node->level == 0) {
+            m_leaves.Set(e.item, node);
+        } else {
+            e.child->parent = node;
+            e.child->slot = slot;
+        }
+    }
     void free_node(Node* node);
     bool insert_rec(const Entry& e, Node* node, Node** split_out, int32_t level);
     void insert_at(const Entry& e, int32_t level);
     bool add_entry(const Entry& e, Node* node, Node** split_out);
     void split(Node* node, const Entry& e, Node** split_out);
     struct Reinsert;
-    template <bool Filed>
     bool remove_rec(const RTreeRect& rect, CInstance* item, Node* node, Reinsert** list);
     void remove_finish(Reinsert* list, bool found);
     int32_t search_rec(const Node* node, const RTreeRect& q, Callback cb, void* ctx, bool* stop) const;
@@ -99,4 +149,5 @@ private:
     Node* m_free = nullptr;  // released nodes, chained through entries[0].child
     int32_t m_live = 0;
     Node* m_root = nullptr;
+    LeafIndex m_leaves;
 };

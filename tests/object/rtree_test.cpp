@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/object/rtree.h"
@@ -149,6 +150,10 @@ TEST(RTree, RemovalByTheFiledRectangleLeavesTheSameTree)
             by_overlap.Insert(b.rect, b.who);
             by_filed.Insert(b.rect, b.who);
             ASSERT_TRUE(same_shape(by_overlap.Root(), by_filed.Root())) << "after move " << i;
+            // The parents and leaves the removal walks up by stay true through splits,
+            // re-insertions and root changes.
+            std::string why;
+            ASSERT_TRUE(by_filed.Validate(&why)) << why << " after move " << i;
         }
         std::shuffle(boxes.begin(), boxes.end(), rng);
         for (const Box& b : boxes) {

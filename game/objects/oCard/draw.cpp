@@ -20,6 +20,7 @@
 #include "engine/text/text_draw.h"
 #include "game/game_verbs.h"
 #include "game/scripts/folio/folio_draw.h"
+#include "game/scripts/menus/menu_helpers.h"
 #include "game/scripts/utilities/view_reach.h"
 #include "knl_assets.h"
 
@@ -96,7 +97,6 @@ Fn draw_quest_icons{"draw_quest_icons"};
 Fn card_sprite_get{"card_sprite_get"};
 Fn character_specific_sprites{"character_specific_sprites"};
 Fn folio{"folio"};
-Fn set_font{"set_font"};
 Fn set_font_string{"set_font_string"};
 
 // The card draws some forty sprites, so the two sprite-drawing built-ins are called in their
@@ -729,7 +729,7 @@ void statistics(Frame& f, const Card& c)
         draw_sprite_ext(sprite::sFrozenOverlay, c.sub, c.x, c.yz(), c.xs, void_king ? c.ys * 1.8 : c.ys, c.angle,
                         c.blend, c.alpha);
     if (flat && !is_key(c, "cWitch") && !is_type(c, "Pack") && !void_king) {
-        set_draw_font(set_font(knl_asset::font::fSmall));
+        set_draw_font(game::language_font(knl_asset::font::fSmall));
         if (!flag(f[folioCacheName])) draw_element(f[nameString], c.x, n);
     }
     const bool shows_stats = flat && (c.state_(f) != "stacked" || c.top_(f) == c.id || is_type(c, "Enemy")) &&

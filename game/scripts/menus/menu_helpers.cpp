@@ -7,6 +7,7 @@
 #include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/script/knl/knl.h"
+#include "game/scripts/menus/menu_helpers.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -104,13 +105,14 @@ KNL_SCRIPT(string_get)
 
 // function set_font(font): the font to draw with: the font itself in English, else the base
 // font's ALT twin (undefined for anything that is not a base font).
-KNL_SCRIPT(set_font)
+Value game::language_font(const Value& font)
 {
-    const Value font = f.arg(0);
-    if (english_now()) return f.ret(font);
+    if (english_now()) return font;
     const FontPair* pair = base_font(font);
-    return f.ret(pair ? Value(pair->twin) : Value());
+    return pair ? Value(pair->twin) : Value();
 }
+
+KNL_SCRIPT(set_font) { return f.ret(game::language_font(f.arg(0))); }
 
 // function set_font_string(font): the markup name of the font to draw a base font's text with
 // in the current language; undefined for anything that is not a base font.
