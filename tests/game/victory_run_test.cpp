@@ -2435,4 +2435,55 @@ TEST(VictoryRun, Chapter37ThroughTwoDaysOfPotionsToAThirtySecondSpell)
     EndOfChapter(p, "victory_run/chapter37");
 }
 
+TEST(VictoryRun, Chapter38ThroughTheThirdTierToSilversageAndAFaerieCity)
+{
+    auto game = ChapterFrom("victory_run/chapter37");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const int voidlings = Count(p, "cVoidling");
+    ASSERT_EQ(Count(p, "cSilversage"), 0) << "the heal asks for two";
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+
+    // ---- the council's second letter, the chaos skull, the mountain and the forest sold, and
+    // crystals from the top of the quarry's pile, for the third tier's explore card ----
+    for (const char* k : {"cMessage", "cChaosSkull", "cMountain", "cForest"}) Sell(p, k);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cCrystal", std::max(0, 15 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 15) << Describe(p.cards());
+    BuyExplore(p, 15, "cExplore3", true);
+    if (HasFatalFailure()) return;
+
+    // ---- the witch explores in the day's last quarter, when the void sends no enemy; the
+    // exploring count reaches the first faerie city, which comes with a faerie fighter. What else
+    // she finds hangs on the frame she sets out in: a quarter of a second after the quarter begins
+    // she finds silversage and a spell page ----
+    WaitForTheDaysLastQuarter(p);
+    if (HasFatalFailure()) return;
+    p.s().step(15);
+    std::multiset<std::string> found = Explore(p, "cExplore3");
+    if (HasFatalFailure()) return;
+    found.erase("cPotion");  // what the alchemists brewed meanwhile
+    EXPECT_EQ(found, (std::multiset<std::string>{"cCrystal", "cFaerieCity0", "cFaerieFighter", "cSilversage", "cSpellPage"}))
+        << "one silversage: the heal asks for two";
+    EXPECT_EQ(Count(p, "cVoidling"), voidlings) << "no new enemy of the void";
+    EXPECT_EQ(p.global("currentDay").real(), 65);
+    const double witch = p.cards_of("cWitch").at(0).id;
+    // The finds come down beside the village and push it along; its buildings follow.
+    EXPECT_TRUE(p.until([&] { return AllInTheirSlots(p, village); }, 300)) << Describe(p.cards());
+    VillageKeptWhole(p, village, 8);
+
+    // ---- the night falls as she comes back: the faerie fighter strikes her as the voidling does,
+    // and her armour takes only one of the two blows ----
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 66);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 1) << "one more night with both of them is her last";
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EndOfChapter(p, "victory_run/chapter38");
+}
+
 } // namespace
