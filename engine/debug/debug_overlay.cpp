@@ -317,10 +317,16 @@ void DebugOverlay_Draw()
         for (KNDebugWindowBase* w = g_o.windows; w != nullptr; w = w->next) w->StoreToFlags();
     }
 
-    DebugOverlay_BeginRender();
-    if ((s.flags & k_OverlaySyncGroupView) != 0 && g_hooks.draw_sync_group_debug) g_hooks.draw_sync_group_debug();
-    if ((s.flags & k_OverlayTextureGroupInfo) != 0 && g_hooks.draw_texture_group_info) g_hooks.draw_texture_group_info();
-    DebugOverlay_EndRender();
+    // The render states are set up (and put back) only for a view that draws: most frames
+    // have none, and the frame's batch is flushed after the overlay in any case.
+    const bool sync_view = (s.flags & k_OverlaySyncGroupView) != 0 && g_hooks.draw_sync_group_debug;
+    const bool group_info = (s.flags & k_OverlayTextureGroupInfo) != 0 && g_hooks.draw_texture_group_info;
+    if (sync_view || group_info) {
+        DebugOverlay_BeginRender();
+        if (sync_view) g_hooks.draw_sync_group_debug();
+        if (group_info) g_hooks.draw_texture_group_info();
+        DebugOverlay_EndRender();
+    }
     g_o.in_frame = false;
 }
 

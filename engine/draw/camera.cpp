@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/conversion.h"
 #include "engine/core/errors.h"
@@ -66,8 +67,11 @@ void CCamera::update_2d()
               v[2] == 0 && v[6] == 0;
 }
 
+// The inverses and the product follow from the view and the projection alone, so setting
+// either to the matrix it holds (a view built again each frame) leaves them as they are.
 void CCamera::SetProjMat(const gfx::Matrix& m)
 {
+    if (std::memcmp(&m_proj, &m, sizeof m) == 0) return;
     m_proj = m;
     m_inv_proj = m;
     gfx::Matrix_Inverse(&m_inv_proj);
@@ -79,6 +83,7 @@ void CCamera::SetProjMat(const gfx::Matrix& m)
 
 void CCamera::SetViewMat(const gfx::Matrix& m)
 {
+    if (std::memcmp(&m_view, &m, sizeof m) == 0) return;
     m_view = m;
     m_inv_view = m;
     gfx::Matrix_Inverse(&m_inv_view);

@@ -200,8 +200,10 @@ uint8_t* Batch_AllocQuads(GRTexture* texture, int32_t format, int32_t quads) {
     // (the same conditions, in the order they most often fail).
     Batch& b = g_batch;
     const int32_t n = 4 * quads;
+    // The render state manager lives as long as the program: found once, not at every quad.
+    static const gfx::RenderStateManager& states = gfx::RenderStates();
     if (b.texture == texture && b.type == k_prim_quads && b.format == format && b.count + n <= b.capacity &&
-        b.count + n <= 4 * Batch_GetMaxQuads() && !b.closed && n > 0 && gfx::RenderStates().PendingWord() == 0) {
+        b.count + n <= 4 * Batch_GetMaxQuads() && !b.closed && n > 0 && states.PendingWord() == 0) {
         ++b.stats.alloc_calls;
         uint8_t* out = b.buffer + size_t(b.count) * size_t(b.stride);
         b.count += n;

@@ -96,7 +96,9 @@ void IO_DispatchKeyboardEvents()
     bool any_pressed = injected.pressed;
     bool any_released = injected.released;
     // Codes 0..7 (no key, any key and the mouse buttons' codes) never raise events of their own.
-    for (int32_t k = 8; k < 256; ++k) {
+    // Most frames have no key down, pressed or released: the walk over the codes is skipped.
+    const int32_t end = IO_AnyKeyFlagFrom(8) ? 256 : 8;
+    for (int32_t k = 8; k < end; ++k) {
         const bool pressed = IO_KeyPressed(k);
         if (IO_KeyDown(k) || pressed) {
             IO_PerformKeyboardEvent(k);

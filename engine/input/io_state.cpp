@@ -250,6 +250,14 @@ bool IO_KeyDown(int32_t key) { return IO_KeyInRange(key) && F().key_down[key]; }
 bool IO_KeyPressed(int32_t key) { return IO_KeyInRange(key) && F().key_pressed[key]; }
 bool IO_KeyReleased(int32_t key) { return IO_KeyInRange(key) && F().key_released[key]; }
 
+bool IO_AnyKeyFlagFrom(int32_t first)
+{
+    const IOState& f = F();
+    uint8_t any = 0;
+    for (int32_t k = first < 0 ? 0 : first; k < k_IOKeys; ++k) any |= f.key_down[k] | f.key_pressed[k] | f.key_released[k];
+    return any != 0;
+}
+
 bool IO_MouseButtonDown(int32_t b, int32_t d)
 {
     return IO_ButtonInRange(b) && IO_DeviceInRange(d) && F().mouse_down[d][b - 1];

@@ -57,6 +57,8 @@ WindowInputSink& IO_WindowSink();
 bool IO_KeyDown(int32_t key);
 bool IO_KeyPressed(int32_t key);
 bool IO_KeyReleased(int32_t key);
+// Whether any key from code first up is down, pressed or released in the frame copy.
+bool IO_AnyKeyFlagFrom(int32_t first);
 bool IO_MouseButtonDown(int32_t button, int32_t device);
 bool IO_MouseButtonPressed(int32_t button, int32_t device);
 bool IO_MouseButtonReleased(int32_t button, int32_t device);

@@ -115,9 +115,9 @@ bool Draw_IsVisible(float x, float y, float z, float radius)
         c != nullptr && std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
         const float p[3] = {x, y, z};
         const float limit = -(c->scale * radius);
-        bool inside = true;
-        for (int i = 0; i < 6; ++i) inside &= !(c->coef[i] * p[c->axis[i]] + c->dist[i] < limit);
-        return inside;
+        // The six planes written out: the same products and sums, with no loop to run.
+        const auto in = [&](int i) { return !(c->coef[i] * p[c->axis[i]] + c->dist[i] < limit); };
+        return in(0) & in(1) & in(2) & in(3) & in(4) & in(5);
     }
     const gfx::Matrix& w = gfx::Matrix_World();
     const float scale = gfx::Matrix_WorldScale();
@@ -155,7 +155,8 @@ void CSprite::DrawForInstance(CInstance* inst)
 {
     CodeProfileSection section(k_ProfileKindEngine, k_ProfSpriteDraw);
     if (frameCount <= 0) return;
-    const float index = Sprite_InstanceImageIndex(this, inst);
+    const float index = spriteType != k_sprite_skeleton && inst->m_skeleton == nullptr ? inst->m_image_index
+                                                                                       : inst->GetImageIndex();
     const int32_t f = frame_of(this, index);
     const float xs = inst->m_image_xscale, ys = inst->m_image_yscale;
     if (spriteType != k_sprite_skeleton) {
@@ -163,6 +164,14 @@ void CSprite::DrawForInstance(CInstance* inst)
         if (culled(inst->m_x, inst->m_y, r)) return;
     }
     if (spriteType != k_sprite_skeleton) {
+        // A bitmap from texture-page entries without nine-slice data (most instances) is the
+        // texture drawer's at once, as draw_full would hand it on.
+        if (spriteType == k_sprite_bitmap && nineSlice == nullptr && frameTPEs != nullptr) {
+            if (!TPE_Draw(entry(this, f), float(xOrigin), float(yOrigin), inst->m_x, inst->m_y, xs, ys,
+                          radians(inst->m_image_angle), inst->m_image_blend, inst->m_image_alpha))
+                report(this, 3);
+            return;
+        }
         draw_full(this, index, f, inst->m_x, inst->m_y, xs, ys, inst->m_image_angle, inst->m_image_blend,
                   inst->m_image_alpha, 3, 4);
         return;
