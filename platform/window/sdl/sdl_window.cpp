@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -121,8 +122,14 @@ bool start_video(std::string* error) {
 // context makes the driver's screen and matches its configurations against the server's
 // visuals: together most of the window's cost, none of which needs the window's size. The
 // start-up thread reads the game's file meanwhile.
+//
+// SDL sets the process's locale from the environment while it opens the input method, and puts
+// the old one back after. The start-up thread formats and reads numbers meanwhile, so it keeps a
+// copy of the locale it had as its own until the subsystem's start has returned.
 struct AheadStart {
     ComposeCacheScope compose_cache;  // set on the start-up thread, before the thread runs
+    locale_t own_locale = locale_t(0);     // the start-up thread's copy while the start runs
+    locale_t earlier_locale = locale_t(0); // what the start-up thread used before
     std::mutex lock;
     std::condition_variable changed;
     bool video_done = false;  // the subsystem's start has returned (under lock)
@@ -152,11 +159,21 @@ void run_ahead(AheadStart* ahead, void (*prepare_graphics)()) {
     ahead->gl_loaded = SDL_GL_LoadLibrary(nullptr) == 0;
 }
 
+// The start-up thread uses the process's locale again (the subsystem's start has returned).
+void restore_locale(AheadStart* ahead) {
+    if (ahead->own_locale == locale_t(0)) return;
+    uselocale(ahead->earlier_locale);
+    freelocale(ahead->own_locale);
+    ahead->own_locale = locale_t(0);
+}
+
 // Waits for the thread and hands over its record (null when none is pending).
 AheadStart* take_ahead() {
     AheadStart* ahead = g_ahead;
     g_ahead = nullptr;
-    if (ahead != nullptr && ahead->thread.joinable()) ahead->thread.join();
+    if (ahead == nullptr) return nullptr;
+    if (ahead->thread.joinable()) ahead->thread.join();
+    restore_locale(ahead);
     return ahead;
 }
 
@@ -646,10 +663,14 @@ void StartSdlVideoAhead(void (*prepare_graphics)()) {
     (void)join_at_exit;
     set_video_hints();
     auto ahead = std::make_unique<AheadStart>();
+    ahead->earlier_locale = uselocale(locale_t(0));
+    ahead->own_locale = duplocale(ahead->earlier_locale);
+    if (ahead->own_locale != locale_t(0)) uselocale(ahead->own_locale);
     try {
         ahead->thread = std::thread(run_ahead, ahead.get(), prepare_graphics);
     } catch (const std::system_error&) {
         // Without a thread CreateSdlWindowSystem starts the subsystem itself, as it always could.
+        restore_locale(ahead.get());
         return;
     }
     g_ahead = ahead.release();
@@ -657,8 +678,11 @@ void StartSdlVideoAhead(void (*prepare_graphics)()) {
 
 void WaitForSdlVideoStartAhead() {
     if (g_ahead == nullptr) return;
-    std::unique_lock<std::mutex> guard(g_ahead->lock);
-    g_ahead->changed.wait(guard, [] { return g_ahead->video_done; });
+    {
+        std::unique_lock<std::mutex> guard(g_ahead->lock);
+        g_ahead->changed.wait(guard, [] { return g_ahead->video_done; });
+    }
+    restore_locale(g_ahead);
 }
 
 void AbandonSdlVideoStartAhead() {

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,7 +279,11 @@ TEST(SdlWindowSystemStart, AVideoStartMadeAheadServesTheNextWindowSystem) {
         StartSdlVideoAhead(platform::gpu::Gl33_PrepareWindowAttributes);
         // The second round's start is replaced by a new one before it is taken.
         if (round == 1) StartSdlVideoAhead(platform::gpu::Gl33_PrepareWindowAttributes);
+        // SDL sets the process's locale while it starts; the starting thread keeps its own
+        // until the start has returned, then uses the process's again.
+        EXPECT_NE(uselocale(locale_t(0)), LC_GLOBAL_LOCALE);
         WaitForSdlVideoStartAhead();
+        EXPECT_EQ(uselocale(locale_t(0)), LC_GLOBAL_LOCALE);
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
             AbandonSdlVideoStartAhead();
             GTEST_SKIP() << "the video subsystem does not start here";
@@ -313,6 +318,7 @@ TEST(SdlWindowSystemStart, AVideoStartMadeAheadServesTheNextWindowSystem) {
     StartSdlVideoAhead(platform::gpu::Gl33_PrepareWindowAttributes);
     AbandonSdlVideoStartAhead();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_EQ(uselocale(locale_t(0)), LC_GLOBAL_LOCALE);
     EXPECT_EQ(std::getenv("XCOMPOSECACHE") != nullptr, compose_variable);
     // Nothing pending: waiting and abandoning return at once.
     WaitForSdlVideoStartAhead();
