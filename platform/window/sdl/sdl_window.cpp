@@ -128,31 +128,32 @@ bool start_video(std::string* error) {
 // copy of the locale it had as its own until the subsystem's start has returned.
 struct AheadStart {
     ComposeCacheScope compose_cache;  // set on the start-up thread, before the thread runs
+    std::thread::id starter = std::this_thread::get_id();
     locale_t own_locale = locale_t(0);     // the start-up thread's copy while the start runs
     locale_t earlier_locale = locale_t(0); // what the start-up thread used before
-    std::mutex lock;
-    std::condition_variable changed;
-    bool video_done = false;  // the subsystem's start has returned (under lock)
+    bool video_done = false;  // the subsystem's start has returned (under g_ahead_lock)
     bool started = false;
     bool gl_loaded = false;   // a reference on SDL's OpenGL library, handed to the window system
     std::string error;
     std::thread thread;
 };
 
-// Touched by start-up's thread alone. Never destroyed at exit (a raw pointer): the thread is
-// joined by then (see JoinAheadAtExit).
+// The start pending, made and taken by start-up's thread; other threads may wait for it. Never
+// destroyed at exit (a raw pointer): the thread is joined by then (see JoinAheadAtExit).
+std::mutex g_ahead_lock;
+std::condition_variable g_ahead_changed;
 AheadStart* g_ahead = nullptr;
 
 void run_ahead(AheadStart* ahead, void (*prepare_graphics)()) {
     std::string error;
     const bool started = start_video(&error);
     {
-        std::lock_guard<std::mutex> guard(ahead->lock);
+        std::lock_guard<std::mutex> guard(g_ahead_lock);
         ahead->video_done = true;
         ahead->started = started;
         ahead->error = error;
     }
-    ahead->changed.notify_all();
+    g_ahead_changed.notify_all();
     if (!started) return;
     if (prepare_graphics) prepare_graphics();
     // What SDL_CreateWindow does first for an OpenGL window; it then finds the library loaded.
@@ -160,8 +161,9 @@ void run_ahead(AheadStart* ahead, void (*prepare_graphics)()) {
 }
 
 // The start-up thread uses the process's locale again (the subsystem's start has returned).
+// Another thread leaves it: the copy is the start-up thread's.
 void restore_locale(AheadStart* ahead) {
-    if (ahead->own_locale == locale_t(0)) return;
+    if (ahead->own_locale == locale_t(0) || std::this_thread::get_id() != ahead->starter) return;
     uselocale(ahead->earlier_locale);
     freelocale(ahead->own_locale);
     ahead->own_locale = locale_t(0);
@@ -169,8 +171,12 @@ void restore_locale(AheadStart* ahead) {
 
 // Waits for the thread and hands over its record (null when none is pending).
 AheadStart* take_ahead() {
-    AheadStart* ahead = g_ahead;
-    g_ahead = nullptr;
+    AheadStart* ahead = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_ahead_lock);
+        ahead = g_ahead;
+        g_ahead = nullptr;
+    }
     if (ahead == nullptr) return nullptr;
     if (ahead->thread.joinable()) ahead->thread.join();
     restore_locale(ahead);
@@ -181,7 +187,12 @@ AheadStart* take_ahead() {
 // the thread that started it, whose destructor exit runs before any other exit handler.
 struct JoinAheadAtExit {
     ~JoinAheadAtExit() {
-        if (g_ahead != nullptr && g_ahead->thread.joinable()) g_ahead->thread.join();
+        AheadStart* ahead = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(g_ahead_lock);
+            ahead = g_ahead;
+        }
+        if (ahead != nullptr && ahead->thread.joinable()) ahead->thread.join();
     }
 };
 
@@ -673,16 +684,15 @@ void StartSdlVideoAhead(void (*prepare_graphics)()) {
         restore_locale(ahead.get());
         return;
     }
+    std::lock_guard<std::mutex> guard(g_ahead_lock);
     g_ahead = ahead.release();
 }
 
 void WaitForSdlVideoStartAhead() {
-    if (g_ahead == nullptr) return;
-    {
-        std::unique_lock<std::mutex> guard(g_ahead->lock);
-        g_ahead->changed.wait(guard, [] { return g_ahead->video_done; });
-    }
-    restore_locale(g_ahead);
+    std::unique_lock<std::mutex> guard(g_ahead_lock);
+    // A start taken meanwhile (by start-up's thread) has returned too.
+    g_ahead_changed.wait(guard, [] { return g_ahead == nullptr || g_ahead->video_done; });
+    if (g_ahead != nullptr) restore_locale(g_ahead);
 }
 
 void AbandonSdlVideoStartAhead() {

@@ -26,7 +26,8 @@ std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error, void (*
 // the OpenGL library that the first OpenGL window loads, while the caller does other work; the
 // next CreateSdlWindowSystem takes the result. Until then the caller's thread starts no other
 // SDL subsystem and shows no SDL message box without WaitForSdlVideoStartAhead first. A start
-// still pending is abandoned first. Call these from one thread (start-up's).
+// still pending is abandoned first. Start, create and abandon from one thread (start-up's);
+// any thread may wait.
 void StartSdlVideoAhead(void (*prepare_graphics)());
 
 // Waits until a video start made ahead has left SDL's subsystem start (at once when none is

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/gpu/gl33/gl33_device.h"
@@ -281,6 +282,15 @@ TEST(SdlWindowSystemStart, AVideoStartMadeAheadServesTheNextWindowSystem) {
         if (round == 1) StartSdlVideoAhead(platform::gpu::Gl33_PrepareWindowAttributes);
         // SDL sets the process's locale while it starts; the starting thread keeps its own
         // until the start has returned, then uses the process's again.
+        EXPECT_NE(uselocale(locale_t(0)), LC_GLOBAL_LOCALE);
+        // Another thread may wait too; the starting thread's locale is left to it.
+        bool other_kept_the_process_locale = false;
+        std::thread other([&] {
+            WaitForSdlVideoStartAhead();
+            other_kept_the_process_locale = uselocale(locale_t(0)) == LC_GLOBAL_LOCALE;
+        });
+        other.join();
+        EXPECT_TRUE(other_kept_the_process_locale);
         EXPECT_NE(uselocale(locale_t(0)), LC_GLOBAL_LOCALE);
         WaitForSdlVideoStartAhead();
         EXPECT_EQ(uselocale(locale_t(0)), LC_GLOBAL_LOCALE);
