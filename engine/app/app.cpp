@@ -2,6 +2,7 @@
 #include "engine/app/app.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/app/app_install.h"
@@ -9,6 +10,7 @@
 #include "engine/effects/effects.h"
 #include "engine/audio/interface/audio_interface.h"
 #include "engine/core/console.h"
+#include "engine/core/file_read.h"
 #include "engine/core/message_box.h"
 #include "engine/core/timing.h"
 #include "engine/datafile/game_data.h"
@@ -120,7 +122,41 @@ void destroy_window() {
     Window_Destroy();
     Window_SetSystem(nullptr);
     g_window_system.reset();
+    // A pass that ended before its window leaves the video start made for it.
+    platform::window::AbandonSdlVideoStartAhead();
 }
+
+// The desktop's dialogs wait for a video start made ahead to leave SDL's subsystem start:
+// SDL's message boxes and the forms read the video state that start writes.
+class DesktopDialogs final : public platform::IDialogs {
+public:
+    platform::MessageBoxButton ShowMessage(const char* title, const char* text) override {
+        return ready().ShowMessage(title, text);
+    }
+    bool TryShowMessage(const char* title, const char* text) override { return ready().TryShowMessage(title, text); }
+    platform::MessageBoxButton AskYesNo(const char* title, const char* text) override {
+        return ready().AskYesNo(title, text);
+    }
+    platform::TextAnswer AskText(const char* title, const char* prompt, const char* initial) override {
+        return ready().AskText(title, prompt, initial);
+    }
+    platform::LoginAnswer AskLogin(const char* title, const char* user, const char* password) override {
+        return ready().AskLogin(title, user, password);
+    }
+    platform::TextAnswer ChooseFile(const platform::FileDialogSpec& spec) override { return ready().ChooseFile(spec); }
+    platform::ErrorDialogButton ShowErrorBox(const char* text, bool allow_ignore) override {
+        return ready().ShowErrorBox(text, allow_ignore);
+    }
+    bool SetClipboardText(const char* text) override { return ready().SetClipboardText(text); }
+    const char* Name() const override { return platform::ImGuiDialogs().Name(); }
+
+private:
+    static platform::IDialogs& ready() {
+        platform::window::WaitForSdlVideoStartAhead();
+        return platform::ImGuiDialogs();
+    }
+};
+DesktopDialogs g_desktop_dialogs;
 
 // The window and display built-ins see the game window and its windowing system through the
 // window record (the mouse comes with the input layer).
@@ -134,8 +170,14 @@ void install_display() {
 void options_parsed(const LaunchOptions& options) {
     // The OpenGL driver loads while the game is read; the window (or surfaceless context) made
     // after it then finds it in place.
-    platform::gpu::Gl33_PreloadDriver(!options.headless && (g_host == nullptr || g_host->window_system == nullptr));
-    platform::SetDialogs(options.headless || g_host != nullptr ? nullptr : &platform::ImGuiDialogs());
+    // SDL's video starts meanwhile too, with the GL library its window loads, once there is a
+    // game file to read (a run that finds none ends, or asks for one, before any window).
+    const bool sdl_window = !options.headless && (g_host == nullptr || g_host->window_system == nullptr);
+    const std::optional<std::string>& game = Launch_GameFile();
+    if (sdl_window && game.has_value() && !game->empty() && File_IsRegular(game->c_str()))
+        platform::window::StartSdlVideoAhead(platform::gpu::Gl33_PrepareWindowAttributes);
+    platform::gpu::Gl33_PreloadDriver(sdl_window);
+    platform::SetDialogs(options.headless || g_host != nullptr ? nullptr : &g_desktop_dialogs);
     // The script-facing console writer appends to the same "-output" and "-debugoutput"
     // files as the engine's consoles.
     ConsoleWriter_SetFile(false, options.output_file.empty() ? nullptr : options.output_file.c_str());

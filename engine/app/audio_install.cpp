@@ -23,6 +23,7 @@
 #include "engine/audio/library/qjal_capture.h"
 #include "platform/audio_in/sdl/sdl_capture.h"
 #include "platform/audio_out/sdl/sdl_output.h"
+#include "platform/window/sdl/sdl_window.h"
 
 void App_AudioOptionsParsed(const LaunchOptions& options) { AudioInterface_SetAudioOff(options.no_audio); }
 
@@ -72,6 +73,8 @@ void App_InstallAudio()
     QJAL_SetOutputFactory([]() -> std::unique_ptr<platform::audio_out::IOutput> {
         const AppHost* host = App_Host();
         if (host != nullptr) return host->audio_output ? host->audio_output() : nullptr;
+        // SDL's subsystems start one at a time: a video start made ahead goes first.
+        platform::window::WaitForSdlVideoStartAhead();
         return platform::audio_out::CreateSdlOutput();
     });
     // Streamed and compressed sounds and sync groups play through the stream manager.

@@ -17,6 +17,7 @@
 #include "engine/script/builtin_registrars.h"
 #include "platform/gamepad/null/null_gamepads.h"
 #include "platform/gamepad/sdl/sdl_gamepads.h"
+#include "platform/window/sdl/sdl_window.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ platform::gamepad::IGamepadSystem* gamepad_system()
     }
     if (!g_desktop) {
         std::string error;
+        // SDL's subsystems start one at a time: a video start made ahead goes first.
+        platform::window::WaitForSdlVideoStartAhead();
         g_desktop = platform::gamepad::CreateSdlGamepadSystem();
         if (!g_desktop->Open(&error)) {
             DebugConsole().Output("Gamepads: %s; no gamepads will be found\n", error.c_str());

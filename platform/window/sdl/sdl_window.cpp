@@ -3,15 +3,19 @@
 
 #include <SDL2/SDL.h>
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/dynlib/dynlib.h"
@@ -64,10 +68,133 @@ private:
 // Starts of the video subsystem tried while DISPLAY is set (waiting 10, 20, 40 ms between).
 constexpr int k_video_start_attempts = 4;
 
-int init_video() {
-    ComposeCacheScope compose_cache;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO);
+// The hints every start of the video subsystem sets first.
+//
+// On X11 the window's context comes through GLX, SDL's own default: under Mesa's software
+// renderer an EGL window surface sends every frame to the X server as a plain image and waits
+// on its replies, which holds a frame to the server's pace. SDL_VIDEO_X11_FORCE_EGL in the
+// environment still chooses EGL.
+void set_video_hints() {
+    // The runner handles its own signals, and minimising a fullscreen window on focus loss is
+    // the engine's decision, not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 }
+
+// Starts the video subsystem (the Compose cache's variable set by the caller); false, with
+// *error, when it does not start or shows nothing.
+//
+// An X server can turn away a connection made just after another client left (Xvfb does,
+// now and then), and SDL then starts without X11: a game restarted in its window would
+// come back headless. While DISPLAY names a server, a start without it is tried again.
+bool start_video(std::string* error) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool x_display = SDL_getenv("DISPLAY") != nullptr && (!asked || std::strcmp(asked, "x11") == 0);
+    const char* driver = nullptr;
+    bool invisible = false;
+    for (int attempt = 0;; ++attempt) {
+        const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+        invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        const bool displayed = started && !invisible;
+        if (displayed || !x_display || attempt == k_video_start_attempts - 1) {
+            if (!started) {
+                if (error) *error = std::string("SDL video: ") + SDL_GetError();
+                return false;
+            }
+            break;
+        }
+        if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Delay(Uint32(10 << attempt));
+    }
+    // Without a display SDL falls back to drivers that show nothing and take no input; unless
+    // one was asked for by name, that is no display, and the headless window system serves.
+    if (invisible && !asked) {
+        if (error) *error = std::string("SDL video: only the ") + driver + " driver is available";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+// A video start made on a thread of its own. Starting X11 video opens the input method (the
+// Compose table, see above), and the first OpenGL window loads the GL library, whose first
+// context makes the driver's screen and matches its configurations against the server's
+// visuals: together most of the window's cost, none of which needs the window's size. The
+// start-up thread reads the game's file meanwhile.
+//
+// SDL sets the process's locale from the environment while it opens the input method, and puts
+// the old one back after. The start-up thread formats and reads numbers meanwhile, so it keeps a
+// copy of the locale it had as its own until the subsystem's start has returned.
+struct AheadStart {
+    ComposeCacheScope compose_cache;  // set on the start-up thread, before the thread runs
+    std::thread::id starter = std::this_thread::get_id();
+    locale_t own_locale = locale_t(0);     // the start-up thread's copy while the start runs
+    locale_t earlier_locale = locale_t(0); // what the start-up thread used before
+    bool video_done = false;  // the subsystem's start has returned (under g_ahead_lock)
+    bool started = false;
+    bool gl_loaded = false;   // a reference on SDL's OpenGL library, handed to the window system
+    std::string error;
+    std::thread thread;
+};
+
+// The start pending, made and taken by start-up's thread; other threads may wait for it. Never
+// destroyed at exit (a raw pointer): the thread is joined by then (see JoinAheadAtExit).
+std::mutex g_ahead_lock;
+std::condition_variable g_ahead_changed;
+AheadStart* g_ahead = nullptr;
+
+void run_ahead(AheadStart* ahead, void (*prepare_graphics)()) {
+    std::string error;
+    const bool started = start_video(&error);
+    {
+        std::lock_guard<std::mutex> guard(g_ahead_lock);
+        ahead->video_done = true;
+        ahead->started = started;
+        ahead->error = error;
+    }
+    g_ahead_changed.notify_all();
+    if (!started) return;
+    if (prepare_graphics) prepare_graphics();
+    // What SDL_CreateWindow does first for an OpenGL window; it then finds the library loaded.
+    ahead->gl_loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+}
+
+// The start-up thread uses the process's locale again (the subsystem's start has returned).
+// Another thread leaves it: the copy is the start-up thread's.
+void restore_locale(AheadStart* ahead) {
+    if (ahead->own_locale == locale_t(0) || std::this_thread::get_id() != ahead->starter) return;
+    uselocale(ahead->earlier_locale);
+    freelocale(ahead->own_locale);
+    ahead->own_locale = locale_t(0);
+}
+
+// Waits for the thread and hands over its record (null when none is pending).
+AheadStart* take_ahead() {
+    AheadStart* ahead = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_ahead_lock);
+        ahead = g_ahead;
+        g_ahead = nullptr;
+    }
+    if (ahead == nullptr) return nullptr;
+    if (ahead->thread.joinable()) ahead->thread.join();
+    restore_locale(ahead);
+    return ahead;
+}
+
+// The process must not end under a video start: the thread is joined by a thread-local object of
+// the thread that started it, whose destructor exit runs before any other exit handler.
+struct JoinAheadAtExit {
+    ~JoinAheadAtExit() {
+        AheadStart* ahead = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(g_ahead_lock);
+            ahead = g_ahead;
+        }
+        if (ahead != nullptr && ahead->thread.joinable()) ahead->thread.join();
+    }
+};
 
 // A resize that the engine did not ask for is the user dragging the border (or the window
 // manager sizing the window); SDL reports no start or end of a drag, so the drag is taken to
@@ -205,7 +332,19 @@ public:
         for (SDL_Cursor*& c : m_cursors)
             if (c) SDL_FreeCursor(c);
         keep_loaded_libraries_until_exit();
+        ReleaseGlLibrary();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // The reference on SDL's OpenGL library that a video start made ahead took; the first
+    // window takes its own and this one is given back, so the window's end unloads the library
+    // as it always did.
+    void AdoptGlLibrary(bool loaded) { m_gl_reference = loaded; }
+    void ReleaseGlLibrary() {
+        if (!m_gl_reference) return;
+        keep_loaded_libraries_until_exit();
+        SDL_GL_UnloadLibrary();
+        m_gl_reference = false;
     }
 
     const char* Name() const override { return "sdl"; }
@@ -218,6 +357,7 @@ public:
         if (desc.style.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_Window* w = SDL_CreateWindow(desc.title.c_str(), desc.client.x, desc.client.y, desc.client.width,
                                          desc.client.height, flags);
+        ReleaseGlLibrary();
         if (!w) {
             if (error) *error = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
             return nullptr;
@@ -322,6 +462,7 @@ private:
     std::array<std::vector<SDL_Scancode>, 256> m_scancodes_of;
     bool m_keys_stale = true;
     bool m_keys_numlock = false;
+    bool m_gl_reference = false;
 };
 
 SdlWindow::~SdlWindow() {
@@ -508,46 +649,58 @@ void SdlWindowSystem::Translate(const SDL_Event& e) {
 }  // namespace
 
 std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error, void (*prepare_graphics)()) {
-    // The runner handles its own signals, and minimising a fullscreen window on focus loss is
-    // the engine's decision, not SDL's.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // On X11 the window's context comes through GLX, SDL's own default: under Mesa's software
-    // renderer an EGL window surface sends every frame to the X server as a plain image and
-    // waits on its replies, which holds a frame to the server's pace. SDL_VIDEO_X11_FORCE_EGL
-    // in the environment still chooses EGL.
-    //
-    // An X server can turn away a connection made just after another client left (Xvfb does,
-    // now and then), and SDL then starts without X11: a game restarted in its window would
-    // come back headless. While DISPLAY names a server, a start without it is tried again.
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    const bool x_display = SDL_getenv("DISPLAY") != nullptr && (!asked || std::strcmp(asked, "x11") == 0);
-    const char* driver = nullptr;
-    bool invisible = false;
-    for (int attempt = 0;; ++attempt) {
-        const bool started = init_video() == 0;
-        driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
-        invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-        const bool displayed = started && !invisible;
-        if (displayed || !x_display || attempt == k_video_start_attempts - 1) {
-            if (!started) {
-                if (error) *error = std::string("SDL video: ") + SDL_GetError();
-                return nullptr;
-            }
-            break;
+    if (AheadStart* ahead = take_ahead()) {
+        std::unique_ptr<AheadStart> owned(ahead);
+        if (!ahead->started) {
+            if (error) *error = ahead->error;
+            return nullptr;
         }
-        if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Delay(Uint32(10 << attempt));
+        auto system = std::make_unique<SdlWindowSystem>();
+        system->AdoptGlLibrary(ahead->gl_loaded);
+        return system;
     }
-    // Without a display SDL falls back to drivers that show nothing and take no input; unless
-    // one was asked for by name, that is no display, and the headless window system serves.
-    if (invisible && !asked) {
-        if (error) *error = std::string("SDL video: only the ") + driver + " driver is available";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
+    set_video_hints();
+    {
+        ComposeCacheScope compose_cache;
+        if (!start_video(error)) return nullptr;
     }
     if (prepare_graphics) prepare_graphics();
     return std::make_unique<SdlWindowSystem>();
+}
+
+void StartSdlVideoAhead(void (*prepare_graphics)()) {
+    AbandonSdlVideoStartAhead();
+    static thread_local JoinAheadAtExit join_at_exit;
+    (void)join_at_exit;
+    set_video_hints();
+    auto ahead = std::make_unique<AheadStart>();
+    ahead->earlier_locale = uselocale(locale_t(0));
+    ahead->own_locale = duplocale(ahead->earlier_locale);
+    if (ahead->own_locale != locale_t(0)) uselocale(ahead->own_locale);
+    try {
+        ahead->thread = std::thread(run_ahead, ahead.get(), prepare_graphics);
+    } catch (const std::system_error&) {
+        // Without a thread CreateSdlWindowSystem starts the subsystem itself, as it always could.
+        restore_locale(ahead.get());
+        return;
+    }
+    std::lock_guard<std::mutex> guard(g_ahead_lock);
+    g_ahead = ahead.release();
+}
+
+void WaitForSdlVideoStartAhead() {
+    std::unique_lock<std::mutex> guard(g_ahead_lock);
+    // A start taken meanwhile (by start-up's thread) has returned too.
+    g_ahead_changed.wait(guard, [] { return g_ahead == nullptr || g_ahead->video_done; });
+    if (g_ahead != nullptr) restore_locale(g_ahead);
+}
+
+void AbandonSdlVideoStartAhead() {
+    std::unique_ptr<AheadStart> ahead(take_ahead());
+    if (!ahead || !ahead->started) return;
+    keep_loaded_libraries_until_exit();
+    if (ahead->gl_loaded) SDL_GL_UnloadLibrary();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace platform::window

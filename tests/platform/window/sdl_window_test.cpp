@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/gpu/gl33/gl33_device.h"
@@ -264,6 +266,73 @@ TEST(SdlWindowGraphics, TheContextComesThroughGlxUnlessTheEnvironmentAsksForEgl)
         window.reset();
         system.reset();
     }
+}
+
+// A video start made ahead on its own thread serves the next window system: the OpenGL library
+// is loaded before any window, the first OpenGL window draws, and the window's end and the
+// system's end give back what the start took (the library, the subsystem, the Compose cache's
+// variable). A start replaced by another, or abandoned, leaves nothing started.
+TEST(SdlWindowSystemStart, AVideoStartMadeAheadServesTheNextWindowSystem) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    const bool compose_variable = std::getenv("XCOMPOSECACHE") != nullptr;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        StartSdlVideoAhead(platform::gpu::Gl33_PrepareWindowAttributes);
+        // The second round's start is replaced by a new one before it is taken.
+        if (round == 1) StartSdlVideoAhead(platform::gpu::Gl33_PrepareWindowAttributes);
+        // SDL sets the process's locale while it starts; the starting thread keeps its own
+        // until the start has returned, then uses the process's again.
+        EXPECT_NE(uselocale(locale_t(0)), LC_GLOBAL_LOCALE);
+        // Another thread may wait too; the starting thread's locale is left to it.
+        bool other_kept_the_process_locale = false;
+        std::thread other([&] {
+            WaitForSdlVideoStartAhead();
+            other_kept_the_process_locale = uselocale(locale_t(0)) == LC_GLOBAL_LOCALE;
+        });
+        other.join();
+        EXPECT_TRUE(other_kept_the_process_locale);
+        EXPECT_NE(uselocale(locale_t(0)), LC_GLOBAL_LOCALE);
+        WaitForSdlVideoStartAhead();
+        EXPECT_EQ(uselocale(locale_t(0)), LC_GLOBAL_LOCALE);
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+            AbandonSdlVideoStartAhead();
+            GTEST_SKIP() << "the video subsystem does not start here";
+        }
+        std::string error;
+        std::unique_ptr<IWindowSystem> system =
+            CreateSdlWindowSystem(&error, platform::gpu::Gl33_PrepareWindowAttributes);
+        ASSERT_TRUE(system) << error;
+        EXPECT_EQ(std::getenv("XCOMPOSECACHE") != nullptr, compose_variable);
+        EXPECT_NE(SDL_GL_GetProcAddress("glGetString"), nullptr) << "the GL library is loaded before any window";
+        WindowDesc desc;
+        desc.client = {0, 0, 64, 48};
+        desc.graphics = true;
+        std::unique_ptr<IWindow> window = system->CreateWindow(desc, &error);
+        ASSERT_TRUE(window) << error;
+        {
+            std::unique_ptr<platform::gpu::IDevice> device =
+                platform::gpu::CreateGl33WindowDevice(window->NativeHandle(), &error);
+            ASSERT_TRUE(device) << error;
+            platform::gpu::TextureHandle frame =
+                device->CreateTexture({64, 48, platform::gpu::TextureFormat::Rgba8, true}, nullptr);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(device->Present(frame, 0), platform::gpu::Result::Ok);
+            device->Release(frame);
+        }
+        window.reset();
+        EXPECT_EQ(SDL_GL_GetProcAddress("glGetString"), nullptr) << "the window's end unloads the GL library";
+        system.reset();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    }
+    // A start that no window system takes is stopped by its abandonment.
+    StartSdlVideoAhead(platform::gpu::Gl33_PrepareWindowAttributes);
+    AbandonSdlVideoStartAhead();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_EQ(uselocale(locale_t(0)), LC_GLOBAL_LOCALE);
+    EXPECT_EQ(std::getenv("XCOMPOSECACHE") != nullptr, compose_variable);
+    // Nothing pending: waiting and abandoning return at once.
+    WaitForSdlVideoStartAhead();
+    AbandonSdlVideoStartAhead();
 }
 
 // Each start of the window system in one process (a game restarted in its window) finds the
