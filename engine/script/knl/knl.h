@@ -375,19 +375,16 @@ private:
     // A copy of v's bits and a reference of its own to what v refers to.
     void copy_from(const RValue& v)
     {
-        m_v.v64 = v.v64;
-        m_v.flags = v.flags;
-        m_v.kind = v.kind;
+        RValue_StoreWords(&m_v, &v);
         if (RValue_IsCounted(v)) detail::add_ref(v);
     }
-    // Moves v's bits here and leaves v undefined. Field by field: a value just written field
-    // by field (a result, a number) is read back at once, and a load no wider than the store
-    // that wrote it is forwarded from that store instead of waiting for it to land.
+    // Moves v's bits here and leaves v undefined. Word by word (the compiler would merge the
+    // flags and the kind into one load): a value just written field by field (a script's
+    // result, a number) is read back at once, and a load no wider than the store that wrote
+    // it is forwarded from that store instead of waiting for it to land.
     void take(RValue& v)
     {
-        m_v.v64 = v.v64;
-        m_v.flags = v.flags;
-        m_v.kind = v.kind;
+        RValue_StoreWords(&m_v, &v);
         value_from_undefined(&v);
     }
     RValue m_v;
@@ -679,10 +676,17 @@ public:
         operator RValue&() const { return *result; }
         operator RValue*() const { return result; }
     };
+    // A plain value over a plain result is stored word by word: a result just made (a sum
+    // written as its number, then its flags) is read back at the widths it was written, not
+    // by one wide load spanning those stores, which the processor cannot forward and waits
+    // out on every call.
     Ret ret(const Value& v)
     {
-        if (!RValue_IsCounted(*m_result) && !RValue_IsCounted(v.raw())) *m_result = v.raw();
-        else *m_result = detail::assign(*m_result, v.raw());
+        if (!RValue_IsCounted(*m_result) && !RValue_IsCounted(v.raw())) {
+            RValue_StoreWords(m_result, &v.raw());
+        } else {
+            *m_result = detail::assign(*m_result, v.raw());
+        }
         return Ret{m_result};
     }
     Ret ret() { return Ret{m_result}; }
