@@ -1,4 +1,6 @@
-// SDL2 message boxes, shown without an owner window.
+// SDL2 message boxes, shown without an owner window. Without a display none is tried: SDL would
+// start a process of its own to find that out, a copy of this one made while its other threads
+// may hold locks the copy then waits on for ever.
 #include "platform/dialogs/sdl/sdl_dialogs.h"
 
 #include <SDL.h>
@@ -13,6 +15,7 @@ public:
         return MessageBoxButton::Ok;
     }
     bool TryShowMessage(const char* title, const char* text) override {
+        if (!Dialogs_HaveDisplay()) return false;
         return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title ? title : "", text ? text : "",
                                         nullptr) == 0;
     }
@@ -28,7 +31,8 @@ public:
         data.numbuttons = 2;
         data.buttons = buttons;
         int pressed = 0;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) return HeadlessDialogs().AskYesNo(title, text);
+        if (!Dialogs_HaveDisplay() || SDL_ShowMessageBox(&data, &pressed) != 0)
+            return HeadlessDialogs().AskYesNo(title, text);
         return pressed == static_cast<int>(MessageBoxButton::Yes) ? MessageBoxButton::Yes : MessageBoxButton::No;
     }
     ErrorDialogButton ShowErrorBox(const char* text, bool allow_ignore) override {
@@ -45,7 +49,8 @@ public:
         data.numbuttons = count;
         data.buttons = buttons;
         int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) return HeadlessDialogs().ShowErrorBox(text, allow_ignore);
+        if (!Dialogs_HaveDisplay() || SDL_ShowMessageBox(&data, &pressed) != 0)
+            return HeadlessDialogs().ShowErrorBox(text, allow_ignore);
         switch (pressed) {
         case static_cast<int>(ErrorDialogButton::Ignore): return ErrorDialogButton::Ignore;
         case static_cast<int>(ErrorDialogButton::Copy): return ErrorDialogButton::Copy;

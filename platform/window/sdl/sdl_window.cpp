@@ -154,10 +154,14 @@ void run_ahead(AheadStart* ahead, void (*prepare_graphics)()) {
         ahead->error = error;
     }
     g_ahead_changed.notify_all();
-    if (!started) return;
-    if (prepare_graphics) prepare_graphics();
-    // What SDL_CreateWindow does first for an OpenGL window; it then finds the library loaded.
-    ahead->gl_loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    if (started) {
+        if (prepare_graphics) prepare_graphics();
+        // What SDL_CreateWindow does first for an OpenGL window; it then finds the library loaded.
+        ahead->gl_loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    }
+    // SDL keeps its per-thread data (the error text) until the thread that made it says it is
+    // done; only threads SDL starts itself do that on their own.
+    SDL_TLSCleanup();
 }
 
 // The start-up thread uses the process's locale again (the subsystem's start has returned).

@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/dynlib/dynlib.h"
 #include "platform/dialogs/imgui/imgui_dialogs.h"
+#include "platform/dialogs/sdl/sdl_dialogs.h"
 
 namespace {
 
@@ -176,6 +178,29 @@ TEST(ImGuiDialogs, WithoutAWindowTheyAnswerAsTheHeadlessOnes)
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(a.text, "typed");
     unsetenv("KILNARY_DIALOG_ANSWERS");
+}
+
+// Without a display the SDL boxes are not tried (SDL would copy the process to find out, and
+// the copy can hang on a lock another thread held): they answer as the headless ones at once.
+TEST(SdlDialogs, WithoutADisplayTheyAnswerAsTheHeadlessOnes)
+{
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+    std::vector<std::pair<std::string, bool>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(value != nullptr ? value : "", value != nullptr);
+        unsetenv(name);
+    }
+    ScratchDir dir;
+    write_file(dir.path / "answers.txt", "no\n");
+    setenv("KILNARY_DIALOG_ANSWERS", (dir.path / "answers.txt").c_str(), 1);
+    platform::IDialogs& d = platform::SdlDialogs();
+    EXPECT_FALSE(d.TryShowMessage("t", "text"));
+    EXPECT_EQ(d.AskYesNo("q", "?"), platform::MessageBoxButton::No);
+    EXPECT_EQ(d.ShowMessage("m", "text"), platform::MessageBoxButton::Ok);
+    unsetenv("KILNARY_DIALOG_ANSWERS");
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (saved[i].second) setenv(names[i], saved[i].first.c_str(), 1);
 }
 
 // A real window with an OpenGL 3.3 context on the display (skipped without one).

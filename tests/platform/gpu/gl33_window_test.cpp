@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dynlib/dynlib.h"
 #include "platform/gpu/gl33/gl33_device.h"
 
 using namespace platform::gpu;
@@ -33,6 +34,8 @@ protected:
         ASSERT_TRUE(dev) << error;
     }
     void TearDown() override {
+        // Leak-checked builds keep the libraries SDL opened, so what they hold at exit is named.
+        if (platform::dynlib::k_leak_checked) platform::dynlib::KeepLoadedUntilExit();
         dev.reset();
         if (m_window) SDL_DestroyWindow(m_window);
         if (m_sdl) SDL_Quit();
