@@ -86,7 +86,11 @@
 // bog, the ruins and potions sold for the third tier's explore card, explored in the day's last
 // quarter, when the void sends no enemy with a find (the witch, at two hit points, could not take
 // another blow a night); no silversage for the heal yet. The thirty-seventh: two days of potions
-// for a thirty-second spell (the blacksmith not offered yet).
+// for a thirty-second spell (the blacksmith not offered yet). The thirty-eighth: the third tier
+// explored for one silversage and the first faerie city, whose faerie fighter strikes the witch
+// each night besides the voidling (one hit point left). The thirty-ninth: the herbalist built from
+// its blueprint (taken out of the pile of idle blueprints a few cards at a time) and slotted in the
+// gem forge's place, two silversage grown from the one, and the first heal cast before the night.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2484,6 +2488,155 @@ TEST(VictoryRun, Chapter38ThroughTheThirdTierToSilversageAndAFaerieCity)
     EXPECT_EQ(p.var(witch, "currentHP").real(), 1) << "one more night with both of them is her last";
     EXPECT_EQ(p.var(witch, "armor").real(), 1);
     EndOfChapter(p, "victory_run/chapter38");
+}
+
+// The cards of a stack from the bottom up.
+std::vector<double> StackOf(Player& p, double card)
+{
+    std::vector<Card> cards;
+    const double top = p.card(card).top;
+    for (const Card& c : p.cards())
+        if (c.top == top) cards.push_back(c);
+    std::sort(cards.begin(), cards.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
+    std::vector<double> ids;
+    for (const Card& c : cards) ids.push_back(c.id);
+    return ids;
+}
+
+// The card, and the cards lying on it, carried to a free spot near the board point (where the
+// board has room, in the middle, when the card lies at a crowded edge); whether it lies there.
+bool PutApartNear(Player& p, double id, double near_x, double near_y)
+{
+    const std::vector<double> pile = StackOf(p, id);
+    double below = 0;
+    for (double c : pile) below = std::max(below, p.card(c).y - p.card(id).y);
+    EXPECT_TRUE(p.into_view(near_x, near_y));
+    double x = 0, y = 0;
+    if (!p.free_spot(near_x, near_y, &x, &y, below)) {
+        ADD_FAILURE() << "no free spot near " << near_x << "," << near_y << "\n" << Describe(p.cards());
+        return false;
+    }
+    p.carry_to(id, x, y);
+    p.s().step(10);
+    return p.card(id).state == "placed";
+}
+
+// A blueprint taken out of the pile of idle blueprints it lies in, so that materials can be stacked
+// on it alone: the cards above it are carried off a few at a time to the middle of the board (the
+// pile lies against the right wall, and no free spot holds the whole of it), the blueprint is put
+// apart there too, and the cards carried off go back onto the pile's rest in their order.
+void OutOfThePile(Player& p, const std::string& key, double near_x, double near_y)
+{
+    SCOPED_TRACE("taking " + key + " out of its pile");
+    const double blueprint = p.cards_of(key).at(0).id;
+    std::vector<double> parts;  // the bottom card of each part carried off, the topmost part first
+    for (int guard = 0; guard < 8; ++guard) {
+        const std::vector<double> pile = StackOf(p, blueprint);
+        const size_t at = size_t(std::find(pile.begin(), pile.end(), blueprint) - pile.begin());
+        if (at + 1 >= pile.size()) break;
+        const size_t from = std::max(at + 1, pile.size() >= 5 ? pile.size() - 5 : 0);
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, pile[from], near_x, near_y));
+        parts.push_back(pile[from]);
+    }
+    const std::vector<double> pile = StackOf(p, blueprint);
+    ASSERT_EQ(pile.back(), blueprint) << Describe(p.cards());
+    if (pile.size() > 1) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, blueprint, near_x, near_y));
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            const double onto = StackOf(p, pile.front()).back();
+            EXPECT_TRUE(p.drop_onto(*it, onto)) << Describe(p.cards());
+            p.s().step(10);
+        }
+    }
+    EXPECT_EQ(StackOf(p, blueprint).size(), 1u) << Describe(p.cards());
+}
+
+TEST(VictoryRun, Chapter39ToAHerbalistAndTheFirstHeal)
+{
+    auto game = ChapterFrom("victory_run/chapter38");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.var(witch, "currentHP").real(), 1);
+    ASSERT_EQ(p.var(witch, "armor").real(), 1);
+    ASSERT_EQ(Count(p, "cSilversage"), 1) << "the heal asks for two";
+    ASSERT_EQ(Count(p, "cFaerieFighter"), 1);
+    ASSERT_EQ(p.global("currentDay").real(), 66);
+
+    // ---- the herbalist from its blueprint, taken out of the pile of idle blueprints, and three of
+    // the quarry's crystals ----
+    OutOfThePile(p, "cHerbalistBlueprint", 3600, 3200);
+    if (HasFatalFailure()) return;
+    Build(p, "cHerbalistBlueprint", {"cCrystal", "cCrystal", "cCrystal"}, "cHerbalist");
+    if (HasFatalFailure()) return;
+    const double herbalist = p.cards_of("cHerbalist").at(0).id;
+    // The witch, left on the herbalist's blueprint, is put apart from it.
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    // ---- the gem forge, with no shards to forge, makes room in the village for the herbalist ----
+    const double forge = p.cards_of("cGemForge").at(0).id;
+    LayAsideNear(p, forge, 3600, 3000);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(forge, "buildingSlotID").real(), -1) << "the forge is out of its slot";
+    ASSERT_TRUE(IntoSlot(p, herbalist, village)) << Describe(p.cards());
+
+    // ---- the silversage on the slotted herbalist, which grows two from it ----
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.carry_one_onto("cSilversage", herbalist)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, "cSilversage") == 2; }, 2000)) << "the herbalist grows nothing\n"
+                                                                            << Describe(p.cards());
+    p.s().step(60);
+
+    // ---- the heal cast from its blueprint: both silversage and reagents on it, then the witch, who
+    // gains two hit points before the night falls ----
+    const double heal = p.cards_of("cHealBlueprint").at(0).id;
+    for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cSilversage", 2}, {"cReagents", 1}})
+        for (int guard = 0; guard < 4 && OnItsStack(p, key, heal) < n; ++guard) {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(p.carry_one_onto(key, heal)) << Describe(p.cards());
+        }
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.stack_onto(witch, heal)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.var(witch, "currentHP").real() == 3; }, 1000)) << "no heal\n"
+                                                                                     << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cSilversage"), 0);
+    EXPECT_EQ(Count(p, "cHealBlueprint"), 1) << "the blueprint stays for the next heal";
+    EXPECT_TRUE(p.global("achHeal").truthy());
+    EXPECT_EQ(p.global("currentDay").real(), 66);
+
+    // ---- the night: the voidling and the faerie fighter strike her, the armour takes one blow ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 2);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1) << "her armour is whole again";
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    // The witch, left on the heal's blueprint in the top corner, is put apart where the board has room.
+    if (p.card(witch).state == "stacked") {
+        ASSERT_TRUE(PutApartNear(p, witch, 3600, 3200)) << Describe(p.cards());
+    }
+    EXPECT_EQ(p.card(witch).state, "placed");
+    EXPECT_NE(p.var(herbalist, "buildingSlotID").real(), -1) << "the herbalist keeps its slot";
+    EXPECT_EQ(Count(p, "cTrader"), 1) << "the trader came that night\n" << Describe(p.cards());
+    VillageKeptWhole(p, village, 8);
+    EndOfChapter(p, "victory_run/chapter39");
 }
 
 } // namespace
