@@ -91,6 +91,10 @@
 // each night besides the voidling (one hit point left). The thirty-ninth: the herbalist built from
 // its blueprint (taken out of the pile of idle blueprints a few cards at a time) and slotted in the
 // gem forge's place, two silversage grown from the one, and the first heal cast before the night.
+// The fortieth: the spellbook opened once (the game sells blueprints only after that), idle
+// blueprints sold for the trader's gem shards and void core, a gem heart, and the moon altar in the
+// bottle village, which heals the witch by one each nightfall: two blows a night, one taken by her
+// armour, leave her where she was.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2525,7 +2529,10 @@ bool PutApartNear(Player& p, double id, double near_x, double near_y)
 // on it alone: the cards above it are carried off a few at a time to the middle of the board (the
 // pile lies against the right wall, and no free spot holds the whole of it), the blueprint is put
 // apart there too, and the cards carried off go back onto the pile's rest in their order.
-void OutOfThePile(Player& p, const std::string& key, double near_x, double near_y)
+// A part made only of the `spare` blueprints is sold at the Sell button instead (blueprints the run
+// has no more use for).
+void OutOfThePile(Player& p, const std::string& key, double near_x, double near_y,
+                  const std::set<std::string>& spare = {})
 {
     SCOPED_TRACE("taking " + key + " out of its pile");
     const double blueprint = p.cards_of(key).at(0).id;
@@ -2537,6 +2544,22 @@ void OutOfThePile(Player& p, const std::string& key, double near_x, double near_
         const size_t from = std::max(at + 1, pile.size() >= 5 ? pile.size() - 5 : 0);
         ReadyToPlay(p);
         if (::testing::Test::HasFatalFailure()) return;
+        int value = 0;
+        bool sold = !spare.empty();
+        for (size_t i = from; i < pile.size(); ++i) {
+            value += p.var(pile[i], "value").to_int();
+            if (spare.count(p.card(pile[i]).key) == 0) sold = false;
+        }
+        if (sold) {
+            const int stardrops = Count(p, "cStardrop");
+            double x = 0, y = 0;
+            ASSERT_TRUE(p.bar_button("Sell", &x, &y));
+            p.drag_to_gui(pile[from], x, y);
+            p.s().step(30);
+            for (size_t i = from; i < pile.size(); ++i) EXPECT_FALSE(p.exists(pile[i])) << "not sold\n" << Describe(p.cards());
+            EXPECT_EQ(Count(p, "cStardrop"), stardrops + value);
+            continue;
+        }
         ASSERT_TRUE(PutApartNear(p, pile[from], near_x, near_y));
         parts.push_back(pile[from]);
     }
@@ -2637,6 +2660,133 @@ TEST(VictoryRun, Chapter39ToAHerbalistAndTheFirstHeal)
     EXPECT_EQ(Count(p, "cTrader"), 1) << "the trader came that night\n" << Describe(p.cards());
     VillageKeptWhole(p, village, 8);
     EndOfChapter(p, "victory_run/chapter39");
+}
+
+// The spellbook opened with its key and closed again, as a player does once: from then on the
+// game lets blueprints be sold (until a spellbook has been opened it keeps them off the Sell
+// button).
+void OpenAndCloseTheSpellbook(Player& p)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    p.press(knl::vk_tab);
+    p.s().step(30);
+    EXPECT_TRUE(p.global("tutorialFirstSpellbook").truthy()) << "the spellbook did not open";
+    p.press(knl::vk_tab);
+    p.s().step(30);
+}
+
+// The trader's offer of the key bought: a pile of at least its price in stardrops taken by its
+// bottom card and let go on the offer's slot, which takes the price from the top of the pile and
+// hands out the goods.
+void BuyFromTheTrader(Player& p, const std::string& key)
+{
+    SCOPED_TRACE("buying " + key + " from the trader");
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    double slot = -1;
+    for (const Card& c : p.cards_of("cTraderSlot"))
+        if (p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
+    ASSERT_GE(slot, 0) << "the trader offers no " << key;
+    const int price = p.var(slot, "tradeSlotValue").to_int();
+    const int amount = p.var(slot, "tradeSlotAmount").to_int();
+    const int stardrops = Count(p, "cStardrop"), goods = Count(p, key);
+    double pile = -1;
+    for (const Card& c : p.cards_of("cStardrop")) {
+        const std::vector<double> stack = StackOf(p, c.id);
+        if (stack.front() == c.id && int(stack.size()) >= price) pile = c.id;
+    }
+    ASSERT_GE(pile, 0) << "no pile of " << price << " stardrops\n" << Describe(p.cards());
+    const Card at = p.card(slot);
+    ASSERT_TRUE(p.into_view(at.x, at.y));
+    // The pile is taken by its bottom card's nameplate: the card comes down a little below the slot,
+    // so that the pointer lets go on it.
+    p.carry_to(pile, at.x, at.y + 40);
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cStardrop"), stardrops - price) << Describe(p.cards());
+    EXPECT_EQ(Count(p, key), goods + amount) << Describe(p.cards());
+}
+
+TEST(VictoryRun, Chapter40ToTheTradersVoidCoreAndAMoonAltar)
+{
+    auto game = ChapterFrom("victory_run/chapter39");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.var(witch, "currentHP").real(), 2);
+    ASSERT_EQ(Count(p, "cTrader"), 1) << "the trader leaves at nightfall";
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+    ASSERT_EQ(Count(p, "cSilversage"), 0) << "the herbalist has nothing to grow";
+    ASSERT_EQ(p.global("moonAltars").real(), 0);
+
+    // ---- the spellbook opened once (the game sells no blueprint before), and five idle blueprints
+    // sold with the council's letter ----
+    OpenAndCloseTheSpellbook(p);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cSoulTrainerBlueprint", "cFlamebloodBlueprint", "cAlchemistBlueprint", "cVillageUpgradeBlueprint",
+                          "cBottleVillageBlueprint", "cMessage"})
+        Sell(p, k);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 28);
+
+    // ---- the trader's five gem shards and its void core, each paid with a pile of stardrops let
+    // go on its slot ----
+    BuyFromTheTrader(p, "cGemShard");
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cVoidCore");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemShard"), 5);
+    EXPECT_EQ(Count(p, "cVoidCore"), 1);
+    EXPECT_EQ(Count(p, "cStardrop"), 3);
+
+    // ---- the gem forge back in the village in the idle herbalist's place, and three of the shards
+    // forged into a gem heart ----
+    const double herbalist = p.cards_of("cHerbalist").at(0).id;
+    const double forge = p.cards_of("cGemForge").at(0).id;
+    LayAsideNear(p, herbalist, 3600, 3000);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(herbalist, "buildingSlotID").real(), -1) << "the herbalist is out of its slot";
+    ASSERT_TRUE(IntoSlot(p, forge, village)) << Describe(p.cards());
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+
+    // ---- the moon altar from its blueprint, two crystals, the gem heart and the void core: the
+    // blueprint is taken out of its pile, and the four idle blueprints above it (the magnet's two,
+    // the dark ritual and the autosorter) are sold on the way ----
+    OutOfThePile(p, "cMoonAltarBlueprint", 3600, 3200,
+                 {"cMagnetLandBlueprint", "cMagnetFireballBlueprint", "cDarkRitualBlueprint", "cAutosorterBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 19);
+    Build(p, "cMoonAltarBlueprint", {"cCrystal", "cCrystal", "cGemHeart", "cVoidCore"}, "cMoonAltar");
+    if (HasFatalFailure()) return;
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    EXPECT_EQ(Count(p, "cGemHeart") + Count(p, "cVoidCore"), 0);
+
+    // ---- the altar set in a free slot of the bottle village: each nightfall it heals the witch by
+    // one, before the voidling and the faerie fighter strike ----
+    const double altar = p.cards_of("cMoonAltar").at(0).id;
+    const double bottle = p.cards_of("cBottleVillage").at(0).id;
+    ASSERT_TRUE(IntoSlot(p, altar, bottle)) << Describe(p.cards());
+    EXPECT_EQ(p.global("moonAltars").real(), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 67);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 2) << "healed by one, then struck once past her armour";
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cTrader"), 0) << "the trader left";
+    EXPECT_EQ(p.var(altar, "buildingSlotID").real() != -1, true) << "the altar keeps its slot";
+    VillageKeptWhole(p, village, 8);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter40");
 }
 
 } // namespace
