@@ -94,7 +94,9 @@
 // The fortieth: the spellbook opened once (the game sells blueprints only after that), idle
 // blueprints sold for the trader's gem shards and void core, a gem heart, and the moon altar in the
 // bottle village, which heals the witch by one each nightfall: two blows a night, one taken by her
-// armour, leave her where she was.
+// armour, leave her where she was. The forty-first: the third tier explored nine frames into the
+// day's last quarter (the next faerie city is still far off) for two gem deposits, their six shards,
+// and two gem hearts; the new moon's rift sold.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2787,6 +2789,71 @@ TEST(VictoryRun, Chapter40ToTheTradersVoidCoreAndAMoonAltar)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter40");
+}
+
+TEST(VictoryRun, Chapter41ThroughTheThirdTierToTwoGemDepositsAndTwoGemHearts)
+{
+    auto game = ChapterFrom("victory_run/chapter40");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cStardrop"), 19);
+    ASSERT_EQ(Count(p, "cGemShard"), 2);
+    ASSERT_EQ(p.global("tutorialExploreStep").real(), 39) << "the next faerie city comes with the seventy-fifth exploration";
+
+    // ---- the third tier's explore card from the stardrops left over ----
+    BuyExplore(p, 15, "cExplore3", true);
+    if (HasFatalFailure()) return;
+
+    // ---- the witch explores in the day's last quarter, when the void sends no enemy; setting out
+    // nine frames after the quarter begins, she finds two gem deposits ----
+    WaitForTheDaysLastQuarter(p);
+    if (HasFatalFailure()) return;
+    p.s().step(9);
+    std::multiset<std::string> found = Explore(p, "cExplore3");
+    if (HasFatalFailure()) return;
+    found.erase("cPotion");  // what the alchemists brewed meanwhile
+    EXPECT_EQ(found, (std::multiset<std::string>{"cBarrens", "cCrystal", "cGemDeposit", "cGemDeposit"}));
+    EXPECT_EQ(p.global("currentDay").real(), 68);
+
+    // ---- the new moon's night falls as she comes back and leaves a void rift: it is sold before it
+    // opens (its wave, three voidlings, would strike the witch every night past the altar's heal) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSummonVoid"), 1) << "the new moon leaves a rift\n" << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 2);
+
+    // ---- she works both deposits for three shards each (the second find came down on the first,
+    // so each is taken as it lies when its turn comes) ----
+    for (int guard = 0; guard < 4 && Count(p, "cGemDeposit") > 0; ++guard) {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const double deposit = p.cards_of("cGemDeposit").at(0).id;
+        ASSERT_TRUE(p.stack_onto(witch, deposit)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return !p.exists(deposit); }, 3000)) << Describe(p.cards());
+        p.s().step(60);
+    }
+    EXPECT_EQ(Count(p, "cGemDeposit"), 0);
+    EXPECT_EQ(Count(p, "cGemShard"), 8);
+
+    // ---- six shards forged into two gem hearts on the slotted forge (the trade hub asks for one,
+    // the void workshop, the blacksmith and the armory for one each) ----
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemHeart"), 2);
+    EXPECT_EQ(Count(p, "cGemShard"), 2);
+
+    VillageKeptWhole(p, village, 8);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter41");
 }
 
 } // namespace
