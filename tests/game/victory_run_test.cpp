@@ -96,7 +96,9 @@
 // bottle village, which heals the witch by one each nightfall: two blows a night, one taken by her
 // armour, leave her where she was. The forty-first: the third tier explored nine frames into the
 // day's last quarter (the next faerie city is still far off) for two gem deposits, their six shards,
-// and two gem hearts; the new moon's rift sold.
+// and two gem hearts; the new moon's rift sold. The forty-second: the trade hub from a gem heart,
+// its void core bought with potions, and a second moon altar from the other heart: two hit points
+// healed each nightfall, so the witch mends a point a night.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2678,25 +2680,41 @@ void OpenAndCloseTheSpellbook(Player& p)
     p.s().step(30);
 }
 
-// The trader's offer of the key bought: a pile of at least its price in stardrops taken by its
+// The offer of the key bought from a trade slot (the trader's, or the trade hub's): a pile of at least its price in stardrops taken by its
 // bottom card and let go on the offer's slot, which takes the price from the top of the pile and
 // hands out the goods.
-void BuyFromTheTrader(Player& p, const std::string& key)
+void BuyFromTheTrader(Player& p, const std::string& key, const std::string& slot_key = "cTraderSlot")
 {
-    SCOPED_TRACE("buying " + key + " from the trader");
+    SCOPED_TRACE("buying " + key + " at a " + slot_key);
     ReadyToPlay(p);
     if (::testing::Test::HasFatalFailure()) return;
     double slot = -1;
-    for (const Card& c : p.cards_of("cTraderSlot"))
+    for (const Card& c : p.cards_of(slot_key))
         if (p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
-    ASSERT_GE(slot, 0) << "the trader offers no " << key;
+    ASSERT_GE(slot, 0) << "no " << slot_key << " offers " << key;
     const int price = p.var(slot, "tradeSlotValue").to_int();
     const int amount = p.var(slot, "tradeSlotAmount").to_int();
     const int stardrops = Count(p, "cStardrop"), goods = Count(p, key);
+    // The stardrops gathered into one pile first where they lie in several: each smaller pile is
+    // carried onto the largest.
     double pile = -1;
-    for (const Card& c : p.cards_of("cStardrop")) {
-        const std::vector<double> stack = StackOf(p, c.id);
-        if (stack.front() == c.id && int(stack.size()) >= price) pile = c.id;
+    for (int guard = 0; guard < 6 && pile < 0; ++guard) {
+        std::vector<std::vector<double>> piles;
+        for (const Card& c : p.cards_of("cStardrop")) {
+            const std::vector<double> stack = StackOf(p, c.id);
+            if (stack.front() == c.id) piles.push_back(stack);
+        }
+        ASSERT_FALSE(piles.empty()) << "no stardrops\n" << Describe(p.cards());
+        std::sort(piles.begin(), piles.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+        if (int(piles[0].size()) >= price) {
+            pile = piles[0].front();
+            break;
+        }
+        ASSERT_GT(piles.size(), 1u) << "too few stardrops for " << price << "\n" << Describe(p.cards());
+        EXPECT_TRUE(p.drop_onto(piles.back().front(), piles[0].back())) << Describe(p.cards());
+        p.s().step(10);
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
     }
     ASSERT_GE(pile, 0) << "no pile of " << price << " stardrops\n" << Describe(p.cards());
     const Card at = p.card(slot);
@@ -2854,6 +2872,84 @@ TEST(VictoryRun, Chapter41ThroughTheThirdTierToTwoGemDepositsAndTwoGemHearts)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter41");
+}
+
+TEST(VictoryRun, Chapter42ToTheTradeHubAndASecondMoonAltar)
+{
+    auto game = ChapterFrom("victory_run/chapter41");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cGemHeart"), 2);
+    ASSERT_EQ(Count(p, "cMoondrop"), 1);
+    ASSERT_EQ(p.global("moonAltars").real(), 1);
+
+    // ---- the trade hub from its blueprint, the moondrop, a gem heart and a stardrop: a village
+    // whose four slots offer new goods for stardrops every day ----
+    Build(p, "cTradeHubBlueprint", {"cMoondrop", "cGemHeart", "cStardrop"}, "cTradeHub");
+    if (HasFatalFailure()) return;
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    p.s().step(60);
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCapri", "cGemShard", "cReagents", "cVoidCore"}));
+    EXPECT_EQ(p.global("currentDay").real(), 70);
+
+    // ---- potions sold from the tops of their piles for the hub's void core (fifteen stardrops) ----
+    SellFromThePiles(p, "cPotion", std::max(0, 15 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cVoidCore", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+
+    // ---- a second moon altar from the altar's blueprint, two crystals, the other gem heart and the
+    // void core. The void workshop's blueprint lies squarely on the gem heart with no free spot
+    // beside them: it is carried off to where the board has room first ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const Card heart = p.cards_of("cGemHeart").at(0);
+        const double over = p.taken_at(heart.x, heart.y);
+        if (over >= 0 && over != heart.id && p.card(over).top != heart.top) {
+            ASSERT_TRUE(PutApartNear(p, over, 3600, 3200)) << Describe(p.cards());
+        }
+    }
+    Build(p, "cMoonAltarBlueprint", {"cCrystal", "cCrystal", "cGemHeart", "cVoidCore"}, "cMoonAltar");
+    if (HasFatalFailure()) return;
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    double altar = -1;
+    for (const Card& c : p.cards_of("cMoonAltar"))
+        if (p.var(c.id, "buildingSlotID").real() == -1) altar = c.id;
+    ASSERT_GE(altar, 0) << Describe(p.cards());
+
+    // ---- the second altar in the bottle village: two hit points healed each nightfall against the
+    // one that gets past her armour, so the witch mends a point a night ----
+    const double bottle = p.cards_of("cBottleVillage").at(0).id;
+    ASSERT_TRUE(IntoSlot(p, altar, bottle)) << Describe(p.cards());
+    EXPECT_EQ(p.global("moonAltars").real(), 2);
+    EXPECT_EQ(p.global("currentDay").real(), 70);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 3);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cGemHeart") + Count(p, "cVoidCore"), 0);
+    VillageKeptWhole(p, village, 7);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter42");
 }
 
 } // namespace
