@@ -98,7 +98,8 @@
 // day's last quarter (the next faerie city is still far off) for two gem deposits, their six shards,
 // and two gem hearts; the new moon's rift sold. The forty-second: the trade hub from a gem heart,
 // its void core bought with potions, and a second moon altar from the other heart: two hit points
-// healed each nightfall, so the witch mends a point a night.
+// healed each nightfall, so the witch mends a point a night. The forty-third: idle blueprints sold for
+// the hub's gem shards, two gem hearts, and the void workshop and the armory built (not yet slotted).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2498,16 +2499,28 @@ TEST(VictoryRun, Chapter38ThroughTheThirdTierToSilversageAndAFaerieCity)
     EndOfChapter(p, "victory_run/chapter38");
 }
 
-// The cards of a stack from the bottom up.
+// The cards of a stack from the bottom up, each the card below the next (the game's own links: on
+// a pile pushed into a corner of the walls the cards may lie bunched, out of their order down the
+// board).
 std::vector<double> StackOf(Player& p, double card)
 {
-    std::vector<Card> cards;
     const double top = p.card(card).top;
+    std::vector<double> rest;
     for (const Card& c : p.cards())
-        if (c.top == top) cards.push_back(c);
-    std::sort(cards.begin(), cards.end(), [](const Card& a, const Card& b) { return a.y < b.y; });
+        if (c.top == top) rest.push_back(c.id);
     std::vector<double> ids;
-    for (const Card& c : cards) ids.push_back(c.id);
+    double below = -4;
+    while (!rest.empty()) {
+        auto it = std::find_if(rest.begin(), rest.end(), [&](double c) {
+            const double b = p.var(c, "cardBelow").real();
+            return ids.empty() ? std::find(rest.begin(), rest.end(), b) == rest.end() : b == below;
+        });
+        if (it == rest.end()) break;
+        below = *it;
+        ids.push_back(*it);
+        rest.erase(it);
+    }
+    EXPECT_TRUE(rest.empty()) << "a stack that is no chain of cards";
     return ids;
 }
 
@@ -2950,6 +2963,79 @@ TEST(VictoryRun, Chapter42ToTheTradeHubAndASecondMoonAltar)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter42");
+}
+
+TEST(VictoryRun, Chapter43ToTheVoidWorkshopAndTheArmory)
+{
+    auto game = ChapterFrom("victory_run/chapter42");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cGemShard"), 2);
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+
+    // ---- idle blueprints (spells already built or of no more use), the council's letter and the
+    // barrens sold ----
+    for (const char* k : {"cFirstWaypointBlueprint", "cFamiliarHomeBlueprint", "cSecondWaypointBlueprint", "cMagnetBlueprint",
+                          "cSpellArchiveBlueprint", "cThirdWaypointBlueprint", "cAutocasterBlueprint", "cShackleBlueprint",
+                          "cHerbalistBlueprint", "cMessage", "cBarrens"})
+        Sell(p, k);
+    if (HasFatalFailure()) return;
+
+    // ---- the hub's five gem shards, and two gem hearts from seven shards. The stardrops came down
+    // in the top corner on the gem quarry's blueprint, which takes every press on the pile's bottom
+    // card: the blueprint is carried off to where the board has room first ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const double quarry = p.cards_of("cGemQuarryBlueprint").at(0).id;
+        ASSERT_TRUE(PutApartNear(p, quarry, 3600, 3200)) << Describe(p.cards());
+    }
+    BuyFromTheTrader(p, "cGemShard", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemShard"), 7);
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemHeart"), 2);
+
+    // ---- the void workshop and the armory, each from its blueprint, a gem heart and five crystals ----
+    for (const auto& [blueprint, made] : std::vector<std::pair<std::string, std::string>>{
+             {"cVoidWorkshopBlueprint", "cVoidWorkshop"}, {"cArmoryBlueprint", "cArmory"}}) {
+        {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            const Card heart = p.cards_of("cGemHeart").at(0);
+            const double over = p.taken_at(heart.x, heart.y);
+            if (over >= 0 && over != heart.id && p.card(over).top != heart.top) {
+                ASSERT_TRUE(PutApartNear(p, over, 3600, 3200)) << Describe(p.cards());
+            }
+        }
+        // The blueprint is laid in the open first: a stack of seven reaches well down the board.
+        ASSERT_TRUE(PutApartNear(p, p.cards_of(blueprint).at(0).id, 3400, 2500)) << Describe(p.cards());
+        Build(p, blueprint, {"cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"}, made);
+        if (HasFatalFailure()) return;
+        if (p.card(witch).state == "stacked") {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+            p.s().step(10);
+        }
+    }
+    EXPECT_EQ(Count(p, "cVoidWorkshop"), 1);
+    EXPECT_EQ(Count(p, "cArmory"), 1);
+    EXPECT_EQ(Count(p, "cGemHeart") + Count(p, "cGemShard"), 1) << "one shard left over";
+    EXPECT_EQ(Count(p, "cStardrop"), 22);
+    EXPECT_EQ(p.global("currentDay").real(), 72);
+    // The two moon altars mend her a point each night.
+    VillageKeptWhole(p, village, 6);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter43");
 }
 
 } // namespace
