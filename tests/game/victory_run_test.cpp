@@ -100,6 +100,7 @@
 // its void core bought with potions, and a second moon altar from the other heart: two hit points
 // healed each nightfall, so the witch mends a point a night. The forty-third: idle blueprints sold for
 // the hub's gem shards, two gem hearts, and the void workshop and the armory built (not yet slotted).
+// The forty-fourth: nine potions for a thirty-third spell (the embassy; no blacksmith offered yet).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3036,6 +3037,30 @@ TEST(VictoryRun, Chapter43ToTheVoidWorkshopAndTheArmory)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter43");
+}
+
+TEST(VictoryRun, Chapter44ToAThirtyThirdSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter43");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cBlacksmithBlueprint"), 0) << "the sword's building is still to come";
+
+    // ---- nine potions buy a spell: the blacksmith when offered; this offer holds none, and the
+    // embassy, offered first, leaves the pool (its envoys befriend a faerie city) ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cBlacksmithBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cEmbassyBlueprint"}));
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 33);
+    EXPECT_EQ(p.global("currentDay").real(), 72);
+
+    VillageKeptWhole(p, village, 6);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter44");
 }
 
 } // namespace
