@@ -86,7 +86,21 @@
 // bog, the ruins and potions sold for the third tier's explore card, explored in the day's last
 // quarter, when the void sends no enemy with a find (the witch, at two hit points, could not take
 // another blow a night); no silversage for the heal yet. The thirty-seventh: two days of potions
-// for a thirty-second spell (the blacksmith not offered yet).
+// for a thirty-second spell (the blacksmith not offered yet). The thirty-eighth: the third tier
+// explored for one silversage and the first faerie city, whose faerie fighter strikes the witch
+// each night besides the voidling (one hit point left). The thirty-ninth: the herbalist built from
+// its blueprint (taken out of the pile of idle blueprints a few cards at a time) and slotted in the
+// gem forge's place, two silversage grown from the one, and the first heal cast before the night.
+// The fortieth: the spellbook opened once (the game sells blueprints only after that), idle
+// blueprints sold for the trader's gem shards and void core, a gem heart, and the moon altar in the
+// bottle village, which heals the witch by one each nightfall: two blows a night, one taken by her
+// armour, leave her where she was. The forty-first: the third tier explored nine frames into the
+// day's last quarter (the next faerie city is still far off) for two gem deposits, their six shards,
+// and two gem hearts; the new moon's rift sold. The forty-second: the trade hub from a gem heart,
+// its void core bought with potions, and a second moon altar from the other heart: two hit points
+// healed each nightfall, so the witch mends a point a night. The forty-third: idle blueprints sold for
+// the hub's gem shards, two gem hearts, and the void workshop and the armory built (not yet slotted).
+// The forty-fourth: nine potions for a thirty-third spell (the embassy; no blacksmith offered yet).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2484,6 +2498,569 @@ TEST(VictoryRun, Chapter38ThroughTheThirdTierToSilversageAndAFaerieCity)
     EXPECT_EQ(p.var(witch, "currentHP").real(), 1) << "one more night with both of them is her last";
     EXPECT_EQ(p.var(witch, "armor").real(), 1);
     EndOfChapter(p, "victory_run/chapter38");
+}
+
+// The cards of a stack from the bottom up, each the card below the next (the game's own links: on
+// a pile pushed into a corner of the walls the cards may lie bunched, out of their order down the
+// board).
+std::vector<double> StackOf(Player& p, double card)
+{
+    const double top = p.card(card).top;
+    std::vector<double> rest;
+    for (const Card& c : p.cards())
+        if (c.top == top) rest.push_back(c.id);
+    std::vector<double> ids;
+    double below = -4;
+    while (!rest.empty()) {
+        auto it = std::find_if(rest.begin(), rest.end(), [&](double c) {
+            const double b = p.var(c, "cardBelow").real();
+            return ids.empty() ? std::find(rest.begin(), rest.end(), b) == rest.end() : b == below;
+        });
+        if (it == rest.end()) break;
+        below = *it;
+        ids.push_back(*it);
+        rest.erase(it);
+    }
+    EXPECT_TRUE(rest.empty()) << "a stack that is no chain of cards";
+    return ids;
+}
+
+// The card, and the cards lying on it, carried to a free spot near the board point (where the
+// board has room, in the middle, when the card lies at a crowded edge); whether it lies there.
+bool PutApartNear(Player& p, double id, double near_x, double near_y)
+{
+    const std::vector<double> pile = StackOf(p, id);
+    double below = 0;
+    for (double c : pile) below = std::max(below, p.card(c).y - p.card(id).y);
+    EXPECT_TRUE(p.into_view(near_x, near_y));
+    double x = 0, y = 0;
+    if (!p.free_spot(near_x, near_y, &x, &y, below)) {
+        ADD_FAILURE() << "no free spot near " << near_x << "," << near_y << "\n" << Describe(p.cards());
+        return false;
+    }
+    p.carry_to(id, x, y);
+    p.s().step(10);
+    return p.card(id).state == "placed";
+}
+
+// A blueprint taken out of the pile of idle blueprints it lies in, so that materials can be stacked
+// on it alone: the cards above it are carried off a few at a time to the middle of the board (the
+// pile lies against the right wall, and no free spot holds the whole of it), the blueprint is put
+// apart there too, and the cards carried off go back onto the pile's rest in their order.
+// A part made only of the `spare` blueprints is sold at the Sell button instead (blueprints the run
+// has no more use for).
+void OutOfThePile(Player& p, const std::string& key, double near_x, double near_y,
+                  const std::set<std::string>& spare = {})
+{
+    SCOPED_TRACE("taking " + key + " out of its pile");
+    const double blueprint = p.cards_of(key).at(0).id;
+    std::vector<double> parts;  // the bottom card of each part carried off, the topmost part first
+    for (int guard = 0; guard < 8; ++guard) {
+        const std::vector<double> pile = StackOf(p, blueprint);
+        const size_t at = size_t(std::find(pile.begin(), pile.end(), blueprint) - pile.begin());
+        if (at + 1 >= pile.size()) break;
+        const size_t from = std::max(at + 1, pile.size() >= 5 ? pile.size() - 5 : 0);
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        int value = 0;
+        bool sold = !spare.empty();
+        for (size_t i = from; i < pile.size(); ++i) {
+            value += p.var(pile[i], "value").to_int();
+            if (spare.count(p.card(pile[i]).key) == 0) sold = false;
+        }
+        if (sold) {
+            const int stardrops = Count(p, "cStardrop");
+            double x = 0, y = 0;
+            ASSERT_TRUE(p.bar_button("Sell", &x, &y));
+            p.drag_to_gui(pile[from], x, y);
+            p.s().step(30);
+            for (size_t i = from; i < pile.size(); ++i) EXPECT_FALSE(p.exists(pile[i])) << "not sold\n" << Describe(p.cards());
+            EXPECT_EQ(Count(p, "cStardrop"), stardrops + value);
+            continue;
+        }
+        ASSERT_TRUE(PutApartNear(p, pile[from], near_x, near_y));
+        parts.push_back(pile[from]);
+    }
+    const std::vector<double> pile = StackOf(p, blueprint);
+    ASSERT_EQ(pile.back(), blueprint) << Describe(p.cards());
+    if (pile.size() > 1) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, blueprint, near_x, near_y));
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            const double onto = StackOf(p, pile.front()).back();
+            EXPECT_TRUE(p.drop_onto(*it, onto)) << Describe(p.cards());
+            p.s().step(10);
+        }
+    }
+    EXPECT_EQ(StackOf(p, blueprint).size(), 1u) << Describe(p.cards());
+}
+
+TEST(VictoryRun, Chapter39ToAHerbalistAndTheFirstHeal)
+{
+    auto game = ChapterFrom("victory_run/chapter38");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.var(witch, "currentHP").real(), 1);
+    ASSERT_EQ(p.var(witch, "armor").real(), 1);
+    ASSERT_EQ(Count(p, "cSilversage"), 1) << "the heal asks for two";
+    ASSERT_EQ(Count(p, "cFaerieFighter"), 1);
+    ASSERT_EQ(p.global("currentDay").real(), 66);
+
+    // ---- the herbalist from its blueprint, taken out of the pile of idle blueprints, and three of
+    // the quarry's crystals ----
+    OutOfThePile(p, "cHerbalistBlueprint", 3600, 3200);
+    if (HasFatalFailure()) return;
+    Build(p, "cHerbalistBlueprint", {"cCrystal", "cCrystal", "cCrystal"}, "cHerbalist");
+    if (HasFatalFailure()) return;
+    const double herbalist = p.cards_of("cHerbalist").at(0).id;
+    // The witch, left on the herbalist's blueprint, is put apart from it.
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    // ---- the gem forge, with no shards to forge, makes room in the village for the herbalist ----
+    const double forge = p.cards_of("cGemForge").at(0).id;
+    LayAsideNear(p, forge, 3600, 3000);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(forge, "buildingSlotID").real(), -1) << "the forge is out of its slot";
+    ASSERT_TRUE(IntoSlot(p, herbalist, village)) << Describe(p.cards());
+
+    // ---- the silversage on the slotted herbalist, which grows two from it ----
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.carry_one_onto("cSilversage", herbalist)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, "cSilversage") == 2; }, 2000)) << "the herbalist grows nothing\n"
+                                                                            << Describe(p.cards());
+    p.s().step(60);
+
+    // ---- the heal cast from its blueprint: both silversage and reagents on it, then the witch, who
+    // gains two hit points before the night falls ----
+    const double heal = p.cards_of("cHealBlueprint").at(0).id;
+    for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cSilversage", 2}, {"cReagents", 1}})
+        for (int guard = 0; guard < 4 && OnItsStack(p, key, heal) < n; ++guard) {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            EXPECT_TRUE(p.carry_one_onto(key, heal)) << Describe(p.cards());
+        }
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.stack_onto(witch, heal)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.var(witch, "currentHP").real() == 3; }, 1000)) << "no heal\n"
+                                                                                     << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cSilversage"), 0);
+    EXPECT_EQ(Count(p, "cHealBlueprint"), 1) << "the blueprint stays for the next heal";
+    EXPECT_TRUE(p.global("achHeal").truthy());
+    EXPECT_EQ(p.global("currentDay").real(), 66);
+
+    // ---- the night: the voidling and the faerie fighter strike her, the armour takes one blow ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 2);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1) << "her armour is whole again";
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    // The witch, left on the heal's blueprint in the top corner, is put apart where the board has room.
+    if (p.card(witch).state == "stacked") {
+        ASSERT_TRUE(PutApartNear(p, witch, 3600, 3200)) << Describe(p.cards());
+    }
+    EXPECT_EQ(p.card(witch).state, "placed");
+    EXPECT_NE(p.var(herbalist, "buildingSlotID").real(), -1) << "the herbalist keeps its slot";
+    EXPECT_EQ(Count(p, "cTrader"), 1) << "the trader came that night\n" << Describe(p.cards());
+    VillageKeptWhole(p, village, 8);
+    EndOfChapter(p, "victory_run/chapter39");
+}
+
+// The spellbook opened with its key and closed again, as a player does once: from then on the
+// game lets blueprints be sold (until a spellbook has been opened it keeps them off the Sell
+// button).
+void OpenAndCloseTheSpellbook(Player& p)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    p.press(knl::vk_tab);
+    p.s().step(30);
+    EXPECT_TRUE(p.global("tutorialFirstSpellbook").truthy()) << "the spellbook did not open";
+    p.press(knl::vk_tab);
+    p.s().step(30);
+}
+
+// The offer of the key bought from a trade slot (the trader's, or the trade hub's): a pile of at least its price in stardrops taken by its
+// bottom card and let go on the offer's slot, which takes the price from the top of the pile and
+// hands out the goods.
+void BuyFromTheTrader(Player& p, const std::string& key, const std::string& slot_key = "cTraderSlot")
+{
+    SCOPED_TRACE("buying " + key + " at a " + slot_key);
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    double slot = -1;
+    for (const Card& c : p.cards_of(slot_key))
+        if (p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
+    ASSERT_GE(slot, 0) << "no " << slot_key << " offers " << key;
+    const int price = p.var(slot, "tradeSlotValue").to_int();
+    const int amount = p.var(slot, "tradeSlotAmount").to_int();
+    const int stardrops = Count(p, "cStardrop"), goods = Count(p, key);
+    // The stardrops gathered into one pile first where they lie in several: each smaller pile is
+    // carried onto the largest.
+    double pile = -1;
+    for (int guard = 0; guard < 6 && pile < 0; ++guard) {
+        std::vector<std::vector<double>> piles;
+        for (const Card& c : p.cards_of("cStardrop")) {
+            const std::vector<double> stack = StackOf(p, c.id);
+            if (stack.front() == c.id) piles.push_back(stack);
+        }
+        ASSERT_FALSE(piles.empty()) << "no stardrops\n" << Describe(p.cards());
+        std::sort(piles.begin(), piles.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+        if (int(piles[0].size()) >= price) {
+            pile = piles[0].front();
+            break;
+        }
+        ASSERT_GT(piles.size(), 1u) << "too few stardrops for " << price << "\n" << Describe(p.cards());
+        EXPECT_TRUE(p.drop_onto(piles.back().front(), piles[0].back())) << Describe(p.cards());
+        p.s().step(10);
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    ASSERT_GE(pile, 0) << "no pile of " << price << " stardrops\n" << Describe(p.cards());
+    const Card at = p.card(slot);
+    ASSERT_TRUE(p.into_view(at.x, at.y));
+    // The pile is taken by its bottom card's nameplate: the card comes down a little below the slot,
+    // so that the pointer lets go on it.
+    p.carry_to(pile, at.x, at.y + 40);
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cStardrop"), stardrops - price) << Describe(p.cards());
+    EXPECT_EQ(Count(p, key), goods + amount) << Describe(p.cards());
+}
+
+TEST(VictoryRun, Chapter40ToTheTradersVoidCoreAndAMoonAltar)
+{
+    auto game = ChapterFrom("victory_run/chapter39");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.var(witch, "currentHP").real(), 2);
+    ASSERT_EQ(Count(p, "cTrader"), 1) << "the trader leaves at nightfall";
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+    ASSERT_EQ(Count(p, "cSilversage"), 0) << "the herbalist has nothing to grow";
+    ASSERT_EQ(p.global("moonAltars").real(), 0);
+
+    // ---- the spellbook opened once (the game sells no blueprint before), and five idle blueprints
+    // sold with the council's letter ----
+    OpenAndCloseTheSpellbook(p);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cSoulTrainerBlueprint", "cFlamebloodBlueprint", "cAlchemistBlueprint", "cVillageUpgradeBlueprint",
+                          "cBottleVillageBlueprint", "cMessage"})
+        Sell(p, k);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 28);
+
+    // ---- the trader's five gem shards and its void core, each paid with a pile of stardrops let
+    // go on its slot ----
+    BuyFromTheTrader(p, "cGemShard");
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cVoidCore");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemShard"), 5);
+    EXPECT_EQ(Count(p, "cVoidCore"), 1);
+    EXPECT_EQ(Count(p, "cStardrop"), 3);
+
+    // ---- the gem forge back in the village in the idle herbalist's place, and three of the shards
+    // forged into a gem heart ----
+    const double herbalist = p.cards_of("cHerbalist").at(0).id;
+    const double forge = p.cards_of("cGemForge").at(0).id;
+    LayAsideNear(p, herbalist, 3600, 3000);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(herbalist, "buildingSlotID").real(), -1) << "the herbalist is out of its slot";
+    ASSERT_TRUE(IntoSlot(p, forge, village)) << Describe(p.cards());
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+
+    // ---- the moon altar from its blueprint, two crystals, the gem heart and the void core: the
+    // blueprint is taken out of its pile, and the four idle blueprints above it (the magnet's two,
+    // the dark ritual and the autosorter) are sold on the way ----
+    OutOfThePile(p, "cMoonAltarBlueprint", 3600, 3200,
+                 {"cMagnetLandBlueprint", "cMagnetFireballBlueprint", "cDarkRitualBlueprint", "cAutosorterBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 19);
+    Build(p, "cMoonAltarBlueprint", {"cCrystal", "cCrystal", "cGemHeart", "cVoidCore"}, "cMoonAltar");
+    if (HasFatalFailure()) return;
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    EXPECT_EQ(Count(p, "cGemHeart") + Count(p, "cVoidCore"), 0);
+
+    // ---- the altar set in a free slot of the bottle village: each nightfall it heals the witch by
+    // one, before the voidling and the faerie fighter strike ----
+    const double altar = p.cards_of("cMoonAltar").at(0).id;
+    const double bottle = p.cards_of("cBottleVillage").at(0).id;
+    ASSERT_TRUE(IntoSlot(p, altar, bottle)) << Describe(p.cards());
+    EXPECT_EQ(p.global("moonAltars").real(), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 67);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 2) << "healed by one, then struck once past her armour";
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cTrader"), 0) << "the trader left";
+    EXPECT_EQ(p.var(altar, "buildingSlotID").real() != -1, true) << "the altar keeps its slot";
+    VillageKeptWhole(p, village, 8);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter40");
+}
+
+TEST(VictoryRun, Chapter41ThroughTheThirdTierToTwoGemDepositsAndTwoGemHearts)
+{
+    auto game = ChapterFrom("victory_run/chapter40");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cStardrop"), 19);
+    ASSERT_EQ(Count(p, "cGemShard"), 2);
+    ASSERT_EQ(p.global("tutorialExploreStep").real(), 39) << "the next faerie city comes with the seventy-fifth exploration";
+
+    // ---- the third tier's explore card from the stardrops left over ----
+    BuyExplore(p, 15, "cExplore3", true);
+    if (HasFatalFailure()) return;
+
+    // ---- the witch explores in the day's last quarter, when the void sends no enemy; setting out
+    // nine frames after the quarter begins, she finds two gem deposits ----
+    WaitForTheDaysLastQuarter(p);
+    if (HasFatalFailure()) return;
+    p.s().step(9);
+    std::multiset<std::string> found = Explore(p, "cExplore3");
+    if (HasFatalFailure()) return;
+    found.erase("cPotion");  // what the alchemists brewed meanwhile
+    EXPECT_EQ(found, (std::multiset<std::string>{"cBarrens", "cCrystal", "cGemDeposit", "cGemDeposit"}));
+    EXPECT_EQ(p.global("currentDay").real(), 68);
+
+    // ---- the new moon's night falls as she comes back and leaves a void rift: it is sold before it
+    // opens (its wave, three voidlings, would strike the witch every night past the altar's heal) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSummonVoid"), 1) << "the new moon leaves a rift\n" << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 2);
+
+    // ---- she works both deposits for three shards each (the second find came down on the first,
+    // so each is taken as it lies when its turn comes) ----
+    for (int guard = 0; guard < 4 && Count(p, "cGemDeposit") > 0; ++guard) {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const double deposit = p.cards_of("cGemDeposit").at(0).id;
+        ASSERT_TRUE(p.stack_onto(witch, deposit)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return !p.exists(deposit); }, 3000)) << Describe(p.cards());
+        p.s().step(60);
+    }
+    EXPECT_EQ(Count(p, "cGemDeposit"), 0);
+    EXPECT_EQ(Count(p, "cGemShard"), 8);
+
+    // ---- six shards forged into two gem hearts on the slotted forge (the trade hub asks for one,
+    // the void workshop, the blacksmith and the armory for one each) ----
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemHeart"), 2);
+    EXPECT_EQ(Count(p, "cGemShard"), 2);
+
+    VillageKeptWhole(p, village, 8);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter41");
+}
+
+TEST(VictoryRun, Chapter42ToTheTradeHubAndASecondMoonAltar)
+{
+    auto game = ChapterFrom("victory_run/chapter41");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cGemHeart"), 2);
+    ASSERT_EQ(Count(p, "cMoondrop"), 1);
+    ASSERT_EQ(p.global("moonAltars").real(), 1);
+
+    // ---- the trade hub from its blueprint, the moondrop, a gem heart and a stardrop: a village
+    // whose four slots offer new goods for stardrops every day ----
+    Build(p, "cTradeHubBlueprint", {"cMoondrop", "cGemHeart", "cStardrop"}, "cTradeHub");
+    if (HasFatalFailure()) return;
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    p.s().step(60);
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCapri", "cGemShard", "cReagents", "cVoidCore"}));
+    EXPECT_EQ(p.global("currentDay").real(), 70);
+
+    // ---- potions sold from the tops of their piles for the hub's void core (fifteen stardrops) ----
+    SellFromThePiles(p, "cPotion", std::max(0, 15 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cVoidCore", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+
+    // ---- a second moon altar from the altar's blueprint, two crystals, the other gem heart and the
+    // void core. The void workshop's blueprint lies squarely on the gem heart with no free spot
+    // beside them: it is carried off to where the board has room first ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const Card heart = p.cards_of("cGemHeart").at(0);
+        const double over = p.taken_at(heart.x, heart.y);
+        if (over >= 0 && over != heart.id && p.card(over).top != heart.top) {
+            ASSERT_TRUE(PutApartNear(p, over, 3600, 3200)) << Describe(p.cards());
+        }
+    }
+    Build(p, "cMoonAltarBlueprint", {"cCrystal", "cCrystal", "cGemHeart", "cVoidCore"}, "cMoonAltar");
+    if (HasFatalFailure()) return;
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    double altar = -1;
+    for (const Card& c : p.cards_of("cMoonAltar"))
+        if (p.var(c.id, "buildingSlotID").real() == -1) altar = c.id;
+    ASSERT_GE(altar, 0) << Describe(p.cards());
+
+    // ---- the second altar in the bottle village: two hit points healed each nightfall against the
+    // one that gets past her armour, so the witch mends a point a night ----
+    const double bottle = p.cards_of("cBottleVillage").at(0).id;
+    ASSERT_TRUE(IntoSlot(p, altar, bottle)) << Describe(p.cards());
+    EXPECT_EQ(p.global("moonAltars").real(), 2);
+    EXPECT_EQ(p.global("currentDay").real(), 70);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 3);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cGemHeart") + Count(p, "cVoidCore"), 0);
+    VillageKeptWhole(p, village, 7);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter42");
+}
+
+TEST(VictoryRun, Chapter43ToTheVoidWorkshopAndTheArmory)
+{
+    auto game = ChapterFrom("victory_run/chapter42");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cGemShard"), 2);
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+
+    // ---- idle blueprints (spells already built or of no more use), the council's letter and the
+    // barrens sold ----
+    for (const char* k : {"cFirstWaypointBlueprint", "cFamiliarHomeBlueprint", "cSecondWaypointBlueprint", "cMagnetBlueprint",
+                          "cSpellArchiveBlueprint", "cThirdWaypointBlueprint", "cAutocasterBlueprint", "cShackleBlueprint",
+                          "cHerbalistBlueprint", "cMessage", "cBarrens"})
+        Sell(p, k);
+    if (HasFatalFailure()) return;
+
+    // ---- the hub's five gem shards, and two gem hearts from seven shards. The stardrops came down
+    // in the top corner on the gem quarry's blueprint, which takes every press on the pile's bottom
+    // card: the blueprint is carried off to where the board has room first ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const double quarry = p.cards_of("cGemQuarryBlueprint").at(0).id;
+        ASSERT_TRUE(PutApartNear(p, quarry, 3600, 3200)) << Describe(p.cards());
+    }
+    BuyFromTheTrader(p, "cGemShard", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemShard"), 7);
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemHeart"), 2);
+
+    // ---- the void workshop and the armory, each from its blueprint, a gem heart and five crystals ----
+    for (const auto& [blueprint, made] : std::vector<std::pair<std::string, std::string>>{
+             {"cVoidWorkshopBlueprint", "cVoidWorkshop"}, {"cArmoryBlueprint", "cArmory"}}) {
+        {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            const Card heart = p.cards_of("cGemHeart").at(0);
+            const double over = p.taken_at(heart.x, heart.y);
+            if (over >= 0 && over != heart.id && p.card(over).top != heart.top) {
+                ASSERT_TRUE(PutApartNear(p, over, 3600, 3200)) << Describe(p.cards());
+            }
+        }
+        // The blueprint is laid in the open first: a stack of seven reaches well down the board.
+        ASSERT_TRUE(PutApartNear(p, p.cards_of(blueprint).at(0).id, 3400, 2500)) << Describe(p.cards());
+        Build(p, blueprint, {"cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"}, made);
+        if (HasFatalFailure()) return;
+        if (p.card(witch).state == "stacked") {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+            p.s().step(10);
+        }
+    }
+    EXPECT_EQ(Count(p, "cVoidWorkshop"), 1);
+    EXPECT_EQ(Count(p, "cArmory"), 1);
+    EXPECT_EQ(Count(p, "cGemHeart") + Count(p, "cGemShard"), 1) << "one shard left over";
+    EXPECT_EQ(Count(p, "cStardrop"), 22);
+    EXPECT_EQ(p.global("currentDay").real(), 72);
+    // The two moon altars mend her a point each night.
+    VillageKeptWhole(p, village, 6);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter43");
+}
+
+TEST(VictoryRun, Chapter44ToAThirtyThirdSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter43");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cBlacksmithBlueprint"), 0) << "the sword's building is still to come";
+
+    // ---- nine potions buy a spell: the blacksmith when offered; this offer holds none, and the
+    // embassy, offered first, leaves the pool (its envoys befriend a faerie city) ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cBlacksmithBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cEmbassyBlueprint"}));
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 33);
+    EXPECT_EQ(p.global("currentDay").real(), 72);
+
+    VillageKeptWhole(p, village, 6);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter44");
 }
 
 } // namespace
