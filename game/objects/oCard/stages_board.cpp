@@ -300,6 +300,14 @@ Value sprite_size(Frame& f, bool height)
 bool truthy(const Member& m) { return m.get().truthy(); }
 
 namespace {
+// strcmp(a, b) == 0, walked here: keys, types and states are short names, cheaper to walk than a
+// call.
+bool same_text(const char* a, const char* b)
+{
+    while (*a != 0 && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 // The cell of a plain text variable the card (the frame's self) holds itself; null otherwise.
 const RValue* own_text_cell(const Frame& f, const Var& var)
 {
@@ -311,11 +319,8 @@ const RValue* own_text_cell(const Frame& f, const Var& var)
 bool text_is(const Frame& f, const Var& var, const char* text)
 {
     if (const RValue* cell = own_text_cell(f, var)) {
-        // Most keys share their first letter, so the second usually decides. The cell holds a
-        // text, whose characters are taken where they lie.
-        const char* held = cell->str != nullptr ? cell->str->m_text : "";
-        if (held[0] != text[0]) return false;
-        return held[0] == 0 || (held[1] == text[1] && std::strcmp(held + 1, text + 1) == 0);
+        // The cell holds a text, whose characters are taken where they lie.
+        return same_text(cell->str != nullptr ? cell->str->m_text : "", text);
     }
     return EqualsText(f[var], text);
 }
@@ -336,7 +341,7 @@ bool contains_key(const Value& array, const Value& card_key)
     for (int32_t i = 0; i < a.arr->m_length; ++i) {
         const RValue& item = a.arr->m_items[i];
         if (item.Is(RValueKind::String)) {
-            if (item.str == k.str || std::strcmp(item.str != nullptr ? item.str->m_text : "", text) == 0) return true;
+            if (item.str == k.str || same_text(item.str != nullptr ? item.str->m_text : "", text)) return true;
         } else if (RValue_Compare(&item, &k, MathEpsilon, 0) == 0) {
             return true;
         }
@@ -362,9 +367,8 @@ bool global_flag(const Var& flag)
     // a variable never set) takes the general read, with its errors.
     if (g_GlobalObject != nullptr) {
         const RValue* cell = global_cell(flag);
-        if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool) ||
-                                cell->Is(RValueKind::Int32) || cell->Is(RValueKind::Int64)))
-            return RValue_ToBool(cell);
+        if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool))) return cell->real > 0.5;
+        if (cell != nullptr && (cell->Is(RValueKind::Int32) || cell->Is(RValueKind::Int64))) return RValue_ToBool(cell);
     }
     return global[flag].get().truthy();
 }
