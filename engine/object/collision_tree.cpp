@@ -41,6 +41,9 @@ struct IntrusiveList {
 
 CollisionServices g_services;
 std::unique_ptr<RTree> g_tree;
+// Counts the trees made and dropped, so that a tree at a reused address is not taken for its
+// predecessor.
+uint64_t g_tree_serial = 0;
 IntrusiveList g_moved{{}, k_moved_link};
 IntrusiveList g_check{{}, k_check_link};
 bool g_lists_ready = false;
@@ -134,17 +137,30 @@ RTree* CollisionTree_Get() { return g_tree.get(); }
 
 RTree& CollisionTree_Ensure()
 {
-    if (!g_tree) g_tree = std::make_unique<RTree>(1024);
+    if (!g_tree) {
+        g_tree = std::make_unique<RTree>(1024);
+        ++g_tree_serial;
+    }
     return *g_tree;
 }
 
 bool CollisionTree_Exists() { return g_tree != nullptr; }
 
-void CollisionTree_Destroy() { g_tree.reset(); }
+uint64_t CollisionTree_Version()
+{
+    return (g_tree_serial << 40) + (g_tree ? g_tree->Changes() : 0);
+}
+
+void CollisionTree_Destroy()
+{
+    g_tree.reset();
+    ++g_tree_serial;
+}
 
 void CollisionTree_Reset()
 {
     g_tree = std::make_unique<RTree>(1024);
+    ++g_tree_serial;
     clear_list(g_moved);
     clear_list(g_check);
 }
@@ -159,6 +175,7 @@ void CollisionTree_AddInstance(CInstance* inst)
 void CollisionTree_Rebuild(bool clear_query_marks)
 {
     g_tree = std::make_unique<RTree>(1024);
+    ++g_tree_serial;
     IObjectRoom* room = Room_Current();
     if (room == nullptr) return;
     if (clear_query_marks)
@@ -399,6 +416,7 @@ void CollisionTree_Install()
 void CollisionTree_Shutdown()
 {
     g_tree.reset();
+    ++g_tree_serial;
     clear_list(g_moved);
     clear_list(g_check);
     g_pass = 0;

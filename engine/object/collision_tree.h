@@ -23,6 +23,10 @@ bool Collision_RollbackActive();
 RTree* CollisionTree_Get();     // null while there is none
 RTree& CollisionTree_Ensure();  // makes it on demand
 bool CollisionTree_Exists();
+// A number that stays the same exactly while the tree does: nothing filed, refiled or taken out,
+// and the tree neither dropped nor replaced. While it holds, a search over the same box meets the
+// same instances in the same order.
+uint64_t CollisionTree_Version();
 // Destroys the tree without making a new one (before a mass free; a rebuild follows).
 void CollisionTree_Destroy();
 // Replaces the tree by an empty one and empties both lists (room end, game end).

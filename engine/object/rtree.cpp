@@ -124,6 +124,7 @@ void RTree::Insert(const RTreeRect& rect, CInstance* item) { insert_at(Entry{rec
 
 void RTree::insert_at(const Entry& e, int32_t level)
 {
+    ++m_changes;
     Node* sibling = nullptr;
     if (!insert_rec(e, m_root, &sibling, level)) return;
     Node* root = alloc_node();
@@ -264,7 +265,10 @@ bool RTree::Remove(const RTreeRect& rect, CInstance* item)
 {
     Reinsert* list = nullptr;
     const bool found = remove_rec(rect, item, m_root, &list);
-    if (found) m_leaves.Erase(item);
+    if (found) {
+        m_leaves.Erase(item);
+        ++m_changes;
+    }
     remove_finish(list, found);
     return found;
 }
@@ -294,6 +298,7 @@ bool RTree::RemoveFiled(const RTreeRect& rect, CInstance* item)
     while (leaf->entries[at].item != item) ++at;
     disconnect(leaf, at);
     m_leaves.Erase(item);
+    ++m_changes;
     Reinsert* list = nullptr;
     for (Node* node = leaf; node->parent != nullptr; node = node->parent) {
         Node* const parent = node->parent;

@@ -89,6 +89,9 @@ public:
     bool Validate(std::string* why) const;
     // Nodes handed out and not released (the pool's live count).
     int32_t LiveNodes() const { return m_live; }
+    // How many insertions and removals the tree has seen: while it stays the same the tree is
+    // the same, and so is everything a search of it answers, in the same order.
+    uint64_t Changes() const { return m_changes; }
 
 private:
     // The leaf of each item: an open-addressed table (linear probing, at most half full). An
@@ -150,4 +153,5 @@ private:
     int32_t m_live = 0;
     Node* m_root = nullptr;
     LeafIndex m_leaves;
+    uint64_t m_changes = 0;
 };

@@ -1,7 +1,7 @@
 // The card step's reads in place, on kilnary's own board: a text compared where it lies answers as
-// the general comparison of the value read by name, and the cells a step keeps for its card follow
-// every write, a variable first asked for before the card held it, and the instance a with block
-// makes self.
+// the general comparison of the value read by name, and the cells the step reads for its card
+// follow every write, a variable first asked for before the card held it, and the instance a with
+// block makes self.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -58,23 +58,21 @@ TEST_F(CardCells, ATextComparedInPlaceAnswersAsTheComparisonOfTheValueRead)
         ASSERT_TRUE(game->set_var(forest.real(), "key", c.held).ok);
         RValue result;
         knl::Frame f("card cells", card, card, result, 0, nullptr);
-        const card_step::CellScope step(card);
         const bool general = knl::EqualsText(f[g_key], c.text);
         EXPECT_EQ(card_step::text_is(f, g_key, c.text), general);
-        // Asked again inside the step, from the cell kept for it.
+        // Asked again, from the cell the slot hint now points at.
         EXPECT_EQ(card_step::text_is(f, g_key, c.text), general);
     }
 }
 
-TEST_F(CardCells, KeptCellsFollowWritesLateVariablesAndTheWithInstance)
+TEST_F(CardCells, CellsFollowWritesLateVariablesAndTheWithInstance)
 {
     CInstance* card = instance(forest);
     ASSERT_NE(card, nullptr);
     RValue result;
     knl::Frame f("card cells", card, card, result, 0, nullptr);
-    const card_step::CellScope step(card);
 
-    // A write between two reads is seen: the cell is kept, not the value.
+    // A write between two reads is seen: the cell is read, not a value kept.
     const Value spacing = card_step::own(f, g_cardStackY);
     EXPECT_EQ(spacing.real(), Value(f[g_cardStackY]).real());
     f[g_cardStackY] = spacing + 7;

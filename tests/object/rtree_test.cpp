@@ -203,6 +203,25 @@ TEST(RTree, RemovalNeedsAnOverlappingBoxAndFallsBackToTheRootCover)
     expect_valid(tree);
 }
 
+// The change count moves with every insertion and every removal that takes an entry out, by
+// either way of removal, and with nothing else: searches and removals that reach nothing leave it.
+TEST(RTree, ChangesCountInsertionsAndRemovalsOnly)
+{
+    RTree tree;
+    for (int i = 0; i < 30; ++i) tree.Insert(RTreeRect{float(i * 10), 0, float(i * 10 + 5), 5}, item(i));
+    const uint64_t filled = tree.Changes();
+    EXPECT_EQ(filled, 30u);
+    search(tree, RTreeRect{0, 0, 100, 5});
+    EXPECT_FALSE(tree.Remove(RTreeRect{1000, 1000, 1001, 1001}, item(3)));
+    EXPECT_FALSE(tree.RemoveFiled(RTreeRect{1000, 1000, 1001, 1001}, item(3)));
+    EXPECT_EQ(tree.Changes(), filled);
+    EXPECT_TRUE(tree.RemoveFiled(RTreeRect{30, 0, 35, 5}, item(3)));
+    EXPECT_GT(tree.Changes(), filled);
+    const uint64_t after_filed = tree.Changes();
+    EXPECT_TRUE(tree.Remove(tree.RootCover(), item(4)));
+    EXPECT_GT(tree.Changes(), after_filed);
+}
+
 TEST(RTree, SeventhEntrySplitsTheLeafByTheQuadraticRule)
 {
     RTree tree;

@@ -387,7 +387,10 @@ Value Member::get_at(int32_t index) const
             else holder = instance_named(m_target.raw());
         }
         if (global) holder = g_GlobalObject;
-        if (const RValue* cell = holder != nullptr ? holder->FindMemberById(m_id) : nullptr) {
+        // The object's own cell is found where the slot hint points, as the plain reads find it.
+        const RValue* cell = nullptr;
+        if (holder != nullptr) cell = m_via == Via::Object ? own_cell() : holder->FindMemberById(m_id);
+        if (cell != nullptr) {
             if (cell->Is(RValueKind::Object)) {
                 if (Value_AccessorObject(cell) == nullptr) return Value(*cell);
             } else if (cell->Is(RValueKind::Array)) {

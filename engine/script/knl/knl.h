@@ -327,7 +327,12 @@ public:
     QJObjectBase* object() const { return is_struct() ? m_v.obj : nullptr; }
 
     // The language's conversions: truth, number, integer and text.
-    bool truthy() const { return detail::truthy(m_v); }
+    // A number (or a bool, which holds one) is true above one half, as the runtime's conversion
+    // answers; that test is made here, every other kind goes to the conversion.
+    bool truthy() const
+    {
+        return m_v.Is(RValueKind::Number) || m_v.Is(RValueKind::Bool) ? m_v.real > 0.5 : detail::truthy(m_v);
+    }
     double real() const { return detail::is_number_cell(m_v) ? m_v.real : detail::real(m_v); }
     int32_t to_int() const;
     std::string text() const;

@@ -10,6 +10,7 @@
 #include "engine/core/ref_array.h"
 #include "engine/core/reference.h"
 #include "engine/object/collision_queries.h"
+#include "engine/object/collision_tree.h"
 #include "engine/object/instance_commands.h"
 #include "engine/object/instance_state.h"
 #include "engine/object/object_world.h"
@@ -114,6 +115,53 @@ Value met(const Value& at_x, const Value& at_y, const Value& object)
     if (hit == nullptr) value_from_real(&out, noone.number);
     else value_from_ref(&out, k_RefInstance, hit->m_id);
     return Value::Adopt(out);
+}
+
+// What stage 9's guard met where the card stands, kept for the stage itself, which asks the
+// same: the card met first there (instance_place), for this card at this place, while the
+// collision tree stays as the guard's search left it. The stage asks only about village
+// outlines in between, which leave the tree as it is unless they are filed for the first time.
+struct CardMet {
+    const CInstance* self = nullptr;
+    float x = 0, y = 0;
+    uint64_t tree = 0;
+    int32_t hit = -1;  // the id of the card met, -1 for none
+    bool kept = false;
+};
+CardMet g_card_met;
+
+// Whether the card meets another card where it stands (place_meeting(x, y, oCard)), asked as
+// instance_place asks, which answers the same, with the card met kept for stage 9.
+bool meets_card_kept(const Value& at_x, const Value& at_y)
+{
+    g_card_met.kept = false;
+    CInstance* self = query_self();
+    if (self == nullptr || !at_x.is_number() || !at_y.is_number()) return meets(at_x, at_y, k_card);
+    const float fx = float(at_x.real()), fy = float(at_y.real());
+    const CInstance* hit = Instance_InstancePlace(self, fx, fy, object::oCard, nullptr);
+    g_card_met = CardMet{self, fx, fy, CollisionTree_Version(), hit != nullptr ? hit->m_id : -1, true};
+    return hit != nullptr;
+}
+
+// instance_place(at_x, at_y, oCard) for stage 9: the card the guard kept when it still stands,
+// else asked afresh. The query's own first steps (the target prepared, the moved instances
+// refiled) are taken here, so that the tree is compared as the search would find it.
+Value met_card_kept(const Value& at_x, const Value& at_y)
+{
+    const CardMet kept = g_card_met;
+    g_card_met.kept = false;
+    CInstance* self = query_self();
+    if (kept.kept && self != nullptr && self == kept.self && at_x.is_number() && at_y.is_number() &&
+        float(at_x.real()) == kept.x && float(at_y.real()) == kept.y && Room_Current() != nullptr) {
+        if (Collision_PrepareTree(object::oCard) == QuerySource::Tree) CollisionTree_FlushMoved();
+        if (CollisionTree_Version() == kept.tree) {
+            RValue out;
+            if (kept.hit < 0) value_from_real(&out, noone.number);
+            else value_from_ref(&out, k_RefInstance, kept.hit);
+            return Value::Adopt(out);
+        }
+    }
+    return met(at_x, at_y, k_card);
 }
 
 // A stack's first (bottom) card, or noone for an empty stack.
@@ -252,6 +300,14 @@ Value sprite_size(Frame& f, bool height)
 bool truthy(const Member& m) { return m.get().truthy(); }
 
 namespace {
+// strcmp(a, b) == 0, walked here: keys, types and states are short names, cheaper to walk than a
+// call.
+bool same_text(const char* a, const char* b)
+{
+    while (*a != 0 && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 // The cell of a plain text variable the card (the frame's self) holds itself; null otherwise.
 const RValue* own_text_cell(const Frame& f, const Var& var)
 {
@@ -263,11 +319,8 @@ const RValue* own_text_cell(const Frame& f, const Var& var)
 bool text_is(const Frame& f, const Var& var, const char* text)
 {
     if (const RValue* cell = own_text_cell(f, var)) {
-        // Most keys share their first letter, so the second usually decides. The cell holds a
-        // text, whose characters are taken where they lie.
-        const char* held = cell->str != nullptr ? cell->str->m_text : "";
-        if (held[0] != text[0]) return false;
-        return held[0] == 0 || (held[1] == text[1] && std::strcmp(held + 1, text + 1) == 0);
+        // The cell holds a text, whose characters are taken where they lie.
+        return same_text(cell->str != nullptr ? cell->str->m_text : "", text);
     }
     return EqualsText(f[var], text);
 }
@@ -288,7 +341,7 @@ bool contains_key(const Value& array, const Value& card_key)
     for (int32_t i = 0; i < a.arr->m_length; ++i) {
         const RValue& item = a.arr->m_items[i];
         if (item.Is(RValueKind::String)) {
-            if (item.str == k.str || std::strcmp(item.str != nullptr ? item.str->m_text : "", text) == 0) return true;
+            if (item.str == k.str || same_text(item.str != nullptr ? item.str->m_text : "", text)) return true;
         } else if (RValue_Compare(&item, &k, MathEpsilon, 0) == 0) {
             return true;
         }
@@ -314,9 +367,8 @@ bool global_flag(const Var& flag)
     // a variable never set) takes the general read, with its errors.
     if (g_GlobalObject != nullptr) {
         const RValue* cell = global_cell(flag);
-        if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool) ||
-                                cell->Is(RValueKind::Int32) || cell->Is(RValueKind::Int64)))
-            return RValue_ToBool(cell);
+        if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool))) return cell->real > 0.5;
+        if (cell != nullptr && (cell->Is(RValueKind::Int32) || cell->Is(RValueKind::Int64))) return RValue_ToBool(cell);
     }
     return global[flag].get().truthy();
 }
@@ -338,7 +390,7 @@ bool push_apart_guard(Frame& f, Run&)
 {
     if (!text_is(f, state, "placed") && !text_is(f, state, "stacked")) return false;
     const Value at_x = f[x], at_y = f[y];
-    if (!meets(at_x, at_y, k_card) && !meets(at_x, at_y, k_outline)) return false;
+    if (!meets_card_kept(at_x, at_y) && !meets(at_x, at_y, k_outline)) return false;
     if (f[locked].get().truthy() || f[collidingWithWall].get().truthy() || f[collapsed].get().truthy()) return false;
     return slot_free(f[buildingSlotID]);
 }
@@ -358,7 +410,7 @@ void push_apart(Frame& f, Run&)
         const Value outline = met(my_x, my_y, k_outline);
         if (exists(outline) && !outline[collapsed].get().truthy()) source = k_outline;
     }
-    const Value other = met(my_x, my_y, source);
+    const Value other = source == k_card ? met_card_kept(my_x, my_y) : met(my_x, my_y, source);
     if (!exists(other)) return;
     CInstance* const other_inst = live_card(other);
     const auto of_other = [&](const Var& v) {

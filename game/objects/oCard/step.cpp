@@ -211,7 +211,6 @@ bool card_step::stepping(double card_id) { return g_stepping == card_id; }
 KNL_EVENT(oCard, Step, 0)
 {
     const SteppingCard marker(f[id].get().real());
-    const card_step::CellScope cells(f.self_instance());
     Run run;
     int number = 0;
     for (const Stage& stage : k_stages) {
