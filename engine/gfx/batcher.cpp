@@ -41,8 +41,14 @@ Batch g_batch;
 
 // The batch type of quads (drawn as indexed triangle lists); not a primitive type callers use.
 constexpr int32_t k_prim_quads = 7;
-// The shared index buffer of quad batches: (0, 1, 2, 2, 3, 0) for every quad, 16-bit.
+// The shared index buffers of quad batches, 16-bit: (0, 1, 2, 2, 3, 0) for every quad, and
+// the same two triangles each turned the other way round, (1, 0, 2, 3, 2, 0). With the upper
+// left as the window's origin a quad's triangles reach the rasterizer clockwise, and the
+// software rasterizer turns every clockwise triangle round before it sets it up (the same
+// vertices in that order, so the same pixels); the turned list saves it that step when
+// nothing tells the windings apart.
 BufferHandle g_quad_indices;
+BufferHandle g_quad_indices_turned;
 
 // Built-in programs 1..6; they read the state cache's constant buffers, not their own. Each is
 // built at its first draw on a device (a device may never draw with some of the six, and a
@@ -180,13 +186,16 @@ const uint8_t* ExpandQuads(Batch& b, int32_t* vertices) {
 void MakeQuadIndices() {
     IDevice* dev = gfx::Graphics_Device();
     if (!dev || g_quad_indices) return;
-    std::vector<uint16_t> indices(size_t(Batch_GetMaxQuads()) * 6);
+    std::vector<uint16_t> indices(size_t(Batch_GetMaxQuads()) * 6), turned(indices.size());
     for (int32_t q = 0; q < Batch_GetMaxQuads(); ++q) {
         const uint16_t base = uint16_t(q * 4);
         const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 3), base};
+        const uint16_t quad_turned[6] = {quad[1], quad[0], quad[2], quad[4], quad[3], quad[5]};
         std::copy(quad, quad + 6, indices.begin() + ptrdiff_t(q) * 6);
+        std::copy(quad_turned, quad_turned + 6, turned.begin() + ptrdiff_t(q) * 6);
     }
     g_quad_indices = dev->CreateBuffer(BufferKind::Index, uint32_t(indices.size() * sizeof(uint16_t)), indices.data());
+    g_quad_indices_turned = dev->CreateBuffer(BufferKind::Index, uint32_t(turned.size() * sizeof(uint16_t)), turned.data());
 }
 
 }  // namespace
@@ -290,8 +299,9 @@ namespace {
 
 // Binds the vertex buffer, the program for the format (the current script shader, else a
 // built-in one) and its input layout, and applies the cached states; false (after the message)
-// when there is no input layout to draw with.
-bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer) {
+// when there is no input layout to draw with. *builtin_out says whether a built-in program
+// draws.
+bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer, bool* builtin_out = nullptr) {
     NativeShader* shader = nullptr;
     InputLayoutHandle layout;
     bool builtin = false;
@@ -342,6 +352,7 @@ bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer) {
     dev->BindInputLayout(layout);
     dev->BindProgram(shader->program);
     gfx::StateCache().Apply(builtin);
+    if (builtin_out) *builtin_out = builtin;
     return true;
 }
 
@@ -359,8 +370,11 @@ void Batch_DrawQuads(int32_t quads, uint32_t offset, int32_t format, BufferHandl
     IDevice* dev = gfx::Graphics_Device();
     if (!dev || !g_quad_indices) return;
     const int32_t stride = Batch_FormatStride(format);
-    if (!BindForDraw(dev, format, buffer)) return;
-    dev->DrawIndexed(Primitive::TriangleList, g_quad_indices, 0, quads * 6,
+    bool builtin = false;
+    if (!BindForDraw(dev, format, buffer, &builtin)) return;
+    // A script shader may ask which face it draws; the built-in ones never do.
+    const bool turned = builtin && g_quad_indices_turned && gfx::StateCache().WindingFree();
+    dev->DrawIndexed(Primitive::TriangleList, turned ? g_quad_indices_turned : g_quad_indices, 0, quads * 6,
                      int(offset / uint32_t(std::max(1, stride))));
 }
 
@@ -391,9 +405,10 @@ void Batch_ReleaseAll() {
     for (NativeShader& s : g_builtin) s.ReleaseDevice();
     std::fill(std::begin(g_builtin_tried), std::end(g_builtin_tried), false);
     g_builtin_made = false;
-    if (g_quad_indices)
-        if (IDevice* dev = gfx::Graphics_Device()) dev->Release(g_quad_indices);
-    g_quad_indices = {};
+    if (IDevice* dev = gfx::Graphics_Device())
+        for (BufferHandle h : {g_quad_indices, g_quad_indices_turned})
+            if (h) dev->Release(h);
+    g_quad_indices = g_quad_indices_turned = {};
 }
 
 void Batch_CreateBuiltinShaders() {

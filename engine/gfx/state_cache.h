@@ -68,6 +68,10 @@ public:
     bool LightingEnabled() const { return m_desc.lighting; }
     // Neither fog nor alpha test is on: the built-in pixel work is the plain product.
     bool PlainPixels() const { return !m_desc.fog && !m_desc.alpha_test; }
+    // Nothing tells a triangle's two windings apart: no face is culled and triangles are
+    // filled (an outline's edges run in the winding's order). The stencil state is one for
+    // both faces.
+    bool WindingFree() const { return m_desc.cull != 1 && m_desc.cull != 2 && m_desc.fill != 1 && m_desc.fill != 2; }
     // True when a draw writes its pixels' values as they are, over every channel: no blending,
     // alpha test, fog, depth or stencil test, and solid fill.
     bool WritesPixelsUnchanged() const {

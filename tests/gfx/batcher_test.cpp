@@ -338,4 +338,54 @@ TEST_F(BatcherTest, QuadsSendFourVerticesEachAndShareADraw) {
     EXPECT_EQ(Pixel(59, 40), k_red);
 }
 
+// Quads may reach the device with each triangle's corners in the other order, which a
+// software rasterizer takes without turning the triangle round. Under every cull mode a quad
+// draws exactly the pixels of its two triangles (0, 1, 2) and (2, 3, 0) as a list, and a cull
+// mode that drops the list's triangles drops the quad's too.
+TEST_F(BatcherTest, QuadsDrawTheirTrianglesPixelsExactlyAndCullAlike) {
+    std::vector<uint32_t> texels(16);
+    for (int i = 0; i < 16; ++i) texels[size_t(i)] = 0xFF000000u | uint32_t(i * 16) | uint32_t(255 - i * 12) << 8 | uint32_t(i * 5) << 16;
+    GRTexture* t = MakeRgba(4, 4, texels);
+    // Corners off the pixel grid, colours and texture coordinates that change across each
+    // quad: any difference in set-up or interpolation shows in some pixel.
+    const V24 quads[2][4] = {
+        {{0.05f, 0.1f, 0xFF2040F0u, 1.3f, 2.6f, 0}, {0.9f, 0.0f, 0xFFF08010u, 13.7f, 1.2f, 0},
+         {1.0f, 0.95f, 0xFF10F060u, 14.1f, 13.9f, 0}, {0.0f, 1.0f, 0xFF806020u, 0.6f, 12.4f, 0}},
+        {{0.0f, 0.0f, 0x80FFFFFFu, 16.2f, 3.3f, 0}, {1.0f, 0.0f, 0xFF0000FFu, 29.9f, 3.3f, 0},
+         {1.0f, 1.0f, 0xFFFF0000u, 29.9f, 15.8f, 0}, {0.0f, 1.0f, 0xFF00FF00u, 16.2f, 15.8f, 0}},
+    };
+    auto frame = [&](bool as_quads) {
+        Graphics_Clear(0xFF000000u, 1.0f, 3);
+        for (const auto& q : quads) {
+            if (as_quads) {
+                auto* v = reinterpret_cast<V24*>(Batch_AllocQuads(t, k_format_textured, 1));
+                for (int i = 0; i < 4; ++i) v[i] = q[i];
+            } else {
+                auto* v = reinterpret_cast<V24*>(Batch_AllocVerts(k_prim_triangle_list, t, k_format_textured, 6));
+                const int order[6] = {0, 1, 2, 2, 3, 0};
+                for (int i = 0; i < 6; ++i) v[i] = q[order[i]];
+            }
+        }
+        Batch_Flush();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 32; ++x) pixels.push_back(Pixel(x, y));
+        return pixels;
+    };
+    int drawn_modes = 0;
+    for (uint32_t cull : {0u, 1u, 2u}) {
+        SCOPED_TRACE(cull);
+        gfx::RenderStates().SetRenderState(gfx::k_rs_cullmode, cull);
+        const std::vector<uint32_t> list = frame(false), quad = frame(true);
+        EXPECT_EQ(quad, list);
+        const bool drawn = list[size_t(8 * 32 + 8)] != k_black;
+        if (cull == 0) {
+            EXPECT_TRUE(drawn);
+        }
+        drawn_modes += drawn ? 1 : 0;
+    }
+    EXPECT_EQ(drawn_modes, 2);  // one of the two cull modes drops these triangles
+    gfx::RenderStates().SetRenderState(gfx::k_rs_cullmode, 0);
+}
+
 }  // namespace
