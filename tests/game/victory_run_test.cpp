@@ -101,6 +101,8 @@
 // healed each nightfall, so the witch mends a point a night. The forty-third: idle blueprints sold for
 // the hub's gem shards, two gem hearts, and the void workshop and the armory built (not yet slotted).
 // The forty-fourth: nine potions for a thirty-third spell (the embassy; no blacksmith offered yet).
+// The forty-fifth: the council's letter and potions sold for the trade hub's five void salts (the
+// umbral mana asks for five), and a mana from the quarry's crystals.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3061,6 +3063,56 @@ TEST(VictoryRun, Chapter44ToAThirtyThirdSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter44");
+}
+
+TEST(VictoryRun, Chapter45ThroughTheNightToTheHubsVoidSaltsAndAMana)
+{
+    auto game = ChapterFrom("victory_run/chapter44");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 72);
+    ASSERT_EQ(p.var(witch, "currentHP").real(), 4);
+    ASSERT_EQ(Count(p, "cVoidSalts"), 1) << "umbral mana asks for five";
+    ASSERT_EQ(Count(p, "cMana"), 0);
+
+    // ---- the night lived through: the altars mend the witch a point ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 5);
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cGemShard", "cMana", "cVoidSalts", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 73";
+
+    // ---- the council's letter and potions from the tops of their piles sold for the thirty
+    // stardrops of the hub's five void salts, toward umbral mana on the void workshop ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 30; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cStardrop"), 30);
+    BuyFromTheTrader(p, "cVoidSalts", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidSalts"), 6) << "five bought to the one found";
+    EXPECT_EQ(Count(p, "cStardrop"), 0);
+
+    // ---- a mana from three of the quarry's crystals on the slotted extractor ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 73);
+
+    VillageKeptWhole(p, village, 5);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter45");
 }
 
 } // namespace
