@@ -102,7 +102,9 @@
 // the hub's gem shards, two gem hearts, and the void workshop and the armory built (not yet slotted).
 // The forty-fourth: nine potions for a thirty-third spell (the embassy; no blacksmith offered yet).
 // The forty-fifth: the council's letter and potions sold for the trade hub's five void salts (the
-// umbral mana asks for five), and a mana from the quarry's crystals.
+// umbral mana asks for five), and a mana from the quarry's crystals. The forty-sixth: the void
+// workshop slotted in the gem forge's place makes umbral mana from five salts and the mana, and the
+// armory, slotted in the workshop's place, makes the shield from it and reagents.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3113,6 +3115,66 @@ TEST(VictoryRun, Chapter45ThroughTheNightToTheHubsVoidSaltsAndAMana)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter45");
+}
+
+// The materials carried onto the building one card at a time until its stack holds `n` of each key,
+// and the card they make waited for.
+void WorkOn(Player& p, double building, const std::vector<std::pair<std::string, int>>& materials, const std::string& made)
+{
+    SCOPED_TRACE("making " + made);
+    const int before = Count(p, made);
+    for (const auto& [key, n] : materials)
+        for (int guard = 0; guard < n + 3 && OnItsStack(p, key, building) < n; ++guard) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            EXPECT_TRUE(p.carry_one_onto(key, building)) << Describe(p.cards());
+        }
+    ASSERT_TRUE(p.until([&] { return Count(p, made) == before + 1; }, 6000)) << made << " is not made\n"
+                                                                           << Describe(p.cards());
+    p.s().step(60);
+}
+
+TEST(VictoryRun, Chapter46ToTheUmbralManaAndTheShield)
+{
+    auto game = ChapterFrom("victory_run/chapter45");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cVoidSalts"), 6);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+    ASSERT_GE(Count(p, "cReagents"), 1);
+
+    // ---- the gem forge, with one shard and nothing to forge, makes room in the village for the void
+    // workshop, which makes umbral mana from five void salts and a mana ----
+    const double forge = p.cards_of("cGemForge").at(0).id;
+    const double workshop = p.cards_of("cVoidWorkshop").at(0).id;
+    LayAsideNear(p, forge, 3600, 3000);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(forge, "buildingSlotID").real(), -1) << "the forge is out of its slot";
+    ASSERT_TRUE(IntoSlot(p, workshop, village)) << Describe(p.cards());
+    WorkOn(p, workshop, {{"cVoidSalts", 5}, {"cMana", 1}}, "cUmbralMana");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidSalts"), 1);
+
+    // ---- the armory in the workshop's slot makes the witch's shield from the umbral mana and
+    // reagents ----
+    const double armory = p.cards_of("cArmory").at(0).id;
+    LayAsideNear(p, workshop, 3600, 3000);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(IntoSlot(p, armory, village)) << Describe(p.cards());
+    WorkOn(p, armory, {{"cUmbralMana", 1}, {"cReagents", 1}}, "cShield");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cUmbralMana"), 0);
+    EXPECT_EQ(Count(p, "cShield"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 1) << "one left for the sword";
+    EXPECT_EQ(p.global("currentDay").real(), 73);
+
+    VillageKeptWhole(p, village, 5);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter46");
 }
 
 } // namespace
