@@ -104,7 +104,8 @@
 // The forty-fifth: the council's letter and potions sold for the trade hub's five void salts (the
 // umbral mana asks for five), and a mana from the quarry's crystals. The forty-sixth: the void
 // workshop slotted in the gem forge's place makes umbral mana from five salts and the mana, and the
-// armory, slotted in the workshop's place, makes the shield from it and reagents.
+// armory, slotted in the workshop's place, makes the shield from it and reagents. The
+// forty-seventh: two potions sold for the umbral mana the hub offers on day 74 (the sword's).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3175,6 +3176,48 @@ TEST(VictoryRun, Chapter46ToTheUmbralManaAndTheShield)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter46");
+}
+
+
+TEST(VictoryRun, Chapter47ThroughTheNightToTheHubsUmbralMana)
+{
+    auto game = ChapterFrom("victory_run/chapter46");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+    ASSERT_EQ(Count(p, "cUmbralMana"), 0);
+    ASSERT_EQ(Count(p, "cShield"), 1);
+
+    // ---- the night falls as the chapter begins; day 74's goods at the hub hold an umbral mana
+    // for two stardrops (the sword's, once the blacksmith is built) ----
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 74);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 6) << "the altars mend her a point a night";
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cGemShard", "cMoondrop", "cUmbralMana", "cVoidSalts"}))
+        << "the hub's goods of day 74";
+
+    // ---- two potions from the tops of their piles sold for it ----
+    SellFromThePiles(p, "cPotion", 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 2);
+    BuyFromTheTrader(p, "cUmbralMana", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cUmbralMana"), 1);
+    EXPECT_EQ(Count(p, "cStardrop"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 74);
+
+    VillageKeptWhole(p, village, 4);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter47");
 }
 
 } // namespace
