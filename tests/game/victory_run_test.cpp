@@ -105,7 +105,9 @@
 // umbral mana asks for five), and a mana from the quarry's crystals. The forty-sixth: the void
 // workshop slotted in the gem forge's place makes umbral mana from five salts and the mana, and the
 // armory, slotted in the workshop's place, makes the shield from it and reagents. The
-// forty-seventh: two potions sold for the umbral mana the hub offers on day 74 (the sword's).
+// forty-seventh: two potions sold for the umbral mana the hub offers on day 74 (the sword's). The
+// forty-eighth: nine potions for the thirty-fourth spell, the blacksmith at last (a pile carried to
+// the Spells button may leave a card over the last potions: it is carried off first).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -357,6 +359,8 @@ std::vector<Card> PotionsAlone(Player& p)
 // Potions carried to the Spells button until the spell choice opens; of its offer the first of
 // the wanted keys is chosen with the pointer (else the first card offered) and the prompt is
 // answered yes with keys. Answers the key learned; its card lies on the board afterwards.
+bool PutApartNear(Player& p, double id, double near_x, double near_y);
+
 std::string BuySpell(Player& p, const std::vector<std::string>& wanted)
 {
     ReadyToPlay(p);
@@ -369,8 +373,21 @@ std::string BuySpell(Player& p, const std::vector<std::string>& wanted)
     }, 300));
     double bx = 0, by = 0;
     EXPECT_TRUE(p.bar_button("Spells", &bx, &by));
-    for (int i = 0; i < 8 && p.count(object::oSpellChoice) == 0; ++i) {
-        const std::vector<Card> potions = p.careful() ? PotionsAlone(p) : p.cards_of("cPotion");
+    for (int i = 0; i < 16 && p.count(object::oSpellChoice) == 0; ++i) {
+        std::vector<Card> potions = p.careful() ? PotionsAlone(p) : p.cards_of("cPotion");
+        // A pile carried off may leave another card lying over the potions left (no press takes
+        // them then): that card is carried off to where the board has room.
+        if (potions.empty() && p.measures_each_card()) {
+            for (const Card& potion : p.cards_of("cPotion")) {
+                const Card now = p.card(potion.id);
+                if (p.grippable(now.id)) continue;
+                const double over = p.taken_at(now.x, now.y);
+                if (over < 0 || p.card(over).top == now.top || p.card(over).type == "Building") continue;
+                PutApartNear(p, over, 3600, 3200);  // it may come down on a pile of its own kind there
+                break;
+            }
+            potions = PotionsAlone(p);
+        }
         if (potions.empty()) break;
         p.drag_to_gui(potions[0].id, bx, by);
         p.s().step(30);
@@ -3218,6 +3235,32 @@ TEST(VictoryRun, Chapter47ThroughTheNightToTheHubsUmbralMana)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter47");
+}
+
+TEST(VictoryRun, Chapter48ToTheBlacksmithsSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter47");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cBlacksmithBlueprint"), 0) << "the sword's building is still to come";
+
+    // ---- nine potions buy a spell: the blacksmith when offered (a rift the new moon leaves while
+    // they brew is sold before it opens) ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cBlacksmithBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cBlacksmithBlueprint"}))
+        << "offered beside the familiar neighbourhood and the freeze";
+    EXPECT_EQ(p.global("currentDay").real(), 75);
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 34);
+
+    VillageKeptWhole(p, village, 3);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter48");
 }
 
 } // namespace
