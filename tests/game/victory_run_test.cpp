@@ -101,6 +101,13 @@
 // healed each nightfall, so the witch mends a point a night. The forty-third: idle blueprints sold for
 // the hub's gem shards, two gem hearts, and the void workshop and the armory built (not yet slotted).
 // The forty-fourth: nine potions for a thirty-third spell (the embassy; no blacksmith offered yet).
+// The forty-fifth: the council's letter and potions sold for the trade hub's five void salts (the
+// umbral mana asks for five), and a mana from the quarry's crystals. The forty-sixth: the void
+// workshop slotted in the gem forge's place makes umbral mana from five salts and the mana, and the
+// armory, slotted in the workshop's place, makes the shield from it and reagents. The
+// forty-seventh: two potions sold for the umbral mana the hub offers on day 74 (the sword's). The
+// forty-eighth: nine potions for the thirty-fourth spell, the blacksmith at last (a pile carried to
+// the Spells button may leave a card over the last potions: it is carried off first).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -352,6 +359,8 @@ std::vector<Card> PotionsAlone(Player& p)
 // Potions carried to the Spells button until the spell choice opens; of its offer the first of
 // the wanted keys is chosen with the pointer (else the first card offered) and the prompt is
 // answered yes with keys. Answers the key learned; its card lies on the board afterwards.
+bool PutApartNear(Player& p, double id, double near_x, double near_y);
+
 std::string BuySpell(Player& p, const std::vector<std::string>& wanted)
 {
     ReadyToPlay(p);
@@ -364,8 +373,21 @@ std::string BuySpell(Player& p, const std::vector<std::string>& wanted)
     }, 300));
     double bx = 0, by = 0;
     EXPECT_TRUE(p.bar_button("Spells", &bx, &by));
-    for (int i = 0; i < 8 && p.count(object::oSpellChoice) == 0; ++i) {
-        const std::vector<Card> potions = p.careful() ? PotionsAlone(p) : p.cards_of("cPotion");
+    for (int i = 0; i < 16 && p.count(object::oSpellChoice) == 0; ++i) {
+        std::vector<Card> potions = p.careful() ? PotionsAlone(p) : p.cards_of("cPotion");
+        // A pile carried off may leave another card lying over the potions left (no press takes
+        // them then): that card is carried off to where the board has room.
+        if (potions.empty() && p.measures_each_card()) {
+            for (const Card& potion : p.cards_of("cPotion")) {
+                const Card now = p.card(potion.id);
+                if (p.grippable(now.id)) continue;
+                const double over = p.taken_at(now.x, now.y);
+                if (over < 0 || p.card(over).top == now.top || p.card(over).type == "Building") continue;
+                PutApartNear(p, over, 3600, 3200);  // it may come down on a pile of its own kind there
+                break;
+            }
+            potions = PotionsAlone(p);
+        }
         if (potions.empty()) break;
         p.drag_to_gui(potions[0].id, bx, by);
         p.s().step(30);
@@ -3061,6 +3083,184 @@ TEST(VictoryRun, Chapter44ToAThirtyThirdSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter44");
+}
+
+TEST(VictoryRun, Chapter45ThroughTheNightToTheHubsVoidSaltsAndAMana)
+{
+    auto game = ChapterFrom("victory_run/chapter44");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 72);
+    ASSERT_EQ(p.var(witch, "currentHP").real(), 4);
+    ASSERT_EQ(Count(p, "cVoidSalts"), 1) << "umbral mana asks for five";
+    ASSERT_EQ(Count(p, "cMana"), 0);
+
+    // ---- the night lived through: the altars mend the witch a point ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 5);
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cGemShard", "cMana", "cVoidSalts", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 73";
+
+    // ---- the council's letter and potions from the tops of their piles sold for the thirty
+    // stardrops of the hub's five void salts, toward umbral mana on the void workshop ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 30; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cStardrop"), 30);
+    BuyFromTheTrader(p, "cVoidSalts", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidSalts"), 6) << "five bought to the one found";
+    EXPECT_EQ(Count(p, "cStardrop"), 0);
+
+    // ---- a mana from three of the quarry's crystals on the slotted extractor ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 73);
+
+    VillageKeptWhole(p, village, 5);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter45");
+}
+
+// The materials carried onto the building one card at a time until its stack holds `n` of each key,
+// and the card they make waited for.
+void WorkOn(Player& p, double building, const std::vector<std::pair<std::string, int>>& materials, const std::string& made)
+{
+    SCOPED_TRACE("making " + made);
+    const int before = Count(p, made);
+    for (const auto& [key, n] : materials)
+        for (int guard = 0; guard < n + 3 && OnItsStack(p, key, building) < n; ++guard) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            EXPECT_TRUE(p.carry_one_onto(key, building)) << Describe(p.cards());
+        }
+    ASSERT_TRUE(p.until([&] { return Count(p, made) == before + 1; }, 6000)) << made << " is not made\n"
+                                                                           << Describe(p.cards());
+    p.s().step(60);
+}
+
+TEST(VictoryRun, Chapter46ToTheUmbralManaAndTheShield)
+{
+    auto game = ChapterFrom("victory_run/chapter45");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(Count(p, "cVoidSalts"), 6);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+    ASSERT_GE(Count(p, "cReagents"), 1);
+
+    // ---- the gem forge, with one shard and nothing to forge, makes room in the village for the void
+    // workshop, which makes umbral mana from five void salts and a mana ----
+    const double forge = p.cards_of("cGemForge").at(0).id;
+    const double workshop = p.cards_of("cVoidWorkshop").at(0).id;
+    LayAsideNear(p, forge, 3600, 3000);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(forge, "buildingSlotID").real(), -1) << "the forge is out of its slot";
+    ASSERT_TRUE(IntoSlot(p, workshop, village)) << Describe(p.cards());
+    WorkOn(p, workshop, {{"cVoidSalts", 5}, {"cMana", 1}}, "cUmbralMana");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidSalts"), 1);
+
+    // ---- the armory in the workshop's slot makes the witch's shield from the umbral mana and
+    // reagents ----
+    const double armory = p.cards_of("cArmory").at(0).id;
+    LayAsideNear(p, workshop, 3600, 3000);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(IntoSlot(p, armory, village)) << Describe(p.cards());
+    WorkOn(p, armory, {{"cUmbralMana", 1}, {"cReagents", 1}}, "cShield");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cUmbralMana"), 0);
+    EXPECT_EQ(Count(p, "cShield"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 1) << "one left for the sword";
+    EXPECT_EQ(p.global("currentDay").real(), 73);
+
+    VillageKeptWhole(p, village, 5);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter46");
+}
+
+
+TEST(VictoryRun, Chapter47ThroughTheNightToTheHubsUmbralMana)
+{
+    auto game = ChapterFrom("victory_run/chapter46");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+    ASSERT_EQ(Count(p, "cUmbralMana"), 0);
+    ASSERT_EQ(Count(p, "cShield"), 1);
+
+    // ---- the night falls as the chapter begins; day 74's goods at the hub hold an umbral mana
+    // for two stardrops (the sword's, once the blacksmith is built) ----
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 74);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 6) << "the altars mend her a point a night";
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cGemShard", "cMoondrop", "cUmbralMana", "cVoidSalts"}))
+        << "the hub's goods of day 74";
+
+    // ---- two potions from the tops of their piles sold for it ----
+    SellFromThePiles(p, "cPotion", 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 2);
+    BuyFromTheTrader(p, "cUmbralMana", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cUmbralMana"), 1);
+    EXPECT_EQ(Count(p, "cStardrop"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 74);
+
+    VillageKeptWhole(p, village, 4);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter47");
+}
+
+TEST(VictoryRun, Chapter48ToTheBlacksmithsSpell)
+{
+    auto game = ChapterFrom("victory_run/chapter47");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cBlacksmithBlueprint"), 0) << "the sword's building is still to come";
+
+    // ---- nine potions buy a spell: the blacksmith when offered (a rift the new moon leaves while
+    // they brew is sold before it opens) ----
+    const std::vector<std::string> bought = SpellRounds(p, 1, {"cBlacksmithBlueprint"});
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(bought, (std::vector<std::string>{"cBlacksmithBlueprint"}))
+        << "offered beside the familiar neighbourhood and the freeze";
+    EXPECT_EQ(p.global("currentDay").real(), 75);
+    EXPECT_EQ(p.global("statsSpellPurchases").real(), 34);
+
+    VillageKeptWhole(p, village, 3);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter48");
 }
 
 } // namespace
