@@ -1,0 +1,113 @@
+// Heap memory mapped ahead of its use (see the header).
+#include "engine/core/heap_warm.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "engine/core/job_manager.h"
+#include "engine/core/large_pages.h"
+
+namespace {
+
+// Blocks below the heap's own threshold for mapping a block by itself (MemoryManager_Start
+// sets 32 MiB), so that freed they stay in the heap.
+constexpr uint64_t k_block_bytes = uint64_t(16) << 20;
+// The workers look at the stop request between steps of this many bytes.
+constexpr uint64_t k_step_bytes = uint64_t(2) << 20;
+// Workers touching at once: page faults of one process are taken side by side, and the
+// blocks are taken lowest first, which the heap then hands out first.
+constexpr int32_t k_touchers = 2;
+
+struct WarmState {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool out = false;      // blocks taken and not yet freed
+    int32_t running = 0;   // jobs touching the blocks now
+    std::vector<void*> blocks;
+    std::vector<uint64_t> sizes;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> touched{0};
+};
+
+// Never destroyed: a worker may still be touching while the process exits.
+WarmState& State() {
+    static WarmState& state = *new WarmState();
+    return state;
+}
+
+void touch_pages(void*) {
+    WarmState& s = State();
+    {
+        // A job that begins after the end (or finds no blocks out) touches nothing: the blocks
+        // may be freed already. A job left over from an earlier warm-up may help a later one.
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.out || s.stop.load()) return;
+        ++s.running;
+    }
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const uint64_t step = page > 0 ? uint64_t(page) : 4096u;
+    for (size_t i = s.next.fetch_add(1); i < s.blocks.size() && !s.stop.load(); i = s.next.fetch_add(1)) {
+        auto* bytes = static_cast<volatile uint8_t*>(s.blocks[i]);
+        const uint64_t size = s.sizes[i];
+        for (uint64_t at = 0; at < size && !s.stop.load(std::memory_order_relaxed); at += k_step_bytes) {
+            const uint64_t end = std::min(at + k_step_bytes, size);
+            // A write maps the page (a read would map the shared zero page); what the heap's
+            // caller finds in a fresh block is unspecified anyway.
+            for (uint64_t p = at; p < end; p += step) bytes[p] = 0;
+            s.touched.fetch_add(end - at, std::memory_order_relaxed);
+        }
+    }
+    std::lock_guard<std::mutex> guard(s.lock);
+    --s.running;
+    s.changed.notify_all();
+}
+
+}  // namespace
+
+void HeapWarm_Begin(uint64_t bytes, JobManager* jobs) {
+    WarmState& s = State();
+    if (bytes == 0 || jobs == nullptr || jobs->WorkerCount() == 0) return;
+    std::unique_lock<std::mutex> guard(s.lock);
+    if (s.out) return;
+    s.blocks.clear();
+    s.sizes.clear();
+    s.next.store(0);
+    s.stop.store(false);
+    s.touched.store(0);
+    for (uint64_t left = bytes; left > 0;) {
+        const uint64_t size = std::min(left, k_block_bytes);
+        void* block = std::malloc(size_t(size));
+        if (block == nullptr) break;
+        Memory_PreferLargePages(block, size_t(size));
+        s.blocks.push_back(block);
+        s.sizes.push_back(size);
+        left -= size;
+    }
+    if (s.blocks.empty()) return;
+    s.out = true;
+    const int32_t touchers = std::min<int32_t>(k_touchers, jobs->WorkerCount());
+    guard.unlock();
+    for (int32_t i = 0; i < touchers; ++i) jobs->Submit(touch_pages, nullptr, -1, nullptr, 0, false);
+}
+
+void HeapWarm_End() {
+    WarmState& s = State();
+    std::unique_lock<std::mutex> guard(s.lock);
+    if (!s.out) return;
+    // Jobs not yet begun never touch; one under way stops at its next step.
+    s.stop.store(true);
+    s.changed.wait(guard, [&s] { return s.running == 0; });
+    for (void* block : s.blocks) std::free(block);
+    s.blocks.clear();
+    s.sizes.clear();
+    s.out = false;
+}
+
+uint64_t HeapWarm_TouchedBytes() { return State().touched.load(); }
