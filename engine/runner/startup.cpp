@@ -45,7 +45,13 @@ namespace {
 // frame (the frame textures and surfaces at the window's size, the driver's stores of the
 // texture pages the first frame draws, the chunks and the first room). Two workers map it in
 // about the time the window takes to open.
+// Under the address and thread sanitizers freed blocks are kept aside rather than handed out
+// again, so a warm-up would only add memory to every pass.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uint64_t k_first_frame_heap = 0;
+#else
 constexpr uint64_t k_first_frame_heap = uint64_t(128) << 20;
+#endif
 
 RunnerHookTable g_hooks;
 RunnerGameState g_game;
