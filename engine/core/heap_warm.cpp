@@ -21,7 +21,9 @@ constexpr uint64_t k_block_bytes = uint64_t(16) << 20;
 // The workers look at the stop request between steps of this many bytes.
 constexpr uint64_t k_step_bytes = uint64_t(2) << 20;
 // Workers touching at once: page faults of one process are taken side by side, and the
-// blocks are taken lowest first, which the heap then hands out first.
+// blocks are taken lowest first, which the heap then hands out first. A manager with fewer
+// workers (a machine of three cores or fewer) gets no warm-up: the touching would take a core
+// from the work it is meant to overlap.
 constexpr int32_t k_touchers = 2;
 
 struct WarmState {
@@ -73,7 +75,7 @@ void touch_pages(void*) {
 
 void HeapWarm_Begin(uint64_t bytes, JobManager* jobs) {
     WarmState& s = State();
-    if (bytes == 0 || jobs == nullptr || jobs->WorkerCount() == 0) return;
+    if (bytes == 0 || jobs == nullptr || jobs->WorkerCount() < k_touchers) return;
     std::unique_lock<std::mutex> guard(s.lock);
     if (s.out) return;
     s.blocks.clear();
@@ -92,9 +94,8 @@ void HeapWarm_Begin(uint64_t bytes, JobManager* jobs) {
     }
     if (s.blocks.empty()) return;
     s.out = true;
-    const int32_t touchers = std::min<int32_t>(k_touchers, jobs->WorkerCount());
     guard.unlock();
-    for (int32_t i = 0; i < touchers; ++i) jobs->Submit(touch_pages, nullptr, -1, nullptr, 0, false);
+    for (int32_t i = 0; i < k_touchers; ++i) jobs->Submit(touch_pages, nullptr, -1, nullptr, 0, false);
 }
 
 void HeapWarm_End() {

@@ -12,7 +12,7 @@ class JobManager;
 
 // Takes bytes of heap (in blocks the heap serves itself rather than mapping them one by one,
 // so MemoryManager_Start must have run) and has the manager's workers touch their pages.
-// Without a manager or workers, or while an earlier warm-up is out, does nothing.
+// Without a manager of at least two workers, or while an earlier warm-up is out, does nothing.
 void HeapWarm_Begin(uint64_t bytes, JobManager* jobs);
 // Stops the touching where it has got to (a worker in the middle of a block stops at its next
 // step and is waited for; a job not yet begun touches nothing), and frees the blocks. Does

@@ -1,5 +1,5 @@
 // The heap warm-up: workers touch every block taken, the end stops them and frees the blocks,
-// and a warm-up out, no workers or nothing asked for leave things as they are.
+// and a warm-up out, fewer than two workers or nothing asked for leave things as they are.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,19 +67,25 @@ TEST(HeapWarmTest, JobsThatBeginAfterTheEndTouchNothing) {
     jobs.StopWorkers();
 }
 
-TEST(HeapWarmTest, NothingIsTakenWithoutAManagerOrBytes) {
+TEST(HeapWarmTest, NothingIsTakenWithoutAManagerOfTwoWorkersOrBytes) {
     JobManager jobs;
     jobs.Init(4);
     jobs.StartWorkers();
     HeapWarm_Begin(16 * k_mib, &jobs);
     ASSERT_TRUE(wait_for_touched(16 * k_mib));
     HeapWarm_End();
-    // Neither of these takes a warm-up out: the figure stays the last one's.
+    // None of these takes a warm-up out: the figure stays the last one's.
+    JobManager one_worker;
+    one_worker.Init(3);
+    one_worker.StartWorkers();
+    ASSERT_EQ(one_worker.WorkerCount(), 1);
+    HeapWarm_Begin(16 * k_mib, &one_worker);
     HeapWarm_Begin(16 * k_mib, nullptr);
     HeapWarm_Begin(0, &jobs);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(HeapWarm_TouchedBytes(), 16 * k_mib);
     HeapWarm_End();
+    one_worker.StopWorkers();
     jobs.StopWorkers();
 }
 
