@@ -58,6 +58,8 @@ void touch_pages(void*) {
     for (size_t i = s.next.fetch_add(1); i < s.blocks.size() && !s.stop.load(); i = s.next.fetch_add(1)) {
         auto* bytes = static_cast<volatile uint8_t*>(s.blocks[i]);
         const uint64_t size = s.sizes[i];
+        // Asked for here rather than where the blocks are taken, which is start-up's thread.
+        Memory_PreferLargePages(s.blocks[i], size_t(size));
         for (uint64_t at = 0; at < size && !s.stop.load(std::memory_order_relaxed); at += k_step_bytes) {
             const uint64_t end = std::min(at + k_step_bytes, size);
             // A write maps the page (a read would map the shared zero page); what the heap's
@@ -87,7 +89,6 @@ void HeapWarm_Begin(uint64_t bytes, JobManager* jobs) {
         const uint64_t size = std::min(left, k_block_bytes);
         void* block = std::malloc(size_t(size));
         if (block == nullptr) break;
-        Memory_PreferLargePages(block, size_t(size));
         s.blocks.push_back(block);
         s.sizes.push_back(size);
         left -= size;
