@@ -7,8 +7,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <array>
 #include <mutex>
-#include <vector>
+#include <new>
 
 #include "engine/core/job_manager.h"
 #include "engine/core/large_pages.h"
@@ -18,6 +19,8 @@ namespace {
 // Blocks below the heap's own threshold for mapping a block by itself (MemoryManager_Start
 // sets 32 MiB), so that freed they stay in the heap.
 constexpr uint64_t k_block_bytes = uint64_t(16) << 20;
+// At most this many blocks (256 MiB) are taken.
+constexpr size_t k_max_blocks = 16;
 // The workers look at the stop request between steps of this many bytes.
 constexpr uint64_t k_step_bytes = uint64_t(2) << 20;
 // Workers touching at once: page faults of one process are taken side by side, and the
@@ -31,16 +34,19 @@ struct WarmState {
     std::condition_variable changed;
     bool out = false;      // blocks taken and not yet freed
     int32_t running = 0;   // jobs touching the blocks now
-    std::vector<void*> blocks;
-    std::vector<uint64_t> sizes;
+    std::array<void*, k_max_blocks> blocks{};
+    std::array<uint64_t, k_max_blocks> sizes{};
+    size_t count = 0;
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> touched{0};
 };
 
-// Never destroyed: a worker may still be touching while the process exits.
+// Never destroyed: a worker may still be touching while the process exits. Kept out of the
+// engine's allocator, whose pools would set up a block for it on start-up's thread.
 WarmState& State() {
-    static WarmState& state = *new WarmState();
+    alignas(WarmState) static unsigned char storage[sizeof(WarmState)];
+    static WarmState& state = *new (storage) WarmState();
     return state;
 }
 
@@ -55,7 +61,7 @@ void touch_pages(void*) {
     }
     const long page = ::sysconf(_SC_PAGESIZE);
     const uint64_t step = page > 0 ? uint64_t(page) : 4096u;
-    for (size_t i = s.next.fetch_add(1); i < s.blocks.size() && !s.stop.load(); i = s.next.fetch_add(1)) {
+    for (size_t i = s.next.fetch_add(1); i < s.count && !s.stop.load(); i = s.next.fetch_add(1)) {
         auto* bytes = static_cast<volatile uint8_t*>(s.blocks[i]);
         const uint64_t size = s.sizes[i];
         // Asked for here rather than where the blocks are taken, which is start-up's thread.
@@ -80,20 +86,20 @@ void HeapWarm_Begin(uint64_t bytes, JobManager* jobs) {
     if (bytes == 0 || jobs == nullptr || jobs->WorkerCount() < k_touchers) return;
     std::unique_lock<std::mutex> guard(s.lock);
     if (s.out) return;
-    s.blocks.clear();
-    s.sizes.clear();
+    s.count = 0;
     s.next.store(0);
     s.stop.store(false);
     s.touched.store(0);
-    for (uint64_t left = bytes; left > 0;) {
+    for (uint64_t left = bytes; left > 0 && s.count < k_max_blocks;) {
         const uint64_t size = std::min(left, k_block_bytes);
         void* block = std::malloc(size_t(size));
         if (block == nullptr) break;
-        s.blocks.push_back(block);
-        s.sizes.push_back(size);
+        s.blocks[s.count] = block;
+        s.sizes[s.count] = size;
+        ++s.count;
         left -= size;
     }
-    if (s.blocks.empty()) return;
+    if (s.count == 0) return;
     s.out = true;
     guard.unlock();
     for (int32_t i = 0; i < k_touchers; ++i) jobs->Submit(touch_pages, nullptr, -1, nullptr, 0, false);
@@ -106,9 +112,8 @@ void HeapWarm_End() {
     // Jobs not yet begun never touch; one under way stops at its next step.
     s.stop.store(true);
     s.changed.wait(guard, [&s] { return s.running == 0; });
-    for (void* block : s.blocks) std::free(block);
-    s.blocks.clear();
-    s.sizes.clear();
+    for (size_t i = 0; i < s.count; ++i) std::free(s.blocks[i]);
+    s.count = 0;
     s.out = false;
 }
 

@@ -10,7 +10,7 @@
 
 class JobManager;
 
-// Takes bytes of heap (in blocks the heap serves itself rather than mapping them one by one,
+// Takes bytes of heap, up to 256 MiB (in blocks the heap serves itself rather than mapping them one by one,
 // so MemoryManager_Start must have run) and has the manager's workers touch their pages.
 // Without a manager of at least two workers, or while an earlier warm-up is out, does nothing.
 void HeapWarm_Begin(uint64_t bytes, JobManager* jobs);
