@@ -7,8 +7,9 @@
 // pass, as a relaunch makes it. Counters say what the time goes to: the stretches between the
 // lines start-up prints on its consoles (reading and preparing the data file, the window and
 // graphics device, the chunks, the game's preparation, the first room's start with the game's
-// Create events, the first frame), and the main thread's CPU time in start-up and in the first
-// frame, which a loaded machine stretches less than the wall time. --startup_lines prints every
+// Create events, the first frame), the main thread's CPU time in start-up and in the first
+// frame, which a loaded machine stretches less than the wall time, and its page faults in each
+// (which a load does not change at all). --startup_lines prints every
 // line with its time and the main thread's CPU time by then;
 // --startup_trace adds the start-up trace's lines (a line per step and per chunk).
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 
@@ -72,6 +74,15 @@ int64_t main_cpu_micros()
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+// The page faults the main thread has taken: mapping fresh memory a page at a time is much of
+// what start-up costs on a virtual machine, and the count does not depend on the machine's load.
+int64_t main_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return int64_t(usage.ru_minflt) + int64_t(usage.ru_majflt);
+}
+
 void record_line(const char* text)
 {
     std::lock_guard<std::mutex> guard(g_lines_lock);
@@ -100,6 +111,8 @@ struct Pass {
     double first_frame_ms = 0;
     double startup_cpu_ms = 0;      // the main thread's CPU time in start-up
     double first_frame_cpu_ms = 0;  // and in the first frame
+    double startup_faults = 0;      // the main thread's page faults in start-up
+    double first_frame_faults = 0;  // and in the first frame
     std::vector<double> stage_ms;
 };
 
@@ -117,16 +130,18 @@ Pass run_pass()
     Launch_CommandLine() = {k_game_dir + "/kilnary", "-game", k_game_dir + "/data.win"};
     g_main_cpu_clock = CLOCK_THREAD_CPUTIME_ID;
     pthread_getcpuclockid(pthread_self(), &g_main_cpu_clock);
-    const int64_t start = now_micros(), start_cpu = main_cpu_micros();
-    int64_t started = 0, framed = 0, started_cpu = 0, framed_cpu = 0;
+    const int64_t start = now_micros(), start_cpu = main_cpu_micros(), start_faults = main_faults();
+    int64_t started = 0, framed = 0, started_cpu = 0, framed_cpu = 0, started_faults = 0, framed_faults = 0;
     try {
         Runner_BeginPass();
         started = now_micros();
         started_cpu = main_cpu_micros();
+        started_faults = main_faults();
         if (Runner_GameState().running == 1) {
             Run_LoopTurn();
             framed = now_micros();
             framed_cpu = main_cpu_micros();
+            framed_faults = main_faults();
             pass.ok = Runner_GameState().running == 1;
         }
         Runner_GameState().running = 0;
@@ -167,6 +182,8 @@ Pass run_pass()
     pass.total_ms = double(framed - start) / 1000;
     pass.startup_cpu_ms = double(started_cpu - start_cpu) / 1000;
     pass.first_frame_cpu_ms = double(framed_cpu - started_cpu) / 1000;
+    pass.startup_faults = double(started_faults - start_faults);
+    pass.first_frame_faults = double(framed_faults - started_faults);
     return pass;
 }
 
@@ -190,6 +207,8 @@ void report(benchmark::State& state, const std::vector<Pass>& passes)
     state.counters["pass_ms"] = mean([](const Pass& p) { return p.total_ms; });
     state.counters["startup_cpu_ms"] = mean([](const Pass& p) { return p.startup_cpu_ms; });
     state.counters["first_frame_cpu_ms"] = mean([](const Pass& p) { return p.first_frame_cpu_ms; });
+    state.counters["startup_faults"] = mean([](const Pass& p) { return p.startup_faults; });
+    state.counters["first_frame_faults"] = mean([](const Pass& p) { return p.first_frame_faults; });
     state.SetLabel(std::getenv("DISPLAY") != nullptr ? "window" : "headless");
 }
 

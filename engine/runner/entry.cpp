@@ -13,6 +13,7 @@
 #include "engine/core/errors_display.h"
 #include "engine/core/exception.h"
 #include "engine/core/gc.h"
+#include "engine/core/job_manager.h"
 #include "engine/core/object_services.h"
 #include "engine/core/timing.h"
 #include "engine/runner/at_files.h"
@@ -96,6 +97,14 @@ void Runner_BeginPass() {
     // A data.win beside the executable is the default game.
     std::string beside = Runner_ExecutableDirectory() + "data.win";
     if (file_opens(beside)) Launch_GameFile() = beside;
+
+    // The job workers start before the options start the threads that load the OpenGL driver
+    // and SDL's video: a thread made while another thread loads a library waits for the
+    // loader's lock, and the driver's load holds it for tens of milliseconds. The workers live
+    // for the process, so a later pass finds them running.
+    JobManager* jobs = JobManager_Create();
+    jobs->Init();
+    jobs->StartWorkers();
 
     ParseCommandLine(&Launch_CommandLine());
     apply_options();

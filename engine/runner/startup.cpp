@@ -14,6 +14,7 @@
 #include "engine/core/errors_display.h"
 #include "engine/core/exception.h"
 #include "engine/core/gc.h"
+#include "engine/core/heap_warm.h"
 #include "engine/core/job_manager.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/memory_manager.h"
@@ -38,6 +39,19 @@
 #include "engine/script/variable_names.h"
 
 namespace {
+
+// The heap mapped ahead of the window's device in a window (see HeapWarm_Begin): about what the
+// default game maps on start-up's thread from its window's device to the end of its first
+// frame (the frame textures and surfaces at the window's size, the driver's stores of the
+// texture pages the first frame draws, the chunks and the first room). Two workers map it in
+// about the time the window takes to open.
+// Under the address and thread sanitizers freed blocks are kept aside rather than handed out
+// again, so a warm-up would only add memory to every pass.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uint64_t k_first_frame_heap = 0;
+#else
+constexpr uint64_t k_first_frame_heap = uint64_t(128) << 20;
+#endif
 
 RunnerHookTable g_hooks;
 RunnerGameState g_game;
@@ -193,6 +207,13 @@ void Runner_Startup() {
     jobs->StartWorkers();
     run(g_hooks.texture_load_manager_create);
     MemoryManager_Start();
+    // While the game's file is read and the window opens, workers map heap memory that the
+    // window's device and the first frame then allocate on this thread. A pass that ends
+    // before its window (no game, a file that does not load) gives it back as it ends.
+    if (!Launch_Options().headless) HeapWarm_Begin(k_first_frame_heap, jobs);
+    struct EndWarmUp {
+        ~EndWarmUp() { HeapWarm_End(); }
+    } end_warm_up;
 
     trace.Output("\n***************************************\n*     Vexo Games Runner v%d.%d(%d)[r%d]    *\n"
                  "***************************************\t \n",
@@ -225,6 +246,7 @@ void Runner_Startup() {
         g_game.window_height = int32_t(data.header.window_height);
     }
 
+    HeapWarm_End();
     trace.Print("Init Graphics\n");
     if (!init_graphics(trace)) return;
 
