@@ -26,9 +26,19 @@ struct Batch {
     GRTexture* texture = nullptr;
     int32_t format = 0, stride = 1;
     int32_t count = 0;
-    uint8_t* buffer = nullptr;
+    // Where the open batch's vertices go: the CPU buffer, or the device buffer mapped for it.
+    uint8_t* write = nullptr;
+    uint8_t* buffer = nullptr;  // the CPU buffer
     size_t size = 0;
     int32_t capacity = 0;
+    // The ring buffer the open batch writes into straight, from its offset on; null while it
+    // writes to the CPU buffer. mapped_want is the longest run of vertices (in bytes) that
+    // overflowed a mapped range, which later ranges are at least as long as, as the CPU
+    // buffer grows to what overflowed it.
+    DeviceVertexBuffer* mapped = nullptr;
+    uint32_t mapped_want = 0;
+    bool map_writes = true;
+    bool map_refused = false;  // the device has no mapped writes (until it is made again)
     bool closed = true;
     DeviceVertexBuffer* head = nullptr;
     DeviceVertexBuffer* current = nullptr;
@@ -99,6 +109,36 @@ DeviceVertexBuffer* FindRingBuffer(uint32_t bytes, int* visited) {
     return nullptr;
 }
 
+
+// The least room a mapped range is opened with, and the size of ring buffers made for one
+// (as for a copied batch: a run longer than that gets a buffer of its own size).
+constexpr uint32_t k_map_least_bytes = 0x10000;
+constexpr uint32_t k_map_ring_bytes = uint32_t(Batch_GetMaxBytes());
+
+// Whether a batch of this type is drawn from its vertices as they were written, so that they
+// can be written into the device buffer itself (fans and quads without the index buffer are
+// rewritten first).
+bool DrawnAsWritten(int32_t type) {
+    return type != k_prim_triangle_fan && (type != k_prim_quads || g_quad_indices);
+}
+
+void LinkRingBuffer(DeviceVertexBuffer* r) {
+    Batch& b = g_batch;
+    if (!b.head) {
+        b.head = r;
+    } else {
+        DeviceVertexBuffer* tail = b.head;
+        while (tail->next) tail = tail->next;
+        tail->next = r;
+    }
+    ++b.ring_count;
+    b.stats.ring_buffers = b.ring_count;
+}
+
+uint32_t AlignedOffset(const DeviceVertexBuffer* r, uint32_t stride) {
+    return (r->offset + stride - 1) / stride * stride;
+}
+
 }  // namespace
 
 int32_t Batch_FormatStride(int32_t format) {
@@ -136,6 +176,53 @@ void DeviceVertexBuffer::Release() {
 
 namespace {
 
+// Opens the new batch's vertices in the device buffer itself: the rest of the current ring
+// buffer, or of one not drawn from this frame, when that holds at least `least` bytes, else
+// a new one. False when the batch is to be written to the CPU buffer.
+bool MapForBatch(Batch& b, uint32_t least) {
+    if (!b.map_writes || b.map_refused || !DrawnAsWritten(b.type)) return false;
+    IDevice* dev = gfx::Graphics_Device();
+    if (!dev) return false;
+    const uint32_t stride = uint32_t(b.stride);
+    DeviceVertexBuffer* r = b.current;
+    uint32_t offset = 0;
+    if (r) {
+        offset = AlignedOffset(r, stride);
+        if (offset > r->size || r->size - offset < least) r = nullptr;
+    }
+    if (!r) {
+        int visited = 0;
+        r = FindRingBuffer(least, &visited);
+        b.stats.deepest_search = std::max(b.stats.deepest_search, visited);
+        offset = 0;
+    }
+    if (!r) {
+        r = DeviceVertexBuffer::Create(b.format, int32_t(std::max(least, k_map_ring_bytes) / stride), 2);
+        LinkRingBuffer(r);
+    }
+    uint8_t* p = r->buffer && r->size > offset ? dev->MapBuffer(r->buffer, offset, r->size - offset) : nullptr;
+    if (!p) {
+        b.map_refused = true;
+        return false;
+    }
+    b.current = r;
+    r->offset = offset;
+    r->frame = b.frame;
+    b.mapped = r;
+    b.write = p;
+    b.capacity = int32_t((r->size - offset) / stride);
+    return true;
+}
+
+// Hands the mapped range back with the batch's vertices in it.
+void Unmap(Batch& b, uint32_t written) {
+    DeviceVertexBuffer* r = b.mapped;
+    b.mapped = nullptr;
+    b.write = b.buffer;
+    if (IDevice* dev = gfx::Graphics_Device())
+        if (r->buffer) dev->UnmapBuffer(r->buffer, written);
+}
+
 uint8_t* Alloc(int32_t type, GRTexture* texture, int32_t format, int32_t n) {
     Batch& b = g_batch;
     ++b.stats.alloc_calls;
@@ -152,7 +239,19 @@ uint8_t* Alloc(int32_t type, GRTexture* texture, int32_t format, int32_t n) {
         b.stride = Batch_FormatStride(format);
         b.closed = type == k_prim_line_strip || type == k_prim_triangle_strip || type == k_prim_triangle_fan;
         b.count = 0;
-        if (old + n > b.capacity && old + n <= Batch_GetMaxVerts()) hint = old;
+        if (old + n > b.capacity && old + n <= Batch_GetMaxVerts()) {
+            hint = old;
+            b.mapped_want = std::max(b.mapped_want, std::min(uint32_t(old + n) * uint32_t(b.stride), k_map_ring_bytes));
+        }
+        const uint32_t least = std::max({uint32_t(n) * uint32_t(b.stride), b.mapped_want, k_map_least_bytes});
+        if (MapForBatch(b, least)) {
+            b.count = n;
+            return b.write;
+        }
+    } else if (b.mapped) {
+        uint8_t* out = b.write + size_t(b.count) * size_t(b.stride);
+        b.count += n;
+        return out;
     }
     const size_t needed = size_t(hint + b.count + n) * size_t(b.stride);
     if (b.size < needed) {
@@ -162,6 +261,7 @@ uint8_t* Alloc(int32_t type, GRTexture* texture, int32_t format, int32_t n) {
         b.size = size;
     }
     b.capacity = int32_t(b.size / size_t(b.stride));
+    b.write = b.buffer;
     uint8_t* out = b.buffer + size_t(b.count) * size_t(b.stride);
     b.count += n;
     return out;
@@ -214,7 +314,7 @@ uint8_t* Batch_AllocQuads(GRTexture* texture, int32_t format, int32_t quads) {
     if (b.texture == texture && b.type == k_prim_quads && b.format == format && b.count + n <= b.capacity &&
         b.count + n <= 4 * Batch_GetMaxQuads() && !b.closed && n > 0 && states.PendingWord() == 0) {
         ++b.stats.alloc_calls;
-        uint8_t* out = b.buffer + size_t(b.count) * size_t(b.stride);
+        uint8_t* out = b.write + size_t(b.count) * size_t(b.stride);
         b.count += n;
         return out;
     }
@@ -226,7 +326,26 @@ void Batch_ReturnVerts(int32_t n) { g_batch.count = std::max(0, g_batch.count - 
 void Batch_Flush() {
     Batch& b = g_batch;
     IDevice* dev = gfx::Graphics_Device();
-    if (b.type != -1 && b.count > 0 && dev) {
+    if (b.mapped) {
+        // The vertices are in the device buffer already, from the ring buffer's offset on.
+        DeviceVertexBuffer* r = b.mapped;
+        const int32_t vertices = b.type != -1 ? b.count : 0;
+        const uint32_t bytes = uint32_t(vertices) * uint32_t(b.stride);
+        Unmap(b, bytes);
+        if (vertices > 0 && dev) {
+            b.stats.largest_batch = std::max(b.stats.largest_batch, vertices);
+            ShaderRecord* shader = Shader_Current();
+            const int stage = shader && NativeShader_Get(shader->native_id) && shader->base_texture_stage >= 0
+                                  ? shader->base_texture_stage : 0;
+            Graphics_SetTexture(stage, b.texture);
+            if (b.type == k_prim_quads) Batch_DrawQuads(vertices / 4, r->offset, b.format, r->buffer);
+            else Batch_DrawBuiltin(b.type, vertices, r->offset, b.format, r->buffer);
+            r->offset += bytes;
+            b.stats.vertices += vertices;
+            ++b.stats.draws;
+            ++b.stats.mapped_draws;
+        }
+    } else if (b.type != -1 && b.count > 0 && dev) {
         b.stats.largest_batch = std::max(b.stats.largest_batch, b.count);
         int32_t type = b.type;
         int32_t vertices = b.count;
@@ -264,15 +383,7 @@ void Batch_Flush() {
         if (!r) {
             const int32_t capacity = int32_t(std::max<uint32_t>(bytes, uint32_t(Batch_GetMaxBytes())) / uint32_t(b.stride));
             r = DeviceVertexBuffer::Create(b.format, capacity, 2);
-            if (!b.head) {
-                b.head = r;
-            } else {
-                DeviceVertexBuffer* tail = b.head;
-                while (tail->next) tail = tail->next;
-                tail->next = r;
-            }
-            ++b.ring_count;
-            b.stats.ring_buffers = b.ring_count;
+            LinkRingBuffer(r);
         }
         b.current = r;
         r->frame = b.frame;
@@ -380,6 +491,7 @@ void Batch_DrawQuads(int32_t quads, uint32_t offset, int32_t format, BufferHandl
 
 void Batch_EndFrame() {
     Batch& b = g_batch;
+    if (b.mapped) Unmap(b, 0);
     ++b.frame;
     b.type = -1;
     b.count = 0;
@@ -393,6 +505,8 @@ void Batch_EndFrame() {
 
 void Batch_ReleaseAll() {
     Batch& b = g_batch;
+    if (b.mapped) Unmap(b, 0);
+    b.map_refused = false;
     for (DeviceVertexBuffer* r = b.head; r;) {
         DeviceVertexBuffer* next = r->next;
         r->Release();
@@ -418,6 +532,11 @@ void Batch_CreateBuiltinShaders() {
 }
 
 void Batch_Shutdown() {}
+
+void Batch_SetMappedWrites(bool on) {
+    Batch_Flush();
+    g_batch.map_writes = on;
+}
 
 void Batch_ForgetTexture(GRTexture* texture) {
     if (g_batch.texture == texture) g_batch.texture = nullptr;

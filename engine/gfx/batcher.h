@@ -39,6 +39,7 @@ struct BatchStats {
     int last_frame_draws = 0, last_frame_vertices = 0;
     int ring_buffers = 0;
     int clears = 0;
+    int64_t mapped_draws = 0;  // draws of vertices written into the device buffer itself
 };
 
 uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int32_t count);
@@ -58,6 +59,10 @@ void Batch_DrawBuiltin(int32_t type, int32_t count, uint32_t offset, int32_t for
 // Draws quads of four vertices from the byte offset of a buffer through the quad index buffer.
 void Batch_DrawQuads(int32_t quads, uint32_t offset, int32_t format, platform::gpu::BufferHandle buffer);
 void Batch_EndFrame();
+// Whether batches drawn from their vertices as written (all but fans) have them written into
+// the device's vertex buffer itself, where the device allows (on by default); off, they are
+// gathered in memory of the batcher's own and copied to the device at the flush.
+void Batch_SetMappedWrites(bool on);
 void Batch_ReleaseAll();
 void Batch_CreateBuiltinShaders();
 void Batch_Shutdown();

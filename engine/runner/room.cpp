@@ -50,6 +50,7 @@ void RoomInstanceList::PushBack(CInstance* inst) {
     if (m_tail != nullptr) m_tail->m_room_next = inst; else m_head = inst;
     m_tail = inst;
     ++m_count;
+    if (m_order_kept) m_order.push_back(inst);
 }
 
 void RoomInstanceList::PushFront(CInstance* inst) {
@@ -59,6 +60,7 @@ void RoomInstanceList::PushFront(CInstance* inst) {
     if (m_head != nullptr) m_head->m_room_prev = inst; else m_tail = inst;
     m_head = inst;
     ++m_count;
+    m_order_kept = false;
 }
 
 bool RoomInstanceList::Remove(CInstance* inst) {
@@ -67,6 +69,7 @@ bool RoomInstanceList::Remove(CInstance* inst) {
     if (inst->m_room_next != nullptr) inst->m_room_next->m_room_prev = inst->m_room_prev; else m_tail = inst->m_room_prev;
     inst->m_room_next = inst->m_room_prev = nullptr;
     --m_count;
+    m_order_kept = false;
     return true;
 }
 
@@ -103,8 +106,13 @@ InstanceSnapshot::~InstanceSnapshot() {
 
 InstanceSnapshot RoomInstanceList::Snapshot() const {
     InstanceSnapshot out;
-    out.m_items->reserve(size_t(m_count));
-    for (CInstance* i = m_head; i != nullptr; i = i->m_room_next) out.m_items->push_back(i);
+    if (!m_order_kept) {
+        m_order.clear();
+        m_order.reserve(size_t(m_count));
+        for (CInstance* i = m_head; i != nullptr; i = i->m_room_next) m_order.push_back(i);
+        m_order_kept = true;
+    }
+    out.m_items->assign(m_order.begin(), m_order.end());
     return out;
 }
 
@@ -113,6 +121,8 @@ void RoomInstanceList::Clear() {
     m_head = m_tail = nullptr;
     m_count = 0;
     m_members.clear();
+    m_order.clear();
+    m_order_kept = true;
 }
 
 // ---- views as the object area's outside-view pass sees them ----

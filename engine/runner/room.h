@@ -113,6 +113,11 @@ private:
     CInstance* m_tail = nullptr;
     int32_t m_count = 0;
     std::unordered_set<CInstance*> m_members;
+    // The list in order while only appends have changed it (a frame without removals or
+    // pushes to the front): a snapshot copies it instead of going from instance to instance
+    // through their links, a wait on memory at every step.
+    mutable std::vector<CInstance*> m_order;
+    mutable bool m_order_kept = true;
 };
 
 class CRoom : public IObjectRoom {

@@ -246,6 +246,8 @@ bool CSprite::LoadFromChunk(DataReader& file, uint32_t record_offset)
 int32_t CSprite::WrapFrame(int32_t frame) const
 {
     if (frameCount <= 0) return 0;
+    // Most frames asked for are in range already (every draw asks): no division for those.
+    if (uint32_t(frame) < uint32_t(frameCount)) return frame;
     int32_t f = frame % frameCount;
     return f < 0 ? f + frameCount : f;
 }

@@ -234,6 +234,12 @@ public:
     // Buffers. Constant buffers bind to a stage and slot.
     virtual BufferHandle CreateBuffer(BufferKind kind, uint32_t size, const void* data) = 0;
     virtual void UpdateBuffer(BufferHandle h, uint32_t offset, const void* data, uint32_t size) = 0;
+    // Bytes offset .. offset + size - 1 of a vertex buffer to write into where the device keeps
+    // them, their old contents dropped; null when the device has no such way (the bytes then
+    // go through UpdateBuffer). The buffer is not drawn from until UnmapBuffer hands the range
+    // back with its first `written` bytes filled.
+    virtual uint8_t* MapBuffer(BufferHandle, uint32_t /*offset*/, uint32_t /*size*/) { return nullptr; }
+    virtual void UnmapBuffer(BufferHandle, uint32_t /*written*/) {}
     virtual void Release(BufferHandle h) = 0;
     virtual void BindConstantBuffer(ShaderStage stage, int slot, BufferHandle h) = 0;
     virtual void BindVertexBuffer(BufferHandle h) = 0;

@@ -2,6 +2,8 @@
 // alpha test, lighting, clears, custom formats.
 #include "tests/gfx/backend_fixture.h"
 
+#include <algorithm>
+
 using namespace gfx_test;
 
 namespace {
@@ -386,6 +388,65 @@ TEST_F(BatcherTest, QuadsDrawTheirTrianglesPixelsExactlyAndCullAlike) {
     }
     EXPECT_EQ(drawn_modes, 2);  // one of the two cull modes drops these triangles
     gfx::RenderStates().SetRenderState(gfx::k_rs_cullmode, 0);
+}
+
+// Vertices may be written into the device's vertex buffer itself instead of being copied there
+// at the flush. A frame of blended quads (more than one ring buffer and one quad batch hold),
+// lists, a fan and a strip between them, and vertices handed back, draws the same pixels either
+// way, and only the mapped frame draws from mapped ranges. A batch left open at the end of a
+// frame hands its range back undrawn, and the next frame draws as before.
+TEST_F(BatcherTest, MappedWritesDrawThePixelsOfCopiedOnes) {
+    std::vector<uint32_t> texels(16);
+    for (int i = 0; i < 16; ++i) texels[size_t(i)] = 0xFF000000u | uint32_t(i * 15) | uint32_t(200 - i * 9) << 8;
+    GRTexture* t = MakeRgba(4, 4, texels);
+    auto frame = [&](bool mapped) {
+        Batch_SetMappedWrites(mapped);
+        Graphics_Clear(0xFF000000u, 1.0f, 3);
+        uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (int i = 0; i < 20000; ++i) {
+            if (i == 7000) {
+                auto* fan = reinterpret_cast<V16*>(Batch_AllocVerts(k_prim_triangle_fan, nullptr, k_format_colour, 4));
+                fan[0] = {2, 2, 0, 0xC000FF00u}, fan[1] = {30, 2, 0, 0xC000FF00u}, fan[2] = {30, 20, 0, 0xC0FF0000u};
+                fan[3] = {2, 20, 0, 0xC0FF0000u};
+            } else if (i == 9000) {
+                Rect16(20, 10, 50, 40, 0x600000FFu);
+                auto* strip = reinterpret_cast<V16*>(Batch_AllocVerts(k_prim_triangle_strip, nullptr, k_format_colour, 4));
+                strip[0] = {40, 0, 0, 0x80FFFFFFu}, strip[1] = {60, 0, 0, 0x80FFFFFFu}, strip[2] = {40, 30, 0, 0x80FF00FFu};
+                strip[3] = {60, 30, 0, 0x80FF00FFu};
+            }
+            const float x = float(next() % 640) / 10.0f, y = float(next() % 480) / 10.0f, s = float(next() % 60) / 10.0f;
+            const uint32_t colour = (next() & 0x00FFFFFFu) | 0x90000000u;
+            auto* v = reinterpret_cast<V24*>(Batch_AllocQuads(t, k_format_textured, 1));
+            v[0] = {0.1f, 0.2f, colour, x, y, 0}, v[1] = {0.9f, 0.1f, colour, x + s, y, 0};
+            v[2] = {0.8f, 0.9f, colour, x + s, y + s, 0}, v[3] = {0.2f, 0.8f, colour, x, y + s, 0};
+            if (i % 1000 == 999) Batch_ReturnVerts(4);  // the quad just written is not drawn
+        }
+        Batch_Flush();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < k_h; ++y)
+            for (int x = 0; x < k_w; ++x) pixels.push_back(Pixel(x, y));
+        return pixels;
+    };
+    const int64_t before = Batch_Stats().mapped_draws;
+    const std::vector<uint32_t> copied = frame(false);
+    EXPECT_EQ(Batch_Stats().mapped_draws, before);
+    const std::vector<uint32_t> mapped = frame(true);
+    EXPECT_GE(Batch_Stats().mapped_draws - before, 4);  // quads, before and after the fan, the list
+    EXPECT_EQ(mapped, copied);
+    EXPECT_NE(std::count(copied.begin(), copied.end(), k_black), ptrdiff_t(copied.size()));
+
+    // An open batch at the end of the frame is dropped; the next frame's quad is drawn.
+    Quad24(t, 0, 0, 8, 8);
+    Batch_EndFrame();
+    Graphics_Clear(0xFF000000u, 1.0f, 3);
+    auto* v = reinterpret_cast<V24*>(Batch_AllocQuads(t, k_format_textured, 1));
+    const float c = 0.125f;  // the middle of the first texel
+    v[0] = {c, c, k_white, 10, 10, 0}, v[1] = {c, c, k_white, 20, 10, 0}, v[2] = {c, c, k_white, 20, 20, 0};
+    v[3] = {c, c, k_white, 10, 20, 0};
+    EXPECT_EQ(Pixel(4, 4), k_black);
+    EXPECT_EQ(Pixel(15, 15), texels[0]);
+    Batch_SetMappedWrites(true);
 }
 
 }  // namespace

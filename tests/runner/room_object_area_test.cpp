@@ -147,6 +147,42 @@ TEST_F(RoomObjectAreaTest, ActivationChangesWaitForTheUpdatesFlush) {
     EXPECT_EQ(ObjectDef_Find(0)->m_instances.count, 2);
 }
 
+// A snapshot is the list in order after every kind of change: appends (which the list keeps
+// its copy through), removals in the middle and at the end, pushes to the front, and a push of
+// an instance already there.
+TEST_F(RoomObjectAreaTest, SnapshotsFollowEveryChangeOfTheList) {
+    using List = std::vector<CInstance*>;
+    CInstance* a = Room_CreateInstance(0, 0, 0);
+    CInstance* b = Room_CreateInstance(0, 0, 0);
+    CInstance* c = Room_CreateInstance(0, 0, 0);
+    RoomInstanceList& list = m_room->active;
+    auto walked = [&list] {
+        List out;
+        for (CInstance* i = list.First(); i != nullptr; i = list.Next(i)) out.push_back(i);
+        return out;
+    };
+    auto expect = [&](const List& want) {
+        EXPECT_EQ(List(list.Snapshot()), want);
+        EXPECT_EQ(walked(), want);
+    };
+    expect({a, b, c});
+    CInstance* d = Room_CreateInstance(0, 0, 0);
+    expect({a, b, c, d});
+    list.Remove(b);
+    expect({a, c, d});
+    list.PushBack(b);
+    expect({a, c, d, b});
+    list.Remove(d);
+    list.PushFront(d);
+    expect({d, a, c, b});
+    list.PushBack(a);  // already there
+    expect({d, a, c, b});
+    list.Remove(b);
+    expect({d, a, c});
+    list.PushBack(b);
+    expect({d, a, c, b});
+}
+
 TEST_F(RoomObjectAreaTest, AnInstanceOfAnotherListIsRefused) {
     CInstance* a = Room_CreateInstance(0, 0, 0);
     RoomInstanceList other;

@@ -242,6 +242,24 @@ public:
         glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
         glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data);
     }
+    // Vertices are written into the driver's own storage, which a software rasterizer reads
+    // them from as they are, instead of being copied there from the caller's memory.
+    uint8_t* MapBuffer(BufferHandle h, uint32_t offset, uint32_t size) override {
+        GlBuffer* b = m_buffers.Get(h);
+        if (!b || b->target != GL_ARRAY_BUFFER || size == 0 || offset > b->size || size > b->size - offset)
+            return nullptr;
+        glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+        return static_cast<uint8_t*>(glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size),
+                                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
+                                                          GL_MAP_FLUSH_EXPLICIT_BIT));
+    }
+    void UnmapBuffer(BufferHandle h, uint32_t written) override {
+        GlBuffer* b = m_buffers.Get(h);
+        if (!b) return;
+        glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+        if (written > 0) glFlushMappedBufferRange(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(written));
+        glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+    }
     void Release(BufferHandle h) override {
         if (GlBuffer* b = m_buffers.Get(h)) {
             if (h == m_vertex_buffer) m_vertex_buffer = {};

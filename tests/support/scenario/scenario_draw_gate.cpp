@@ -57,6 +57,11 @@ public:
     {
         m_inner->UpdateBuffer(h, offset, data, size);
     }
+    uint8_t* MapBuffer(BufferHandle h, uint32_t offset, uint32_t size) override
+    {
+        return m_inner->MapBuffer(h, offset, size);
+    }
+    void UnmapBuffer(BufferHandle h, uint32_t written) override { m_inner->UnmapBuffer(h, written); }
     void Release(BufferHandle h) override { m_inner->Release(h); }
     void BindConstantBuffer(ShaderStage stage, int slot, BufferHandle h) override
     {
