@@ -209,8 +209,14 @@ void push(const Value& card, const Value& speed, const Value& direction)
 void push_stack(const Value& stack, const Value& speed, const Value& direction)
 {
     const int n = length(stack);
+    const RValue& held = stack.raw();
     for (int i = 0; i < n; ++i) {
-        const Value card = stack.at(i);
+        // A card's id or reference the array holds is copied where it lies (a read of stack[i]
+        // copies it so); anything else is read as stack[i] reads it.
+        const RefArray* items = held.Is(RValueKind::Array) ? held.arr : nullptr;
+        const RValue* item = items != nullptr && i < items->m_length ? &items->m_items[i] : nullptr;
+        const Value card =
+            item != nullptr && (item->Is(RValueKind::Ref) || item->Is(RValueKind::Number)) ? Value(*item) : stack.at(i);
         if (!exists(card)) break;
         push(card, speed, direction);
     }
