@@ -36,6 +36,21 @@ inline const RValue* own_cell(const knl::Frame& f, const knl::Var& var)
     return cell_of(self, var);
 }
 
+// Whether the card's own variable equals the text as EqualsText compares it (see card_step.h).
+// The card rules compare the key, type and state of every card some fifty times a step: the
+// comparison of a text the card holds is made inline, where the cell lies; anything else goes
+// out of line, read and compared the general way.
+bool text_is_general(const knl::Frame& f, const knl::Var& var, const char* text);
+inline bool text_is(const knl::Frame& f, const knl::Var& var, const char* text)
+{
+    const RValue* cell = own_cell(f, var);
+    if (cell == nullptr || !cell->Is(RValueKind::String)) return text_is_general(f, var, text);
+    // strcmp(held, text) == 0, walked here: the names are short.
+    const char* held = cell->str != nullptr ? cell->str->m_text : "";
+    while (*held != 0 && *held == *text) ++held, ++text;
+    return *held == *text;
+}
+
 // The card's own variable as a read of f[var] gives it: a plain value the card holds is taken
 // from its cell; anything else (a variable not set yet, an array, a struct, an accessor, a
 // built-in variable) is read the general way, with its side effects and errors.

@@ -322,14 +322,7 @@ const RValue* own_text_cell(const Frame& f, const Var& var)
 }
 } // namespace
 
-bool text_is(const Frame& f, const Var& var, const char* text)
-{
-    if (const RValue* cell = own_text_cell(f, var)) {
-        // The cell holds a text, whose characters are taken where they lie.
-        return same_text(cell->str != nullptr ? cell->str->m_text : "", text);
-    }
-    return EqualsText(f[var], text);
-}
+bool text_is_general(const Frame& f, const Var& var, const char* text) { return EqualsText(f[var], text); }
 
 bool key_in(const Frame& f, const Var& global_keys)
 {
