@@ -353,8 +353,23 @@ RValue* detail::find_member_and_hint(const CHashMap* map, int32_t id, int32_t* h
 
 Value Member::get_general() const
 {
-    if (m_id >= k_FirstVariableId) {
-        if (const RValue* cell = plain_cell(false)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
+    if (m_id >= k_FirstVariableId && m_via == Via::Object && m_object != nullptr) {
+        // The object's own cell is looked up once: a text or other plain value is copied, and so
+        // are a struct that is no accessor and an array (stamped as a read stamps it), as get_at
+        // would copy them after looking the cell up again. An accessor, and a variable the object
+        // lacks, take the general path.
+        if (const RValue* cell = own_cell()) {
+            if (cell->Is(RValueKind::Object)) {
+                if (Value_AccessorObject(cell) == nullptr) return Value(*cell);
+            } else if (cell->Is(RValueKind::Array)) {
+                if (cell->arr != nullptr) {
+                    if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
+                    return Value(*cell);
+                }
+            } else if (!cell->Is(RValueKind::Accessor)) {
+                return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
+            }
+        }
     }
     if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr)
         return detail::read_instance_builtin(static_cast<CInstance*>(m_object), a->get);

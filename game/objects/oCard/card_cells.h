@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/core/gc.h"
 #include "engine/script/knl/knl.h"
 
 namespace card_step {
@@ -13,8 +14,8 @@ namespace card_step {
 // The cell of a game variable the frame's self holds itself, or null when it holds none.
 inline const RValue* own_cell(const knl::Frame& f, const knl::Var& var);
 
-// The cell of a variable the global object holds, or null.
-const RValue* global_cell(const knl::Var& var);
+// The cell of a variable the global object holds, or null. Inline, below.
+inline const RValue* global_cell(const knl::Var& var);
 
 // The cell of a game variable the holder (an instance or a struct) holds itself, or null, looked
 // for first where the variable's slot hint points: objects made alike (every card) keep their
@@ -29,6 +30,15 @@ inline RValue* cell_of(const QJObjectBase* holder, const knl::Var& var)
     return knl::detail::find_member_and_hint(map, id, var.hint());
 }
 
+inline const RValue* global_cell(const knl::Var& var)
+{
+    QJObjectBase* const holder = g_GlobalObject;
+    if (holder == nullptr) return nullptr;
+    const int32_t id = var.id();
+    if (id < knl::Member::k_FirstVariableId) return holder->FindMemberById(id);
+    return cell_of(holder, var);
+}
+
 inline const RValue* own_cell(const knl::Frame& f, const knl::Var& var)
 {
     const CInstance* self = f.self_instance();
@@ -36,11 +46,45 @@ inline const RValue* own_cell(const knl::Frame& f, const knl::Var& var)
     return cell_of(self, var);
 }
 
+// Whether the card's own variable equals the text as EqualsText compares it (see card_step.h).
+// The card rules compare the key, type and state of every card some fifty times a step: the
+// comparison of a text the card holds is made inline, where the cell lies; anything else goes
+// out of line, read and compared the general way.
+bool text_is_general(const knl::Frame& f, const knl::Var& var, const char* text);
+inline bool text_is(const knl::Frame& f, const knl::Var& var, const char* text)
+{
+    const RValue* cell = own_cell(f, var);
+    if (cell == nullptr || !cell->Is(RValueKind::String)) return text_is_general(f, var, text);
+    // strcmp(held, text) == 0, walked here: the names are short.
+    const char* held = cell->str != nullptr ? cell->str->m_text : "";
+    while (*held != 0 && *held == *text) ++held, ++text;
+    return *held == *text;
+}
+
+// Whether Member::get takes the cell as it lies (see plain_cell): no struct, accessor or array.
+inline bool plain_cell(const RValue* cell)
+{
+    return !cell->Is(RValueKind::Object) && !cell->Is(RValueKind::Accessor) && !cell->Is(RValueKind::Array);
+}
+
 // The card's own variable as a read of f[var] gives it: a plain value the card holds is taken
 // from its cell; anything else (a variable not set yet, an array, a struct, an accessor, a
-// built-in variable) is read the general way, with its side effects and errors.
-knl::Value own(const knl::Frame& f, const knl::Var& var);
+// built-in variable) is read the general way, with its side effects and errors. The steps read
+// some ten thousand a frame: the cell is looked at inline.
+knl::Value own_general(const knl::Frame& f, const knl::Var& var);
+inline knl::Value own(const knl::Frame& f, const knl::Var& var)
+{
+    const RValue* cell = own_cell(f, var);
+    if (cell != nullptr && plain_cell(cell)) return cell->Is(RValueKind::Unset) ? knl::Value() : knl::Value(*cell);
+    return own_general(f, var);
+}
 // The same, for its truth.
-bool own_flag(const knl::Frame& f, const knl::Var& var);
+bool own_flag_general(const knl::Frame& f, const knl::Var& var);
+inline bool own_flag(const knl::Frame& f, const knl::Var& var)
+{
+    const RValue* cell = own_cell(f, var);
+    if (cell != nullptr && plain_cell(cell)) return !cell->Is(RValueKind::Unset) && knl::Value::View(*cell).truthy();
+    return own_flag_general(f, var);
+}
 
 } // namespace card_step

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/objects/oCard/card_cells.h"
+
 class CInstance;
 
 namespace knl {
@@ -55,11 +57,8 @@ knl::Value read_of(CInstance* instance, const knl::Value& card, const knl::Var& 
 // holds a key, an array's length (0 for what is no array), and a card sound through the sound
 // limiter at a pitch drawn between 0.9 and 1.1.
 bool truthy(const knl::Member& m);
-// Whether the card's own variable equals the text as EqualsText compares it. A plain text the
-// card holds is compared where it lies, without a counted copy of the value (the card rules ask
-// the key, type and state of every card some fifty times a step); anything else is read and
-// compared the general way.
-bool text_is(const knl::Frame& f, const knl::Var& var, const char* text);
+// text_is (whether the card's own variable equals a text as EqualsText compares it) is inline,
+// in card_cells.h.
 // in_keys for the card's own key, read where it lies when it is a plain text.
 bool key_in(const knl::Frame& f, const knl::Var& global_keys);
 // point_direction and point_distance: plain numbers go straight to the engine's formulas, in its

@@ -209,8 +209,14 @@ void push(const Value& card, const Value& speed, const Value& direction)
 void push_stack(const Value& stack, const Value& speed, const Value& direction)
 {
     const int n = length(stack);
+    const RValue& held = stack.raw();
     for (int i = 0; i < n; ++i) {
-        const Value card = stack.at(i);
+        // A card's id or reference the array holds is copied where it lies (a read of stack[i]
+        // copies it so); anything else is read as stack[i] reads it.
+        const RefArray* items = held.Is(RValueKind::Array) ? held.arr : nullptr;
+        const RValue* item = items != nullptr && i < items->m_length ? &items->m_items[i] : nullptr;
+        const Value card =
+            item != nullptr && (item->Is(RValueKind::Ref) || item->Is(RValueKind::Number)) ? Value(*item) : stack.at(i);
         if (!exists(card)) break;
         push(card, speed, direction);
     }
@@ -316,14 +322,7 @@ const RValue* own_text_cell(const Frame& f, const Var& var)
 }
 } // namespace
 
-bool text_is(const Frame& f, const Var& var, const char* text)
-{
-    if (const RValue* cell = own_text_cell(f, var)) {
-        // The cell holds a text, whose characters are taken where they lie.
-        return same_text(cell->str != nullptr ? cell->str->m_text : "", text);
-    }
-    return EqualsText(f[var], text);
-}
+bool text_is_general(const Frame& f, const Var& var, const char* text) { return EqualsText(f[var], text); }
 
 bool key_in(const Frame& f, const Var& global_keys)
 {
