@@ -107,7 +107,11 @@
 // armory, slotted in the workshop's place, makes the shield from it and reagents. The
 // forty-seventh: two potions sold for the umbral mana the hub offers on day 74 (the sword's). The
 // forty-eighth: nine potions for the thirty-fourth spell, the blacksmith at last (a pile carried to
-// the Spells button may leave a card over the last potions: it is carried off first).
+// the Spells button may leave a card over the last potions: it is carried off first). The
+// forty-ninth: two built buildings' blueprints sold for the trader's five gem shards before it
+// leaves, a gem heart from the forge slotted in the armory's place, the blacksmith from it, and
+// the blacksmith, slotted in the forge's place, makes the sword from the umbral mana and reagents
+// (the Ancient Waypoint's materials are on the board then, all but its blueprint).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3261,6 +3265,92 @@ TEST(VictoryRun, Chapter48ToTheBlacksmithsSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter48");
+}
+
+TEST(VictoryRun, Chapter49ToTheTradersGemShardsAndTheSword)
+{
+    auto game = ChapterFrom("victory_run/chapter48");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cGemShard"), 1);
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+    ASSERT_EQ(Count(p, "cUmbralMana"), 1);
+    ASSERT_EQ(Count(p, "cTrader"), 1) << "the trader leaves at nightfall";
+
+    // ---- the armory's and the void workshop's blueprints (both built) sold for the five gem shards
+    // the trader offers before it leaves at nightfall. The blacksmith's blueprint, lying where the
+    // stardrops would come down over it against the left wall, is laid in the open first ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, p.cards_of("cBlacksmithBlueprint").at(0).id, 3400, 2500)) << Describe(p.cards());
+    }
+    Sell(p, "cArmoryBlueprint");
+    Sell(p, "cVoidWorkshopBlueprint");
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cGemShard");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemShard"), 6);
+    EXPECT_EQ(Count(p, "cStardrop"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 75);
+
+    // ---- the night: the altars mend the witch a point ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 8);
+
+    // ---- the gem forge back in the village in the armory's place (the shield is made), and three
+    // of the shards forged into a gem heart ----
+    const double armory = p.cards_of("cArmory").at(0).id;
+    const double forge = p.cards_of("cGemForge").at(0).id;
+    LayAsideNear(p, armory, 3600, 3000);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(armory, "buildingSlotID").real(), -1) << "the armory is out of its slot";
+    ASSERT_TRUE(IntoSlot(p, forge, village)) << Describe(p.cards());
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+
+    // ---- the blacksmith from its blueprint, the gem heart and five crystals ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const Card heart = p.cards_of("cGemHeart").at(0);
+        const double over = p.taken_at(heart.x, heart.y);
+        if (over >= 0 && over != heart.id && p.card(over).top != heart.top) {
+            ASSERT_TRUE(PutApartNear(p, over, 3600, 3200)) << Describe(p.cards());
+        }
+    }
+    Build(p, "cBlacksmithBlueprint", {"cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cBlacksmith");
+    if (HasFatalFailure()) return;
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    // ---- the blacksmith in the forge's slot forges the sword from the umbral mana and reagents ----
+    const double blacksmith = p.cards_of("cBlacksmith").at(0).id;
+    LayAsideNear(p, forge, 3600, 3000);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(IntoSlot(p, blacksmith, village)) << Describe(p.cards());
+    WorkOn(p, blacksmith, {{"cUmbralMana", 1}, {"cReagents", 1}}, "cSword");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSword"), 1);
+    EXPECT_EQ(Count(p, "cShield"), 1);
+    EXPECT_EQ(Count(p, "cThirdWaypoint"), 2) << "the Ancient Waypoint's materials but its blueprint";
+    EXPECT_EQ(Count(p, "cUmbralMana") + Count(p, "cReagents"), 0);
+    EXPECT_EQ(Count(p, "cGemShard"), 3);
+    EXPECT_EQ(p.global("currentDay").real(), 76);
+
+    VillageKeptWhole(p, village, 2);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter49");
 }
 
 } // namespace
