@@ -111,7 +111,11 @@
 // forty-ninth: two built buildings' blueprints sold for the trader's five gem shards before it
 // leaves, a gem heart from the forge slotted in the armory's place, the blacksmith from it, and
 // the blacksmith, slotted in the forge's place, makes the sword from the umbral mana and reagents
-// (the Ancient Waypoint's materials are on the board then, all but its blueprint).
+// (the Ancient Waypoint's materials are on the board then, all but its blueprint). The fiftieth:
+// a potion, the letter and the moon altar's blueprint sold before the new moon's night, after
+// which the trade hub's goods of day 77 hold the Ancient Waypoint's blueprint (what is sold moves
+// the run's random draws), the rift sold, and idle blueprints and potions sold for its thirty
+// stardrops.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3351,6 +3355,63 @@ TEST(VictoryRun, Chapter49ToTheTradersGemShardsAndTheSword)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter49");
+}
+
+TEST(VictoryRun, Chapter50ToTheAncientWaypointsBlueprint)
+{
+    auto game = ChapterFrom("victory_run/chapter49");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 76);
+    ASSERT_EQ(Count(p, "cAncientWaypointBlueprint"), 0);
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+
+    // ---- a potion, the council's letter and the moon altar's blueprint (both altars stand) sold
+    // before the new moon's night. What is sold moves the run's random draws; after these three the trade
+    // hub's goods of the next day hold the Ancient Waypoint's blueprint ----
+    SellFromThePiles(p, "cPotion", 1);
+    Sell(p, "cMessage");
+    Sell(p, "cMoonAltarBlueprint");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 9);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 9);
+    // The new moon's night leaves a void rift: it is sold before it opens.
+    EXPECT_EQ(Count(p, "cSummonVoid"), 1) << "the new moon leaves a rift\n" << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cAncientWaypointBlueprint", "cBone", "cSilversage", "cVoidSalts"}))
+        << "the hub's goods of day 77";
+
+    // ---- the blueprints of the buildings built (the trade hub, the blacksmith, the gem forge from
+    // the top of the pile of idle blueprints), the gem quarry's and the embassy's, and potions from
+    // the tops of their piles sold for its thirty stardrops ----
+    for (const char* k : {"cTradeHubBlueprint", "cBlacksmithBlueprint", "cGemQuarryBlueprint", "cEmbassyBlueprint", "cGemForgeBlueprint"})
+        Sell(p, k);
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 30; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cStardrop"), 30);
+    BuyFromTheTrader(p, "cAncientWaypointBlueprint", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cAncientWaypointBlueprint"), 1);
+    EXPECT_EQ(Count(p, "cStardrop"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 77);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter50");
 }
 
 } // namespace
