@@ -115,7 +115,9 @@
 // a potion, the letter and the moon altar's blueprint sold before the new moon's night, after
 // which the trade hub's goods of day 77 hold the Ancient Waypoint's blueprint (what is sold moves
 // the run's random draws), the rift sold, and idle blueprints and potions sold for its thirty
-// stardrops.
+// stardrops. The fifty-first: the Ancient Waypoint raised from the blueprint, both Third Waypoints
+// (the one in the bottle village taken out of its slot), the shield and the sword; it stands out of
+// any slot, so the night calls no herald yet.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3412,6 +3414,69 @@ TEST(VictoryRun, Chapter50ToTheAncientWaypointsBlueprint)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter50");
+}
+
+TEST(VictoryRun, Chapter51ToTheAncientWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter50");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cAncientWaypointBlueprint"), 1);
+    ASSERT_EQ(Count(p, "cThirdWaypoint"), 2);
+    ASSERT_EQ(p.global("exploreLevel").real(), 3) << "a Third Waypoint stands in the bottle village";
+
+    // ---- the Ancient Waypoint raised from its blueprint (laid in the open first: the stack reaches
+    // well down the board), both Third Waypoints (the one in the bottle village taken out of its
+    // slot), the shield and the sword, and the witch ----
+    const double blueprint = p.cards_of("cAncientWaypointBlueprint").at(0).id;
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, blueprint, 3400, 2500)) << Describe(p.cards());
+    }
+    for (const Card& w : p.cards_of("cThirdWaypoint")) {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
+    }
+    for (const char* m : {"cShield", "cSword"}) {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.carry_one_onto(m, blueprint)) << m << "\n" << Describe(p.cards());
+    }
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.stack_onto(witch, blueprint)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, "cAncientWaypoint") == 1; }, 3000)) << Describe(p.cards());
+    p.s().step(60);
+    const double waypoint = p.cards_of("cAncientWaypoint").at(0).id;
+    EXPECT_EQ(Count(p, "cThirdWaypoint") + Count(p, "cShield") + Count(p, "cSword"), 0);
+    EXPECT_EQ(Count(p, "cAncientWaypointBlueprint"), 1) << "the blueprint stays";
+    EXPECT_EQ(p.var(waypoint, "buildingSlotID").real(), -1);
+
+    // ---- the night falls as it stands: out of any slot it calls nothing yet ----
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 3000)) << "the day never ended";
+    NightOver(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 78);
+    EXPECT_FALSE(p.global("ancientWaypointActivated").truthy());
+    EXPECT_EQ(Count(p, "cVoidHerald"), 0);
+    EXPECT_EQ(p.global("exploreLevel").real(), 0) << "no waypoint stands in a slot now";
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    if (p.card(witch).state == "stacked") {
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    // The altars mend her to her full ten at nightfall; one blow of the two gets past her armour.
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter51");
 }
 
 } // namespace
