@@ -117,7 +117,11 @@
 // the run's random draws), the rift sold, and idle blueprints and potions sold for its thirty
 // stardrops. The fifty-first: the Ancient Waypoint raised from the blueprint, both Third Waypoints
 // (the one in the bottle village taken out of its slot), the shield and the sword; it stands out of
-// any slot, so the night calls no herald yet.
+// any slot, so the night calls no herald yet. The fifty-second: three mana from the quarry's
+// crystals, the Ancient Waypoint's blueprint sold (after which the hub's goods of day 79 hold
+// reagents), the letter and potions sold for them (the stardrops, bunched in the corner by the left
+// wall, piled anew in the open a card at a time), and a fireball from the last spell page thrown
+// at the voidling in that corner (a pile of potions lifted off it first).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2726,6 +2730,30 @@ void OpenAndCloseTheSpellbook(Player& p)
     p.s().step(30);
 }
 
+// The cards of a pile carried one at a time from its top to a new pile in the open, near the
+// board point: a pile bunched into a corner of the walls lies out of the places it shows, and a
+// press there may take another card of it than the one meant (its top card comes away alone).
+void Repile(Player& p, double card, double near_x, double near_y)
+{
+    SCOPED_TRACE("a pile laid anew in the open");
+    double pile = -1;
+    for (int guard = 0; guard < 40; ++guard) {
+        const std::vector<double> old = StackOf(p, card);
+        if (pile >= 0 && p.card(card).top == p.card(pile).top) break;
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        const double top = old.back();
+        if (pile < 0) {
+            ASSERT_TRUE(PutApartNear(p, top, near_x, near_y)) << Describe(p.cards());
+            pile = top;
+        } else {
+            ASSERT_TRUE(p.drop_onto(top, StackOf(p, pile).back())) << Describe(p.cards());
+            p.s().step(10);
+        }
+        if (top == card) break;
+    }
+}
+
 // The offer of the key bought from a trade slot (the trader's, or the trade hub's): a pile of at least its price in stardrops taken by its
 // bottom card and let go on the offer's slot, which takes the price from the top of the pile and
 // hands out the goods.
@@ -3477,6 +3505,89 @@ TEST(VictoryRun, Chapter51ToTheAncientWaypoint)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter51");
+}
+
+TEST(VictoryRun, Chapter52ToAFireballOnTheVoidling)
+{
+    auto game = ChapterFrom("victory_run/chapter51");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 78);
+    ASSERT_EQ(Count(p, "cMana"), 0);
+    ASSERT_EQ(Count(p, "cReagents"), 0);
+    ASSERT_EQ(Count(p, "cSpellPage"), 1);
+    ASSERT_EQ(Count(p, "cVoidling"), 1);
+
+    // ---- three mana from nine of the quarry's crystals on the slotted extractor ----
+    MakeMana(p, 3);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 3);
+
+    // ---- the Ancient Waypoint's blueprint sold (the first waypoint raised is the one that calls
+    // the herald); the trade hub's goods of the next day hold reagents ----
+    Sell(p, "cAncientWaypointBlueprint");
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCapri", "cMana", "cReagents", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 79";
+
+    // ---- the council's letter and potions from the tops of their piles sold for the hub's two
+    // reagents ----
+    Sell(p, "cMessage");
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 12; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    // The stardrops came down in one pile bunched into the bottom corner by the left wall: they are
+    // laid anew in the open, a card at a time.
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3400, 2900);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+
+    // ---- a fireball from two mana, reagents and the spell page, thrown at the voidling ----
+    const double voidling = p.cards_of("cVoidling").at(0).id;
+    const double hp = p.var(voidling, "currentHP").real();
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    {
+        // The voidling stands in the bottom corner by the left wall under a pile of potions that
+        // jumped out of the alchemist beside it: the pile is carried off first, so that the
+        // fireball comes down on the voidling.
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const Card v = p.card(voidling);
+        const double over = p.taken_at(v.x, v.y);
+        if (over >= 0 && over != voidling) {
+            ASSERT_TRUE(PutApartNear(p, StackOf(p, over).front(), 3600, 3200)) << Describe(p.cards());
+        }
+    }
+    Strike(p, fireball, voidling);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(voidling, "currentHP").real(), hp - 4);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cSpellPage"), 0) << "the next fireball asks for a page";
+    EXPECT_EQ(p.global("currentDay").real(), 79);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter52");
 }
 
 } // namespace
