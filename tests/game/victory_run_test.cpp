@@ -121,7 +121,11 @@
 // crystals, the Ancient Waypoint's blueprint sold (after which the hub's goods of day 79 hold
 // reagents), the letter and potions sold for them (the stardrops, bunched in the corner by the left
 // wall, piled anew in the open a card at a time), and a fireball from the last spell page thrown
-// at the voidling in that corner (a pile of potions lifted off it first).
+// at the voidling in that corner (a pile of potions lifted off it first). The fifty-third: a mana,
+// two potions sold before nightfall (after which the hub's goods of day 80 hold spell pages), two
+// built buildings' blueprints and potions sold for the pages, a second fireball at the voidling,
+// and the witch fights out its last four hit points: only the faerie fighter strikes her at night
+// now, and her armour takes its blow.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3507,6 +3511,20 @@ TEST(VictoryRun, Chapter51ToTheAncientWaypoint)
     EndOfChapter(p, "victory_run/chapter51");
 }
 
+// The enemy (which no press moves) uncovered where it stands: a stack of other cards that came down
+// over it, which a card dropped on the enemy would land on instead, is carried off to where the
+// board has room.
+void UncoverTheEnemy(Player& p, double enemy)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const Card e = p.card(enemy);
+    const double over = p.taken_at(e.x, e.y);
+    if (over >= 0 && over != enemy && p.card(over).top != e.top) {
+        ASSERT_TRUE(PutApartNear(p, StackOf(p, over).front(), 3600, 3200)) << Describe(p.cards());
+    }
+}
+
 TEST(VictoryRun, Chapter52ToAFireballOnTheVoidling)
 {
     auto game = ChapterFrom("victory_run/chapter51");
@@ -3558,18 +3576,10 @@ TEST(VictoryRun, Chapter52ToAFireballOnTheVoidling)
     const double hp = p.var(voidling, "currentHP").real();
     const double fireball = CastAFireball(p);
     ASSERT_GE(fireball, 0);
-    {
-        // The voidling stands in the bottom corner by the left wall under a pile of potions that
-        // jumped out of the alchemist beside it: the pile is carried off first, so that the
-        // fireball comes down on the voidling.
-        ReadyToPlay(p);
-        if (HasFatalFailure()) return;
-        const Card v = p.card(voidling);
-        const double over = p.taken_at(v.x, v.y);
-        if (over >= 0 && over != voidling) {
-            ASSERT_TRUE(PutApartNear(p, StackOf(p, over).front(), 3600, 3200)) << Describe(p.cards());
-        }
-    }
+    // The voidling stands in the bottom corner by the left wall under a pile of potions that jumped
+    // out of the alchemist beside it: the pile is carried off first.
+    UncoverTheEnemy(p, voidling);
+    if (HasFatalFailure()) return;
     Strike(p, fireball, voidling);
     if (HasFatalFailure()) return;
     EXPECT_EQ(p.var(voidling, "currentHP").real(), hp - 4);
@@ -3588,6 +3598,86 @@ TEST(VictoryRun, Chapter52ToAFireballOnTheVoidling)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter52");
+}
+
+TEST(VictoryRun, Chapter53ToTheVoidlingBeaten)
+{
+    auto game = ChapterFrom("victory_run/chapter52");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 79);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+    ASSERT_EQ(Count(p, "cReagents"), 1);
+    ASSERT_EQ(Count(p, "cSpellPage"), 0);
+    const double voidling = p.cards_of("cVoidling").at(0).id;
+    ASSERT_EQ(p.var(voidling, "currentHP").real(), 8);
+
+    // ---- a mana from three of the quarry's crystals, and two potions sold before nightfall; the
+    // trade hub's goods of the next day hold spell pages ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", 2);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCapri", "cReagents", "cSpellPage", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 80";
+
+    // ---- the sorcerer's school's and the nexus village's blueprints (both built) from the top of
+    // the pile of idle blueprints, and potions, sold for the hub's two spell pages ----
+    Sell(p, "cSorcerersSchoolBlueprint");
+    Sell(p, "cNexusVillageBlueprint");
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 12; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSpellPage"), 2);
+
+    // ---- a second fireball at the voidling ----
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    UncoverTheEnemy(p, voidling);
+    if (HasFatalFailure()) return;
+    Strike(p, fireball, voidling);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(voidling, "currentHP").real(), 4);
+
+    // ---- the witch fights it out: four bouts, in each of which it strikes back once (her armour
+    // takes the first blow) ----
+    const double hp = p.var(witch, "currentHP").real();
+    UncoverTheEnemy(p, voidling);
+    if (HasFatalFailure()) return;
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(witch, voidling)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(voidling); }, 4000)) << "the voidling stands\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cVoidling"), 0) << "no voidling strikes her at night any more";
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp - 3);
+    EXPECT_EQ(Count(p, "cVoidSalts"), 2) << "the voidling leaves its salts\n" << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 80);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    VillageKeptWhole(p, village, 4);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter53");
 }
 
 } // namespace
