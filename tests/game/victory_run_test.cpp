@@ -125,7 +125,10 @@
 // two potions sold before nightfall (after which the hub's goods of day 80 hold spell pages), two
 // built buildings' blueprints and potions sold for the pages, a second fireball at the voidling,
 // and the witch fights out its last four hit points: only the faerie fighter strikes her at night
-// now, and her armour takes its blow.
+// now, and her armour takes its blow. The fifty-fourth: a mana, two potions sold before nightfall
+// (after which the hub's goods of day 81 hold reagents and mana), the letter and potions sold for
+// the reagents, a second mana, and a fireball cast from the last page and kept for what the
+// Ancient Waypoint will call.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3678,6 +3681,64 @@ TEST(VictoryRun, Chapter53ToTheVoidlingBeaten)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter53");
+}
+
+TEST(VictoryRun, Chapter54ToAFireballInStore)
+{
+    auto game = ChapterFrom("victory_run/chapter53");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 80);
+    ASSERT_EQ(Count(p, "cMana"), 0);
+    ASSERT_EQ(Count(p, "cReagents"), 0);
+    ASSERT_EQ(Count(p, "cSpellPage"), 1);
+
+    // ---- a mana from three of the quarry's crystals, and two potions sold before nightfall; the
+    // trade hub's goods of the next day hold reagents and mana ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", 2);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCouncilQuestGoldenWonder", "cMana", "cReagents", "cSilversage"}))
+        << "the hub's goods of day 81";
+
+    // ---- the council's letter and potions sold for the hub's reagents and two mana ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 20 && Count(p, "cPotion") > 0; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cPotion"), 0);
+    EXPECT_EQ(Count(p, "cStardrop"), 13) << "short of the mana's eight after the reagents' twelve";
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+
+    // ---- the second mana from three more of the quarry's crystals, and a fireball cast from the
+    // last spell page and kept for what the Ancient Waypoint calls ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    EXPECT_EQ(Count(p, "cFireball"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 81);
+
+    // The altars mend her two points at nightfall, and the faerie fighter's blow got past her
+    // armour, spent on the voidling.
+    VillageKeptWhole(p, village, 3);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter54");
 }
 
 } // namespace
