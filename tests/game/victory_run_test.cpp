@@ -128,7 +128,9 @@
 // now, and her armour takes its blow. The fifty-fourth: a mana, two potions sold before nightfall
 // (after which the hub's goods of day 81 hold reagents and mana), the letter and potions sold for
 // the reagents, a second mana, and a fireball cast from the last page and kept for what the
-// Ancient Waypoint will call.
+// Ancient Waypoint will call. The fifty-fifth: the capri sold before nightfall (after which the
+// hub's goods of day 82 hold spell pages), and the idle capri pen and sorcerer's school sold for two
+// pages.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3739,6 +3741,49 @@ TEST(VictoryRun, Chapter54ToAFireballInStore)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter54");
+}
+
+TEST(VictoryRun, Chapter55ToTwoSpellPages)
+{
+    auto game = ChapterFrom("victory_run/chapter54");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 81);
+    ASSERT_EQ(Count(p, "cFireball"), 1);
+    ASSERT_EQ(Count(p, "cSpellPage"), 0);
+
+    // ---- the capri (its pen stands out of any slot) sold before nightfall; the trade hub's goods
+    // of the next day hold spell pages ----
+    Sell(p, "cCapri");
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCapri", "cReagents", "cSilverLight", "cSpellPage"}))
+        << "the hub's goods of day 82";
+
+    // ---- the capri pen (no capri left for it) and the sorcerer's school (no familiar to train),
+    // both standing idle out of any slot, sold for the hub's two spell pages ----
+    Sell(p, "cCapriPen");
+    Sell(p, "cSorcerersSchool");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 12);
+    BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSpellPage"), 2) << "two more fireballs' pages";
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cFireball"), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 82);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter55");
 }
 
 } // namespace
