@@ -130,7 +130,9 @@
 // the reagents, a second mana, and a fireball cast from the last page and kept for what the
 // Ancient Waypoint will call. The fifty-fifth: the capri sold before nightfall (after which the
 // hub's goods of day 82 hold spell pages), and the idle capri pen and sorcerer's school sold for two
-// pages.
+// pages. The fifty-sixth: a potion sold before nightfall (after which the hub's goods of day 83
+// hold mana), the letter and potions sold for two mana, and a second fireball kept; the witch,
+// struck by the faerie fighter alone, is whole again.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3784,6 +3786,56 @@ TEST(VictoryRun, Chapter55ToTwoSpellPages)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter55");
+}
+
+TEST(VictoryRun, Chapter56ToASecondFireballInStore)
+{
+    auto game = ChapterFrom("victory_run/chapter55");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 82);
+    ASSERT_EQ(Count(p, "cFireball"), 1);
+    ASSERT_EQ(Count(p, "cMana"), 0);
+
+    // ---- a potion sold before nightfall; the trade hub's goods of the next day hold mana ----
+    SellFromThePiles(p, "cPotion", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCrystal", "cMana", "cReagents", "cSpellPage"}))
+        << "the hub's goods of day 83";
+
+    // ---- the council's letter and potions sold for the hub's two mana ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 8 && Count(p, "cPotion") > 0; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    BuyFromTheTrader(p, "cMana", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 2);
+
+    // ---- a second fireball cast and kept ----
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    EXPECT_EQ(Count(p, "cFireball"), 2);
+    EXPECT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 83);
+
+    // Only the faerie fighter strikes her at night, and her armour takes its blow: the altars
+    // have mended her whole.
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter56");
 }
 
 } // namespace
