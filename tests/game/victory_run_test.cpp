@@ -107,7 +107,32 @@
 // armory, slotted in the workshop's place, makes the shield from it and reagents. The
 // forty-seventh: two potions sold for the umbral mana the hub offers on day 74 (the sword's). The
 // forty-eighth: nine potions for the thirty-fourth spell, the blacksmith at last (a pile carried to
-// the Spells button may leave a card over the last potions: it is carried off first).
+// the Spells button may leave a card over the last potions: it is carried off first). The
+// forty-ninth: two built buildings' blueprints sold for the trader's five gem shards before it
+// leaves, a gem heart from the forge slotted in the armory's place, the blacksmith from it, and
+// the blacksmith, slotted in the forge's place, makes the sword from the umbral mana and reagents
+// (the Ancient Waypoint's materials are on the board then, all but its blueprint). The fiftieth:
+// a potion, the letter and the moon altar's blueprint sold before the new moon's night, after
+// which the trade hub's goods of day 77 hold the Ancient Waypoint's blueprint (what is sold moves
+// the run's random draws), the rift sold, and idle blueprints and potions sold for its thirty
+// stardrops. The fifty-first: the Ancient Waypoint raised from the blueprint, both Third Waypoints
+// (the one in the bottle village taken out of its slot), the shield and the sword; it stands out of
+// any slot, so the night calls no herald yet. The fifty-second: three mana from the quarry's
+// crystals, the Ancient Waypoint's blueprint sold (after which the hub's goods of day 79 hold
+// reagents), the letter and potions sold for them (the stardrops, bunched in the corner by the left
+// wall, piled anew in the open a card at a time), and a fireball from the last spell page thrown
+// at the voidling in that corner (a pile of potions lifted off it first). The fifty-third: a mana,
+// two potions sold before nightfall (after which the hub's goods of day 80 hold spell pages), two
+// built buildings' blueprints and potions sold for the pages, a second fireball at the voidling,
+// and the witch fights out its last four hit points: only the faerie fighter strikes her at night
+// now, and her armour takes its blow. The fifty-fourth: a mana, two potions sold before nightfall
+// (after which the hub's goods of day 81 hold reagents and mana), the letter and potions sold for
+// the reagents, a second mana, and a fireball cast from the last page and kept for what the
+// Ancient Waypoint will call. The fifty-fifth: the capri sold before nightfall (after which the
+// hub's goods of day 82 hold spell pages), and the idle capri pen and sorcerer's school sold for two
+// pages. The fifty-sixth: a potion sold before nightfall (after which the hub's goods of day 83
+// hold mana), the letter and potions sold for two mana, and a second fireball kept; the witch,
+// struck by the faerie fighter alone, is whole again.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -2716,6 +2741,30 @@ void OpenAndCloseTheSpellbook(Player& p)
     p.s().step(30);
 }
 
+// The cards of a pile carried one at a time from its top to a new pile in the open, near the
+// board point: a pile bunched into a corner of the walls lies out of the places it shows, and a
+// press there may take another card of it than the one meant (its top card comes away alone).
+void Repile(Player& p, double card, double near_x, double near_y)
+{
+    SCOPED_TRACE("a pile laid anew in the open");
+    double pile = -1;
+    for (int guard = 0; guard < 40; ++guard) {
+        const std::vector<double> old = StackOf(p, card);
+        if (pile >= 0 && p.card(card).top == p.card(pile).top) break;
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        const double top = old.back();
+        if (pile < 0) {
+            ASSERT_TRUE(PutApartNear(p, top, near_x, near_y)) << Describe(p.cards());
+            pile = top;
+        } else {
+            ASSERT_TRUE(p.drop_onto(top, StackOf(p, pile).back())) << Describe(p.cards());
+            p.s().step(10);
+        }
+        if (top == card) break;
+    }
+}
+
 // The offer of the key bought from a trade slot (the trader's, or the trade hub's): a pile of at least its price in stardrops taken by its
 // bottom card and let go on the offer's slot, which takes the price from the top of the pile and
 // hands out the goods.
@@ -3261,6 +3310,532 @@ TEST(VictoryRun, Chapter48ToTheBlacksmithsSpell)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter48");
+}
+
+TEST(VictoryRun, Chapter49ToTheTradersGemShardsAndTheSword)
+{
+    auto game = ChapterFrom("victory_run/chapter48");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cGemShard"), 1);
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+    ASSERT_EQ(Count(p, "cUmbralMana"), 1);
+    ASSERT_EQ(Count(p, "cTrader"), 1) << "the trader leaves at nightfall";
+
+    // ---- the armory's and the void workshop's blueprints (both built) sold for the five gem shards
+    // the trader offers before it leaves at nightfall. The blacksmith's blueprint, lying where the
+    // stardrops would come down over it against the left wall, is laid in the open first ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, p.cards_of("cBlacksmithBlueprint").at(0).id, 3400, 2500)) << Describe(p.cards());
+    }
+    Sell(p, "cArmoryBlueprint");
+    Sell(p, "cVoidWorkshopBlueprint");
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cGemShard");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cGemShard"), 6);
+    EXPECT_EQ(Count(p, "cStardrop"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 75);
+
+    // ---- the night: the altars mend the witch a point ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 8);
+
+    // ---- the gem forge back in the village in the armory's place (the shield is made), and three
+    // of the shards forged into a gem heart ----
+    const double armory = p.cards_of("cArmory").at(0).id;
+    const double forge = p.cards_of("cGemForge").at(0).id;
+    LayAsideNear(p, armory, 3600, 3000);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(armory, "buildingSlotID").real(), -1) << "the armory is out of its slot";
+    ASSERT_TRUE(IntoSlot(p, forge, village)) << Describe(p.cards());
+    ForgeAGemHeart(p);
+    if (HasFatalFailure()) return;
+
+    // ---- the blacksmith from its blueprint, the gem heart and five crystals ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const Card heart = p.cards_of("cGemHeart").at(0);
+        const double over = p.taken_at(heart.x, heart.y);
+        if (over >= 0 && over != heart.id && p.card(over).top != heart.top) {
+            ASSERT_TRUE(PutApartNear(p, over, 3600, 3200)) << Describe(p.cards());
+        }
+    }
+    Build(p, "cBlacksmithBlueprint", {"cGemHeart", "cCrystal", "cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cBlacksmith");
+    if (HasFatalFailure()) return;
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    // ---- the blacksmith in the forge's slot forges the sword from the umbral mana and reagents ----
+    const double blacksmith = p.cards_of("cBlacksmith").at(0).id;
+    LayAsideNear(p, forge, 3600, 3000);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(IntoSlot(p, blacksmith, village)) << Describe(p.cards());
+    WorkOn(p, blacksmith, {{"cUmbralMana", 1}, {"cReagents", 1}}, "cSword");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSword"), 1);
+    EXPECT_EQ(Count(p, "cShield"), 1);
+    EXPECT_EQ(Count(p, "cThirdWaypoint"), 2) << "the Ancient Waypoint's materials but its blueprint";
+    EXPECT_EQ(Count(p, "cUmbralMana") + Count(p, "cReagents"), 0);
+    EXPECT_EQ(Count(p, "cGemShard"), 3);
+    EXPECT_EQ(p.global("currentDay").real(), 76);
+
+    VillageKeptWhole(p, village, 2);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter49");
+}
+
+TEST(VictoryRun, Chapter50ToTheAncientWaypointsBlueprint)
+{
+    auto game = ChapterFrom("victory_run/chapter49");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 76);
+    ASSERT_EQ(Count(p, "cAncientWaypointBlueprint"), 0);
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+
+    // ---- a potion, the council's letter and the moon altar's blueprint (both altars stand) sold
+    // before the new moon's night. What is sold moves the run's random draws; after these three the trade
+    // hub's goods of the next day hold the Ancient Waypoint's blueprint ----
+    SellFromThePiles(p, "cPotion", 1);
+    Sell(p, "cMessage");
+    Sell(p, "cMoonAltarBlueprint");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 9);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 9);
+    // The new moon's night leaves a void rift: it is sold before it opens.
+    EXPECT_EQ(Count(p, "cSummonVoid"), 1) << "the new moon leaves a rift\n" << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cAncientWaypointBlueprint", "cBone", "cSilversage", "cVoidSalts"}))
+        << "the hub's goods of day 77";
+
+    // ---- the blueprints of the buildings built (the trade hub, the blacksmith, the gem forge from
+    // the top of the pile of idle blueprints), the gem quarry's and the embassy's, and potions from
+    // the tops of their piles sold for its thirty stardrops ----
+    for (const char* k : {"cTradeHubBlueprint", "cBlacksmithBlueprint", "cGemQuarryBlueprint", "cEmbassyBlueprint", "cGemForgeBlueprint"})
+        Sell(p, k);
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 30; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cStardrop"), 30);
+    BuyFromTheTrader(p, "cAncientWaypointBlueprint", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cAncientWaypointBlueprint"), 1);
+    EXPECT_EQ(Count(p, "cStardrop"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 77);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter50");
+}
+
+TEST(VictoryRun, Chapter51ToTheAncientWaypoint)
+{
+    auto game = ChapterFrom("victory_run/chapter50");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(Count(p, "cAncientWaypointBlueprint"), 1);
+    ASSERT_EQ(Count(p, "cThirdWaypoint"), 2);
+    ASSERT_EQ(p.global("exploreLevel").real(), 3) << "a Third Waypoint stands in the bottle village";
+
+    // ---- the Ancient Waypoint raised from its blueprint (laid in the open first: the stack reaches
+    // well down the board), both Third Waypoints (the one in the bottle village taken out of its
+    // slot), the shield and the sword, and the witch ----
+    const double blueprint = p.cards_of("cAncientWaypointBlueprint").at(0).id;
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, blueprint, 3400, 2500)) << Describe(p.cards());
+    }
+    for (const Card& w : p.cards_of("cThirdWaypoint")) {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.stack_onto(w.id, blueprint)) << Describe(p.cards());
+    }
+    for (const char* m : {"cShield", "cSword"}) {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.carry_one_onto(m, blueprint)) << m << "\n" << Describe(p.cards());
+    }
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.stack_onto(witch, blueprint)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return Count(p, "cAncientWaypoint") == 1; }, 3000)) << Describe(p.cards());
+    p.s().step(60);
+    const double waypoint = p.cards_of("cAncientWaypoint").at(0).id;
+    EXPECT_EQ(Count(p, "cThirdWaypoint") + Count(p, "cShield") + Count(p, "cSword"), 0);
+    EXPECT_EQ(Count(p, "cAncientWaypointBlueprint"), 1) << "the blueprint stays";
+    EXPECT_EQ(p.var(waypoint, "buildingSlotID").real(), -1);
+
+    // ---- the night falls as it stands: out of any slot it calls nothing yet ----
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 3000)) << "the day never ended";
+    NightOver(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 78);
+    EXPECT_FALSE(p.global("ancientWaypointActivated").truthy());
+    EXPECT_EQ(Count(p, "cVoidHerald"), 0);
+    EXPECT_EQ(p.global("exploreLevel").real(), 0) << "no waypoint stands in a slot now";
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    if (p.card(witch).state == "stacked") {
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    // The altars mend her to her full ten at nightfall; one blow of the two gets past her armour.
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter51");
+}
+
+// The enemy (which no press moves) uncovered where it stands: a stack of other cards that came down
+// over it, which a card dropped on the enemy would land on instead, is carried off to where the
+// board has room.
+void UncoverTheEnemy(Player& p, double enemy)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const Card e = p.card(enemy);
+    const double over = p.taken_at(e.x, e.y);
+    if (over >= 0 && over != enemy && p.card(over).top != e.top) {
+        ASSERT_TRUE(PutApartNear(p, StackOf(p, over).front(), 3600, 3200)) << Describe(p.cards());
+    }
+}
+
+TEST(VictoryRun, Chapter52ToAFireballOnTheVoidling)
+{
+    auto game = ChapterFrom("victory_run/chapter51");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 78);
+    ASSERT_EQ(Count(p, "cMana"), 0);
+    ASSERT_EQ(Count(p, "cReagents"), 0);
+    ASSERT_EQ(Count(p, "cSpellPage"), 1);
+    ASSERT_EQ(Count(p, "cVoidling"), 1);
+
+    // ---- three mana from nine of the quarry's crystals on the slotted extractor ----
+    MakeMana(p, 3);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 3);
+
+    // ---- the Ancient Waypoint's blueprint sold (the first waypoint raised is the one that calls
+    // the herald); the trade hub's goods of the next day hold reagents ----
+    Sell(p, "cAncientWaypointBlueprint");
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCapri", "cMana", "cReagents", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 79";
+
+    // ---- the council's letter and potions from the tops of their piles sold for the hub's two
+    // reagents ----
+    Sell(p, "cMessage");
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 12; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    // The stardrops came down in one pile bunched into the bottom corner by the left wall: they are
+    // laid anew in the open, a card at a time.
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3400, 2900);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+
+    // ---- a fireball from two mana, reagents and the spell page, thrown at the voidling ----
+    const double voidling = p.cards_of("cVoidling").at(0).id;
+    const double hp = p.var(voidling, "currentHP").real();
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    // The voidling stands in the bottom corner by the left wall under a pile of potions that jumped
+    // out of the alchemist beside it: the pile is carried off first.
+    UncoverTheEnemy(p, voidling);
+    if (HasFatalFailure()) return;
+    Strike(p, fireball, voidling);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(voidling, "currentHP").real(), hp - 4);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cSpellPage"), 0) << "the next fireball asks for a page";
+    EXPECT_EQ(p.global("currentDay").real(), 79);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter52");
+}
+
+TEST(VictoryRun, Chapter53ToTheVoidlingBeaten)
+{
+    auto game = ChapterFrom("victory_run/chapter52");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 79);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+    ASSERT_EQ(Count(p, "cReagents"), 1);
+    ASSERT_EQ(Count(p, "cSpellPage"), 0);
+    const double voidling = p.cards_of("cVoidling").at(0).id;
+    ASSERT_EQ(p.var(voidling, "currentHP").real(), 8);
+
+    // ---- a mana from three of the quarry's crystals, and two potions sold before nightfall; the
+    // trade hub's goods of the next day hold spell pages ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", 2);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCapri", "cReagents", "cSpellPage", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 80";
+
+    // ---- the sorcerer's school's and the nexus village's blueprints (both built) from the top of
+    // the pile of idle blueprints, and potions, sold for the hub's two spell pages ----
+    Sell(p, "cSorcerersSchoolBlueprint");
+    Sell(p, "cNexusVillageBlueprint");
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 12; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSpellPage"), 2);
+
+    // ---- a second fireball at the voidling ----
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    UncoverTheEnemy(p, voidling);
+    if (HasFatalFailure()) return;
+    Strike(p, fireball, voidling);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(voidling, "currentHP").real(), 4);
+
+    // ---- the witch fights it out: four bouts, in each of which it strikes back once (her armour
+    // takes the first blow) ----
+    const double hp = p.var(witch, "currentHP").real();
+    UncoverTheEnemy(p, voidling);
+    if (HasFatalFailure()) return;
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(witch, voidling)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(voidling); }, 4000)) << "the voidling stands\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cVoidling"), 0) << "no voidling strikes her at night any more";
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp - 3);
+    EXPECT_EQ(Count(p, "cVoidSalts"), 2) << "the voidling leaves its salts\n" << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 80);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    VillageKeptWhole(p, village, 4);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter53");
+}
+
+TEST(VictoryRun, Chapter54ToAFireballInStore)
+{
+    auto game = ChapterFrom("victory_run/chapter53");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 80);
+    ASSERT_EQ(Count(p, "cMana"), 0);
+    ASSERT_EQ(Count(p, "cReagents"), 0);
+    ASSERT_EQ(Count(p, "cSpellPage"), 1);
+
+    // ---- a mana from three of the quarry's crystals, and two potions sold before nightfall; the
+    // trade hub's goods of the next day hold reagents and mana ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", 2);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCouncilQuestGoldenWonder", "cMana", "cReagents", "cSilversage"}))
+        << "the hub's goods of day 81";
+
+    // ---- the council's letter and potions sold for the hub's reagents and two mana ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 20 && Count(p, "cPotion") > 0; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cPotion"), 0);
+    EXPECT_EQ(Count(p, "cStardrop"), 13) << "short of the mana's eight after the reagents' twelve";
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+
+    // ---- the second mana from three more of the quarry's crystals, and a fireball cast from the
+    // last spell page and kept for what the Ancient Waypoint calls ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    EXPECT_EQ(Count(p, "cFireball"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 81);
+
+    // The altars mend her two points at nightfall, and the faerie fighter's blow got past her
+    // armour, spent on the voidling.
+    VillageKeptWhole(p, village, 3);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter54");
+}
+
+TEST(VictoryRun, Chapter55ToTwoSpellPages)
+{
+    auto game = ChapterFrom("victory_run/chapter54");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 81);
+    ASSERT_EQ(Count(p, "cFireball"), 1);
+    ASSERT_EQ(Count(p, "cSpellPage"), 0);
+
+    // ---- the capri (its pen stands out of any slot) sold before nightfall; the trade hub's goods
+    // of the next day hold spell pages ----
+    Sell(p, "cCapri");
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCapri", "cReagents", "cSilverLight", "cSpellPage"}))
+        << "the hub's goods of day 82";
+
+    // ---- the capri pen (no capri left for it) and the sorcerer's school (no familiar to train),
+    // both standing idle out of any slot, sold for the hub's two spell pages ----
+    Sell(p, "cCapriPen");
+    Sell(p, "cSorcerersSchool");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 12);
+    BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSpellPage"), 2) << "two more fireballs' pages";
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cFireball"), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 82);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter55");
+}
+
+TEST(VictoryRun, Chapter56ToASecondFireballInStore)
+{
+    auto game = ChapterFrom("victory_run/chapter55");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 82);
+    ASSERT_EQ(Count(p, "cFireball"), 1);
+    ASSERT_EQ(Count(p, "cMana"), 0);
+
+    // ---- a potion sold before nightfall; the trade hub's goods of the next day hold mana ----
+    SellFromThePiles(p, "cPotion", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCrystal", "cMana", "cReagents", "cSpellPage"}))
+        << "the hub's goods of day 83";
+
+    // ---- the council's letter and potions sold for the hub's two mana ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 8 && Count(p, "cPotion") > 0; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    BuyFromTheTrader(p, "cMana", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 2);
+
+    // ---- a second fireball cast and kept ----
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    EXPECT_EQ(Count(p, "cFireball"), 2);
+    EXPECT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 83);
+
+    // Only the faerie fighter strikes her at night, and her armour takes its blow: the altars
+    // have mended her whole.
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter56");
 }
 
 } // namespace
