@@ -341,6 +341,23 @@ CInstance* instance_named(const RValue& target)
     CInstance* inst = FindInstanceById(number);
     return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
 }
+
+// A variable's cell copied whole, as the general read ends up copying it: a struct that is no
+// accessor, an array (stamped as a read stamps it), or any other value but an accessor property
+// or an unset cell. False leaves the read to the general path.
+bool copy_plain_cell(const RValue* cell, Value* out)
+{
+    if (cell->Is(RValueKind::Object)) {
+        if (Value_AccessorObject(cell) != nullptr) return false;
+    } else if (cell->Is(RValueKind::Array)) {
+        if (cell->arr == nullptr) return false;
+        if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
+    } else if (cell->Is(RValueKind::Accessor) || cell->Is(RValueKind::Unset)) {
+        return false;
+    }
+    *out = Value(*cell);
+    return true;
+}
 } // namespace
 
 RValue* detail::find_member_and_hint(const CHashMap* map, int32_t id, int32_t* hint)
@@ -354,21 +371,12 @@ RValue* detail::find_member_and_hint(const CHashMap* map, int32_t id, int32_t* h
 Value Member::get_general() const
 {
     if (m_id >= k_FirstVariableId && m_via == Via::Object && m_object != nullptr) {
-        // The object's own cell is looked up once: a text or other plain value is copied, and so
-        // are a struct that is no accessor and an array (stamped as a read stamps it), as get_at
-        // would copy them after looking the cell up again. An accessor, and a variable the object
-        // lacks, take the general path.
+        // The object's own cell is looked up once and copied as get_at would copy it after
+        // looking it up again; an unset cell reads as undefined. An accessor, and a variable the
+        // object lacks, take the general path.
         if (const RValue* cell = own_cell()) {
-            if (cell->Is(RValueKind::Object)) {
-                if (Value_AccessorObject(cell) == nullptr) return Value(*cell);
-            } else if (cell->Is(RValueKind::Array)) {
-                if (cell->arr != nullptr) {
-                    if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
-                    return Value(*cell);
-                }
-            } else if (!cell->Is(RValueKind::Accessor)) {
-                return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
-            }
+            if (cell->Is(RValueKind::Unset)) return Value();
+            if (Value copied; copy_plain_cell(cell, &copied)) return copied;
         }
     }
     if (const detail::InstanceAccessors* a = instance_builtin(); a != nullptr && a->get != nullptr)
@@ -405,18 +413,7 @@ Value Member::get_at(int32_t index) const
         // The object's own cell is found where the slot hint points, as the plain reads find it.
         const RValue* cell = nullptr;
         if (holder != nullptr) cell = m_via == Via::Object ? own_cell() : holder->FindMemberById(m_id);
-        if (cell != nullptr) {
-            if (cell->Is(RValueKind::Object)) {
-                if (Value_AccessorObject(cell) == nullptr) return Value(*cell);
-            } else if (cell->Is(RValueKind::Array)) {
-                if (cell->arr != nullptr) {
-                    if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
-                    return Value(*cell);
-                }
-            } else if (!cell->Is(RValueKind::Accessor) && !cell->Is(RValueKind::Unset)) {
-                return Value(*cell);
-            }
-        }
+        if (Value copied; cell != nullptr && copy_plain_cell(cell, &copied)) return copied;
     }
     // A built-in variable of an instance named by its id goes straight to its getter, when the
     // getter answers.
