@@ -87,9 +87,6 @@ public:
         if (m_scratch_fbo) glDeleteFramebuffers(1, &m_scratch_fbo);
         if (m_mrt_fbo) glDeleteFramebuffers(1, &m_mrt_fbo);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
-        if (m_present_program) glDeleteProgram(m_present_program);
-        if (m_present_vao) glDeleteVertexArrays(1, &m_present_vao);
-        if (m_present_sampler) glDeleteSamplers(1, &m_present_sampler);
     }
 
     bool Init(std::string* error) {
@@ -158,8 +155,11 @@ public:
         // A frame that only waits for a copy shows its source: the copy is made only if the
         // frame is read or drawn on later.
         if (t && t->pending_from) t = m_textures.Get(t->pending_from);
-        if (t && t->fbo && !PresentByDraw(*t, dw, dh)) {
+        if (t && t->fbo) {
             // The only flip: frame rows run top-down, the window's default framebuffer bottom-up.
+            // A blit rather than a textured draw: on the software rasterizer the blit does its
+            // work at once and leaves the swap no second scene to flush and wait for, which costs
+            // the calling thread less time a frame than the draw, though more instructions.
             glBindFramebuffer(GL_READ_FRAMEBUFFER, t->ReadFbo());
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glDisable(GL_SCISSOR_TEST);
@@ -807,73 +807,6 @@ public:
         TouchTargets();
     }
 
-    // A frame the size of the window goes to it as one triangle over the whole window that
-    // reads the frame texel for texel, rows turned over: the blit's pixels exactly, but drawn
-    // by the software rasterizer's worker threads, where its blit copies every row on the
-    // calling thread. False (nothing done) when the frame is not of that kind.
-    bool PresentByDraw(const GlTexture& t, int dw, int dh) {
-        if (t.desc.width != dw || t.desc.height != dh || t.msaa_colour || !t.name || m_present_failed) return false;
-        if (!m_present_program && !MakePresentProgram()) return false;
-        GLint viewport[4];
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glViewport(0, 0, dw, dh);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_CULL_FACE);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glUseProgram(m_present_program);
-        glUniform1i(m_present_height, dh);
-        glBindVertexArray(m_present_vao);
-        glBindTexture(GL_TEXTURE_2D, t.name);
-        glBindSampler(0, m_present_sampler);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindSampler(0, m_stage_samplers[0]);
-        RebindStage0();
-        glBindVertexArray(m_vao);
-        const GlProgram* cur = m_programs.Get(m_program);
-        glUseProgram(cur ? cur->name : 0);
-        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        ApplyBlend();
-        ApplyDepthStencil();
-        return true;
-    }
-    bool MakePresentProgram() {
-        static const char* const k_vertex =
-            "#version 330 core\n"
-            "void main() {\n"
-            "    vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
-            "    gl_Position = vec4(corner, 0.0, 1.0);\n"
-            "}\n";
-        static const char* const k_pixel =
-            "#version 330 core\n"
-            "uniform sampler2D frame;\n"
-            "uniform int height;\n"
-            "out vec4 colour;\n"
-            "void main() {\n"
-            "    ivec2 p = ivec2(gl_FragCoord.xy);\n"
-            "    colour = texelFetch(frame, ivec2(p.x, height - 1 - p.y), 0);\n"
-            "}\n";
-        m_present_failed = true;
-        const GLuint p = LinkProgram(k_vertex, k_pixel, {}, nullptr);
-        if (!p) return false;
-        glUseProgram(p);
-        glUniform1i(glGetUniformLocation(p, "frame"), 0);
-        m_present_height = glGetUniformLocation(p, "height");
-        const GlProgram* cur = m_programs.Get(m_program);
-        glUseProgram(cur ? cur->name : 0);
-        glGenVertexArrays(1, &m_present_vao);
-        glGenSamplers(1, &m_present_sampler);
-        glSamplerParameteri(m_present_sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glSamplerParameteri(m_present_sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        m_present_program = p;
-        m_present_failed = false;
-        return true;
-    }
-
     // Every bound target has new contents.
     void TouchTargets() {
         for (const TextureHandle& h : m_targets)
@@ -1044,10 +977,6 @@ private:
     DeviceInfo m_info;
     bool m_anisotropy = false;
     GLuint m_vao = 0, m_scratch_fbo = 0, m_mrt_fbo = 0;
-    // The window copy's own program, empty vertex array and point sampler (made once).
-    GLuint m_present_program = 0, m_present_vao = 0, m_present_sampler = 0;
-    GLint m_present_height = -1;
-    bool m_present_failed = false;
     GLint m_max_samples = 0;
     uint32_t m_sample_counts = 0;
     int m_swap_w = 0, m_swap_h = 0;
