@@ -132,7 +132,10 @@
 // hub's goods of day 82 hold spell pages), and the idle capri pen and sorcerer's school sold for two
 // pages. The fifty-sixth: a potion sold before nightfall (after which the hub's goods of day 83
 // hold mana), the letter and potions sold for two mana, and a second fireball kept; the witch,
-// struck by the faerie fighter alone, is whole again.
+// struck by the faerie fighter alone, is whole again. The fifty-seventh: the village carried away
+// from the wall again (the potions lay under its first alchemist), the idle blueprints and potions
+// sold for the hub's reagents and spell pages (a hub slot sells as often as it is paid), two mana
+// from the quarry's crystals, and a third fireball kept.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3836,6 +3839,75 @@ TEST(VictoryRun, Chapter56ToASecondFireballInStore)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter56");
+}
+
+
+TEST(VictoryRun, Chapter57ToAThirdFireball)
+{
+    auto game = ChapterFrom("victory_run/chapter56");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 83);
+    ASSERT_EQ(Count(p, "cFireball"), 2);
+    ASSERT_EQ(Count(p, "cSpellPage"), 1);
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+
+    // ---- the village carried away from the wall once more (the cards on its right stop it a
+    // little short of the two hundred pixels it is carried): the alchemist of its first slot,
+    // pushed against the wall, stood over the potions ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const Card v = p.card(village);
+        p.carry_to(village, v.x + 200, v.y);
+        p.s().step(120);
+        EXPECT_GT(p.card(village).x, v.x + 100) << Describe(p.cards());
+        EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
+    }
+
+    // ---- the idle blueprints (every building they raise stands, or is no longer wanted) sold from
+    // the top of their pile, and the potions: the trade hub's goods of the day hold all a fireball
+    // asks for, and a slot sells as often as it is paid. The temple's blueprint on top, a spell the
+    // Sell button does not take, is laid in the open first ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, p.cards_of("cTempleOfRitesBlueprint").at(0).id, 3400, 2500)) << Describe(p.cards());
+    }
+    for (const char* k : {"cMarketBlueprint", "cSunAltarBlueprint", "cTerrainRecyclerBlueprint", "cCapriPenBlueprint",
+                          "cManaExtractorBlueprint", "cCrystalQuarryBlueprint", "cStorageChestBlueprint"})
+        Sell(p, k);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", 3);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 25);
+
+    // ---- two reagents and two spell pages bought at the hub ----
+    for (const char* k : {"cReagents", "cSpellPage"}) {
+        BuyFromTheTrader(p, k, "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cStardrop"), 1);
+
+    // ---- two mana from the quarry's crystals (the sixth comes the next morning), and a third
+    // fireball cast and kept ----
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    EXPECT_EQ(Count(p, "cFireball"), 3);
+    EXPECT_EQ(Count(p, "cMana"), 0);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cSpellPage"), 2);
+    EXPECT_EQ(p.global("currentDay").real(), 84);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter57");
 }
 
 } // namespace
