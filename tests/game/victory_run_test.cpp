@@ -135,7 +135,8 @@
 // struck by the faerie fighter alone, is whole again. The fifty-seventh: the village carried away
 // from the wall again (the potions lay under its first alchemist), the idle blueprints and potions
 // sold for the hub's reagents and spell pages (a hub slot sells as often as it is paid), two mana
-// from the quarry's crystals, and a third fireball kept.
+// from the quarry's crystals, and a third fireball kept. The fifty-eighth: the letter and potions
+// sold for the hub's two mana, and a fourth fireball kept.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -3908,6 +3909,46 @@ TEST(VictoryRun, Chapter57ToAThirdFireball)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter57");
+}
+
+TEST(VictoryRun, Chapter58ToAFourthFireball)
+{
+    auto game = ChapterFrom("victory_run/chapter57");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 84);
+    ASSERT_EQ(Count(p, "cFireball"), 3);
+    ASSERT_EQ(Count(p, "cMana"), 0);
+    ASSERT_EQ(Count(p, "cReagents"), 1);
+    ASSERT_EQ(Count(p, "cSpellPage"), 2);
+    ASSERT_EQ(Count(p, "cStardrop"), 1);
+
+    // ---- the council's letter and potions sold for the two mana the hub offers on day 84 ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 8 && Count(p, "cPotion") > 0; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    BuyFromTheTrader(p, "cMana", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 2);
+
+    // ---- a fourth fireball cast and kept ----
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    EXPECT_EQ(Count(p, "cFireball"), 4);
+    EXPECT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 84);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter58");
 }
 
 } // namespace
