@@ -136,7 +136,10 @@
 // from the wall again (the potions lay under its first alchemist), the idle blueprints and potions
 // sold for the hub's reagents and spell pages (a hub slot sells as often as it is paid), two mana
 // from the quarry's crystals, and a third fireball kept. The fifty-eighth: the letter and potions
-// sold for the hub's two mana, and a fourth fireball kept.
+// sold for the hub's two mana, and a fourth fireball kept. The fifty-ninth: a gem shard sold
+// before nightfall (after which the hub's goods of day 85 hold reagents), the armory (its shield
+// made), gem shards and potions sold for two reagents, two mana from the quarry's crystals, and a
+// fifth fireball kept: twenty of the herald's twenty-one hit points.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1625,6 +1628,9 @@ void MakeMana(Player& p, int n)
             if (OnItsStack(p, "cCrystal", extractor) >= 3) break;
             ReadyToPlay(p);
             if (::testing::Test::HasFatalFailure()) return;
+            // The loose crystal may have come down on the extractor by itself while a night was
+            // waited out.
+            if (!loose()) continue;
             ASSERT_TRUE(p.carry_one_onto("cCrystal", extractor)) << Describe(p.cards());
         }
         ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == mana + 1; }, 1500)) << "the extractor makes no mana\n"
@@ -3949,6 +3955,57 @@ TEST(VictoryRun, Chapter58ToAFourthFireball)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter58");
+}
+
+TEST(VictoryRun, Chapter59ToAFifthFireball)
+{
+    auto game = ChapterFrom("victory_run/chapter58");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 84);
+    ASSERT_EQ(Count(p, "cFireball"), 4);
+    ASSERT_EQ(Count(p, "cSpellPage"), 1);
+    ASSERT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cStardrop"), 0);
+
+    // ---- a gem shard sold before nightfall; the trade hub's goods of the next day hold reagents ----
+    SellFromThePiles(p, "cGemShard", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCouncilQuestGoldenWonder", "cCrystal", "cMana", "cReagents"}))
+        << "the hub's goods of day 85";
+
+    // ---- the armory (its shield is made, and the waypoint asks for no other), the last two gem
+    // shards and potions sold for two reagents ----
+    Sell(p, "cArmory");
+    SellFromThePiles(p, "cGemShard", 2);
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 12 && Count(p, "cPotion") > 0; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+
+    // ---- two mana from the quarry's crystals, and a fifth fireball cast and kept ----
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    EXPECT_EQ(Count(p, "cFireball"), 5) << "twenty of the herald's twenty-one hit points";
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cSpellPage"), 0);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter59");
 }
 
 } // namespace
