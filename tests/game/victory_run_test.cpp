@@ -139,7 +139,10 @@
 // sold for the hub's two mana, and a fourth fireball kept. The fifty-ninth: a gem shard sold
 // before nightfall (after which the hub's goods of day 85 hold reagents), the armory (its shield
 // made), gem shards and potions sold for two reagents, two mana from the quarry's crystals, and a
-// fifth fireball kept: twenty of the herald's twenty-one hit points.
+// fifth fireball kept: twenty of the herald's twenty-one hit points. The sixtieth: the letter sold
+// for the hub's umbral mana, the sword forged from it and the last reagents and taken by the witch
+// (two points of attack), and the Ancient Waypoint in the bottle village's free slot, which calls
+// the void herald that night and falls back to a Third Waypoint.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4006,6 +4009,69 @@ TEST(VictoryRun, Chapter59ToAFifthFireball)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter59");
+}
+
+TEST(VictoryRun, Chapter60ToASwordAndTheVoidHerald)
+{
+    auto game = ChapterFrom("victory_run/chapter59");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 86);
+    ASSERT_EQ(Count(p, "cFireball"), 5);
+    ASSERT_EQ(Count(p, "cReagents"), 1);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 0);
+    ASSERT_EQ(Count(p, "cVoidHerald"), 0);
+
+    // ---- the council's letter sold for the umbral mana the trade hub offers on day 86, and the
+    // slotted blacksmith forges a sword from it and the last reagents ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cUmbralMana", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    WorkOn(p, p.cards_of("cBlacksmith").at(0).id, {{"cUmbralMana", 1}, {"cReagents", 1}}, "cSword");
+    if (HasFatalFailure()) return;
+
+    // ---- the witch takes the sword: a second point of attack, for the blow after the fireballs ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const double sword = p.cards_of("cSword").at(0).id;
+        ASSERT_TRUE(p.stack_onto(witch, sword)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return !p.exists(sword); }, 2000)) << "the sword is not taken\n" << Describe(p.cards());
+        p.s().step(60);
+        EXPECT_EQ(p.var(witch, "attackBonus").real(), 1);
+        if (p.card(witch).state == "stacked") {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+            p.s().step(10);
+        }
+    }
+
+    // ---- the Ancient Waypoint in the bottle village's free slot: that night it calls the herald ----
+    const double waypoint = p.cards_of("cAncientWaypoint").at(0).id;
+    ASSERT_TRUE(IntoSlot(p, waypoint, p.cards_of("cBottleVillage").at(0).id)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 12000)) << "the day never ended";
+    ASSERT_TRUE(p.until([&] { return Count(p, "cVoidHerald") == 1; }, 4000)) << "the herald did not come";
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 8000)) << "the night never ended";
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 300)) << WhatHoldsPlay(p);
+    EXPECT_EQ(p.count(object::oGameOver), 0) << "the witch fell";
+    EXPECT_TRUE(p.global("ancientWaypointActivated").truthy());
+    EXPECT_FALSE(p.exists(waypoint)) << "the waypoint has called the void";
+    EXPECT_EQ(p.var(p.cards_of("cVoidHerald").at(0).id, "currentHP").real(), 21);
+    EXPECT_EQ(p.global("currentDay").real(), 87);
+    // The herald's night leaves the clock at its normal speed: it is sped up again.
+    EXPECT_EQ(p.global("daySpeed").real(), 1);
+    SpeedUpTheClock(p);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter60");
 }
 
 } // namespace
