@@ -142,7 +142,11 @@
 // fifth fireball kept: twenty of the herald's twenty-one hit points. The sixtieth: the letter sold
 // for the hub's umbral mana, the sword forged from it and the last reagents and taken by the witch
 // (two points of attack), and the Ancient Waypoint in the bottle village's free slot, which calls
-// the void herald that night and falls back to a Third Waypoint.
+// the void herald that night and falls back to a Third Waypoint. The herald may be left standing
+// a while (with it on the board the witch holds at nine hit points night after night, the altars
+// making up its blows): its fall opens the south the next morning, and the hives' first brood
+// (four void beasts and four void ogres beside the void lord and his guards) strikes her the night
+// after for more than her hit points.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
