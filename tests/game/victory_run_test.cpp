@@ -132,7 +132,21 @@
 // hub's goods of day 82 hold spell pages), and the idle capri pen and sorcerer's school sold for two
 // pages. The fifty-sixth: a potion sold before nightfall (after which the hub's goods of day 83
 // hold mana), the letter and potions sold for two mana, and a second fireball kept; the witch,
-// struck by the faerie fighter alone, is whole again.
+// struck by the faerie fighter alone, is whole again. The fifty-seventh: the village carried away
+// from the wall again (the potions lay under its first alchemist), the idle blueprints and potions
+// sold for the hub's reagents and spell pages (a hub slot sells as often as it is paid), two mana
+// from the quarry's crystals, and a third fireball kept. The fifty-eighth: the letter and potions
+// sold for the hub's two mana, and a fourth fireball kept. The fifty-ninth: a gem shard sold
+// before nightfall (after which the hub's goods of day 85 hold reagents), the armory (its shield
+// made), gem shards and potions sold for two reagents, two mana from the quarry's crystals, and a
+// fifth fireball kept: twenty of the herald's twenty-one hit points. The sixtieth: the letter sold
+// for the hub's umbral mana, the sword forged from it and the last reagents and taken by the witch
+// (two points of attack), and the Ancient Waypoint in the bottle village's free slot, which calls
+// the void herald that night and falls back to a Third Waypoint. The herald may be left standing
+// a while (with it on the board the witch holds at nine hit points night after night, the altars
+// making up its blows): its fall opens the south the next morning, and the hives' first brood
+// (four void beasts and four void ogres beside the void lord and his guards) strikes her the night
+// after for more than her hit points.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -1621,6 +1635,9 @@ void MakeMana(Player& p, int n)
             if (OnItsStack(p, "cCrystal", extractor) >= 3) break;
             ReadyToPlay(p);
             if (::testing::Test::HasFatalFailure()) return;
+            // The loose crystal may have come down on the extractor by itself while a night was
+            // waited out.
+            if (!loose()) continue;
             ASSERT_TRUE(p.carry_one_onto("cCrystal", extractor)) << Describe(p.cards());
         }
         ASSERT_TRUE(p.until([&] { return Count(p, "cMana") == mana + 1; }, 1500)) << "the extractor makes no mana\n"
@@ -3836,6 +3853,229 @@ TEST(VictoryRun, Chapter56ToASecondFireballInStore)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter56");
+}
+
+
+TEST(VictoryRun, Chapter57ToAThirdFireball)
+{
+    auto game = ChapterFrom("victory_run/chapter56");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 83);
+    ASSERT_EQ(Count(p, "cFireball"), 2);
+    ASSERT_EQ(Count(p, "cSpellPage"), 1);
+    ASSERT_EQ(Count(p, "cStardrop"), 0);
+
+    // ---- the village carried away from the wall once more (the cards on its right stop it a
+    // little short of the two hundred pixels it is carried): the alchemist of its first slot,
+    // pushed against the wall, stood over the potions ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const Card v = p.card(village);
+        p.carry_to(village, v.x + 200, v.y);
+        p.s().step(120);
+        EXPECT_GT(p.card(village).x, v.x + 100) << Describe(p.cards());
+        EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
+    }
+
+    // ---- the idle blueprints (every building they raise stands, or is no longer wanted) sold from
+    // the top of their pile, and the potions: the trade hub's goods of the day hold all a fireball
+    // asks for, and a slot sells as often as it is paid. The temple's blueprint on top, a spell the
+    // Sell button does not take, is laid in the open first ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, p.cards_of("cTempleOfRitesBlueprint").at(0).id, 3400, 2500)) << Describe(p.cards());
+    }
+    for (const char* k : {"cMarketBlueprint", "cSunAltarBlueprint", "cTerrainRecyclerBlueprint", "cCapriPenBlueprint",
+                          "cManaExtractorBlueprint", "cCrystalQuarryBlueprint", "cStorageChestBlueprint"})
+        Sell(p, k);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", 3);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cStardrop"), 25);
+
+    // ---- two reagents and two spell pages bought at the hub ----
+    for (const char* k : {"cReagents", "cSpellPage"}) {
+        BuyFromTheTrader(p, k, "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cStardrop"), 1);
+
+    // ---- two mana from the quarry's crystals (the sixth comes the next morning), and a third
+    // fireball cast and kept ----
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    EXPECT_EQ(Count(p, "cFireball"), 3);
+    EXPECT_EQ(Count(p, "cMana"), 0);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cSpellPage"), 2);
+    EXPECT_EQ(p.global("currentDay").real(), 84);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter57");
+}
+
+TEST(VictoryRun, Chapter58ToAFourthFireball)
+{
+    auto game = ChapterFrom("victory_run/chapter57");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 84);
+    ASSERT_EQ(Count(p, "cFireball"), 3);
+    ASSERT_EQ(Count(p, "cMana"), 0);
+    ASSERT_EQ(Count(p, "cReagents"), 1);
+    ASSERT_EQ(Count(p, "cSpellPage"), 2);
+    ASSERT_EQ(Count(p, "cStardrop"), 1);
+
+    // ---- the council's letter and potions sold for the two mana the hub offers on day 84 ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 8 && Count(p, "cPotion") > 0; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    BuyFromTheTrader(p, "cMana", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 2);
+
+    // ---- a fourth fireball cast and kept ----
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    EXPECT_EQ(Count(p, "cFireball"), 4);
+    EXPECT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 84);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter58");
+}
+
+TEST(VictoryRun, Chapter59ToAFifthFireball)
+{
+    auto game = ChapterFrom("victory_run/chapter58");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 84);
+    ASSERT_EQ(Count(p, "cFireball"), 4);
+    ASSERT_EQ(Count(p, "cSpellPage"), 1);
+    ASSERT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cStardrop"), 0);
+
+    // ---- a gem shard sold before nightfall; the trade hub's goods of the next day hold reagents ----
+    SellFromThePiles(p, "cGemShard", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    EXPECT_EQ(offer, (std::vector<std::string>{"cCouncilQuestGoldenWonder", "cCrystal", "cMana", "cReagents"}))
+        << "the hub's goods of day 85";
+
+    // ---- the armory (its shield is made, and the waypoint asks for no other), the last two gem
+    // shards and potions sold for two reagents ----
+    Sell(p, "cArmory");
+    SellFromThePiles(p, "cGemShard", 2);
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 12 && Count(p, "cStardrop") < 12 && Count(p, "cPotion") > 0; ++guard) {
+        SellFromThePiles(p, "cPotion", 1);
+        if (HasFatalFailure()) return;
+    }
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+
+    // ---- two mana from the quarry's crystals, and a fifth fireball cast and kept ----
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    const double fireball = CastAFireball(p);
+    ASSERT_GE(fireball, 0);
+    EXPECT_EQ(Count(p, "cFireball"), 5) << "twenty of the herald's twenty-one hit points";
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cSpellPage"), 0);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter59");
+}
+
+TEST(VictoryRun, Chapter60ToASwordAndTheVoidHerald)
+{
+    auto game = ChapterFrom("victory_run/chapter59");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 86);
+    ASSERT_EQ(Count(p, "cFireball"), 5);
+    ASSERT_EQ(Count(p, "cReagents"), 1);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 0);
+    ASSERT_EQ(Count(p, "cVoidHerald"), 0);
+
+    // ---- the council's letter sold for the umbral mana the trade hub offers on day 86, and the
+    // slotted blacksmith forges a sword from it and the last reagents ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cUmbralMana", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    WorkOn(p, p.cards_of("cBlacksmith").at(0).id, {{"cUmbralMana", 1}, {"cReagents", 1}}, "cSword");
+    if (HasFatalFailure()) return;
+
+    // ---- the witch takes the sword: a second point of attack, for the blow after the fireballs ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const double sword = p.cards_of("cSword").at(0).id;
+        ASSERT_TRUE(p.stack_onto(witch, sword)) << Describe(p.cards());
+        ASSERT_TRUE(p.until([&] { return !p.exists(sword); }, 2000)) << "the sword is not taken\n" << Describe(p.cards());
+        p.s().step(60);
+        EXPECT_EQ(p.var(witch, "attackBonus").real(), 1);
+        if (p.card(witch).state == "stacked") {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+            p.s().step(10);
+        }
+    }
+
+    // ---- the Ancient Waypoint in the bottle village's free slot: that night it calls the herald ----
+    const double waypoint = p.cards_of("cAncientWaypoint").at(0).id;
+    ASSERT_TRUE(IntoSlot(p, waypoint, p.cards_of("cBottleVillage").at(0).id)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) > 0; }, 12000)) << "the day never ended";
+    ASSERT_TRUE(p.until([&] { return Count(p, "cVoidHerald") == 1; }, 4000)) << "the herald did not come";
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0; }, 8000)) << "the night never ended";
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 300)) << WhatHoldsPlay(p);
+    EXPECT_EQ(p.count(object::oGameOver), 0) << "the witch fell";
+    EXPECT_TRUE(p.global("ancientWaypointActivated").truthy());
+    EXPECT_FALSE(p.exists(waypoint)) << "the waypoint has called the void";
+    EXPECT_EQ(p.var(p.cards_of("cVoidHerald").at(0).id, "currentHP").real(), 21);
+    EXPECT_EQ(p.global("currentDay").real(), 87);
+    // The herald's night leaves the clock at its normal speed: it is sped up again.
+    EXPECT_EQ(p.global("daySpeed").real(), 1);
+    SpeedUpTheClock(p);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter60");
 }
 
 } // namespace
