@@ -1009,23 +1009,6 @@ void UpgradeTheVillage(Player& p, double village, double aside)
     ASSERT_TRUE(IntoSlot(p, aside, village)) << Describe(p.cards());
 }
 
-// Cards sold at the Sell button, the first of the keys that lies on the board each time, until
-// the stardrops reach `want`; whether they do.
-bool SellFor(Player& p, int want, const std::vector<std::string>& keys)
-{
-    for (int guard = 0; guard < 8 && Count(p, "cStardrop") < want; ++guard) {
-        bool sold = false;
-        for (const std::string& k : keys)
-            if (Count(p, k) > 0) {
-                Sell(p, k);
-                sold = true;
-                break;
-            }
-        if (!sold || ::testing::Test::HasFailure()) break;
-    }
-    return Count(p, "cStardrop") >= want;
-}
-
 // The spells after the first waypoint on the way to the third: the capri pen opens the sorcerer's
 // school and the bottle village, and the familiar home is one of the third waypoint's three.
 const std::vector<std::string> k_waypoint_spells = {"cCapriPenBlueprint", "cFamiliarHomeBlueprint",
@@ -3311,7 +3294,6 @@ TEST(VictoryRun, Chapter48ToTheBlacksmithsSpell)
     ResumeUncovering(p);
     if (HasFatalFailure()) return;
     const double village = p.cards_of("cForestVillage").at(0).id;
-    const double witch = p.cards_of("cWitch").at(0).id;
     ASSERT_EQ(Count(p, "cBlacksmithBlueprint"), 0) << "the sword's building is still to come";
 
     // ---- nine potions buy a spell: the blacksmith when offered (a rift the new moon leaves while
