@@ -378,6 +378,12 @@ RValue* detail::find_member_and_hint(const CHashMap* map, int32_t id, int32_t* h
 
 Value Member::get_general() const
 {
+    // A game variable of the global object holding a plain value is copied from its cell, as
+    // get_at would copy it after finding the same cell.
+    if (m_via == Via::Global && m_id >= k_FirstVariableId && g_GlobalObject != nullptr) {
+        const RValue* cell = g_GlobalObject->FindMemberById(m_id);
+        if (cell != nullptr && plain_kind(cell)) return Value(*cell);
+    }
     if (m_id >= k_FirstVariableId && m_via == Via::Object && m_object != nullptr) {
         // The object's own cell is looked up once and copied as get_at would copy it after
         // looking it up again; an unset cell reads as undefined. An accessor, and a variable the
