@@ -439,7 +439,7 @@ void push_apart(Frame& f, Run&)
         if (of_other(collapsed).truthy() || card_step::own_flag(f, stackGrabbed)) return;
     }
 
-    const Value other_x = other[x], other_y = other[y];
+    const Value other_x = of_other(x), other_y = of_other(y);
     const Value distance = distance_between(other_x, other_y, my_x, my_y);
     Value away = direction_between(other_x, other_y, my_x, my_y);
     Value back = direction_between(my_x, my_y, other_x, other_y);

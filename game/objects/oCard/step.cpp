@@ -95,7 +95,10 @@ const Stage k_stages[] = {
               [](Frame& f, Run&) { f[cardsInStackChecked] = false; }},
     /* 11 */ {"board bounds of a loose card", card_step::loose_bounds_guard, card_step::loose_bounds, nullptr},
     /* 12 */ {"stack membership on a top change",
-              [](Frame& f, Run&) { return f[cardTop] != f[cardTopPreviousUpdate]; }, card_step::top_change, nullptr},
+              [](Frame& f, Run&) {
+                  return card_step::own(f, cardTop) != card_step::own(f, cardTopPreviousUpdate);
+              },
+              card_step::top_change, nullptr},
     /* 13 */ {"pointer hover and input", card_step::hovered, card_step::hover_input, card_step::lift_reset},
     /* 14 */ {"lift and double-click timers", nullptr, card_step::lift_timers, nullptr},
     /* 15 */ {"placed-card rules", [](Frame& f, Run&) { return is_state(f, "placed"); }, card_step::placed_rules,
