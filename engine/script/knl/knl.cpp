@@ -342,6 +342,14 @@ CInstance* instance_named(const RValue& target)
     return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
 }
 
+// Whether copy_plain_cell copies the cell as it lies, with nothing to check or stamp: no struct
+// (which may be an accessor), array, accessor or unset cell.
+inline bool plain_kind(const RValue* cell)
+{
+    return !cell->Is(RValueKind::Object) && !cell->Is(RValueKind::Array) && !cell->Is(RValueKind::Accessor) &&
+           !cell->Is(RValueKind::Unset);
+}
+
 // A variable's cell copied whole, as the general read ends up copying it: a struct that is no
 // accessor, an array (stamped as a read stamps it), or any other value but an accessor property
 // or an unset cell. False leaves the read to the general path.
@@ -370,12 +378,21 @@ RValue* detail::find_member_and_hint(const CHashMap* map, int32_t id, int32_t* h
 
 Value Member::get_general() const
 {
+    // A game variable of the global object holding a plain value is copied from its cell, as
+    // get_at would copy it after finding the same cell.
+    if (m_via == Via::Global && m_id >= k_FirstVariableId && g_GlobalObject != nullptr) {
+        const RValue* cell = g_GlobalObject->FindMemberById(m_id);
+        if (cell != nullptr && plain_kind(cell)) return Value(*cell);
+    }
     if (m_id >= k_FirstVariableId && m_via == Via::Object && m_object != nullptr) {
         // The object's own cell is looked up once and copied as get_at would copy it after
         // looking it up again; an unset cell reads as undefined. An accessor, and a variable the
         // object lacks, take the general path.
         if (const RValue* cell = own_cell()) {
             if (cell->Is(RValueKind::Unset)) return Value();
+            // A text, a reference or any other plain value is copied straight into the result,
+            // as copy_plain_cell copies it, without a second copy out of a local.
+            if (plain_kind(cell)) return Value(*cell);
             if (Value copied; copy_plain_cell(cell, &copied)) return copied;
         }
     }
@@ -413,6 +430,7 @@ Value Member::get_at(int32_t index) const
         // The object's own cell is found where the slot hint points, as the plain reads find it.
         const RValue* cell = nullptr;
         if (holder != nullptr) cell = m_via == Via::Object ? own_cell() : holder->FindMemberById(m_id);
+        if (cell != nullptr && plain_kind(cell)) return Value(*cell);
         if (Value copied; cell != nullptr && copy_plain_cell(cell, &copied)) return copied;
     }
     // A built-in variable of an instance named by its id goes straight to its getter, when the

@@ -19,6 +19,7 @@
 #include "engine/text/font.h"
 #include "engine/text/text_draw.h"
 #include "game/game_verbs.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/menus/menu_helpers.h"
 #include "game/scripts/utilities/view_reach.h"
@@ -135,6 +136,9 @@ constexpr double k_white = 16777215;
 constexpr double k_black = 0;
 
 bool flag(const Value& v) { return v.truthy(); }
+// flag(f[var]) for a variable of the card's own, its cell looked at inline (card_cells.h): the
+// draw asks a dozen flags of every card.
+bool flag(Frame& f, const Var& var) { return card_step::own_flag(f, var); }
 
 // clamp(x, low, high) as the built-in computes it, its argument converted as it converts one.
 Value clamp(const Value& x, double low, double high)
@@ -166,7 +170,7 @@ struct Card {
         std::optional<Value> value;
         const Value& operator()(Frame& f)
         {
-            if (!value) value.emplace(f[var]);
+            if (!value) value.emplace(card_step::own(f, var));
             return *value;
         }
     };
@@ -306,8 +310,8 @@ bool in_global(const Card& c, Var& list)
 Card read_card(Frame& f)
 {
     Card c;
-    c.key = f[key];
-    c.type = f[type];
+    c.key = card_step::own(f, key);
+    c.type = card_step::own(f, type);
     if (c.key.is_string()) c.key_text = RValue_GetTextOrEmpty(&c.key.raw());
     if (c.type.is_string()) c.type_text = RValue_GetTextOrEmpty(&c.type.raw());
     c.key_number = key_number(c.key_text);
@@ -334,12 +338,12 @@ Card read_card(Frame& f)
         c.alpha = f[image_alpha];
         c.id = f[id];
     }
-    c.z = f[z];
-    c.scale = f[card_scale];
+    c.z = card_step::own(f, z);
+    c.scale = card_step::own(f, card_scale);
     c.xs = c.image_xs * c.scale;
     c.ys = c.image_ys * c.scale;
-    c.colour = f[color];
-    c.collapsed = flag(f[collapsed]);
+    c.colour = card_step::own(f, color);
+    c.collapsed = flag(f, collapsed);
     c.void_king = in_global(c, voidKingCards);
     return c;
 }
@@ -460,9 +464,9 @@ void bar_and_switch(Frame& f, const Card& c)
         if (!c.collapsed)
             draw_sprite_ext(sprite::sTimerBar, c.sub, c.x, ty + lift, c.xs, c.ys, c.angle, k_black, 0.3);
 
-        const Value on = flag(f[productionToggled]) ? 1 : 0;
+        const Value on = flag(f, productionToggled) ? 1 : 0;
         Value bar = sprite::sTimerBar;
-        if (flag(f[timerPaused]) || !flag(f[productionToggled])) {
+        if (flag(f, timerPaused) || !flag(f, productionToggled)) {
             if (f[current_time] % 1000 >= 500) bar = sprite::sTimerBarPaused;
         }
         draw_sprite_ext(bar, on, c.x, ty, c.xs, c.ys, c.angle, c.blend, c.alpha);
@@ -515,7 +519,7 @@ void bar_and_switch(Frame& f, const Card& c)
         draw_sprite_ext(sprite::sSwitchHoverRing, 0, c.x, b, c.scale * 1.35, c.scale * 1.35, c.angle, k_white,
                         c.alpha);
         if (input_check_pressed(game::verb::INTERACT).truthy()) {
-            f[productionToggled] = !flag(f[productionToggled]);
+            f[productionToggled] = !flag(f, productionToggled);
             sound_limiter(knl_asset::sound::sndCursor);
             if (is_type(c, "Village")) {
                 const Value village = c.id;
@@ -529,7 +533,7 @@ void bar_and_switch(Frame& f, const Card& c)
         }
     }
     draw_sprite_ext(sprite::sProductionSwitch, 0, c.x, b + 6, c.xs, c.ys, c.angle, k_black, 0.3);
-    draw_sprite_ext(sprite::sProductionSwitch, flag(f[productionToggled]) ? 1 : 0, c.x, b, c.xs, c.ys, c.angle,
+    draw_sprite_ext(sprite::sProductionSwitch, flag(f, productionToggled) ? 1 : 0, c.x, b, c.xs, c.ys, c.angle,
                     c.blend, c.alpha);
 }
 
@@ -576,7 +580,7 @@ void under_card(Frame& f, const Card& c)
     if (flat)
         draw_sprite_ext(sprite::sCardShadow, c.sub, c.x + shift, c.y + lift, c.image_xs * 0.99 * c.scale, c.ys,
                         c.angle, c.blend, c.alpha);
-    if (flag(f[locked]) && !flag(f[permaLocked]))
+    if (flag(f, locked) && !flag(f, permaLocked))
         draw_sprite_ext(sprite::sSlotHighlight, c.sub, c.x, c.yz(), c.xs * 0.7, c.ys * 0.76, c.angle, k_black, c.alpha);
     if (glow_condition(f, c, flat)) {
         const Value p = pulse(1.05, 1.08);
@@ -605,7 +609,7 @@ void under_card(Frame& f, const Card& c)
         const Value p = pulse(1.08, 1.11);
         draw_sprite_ext(sprite::sQuestGlow, c.sub, c.x, c.y, p, p, c.angle, c.blend, c.alpha);
     }
-    if (flag(f[highlight]) && flat) {
+    if (flag(f, highlight) && flat) {
         const Value p = pulse(1.03, 1.06);
         const Value glow = is_void_king(c) ? Value(sprite::sVoidGlow) : Value(sprite::sCardGlow);
         draw_sprite_ext(glow, c.sub, c.x, c.y, p, p, c.angle, c.blend, c.alpha);
@@ -725,12 +729,12 @@ void statistics(Frame& f, const Card& c)
     const Value a = in_combat ? c.x - 36 : c.x;
     const bool still = f[wiggleAmount] == 0;
 
-    if (flag(f[frozen]))
+    if (flag(f, frozen))
         draw_sprite_ext(sprite::sFrozenOverlay, c.sub, c.x, c.yz(), c.xs, void_king ? c.ys * 1.8 : c.ys, c.angle,
                         c.blend, c.alpha);
     if (flat && !is_key(c, "cWitch") && !is_type(c, "Pack") && !void_king) {
         set_draw_font(game::language_font(knl_asset::font::fSmall));
-        if (!flag(f[folioCacheName])) draw_element(f[nameString], c.x, n);
+        if (!flag(f, folioCacheName)) draw_element(f[nameString], c.x, n);
     }
     const bool shows_stats = flat && (c.state_(f) != "stacked" || c.top_(f) == c.id || is_type(c, "Enemy")) &&
                              !in_global(c, summonFamiliarPortals);
@@ -740,7 +744,7 @@ void statistics(Frame& f, const Card& c)
         const Value worth = f[value];
         if (worth != -1 && worth != 0 &&
             ((!is_key(c, "cStorageChest") && !is_key(c, "cMagnetChest")) || f[storageChestContainsCount] == 0) &&
-            !in_global(c, lockedIntoSlotCards) && !flag(f[folioCacheValue])) {
+            !in_global(c, lockedIntoSlotCards) && !flag(f, folioCacheValue)) {
             with_card(c, sprite::sBadgeValue, c.colour);
             draw_element(f[valueString], c.x - 50, c.y + 74.5 - c.z);
         }
@@ -748,7 +752,7 @@ void statistics(Frame& f, const Card& c)
         if (health != -1 && health != 0 && (!is_type(c, "City") || f[friendshipState] == "Hostile") && boss_ok &&
             kingly && !in_global(c, attackSpellsList)) {
             at(c, sprite::sBadgeHP, h, r, c.colour);
-            if (still && !flag(f[folioCacheHP])) draw_element(f[hpString], h + 50, r + 74.5);
+            if (still && !flag(f, folioCacheHP)) draw_element(f[hpString], h + 50, r + 74.5);
         }
         const Value shield = f[armor];
         if (shield > 0 && (is_type(c, "Witch") || is_type(c, "Enemy"))) {
@@ -769,8 +773,8 @@ void statistics(Frame& f, const Card& c)
             if (bramble) shown = shown + shield;
             if (still) draw_element(kept_number_text(f, k_attack_text, shown, tag), a - 51, r + 74.5);
         }
-        if (flag(f[weakened])) at(c, sprite::sWeakenedIcon, c.x - 36, n - 28, c.colour);
-        if (flag(f[marked])) at(c, sprite::sMarkedIcon, c.x + 36, n - 32, c.colour);
+        if (flag(f, weakened)) at(c, sprite::sWeakenedIcon, c.x - 36, n - 28, c.colour);
+        if (flag(f, marked)) at(c, sprite::sMarkedIcon, c.x + 36, n - 32, c.colour);
         if (f[hasteTimer] > 0) {
             at(c, sprite::sHasteIcon, c.x + 36, n - 32 + 46, c.colour);
             const Value w = sprite_get_width(sprite::sHasteBar);
@@ -796,11 +800,11 @@ void statistics(Frame& f, const Card& c)
             at(c, left, c.x - 51, c.y + 74.5 - c.z, k_white);
             at(c, right, c.x + 12, c.y + 74.5 - c.z, k_white);
             with_card(c, sprite::sCityBadge, k_white);
-            if (!flag(f[folioCacheFaerieSellValue])) draw_element(f[faerieSellValueString], c.x + 50, c.y + 74.5 - c.z);
+            if (!flag(f, folioCacheFaerieSellValue)) draw_element(f[faerieSellValueString], c.x + 50, c.y + 74.5 - c.z);
         }
         if (f[storageChestContainsCount] > 0) {
             at(c, sprite::sBadgeChestCount, c.x, c.yz() - 1, c.colour);
-            if (still && !flag(f[folioCacheChestCount])) {
+            if (still && !flag(f, folioCacheChestCount)) {
                 draw_element(f[chestCountShadowString], c.x + 50, c.y + 74.5 + 2 - c.z);
                 draw_element(f[chestCountString], c.x + 50, c.y + 74.5 - c.z);
             }
@@ -845,7 +849,7 @@ void statistics(Frame& f, const Card& c)
 KNL_EVENT(oCard, Draw, 0)
 {
     const Card c = read_card(f);
-    if (flag(f[flipping])) {
+    if (flag(f, flipping)) {
         with_card(c, sprite::sCardBack);
         return;
     }

@@ -243,7 +243,13 @@ CInstance* live_card(const Value& card)
 
 Value read_of(CInstance* instance, const Value& card, const Var& var)
 {
-    return instance != nullptr ? Member(instance, var.id(), var.hint()).get() : card[var].get();
+    if (instance == nullptr) return card[var].get();
+    // A plain value the card holds is taken from its cell, as the read below would take it.
+    if (var.id() >= Member::k_FirstVariableId) {
+        const RValue* cell = cell_of(instance, var);
+        if (cell != nullptr && plain_cell(cell)) return cell->Is(RValueKind::Unset) ? Value() : Value(*cell);
+    }
+    return Member(instance, var.id(), var.hint()).get();
 }
 
 bool exists(const Value& instance)
@@ -390,8 +396,8 @@ bool push_apart_guard(Frame& f, Run&)
     if (!text_is(f, state, "placed") && !text_is(f, state, "stacked")) return false;
     const Value at_x = f[x], at_y = f[y];
     if (!meets_card_kept(at_x, at_y) && !meets(at_x, at_y, k_outline)) return false;
-    if (f[locked].get().truthy() || f[collidingWithWall].get().truthy() || f[collapsed].get().truthy()) return false;
-    return slot_free(f[buildingSlotID]);
+    if (own_flag(f, locked) || own_flag(f, collidingWithWall) || own_flag(f, collapsed)) return false;
+    return slot_free(own(f, buildingSlotID));
 }
 
 // Stage 9: pushes this card's stack away from the one card or open outline it lies on, and the
@@ -420,19 +426,20 @@ void push_apart(Frame& f, Run&)
     if (against_card) {
         const Value other_state = of_other(state);
         if (other_state == "grabbed" || other_state == "jump") return;
-        if (of_other(cardTop) == f[cardTop] || of_other(stackGrabbed).truthy() || of_other(collapsed).truthy()) return;
-        if (f[stackGrabbed].get().truthy() || !slot_free(of_other(buildingSlotID))) return;
+        if (of_other(cardTop) == own(f, cardTop) || of_other(stackGrabbed).truthy() || of_other(collapsed).truthy())
+            return;
+        if (own_flag(f, stackGrabbed) || !slot_free(of_other(buildingSlotID))) return;
     } else {
         const Value village = of_other(origin);
         if (village == me) return;
         if (exists(village) && variable_instance_get(village, "state") == "grabbed") return;
         const Value slot = f[buildingSlotID];
-        if (f[type] == "Building" && slot != -1) return;
+        if (card_step::text_is(f, type, "Building") && slot != -1) return;
         if (slot != -1 && (!exists(slot) || slot[origin] == other)) return;
-        if (of_other(collapsed).truthy() || f[stackGrabbed].get().truthy()) return;
+        if (of_other(collapsed).truthy() || card_step::own_flag(f, stackGrabbed)) return;
     }
 
-    const Value other_x = other[x], other_y = other[y];
+    const Value other_x = of_other(x), other_y = of_other(y);
     const Value distance = distance_between(other_x, other_y, my_x, my_y);
     Value away = direction_between(other_x, other_y, my_x, my_y);
     Value back = direction_between(my_x, my_y, other_x, other_y);
@@ -466,12 +473,12 @@ void stack_wall_check(Frame& f)
     const int n = length(stack);
     Value margin = k_bottom_margin;
     if (n == 1 && f[y] < f[room_height] * 0.5) margin = 0;
-    Value height = f[collapsed].get().truthy() ? Value(n) * (f[cardStackY] - f[cardStackYCollapsed]) - margin
+    Value height = card_step::own_flag(f, collapsed) ? Value(n) * (f[cardStackY] - f[cardStackYCollapsed]) - margin
                                                : Value(n) * f[cardStackY] - margin;
     if (card_step::key_in(f, voidKingCards)) height = 0;
     const Value tx = f[x], ty = f[y] + height;
     const bool hits = meets(tx, ty, k_wall) ||
-                      (!f[allWitchesInStack].get().truthy() && !card_step::key_in(f, hazeWhitelist) &&
+                      (!card_step::own_flag(f, allWitchesInStack) && !card_step::key_in(f, hazeWhitelist) &&
                        meets(tx, ty, k_haze));
     if (hits) {
         const Value top = f[cardTop];
@@ -510,7 +517,7 @@ void stack_wall_check(Frame& f)
 void placed_upkeep(Frame& f, Run&)
 {
     const Value me = f[id];
-    if (!f[cardsInStackChecked].get().truthy()) {
+    if (!card_step::own_flag(f, cardsInStackChecked)) {
         f[cardsInStackChecked] = true;
         Value list = Array({me});
         int placed = 0;
@@ -518,7 +525,7 @@ void placed_upkeep(Frame& f, Run&)
         With(k_card, [&] {
             if (f[cardTop] != top || array_contains(list, f[id]).truthy()) return;
             array_push(list, f[id]);
-            if (f[state] == "placed") ++placed;
+            if (card_step::text_is(f, state, "placed")) ++placed;
         });
         f[cardsInStack] = list;
         if (length(list) == 1) f[cardTop] = me;
@@ -596,12 +603,12 @@ void top_change(Frame& f, Run&)
     f[cardTopPreviousUpdate] = f[cardTop];
     f[allWitchesInStack] = true;
     Value list = Array({});
-    if (f[state] == "placed") array_push(list, me);
+    if (card_step::text_is(f, state, "placed")) array_push(list, me);
     const Value top = f[cardTop];
     bool all_witches = true;
     With(k_card, [&] {
         if (f[cardTop] != top) return;
-        if (f[type] != "Witch" && f[type] != "Enemy") {
+        if (!card_step::text_is(f, type, "Witch") && !card_step::text_is(f, type, "Enemy")) {
             f[allWitchesInStack] = false;
             all_witches = false;
         }

@@ -10,6 +10,7 @@
 #include "game/objects/oCard/card_step.h"
 #include "game/objects/oCard/crafting.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 using crafting::Completion;
@@ -115,7 +116,9 @@ bool southern_nest_left(Frame& f, const Fallen& fallen)
     const Value first_edge = Value(object::oMapMarkerBottomRight)[startY];
     bool found = false;
     With(Value(object::oCard), [&]() -> bool {
-        if (f[id] == fallen.card || (f[key] != "cVoidNest" && f[key] != "cVoidHive")) return true;
+        if (f[id] == fallen.card ||
+            (!card_step::text_is(f, key, "cVoidNest") && !card_step::text_is(f, key, "cVoidHive")))
+            return true;
         if (!(f[y] > first_edge)) return true;
         found = true;
         return false;
@@ -157,7 +160,7 @@ bool attacks_city(Frame& f)
 
 void attack_city(Frame& f, const Value& city)
 {
-    const Value damage = f[key] == "cFlameOfWar" ? Value(1) : Value(f[attack] + f[attackBonus]);
+    const Value damage = card_step::text_is(f, key, "cFlameOfWar") ? Value(1) : Value(f[attack] + f[attackBonus]);
     city[currentHP] -= damage;
     sound_limiter(sound::sndHeavyHit);
     city[damageTaken] = true;
@@ -191,7 +194,8 @@ void quest_leaves(Frame& f)
 
 bool ancient_quest(Frame& f)
 {
-    return f[key] == "cAncientQuest0" || f[key] == "cAncientQuest1" || f[key] == "cAncientQuest2";
+    return card_step::text_is(f, key, "cAncientQuest0") || card_step::text_is(f, key, "cAncientQuest1") ||
+           card_step::text_is(f, key, "cAncientQuest2");
 }
 
 // Every ancient quest on the board goes; so does the empire's anger on its sentinels when
@@ -199,7 +203,7 @@ bool ancient_quest(Frame& f)
 void ancient_quests_end(Frame& f, bool redden)
 {
     With(Value(object::oCard), [&] {
-        if (redden && f[key] == "cAncientSentinel") f[color] = k_hostile_red;
+        if (redden && card_step::text_is(f, key, "cAncientSentinel")) f[color] = k_hostile_red;
         if (ancient_quest(f)) quest_leaves(f);
     });
     global[previousAncientQuest] = 999;
@@ -254,7 +258,7 @@ void village_upgrade(Frame& f, Completion&)
     const Value upgrade_slot = f[buildingSlotID];
     if (upgrade_slot == -1) return;
     With(Value(object::oCard), [&] {
-        if (f[key] != "cVillageUpgrade" || f[buildingSlotID] == -1) return;
+        if (!card_step::text_is(f, key, "cVillageUpgrade") || f[buildingSlotID] == -1) return;
         if (own_village(f) != village || !village_full(village)) return;
         jump_out_of_slot(f);
     });
@@ -284,12 +288,12 @@ void dark_ritual(Frame& f, Completion&)
 // here: the city actions follow.
 void city_trade(Frame& f, Completion&)
 {
-    if (f[recipeOutputKey] == "cStardrop") {
+    if (card_step::text_is(f, recipeOutputKey, "cStardrop")) {
         const int paid = floor(faerie_city_sell_value(f[key])).to_int();
         for (int i = 0; i < paid; ++i) make(f, "cStardrop", Value());
         return;
     }
-    if (f[key] != "cFamiliarMerchant" && f[key] != "cFlameOfTrade") return;
+    if (!card_step::text_is(f, key, "cFamiliarMerchant") && !card_step::text_is(f, key, "cFlameOfTrade")) return;
     static const struct {
         const char* city;
         const char* glem;
@@ -369,7 +373,8 @@ void city_friendship(Frame& f, Run&)
     const Value hostile_at = f[friendshipThresholdHostile];
     const Value friendly_above = f[friendshipThresholdFriendly];
     if (fr <= hostile_at) {
-        if (f[key] == "cAncientEmpire" && f[friendshipState] != "Hostile") ancient_quests_end(f, true);
+        if (card_step::text_is(f, key, "cAncientEmpire") && !card_step::text_is(f, friendshipState, "Hostile"))
+            ancient_quests_end(f, true);
         f[friendshipState] = "Hostile";
         f[color] = k_hostile_red;
         if (!truthy(global[crisisInfectionWarningGiven])) {
@@ -386,7 +391,7 @@ void city_friendship(Frame& f, Run&)
         return;
     }
     f[friendshipState] = "Friendly";
-    if (f[key] == "cAncientEmpire") {
+    if (card_step::text_is(f, key, "cAncientEmpire")) {
         empire_befriended(f);
     } else {
         const Value list = Value(object::oGame)[infection_friendly_city_list];

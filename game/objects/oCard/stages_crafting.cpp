@@ -99,7 +99,7 @@ bool counting(Frame& f)
 // village. A building outside any slot has no village to ask and earns none.
 int extra_outputs(Frame& f)
 {
-    if (f[type] != "Building" || !kind_is(f, "building")) return 0;
+    if (!card_step::text_is(f, type, "Building") || !kind_is(f, "building")) return 0;
     const Value village = slot_village(f[buildingSlotID]);
     if (village == -1) return 0;
     const Value output_type = card_type_get(f[recipeOutputKey]);
@@ -179,7 +179,10 @@ const OutputCase k_output_cases[] = {
     /* 17 */ {[](Frame& f) { return output_is(f, "return orders"); }, no_output},
     /* 18 */ {[](Frame& f) { return output_is(f, "cSummonFamiliarFated") && chaos(); }, crafting::chaos_sword},
     /* 19 */ {[](Frame& f) { return output_is(f, "cFamiliarFaerieChampion") && chaos(); }, crafting::chaos_champion},
-    /* 20 */ {[](Frame& f) { return f[type] != "Enemy" && (!output_is(f, "cMoondrop") || key_is(f, "cLighthouseFilled")); },
+    /* 20 */ {[](Frame& f) {
+                  return !card_step::text_is(f, type, "Enemy") &&
+                         (!output_is(f, "cMoondrop") || key_is(f, "cLighthouseFilled"));
+              },
               standard_output},
 };
 static_assert(std::size(k_output_cases) == 20, "a completion has 20 output cases");
@@ -189,7 +192,7 @@ static_assert(std::size(k_output_cases) == 20, "a completion has 20 output cases
 void complete_by_kind(Frame& f, Completion& c)
 {
     c.recruited = false;
-    if (f[type] == "Enemy") {
+    if (card_step::text_is(f, type, "Enemy")) {
         crafting::enemy_strike(f, c);
         crafting::enemy_defeat(f, c);
     }

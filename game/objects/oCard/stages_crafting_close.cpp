@@ -7,6 +7,7 @@
 #include "game/objects/oCard/card_step.h"
 #include "game/objects/oCard/crafting.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 
@@ -43,7 +44,7 @@ bool listed(const Value& list, const Value& k) { return ds_list_find_index(list,
 // blueprints that exist once per run are spent.
 bool blueprint_stays(Frame& f)
 {
-    if (f[type] != "Blueprint") return false;
+    if (!card_step::text_is(f, type, "Blueprint")) return false;
     const Value own = f[key];
     return !listed(k_game[wonders_base_list], own) && !listed(k_game[wonders_mid_list], own) &&
            !in_keys(uniqueSpellCards, own);
@@ -58,11 +59,12 @@ bool used_up(Frame& f, const Value& holder_key)
     const Value own_output = f[recipeOutputKey];
     const Value own_kind = f[recipeOutputType];
     // A building survives the building recipes it makes itself, but for the two that spend it.
-    const bool spent_building = f[type] != "Building" || (own == "cVillageUpgrade" && own_output == "cVillageUpgrade") ||
+    const bool spent_building = !card_step::text_is(f, type, "Building") ||
+                                (own == "cVillageUpgrade" && own_output == "cVillageUpgrade") ||
                                 (own == "cDarkRitual" && own_output == "cDarkRitual") || own_kind != "building";
     if (!spent_building) return false;
-    if (f[type] == "Enemy") return false;
-    if (own_kind == "city" && f[type] == "Witch") return false;
+    if (card_step::text_is(f, type, "Enemy")) return false;
+    if (own_kind == "city" && card_step::text_is(f, type, "Witch")) return false;
     if (holder_key == "cCapriPen") return false;
     if (own == "cAncientEmpireFriendly" || own == "cCauldron" || own == "cFlameOfFriendship" || own == "cFlameOfTrade")
         return false;
@@ -121,7 +123,7 @@ void close(Frame& f)
 {
     f[manualRecipeCheck] = true;
     restack();
-    if (f[recipeOutputType] == "quest") sound_limiter(sound::sndQuestChime);
+    if (card_step::text_is(f, recipeOutputType, "quest")) sound_limiter(sound::sndQuestChime);
     const Value acting = acting_card(f);
     const Value quests = global[questIDList];
     for (int i = 0; Value(i) < ds_list_size(quests); ++i) {

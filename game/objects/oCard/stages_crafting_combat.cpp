@@ -8,6 +8,7 @@
 #include "game/objects/oCard/card_step.h"
 #include "game/objects/oCard/crafting.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 using crafting::Completion;
@@ -185,7 +186,7 @@ void final_king_defeat(Frame& f)
     const Value kx = f[x], ky = f[y];
     instance_create_layer(kx, ky, "Instances", object::oVoidKingDeath);
     Value(object::oCamera)[camDistTarget] = k_king_camera_distance;
-    const double offset = f[key] == "cSuperVoidKing2" ? 10 : 250;
+    const double offset = card_step::text_is(f, key, "cSuperVoidKing2") ? 10 : 250;
     With(Value(object::oCamera), [&] {
         camera_set_view_pos(f[view_camera][0], kx - f[view_width] / 2, ky - f[view_height] / 2 + offset);
     });
@@ -334,7 +335,7 @@ void statuses(Frame& f, const Holder& h)
 void kills(Frame& f, const Holder& h)
 {
     if (!(h[currentHP] <= 0)) return;
-    if (h.is(key, "cVoidInfection") && f[key] == "cFamiliarWarrior") {
+    if (h.is(key, "cVoidInfection") && card_step::text_is(f, key, "cFamiliarWarrior")) {
         f[state] = "jump";
         f[buildingSlotID] = -1;
         f[cardBelow] = noone.number;
@@ -359,7 +360,7 @@ void remove_if_spent(Frame& f, const Holder& h)
 {
     const Value made = h[recipeOutputKey];
     bool spent = made == "return orders" || made == "cCardPackFateSilver";
-    if (f[type] == "Witch" && f[id] == h[recipeWitchID]) {
+    if (card_step::text_is(f, type, "Witch") && f[id] == h[recipeWitchID]) {
         spent = spent || f[currentHP] <= 0 ||
                 (h.is(recipeOutputType, "building") && card_type_get(made) == "Witch" && f[id] != global[witchCard]) ||
                 made == "cFamiliarFrostweaver" || made == "cFamiliarBramblepelt";

@@ -10,6 +10,7 @@
 #include "game/objects/oCard/card_step.h"
 #include "game/objects/oCard/crafting.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 using crafting::Completion;
@@ -103,7 +104,7 @@ void heal_witch(Frame& f, Completion&)
     const Value acting = acting_card(f);
     if (acting != -1) witch_heal(acting, k_heal, Value());
     global[achHeal] = true;
-    if (f[recipeOutputKey] == "cPhoenixTreat heal") {
+    if (card_step::text_is(f, recipeOutputKey, "cPhoenixTreat heal")) {
         global[achPhoenix] = true;
         if (acting != -1) acting[happiness] = clamp(acting[happiness] + k_treat_happiness, 0, k_happiness_max);
     }
@@ -118,7 +119,7 @@ void heal_witch(Frame& f, Completion&)
 // greater blueprint, with a spell circle on it; one heal sound for all.
 void heal_familiars(Frame& f, Completion&)
 {
-    const Value amount = f[recipeOutputKey] == "cSuperFamiliarHealBlueprint" ? 3 : 1;
+    const Value amount = card_step::text_is(f, recipeOutputKey, "cSuperFamiliarHealBlueprint") ? 3 : 1;
     each_familiar([&](const Value& card) {
         if (card[type] != "Witch" || is_witch_card(card) || !(card[currentHP] < card[hp]) ||
             in_keys(attackSpellsList, card[key]))
@@ -177,7 +178,8 @@ void attack_bonus(Frame& f, Completion&)
     const Value acting = acting_card(f);
     if (acting != -1) acting[attackBonus] += 1;
     sparkle_on(f[id]);
-    if (f[recipeOutputKey] == "cSword" && f[recipeOutputType] != "building") global[achSword] = true;
+    if (card_step::text_is(f, recipeOutputKey, "cSword") && !card_step::text_is(f, recipeOutputType, "building"))
+        global[achSword] = true;
     for (const Value& partner : bond_partners(acting)) {
         partner[attackBonus] += 1;
         sparkle_on(partner);
@@ -192,7 +194,8 @@ void armor_gain(Frame& f, Completion&)
     if (acting != -1) acting[armor] += 1;
     if (acting != -1 && is_witch_card(acting)) global[witchArmorGained] = true;
     sparkle_on(f[id]);
-    if (f[recipeOutputKey] == "cShield" && f[recipeOutputType] != "building") global[achShield] = true;
+    if (card_step::text_is(f, recipeOutputKey, "cShield") && !card_step::text_is(f, recipeOutputType, "building"))
+        global[achShield] = true;
     for (const Value& partner : bond_partners(acting)) {
         if (!(partner[armor] < partner[armorCap])) continue;
         partner[armor] += 1;
@@ -241,7 +244,7 @@ void golden_spell_choice(Frame& f, Completion&)
     const Value choice = instance_create_layer(f[x], f[y], "Instances", object::oSpellChoice);
     const Value witch = global[witchCard];
     choice[origin] = witch;
-    if (f[recipeOutputKey] == "cCouncilQuestGolden")
+    if (card_step::text_is(f, recipeOutputKey, "cCouncilQuestGolden"))
         choice[golden] = true;
     else
         choice[wonder] = true;

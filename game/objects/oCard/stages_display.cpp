@@ -56,7 +56,7 @@ void name_cache(Frame& f)
     draw_set_font(set_font(knl_asset::font::fSmall));
     Value text = f[name];
     Value markup_text = text;
-    if (f[customCardName] != "" && f[key] != "cSummonFamiliarRevival") {
+    if (!card_step::text_is(f, customCardName, "") && !card_step::text_is(f, key, "cSummonFamiliarRevival")) {
         text = f[customCardName];
         // The player typed it: brackets show as brackets, never as tags.
         markup_text = folio_markup::escape(text);
@@ -107,9 +107,9 @@ void chest_cache(Frame& f)
 void sell_value_cache(Frame& f)
 {
     if (!card_step::text_is(f, type, "City")) return;
-    if (!f[folioCacheFaerieSellValue].get().truthy() && f[friendshipStatePrevious] == f[friendshipState]) return;
-    if (f[friendshipState] == "Hostile" || f[key] == "cVoidNest" || f[key] == "cVoidHive" ||
-        f[key] == "cAncientEmpire")
+    if (!card_step::own_flag(f, folioCacheFaerieSellValue) && f[friendshipStatePrevious] == f[friendshipState]) return;
+    if (card_step::text_is(f, friendshipState, "Hostile") || card_step::text_is(f, key, "cVoidNest") ||
+        card_step::text_is(f, key, "cVoidHive") || card_step::text_is(f, key, "cAncientEmpire"))
         return;
     f[folioCacheFaerieSellValue] = false;
     f[friendshipStatePrevious] = f[friendshipState];
@@ -125,7 +125,7 @@ namespace card_step {
 // shaken card rocks with a dying wave; otherwise the card settles upright.
 void flip_and_wiggle(Frame& f, Run&)
 {
-    if (f[flipping].get().truthy()) {
+    if (card_step::own_flag(f, flipping)) {
         if (f[image_angle] != 0) f[image_angle] = approach(f[image_angle], 0, 2);
         if (f[image_yscale] > 0) f[image_yscale] = approach(f[image_yscale], 0, 0.2);
         else f[flipping] = false;

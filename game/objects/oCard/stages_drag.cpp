@@ -282,7 +282,7 @@ void highlight_targets(Frame& f)
             const Value top = card_step::own(f, cardTop), self_id = f[id];
             if (top != self_id || self_id == me || top == my_top) return;
             if (!card_placement_conditions(me).truthy()) return;
-            if (f[type] == "Enemy" && my_type != "Witch") return;
+            if (card_step::text_is(f, type, "Enemy") && my_type != "Witch") return;
             if (chest_key(f[key]) && !(card_placement_conditions_storage_chest_self(me).truthy() && all_same)) return;
             f[highlight] = true;
         });
@@ -326,13 +326,13 @@ void first_frame(Frame& f, bool held_in_slot)
     global[mouseState] = "grabbing";
     global[grabbedCardID] = me;
     f[depth] = k_drag_depth;
-    if (f[key] != "cVoidWarningRed") k_mouse[hoverStackTopID] = f[cardTop];
+    if (!card_step::text_is(f, key, "cVoidWarningRed")) k_mouse[hoverStackTopID] = f[cardTop];
 
     const Value bottom = source_bottom(f);
 
     f[cardsInStack] = Array({me});
     f[cardsInStackAllSame] = true;
-    f[allWitchesInStack] = f[type] == "Witch";
+    f[allWitchesInStack] = card_step::text_is(f, type, "Witch");
     gather(f);
     const Value stack = f[cardsInStack];
     const int n = length(stack);
@@ -365,7 +365,8 @@ void first_frame(Frame& f, bool held_in_slot)
     if (slot != -1 && !held_in_slot) {
         if (exists(slot)) {
             const Value village = village_of(slot);
-            if (f[key] == "cCelestialLink" && village != noone.number && village[villageCelestialLinkID] == me) {
+            if (card_step::text_is(f, key, "cCelestialLink") && village != noone.number &&
+                village[villageCelestialLinkID] == me) {
                 village[villageCelestialLinkID] = -1;
                 const Value links = k_game[celestial_link_id_list];
                 const Value at = ds_list_find_index(links, me);
@@ -425,7 +426,7 @@ void keep_village_clear(Frame& f)
     int best = -1;
     With(k_card, [&] {
         const Value slot = f[buildingSlotID];
-        if (slot == -1 || !exists(slot) || f[state] != "placed") return;
+        if (slot == -1 || !exists(slot) || !card_step::text_is(f, state, "placed")) return;
         if (village_of(slot) != me) return;
         const int n = length(f[cardsInStack]);
         if (n > best) {
@@ -497,7 +498,7 @@ Value booster_of(Frame& f)
 // destroys it and frees the camera), the chest hands out one stored card, or five with Shift.
 void click_pack_or_chest(Frame& f)
 {
-    const bool pack = f[type] == "Pack";
+    const bool pack = card_step::text_is(f, type, "Pack");
     if (!pack && !chest_key(f[key])) return;
     if (!(builtin::abs(f[previousX] - f[x]) < k_click_slack && builtin::abs(f[previousY] - f[y]) < k_click_slack))
         return;
@@ -558,13 +559,14 @@ void drop(Frame& f, bool held_in_slot)
 
         const bool onto_stack =
             card_placement_conditions(near_card).truthy() && !slot_first &&
-            (near_card[type] != "Enemy" || f[type] == "Witch") &&
+            (near_card[type] != "Enemy" || card_step::text_is(f, type, "Witch")) &&
             (!chest_key(near_card[key]) ||
              (card_placement_conditions_storage_chest_other(near_card).truthy() && truthy(f[cardsInStackAllSame]))) &&
-            f[key] != "cStorageChest" && f[key] != "cMagnetChest" && !truthy(f[purchaseMade]);
+            !card_step::text_is(f, key, "cStorageChest") && !card_step::text_is(f, key, "cMagnetChest") &&
+            !truthy(f[purchaseMade]);
         if (onto_stack) {
             if (card_placement_conditions_storage_chest_other(near_card).truthy() &&
-                (f[key] != "cMagnet" || near_card[key] == "cMagnetChest")) {
+                (!card_step::text_is(f, key, "cMagnet") || near_card[key] == "cMagnetChest")) {
                 put_in_chest(near_card);
                 play_pitched(sound::sndCardClick);
             } else {
@@ -593,8 +595,8 @@ void drop(Frame& f, bool held_in_slot)
             });
             play_pitched(sound::sndCardStack);
             if (f[buildingSlotID] != -1) {
-                if (f[key] == "cSunAltar") global[sunAltars] += 1;
-                if (f[key] == "cMoonAltar") global[moonAltars] += 1;
+                if (card_step::text_is(f, key, "cSunAltar")) global[sunAltars] += 1;
+                if (card_step::text_is(f, key, "cMoonAltar")) global[moonAltars] += 1;
             }
         } else {
             f[state] = "placed";
@@ -603,7 +605,7 @@ void drop(Frame& f, bool held_in_slot)
             if (!place_meeting(f[x], f[y] + f[liftAmount], k_blocker).truthy()) f[y] += f[liftAmount];
             f[z] = f[liftAmount];
             const bool familiar =
-                f[type] == "Witch" && !in_keys(attackSpellsList, f[key]) && me != global[witchCard];
+                card_step::text_is(f, type, "Witch") && !in_keys(attackSpellsList, f[key]) && me != global[witchCard];
             play_pitched(familiar ? sound::sndWitchDrop : sound::sndCardDrop);
         }
     }
@@ -631,7 +633,7 @@ void drag(Frame& f, Run&)
     if (!held_in_slot) follow_pointer(f);
     if (!truthy(f[stackGrabbed])) first_frame(f, held_in_slot);
     keep_clear(f);
-    if (f[type] == "Village") keep_village_clear(f);
+    if (card_step::text_is(f, type, "Village")) keep_village_clear(f);
     if (drops(f)) drop(f, held_in_slot);
 }
 

@@ -65,20 +65,22 @@ void language_refresh(Frame& f, Run&)
 // nest, hive or the ancient empire gets its haze with it, so never a second one.
 void village_outline(Frame& f, Run&)
 {
-    if (f[type] == "City") f[villageSlots] = 1;
+    if (card_step::text_is(f, type, "City")) f[villageSlots] = 1;
     const Value me = f[id];
     const Value outline = instance_create_layer(f[x], f[y] + k_outline_drop, "Instances", object::oVillageOutline);
     outline[origin] = me;
     f[villageOutlineID] = outline;
     outline[villageSlots] = f[villageSlots];
-    if (f[type] == "City") outline[city] = true;
+    if (card_step::text_is(f, type, "City")) outline[city] = true;
 
-    if (f[key] != "cVoidNest" && f[key] != "cVoidHive" && f[key] != "cAncientEmpire") return;
+    if (!card_step::text_is(f, key, "cVoidNest") && !card_step::text_is(f, key, "cVoidHive") &&
+        !card_step::text_is(f, key, "cAncientEmpire"))
+        return;
     const Value haze = instance_create_layer(f[x], f[y], "Instances", object::oHaze);
     haze[origin] = me;
     f[hazeID] = haze;
     haze[image_blend] = k_void_tint;
-    if (f[key] == "cAncientEmpire") {
+    if (card_step::text_is(f, key, "cAncientEmpire")) {
         haze[image_yscale] = k_empire_haze_height;
         haze[image_blend] = k_white;
         f[locked] = true;
@@ -89,7 +91,7 @@ void village_outline(Frame& f, Run&)
 // Stage 6's guard: a rename whose text field has closed.
 bool renaming_done(Frame& f, Run&)
 {
-    return f[renamingCard].get().truthy() && !instance_exists(object::ctrl_text_input).truthy();
+    return card_step::own_flag(f, renamingCard) && !instance_exists(object::ctrl_text_input).truthy();
 }
 
 // Stage 6: whatever the field left behind, an empty text too, is the card's name now, and play

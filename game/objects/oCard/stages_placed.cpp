@@ -6,6 +6,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 
@@ -121,13 +122,15 @@ Value watchtower_target()
 
 void watchtower(Frame& f, const Value& interval)
 {
-    if (!(f[key] == "cWatchtower" || f[key] == "cChaosWatchtower") || f[cardTop] == f[id]) return;
+    if (!(card_step::text_is(f, key, "cWatchtower") || card_step::text_is(f, key, "cChaosWatchtower")) ||
+        f[cardTop] == f[id])
+        return;
     if (f[current_time] % interval != 0) return;
     const Value hud = object::oHUD;
     if (!exists(hud) || !(hud[enemiesCount] > 0)) return;
     const Value target = watchtower_target();
     if (target == -1) return;
-    const bool chaos = f[key] == "cChaosWatchtower";
+    const bool chaos = card_step::text_is(f, key, "cChaosWatchtower");
     const Value stack = f[cardsInStack];
     const int n = length(stack);
     for (int i = 0; i < n; ++i) {
@@ -142,7 +145,7 @@ void watchtower(Frame& f, const Value& interval)
 // Stores the resource cards on an autosorter in a nexus chest that takes their key.
 void autosorter(Frame& f)
 {
-    if (f[key] != "cAutosorter" || f[cardTop] == f[id]) return;
+    if (!card_step::text_is(f, key, "cAutosorter") || f[cardTop] == f[id]) return;
     const Value sorter = f[id];
     const Value stack = f[cardsInStack];
     const int n = length(stack);
@@ -160,7 +163,7 @@ void autosorter(Frame& f)
     // A chest that holds the key already wins over an empty one; of the empty ones, the last.
     Value chest = -1, empty = -1;
     With(k_card, [&]() -> bool {
-        if (f[key] != "cNexusChest") return true;
+        if (!card_step::text_is(f, key, "cNexusChest")) return true;
         const Value holds = f[storageChestContains];
         if (!(holds == "" || (holds == sort_key && f[storageChestContainsCount] < f[storageChestContainsCountMax])))
             return true;
@@ -194,15 +197,16 @@ void autosorter(Frame& f)
 // A familiar alone on the board walks to the last free source of the list, after its countdown.
 void mystic_workflow(Frame& f)
 {
-    if (f[type] != "Witch" || f[id] == global[witchCard] || card_step::key_in(f, attackSpellsList)) return;
+    if (!card_step::text_is(f, type, "Witch") || f[id] == global[witchCard] || card_step::key_in(f, attackSpellsList))
+        return;
     if (f[cardTop] != f[id] || f[buildingSlotID] != -1) return;
     const Value sources = global[sourceIDList];
     if (!(ds_list_size(sources) > 0)) return;
     if (!wonder_owned_check("cMysticWorkflow3").truthy()) return;
     const Value wonder = global[wonderMysticWorkflow3];
     if (!exists(wonder) || !truthy(wonder[productionToggled])) return;
-    if (f[key] == "cFatedJudge") return;
-    const bool scout = f[key] == "cFamiliarScout";
+    if (card_step::text_is(f, key, "cFatedJudge")) return;
+    const bool scout = card_step::text_is(f, key, "cFamiliarScout");
     if (!scout && f[current_time] % 2 != 0) return;
 
     Value target = -1;
@@ -272,7 +276,7 @@ void unlist(const Value& list, const Value& card)
 // Stage 15 (the guard holds the placed state), its rules in their order.
 void placed_rules(Frame& f, Run& run)
 {
-    if (f[key] != "cMagnet") f[magnetized] = false;
+    if (!card_step::text_is(f, key, "cMagnet")) f[magnetized] = false;
     // Every placed card draws the interval, watchtower or not, so the draws stay in step.
     const Value interval = choose(1, 2, 3, 4, 5);
     watchtower(f, interval);

@@ -95,7 +95,8 @@ bool exempt_village(const Value& k)
 // A witch card that is neither the player's own witch nor an attack spell.
 bool familiar(Frame& f)
 {
-    return f[type] == "Witch" && f[id] != global[witchCard] && !card_step::key_in(f, attackSpellsList);
+    return card_step::text_is(f, type, "Witch") && f[id] != global[witchCard] &&
+           !card_step::key_in(f, attackSpellsList);
 }
 
 // The pointer's board point within the card's top strip of the given height (unscaled).
@@ -120,7 +121,8 @@ void lift(Frame& f)
 
 void pick_up_sound(Frame& f)
 {
-    play_pitched(familiar(f) && f[state] == "grabbed" ? sound::sndFamiliarPickUp : sound::sndCardPickUp);
+    play_pitched(familiar(f) && card_step::text_is(f, state, "grabbed") ? sound::sndFamiliarPickUp
+                                                                        : sound::sndCardPickUp);
 }
 
 void destroy_text_boxes()
@@ -131,7 +133,8 @@ void destroy_text_boxes()
 // The four actions on a hovered placed card, after its lift.
 void placed_actions(Frame& f)
 {
-    if (input_check_pressed(k_card_lock, Value(), Value()).truthy() && f[type] != "Pack" && !truthy(f[permaLocked]) &&
+    if (input_check_pressed(k_card_lock, Value(), Value()).truthy() && !card_step::text_is(f, type, "Pack") &&
+        !truthy(f[permaLocked]) &&
         (top_of_stack(f) || pointer_in_strip(f, f[cardNameplateHeight] - k_lock_strip_trim))) {
         f[locked] = !truthy(f[locked]);
         sound_limiter(sound::sndCardClick);
@@ -142,20 +145,21 @@ void placed_actions(Frame& f)
     }
 
     if (input_check(k_interact, Value(), Value()).truthy()) {
-        if (f[type] != "Enemy" && !truthy(f[permaLocked])) {
+        if (!card_step::text_is(f, type, "Enemy") && !truthy(f[permaLocked])) {
             const bool shift = keyboard_check(vk_shift).truthy();
-            if (shift && (f[type] == "Village" || (familiar(f) && top_of_stack(f))) && !exempt_village(f[key])) {
+            if (shift && (card_step::text_is(f, type, "Village") || (familiar(f) && top_of_stack(f))) &&
+                !exempt_village(f[key])) {
                 f[renamingCard] = true;
                 destroy_text_boxes();
-                const Value kind = f[type] == "Witch" ? Value("Familiar") : f[type].get();
+                const Value kind = card_step::text_is(f, type, "Witch") ? Value("Familiar") : f[type].get();
                 const Value prompt = Value("[") + set_font_string(knl_asset::font::fSmall) + "]" +
                                      "[fa_center][fa_top]" + "Enter " + kind + " Name" + "\n\n";
                 text_box_text(prompt, true, "", -1, -1, true, Value());
             } else if (top_of_stack(f) || pointer_in_strip(f, f[cardNameplateHeight])) {
                 f[state] = "grabbed";
                 if (f[buildingSlotID] != -1) {
-                    if (f[key] == "cSunAltar") global[sunAltars] -= 1;
-                    if (f[key] == "cMoonAltar") global[moonAltars] -= 1;
+                    if (card_step::text_is(f, key, "cSunAltar")) global[sunAltars] -= 1;
+                    if (card_step::text_is(f, key, "cMoonAltar")) global[moonAltars] -= 1;
                 }
             }
             pick_up_sound(f);
@@ -165,7 +169,8 @@ void placed_actions(Frame& f)
         }
     }
 
-    if (f[type] == "Village" && !exempt_village(f[key]) && input_check_pressed(k_interact, Value(), Value()).truthy()) {
+    if (card_step::text_is(f, type, "Village") && !exempt_village(f[key]) &&
+        input_check_pressed(k_interact, Value(), Value()).truthy()) {
         if (f[doubleclickTimer] == 0) {
             f[doubleclickTimer] = f[doubleclickTimerSet];
         } else {
@@ -277,15 +282,15 @@ bool hovered(Frame& f, Run&)
 
 void hover_input(Frame& f, Run&)
 {
-    if (f[state] != "jump" &&
+    if (!card_step::text_is(f, state, "jump") &&
         !collision_point(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), k_buttons, true, false).truthy() &&
-        f[key] != "cVoidWarningRed")
+        !card_step::text_is(f, key, "cVoidWarningRed"))
         k_mouse[hoverStackTopID] = f[cardTop];
 
-    if (f[state] == "placed" && !slot_key(f[key])) {
+    if (card_step::text_is(f, state, "placed") && !slot_key(f[key])) {
         f[previousX] = f[x];
         f[previousY] = f[y];
-        if (f[type] != "Enemy") {
+        if (!card_step::text_is(f, type, "Enemy")) {
             if (top_of_stack(f)) {
                 lift(f);
             } else if (pointer_in_strip(f, f[cardNameplateHeight])) {
@@ -298,7 +303,7 @@ void hover_input(Frame& f, Run&)
             }
         }
         placed_actions(f);
-    } else if (f[state] == "stacked") {
+    } else if (card_step::text_is(f, state, "stacked")) {
         stacked_actions(f);
     }
     sale_and_banishment(f);
@@ -307,7 +312,7 @@ void hover_input(Frame& f, Run&)
 // Not hovered: a placed card drops back to the board at once.
 void lift_reset(Frame& f, Run&)
 {
-    if (f[state] != "placed") return;
+    if (!card_step::text_is(f, state, "placed")) return;
     f[z] = 0;
     f[liftTimer] = 0;
 }

@@ -5,6 +5,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 
@@ -84,7 +85,8 @@ namespace {
 void freeze_a_village(Frame& f)
 {
     With(Value(object::oCard), [&]() -> bool {
-        if (f[type] != "Village" || card_step::key_in(f, nonStandardVillages) || f[frozen].get().truthy())
+        if (!card_step::text_is(f, type, "Village") || card_step::key_in(f, nonStandardVillages) ||
+            card_step::own_flag(f, frozen))
             return true;
         f[frozen] = true;
         sound_limiter(sound::sndFreeze);
@@ -133,7 +135,7 @@ void quest_cards(Frame& f, Run&)
     const Value bottom = bottom_card(f);
     const bool meal = is_key(f, "cFriendlySoup") || is_key(f, "cArchivistsPasta");
     const bool held = bottom != -1 && (bottom[recipeOutputType] == "quest" ||
-                                       (meal && (f[buildingSlotID] == -1 || f[state] != "placed")));
+                                       (meal && (f[buildingSlotID] == -1 || !card_step::text_is(f, state, "placed"))));
     if (!held) {
         if (f[questTimer] > 0) {
             f[questTimer] -= global[daySpeed];
@@ -145,7 +147,7 @@ void quest_cards(Frame& f, Run&)
         }
     }
 
-    if (f[type] != "Quest" || !f[questFulfilled].get().truthy()) return;
+    if (!card_step::text_is(f, type, "Quest") || !card_step::own_flag(f, questFulfilled)) return;
     const Value empire = global[ancientEmpireID];
     if ((is_key(f, "cAncientQuest1") || is_key(f, "cAncientQuest2")) && empire != -1) {
         empire[friendship] += k_ancient_friendship;

@@ -6,6 +6,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 
@@ -57,11 +58,11 @@ namespace card_step {
 void records_and_jukebox(Frame& f, Run&)
 {
     const Value music = object::oMusic;
-    if (card_step::key_in(f, recordCards) && global[playingRecordID] == -1 && f[state] == "placed" &&
+    if (card_step::key_in(f, recordCards) && global[playingRecordID] == -1 && card_step::text_is(f, state, "placed") &&
         f[buildingSlotID] != -1 && truthy(f[productionToggled])) {
         global[playingRecordID] = f[id];
         if (exists(music)) {
-            if (f[key] == "cRecordCombat") {
+            if (card_step::text_is(f, key, "cRecordCombat")) {
                 music[play_battle_music]();
             } else {
                 music[switch_music](track_of(f[key]), 1);
@@ -73,7 +74,7 @@ void records_and_jukebox(Frame& f, Run&)
     }
 
     if (global[playingRecordID] != -1 && global[playingRecordID] == f[id] &&
-        (f[buildingSlotID] == -1 || f[state] != "placed" || !truthy(f[productionToggled]))) {
+        (f[buildingSlotID] == -1 || !card_step::text_is(f, state, "placed") || !truthy(f[productionToggled]))) {
         global[playingRecordID] = -1;
         if (exists(music)) music[loop] = false;
         // The draw is made whether or not the track may change now.
@@ -82,7 +83,7 @@ void records_and_jukebox(Frame& f, Run&)
         if (!no_music_change() && exists(music)) music[switch_music](track, 1);
     }
 
-    if (f[key] == "cJukebox") f[villageSlotsMax] = f[villageSlots];
+    if (card_step::text_is(f, key, "cJukebox")) f[villageSlotsMax] = f[villageSlots];
 }
 
 } // namespace card_step

@@ -5,6 +5,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 
@@ -178,7 +179,8 @@ void achievement_flags(Frame& f, Run&)
     if (!global_flag(achGateway) && is_key(f, "cChaosGateway")) global[achGateway] = true;
     // The card's own fields are read through its frame: a card that destroyed itself earlier in
     // this step is no longer found by its id.
-    const bool me_slotted = is_key(f, "cAlchemist") && f[buildingSlotID] != -1 && f[state] == "placed";
+    const bool me_slotted =
+        is_key(f, "cAlchemist") && f[buildingSlotID] != -1 && card_step::text_is(f, state, "placed");
     if (!global_flag(achAlchemists) && me_slotted) {
         const Value buildings = global[buildingIDList];
         const int n = ds_list_size(buildings).to_int();

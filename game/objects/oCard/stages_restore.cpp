@@ -7,6 +7,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 
@@ -164,8 +165,8 @@ void restore_loaded(Frame& f, Run& run)
         f[justLoadedTimer] -= 1;
         return;
     }
-    if (f[state] == "stacked") relink_stacked(f);
-    if (f[state] == "placed") reseat_in_slot(f);
+    if (card_step::text_is(f, state, "stacked")) relink_stacked(f);
+    if (card_step::text_is(f, state, "placed")) reseat_in_slot(f);
     // The loaded card is put back on the board whatever its state: a stacked or jumping card
     // off the board would otherwise stay there.
     if (off_board(f, false)) loose_bounds(f, run);

@@ -6,6 +6,7 @@
 #include "game/game_verbs.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 
@@ -51,11 +52,11 @@ bool wonder(const Value& card_key)
 // a chest holding cards, a base or middle wonder, or a unique spell.
 bool unsellable(Frame& f)
 {
-    const bool blueprint = f[type] == "Blueprint";
+    const bool blueprint = card_step::text_is(f, type, "Blueprint");
     if (!(f[value] > 0) && !blueprint) return true;
     if (blueprint && !Value(global[tutorialFirstSpellbook]).truthy()) return true;
     if (f[buildingSlotID] != -1) return true;
-    if (f[storageChestContains] != "") return true;
+    if (!card_step::text_is(f, storageChestContains, "")) return true;
     if (wonder(f[key])) return true;
     return card_step::key_in(f, uniqueSpellCards);
 }

@@ -124,7 +124,7 @@ void own_stack(Frame& f, const Value& target)
     const Value list = f[stackCardIDs];
     With(k_card, [&] {
         if (ds_list_size(list) >= f[maxStackSize]) return false;
-        if (f[cardBelow] == target && f[state] == "jump") {
+        if (f[cardBelow] == target && card_step::text_is(f, state, "jump")) {
             ds_list_add(list, f[id]);
             f[state] = "stacked";
         }
@@ -138,7 +138,8 @@ void land_on(Frame& f, const Value& target)
     f[state] = "stacked";
     f[buildingSlotID] = target[buildingSlotID];
     f[jumpStacked] = true;
-    if (f[type] == "Resource" && (in_keys(chestCards, target[key]) || in_keys(specialChestCards, target[key]))) {
+    if (card_step::text_is(f, type, "Resource") &&
+        (in_keys(chestCards, target[key]) || in_keys(specialChestCards, target[key]))) {
         if (card_placement_conditions_storage_chest_other(target).truthy()) put_in_chest(target);
         else own_stack(f, target);
         return;
@@ -150,7 +151,7 @@ void land_on(Frame& f, const Value& target)
         if (f[cardTop] == below) ++count;
     });
     if (Value(count + 1) > f[maxStackSize]) own_stack(f, target);
-    if (f[state] == "placed") return;
+    if (card_step::text_is(f, state, "placed")) return;
     const Value top = f[cardTop];
     With(k_card, [&] {
         if (f[cardTop] == below) f[cardTop] = top;
@@ -232,14 +233,14 @@ void slot_placement(Frame& f, Run&)
     f[depth] = slot[depth] - 1;
     if (!truthy(f[collapsed])) f[z] = slot[z];
 
-    if (f[key] == "cCelestialLink" && village[key] != "cBottleVillage" && village[key] != "cTempleOfRites" &&
-        village[villageCelestialLinkID] == -1) {
+    if (card_step::text_is(f, key, "cCelestialLink") && village[key] != "cBottleVillage" &&
+        village[key] != "cTempleOfRites" && village[villageCelestialLinkID] == -1) {
         village[villageCelestialLinkID] = f[id];
         ds_list_add(k_game[celestial_link_id_list], f[id]);
     }
 
-    if (f[key] == "cNexusChest" && f[storageChestContains] != "" && f[storageChestContainsCount] > 0 &&
-        f[current_time] % Value(k_nexus_cadence) == 0)
+    if (card_step::text_is(f, key, "cNexusChest") && !card_step::text_is(f, storageChestContains, "") &&
+        f[storageChestContainsCount] > 0 && f[current_time] % Value(k_nexus_cadence) == 0)
         nexus_chest(f);
 
     f[collapsed] = village[villageCollapsed];
@@ -268,7 +269,7 @@ void jump(Frame& f, Run&)
         f[state] = "placed";
         f[cardBelow] = noone.number;
         f[buildingSlotID] = -1;
-        if (f[key] == "cVoidBoss")
+        if (card_step::text_is(f, key, "cVoidBoss"))
             for (int i = 0; i < k_void_boss_shieldlings; ++i) create_card("cVoidShieldling", f[x], f[y], true, false);
     }
     f[depth] = 0;

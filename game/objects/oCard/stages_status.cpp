@@ -6,6 +6,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 
@@ -55,9 +56,9 @@ void purchase_offset(Frame& f, Run&)
 // runs with the day clock.
 void frozen_and_haste(Frame& f, Run&)
 {
-    const bool is_frozen = f[frozen].get().truthy();
-    if (is_frozen && f[type] != "Enemy") f[stackable] = false;
-    if (!is_frozen && f[type] == "Witch") f[stackable] = true;
+    const bool is_frozen = card_step::own_flag(f, frozen);
+    if (is_frozen && !card_step::text_is(f, type, "Enemy")) f[stackable] = false;
+    if (!is_frozen && card_step::text_is(f, type, "Witch")) f[stackable] = true;
     if (f[hasteTimer] > 0) f[hasteTimer] -= global[daySpeed];
 }
 
@@ -101,7 +102,7 @@ void witch_stats(Frame& f, Run&)
 // Stage 40: an ordinary village gains one slot once the radiant beacon wonder is owned.
 void radiant_beacon_slot(Frame& f, Run&)
 {
-    if (f[radiantBeaconSlotsGranted].get().truthy() || card_step::key_in(f, nonStandardVillages)) return;
+    if (card_step::own_flag(f, radiantBeaconSlotsGranted) || card_step::key_in(f, nonStandardVillages)) return;
     f[radiantBeaconSlotsGranted] = true;
     f[villageSlotsMax] += 1;
     f[villageSlots] = clamp(f[villageSlots] + 1, 0, f[villageSlotsMax]);

@@ -7,6 +7,7 @@
 #include "game/objects/oCard/card_step.h"
 #include "game/objects/oCard/crafting.h"
 #include "knl_assets.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 
@@ -132,7 +133,7 @@ void rite_effect(Frame& f, const Value& rite_key)
         });
     } else if (rite_key == "cRiteOfRescue") {
         each_familiar([&] {
-            if (f[type] != "Witch" || f[id] == global[witchCard] || !(f[currentHP] < f[hp]) ||
+            if (!card_step::text_is(f, type, "Witch") || f[id] == global[witchCard] || !(f[currentHP] < f[hp]) ||
                 card_step::key_in(f, attackSpellsList))
                 return;
             f[currentHP] = clamp(f[currentHP] + 2, 0, f[hp]);

@@ -3,6 +3,7 @@
 // timer bar's heights and the card's scale easing back after a hit.
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
+#include "game/objects/oCard/card_cells.h"
 
 using namespace knl;
 
@@ -42,7 +43,7 @@ void stack_spacing(Frame& f, Run&) { f[cardStackY] = approach(f[cardStackY], f[c
 void slot_collapse_upkeep(Frame& f, Run&)
 {
     if (f[buildingSlotID] == -1) f[collapsed] = false;
-    if (f[collapsed].get().truthy()) f[card_scale] = k_collapsed_scale;
+    if (card_step::own_flag(f, collapsed)) f[card_scale] = k_collapsed_scale;
 }
 
 void timer_bar_position(Frame& f, Run&)

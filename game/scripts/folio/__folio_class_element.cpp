@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "engine/core/gc.h"
 #include "engine/draw/shader_record.h"
 #include "engine/script/builtin_variables.h"
 #include "engine/script/builtins_misc.h"
@@ -541,13 +542,20 @@ KNL_METHOD(element_draw)
     // A model of the model class is drawn by its own body, straight.
     const bool direct = real && folio_draw::ModelClassDraws(m);
     const Value now = folio_draw::CurrentTime();
+    // The game's speed is asked once a draw, and again at the end only when a handler of the
+    // typewriter or a model's own method, which may change it, has run meanwhile.
+    double frame_ms = same_frame_ms();
+    bool game_code_ran = false;
     // The clock and the typewriter move once a frame, however often the element is drawn.
-    if (now - Read(f, last_drawn) > same_frame_ms()) {
+    if (now - Read(f, last_drawn) > frame_ms) {
         Value clock = f[animation_time].get() + f[animation_tick_speed__].get() * (folio_element::DeltaTime() / 16666);
         clock = Value(std::fmod(clock.real(), 16383.0));
         f[animation_time] = clock;
         // The typewriter's handlers run with the other this draw was called with.
-        if (Truthy(f, tw_do)) folio_element::UpdateTypewriter(f.self_instance(), f.other_instance());
+        if (Truthy(f, tw_do)) {
+            folio_element::UpdateTypewriter(f.self_instance(), f.other_instance());
+            game_code_ran = true;
+        }
     }
     f[last_drawn] = now;
     const Value blink_on = Read(f, animation_blink_on_duration);
@@ -597,10 +605,16 @@ KNL_METHOD(element_draw)
         folio_shader::Reset();
     } else {
         m[m_draw](f.arg(0), f.arg(1), f.self());
+        game_code_ran = true;
     }
+    if (game_code_ran) frame_ms = same_frame_ms();
     // The clean-up runs at most once a frame: it is called only when its own test, made with
-    // this draw's time, would let it run.
-    if (!((now - global[v_cache_check_time].get()).real() < same_frame_ms())) folio_gc_collect();
+    // this draw's time, would let it run. A plain number the global holds is read where it lies.
+    const RValue* checked = folio_draw::OwnIn(g_GlobalObject, v_cache_check_time);
+    const double since = checked != nullptr && checked->Is(RValueKind::Number) && now.is_number()
+                             ? now.raw().real - checked->real
+                             : (now - global[v_cache_check_time].get()).real();
+    if (!(since < frame_ms)) folio_gc_collect();
     return f.ret();
 }
 

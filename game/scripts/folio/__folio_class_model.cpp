@@ -110,30 +110,29 @@ KNL_METHOD(model_new_event)
 // Draws the element's page under a world matrix made of the element's origin, scale and
 // angle, the fitting scale and the model's vertical alignment, inside the world transform in
 // force, which it restores.
-KNL_METHOD(model_draw)
+// ModelByClass runs it for a model of the class without a frame of its own.
+void draw_model(const Value& self, const Value& x, const Value& y, const Value& given)
 {
-    if (folio_draw::Truthy(f, flushed)) return f.ret();
-    const Value x = f.arg(0), y = f.arg(1);
+    if (folio_draw::Truthy(self, flushed)) return;
     // The element is read where the caller holds it (the default one is taken when none is given).
     Value default_element;
-    const Value& element =
-        f.arg(2).is_undefined() ? (default_element = Value(global[v_default_element])) : f.arg(2);
-    f[last_drawn] = folio_draw::CurrentTime();
+    const Value& element = given.is_undefined() ? (default_element = Value(global[v_default_element])) : given;
+    self[last_drawn] = folio_draw::CurrentTime();
 
     const int shown = folio_draw::Read(element, e_page).to_int();
-    const RValue* pages = folio_draw::Own(f, pages_array);
+    const RValue* pages = folio_draw::Own(self, pages_array);
     const Value page = pages != nullptr && pages->Is(RValueKind::Array) && pages->arr != nullptr &&
                                uint32_t(shown) < uint32_t(pages->arr->m_length)
                            ? Value(pages->arr->m_items[shown])
-                           : f[pages_array].get().at(shown);
-    const Value h = folio_draw::Read(f, height);
+                           : self[pages_array].get().at(shown);
+    const Value h = folio_draw::Read(self, height);
     Value x_move = -folio_draw::Read(element, origin_x), y_move = -folio_draw::Read(element, origin_y);
     const Value element_xscale = folio_draw::Read(element, xscale);
-    const Value fit = folio_draw::Read(f, fit_scale);
+    const Value fit = folio_draw::Read(self, fit_scale);
     const Value sx = element_xscale * fit;
     const Value sy = folio_draw::Read(element, yscale) * fit;
     const Value a = folio_draw::Read(element, angle);
-    const Value align = folio_draw::Read(f, valign);
+    const Value align = folio_draw::Read(self, valign);
     // Middle alignment moves up by half the height taken as a whole number, halved whole.
     if (align == 1) y_move = y_move - double(int64_t(h.real()) / 2);
     else if (align == 2) y_move = y_move - h;
@@ -163,6 +162,11 @@ KNL_METHOD(model_draw)
     }
     folio_draw::Page(page, element);
     gfx::Matrix_RestoreWorld(old);
+}
+
+KNL_METHOD(model_draw)
+{
+    draw_model(f.self(), f.arg(0), f.arg(1), f.arg(2));
     return f.ret();
 }
 
@@ -302,9 +306,7 @@ void folio_draw::Model(const Value& model, const Value& x, const Value& y, const
 
 void folio_draw::ModelByClass(const Value& model, const Value& x, const Value& y, const Value& element)
 {
-    RValue* argv[3] = {const_cast<RValue*>(&x.raw()), const_cast<RValue*>(&y.raw()),
-                       const_cast<RValue*>(&element.raw())};
-    RunOn(model_draw, model, argv, 3);
+    draw_model(model, x, y, element);
 }
 
 int64_t folio_model_cache::Generation() { return g_generation; }

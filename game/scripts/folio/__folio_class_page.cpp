@@ -94,17 +94,21 @@ KNL_METHOD(page_flush)
 }
 
 // The shader is set only when it changes between consecutive structs; linear filtering is
-// switched on around each distance-field struct alone and restored after it.
-KNL_METHOD(page_submit)
+// switched on around each distance-field struct alone and restored after it. Page runs it
+// for a page of the class without a frame of its own: the page only reads its own members.
+void submit(const Value& self, const Value& element)
 {
-    const Value element = f.arg(0);
-    const RValue* held = folio_draw::Own(f, vertex_buffer_array);
-    const Value structs = held != nullptr ? Value(*held) : Value(f[vertex_buffer_array]);
+    const RValue* held = folio_draw::Own(self, vertex_buffer_array);
+    const Value structs = held != nullptr ? Value(*held) : Value(self[vertex_buffer_array]);
     const RefArray* items = structs.is_array() ? structs.raw().arr : nullptr;
     const int n = items != nullptr ? items->m_length : array_length(structs).to_int();
     Value current;
     for (int i = 0; i < n; ++i) {
-        const Value s = structs.at(i);
+        // A struct in the array is taken from where it lies, anything else read as structs[i]
+        // reads it.
+        const Value s = items != nullptr && i < items->m_length && items->m_items[i].Is(RValueKind::Object)
+                            ? Value(items->m_items[i])
+                            : structs.at(i);
         const Value wanted = folio_draw::Read(s, shader);
         if (wanted != current) {
             current = wanted;
@@ -123,6 +127,11 @@ KNL_METHOD(page_submit)
         }
     }
     folio_shader::Reset();
+}
+
+KNL_METHOD(page_submit)
+{
+    submit(f.self(), f.arg(0));
     return f.ret();
 }
 
@@ -138,8 +147,7 @@ void folio_draw::Page(const Value& page, const Value& element)
         page[m_submit](element);
         return;
     }
-    RValue* argv[1] = {const_cast<RValue*>(&element.raw())};
-    RunOn(page_submit, page, argv, 1);
+    submit(page, element);
 }
 
 KNL_CONSTRUCTOR(__folio_class_page)

@@ -68,12 +68,24 @@ KNL_METHOD(vertex_buffer_flush)
 }
 
 // A struct whose buffer was freed under it (everything flushed while its model was kept) has
-// nothing to draw.
+// nothing to draw. The buffer and texture are read where the struct holds them.
+void submit(const Value& self)
+{
+    const RValue* held = folio_draw::Own(self, vertex_buffer);
+    const RValue* page = held != nullptr ? folio_draw::Own(self, texture) : nullptr;
+    if (held != nullptr && page != nullptr) {
+        if (held->Is(RValueKind::Undefined)) return;
+        VertexBuffer_SubmitValues(*held, pr_trianglelist, *page);
+        return;
+    }
+    const Value buffer_value = folio_draw::Read(self, vertex_buffer);
+    if (buffer_value.is_undefined()) return;
+    VertexBuffer_SubmitValues(buffer_value.raw(), pr_trianglelist, folio_draw::Read(self, texture).raw());
+}
+
 KNL_METHOD(vertex_buffer_submit)
 {
-    const Value held = folio_draw::Read(f, vertex_buffer);
-    if (held.is_undefined()) return f.ret();
-    VertexBuffer_SubmitValues(held.raw(), pr_trianglelist, folio_draw::Read(f, texture).raw());
+    submit(f.self());
     return f.ret();
 }
 
@@ -83,9 +95,10 @@ namespace {
 const QJObjectBase* g_statics = nullptr;
 } // namespace
 
+// The class's body is run without a frame of its own: it reads two members and submits.
 void folio_draw::VertexBuffer(const Value& buffer)
 {
-    if (ClassMethod(buffer, g_statics, m_submit)) RunOn(vertex_buffer_submit, buffer, nullptr, 0);
+    if (ClassMethod(buffer, g_statics, m_submit)) submit(buffer);
     else buffer[m_submit]();
 }
 
