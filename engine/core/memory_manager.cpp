@@ -406,9 +406,8 @@ int32_t CBucketBase::TakeBatch(int32_t n, void** out) {
     void* head = nullptr;
     void* tail = nullptr;
     while (taken < n) {
-        if (m_free == nullptr && !AddBlockLocked()) break;
-        void* element = m_free;
-        m_free = *static_cast<void**>(element);
+        void* element = PopLocked();
+        if (element == nullptr) break;
         if (tail == nullptr) head = element;
         else *static_cast<void**>(tail) = element;
         tail = element;
@@ -433,8 +432,21 @@ void CBucketBase::InitImpl() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_blocks = nullptr;
     m_free = nullptr;
+    m_fresh_low = 0;
+    m_fresh_count = 0;
     m_used = 0;
     m_free_count = 0;
+}
+
+void* CBucketBase::PopLocked() {
+    if (m_free != nullptr) {
+        void* element = m_free;
+        m_free = *static_cast<void**>(element);
+        return element;
+    }
+    if (m_fresh_count == 0 && !AddBlockLocked()) return nullptr;
+    --m_fresh_count;
+    return reinterpret_cast<void*>(m_fresh_low + m_fresh_count * m_element);
 }
 
 bool CBucketBase::AddBlockLocked() {
@@ -460,17 +472,15 @@ bool CBucketBase::AddBlockLocked() {
         first = (past_header + m_element - 1) / m_element * m_element;
         count = m_block_bytes / m_element - 1;
     }
-    std::memset(start + 16, 0x78, bytes - 16);
     auto* header = reinterpret_cast<BlockHeader*>(start);
     header->next = m_blocks;
     header->owner = this;
     m_blocks = header;
-    // Pushed in address order, so the highest address is handed out first.
-    for (size_t i = 0; i < count; ++i) {
-        void* element = reinterpret_cast<void*>(first + i * m_element);
-        *static_cast<void**>(element) = m_free;
-        m_free = element;
-    }
+    // Handed out from the highest address down, as they are taken (see PopLocked): a block of
+    // up to two megabytes filled or linked at once cost a page fault for every page of it
+    // on the thread that first asked for its size.
+    m_fresh_low = first;
+    m_fresh_count = count;
     m_free_count += static_cast<int32_t>(count);
     if (!m_checking) {
         BlockRanges_Insert(reinterpret_cast<uintptr_t>(start), reinterpret_cast<uintptr_t>(start) + bytes - 1);
@@ -482,9 +492,8 @@ void* CBucketBase::Alloc(bool clear) {
     void* element;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_free == nullptr && !AddBlockLocked()) return nullptr;
-        element = m_free;
-        m_free = *static_cast<void**>(element);
+        element = PopLocked();
+        if (element == nullptr) return nullptr;
         --m_free_count;
         ++m_used;
     }

@@ -47,6 +47,9 @@ protected:
     bool FreeImpl(void* p);
     bool ContainsLocked(const void* p) const;
     bool AddBlockLocked();
+    // The next free element: the free list's first, else the highest element of the newest
+    // block not handed out yet; null when both are empty.
+    void* PopLocked();
 
     struct BlockHeader {
         BlockHeader* next;
@@ -55,6 +58,11 @@ protected:
 
     BlockHeader* m_blocks = nullptr;
     void* m_free = nullptr;
+    // The elements of the newest block never handed out, from m_fresh_low upwards: a new block
+    // is not walked to link its elements (nor cleared), so only the pages of the elements
+    // taken are ever touched. They count in m_free_count.
+    uintptr_t m_fresh_low = 0;
+    size_t m_fresh_count = 0;
     int32_t m_used = 0;
     int32_t m_free_count = 0;
     std::mutex m_lock;  // "BucketMutex"

@@ -27,9 +27,19 @@ constexpr uint32_t k_max_verts = 65536;
 constexpr uint32_t k_stencil_always = 8, k_stencil_equal = 3;
 constexpr uint32_t k_op_keep = 1, k_op_incr = 7, k_op_decr = 8;
 
-// Scratch of every draw: transformed fill and line vertices and their fringe vertices.
-std::vector<float> g_fill(2 * k_max_verts), g_fill_fringe(2 * k_max_verts);
-std::vector<float> g_line(2 * k_max_verts), g_line_fringe(2 * k_max_verts);
+// Scratch of every draw: transformed fill and line vertices and their fringe vertices. Made
+// at the first draw of a vector sprite: two megabytes cleared as the program started cost every
+// start about five hundred page faults, and most games never draw one.
+struct Scratch {
+    std::vector<float> fill = std::vector<float>(2 * k_max_verts), fill_fringe = std::vector<float>(2 * k_max_verts);
+    std::vector<float> line = std::vector<float>(2 * k_max_verts), line_fringe = std::vector<float>(2 * k_max_verts);
+};
+
+Scratch& scratch()
+{
+    static Scratch s;
+    return s;
+}
 
 struct Rgba {
     int32_t c[4];  // red, green, blue, alpha
@@ -259,6 +269,7 @@ bool textured_fill(const ObjectDraw& d, const SWFFillStyle& f, Target* t, bool* 
 void draw_shape(const ObjectDraw& d, const SWFShape& shape)
 {
     const SWFFrameObject& o = *d.object;
+    Scratch& buf = scratch();
     for (const SWFStyleGroup& g : shape.groups) {
         bool skip_group = false;
         for (const SWFSubshape& ss : g.subshapes) {
@@ -274,10 +285,10 @@ void draw_shape(const ObjectDraw& d, const SWFShape& shape)
                     continue;
                 }
                 const uint32_t n = ss.fillVertCount;
-                transform(d.combined, ss.fillVerts.data(), n, g_fill.data());
+                transform(d.combined, ss.fillVerts.data(), n, buf.fill.data());
                 const bool aa = d.antialias && !ss.fillFringe.empty();
-                if (aa) fringe_of(d.combined, g_fill.data(), ss.fillOffsets.data(), std::min(n, ss.fillOffsetCount), d.fringe_width, g_fill_fringe.data());
-                const Part part{ss.fillVerts.data(), ss.fillOffsets.data(), g_fill.data(), g_fill_fringe.data(),
+                if (aa) fringe_of(d.combined, buf.fill.data(), ss.fillOffsets.data(), std::min(n, ss.fillOffsetCount), d.fringe_width, buf.fill_fringe.data());
+                const Part part{ss.fillVerts.data(), ss.fillOffsets.data(), buf.fill.data(), buf.fill_fringe.data(),
                                 &ss.fillTris, &ss.fillFringe, d.fringe_width, aa};
                 const SWFFillStyle* f = g.fills[size_t(ss.fillStyle)].get();
                 if (f && f->type == k_fill_solid) {
@@ -292,10 +303,10 @@ void draw_shape(const ObjectDraw& d, const SWFShape& shape)
             }
             if (ss.lineStyle >= 0 && !ss.lineTris.empty()) {
                 const uint32_t n = std::min(ss.lineVertCount, k_max_verts);
-                transform(d.combined, ss.lineVerts.data(), n, g_line.data());
+                transform(d.combined, ss.lineVerts.data(), n, buf.line.data());
                 const bool aa = d.antialias && !ss.lineFringe.empty();
-                if (aa) fringe_of(d.combined, g_line.data(), ss.lineOffsets.data(), std::min({n, ss.lineOffsetCount, k_max_verts}), d.fringe_width, g_line_fringe.data());
-                const Part part{ss.lineVerts.data(), ss.lineOffsets.data(), g_line.data(), g_line_fringe.data(),
+                if (aa) fringe_of(d.combined, buf.line.data(), ss.lineOffsets.data(), std::min({n, ss.lineOffsetCount, k_max_verts}), d.fringe_width, buf.line_fringe.data());
+                const Part part{ss.lineVerts.data(), ss.lineOffsets.data(), buf.line.data(), buf.line_fringe.data(),
                                 &ss.lineTris, &ss.lineFringe, d.fringe_width, aa};
                 const Rgba c = bytes_of(g.lineColours[size_t(ss.lineStyle)]);
                 draw_part(part, d.solid, solid_colour(c, d.h, o.mul, o.add), solid_colour(c, d.i, o.mul, o.fringeAdd));

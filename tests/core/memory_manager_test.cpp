@@ -1,5 +1,6 @@
 // Memory manager: size classes, heap headers, reallocation, aligned blocks and counters.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -224,6 +225,60 @@ TEST(MemoryManager, PoolReusesFreedElements) {
     void* b = alloc(33);
     EXPECT_EQ(a, b);
     MemoryManager_Free(b);
+}
+
+// A new block is handed out from its highest element down as elements are taken, one at a
+// time or in batches, a freed element coming back first; its other pages are never touched,
+// so a thread taking a few elements of a fresh two-megabyte block takes a few page faults,
+// not one for every page. (A checking pool keeps its blocks out of the manager's ranges.)
+TEST(MemoryManager, FreshPoolBlockIsTouchedOnlyWhereTaken) {
+    static CBucket<512, 2097152, true> pool;
+    auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    const long before = faults();
+    auto* first = static_cast<uint8_t*>(pool.Alloc(false));
+    const long after = faults();
+    ASSERT_NE(first, nullptr);
+    EXPECT_LT(after - before, 64) << "the block's pages were touched as it was made";
+    const int32_t capacity = pool.FreeCount() + pool.UsedCount();
+    EXPECT_EQ(capacity, 2097152 / 512 - 1);
+
+    auto* second = static_cast<uint8_t*>(pool.Alloc(true));
+    EXPECT_EQ(second, first - 512);
+    EXPECT_EQ(std::count(second, second + 512, 0), 512);
+    void* batch = nullptr;
+    ASSERT_EQ(pool.TakeBatch(3, &batch), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(batch, first - 512 * (2 + i)) << i;
+        batch = *static_cast<void**>(batch);
+    }
+    EXPECT_EQ(batch, nullptr);
+    EXPECT_EQ(pool.UsedCount(), 5);
+    EXPECT_EQ(pool.FreeCount(), capacity - 5);
+    EXPECT_TRUE(pool.Contains(first - 512 * (capacity - 1)));
+
+    EXPECT_TRUE(pool.Free(second));
+    EXPECT_EQ(pool.Alloc(false), second);
+    EXPECT_EQ(pool.Alloc(false), first - 512 * 5);
+    EXPECT_EQ(pool.FreeCount() + pool.UsedCount(), capacity);
+}
+
+// Every element of a block is handed out once before the pool makes another block.
+TEST(MemoryManager, PoolHandsOutAWholeBlockBeforeTheNext) {
+    static CBucket<16384, 262144, true> pool;
+    std::vector<uint8_t*> taken;
+    const int32_t per_block = 262144 / 16384 - 1;
+    for (int32_t i = 0; i < per_block + 1; ++i) taken.push_back(static_cast<uint8_t*>(pool.Alloc(false)));
+    std::vector<uint8_t*> first_block(taken.begin(), taken.begin() + per_block);
+    std::sort(first_block.begin(), first_block.end());
+    EXPECT_TRUE(std::adjacent_find(first_block.begin(), first_block.end()) == first_block.end());
+    EXPECT_EQ(first_block.back() - first_block.front(), 16384 * (per_block - 1));
+    EXPECT_TRUE(taken.back() < first_block.front() || taken.back() > first_block.back());
+    EXPECT_EQ(pool.UsedCount(), per_block + 1);
+    EXPECT_EQ(pool.FreeCount(), per_block - 1);
 }
 
 TEST(MemoryManager, PoolsSurviveManyThreads) {

@@ -5,6 +5,7 @@
 
 #include <locale.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <condition_variable>
@@ -63,6 +64,47 @@ public:
 
 private:
     bool m_set = false;
+};
+
+// Starting video, SDL connects to the desktop's session bus (for the input method and the
+// screen saver). Where there is none (no DBUS_SESSION_BUS_ADDRESS, no bus socket in
+// XDG_RUNTIME_DIR: a virtual display, a container, a machine without a desktop session) the
+// bus library tries to start one: it forks the whole process to run dbus-launch, and the fork
+// copies the page tables of a process that is reading its game and loading the OpenGL driver
+// and leaves every page of it to be written again through a fault. A session bus started for
+// the game would serve nothing the game asks for, so, only while the video starts, the address
+// names no bus: SDL finds none, as it does where dbus-launch is not installed. Like the Compose
+// cache's, the variable is set only while the video starts.
+class SessionBusScope {
+public:
+    SessionBusScope() {
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (address != nullptr && address[0] != '\0') return;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        struct stat st {};
+        // The bus library's own default: a socket of this user's named "bus" there.
+        if (runtime != nullptr && runtime[0] == '/' && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
+            S_ISSOCK(st.st_mode) && st.st_uid == getuid())
+            return;
+        m_was_empty = address != nullptr;
+        m_set = setenv("DBUS_SESSION_BUS_ADDRESS", k_no_bus, 1) == 0;
+    }
+    ~SessionBusScope() {
+        // Left alone if anything set another address meanwhile.
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!m_set || address == nullptr || std::strcmp(address, k_no_bus) != 0) return;
+        if (m_was_empty) setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+        else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    SessionBusScope(const SessionBusScope&) = delete;
+    SessionBusScope& operator=(const SessionBusScope&) = delete;
+
+    // An address of no transport the bus library knows: the connection fails at once.
+    static constexpr const char* k_no_bus = "disabled:";
+
+private:
+    bool m_set = false;
+    bool m_was_empty = false;  // the variable was set, to nothing
 };
 
 // Starts of the video subsystem tried while DISPLAY is set (waiting 10, 20, 40 ms between).
@@ -128,6 +170,7 @@ bool start_video(std::string* error) {
 // copy of the locale it had as its own until the subsystem's start has returned.
 struct AheadStart {
     ComposeCacheScope compose_cache;  // set on the start-up thread, before the thread runs
+    SessionBusScope session_bus;      // likewise
     std::thread::id starter = std::this_thread::get_id();
     locale_t own_locale = locale_t(0);     // the start-up thread's copy while the start runs
     locale_t earlier_locale = locale_t(0); // what the start-up thread used before
@@ -666,6 +709,7 @@ std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error, void (*
     set_video_hints();
     {
         ComposeCacheScope compose_cache;
+        SessionBusScope session_bus;
         if (!start_video(error)) return nullptr;
     }
     if (prepare_graphics) prepare_graphics();

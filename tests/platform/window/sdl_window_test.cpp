@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -414,6 +417,68 @@ TEST(SdlWindowSystemStart, GivesLibX11AComposeCacheOnlyWhenTheUserHasNone) {
     restore("XDG_CACHE_HOME", cache);
     restore("XCOMPOSECACHE", compose);
     fs::remove_all(root);
+}
+
+// Where the user has no session bus, the video start sees an address that names none (so the
+// bus library does not fork the process to start one), only while it starts; a user's address
+// or bus socket is left as it is.
+TEST(SdlWindowSystemStart, NamesNoSessionBusOnlyWhereTheUserHasNone) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    namespace fs = std::filesystem;
+    const fs::path runtime = fs::temp_directory_path() / ("kilnary_runtime_" + std::to_string(getpid()));
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const std::optional<std::string> address = saved("DBUS_SESSION_BUS_ADDRESS"), runtime_dir = saved("XDG_RUNTIME_DIR");
+    struct Case {
+        const char* what;
+        const char* users_address;  // DBUS_SESSION_BUS_ADDRESS before the start, unset when null
+        bool users_bus_socket;      // XDG_RUNTIME_DIR/bus exists
+        const char* while_starting; // the address the start sees
+    };
+    const Case cases[] = {
+        {"no bus of the user's", nullptr, false, "disabled:"},
+        {"an empty address", "", false, "disabled:"},
+        {"the user's address", "unix:path=/nonexistent/bus", false, "unix:path=/nonexistent/bus"},
+        {"the user's bus socket", nullptr, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(runtime);
+        fs::create_directories(runtime);
+        // A plain file named "bus" is no bus: the bus library would still start one.
+        std::ofstream(runtime / "bus").put('\n');
+        if (c.users_bus_socket) {
+            fs::remove(runtime / "bus");
+            sockaddr_un where{};
+            where.sun_family = AF_UNIX;
+            std::strncpy(where.sun_path, (runtime / "bus").c_str(), sizeof where.sun_path - 1);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+            close(fd);
+        }
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        if (c.users_address) setenv("DBUS_SESSION_BUS_ADDRESS", c.users_address, 1);
+        else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        StartSdlVideoAhead(platform::gpu::Gl33_PrepareWindowAttributes);
+        const std::optional<std::string> seen = saved("DBUS_SESSION_BUS_ADDRESS");
+        WaitForSdlVideoStartAhead();
+        std::string error;
+        std::unique_ptr<IWindowSystem> system = CreateSdlWindowSystem(&error, platform::gpu::Gl33_PrepareWindowAttributes);
+        const std::optional<std::string> after = saved("DBUS_SESSION_BUS_ADDRESS");
+        system.reset();
+        EXPECT_EQ(seen, c.while_starting ? std::optional<std::string>(c.while_starting) : std::nullopt);
+        EXPECT_EQ(after, c.users_address ? std::optional<std::string>(c.users_address) : std::nullopt)
+            << "the variable is the user's after the start";
+    }
+    auto restore = [](const char* name, const std::optional<std::string>& v) {
+        if (v) setenv(name, v->c_str(), 1);
+        else unsetenv(name);
+    };
+    restore("DBUS_SESSION_BUS_ADDRESS", address);
+    restore("XDG_RUNTIME_DIR", runtime_dir);
+    fs::remove_all(runtime);
 }
 
 }  // namespace
