@@ -146,7 +146,10 @@
 // a while (with it on the board the witch holds at nine hit points night after night, the altars
 // making up its blows): its fall opens the south the next morning, and the hives' first brood
 // (four void beasts and four void ogres beside the void lord and his guards) strikes her the night
-// after for more than her hit points.
+// after for more than her hit points. So the witch grows stronger while the herald stands. The
+// sixty-first: the night with the herald standing, nothing sold or bought before it (the hub's
+// goods of day 88 then hold umbral mana and reagents), and two swords forged from them and taken
+// (four points of attack).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4058,6 +4061,96 @@ TEST(VictoryRun, Chapter60ToASwordAndTheVoidHerald)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter60");
+}
+
+// The sword forged by the slotted blacksmith from umbral mana and reagents, and taken by the
+// witch: a point of attack more.
+void ForgeAndTakeASword(Player& p, double witch)
+{
+    SCOPED_TRACE("a sword");
+    const double bonus = p.var(witch, "attackBonus").real();
+    WorkOn(p, p.cards_of("cBlacksmith").at(0).id, {{"cUmbralMana", 1}, {"cReagents", 1}}, "cSword");
+    if (::testing::Test::HasFatalFailure()) return;
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const double sword = p.cards_of("cSword").at(0).id;
+    ASSERT_TRUE(p.stack_onto(witch, sword)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(sword); }, 2000)) << "the sword is not taken\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(p.var(witch, "attackBonus").real(), bonus + 1);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+}
+
+// The trade hub's goods of the day, their keys in order.
+std::vector<std::string> HubOffer(Player& p)
+{
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    return offer;
+}
+
+TEST(VictoryRun, Chapter61ThroughTheNightToTwoMoreSwords)
+{
+    auto game = ChapterFrom("victory_run/chapter60");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 87);
+    ASSERT_EQ(Count(p, "cVoidHerald"), 1);
+    ASSERT_EQ(Count(p, "cStardrop"), 2);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 1);
+
+    // ---- the night, the herald standing (nothing sold or bought before it: the hub's goods of the
+    // next day then hold the swords' materials) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cReagents", "cSpellPage", "cUmbralMana", "cVoidCore"}))
+        << "the hub's goods of day 88";
+
+    // ---- the letter, the potions and a crystal sold (the nexus in its box, a spell the Sell button
+    // does not take, lying on a pile of potions, is laid in the open first); the hub's umbral mana
+    // bought twice (a slot sells as often as it is paid) and its reagents once (two of them) ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, p.cards_of("cNexusInABox").at(0).id, 3400, 2500)) << Describe(p.cards());
+    }
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", 8);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cCrystal", std::max(0, 16 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 16) << Describe(p.cards());
+    for (const char* k : {"cUmbralMana", "cUmbralMana", "cReagents"}) {
+        BuyFromTheTrader(p, k, "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cUmbralMana"), 2);
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+
+    // ---- two swords forged and taken: four points of attack ----
+    for (int i = 0; i < 2; ++i) {
+        ForgeAndTakeASword(p, witch);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 4);
+    EXPECT_EQ(p.global("currentDay").real(), 88);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter61");
 }
 
 } // namespace
