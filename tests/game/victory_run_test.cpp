@@ -149,7 +149,9 @@
 // after for more than her hit points. So the witch grows stronger while the herald stands. The
 // sixty-first: the night with the herald standing, nothing sold or bought before it (the hub's
 // goods of day 88 then hold umbral mana and reagents), and two swords forged from them and taken
-// (four points of attack).
+// (four points of attack). The sixty-second: the potions, the chaos skull, the quarry's crystals and
+// the Third Waypoint the Ancient Waypoint fell back to sold for the hub's goods of day 89, umbral
+// mana twice and reagents, and two more swords (six points of attack).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4151,6 +4153,56 @@ TEST(VictoryRun, Chapter61ThroughTheNightToTwoMoreSwords)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter61");
+}
+
+TEST(VictoryRun, Chapter62ToSixPointsOfAttack)
+{
+    auto game = ChapterFrom("victory_run/chapter61");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 89) << "the night fell as the run was loaded";
+    ASSERT_EQ(Count(p, "cVoidHerald"), 1);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 3);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cReagents", "cSilverLight", "cSilversage", "cUmbralMana"}))
+        << "the hub's goods of day 89";
+
+    // ---- the potions, the chaos skull, the quarry's crystals, the Third Waypoint the Ancient
+    // Waypoint fell back to (no more exploring is wanted) and a potion brewed meanwhile sold for
+    // the hub's umbral mana, twice, and its reagents ----
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    Sell(p, "cChaosSkull");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cCrystal", Count(p, "cCrystal"));
+    if (HasFatalFailure()) return;
+    Sell(p, "cThirdWaypoint");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", std::max(0, 16 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 16) << Describe(p.cards());
+    for (const char* k : {"cUmbralMana", "cUmbralMana", "cReagents"}) {
+        BuyFromTheTrader(p, k, "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+
+    // ---- two swords forged and taken: six points of attack (the night falls meanwhile; her
+    // armour and the altars make up the blows of the herald and the faerie fighter) ----
+    for (int i = 0; i < 2; ++i) {
+        ForgeAndTakeASword(p, witch);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 6);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 90);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 1);
+    EndOfChapter(p, "victory_run/chapter62");
 }
 
 } // namespace
