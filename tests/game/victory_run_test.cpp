@@ -151,7 +151,10 @@
 // goods of day 88 then hold umbral mana and reagents), and two swords forged from them and taken
 // (four points of attack). The sixty-second: the potions, the chaos skull, the quarry's crystals and
 // the Third Waypoint the Ancient Waypoint fell back to sold for the hub's goods of day 89, umbral
-// mana twice and reagents, and two more swords (six points of attack).
+// mana twice and reagents, and two more swords (six points of attack). The sixty-third: the letter
+// and three potions sold on day 90 for three umbral mana kept (after which the hub's goods of day
+// 91 hold reagents), and on day 91 the letter, potions and salts sold for two reagents, and two
+// more swords (eight points of attack).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4203,6 +4206,61 @@ TEST(VictoryRun, Chapter62ToSixPointsOfAttack)
 
     VillageKeptWhole(p, village, 1);
     EndOfChapter(p, "victory_run/chapter62");
+}
+
+TEST(VictoryRun, Chapter63ThroughTheNightToEightPointsOfAttack)
+{
+    auto game = ChapterFrom("victory_run/chapter62");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 90);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 5);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cGemShard", "cMana", "cSilversage", "cUmbralMana"}))
+        << "the hub's goods of day 90";
+
+    // ---- the letter and three potions sold for the hub's umbral mana, bought three times and kept
+    // (the swords' reagents are not offered today; with these sales the goods of day 91 hold them) ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", 3);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 3; ++i) {
+        BuyFromTheTrader(p, "cUmbralMana", "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cUmbralMana"), 3);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cFrostCrystal", "cMana", "cReagents", "cSpellPage"}))
+        << "the hub's goods of day 91";
+
+    // ---- the letter, the potions and the salts sold for the hub's reagents, and two swords forged
+    // and taken: eight points of attack ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 2 && Count(p, "cStardrop") < 12; ++guard) {
+        Sell(p, "cVoidSalts");
+        if (HasFatalFailure()) return;
+    }
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ForgeAndTakeASword(p, witch);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 8);
+    EXPECT_EQ(Count(p, "cUmbralMana"), 1);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter63");
 }
 
 } // namespace
