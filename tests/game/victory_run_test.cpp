@@ -154,7 +154,11 @@
 // mana twice and reagents, and two more swords (six points of attack). The sixty-third: the letter
 // and three potions sold on day 90 for three umbral mana kept (after which the hub's goods of day
 // 91 hold reagents), and on day 91 the letter, potions and salts sold for two reagents, and two
-// more swords (eight points of attack).
+// more swords (eight points of attack). The sixty-fourth: a crystal sold before nightfall (after
+// which the hub's goods of day 92 hold reagents), a sword from them and the umbral mana kept, the
+// new moon's night with nothing sold before it (the goods of day 93 hold umbral mana), its rift
+// sold, and a sword from the umbral mana and the reagents kept (ten points of attack), two more
+// umbral mana kept.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4261,6 +4265,73 @@ TEST(VictoryRun, Chapter63ThroughTheNightToEightPointsOfAttack)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter63");
+}
+
+TEST(VictoryRun, Chapter64ThroughTwoNightsToTenPointsOfAttack)
+{
+    auto game = ChapterFrom("victory_run/chapter63");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 91);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 7);
+    ASSERT_EQ(Count(p, "cUmbralMana"), 1);
+
+    // ---- a crystal sold before nightfall; the hub's goods of day 92 hold reagents ----
+    SellFromThePiles(p, "cCrystal", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cReagents", "cSilversage", "cVoidCore"}))
+        << "the hub's goods of day 92";
+
+    // ---- the letter, the potions and crystals sold for the reagents: a sword from them and the
+    // umbral mana kept (nine points of attack), and the second reagents kept ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cCrystal", std::max(0, 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    ForgeAndTakeASword(p, witch);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 9);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+
+    // ---- the night of the new moon, nothing sold before it (the hub's goods of day 93 then hold
+    // umbral mana); the rift it leaves sold before it opens ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cSilverLight", "cSpellPage", "cUmbralMana", "cVoidSalts"}))
+        << "the hub's goods of day 93";
+    ASSERT_EQ(Count(p, "cSummonVoid"), 1) << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+
+    // ---- potions and crystals sold for the hub's umbral mana, bought three times: a sword from one
+    // and the reagents kept (ten points of attack), the other two kept for the next swords ----
+    for (int i = 0; i < 3; ++i) {
+        while (Count(p, "cStardrop") < 2 && !HasFailure())
+            SellFromThePiles(p, Count(p, "cPotion") > 0 ? "cPotion" : "cCrystal", 1);
+        if (HasFatalFailure()) return;
+        BuyFromTheTrader(p, "cUmbralMana", "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    ForgeAndTakeASword(p, witch);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 10);
+    EXPECT_EQ(Count(p, "cUmbralMana"), 2);
+    EXPECT_EQ(p.global("currentDay").real(), 93);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter64");
 }
 
 } // namespace
