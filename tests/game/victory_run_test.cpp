@@ -158,7 +158,10 @@
 // which the hub's goods of day 92 hold reagents), a sword from them and the umbral mana kept, the
 // new moon's night with nothing sold before it (the goods of day 93 hold umbral mana), its rift
 // sold, and a sword from the umbral mana and the reagents kept (ten points of attack), two more
-// umbral mana kept.
+// umbral mana kept. The sixty-fifth: the night with nothing sold before it (the hub's goods of day
+// 94 hold reagents), the letter, potions and crystals sold for them (the stardrops, bunched in the
+// corner by the left wall, piled anew in the open), and two swords from them and the umbral mana
+// kept: twelve points of attack, more than the hit points of any of the brood the hives send.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4332,6 +4335,54 @@ TEST(VictoryRun, Chapter64ThroughTwoNightsToTenPointsOfAttack)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter64");
+}
+
+TEST(VictoryRun, Chapter65ThroughTheNightToTwelvePointsOfAttack)
+{
+    auto game = ChapterFrom("victory_run/chapter64");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 93);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 9);
+    ASSERT_EQ(Count(p, "cUmbralMana"), 2);
+
+    // ---- the night, nothing sold before it (the hub's goods of day 94 then hold reagents) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cGemShard", "cMoondrop", "cReagents"}))
+        << "the hub's goods of day 94";
+
+    // ---- the letter, the potions and crystals sold for the reagents, and two swords from them and
+    // the umbral mana kept: twelve points of attack, more than the hit points of any of the brood
+    // the hives will send ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cCrystal", std::max(0, 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    // The stardrops came down in one pile bunched into the bottom corner by the left wall: they are
+    // laid anew in the open, a card at a time.
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ForgeAndTakeASword(p, witch);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 12);
+    EXPECT_EQ(Count(p, "cUmbralMana") + Count(p, "cReagents"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 94);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter65");
 }
 
 } // namespace
