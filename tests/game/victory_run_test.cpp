@@ -161,7 +161,12 @@
 // umbral mana kept. The sixty-fifth: the night with nothing sold before it (the hub's goods of day
 // 94 hold reagents), the letter, potions and crystals sold for them (the stardrops, bunched in the
 // corner by the left wall, piled anew in the open), and two swords from them and the umbral mana
-// kept: twelve points of attack, more than the hit points of any of the brood the hives send.
+// kept: twelve points of attack, more than the hit points of any of the brood the hives send. Yet
+// every enemy struck strikes back once, however hard its blow, so the brood cannot be cut down
+// for free: the south asks for armour and fireballs besides. The sixty-sixth: the faerie fighter
+// beaten at one blow (her armour, whole again each day, takes its blow back), and the witch, come
+// down in the slot it left, strikes the hostile faerie city itself until it falls (a city never
+// strikes back; so will the hives fall): only the herald strikes at night now.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4383,6 +4388,71 @@ TEST(VictoryRun, Chapter65ThroughTheNightToTwelvePointsOfAttack)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter65");
+}
+
+TEST(VictoryRun, Chapter66ToTheFaerieCityRazed)
+{
+    auto game = ChapterFrom("victory_run/chapter65");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 95) << "the night fell as the run was loaded";
+    ASSERT_EQ(Count(p, "cVoidHerald"), 1);
+    ASSERT_EQ(Count(p, "cFaerieCity0"), 1);
+    ASSERT_EQ(Count(p, "cFaerieFighter"), 1);
+    const double city = p.cards_of("cFaerieCity0").at(0).id;
+    const double fighter = p.cards_of("cFaerieFighter").at(0).id;
+    ASSERT_EQ(p.var(fighter, "currentHP").real(), 11);
+    ASSERT_EQ(p.var(witch, "armor").real(), 1);
+    const double hp = p.var(witch, "currentHP").real();
+
+    // ---- the faerie fighter in the city's slot beaten at one blow of twelve: its blow back is
+    // taken by her armour, whole again each day ----
+    UncoverTheEnemy(p, fighter);
+    if (HasFatalFailure()) return;
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(witch, fighter)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(fighter); }, 4000)) << "the fighter stands\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp);
+    EXPECT_EQ(p.var(witch, "armor").real(), 0);
+    EXPECT_GE(Count(p, "cChaosSkull"), 1) << "the chaos witch's skull for an enemy beaten";
+
+    // ---- the witch, come down in the city's slot the fighter left, strikes the hostile city
+    // itself until it falls: a city never strikes back ----
+    const double slot = p.var(witch, "buildingSlotID").real();
+    ASSERT_NE(slot, -1) << Describe(p.cards());
+    EXPECT_EQ(p.var(slot, "originVillage").real(), city);
+    ASSERT_TRUE(p.until([&] { return !p.exists(city); }, 6000)) << "the city stands\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cFaerieCity0") + Count(p, "cFaerieFighter"), 0);
+    EXPECT_TRUE(p.global("achDestroyFaerie").truthy());
+    EXPECT_GE(Count(p, "cMoondrop"), 2) << "a fallen city leaves moondrops\n" << Describe(p.cards());
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    EXPECT_EQ(p.var(witch, "buildingSlotID").real(), -1);
+
+    // ---- the night: the herald's blow alone (her armour, spent on the fighter, comes back the next
+    // morning), the altars making it up; the trader comes ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 96);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cTrader"), 1);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter66");
 }
 
 } // namespace
