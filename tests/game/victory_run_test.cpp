@@ -166,7 +166,11 @@
 // for free: the south asks for armour and fireballs besides. The sixty-sixth: the faerie fighter
 // beaten at one blow (her armour, whole again each day, takes its blow back), and the witch, come
 // down in the slot it left, strikes the hostile faerie city itself until it falls (a city never
-// strikes back; so will the hives fall): only the herald strikes at night now.
+// strikes back; so will the hives fall): only the herald strikes at night now. The sixty-seventh:
+// the letter, the city's bones and moondrops, a chaos skull and potions sold for the trader's two
+// mana and two reagents, the night with nothing more sold (the hub's goods of day 97 hold spell
+// pages), potions, salts and the idle bottle village sold for two pages, two mana from the
+// quarry's crystals, and two fireballs kept (seven).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4112,6 +4116,27 @@ std::vector<std::string> HubOffer(Player& p)
     return offer;
 }
 
+// Each pile of the key carried whole to the Sell button by its bottom card (a pile of two may
+// not give its top card up alone): it pays the value of every card in it.
+void SellThePiles(Player& p, const std::string& key)
+{
+    SCOPED_TRACE("selling the piles of " + key);
+    for (int guard = 0; guard < 8 && Count(p, key) > 0; ++guard) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        const std::vector<double> pile = StackOf(p, p.cards_of(key).at(0).id);
+        for (double id : pile) ASSERT_EQ(p.card(id).key, key) << "a pile of others\n" << Describe(p.cards());
+        const int value = p.var(pile.front(), "value").to_int() * int(pile.size());
+        const int stardrops = Count(p, "cStardrop");
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.bar_button("Sell", &x, &y));
+        p.drag_to_gui(pile.front(), x, y);
+        p.s().step(30);
+        EXPECT_FALSE(p.exists(pile.front())) << "not sold\n" << Describe(p.cards());
+        EXPECT_EQ(Count(p, "cStardrop"), stardrops + value);
+    }
+}
+
 TEST(VictoryRun, Chapter61ThroughTheNightToTwoMoreSwords)
 {
     auto game = ChapterFrom("victory_run/chapter60");
@@ -4453,6 +4478,75 @@ TEST(VictoryRun, Chapter66ToTheFaerieCityRazed)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter66");
+}
+
+TEST(VictoryRun, Chapter67ThroughTheNightToSevenFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter66");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 96);
+    ASSERT_EQ(Count(p, "cFireball"), 5);
+    ASSERT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+
+    // ---- the letter, the fallen city's bones and moondrops, the chaos skull and potions sold for
+    // the trader's two mana and two reagents, a fireball's materials but its page ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cBone", "cChaosSkull", "cMoondrop"}) {
+        SellThePiles(p, k);
+        if (HasFatalFailure()) return;
+    }
+    SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 20 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 20) << Describe(p.cards());
+    // The stardrops came down in one pile bunched into the bottom corner by the left wall: they are
+    // laid anew in the open, a card at a time.
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cMana", "cReagents"}) {
+        BuyFromTheTrader(p, k, "cTraderSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cMana"), 2);
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+
+    // ---- the night, nothing more sold before it (the hub's goods of day 97 hold spell pages) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cMana", "cSpellPage", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 97";
+    EXPECT_EQ(Count(p, "cTrader"), 0) << "the trader has left";
+
+    // ---- potions, the salts and the idle bottle village sold for two spell pages; two mana from the
+    // quarry's crystals (the last of them made the next morning), and two fireballs cast and kept ----
+    SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cVoidSalts", "cBottleVillage"})
+        if (Count(p, "cStardrop") < 12) {
+            SellThePiles(p, k);
+            if (HasFatalFailure()) return;
+        }
+    ASSERT_GE(Count(p, "cStardrop"), 12) << Describe(p.cards());
+    BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 7);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 98) << "the quarry's last crystals came after the night";
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter67");
 }
 
 } // namespace
