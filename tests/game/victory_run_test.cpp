@@ -170,7 +170,10 @@
 // the letter, the city's bones and moondrops, a chaos skull and potions sold for the trader's two
 // mana and two reagents, the night with nothing more sold (the hub's goods of day 97 hold spell
 // pages), potions, salts and the idle bottle village sold for two pages, two mana from the
-// quarry's crystals, and two fireballs kept (seven).
+// quarry's crystals, and two fireballs kept (seven). The sixty-eighth: the letter and potions sold
+// for the hub's two mana, the night with nothing more sold (the goods of day 99 hold spell pages),
+// the letter, potions and the idle gem forge sold for two pages, and two mana from the quarry's
+// crystals: two fireballs' mana and pages, their reagents still to come.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4547,6 +4550,67 @@ TEST(VictoryRun, Chapter67ThroughTheNightToSevenFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter67");
+}
+
+TEST(VictoryRun, Chapter68ThroughTheNightToTwoFireballsManaAndPages)
+{
+    auto game = ChapterFrom("victory_run/chapter67");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 98);
+    ASSERT_EQ(Count(p, "cFireball"), 7);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCouncilQuestGoldenWonder", "cCrystal", "cGemShard", "cMana"}))
+        << "the hub's goods of day 98";
+
+    // ---- the letter and the potions sold for the hub's two mana ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellThePiles(p, "cPotion");
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 8) << Describe(p.cards());
+    // The stardrops, bunched in the corner by the left wall, are laid anew in the open (so at
+    // each purchase of this chapter).
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cMana", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 2);
+
+    // ---- the night, nothing more sold before it (the hub's goods of day 99 hold spell pages) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cFrostCrystal", "cSpellPage", "cVoidSalts"}))
+        << "the hub's goods of day 99";
+
+    // ---- the letter, potions and the gem forge sold for two spell pages, kept with the mana ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellThePiles(p, "cPotion");
+    if (HasFatalFailure()) return;
+    // The gem forge stands idle: no gem heart is wanted any more.
+    Sell(p, "cGemForge");
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 12) << Describe(p.cards());
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSpellPage"), 2);
+
+    // ---- two more mana from the quarry's crystals: two fireballs' mana and pages, their reagents
+    // still to come ----
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 4);
+    EXPECT_EQ(p.global("currentDay").real(), 99);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter68");
 }
 
 } // namespace
