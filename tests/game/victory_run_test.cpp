@@ -173,7 +173,9 @@
 // quarry's crystals, and two fireballs kept (seven). The sixty-eighth: the letter and potions sold
 // for the hub's two mana, the night with nothing more sold (the goods of day 99 hold spell pages),
 // the letter, potions and the idle gem forge sold for two pages, and two mana from the quarry's
-// crystals: two fireballs' mana and pages, their reagents still to come.
+// crystals: two fireballs' mana and pages, their reagents still to come. The sixty-ninth: a crystal
+// sold before nightfall (after which the hub's goods of day 100 hold reagents), the letter, potions
+// and the void workshop sold for them, and two fireballs kept (nine).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4611,6 +4613,54 @@ TEST(VictoryRun, Chapter68ThroughTheNightToTwoFireballsManaAndPages)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter68");
+}
+
+TEST(VictoryRun, Chapter69ThroughTheNightToNineFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter68");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 99);
+    ASSERT_EQ(Count(p, "cFireball"), 7);
+    ASSERT_EQ(Count(p, "cMana"), 4);
+    ASSERT_EQ(Count(p, "cSpellPage"), 2);
+
+    // ---- a crystal sold before nightfall; the hub's goods of day 100 hold reagents ----
+    SellFromThePiles(p, "cCrystal", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cGemShard", "cMoondrop", "cReagents"}))
+        << "the hub's goods of day 100";
+
+    // ---- the letter, potions and the void workshop (the hub sells umbral mana for less than its
+    // salts fetch) sold for two reagents, and two fireballs cast and kept: nine ----
+    for (const char* k : {"cMessage", "cPotion", "cVoidWorkshop", "cCrystal"}) {
+        if (Count(p, "cStardrop") >= 12) break;
+        SellThePiles(p, k);
+        if (HasFatalFailure()) return;
+    }
+    ASSERT_GE(Count(p, "cStardrop"), 12) << Describe(p.cards());
+    // The stardrops, bunched in the corner by the left wall, are laid anew in the open.
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 9);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 100);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter69");
 }
 
 } // namespace
