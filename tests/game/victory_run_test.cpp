@@ -146,7 +146,36 @@
 // a while (with it on the board the witch holds at nine hit points night after night, the altars
 // making up its blows): its fall opens the south the next morning, and the hives' first brood
 // (four void beasts and four void ogres beside the void lord and his guards) strikes her the night
-// after for more than her hit points.
+// after for more than her hit points. So the witch grows stronger while the herald stands. The
+// sixty-first: the night with the herald standing, nothing sold or bought before it (the hub's
+// goods of day 88 then hold umbral mana and reagents), and two swords forged from them and taken
+// (four points of attack). The sixty-second: the potions, the chaos skull, the quarry's crystals and
+// the Third Waypoint the Ancient Waypoint fell back to sold for the hub's goods of day 89, umbral
+// mana twice and reagents, and two more swords (six points of attack). The sixty-third: the letter
+// and three potions sold on day 90 for three umbral mana kept (after which the hub's goods of day
+// 91 hold reagents), and on day 91 the letter, potions and salts sold for two reagents, and two
+// more swords (eight points of attack). The sixty-fourth: a crystal sold before nightfall (after
+// which the hub's goods of day 92 hold reagents), a sword from them and the umbral mana kept, the
+// new moon's night with nothing sold before it (the goods of day 93 hold umbral mana), its rift
+// sold, and a sword from the umbral mana and the reagents kept (ten points of attack), two more
+// umbral mana kept. The sixty-fifth: the night with nothing sold before it (the hub's goods of day
+// 94 hold reagents), the letter, potions and crystals sold for them (the stardrops, bunched in the
+// corner by the left wall, piled anew in the open), and two swords from them and the umbral mana
+// kept: twelve points of attack, more than the hit points of any of the brood the hives send. Yet
+// every enemy struck strikes back once, however hard its blow, so the brood cannot be cut down
+// for free: the south asks for armour and fireballs besides. The sixty-sixth: the faerie fighter
+// beaten at one blow (her armour, whole again each day, takes its blow back), and the witch, come
+// down in the slot it left, strikes the hostile faerie city itself until it falls (a city never
+// strikes back; so will the hives fall): only the herald strikes at night now. The sixty-seventh:
+// the letter, the city's bones and moondrops, a chaos skull and potions sold for the trader's two
+// mana and two reagents, the night with nothing more sold (the hub's goods of day 97 hold spell
+// pages), potions, salts and the idle bottle village sold for two pages, two mana from the
+// quarry's crystals, and two fireballs kept (seven). The sixty-eighth: the letter and potions sold
+// for the hub's two mana, the night with nothing more sold (the goods of day 99 hold spell pages),
+// the letter, potions and the idle gem forge sold for two pages, and two mana from the quarry's
+// crystals: two fireballs' mana and pages, their reagents still to come. The sixty-ninth: a crystal
+// sold before nightfall (after which the hub's goods of day 100 hold reagents), the letter, potions
+// and the void workshop sold for them, and two fireballs kept (nine).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4058,6 +4087,580 @@ TEST(VictoryRun, Chapter60ToASwordAndTheVoidHerald)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter60");
+}
+
+// The sword forged by the slotted blacksmith from umbral mana and reagents, and taken by the
+// witch: a point of attack more.
+void ForgeAndTakeASword(Player& p, double witch)
+{
+    SCOPED_TRACE("a sword");
+    const double bonus = p.var(witch, "attackBonus").real();
+    WorkOn(p, p.cards_of("cBlacksmith").at(0).id, {{"cUmbralMana", 1}, {"cReagents", 1}}, "cSword");
+    if (::testing::Test::HasFatalFailure()) return;
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const double sword = p.cards_of("cSword").at(0).id;
+    ASSERT_TRUE(p.stack_onto(witch, sword)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(sword); }, 2000)) << "the sword is not taken\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(p.var(witch, "attackBonus").real(), bonus + 1);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+}
+
+// The trade hub's goods of the day, their keys in order.
+std::vector<std::string> HubOffer(Player& p)
+{
+    std::vector<std::string> offer;
+    for (const Card& c : p.cards_of("cTradeHubSlot")) offer.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(offer.begin(), offer.end());
+    return offer;
+}
+
+// Each pile of the key carried whole to the Sell button by its bottom card (a pile of two may
+// not give its top card up alone): it pays the value of every card in it.
+void SellThePiles(Player& p, const std::string& key)
+{
+    SCOPED_TRACE("selling the piles of " + key);
+    for (int guard = 0; guard < 8 && Count(p, key) > 0; ++guard) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        const std::vector<double> pile = StackOf(p, p.cards_of(key).at(0).id);
+        for (double id : pile) ASSERT_EQ(p.card(id).key, key) << "a pile of others\n" << Describe(p.cards());
+        const int value = p.var(pile.front(), "value").to_int() * int(pile.size());
+        const int stardrops = Count(p, "cStardrop");
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.bar_button("Sell", &x, &y));
+        p.drag_to_gui(pile.front(), x, y);
+        p.s().step(30);
+        EXPECT_FALSE(p.exists(pile.front())) << "not sold\n" << Describe(p.cards());
+        EXPECT_EQ(Count(p, "cStardrop"), stardrops + value);
+    }
+}
+
+TEST(VictoryRun, Chapter61ThroughTheNightToTwoMoreSwords)
+{
+    auto game = ChapterFrom("victory_run/chapter60");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 87);
+    ASSERT_EQ(Count(p, "cVoidHerald"), 1);
+    ASSERT_EQ(Count(p, "cStardrop"), 2);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 1);
+
+    // ---- the night, the herald standing (nothing sold or bought before it: the hub's goods of the
+    // next day then hold the swords' materials) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cReagents", "cSpellPage", "cUmbralMana", "cVoidCore"}))
+        << "the hub's goods of day 88";
+
+    // ---- the letter, the potions and a crystal sold (the nexus in its box, a spell the Sell button
+    // does not take, lying on a pile of potions, is laid in the open first); the hub's umbral mana
+    // bought twice (a slot sells as often as it is paid) and its reagents once (two of them) ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, p.cards_of("cNexusInABox").at(0).id, 3400, 2500)) << Describe(p.cards());
+    }
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", 8);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cCrystal", std::max(0, 16 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 16) << Describe(p.cards());
+    for (const char* k : {"cUmbralMana", "cUmbralMana", "cReagents"}) {
+        BuyFromTheTrader(p, k, "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cUmbralMana"), 2);
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+
+    // ---- two swords forged and taken: four points of attack ----
+    for (int i = 0; i < 2; ++i) {
+        ForgeAndTakeASword(p, witch);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 4);
+    EXPECT_EQ(p.global("currentDay").real(), 88);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter61");
+}
+
+TEST(VictoryRun, Chapter62ToSixPointsOfAttack)
+{
+    auto game = ChapterFrom("victory_run/chapter61");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 89) << "the night fell as the run was loaded";
+    ASSERT_EQ(Count(p, "cVoidHerald"), 1);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 3);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cReagents", "cSilverLight", "cSilversage", "cUmbralMana"}))
+        << "the hub's goods of day 89";
+
+    // ---- the potions, the chaos skull, the quarry's crystals, the Third Waypoint the Ancient
+    // Waypoint fell back to (no more exploring is wanted) and a potion brewed meanwhile sold for
+    // the hub's umbral mana, twice, and its reagents ----
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    Sell(p, "cChaosSkull");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cCrystal", Count(p, "cCrystal"));
+    if (HasFatalFailure()) return;
+    Sell(p, "cThirdWaypoint");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", std::max(0, 16 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 16) << Describe(p.cards());
+    for (const char* k : {"cUmbralMana", "cUmbralMana", "cReagents"}) {
+        BuyFromTheTrader(p, k, "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+
+    // ---- two swords forged and taken: six points of attack (the night falls meanwhile; her
+    // armour and the altars make up the blows of the herald and the faerie fighter) ----
+    for (int i = 0; i < 2; ++i) {
+        ForgeAndTakeASword(p, witch);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 6);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 90);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 1);
+    EndOfChapter(p, "victory_run/chapter62");
+}
+
+TEST(VictoryRun, Chapter63ThroughTheNightToEightPointsOfAttack)
+{
+    auto game = ChapterFrom("victory_run/chapter62");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 90);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 5);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cGemShard", "cMana", "cSilversage", "cUmbralMana"}))
+        << "the hub's goods of day 90";
+
+    // ---- the letter and three potions sold for the hub's umbral mana, bought three times and kept
+    // (the swords' reagents are not offered today; with these sales the goods of day 91 hold them) ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", 3);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 3; ++i) {
+        BuyFromTheTrader(p, "cUmbralMana", "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cUmbralMana"), 3);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cFrostCrystal", "cMana", "cReagents", "cSpellPage"}))
+        << "the hub's goods of day 91";
+
+    // ---- the letter, the potions and the salts sold for the hub's reagents, and two swords forged
+    // and taken: eight points of attack ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    for (int guard = 0; guard < 2 && Count(p, "cStardrop") < 12; ++guard) {
+        Sell(p, "cVoidSalts");
+        if (HasFatalFailure()) return;
+    }
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ForgeAndTakeASword(p, witch);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 8);
+    EXPECT_EQ(Count(p, "cUmbralMana"), 1);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter63");
+}
+
+TEST(VictoryRun, Chapter64ThroughTwoNightsToTenPointsOfAttack)
+{
+    auto game = ChapterFrom("victory_run/chapter63");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 91);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 7);
+    ASSERT_EQ(Count(p, "cUmbralMana"), 1);
+
+    // ---- a crystal sold before nightfall; the hub's goods of day 92 hold reagents ----
+    SellFromThePiles(p, "cCrystal", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cReagents", "cSilversage", "cVoidCore"}))
+        << "the hub's goods of day 92";
+
+    // ---- the letter, the potions and crystals sold for the reagents: a sword from them and the
+    // umbral mana kept (nine points of attack), and the second reagents kept ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cCrystal", std::max(0, 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    ForgeAndTakeASword(p, witch);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 9);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+
+    // ---- the night of the new moon, nothing sold before it (the hub's goods of day 93 then hold
+    // umbral mana); the rift it leaves sold before it opens ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cSilverLight", "cSpellPage", "cUmbralMana", "cVoidSalts"}))
+        << "the hub's goods of day 93";
+    ASSERT_EQ(Count(p, "cSummonVoid"), 1) << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+
+    // ---- potions and crystals sold for the hub's umbral mana, bought three times: a sword from one
+    // and the reagents kept (ten points of attack), the other two kept for the next swords ----
+    for (int i = 0; i < 3; ++i) {
+        while (Count(p, "cStardrop") < 2 && !HasFailure())
+            SellFromThePiles(p, Count(p, "cPotion") > 0 ? "cPotion" : "cCrystal", 1);
+        if (HasFatalFailure()) return;
+        BuyFromTheTrader(p, "cUmbralMana", "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    ForgeAndTakeASword(p, witch);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 10);
+    EXPECT_EQ(Count(p, "cUmbralMana"), 2);
+    EXPECT_EQ(p.global("currentDay").real(), 93);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter64");
+}
+
+TEST(VictoryRun, Chapter65ThroughTheNightToTwelvePointsOfAttack)
+{
+    auto game = ChapterFrom("victory_run/chapter64");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 93);
+    ASSERT_EQ(p.var(witch, "attackBonus").real(), 9);
+    ASSERT_EQ(Count(p, "cUmbralMana"), 2);
+
+    // ---- the night, nothing sold before it (the hub's goods of day 94 then hold reagents) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cGemShard", "cMoondrop", "cReagents"}))
+        << "the hub's goods of day 94";
+
+    // ---- the letter, the potions and crystals sold for the reagents, and two swords from them and
+    // the umbral mana kept: twelve points of attack, more than the hit points of any of the brood
+    // the hives will send ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cCrystal", std::max(0, 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    // The stardrops came down in one pile bunched into the bottom corner by the left wall: they are
+    // laid anew in the open, a card at a time.
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ForgeAndTakeASword(p, witch);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.var(witch, "attack").real() + p.var(witch, "attackBonus").real(), 12);
+    EXPECT_EQ(Count(p, "cUmbralMana") + Count(p, "cReagents"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 94);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter65");
+}
+
+TEST(VictoryRun, Chapter66ToTheFaerieCityRazed)
+{
+    auto game = ChapterFrom("victory_run/chapter65");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 95) << "the night fell as the run was loaded";
+    ASSERT_EQ(Count(p, "cVoidHerald"), 1);
+    ASSERT_EQ(Count(p, "cFaerieCity0"), 1);
+    ASSERT_EQ(Count(p, "cFaerieFighter"), 1);
+    const double city = p.cards_of("cFaerieCity0").at(0).id;
+    const double fighter = p.cards_of("cFaerieFighter").at(0).id;
+    ASSERT_EQ(p.var(fighter, "currentHP").real(), 11);
+    ASSERT_EQ(p.var(witch, "armor").real(), 1);
+    const double hp = p.var(witch, "currentHP").real();
+
+    // ---- the faerie fighter in the city's slot beaten at one blow of twelve: its blow back is
+    // taken by her armour, whole again each day ----
+    UncoverTheEnemy(p, fighter);
+    if (HasFatalFailure()) return;
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(witch, fighter)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(fighter); }, 4000)) << "the fighter stands\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp);
+    EXPECT_EQ(p.var(witch, "armor").real(), 0);
+    EXPECT_GE(Count(p, "cChaosSkull"), 1) << "the chaos witch's skull for an enemy beaten";
+
+    // ---- the witch, come down in the city's slot the fighter left, strikes the hostile city
+    // itself until it falls: a city never strikes back ----
+    const double slot = p.var(witch, "buildingSlotID").real();
+    ASSERT_NE(slot, -1) << Describe(p.cards());
+    EXPECT_EQ(p.var(slot, "originVillage").real(), city);
+    ASSERT_TRUE(p.until([&] { return !p.exists(city); }, 6000)) << "the city stands\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_EQ(Count(p, "cFaerieCity0") + Count(p, "cFaerieFighter"), 0);
+    EXPECT_TRUE(p.global("achDestroyFaerie").truthy());
+    EXPECT_GE(Count(p, "cMoondrop"), 2) << "a fallen city leaves moondrops\n" << Describe(p.cards());
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    EXPECT_EQ(p.var(witch, "buildingSlotID").real(), -1);
+
+    // ---- the night: the herald's blow alone (her armour, spent on the fighter, comes back the next
+    // morning), the altars making it up; the trader comes ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 96);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cTrader"), 1);
+
+    VillageKeptWhole(p, village, 1);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter66");
+}
+
+TEST(VictoryRun, Chapter67ThroughTheNightToSevenFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter66");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 96);
+    ASSERT_EQ(Count(p, "cFireball"), 5);
+    ASSERT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+
+    // ---- the letter, the fallen city's bones and moondrops, the chaos skull and potions sold for
+    // the trader's two mana and two reagents, a fireball's materials but its page ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cBone", "cChaosSkull", "cMoondrop"}) {
+        SellThePiles(p, k);
+        if (HasFatalFailure()) return;
+    }
+    SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 20 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 20) << Describe(p.cards());
+    // The stardrops came down in one pile bunched into the bottom corner by the left wall: they are
+    // laid anew in the open, a card at a time.
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cMana", "cReagents"}) {
+        BuyFromTheTrader(p, k, "cTraderSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cMana"), 2);
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+
+    // ---- the night, nothing more sold before it (the hub's goods of day 97 hold spell pages) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cMana", "cSpellPage", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 97";
+    EXPECT_EQ(Count(p, "cTrader"), 0) << "the trader has left";
+
+    // ---- potions, the salts and the idle bottle village sold for two spell pages; two mana from the
+    // quarry's crystals (the last of them made the next morning), and two fireballs cast and kept ----
+    SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 12 - Count(p, "cStardrop")));
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cVoidSalts", "cBottleVillage"})
+        if (Count(p, "cStardrop") < 12) {
+            SellThePiles(p, k);
+            if (HasFatalFailure()) return;
+        }
+    ASSERT_GE(Count(p, "cStardrop"), 12) << Describe(p.cards());
+    BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 7);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 98) << "the quarry's last crystals came after the night";
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter67");
+}
+
+TEST(VictoryRun, Chapter68ThroughTheNightToTwoFireballsManaAndPages)
+{
+    auto game = ChapterFrom("victory_run/chapter67");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 98);
+    ASSERT_EQ(Count(p, "cFireball"), 7);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCouncilQuestGoldenWonder", "cCrystal", "cGemShard", "cMana"}))
+        << "the hub's goods of day 98";
+
+    // ---- the letter and the potions sold for the hub's two mana ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellThePiles(p, "cPotion");
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 8) << Describe(p.cards());
+    // The stardrops, bunched in the corner by the left wall, are laid anew in the open (so at
+    // each purchase of this chapter).
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cMana", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 2);
+
+    // ---- the night, nothing more sold before it (the hub's goods of day 99 hold spell pages) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cFrostCrystal", "cSpellPage", "cVoidSalts"}))
+        << "the hub's goods of day 99";
+
+    // ---- the letter, potions and the gem forge sold for two spell pages, kept with the mana ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellThePiles(p, "cPotion");
+    if (HasFatalFailure()) return;
+    // The gem forge stands idle: no gem heart is wanted any more.
+    Sell(p, "cGemForge");
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 12) << Describe(p.cards());
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSpellPage"), 2);
+
+    // ---- two more mana from the quarry's crystals: two fireballs' mana and pages, their reagents
+    // still to come ----
+    MakeMana(p, 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 4);
+    EXPECT_EQ(p.global("currentDay").real(), 99);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter68");
+}
+
+TEST(VictoryRun, Chapter69ThroughTheNightToNineFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter68");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 99);
+    ASSERT_EQ(Count(p, "cFireball"), 7);
+    ASSERT_EQ(Count(p, "cMana"), 4);
+    ASSERT_EQ(Count(p, "cSpellPage"), 2);
+
+    // ---- a crystal sold before nightfall; the hub's goods of day 100 hold reagents ----
+    SellFromThePiles(p, "cCrystal", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cGemShard", "cMoondrop", "cReagents"}))
+        << "the hub's goods of day 100";
+
+    // ---- the letter, potions and the void workshop (the hub sells umbral mana for less than its
+    // salts fetch) sold for two reagents, and two fireballs cast and kept: nine ----
+    for (const char* k : {"cMessage", "cPotion", "cVoidWorkshop", "cCrystal"}) {
+        if (Count(p, "cStardrop") >= 12) break;
+        SellThePiles(p, k);
+        if (HasFatalFailure()) return;
+    }
+    ASSERT_GE(Count(p, "cStardrop"), 12) << Describe(p.cards());
+    // The stardrops, bunched in the corner by the left wall, are laid anew in the open.
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 9);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 100);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter69");
 }
 
 } // namespace
