@@ -217,7 +217,8 @@ public:
     int32_t audio_channels() const;
 
     // With pixels: whether the frames are rasterised (on at the start). Off, the OpenGL device
-    // still takes every resource and state call but draws, clears and presents nothing, so a
+    // still takes every resource and state call (a program bound and its uniforms only once the
+    // next draw goes through) but draws, clears and presents nothing, so a
     // long stretch of play between two screenshots runs nearly at the null device's pace; the
     // game runs exactly as with drawing on. Screenshots taken while it is off show the last
     // frame drawn: turn it on a few frames before one, so that the game redraws what it keeps on
