@@ -50,6 +50,10 @@ std::unique_ptr<scenario::Scenario> Boot(int seed, const std::map<std::string, s
     o.data_home_files = data_home;
     o.pixels = true;
     o.seed = seed;
+    // The collector's steps stop at their budget, as in the running game; no test here listens
+    // to the mixed audio, so none of it is kept.
+    o.collector_work_clock = true;
+    o.keep_audio_samples = false;
     o.update_references = std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr;
     return std::make_unique<scenario::Scenario>(o);
 }

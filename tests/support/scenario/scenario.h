@@ -59,6 +59,15 @@ struct Options {
     // More command-line options for the runner (the harness gives -game and -noerrors).
     std::vector<std::string> arguments;
 
+    // The collector's step budget measured in its own work, a microsecond for every 32 units
+    // (the stretch between two readings of its clock), instead of on the game's clock. The game's clock stands still
+    // within a frame, so there a step never reaches its budget's end and runs its collection to
+    // the end every frame; with this a step stops about where the shipped game's stops, and stops
+    // at the same point on every run.
+    bool collector_work_clock = false;
+    // Whether the mixed audio is kept for audio_samples(); the mix itself runs either way.
+    bool keep_audio_samples = true;
+
     // compare() writes the reference from the screenshot instead of comparing.
     bool update_references = false;
     // Where a failed compare() writes <reference name>/actual.png and diff.png ("" = the working
