@@ -452,6 +452,7 @@ int Scenario::step(int frames)
     int run = 0;
     for (; run < frames && running(); ++run) {
         ++m_frame;
+        ++m_changes;
         m_clock->to_frame(m_frame);
         try {
             Run_LoopTurn();
@@ -475,6 +476,7 @@ int Scenario::step(int frames)
 Answer Scenario::access(int32_t target_number, const std::string& name, const knl::Value* write)
 {
     if (!m_in_pass) return not_running();
+    if (write != nullptr) ++m_changes;
     return guarded([&] {
         const int32_t id = knl::VariableIdOf(name.c_str());
         const knl::Member member = target_number == k_global_target
@@ -522,6 +524,7 @@ Answer Scenario::set_var(double instance, const std::string& name, const knl::Va
 Answer Scenario::call(const std::string& name, const std::vector<knl::Value>& arguments)
 {
     if (!m_in_pass) return not_running();
+    ++m_changes;
     const int32_t id = knl::FunctionIdOf(name.c_str());
     if (id < 0) {
         Answer a;

@@ -149,6 +149,9 @@ public:
     int step(int frames = 1);
     // Frames run since start-up (0 before the first).
     int frame() const { return m_frame; }
+    // Counts what may have changed the game since start-up: every frame run, every write and
+    // every call by name (reads do not count). While it stays the same, what was read still holds.
+    uint64_t changes() const { return m_changes; }
     // Whether the game still runs (not ended, no start-up failure).
     bool running() const;
     // The exit code once the game has ended (game_end, an uncaught error), else 0.
@@ -306,6 +309,7 @@ private:
     bool m_ended = false;
     int32_t m_exit_code = 0;
     int m_frame = 0;
+    uint64_t m_changes = 0;
     std::string m_error;
     Image m_shot;
     int m_shot_frame = -1;
