@@ -50,13 +50,30 @@ std::unique_ptr<scenario::Scenario> Boot(int seed, const std::map<std::string, s
     o.data_home_files = data_home;
     o.pixels = true;
     o.seed = seed;
+    // The collector's steps stop at their budget, as in the running game; no test here listens
+    // to the mixed audio, so none of it is kept.
+    o.collector_work_clock = true;
+    o.keep_audio_samples = false;
     o.update_references = std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr;
     return std::make_unique<scenario::Scenario>(o);
 }
 
+namespace {
+// The built-ins the player reads the game with: calling one leaves the board as it was read.
+bool only_reads(const std::string& name)
+{
+    static const std::set<std::string> k_reads = {
+        "instance_find",     "instance_number",   "instance_exists",    "collision_point",       "sprite_get_width",
+        "sprite_get_height", "ds_list_size",      "ds_list_find_value", "device_mouse_x_to_gui", "object_get_name"};
+    return k_reads.count(name) > 0;
+}
+} // namespace
+
 Value Player::call(const std::string& name, const std::vector<Value>& args)
 {
+    const bool current = cards_current();
     const scenario::Answer a = m_s.call(name, args);
+    if (current && only_reads(name)) m_cards_at = m_s.changes();
     EXPECT_TRUE(a.ok) << name << ": " << a.error;
     return a.value;
 }
@@ -117,6 +134,7 @@ void Player::press(int key)
 
 std::vector<Card> Player::cards()
 {
+    if (cards_current()) return m_cards;
     std::vector<Card> out;
     const int n = count(object::oCard);
     for (int i = 0; i < n; ++i) {
@@ -130,11 +148,16 @@ std::vector<Card> Player::cards()
         c.top = var(c.id, "cardTop").real();
         out.push_back(c);
     }
+    m_cards = out;
+    m_cards_read = true;
+    m_cards_at = m_s.changes();
     return out;
 }
 
 int Player::count_of(const std::string& key)
 {
+    if (cards_current())
+        return int(std::count_if(m_cards.begin(), m_cards.end(), [&](const Card& c) { return c.key == key; }));
     const int n = count(object::oCard);
     int found = 0;
     for (int i = 0; i < n; ++i) {

@@ -177,6 +177,13 @@ private:
     void back_into_slot(double building, double slot);
 
     scenario::Scenario& m_s;
+    // The board as cards() read it last, and the scenario's count of changes then: read again
+    // only once a frame has run or something was written or called since (the player's own
+    // reading calls aside), so that a condition asked every frame reads the board once.
+    std::vector<Card> m_cards;
+    bool m_cards_read = false;
+    uint64_t m_cards_at = 0;
+    bool cards_current() const { return m_cards_read && m_s.changes() == m_cards_at; }
     bool m_careful = false;
     bool m_lift = false;
     bool m_measure = false;

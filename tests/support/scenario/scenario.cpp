@@ -22,6 +22,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/errors_display.h"
 #include "engine/core/exception.h"
+#include "engine/core/gc.h"
 #include "engine/core/random.h"
 #include "engine/core/timing.h"
 #include "engine/datafile/format/compiled_table_format.h"
@@ -52,6 +53,8 @@ Scenario* g_current = nullptr;
 // What randomize seeds with while a scenario runs: the scenario's own seed, not the clock.
 uint32_t g_randomize_seed = 0;
 uint32_t scenario_randomize_seed() { return g_randomize_seed; }
+// The collector's clock with collector_work_clock: a microsecond for every 32 units of its work.
+int64_t collector_work_micros() { return int64_t(GC_WorkUnits() / 32); }
 int g_runs = 0;
 
 // The end of the process (an uncaught error, game_end) ends the pass instead, as the restart
@@ -221,12 +224,13 @@ Scenario::Scenario(Options options) : m_options(std::move(options))
 
     if (!prepare_game()) return;
 
-    m_audio = std::make_unique<AudioTap>(*this);
+    m_audio = std::make_unique<AudioTap>(*this, m_options.keep_audio_samples);
     // Audio groups load on their own thread: waiting for it keeps the frame a group becomes
     // Loaded in, and everything the game does on it, the same from run to run.
     Audio_Groups().SetWaitForLoads(true);
     g_randomize_seed = m_options.seed;
     Math_SetRandomizeSeedSource(scenario_randomize_seed);
+    if (m_options.collector_work_clock) GC_SetClock(collector_work_micros);
     m_clock = std::make_unique<TestClock>(m_options.frame_rate, m_options.date);
     Frame_SetClock(m_clock.get());
     m_window_system = std::make_unique<win::HeadlessWindowSystem>(m_options.display_width, m_options.display_height,
@@ -261,6 +265,7 @@ void Scenario::cleanup()
         end_pass();
     }
     Frame_SetClock(nullptr);
+    if (m_options.collector_work_clock) GC_SetClock(nullptr);
     App_SetHost(nullptr);
     if (m_tables) CompiledGame_Register(m_previous_tables);
     Audio_Groups().SetWaitForLoads(false);
@@ -447,6 +452,7 @@ int Scenario::step(int frames)
     int run = 0;
     for (; run < frames && running(); ++run) {
         ++m_frame;
+        ++m_changes;
         m_clock->to_frame(m_frame);
         try {
             Run_LoopTurn();
@@ -470,6 +476,7 @@ int Scenario::step(int frames)
 Answer Scenario::access(int32_t target_number, const std::string& name, const knl::Value* write)
 {
     if (!m_in_pass) return not_running();
+    if (write != nullptr) ++m_changes;
     return guarded([&] {
         const int32_t id = knl::VariableIdOf(name.c_str());
         const knl::Member member = target_number == k_global_target
@@ -517,6 +524,7 @@ Answer Scenario::set_var(double instance, const std::string& name, const knl::Va
 Answer Scenario::call(const std::string& name, const std::vector<knl::Value>& arguments)
 {
     if (!m_in_pass) return not_running();
+    ++m_changes;
     const int32_t id = knl::FunctionIdOf(name.c_str());
     if (id < 0) {
         Answer a;

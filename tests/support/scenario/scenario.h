@@ -59,6 +59,15 @@ struct Options {
     // More command-line options for the runner (the harness gives -game and -noerrors).
     std::vector<std::string> arguments;
 
+    // The collector's step budget measured in its own work, a microsecond for every 32 units
+    // (the stretch between two readings of its clock), instead of on the game's clock. The game's clock stands still
+    // within a frame, so there a step never reaches its budget's end and runs its collection to
+    // the end every frame; with this a step stops about where the shipped game's stops, and stops
+    // at the same point on every run.
+    bool collector_work_clock = false;
+    // Whether the mixed audio is kept for audio_samples(); the mix itself runs either way.
+    bool keep_audio_samples = true;
+
     // compare() writes the reference from the screenshot instead of comparing.
     bool update_references = false;
     // Where a failed compare() writes <reference name>/actual.png and diff.png ("" = the working
@@ -140,6 +149,9 @@ public:
     int step(int frames = 1);
     // Frames run since start-up (0 before the first).
     int frame() const { return m_frame; }
+    // Counts what may have changed the game since start-up: every frame run, every write and
+    // every call by name (reads do not count). While it stays the same, what was read still holds.
+    uint64_t changes() const { return m_changes; }
     // Whether the game still runs (not ended, no start-up failure).
     bool running() const;
     // The exit code once the game has ended (game_end, an uncaught error), else 0.
@@ -217,7 +229,8 @@ public:
     int32_t audio_channels() const;
 
     // With pixels: whether the frames are rasterised (on at the start). Off, the OpenGL device
-    // still takes every resource and state call but draws, clears and presents nothing, so a
+    // still takes every resource and state call (a program bound and its uniforms only once the
+    // next draw goes through) but draws, clears and presents nothing, so a
     // long stretch of play between two screenshots runs nearly at the null device's pace; the
     // game runs exactly as with drawing on. Screenshots taken while it is off show the last
     // frame drawn: turn it on a few frames before one, so that the game redraws what it keeps on
@@ -296,6 +309,7 @@ private:
     bool m_ended = false;
     int32_t m_exit_code = 0;
     int m_frame = 0;
+    uint64_t m_changes = 0;
     std::string m_error;
     Image m_shot;
     int m_shot_frame = -1;

@@ -48,10 +48,11 @@ public:
     void SetLostHandler(platform::audio_out::LostFn lost) override { m_null.SetLostHandler(lost); }
     void Start() override { m_null.Start(); }
     void Stop() override { m_null.Stop(); }
-    // Mixes the frames; their samples, as floats, are appended to out.
+    // Mixes the frames; their samples, as floats, are appended to out (when there is one).
     void Pump(int32_t frames, std::vector<float>* out)
     {
         m_null.Pump(frames);
+        if (out == nullptr) return;
         const std::vector<float> block = m_null.LastAsFloat();
         out->insert(out->end(), block.begin(), block.end());
     }
@@ -114,7 +115,7 @@ void tap_registrar()
 
 }  // namespace
 
-AudioTap::AudioTap(Scenario& owner) : m_owner(owner)
+AudioTap::AudioTap(Scenario& owner, bool keep_samples) : m_owner(owner), m_keep_samples(keep_samples)
 {
     g_active = this;
     // The sound area supplies its functions when its registrar runs, at each pass's start-up:
@@ -170,7 +171,7 @@ void AudioTap::mix_frame(int frame, int frame_rate)
     if (end <= m_mixed) return;
     // The block belongs to this frame: a sound the frame started plays from its first sample.
     QJAL_SetMixClock(scenario_ns());
-    m_output->Pump(int32_t(end - m_mixed), &m_samples);
+    m_output->Pump(int32_t(end - m_mixed), m_keep_samples ? &m_samples : nullptr);
     // And again, so what the mix used up is seen now: a stream that ran out ends with this
     // frame, not a frame later.
     OggAudio().PumpForTest();

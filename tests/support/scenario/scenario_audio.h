@@ -25,7 +25,9 @@ class FrameOutput;
 
 class AudioTap {
 public:
-    explicit AudioTap(Scenario& owner);
+    // Without keep_samples the mix runs as usual but nothing of it is kept (samples() stays
+    // empty).
+    AudioTap(Scenario& owner, bool keep_samples);
     ~AudioTap();  // gives the area's functions back
     AudioTap(const AudioTap&) = delete;
     AudioTap& operator=(const AudioTap&) = delete;
@@ -51,6 +53,7 @@ public:
 
 private:
     Scenario& m_owner;
+    bool m_keep_samples = true;
     FrameOutput* m_output = nullptr;  // owned by the audio library
     int m_opened_at = 0;  // the scenario's frame when the output opened
     int64_t m_mixed = 0;

@@ -1,12 +1,18 @@
 // The scenario's draw gate (see scenario_draw_gate.h). Software rendering costs far more than the
 // game's own work in a frame, so a long stretch of play between two screenshots runs with the
 // gate shut: every resource and state call still reaches the device, so textures, surfaces and
-// programs stay exactly as the game made them, but nothing is rasterised. The frames drawn with
+// programs stay exactly as the game made them, but nothing is rasterised (which program is bound,
+// and the uniforms uploaded to each, are held and handed on before the next draw that goes
+// through: they matter to nothing else, and in a headless run they cost more than a frame's
+// other state calls). The frames drawn with
 // the gate open are the same as in a run that never shut it, once the game has redrawn what it
 // keeps on surfaces of its own.
 #include "tests/support/scenario/scenario_draw_gate.h"
 
+#include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 #include <utility>
 
 namespace scenario {
@@ -116,12 +122,39 @@ public:
     {
         return m_inner->CreateProgram(desc, error);
     }
-    void Release(ProgramHandle h) override { m_inner->Release(h); }
-    void BindProgram(ProgramHandle h) override { m_inner->BindProgram(h); }
+    void Release(ProgramHandle h) override
+    {
+        m_globals.erase(key(h));
+        if (m_program_kept && m_program == h) hand_on_program();
+        m_inner->Release(h);
+    }
+    // Which program is bound matters only to a draw as well: with the gate shut the latest is
+    // kept and bound before the next draw the gate lets through.
+    void BindProgram(ProgramHandle h) override
+    {
+        if (*m_drawing) {
+            m_program_kept = false;
+            m_inner->BindProgram(h);
+            return;
+        }
+        m_program = h;
+        m_program_kept = true;
+    }
     bool ReflectProgram(ProgramHandle h, ProgramReflection* out) override { return m_inner->ReflectProgram(h, out); }
+    // A program's loose uniforms matter only to what it draws: with the gate shut they are kept
+    // here, each program's bytes as the latest uploads left them, and handed on before the next
+    // draw the gate lets through.
     void UploadProgramGlobals(ProgramHandle h, const void* data, uint32_t size) override
     {
-        m_inner->UploadProgramGlobals(h, data, size);
+        if (*m_drawing) {
+            hand_on_globals();
+            m_inner->UploadProgramGlobals(h, data, size);
+            return;
+        }
+        Globals& kept = m_globals[key(h)];
+        kept.program = h;
+        if (kept.bytes.size() < size) kept.bytes.resize(size);
+        if (size > 0) std::memcpy(kept.bytes.data(), data, size);
     }
     InputLayoutHandle CreateInputLayout(const LayoutElement* elements, int count, int stride) override
     {
@@ -138,17 +171,45 @@ public:
     }
     void Draw(Primitive primitive, int first_vertex, int vertex_count) override
     {
-        if (*m_drawing) m_inner->Draw(primitive, first_vertex, vertex_count);
+        if (!*m_drawing) return;
+        hand_on_program();
+        hand_on_globals();
+        m_inner->Draw(primitive, first_vertex, vertex_count);
     }
     void DrawIndexed(Primitive primitive, BufferHandle indices, int first_index, int index_count, int base_vertex) override
     {
-        if (*m_drawing) m_inner->DrawIndexed(primitive, indices, first_index, index_count, base_vertex);
+        if (!*m_drawing) return;
+        hand_on_program();
+        hand_on_globals();
+        m_inner->DrawIndexed(primitive, indices, first_index, index_count, base_vertex);
     }
     void Finish() override { m_inner->Finish(); }
 
 private:
+    struct Globals {
+        ProgramHandle program;
+        std::vector<uint8_t> bytes;
+    };
+    static uint64_t key(ProgramHandle h) { return (uint64_t(h.generation) << 32) | h.index; }
+    void hand_on_program()
+    {
+        if (!m_program_kept) return;
+        m_program_kept = false;
+        m_inner->BindProgram(m_program);
+    }
+    void hand_on_globals()
+    {
+        if (m_globals.empty()) return;
+        for (const auto& [k, g] : m_globals)
+            m_inner->UploadProgramGlobals(g.program, g.bytes.data(), uint32_t(g.bytes.size()));
+        m_globals.clear();
+    }
+
     std::unique_ptr<IDevice> m_inner;
     const bool* m_drawing;
+    std::map<uint64_t, Globals> m_globals;
+    ProgramHandle m_program;
+    bool m_program_kept = false;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A graphics device that forwards every call to the offscreen OpenGL device of a scenario, and
-// drops the rasterising ones (draws, clears, presents) while the scenario's drawing is off.
+// drops the rasterising ones (draws, clears, presents) while the scenario's drawing is off; the
+// program to bind and the programs' uniforms are then held until the next draw that goes through.
 #pragma once
 
 #include <memory>
