@@ -265,6 +265,9 @@ public:
     void Release(BufferHandle h) override {
         if (GlBuffer* b = m_buffers.Get(h)) {
             if (h == m_vertex_buffer) m_vertex_buffer = {};
+            // Deleting a buffer unbinds it from every binding point; its name may come back.
+            for (GLuint& bound : m_uniform_bindings)
+                if (bound == b->name) bound = 0;
             glDeleteBuffers(1, &b->name);
             // The vertex array lets go of a deleted buffer, whose name may come back.
             m_layout_dirty = true;
@@ -274,7 +277,13 @@ public:
     void BindConstantBuffer(ShaderStage stage, int slot, BufferHandle h) override {
         if (slot < 0 || slot >= k_constant_slots) return;
         const GlBuffer* b = m_buffers.Get(h);
-        glBindBufferBase(GL_UNIFORM_BUFFER, BindingPoint(stage, slot), b ? b->name : 0);
+        // Every draw binds the constant buffers of its program; a binding point keeps what
+        // it holds.
+        const GLuint name = b ? b->name : 0;
+        GLuint& bound = m_uniform_bindings[BindingPoint(stage, slot)];
+        if (bound == name) return;
+        bound = name;
+        glBindBufferBase(GL_UNIFORM_BUFFER, BindingPoint(stage, slot), name);
     }
     void BindVertexBuffer(BufferHandle h) override {
         // The vertex layout is specified again only when what feeds it changes.
@@ -1003,6 +1012,7 @@ private:
     InputLayoutHandle m_layout;
     ProgramHandle m_program;
     GLuint m_used_program = 0;  // the program glUseProgram last made current
+    GLuint m_uniform_bindings[2 * k_constant_slots] = {};  // the buffer at each binding point
     BufferHandle m_vertex_buffer;
     bool m_layout_dirty = true;
     GLuint m_stage_textures[8] = {};

@@ -555,3 +555,49 @@ TEST_F(Gl33DeviceTest, ProgramsKeepTheGlobalsSentThemWhicheverIsBound) {
     m_dev->Release(a);
     m_dev->Release(b);
 }
+
+// A constant buffer bound again to the binding point that holds it stays; one made after the
+// bound one is deleted (which may take its name) is bound anew and drawn from.
+TEST_F(Gl33DeviceTest, ConstantBufferBindingsFollowDeletedAndNewBuffers) {
+    std::string error;
+    ProgramDesc pd;
+    pd.vertex_source = k_vs;
+    pd.pixel_source = R"(#version 330 core
+layout(std140) uniform ps_cb0 { vec4 paint; };
+in vec4 v_colour;
+out vec4 out_colour;
+void main() { out_colour = vec4(paint.rgb, 1.0) * v_colour; }
+)";
+    pd.attributes = {{"in_pos", AttributeType::Float, 3, 0}, {"in_colour", AttributeType::UByteNorm, 4, 12}};
+    pd.stride = sizeof(Vertex);
+    const ProgramHandle painted = m_dev->CreateProgram(pd, &error);
+    ASSERT_TRUE(painted) << error;
+    m_dev->BindProgram(painted);
+    auto make = [&](float r, float g, float b) {
+        const float paint[4] = {r, g, b, 1};
+        return m_dev->CreateBuffer(BufferKind::Constant, sizeof paint, paint);
+    };
+    auto draw = [&] {
+        ClearBlack();
+        DrawTriangles(Quad(-1, 1, 1, -1, 0.5f, {255, 255, 255, 255}));
+        return Pixel(k_w / 2, k_h / 2);
+    };
+    const BufferHandle red = make(1, 0, 0), green = make(0, 1, 0);
+    ASSERT_TRUE(red && green);
+    m_dev->BindConstantBuffer(ShaderStage::Pixel, 0, red);
+    EXPECT_EQ(draw(), k_red);
+    m_dev->BindConstantBuffer(ShaderStage::Pixel, 0, green);
+    EXPECT_EQ(draw(), k_green);
+    m_dev->BindConstantBuffer(ShaderStage::Pixel, 0, green);
+    EXPECT_EQ(draw(), k_green);
+    m_dev->Release(green);
+    const BufferHandle blue = make(0, 0, 1);
+    ASSERT_TRUE(blue);
+    m_dev->BindConstantBuffer(ShaderStage::Pixel, 0, blue);
+    EXPECT_EQ(draw(), (Px{0, 0, 255, 255}));
+    m_dev->BindConstantBuffer(ShaderStage::Pixel, 0, red);
+    EXPECT_EQ(draw(), k_red);
+    m_dev->Release(blue);
+    m_dev->Release(red);
+    m_dev->Release(painted);
+}
