@@ -58,6 +58,8 @@ struct GlProgram {
     int stride = 0;
     std::vector<GlGlobal> globals;
     ProgramReflection reflection;
+    // The globals block as last sent; the program keeps those values until they are sent anew.
+    std::vector<uint8_t> sent;
 };
 
 // Binding points: vertex-stage slots 0..15, then pixel-stage slots 0..15. Script programs'
@@ -263,6 +265,9 @@ public:
     void Release(BufferHandle h) override {
         if (GlBuffer* b = m_buffers.Get(h)) {
             if (h == m_vertex_buffer) m_vertex_buffer = {};
+            // Deleting a buffer unbinds it from every binding point; its name may come back.
+            for (GLuint& bound : m_uniform_bindings)
+                if (bound == b->name) bound = 0;
             glDeleteBuffers(1, &b->name);
             // The vertex array lets go of a deleted buffer, whose name may come back.
             m_layout_dirty = true;
@@ -272,7 +277,13 @@ public:
     void BindConstantBuffer(ShaderStage stage, int slot, BufferHandle h) override {
         if (slot < 0 || slot >= k_constant_slots) return;
         const GlBuffer* b = m_buffers.Get(h);
-        glBindBufferBase(GL_UNIFORM_BUFFER, BindingPoint(stage, slot), b ? b->name : 0);
+        // Every draw binds the constant buffers of its program; a binding point keeps what
+        // it holds.
+        const GLuint name = b ? b->name : 0;
+        GLuint& bound = m_uniform_bindings[BindingPoint(stage, slot)];
+        if (bound == name) return;
+        bound = name;
+        glBindBufferBase(GL_UNIFORM_BUFFER, BindingPoint(stage, slot), name);
     }
     void BindVertexBuffer(BufferHandle h) override {
         // The vertex layout is specified again only when what feeds it changes.
@@ -686,22 +697,32 @@ public:
         // locations their source declares and are fed through input layouts.
         const GLuint p = LinkProgram(desc.vertex_source, desc.pixel_source, desc.attributes, error);
         if (!p) return {};
-        GlProgram program{p, desc.attributes, desc.stride, {}, {}};
-        glUseProgram(p);
+        GlProgram program{p, desc.attributes, desc.stride, {}, {}, {}};
+        UseProgram(p);
         Gl33_ReflectProgram(p, k_constant_slots, k_program_block_slot, &program.reflection, &program.globals);
-        const GlProgram* cur = m_programs.Get(m_program);
-        glUseProgram(cur ? cur->name : 0);
         return m_programs.Add(std::move(program));
     }
     void Release(ProgramHandle h) override {
-        if (GlProgram* p = m_programs.Get(h)) glDeleteProgram(p->name);
+        if (GlProgram* p = m_programs.Get(h)) {
+            // The deleted program is not left current: its name may come back for a program made
+            // later, which would then be taken for current already.
+            if (p->name == m_used_program) UseProgram(0);
+            glDeleteProgram(p->name);
+        }
         m_programs.Remove(h);
         m_layout_dirty = true;
+    }
+    // glUseProgram, left out when the program is current already. The bound program is made
+    // current when a draw needs it, not when it is bound: a script shader's draw sends its
+    // uniforms (to its program) and binds it, and the two share one change of program.
+    void UseProgram(GLuint name) {
+        if (name == m_used_program) return;
+        glUseProgram(name);
+        m_used_program = name;
     }
     void BindProgram(ProgramHandle h) override {
         const GlProgram* p = m_programs.Get(h);
         const ProgramHandle bound = p ? h : ProgramHandle{};
-        glUseProgram(p ? p->name : 0);
         // A program's own attributes feed it when no input layout is bound.
         if (bound != m_program) m_layout_dirty = true;
         m_program = bound;
@@ -713,12 +734,16 @@ public:
         return true;
     }
     void UploadProgramGlobals(ProgramHandle h, const void* data, uint32_t size) override {
-        const GlProgram* p = m_programs.Get(h);
+        GlProgram* p = m_programs.Get(h);
         if (!p || p->globals.empty()) return;
-        glUseProgram(p->name);
-        Gl33_UploadGlobals(p->globals, static_cast<const uint8_t*>(data), size);
-        const GlProgram* cur = m_programs.Get(m_program);
-        glUseProgram(cur ? cur->name : 0);
+        // Most uploads repeat most of what the program holds (a draw's shader settings are
+        // those of the draw before it): only the globals that changed are sent.
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        const bool known = p->sent.size() == size_t(size);
+        if (known && std::memcmp(p->sent.data(), bytes, size) == 0) return;
+        UseProgram(p->name);
+        Gl33_UploadGlobals(p->globals, bytes, size, known ? p->sent.data() : nullptr);
+        p->sent.assign(bytes, bytes + size);
     }
     InputLayoutHandle CreateInputLayout(const LayoutElement* elements, int count, int stride) override {
         GlLayout l;
@@ -825,6 +850,7 @@ public:
         const GlProgram* p = m_programs.Get(m_program);
         const GlBuffer* vb = m_buffers.Get(m_vertex_buffer);
         if (!p || !vb) return false;
+        UseProgram(p->name);
         if (m_layout_dirty) {
             glBindBuffer(GL_ARRAY_BUFFER, vb->name);
             if (const GlLayout* l = m_layouts.Get(m_layout)) {
@@ -985,6 +1011,8 @@ private:
     GLuint m_bound_fbo = 0;
     InputLayoutHandle m_layout;
     ProgramHandle m_program;
+    GLuint m_used_program = 0;  // the program glUseProgram last made current
+    GLuint m_uniform_bindings[2 * k_constant_slots] = {};  // the buffer at each binding point
     BufferHandle m_vertex_buffer;
     bool m_layout_dirty = true;
     GLuint m_stage_textures[8] = {};

@@ -151,7 +151,8 @@ void Gl33_ReflectProgram(GLuint p, int constant_slots, int first_program_slot, P
             v.block = -1;
             v.offset = globals_size;
             v.size = is_array ? reg_size * (array_size - 1) + element_size : element_size;
-            globals->push_back({glGetUniformLocation(p, name), type, is_array ? array_size : 1, globals_size});
+            globals->push_back({glGetUniformLocation(p, name), type, is_array ? array_size : 1, globals_size,
+                                (is_array ? array_size : 1) * reg_size});
             globals_size += (is_array ? array_size : 1) * reg_size;
         }
         out->variables.push_back(v);
@@ -176,10 +177,14 @@ void Gl33_ReflectProgram(GLuint p, int constant_slots, int first_program_slot, P
     }
 }
 
-void Gl33_UploadGlobals(const std::vector<GlGlobal>& globals, const uint8_t* data, uint32_t size) {
+void Gl33_UploadGlobals(const std::vector<GlGlobal>& globals, const uint8_t* data, uint32_t size,
+                        const uint8_t* sent) {
     float f[16 * 64];
     GLint iv[4 * 64];
     for (const GlGlobal& g : globals) {
+        if (sent && g.offset >= 0 && uint32_t(g.offset) + uint32_t(g.span) <= size &&
+            std::memcmp(data + g.offset, sent + g.offset, size_t(g.span)) == 0)
+            continue;
         const TypeInfo info = Describe(g.type);
         const int reg = info.kind == 5 ? 16 * info.rows : 16;
         const int count = g.count > 64 ? 64 : g.count;

@@ -452,3 +452,152 @@ void main() { out_colour = texture(tex, vec2(0.5)) * v_colour; }
     m_dev->Release(sampler);
     m_dev->Release(textured);
 }
+
+namespace {
+
+// A program that paints tint + weights[0] + weights[1] + weights[2] (red channel of each weight).
+const char* k_ps_tinted = R"(#version 330 core
+uniform vec4 tint;
+uniform vec4 weights[3];
+in vec4 v_colour;
+out vec4 out_colour;
+void main() { out_colour = vec4((tint + weights[0] + weights[1] + weights[2]).rgb, 1.0) * v_colour; }
+)";
+
+// The offset of a loose uniform in the globals block, or -1.
+int GlobalOffset(IDevice& dev, ProgramHandle program, const char* name) {
+    ProgramReflection r;
+    if (!dev.ReflectProgram(program, &r)) return -1;
+    for (const ProgramReflection::Variable& v : r.variables)
+        if (v.name == name && v.block == -1) return v.offset;
+    return -1;
+}
+
+}  // namespace
+
+// Uniform values sent to a program stay with it: an upload that repeats what the program holds,
+// in whole or in part, leaves the rest as it was, whichever program is bound meanwhile, and a
+// program made after another is deleted (which may take its name) gets all its values.
+TEST_F(Gl33DeviceTest, ProgramsKeepTheGlobalsSentThemWhicheverIsBound) {
+    std::string error;
+    ProgramDesc pd;
+    pd.vertex_source = k_vs;
+    pd.pixel_source = k_ps_tinted;
+    pd.attributes = {{"in_pos", AttributeType::Float, 3, 0}, {"in_colour", AttributeType::UByteNorm, 4, 12}};
+    pd.stride = sizeof(Vertex);
+    ProgramHandle a = m_dev->CreateProgram(pd, &error);
+    const ProgramHandle b = m_dev->CreateProgram(pd, &error);
+    ASSERT_TRUE(a && b) << error;
+    ProgramReflection r;
+    ASSERT_TRUE(m_dev->ReflectProgram(a, &r));
+    const int tint = GlobalOffset(*m_dev, a, "tint"), weights = GlobalOffset(*m_dev, a, "weights");
+    ASSERT_GE(tint, 0);
+    ASSERT_GE(weights, 0);
+    ASSERT_EQ(GlobalOffset(*m_dev, b, "weights"), weights);
+    struct Block {
+        std::vector<float> f;
+        explicit Block(int bytes) : f(size_t(bytes) / 4, 0.0f) {}
+        void set(int offset, float r, float g, float b) {
+            f[size_t(offset) / 4] = r;
+            f[size_t(offset) / 4 + 1] = g;
+            f[size_t(offset) / 4 + 2] = b;
+        }
+    };
+    const Px k_blue{0, 0, 255, 255}, k_yellow{255, 255, 0, 255}, k_white{255, 255, 255, 255};
+    auto draw_with = [&](ProgramHandle p) {
+        m_dev->BindProgram(p);
+        ClearBlack();
+        DrawTriangles(Quad(-1, 1, 1, -1, 0.5f, k_white));
+        return Pixel(k_w / 2, k_h / 2);
+    };
+    auto upload = [&](ProgramHandle p, const Block& block) {
+        m_dev->UploadProgramGlobals(p, block.f.data(), uint32_t(block.f.size() * 4));
+    };
+    Block red(r.globals_size), green(r.globals_size);
+    red.set(tint, 1, 0, 0);
+    green.set(weights + 16, 0, 1, 0);  // weights[1]
+    upload(a, red);
+    upload(b, green);
+    m_dev->BindProgram(m_program);
+    EXPECT_EQ(draw_with(a), k_red);
+    EXPECT_EQ(draw_with(b), k_green);
+    // The same block again while the other program is bound: both keep their values.
+    upload(a, red);
+    EXPECT_EQ(draw_with(b), k_green);
+    EXPECT_EQ(draw_with(a), k_red);
+    // One array element changed, the rest sent before: red tint plus a blue weights[2].
+    Block red_blue = red;
+    red_blue.set(weights + 32, 0, 0, 1);
+    upload(a, red_blue);
+    EXPECT_EQ(draw_with(a), (Px{255, 0, 255, 255}));
+    // Back to the tint alone: the element set before is sent again as zero.
+    upload(a, red);
+    EXPECT_EQ(draw_with(a), k_red);
+    upload(a, red_blue);
+    EXPECT_EQ(draw_with(a), (Px{255, 0, 255, 255}));
+    // A block of another length is sent whole.
+    Block longer(r.globals_size + 16);
+    longer.set(tint, 0, 0, 1);
+    upload(b, longer);
+    EXPECT_EQ(draw_with(b), k_blue);
+    // The bound program deleted and another made: it holds nothing sent to the deleted one.
+    m_dev->BindProgram(a);
+    m_dev->Release(a);
+    a = m_dev->CreateProgram(pd, &error);
+    ASSERT_TRUE(a) << error;
+    Block yellow(r.globals_size);
+    yellow.set(weights, 1, 1, 0);
+    upload(a, yellow);
+    EXPECT_EQ(draw_with(a), k_yellow);
+    upload(a, red_blue);
+    EXPECT_EQ(draw_with(a), (Px{255, 0, 255, 255}));
+    EXPECT_EQ(draw_with(b), k_blue);
+    m_dev->Release(a);
+    m_dev->Release(b);
+}
+
+// A constant buffer bound again to the binding point that holds it stays; one made after the
+// bound one is deleted (which may take its name) is bound anew and drawn from.
+TEST_F(Gl33DeviceTest, ConstantBufferBindingsFollowDeletedAndNewBuffers) {
+    std::string error;
+    ProgramDesc pd;
+    pd.vertex_source = k_vs;
+    pd.pixel_source = R"(#version 330 core
+layout(std140) uniform ps_cb0 { vec4 paint; };
+in vec4 v_colour;
+out vec4 out_colour;
+void main() { out_colour = vec4(paint.rgb, 1.0) * v_colour; }
+)";
+    pd.attributes = {{"in_pos", AttributeType::Float, 3, 0}, {"in_colour", AttributeType::UByteNorm, 4, 12}};
+    pd.stride = sizeof(Vertex);
+    const ProgramHandle painted = m_dev->CreateProgram(pd, &error);
+    ASSERT_TRUE(painted) << error;
+    m_dev->BindProgram(painted);
+    auto make = [&](float r, float g, float b) {
+        const float paint[4] = {r, g, b, 1};
+        return m_dev->CreateBuffer(BufferKind::Constant, sizeof paint, paint);
+    };
+    auto draw = [&] {
+        ClearBlack();
+        DrawTriangles(Quad(-1, 1, 1, -1, 0.5f, {255, 255, 255, 255}));
+        return Pixel(k_w / 2, k_h / 2);
+    };
+    const BufferHandle red = make(1, 0, 0), green = make(0, 1, 0);
+    ASSERT_TRUE(red && green);
+    m_dev->BindConstantBuffer(ShaderStage::Pixel, 0, red);
+    EXPECT_EQ(draw(), k_red);
+    m_dev->BindConstantBuffer(ShaderStage::Pixel, 0, green);
+    EXPECT_EQ(draw(), k_green);
+    m_dev->BindConstantBuffer(ShaderStage::Pixel, 0, green);
+    EXPECT_EQ(draw(), k_green);
+    m_dev->Release(green);
+    const BufferHandle blue = make(0, 0, 1);
+    ASSERT_TRUE(blue);
+    m_dev->BindConstantBuffer(ShaderStage::Pixel, 0, blue);
+    EXPECT_EQ(draw(), (Px{0, 0, 255, 255}));
+    m_dev->BindConstantBuffer(ShaderStage::Pixel, 0, red);
+    EXPECT_EQ(draw(), k_red);
+    m_dev->Release(blue);
+    m_dev->Release(red);
+    m_dev->Release(painted);
+}
