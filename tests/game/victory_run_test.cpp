@@ -175,7 +175,10 @@
 // the letter, potions and the idle gem forge sold for two pages, and two mana from the quarry's
 // crystals: two fireballs' mana and pages, their reagents still to come. The sixty-ninth: a crystal
 // sold before nightfall (after which the hub's goods of day 100 hold reagents), the letter, potions
-// and the void workshop sold for them, and two fireballs kept (nine).
+// and the void workshop sold for them, and two fireballs kept (nine). The seventieth: the new
+// moon's night with nothing sold before it (the hub's goods of day 101 hold reagents), its rift,
+// the potions, the heal's blueprint and the idle herbalist sold for two reagents, and a mana beside
+// the one the extractor made in the night: a fireball's mana and two fireballs' reagents.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4661,6 +4664,62 @@ TEST(VictoryRun, Chapter69ThroughTheNightToNineFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter69");
+}
+
+
+TEST(VictoryRun, Chapter70ThroughTheNewMoonToManaAndReagents)
+{
+    auto game = ChapterFrom("victory_run/chapter69");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 100);
+    ASSERT_EQ(Count(p, "cFireball"), 9);
+    ASSERT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+
+    // ---- the night, the new moon's, nothing sold before it (the hub's goods of day 101 hold
+    // reagents); the rift it leaves sold before it opens ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cGemShard", "cReagents", "cUmbralMana", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 101";
+    ASSERT_EQ(Count(p, "cSummonVoid"), 1) << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+
+    // ---- the potions, the heal's blueprint and the idle herbalist (no heal is cast on this route:
+    // the altars mend the witch) sold for the hub's two reagents ----
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cHealBlueprint", "cHerbalist"}) {
+        Sell(p, k);
+        if (HasFatalFailure()) return;
+    }
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 12) << Describe(p.cards());
+    // The stardrops, bunched in the corner by the left wall, are laid anew in the open.
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+
+    // ---- a mana from the quarry's crystals beside the one the extractor made in the night: a
+    // fireball's mana, and the reagents of two, their pages still to come ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 2);
+    EXPECT_EQ(Count(p, "cFireball"), 9);
+    EXPECT_EQ(p.global("currentDay").real(), 101);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter70");
 }
 
 } // namespace
