@@ -181,7 +181,10 @@
 // the one the extractor made in the night: a fireball's mana and two fireballs' reagents. The
 // seventy-first: a mana from the quarry's crystals, made after the night fell, and two nights with
 // nothing sold before them (the hub's goods of day 103 hold spell pages), the letter, potions and
-// the idle blacksmith sold for two pages, and a fireball kept (ten).
+// the idle blacksmith sold for two pages, and a fireball kept (ten). The seventy-second: a crystal
+// sold before nightfall (after which the hub's goods of day 104 hold reagents), the letter and
+// potions sold, the stardrops kept, and a fireball from a mana of the quarry's crystals and the
+// mana, reagents and page kept (eleven).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4780,6 +4783,48 @@ TEST(VictoryRun, Chapter71ThroughTwoNightsToTenFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter71");
+}
+
+TEST(VictoryRun, Chapter72ThroughTheNightToElevenFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter71");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 103);
+    ASSERT_EQ(Count(p, "cFireball"), 10);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+
+    // ---- a crystal sold before nightfall; the hub's goods of day 104 hold reagents ----
+    SellFromThePiles(p, "cCrystal", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cReagents", "cSilverLight", "cSilversage"}))
+        << "the hub's goods of day 104";
+
+    // ---- the letter and potions sold (the stardrops kept toward the next goods), a mana from the
+    // quarry's crystals, and a fireball from it and the mana, reagents and page kept: eleven ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    ASSERT_GE(CastAFireball(p), 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFireball"), 11);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+    EXPECT_GE(Count(p, "cStardrop"), 10) << "kept toward the next fireballs' goods";
+    EXPECT_EQ(p.global("currentDay").real(), 104);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter72");
 }
 
 } // namespace
