@@ -175,7 +175,16 @@
 // the letter, potions and the idle gem forge sold for two pages, and two mana from the quarry's
 // crystals: two fireballs' mana and pages, their reagents still to come. The sixty-ninth: a crystal
 // sold before nightfall (after which the hub's goods of day 100 hold reagents), the letter, potions
-// and the void workshop sold for them, and two fireballs kept (nine).
+// and the void workshop sold for them, and two fireballs kept (nine). The seventieth: the new
+// moon's night with nothing sold before it (the hub's goods of day 101 hold reagents), its rift,
+// the potions, the heal's blueprint and the idle herbalist sold for two reagents, and a mana beside
+// the one the extractor made in the night: a fireball's mana and two fireballs' reagents. The
+// seventy-first: a mana from the quarry's crystals, made after the night fell, and two nights with
+// nothing sold before them (the hub's goods of day 103 hold spell pages), the letter, potions and
+// the idle blacksmith sold for two pages, and a fireball kept (ten). The seventy-second: a crystal
+// sold before nightfall (after which the hub's goods of day 104 hold reagents), the letter and
+// potions sold, the stardrops kept, and a fireball from a mana of the quarry's crystals and the
+// mana, reagents and page kept (eleven).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4661,6 +4670,161 @@ TEST(VictoryRun, Chapter69ThroughTheNightToNineFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter69");
+}
+
+
+TEST(VictoryRun, Chapter70ThroughTheNewMoonToManaAndReagents)
+{
+    auto game = ChapterFrom("victory_run/chapter69");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 100);
+    ASSERT_EQ(Count(p, "cFireball"), 9);
+    ASSERT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+
+    // ---- the night, the new moon's, nothing sold before it (the hub's goods of day 101 hold
+    // reagents); the rift it leaves sold before it opens ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cGemShard", "cReagents", "cUmbralMana", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 101";
+    ASSERT_EQ(Count(p, "cSummonVoid"), 1) << Describe(p.cards());
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+
+    // ---- the potions, the heal's blueprint and the idle herbalist (no heal is cast on this route:
+    // the altars mend the witch) sold for the hub's two reagents ----
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    for (const char* k : {"cHealBlueprint", "cHerbalist"}) {
+        Sell(p, k);
+        if (HasFatalFailure()) return;
+    }
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 12) << Describe(p.cards());
+    // The stardrops, bunched in the corner by the left wall, are laid anew in the open.
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+
+    // ---- a mana from the quarry's crystals beside the one the extractor made in the night: a
+    // fireball's mana, and the reagents of two, their pages still to come ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 2);
+    EXPECT_EQ(Count(p, "cFireball"), 9);
+    EXPECT_EQ(p.global("currentDay").real(), 101);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter70");
+}
+
+TEST(VictoryRun, Chapter71ThroughTwoNightsToTenFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter70");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 101);
+    ASSERT_EQ(Count(p, "cFireball"), 9);
+    ASSERT_EQ(Count(p, "cMana"), 2);
+    ASSERT_EQ(Count(p, "cReagents"), 2);
+
+    // ---- a mana from the quarry's crystals, the night falling while they come, and nothing sold
+    // before either night (the hub's goods of day 103 then hold spell pages) ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 3);
+    EXPECT_EQ(p.global("currentDay").real(), 102);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cMoondrop", "cReagents", "cUmbralMana", "cVoidSalts"}))
+        << "the hub's goods of day 102";
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cGemShard", "cSilversage", "cSpellPage", "cVoidCore"}))
+        << "the hub's goods of day 103";
+
+    // ---- the letter, the potions and the idle blacksmith (twelve points of attack are enough for
+    // the brood) sold for two spell pages, and a fireball cast and kept (ten); the next one's
+    // reagents and page kept ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    Sell(p, "cBlacksmith");
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 12) << Describe(p.cards());
+    // The stardrops, bunched in the corner by the left wall, are laid anew in the open.
+    Repile(p, StackOf(p, p.cards_of("cStardrop").at(0).id).front(), 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSpellPage"), 2);
+    ASSERT_GE(CastAFireball(p), 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFireball"), 10);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 103);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter71");
+}
+
+TEST(VictoryRun, Chapter72ThroughTheNightToElevenFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter71");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 103);
+    ASSERT_EQ(Count(p, "cFireball"), 10);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+
+    // ---- a crystal sold before nightfall; the hub's goods of day 104 hold reagents ----
+    SellFromThePiles(p, "cCrystal", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cReagents", "cSilverLight", "cSilversage"}))
+        << "the hub's goods of day 104";
+
+    // ---- the letter and potions sold (the stardrops kept toward the next goods), a mana from the
+    // quarry's crystals, and a fireball from it and the mana, reagents and page kept: eleven ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    ASSERT_GE(CastAFireball(p), 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFireball"), 11);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+    EXPECT_GE(Count(p, "cStardrop"), 10) << "kept toward the next fireballs' goods";
+    EXPECT_EQ(p.global("currentDay").real(), 104);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter72");
 }
 
 } // namespace
