@@ -24,19 +24,14 @@ struct DrawState {
     // The white quad at the last alpha asked for, plain and with corner ids.
     float white_alpha = 1.0f;
     uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    uint32_t white_ids[4] = {};
+    // Opaque white with the corner ids Draw_MarkCornerIds gives it.
+    uint32_t white_ids[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
 };
 
-DrawState& S()
-{
-    static DrawState s = [] {
-        DrawState d;
-        for (uint32_t& c : d.white_ids) c = 0xFFFFFFFFu;
-        Draw_MarkCornerIds(d.white_ids);
-        return d;
-    }();
-    return s;
-}
+// Set up before any code runs (no guard to test at each draw), so every draw reads it inline.
+constinit DrawState g_state;
+
+DrawState& S() { return g_state; }
 
 void build_tables(int32_t p)
 {

@@ -93,7 +93,8 @@ int32_t TextureGroup_Count() { return int32_t(groups().size()); }
 
 TextureGroup* TextureGroup_At(int32_t index)
 {
-    return index >= 0 && index < TextureGroup_Count() ? &groups()[size_t(index)] : nullptr;
+    std::vector<TextureGroup>& table = groups();
+    return index >= 0 && size_t(index) < table.size() ? &table[size_t(index)] : nullptr;
 }
 
 TextureGroup* TextureGroup_Find(const char* name, int32_t* index)
