@@ -14,11 +14,10 @@
 
 namespace {
 
-std::vector<TextureGroup>& groups()
-{
-    static std::vector<TextureGroup> table;
-    return table;
-}
+// Empty before any code runs (no guard to test at each look-up).
+constinit std::vector<TextureGroup> g_groups;
+
+std::vector<TextureGroup>& groups() { return g_groups; }
 
 // A list at an absolute offset: a count, then that many 32-bit ids. False when it does not
 // lie inside the file.
