@@ -20,7 +20,6 @@ struct DrawState {
     float cos_table[k_max_precision + 1] = {};
     float sin_table[k_max_precision + 1] = {};
     bool corner_ids = false;
-    float depth = 0.0f;
     // The white quad at the last alpha asked for, plain and with corner ids.
     float white_alpha = 1.0f;
     uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
@@ -142,8 +141,9 @@ void Draw_ClearAlpha(uint32_t colour, float alpha)
     Draw_Clear(a << 24 | (colour & 0xFFFFFF));
 }
 
-void Draw_SetDepth(float depth) { S().depth = std::min(std::max(depth, -16000.0f), 16000.0f); }
-void Draw_SetDepthRaw(float depth) { S().depth = depth; }
-float Draw_GetDepth() { return S().depth; }
+float g_DrawDepth = 0.0f;
+
+void Draw_SetDepth(float depth) { g_DrawDepth = std::min(std::max(depth, -16000.0f), 16000.0f); }
+void Draw_SetDepthRaw(float depth) { g_DrawDepth = depth; }
 
 GRTexture* Draw_WhiteTexture() { return WhiteTexture_Get(); }
