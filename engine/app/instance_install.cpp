@@ -76,7 +76,8 @@ void update_image_index(CInstance* inst)
     const CSprite* s = Sprite_AtIndex(inst->m_sprite_index);
     // A plain sprite's frame count is its own; skeleton sprites ask the instance's state.
     const bool plain = s != nullptr && s->spriteType != k_sprite_skeleton;
-    float index = Sprite_InstanceImageIndex(s, inst);
+    // Sprite_InstanceImageIndex's choice, made here without the call.
+    float index = plain && inst->m_skeleton == nullptr ? inst->m_image_index : inst->GetImageIndex();
     if (s == nullptr) {
         index += inst->m_image_speed;
     } else if (s->playbackSpeedType == 1) {

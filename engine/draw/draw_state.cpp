@@ -20,23 +20,17 @@ struct DrawState {
     float cos_table[k_max_precision + 1] = {};
     float sin_table[k_max_precision + 1] = {};
     bool corner_ids = false;
-    float depth = 0.0f;
     // The white quad at the last alpha asked for, plain and with corner ids.
     float white_alpha = 1.0f;
     uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    uint32_t white_ids[4] = {};
+    // Opaque white with the corner ids Draw_MarkCornerIds gives it.
+    uint32_t white_ids[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
 };
 
-DrawState& S()
-{
-    static DrawState s = [] {
-        DrawState d;
-        for (uint32_t& c : d.white_ids) c = 0xFFFFFFFFu;
-        Draw_MarkCornerIds(d.white_ids);
-        return d;
-    }();
-    return s;
-}
+// Set up before any code runs (no guard to test at each draw), so every draw reads it inline.
+constinit DrawState g_state;
+
+DrawState& S() { return g_state; }
 
 void build_tables(int32_t p)
 {
@@ -147,8 +141,9 @@ void Draw_ClearAlpha(uint32_t colour, float alpha)
     Draw_Clear(a << 24 | (colour & 0xFFFFFF));
 }
 
-void Draw_SetDepth(float depth) { S().depth = std::min(std::max(depth, -16000.0f), 16000.0f); }
-void Draw_SetDepthRaw(float depth) { S().depth = depth; }
-float Draw_GetDepth() { return S().depth; }
+float g_DrawDepth = 0.0f;
+
+void Draw_SetDepth(float depth) { g_DrawDepth = std::min(std::max(depth, -16000.0f), 16000.0f); }
+void Draw_SetDepthRaw(float depth) { g_DrawDepth = depth; }
 
 GRTexture* Draw_WhiteTexture() { return WhiteTexture_Get(); }

@@ -34,7 +34,9 @@ void Draw_ClearAlpha(uint32_t colour, float alpha);
 // layers' depth); Draw_SetDepthRaw stores the value as given (gpu_set_depth).
 void Draw_SetDepth(float depth);
 void Draw_SetDepthRaw(float depth);
-float Draw_GetDepth();
+// Read inline: every sprite drawn asks for it, for its cull test and for its vertices.
+extern float g_DrawDepth;
+inline float Draw_GetDepth() { return g_DrawDepth; }
 
 // The texture untextured shapes draw with: the device's white texture.
 GRTexture* Draw_WhiteTexture();

@@ -14,11 +14,10 @@
 
 namespace {
 
-std::vector<TextureGroup>& groups()
-{
-    static std::vector<TextureGroup> table;
-    return table;
-}
+// Empty before any code runs (no guard to test at each look-up).
+constinit std::vector<TextureGroup> g_groups;
+
+std::vector<TextureGroup>& groups() { return g_groups; }
 
 // A list at an absolute offset: a count, then that many 32-bit ids. False when it does not
 // lie inside the file.
@@ -93,7 +92,8 @@ int32_t TextureGroup_Count() { return int32_t(groups().size()); }
 
 TextureGroup* TextureGroup_At(int32_t index)
 {
-    return index >= 0 && index < TextureGroup_Count() ? &groups()[size_t(index)] : nullptr;
+    std::vector<TextureGroup>& table = groups();
+    return index >= 0 && size_t(index) < table.size() ? &table[size_t(index)] : nullptr;
 }
 
 TextureGroup* TextureGroup_Find(const char* name, int32_t* index)

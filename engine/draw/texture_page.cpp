@@ -9,13 +9,19 @@
 #include "engine/draw/texture_page_internal.h"
 
 namespace {
+TexturePageLoader g_null_loader;
+}  // namespace
 
 // Never destroyed, so the pages stay reachable to the end of the process (page structures are
 // kept for reuse once allocated).
-std::vector<TexturePage*>& g_table = *new std::vector<TexturePage*>();
+std::vector<TexturePage*>& g_TexturePageTable = *new std::vector<TexturePage*>();
+TexturePageLoader* g_TexturePageLoader = &g_null_loader;
+
+namespace {
+
+std::vector<TexturePage*>& g_table = g_TexturePageTable;
 PageTextureServices g_services;
-TexturePageLoader g_null_loader;
-TexturePageLoader* g_loader = &g_null_loader;
+TexturePageLoader*& g_loader = g_TexturePageLoader;
 void (*g_free_surfaces)() = nullptr;
 
 TexturePage* slot(int32_t id)
@@ -67,8 +73,6 @@ void placeholder(TexturePage* p)
 
 }  // namespace
 
-std::vector<TexturePage*>& TexturePage_Table() { return g_table; }
-TexturePageLoader& TexturePage_CurrentLoader() { return *g_loader; }
 
 void TexturePage_SetTextureServices(const PageTextureServices& services) { g_services = services; }
 const PageTextureServices& TexturePage_TextureServices() { return g_services; }

@@ -6,8 +6,11 @@
 #include "engine/draw/texture_page.h"
 #include "engine/draw/texture_page_services.h"
 
-std::vector<TexturePage*>& TexturePage_Table();
-TexturePageLoader& TexturePage_CurrentLoader();
+// Read inline: every drawn page is looked up in the table and asked of the loader.
+extern std::vector<TexturePage*>& g_TexturePageTable;
+extern TexturePageLoader* g_TexturePageLoader;
+inline std::vector<TexturePage*>& TexturePage_Table() { return g_TexturePageTable; }
+inline TexturePageLoader& TexturePage_CurrentLoader() { return *g_TexturePageLoader; }
 // Lends lender's own texture to the page (which must not own one).
 void TexturePage_Lend(TexturePage* page, GRTexture* texture);
 

@@ -300,6 +300,18 @@ void MakeQuadIndices() {
 
 }  // namespace
 
+namespace {
+
+const gfx::RenderStateManager* g_quad_states = nullptr;
+
+// Out of line, so that the quad's usual path saves no registers for calls it does not make.
+[[gnu::noinline]] uint8_t* alloc_quads_general(GRTexture* texture, int32_t format, int32_t n) {
+    if (g_quad_states == nullptr) g_quad_states = &gfx::RenderStates();
+    return Alloc(k_prim_quads, texture, format, n);
+}
+
+}  // namespace
+
 uint8_t* Batch_AllocVerts(int32_t type, GRTexture* texture, int32_t format, int32_t n) {
     return Alloc(type, texture, format, n);
 }
@@ -309,16 +321,18 @@ uint8_t* Batch_AllocQuads(GRTexture* texture, int32_t format, int32_t quads) {
     // (the same conditions, in the order they most often fail).
     Batch& b = g_batch;
     const int32_t n = 4 * quads;
-    // The render state manager lives as long as the program: found once, not at every quad.
-    static const gfx::RenderStateManager& states = gfx::RenderStates();
-    if (b.texture == texture && b.type == k_prim_quads && b.format == format && b.count + n <= b.capacity &&
-        b.count + n <= 4 * Batch_GetMaxQuads() && !b.closed && n > 0 && states.PendingWord() == 0) {
+    // The render state manager lives as long as the program: found at the first quad, which
+    // takes the general path, and not asked for again (no guard to test at every quad).
+    const gfx::RenderStateManager* states = g_quad_states;
+    if (states != nullptr && b.texture == texture && b.type == k_prim_quads && b.format == format &&
+        b.count + n <= b.capacity && b.count + n <= 4 * Batch_GetMaxQuads() && !b.closed && n > 0 &&
+        states->PendingWord() == 0) {
         ++b.stats.alloc_calls;
         uint8_t* out = b.write + size_t(b.count) * size_t(b.stride);
         b.count += n;
         return out;
     }
-    return Alloc(k_prim_quads, texture, format, n);
+    return alloc_quads_general(texture, format, n);
 }
 
 void Batch_ReturnVerts(int32_t n) { g_batch.count = std::max(0, g_batch.count - n); }

@@ -14,6 +14,9 @@
 
 namespace gfx {
 
+bool g_AxisCullingStale = true;  // the world, view or projection changed since it was made
+AxisCulling g_AxisCulling;
+
 namespace {
 
 Matrix g_matrices[k_matrix_count] = {Matrix_Identity(), Matrix_Identity(), Matrix_Identity(), Matrix_Identity(),
@@ -23,8 +26,8 @@ bool g_frustum_stale = true;  // the view or projection changed since the planes
 bool g_world_scale_stale = true;
 float g_world_scale = 1.0f;
 float g_frustum[6][4] = {};
-bool g_axis_culling_stale = true;  // the world, view or projection changed since it was made
-AxisCulling g_axis_culling;
+bool& g_axis_culling_stale = g_AxisCullingStale;
+AxisCulling& g_axis_culling = g_AxisCulling;
 ViewRect g_view_rect = {0, 0, 1, 1, 0};
 CullBounds g_bounds = {0, 0, 1, 1};
 ProjectionRecord g_projection = {true, 1.0f, 32000.0f};
@@ -206,8 +209,8 @@ void Matrix_ExtractFrustumPlanes(const Matrix& vp, float planes[6][4]) {
     }
 }
 
-const AxisCulling* Graphics_GetAxisCulling() {
-    if (g_axis_culling_stale) {
+const AxisCulling* Graphics_RebuildAxisCulling() {
+    {
         AxisCulling& c = g_axis_culling;
         const Matrix& w = g_matrices[k_matrix_world];
         c.usable = true;

@@ -50,7 +50,14 @@ struct AxisCulling {
     float coef[6] = {}, dist[6] = {};
     float scale = 1.0f;  // Matrix_WorldScale()
 };
-const AxisCulling* Graphics_GetAxisCulling();
+// Inline: every sprite drawn asks for it; only a stale form is rebuilt out of line.
+extern bool g_AxisCullingStale;
+extern AxisCulling g_AxisCulling;
+const AxisCulling* Graphics_RebuildAxisCulling();
+inline const AxisCulling* Graphics_GetAxisCulling() {
+    if (g_AxisCullingStale) return Graphics_RebuildAxisCulling();
+    return g_AxisCulling.usable ? &g_AxisCulling : nullptr;
+}
 
 struct ViewRect {
     float x, y, width, height, angle;

@@ -125,9 +125,16 @@ struct NameMap {
     }
 };
 
+}  // namespace
+
 // ---- the table ----
 
-std::vector<CSprite*> g_sprites;
+// Every sprite by index (Sprite_AtIndex reads it inline).
+std::vector<CSprite*> g_SpriteTable;
+
+namespace {
+
+std::vector<CSprite*>& g_sprites = g_SpriteTable;
 std::vector<char*> g_names;
 NameMap g_map;
 char g_skeleton_error[1024] = "";
@@ -175,11 +182,6 @@ void sprt_reader(ChunkContext& chunk)
 }  // namespace
 
 // ---- lookups ----
-
-CSprite* Sprite_AtIndex(int32_t index)
-{
-    return index >= 0 && size_t(index) < g_sprites.size() ? g_sprites[size_t(index)] : nullptr;
-}
 
 int32_t Sprite_Find(const char* name)
 {

@@ -2,6 +2,7 @@
 // the small shared routines that live beside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +10,13 @@ class CSprite;
 class DataReader;
 
 // ---- lookups (Sprite_Exists is the instance area's, answered through the shapes provider) ----
-CSprite* Sprite_AtIndex(int32_t index);
+// The sprite at an index; null outside the table and for an empty slot. Inline: every drawn
+// and updated instance asks for its sprite.
+extern std::vector<CSprite*> g_SpriteTable;
+inline CSprite* Sprite_AtIndex(int32_t index)
+{
+    return index >= 0 && size_t(index) < g_SpriteTable.size() ? g_SpriteTable[size_t(index)] : nullptr;
+}
 int32_t Sprite_Find(const char* name);
 // The slot's name, or "<undefined>".
 const char* Sprite_GetName(int32_t index);
