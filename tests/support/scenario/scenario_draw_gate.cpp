@@ -1,12 +1,14 @@
 // The scenario's draw gate (see scenario_draw_gate.h). Software rendering costs far more than the
 // game's own work in a frame, so a long stretch of play between two screenshots runs with the
-// gate shut: every resource and state call still reaches the device, so textures, surfaces and
-// programs stay exactly as the game made them, but nothing is rasterised (which program is bound,
-// and the uniforms uploaded to each, are held and handed on before the next draw that goes
-// through: they matter to nothing else, and in a headless run they cost more than a frame's
-// other state calls). The frames drawn with
-// the gate open are the same as in a run that never shut it, once the game has redrawn what it
-// keeps on surfaces of its own.
+// gate shut: nothing is rasterised, and what matters only to a draw is held and handed on before
+// the next draw that goes through (which program is bound and the uniforms uploaded to each, the
+// texture of each stage and the render targets: in a headless run they cost more than a frame's
+// other state calls). A texture made while the gate is shut is only noted until something needs
+// its pixels (a draw let through, a read, a write, a copy or a present), so the texture pages a
+// stretch of play never shows are not made on the device at all. Every other resource and state
+// call reaches the device, so surfaces and programs stay as the game made them. The frames drawn
+// with the gate open are the same as in a run that never shut it, once the game has redrawn what
+// it keeps on surfaces of its own.
 #include "tests/support/scenario/scenario_draw_gate.h"
 
 #include <cstring>
@@ -30,7 +32,7 @@ public:
     void SwapChainSize(int* width, int* height) const override { m_inner->SwapChainSize(width, height); }
     Result Present(TextureHandle frame, int sync_interval) override
     {
-        return *m_drawing ? m_inner->Present(frame, sync_interval) : Result::Ok;
+        return *m_drawing ? m_inner->Present(made(frame), sync_interval) : Result::Ok;
     }
 
     BlendStateHandle CreateBlendState(const BlendDesc& d) override { return m_inner->CreateBlendState(d); }
@@ -75,34 +77,99 @@ public:
     }
     void BindVertexBuffer(BufferHandle h) override { m_inner->BindVertexBuffer(h); }
 
+    // With the gate shut a texture is only noted (its description and first pixels) and made on
+    // the device when something needs what it holds: a draw the gate lets through that samples
+    // or targets it, a read, a write, a copy, a resolve or a present. Until then nothing could
+    // have changed it, so it is made then exactly as it would have been made at once. The
+    // engine holds the gate's own handles, which stand for the device's once it is made.
     TextureHandle CreateTexture(const TextureDesc& desc, const void* pixels) override
     {
-        return m_inner->CreateTexture(desc, pixels);
+        if (*m_drawing || !deferrable(desc)) {
+            const TextureHandle made = m_inner->CreateTexture(desc, pixels);
+            if (!made) return {};
+            Texture& t = new_texture(desc);
+            t.device = made;
+            return t.handle;
+        }
+        Texture& t = new_texture(desc);
+        if (pixels) {
+            const auto* p = static_cast<const uint8_t*>(pixels);
+            t.pixels.assign(p, p + TextureLevelBytes(desc.format, desc.width, desc.height));
+            t.has_pixels = true;
+        }
+        return t.handle;
     }
-    void Release(TextureHandle h) override { m_inner->Release(h); }
+    void Release(TextureHandle h) override
+    {
+        Texture* t = find(h);
+        if (!t) return;
+        for (auto& [held, stage_texture] : m_stages)
+            if (stage_texture == h) stage_texture = {};
+        if (m_target_kept) {
+            bool targeted = m_target_depth == h;
+            for (const TextureHandle& c : m_target_colour) targeted = targeted || c == h;
+            // The device falls back to its own frame when a target goes, as it does here.
+            if (targeted) {
+                for (TextureHandle& c : m_target_colour) c = {};
+                m_target_depth = {};
+            }
+        }
+        if (t->device) m_inner->Release(t->device);
+        m_free.push_back(h.index);
+        *t = Texture{};
+        t->generation = h.generation + 1;
+    }
     bool TextureSize(TextureHandle h, int* width, int* height, TextureFormat* format) const override
     {
-        return m_inner->TextureSize(h, width, height, format);
+        const Texture* t = find(h);
+        if (!t) return false;
+        if (t->device) return m_inner->TextureSize(t->device, width, height, format);
+        if (width) *width = t->desc.width;
+        if (height) *height = t->desc.height;
+        if (format) *format = t->desc.format;
+        return true;
     }
     void WriteTexture(TextureHandle h, int x, int y, int width, int height, const void* pixels) override
     {
-        m_inner->WriteTexture(h, x, y, width, height, pixels);
+        m_inner->WriteTexture(made(h), x, y, width, height, pixels);
     }
     bool ReadTexture(TextureHandle h, int x, int y, int width, int height, void* out) override
     {
-        return m_inner->ReadTexture(h, x, y, width, height, out);
+        return m_inner->ReadTexture(made(h), x, y, width, height, out);
     }
-    void BindTexture(int stage, TextureHandle h) override { m_inner->BindTexture(stage, h); }
-    void SetRenderTarget(TextureHandle h) override { m_inner->SetRenderTarget(h); }
+    // Which texture a stage samples matters only to a draw: with the gate shut the latest of each
+    // stage is kept and bound before the next draw the gate lets through.
+    void BindTexture(int stage, TextureHandle h) override
+    {
+        if (*m_drawing) {
+            m_stages.erase(stage);
+            m_inner->BindTexture(stage, made(h));
+            return;
+        }
+        m_stages[stage] = h;
+    }
+    void SetRenderTarget(TextureHandle h) override
+    {
+        const TextureHandle colour[4] = {h, {}, {}, {}};
+        SetRenderTargets(colour, h);
+    }
+    // So do the targets: with the gate shut the latest are kept and set before the next draw or
+    // clear the gate lets through.
     void SetRenderTargets(const TextureHandle colour[4], TextureHandle depth) override
     {
-        m_inner->SetRenderTargets(colour, depth);
+        for (int i = 0; i < 4; ++i) m_target_colour[i] = colour[i];
+        m_target_depth = depth;
+        m_target_kept = true;
+        if (*m_drawing) hand_on_target();
     }
     void WriteTextureLevel(TextureHandle h, int level, int x, int y, int width, int height, const void* pixels) override
     {
-        m_inner->WriteTextureLevel(h, level, x, y, width, height, pixels);
+        m_inner->WriteTextureLevel(made(h), level, x, y, width, height, pixels);
     }
-    bool ReadTextureLevel(TextureHandle h, int level, void* out) override { return m_inner->ReadTextureLevel(h, level, out); }
+    bool ReadTextureLevel(TextureHandle h, int level, void* out) override
+    {
+        return m_inner->ReadTextureLevel(made(h), level, out);
+    }
     int MaxSamples(TextureFormat format) const override { return m_inner->MaxSamples(format); }
     bool SupportsSamples(TextureFormat format, int samples) const override
     {
@@ -110,12 +177,14 @@ public:
     }
     void ResolveTexture(TextureHandle h) override
     {
-        if (*m_drawing) m_inner->ResolveTexture(h);
+        if (*m_drawing) m_inner->ResolveTexture(made(h));
     }
     // A copy the gate drops counts as done, so the engine does not draw it instead.
     bool CopyTexture(TextureHandle source, TextureHandle target) override
     {
-        return *m_drawing ? m_inner->CopyTexture(source, target) : true;
+        if (!*m_drawing) return true;
+        const TextureHandle from = made(source);
+        return m_inner->CopyTexture(from, made(target));
     }
 
     ProgramHandle CreateProgram(const ProgramDesc& desc, std::string* error) override
@@ -167,13 +236,16 @@ public:
     void SetScissor(const Rect& r) override { m_inner->SetScissor(r); }
     void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) override
     {
-        if (*m_drawing) m_inner->Clear(flags, rgba, depth, stencil);
+        if (!*m_drawing) return;
+        hand_on_target();
+        m_inner->Clear(flags, rgba, depth, stencil);
     }
     void Draw(Primitive primitive, int first_vertex, int vertex_count) override
     {
         if (!*m_drawing) return;
         hand_on_program();
         hand_on_globals();
+        hand_on_textures();
         m_inner->Draw(primitive, first_vertex, vertex_count);
     }
     void DrawIndexed(Primitive primitive, BufferHandle indices, int first_index, int index_count, int base_vertex) override
@@ -181,6 +253,7 @@ public:
         if (!*m_drawing) return;
         hand_on_program();
         hand_on_globals();
+        hand_on_textures();
         m_inner->DrawIndexed(primitive, indices, first_index, index_count, base_vertex);
     }
     void Finish() override { m_inner->Finish(); }
@@ -190,6 +263,72 @@ private:
         ProgramHandle program;
         std::vector<uint8_t> bytes;
     };
+    struct Texture {
+        TextureHandle handle;
+        uint32_t generation = 1;
+        bool live = false;
+        TextureDesc desc;
+        TextureHandle device;  // null until made
+        bool has_pixels = false;
+        std::vector<uint8_t> pixels;  // level 0 as created, until made
+    };
+    // Only what the device is sure to make: uncompressed, single-sampled, of a plain size.
+    static bool deferrable(const TextureDesc& d)
+    {
+        return d.format == TextureFormat::Rgba8 && d.width > 0 && d.height > 0 && d.width <= 8192 &&
+               d.height <= 8192 && d.mip_levels >= 1 && d.samples == 1;
+    }
+    Texture& new_texture(const TextureDesc& desc)
+    {
+        uint32_t index;
+        if (!m_free.empty()) {
+            index = m_free.back();
+            m_free.pop_back();
+        } else {
+            m_textures.emplace_back();
+            index = uint32_t(m_textures.size());
+        }
+        Texture& t = m_textures[index - 1];
+        t.live = true;
+        t.desc = desc;
+        t.handle = TextureHandle{index, t.generation};
+        return t;
+    }
+    Texture* find(TextureHandle h)
+    {
+        if (h.index == 0 || h.index > m_textures.size()) return nullptr;
+        Texture& t = m_textures[h.index - 1];
+        return t.live && t.generation == h.generation ? &t : nullptr;
+    }
+    const Texture* find(TextureHandle h) const { return const_cast<DrawGate*>(this)->find(h); }
+    // The device's texture for h, made now if it was only noted; null for a null or stale handle.
+    TextureHandle made(TextureHandle h)
+    {
+        Texture* t = find(h);
+        if (!t) return {};
+        if (!t->device) {
+            t->device = m_inner->CreateTexture(t->desc, t->has_pixels ? t->pixels.data() : nullptr);
+            t->pixels = std::vector<uint8_t>();
+            t->has_pixels = false;
+        }
+        return t->device;
+    }
+    void hand_on_textures()
+    {
+        hand_on_target();
+        if (m_stages.empty()) return;
+        for (const auto& [stage, h] : m_stages) m_inner->BindTexture(stage, made(h));
+        m_stages.clear();
+    }
+    void hand_on_target()
+    {
+        if (!m_target_kept) return;
+        m_target_kept = false;
+        TextureHandle colour[4];
+        for (int i = 0; i < 4; ++i) colour[i] = made(m_target_colour[i]);
+        m_inner->SetRenderTargets(colour, made(m_target_depth));
+    }
+
     static uint64_t key(ProgramHandle h) { return (uint64_t(h.generation) << 32) | h.index; }
     void hand_on_program()
     {
@@ -210,6 +349,12 @@ private:
     std::map<uint64_t, Globals> m_globals;
     ProgramHandle m_program;
     bool m_program_kept = false;
+    std::vector<Texture> m_textures;  // handle index - 1
+    std::vector<uint32_t> m_free;
+    std::map<int, TextureHandle> m_stages;
+    TextureHandle m_target_colour[4];
+    TextureHandle m_target_depth;
+    bool m_target_kept = false;
 };
 
 }  // namespace
