@@ -20,6 +20,7 @@
 #include "engine/gfx/batcher.h"
 #include "engine/gfx/graphics_device.h"
 #include "engine/input/dialogs.h"
+#include "engine/input/gamepad_devices.h"
 #include "engine/layer/room_draw.h"
 #include "engine/object/object_world.h"
 #include "engine/object/room_commands.h"
@@ -104,6 +105,10 @@ bool create_window(int32_t width, int32_t height) {
     }
     if (!headless) {
         std::string error;
+        // The desktop's gamepads open here, once SDL's video start made ahead is past its
+        // subsystem's start, while that start goes on to load the OpenGL library (the gamepad
+        // built-ins registered at the file's first reading leave them until now).
+        if (Gamepad_Hooks().system != nullptr) Gamepad_Hooks().system();
         g_window_system = platform::window::CreateSdlWindowSystem(&error, platform::gpu::Gl33_PrepareWindowAttributes);
         if (g_window_system) {
             sdl = true;

@@ -73,13 +73,48 @@ void Texture_LoadChunk(ChunkContext& chunk)
         }
     }
     // The pages' images decode on the workers while the rest of the file is read and the game
-    // starts, so the first frame finds them made instead of decoding them itself.
+    // starts, so the first frame finds them made instead of decoding them itself. Most began
+    // at the file's first reading (see TexturePages_DecodeAheadChunk), and are taken over here.
     if (services.decode_ahead) {
         for (const int32_t id : page_ids)
             if (TexturePage* page = TexturePage_Lookup(id); page && page->texture) services.decode_ahead(page->texture);
     }
+    if (services.drop_unclaimed_decodes) services.drop_unclaimed_decodes();
     remap_entries(chunk, page_ids);
     TexturePage_CurrentLoader().PagesLoaded(page_ids.data(), int32_t(page_ids.size()));
+}
+
+// Pages whose image blob is at least this large start decoding at the file's first reading.
+// One image decodes on one worker from start to end, so a large one (the default game's
+// 4096 x 2724 title page, 14 MB of QOI) started at the second reading was still decoding when
+// the first frame drew it, and that frame waited for it. The smaller pages decode in time
+// from the second reading; started with the large ones they held up the window's own threads
+// (the OpenGL driver's load took twice as long under a loaded machine).
+constexpr uint32_t k_early_decode_min = uint32_t(4) << 20;
+
+// The first reading of the file starts decoding the large pages' images on the workers, while
+// the window opens: nothing of a page is made until the second reading, which takes the
+// decodes over.
+void TexturePages_DecodeAheadChunk(ChunkContext& chunk)
+{
+    const PageTextureServices& services = TexturePage_TextureServices();
+    if (!services.decode_blob_ahead) return;
+    // Reads that fail here fail nothing: a malformed chunk is the second reading's to report.
+    ReadErrors quiet;
+    DataReader r(chunk.game.data, chunk.game.size, chunk.payload.begin(), chunk.payload.length(), &quiet);
+    const uint32_t count = r.u32();
+    if (!r.fits(count, 4)) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        DataReader record = r.window(r.u32(), k_txtr_record_size);
+        record.skip(8);
+        const uint32_t blob_size = record.u32();
+        record.skip(12);
+        const uint32_t blob_at = record.u32();
+        const uint8_t* blob = blob_at != 0 ? record.mutable_at(blob_at, blob_size) : nullptr;
+        // A record that does not read is left to the second reading, which reports it.
+        if (!record.ok() || !r.ok()) return;
+        if (blob && blob_size >= k_early_decode_min) services.decode_blob_ahead(blob, blob_size);
+    }
 }
 
 void EmbeddedImage_LoadChunk(ChunkContext& chunk)
@@ -92,6 +127,7 @@ void EmbeddedImage_LoadChunk(ChunkContext& chunk)
 
 void TexturePages_RegisterReaders()
 {
+    RegisterChunkReader("TXTR", ChunkPass::First, TexturePages_DecodeAheadChunk);
     RegisterChunkReader("TXTR", ChunkPass::Second, Texture_LoadChunk);
     RegisterChunkReader("EMBI", ChunkPass::Second, EmbeddedImage_LoadChunk);
 }

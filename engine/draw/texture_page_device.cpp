@@ -53,6 +53,8 @@ void TexturePage_UseDeviceTextures()
     };
     s.prefetch = [](GRTexture* t) { GRTexture_Prefetch(t); };
     s.decode_ahead = [](GRTexture* t) { GRTexture_DecodeAhead(t); };
+    s.decode_blob_ahead = [](const uint8_t* blob, uint32_t size) { GRTexture_DecodeBlobAhead(blob, size); };
+    s.drop_unclaimed_decodes = GRTexture_DropUnclaimedDecodes;
     s.format_supported = [](int32_t format) {
         platform::gpu::TextureFormat device_format;
         return GRTexture_DeviceFormat(format, &device_format);

@@ -29,6 +29,11 @@ struct PageTextureServices {
     void (*prefetch)(GRTexture* texture) = nullptr;
     // Starts decoding the texture's image in the background, ahead of its first use.
     void (*decode_ahead)(GRTexture* texture) = nullptr;
+    // Starts decoding an image blob of the data file before its page is made (the file's
+    // first reading); the page's decode_ahead takes it over.
+    void (*decode_blob_ahead)(const uint8_t* blob, uint32_t size) = nullptr;
+    // Lets go of the blob decodes no page took over.
+    void (*drop_unclaimed_decodes)() = nullptr;
     // Whether the device texture exists; releasing it keeps the texture object (texture_flush).
     bool (*is_resident)(GRTexture* texture) = nullptr;
     void (*unload)(GRTexture* texture) = nullptr;

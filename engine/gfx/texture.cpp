@@ -108,6 +108,9 @@ struct AheadState {
     std::mutex lock;
     std::condition_variable changed;
     std::vector<GRTextureDecode*> queued_or_running;  // records whose job has not ended
+    // Decodes of blobs started before any texture was made for them (GRTexture_DecodeBlobAhead);
+    // the list holds the share a texture takes over.
+    std::vector<GRTextureDecode*> unclaimed;
     uint64_t bytes = 0;                               // pixels reserved by records of textures
     int32_t running = 0;
 };
@@ -487,40 +490,112 @@ void GRTexture_Prefetch(GRTexture* t) {
                                   nullptr, 0, 0);
 }
 
-bool GRTexture_DecodeAhead(GRTexture* t) {
-    if (!t || !t->blob || t->device || t->decodeAhead || t->pixelMemory || !g_decoders.qoi_free) return false;
-    const bool png = IsPng(t->blob, t->blobSize);
-    if (png ? !g_decoders.png_decode_quiet : !(IsQoi(t->blob, t->blobSize) && g_decoders.qoi_decode)) return false;
+namespace {
+
+// Whether a blob of this kind can be decoded ahead at all.
+bool decodable_ahead(const uint8_t* blob, uint32_t size, bool* png) {
+    if (!blob || !g_decoders.qoi_free) return false;
+    *png = IsPng(blob, size);
+    if (*png ? !g_decoders.png_decode_quiet : !(IsQoi(blob, size) && g_decoders.qoi_decode)) return false;
     // Without workers the decode would only move to the reading of the file.
-    if (!ImageJobs_Submitter()) return false;
-    const uint64_t bytes = uint64_t(std::max(0, t->width)) * uint64_t(std::max(0, t->height)) * 4u;
+    return ImageJobs_Submitter() != nullptr;
+}
+
+// Starts a record's job for the blob within the budget: the record holds one share for its
+// holder (a texture, or the list of unclaimed decodes) and one for the job. Null when nothing
+// was started; a record whose job could not be submitted is handed back ended (Skipped).
+GRTextureDecode* start_ahead(const uint8_t* blob, uint32_t size, bool png, uint64_t bytes, bool unclaimed) {
     AheadState& s = Ahead();
     auto* a = new GRTextureDecode();
-    a->blob = t->blob;
-    a->size = t->blobSize;
+    a->blob = blob;
+    a->size = size;
     a->png = png;
     a->bytes = bytes;
     {
         std::lock_guard<std::mutex> guard(s.lock);
         if (bytes > k_decode_ahead_budget - std::min(s.bytes, k_decode_ahead_budget)) {
             delete a;
-            return false;
+            return nullptr;
         }
         s.bytes += bytes;
         s.queued_or_running.push_back(a);
+        if (unclaimed) s.unclaimed.push_back(a);
     }
-    t->decodeAhead = a;
     // Outside the lock: a submitter without workers runs the job here and now.
     if (ImageJobs_Submit(RunDecodeAhead, a, -1) == -1) {
-        {
-            std::lock_guard<std::mutex> guard(s.lock);
-            a->stage = AheadStage::Skipped;
-            EndJob(s, a);
+        std::lock_guard<std::mutex> guard(s.lock);
+        a->stage = AheadStage::Skipped;
+        EndJob(s, a);
+    }
+    return a;
+}
+
+// Lock held: the holder's share of an unclaimed record ends (a decode not begun never begins).
+void drop_unclaimed(AheadState& s, GRTextureDecode* a) {
+    if (a->stage == AheadStage::Queued) a->stage = AheadStage::Skipped;
+    s.bytes -= a->bytes;
+    Unref(a);
+}
+
+}  // namespace
+
+bool GRTexture_DecodeAhead(GRTexture* t) {
+    bool png = false;
+    if (!t || t->device || t->decodeAhead || t->pixelMemory || !decodable_ahead(t->blob, t->blobSize, &png))
+        return false;
+    AheadState& s = Ahead();
+    bool claimed = false, skipped = false;
+    {
+        // A decode of the same blob started before the texture was made becomes the texture's.
+        std::lock_guard<std::mutex> guard(s.lock);
+        for (auto it = s.unclaimed.begin(); it != s.unclaimed.end(); ++it) {
+            GRTextureDecode* a = *it;
+            if (a->blob != t->blob || a->size != t->blobSize) continue;
+            s.unclaimed.erase(it);
+            t->decodeAhead = a;
+            claimed = true;
+            skipped = a->stage == AheadStage::Skipped;
+            break;
         }
+    }
+    if (claimed) {
+        if (skipped) GRTexture_DropDecodeAhead(t);
+        return !skipped;
+    }
+    const uint64_t bytes = uint64_t(std::max(0, t->width)) * uint64_t(std::max(0, t->height)) * 4u;
+    GRTextureDecode* a = start_ahead(t->blob, t->blobSize, png, bytes, false);
+    if (!a) return false;
+    t->decodeAhead = a;
+    if (a->stage == AheadStage::Skipped) {
         GRTexture_DropDecodeAhead(t);
         return false;
     }
     return true;
+}
+
+bool GRTexture_DecodeBlobAhead(const uint8_t* blob, uint32_t size) {
+    bool png = false;
+    if (!decodable_ahead(blob, size, &png)) return false;
+    int32_t w = 0, h = 0;
+    const bool sized = png ? g_decoders.png_info && g_decoders.png_info(blob, size, &w, &h)
+                           : g_decoders.qoi_info && g_decoders.qoi_info(blob, size, &w, &h);
+    if (!sized) return false;
+    AheadState& s = Ahead();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        for (GRTextureDecode* a : s.unclaimed)
+            if (a->blob == blob && a->size == size) return true;
+    }
+    const uint64_t bytes = uint64_t(std::max(0, w)) * uint64_t(std::max(0, h)) * 4u;
+    GRTextureDecode* a = start_ahead(blob, size, png, bytes, true);
+    return a != nullptr && a->stage != AheadStage::Skipped;
+}
+
+void GRTexture_DropUnclaimedDecodes() {
+    AheadState& s = Ahead();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (GRTextureDecode* a : s.unclaimed) drop_unclaimed(s, a);
+    s.unclaimed.clear();
 }
 
 void GRTexture_DropDecodeAhead(GRTexture* t) {
@@ -533,6 +608,8 @@ void GRTexture_DropDecodeAhead(GRTexture* t) {
 void GRTexture_JoinDecodes() {
     AheadState& s = Ahead();
     std::unique_lock<std::mutex> guard(s.lock);
+    for (GRTextureDecode* a : s.unclaimed) drop_unclaimed(s, a);
+    s.unclaimed.clear();
     for (GRTextureDecode* a : s.queued_or_running)
         if (a->stage == AheadStage::Queued) a->stage = AheadStage::Skipped;
     s.changed.wait(guard, [&s] { return s.running == 0; });

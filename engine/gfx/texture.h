@@ -104,8 +104,16 @@ bool GRTexture_DecodeAhead(GRTexture* texture);
 // Forgets the texture's decode ahead: one not begun is not begun at all, one under way is
 // waited for, and pixels waiting are freed. Freeing a texture does this first.
 void GRTexture_DropDecodeAhead(GRTexture* texture);
+// Starts decoding a PNG or QOI blob before any texture is made for it (the first reading of
+// the data file, while the window opens); the first GRTexture_DecodeAhead of a texture made
+// from the same blob takes it over. Counted in the budget from the start. True when a decode
+// was started (or one of the blob is already waiting).
+bool GRTexture_DecodeBlobAhead(const uint8_t* blob, uint32_t size);
+// Lets go of the blob decodes no texture took over: their pixels are freed as their jobs end.
+void GRTexture_DropUnclaimedDecodes();
 // Returns once no decode ahead reads a blob any more: those not begun never will, those under
-// way are waited for. Called before the memory the blobs live in is released.
+// way are waited for, and unclaimed blob decodes are let go. Called before the memory the
+// blobs live in is released.
 void GRTexture_JoinDecodes();
 // Pixels decoded ahead and waiting for their first use (tests and the budget).
 uint64_t GRTexture_DecodeAheadBytes();

@@ -278,13 +278,26 @@ std::string database_guid_text(const std::string& guid)
 
 void Gamepad_SupplyBuiltins() { Builtin_SupplyAll(k_supplies); }
 
+namespace {
+
+// The system's mappings are this machine's, whatever platform they name.
+void adjust_system_mapping(GamepadMapping* m)
+{
+    m->platform = 0;
+    m->guid = database_guid_text(m->guid);
+}
+
+std::vector<std::string> system_mappings()
+{
+    platform::gamepad::IGamepadSystem* system = Gamepad_Hooks().system ? Gamepad_Hooks().system() : nullptr;
+    return system != nullptr ? system->BuiltinMappings() : std::vector<std::string>();
+}
+
+}  // namespace
+
 void GamepadMappingDB_AddSystemMappings(std::vector<std::string> mappings)
 {
-    // The system's mappings are this machine's, whatever platform they name.
-    GamepadMappingDB_Queue(std::move(mappings), [](GamepadMapping* m) {
-        m->platform = 0;
-        m->guid = database_guid_text(m->guid);
-    });
+    GamepadMappingDB_Queue(std::move(mappings), adjust_system_mapping);
 }
 
 void Gamepad_RegisterBuiltins()
@@ -296,8 +309,9 @@ void Gamepad_RegisterBuiltins()
         if (p != nullptr && p->Mapping() != nullptr && p->Mapping()->in_database) p->ClearMapping();
     }
     GamepadMappingDB_Clear();
-    platform::gamepad::IGamepadSystem* system = Gamepad_Hooks().system ? Gamepad_Hooks().system() : nullptr;
-    if (system != nullptr) GamepadMappingDB_AddSystemMappings(system->BuiltinMappings());
+    // The system's mappings are asked for at the database's first read: the desktop's system
+    // opens only after SDL's video has started, which start-up does not wait for here.
+    GamepadMappingDB_QueueFetched(system_mappings, adjust_system_mapping);
     GamepadMappingDB_AddFile("gamecontrollerdb.txt");
     if (const char* config = std::getenv("SDL_GAMECONTROLLERCONFIG"))
         GamepadMappingDB_AddText(config, std::string(config).size());

@@ -25,6 +25,8 @@ std::vector<std::string> g_queued;
 void (*g_queued_adjust)(GamepadMapping*) = nullptr;
 // The newest entry when the texts were queued: they go in front of it (null: at the end).
 GamepadMapping* g_queued_before = nullptr;
+// What gives the queued texts at the first read, when they were queued to be fetched then.
+std::vector<std::string> (*g_queued_fetch)() = nullptr;
 
 int32_t platform_code(const std::string& value)
 {
@@ -312,6 +314,11 @@ namespace {
 // text first, as if each had been pushed when it was queued.
 void parse_queued()
 {
+    if (g_queued_fetch != nullptr) {
+        std::vector<std::string> (*fetch)() = g_queued_fetch;
+        g_queued_fetch = nullptr;
+        g_queued = fetch();
+    }
     if (g_queued.empty()) return;
     const std::vector<std::string> texts = std::move(g_queued);
     g_queued.clear();
@@ -337,6 +344,15 @@ void GamepadMappingDB_Queue(std::vector<std::string> texts, void (*adjust)(Gamep
     g_queued_before = g_database;
 }
 
+void GamepadMappingDB_QueueFetched(std::vector<std::string> (*fetch)(), void (*adjust)(GamepadMapping*))
+{
+    parse_queued();
+    g_queued.clear();
+    g_queued_fetch = fetch;
+    g_queued_adjust = adjust;
+    g_queued_before = g_database;
+}
+
 const GamepadMapping* GamepadMappingDB_Find(const std::array<uint8_t, 16>& guid)
 {
     parse_queued();
@@ -355,6 +371,7 @@ const GamepadMapping* GamepadMappingDB_First()
 void GamepadMappingDB_Clear()
 {
     g_queued.clear();
+    g_queued_fetch = nullptr;
     g_queued_before = nullptr;
     while (g_database != nullptr) {
         GamepadMapping* next = g_database->next;

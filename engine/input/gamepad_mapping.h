@@ -64,6 +64,9 @@ const GamepadMapping* GamepadMappingDB_Find(const std::array<uint8_t, 16>& guid)
 // without the work for a game that never looks. A text that does not parse is left out then.
 // Texts queued before and not yet read join first.
 void GamepadMappingDB_Queue(std::vector<std::string> texts, void (*adjust)(GamepadMapping*));
+// As GamepadMappingDB_Queue, with the texts asked of fetch only when the database is first
+// read (the gamepad system that gives them may not be open yet).
+void GamepadMappingDB_QueueFetched(std::vector<std::string> (*fetch)(), void (*adjust)(GamepadMapping*));
 // The database from the newest entry.
 const GamepadMapping* GamepadMappingDB_First();
 // Frees every entry (between test runs).

@@ -16,6 +16,7 @@
 #include "engine/core/job_manager.h"
 #include "engine/core/object_services.h"
 #include "engine/core/timing.h"
+#include "engine/gfx/image/embedded_images.h"
 #include "engine/runner/at_files.h"
 #include "engine/runner/game_options.h"
 #include "engine/runner/launch.h"
@@ -105,6 +106,10 @@ void Runner_BeginPass() {
     JobManager* jobs = JobManager_Create();
     jobs->Init();
     jobs->StartWorkers();
+    // So does the thread that draws the built-in images, when the runner's set-up will record
+    // the built-in table.
+    void (*embedded)() = RunnerHooks().register_embedded_images;
+    if (embedded == nullptr || embedded == EmbeddedImage_UseBuiltinTable) EmbeddedImage_StartBuiltin();
 
     ParseCommandLine(&Launch_CommandLine());
     apply_options();

@@ -202,4 +202,69 @@ TEST_F(TextureDecodeAheadTest, NothingStartsPastTheBudgetWithoutWorkersOrForOthe
     EXPECT_EQ(GRTexture_DecodeAheadBytes(), 0u);
 }
 
+TEST_F(TextureDecodeAheadTest, ATextureOfABlobDecodedAheadTakesThatDecodeOver)
+{
+    const std::vector<uint8_t> a = Blob(3, 2, 0x01020304u), b = Blob(2, 2, 0x0A0B0C0Du);
+    ASSERT_TRUE(GRTexture_DecodeBlobAhead(a.data(), uint32_t(a.size())));
+    ASSERT_TRUE(GRTexture_DecodeBlobAhead(b.data(), uint32_t(b.size())));
+    EXPECT_TRUE(GRTexture_DecodeBlobAhead(a.data(), uint32_t(a.size()))) << "one is waiting already";
+    EXPECT_EQ(HeldImageJobs().size(), 2u) << "one job per blob";
+    EXPECT_EQ(GRTexture_DecodeAheadBytes(), uint64_t(3 * 2 * 4 + 2 * 2 * 4)) << "counted from the start";
+    RunHeldImageJobs();
+    EXPECT_EQ(g_decodes, 2);
+
+    // a's texture takes a's pixels without a job or a decode of its own.
+    GRTexture* ta = Make(a);
+    ASSERT_TRUE(GRTexture_DecodeAhead(ta));
+    EXPECT_EQ(HeldImageJobs().size(), 0u);
+    EXPECT_EQ(FirstUse(ta), std::vector<uint8_t>(a.begin() + 12, a.end()));
+    EXPECT_EQ(g_decodes, 2);
+
+    // b is never claimed: letting the unclaimed go frees its pixels from the budget.
+    EXPECT_EQ(GRTexture_DecodeAheadBytes(), uint64_t(2 * 2 * 4));
+    GRTexture_DropUnclaimedDecodes();
+    EXPECT_EQ(GRTexture_DecodeAheadBytes(), 0u);
+    GRTexture* tb = Make(b);
+    ASSERT_TRUE(GRTexture_DecodeAhead(tb)) << "a texture made later starts its own";
+    EXPECT_EQ(HeldImageJobs().size(), 1u);
+    GRTexture_Free(ta);
+    GRTexture_Free(tb);
+}
+
+TEST_F(TextureDecodeAheadTest, JoiningLetsUnclaimedBlobDecodesGoBeforeTheBlobs)
+{
+    // Not begun: the job never reads the blob.
+    auto queued = std::make_unique<std::vector<uint8_t>>(Blob(2, 2, 1));
+    ASSERT_TRUE(GRTexture_DecodeBlobAhead(queued->data(), uint32_t(queued->size())));
+    GRTexture_JoinDecodes();
+    queued.reset();
+    RunHeldImageJobs();
+    EXPECT_EQ(g_decodes, 0);
+    EXPECT_EQ(GRTexture_DecodeAheadBytes(), 0u);
+
+    // Under way: the join waits until the decode has ended.
+    auto running = std::make_unique<std::vector<uint8_t>>(Blob(2, 2, 1));
+    ASSERT_TRUE(GRTexture_DecodeBlobAhead(running->data(), uint32_t(running->size())));
+    g_hold_decode = true;
+    std::thread worker = StartHeldImageJobs();
+    while (!g_decode_started) std::this_thread::yield();
+    std::thread release([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g_hold_decode = false;
+    });
+    GRTexture_JoinDecodes();
+    EXPECT_TRUE(g_decode_finished) << "the join returned while the blob was still being read";
+    running.reset();
+    release.join();
+    worker.join();
+    EXPECT_EQ(GRTexture_DecodeAheadBytes(), 0u);
+    // A blob of another kind, or with no workers, starts nothing.
+    const std::vector<uint8_t> raw = {'R', 'A', 'W', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4};
+    EXPECT_FALSE(GRTexture_DecodeBlobAhead(raw.data(), uint32_t(raw.size())));
+    ImageJobs_SetSubmitter(nullptr);
+    const std::vector<uint8_t> small = Blob(1, 1, 5);
+    EXPECT_FALSE(GRTexture_DecodeBlobAhead(small.data(), uint32_t(small.size())));
+    EXPECT_EQ(GRTexture_DecodeAheadBytes(), 0u);
+}
+
 }  // namespace

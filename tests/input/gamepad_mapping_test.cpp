@@ -167,6 +167,42 @@ TEST(GamepadMapping, QueuedTextsAreParsedWhenReadInThePlaceTheyWereQueued)
     EXPECT_EQ(GamepadMappingDB_First(), nullptr);
 }
 
+// Texts queued to be fetched are asked for at the database's first read, not when queued, and
+// then join as queued texts do: behind the entries pushed since.
+int g_fetches = 0;
+std::vector<std::string> fetch_two()
+{
+    ++g_fetches;
+    return {"030000004c050000c405000000000000,F1,a:b1,platform:Windows,",
+            "030000004c050000cc09000000000000,F2,a:b2,platform:Windows,"};
+}
+
+TEST(GamepadMapping, FetchedTextsAreAskedForAtTheFirstRead)
+{
+    GamepadMappingDB_Clear();
+    g_fetches = 0;
+    const std::string older = "030000004c050000c405000000000000,Older,a:b0,\n";
+    ASSERT_EQ(GamepadMappingDB_AddText(older.c_str(), older.size()), 1);
+    GamepadMappingDB_QueueFetched(fetch_two, [](GamepadMapping* m) { m->platform = 0; });
+    const std::string newer = "03000000de280000ff11000000000000,Newer,a:b3,\n";
+    ASSERT_EQ(GamepadMappingDB_AddText(newer.c_str(), newer.size()), 1);
+    EXPECT_EQ(g_fetches, 0) << "nothing asked for before the database is read";
+
+    std::vector<std::string> names;
+    for (const GamepadMapping* m = GamepadMappingDB_First(); m != nullptr; m = m->next) names.push_back(m->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Newer", "F2", "F1", "Older"}));
+    const std::array<uint8_t, 16> guid{0x03, 0, 0, 0, 0x4c, 0x05, 0, 0, 0xc4, 0x05};
+    ASSERT_NE(GamepadMappingDB_Find(guid), nullptr);
+    EXPECT_EQ(GamepadMappingDB_Find(guid)->name, "F1");
+    EXPECT_EQ(g_fetches, 1) << "asked for once";
+
+    // Emptying the database before the first read asks for nothing.
+    GamepadMappingDB_QueueFetched(fetch_two, nullptr);
+    GamepadMappingDB_Clear();
+    EXPECT_EQ(GamepadMappingDB_First(), nullptr);
+    EXPECT_EQ(g_fetches, 1);
+}
+
 TEST(GamepadMapping, SystemGuidsBecomeTheDatabaseForm)
 {
     platform::gamepad::DeviceInfo d;

@@ -170,6 +170,8 @@ void EmbeddedImage_UseBuiltinTable() {
     g_table.store(k_builtin_pending);
 }
 
+void EmbeddedImage_StartBuiltin() { start_builtin(); }
+
 void EmbeddedImage_SetTable(const uint8_t* table) { g_table.store(table); }
 
 bool EmbeddedImage_Get(uint32_t n, const uint8_t** blob, uint32_t* size) {

@@ -23,6 +23,10 @@ void EmbeddedImage_SetTable(const uint8_t* table);
 // an image waits for it. A later start in the same process that records it again leaves it as
 // it is: readers on any thread always find a table, never a gap between two recordings.
 void EmbeddedImage_UseBuiltinTable();
+// Starts drawing the built-in table in the background without recording it (once per
+// process), for a start that will record it later: start-up does so before its other threads
+// load libraries, since a thread made while the loader holds its lock waits for it.
+void EmbeddedImage_StartBuiltin();
 // Image n of the recorded table; false when n is outside it or no table is recorded.
 bool EmbeddedImage_Get(uint32_t n, const uint8_t** blob, uint32_t* size);
 // Whether the pointer lies inside the recorded table's images.
