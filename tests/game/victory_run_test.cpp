@@ -184,7 +184,14 @@
 // the idle blacksmith sold for two pages, and a fireball kept (ten). The seventy-second: a crystal
 // sold before nightfall (after which the hub's goods of day 104 hold reagents), the letter and
 // potions sold, the stardrops kept, and a fireball from a mana of the quarry's crystals and the
-// mana, reagents and page kept (eleven).
+// mana, reagents and page kept (eleven). The seventy-third: the potions sold for the hub's two
+// reagents (the stardrops, in two piles, the larger by the moon altars, laid anew in the open
+// first), a night with nothing sold before it, two mana from the quarry's crystals (it brings three
+// a day), and the letter and the potions sold as they come for two spell pages, which the hub
+// offers on day 107 after the third night: a fireball kept (twelve), the next one's reagents and
+// page kept. The board earns a fireball in about two and a half days now: three potions and every
+// other day a letter make some five stardrops a day, against twelve for a fireball's reagents and
+// page, and the quarry's three crystals a day make one of its two mana.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4825,6 +4832,103 @@ TEST(VictoryRun, Chapter72ThroughTheNightToElevenFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter72");
+}
+
+// The largest pile of stardrops laid anew in the open near the board point (a pile sold into comes
+// down by the moon altars against the left wall, where a pile carried by its bottom card may come
+// apart): the next purchase gathers the others onto it there.
+void RepileTheStardrops(Player& p, double near_x, double near_y)
+{
+    double largest = -1;
+    size_t most = 0;
+    for (const Card& c : p.cards_of("cStardrop")) {
+        const std::vector<double> pile = StackOf(p, c.id);
+        if (pile.front() == c.id && pile.size() > most) {
+            most = pile.size();
+            largest = c.id;
+        }
+    }
+    ASSERT_GE(largest, 0) << "no stardrops\n" << Describe(p.cards());
+    Repile(p, largest, near_x, near_y);
+}
+
+TEST(VictoryRun, Chapter73ThroughThreeNightsToTwelveFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter72");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 104);
+    ASSERT_EQ(Count(p, "cFireball"), 11);
+    ASSERT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+
+    // ---- the potions sold, and the stardrops, in two piles (the larger by the moon altars), laid
+    // anew in the open and spent on the hub's two reagents (after which the goods of day 105 hold
+    // spell pages, though the day brings too little to pay for them) ----
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 12) << Describe(p.cards());
+    RepileTheStardrops(p, 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cFrostCrystal", "cSpellPage", "cVoidSalts"}))
+        << "the hub's goods of day 105";
+
+    // ---- a mana from the quarry's crystals, and the night with nothing sold before it (the hub's
+    // goods of day 106 hold spell pages again) ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cCapri", "cSilverLight", "cSpellPage"}))
+        << "the hub's goods of day 106";
+
+    // ---- the letter sold, a second mana (the quarry brings three crystals a day), and the
+    // alchemists' potions sold as they come until the pages' price is made: the night falls
+    // meanwhile (the temple's blueprint, a wonder's, is not for sale), and the hub's goods of day
+    // 107 hold spell pages too ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    while (Count(p, "cStardrop") < 12) {
+        ASSERT_TRUE(p.until([&] {
+            for (const Card& c : p.cards_of("cPotion"))
+                if (c.state != "jump") return true;
+            return false;
+        }, 3000)) << "no potion comes\n" << Describe(p.cards());
+        SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 12 - Count(p, "cStardrop")));
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.global("currentDay").real(), 107);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cGemShard", "cMana", "cMoondrop", "cSpellPage"}))
+        << "the hub's goods of day 107";
+
+    // ---- two spell pages, and a fireball cast and kept (twelve); the next one's reagents and page
+    // kept ----
+    RepileTheStardrops(p, 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSpellPage"), 2);
+    ASSERT_GE(CastAFireball(p), 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFireball"), 12);
+    EXPECT_EQ(Count(p, "cMana"), 0);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter73");
 }
 
 } // namespace
