@@ -191,7 +191,10 @@
 // offers on day 107 after the third night: a fireball kept (twelve), the next one's reagents and
 // page kept. The board earns a fireball in about two and a half days now: three potions and every
 // other day a letter make some five stardrops a day, against twelve for a fireball's reagents and
-// page, and the quarry's three crystals a day make one of its two mana.
+// page, and the quarry's three crystals a day make one of its two mana. The seventy-fourth: two
+// mana from the quarry's crystals over two nights, the potions sold as they gather (a pile of them
+// left grows into the village's row and pushes it against the wall), and a fireball from them and
+// the reagents and page kept (thirteen).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4929,6 +4932,44 @@ TEST(VictoryRun, Chapter73ThroughThreeNightsToTwelveFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter73");
+}
+
+TEST(VictoryRun, Chapter74ThroughTwoNightsToThirteenFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter73");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 107);
+    ASSERT_EQ(Count(p, "cFireball"), 12);
+    ASSERT_EQ(Count(p, "cReagents"), 1);
+    ASSERT_EQ(Count(p, "cSpellPage"), 1);
+
+    // ---- two mana from the quarry's crystals (three a day: two nights fall while they come), the
+    // potions sold as they gather (a pile of them left grows into the village's row and pushes it
+    // against the wall), and a fireball from the mana and the reagents and page kept (thirteen);
+    // the letter is kept toward the next goods ----
+    for (int i = 0; i < 2; ++i) {
+        MakeMana(p, 1);
+        if (HasFatalFailure()) return;
+        SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.global("currentDay").real(), 109) << "the quarry's crystals came slowly";
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cGemShard", "cMana", "cVoidSalts"}))
+        << "the hub's goods of day 109";
+    ASSERT_GE(CastAFireball(p), 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFireball"), 13);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter74");
 }
 
 } // namespace
