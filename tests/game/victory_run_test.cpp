@@ -194,7 +194,11 @@
 // page, and the quarry's three crystals a day make one of its two mana. The seventy-fourth: two
 // mana from the quarry's crystals over two nights, the potions sold as they gather (a pile of them
 // left grows into the village's row and pushes it against the wall), and a fireball from them and
-// the reagents and page kept (thirteen).
+// the reagents and page kept (thirteen). The seventy-fifth: a learned spell's blueprint comes out
+// of the spellbook whenever its row is clicked, and sells for its value: the alchemist's, taken
+// out and sold eight times, pays for ten of the hub's mana kept, five fireballs' worth. The board's
+// earnings no longer bound the fireballs; the hub's goods of each day do (what it offers, it sells
+// as often as it is paid).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4970,6 +4974,74 @@ TEST(VictoryRun, Chapter74ThroughTwoNightsToThirteenFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter74");
+}
+
+
+// A learned spell's blueprint taken out of the spellbook with a click on its row (released at
+// once, so the card stays where the book puts it down); the new card, or -1.
+double TakeFromTheSpellbook(Player& p, const std::string& key)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return -1;
+    p.press(knl::vk_tab);
+    EXPECT_TRUE(p.until([&] { return p.var("oSpellbook", "spellbookOpen").truthy() && p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal"); }, 120));
+    p.s().step(5);
+    const std::vector<std::string> rows = ListKeys(p, p.var("oSpellbook", "sortedBlueprintKeys"));
+    const auto it = std::find(rows.begin(), rows.end(), key);
+    EXPECT_NE(it, rows.end()) << key << " is not in the spellbook";
+    const int i = int(it - rows.begin());
+    const double gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
+    const double gy = p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y") + p.num("oSpellbook", "rowSpacing") * i;
+    const int before = Count(p, key);
+    p.gui_point(gx, gy);
+    p.s().step(3);
+    p.gui_click(gx, gy);
+    p.s().step(3);
+    p.press(knl::vk_tab);
+    p.s().step(30);
+    EXPECT_EQ(Count(p, key), before + 1) << "no " << key << " came out of the spellbook";
+    return p.cards_of(key).back().id;
+}
+
+
+TEST(VictoryRun, Chapter75ToTenManaFromTheSpellbooksBlueprints)
+{
+    auto game = ChapterFrom("victory_run/chapter74");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 109);
+    ASSERT_EQ(Count(p, "cFireball"), 13);
+    ASSERT_EQ(Count(p, "cMana"), 0);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cGemShard", "cMana", "cVoidSalts"}))
+        << "the hub's goods of day 109";
+
+    // ---- the alchemist's blueprint taken out of the spellbook and sold, again and again, for forty
+    // stardrops (a learned spell's blueprint comes out of the book whenever it is clicked, and
+    // sells for its value): the board's own earnings, some five stardrops a day, no longer bound
+    // the fireballs ----
+    while (Count(p, "cStardrop") < 40) {
+        const double card = TakeFromTheSpellbook(p, "cAlchemistBlueprint");
+        if (HasFatalFailure()) return;
+        SellCard(p, card);
+        if (HasFatalFailure()) return;
+    }
+
+    // ---- the hub's mana, two for eight stardrops, bought five times: five fireballs' mana kept
+    // (the quarry's crystals made one a day) ----
+    for (int i = 0; i < 5; ++i) {
+        BuyFromTheTrader(p, "cMana", "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cMana"), 10);
+    EXPECT_EQ(p.global("currentDay").real(), 109);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter75");
 }
 
 } // namespace
