@@ -198,7 +198,9 @@
 // of the spellbook whenever its row is clicked, and sells for its value: the alchemist's, taken
 // out and sold eight times, pays for ten of the hub's mana kept, five fireballs' worth. The board's
 // earnings no longer bound the fireballs; the hub's goods of each day do (what it offers, it sells
-// as often as it is paid).
+// as often as it is paid). The seventy-sixth: six spell pages on day 110 and six reagents on day
+// 111 (a mana made and a crystal sold before nightfall bring them into the hub's goods), each
+// purchase paid from one pile of the spellbook's stardrops: five fireballs' materials in store.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -5042,6 +5044,105 @@ TEST(VictoryRun, Chapter75ToTenManaFromTheSpellbooksBlueprints)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter75");
+}
+
+// Stardrops made from the spellbook until there are at least `n`: a learned spell's blueprint taken
+// out and sold, again and again.
+void StardropsFromTheSpellbook(Player& p, int n, const std::string& key = "cAlchemistBlueprint")
+{
+    SCOPED_TRACE("stardrops from the spellbook");
+    while (Count(p, "cStardrop") < n) {
+        const double card = TakeFromTheSpellbook(p, key);
+        if (::testing::Test::HasFatalFailure()) return;
+        SellCard(p, card);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// The stardrops in the largest pile.
+int LargestPileOfStardrops(Player& p)
+{
+    size_t most = 0;
+    for (const Card& c : p.cards_of("cStardrop")) {
+        const std::vector<double> pile = StackOf(p, c.id);
+        if (pile.front() == c.id) most = std::max(most, pile.size());
+    }
+    return int(most);
+}
+
+// Blueprints from the spellbook sold until one pile of stardrops holds `n`, so that a purchase
+// takes that pile alone (the sales' stardrops come down in a pile by the left wall, beside which a
+// smaller pile left there may lie out of reach).
+void APileOfStardropsFromTheSpellbook(Player& p, int n)
+{
+    SCOPED_TRACE("a pile of stardrops from the spellbook");
+    while (LargestPileOfStardrops(p) < n) {
+        const double card = TakeFromTheSpellbook(p, "cAlchemistBlueprint");
+        if (::testing::Test::HasFatalFailure()) return;
+        SellCard(p, card);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(VictoryRun, Chapter76ThroughTwoNightsToSpellPagesAndReagents)
+{
+    auto game = ChapterFrom("victory_run/chapter75");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 109);
+    ASSERT_EQ(Count(p, "cFireball"), 13);
+    ASSERT_EQ(Count(p, "cMana"), 10);
+
+    // ---- the night; the hub's goods of day 110 hold spell pages ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cMana", "cSilversage", "cSpellPage", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 110";
+
+    // ---- the letter, the potions and the spellbook's blueprints sold for six spell pages ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    StardropsFromTheSpellbook(p, 36);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 3; ++i) {
+        BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cSpellPage"), 6);
+
+    // ---- a mana from the quarry's crystals and a crystal sold before nightfall (after which the
+    // hub's goods of day 111 hold reagents) ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cCrystal", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cGemShard", "cReagents", "cVoidSalts"}))
+        << "the hub's goods of day 111";
+
+    // ---- the spellbook's blueprints sold for six reagents, a purchase at a time (a pile of three
+    // purchases' stardrops reaches too far down the board to be carried whole): five fireballs'
+    // materials in store ----
+    for (int i = 0; i < 3; ++i) {
+        APileOfStardropsFromTheSpellbook(p, 12);
+        if (HasFatalFailure()) return;
+        BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cReagents"), 6);
+    EXPECT_EQ(Count(p, "cMana"), 11);
+    EXPECT_EQ(p.global("currentDay").real(), 111);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter76");
 }
 
 } // namespace
