@@ -200,7 +200,8 @@
 // earnings no longer bound the fireballs; the hub's goods of each day do (what it offers, it sells
 // as often as it is paid). The seventy-sixth: six spell pages on day 110 and six reagents on day
 // 111 (a mana made and a crystal sold before nightfall bring them into the hub's goods), each
-// purchase paid from one pile of the spellbook's stardrops: five fireballs' materials in store.
+// purchase paid from one pile of the spellbook's stardrops: five fireballs' materials in store. The
+// seventy-seventh: the five fireballs cast and kept (eighteen), a night falling meanwhile.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -5143,6 +5144,39 @@ TEST(VictoryRun, Chapter76ThroughTwoNightsToSpellPagesAndReagents)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter76");
+}
+
+TEST(VictoryRun, Chapter77ToEighteenFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter76");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 111);
+    ASSERT_EQ(Count(p, "cFireball"), 13);
+    ASSERT_EQ(Count(p, "cMana"), 11);
+    ASSERT_EQ(Count(p, "cReagents"), 6);
+    ASSERT_EQ(Count(p, "cSpellPage"), 6);
+
+    // ---- five fireballs cast from the materials in store and kept (a cast takes some three hundred
+    // frames; the night falls after the second): eighteen ----
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 18);
+    EXPECT_EQ(p.global("currentDay").real(), 112);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter77");
 }
 
 } // namespace
