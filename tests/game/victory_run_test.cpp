@@ -203,6 +203,17 @@
 // purchase paid from one pile of the spellbook's stardrops: five fireballs' materials in store. The
 // seventy-seventh: the five fireballs cast and kept (eighteen), a night falling meanwhile.
 //
+// What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
+// fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
+// taking one), and the night after holds no enemy. The next morning the south holds twelve enemies
+// that strike at night, one blow each: four hives with an ogre in each one's slot, four void
+// beasts, the icicle, the void lord and his two guards. Burning the icicle and the beasts takes
+// fourteen fireballs and most of a day; the witch beats a hive's ogre in one blow (it strikes back
+// with two) and, come down in its slot, razes the hive in some seven hundred frames. So a day does
+// not hold both, and the nights and the void king's arms (22 and 25 hit points) and the king (20)
+// ask for more: more fireballs, or armour for the witch (shields from an armory built again from
+// the spellbook's blueprint), before the herald falls.
+//
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
 #include <gtest/gtest.h>
