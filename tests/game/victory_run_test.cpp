@@ -184,7 +184,35 @@
 // the idle blacksmith sold for two pages, and a fireball kept (ten). The seventy-second: a crystal
 // sold before nightfall (after which the hub's goods of day 104 hold reagents), the letter and
 // potions sold, the stardrops kept, and a fireball from a mana of the quarry's crystals and the
-// mana, reagents and page kept (eleven).
+// mana, reagents and page kept (eleven). The seventy-third: the potions sold for the hub's two
+// reagents (the stardrops, in two piles, the larger by the moon altars, laid anew in the open
+// first), a night with nothing sold before it, two mana from the quarry's crystals (it brings three
+// a day), and the letter and the potions sold as they come for two spell pages, which the hub
+// offers on day 107 after the third night: a fireball kept (twelve), the next one's reagents and
+// page kept. The board earns a fireball in about two and a half days now: three potions and every
+// other day a letter make some five stardrops a day, against twelve for a fireball's reagents and
+// page, and the quarry's three crystals a day make one of its two mana. The seventy-fourth: two
+// mana from the quarry's crystals over two nights, the potions sold as they gather (a pile of them
+// left grows into the village's row and pushes it against the wall), and a fireball from them and
+// the reagents and page kept (thirteen). The seventy-fifth: a learned spell's blueprint comes out
+// of the spellbook whenever its row is clicked, and sells for its value: the alchemist's, taken
+// out and sold eight times, pays for ten of the hub's mana kept, five fireballs' worth. The board's
+// earnings no longer bound the fireballs; the hub's goods of each day do (what it offers, it sells
+// as often as it is paid). The seventy-sixth: six spell pages on day 110 and six reagents on day
+// 111 (a mana made and a crystal sold before nightfall bring them into the hub's goods), each
+// purchase paid from one pile of the spellbook's stardrops: five fireballs' materials in store. The
+// seventy-seventh: the five fireballs cast and kept (eighteen), a night falling meanwhile.
+//
+// What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
+// fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
+// taking one), and the night after holds no enemy. The next morning the south holds twelve enemies
+// that strike at night, one blow each: four hives with an ogre in each one's slot, four void
+// beasts, the icicle, the void lord and his two guards. Burning the icicle and the beasts takes
+// fourteen fireballs and most of a day; the witch beats a hive's ogre in one blow (it strikes back
+// with two) and, come down in its slot, razes the hive in some seven hundred frames. So a day does
+// not hold both, and the nights and the void king's arms (22 and 25 hit points) and the king (20)
+// ask for more: more fireballs, or armour for the witch (shields from an armory built again from
+// the spellbook's blueprint), before the herald falls.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -4825,6 +4853,341 @@ TEST(VictoryRun, Chapter72ThroughTheNightToElevenFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter72");
+}
+
+// The largest pile of stardrops laid anew in the open near the board point (a pile sold into comes
+// down by the moon altars against the left wall, where a pile carried by its bottom card may come
+// apart): the next purchase gathers the others onto it there.
+void RepileTheStardrops(Player& p, double near_x, double near_y)
+{
+    double largest = -1;
+    size_t most = 0;
+    for (const Card& c : p.cards_of("cStardrop")) {
+        const std::vector<double> pile = StackOf(p, c.id);
+        if (pile.front() == c.id && pile.size() > most) {
+            most = pile.size();
+            largest = c.id;
+        }
+    }
+    ASSERT_GE(largest, 0) << "no stardrops\n" << Describe(p.cards());
+    Repile(p, largest, near_x, near_y);
+}
+
+TEST(VictoryRun, Chapter73ThroughThreeNightsToTwelveFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter72");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 104);
+    ASSERT_EQ(Count(p, "cFireball"), 11);
+    ASSERT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+
+    // ---- the potions sold, and the stardrops, in two piles (the larger by the moon altars), laid
+    // anew in the open and spent on the hub's two reagents (after which the goods of day 105 hold
+    // spell pages, though the day brings too little to pay for them) ----
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    ASSERT_GE(Count(p, "cStardrop"), 12) << Describe(p.cards());
+    RepileTheStardrops(p, 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cFrostCrystal", "cSpellPage", "cVoidSalts"}))
+        << "the hub's goods of day 105";
+
+    // ---- a mana from the quarry's crystals, and the night with nothing sold before it (the hub's
+    // goods of day 106 hold spell pages again) ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cCapri", "cSilverLight", "cSpellPage"}))
+        << "the hub's goods of day 106";
+
+    // ---- the letter sold, a second mana (the quarry brings three crystals a day), and the
+    // alchemists' potions sold as they come until the pages' price is made: the night falls
+    // meanwhile (the temple's blueprint, a wonder's, is not for sale), and the hub's goods of day
+    // 107 hold spell pages too ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    while (Count(p, "cStardrop") < 12) {
+        ASSERT_TRUE(p.until([&] {
+            for (const Card& c : p.cards_of("cPotion"))
+                if (c.state != "jump") return true;
+            return false;
+        }, 3000)) << "no potion comes\n" << Describe(p.cards());
+        SellFromThePiles(p, "cPotion", std::min(Count(p, "cPotion"), 12 - Count(p, "cStardrop")));
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.global("currentDay").real(), 107);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cGemShard", "cMana", "cMoondrop", "cSpellPage"}))
+        << "the hub's goods of day 107";
+
+    // ---- two spell pages, and a fireball cast and kept (twelve); the next one's reagents and page
+    // kept ----
+    RepileTheStardrops(p, 3800, 3500);
+    if (HasFatalFailure()) return;
+    BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSpellPage"), 2);
+    ASSERT_GE(CastAFireball(p), 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFireball"), 12);
+    EXPECT_EQ(Count(p, "cMana"), 0);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter73");
+}
+
+TEST(VictoryRun, Chapter74ThroughTwoNightsToThirteenFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter73");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 107);
+    ASSERT_EQ(Count(p, "cFireball"), 12);
+    ASSERT_EQ(Count(p, "cReagents"), 1);
+    ASSERT_EQ(Count(p, "cSpellPage"), 1);
+
+    // ---- two mana from the quarry's crystals (three a day: two nights fall while they come), the
+    // potions sold as they gather (a pile of them left grows into the village's row and pushes it
+    // against the wall), and a fireball from the mana and the reagents and page kept (thirteen);
+    // the letter is kept toward the next goods ----
+    for (int i = 0; i < 2; ++i) {
+        MakeMana(p, 1);
+        if (HasFatalFailure()) return;
+        SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.global("currentDay").real(), 109) << "the quarry's crystals came slowly";
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cGemShard", "cMana", "cVoidSalts"}))
+        << "the hub's goods of day 109";
+    ASSERT_GE(CastAFireball(p), 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cFireball"), 13);
+    EXPECT_EQ(Count(p, "cMana") + Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter74");
+}
+
+
+// A learned spell's blueprint taken out of the spellbook with a click on its row (released at
+// once, so the card stays where the book puts it down); the new card, or -1.
+double TakeFromTheSpellbook(Player& p, const std::string& key)
+{
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return -1;
+    p.press(knl::vk_tab);
+    EXPECT_TRUE(p.until([&] { return p.var("oSpellbook", "spellbookOpen").truthy() && p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal"); }, 120));
+    p.s().step(5);
+    const std::vector<std::string> rows = ListKeys(p, p.var("oSpellbook", "sortedBlueprintKeys"));
+    const auto it = std::find(rows.begin(), rows.end(), key);
+    EXPECT_NE(it, rows.end()) << key << " is not in the spellbook";
+    const int i = int(it - rows.begin());
+    const double gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
+    const double gy = p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y") + p.num("oSpellbook", "rowSpacing") * i;
+    const int before = Count(p, key);
+    p.gui_point(gx, gy);
+    p.s().step(3);
+    p.gui_click(gx, gy);
+    p.s().step(3);
+    p.press(knl::vk_tab);
+    p.s().step(30);
+    EXPECT_EQ(Count(p, key), before + 1) << "no " << key << " came out of the spellbook";
+    return p.cards_of(key).back().id;
+}
+
+
+TEST(VictoryRun, Chapter75ToTenManaFromTheSpellbooksBlueprints)
+{
+    auto game = ChapterFrom("victory_run/chapter74");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 109);
+    ASSERT_EQ(Count(p, "cFireball"), 13);
+    ASSERT_EQ(Count(p, "cMana"), 0);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cGemShard", "cMana", "cVoidSalts"}))
+        << "the hub's goods of day 109";
+
+    // ---- the alchemist's blueprint taken out of the spellbook and sold, again and again, for forty
+    // stardrops (a learned spell's blueprint comes out of the book whenever it is clicked, and
+    // sells for its value): the board's own earnings, some five stardrops a day, no longer bound
+    // the fireballs ----
+    while (Count(p, "cStardrop") < 40) {
+        const double card = TakeFromTheSpellbook(p, "cAlchemistBlueprint");
+        if (HasFatalFailure()) return;
+        SellCard(p, card);
+        if (HasFatalFailure()) return;
+    }
+
+    // ---- the hub's mana, two for eight stardrops, bought five times: five fireballs' mana kept
+    // (the quarry's crystals made one a day) ----
+    for (int i = 0; i < 5; ++i) {
+        BuyFromTheTrader(p, "cMana", "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cMana"), 10);
+    EXPECT_EQ(p.global("currentDay").real(), 109);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter75");
+}
+
+// Stardrops made from the spellbook until there are at least `n`: a learned spell's blueprint taken
+// out and sold, again and again.
+void StardropsFromTheSpellbook(Player& p, int n, const std::string& key = "cAlchemistBlueprint")
+{
+    SCOPED_TRACE("stardrops from the spellbook");
+    while (Count(p, "cStardrop") < n) {
+        const double card = TakeFromTheSpellbook(p, key);
+        if (::testing::Test::HasFatalFailure()) return;
+        SellCard(p, card);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// The stardrops in the largest pile.
+int LargestPileOfStardrops(Player& p)
+{
+    size_t most = 0;
+    for (const Card& c : p.cards_of("cStardrop")) {
+        const std::vector<double> pile = StackOf(p, c.id);
+        if (pile.front() == c.id) most = std::max(most, pile.size());
+    }
+    return int(most);
+}
+
+// Blueprints from the spellbook sold until one pile of stardrops holds `n`, so that a purchase
+// takes that pile alone (the sales' stardrops come down in a pile by the left wall, beside which a
+// smaller pile left there may lie out of reach).
+void APileOfStardropsFromTheSpellbook(Player& p, int n)
+{
+    SCOPED_TRACE("a pile of stardrops from the spellbook");
+    while (LargestPileOfStardrops(p) < n) {
+        const double card = TakeFromTheSpellbook(p, "cAlchemistBlueprint");
+        if (::testing::Test::HasFatalFailure()) return;
+        SellCard(p, card);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(VictoryRun, Chapter76ThroughTwoNightsToSpellPagesAndReagents)
+{
+    auto game = ChapterFrom("victory_run/chapter75");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 109);
+    ASSERT_EQ(Count(p, "cFireball"), 13);
+    ASSERT_EQ(Count(p, "cMana"), 10);
+
+    // ---- the night; the hub's goods of day 110 hold spell pages ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cMana", "cSilversage", "cSpellPage", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 110";
+
+    // ---- the letter, the potions and the spellbook's blueprints sold for six spell pages ----
+    Sell(p, "cMessage");
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cPotion", Count(p, "cPotion"));
+    if (HasFatalFailure()) return;
+    StardropsFromTheSpellbook(p, 36);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 3; ++i) {
+        BuyFromTheTrader(p, "cSpellPage", "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cSpellPage"), 6);
+
+    // ---- a mana from the quarry's crystals and a crystal sold before nightfall (after which the
+    // hub's goods of day 111 hold reagents) ----
+    MakeMana(p, 1);
+    if (HasFatalFailure()) return;
+    SellFromThePiles(p, "cCrystal", 1);
+    if (HasFatalFailure()) return;
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cGemShard", "cReagents", "cVoidSalts"}))
+        << "the hub's goods of day 111";
+
+    // ---- the spellbook's blueprints sold for six reagents, a purchase at a time (a pile of three
+    // purchases' stardrops reaches too far down the board to be carried whole): five fireballs'
+    // materials in store ----
+    for (int i = 0; i < 3; ++i) {
+        APileOfStardropsFromTheSpellbook(p, 12);
+        if (HasFatalFailure()) return;
+        BuyFromTheTrader(p, "cReagents", "cTradeHubSlot");
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cReagents"), 6);
+    EXPECT_EQ(Count(p, "cMana"), 11);
+    EXPECT_EQ(p.global("currentDay").real(), 111);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter76");
+}
+
+TEST(VictoryRun, Chapter77ToEighteenFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter76");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 111);
+    ASSERT_EQ(Count(p, "cFireball"), 13);
+    ASSERT_EQ(Count(p, "cMana"), 11);
+    ASSERT_EQ(Count(p, "cReagents"), 6);
+    ASSERT_EQ(Count(p, "cSpellPage"), 6);
+
+    // ---- five fireballs cast from the materials in store and kept (a cast takes some three hundred
+    // frames; the night falls after the second): eighteen ----
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 18);
+    EXPECT_EQ(p.global("currentDay").real(), 112);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter77");
 }
 
 } // namespace
