@@ -128,7 +128,9 @@ void Layer_DrawInstance(CInstance* inst)
         g_drawing_instance = inst;
         w.perform_event(inst, k_event_draw, 0);
         g_drawing_instance = saved;
-    } else if (w.sprite_exists && w.sprite_exists(inst->m_sprite_index) && w.sprite_draw_instance) {
+    } else if (w.sprite_exists && w.sprite_draw_instance) {
+        // The default draw finds the sprite itself and draws nothing when there is none: one
+        // call for every instance drawn rather than a look-up and then the draw.
         w.sprite_draw_instance(inst, (inst->m_inst_flags & k_InstSimpleDraw) != 0);
     }
 }
