@@ -15,14 +15,6 @@ using namespace page_draw;
 
 namespace {
 
-// The entry's page, or a lent fallback while it loads; null when there is none.
-TexturePage* entry_page(const TPE* entry)
-{
-    if (!entry) return nullptr;
-    TexturePage* p = TexturePage_Get(entry->page, false, false, false, true);
-    return p && p->texture ? p : nullptr;
-}
-
 // An entry without a target size is drawn one pixel wide (and high) from then on.
 void repair_target(TPE* entry)
 {
@@ -61,25 +53,13 @@ void clip_leading(const TPE* e, float* left, float* top, float* width, float* he
 bool TPE_Draw(TPE* entry, float xorigin, float yorigin, float x, float y, float xscale, float yscale, float angle,
               uint32_t colour, float alpha)
 {
-    TexturePage* p = entry_page(entry);
-    if (!p) return false;
-    repair_target(entry);
-    uint32_t colours[4];
-    Draw_GetQuadColours(colour, alpha, colours);
-    const float left = -(xorigin - float(entry->xoffset)) * xscale;
-    const float top = -(yorigin - float(entry->yoffset)) * yscale;
-    const float right = left + float(entry->targetWidth) * xscale;
-    const float bottom = top + float(entry->targetHeight) * yscale;
-    EmitRotated(p->texture, x, y, left, top, right, bottom, angle, 0.001f, float(entry->x) * p->texelWidth,
-                float(entry->y) * p->texelHeight, float(entry->x + entry->width) * p->texelWidth,
-                float(entry->y + entry->height) * p->texelHeight, colours);
-    return true;
+    return DrawEntry(entry, xorigin, yorigin, x, y, xscale, yscale, angle, colour, alpha);
 }
 
 bool TPE_DrawPart(TPE* entry, float left, float top, float width, float height, float x, float y, float xscale,
                   float yscale, float angle, uint32_t colour, float alpha)
 {
-    TexturePage* p = entry_page(entry);
+    TexturePage* p = EntryPage(entry);
     if (!p) return false;
     repair_target(entry);
     clip_leading(entry, &left, &top, &width, &height, &x, &y, xscale, yscale, angle);
@@ -100,7 +80,7 @@ bool TPE_DrawPart(TPE* entry, float left, float top, float width, float height, 
 bool TPE_DrawGeneral(TPE* entry, float left, float top, float width, float height, float x, float y, float xscale,
                      float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
 {
-    TexturePage* p = entry_page(entry);
+    TexturePage* p = EntryPage(entry);
     if (!p) return false;
     repair_target(entry);
     clip_leading(entry, &left, &top, &width, &height, &x, &y, xscale, yscale, angle);
@@ -116,7 +96,7 @@ bool TPE_DrawGeneral(TPE* entry, float left, float top, float width, float heigh
 
 bool TPE_DrawSimple(TPE* entry, float x, float y)
 {
-    TexturePage* p = entry_page(entry);
+    TexturePage* p = EntryPage(entry);
     if (!p) return false;
     repair_target(entry);
     uint32_t colours[4];
@@ -132,7 +112,7 @@ bool TPE_DrawSimple(TPE* entry, float x, float y)
 bool TPE_DrawPos(TPE* entry, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                  uint32_t colour, float alpha)
 {
-    TexturePage* p = entry_page(entry);
+    TexturePage* p = EntryPage(entry);
     if (!p) return false;
     uint32_t colours[4];
     Draw_GetQuadColours(colour, alpha, colours);
@@ -147,7 +127,7 @@ bool TPE_DrawTiled(TPE* entry, float xorigin, float yorigin, float x, float y, f
                    bool tile_h, bool tile_v, float, float, float, float, uint32_t colour, float alpha)
 {
     if (std::fabs(xscale) < 0.0001f || std::fabs(yscale) < 0.0001f) return false;
-    TexturePage* p = entry_page(entry);
+    TexturePage* p = EntryPage(entry);
     if (!p) return false;
     const CCamera* camera = CameraManager().GetActive();
     if ((camera && !camera->Is2D()) || (!tile_h && !tile_v))

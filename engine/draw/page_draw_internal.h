@@ -7,9 +7,9 @@
 #include "engine/draw/draw_state.h"
 #include "engine/draw/draw_vertex.h"
 #include "engine/draw/page_draw.h"
+#include "engine/draw/texture_page.h"
 
 struct GRTexture;
-struct TexturePage;
 
 namespace page_draw {
 
@@ -44,6 +44,36 @@ inline void EmitQuad(GRTexture* texture, const QuadPoint p[4], float u_min, floa
     }
     EmitQuad(texture, p, u0, v0, u1, v1, colours);
 }
+// An entry's page, or a lent fallback while it loads; null when there is none.
+inline TexturePage* EntryPage(const TPE* entry)
+{
+    if (!entry) return nullptr;
+    TexturePage* p = TexturePage_Get(entry->page, false, false, false, true);
+    return p && p->texture ? p : nullptr;
+}
+
+// TPE_Draw's body. Always inline: the default draw of an instance (every sprite a frame draws)
+// has it written into its own body rather than called with its ten arguments.
+[[gnu::always_inline]] inline bool DrawEntry(TPE* entry, float xorigin, float yorigin, float x, float y, float xscale,
+                                             float yscale, float angle, uint32_t colour, float alpha)
+{
+    TexturePage* p = EntryPage(entry);
+    if (!p) return false;
+    // An entry without a target size is drawn one pixel wide (and high) from then on.
+    if (entry->targetWidth == 0) entry->targetWidth = 1;
+    if (entry->targetHeight == 0) entry->targetHeight = 1;
+    uint32_t colours[4];
+    Draw_GetQuadColours(colour, alpha, colours);
+    const float left = -(xorigin - float(entry->xoffset)) * xscale;
+    const float top = -(yorigin - float(entry->yoffset)) * yscale;
+    const float right = left + float(entry->targetWidth) * xscale;
+    const float bottom = top + float(entry->targetHeight) * yscale;
+    EmitRotated(p->texture, x, y, left, top, right, bottom, angle, 0.001f, float(entry->x) * p->texelWidth,
+                float(entry->y) * p->texelHeight, float(entry->x + entry->width) * p->texelWidth,
+                float(entry->y + entry->height) * p->texelHeight, colours);
+    return true;
+}
+
 // Alpha byte round(clamp(alpha x 255, 0, 255)) of the corner-colour draws.
 uint32_t GeneralAlphaByte(float alpha);
 // Four corner colours with that alpha byte, with corner ids when they are on.

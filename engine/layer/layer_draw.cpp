@@ -110,17 +110,10 @@ bool in_extents(float x1, float y1, float x2, float y2)
     return right >= g_extents.left && bottom >= g_extents.top && g_extents.right >= left && g_extents.bottom >= top;
 }
 
-void draw_instance(CInstance* inst)
+// An instance's draw: its Draw event, else the default draw of its sprite. Inline in the layer
+// walk, which hands in the world it holds, so that an instance drawn costs no call of its own.
+[[gnu::always_inline]] inline void draw_instance_in(const LayerWorld& w, CInstance* inst)
 {
-    if ((inst->m_inst_flags & k_InstSequenceControlled) && (inst->m_inst_flags & k_InstDrawnBySequence)) return;
-    Layer_DrawInstance(inst);
-}
-
-}  // namespace
-
-void Layer_DrawInstance(CInstance* inst)
-{
-    const LayerWorld& w = Layer_World();
     if (!drawable(inst)) return;
     if (inst->m_object_index < 0) return;
     if (has_draw_event(w, inst->m_object_index)) {
@@ -128,10 +121,22 @@ void Layer_DrawInstance(CInstance* inst)
         g_drawing_instance = inst;
         w.perform_event(inst, k_event_draw, 0);
         g_drawing_instance = saved;
-    } else if (w.sprite_exists && w.sprite_exists(inst->m_sprite_index) && w.sprite_draw_instance) {
+    } else if (w.sprite_exists && w.sprite_draw_instance) {
+        // The default draw finds the sprite itself and draws nothing when there is none: one
+        // call for every instance drawn rather than a look-up and then the draw.
         w.sprite_draw_instance(inst, (inst->m_inst_flags & k_InstSimpleDraw) != 0);
     }
 }
+
+void draw_instance(const LayerWorld& w, CInstance* inst)
+{
+    if ((inst->m_inst_flags & k_InstSequenceControlled) && (inst->m_inst_flags & k_InstDrawnBySequence)) return;
+    draw_instance_in(w, inst);
+}
+
+}  // namespace
+
+void Layer_DrawInstance(CInstance* inst) { draw_instance_in(Layer_World(), inst); }
 
 namespace {
 
@@ -150,9 +155,8 @@ void draw_legacy(CLayer* l, CLayerLegacyTilesElement* e)
     }
 }
 
-void draw_element(CLayer* l, CLayerElement* e, bool* stop)
+void draw_element(const LayerWorld& w, CLayer* l, CLayerElement* e, bool* stop)
 {
-    const LayerWorld& w = Layer_World();
     switch (e->type) {
     case LayerElementKind::Background:
         Layer_DrawBackground(g_extents, l, static_cast<CLayerBackgroundElement*>(e));
@@ -164,7 +168,7 @@ void draw_element(CLayer* l, CLayerElement* e, bool* stop)
             *stop = true;
             break;
         }
-        draw_instance(inst);
+        draw_instance(w, inst);
         break;
     }
     case LayerElementKind::LegacyTiles: draw_legacy(l, static_cast<CLayerLegacyTilesElement*>(e)); break;
@@ -402,10 +406,11 @@ void Room_DrawLayers(const LayerViewExtents& extents)
         Draw_SetDepth(float(l->depth));
         begin_layer(l, k_event_draw, 0, scripts);
         bool stop = false;
+        const LayerWorld& w = Layer_World();
         for (CLayerElement* e = l->elements.head; e != nullptr && !stop;) {
             CLayerElement* next = e->next;
             const int32_t id = e->id, next_id = next ? next->id : -1;
-            draw_element(l, e, &stop);
+            draw_element(w, l, e, &stop);
             e = step(rl, l, e, id, next, next_id);
         }
         end_layer(l, k_event_draw, 0, scripts);

@@ -70,6 +70,7 @@ struct LayerWorld {
     void (*sprite_draw_tiled)(int32_t sprite, float image, float x, float y, float xscale, float yscale, bool htiled,
                               bool vtiled, float left, float top, float width, float height, uint32_t colour,
                               float alpha) = nullptr;
+    // The default draw of an instance with its own sprite; nothing when that sprite does not exist.
     void (*sprite_draw_instance)(CInstance* inst, bool simple) = nullptr;
 
     // ---- tile sets (background assets) ----

@@ -8,6 +8,7 @@
 #include "engine/core/instance.h"
 #include "engine/draw/draw_state.h"
 #include "engine/draw/page_draw.h"
+#include "engine/draw/page_draw_internal.h"
 #include "engine/gfx/matrix_state.h"
 #include "engine/script/profile_sections.h"
 #include "engine/sprite/sprite.h"
@@ -48,9 +49,40 @@ float max_abs(float a, float b)
     return a >= b || b != b ? a : b;
 }
 
+// The cull test through the world matrix and the six planes: the general case, out of line.
+[[gnu::noinline]] bool visible_general(float x, float y, float z, float radius)
+{
+    const gfx::Matrix& w = gfx::Matrix_World();
+    const float scale = gfx::Matrix_WorldScale();
+    // The point through the world matrix as Matrix_TransformPoint makes it with w = 1 (1 * m
+    // is m exactly, so the sums are the same); the planes read no fourth component.
+    float p[3];
+    for (int c = 0; c < 3; ++c) p[c] = x * w.m[c] + y * w.m[4 + c] + z * w.m[8 + c] + w.m[12 + c];
+    const float(*planes)[4] = gfx::Graphics_GetFrustum();
+    const float limit = -(scale * radius);
+    for (int i = 0; i < 6; ++i)
+        if (planes[i][0] * p[0] + planes[i][1] * p[1] + planes[i][2] * p[2] + planes[i][3] < limit) return false;
+    return true;
+}
+
+// Draw_IsVisible's body, inline in the sprite draws: the usual 2-D case (an identity world,
+// planes along the axes) is the same sums without their zero terms.
+[[gnu::always_inline]] inline bool visible(float x, float y, float z, float radius)
+{
+    if (const gfx::AxisCulling* c = gfx::Graphics_GetAxisCulling();
+        c != nullptr && std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
+        const float p[3] = {x, y, z};
+        const float limit = -(c->scale * radius);
+        // The six planes written out: the same products and sums, with no loop to run.
+        const auto in = [&](int i) { return !(c->coef[i] * p[c->axis[i]] + c->dist[i] < limit); };
+        return in(0) & in(1) & in(2) & in(3) & in(4) & in(5);
+    }
+    return visible_general(x, y, z, radius);
+}
+
 bool culled(float x, float y, float radius)
 {
-    return !g_culling_off && !Draw_IsVisible(x, y, Draw_GetDepth(), radius);
+    return !g_culling_off && !visible(x, y, Draw_GetDepth(), radius);
 }
 
 TPE* entry(const CSprite* s, int32_t f) { return s->frameTPEs[f]; }
@@ -107,30 +139,7 @@ void draw_simple(CSprite* s, float subimg, int32_t f, float x, float y, int entr
 void Sprite_SetCullingOff(bool off) { g_culling_off = off; }
 bool Sprite_CullingOff() { return g_culling_off; }
 
-bool Draw_IsVisible(float x, float y, float z, float radius)
-{
-    // The usual 2-D case (an identity world, planes along the axes): the same sums without
-    // their zero terms.
-    if (const gfx::AxisCulling* c = gfx::Graphics_GetAxisCulling();
-        c != nullptr && std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
-        const float p[3] = {x, y, z};
-        const float limit = -(c->scale * radius);
-        // The six planes written out: the same products and sums, with no loop to run.
-        const auto in = [&](int i) { return !(c->coef[i] * p[c->axis[i]] + c->dist[i] < limit); };
-        return in(0) & in(1) & in(2) & in(3) & in(4) & in(5);
-    }
-    const gfx::Matrix& w = gfx::Matrix_World();
-    const float scale = gfx::Matrix_WorldScale();
-    // The point through the world matrix as Matrix_TransformPoint makes it with w = 1 (1 * m
-    // is m exactly, so the sums are the same); the planes read no fourth component.
-    float p[3];
-    for (int c = 0; c < 3; ++c) p[c] = x * w.m[c] + y * w.m[4 + c] + z * w.m[8 + c] + w.m[12 + c];
-    const float(*planes)[4] = gfx::Graphics_GetFrustum();
-    const float limit = -(scale * radius);
-    for (int i = 0; i < 6; ++i)
-        if (planes[i][0] * p[0] + planes[i][1] * p[1] + planes[i][2] * p[2] + planes[i][3] < limit) return false;
-    return true;
-}
+bool Draw_IsVisible(float x, float y, float z, float radius) { return visible(x, y, z, radius); }
 
 float Sprite_InstanceImageIndex(const CSprite* sprite, CInstance* inst)
 {
@@ -157,7 +166,9 @@ void CSprite::DrawForInstance(CInstance* inst)
     if (frameCount <= 0) return;
     const float index = spriteType != k_sprite_skeleton && inst->m_skeleton == nullptr ? inst->m_image_index
                                                                                        : inst->GetImageIndex();
-    const int32_t f = frame_of(this, index);
+    // A sub-image already within the frames (the usual case) is its own frame: floor is the
+    // truncation there, and the wrap changes nothing. NaN fails the test and takes the general path.
+    const int32_t f = index >= 0.0f && index < float(frameCount) ? int32_t(index) : frame_of(this, index);
     const float xs = inst->m_image_xscale, ys = inst->m_image_yscale;
     if (spriteType != k_sprite_skeleton) {
         const float r = max_abs(float(cullRadius) * xs, float(cullRadius) * ys);
@@ -165,10 +176,10 @@ void CSprite::DrawForInstance(CInstance* inst)
     }
     if (spriteType != k_sprite_skeleton) {
         // A bitmap from texture-page entries without nine-slice data (most instances) is the
-        // texture drawer's at once, as draw_full would hand it on.
+        // texture drawer's at once, as draw_full would hand it on, written in here.
         if (spriteType == k_sprite_bitmap && nineSlice == nullptr && frameTPEs != nullptr) {
-            if (!TPE_Draw(entry(this, f), float(xOrigin), float(yOrigin), inst->m_x, inst->m_y, xs, ys,
-                          radians(inst->m_image_angle), inst->m_image_blend, inst->m_image_alpha))
+            if (!page_draw::DrawEntry(entry(this, f), float(xOrigin), float(yOrigin), inst->m_x, inst->m_y, xs, ys,
+                                      radians(inst->m_image_angle), inst->m_image_blend, inst->m_image_alpha))
                 report(this, 3);
             return;
         }
