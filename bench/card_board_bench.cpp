@@ -2,14 +2,16 @@
 // room through the scenario harness, on the null graphics device and the fixed clock, with 400
 // cards laid out as 30 stacks of 8, 80 loose cards and 40 overlapping pairs. BM_CardBoardFrame is
 // one frame of the board (every card's step, and the rest of the frame, which the cards dominate;
-// the goal for the card steps is 4 ms). BM_CardBoardDragFirstFrame is the frame in which a
-// 10-card stack is taken up on that board: the press seen, the carried stack gathered, cut loose
-// and its targets marked (the goal: 2 ms); BM_CardBoardBeforeDragFrame is the same frame without
-// the press, so the drag's own cost is the difference of the two; BM_CardBoardDropFrame is the
-// frame in which that stack is let go.
+// the goal for the card steps is 4 ms). BM_CardBoardDragFirstFrame is the whole frame in which
+// a 10-card stack is taken up on that board: the press seen, the carried stack gathered, cut
+// loose and its targets marked; BM_CardBoardBeforeDragFrame is the same frame without the press.
+// The goal for taking the stack up, 2 ms, is for what the drag adds to its frame, which
+// BM_CardBoardDragOwnCost shows directly (on a busy machine two separate runs of whole frames
+// differ by more than that). BM_CardBoardDropFrame is the frame in which that stack is let go.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +52,15 @@ std::unique_ptr<scenario::Scenario> crowded_board(benchmark::State& state)
 
 // The measured frame, kept out of line (and not a tail call) so that an instruction count can be
 // taken over it alone: valgrind --tool=callgrind --toggle-collect='*measured_frame*'.
-[[gnu::noinline]] void measured_frame(scenario::Scenario& s)
+[[gnu::noipa]] void measured_frame(scenario::Scenario& s)
+{
+    int stepped = s.step(1);
+    benchmark::DoNotOptimize(stepped);
+}
+
+// The frame before a press, measured beside the press frame in BM_CardBoardDragOwnCost; out of
+// line for the same reason (--toggle-collect='*frame_before_press*').
+[[gnu::noipa]] void frame_before_press(scenario::Scenario& s)
 {
     int stepped = s.step(1);
     benchmark::DoNotOptimize(stepped);
@@ -82,71 +92,112 @@ constexpr int k_drags_per_board = 12;
 // the frame, so what the drag itself costs is the difference from the frame before it.
 enum class Moment { Before, Press, Release };
 
-void drag_frame(benchmark::State& state, Moment moment)
-{
-    // The run comes in paused, as a loaded run does, and a paused board takes nothing up: a
-    // press would only drop what it held at once. The player plays on before dragging.
-    auto fresh_board = [&state] {
-        auto board = crowded_board(state);
-        if (board) board->set_global("playerPaused", Value(false));
-        return board;
-    };
-    auto s = fresh_board();
-    if (!s) return;
-    std::vector<Value> stack;
-    double carried = 0;
-    int drags_on_board = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+// The board the drags are made on, laid out again every few drags; null when it failed.
+class DragBoard {
+public:
+    explicit DragBoard(benchmark::State& state) : m_state(state) { m_board = fresh(); }
+    explicit operator bool() const { return m_board != nullptr; }
+    scenario::Scenario& operator*() const { return *m_board; }
+
+    // Makes the next drag's stack, with the pointer resting over it and nothing pressed, and steps
+    // the stack's first frame. False (the reason given to the benchmark) when it failed.
+    bool lay_stack()
+    {
         // The crowd never settles (its overlapping pairs keep pushing it outward), so over many
         // drags its last column creeps towards the place where the stack is made until a drop
         // lands on it: every few drags the crowd is laid out again.
-        if (++drags_on_board > k_drags_per_board) {
-            s.reset();
-            s = fresh_board();
-            if (!s) return;
-            drags_on_board = 1;
+        if (++m_drags > k_drags_per_board) {
+            m_board.reset();
+            m_board = fresh();
+            if (!m_board) return false;
+            m_drags = 1;
         }
+        scenario::Scenario& s = *m_board;
         // A fresh 10-card stack, settled, with the pointer over its bottom card: a press acts on
         // what the frames before it found under the pointer.
-        stack.assign(1, card_bench::make_card(*s, "cCrystal", k_drag_x, k_drag_y));
+        stack.assign(1, card_bench::make_card(s, "cCrystal", k_drag_x, k_drag_y));
         for (int i = 1; i < 10; ++i)
-            stack.push_back(card_bench::make_card(*s, "cCrystal", k_drag_x, k_drag_y + 41 * i, true, stack.back()));
-        if (!s->mouse_move_board(k_drag_x, k_pointer_y)) {
-            state.SkipWithError(s->error().c_str());
-            return;
+            stack.push_back(card_bench::make_card(s, "cCrystal", k_drag_x, k_drag_y + 41 * i, true, stack.back()));
+        if (!s.mouse_move_board(k_drag_x, k_pointer_y)) {
+            m_state.SkipWithError(s.error().c_str());
+            return false;
         }
         // Under the harness's fixed clock a collector step never runs out of its time budget, so
         // the collection that takes up what making the cards left behind would run whole in
         // one frame, perhaps the measured one (in the game it is spread over many frames, a
         // tenth of a millisecond each): it runs in the frames before.
-        call(*s, "gc_collect");
-        s->step(2);
+        call(s, "gc_collect");
+        s.step(1);
+        return true;
+    }
+
+    // How many of the stack's cards are carried now.
+    int carried() const
+    {
+        int n = 0;
+        for (const Value& c : stack) n += m_board->var(c.real(), "stackGrabbed").value.truthy() ? 1 : 0;
+        return n;
+    }
+
+    // The bottom card's state.
+    std::string bottom_state() const { return m_board->var(stack.front().real(), "state").value.text(); }
+
+    // Takes the stack away again, with all that destroying it leaves, and lets the button go.
+    void clear_stack()
+    {
+        scenario::Scenario& s = *m_board;
+        for (const Value& c : stack) call(s, "instance_destroy", {c});
+        // Each card destroyed leaves puffs of smoke, its image burning away and a sound, which
+        // would still be going in the next measured frame.
+        call(s, "instance_destroy", {Value(object::oSmoke)});
+        call(s, "instance_destroy", {Value(object::oCardBurn)});
+        call(s, "audio_stop_sound", {Value(knl_asset::sound::sndBegin)});
+        s.mouse_button(1, false);
+        s.step(1);
+    }
+
+    std::vector<Value> stack;
+
+private:
+    // The run comes in paused, as a loaded run does, and a paused board takes nothing up: a
+    // press would only drop what it held at once. The player plays on before dragging.
+    std::unique_ptr<scenario::Scenario> fresh()
+    {
+        auto board = crowded_board(m_state);
+        if (board) board->set_global("playerPaused", Value(false));
+        return board;
+    }
+
+    benchmark::State& m_state;
+    std::unique_ptr<scenario::Scenario> m_board;
+    int m_drags = 0;
+};
+
+void drag_frame(benchmark::State& state, Moment moment)
+{
+    DragBoard board(state);
+    if (!board) return;
+    scenario::Scenario* s = nullptr;
+    double carried = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!board.lay_stack()) return;
+        s = &*board;
+        s->step(1);
         // The press is seen in the next frame: the bottom card is taken up and carries the stack
         // from that same step on.
         if (moment != Moment::Before) s->mouse_button(1, true);
         if (moment == Moment::Release) {
             s->step(2);
-            carried = 0;
-            for (const Value& c : stack) carried += s->var(c.real(), "stackGrabbed").value.truthy() ? 1 : 0;
+            carried = board.carried();
             s->mouse_button(1, false);
         }
         state.ResumeTiming();
         measured_frame(*s);
         state.PauseTiming();
-        const std::string bottom_state = s->var(stack.front().real(), "state").value.text();
-        if (moment == Moment::Press) {
-            carried = 0;
-            for (const Value& c : stack) carried += s->var(c.real(), "stackGrabbed").value.truthy() ? 1 : 0;
-        }
-        for (const Value& c : stack) call(*s, "instance_destroy", {c});
-        // Each card destroyed leaves puffs of smoke, its image burning away and a sound, which
-        // would still be going in the next measured frame.
-        call(*s, "instance_destroy", {Value(object::oSmoke)});
-        call(*s, "instance_destroy", {Value(object::oCardBurn)});
-        call(*s, "audio_stop_sound", {Value(knl_asset::sound::sndBegin)});
-        s->mouse_button(1, false);
-        s->step(1);
+        const std::string bottom_state = board.bottom_state();
+        if (moment == Moment::Press) carried = board.carried();
+        board.clear_stack();
         const char* expected = moment == Moment::Press ? "grabbed" : "placed";
         if (moment != Moment::Before && (bottom_state != expected || carried != 10)) {
             state.SkipWithError(bottom_state != expected ? ("the stack's bottom card was " + bottom_state + ", not " + expected).c_str()
@@ -166,6 +217,71 @@ BENCHMARK(BM_CardBoardBeforeDragFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CardBoardDropFrame(benchmark::State& state) { drag_frame(state, Moment::Release); }
 BENCHMARK(BM_CardBoardDropFrame)->Unit(benchmark::kMillisecond);
+
+// What taking the stack up adds to its frame (the goal: 2 ms). Each drag times the frame before
+// the press and the frame that sees it, back to back on the same board, in the thread's CPU time
+// (a busy machine's time slices left out), and the time shown is the mean of the second less the
+// first; own_median_ms is the median of those differences, before_ms and press_ms the two
+// frames' means. A frame varies by more than the drag costs, so the mean is taken over many
+// drags, a fixed number of them (a difference near nothing would otherwise make the library run
+// without end). The CPU column counts both frames. In instructions: callgrind with
+// --toggle-collect='*measured_frame*' --toggle-collect='*frame_before_press*', and the two
+// functions' inclusive counts per call.
+constexpr int k_paired_drags = 96;
+
+double thread_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_CardBoardDragOwnCost(benchmark::State& state)
+{
+    DragBoard board(state);
+    if (!board) return;
+    double before = 0, press = 0;
+    std::vector<double> own;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!board.lay_stack()) return;
+        scenario::Scenario& s = *board;
+        // The stack's second frame still costs more than those after it (nearly as much as the
+        // drag): the frame before the press is its third, the press frame its fourth.
+        s.step(1);
+        state.ResumeTiming();
+        const double t0 = thread_seconds();
+        frame_before_press(s);
+        const double t1 = thread_seconds();
+        s.mouse_button(1, true);
+        const double t2 = thread_seconds();
+        measured_frame(s);
+        const double t3 = thread_seconds();
+        state.PauseTiming();
+        const double b = t1 - t0, p = t3 - t2;
+        before += b;
+        press += p;
+        own.push_back(p - b);
+        state.SetIterationTime(p - b);
+        const std::string bottom_state = board.bottom_state();
+        const int carried = board.carried();
+        board.clear_stack();
+        if (bottom_state != "grabbed" || carried != 10) {
+            state.SkipWithError(bottom_state != "grabbed" ? ("the stack's bottom card was " + bottom_state + ", not grabbed").c_str()
+                                                          : ("the drag carried " + std::to_string(carried) + " cards, not the 10 made").c_str());
+            return;
+        }
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    if (n > 0) {
+        state.counters["before_ms"] = before / n * 1e3;
+        state.counters["press_ms"] = press / n * 1e3;
+        std::nth_element(own.begin(), own.begin() + own.size() / 2, own.end());
+        state.counters["own_median_ms"] = own[own.size() / 2] * 1e3;
+    }
+}
+BENCHMARK(BM_CardBoardDragOwnCost)->UseManualTime()->Iterations(k_paired_drags)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,8 +5,8 @@
 // or play pauses, it lands: on the nearest stack that takes it, into a chest, into a nearer
 // village slot, or on the bare board. A pack or chest put back where it was taken counts as a
 // click and deals its cards.
+#include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/script/knl/knl.h"
@@ -197,25 +197,32 @@ void gather(Frame& f)
     });
     // Whether each card that something lies on is grabbed or carried: one mark per such card,
     // read from it once (nothing here changes a card's state) and then kept up to date as cards
-    // come in. A card that nothing lies on is asked by no one, so it needs no mark.
-    std::vector<char> marks;
-    std::unordered_map<double, size_t> mark_of;
-    mark_of.reserve(lying.size());
+    // come in. A card that nothing lies on is asked by no one, so it needs no mark. The marks
+    // are kept in the order of the cards' ids, found by a search of the sorted ids.
+    std::vector<double> ids;
+    ids.reserve(lying.size());
+    for (const Lying& c : lying) ids.push_back(c.below.real());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const auto mark_at = [&ids](double card) {
+        const auto at = std::lower_bound(ids.begin(), ids.end(), card);
+        return at != ids.end() && *at == card ? size_t(at - ids.begin()) : ids.size();
+    };
+    // Read in the order the cards first come up below another card.
+    constexpr char k_unread = 2;
+    std::vector<char> marks(ids.size(), k_unread);
     for (Lying& c : lying) {
-        const auto [at, fresh] = mark_of.try_emplace(c.below.real(), marks.size());
-        if (fresh) {
+        c.below_mark = mark_at(c.below.real());
+        char& mark = marks[c.below_mark];
+        if (mark == k_unread) {
             CInstance* const below = card_step::live_card(c.below);
-            marks.push_back(card_step::read_of(below, c.below, state) == "grabbed" ||
-                            card_step::read_of(below, c.below, stackGrabbed).truthy());
+            mark = card_step::read_of(below, c.below, state) == "grabbed" ||
+                   card_step::read_of(below, c.below, stackGrabbed).truthy();
         }
-        c.below_mark = at->second;
     }
-    // Where a card's own mark is, when something lies on it.
-    std::vector<const size_t*> own_mark(lying.size(), nullptr);
-    for (size_t i = 0; i < lying.size(); ++i) {
-        const auto at = mark_of.find(lying[i].card.real());
-        if (at != mark_of.end()) own_mark[i] = &at->second;
-    }
+    // Where a card's own mark is (none past the end), when something lies on it.
+    std::vector<size_t> own_mark(lying.size());
+    for (size_t i = 0; i < lying.size(); ++i) own_mark[i] = mark_at(lying[i].card.real());
     for (int pass = 0; pass < passes; ++pass) {
         bool added = false;
         for (size_t i = 0; i < lying.size(); ++i) {
@@ -230,7 +237,7 @@ void gather(Frame& f)
                 added = true;
             }
             card[stackGrabbed] = true;
-            if (own_mark[i]) marks[*own_mark[i]] = true;
+            if (own_mark[i] < marks.size()) marks[own_mark[i]] = true;
             card[depth] = c.below[depth] - 1;
             if (card[buildingSlotID] != -1 && card[buildingSlotID] == my_slot) card[buildingSlotID] = -1;
             if (card[key] != my_key) {

@@ -2,6 +2,8 @@
 // of another stack, and whether a card may be dropped into a building slot. Both only read, test
 // their conditions in a fixed order and let the first failing one decide, so a read that would
 // fail (the pause menu missing, say) is reached only when every earlier test passed.
+#include <cstring>
+
 #include "engine/core/ref_array.h"
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
@@ -65,6 +67,24 @@ Value length_of(const Value& v)
     return Value(double(r.Is(RValueKind::Array) && r.arr != nullptr ? r.arr->m_length : 0));
 }
 
+// array_length(self's own variable): an array self holds is measured where it lies; anything else
+// is read the general way.
+Value own_length(const Frame& f, const Var& var)
+{
+    const RValue* cell = card_step::own_cell(f, var);
+    if (cell != nullptr && cell->Is(RValueKind::Array)) return length_of(Value::View(*cell));
+    return length_of(f[var]);
+}
+
+// EqualsText(v, text) with a text value compared where it lies: the marks of a carried stack
+// test each stack top's type and key against the waivers' names.
+inline bool is_text(const Value& v, const char* text)
+{
+    const RValue& r = v.raw();
+    if (!r.Is(RValueKind::String)) return EqualsText(v, text);
+    return std::strcmp(r.str != nullptr ? r.str->m_text : "", text) == 0;
+}
+
 bool is_chest(const Value& wanted) { return in_keys(chestCards, wanted) || in_keys(specialChestCards, wanted); }
 
 // Play is stopped while the player has paused it or the pause menu is open; the pause menu is
@@ -118,7 +138,11 @@ KNL_SCRIPT(card_placement_conditions)
     using P = cards::PlacementAsks;
 
     // Sizes: the stacks' lists, or, when either is not filled in, the cards that share each top.
-    Value a = length_of(f[cardsInStack]);
+    // Self's own variables are read where they lie (the carried stack's marks ask this of every
+    // stack's top).
+    using card_step::own;
+    using card_step::own_flag;
+    Value a = own_length(f, cardsInStack);
     Value b;
     if (!kept) b = length_of(card_step::read_of(other_inst, other_card, cardsInStack));
     else {
@@ -126,7 +150,7 @@ KNL_SCRIPT(card_placement_conditions)
         b = *kept->stack_size;
     }
     if (a == 0 || b == 0) {
-        const Value own_top = f[cardTop];
+        const Value own_top = own(f, cardTop);
         const Value other_top = of_other(cardTop, &P::top);
         int own_count = 0, other_count = 0;
         With(k_card, [&] {
@@ -148,20 +172,19 @@ KNL_SCRIPT(card_placement_conditions)
     }
 
     if (of_other(state, &P::state) == "jump") return f.ret(false);
-    if (f[state] == "jump") return f.ret(false);
+    if (card_step::text_is(f, state, "jump")) return f.ret(false);
     if (fact(&P::stopped, play_stopped)) return f.ret(false);
 
-    const Value own_key = f[key], other_key = of_other(key, &P::key);
-    const Value own_type = f[type], other_type = of_other(type, &P::type);
-    const Value own_value = f[value], other_value = of_other(value, &P::value);
+    const Value own_key = own(f, key), other_key = of_other(key, &P::key);
+    const Value own_type = own(f, type), other_type = of_other(type, &P::type);
+    const Value own_value = own(f, value), other_value = of_other(value, &P::value);
 
     // Cards that mix with anything, whatever their worth: either card alone, the magnet with a
     // source, or either key in the advancements list. Only the look-ups can fail, and they come
     // last, after every test of the two cards alone.
     const auto waives_alone = [](const Value& card_type, const Value& card_key) {
-        return EqualsText(card_type, "Witch") || EqualsText(card_type, "Blueprint") || EqualsText(card_type, "Quest") ||
-               EqualsText(card_key, "cStardrop") || EqualsText(card_key, "cCorpse") ||
-               EqualsText(card_key, "cLighthouseFilled");
+        return is_text(card_type, "Witch") || is_text(card_type, "Blueprint") || is_text(card_type, "Quest") ||
+               is_text(card_key, "cStardrop") || is_text(card_key, "cCorpse") || is_text(card_key, "cLighthouseFilled");
     };
     const auto own_listed = [&] {
         if (!kept || !own_key.is_string()) return ds_list_find_index(advancements, own_key) != -1;
@@ -173,7 +196,8 @@ KNL_SCRIPT(card_placement_conditions)
     };
     const auto waives_both = [&] {
         return waives_alone(own_type, own_key) || fact(&P::waives_alone, [&] { return waives_alone(other_type, other_key); }) ||
-               (own_type == "Source" && other_key == "cMagnet") || (own_key == "cMagnet" && other_type == "Source") ||
+               (is_text(own_type, "Source") && is_text(other_key, "cMagnet")) ||
+               (is_text(own_key, "cMagnet") && is_text(other_type, "Source")) ||
                own_listed() || fact(&P::listed, [&] { return ds_list_find_index(advancements, other_key) != -1; });
     };
     // A beacon goes on land and land on a beacon, and lighthouse sections join one another, but
@@ -193,11 +217,11 @@ KNL_SCRIPT(card_placement_conditions)
         if (!own_kind && !waived && !waives_kind()) return f.ret(false);
     }
 
-    if (!Value(f[stackable]).truthy()) return f.ret(false);
+    if (!own_flag(f, stackable)) return f.ret(false);
     if (!of_other(stackable, &P::stackable).truthy()) return f.ret(false);
-    if (Value(f[collapsed]).truthy()) return f.ret(false);
+    if (own_flag(f, collapsed)) return f.ret(false);
     if (of_other(collapsed, &P::collapsed).truthy()) return f.ret(false);
-    if (!(a + b <= Value(f[maxStackSize])) && !is_chest(own_key) && !is_chest(other_key)) return f.ret(false);
+    if (!(a + b <= own(f, maxStackSize)) && !is_chest(own_key) && !is_chest(other_key)) return f.ret(false);
     if (is_slot_card(own_key) || fact(&P::slot_card, [&] { return is_slot_card(other_key); })) return f.ret(false);
     return f.ret(true);
 }
