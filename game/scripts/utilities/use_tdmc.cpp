@@ -652,7 +652,7 @@ KNL_METHOD(tdmc_spd_dir)
 // looked up twice; a step that may meet a wall or haze takes the full walk, inside the frames
 // its two calls would have made. False, having changed nothing, when the controller is not
 // such a controller, and the calls then go their general way.
-bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
+bool quick_spd_dir(QJObjectBase* controller, double speed, double direction, SweepProbe* walls)
 {
     if (!own_method(controller, xSpdYSpd, tdmc_x_spd_y_spd) ||
         !own_method(controller, __iUpdateDrawPos, tdmc_update_draw_pos))
@@ -680,7 +680,10 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
     const double at_x = at[0].raw().real, at_y = at[1].raw().real;
     const float x1 = float(at_x - reach_x), y1 = float(at_y - reach_y);
     const float x2 = float(at_x + reach_x), y2 = float(at_y + reach_y);
-    if (Instance_PlaceSweepMayMeetEither(self, x1, y1, x2, y2, knl_asset::object::oWall, knl_asset::object::oHaze)) {
+    const bool may_meet = walls != nullptr ? walls->MayMeet(self, x1, y1, x2, y2)
+                                           : Instance_PlaceSweepMayMeetEither(self, x1, y1, x2, y2, knl_asset::object::oWall,
+                                                                              knl_asset::object::oHaze);
+    if (may_meet) {
         CInstance* as_self = reinterpret_cast<CInstance*>(controller);
         const Frame* caller = Frame::Current();
         Value outer_args[2] = {Value(speed), Value(direction)};
@@ -706,13 +709,13 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
 
 } // namespace
 
-void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction)
+void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction, SweepProbe* walls)
 {
     QJObjectBase* object = controller.object();
     const RValue* cell = object != nullptr ? card_step::cell_of(object, spdDir) : nullptr;
     if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == tdmc_spd_dir &&
         MethodBoundObject(Value::View(*cell)) == object) {
-        if (speed.is_number() && direction.is_number() && quick_spd_dir(object, speed.raw().real, direction.raw().real))
+        if (speed.is_number() && direction.is_number() && quick_spd_dir(object, speed.raw().real, direction.raw().real, walls))
             return;
         RValue* argv[2] = {const_cast<RValue*>(&speed.raw()), const_cast<RValue*>(&direction.raw())};
         Value result;
