@@ -605,6 +605,9 @@ void PlaceProbe::keep_near()
     // every later test.
     m_kept = true;
     m_self_shape = Instance_BoxShape(m_self);
+    m_self_box = Instance_KeepBoxShape(m_self);
+    m_defs[0] = ObjectDef_Find(m_sides[0].target);
+    m_defs[1] = ObjectDef_Find(m_sides[1].target);
     float box[4];
     swept_box(m_self, m_rect[0], m_rect[1], m_rect[2], m_rect[3], box);
     for (Side& side : m_sides) {
@@ -666,6 +669,25 @@ bool PlaceProbe::side_meets_box(const Side& side, const float box[4], bool* deci
     return false;
 }
 
+bool PlaceProbe::unchanged_since_asked() const
+{
+    if (!m_asked.valid || CollisionTree_Version() != m_asked.tree || CollisionTree_HasMoved() ||
+        CollisionTree_AllInstances() != m_asked.all_instances || Collision_RollbackActive() != m_asked.rollback)
+        return false;
+    for (int i = 0; i < 2; ++i)
+        if (m_defs[i] == nullptr || m_defs[i]->m_family_instances.count != m_asked.counts[i]) return false;
+    return true;
+}
+
+void PlaceProbe::note_asked()
+{
+    m_asked.valid = m_defs[0] != nullptr && m_defs[1] != nullptr;
+    m_asked.tree = CollisionTree_Version();
+    m_asked.all_instances = CollisionTree_AllInstances();
+    m_asked.rollback = Collision_RollbackActive();
+    for (int i = 0; i < 2; ++i) m_asked.counts[i] = m_defs[i] != nullptr ? m_defs[i]->m_family_instances.count : 0;
+}
+
 void PlaceProbe::Meets(float x, float y, bool* first, bool* second)
 {
     Side& a = m_sides[0];
@@ -675,20 +697,28 @@ void PlaceProbe::Meets(float x, float y, bool* first, bool* second)
     // tree flushed for it, then the same for the second. The way a target is searched can change
     // as the tree grows or shrinks; a target searched another way than when its instances were
     // kept is asked the general way, and so is a place outside the rectangle.
+    // While nothing has been filed, refiled or moved since the last place asked (the usual case
+    // in a search for a gap, where nothing moves), the two targets would be searched as then and
+    // the flushes would do nothing: they are not asked again.
     const bool inside = x >= m_rect[0] && x <= m_rect[2] && y >= m_rect[1] && y <= m_rect[3];
-    if (m_kept && m_usable && inside && a.usable && b.usable && Collision_PrepareTree(a.target) == a.source) {
-        if (a.source == QuerySource::Tree) CollisionTree_FlushMoved();
-        if (Collision_PrepareTree(b.target) == b.source) {
+    const bool kept = m_kept && m_usable && inside && a.usable && b.usable;
+    const bool asked_before = kept && unchanged_since_asked();
+    if (kept && (asked_before || Collision_PrepareTree(a.target) == a.source)) {
+        if (!asked_before && a.source == QuerySource::Tree) CollisionTree_FlushMoved();
+        if (asked_before || Collision_PrepareTree(b.target) == b.source) {
             // Nothing but the caller has moved since the instances were kept, and a flush
             // refiles only what moved, so the first target's answer is the same whether the
             // flush for the second comes before its test or after: one trial placement serves.
-            if (b.source == QuerySource::Tree) CollisionTree_FlushMoved();
+            if (!asked_before) {
+                if (b.source == QuerySource::Tree) CollisionTree_FlushMoved();
+                note_asked();
+            }
             // Where only the boxes decide, the caller's box there is worked out without placing
             // it there; the tests change nothing, so a place left undecided is simply tried.
             const float place[2] = {x, y};
             float box[4];
             bool decided_a = false, decided_b = false;
-            if (Instance_BoxesAt(m_self, place, 1, box)) {
+            if (Instance_BoxesAtKept(m_self, m_self_box, place, 1, box)) {
                 const bool meets_a = side_meets_box(a, box, &decided_a);
                 const bool meets_b = decided_a && side_meets_box(b, box, &decided_b);
                 if (decided_a && decided_b) {

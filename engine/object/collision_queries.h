@@ -112,12 +112,26 @@ private:
     // side_meets for the caller's box at the trial place given, without placing it there; false
     // in *decided when the place must be tried the general way.
     bool side_meets_box(const Side& side, const float box[4], bool* decided) const;
+    // Whether asking both targets how they are searched, and flushing the tree for them, would
+    // change nothing and answer as at the last place asked: nothing filed or refiled since,
+    // nothing waiting to be, and the families and modes as they were.
+    bool unchanged_since_asked() const;
+    void note_asked();
     CInstance* m_self;
     BoxShape m_self_shape;
+    KeptBoxShape m_self_box;
     float m_rect[4];
     bool m_usable;
     bool m_kept = false;
     Side m_sides[2];
+    struct Asked {
+        bool valid = false;
+        uint64_t tree = 0;
+        bool all_instances = false;
+        bool rollback = false;
+        int32_t counts[2] = {0, 0};
+    } m_asked;
+    ObjectDef* m_defs[2] = {nullptr, nullptr};
 };
 
 // True unless the caller moved to (x, y) touches an instance of the target.
