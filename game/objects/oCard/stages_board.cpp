@@ -194,7 +194,7 @@ void push(const Value& card, const Value& speed, const Value& direction, SweepPr
         if (plain_flag(locked_cell) && plain_flag(wall_cell) && move_cell != nullptr &&
             move_cell->Is(RValueKind::Object) && Value_AccessorObject(move_cell) == nullptr) {
             if (Value::View(*locked_cell).truthy() || Value::View(*wall_cell).truthy()) return;
-            game::controller_spd_dir(Value(Value::View(*move_cell)), speed, direction, &walls);
+            game::controller_spd_dir(Value::View(*move_cell), speed, direction, &walls);
             return;
         }
         if (Member(inst, locked.id()).get().truthy() || Member(inst, collidingWithWall.id()).get().truthy()) return;

@@ -3,6 +3,7 @@
 // corners toward a nearby gap, pushes it out when it starts inside a solid place, keeps the
 // fractions of its speed for the next call and keeps a smoothed draw position.
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/core/conversion.h"
@@ -672,7 +673,17 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction, Swe
     if (x_cell == nullptr || y_cell == nullptr || !x_cell->Is(RValueKind::Number) || !y_cell->Is(RValueKind::Number))
         return false;
     const float s = float(speed), d = float(direction);
-    const double x_speed = double(Math_LengthdirX(s, d)), y_speed = double(Math_LengthdirY(s, d));
+    // The cards of a pile are pushed one after another with one speed and direction: the split
+    // into x and y is worked once for them (the same numbers, to the bit).
+    static float last_s = 0, last_d = 0;
+    static double last_x = double(Math_LengthdirX(0, 0)), last_y = double(Math_LengthdirY(0, 0));
+    if (std::memcmp(&s, &last_s, sizeof s) != 0 || std::memcmp(&d, &last_d, sizeof d) != 0) {
+        last_s = s;
+        last_d = d;
+        last_x = double(Math_LengthdirX(s, d));
+        last_y = double(Math_LengthdirY(s, d));
+    }
+    const double x_speed = last_x, y_speed = last_y;
     const double x_left = x_cell->real + x_speed, y_left = y_cell->real + y_speed;
     const double reach_x = std::ceil(std::fabs(x_left)) + 1, reach_y = std::ceil(std::fabs(y_left)) + 1;
     if (!std::isfinite(reach_x) || !std::isfinite(reach_y)) return false;
@@ -684,6 +695,9 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction, Swe
                                            : Instance_PlaceSweepMayMeetEither(self, x1, y1, x2, y2, knl_asset::object::oWall,
                                                                               knl_asset::object::oHaze);
     if (may_meet) {
+        // The full walk calls the controller's members, which the game may have replaced: the
+        // controller is held for as long as it runs, whatever becomes of the card's member.
+        const Value held = Value::Object(controller);
         CInstance* as_self = reinterpret_cast<CInstance*>(controller);
         const Frame* caller = Frame::Current();
         Value outer_args[2] = {Value(speed), Value(direction)};
@@ -717,6 +731,8 @@ void game::controller_spd_dir(const Value& controller, const Value& speed, const
         MethodBoundObject(Value::View(*cell)) == object) {
         if (speed.is_number() && direction.is_number() && quick_spd_dir(object, speed.raw().real, direction.raw().real, walls))
             return;
+        // The controller may be a view of a card's cell: it is held while the method runs.
+        const Value held = controller;
         RValue* argv[2] = {const_cast<RValue*>(&speed.raw()), const_cast<RValue*>(&direction.raw())};
         Value result;
         const Frame* frame = Frame::Current();
@@ -724,7 +740,8 @@ void game::controller_spd_dir(const Value& controller, const Value& speed, const
                      &result.raw(), 2, argv);
         return;
     }
-    controller[spdDir](speed, direction);
+    const Value held = controller;
+    held[spdDir](speed, direction);
 }
 
 // function use_tdmc(check = <the default check>, corner_slip = 16, corner_slip_speed = 0.5, catchup = 0.5) {
