@@ -90,9 +90,9 @@ bool call_accessor(QJObjectBase* accessor, int member, CInstance* self, RValue* 
         Services().call_method(method, bound, bound, result, 1, args);
         RValueKind k = result->Kind();
         if (k == RValueKind::Array && result->arr != nullptr) {
-            GC_WriteBarrier(GetWriteBarrierOwner(), result->arr->m_proxy);
+            GC_WriteBarrierFromOwner(result->arr->m_proxy);
         } else if ((k == RValueKind::Object || k == RValueKind::Accessor) && result->obj != nullptr) {
-            GC_WriteBarrier(GetWriteBarrierOwner(), result->obj);
+            GC_WriteBarrierFromOwner(result->obj);
         }
         return true;
     }

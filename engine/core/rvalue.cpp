@@ -179,12 +179,12 @@ void copy_value_ref(RValue* dst, const RValue* src) {
                 ++array->m_count;
                 stamp_if_unset(array);
             }
-            GC_WriteBarrier(GetWriteBarrierOwner(), array->m_proxy);
+            GC_WriteBarrierFromOwner(array->m_proxy);
             break;
         }
         case RValueKind::Object:
             dst->obj = src->obj;
-            if (src->obj != nullptr) GC_WriteBarrier(GetWriteBarrierOwner(), src->obj);
+            if (src->obj != nullptr) GC_WriteBarrierFromOwner(src->obj);
             break;
         default:
             dst->v64 = src->v64;

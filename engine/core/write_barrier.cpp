@@ -18,6 +18,11 @@ void remember(QJObjectBase* obj, int32_t generation) { GC_Remember(obj, generati
 
 QJObjectBase* GetWriteBarrierOwner() { return g_owner_count > 0 ? g_owners[g_owner_count - 1] : nullptr; }
 
+void GC_WriteBarrierFromOwner(QJObjectBase* stored) {
+    if (g_owner_count == 0 && Thread_IsMain()) return;
+    GC_WriteBarrier(GetWriteBarrierOwner(), stored);
+}
+
 void PushWriteBarrierOwner(QJObjectBase* owner) {
     if (!GC().on) return;
     if (g_owner_count == g_owner_capacity) {

@@ -11,3 +11,6 @@ void PushWriteBarrierOwner(QJObjectBase* owner);
 int PopWriteBarrierOwners(int count = 1);
 // Tells the collector that owner now refers to referenced (owner may be null: no owner).
 void GC_WriteBarrier(QJObjectBase* owner, QJObjectBase* referenced);
+// GC_WriteBarrier(GetWriteBarrierOwner(), referenced), as a copy of a value makes it: with no
+// owner on the stack, on the main thread, it has nothing to do and returns at once.
+void GC_WriteBarrierFromOwner(QJObjectBase* referenced);

@@ -203,11 +203,10 @@ void box_at(const CInstance* inst, const SpriteShape& s, float x, float y, float
 
 } // namespace
 
-bool Instance_BoxesAt(const CInstance* inst, const float* places, int count, float* boxes)
+namespace {
+
+bool boxes_at(const CInstance* inst, const SpriteShape& s, bool collapsed, const float* places, int count, float* boxes)
 {
-    SpriteShape s;
-    const bool collapsed = !Sprite_Shape(shape_sprite(inst), &s);
-    if (!collapsed && s.collision_kind == 3 && Object_SpriteShapes() != nullptr) return false;
     for (int i = 0; i < count; ++i) {
         const float x = places[2 * i], y = places[2 * i + 1];
         float* bb = boxes + 4 * i;
@@ -221,6 +220,42 @@ bool Instance_BoxesAt(const CInstance* inst, const float* places, int count, flo
             if (!std::isfinite(bb[e])) return false;
     }
     return true;
+}
+
+} // namespace
+
+bool Instance_BoxesAt(const CInstance* inst, const float* places, int count, float* boxes)
+{
+    SpriteShape s;
+    const bool collapsed = !Sprite_Shape(shape_sprite(inst), &s);
+    if (!collapsed && s.collision_kind == 3 && Object_SpriteShapes() != nullptr) return false;
+    return boxes_at(inst, s, collapsed, places, count, boxes);
+}
+
+KeptBoxShape Instance_KeepBoxShape(const CInstance* inst)
+{
+    KeptBoxShape k;
+    k.ready = true;
+    k.sprite = inst->m_sprite_index;
+    k.mask = inst->m_mask_index;
+    k.xscale = inst->m_image_xscale;
+    k.yscale = inst->m_image_yscale;
+    k.angle = inst->m_image_angle;
+    k.collapsed = !Sprite_Shape(shape_sprite(inst), &k.shape);
+    k.skeleton = !k.collapsed && k.shape.collision_kind == 3 && Object_SpriteShapes() != nullptr;
+    return k;
+}
+
+bool Instance_BoxesAtKept(const CInstance* inst, const KeptBoxShape& kept, const float* places, int count,
+                          float* boxes)
+{
+    // The sprite provider's table is not expected to change under a caller that keeps a shape,
+    // but the instance's own choices of sprite, mask, scale and angle are checked every time.
+    if (!kept.ready || kept.sprite != inst->m_sprite_index || kept.mask != inst->m_mask_index ||
+        kept.xscale != inst->m_image_xscale || kept.yscale != inst->m_image_yscale || kept.angle != inst->m_image_angle)
+        return Instance_BoxesAt(inst, places, count, boxes);
+    if (kept.skeleton) return false;
+    return boxes_at(inst, kept.shape, kept.collapsed, places, count, boxes);
 }
 
 void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/object/sprite_shapes.h"
+
 class CInstance;
 
 // The integer-box option (bit 27 of the options chunk's flags); start-up sets it.
@@ -30,6 +32,22 @@ void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree);
 // boxes unfinished, for a skeleton (whose pose decides its box) and for a box that would not be
 // finite (which Instance_ComputeBoundingBox reports): the instance must then be placed there.
 bool Instance_BoxesAt(const CInstance* inst, const float* places, int count, float* boxes);
+// The instance's shape as the box at a place is worked out from it, kept by a caller that asks
+// for boxes many times while the instance keeps its sprite, mask, scale and angle (which it
+// records, so that Instance_BoxesAtKept can tell).
+struct KeptBoxShape {
+    bool ready = false;
+    bool collapsed = false;
+    bool skeleton = false;
+    int32_t sprite = -1, mask = -1;
+    float xscale = 0, yscale = 0, angle = 0;
+    SpriteShape shape;
+};
+KeptBoxShape Instance_KeepBoxShape(const CInstance* inst);
+// Instance_BoxesAt with the shape kept; when the instance no longer has what was kept, the
+// shape is looked up again as Instance_BoxesAt looks it up. The same boxes, the same answer.
+bool Instance_BoxesAtKept(const CInstance* inst, const KeptBoxShape& kept, const float* places, int count,
+                          float* boxes);
 // Recomputes the box when it is dirty (the shapes of this build have no skeleton poses).
 void Instance_PoseCollisionSkeleton(CInstance* inst, bool update_tree);
 RotatedBox Instance_BuildRotatedBox(CInstance* inst);

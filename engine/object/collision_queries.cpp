@@ -508,6 +508,86 @@ bool Instance_PlaceSweepMayMeetEither(CInstance* self, float x1, float y1, float
     return sweep_may_meet(self, x1, y1, x2, y2, targets, 2);
 }
 
+bool SweepProbe::keep()
+{
+    m_kept = true;
+    m_usable = false;
+    m_kept_count = 0;
+    for (int i = 0; i < 2; ++i) {
+        const int32_t target = m_targets[i];
+        if (target < 0 || target >= 100000) return false;
+        ObjectDef* def = ObjectDef_Find(target);
+        m_defs[i] = def;
+        if (def == nullptr) continue;
+        m_counts[i] = def->m_family_instances.count;
+        m_ends[i][0] = def->m_family_instances.head;
+        m_ends[i][1] = def->m_family_instances.tail;
+        for (InstanceList::Node* n = def->m_family_instances.head; n != nullptr; n = n->next) {
+            if (m_kept_count == k_max_kept) return false;
+            m_near[m_kept_count++] = n->inst;
+        }
+    }
+    m_usable = true;
+    return true;
+}
+
+bool SweepProbe::MayMeet(CInstance* self, float x1, float y1, float x2, float y2)
+{
+    // The first steps of the general question, with the same effects: each target prepared
+    // (which may file its family in the tree) and the tree flushed when either is searched there.
+    if (!is_instance(self)) return true;
+    if (Room_Current() == nullptr) return false;
+    bool any = false, any_tree = false;
+    for (const int32_t target : m_targets) {
+        const QuerySource source = Collision_PrepareTree(target);
+        any = any || source != QuerySource::Nothing;
+        any_tree = any_tree || source == QuerySource::Tree;
+    }
+    if (!any) return false;
+    if (any_tree) CollisionTree_FlushMoved();
+    // Whatever the general question would meet is an instance of a target's family, alive, not
+    // the caller, whose box touches the caller's box swept over the rectangle (with its margin
+    // of 2). The box at a place is the box where the caller stands moved by the difference, give
+    // or take a pixel of rounding; 4 pixels more cover that and the rounding of the sums. Where
+    // no such instance comes that near, the answer is no; otherwise the general question is
+    // asked, so the answers are the same.
+    if (!m_kept) keep();
+    bool same = m_usable && (self->m_inst_flags & k_IfBoxDirty) == 0;
+    for (int i = 0; same && i < 2; ++i) {
+        const ObjectDef* def = m_defs[i];
+        if (def == nullptr) continue;
+        same = def->m_family_instances.count == m_counts[i] && def->m_family_instances.head == m_ends[i][0] &&
+               def->m_family_instances.tail == m_ends[i][1];
+    }
+    SpriteShape shape;
+    if (same && Sprite_Shape(self->m_mask_index >= 0 ? self->m_mask_index : self->m_sprite_index, &shape) && shape.collision_kind == 3 && Object_SpriteShapes() != nullptr)
+        same = false;
+    if (!same) {
+        const int32_t targets[2] = {m_targets[0], m_targets[1]};
+        return sweep_may_meet(self, x1, y1, x2, y2, targets, 2);
+    }
+    constexpr float k_slack = 2.0f + 4.0f;
+    const RTreeRect mine = RTreeRect_FromBox(self->m_bbox);
+    const float box[4] = {mine.min_x + (std::min(x1, x2) - self->m_x) - k_slack,
+                          mine.min_y + (std::min(y1, y2) - self->m_y) - k_slack,
+                          mine.max_x + (std::max(x1, x2) - self->m_x) + k_slack,
+                          mine.max_y + (std::max(y1, y2) - self->m_y) + k_slack};
+    for (int i = 0; i < m_kept_count; ++i) {
+        CInstance* inst = m_near[i];
+        if (!alive(inst) || inst == self || inst->m_id == self->m_id) continue;
+        if ((inst->m_inst_flags & k_IfBoxDirty) != 0) {
+            const int32_t targets[2] = {m_targets[0], m_targets[1]};
+            return sweep_may_meet(self, x1, y1, x2, y2, targets, 2);
+        }
+        // Near enough to be met: the general question decides, as it would have.
+        if (RTreeRect_FromBox(inst->m_bbox).Overlaps(RTreeRect_FromBox(box))) {
+            const int32_t targets[2] = {m_targets[0], m_targets[1]};
+            return sweep_may_meet(self, x1, y1, x2, y2, targets, 2);
+        }
+    }
+    return false;
+}
+
 PlaceProbe::PlaceProbe(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, int32_t other_target)
     : m_self(self), m_rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}
 {
@@ -525,6 +605,9 @@ void PlaceProbe::keep_near()
     // every later test.
     m_kept = true;
     m_self_shape = Instance_BoxShape(m_self);
+    m_self_box = Instance_KeepBoxShape(m_self);
+    m_defs[0] = ObjectDef_Find(m_sides[0].target);
+    m_defs[1] = ObjectDef_Find(m_sides[1].target);
     float box[4];
     swept_box(m_self, m_rect[0], m_rect[1], m_rect[2], m_rect[3], box);
     for (Side& side : m_sides) {
@@ -586,6 +669,25 @@ bool PlaceProbe::side_meets_box(const Side& side, const float box[4], bool* deci
     return false;
 }
 
+bool PlaceProbe::unchanged_since_asked() const
+{
+    if (!m_asked.valid || CollisionTree_Version() != m_asked.tree || CollisionTree_HasMoved() ||
+        CollisionTree_AllInstances() != m_asked.all_instances || Collision_RollbackActive() != m_asked.rollback)
+        return false;
+    for (int i = 0; i < 2; ++i)
+        if (m_defs[i] == nullptr || m_defs[i]->m_family_instances.count != m_asked.counts[i]) return false;
+    return true;
+}
+
+void PlaceProbe::note_asked()
+{
+    m_asked.valid = m_defs[0] != nullptr && m_defs[1] != nullptr;
+    m_asked.tree = CollisionTree_Version();
+    m_asked.all_instances = CollisionTree_AllInstances();
+    m_asked.rollback = Collision_RollbackActive();
+    for (int i = 0; i < 2; ++i) m_asked.counts[i] = m_defs[i] != nullptr ? m_defs[i]->m_family_instances.count : 0;
+}
+
 void PlaceProbe::Meets(float x, float y, bool* first, bool* second)
 {
     Side& a = m_sides[0];
@@ -595,20 +697,28 @@ void PlaceProbe::Meets(float x, float y, bool* first, bool* second)
     // tree flushed for it, then the same for the second. The way a target is searched can change
     // as the tree grows or shrinks; a target searched another way than when its instances were
     // kept is asked the general way, and so is a place outside the rectangle.
+    // While nothing has been filed, refiled or moved since the last place asked (the usual case
+    // in a search for a gap, where nothing moves), the two targets would be searched as then and
+    // the flushes would do nothing: they are not asked again.
     const bool inside = x >= m_rect[0] && x <= m_rect[2] && y >= m_rect[1] && y <= m_rect[3];
-    if (m_kept && m_usable && inside && a.usable && b.usable && Collision_PrepareTree(a.target) == a.source) {
-        if (a.source == QuerySource::Tree) CollisionTree_FlushMoved();
-        if (Collision_PrepareTree(b.target) == b.source) {
+    const bool kept = m_kept && m_usable && inside && a.usable && b.usable;
+    const bool asked_before = kept && unchanged_since_asked();
+    if (kept && (asked_before || Collision_PrepareTree(a.target) == a.source)) {
+        if (!asked_before && a.source == QuerySource::Tree) CollisionTree_FlushMoved();
+        if (asked_before || Collision_PrepareTree(b.target) == b.source) {
             // Nothing but the caller has moved since the instances were kept, and a flush
             // refiles only what moved, so the first target's answer is the same whether the
             // flush for the second comes before its test or after: one trial placement serves.
-            if (b.source == QuerySource::Tree) CollisionTree_FlushMoved();
+            if (!asked_before) {
+                if (b.source == QuerySource::Tree) CollisionTree_FlushMoved();
+                note_asked();
+            }
             // Where only the boxes decide, the caller's box there is worked out without placing
             // it there; the tests change nothing, so a place left undecided is simply tried.
             const float place[2] = {x, y};
             float box[4];
             bool decided_a = false, decided_b = false;
-            if (Instance_BoxesAt(m_self, place, 1, box)) {
+            if (Instance_BoxesAtKept(m_self, m_self_box, place, 1, box)) {
                 const bool meets_a = side_meets_box(a, box, &decided_a);
                 const bool meets_b = decided_a && side_meets_box(b, box, &decided_b);
                 if (decided_a && decided_b) {

@@ -10,6 +10,7 @@
 #include "engine/object/bounding_box.h"
 
 class CInstance;
+class ObjectDef;
 struct RValue;
 
 // How a target is searched: not at all, by walking instance lists, or through the tree.
@@ -53,6 +54,34 @@ bool Instance_PlaceSweepMayMeet(CInstance* self, float x1, float y1, float x2, f
 // and, where both targets are searched in the tree, one search looks for both.
 bool Instance_PlaceSweepMayMeetEither(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                      int32_t other_target);
+// Instance_PlaceSweepMayMeetEither asked again and again, for one caller after another, while
+// no instance of the two targets (object indices) moves, comes or goes: the pushes of a pile of
+// cards. The targets are prepared and the tree flushed at every question exactly as that call
+// does them; the targets' instances are found once, and each caller's swept box is first
+// bounded from its box where it stands (up to date) rather than worked out at the corners:
+// only a caller that comes within that bound of an instance is asked about the general way, so
+// the answers are Instance_PlaceSweepMayMeetEither's. A target family that changed, an
+// instance of it with a box out of date, a caller whose box is, and any other case the short
+// way cannot answer go to Instance_PlaceSweepMayMeetEither itself.
+class SweepProbe {
+public:
+    SweepProbe(int32_t target, int32_t other_target) : m_targets{target, other_target} {}
+    bool MayMeet(CInstance* self, float x1, float y1, float x2, float y2);
+
+private:
+    bool keep();
+    int32_t m_targets[2];
+    bool m_kept = false;
+    bool m_usable = false;
+    // Each target's object and its family list as found (count, first and last node).
+    ObjectDef* m_defs[2] = {nullptr, nullptr};
+    int32_t m_counts[2] = {0, 0};
+    const void* m_ends[2][2] = {};
+    static constexpr int k_max_kept = 32;
+    int m_kept_count = 0;
+    CInstance* m_near[k_max_kept] = {};
+};
+
 // Place tests of one caller against two targets (object indices), asked again and again at
 // places of one rectangle while nothing but the caller moves: a mover's walk, or its search for a
 // gap beside a wall. Made once, it keeps the few instances of each target whose boxes come
@@ -83,12 +112,26 @@ private:
     // side_meets for the caller's box at the trial place given, without placing it there; false
     // in *decided when the place must be tried the general way.
     bool side_meets_box(const Side& side, const float box[4], bool* decided) const;
+    // Whether asking both targets how they are searched, and flushing the tree for them, would
+    // change nothing and answer as at the last place asked: nothing filed or refiled since,
+    // nothing waiting to be, and the families and modes as they were.
+    bool unchanged_since_asked() const;
+    void note_asked();
     CInstance* m_self;
     BoxShape m_self_shape;
+    KeptBoxShape m_self_box;
     float m_rect[4];
     bool m_usable;
     bool m_kept = false;
     Side m_sides[2];
+    struct Asked {
+        bool valid = false;
+        uint64_t tree = 0;
+        bool all_instances = false;
+        bool rollback = false;
+        int32_t counts[2] = {0, 0};
+    } m_asked;
+    ObjectDef* m_defs[2] = {nullptr, nullptr};
 };
 
 // True unless the caller moved to (x, y) touches an instance of the target.

@@ -207,6 +207,8 @@ void CollisionTree_FlushMoved()
     }
 }
 
+bool CollisionTree_HasMoved() { return g_lists_ready && g_moved.head.next != &g_moved.head; }
+
 // ---- per-instance calls ----
 
 void CollisionTree_UpdateInstance(CInstance* inst)

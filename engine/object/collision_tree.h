@@ -39,6 +39,8 @@ void CollisionTree_Rebuild(bool clear_query_marks);
 // Recomputes the box of every instance on the moved-instance list and empties it, so every
 // tree box is current (before each pass and each query that uses the tree).
 void CollisionTree_FlushMoved();
+// Whether the moved-instance list holds anything (a flush would then refile it).
+bool CollisionTree_HasMoved();
 
 // ---- the per-instance calls (CInstance::UpdateCollisionTree and friends) ----
 void CollisionTree_UpdateInstance(CInstance* inst);

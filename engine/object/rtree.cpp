@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include <xmmintrin.h>
+
 #include "engine/core/memory_manager.h"
 
 namespace {
@@ -29,15 +31,42 @@ RTreeRect cover(const RTree::Node* node)
     return r;
 }
 
+// The area of the entry's rectangle r and of r combined with the rectangle q, worked four lanes
+// at a time: the same single-precision operations as area(r) and area(combine(q, r)), to the
+// bit (min and max keep the first of two equal values as std::min and std::max do).
+[[gnu::always_inline]] inline void areas_with(__m128 q, const RTreeRect& r, float* own, float* combined)
+{
+    const __m128 e = _mm_loadu_ps(&r.min_x);
+    // std::min(q, e) answers e only when e < q, as _mm_min_ps(e, q) does; std::max likewise.
+    const __m128 lo = _mm_min_ps(e, q), hi = _mm_max_ps(e, q);
+    const __m128 c = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 2, 1, 0));
+    // (r.max - r.min, c.max - c.min) for x and y, then each width times its height.
+    const __m128 d = _mm_sub_ps(_mm_movehl_ps(c, e), _mm_movelh_ps(e, c));
+    const __m128 p = _mm_mul_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)));
+    *own = _mm_cvtss_f32(p);
+    *combined = _mm_cvtss_f32(_mm_movehl_ps(p, p));
+}
+
+// area(combine(a, b)), worked in lanes as areas_with works it.
+[[gnu::always_inline]] inline float combined_area(const RTreeRect& a, const RTreeRect& b)
+{
+    const __m128 ea = _mm_loadu_ps(&a.min_x), eb = _mm_loadu_ps(&b.min_x);
+    const __m128 lo = _mm_min_ps(eb, ea), hi = _mm_max_ps(eb, ea);
+    const __m128 c = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 2, 1, 0));
+    const __m128 d = _mm_sub_ps(_mm_movehl_ps(c, c), c);
+    return _mm_cvtss_f32(_mm_mul_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 2, 0, 1))));
+}
+
 // Least area enlargement; ties to the smaller area, then to the earlier entry.
 int32_t pick_branch(const RTreeRect& rect, const RTree::Node* node)
 {
     int32_t best = 0;
     float best_growth = 0.0f, best_area = 0.0f;
+    const __m128 q = _mm_loadu_ps(&rect.min_x);
     for (int32_t i = 0; i < node->count; ++i) {
-        const RTreeRect& r = node->entries[i].rect;
-        float a = area(r);
-        float growth = area(combine(rect, r)) - a;
+        float a, whole;
+        areas_with(q, node->entries[i].rect, &a, &whole);
+        float growth = whole - a;
         if (i == 0 || growth < best_growth || (growth == best_growth && a < best_area)) {
             best = i;
             best_growth = growth;
@@ -75,6 +104,13 @@ bool RTreeRect_SegmentCrosses(const RTreeRect& r, float x1, float y1, float x2, 
     return true;
 }
 
+// The nodes to re-insert after a removal: a singly linked list, newest first. Records are
+// reused from removal to removal.
+struct RTree::Reinsert {
+    Reinsert* next;
+    Node* node;
+};
+
 // ---- the node pool ----
 
 RTree::RTree(int32_t nodes_per_block) : m_per_block(std::max(1, nodes_per_block))
@@ -87,6 +123,11 @@ RTree::RTree(int32_t nodes_per_block) : m_per_block(std::max(1, nodes_per_block)
 RTree::~RTree()
 {
     for (Node* block : m_blocks) MemoryManager_Free(block);
+    while (m_spare != nullptr) {
+        Reinsert* next = m_spare->next;
+        delete m_spare;
+        m_spare = next;
+    }
 }
 
 RTree::Node* RTree::alloc_node()
@@ -200,7 +241,7 @@ void RTree::split(Node* node, const Entry& extra, Node** split_out)
     bool chosen = false;
     for (int32_t i = 0; i < n - 1; ++i) {
         for (int32_t j = i + 1; j < n; ++j) {
-            float waste = area(combine(all[i].rect, all[j].rect)) - areas[i] - areas[j];
+            float waste = combined_area(all[i].rect, all[j].rect) - areas[i] - areas[j];
             if (waste > worst || (waste == worst && !chosen)) {
                 worst = waste;
                 seed0 = i;
@@ -217,8 +258,8 @@ void RTree::split(Node* node, const Entry& extra, Node** split_out)
         int32_t pick = -1, pick_group = 0;
         for (int32_t i = 0; i < n; ++i) {
             if (taken[i]) continue;
-            float growth0 = area(combine(all[i].rect, gcover[0])) - garea[0];
-            float growth1 = area(combine(all[i].rect, gcover[1])) - garea[1];
+            float growth0 = combined_area(all[i].rect, gcover[0]) - garea[0];
+            float growth1 = combined_area(all[i].rect, gcover[1]) - garea[1];
             float diff = growth1 - growth0;
             int32_t g = 0;
             if (diff < 0.0f) {
@@ -255,11 +296,15 @@ void RTree::split(Node* node, const Entry& extra, Node** split_out)
 
 // ---- removal ----
 
-// The nodes to re-insert after a removal: a singly linked list, newest first.
-struct RTree::Reinsert {
-    Reinsert* next;
-    Node* node;
-};
+RTree::Reinsert* RTree::queue_reinsert(Reinsert* list, Node* node)
+{
+    Reinsert* r = m_spare;
+    if (r != nullptr) m_spare = r->next;
+    else r = new Reinsert;
+    r->next = list;
+    r->node = node;
+    return r;
+}
 
 bool RTree::Remove(const RTreeRect& rect, CInstance* item)
 {
@@ -310,7 +355,7 @@ bool RTree::RemoveFiled(const RTreeRect& rect, CInstance* item)
             if (std::memcmp(&r, &parent->entries[i].rect, sizeof r) == 0) break;
             parent->entries[i].rect = r;
         } else {
-            list = new Reinsert{list, node};
+            list = queue_reinsert(list, node);
             disconnect(parent, i);
         }
     }
@@ -327,7 +372,8 @@ void RTree::remove_finish(Reinsert* list, bool found)
         for (int32_t i = 0; i < node->count; ++i) insert_at(node->entries[i], node->level);
         Reinsert* next = list->next;
         free_node(node);
-        delete list;
+        list->next = m_spare;
+        m_spare = list;
         list = next;
     }
     if (found && m_root->count == 1 && m_root->level > 0) {
@@ -348,7 +394,7 @@ bool RTree::remove_rec(const RTreeRect& rect, CInstance* item, Node* node, Reins
             if (child->count >= k_MinEntries) {
                 node->entries[i].rect = cover(child);
             } else {
-                *list = new Reinsert{*list, child};
+                *list = queue_reinsert(*list, child);
                 disconnect(node, i);
             }
             return true;

@@ -141,6 +141,8 @@ private:
     bool add_entry(const Entry& e, Node* node, Node** split_out);
     void split(Node* node, const Entry& e, Node** split_out);
     struct Reinsert;
+    // Queues a node for re-insertion at the head of the list (from the spare records first).
+    Reinsert* queue_reinsert(Reinsert* list, Node* node);
     bool remove_rec(const RTreeRect& rect, CInstance* item, Node* node, Reinsert** list);
     void remove_finish(Reinsert* list, bool found);
     int32_t search_rec(const Node* node, const RTreeRect& q, Callback cb, void* ctx, bool* stop) const;
@@ -154,4 +156,6 @@ private:
     Node* m_root = nullptr;
     LeafIndex m_leaves;
     uint64_t m_changes = 0;
+    // Re-insertion records of earlier removals, kept for the next ones.
+    Reinsert* m_spare = nullptr;
 };

@@ -54,6 +54,13 @@ protected:
         }
         Instance_Deactivate((*family)[3]);
     }
+public:
+    void make_crowd_and_family(std::mt19937& rng, std::vector<CInstance*>* crowd, std::vector<CInstance*>* family)
+    {
+        crowd_and_family(rng, crowd, family);
+    }
+
+protected:
     void TearDown() override
     {
         Builtin_FreeTable();
@@ -205,6 +212,41 @@ TEST_F(QueryTest, ASweepForTwoTargetsAnswersEitherSweep)
     EXPECT_GT(missed, 20);
 }
 
+// A probe of two targets asked for caller after caller (the cards of a pile pushed one by one,
+// each moved after its question) answers every sweep as Instance_PlaceSweepMayMeetEither does,
+// in whole-pixel boxes and in float boxes, with callers turned and scaled; a target instance
+// moved in between (which the probe is not made for) is still answered right.
+void sweep_probe_against_sweep(QueryTest& t, bool whole_pixels)
+{
+    Object_SetIntegerBoundingBoxes(whole_pixels);
+    std::mt19937 rng(whole_pixels ? 71 : 72);
+    std::uniform_real_distribution<float> step(-6.0f, 6.0f), reach(0.0f, 4.0f), angle(0.0f, 360.0f);
+    std::vector<CInstance*> crowd, family;
+    t.make_crowd_and_family(rng, &crowd, &family);
+    for (size_t i = 0; i < crowd.size(); i += 5) Instance_SetImageAngle(crowd[i], angle(rng));
+    const int32_t wallish = 1, wall_kid = 2;
+    int met = 0, missed = 0;
+    for (int pile = 0; pile < 40; ++pile) {
+        SweepProbe probe(wallish, wall_kid);
+        for (int card = 0; card < 8; ++card) {
+            CInstance* self = crowd[size_t(rng() % crowd.size())];
+            const float r = reach(rng), x = self->m_x, y = self->m_y;
+            SCOPED_TRACE(testing::Message() << "pile " << pile << " card " << card);
+            const bool want = Instance_PlaceSweepMayMeetEither(self, x - r, y - r, x + r, y + r, wallish, wall_kid);
+            ASSERT_EQ(probe.MayMeet(self, x - r, y - r, x + r, y + r), want);
+            (want ? met : missed) += 1;
+            Instance_SetPosition(self, x + step(rng), y + step(rng));
+            if (pile % 13 == 12 && card == 3) Instance_SetPosition(family[0], x + 3, y);
+        }
+    }
+    EXPECT_GT(met, 10);
+    EXPECT_GT(missed, 10);
+    Object_SetIntegerBoundingBoxes(false);
+}
+
+TEST_F(QueryTest, ASweepProbeAnswersAsTheSweepInWholePixelBoxes) { sweep_probe_against_sweep(*this, true); }
+TEST_F(QueryTest, ASweepProbeAnswersAsTheSweepInFloatBoxes) { sweep_probe_against_sweep(*this, false); }
+
 // A target of a handful of instances among many others in the tree (walls among cards): the
 // yes-or-no queries (place_meeting, place_empty, sweeps) answer what the instance test over the
 // family answers, with members deactivated, scaled, moved and of a child object, and every
@@ -344,6 +386,18 @@ TEST_F(QueryTest, BoxesWorkedOutElsewhereAreTheBoxesThere)
         float boxes[8];
         SCOPED_TRACE(testing::Message() << "query " << q);
         ASSERT_TRUE(Instance_BoxesAt(inst, places, 2, boxes));
+        // The same from a shape kept earlier, and from one kept before the scale changed.
+        const KeptBoxShape kept = Instance_KeepBoxShape(inst);
+        float kept_boxes[8];
+        ASSERT_TRUE(Instance_BoxesAtKept(inst, kept, places, 2, kept_boxes));
+        for (int k = 0; k < 8; ++k) ASSERT_EQ(kept_boxes[k], boxes[k]);
+        const float xscale = inst->m_image_xscale;
+        Instance_SetImageXScale(inst, xscale * 2);
+        float grown[8], grown_kept[8];
+        ASSERT_TRUE(Instance_BoxesAt(inst, places, 2, grown));
+        ASSERT_TRUE(Instance_BoxesAtKept(inst, kept, places, 2, grown_kept));
+        for (int k = 0; k < 8; ++k) ASSERT_EQ(grown_kept[k], grown[k]);
+        Instance_SetImageXScale(inst, xscale);
         const float x = inst->m_x, y = inst->m_y;
         for (int p = 0; p < 2; ++p) {
             inst->m_x = places[2 * p], inst->m_y = places[2 * p + 1];

@@ -34,8 +34,11 @@ inline const RValue* global_cell(const knl::Var& var)
 {
     QJObjectBase* const holder = g_GlobalObject;
     if (holder == nullptr) return nullptr;
-    const int32_t id = var.id();
-    if (id < knl::Member::k_FirstVariableId) return holder->FindMemberById(id);
+    // A variable declared with the game's data (an id below the game's own) lies in the same
+    // map: it is found through the hint too, rather than by a probe of the global object's
+    // crowded map at every read. The hint's test (the entry's hash is the id's) is exact for an
+    // id of zero or more.
+    if (var.id() < 0) return holder->FindMemberById(var.id());
     return cell_of(holder, var);
 }
 

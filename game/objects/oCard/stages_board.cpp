@@ -182,7 +182,7 @@ bool plain_flag(const RValue* cell)
 
 // The push of one card of a stack through its movement controller; a locked card and one held
 // against a wall stay where they are.
-void push(const Value& card, const Value& speed, const Value& direction)
+void push(const Value& card, const Value& speed, const Value& direction, SweepProbe& walls)
 {
     // The card is found once and its members read where they lie, as reads through its id do.
     if (CInstance* inst = live_card(card)) {
@@ -194,19 +194,19 @@ void push(const Value& card, const Value& speed, const Value& direction)
         if (plain_flag(locked_cell) && plain_flag(wall_cell) && move_cell != nullptr &&
             move_cell->Is(RValueKind::Object) && Value_AccessorObject(move_cell) == nullptr) {
             if (Value::View(*locked_cell).truthy() || Value::View(*wall_cell).truthy()) return;
-            game::controller_spd_dir(Value(Value::View(*move_cell)), speed, direction);
+            game::controller_spd_dir(Value::View(*move_cell), speed, direction, &walls);
             return;
         }
         if (Member(inst, locked.id()).get().truthy() || Member(inst, collidingWithWall.id()).get().truthy()) return;
-        game::controller_spd_dir(Member(inst, move.id()).get(), speed, direction);
+        game::controller_spd_dir(Member(inst, move.id()).get(), speed, direction, &walls);
         return;
     }
     if (card[locked].get().truthy() || card[collidingWithWall].get().truthy()) return;
-    game::controller_spd_dir(card[move], speed, direction);
+    game::controller_spd_dir(card[move], speed, direction, &walls);
 }
 
 // Every card of a stack, in order, up to the first that is gone.
-void push_stack(const Value& stack, const Value& speed, const Value& direction)
+void push_stack(const Value& stack, const Value& speed, const Value& direction, SweepProbe& walls)
 {
     const int n = length(stack);
     const RValue& held = stack.raw();
@@ -218,7 +218,7 @@ void push_stack(const Value& stack, const Value& speed, const Value& direction)
         const Value card =
             item != nullptr && (item->Is(RValueKind::Ref) || item->Is(RValueKind::Number)) ? Value(*item) : stack.at(i);
         if (!exists(card)) break;
-        push(card, speed, direction);
+        push(card, speed, direction, walls);
     }
 }
 
@@ -453,12 +453,15 @@ void push_apart(Frame& f, Run&)
     const Value mine = f[cardsInStack];
     if (!exists(first_entry(mine))) return;
     Value speed = together ? Value(1) : sprite_get_width(reference) * 2 / distance;
-    push_stack(mine, speed, away);
+    // The pushes move cards alone: the walls and haze within reach of each are found from one
+    // look at them.
+    SweepProbe walls(object::oWall, object::oHaze);
+    push_stack(mine, speed, away, walls);
     if (!against_card) return;
     const Value theirs = of_other(cardsInStack);
     if (!exists(first_entry(theirs))) return;
     speed = together ? Value(1) : sprite_get_width(f[sprite]) * 2 / distance;
-    push_stack(theirs, speed, back);
+    push_stack(theirs, speed, back, walls);
 }
 
 // Stage 10's guard: placed, and not in the slot of a village being dragged.

@@ -3,6 +3,7 @@
 // corners toward a nearby gap, pushes it out when it starts inside a solid place, keeps the
 // fractions of its speed for the next call and keeps a smoothed draw position.
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/core/conversion.h"
@@ -652,7 +653,7 @@ KNL_METHOD(tdmc_spd_dir)
 // looked up twice; a step that may meet a wall or haze takes the full walk, inside the frames
 // its two calls would have made. False, having changed nothing, when the controller is not
 // such a controller, and the calls then go their general way.
-bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
+bool quick_spd_dir(QJObjectBase* controller, double speed, double direction, SweepProbe* walls)
 {
     if (!own_method(controller, xSpdYSpd, tdmc_x_spd_y_spd) ||
         !own_method(controller, __iUpdateDrawPos, tdmc_update_draw_pos))
@@ -672,7 +673,17 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
     if (x_cell == nullptr || y_cell == nullptr || !x_cell->Is(RValueKind::Number) || !y_cell->Is(RValueKind::Number))
         return false;
     const float s = float(speed), d = float(direction);
-    const double x_speed = double(Math_LengthdirX(s, d)), y_speed = double(Math_LengthdirY(s, d));
+    // The cards of a pile are pushed one after another with one speed and direction: the split
+    // into x and y is worked once for them (the same numbers, to the bit).
+    static float last_s = 0, last_d = 0;
+    static double last_x = double(Math_LengthdirX(0, 0)), last_y = double(Math_LengthdirY(0, 0));
+    if (std::memcmp(&s, &last_s, sizeof s) != 0 || std::memcmp(&d, &last_d, sizeof d) != 0) {
+        last_s = s;
+        last_d = d;
+        last_x = double(Math_LengthdirX(s, d));
+        last_y = double(Math_LengthdirY(s, d));
+    }
+    const double x_speed = last_x, y_speed = last_y;
     const double x_left = x_cell->real + x_speed, y_left = y_cell->real + y_speed;
     const double reach_x = std::ceil(std::fabs(x_left)) + 1, reach_y = std::ceil(std::fabs(y_left)) + 1;
     if (!std::isfinite(reach_x) || !std::isfinite(reach_y)) return false;
@@ -680,7 +691,13 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
     const double at_x = at[0].raw().real, at_y = at[1].raw().real;
     const float x1 = float(at_x - reach_x), y1 = float(at_y - reach_y);
     const float x2 = float(at_x + reach_x), y2 = float(at_y + reach_y);
-    if (Instance_PlaceSweepMayMeetEither(self, x1, y1, x2, y2, knl_asset::object::oWall, knl_asset::object::oHaze)) {
+    const bool may_meet = walls != nullptr ? walls->MayMeet(self, x1, y1, x2, y2)
+                                           : Instance_PlaceSweepMayMeetEither(self, x1, y1, x2, y2, knl_asset::object::oWall,
+                                                                              knl_asset::object::oHaze);
+    if (may_meet) {
+        // The full walk calls the controller's members, which the game may have replaced: the
+        // controller is held for as long as it runs, whatever becomes of the card's member.
+        const Value held = Value::Object(controller);
         CInstance* as_self = reinterpret_cast<CInstance*>(controller);
         const Frame* caller = Frame::Current();
         Value outer_args[2] = {Value(speed), Value(direction)};
@@ -706,14 +723,16 @@ bool quick_spd_dir(QJObjectBase* controller, double speed, double direction)
 
 } // namespace
 
-void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction)
+void game::controller_spd_dir(const Value& controller, const Value& speed, const Value& direction, SweepProbe* walls)
 {
     QJObjectBase* object = controller.object();
     const RValue* cell = object != nullptr ? card_step::cell_of(object, spdDir) : nullptr;
     if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == tdmc_spd_dir &&
         MethodBoundObject(Value::View(*cell)) == object) {
-        if (speed.is_number() && direction.is_number() && quick_spd_dir(object, speed.raw().real, direction.raw().real))
+        if (speed.is_number() && direction.is_number() && quick_spd_dir(object, speed.raw().real, direction.raw().real, walls))
             return;
+        // The controller may be a view of a card's cell: it is held while the method runs.
+        const Value held = controller;
         RValue* argv[2] = {const_cast<RValue*>(&speed.raw()), const_cast<RValue*>(&direction.raw())};
         Value result;
         const Frame* frame = Frame::Current();
@@ -721,7 +740,8 @@ void game::controller_spd_dir(const Value& controller, const Value& speed, const
                      &result.raw(), 2, argv);
         return;
     }
-    controller[spdDir](speed, direction);
+    const Value held = controller;
+    held[spdDir](speed, direction);
 }
 
 // function use_tdmc(check = <the default check>, corner_slip = 16, corner_slip_speed = 0.5, catchup = 0.5) {
