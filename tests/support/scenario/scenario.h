@@ -16,6 +16,7 @@
 #include "platform/gamepad/gamepad.h"
 
 struct AppHost;
+struct GRTexture;
 namespace platform::window {
 class HeadlessWindowSystem;
 }
@@ -303,6 +304,7 @@ private:
     std::string m_main_text, m_debug_text;
     bool m_main_echo = true, m_debug_echo = true;
     void (*m_previous_exit_hook)(int) = nullptr;
+    void (*m_previous_decode_ahead)(GRTexture*) = nullptr;
 
     bool m_started = false;
     bool m_in_pass = false;
