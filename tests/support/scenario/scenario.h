@@ -66,7 +66,8 @@ struct Options {
     // the end every frame; with this a step stops about where the shipped game's stops, and stops
     // at the same point on every run.
     bool collector_work_clock = false;
-    // Whether the mixed audio is kept for audio_samples(); the mix itself runs either way.
+    // Whether the mixed audio is kept for audio_samples(). Without it no samples are computed;
+    // the sources and streams move on and end as in a mixed run all the same.
     bool keep_audio_samples = true;
 
     // compare() writes the reference from the screenshot instead of comparing.
