@@ -219,4 +219,46 @@ TEST_F(QjalDeviceTest, MixLogKeepsBoundedCopies)
     EXPECT_EQ(seen.records, 0) << "the advance pass empties the log";
 }
 
+// A silent pass (the scenario harness's, when nobody listens) writes nothing, yet the sources go
+// on and end exactly as after a pass that mixes them.
+TEST_F(QjalDeviceTest, SilentMixMovesTheSourcesAsAHeardOneWithoutWritingTheBlock)
+{
+    struct Seen {
+        int32_t offset = -1, state = 0, last_state = 0;
+        int16_t first_sample = 0;
+    };
+    Seen heard, silent;
+    OpenManual({48000, 2, ao::SampleType::Int16});
+    std::vector<float> ones(4000, 0.5f);
+    // One source after the other: the first has ended before the second plays.
+    for (Seen* seen : {&heard, &silent}) {
+        SCOPED_TRACE(seen == &silent ? "silent" : "heard");
+        int32_t s = MakeSource(MakeBuffer(AL_FORMAT_MONO_FLOAT32, ones.data(), 16000, 48000));
+        qjalSourcei(s, QJAL_SOURCE_NO_PANNING, 1);
+        qjalSourcef(s, AL_PITCH, 1.5f);
+        qjalSourcePlay(s);
+        ALCdevice_struct* d = device();
+        QJAL_SetSilentMixForTest(seen == &silent);
+        std::vector<int16_t> block(2 * 1000, 0);
+        QJAL_MixSources(d, block.data(), 1000, true);
+        QJAL_AdvanceSources(d, 1000);
+        seen->first_sample = block[0];
+        qjalGetSourcei(s, AL_SAMPLE_OFFSET, &seen->offset);
+        qjalGetSourcei(s, AL_SOURCE_STATE, &seen->state);
+        QJAL_MixSources(d, block.data(), 1000, true);
+        QJAL_AdvanceSources(d, 1000);
+        QJAL_MixSources(d, block.data(), 1000, true);
+        QJAL_AdvanceSources(d, 1000);
+        qjalGetSourcei(s, AL_SOURCE_STATE, &seen->last_state);
+        QJAL_SetSilentMixForTest(false);
+    }
+    EXPECT_EQ(heard.first_sample, 16384);
+    EXPECT_EQ(silent.first_sample, 0) << "a silent pass leaves the block as it was";
+    EXPECT_EQ(silent.offset, heard.offset);
+    EXPECT_EQ(heard.offset, 1500);
+    EXPECT_EQ(silent.state, AL_PLAYING);
+    EXPECT_EQ(heard.last_state, AL_STOPPED) << "4000 frames at pitch 1.5 end within 3000";
+    EXPECT_EQ(silent.last_state, heard.last_state);
+}
+
 }  // namespace

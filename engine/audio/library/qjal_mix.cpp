@@ -3,6 +3,7 @@
 #include "engine/audio/library/qjal_mix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@ constexpr int32_t k_front_left = 0, k_front_right = 1, k_front_center = 2, k_bac
 
 QJAL_SourcesEndedFn g_ended = nullptr;
 void* g_ended_user = nullptr;
+std::atomic<bool> g_silent{false};
 
 // The log of blocks mixed since the last advance pass: bounded copies, never pointers into the
 // output's own memory (which belongs to the output and may be gone when the log is read).
@@ -83,6 +85,8 @@ void write_output(void* destination, const float* mixed, size_t count, int32_t b
 bool shares_mask(const QJALSource* s, const ALCdevice_struct* d) { return (s->mask & d->mask) != 0; }
 
 }  // namespace
+
+void QJAL_SetSilentMixForTest(bool silent) { g_silent.store(silent, std::memory_order_relaxed); }
 
 void QJAL_SetSourcesEndedCallback(QJAL_SourcesEndedFn callback, void* user)
 {
@@ -175,8 +179,11 @@ void QJAL_MixSources(ALCdevice_struct* device, void* destination, int32_t frames
     int32_t out_channels = QJAL_FormatChannels(device->format);
     if (out_channels <= 0) out_channels = std::clamp(device->channel_count, 1, 9);
     const int32_t out_bytes = QJAL_FormatBytesPerSample(device->format);
-    buses->PrepareMixBuffers(widest, out_channels, frames);
-    float* scratch = buses->mix_buffer().GetData();
+    // A silent pass reads no source: without a scratch block each source only has its gains
+    // worked out.
+    const bool silent = g_silent.load(std::memory_order_relaxed);
+    if (!silent) buses->PrepareMixBuffers(widest, out_channels, frames);
+    float* scratch = silent ? nullptr : buses->mix_buffer().GetData();
     const int64_t mix_clock = QJAL_GetMixClock();
 
     for (QJALSource* s : list) {
@@ -221,13 +228,15 @@ void QJAL_MixSources(ALCdevice_struct* device, void* destination, int32_t frames
     }
     context_lock.unlock();
 
-    AudioBuffer& sum = buses->mix_buffer();
-    sum.Resize(out_channels, frames);
-    buses->MixBuses(sum.GetData(), out_channels, frames);
-    const size_t count = size_t(out_channels) * size_t(frames);
-    if (sum.GetData() != nullptr && sum.channels() == out_channels) {
-        write_output(destination, sum.GetData(), count, out_bytes);
-        log_chunk(sum.GetData(), frames, out_channels, out_bytes);
+    if (!silent) {
+        AudioBuffer& sum = buses->mix_buffer();
+        sum.Resize(out_channels, frames);
+        buses->MixBuses(sum.GetData(), out_channels, frames);
+        const size_t count = size_t(out_channels) * size_t(frames);
+        if (sum.GetData() != nullptr && sum.channels() == out_channels) {
+            write_output(destination, sum.GetData(), count, out_bytes);
+            log_chunk(sum.GetData(), frames, out_channels, out_bytes);
+        }
     }
     QJAL_SetMixClock(QJAL_NowNs());
     QJAL_SetMixEnd(QJAL_GetMixClock(), frames, device->frequency);

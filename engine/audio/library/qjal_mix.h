@@ -19,6 +19,11 @@ class ALCdevice_struct;
 // as samples x 32768 clamped to -32768..32767, 32-bit formats as floats; other widths are left
 // unwritten. Nothing is written without a current context or a bus manager.
 void QJAL_MixSources(ALCdevice_struct* device, void* destination, int32_t frames, bool pan);
+// While set, a mix pass computes no samples: the sources' gains and the mix clock move on as in
+// a full pass (and the advance pass moves the sources as ever), but nothing is read, summed, run
+// through the buses or written, so the device block stays as its output handed it over. For a
+// test harness whose output nobody listens to; set while no device mixes.
+void QJAL_SetSilentMixForTest(bool silent);
 // Moves every playing source forward by the block (or by the frames it produced in the block
 // it started in), wrapping loops, moving through queued buffers and stopping sources whose
 // data ended; their ids then go to the ended callback.

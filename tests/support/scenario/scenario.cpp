@@ -26,6 +26,7 @@
 #include "engine/core/random.h"
 #include "engine/core/timing.h"
 #include "engine/datafile/format/compiled_table_format.h"
+#include "engine/draw/texture_page_services.h"
 #include "engine/object/object_def.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/frame.h"
@@ -195,6 +196,15 @@ Scenario::Scenario(Options options) : m_options(std::move(options))
     g_current = this;
     App_Install();
     Launch_ResetProcessState();
+    // No texture page is decoded ahead of its first use: with drawing off most pages a run
+    // holds are never drawn, and one that is decodes at its first use as it would without
+    // workers, to the same pixels.
+    {
+        PageTextureServices services = TexturePage_TextureServices();
+        m_previous_decode_ahead = services.decode_ahead;
+        services.decode_ahead = nullptr;
+        TexturePage_SetTextureServices(services);
+    }
 
     // The temporary folders: the game's (data file and files) and the save area's.
     std::error_code ec;
@@ -266,6 +276,11 @@ void Scenario::cleanup()
     }
     Frame_SetClock(nullptr);
     if (m_options.collector_work_clock) GC_SetClock(nullptr);
+    {
+        PageTextureServices services = TexturePage_TextureServices();
+        services.decode_ahead = m_previous_decode_ahead;
+        TexturePage_SetTextureServices(services);
+    }
     App_SetHost(nullptr);
     if (m_tables) CompiledGame_Register(m_previous_tables);
     Audio_Groups().SetWaitForLoads(false);

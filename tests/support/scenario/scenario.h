@@ -16,6 +16,7 @@
 #include "platform/gamepad/gamepad.h"
 
 struct AppHost;
+struct GRTexture;
 namespace platform::window {
 class HeadlessWindowSystem;
 }
@@ -65,7 +66,8 @@ struct Options {
     // the end every frame; with this a step stops about where the shipped game's stops, and stops
     // at the same point on every run.
     bool collector_work_clock = false;
-    // Whether the mixed audio is kept for audio_samples(); the mix itself runs either way.
+    // Whether the mixed audio is kept for audio_samples(). Without it no samples are computed;
+    // the sources and streams move on and end as in a mixed run all the same.
     bool keep_audio_samples = true;
 
     // compare() writes the reference from the screenshot instead of comparing.
@@ -303,6 +305,7 @@ private:
     std::string m_main_text, m_debug_text;
     bool m_main_echo = true, m_debug_echo = true;
     void (*m_previous_exit_hook)(int) = nullptr;
+    void (*m_previous_decode_ahead)(GRTexture*) = nullptr;
 
     bool m_started = false;
     bool m_in_pass = false;

@@ -9,6 +9,7 @@
 #include "engine/audio/library/qjal.h"
 #include "engine/audio/library/qjal_device.h"
 #include "engine/audio/library/qjal_hooks.h"
+#include "engine/audio/library/qjal_mix.h"
 #include "engine/audio/streaming/ogg_audio.h"
 #include "engine/core/rvalue.h"
 #include "engine/core/timing.h"
@@ -129,12 +130,16 @@ AudioTap::AudioTap(Scenario& owner, bool keep_samples) : m_owner(owner), m_keep_
     // A device change another run left behind would make the first mix wait for wall time to
     // catch up with a clock that only moves between frames.
     QJAL_ResetDeviceChangeForTest();
+    // Samples nobody keeps are not computed: the sources still move on, end and report their
+    // end frame by frame as in a mixed run.
+    QJAL_SetSilentMixForTest(!m_keep_samples);
 }
 
 AudioTap::~AudioTap()
 {
     OggAudio().SetManualForTest(false);
     QJAL_SetTestClock(nullptr);
+    QJAL_SetSilentMixForTest(false);
     BuiltinRegistrars_Install(BuiltinRegistrar::Sound, g_area_registrar);
     for (size_t i = 0; i < k_tapped.size(); ++i)
         if (Builtin_Supplied(k_tapped[i]) == k_taps[i]) Builtin_Supply(k_tapped[i], g_original[i]);

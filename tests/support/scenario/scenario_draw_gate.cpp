@@ -8,12 +8,17 @@
 // stretch of play never shows are not made on the device at all. Every other resource and state
 // call reaches the device, so surfaces and programs stay as the game made them. The frames drawn
 // with the gate open are the same as in a run that never shut it, once the game has redrawn what
-// it keeps on surfaces of its own.
+// it keeps on surfaces of its own. The vertices the batcher writes into a mapped range of a
+// vertex buffer with the gate shut go to the gate's own copy of that buffer instead, and reach
+// the device only if a draw the gate lets through comes first: mapping the driver's storage
+// costs a frame more than anything else the shut gate still passes on.
 #include "tests/support/scenario/scenario_draw_gate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include <utility>
 
@@ -59,18 +64,59 @@ public:
 
     BufferHandle CreateBuffer(BufferKind kind, uint32_t size, const void* data) override
     {
-        return m_inner->CreateBuffer(kind, size, data);
+        const BufferHandle h = m_inner->CreateBuffer(kind, size, data);
+        if (h && kind == BufferKind::Vertex) {
+            Buffer& b = m_buffers[key(h)];
+            b = Buffer{};
+            b.size = size;
+        }
+        return h;
     }
     void UpdateBuffer(BufferHandle h, uint32_t offset, const void* data, uint32_t size) override
     {
+        if (Buffer* b = vertex_buffer(h)) hand_on(h, *b);
         m_inner->UpdateBuffer(h, offset, data, size);
     }
+    // With the gate shut a range of a vertex buffer the device has mapped before is mapped in the
+    // gate's copy of it, refused where the device refuses (an empty or outlying range); what is
+    // written there is handed on before the next draw the gate lets through, and before the
+    // buffer is written or mapped on the device.
     uint8_t* MapBuffer(BufferHandle h, uint32_t offset, uint32_t size) override
     {
-        return m_inner->MapBuffer(h, offset, size);
+        Buffer* b = vertex_buffer(h);
+        if (b == nullptr) return m_inner->MapBuffer(h, offset, size);
+        if (!*m_drawing && b->mappable) {
+            if (size == 0 || offset > b->size || size > b->size - offset) return nullptr;
+            if (b->copy.size() < b->size) b->copy.resize(b->size);
+            b->mapped_here = true;
+            b->map_offset = offset;
+            return b->copy.data() + offset;
+        }
+        hand_on(h, *b);
+        uint8_t* p = m_inner->MapBuffer(h, offset, size);
+        if (p != nullptr) b->mappable = true;
+        return p;
     }
-    void UnmapBuffer(BufferHandle h, uint32_t written) override { m_inner->UnmapBuffer(h, written); }
-    void Release(BufferHandle h) override { m_inner->Release(h); }
+    void UnmapBuffer(BufferHandle h, uint32_t written) override
+    {
+        Buffer* b = vertex_buffer(h);
+        if (b == nullptr || !b->mapped_here) {
+            m_inner->UnmapBuffer(h, written);
+            return;
+        }
+        b->mapped_here = false;
+        if (written == 0) return;
+        const uint32_t end = b->map_offset + std::min(written, b->size - b->map_offset);
+        if (b->dirty_end == 0) m_dirty.push_back(h);
+        b->dirty_begin = b->dirty_end == 0 ? b->map_offset : std::min(b->dirty_begin, b->map_offset);
+        b->dirty_end = std::max(b->dirty_end, end);
+    }
+    void Release(BufferHandle h) override
+    {
+        if (m_buffers.erase(key(h)) > 0)
+            m_dirty.erase(std::remove(m_dirty.begin(), m_dirty.end(), h), m_dirty.end());
+        m_inner->Release(h);
+    }
     void BindConstantBuffer(ShaderStage stage, int slot, BufferHandle h) override
     {
         m_inner->BindConstantBuffer(stage, slot, h);
@@ -246,6 +292,7 @@ public:
         hand_on_program();
         hand_on_globals();
         hand_on_textures();
+        hand_on_buffers();
         m_inner->Draw(primitive, first_vertex, vertex_count);
     }
     void DrawIndexed(Primitive primitive, BufferHandle indices, int first_index, int index_count, int base_vertex) override
@@ -254,11 +301,22 @@ public:
         hand_on_program();
         hand_on_globals();
         hand_on_textures();
+        hand_on_buffers();
         m_inner->DrawIndexed(primitive, indices, first_index, index_count, base_vertex);
     }
     void Finish() override { m_inner->Finish(); }
 
 private:
+    // A vertex buffer: its size, whether the device has mapped it (a device without mapping
+    // never has), and the gate's copy with the range written there since it was last handed on.
+    struct Buffer {
+        uint32_t size = 0;
+        bool mappable = false;
+        bool mapped_here = false;
+        uint32_t map_offset = 0;
+        uint32_t dirty_begin = 0, dirty_end = 0;  // empty when dirty_end is 0
+        std::vector<uint8_t> copy;
+    };
     struct Globals {
         ProgramHandle program;
         std::vector<uint8_t> bytes;
@@ -329,7 +387,35 @@ private:
         m_inner->SetRenderTargets(colour, made(m_target_depth));
     }
 
-    static uint64_t key(ProgramHandle h) { return (uint64_t(h.generation) << 32) | h.index; }
+    template <class Tag>
+    static uint64_t key(Handle<Tag> h)
+    {
+        return (uint64_t(h.generation) << 32) | h.index;
+    }
+    Buffer* vertex_buffer(BufferHandle h)
+    {
+        if (m_buffers.empty()) return nullptr;
+        const auto it = m_buffers.find(key(h));
+        return it == m_buffers.end() ? nullptr : &it->second;
+    }
+    void send(BufferHandle h, Buffer& b)
+    {
+        m_inner->UpdateBuffer(h, b.dirty_begin, b.copy.data() + b.dirty_begin, b.dirty_end - b.dirty_begin);
+        b.dirty_begin = b.dirty_end = 0;
+    }
+    void hand_on(BufferHandle h, Buffer& b)
+    {
+        if (b.dirty_end == 0) return;
+        send(h, b);
+        m_dirty.erase(std::remove(m_dirty.begin(), m_dirty.end(), h), m_dirty.end());
+    }
+    void hand_on_buffers()
+    {
+        if (m_dirty.empty()) return;
+        for (const BufferHandle h : m_dirty)
+            if (Buffer* b = vertex_buffer(h); b != nullptr && b->dirty_end != 0) send(h, *b);
+        m_dirty.clear();
+    }
     void hand_on_program()
     {
         if (!m_program_kept) return;
@@ -346,6 +432,8 @@ private:
 
     std::unique_ptr<IDevice> m_inner;
     const bool* m_drawing;
+    std::unordered_map<uint64_t, Buffer> m_buffers;  // the vertex buffers
+    std::vector<BufferHandle> m_dirty;                // those whose copy holds what the device lacks
     std::map<uint64_t, Globals> m_globals;
     ProgramHandle m_program;
     bool m_program_kept = false;

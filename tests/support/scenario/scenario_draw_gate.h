@@ -1,8 +1,9 @@
 // A graphics device that forwards every call to the offscreen OpenGL device of a scenario, and
 // drops the rasterising ones (draws, clears, presents) while the scenario's drawing is off; the
 // program to bind, the programs' uniforms, the stages' textures and the render targets are then
-// held until the next draw that goes through, and a texture made then is made on the device only
-// when something needs its pixels.
+// held until the next draw that goes through, a texture made then is made on the device only
+// when something needs its pixels, and vertices written into a mapped vertex buffer then stay in
+// the gate's copy of it until a draw goes through.
 #pragma once
 
 #include <memory>
