@@ -83,7 +83,7 @@ TEST_F(CardLookups, TableColumnsByKeyWithTheFirstRowWinning)
 
 // The lookups are answered from an index of the table; every change a script can make to the
 // table must show at once: a record's column or key edited, rows swapped in place, the table
-// replaced or grown, or a key that is no text.
+// replaced or grown, a key that is no text, or a row that is no record.
 TEST_F(CardLookups, TableColumnsFollowEditsOfTheTable)
 {
     const auto value_of = [&](const char* k) { return call("card_value_get", {Value(k)}).text(); };
@@ -128,6 +128,11 @@ TEST_F(CardLookups, TableColumnsFollowEditsOfTheTable)
     EXPECT_EQ(call("card_value_get", {Value(5)}).text(), "7");
     EXPECT_EQ(value_of("cVaultBlueprint"), "undefined");
     EXPECT_EQ(value_of("cForest"), "2");
+    // A row that is no record after the one asked for is never read (reading it is an error).
+    call("struct_set", {vault, Value("key"), Value("cVaultBlueprint")});
+    call("array_push", {table, Value(12)});
+    EXPECT_EQ(value_of("cForest"), "2");
+    EXPECT_EQ(value_of("cVaultBlueprint"), "7");
 }
 
 TEST_F(CardLookups, NamesFollowTheLanguage)

@@ -157,6 +157,7 @@ Fn array_contains{"array_contains"};
 Fn array_push{"array_push"};
 Fn is_array{"is_array"};
 Fn ds_list_clear{"ds_list_clear"};
+Fn variable_instance_exists{"variable_instance_exists"};
 
 // A key the table does not hold leaves the caller's create variables as the previous lookup
 // left them, so a misspelt key silently yields a copy of the last card. Callers rely on that
@@ -211,9 +212,11 @@ struct KeyIndex {
         usable = true;
         rows.clear();
         for (int i = 0; i < length; ++i) {
+            // A row is read only as far as the scan would read it: its key, when it has one.
             const Value record = table_value.at(i);
-            const Value k = record[key];
-            if (!record.is_struct() || !k.is_string()) {
+            const bool keyed = record.is_struct() && variable_instance_exists(record, "key").truthy();
+            const Value k = keyed ? Value(record[key]) : Value();
+            if (!k.is_string()) {
                 usable = false;
                 rows.clear();
                 return;
