@@ -81,6 +81,60 @@ TEST_F(CardLookups, TableColumnsByKeyWithTheFirstRowWinning)
     }
 }
 
+// The lookups are answered from an index of the table; every change a script can make to the
+// table must show at once: a record's column or key edited, rows swapped in place, the table
+// replaced or grown, a key that is no text, or a row that is no record.
+TEST_F(CardLookups, TableColumnsFollowEditsOfTheTable)
+{
+    const auto value_of = [&](const char* k) { return call("card_value_get", {Value(k)}).text(); };
+    const Value forest_art = call("asset_get_index", {Value("sCardForest")});
+    const Value other_art = call("asset_get_index", {Value("sHeartSpark")});
+    ASSERT_NE(forest_art.text(), other_art.text());
+    Value table = call("variable_global_get", {Value("cardStats")});
+    const Value first = table.at(0), vault = table.at(1), doubled = table.at(2);
+    ASSERT_EQ(value_of("cForest"), "2");
+    ASSERT_EQ(call("card_sprite_get", {Value("cForest")}).text(), forest_art.text());
+
+    // A column edited in place is read afresh.
+    call("struct_set", {first, Value("sprite"), other_art});
+    EXPECT_EQ(call("card_sprite_get", {Value("cForest")}).text(), other_art.text());
+    // The first row swapped with the second forest row: the new first row wins.
+    call("array_set", {table, Value(0), doubled});
+    call("array_set", {table, Value(2), first});
+    EXPECT_EQ(value_of("cForest"), "9");
+    EXPECT_EQ(call("card_type_get", {Value("cForest")}).text(), "Resource");
+    call("array_set", {table, Value(0), first});
+    call("array_set", {table, Value(2), doubled});
+    EXPECT_EQ(value_of("cForest"), "2");
+    // The first row renamed: the old key falls to the second row, the new key finds the first.
+    call("struct_set", {first, Value("key"), Value("cRenamed")});
+    EXPECT_EQ(value_of("cForest"), "9");
+    EXPECT_EQ(call("card_sprite_get", {Value("cRenamed")}).text(), other_art.text());
+    call("struct_set", {doubled, Value("key"), Value("cGone")});
+    EXPECT_EQ(value_of("cForest"), "undefined");
+    call("struct_set", {first, Value("key"), Value("cForest")});
+    EXPECT_EQ(value_of("cForest"), "2");
+
+    // A new table, then the same table grown by a row.
+    ASSERT_TRUE(s.set_global("cardStats", call("array_create", {Value(1), vault})).ok);
+    EXPECT_EQ(value_of("cForest"), "undefined");
+    EXPECT_EQ(value_of("cVaultBlueprint"), "7");
+    table = call("variable_global_get", {Value("cardStats")});
+    call("array_push", {table, first});
+    EXPECT_EQ(value_of("cForest"), "2");
+    // A record whose key is no text: the other rows are still found, and the number key
+    // matches the number.
+    call("struct_set", {vault, Value("key"), Value(5)});
+    EXPECT_EQ(call("card_value_get", {Value(5)}).text(), "7");
+    EXPECT_EQ(value_of("cVaultBlueprint"), "undefined");
+    EXPECT_EQ(value_of("cForest"), "2");
+    // A row that is no record after the one asked for is never read (reading it is an error).
+    call("struct_set", {vault, Value("key"), Value("cVaultBlueprint")});
+    call("array_push", {table, Value(12)});
+    EXPECT_EQ(value_of("cForest"), "2");
+    EXPECT_EQ(value_of("cVaultBlueprint"), "7");
+}
+
 TEST_F(CardLookups, NamesFollowTheLanguage)
 {
     const struct {
