@@ -39,6 +39,7 @@ struct Batch {
     uint32_t mapped_want = 0;
     bool map_writes = true;
     bool map_refused = false;  // the device has no mapped writes (until it is made again)
+    bool dropped = false;      // see Batch_SetDrawsDropped
     bool closed = true;
     DeviceVertexBuffer* head = nullptr;
     DeviceVertexBuffer* current = nullptr;
@@ -180,7 +181,7 @@ namespace {
 // buffer, or of one not drawn from this frame, when that holds at least `least` bytes, else
 // a new one. False when the batch is to be written to the CPU buffer.
 bool MapForBatch(Batch& b, uint32_t least) {
-    if (!b.map_writes || b.map_refused || !DrawnAsWritten(b.type)) return false;
+    if (!b.map_writes || b.map_refused || b.dropped || !DrawnAsWritten(b.type)) return false;
     IDevice* dev = gfx::Graphics_Device();
     if (!dev) return false;
     const uint32_t stride = uint32_t(b.stride);
@@ -337,10 +338,40 @@ uint8_t* Batch_AllocQuads(GRTexture* texture, int32_t format, int32_t quads) {
 
 void Batch_ReturnVerts(int32_t n) { g_batch.count = std::max(0, g_batch.count - n); }
 
+namespace {
+
+bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer, bool* builtin_out, bool bind);
+
+// A flush while draws are dropped: the batch's texture goes to its stage and its program is
+// chosen as for a draw (either may make something on the device, or say why it cannot draw)
+// and the figures count it, but no vertices are written to the device and nothing is bound,
+// uploaded or drawn.
+void FlushDropped(Batch& b) {
+    if (b.mapped) Unmap(b, 0);
+    if (b.type == -1 || b.count <= 0 || !gfx::Graphics_Device()) return;
+    b.stats.largest_batch = std::max(b.stats.largest_batch, b.count);
+    int32_t vertices = b.count;
+    if (b.type == k_prim_triangle_fan) vertices = std::max(0, b.count - 2) * 3;
+    else if (b.type == k_prim_quads && !g_quad_indices) vertices = b.count / 4 * 6;
+    if (vertices > 0) {
+        ShaderRecord* shader = Shader_Current();
+        const int stage = shader && NativeShader_Get(shader->native_id) && shader->base_texture_stage >= 0
+                              ? shader->base_texture_stage : 0;
+        Graphics_SetTexture(stage, b.texture);
+        BindForDraw(gfx::Graphics_Device(), b.format, {}, nullptr, false);
+    }
+    b.stats.vertices += vertices;
+    ++b.stats.draws;
+}
+
+}  // namespace
+
 void Batch_Flush() {
     Batch& b = g_batch;
     IDevice* dev = gfx::Graphics_Device();
-    if (b.mapped) {
+    if (b.dropped) {
+        FlushDropped(b);
+    } else if (b.mapped) {
         // The vertices are in the device buffer already, from the ring buffer's offset on.
         DeviceVertexBuffer* r = b.mapped;
         const int32_t vertices = b.type != -1 ? b.count : 0;
@@ -425,14 +456,16 @@ namespace {
 // Binds the vertex buffer, the program for the format (the current script shader, else a
 // built-in one) and its input layout, and applies the cached states; false (after the message)
 // when there is no input layout to draw with. *builtin_out says whether a built-in program
-// draws.
-bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer, bool* builtin_out = nullptr) {
+// draws. Without `bind` the program and its layout are only chosen (and made, as for a draw)
+// and nothing is bound or uploaded: the script shader's constants and the cached states stay
+// pending for the next draw that binds.
+bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer, bool* builtin_out, bool bind) {
     NativeShader* shader = nullptr;
     InputLayoutHandle layout;
     bool builtin = false;
     ShaderRecord* current = Shader_Current();
     if (current && (shader = NativeShader_Get(current->native_id)) != nullptr) {
-        shader->UploadConstants();
+        if (bind) shader->UploadConstants();
         layout = shader->GetInputLayout(format);
         // Its constant buffers may take the built-in ones' slots; those are bound again, not
         // rebuilt, when a built-in shader next draws.
@@ -473,6 +506,7 @@ bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer, bool* builti
         DebugConsole().Output("Draw failed due to invalid input layout\n");
         return false;
     }
+    if (!bind) return true;
     dev->BindVertexBuffer(buffer);
     dev->BindInputLayout(layout);
     dev->BindProgram(shader->program);
@@ -487,7 +521,7 @@ void Batch_DrawBuiltin(int32_t type, int32_t count, uint32_t offset, int32_t for
     IDevice* dev = gfx::Graphics_Device();
     if (!dev) return;
     const int32_t stride = Batch_FormatStride(format);
-    if (!BindForDraw(dev, format, buffer)) return;
+    if (!BindForDraw(dev, format, buffer, nullptr, true)) return;
     dev->Draw(Topology(type), int(offset / uint32_t(std::max(1, stride))), count);
 }
 
@@ -496,7 +530,7 @@ void Batch_DrawQuads(int32_t quads, uint32_t offset, int32_t format, BufferHandl
     if (!dev || !g_quad_indices) return;
     const int32_t stride = Batch_FormatStride(format);
     bool builtin = false;
-    if (!BindForDraw(dev, format, buffer, &builtin)) return;
+    if (!BindForDraw(dev, format, buffer, &builtin, true)) return;
     // A script shader may ask which face it draws; the built-in ones never do.
     const bool turned = builtin && g_quad_indices_turned && gfx::StateCache().WindingFree();
     dev->DrawIndexed(Primitive::TriangleList, turned ? g_quad_indices_turned : g_quad_indices, 0, quads * 6,
@@ -551,6 +585,9 @@ void Batch_SetMappedWrites(bool on) {
     Batch_Flush();
     g_batch.map_writes = on;
 }
+
+void Batch_SetDrawsDropped(bool on) { g_batch.dropped = on; }
+bool Batch_DrawsDropped() { return g_batch.dropped; }
 
 void Batch_ForgetTexture(GRTexture* texture) {
     if (g_batch.texture == texture) g_batch.texture = nullptr;

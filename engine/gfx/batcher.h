@@ -63,6 +63,13 @@ void Batch_EndFrame();
 // the device's vertex buffer itself, where the device allows (on by default); off, they are
 // gathered in memory of the batcher's own and copied to the device at the flush.
 void Batch_SetMappedWrites(bool on);
+// While on, every draw the batcher submits is known to be dropped by the device (a test
+// harness that rasterises only some frames says so for the frames it drops): batches are
+// gathered as usual, in the batcher's own memory, and a flush sets the texture stage as before
+// but binds, uploads and draws nothing, leaving the cached states pending for the next draw
+// that is made. Off by default; an open batch keeps its vertices across a change.
+void Batch_SetDrawsDropped(bool on);
+bool Batch_DrawsDropped();
 void Batch_ReleaseAll();
 void Batch_CreateBuiltinShaders();
 void Batch_Shutdown();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/draw/surface.h"
+#include "engine/gfx/batcher.h"
 #include "engine/runner/window_input.h"
 #include "knl_functions.h"
 #include "tests/scenario/scenario_manifests.h"
@@ -195,6 +196,50 @@ TEST_F(ScenarioPixels, ARedSquareMatchesItsReferenceAndAProbeReadsIt)
     EXPECT_EQ(c.differing_pixels, 0);
     EXPECT_EQ(c.largest_difference, 0);
     EXPECT_FALSE(fs::exists(m_out));
+}
+
+// With drawing off the batcher is told its draws are dropped: it still gathers and counts the
+// frame's batches but hands the device none of them. A frame drawn after such frames, with the
+// square moved while they ran, is the one a run that never stopped drawing shows.
+TEST_F(ScenarioPixels, AFrameDrawnAfterDroppedFramesIsTheOneARunThatNeverDroppedShows)
+{
+    scenario::Image always;
+    {
+        Scenario s(square());
+        ASSERT_TRUE(s.started()) << s.error();
+        s.step();
+        ASSERT_TRUE(s.set_var("oSquare", "x", knl::Value(13)).ok);
+        s.step(4);
+        always = s.screenshot();
+        ASSERT_FALSE(always.empty()) << s.error();
+    }
+    {
+        Scenario s(square());
+        ASSERT_TRUE(s.started()) << s.error();
+        s.step();
+        const int64_t mapped = Batch_Stats().mapped_draws;
+        ASSERT_GT(mapped, 0) << "the device takes the batches' vertices in mapped ranges";
+        s.set_drawing(false);
+        EXPECT_TRUE(Batch_DrawsDropped());
+        ASSERT_TRUE(s.set_var("oSquare", "x", knl::Value(13)).ok);
+        s.step(3);
+        EXPECT_EQ(Batch_Stats().mapped_draws, mapped) << "a dropped frame handed the device a batch";
+        EXPECT_GT(Batch_Stats().last_frame_draws, 0) << "the dropped frame's batches were not counted";
+        s.set_drawing(true);
+        EXPECT_FALSE(Batch_DrawsDropped());
+        s.step();
+        EXPECT_GT(Batch_Stats().mapped_draws, mapped);
+        const scenario::Image shot = s.screenshot();
+        ASSERT_EQ(shot.width, always.width);
+        ASSERT_EQ(shot.height, always.height);
+        EXPECT_TRUE(shot.rgba == always.rgba);
+        EXPECT_EQ(shot.at(12, 10), (Rgba{0, 0, 255, 255})) << shot.at(12, 10).text();
+        EXPECT_EQ(shot.at(20, 10), (Rgba{255, 0, 0, 255})) << shot.at(20, 10).text();
+        s.set_drawing(false);
+        s.step();
+    }
+    // A scenario that ends with drawing off leaves the batcher drawing.
+    EXPECT_FALSE(Batch_DrawsDropped());
 }
 
 TEST_F(ScenarioPixels, ASquareMovedOnePixelFailsTheComparisonAndWritesTheDiff)

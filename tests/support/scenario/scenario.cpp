@@ -27,6 +27,7 @@
 #include "engine/core/timing.h"
 #include "engine/datafile/format/compiled_table_format.h"
 #include "engine/draw/texture_page_services.h"
+#include "engine/gfx/batcher.h"
 #include "engine/object/object_def.h"
 #include "engine/runner/entry.h"
 #include "engine/runner/frame.h"
@@ -266,6 +267,13 @@ Scenario::Scenario(Options options) : m_options(std::move(options))
 
 Scenario::~Scenario() { cleanup(); }
 
+void Scenario::set_drawing(bool on)
+{
+    m_drawing = on;
+    // Only this scenario's draw gate drops draws: the batcher skips them only while it would.
+    if (g_current == this && m_options.pixels) Batch_SetDrawsDropped(!on);
+}
+
 void Scenario::cleanup()
 {
     if (g_current != this) return;
@@ -275,6 +283,7 @@ void Scenario::cleanup()
         end_pass();
     }
     Frame_SetClock(nullptr);
+    Batch_SetDrawsDropped(false);
     if (m_options.collector_work_clock) GC_SetClock(nullptr);
     {
         PageTextureServices services = TexturePage_TextureServices();

@@ -236,8 +236,9 @@ public:
     // long stretch of play between two screenshots runs nearly at the null device's pace; the
     // game runs exactly as with drawing on. Screenshots taken while it is off show the last
     // frame drawn: turn it on a few frames before one, so that the game redraws what it keeps on
-    // surfaces of its own.
-    void set_drawing(bool on) { m_drawing = on; }
+    // surfaces of its own. While it is off the engine's batcher is told that its draws are
+    // dropped, so it hands the device none of them (nor their vertices, binds and states).
+    void set_drawing(bool on);
 
     // The application surface as the last frame drew it (an empty image, and error() set, when
     // there are no pixels to read).
