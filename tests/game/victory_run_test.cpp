@@ -203,7 +203,9 @@
 // purchase paid from one pile of the spellbook's stardrops: five fireballs' materials in store. The
 // seventy-seventh: the five fireballs cast and kept (eighteen), a night falling meanwhile. The
 // seventy-eighth: the spellbook's blueprints taken out three at an opening and sold, for the hub's
-// reagents and spell pages of day 112 by turns, five purchases before nightfall.
+// reagents and spell pages of day 112 by turns, five purchases before nightfall. The
+// seventy-ninth: the night, and five purchases of the hub's mana of day 113 (ten); the pile of
+// stardrops by the left wall is given time to close up before it is carried to the hub.
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -5196,7 +5198,7 @@ TEST(VictoryRun, Chapter77ToEighteenFireballs)
 // Blueprints of a learned spell taken out of the spellbook at one opening, a click on its row for
 // each (cheaper than opening the book for every one), and each sold; the stardrops come down in a
 // pile by the left wall.
-void SellFromTheSpellbook(Player& p, int n, const std::string& key = "cAlchemistBlueprint")
+void SellFromTheSpellbook(Player& p, int n, int settle = 0, const std::string& key = "cAlchemistBlueprint")
 {
     SCOPED_TRACE("blueprints from the spellbook sold");
     ReadyToPlay(p);
@@ -5234,6 +5236,9 @@ void SellFromTheSpellbook(Player& p, int n, const std::string& key = "cAlchemist
         ASSERT_TRUE(p.until([&] { return !p.exists(id); }, 30)) << "not sold\n" << Describe(p.cards());
     }
     ASSERT_TRUE(p.until([&] { return Count(p, "cStardrop") == stardrops + 5 * n; }, 60)) << Describe(p.cards());
+    // With `settle`, the pile by the wall is given that many frames to close up (a pile taken
+    // before may come apart on the way to the hub).
+    if (settle > 0) p.s().step(settle);
 }
 
 // The frames left of the day at the clock's speed.
@@ -5245,12 +5250,13 @@ double FramesLeftOfTheDay(Player& p)
 // The fireballs' materials bought from the hub's goods of the day, a purchase at a time, each paid
 // from one pile of the spellbook's stardrops, until the night falls: each purchase goes to the
 // material in shortest supply against `fireballs` more fireballs (mana counting half) that the
-// day offers. Stardrops made as the night fell are kept for the next day.
-void StockUpForFireballs(Player& p, int fireballs, double margin = 0)
+// day offers, at most `purchases` of them. Stardrops made as the night fell are kept for the next
+// day.
+void StockUpForFireballs(Player& p, int fireballs, double margin = 0, int purchases = 40, int settle = 0)
 {
     SCOPED_TRACE("the day's goods for fireballs");
     const double day = p.global("currentDay").real();
-    for (int guard = 0; guard < 40; ++guard) {
+    for (int guard = 0; guard < purchases; ++guard) {
         ReadyToPlay(p);
         if (::testing::Test::HasFatalFailure()) return;
         if (p.global("currentDay").real() != day) return;
@@ -5273,15 +5279,31 @@ void StockUpForFireballs(Player& p, int fireballs, double margin = 0)
         // The sales' stardrops come down in a pile by the left wall (what a purchase leaves lies in
         // small piles that may be out of reach).
         for (int more = 0; more < 4 && LargestPileOfStardrops(p) < price; ++more) {
-            SellFromTheSpellbook(p, (price - LargestPileOfStardrops(p) + 4) / 5);
+            SellFromTheSpellbook(p, (price - LargestPileOfStardrops(p) + 4) / 5, settle);
             if (::testing::Test::HasFatalFailure()) return;
         }
         ASSERT_GE(LargestPileOfStardrops(p), price) << Describe(p.cards());
         ReadyToPlay(p);
         if (::testing::Test::HasFatalFailure()) return;
         if (p.global("currentDay").real() != day) return;
-        BuyFromTheTrader(p, pick, "cTradeHubSlot");
-        if (::testing::Test::HasFatalFailure()) return;
+        // The largest pile, by the left wall, is taken by its bottom card and let go on the slot;
+        // among the small piles a purchase leaves, the careful grip may miss it: it is tried again.
+        const int stardrops = Count(p, "cStardrop"), goods = Count(p, pick);
+        for (int attempt = 0; attempt < 3 && Count(p, pick) == goods; ++attempt) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            double pile = -1;
+            for (const Card& c : p.cards_of("cStardrop")) {
+                const std::vector<double> stack = StackOf(p, c.id);
+                if (stack.front() == c.id && int(stack.size()) == LargestPileOfStardrops(p)) pile = c.id;
+            }
+            const Card at = p.card(slot);
+            ASSERT_TRUE(p.into_view(at.x, at.y));
+            p.carry_to(pile, at.x, at.y + 40);
+            p.s().step(60);
+        }
+        EXPECT_EQ(Count(p, "cStardrop"), stardrops - price) << Describe(p.cards());
+        ASSERT_EQ(Count(p, pick), goods + p.var(slot, "tradeSlotAmount").to_int()) << Describe(p.cards());
     }
 }
 
@@ -5315,6 +5337,40 @@ TEST(VictoryRun, Chapter78ToTheHubsReagentsAndSpellPagesOfDay112)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter78");
+}
+
+TEST(VictoryRun, Chapter79ThroughTheNightToTheHubsManaOfDay113)
+{
+    auto game = ChapterFrom("victory_run/chapter78");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 112);
+    ASSERT_EQ(Count(p, "cFireball"), 18);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+
+    // ---- the night; the hub's goods of day 113 hold mana (two for eight stardrops) and reagents ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cFrostCrystal", "cGemShard", "cMana", "cReagents"}))
+        << "the hub's goods of day 113";
+
+    // ---- the spellbook's blueprints sold for the hub's mana, five purchases (a sixth, the pile by
+    // the left wall then lying among the small piles the purchases leave, is not taken whole) ----
+    StockUpForFireballs(p, 17, 200, 5, 60);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 11);
+    EXPECT_EQ(Count(p, "cReagents"), 7);
+    EXPECT_EQ(Count(p, "cSpellPage"), 5);
+    EXPECT_EQ(p.global("currentDay").real(), 113);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter79");
 }
 
 } // namespace
