@@ -205,7 +205,9 @@
 // seventy-eighth: the spellbook's blueprints taken out three at an opening and sold, for the hub's
 // reagents and spell pages of day 112 by turns, five purchases before nightfall. The
 // seventy-ninth: the night, and five purchases of the hub's mana of day 113 (ten); the pile of
-// stardrops by the left wall is given time to close up before it is carried to the hub.
+// stardrops by the left wall is given time to close up before it is carried to the hub. The
+// eightieth: five fireballs cast from the materials in store (twenty-three), a night falling
+// meanwhile, and a purchase of the hub's mana of day 114.
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -5371,6 +5373,48 @@ TEST(VictoryRun, Chapter79ThroughTheNightToTheHubsManaOfDay113)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter79");
+}
+
+TEST(VictoryRun, Chapter80ThroughTheNightToTwentyThreeFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter79");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 113);
+    ASSERT_EQ(Count(p, "cFireball"), 18);
+    ASSERT_EQ(Count(p, "cMana"), 11);
+    ASSERT_EQ(Count(p, "cReagents"), 7);
+    ASSERT_EQ(Count(p, "cSpellPage"), 5);
+
+    // ---- five fireballs cast from the materials in store and kept (the night falls during the
+    // first): twenty-three ----
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 23);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+    EXPECT_EQ(Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 114);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cFrostCrystal", "cGemShard", "cMana"}))
+        << "the hub's goods of day 114";
+
+    // ---- the rest of the day spent on the hub's mana: one purchase, the chapter ending before the
+    // night ----
+    StockUpForFireballs(p, 17, 450, 40, 60);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 3);
+    EXPECT_EQ(p.global("currentDay").real(), 114);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter80");
 }
 
 } // namespace
