@@ -201,7 +201,13 @@
 // as often as it is paid). The seventy-sixth: six spell pages on day 110 and six reagents on day
 // 111 (a mana made and a crystal sold before nightfall bring them into the hub's goods), each
 // purchase paid from one pile of the spellbook's stardrops: five fireballs' materials in store. The
-// seventy-seventh: the five fireballs cast and kept (eighteen), a night falling meanwhile.
+// seventy-seventh: the five fireballs cast and kept (eighteen), a night falling meanwhile. The
+// seventy-eighth: the spellbook's blueprints taken out three at an opening and sold, for the hub's
+// reagents and spell pages of day 112 by turns, five purchases before nightfall. The
+// seventy-ninth: the night, and five purchases of the hub's mana of day 113 (ten); the pile of
+// stardrops by the left wall is given time to close up before it is carried to the hub. The
+// eightieth: five fireballs cast from the materials in store (twenty-three), a night falling
+// meanwhile, and a purchase of the hub's mana of day 114.
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -5188,6 +5194,227 @@ TEST(VictoryRun, Chapter77ToEighteenFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter77");
+}
+
+
+// Blueprints of a learned spell taken out of the spellbook at one opening, a click on its row for
+// each (cheaper than opening the book for every one), and each sold; the stardrops come down in a
+// pile by the left wall.
+void SellFromTheSpellbook(Player& p, int n, int settle = 0, const std::string& key = "cAlchemistBlueprint")
+{
+    SCOPED_TRACE("blueprints from the spellbook sold");
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::set<double> before;
+    for (const Card& c : p.cards_of(key)) before.insert(c.id);
+    p.press(knl::vk_tab);
+    ASSERT_TRUE(p.until([&] { return p.var("oSpellbook", "spellbookOpen").truthy() && p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal"); }, 120));
+    p.s().step(5);
+    const std::vector<std::string> rows = ListKeys(p, p.var("oSpellbook", "sortedBlueprintKeys"));
+    const auto it = std::find(rows.begin(), rows.end(), key);
+    ASSERT_NE(it, rows.end()) << key << " is not in the spellbook";
+    const int i = int(it - rows.begin());
+    const double gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
+    const double gy = p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y") + p.num("oSpellbook", "rowSpacing") * i;
+    p.gui_point(gx, gy);
+    p.s().step(3);
+    for (int k = 0; k < n; ++k) {
+        p.gui_click(gx, gy);
+        p.s().step(2);
+    }
+    p.press(knl::vk_tab);
+    p.s().step(30);
+    std::vector<double> made;
+    for (const Card& c : p.cards_of(key))
+        if (!before.count(c.id)) made.push_back(c.id);
+    ASSERT_EQ(int(made.size()), n) << "the spellbook gave out another number of " << key;
+    const int stardrops = Count(p, "cStardrop");
+    double x = 0, y = 0;
+    ASSERT_TRUE(p.bar_button("Sell", &x, &y));
+    // Each carried to the Sell button as soon as the one before is gone: the stardrops are counted
+    // once they have all come down.
+    for (double id : made) {
+        p.drag_to_gui(id, x, y);
+        ASSERT_TRUE(p.until([&] { return !p.exists(id); }, 30)) << "not sold\n" << Describe(p.cards());
+    }
+    ASSERT_TRUE(p.until([&] { return Count(p, "cStardrop") == stardrops + 5 * n; }, 60)) << Describe(p.cards());
+    // With `settle`, the pile by the wall is given that many frames to close up (a pile taken
+    // before may come apart on the way to the hub).
+    if (settle > 0) p.s().step(settle);
+}
+
+// The frames left of the day at the clock's speed.
+double FramesLeftOfTheDay(Player& p)
+{
+    return (p.global("dayTimerMax").real() - p.global("dayTimer").real()) / p.global("daySpeed").real();
+}
+
+// The fireballs' materials bought from the hub's goods of the day, a purchase at a time, each paid
+// from one pile of the spellbook's stardrops, until the night falls: each purchase goes to the
+// material in shortest supply against `fireballs` more fireballs (mana counting half) that the
+// day offers, at most `purchases` of them. Stardrops made as the night fell are kept for the next
+// day.
+void StockUpForFireballs(Player& p, int fireballs, double margin = 0, int purchases = 40, int settle = 0)
+{
+    SCOPED_TRACE("the day's goods for fireballs");
+    const double day = p.global("currentDay").real();
+    for (int guard = 0; guard < purchases; ++guard) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        if (p.global("currentDay").real() != day) return;
+        const std::vector<std::string> offer = HubOffer(p);
+        std::string pick;
+        double shortest = 1e9;
+        for (const auto& [key, per] : std::vector<std::pair<std::string, int>>{{"cMana", 2}, {"cReagents", 1}, {"cSpellPage", 1}}) {
+            if (std::find(offer.begin(), offer.end(), key) == offer.end()) continue;
+            const double have = double(Count(p, key)) / per;
+            if (have < fireballs && have < shortest) {
+                shortest = have;
+                pick = key;
+            }
+        }
+        if (pick.empty() || FramesLeftOfTheDay(p) < margin) return;
+        double slot = -1;
+        for (const Card& c : p.cards_of("cTradeHubSlot"))
+            if (p.var(c.id, "tradeSlotKey").text() == pick) slot = c.id;
+        const int price = p.var(slot, "tradeSlotValue").to_int();
+        // The sales' stardrops come down in a pile by the left wall (what a purchase leaves lies in
+        // small piles that may be out of reach).
+        for (int more = 0; more < 4 && LargestPileOfStardrops(p) < price; ++more) {
+            SellFromTheSpellbook(p, (price - LargestPileOfStardrops(p) + 4) / 5, settle);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+        ASSERT_GE(LargestPileOfStardrops(p), price) << Describe(p.cards());
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        if (p.global("currentDay").real() != day) return;
+        // The largest pile, by the left wall, is taken by its bottom card and let go on the slot;
+        // among the small piles a purchase leaves, the careful grip may miss it: it is tried again.
+        const int stardrops = Count(p, "cStardrop"), goods = Count(p, pick);
+        for (int attempt = 0; attempt < 3 && Count(p, pick) == goods; ++attempt) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            double pile = -1;
+            for (const Card& c : p.cards_of("cStardrop")) {
+                const std::vector<double> stack = StackOf(p, c.id);
+                if (stack.front() == c.id && int(stack.size()) == LargestPileOfStardrops(p)) pile = c.id;
+            }
+            const Card at = p.card(slot);
+            ASSERT_TRUE(p.into_view(at.x, at.y));
+            p.carry_to(pile, at.x, at.y + 40);
+            p.s().step(60);
+        }
+        EXPECT_EQ(Count(p, "cStardrop"), stardrops - price) << Describe(p.cards());
+        ASSERT_EQ(Count(p, pick), goods + p.var(slot, "tradeSlotAmount").to_int()) << Describe(p.cards());
+    }
+}
+
+TEST(VictoryRun, Chapter78ToTheHubsReagentsAndSpellPagesOfDay112)
+{
+    auto game = ChapterFrom("victory_run/chapter77");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 112);
+    ASSERT_EQ(Count(p, "cFireball"), 18);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+    ASSERT_EQ(Count(p, "cReagents"), 1);
+    ASSERT_EQ(Count(p, "cSpellPage"), 1);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cReagents", "cSpellPage", "cUmbralMana", "cVoidSalts"}))
+        << "the hub's goods of day 112";
+
+    // ---- the spellbook's blueprints sold, three at an opening, for the hub's reagents and spell
+    // pages by turns while the day leaves time for another purchase ----
+    StockUpForFireballs(p, 17, 200);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cReagents"), 7);
+    EXPECT_EQ(Count(p, "cSpellPage"), 5);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 112);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter78");
+}
+
+TEST(VictoryRun, Chapter79ThroughTheNightToTheHubsManaOfDay113)
+{
+    auto game = ChapterFrom("victory_run/chapter78");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 112);
+    ASSERT_EQ(Count(p, "cFireball"), 18);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+
+    // ---- the night; the hub's goods of day 113 hold mana (two for eight stardrops) and reagents ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cFrostCrystal", "cGemShard", "cMana", "cReagents"}))
+        << "the hub's goods of day 113";
+
+    // ---- the spellbook's blueprints sold for the hub's mana, five purchases (a sixth, the pile by
+    // the left wall then lying among the small piles the purchases leave, is not taken whole) ----
+    StockUpForFireballs(p, 17, 200, 5, 60);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 11);
+    EXPECT_EQ(Count(p, "cReagents"), 7);
+    EXPECT_EQ(Count(p, "cSpellPage"), 5);
+    EXPECT_EQ(p.global("currentDay").real(), 113);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter79");
+}
+
+TEST(VictoryRun, Chapter80ThroughTheNightToTwentyThreeFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter79");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 113);
+    ASSERT_EQ(Count(p, "cFireball"), 18);
+    ASSERT_EQ(Count(p, "cMana"), 11);
+    ASSERT_EQ(Count(p, "cReagents"), 7);
+    ASSERT_EQ(Count(p, "cSpellPage"), 5);
+
+    // ---- five fireballs cast from the materials in store and kept (the night falls during the
+    // first): twenty-three ----
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 23);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+    EXPECT_EQ(Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 114);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cFrostCrystal", "cGemShard", "cMana"}))
+        << "the hub's goods of day 114";
+
+    // ---- the rest of the day spent on the hub's mana: one purchase, the chapter ending before the
+    // night ----
+    StockUpForFireballs(p, 17, 450, 40, 60);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cMana"), 3);
+    EXPECT_EQ(p.global("currentDay").real(), 114);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter80");
 }
 
 } // namespace
