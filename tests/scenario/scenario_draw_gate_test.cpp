@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu.h"
+#include "tests/gfx/recording_device.h"
 #include "tests/support/scenario/scenario_draw_gate.h"
 
 namespace {
@@ -18,39 +19,17 @@ using namespace platform::gpu;
 
 // A null device that maps vertex buffers into storage of its own, as a driver does, and notes
 // what each draw would read from the buffer bound then.
-class MappingDevice final : public IDevice {
+class MappingDevice final : public gfx_test::RecordingDevice {
 public:
-    MappingDevice() : m_inner(CreateNullDevice()) {}
+    using RecordingDevice::Release;
 
     std::map<uint32_t, std::vector<uint8_t>> storage;  // by buffer index
     std::vector<std::vector<uint8_t>> drawn;           // the bound buffer's bytes at each draw
     int maps = 0, updates = 0;
 
-    const DeviceInfo& Info() const override { return m_inner->Info(); }
-    Result ResizeSwapChain(int w, int h) override { return m_inner->ResizeSwapChain(w, h); }
-    void SwapChainSize(int* w, int* h) const override { m_inner->SwapChainSize(w, h); }
-    Result Present(TextureHandle f, int i) override { return m_inner->Present(f, i); }
-    BlendStateHandle CreateBlendState(const BlendDesc& d) override { return m_inner->CreateBlendState(d); }
-    DepthStencilStateHandle CreateDepthStencilState(const DepthStencilDesc& d) override
-    {
-        return m_inner->CreateDepthStencilState(d);
-    }
-    RasterizerStateHandle CreateRasterizerState(const RasterizerDesc& d) override
-    {
-        return m_inner->CreateRasterizerState(d);
-    }
-    SamplerHandle CreateSampler(const SamplerDesc& d) override { return m_inner->CreateSampler(d); }
-    void Release(BlendStateHandle h) override { m_inner->Release(h); }
-    void Release(DepthStencilStateHandle h) override { m_inner->Release(h); }
-    void Release(RasterizerStateHandle h) override { m_inner->Release(h); }
-    void Release(SamplerHandle h) override { m_inner->Release(h); }
-    void BindBlendState(BlendStateHandle h, const float* f, uint32_t m) override { m_inner->BindBlendState(h, f, m); }
-    void BindDepthStencilState(DepthStencilStateHandle h, uint32_t r) override { m_inner->BindDepthStencilState(h, r); }
-    void BindRasterizerState(RasterizerStateHandle h) override { m_inner->BindRasterizerState(h); }
-    void BindSamplers(int first, int count, const SamplerHandle* s) override { m_inner->BindSamplers(first, count, s); }
     BufferHandle CreateBuffer(BufferKind k, uint32_t size, const void* data) override
     {
-        const BufferHandle h = m_inner->CreateBuffer(k, size, data);
+        const BufferHandle h = RecordingDevice::CreateBuffer(k, size, data);
         if (k == BufferKind::Vertex) storage[h.index].assign(size, 0);
         return h;
     }
@@ -71,38 +50,13 @@ public:
     void Release(BufferHandle h) override
     {
         storage.erase(h.index);
-        m_inner->Release(h);
+        RecordingDevice::Release(h);
     }
-    void BindConstantBuffer(ShaderStage st, int slot, BufferHandle h) override { m_inner->BindConstantBuffer(st, slot, h); }
     void BindVertexBuffer(BufferHandle h) override { m_bound = h; }
-    TextureHandle CreateTexture(const TextureDesc& d, const void* p) override { return m_inner->CreateTexture(d, p); }
-    void Release(TextureHandle h) override { m_inner->Release(h); }
-    bool TextureSize(TextureHandle h, int* w, int* ht, TextureFormat* f) const override
-    {
-        return m_inner->TextureSize(h, w, ht, f);
-    }
-    void WriteTexture(TextureHandle h, int x, int y, int w, int ht, const void* p) override
-    {
-        m_inner->WriteTexture(h, x, y, w, ht, p);
-    }
-    bool ReadTexture(TextureHandle h, int x, int y, int w, int ht, void* out) override
-    {
-        return m_inner->ReadTexture(h, x, y, w, ht, out);
-    }
-    void BindTexture(int s, TextureHandle h) override { m_inner->BindTexture(s, h); }
-    void SetRenderTarget(TextureHandle h) override { m_inner->SetRenderTarget(h); }
-    ProgramHandle CreateProgram(const ProgramDesc& d, std::string* e) override { return m_inner->CreateProgram(d, e); }
-    void Release(ProgramHandle h) override { m_inner->Release(h); }
-    void BindProgram(ProgramHandle h) override { m_inner->BindProgram(h); }
-    void SetViewport(const Viewport& v) override { m_inner->SetViewport(v); }
-    void SetScissor(const Rect& r) override { m_inner->SetScissor(r); }
-    void Clear(uint32_t f, const float* c, float d, uint8_t s) override { m_inner->Clear(f, c, d, s); }
     void Draw(Primitive, int, int) override { drawn.push_back(storage[m_bound.index]); }
     void DrawIndexed(Primitive, BufferHandle, int, int, int) override { drawn.push_back(storage[m_bound.index]); }
-    void Finish() override {}
 
 private:
-    std::unique_ptr<IDevice> m_inner;
     BufferHandle m_bound;
 };
 
