@@ -24,10 +24,21 @@ namespace {
                      std::max(a.max_y, b.max_y)};
 }
 
+// The entries' rectangles combined in order, as combine(combine(e0, e1), e2)... gives it, worked
+// four lanes at a time: std::min(r, e) answers e only when e < r, as _mm_min_ps(e, r) does, and
+// std::max likewise, so the corners come out the same to the bit. Every removal and refile
+// works the covers of the nodes on its way.
 RTreeRect cover(const RTree::Node* node)
 {
-    RTreeRect r = node->entries[0].rect;
-    for (int32_t i = 1; i < node->count; ++i) r = combine(r, node->entries[i].rect);
+    const __m128 first = _mm_loadu_ps(&node->entries[0].rect.min_x);
+    __m128 lo = first, hi = first;
+    for (int32_t i = 1; i < node->count; ++i) {
+        const __m128 e = _mm_loadu_ps(&node->entries[i].rect.min_x);
+        lo = _mm_min_ps(e, lo);
+        hi = _mm_max_ps(e, hi);
+    }
+    RTreeRect r;
+    _mm_storeu_ps(&r.min_x, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 2, 1, 0)));
     return r;
 }
 
