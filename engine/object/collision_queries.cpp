@@ -738,6 +738,28 @@ void PlaceProbe::Meets(float x, float y, bool* first, bool* second)
     if (!m_kept && m_usable && inside && Room_Current() != nullptr) keep_near();
 }
 
+int PlaceProbe::MeetsKept(const float* places, int count, bool* first, bool* second) const
+{
+    // The way Meets answers a place asked before, inside the rectangle, with nothing changed
+    // since: from the caller's box there and the kept instances, when those decide.
+    const Side& a = m_sides[0];
+    const Side& b = m_sides[1];
+    if (!m_kept || !m_usable || !a.usable || !b.usable || !unchanged_since_asked()) return 0;
+    for (int i = 0; i < count; ++i) {
+        const float x = places[2 * i], y = places[2 * i + 1];
+        if (!(x >= m_rect[0] && x <= m_rect[2] && y >= m_rect[1] && y <= m_rect[3])) return i;
+        float box[4];
+        if (!Instance_BoxesAtKept(m_self, m_self_box, places + 2 * i, 1, box)) return i;
+        bool decided_a = false, decided_b = false;
+        const bool meets_a = side_meets_box(a, box, &decided_a);
+        const bool meets_b = decided_a && side_meets_box(b, box, &decided_b);
+        if (!decided_a || !decided_b) return i;
+        first[i] = meets_a;
+        second[i] = meets_b;
+    }
+    return count;
+}
+
 bool Instance_PlaceEmpty(CInstance* self, float x, float y, int32_t target)
 {
     if (!is_instance(self)) {

@@ -96,6 +96,11 @@ public:
     PlaceProbe(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, int32_t other_target);
     // What Instance_PlaceMeeting(self, target, x, y) and then the same for other_target answer.
     void Meets(float x, float y, bool* first, bool* second);
+    // Meets for places one after another (x then y for each), for as long as each is answered
+    // from the kept instances' boxes alone with nothing changed since the last place asked:
+    // Meets then answers from them too, and changes nothing. How many of the count places were
+    // answered so, with their answers in first[i] and second[i]; the rest are for Meets.
+    int MeetsKept(const float* places, int count, bool* first, bool* second) const;
 
 private:
     struct Side {

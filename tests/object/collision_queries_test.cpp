@@ -369,6 +369,63 @@ TEST_F(QueryTest, AProbeAnswersWhatThePlaceTestAnswersWhileTheCallerMoves)
     EXPECT_LT(met_crowd, tests);
 }
 
+// A run of places asked of a probe at once is answered, place after place, as the place test
+// of each target answers it, for as long as the kept boxes decide and the places lie inside
+// the rectangle; it stops at the first place outside, and at once while the probe has not
+// asked a place of its own since it kept what lies near or since something moved, and it
+// moves nothing.
+TEST_F(QueryTest, ARunOfPlacesAskedAtOnceIsAnsweredAsThePlaceTestAnswersIt)
+{
+    std::mt19937 rng(53);
+    std::uniform_real_distribution<float> step(-20.0f, 20.0f);
+    std::vector<CInstance*> crowd, family;
+    crowd_and_family(rng, &crowd, &family);
+    const int32_t crowd_object = 0, wallish = 1;
+    Instance_PlaceMeeting(crowd[0], wallish, 0, 0);
+    Instance_PlaceMeeting(crowd[0], crowd_object, 0, 0);
+    int answered = 0, met_wall = 0, met_crowd = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        CInstance* self = crowd[size_t(rng() % crowd.size())];
+        const float cx = self->m_x, cy = self->m_y;
+        PlaceProbe probe(self, cx - 25, cy - 25, cx + 25, cy + 25, wallish, crowd_object);
+        constexpr int k_places = 12;
+        float places[2 * k_places];
+        for (int i = 0; i < k_places; ++i) places[2 * i] = cx + step(rng), places[2 * i + 1] = cy + step(rng);
+        // The last place lies beyond the rectangle.
+        places[2 * (k_places - 1)] = cx + 40;
+        bool wall[k_places], near[k_places];
+        // Nothing kept yet, then kept but not asked since.
+        ASSERT_EQ(probe.MeetsKept(places, k_places, wall, near), 0);
+        bool w = false, n = false;
+        probe.Meets(cx, cy, &w, &n);
+        ASSERT_EQ(probe.MeetsKept(places, k_places, wall, near), 0);
+        probe.Meets(cx, cy, &w, &n);
+        const int got = probe.MeetsKept(places, k_places, wall, near);
+        ASSERT_LT(got, k_places);
+        for (int i = 0; i < got; ++i) {
+            SCOPED_TRACE(testing::Message() << "place " << i);
+            ASSERT_EQ(wall[i], Instance_PlaceMeeting(self, wallish, places[2 * i], places[2 * i + 1]));
+            ASSERT_EQ(near[i], Instance_PlaceMeeting(self, crowd_object, places[2 * i], places[2 * i + 1]));
+            met_wall += wall[i] ? 1 : 0;
+            met_crowd += near[i] ? 1 : 0;
+        }
+        std::vector<CInstance*> moved;
+        CollisionTree_MovedList(moved);
+        ASSERT_TRUE(moved.empty());
+        ASSERT_EQ(self->m_x, cx);
+        ASSERT_EQ(self->m_y, cy);
+        answered += got;
+        // Once the caller has moved, the run is not answered until a place has been asked again.
+        Instance_SetPosition(self, cx + 1, cy);
+        ASSERT_EQ(probe.MeetsKept(places, k_places, wall, near), 0);
+        Instance_SetPosition(self, cx, cy);
+    }
+    EXPECT_GT(answered, 150);
+    EXPECT_GT(met_wall, 5);
+    EXPECT_GT(met_crowd, 5);
+}
+
 // The boxes worked out for places an instance is not at are the boxes it gets when it is moved
 // there, turned, scaled and mirrored alike.
 TEST_F(QueryTest, BoxesWorkedOutElsewhereAreTheBoxesThere)

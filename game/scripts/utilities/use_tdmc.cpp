@@ -2,9 +2,11 @@
 // it against solid places, nudges it a pixel sideways past one-pixel steps, slips it round
 // corners toward a nearby gap, pushes it out when it starts inside a solid place, keeps the
 // fractions of its speed for the next call and keeps a smoothed draw position.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "engine/core/conversion.h"
 #include "engine/core/instance.h"
@@ -140,17 +142,31 @@ public:
         if (m_self == nullptr) return m_frame[__iPlaceMeeting](at_x, at_y).truthy();
         if (!m_card) return false;
         Value place[2] = {at_x, at_y};
-        const float px = QJGF(&place[0].raw(), 0), py = QJGF(&place[1].raw(), 0);
-        bool wall = false, haze = false;
-        if (m_probe) {
-            m_probe->Meets(px, py, &wall, &haze);
-        } else {
-            wall = Instance_PlaceMeeting(m_self, knl_asset::object::oWall, px, py);
-            haze = Instance_PlaceMeeting(m_self, knl_asset::object::oHaze, px, py);
+        return at(QJGF(&place[0].raw(), 0), QJGF(&place[1].raw(), 0));
+    }
+    // The default check on a card at places given as the place tests take them (x then y for
+    // each), asked in order up to the first where it does not collide: that place's index, or
+    // count when it collides at every one. The answers are those of the check asked place by
+    // place; while the walls and haze within reach are kept, a run of places is answered from
+    // their boxes at once (PlaceProbe::MeetsKept), and any other place is asked alone.
+    int first_free(const float* places, int count) const
+    {
+        constexpr int k_run = 32;
+        int k = 0;
+        while (k < count) {
+            if (m_probe) {
+                bool wall[k_run], haze[k_run];
+                const int n = m_probe->MeetsKept(places + 2 * k, std::min(count - k, k_run), wall, haze);
+                for (int j = 0; j < n; ++j)
+                    if (!counts(wall[j], haze[j])) return k + j;
+                k += n;
+                if (n == k_run) continue;
+                if (k == count) break;
+            }
+            if (!at(places[2 * k], places[2 * k + 1])) return k;
+            ++k;
         }
-        if (wall || !haze) return wall;
-        if (m_haze_counts < 0) m_haze_counts = haze_counts(Value::Object(m_self)) ? 1 : 0;
-        return m_haze_counts == 1;
+        return count;
     }
     // Tells the default check on a card that the places it is about to be asked lie in the
     // rectangle (x1, y1)-(x2, y2) and that nothing but its card moves meanwhile: the walls and
@@ -168,6 +184,25 @@ public:
     bool card() const { return m_card; }
 
 private:
+    // The default check on a card at (px, py).
+    bool at(float px, float py) const
+    {
+        bool wall = false, haze = false;
+        if (m_probe) {
+            m_probe->Meets(px, py, &wall, &haze);
+        } else {
+            wall = Instance_PlaceMeeting(m_self, knl_asset::object::oWall, px, py);
+            haze = Instance_PlaceMeeting(m_self, knl_asset::object::oHaze, px, py);
+        }
+        return counts(wall, haze);
+    }
+    // Whether a place where the card meets a wall or haze (as found) stops it.
+    bool counts(bool wall, bool haze) const
+    {
+        if (wall || !haze) return wall;
+        if (m_haze_counts < 0) m_haze_counts = haze_counts(Value::Object(m_self)) ? 1 : 0;
+        return m_haze_counts == 1;
+    }
     const Frame& m_frame;
     CInstance* m_self = nullptr;
     bool m_card = false;
@@ -266,6 +301,9 @@ void call_update_draw_pos(const Frame& f, const Value* owner_at = nullptr)
 // change while it runs (the check moves nothing and writes nothing), so the owner's place and
 // the slip's reach are read once; any other check is a method of the game's own, which might,
 // and then they are read again at every place, as the script reads them.
+// The widest reach a corner-slip search lays out in advance; a wider one is asked place by place.
+constexpr double k_slip_places = 4096;
+
 Value corner_slip(Frame& f, bool vertical)
 {
     const Value dir = f.arg(0);
@@ -278,6 +316,34 @@ Value corner_slip(Frame& f, bool vertical)
             const double d = dir.real(), r = reach.real();
             if (vertical) blocked.expect(at_x.real() + d, at_y.real() - r, at_x.real() + d, at_y.real() + r);
             else blocked.expect(at_x.real() - r, at_y.real() + d, at_x.real() + r, at_y.real() + d);
+            // With plain numbers the places are worked out as the loop below works them (sums of
+            // doubles, each taken to single precision by the place test), the two sides of each
+            // step in turn, and asked in that order up to the first gap.
+            if (std::isfinite(r) && r <= k_slip_places) {
+                const double ax = at_x.real(), ay = at_y.real();
+                // The default reach (16) and a few times it fit the buffer on the stack.
+                constexpr size_t k_on_stack = 4 * 64;
+                float near[k_on_stack];
+                std::vector<float> far;
+                float* places = near;
+                if (4 * (r + 1) > double(k_on_stack)) {
+                    far.resize(4 * size_t(r + 1));
+                    places = far.data();
+                }
+                int count = 0;
+                for (double i = 1; i - r <= MathEpsilon; i += 1) {
+                    float* p = places + 2 * count;
+                    if (vertical) {
+                        p[0] = float(ax + d), p[1] = float(ay - i), p[2] = float(ax + d), p[3] = float(ay + i);
+                    } else {
+                        p[0] = float(ax - i), p[1] = float(ay + d), p[2] = float(ax + i), p[3] = float(ay + d);
+                    }
+                    count += 2;
+                }
+                const int gap = blocked.first_free(places, count);
+                if (gap == count) return 0;
+                return gap % 2 == 0 ? -1 : 1;
+            }
         }
         for (Value i = 1; i <= reach; ++i) {
             if (vertical) {
