@@ -2,7 +2,11 @@
 // variable access and `with` consult.
 #include "engine/object/object_world.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/instance.h"
 #include "engine/object/instance_state.h"
@@ -16,7 +20,82 @@ IObjectRoom* g_room = nullptr;
 int32_t g_room_index = -1;
 int32_t g_transition_kind = 0;
 int32_t g_last_id = 100000;
-std::unordered_map<int32_t, CInstance*> g_ids;
+
+// The instances by id. Ids are handed out one after another (from 100000), so most are found
+// in pages of a table indexed by the id itself, a page made when its first id is filed and let
+// go when its last leaves; an id outside the paged range (a negative one, or one far past it,
+// as a loaded save may bring) is kept in a map beside. The rules look instances up by id some
+// thousands of times a frame.
+class IdTable {
+public:
+    CInstance* find(int32_t id) const
+    {
+        if (uint32_t(id) >= k_paged) {
+            const auto it = m_other.find(id);
+            return it == m_other.end() ? nullptr : it->second;
+        }
+        const size_t page = size_t(id) >> k_page_bits;
+        return page < m_pages.size() && m_pages[page].slots ? m_pages[page].slots[size_t(id) & k_page_mask] : nullptr;
+    }
+
+    void set(int32_t id, CInstance* inst)
+    {
+        if (uint32_t(id) >= k_paged) {
+            m_other[id] = inst;
+            return;
+        }
+        const size_t index = size_t(id) >> k_page_bits;
+        if (index >= m_pages.size()) m_pages.resize(index + 1);
+        Page& page = m_pages[index];
+        if (!page.slots) page.slots = std::make_unique<CInstance*[]>(k_page_size);
+        CInstance*& slot = page.slots[size_t(id) & k_page_mask];
+        if (slot == nullptr) ++page.live, ++m_paged;
+        slot = inst;
+    }
+
+    // Takes the id out while it names this instance.
+    void erase(int32_t id, const CInstance* inst)
+    {
+        if (uint32_t(id) >= k_paged) {
+            const auto it = m_other.find(id);
+            if (it != m_other.end() && it->second == inst) m_other.erase(it);
+            return;
+        }
+        const size_t index = size_t(id) >> k_page_bits;
+        if (index >= m_pages.size() || !m_pages[index].slots) return;
+        Page& page = m_pages[index];
+        CInstance*& slot = page.slots[size_t(id) & k_page_mask];
+        if (slot == nullptr || slot != inst) return;
+        slot = nullptr;
+        --m_paged;
+        if (--page.live == 0) page.slots.reset();
+    }
+
+    size_t size() const { return m_paged + m_other.size(); }
+
+    void clear()
+    {
+        m_pages.clear();
+        m_other.clear();
+        m_paged = 0;
+    }
+
+private:
+    static constexpr int k_page_bits = 12;
+    static constexpr size_t k_page_size = size_t(1) << k_page_bits;
+    static constexpr size_t k_page_mask = k_page_size - 1;
+    // Ids from 0 up to this are paged (a table of at most 16,384 page pointers).
+    static constexpr uint32_t k_paged = uint32_t(1) << 26;
+    struct Page {
+        std::unique_ptr<CInstance*[]> slots;  // null while no id of the page is filed
+        size_t live = 0;
+    };
+    std::vector<Page> m_pages;
+    std::unordered_map<int32_t, CInstance*> m_other;
+    size_t m_paged = 0;
+};
+
+IdTable g_ids;
 
 } // namespace
 
@@ -26,17 +105,9 @@ int32_t& Room_PendingCode() { return PendingRoom; }
 int32_t& Room_CurrentIndex() { return g_room_index; }
 int32_t& Room_TransitionKind() { return g_transition_kind; }
 
-CInstance* FindInstanceByIdObject(int32_t id)
-{
-    auto it = g_ids.find(id);
-    return it == g_ids.end() ? nullptr : it->second;
-}
-void InstanceId_Add(CInstance* inst) { g_ids[inst->m_id] = inst; }
-void InstanceId_Remove(CInstance* inst)
-{
-    auto it = g_ids.find(inst->m_id);
-    if (it != g_ids.end() && it->second == inst) g_ids.erase(it);
-}
+CInstance* FindInstanceByIdObject(int32_t id) { return g_ids.find(id); }
+void InstanceId_Add(CInstance* inst) { g_ids.set(inst->m_id, inst); }
+void InstanceId_Remove(CInstance* inst) { g_ids.erase(inst->m_id, inst); }
 int32_t& InstanceId_Last() { return g_last_id; }
 int32_t InstanceId_Count() { return int32_t(g_ids.size()); }
 void InstanceId_Clear() { g_ids.clear(); }
