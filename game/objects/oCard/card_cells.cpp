@@ -14,4 +14,6 @@ Value own_general(const Frame& f, const Var& var) { return f[var].get(); }
 
 bool own_flag_general(const Frame& f, const Var& var) { return f[var].get().truthy(); }
 
+Value global_general(const Var& var) { return global[var].get(); }
+
 } // namespace card_step

@@ -81,6 +81,17 @@ inline knl::Value own(const knl::Frame& f, const knl::Var& var)
     if (cell != nullptr && plain_cell(cell)) return cell->Is(RValueKind::Unset) ? knl::Value() : knl::Value(*cell);
     return own_general(f, var);
 }
+// A variable of the global object as a read of global[var] gives it: a plain value it holds is
+// taken from its cell, as that read takes it; anything else (a variable not set, an array, a
+// struct, an accessor) is read the general way, with its side effects and errors. The steps
+// read the day, the witch and the record playing for every card.
+knl::Value global_general(const knl::Var& var);
+inline knl::Value global_value(const knl::Var& var)
+{
+    const RValue* cell = global_cell(var);
+    if (cell != nullptr && plain_cell(cell) && !cell->Is(RValueKind::Unset)) return knl::Value(*cell);
+    return global_general(var);
+}
 // The same, for its truth.
 bool own_flag_general(const knl::Frame& f, const knl::Var& var);
 inline bool own_flag(const knl::Frame& f, const knl::Var& var)

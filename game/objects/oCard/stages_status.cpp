@@ -115,7 +115,7 @@ void void_kings(Frame& f, Run&)
 {
     if (is_key(f, "cVoidBoss")) f[stackable] = !(global[voidShieldlingCount] > 0);
 
-    const Value middle = global[voidKing2ID];
+    const Value middle = card_step::global_value(voidKing2ID);
     const bool middle_here = exists(middle);
     if (middle_here && f[id] == middle) {
         const Value first = global[voidKing1ID], third = global[voidKing3ID];

@@ -3,6 +3,7 @@
 // once per save, guarded by its own flag. The first village also hands out the alchemist's
 // blueprint, once, even in a save whose tutorial flag was set without it.
 #include "engine/script/knl/knl.h"
+#include "game/objects/oCard/card_cells.h"
 #include "game/objects/oCard/card_step.h"
 #include "knl_assets.h"
 
@@ -130,7 +131,7 @@ void tutorial_triggers(Frame& f, Run&)
         Value day;
         bool day_known = false;
         const auto today = [&]() -> const Value& {
-            if (!day_known) day = global[currentDay], day_known = true;
+            if (!day_known) day = card_step::global_value(currentDay), day_known = true;
             return day;
         };
         for (const DayRow& row : k_day_rows)

@@ -126,7 +126,7 @@ const Stage k_stages[] = {
     /* 27 */ {"scale easing", nullptr, card_step::scale_easing, nullptr},
     /* 28 */ {"city rules", [](Frame& f, Run&) { return is_type(f, "City"); }, card_step::city_friendship, nullptr},
     /* 29 */ {"witch register",
-              [](Frame& f, Run&) { return is_key(f, "cWitch") && global[witchCard] == noone.number; },
+              [](Frame& f, Run&) { return is_key(f, "cWitch") && card_step::global_value(witchCard) == noone.number; },
               card_step::witch_register, nullptr},
     /* 30 */ {"purchase", [](Frame& f, Run&) { return card_step::own_flag(f, purchaseMade); },
               card_step::purchase_offset, nullptr},
@@ -137,7 +137,7 @@ const Stage k_stages[] = {
     /* 33 */ {"records and jukebox",
               [](Frame& f, Run&) {
                   return card_step::key_in(f, recordCards) ||
-                         f[id] == global[playingRecordID] || is_key(f, "cJukebox");
+                         f[id].get() == card_step::global_value(playingRecordID) || is_key(f, "cJukebox");
               },
               card_step::records_and_jukebox, nullptr},
     /* 34 */ {"full storage chests",
@@ -155,7 +155,7 @@ const Stage k_stages[] = {
               card_step::celestial_link_leave, nullptr},
     /* 36 */ {"frozen and haste", nullptr, card_step::frozen_and_haste, nullptr},
     /* 37 */ {"spell creation",
-              [](Frame& f, Run&) { return f[id] == global[witchCard] && f[createSpell] != -1; },
+              [](Frame& f, Run&) { return f[id].get() == card_step::global_value(witchCard) && f[createSpell] != -1; },
               card_step::spell_creation, nullptr},
     /* 38 */ {"witch stats and chaos familiars", [](Frame& f, Run&) { return is_type(f, "Witch"); },
               card_step::witch_stats, nullptr},
