@@ -230,18 +230,24 @@ TEST_F(UtilityRoom, ControllerNudgesUpAOnePixelStep)
 
 TEST_F(UtilityRoom, ControllerSlipsTowardANearGapOnly)
 {
-    // A one-pixel column to the right of each card with one free row, 10 or 17 rows up.
+    // A one-pixel column of wall (or haze, which stops a card as well) to the right of each
+    // card with one free row, 10 or 17 rows up or down.
     struct Case {
-        double gap;
+        double gap;  // rows up; below 0, rows down
+        int32_t object;
         std::vector<double> ys;  // the card's y after each step
     };
-    const Case cases[] = {{10, {300, 300, 299, 299, 298, 298}}, {17, {300, 300, 300, 300, 300, 300}}};
+    const Case cases[] = {{10, object::oWall, {300, 300, 299, 299, 298, 298}},
+                          {17, object::oWall, {300, 300, 300, 300, 300, 300}},
+                          {-10, object::oWall, {300, 300, 301, 301, 302, 302}},
+                          {-16, object::oWall, {300, 300, 301, 301, 302, 302}},
+                          {10, object::oHaze, {300, 300, 299, 299, 298, 298}}};
     double x = 300;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "gap " << c.gap << " up");
+        SCOPED_TRACE(testing::Message() << "gap " << c.gap << " up, object " << c.object);
         const double card = place(object::oCard, x, 300);
-        place(object::oWall, x + 1, 300 - c.gap + 1, 1, 60);
-        place(object::oWall, x + 1, 300 - c.gap - 50, 1, 50);
+        place(c.object, x + 1, 300 - c.gap + 1, 1, 60);
+        place(c.object, x + 1, 300 - c.gap - 50, 1, 50);
         ASSERT_TRUE(s.set_var(card, "pushX", 1).ok);
         for (double y : c.ys) {
             ASSERT_EQ(s.step(), 1);

@@ -144,13 +144,15 @@ public:
         Value place[2] = {at_x, at_y};
         return at(QJGF(&place[0].raw(), 0), QJGF(&place[1].raw(), 0));
     }
-    // The default check on a card at places given as the place tests take them (x then y for
+    // The default check at places given as the place tests take them (x then y for
     // each), asked in order up to the first where it does not collide: that place's index, or
     // count when it collides at every one. The answers are those of the check asked place by
     // place; while the walls and haze within reach are kept, a run of places is answered from
     // their boxes at once (PlaceProbe::MeetsKept), and any other place is asked alone.
     int first_free(const float* places, int count) const
     {
+        // The default check on anything but a card collides nowhere.
+        if (!m_card) return 0;
         constexpr int k_run = 32;
         int k = 0;
         while (k < count) {
