@@ -596,12 +596,6 @@ void free_move(Frame& f, CInstance* self, const Value& x_start, const Value& y_s
     call_update_draw_pos(f, place);
 }
 
-// abs and sign as the built-ins answer them: a number goes straight to their own functions, in
-// place of a built-in call (the walk asks them at every pixel); anything else is asked of the
-// built-in.
-Value abs_of(const Value& v) { return v.is_number() ? Value(std::fabs(v.real())) : builtin::abs(v); }
-Value sign_value(const Value& v) { return v.is_number() ? Value(Math_Sign(v.real())) : builtin::sign(v); }
-
 // The movement step past its free case: the push-out, then the walk with every check made.
 void full_step(Frame& f, const Check& blocked)
 {
@@ -612,7 +606,7 @@ void full_step(Frame& f, const Check& blocked)
     f[__iXSpdLeft] += f.arg(0);
     f[__iYSpdLeft] += f.arg(1);
     Value blocked_x = 0, blocked_y = 0;
-    const Value limit = builtin::ceil(abs_of(f[__iXSpdLeft].get()) + abs_of(f[__iYSpdLeft].get())) * 10;
+    const Value limit = builtin::ceil(builtin::abs(f[__iXSpdLeft]) + builtin::abs(f[__iYSpdLeft])) * 10;
     Value steps = 0;
     Value owner = f[__iOwner];
     const bool collide = !Value(f[__iIgnoreCollision]).truthy();
@@ -629,9 +623,9 @@ void full_step(Frame& f, const Check& blocked)
             blocked.expect(at_x.real() - reach, at_y.real() - reach, at_x.real() + reach, at_y.real() + reach);
         }
     }
-    while (abs_of(f[__iXSpdLeft].get()) >= 1 || abs_of(f[__iYSpdLeft].get()) >= 1) {
-        if (abs_of(f[__iXSpdLeft].get()) >= 1) {
-            Value d = sign_value(f[__iXSpdLeft].get());
+    while (builtin::abs(f[__iXSpdLeft]) >= 1 || builtin::abs(f[__iYSpdLeft]) >= 1) {
+        if (builtin::abs(f[__iXSpdLeft]) >= 1) {
+            Value d = builtin::sign(f[__iXSpdLeft]);
             f[__iXSpdLeft] = f[__iApproach](f[__iXSpdLeft], 0, 1);
             if (collide && blocked(owner[x] + d, owner[y])) {
                 blocked_x = d;
@@ -643,8 +637,8 @@ void full_step(Frame& f, const Check& blocked)
                 blocked_x = 0;
             }
         }
-        if (abs_of(f[__iYSpdLeft].get()) >= 1) {
-            Value d = sign_value(f[__iYSpdLeft].get());
+        if (builtin::abs(f[__iYSpdLeft]) >= 1) {
+            Value d = builtin::sign(f[__iYSpdLeft]);
             f[__iYSpdLeft] = f[__iApproach](f[__iYSpdLeft], 0, 1);
             if (collide && blocked(owner[x], owner[y] + d)) {
                 blocked_y = d;
