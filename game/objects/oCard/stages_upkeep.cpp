@@ -4,7 +4,6 @@
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/objects/oCard/card_cells.h"
-#include "game/scripts/utilities/general_helpers.h"
 
 using namespace knl;
 
@@ -15,6 +14,8 @@ Var cardStackY{"cardStackY"}, cardStackYTarget{"cardStackYTarget"};
 Var buildingSlotID{"buildingSlotID"}, collapsed{"collapsed"};
 Var timerYDefault{"timerYDefault"}, timerYEnd{"timerYEnd"};
 Var card_scale{"card_scale"}, card_scale_base{"card_scale_base"};
+
+Fn approach{"approach"};
 
 // Stacked cards slide towards their target offset by this much a frame.
 constexpr double k_stack_spacing_speed = 6;
@@ -36,12 +37,7 @@ void lift_timers(Frame& f, Run&)
     if (f[doubleclickTimer] > 0) f[doubleclickTimer] -= 1;
 }
 
-// The script approach's body is called straight (game::approach): the same answer, without a
-// call's frame and copies of its arguments, for every card each frame.
-void stack_spacing(Frame& f, Run&)
-{
-    f[cardStackY] = game::approach(f[cardStackY].get(), f[cardStackYTarget].get(), k_stack_spacing_speed);
-}
+void stack_spacing(Frame& f, Run&) { f[cardStackY] = approach(f[cardStackY], f[cardStackYTarget], k_stack_spacing_speed); }
 
 // Runs every frame after the building-slot placement: only a card in a slot stays collapsed.
 void slot_collapse_upkeep(Frame& f, Run&)
@@ -56,9 +52,6 @@ void timer_bar_position(Frame& f, Run&)
     f[timerYEnd] = f[timerYDefault] - k_timer_bar_rise;
 }
 
-void scale_easing(Frame& f, Run&)
-{
-    f[card_scale] = game::approach(f[card_scale].get(), f[card_scale_base].get(), k_scale_easing);
-}
+void scale_easing(Frame& f, Run&) { f[card_scale] = approach(f[card_scale], f[card_scale_base], k_scale_easing); }
 
 } // namespace card_step

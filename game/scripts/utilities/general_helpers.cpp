@@ -1,7 +1,5 @@
 // Script file general_helpers: easing a number toward a target, a clock-driven sine wave, and
 // putting the player's display mode on the window.
-#include "game/scripts/utilities/general_helpers.h"
-
 #include "engine/script/knl/knl.h"
 #include "knl_assets.h"
 
@@ -41,17 +39,18 @@ const Value k_camera = knl_asset::object::oCamera;
 //     if (value < target) { value += step; return value > target ? target : value; }
 //     value -= step; return value < target ? target : value;
 // }
-Value game::approach(Value value, const Value& target, const Value& step)
+KNL_SCRIPT(approach)
 {
+    Value value = f.arg(0);
+    Value target = f.arg(1);
+    Value step = f.arg(2);
     if (value < target) {
         value += step;
-        return value > target ? target : value;
+        return f.ret(value > target ? target : value);
     }
     value -= step;
-    return value < target ? target : value;
+    return f.ret(value < target ? target : value);
 }
-
-KNL_SCRIPT(approach) { return f.ret(game::approach(f.arg(0), f.arg(1), f.arg(2))); }
 
 // function wave(from, to, duration, offset) {
 //     var half = (to - from) * 0.5;
