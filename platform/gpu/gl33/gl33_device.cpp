@@ -40,7 +40,7 @@ struct GlTexture {
     // stands for the pixels of this source until something reads it or writes either of them.
     TextureHandle pending_from;
     // The pixels the pending copy stands for are those the window's buffer holds for its
-    // source (see EnterWindow), not the source's own storage.
+    // source (see EnterWindowOnClear), not the source's own storage.
     bool pending_in_window = false;
     // A depth and stencil clear the texture's own depth buffer is owed: while the texture was
     // drawn in the window nothing but this clear touched its depth and stencil.
@@ -151,7 +151,6 @@ public:
         // have made the buffers whose sizes are asked for.)
         m_window_direct = m_clip_control && window && !m_window_alpha_shows && WindowBufferKeptOverSwap() &&
                           WindowBufferFitsTargets();
-
         while (glGetError() != GL_NO_ERROR) {
         }
         return ok;
@@ -766,6 +765,8 @@ public:
         if (d && !d->depth_stencil) d = nullptr;
         if (d) m_targets[4] = depth;
         if (count == 0 && !d) {
+            // With no target, drawing lands in the window's buffer.
+            if (m_in_window) LeaveWindow();
             m_bound_fbo = 0;
         } else if (count == 1 && ts[0] && (d == ts[0] || (!d && !ts[0]->depth_stencil))) {
             // The common case: one target with its own depth buffer, drawn through its own
