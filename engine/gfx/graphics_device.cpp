@@ -493,6 +493,13 @@ void Graphics_SetScissor(int x, int y, int width, int height) {
     g.scissor[0] = x, g.scissor[1] = y, g.scissor[2] = x + width, g.scissor[3] = y + height;
 }
 
+void Graphics_DiscardFrame() {
+    DeviceRecord& g = G();
+    if (!g.device || !g.frame) return;
+    Batch_FlushHook();
+    g.device->DiscardTexture(g.frame);
+}
+
 bool Graphics_CopyOntoFrame(TextureHandle source) {
     DeviceRecord& g = G();
     if (!g.device || !g.frame || !g.counters.frame_begun) return false;

@@ -85,6 +85,9 @@ void Graphics_GetDeviceViewport(int* x, int* y, int* width, int* height);
 // in place of drawing it over the whole frame: false (nothing done) when the frame is not being
 // drawn, the viewport or scissor leave part of it out, or the device cannot copy the two.
 bool Graphics_CopyOntoFrame(platform::gpu::TextureHandle source);
+// The frame's pixels are not needed any more (it is about to be cleared or covered whole):
+// the device may leave out work done only to keep them.
+void Graphics_DiscardFrame();
 int Graphics_GetWindowWidth();
 int Graphics_GetWindowHeight();
 int Graphics_GetDisplayWidth();

@@ -237,8 +237,14 @@ void Room_DrawFrame()
     const bool cleared = Room_PerformPreDrawEvent(window, 8, 76, room->clear_display_buffer);
     bool clear_later = false;
     if (room->clear_display_buffer && !cleared) {
-        if (!g.in_use) Draw_Clear(window_clear_colour());
-        else clear_later = true;
+        if (!g.in_use) {
+            Draw_Clear(window_clear_colour());
+        } else {
+            // The window colour replaces the frame's pixels from here on, though the clear
+            // itself waits (below): what the frame held is not needed any more.
+            clear_later = true;
+            gfx::Graphics_DiscardFrame();
+        }
     }
     if (g.in_use) Surface_SetTargetExt(0, app);
     Views_UpdateCameras();

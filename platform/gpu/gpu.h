@@ -278,6 +278,10 @@ public:
     // blend say: both render targets of one size and format, neither multisampled. False (and
     // nothing done) when they are not, or when the back end has no copy (the caller draws).
     virtual bool CopyTexture(TextureHandle, TextureHandle) { return false; }
+    // The texture's pixels are no longer needed: until it is next written they are undefined,
+    // and the device may leave out work done only to keep them (a copy waiting to be made onto
+    // it). Textures copied from it keep what it held.
+    virtual void DiscardTexture(TextureHandle) {}
 
     // On failure *error starts with "vertex: ", "pixel: " or "link: " by what failed.
     virtual ProgramHandle CreateProgram(const ProgramDesc& desc, std::string* error) = 0;

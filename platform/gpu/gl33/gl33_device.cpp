@@ -39,6 +39,14 @@ struct GlTexture {
     // A whole copy onto the texture that has not been made yet (see CopyTexture): the texture
     // stands for the pixels of this source until something reads it or writes either of them.
     TextureHandle pending_from;
+    // The pixels the pending copy stands for are those the window's buffer holds for its
+    // source (see EnterWindowOnClear), not the source's own storage.
+    bool pending_in_window = false;
+    // A depth and stencil clear the texture's own depth buffer is owed: while the texture was
+    // drawn in the window nothing but this clear touched its depth and stencil.
+    bool owes_depth_clear = false;
+    float owed_depth = 1;
+    uint8_t owed_stencil = 0;
     // The framebuffer whose colour 0 holds the texture's own pixels.
     GLuint ReadFbo() const { return resolve_fbo ? resolve_fbo : fbo; }
 };
@@ -60,6 +68,9 @@ struct GlProgram {
     ProgramReflection reflection;
     // The globals block as last sent; the program keeps those values until they are sent anew.
     std::vector<uint8_t> sent;
+    // The pixel program depends on which way window rows run (fragment position, point
+    // coordinate, vertical derivative): it is never drawn with into the window's buffer.
+    bool reads_row_order = false;
 };
 
 // Binding points: vertex-stage slots 0..15, then pixel-stage slots 0..15. Script programs'
@@ -110,6 +121,7 @@ public:
         if (clip_control && (major * 10 + minor >= 45 || HasGlExtension("GL_ARB_clip_control"))) {
             clip_control(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
             m_info.top_left_origin = true;
+            m_clip_control = clip_control;
         } else {
             m_info.top_left_origin = false;
         }
@@ -130,10 +142,62 @@ public:
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glEnable(GL_SCISSOR_TEST);
         m_context->DrawableSize(&m_swap_w, &m_swap_h);
-        return glGetError() == GL_NO_ERROR;
+        const bool ok = glGetError() == GL_NO_ERROR;
+        // A window whose pixels carry alpha to the screen is never drawn in, and its alpha is
+        // set opaque after each copy onto it.
+        SDL_Window* window = m_context->HasWindow() ? SDL_GL_GetCurrentWindow() : nullptr;
+        m_window_alpha_shows = window && SDL_ISPIXELFORMAT_ALPHA(SDL_GetWindowPixelFormat(window));
+        // (The swaps first: until the window's buffer has been drawn to, the driver may not
+        // have made the buffers whose sizes are asked for.)
+        m_window_direct = m_clip_control && window && !m_window_alpha_shows && WindowBufferKeptOverSwap() &&
+                          WindowBufferFitsTargets();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        return ok;
+    }
+    // Whether the window's buffer keeps its pixels over a swap, as a texture drawn there must:
+    // after two swaps of different clears the buffer holds the second (a driver that swaps
+    // between two or more buffers shows the first, or nothing drawn).
+    bool WindowBufferKeptOverSwap() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_context->SetSwapInterval(0);
+        const float colours[2][3] = {{1, 0, 0}, {0, 1, 0}};
+        for (const auto& c : colours) {
+            glClearColor(c[0], c[1], c[2], 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            m_context->Swap();
+        }
+        uint8_t pixel[4] = {};
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        return pixel[0] == 0 && pixel[1] == 255 && pixel[2] == 0;
+    }
+    // Whether the window's buffer can hold what a render target holds: 8-bit colour with
+    // alpha, 24-bit depth and 8-bit stencil, one sample.
+    static bool WindowBufferFitsTargets() {
+        GLint red = 0, alpha = 0, depth = 0, stencil = 0, samples = 1;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &red);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alpha);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                              &stencil);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        const GLenum err = glGetError();
+        const bool fits = err == GL_NO_ERROR && red == 8 && alpha == 8 && depth == 24 && stencil == 8 &&
+                          samples <= 1;
+        return fits;
     }
 
     const DeviceInfo& Info() const override { return m_info; }
+    TextureHandle InWindow() const { return m_in_window; }
 
     Result ResizeSwapChain(int width, int height) override {
         // The window's drawable follows the window; only the recorded size changes here.
@@ -156,20 +220,48 @@ public:
         GlTexture* t = m_textures.Get(frame);
         // A frame that only waits for a copy shows its source: the copy is made only if the
         // frame is read or drawn on later.
-        if (t && t->pending_from) t = m_textures.Get(t->pending_from);
-        if (t && t->fbo) {
-            // The only flip: frame rows run top-down, the window's default framebuffer bottom-up.
-            // A blit rather than a textured draw: on the software rasterizer the blit does its
-            // work at once and leaves the swap no second scene to flush and wait for, which costs
-            // the calling thread less time a frame than the draw, though more instructions.
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, t->ReadFbo());
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glDisable(GL_SCISSOR_TEST);
-            glBlitFramebuffer(0, 0, t->desc.width, t->desc.height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                              (t->desc.width == dw && t->desc.height == dh) ? GL_NEAREST : GL_LINEAR);
+        TextureHandle shown = frame;
+        bool waits = false, in_window = false;
+        if (t && t->pending_from) {
+            waits = true;
+            in_window = t->pending_in_window;
+            shown = t->pending_from;
+            t = m_textures.Get(shown);
+        }
+        const bool fits = t && t->fbo && t->desc.width == dw && t->desc.height == dh;
+        if (!(in_window && fits)) {
+            // Unless the window's buffer holds the frame already (the texture drawn there stays
+            // there, the buffer being kept over the swap), it is copied onto the window.
+            if (m_in_window) LeaveWindow();
+            t = m_textures.Get(shown);
+            if (t && t->fbo) {
+                // The only flip: frame rows run top-down, the window's default framebuffer bottom-up.
+                // A blit rather than a textured draw: on the software rasterizer the blit does its
+                // work at once and leaves the swap no second scene to flush and wait for, which costs
+                // the calling thread less time a frame than the draw, though more instructions.
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, t->ReadFbo());
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+                glDisable(GL_SCISSOR_TEST);
+                glBlitFramebuffer(0, 0, t->desc.width, t->desc.height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                                  (t->desc.width == dw && t->desc.height == dh) ? GL_NEAREST : GL_LINEAR);
+                if (m_window_alpha_shows) {
+                    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+                    glClearColor(0, 0, 0, 1);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                    ApplyBlend();
+                }
+            }
         }
         m_context->SetSwapInterval(sync_interval);
         m_context->Swap();
+        // A texture shown through a waiting copy (the application surface put on the frame and
+        // nothing drawn over it) may be drawn straight into the window next frame.
+        t = m_textures.Get(shown);
+        m_shown = (m_window_direct && waits && fits && !t->msaa_colour && t->desc.mip_levels == 1 &&
+                   t->desc.format == TextureFormat::Rgba8)
+                      ? shown
+                      : TextureHandle{};
         RestoreTarget();
         ApplyRasterizer();
         return glGetError() == GL_OUT_OF_MEMORY ? Result::Failed : Result::Ok;
@@ -394,8 +486,10 @@ public:
     }
     void Release(TextureHandle h) override {
         if (GlTexture* t = m_textures.Get(h)) {
+            if (h == m_in_window) LeaveWindow();
             SettleCopiesOf(h);
             t = m_textures.Get(h);
+            if (t->owes_depth_clear) --m_depth_owed;
             if (t->pending_from) ForgetPending(h, *t);
             bool targeted = false;
             for (TextureHandle& c : m_targets) {
@@ -430,6 +524,7 @@ public:
         WriteTextureLevel(h, 0, x, y, w, ht, pixels);
     }
     void WriteTextureLevel(TextureHandle h, int level, int x, int y, int w, int ht, const void* pixels) override {
+        if (h == m_in_window) LeaveWindow();
         Settle(h);
         SettleCopiesOf(h);
         GlTexture* t = m_textures.Get(h);
@@ -447,6 +542,7 @@ public:
         t->version = ++m_writes;
     }
     bool ReadTextureLevel(TextureHandle h, int level, void* out) override {
+        if (h == m_in_window) LeaveWindow();
         Settle(h);
         GlTexture* t = m_textures.Get(h);
         if (!t || level < 0 || level >= t->desc.mip_levels) return false;
@@ -482,6 +578,15 @@ public:
         ApplyRasterizer();
         t->version = ++m_writes;
     }
+    void DiscardTexture(TextureHandle h) override {
+        GlTexture* t = m_textures.Get(h);
+        if (!t) return;
+        // Copies waiting for its pixels get them first; a copy it waits for is not made.
+        SettleCopiesOf(h);
+        t = m_textures.Get(h);
+        if (t->pending_from) ForgetPending(h, *t);
+        t->version = ++m_writes;
+    }
     bool CopyTexture(TextureHandle target, TextureHandle source) override {
         GlTexture* to = m_textures.Get(target);
         const GlTexture* from = m_textures.Get(source);
@@ -492,6 +597,7 @@ public:
         // Neither written since the last copy between them: the target holds the copy already.
         if (to->copied_version == to->version && to->copied_from == source && to->source_version == from->version)
             return true;
+        if (target == m_in_window) LeaveWindow();
         // The copy itself waits until something reads the target or writes either texture, so
         // a frame that only takes the application surface and is shown is never copied at
         // all: Present shows the source. What reads the source's own pending copy or the
@@ -502,6 +608,7 @@ public:
         from = m_textures.Get(source);
         if (!to->pending_from) m_pending.push_back(target);
         to->pending_from = source;
+        to->pending_in_window = source == m_in_window;
         to->version = to->copied_version = ++m_writes;
         to->copied_from = source;
         to->source_version = from->version;
@@ -511,6 +618,10 @@ public:
     void Settle(TextureHandle h) {
         GlTexture* to = m_textures.Get(h);
         if (!to || !to->pending_from) return;
+        if (to->pending_in_window) {
+            LeaveWindow();  // the source's pixels back in its own storage
+            to = m_textures.Get(h);
+        }
         const TextureHandle source = to->pending_from;
         ForgetPending(h, *to);
         const GlTexture* from = m_textures.Get(source);
@@ -530,7 +641,9 @@ public:
     void SettleCopiesOf(TextureHandle source) {
         for (size_t i = 0; i < m_pending.size();) {
             const GlTexture* t = m_textures.Get(m_pending[i]);
-            if (t && t->pending_from == source) {
+            // While the source is drawn in the window its own storage keeps the pixels the
+            // copies made before wait for; only those made since follow the window's pixels.
+            if (t && t->pending_from == source && (source != m_in_window || t->pending_in_window)) {
                 Settle(m_pending[i]);  // takes it off the list
                 continue;
             }
@@ -539,6 +652,7 @@ public:
     }
     void ForgetPending(TextureHandle h, GlTexture& t) {
         t.pending_from = {};
+        t.pending_in_window = false;
         m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), h), m_pending.end());
     }
     // A colour clear overwrites the bound target whole. When one texture waits for a copy of
@@ -589,6 +703,7 @@ public:
         for (const TextureHandle& h : m_stage_handles) Settle(h);
     }
     bool ReadTexture(TextureHandle h, int x, int y, int w, int ht, void* out) override {
+        if (h == m_in_window) LeaveWindow();
         Settle(h);
         GlTexture* t = m_textures.Get(h);
         if (!t || !InBounds(*t, x, y, w, ht) || FormatBlockBytes(t->desc.format)) return false;
@@ -607,6 +722,7 @@ public:
     }
     void BindTexture(int stage, TextureHandle h) override {
         if (stage < 0 || stage >= 8) return;
+        if (h && h == m_in_window) LeaveWindow();
         const GlTexture* t = m_textures.Get(h);
         m_stage_handles[stage] = t ? h : TextureHandle{};
         const GLuint name = t ? t->name : 0;
@@ -622,6 +738,18 @@ public:
         SetRenderTargets(colour, h);
     }
     void SetRenderTargets(const TextureHandle colour[4], TextureHandle depth) override {
+        if (m_in_window) {
+            // The texture drawn in the window is drawn there alone with its own depth buffer;
+            // any other use of it as a target has its pixels back in its own storage first.
+            const GlTexture* w = m_textures.Get(m_in_window);
+            const bool alone = colour[0] == m_in_window && !colour[1] && !colour[2] && !colour[3] &&
+                               (depth == m_in_window || (!depth && !w->depth_stencil));
+            bool used = depth == m_in_window;
+            for (int i = 0; i < 4; ++i) used = used || colour[i] == m_in_window;
+            if (used && !alone) LeaveWindow();
+        }
+        const bool was_window = m_window_bound;
+        m_window_bound = false;
         for (TextureHandle& c : m_targets) c = {};
         const GlTexture* ts[4];
         int count = 0;
@@ -637,10 +765,14 @@ public:
         if (d && !d->depth_stencil) d = nullptr;
         if (d) m_targets[4] = depth;
         if (count == 0 && !d) {
+            // With no target, drawing lands in the window's buffer.
+            if (m_in_window) LeaveWindow();
             m_bound_fbo = 0;
         } else if (count == 1 && ts[0] && (d == ts[0] || (!d && !ts[0]->depth_stencil))) {
-            // The common case: one target with its own depth buffer, drawn through its own framebuffer.
-            m_bound_fbo = ts[0]->fbo;
+            // The common case: one target with its own depth buffer, drawn through its own
+            // framebuffer, or into the window's buffer when that holds the target's pixels.
+            m_window_bound = colour[0] == m_in_window;
+            m_bound_fbo = m_window_bound ? 0 : ts[0]->fbo;
         } else {
             glBindFramebuffer(GL_FRAMEBUFFER, m_mrt_fbo);
             GLenum buffers[4];
@@ -663,6 +795,7 @@ public:
             m_bound_fbo = m_mrt_fbo;
         }
         RestoreTarget();
+        if (m_window_bound != was_window) ApplyOrientation();
     }
 
     // Compiles and links a vertex and a pixel source; 0 (with the message) when either fails.
@@ -698,6 +831,8 @@ public:
         const GLuint p = LinkProgram(desc.vertex_source, desc.pixel_source, desc.attributes, error);
         if (!p) return {};
         GlProgram program{p, desc.attributes, desc.stride, {}, {}, {}};
+        for (const char* word : {"gl_FragCoord", "gl_PointCoord", "dFdy", "interpolateAt"})
+            if (desc.pixel_source.find(word) != std::string::npos) program.reads_row_order = true;
         UseProgram(p);
         Gl33_ReflectProgram(p, k_constant_slots, k_program_block_slot, &program.reflection, &program.globals);
         return m_programs.Add(std::move(program));
@@ -766,16 +901,46 @@ public:
     }
 
     void SetViewport(const Viewport& vp) override {
-        glViewport(GLint(vp.x), GLint(vp.y), GLsizei(vp.width), GLsizei(vp.height));
+        m_viewport = vp;
+        ApplyViewport();
         glDepthRangef(vp.min_depth, vp.max_depth);
     }
     void SetScissor(const Rect& r) override {
-        glScissor(r.left, r.top, r.right - r.left > 0 ? r.right - r.left : 0,
-                  r.bottom - r.top > 0 ? r.bottom - r.top : 0);
+        m_scissor = r;
+        ApplyScissor();
+    }
+    // Viewport and scissor are given top-down; the window's rows run bottom-up.
+    void ApplyViewport() {
+        const Viewport& vp = m_viewport;
+        const GLint y = m_window_bound ? GLint(WindowRows() - vp.y - vp.height) : GLint(vp.y);
+        glViewport(GLint(vp.x), y, GLsizei(vp.width), GLsizei(vp.height));
+    }
+    void ApplyScissor() {
+        const Rect& r = m_scissor;
+        const GLsizei w = r.right - r.left > 0 ? r.right - r.left : 0, h = r.bottom - r.top > 0 ? r.bottom - r.top : 0;
+        glScissor(r.left, m_window_bound ? WindowRows() - r.top - h : r.top, w, h);
+    }
+    int WindowRows() const {
+        const GlTexture* t = m_textures.Get(m_in_window);
+        return t ? t->desc.height : 0;
     }
     void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) override {
-        if (flags & k_clear_colour) HandOverBeforeClear();
+        if (m_shown && !m_window_bound) EnterWindowOnClear(flags);
+        if ((flags & k_clear_colour) && !m_window_bound) HandOverBeforeClear();
+        if (flags & k_clear_colour) {
+            // The clear overwrites every pixel a copy onto the target would bring.
+            GlTexture* own = OwnFramebufferTarget();
+            if (own && own->pending_from) ForgetPending(m_targets[0], *own);
+        }
         SettleForDraw();
+        PayDepthClear(flags);
+        if (m_window_bound && (flags & (k_clear_depth | k_clear_stencil))) {
+            // Depth and stencil cleared together are known again; one of them alone is not.
+            const bool both = (flags & k_clear_depth) && (flags & k_clear_stencil);
+            m_window_depth_known = both;
+            m_window_depth = depth;
+            m_window_stencil = stencil;
+        }
         // A target that holds the same clear, untouched since, is left as it is.
         GlTexture* own = OwnFramebufferTarget();
         if (own && own->cleared_version == own->version && (flags & ~own->clear_flags) == 0 &&
@@ -817,7 +982,9 @@ public:
     }
     void Draw(Primitive primitive, int first, int count) override {
         if (count <= 0 || !PrepareDraw()) return;
+        if (m_in_window) BeforeWindowDraw();
         SettleForDraw();
+        PayDepthClear(0);
         glDrawArrays(MapPrimitive(primitive), first, count);
         TouchTargets();
     }
@@ -825,7 +992,9 @@ public:
     void DrawIndexed(Primitive primitive, BufferHandle indices, int first, int count, int base_vertex) override {
         const GlBuffer* ib = m_buffers.Get(indices);
         if (!ib || count <= 0 || first < 0 || uint64_t(first + count) * 2 > ib->size || !PrepareDraw()) return;
+        if (m_in_window) BeforeWindowDraw();
         SettleForDraw();
+        PayDepthClear(0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->name);
         glDrawElementsBaseVertex(MapPrimitive(primitive), count, GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(intptr_t(first) * 2), base_vertex);
@@ -938,6 +1107,123 @@ private:
     }
     void RebindStage0() { glBindTexture(GL_TEXTURE_2D, m_stage_textures[0]); }
     void RestoreTarget() { glBindFramebuffer(GL_FRAMEBUFFER, m_bound_fbo); }
+
+    // Drawing straight into the window. The texture the last present showed through a waiting
+    // copy (the application surface, shown unchanged) is drawn into the window's own buffer
+    // from the frame's first clear of it on, instead of into its own storage: the present then
+    // has nothing to copy onto the window. Its storage keeps the pixels it held, which copies
+    // made before wait for. Whatever else uses its pixels (a read, a write, drawing with it, a
+    // copy onto it, another way of targeting it, a program that depends on the row order) has
+    // them copied back first, and it is drawn through its own framebuffer from then on; the
+    // present copies them back too, since the window's buffer is not kept over the swap.
+    void EnterWindowOnClear(uint32_t flags) {
+        GlTexture* t = OwnFramebufferTarget();
+        if (!t || m_targets[0] != m_shown || m_in_window || t->pending_from) return;
+        // The clear must cover everything the texture holds: its old pixels stay in its storage.
+        const uint32_t needed = k_clear_colour | (t->depth_stencil ? k_clear_depth | k_clear_stencil : 0);
+        if ((flags & needed) != needed) return;
+        int dw = 0, dh = 0;
+        m_context->DrawableSize(&dw, &dh);
+        if (dw != t->desc.width || dh != t->desc.height) return;
+        if (t->owes_depth_clear) {
+            t->owes_depth_clear = false;
+            --m_depth_owed;
+        }
+        m_in_window = m_targets[0];
+        m_window_bound = true;
+        m_window_has_depth = t->depth_stencil != 0;
+        m_window_depth_known = false;
+        m_bound_fbo = 0;
+        RestoreTarget();
+        ApplyOrientation();
+    }
+    // Before a draw while a texture is in the window.
+    void BeforeWindowDraw() {
+        const GlProgram* p = m_programs.Get(m_program);
+        bool leave = m_window_bound && p && p->reads_row_order;
+        for (const TextureHandle& h : m_stage_handles) leave = leave || h == m_in_window;
+        if (leave) {
+            LeaveWindow();
+            return;
+        }
+        if (m_window_bound && ((m_cur_depth.depth_enable && m_cur_depth.depth_write) || m_cur_depth.stencil_enable))
+            m_window_depth_known = false;
+    }
+    // Copies the window's buffer back into the texture drawn there, which is drawn through its
+    // own framebuffer from now on.
+    void LeaveWindow() {
+        const TextureHandle h = m_in_window;
+        GlTexture* t = m_textures.Get(h);
+        if (t) {
+            // Copies that wait for the pixels its storage still holds are made first.
+            for (size_t i = 0; i < m_pending.size();) {
+                const GlTexture* w = m_textures.Get(m_pending[i]);
+                if (w && w->pending_from == h && !w->pending_in_window) {
+                    Settle(m_pending[i]);
+                    continue;
+                }
+                ++i;
+            }
+            t = m_textures.Get(h);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t->fbo);
+            glDisable(GL_SCISSOR_TEST);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            GLbitfield bits = GL_COLOR_BUFFER_BIT;
+            if (t->depth_stencil && m_window_depth_known) {
+                // Nothing but a clear touched depth and stencil: the clear is owed to the
+                // texture's own depth buffer, made when that is next drawn with.
+                t->owes_depth_clear = true;
+                t->owed_depth = m_window_depth;
+                t->owed_stencil = m_window_stencil;
+                ++m_depth_owed;
+            } else if (t->depth_stencil) {
+                glDepthMask(GL_TRUE);
+                glStencilMask(0xFF);
+                bits |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+            }
+            glBlitFramebuffer(0, 0, t->desc.width, t->desc.height, 0, t->desc.height, t->desc.width, 0, bits,
+                              GL_NEAREST);
+            for (const TextureHandle& p : m_pending)
+                if (GlTexture* w = m_textures.Get(p); w && w->pending_from == h) w->pending_in_window = false;
+        }
+        m_in_window = {};
+        const bool was_bound = m_window_bound;
+        m_window_bound = false;
+        if (was_bound && t) m_bound_fbo = t->fbo;
+        RestoreTarget();
+        ApplyBlend();
+        if (was_bound) ApplyOrientation();
+        else {
+            ApplyDepthStencil();
+            ApplyRasterizer();
+        }
+    }
+    // Makes the depth clear the bound depth target owes, unless this clear covers it.
+    void PayDepthClear(uint32_t clear_flags) {
+        if (m_depth_owed == 0 || m_window_bound) return;
+        GlTexture* t = m_textures.Get(m_targets[4]);
+        if (!t || !t->owes_depth_clear) return;
+        t->owes_depth_clear = false;
+        --m_depth_owed;
+        if ((clear_flags & k_clear_depth) && (clear_flags & k_clear_stencil)) return;
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearDepth(t->owed_depth);
+        glClearStencil(t->owed_stencil);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        ApplyDepthStencil();
+        ApplyRasterizer();
+    }
+    // Clip origin, viewport, scissor and facing for the bound target's row order.
+    void ApplyOrientation() {
+        if (m_clip_control) m_clip_control(m_window_bound ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+        ApplyViewport();
+        ApplyScissor();
+        ApplyDepthStencil();
+        ApplyRasterizer();
+    }
     void ApplyBlend() {
         const BlendDesc& d = m_cur_blend;
         if (d.enable) glEnable(GL_BLEND); else glDisable(GL_BLEND);
@@ -949,10 +1235,13 @@ private:
     void ApplyDepthStencil() {
         const DepthStencilDesc& d = m_cur_depth;
         // Without a depth test no depth is written either (GL does the same when the test is off).
-        if (d.depth_enable) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+        // A target without a depth buffer passes every depth and stencil test; drawn in the
+        // window, whose buffer has them, the tests are off instead.
+        const bool no_buffer = m_window_bound && !m_window_has_depth;
+        if (d.depth_enable && !no_buffer) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
         glDepthFunc(MapComparison(d.depth_func));
         glDepthMask(d.depth_write ? GL_TRUE : GL_FALSE);
-        if (d.stencil_enable) glEnable(GL_STENCIL_TEST); else glDisable(GL_STENCIL_TEST);
+        if (d.stencil_enable && !no_buffer) glEnable(GL_STENCIL_TEST); else glDisable(GL_STENCIL_TEST);
         const StencilFaceDesc* faces[2] = {&d.front, &d.back};
         const GLenum gl_faces[2] = {GL_FRONT, GL_BACK};
         for (int i = 0; i < 2; ++i) {
@@ -972,6 +1261,8 @@ private:
             glEnable(GL_CULL_FACE);
             glCullFace(d.cull == CullMode::Front ? GL_FRONT : GL_BACK);
         }
+        // The same in the window's buffer: an upper-left clip origin negates the area GL decides
+        // facing by, so facing does not change with the origin.
         glFrontFace(FrontFaceWinding(d.front_ccw, m_info.top_left_origin));
         if (d.depth_clip) glDisable(GL_DEPTH_CLAMP); else glEnable(GL_DEPTH_CLAMP);
         if (d.scissor) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
@@ -1002,6 +1293,19 @@ private:
     std::unique_ptr<GlContext> m_context;
     DeviceInfo m_info;
     bool m_anisotropy = false;
+    void (*m_clip_control)(GLenum, GLenum) = nullptr;
+    bool m_window_direct = false;  // the window's buffer can stand in for a texture
+    bool m_window_alpha_shows = false;
+    TextureHandle m_shown;         // what the last present showed, when it may be drawn in the window
+    TextureHandle m_in_window;     // the texture whose pixels the window's buffer holds
+    bool m_window_bound = false;   // drawing goes into the window's buffer
+    bool m_window_has_depth = false;
+    bool m_window_depth_known = false;  // the window's depth and stencil hold one clear
+    float m_window_depth = 1;
+    uint8_t m_window_stencil = 0;
+    int m_depth_owed = 0;  // textures owing a depth clear
+    Viewport m_viewport;
+    Rect m_scissor;
     GLuint m_vao = 0, m_scratch_fbo = 0, m_mrt_fbo = 0;
     GLint m_max_samples = 0;
     uint32_t m_sample_counts = 0;
@@ -1035,6 +1339,11 @@ private:
     HandlePool<InputLayoutHandle, GlLayout> m_layouts;
 };
 
+bool Gl33_TextureIsInWindow(const IDevice& device, TextureHandle texture) {
+    const auto* gl = dynamic_cast<const Gl33Device*>(&device);
+    return gl && texture && gl->InWindow() == texture;
+}
+
 std::unique_ptr<IDevice> CreateGl33HeadlessDevice(std::string* error) {
     auto context = CreateEglSurfacelessContext(error);
     if (!context) return nullptr;
@@ -1048,9 +1357,15 @@ void Gl33_PrepareWindowAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The window's own buffer is only a blit destination; depth and stencil live in the targets.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // The window's buffer can stand in for a render target (see the device's EnterWindowOnClear)
+    // when it has what one has: alpha, 24-bit depth and 8-bit stencil. Under X the alpha is
+    // the GL buffer's own and the window's visual stays opaque; elsewhere an alpha channel
+    // could make the window see-through, so the buffer there is only a blit destination.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, x11 ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, x11 ? 24 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, x11 ? 8 : 0);
 }
 
 std::unique_ptr<IDevice> CreateGl33WindowDevice(void* sdl_window, std::string* error) {

@@ -23,5 +23,8 @@ void Gl33_PrepareWindowAttributes();
 void Gl33_PreloadDriver(bool window);
 // A device on an SDL_Window (passed as an opaque pointer) made with SDL_WINDOW_OPENGL.
 std::unique_ptr<IDevice> CreateGl33WindowDevice(void* sdl_window, std::string* error);
+// Test support: whether a gl33 device now keeps the texture's pixels in the window's buffer,
+// drawing it there rather than into its own storage.
+bool Gl33_TextureIsInWindow(const IDevice& device, TextureHandle texture);
 
 }  // namespace platform::gpu
