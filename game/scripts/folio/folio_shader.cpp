@@ -48,22 +48,43 @@ int64_t g_held_generation = -1;
 
 // The held values of a uniform of the shader in force; null when none can be trusted (a shader
 // change is pending, or no shader is in force).
+// The shader the last look-up found, by index, record and handle generation: a draw sets a
+// dozen uniforms of one shader, and the text before it mostly used the same one.
+struct LastShader {
+    int32_t index = -1;
+    const void* record = nullptr;
+    int64_t generation = -1;
+    ShaderHeld* shader = nullptr;
+};
+LastShader g_last;
+
+ShaderHeld* held_shader(int32_t index)
+{
+    const void* record = Shader_Get(index);
+    const int64_t generation = folio_shader::HandlesGeneration();
+    if (g_last.shader != nullptr && g_last.index == index && g_last.record == record &&
+        g_last.generation == generation)
+        return g_last.shader;
+    if (g_held_generation != generation) {
+        g_held.clear();
+        g_held_generation = generation;
+    }
+    if (size_t(index) >= g_held.size()) g_held.resize(size_t(index) + 1);
+    ShaderHeld& shader = g_held[size_t(index)];
+    if (shader.record != record) {
+        shader.record = record;
+        shader.uniforms.clear();
+    }
+    g_last = {index, record, generation, &shader};
+    return &shader;
+}
+
 Held* held(int32_t handle)
 {
     if (handle < 0 || handle >= 4096 || Shader_Changed()) return nullptr;
     const int32_t index = Shader_GetCurrentIndex();
     if (index < 0) return nullptr;
-    if (g_held_generation != folio_shader::HandlesGeneration()) {
-        g_held.clear();
-        g_held_generation = folio_shader::HandlesGeneration();
-    }
-    if (size_t(index) >= g_held.size()) g_held.resize(size_t(index) + 1);
-    ShaderHeld& shader = g_held[size_t(index)];
-    const void* record = Shader_Get(index);
-    if (shader.record != record) {
-        shader.record = record;
-        shader.uniforms.clear();
-    }
+    ShaderHeld& shader = *held_shader(index);
     if (size_t(handle) >= shader.uniforms.size()) shader.uniforms.resize(size_t(handle) + 1);
     return &shader.uniforms[size_t(handle)];
 }
@@ -162,10 +183,26 @@ void folio_shader::FloatArray(int32_t handle, const RValue* array)
         shader_set_uniform_f_array(Value(handle), array != nullptr ? Value(*array) : Value());
         return;
     }
+    const size_t n = size_t(array->arr->m_length);
+    const RValue* items = array->arr->m_items;
+    // An array of plain numbers the uniform holds already, value for value as single-precision
+    // floats, is compared where it lies: nothing would be converted with an effect or set.
+    if (nothing_to_set(handle)) {
+        bool numbers = true;
+        for (size_t i = 0; i < n && numbers; ++i) numbers = items[i].Is(RValueKind::Number);
+        if (numbers) return;
+    } else if (Held* h = held(handle); h != nullptr && h->kind == Kind::FloatArray && h->values.size() == n) {
+        size_t i = 0;
+        for (; i < n; ++i) {
+            if (!items[i].Is(RValueKind::Number)) break;
+            const double exact = double(float(items[i].real));
+            if (std::memcmp(&exact, &h->values[i], sizeof exact) != 0) break;
+        }
+        if (i == n) return;
+    }
     // Texts are drawn on the main thread only: one buffer serves every call.
     static std::vector<float> values;
     static std::vector<double> exact;
-    const size_t n = size_t(array->arr->m_length);
     values.resize(n);
     exact.resize(n);
     for (size_t i = 0; i < n; ++i) {
