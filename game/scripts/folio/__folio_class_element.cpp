@@ -532,6 +532,15 @@ void set_shared_uniforms(const Frame& f, const int32_t* u, const Value& method, 
     folio_shader::FloatArray(u[13], Own(f, tw_window_array));
 }
 
+// l % r, worked out here for two plain numbers and a divisor it can take (the remainder keeps
+// the left operand's flags, as the operator's does); anything else goes to the operator.
+Value remainder_of(const Value& l, const Value& r)
+{
+    if (detail::both_numbers(l.raw(), r.raw()) && r.raw().real != 0 && r.raw().real == r.raw().real)
+        return detail::number_like(std::fmod(l.raw().real, r.raw().real), l.raw());
+    return l % r;
+}
+
 // The frame length in milliseconds below which a second draw counts as the same frame.
 double same_frame_ms() { return 0.95 * Game_GetSpeed(1) / 1000; }
 
@@ -560,8 +569,11 @@ KNL_METHOD(element_draw)
     f[last_drawn] = now;
     const Value blink_on = Read(f, animation_blink_on_duration);
     const Value period = blink_on + Read(f, animation_blink_off_duration);
-    f[animation_blink_state] =
-        Value(((Read(f, animation_time) + Read(f, animation_blink_time_offset)) % period) < blink_on);
+    const bool blink = (remainder_of(Read(f, animation_time) + Read(f, animation_blink_time_offset), period)) < blink_on;
+    // The state is stored only when it changes: it changes every few frames at most.
+    const RValue* shown = folio_draw::Own(f, animation_blink_state);
+    if (shown == nullptr || !shown->Is(RValueKind::Bool) || shown->real != (blink ? 1.0 : 0.0) || shown->flags != 0)
+        f[animation_blink_state] = Value(blink);
 
     Value method = 0, char_max = 0;
     if (Truthy(f, tw_do)) {
