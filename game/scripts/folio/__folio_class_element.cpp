@@ -499,6 +499,7 @@ void set_shared_uniforms(const Frame& f, const int32_t* u, const Value& method, 
     // A shader that has none of these uniforms (a device that names none) is given none, so
     // nothing is read for them either.
     if (folio_shader::NoneToSet(u, 14)) return;
+    const folio_shader::Settings run;
     const RValue* blend = Own(f, blend_colour);
     const RValue* fog = Own(f, fog_colour);
     const double time[4] = {AsFloat(Own(f, animation_time))};

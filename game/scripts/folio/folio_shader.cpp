@@ -79,12 +79,20 @@ ShaderHeld* held_shader(int32_t index)
     return &shader;
 }
 
+// The shader of a run of settings (see folio_shader::Settings), found when the run began.
+ShaderHeld* g_run = nullptr;
+
 Held* held(int32_t handle)
 {
-    if (handle < 0 || handle >= 4096 || Shader_Changed()) return nullptr;
-    const int32_t index = Shader_GetCurrentIndex();
-    if (index < 0) return nullptr;
-    ShaderHeld& shader = *held_shader(index);
+    if (handle < 0 || handle >= 4096) return nullptr;
+    ShaderHeld* found = g_run;
+    if (found == nullptr) {
+        if (Shader_Changed()) return nullptr;
+        const int32_t index = Shader_GetCurrentIndex();
+        if (index < 0) return nullptr;
+        found = held_shader(index);
+    }
+    ShaderHeld& shader = *found;
     if (size_t(handle) >= shader.uniforms.size()) shader.uniforms.resize(size_t(handle) + 1);
     return &shader.uniforms[size_t(handle)];
 }
@@ -99,8 +107,12 @@ bool nothing_to_set(int32_t handle) { return handle < 0 && !Shader_Changed(); }
 bool holds(Held* h, Kind kind, const double* values, size_t n)
 {
     if (h == nullptr) return false;
-    if (h->kind == kind && h->values.size() == n && std::memcmp(h->values.data(), values, n * sizeof(double)) == 0)
-        return true;
+    if (h->kind == kind && h->values.size() == n) {
+        const double* kept = h->values.data();
+        size_t i = 0;
+        while (i < n && std::memcmp(&kept[i], &values[i], sizeof(double)) == 0) ++i;
+        if (i == n) return true;
+    }
     h->kind = Kind::None;
     h->values.assign(values, values + n);
     return false;
@@ -112,6 +124,19 @@ void noted(Held* h, Kind kind)
 }
 
 } // namespace
+
+folio_shader::Settings::Settings()
+{
+    // Setting uniforms neither changes the shader in force nor leaves a change pending, so the
+    // shader found now stays the one set for the whole run; with a change pending when the run
+    // begins, each setting looks for itself.
+    g_run = nullptr;
+    if (Shader_Changed()) return;
+    const int32_t index = Shader_GetCurrentIndex();
+    if (index >= 0) g_run = held_shader(index);
+}
+
+folio_shader::Settings::~Settings() { g_run = nullptr; }
 
 bool folio_shader::NoneToSet(const int32_t* handles, size_t count)
 {

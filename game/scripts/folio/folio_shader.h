@@ -12,6 +12,15 @@
 
 namespace folio_shader {
 
+// A run of uniform settings of the shader in force, with nothing else drawn or set between
+// them: what the library holds of that shader is found once for the run, not for each setting.
+struct Settings {
+    Settings();
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+};
+
 void Set(const knl::Value& shader);
 void Reset();
 // Whether none of these handles names a uniform of the shader in force and no shader change
