@@ -502,22 +502,56 @@ void set_shared_uniforms(const Frame& f, const int32_t* u, const Value& method, 
     const folio_shader::Settings run;
     const RValue* blend = Own(f, blend_colour);
     const RValue* fog = Own(f, fog_colour);
-    const double time[4] = {AsFloat(Own(f, animation_time))};
+    // Texts drawn one after another mostly share all their settings but their clocks: with the
+    // typewriter off and every setting a plain number, the shader is given the clock alone when
+    // it holds the rest already (each of the other settings would be left out).
+    const RValue* typing = Own(f, tw_do);
+    const auto plain = [](const RValue* v) {
+        return v != nullptr && (v->Is(RValueKind::Number) || v->Is(RValueKind::Bool));
+    };
+    const RValue* clock = Own(f, animation_time);
+    const RValue* blend_a = Own(f, blend_alpha);
+    const RValue* fog_a = Own(f, fog_alpha);
+    const RValue* blink = Own(f, animation_blink_state);
+    if ((typing == nullptr || (plain(typing) && !RValue_ToBool(typing))) && plain(clock) && plain(blend) &&
+        plain(fog) && plain(blend_a) && plain(fog_a) && plain(blink)) {
+        folio_shader::Shared shared{u, {}, {}, Own(f, animation_array), Own(f, bezier_array), 0};
+        folio_shader::Channels(blend, shared.tint);
+        shared.tint[3] = AsFloat(blend_a);
+        folio_shader::Channels(fog, shared.haze);
+        shared.haze[3] = AsFloat(fog_a);
+        shared.on = RValue_ToBool(blink) ? 1.0 : 0.0;
+        const double time[4] = {AsFloat(clock)};
+        if (shared.held()) {
+            folio_shader::SetFloats(u[0], 1, time);
+            return;
+        }
+        folio_shader::SetFloats(u[0], 1, time);
+        folio_shader::SetFloats(u[1], 4, shared.tint);
+        folio_shader::SetFloats(u[2], 4, shared.haze);
+        folio_shader::FloatArray(u[3], shared.animation);
+        folio_shader::FloatArray(u[4], shared.curve);
+        const double on[4] = {shared.on};
+        folio_shader::SetFloats(u[5], 1, on);
+        const double off[4] = {0};
+        folio_shader::SetInts(u[6], 1, off);
+        shared.taken();
+        return;
+    }
+    const double time[4] = {AsFloat(clock)};
     folio_shader::SetFloats(u[0], 1, time);
     double tint[4];
     folio_shader::Channels(blend, tint);
-    tint[3] = AsFloat(Own(f, blend_alpha));
+    tint[3] = AsFloat(blend_a);
     folio_shader::SetFloats(u[1], 4, tint);
     double haze[4];
     folio_shader::Channels(fog, haze);
-    haze[3] = AsFloat(Own(f, fog_alpha));
+    haze[3] = AsFloat(fog_a);
     folio_shader::SetFloats(u[2], 4, haze);
     folio_shader::FloatArray(u[3], Own(f, animation_array));
     folio_shader::FloatArray(u[4], Own(f, bezier_array));
-    const RValue* blink = Own(f, animation_blink_state);
     const double on[4] = {blink != nullptr && RValue_ToBool(blink) ? 1.0 : 0.0};
     folio_shader::SetFloats(u[5], 1, on);
-    const RValue* typing = Own(f, tw_do);
     if (typing == nullptr || !RValue_ToBool(typing)) {
         const double off[4] = {0};
         folio_shader::SetInts(u[6], 1, off);
