@@ -205,3 +205,35 @@ TEST_F(FolioEffectsDrawing, EachTextDrawnInTurnShowsItsOwnBlendColour)
         EXPECT_EQ(ink(shot, 20, row.top, 320, row.top + 35, row.colour), all);
     }
 }
+
+// A text drawn alone frame after frame shows each change of its blend and fog as it is made,
+// though nothing else is drawn between its draws, and shows its plain look again once both go.
+TEST_F(FolioEffectsDrawing, ATextDrawnAloneShowsEachChangeOfItsBlendAndFog)
+{
+    const Value e = element("HHHHHHHH", "alone");
+    folio_fixture::DrawEvent() = [&] { CallMethod(s, e, "draw", {Value(20), Value(10)}); };
+    const auto red = [](Rgba c) { return c.r > 128 && c.g < 64 && c.b < 64; };
+    const auto blueish = [](Rgba c) { return c.b > 128 && c.r < 64 && c.g < 64; };
+    const auto green = [](Rgba c) { return c.g > 128 && c.r < 64 && c.b < 64; };
+    struct Step {
+        const char* what;
+        double blend, fog_alpha;
+        std::function<bool(Rgba)> colour;
+    };
+    const Step steps[] = {{"red", 255, 0, red},
+                          {"still red", 255, 0, red},
+                          {"blue", 16711680, 0, blueish},
+                          {"fogged green", 16711680, 1, green},
+                          {"plain again", 16777215, 0, lit}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        CallMethod(s, e, "blend", {Value(step.blend), Value(1)});
+        CallMethod(s, e, "fog", {Value(65280), Value(step.fog_alpha)});
+        s.step(2);
+        const scenario::Image shot = s.screenshot();
+        ASSERT_FALSE(shot.empty()) << s.error();
+        const int all = ink(shot, 20, 10, 320, 45, [](Rgba c) { return c.r > 128 || c.g > 128 || c.b > 128; });
+        EXPECT_GT(all, 20);
+        EXPECT_EQ(ink(shot, 20, 10, 320, 45, step.colour), all);
+    }
+}

@@ -499,24 +499,59 @@ void set_shared_uniforms(const Frame& f, const int32_t* u, const Value& method, 
     // A shader that has none of these uniforms (a device that names none) is given none, so
     // nothing is read for them either.
     if (folio_shader::NoneToSet(u, 14)) return;
+    const folio_shader::Settings run;
     const RValue* blend = Own(f, blend_colour);
     const RValue* fog = Own(f, fog_colour);
-    const double time[4] = {AsFloat(Own(f, animation_time))};
+    // Texts drawn one after another mostly share all their settings but their clocks: with the
+    // typewriter off and every setting a plain number, the shader is given the clock alone when
+    // it holds the rest already (each of the other settings would be left out).
+    const RValue* typing = Own(f, tw_do);
+    const auto plain = [](const RValue* v) {
+        return v != nullptr && (v->Is(RValueKind::Number) || v->Is(RValueKind::Bool));
+    };
+    const RValue* clock = Own(f, animation_time);
+    const RValue* blend_a = Own(f, blend_alpha);
+    const RValue* fog_a = Own(f, fog_alpha);
+    const RValue* blink = Own(f, animation_blink_state);
+    if ((typing == nullptr || (plain(typing) && !RValue_ToBool(typing))) && plain(clock) && plain(blend) &&
+        plain(fog) && plain(blend_a) && plain(fog_a) && plain(blink)) {
+        folio_shader::Shared shared{u, {}, {}, Own(f, animation_array), Own(f, bezier_array), 0};
+        folio_shader::Channels(blend, shared.tint);
+        shared.tint[3] = AsFloat(blend_a);
+        folio_shader::Channels(fog, shared.haze);
+        shared.haze[3] = AsFloat(fog_a);
+        shared.on = RValue_ToBool(blink) ? 1.0 : 0.0;
+        const double time[4] = {AsFloat(clock)};
+        if (shared.held()) {
+            folio_shader::SetFloats(u[0], 1, time);
+            return;
+        }
+        folio_shader::SetFloats(u[0], 1, time);
+        folio_shader::SetFloats(u[1], 4, shared.tint);
+        folio_shader::SetFloats(u[2], 4, shared.haze);
+        folio_shader::FloatArray(u[3], shared.animation);
+        folio_shader::FloatArray(u[4], shared.curve);
+        const double on[4] = {shared.on};
+        folio_shader::SetFloats(u[5], 1, on);
+        const double off[4] = {0};
+        folio_shader::SetInts(u[6], 1, off);
+        shared.taken();
+        return;
+    }
+    const double time[4] = {AsFloat(clock)};
     folio_shader::SetFloats(u[0], 1, time);
     double tint[4];
     folio_shader::Channels(blend, tint);
-    tint[3] = AsFloat(Own(f, blend_alpha));
+    tint[3] = AsFloat(blend_a);
     folio_shader::SetFloats(u[1], 4, tint);
     double haze[4];
     folio_shader::Channels(fog, haze);
-    haze[3] = AsFloat(Own(f, fog_alpha));
+    haze[3] = AsFloat(fog_a);
     folio_shader::SetFloats(u[2], 4, haze);
     folio_shader::FloatArray(u[3], Own(f, animation_array));
     folio_shader::FloatArray(u[4], Own(f, bezier_array));
-    const RValue* blink = Own(f, animation_blink_state);
     const double on[4] = {blink != nullptr && RValue_ToBool(blink) ? 1.0 : 0.0};
     folio_shader::SetFloats(u[5], 1, on);
-    const RValue* typing = Own(f, tw_do);
     if (typing == nullptr || !RValue_ToBool(typing)) {
         const double off[4] = {0};
         folio_shader::SetInts(u[6], 1, off);
@@ -530,6 +565,15 @@ void set_shared_uniforms(const Frame& f, const int32_t* u, const Value& method, 
     folio_shader::Floats(u[11], {f[tw_anim_rotation].get()});
     folio_shader::Floats(u[12], {f[tw_anim_alpha_duration].get()});
     folio_shader::FloatArray(u[13], Own(f, tw_window_array));
+}
+
+// l % r, worked out here for two plain numbers and a divisor it can take (the remainder keeps
+// the left operand's flags, as the operator's does); anything else goes to the operator.
+Value remainder_of(const Value& l, const Value& r)
+{
+    if (detail::both_numbers(l.raw(), r.raw()) && r.raw().real != 0 && r.raw().real == r.raw().real)
+        return detail::number_like(std::fmod(l.raw().real, r.raw().real), l.raw());
+    return l % r;
 }
 
 // The frame length in milliseconds below which a second draw counts as the same frame.
@@ -560,8 +604,11 @@ KNL_METHOD(element_draw)
     f[last_drawn] = now;
     const Value blink_on = Read(f, animation_blink_on_duration);
     const Value period = blink_on + Read(f, animation_blink_off_duration);
-    f[animation_blink_state] =
-        Value(((Read(f, animation_time) + Read(f, animation_blink_time_offset)) % period) < blink_on);
+    const bool blink = (remainder_of(Read(f, animation_time) + Read(f, animation_blink_time_offset), period)) < blink_on;
+    // The state is stored only when it changes: it changes every few frames at most.
+    const RValue* shown = folio_draw::Own(f, animation_blink_state);
+    if (shown == nullptr || !shown->Is(RValueKind::Bool) || shown->real != (blink ? 1.0 : 0.0) || shown->flags != 0)
+        f[animation_blink_state] = Value(blink);
 
     Value method = 0, char_max = 0;
     if (Truthy(f, tw_do)) {

@@ -107,6 +107,69 @@ KNL_METHOD(model_new_event)
     return f.ret();
 }
 
+// The placement matrix of an element's text at (x, y): its origin, scale and angle with the
+// model's fitting scale and vertical alignment, worked out over script values.
+void placement(const Value& self, const Value& element, const Value& x, const Value& y, gfx::Matrix* m)
+{
+    const Value h = folio_draw::Read(self, height);
+    Value x_move = -folio_draw::Read(element, origin_x), y_move = -folio_draw::Read(element, origin_y);
+    const Value element_xscale = folio_draw::Read(element, xscale);
+    const Value fit = folio_draw::Read(self, fit_scale);
+    const Value sx = element_xscale * fit;
+    const Value sy = folio_draw::Read(element, yscale) * fit;
+    const Value a = folio_draw::Read(element, angle);
+    const Value align = folio_draw::Read(self, valign);
+    // Middle alignment moves up by half the height taken as a whole number, halved whole.
+    if (align == 1) y_move = y_move - double(int64_t(h.real()) / 2);
+    else if (align == 2) y_move = y_move - h;
+
+    const auto translation = [](const Value& tx, const Value& ty) {
+        return gfx::Matrix_BuildTransform(float(tx.real()), float(ty.real()), 0, 0, 0, 0, 1, 1, 1);
+    };
+    if (sx == 1 && sy == 1 && a == 0) {
+        *m = translation(x_move + x, y_move + y);
+    } else {
+        const gfx::Matrix placed = gfx::Matrix_BuildTransform(float(x.real()), float(y.real()), 0, 0, 0,
+                                                              float(a.real()), float(sx.real()), float(sy.real()), 1);
+        gfx::Matrix_Multiply(m, translation(x_move, y_move), placed);
+    }
+}
+
+// The same placement when every value it is made of is a plain number held where it is read
+// (the valign member may be undefined too), worked out in doubles as the script operators work
+// it: false, and nothing made, when any is not.
+bool placement_of_numbers(const Value& self, const Value& element, const Value& x, const Value& y, gfx::Matrix* m)
+{
+    const RValue* cells[] = {folio_draw::Own(self, height),   folio_draw::Own(element, origin_x),
+                             folio_draw::Own(element, origin_y), folio_draw::Own(element, xscale),
+                             folio_draw::Own(self, fit_scale),   folio_draw::Own(element, yscale),
+                             folio_draw::Own(element, angle),    &x.raw(),
+                             &y.raw()};
+    for (const RValue* c : cells)
+        if (c == nullptr || !c->Is(RValueKind::Number)) return false;
+    const RValue* align = folio_draw::Own(self, valign);
+    if (align == nullptr || !(align->Is(RValueKind::Number) || align->Is(RValueKind::Undefined))) return false;
+    const double h = cells[0]->real, fit = cells[4]->real;
+    const double x_move = -cells[1]->real;
+    double y_move = -cells[2]->real;
+    const double sx = cells[3]->real * fit, sy = cells[5]->real * fit, a = cells[6]->real;
+    // Equality of numbers as the script operators test it, within the math epsilon.
+    const auto equals = [](double l, double r) { return knl::Value(l) == knl::Value(r); };
+    if (align->Is(RValueKind::Number)) {
+        if (equals(align->real, 1)) y_move = y_move - double(int64_t(h) / 2);
+        else if (equals(align->real, 2)) y_move = y_move - h;
+    }
+    if (equals(sx, 1) && equals(sy, 1) && equals(a, 0)) {
+        *m = gfx::Matrix_BuildTransform(float(x_move + x.raw().real), float(y_move + y.raw().real), 0, 0, 0, 0, 1, 1,
+                                        1);
+    } else {
+        const gfx::Matrix placed = gfx::Matrix_BuildTransform(float(x.raw().real), float(y.raw().real), 0, 0, 0,
+                                                              float(a), float(sx), float(sy), 1);
+        gfx::Matrix_Multiply(m, gfx::Matrix_BuildTransform(float(x_move), float(y_move), 0, 0, 0, 0, 1, 1, 1), placed);
+    }
+    return true;
+}
+
 // Draws the element's page under a world matrix made of the element's origin, scale and
 // angle, the fitting scale and the model's vertical alignment, inside the world transform in
 // force, which it restores.
@@ -125,31 +188,10 @@ void draw_model(const Value& self, const Value& x, const Value& y, const Value& 
                                uint32_t(shown) < uint32_t(pages->arr->m_length)
                            ? Value(pages->arr->m_items[shown])
                            : self[pages_array].get().at(shown);
-    const Value h = folio_draw::Read(self, height);
-    Value x_move = -folio_draw::Read(element, origin_x), y_move = -folio_draw::Read(element, origin_y);
-    const Value element_xscale = folio_draw::Read(element, xscale);
-    const Value fit = folio_draw::Read(self, fit_scale);
-    const Value sx = element_xscale * fit;
-    const Value sy = folio_draw::Read(element, yscale) * fit;
-    const Value a = folio_draw::Read(element, angle);
-    const Value align = folio_draw::Read(self, valign);
-    // Middle alignment moves up by half the height taken as a whole number, halved whole.
-    if (align == 1) y_move = y_move - double(int64_t(h.real()) / 2);
-    else if (align == 2) y_move = y_move - h;
-
     // The matrices are made and combined in single precision, as matrix_build, matrix_multiply
     // and matrix_set would make them, without a script array for each.
-    const auto translation = [](const Value& tx, const Value& ty) {
-        return gfx::Matrix_BuildTransform(float(tx.real()), float(ty.real()), 0, 0, 0, 0, 1, 1, 1);
-    };
     gfx::Matrix m;
-    if (sx == 1 && sy == 1 && a == 0) {
-        m = translation(x_move + x, y_move + y);
-    } else {
-        const gfx::Matrix placed = gfx::Matrix_BuildTransform(float(x.real()), float(y.real()), 0, 0, 0,
-                                                              float(a.real()), float(sx.real()), float(sy.real()), 1);
-        gfx::Matrix_Multiply(&m, translation(x_move, y_move), placed);
-    }
+    if (!placement_of_numbers(self, element, x, y, &m)) placement(self, element, x, y, &m);
     // The world in force is put back afterwards with the products it had. Under an identity
     // world (texts drawn in room space) the placement is the world itself.
     const gfx::WorldState old = gfx::Matrix_SaveWorld();

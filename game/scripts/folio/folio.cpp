@@ -1,7 +1,10 @@
 // Script file folio: the library's front door. A text and a unique id give the cached element
 // for the pair, or a new one; with no arguments at all, a new element with the empty text and
 // a fresh "anonymous" id.
+#include <string>
+
 #include "engine/script/knl/knl.h"
+#include "game/scripts/folio/folio_draw.h"
 
 using namespace knl;
 
@@ -31,12 +34,24 @@ KNL_SCRIPT(folio)
         } while (ds_map_exists(dict, Value(":") + id).truthy());
         return f.ret(New(folio_class_element, Value(""), id));
     }
-    const Value text = to_string(f.arg(0));
-    const Value id = f.argc() >= 2 ? to_string(f.arg(1)) : Value("default");
-    const Value weak = ds_map_find_value(dict, text + Value(":") + id);
+    // Texts are looked up here for every label of every frame: a string is its own text, and the
+    // cache name is put together at once (the library runs on the main thread only).
+    const auto as_text = [](const Value& v) { return v.is_string() ? v : to_string(v); };
+    const Value text = as_text(f.arg(0));
+    const Value id = f.argc() >= 2 ? as_text(f.arg(1)) : Value("default");
+    static std::string name;
+    name.clear();
+    for (const Value* side : {&text, &id}) {
+        if (side == &id) name += ':';
+        const RefString* held = side->raw().str;
+        if (held != nullptr && held->m_text != nullptr) name.append(held->m_text, size_t(held->Length()));
+    }
+    // A text with a zero byte in it is joined by the operator, which keeps the whole of it.
+    const Value key = name.find('\0') == std::string::npos ? Value(name) : text + Value(":") + id;
+    const Value weak = ds_map_find_value(dict, key);
     if (!weak.is_undefined() && weak_ref_alive(weak).truthy()) {
         const Value element = weak[ref];
-        if (!element[flushed].get().truthy()) return f.ret(element);
+        if (!folio_draw::Truthy(element, flushed)) return f.ret(element);
     }
     return f.ret(New(folio_class_element, text, id));
 }

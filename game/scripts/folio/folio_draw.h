@@ -38,8 +38,8 @@ void VertexBuffer(const knl::Value& buffer);
 // The cell of a member the struct holds itself, read in place and not kept: null when the
 // struct holds no such member (or is not a struct). The library's structs of one class are made
 // by one constructor and so share the shape of their member maps: the place the variable's slot
-// last found it is looked at first. Inline: a text draw reads some thirty members.
-inline const RValue* OwnIn(const QJObjectBase* o, const knl::Var& var)
+// last found it is looked at first. Always inline: a text draw reads some thirty members.
+[[gnu::always_inline]] inline const RValue* OwnIn(const QJObjectBase* o, const knl::Var& var)
 {
     const CHashMap* map = o != nullptr ? o->m_members : nullptr;
     if (map == nullptr) return nullptr;
@@ -49,28 +49,34 @@ inline const RValue* OwnIn(const QJObjectBase* o, const knl::Var& var)
         e.hash == CHashMap::HashOf(id) ? e.value : knl::detail::find_member_and_hint(map, id, var.hint());
     return cell != nullptr && !cell->Is(RValueKind::Unset) ? cell : nullptr;
 }
-inline const RValue* Own(const knl::Value& object, const knl::Var& var) { return OwnIn(object.object(), var); }
-inline const RValue* Own(const knl::Frame& f, const knl::Var& var) { return OwnIn(f.self_instance(), var); }
+[[gnu::always_inline]] inline const RValue* Own(const knl::Value& object, const knl::Var& var)
+{
+    return OwnIn(object.object(), var);
+}
+[[gnu::always_inline]] inline const RValue* Own(const knl::Frame& f, const knl::Var& var)
+{
+    return OwnIn(f.self_instance(), var);
+}
 
 // A member's value as object[var] and f[var] read it: taken where it lies when the struct holds
 // the member itself, else through the general read (and its error).
-inline knl::Value Read(const knl::Value& object, const knl::Var& var)
+[[gnu::always_inline]] inline knl::Value Read(const knl::Value& object, const knl::Var& var)
 {
     if (const RValue* held = Own(object, var)) return knl::Value(*held);
     return knl::Value(object[var]);
 }
-inline knl::Value Read(const knl::Frame& f, const knl::Var& var)
+[[gnu::always_inline]] inline knl::Value Read(const knl::Frame& f, const knl::Var& var)
 {
     if (const RValue* held = Own(f, var)) return knl::Value(*held);
     return knl::Value(f[var]);
 }
 // Whether a member read as Read reads it is true, without a copy of a held value.
-inline bool Truthy(const knl::Value& object, const knl::Var& var)
+[[gnu::always_inline]] inline bool Truthy(const knl::Value& object, const knl::Var& var)
 {
     if (const RValue* held = Own(object, var)) return knl::Value::View(*held).truthy();
     return knl::Value(object[var]).truthy();
 }
-inline bool Truthy(const knl::Frame& f, const knl::Var& var)
+[[gnu::always_inline]] inline bool Truthy(const knl::Frame& f, const knl::Var& var)
 {
     if (const RValue* held = Own(f, var)) return knl::Value::View(*held).truthy();
     return knl::Value(f[var]).truthy();

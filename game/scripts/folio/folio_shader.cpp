@@ -39,31 +39,83 @@ struct Held {
     Kind kind = Kind::None;
     std::vector<double> values;
 };
+// The shared settings of a text draw but its clock, as the shader was last given them (see
+// folio_shader::Shared): whole while no other setting of the shader has been made since.
+struct SharedKept {
+    bool whole = false;
+    uint64_t version = 0;
+    uint64_t epoch = 0;
+    int32_t handles[6] = {};
+    double tint[4] = {}, haze[4] = {}, on = 0;
+    std::vector<double> animation, curve;
+};
 struct ShaderHeld {
     const void* record = nullptr;
     std::vector<Held> uniforms;
+    // Moves with every setting made of the shader but of its clock uniform.
+    uint64_t version = 0;
+    int32_t clock = -1;
+    SharedKept shared;
 };
 std::vector<ShaderHeld> g_held;
 int64_t g_held_generation = -1;
+// Moves with every setting made while no shader's held values could be found.
+uint64_t g_epoch = 0;
 
-// The held values of a uniform of the shader in force; null when none can be trusted (a shader
-// change is pending, or no shader is in force).
-Held* held(int32_t handle)
+// The shader the last look-up found, by index, record and handle generation: a draw sets a
+// dozen uniforms of one shader, and the text before it mostly used the same one.
+struct LastShader {
+    int32_t index = -1;
+    const void* record = nullptr;
+    int64_t generation = -1;
+    ShaderHeld* shader = nullptr;
+};
+LastShader g_last;
+
+ShaderHeld* held_shader(int32_t index)
 {
-    if (handle < 0 || handle >= 4096 || Shader_Changed()) return nullptr;
-    const int32_t index = Shader_GetCurrentIndex();
-    if (index < 0) return nullptr;
-    if (g_held_generation != folio_shader::HandlesGeneration()) {
+    const void* record = Shader_Get(index);
+    const int64_t generation = folio_shader::HandlesGeneration();
+    if (g_last.shader != nullptr && g_last.index == index && g_last.record == record &&
+        g_last.generation == generation)
+        return g_last.shader;
+    if (g_held_generation != generation) {
         g_held.clear();
-        g_held_generation = folio_shader::HandlesGeneration();
+        g_held_generation = generation;
     }
     if (size_t(index) >= g_held.size()) g_held.resize(size_t(index) + 1);
     ShaderHeld& shader = g_held[size_t(index)];
-    const void* record = Shader_Get(index);
     if (shader.record != record) {
         shader.record = record;
         shader.uniforms.clear();
+        ++shader.version;
+        shader.shared.whole = false;
     }
+    g_last = {index, record, generation, &shader};
+    return &shader;
+}
+
+// The shader of a run of settings (see folio_shader::Settings), found when the run began.
+ShaderHeld* g_run = nullptr;
+
+// What the library holds of the shader in force; null when none can be trusted (a shader
+// change is pending, or no shader is in force).
+ShaderHeld* shader_in_force()
+{
+    if (g_run != nullptr) return g_run;
+    if (Shader_Changed()) return nullptr;
+    const int32_t index = Shader_GetCurrentIndex();
+    if (index < 0) return nullptr;
+    return held_shader(index);
+}
+
+// The held values of a uniform of the shader in force; null when none can be trusted.
+Held* held(int32_t handle)
+{
+    if (handle < 0 || handle >= 4096) return nullptr;
+    ShaderHeld* found = shader_in_force();
+    if (found == nullptr) return nullptr;
+    ShaderHeld& shader = *found;
     if (size_t(handle) >= shader.uniforms.size()) shader.uniforms.resize(size_t(handle) + 1);
     return &shader.uniforms[size_t(handle)];
 }
@@ -78,8 +130,12 @@ bool nothing_to_set(int32_t handle) { return handle < 0 && !Shader_Changed(); }
 bool holds(Held* h, Kind kind, const double* values, size_t n)
 {
     if (h == nullptr) return false;
-    if (h->kind == kind && h->values.size() == n && std::memcmp(h->values.data(), values, n * sizeof(double)) == 0)
-        return true;
+    if (h->kind == kind && h->values.size() == n) {
+        const double* kept = h->values.data();
+        size_t i = 0;
+        while (i < n && std::memcmp(&kept[i], &values[i], sizeof(double)) == 0) ++i;
+        if (i == n) return true;
+    }
     h->kind = Kind::None;
     h->values.assign(values, values + n);
     return false;
@@ -90,7 +146,94 @@ void noted(Held* h, Kind kind)
     if (h != nullptr) h->kind = kind;
 }
 
+// A setting of a uniform went to the engine: the shared settings kept of the shader in force
+// are no longer known to be whole, unless it was its clock.
+void sent(int32_t handle)
+{
+    ShaderHeld* shader = shader_in_force();
+    if (shader == nullptr) ++g_epoch;
+    else if (handle != shader->clock) ++shader->version;
+}
+
 } // namespace
+
+folio_shader::Settings::Settings()
+{
+    // Setting uniforms neither changes the shader in force nor leaves a change pending, so the
+    // shader found now stays the one set for the whole run; with a change pending when the run
+    // begins, each setting looks for itself.
+    g_run = nullptr;
+    if (Shader_Changed()) return;
+    const int32_t index = Shader_GetCurrentIndex();
+    if (index >= 0) g_run = held_shader(index);
+}
+
+folio_shader::Settings::~Settings() { g_run = nullptr; }
+
+namespace {
+
+// An array cell of plain numbers, as the float array setter gives them (in single precision):
+// false for anything else.
+bool plain_floats(const RValue* array, std::vector<double>* out)
+{
+    if (array == nullptr || !array->Is(RValueKind::Array) || array->arr == nullptr || array->arr->m_length < 1)
+        return false;
+    const size_t n = size_t(array->arr->m_length);
+    const RValue* items = array->arr->m_items;
+    out->resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!items[i].Is(RValueKind::Number)) return false;
+        (*out)[i] = double(float(items[i].real));
+    }
+    return true;
+}
+
+bool same_bits(const double* a, const double* b, size_t n) { return std::memcmp(a, b, n * sizeof(double)) == 0; }
+
+bool same_floats(const RValue* array, const std::vector<double>& kept)
+{
+    if (array == nullptr || !array->Is(RValueKind::Array) || array->arr == nullptr ||
+        size_t(array->arr->m_length) != kept.size())
+        return false;
+    const RValue* items = array->arr->m_items;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (!items[i].Is(RValueKind::Number)) return false;
+        const double exact = double(float(items[i].real));
+        if (std::memcmp(&exact, &kept[i], sizeof exact) != 0) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool folio_shader::Shared::held() const
+{
+    const ShaderHeld* shader = g_run;
+    if (shader == nullptr) return false;
+    const SharedKept& k = shader->shared;
+    if (!k.whole || k.version != shader->version || k.epoch != g_epoch || shader->clock != handles[0]) return false;
+    return std::memcmp(k.handles, handles + 1, sizeof k.handles) == 0 && same_bits(k.tint, tint, 4) &&
+           same_bits(k.haze, haze, 4) && same_bits(&k.on, &on, 1) && same_floats(animation, k.animation) &&
+           same_floats(curve, k.curve);
+}
+
+void folio_shader::Shared::taken() const
+{
+    ShaderHeld* shader = g_run;
+    if (shader == nullptr) return;
+    SharedKept& k = shader->shared;
+    k.whole = false;
+    // The clock is told apart from the next setting on.
+    shader->clock = handles[0];
+    if (!plain_floats(animation, &k.animation) || !plain_floats(curve, &k.curve)) return;
+    std::memcpy(k.handles, handles + 1, sizeof k.handles);
+    std::memcpy(k.tint, tint, sizeof k.tint);
+    std::memcpy(k.haze, haze, sizeof k.haze);
+    k.on = on;
+    k.version = shader->version;
+    k.epoch = g_epoch;
+    k.whole = true;
+}
 
 bool folio_shader::NoneToSet(const int32_t* handles, size_t count)
 {
@@ -112,6 +255,7 @@ void set_held(int32_t handle, int count, const double values[4], Kind kind,
     Held* h = held(handle);
     if (count > 0 && holds(h, kind, values, size_t(count > 4 ? 4 : count))) return;
     set(handle, count, values);
+    sent(handle);
     if (count > 0) noted(h, kind);
 }
 
@@ -160,12 +304,29 @@ void folio_shader::FloatArray(int32_t handle, const RValue* array)
         // The built-in may set the uniform too: what was held of it is no longer known.
         if (Held* h = held(handle)) h->kind = Kind::None;
         shader_set_uniform_f_array(Value(handle), array != nullptr ? Value(*array) : Value());
+        sent(handle);
         return;
+    }
+    const size_t n = size_t(array->arr->m_length);
+    const RValue* items = array->arr->m_items;
+    // An array of plain numbers the uniform holds already, value for value as single-precision
+    // floats, is compared where it lies: nothing would be converted with an effect or set.
+    if (nothing_to_set(handle)) {
+        bool numbers = true;
+        for (size_t i = 0; i < n && numbers; ++i) numbers = items[i].Is(RValueKind::Number);
+        if (numbers) return;
+    } else if (Held* h = held(handle); h != nullptr && h->kind == Kind::FloatArray && h->values.size() == n) {
+        size_t i = 0;
+        for (; i < n; ++i) {
+            if (!items[i].Is(RValueKind::Number)) break;
+            const double exact = double(float(items[i].real));
+            if (std::memcmp(&exact, &h->values[i], sizeof exact) != 0) break;
+        }
+        if (i == n) return;
     }
     // Texts are drawn on the main thread only: one buffer serves every call.
     static std::vector<float> values;
     static std::vector<double> exact;
-    const size_t n = size_t(array->arr->m_length);
     values.resize(n);
     exact.resize(n);
     for (size_t i = 0; i < n; ++i) {
@@ -177,6 +338,7 @@ void folio_shader::FloatArray(int32_t handle, const RValue* array)
     Held* h = held(handle);
     if (holds(h, Kind::FloatArray, exact.data(), n)) return;
     Shader_SetUniformFloatArray(handle, values);
+    sent(handle);
     noted(h, Kind::FloatArray);
 }
 

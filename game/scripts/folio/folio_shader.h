@@ -12,6 +12,32 @@
 
 namespace folio_shader {
 
+// A run of uniform settings of the shader in force, with nothing else drawn or set between
+// them: what the library holds of that shader is found once for the run, not for each setting.
+struct Settings {
+    Settings();
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+};
+
+// The settings a text draw makes of a text shader's shared uniforms but its clock, with the
+// typewriter off: the tint and haze (four floats each), the effect and curve arrays and the
+// blink state, through handles 1 to 6 (handle 0 is the clock's). Within a run of settings,
+// held() tells whether the shader was last given exactly these by a draw and nothing but its
+// clock has been set since, so that every one of them would be left out; taken() notes them
+// once they have been made.
+struct Shared {
+    const int32_t* handles;
+    double tint[4];
+    double haze[4];
+    const RValue* animation;
+    const RValue* curve;
+    double on;
+    bool held() const;
+    void taken() const;
+};
+
 void Set(const knl::Value& shader);
 void Reset();
 // Whether none of these handles names a uniform of the shader in force and no shader change
