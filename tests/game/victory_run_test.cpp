@@ -207,7 +207,9 @@
 // seventy-ninth: the night, and five purchases of the hub's mana of day 113 (ten); the pile of
 // stardrops by the left wall is given time to close up before it is carried to the hub. The
 // eightieth: five fireballs cast from the materials in store (twenty-three), a night falling
-// meanwhile, and a purchase of the hub's mana of day 114.
+// meanwhile, and a purchase of the hub's mana of day 114. The eighty-first: the gem forge's
+// blueprint taken out of the spellbook (its row scrolled into view with the wheel) and the forge
+// built from four crystals, the night falling meanwhile.
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -5234,6 +5236,8 @@ void SellFromTheSpellbook(Player& p, int n, int settle = 0, const std::string& k
     // Each carried to the Sell button as soon as the one before is gone: the stardrops are counted
     // once they have all come down.
     for (double id : made) {
+        // Blueprints that came down on one another go to the button together.
+        if (!p.exists(id)) continue;
         p.drag_to_gui(id, x, y);
         ASSERT_TRUE(p.until([&] { return !p.exists(id); }, 30)) << "not sold\n" << Describe(p.cards());
     }
@@ -5415,6 +5419,93 @@ TEST(VictoryRun, Chapter80ThroughTheNightToTwentyThreeFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter80");
+}
+
+// The spellbook opened and the row of the key scrolled into its window with the mouse wheel (the
+// book shows some nine rows at a time); the GUI point of the row's marker, where a click takes a
+// blueprint out.
+bool OpenTheSpellbookAt(Player& p, const std::string& key, double* gx, double* gy)
+{
+    p.press(knl::vk_tab);
+    if (!p.until([&] { return p.var("oSpellbook", "spellbookOpen").truthy() && p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal"); }, 120))
+        return false;
+    p.s().step(5);
+    const std::vector<std::string> rows = ListKeys(p, p.var("oSpellbook", "sortedBlueprintKeys"));
+    const auto it = std::find(rows.begin(), rows.end(), key);
+    if (it == rows.end()) return false;
+    const int i = int(it - rows.begin());
+    const auto row_y = [&] { return p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y") + p.num("oSpellbook", "rowSpacing") * i; };
+    const double top = p.num("oSpellbook", "scroller_y"), bottom = top + p.num("oSpellbook", "scroller_height");
+    *gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
+    for (int guard = 0; guard < 12 && (row_y() > bottom - 40 || row_y() < top + 20); ++guard) {
+        p.gui_point(*gx, (top + bottom) / 2);
+        p.s().step(1);
+        p.s().wheel(row_y() > bottom - 40 ? -1 : 1);
+        p.s().step(1);
+        p.until([&] { return std::abs(p.num("oSpellbook", "row1Y") - p.num("oSpellbook", "row1YTarget")) < 1; }, 60);
+    }
+    *gy = row_y();
+    return *gy <= bottom - 40 && *gy >= top + 20;
+}
+
+// A blueprint of a learned spell taken out of the spellbook, its row scrolled into view first; the
+// new card, or -1.
+double ScrolledFromTheSpellbook(Player& p, const std::string& key)
+{
+    SCOPED_TRACE("a " + key + " from the spellbook");
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return -1;
+    const int before = Count(p, key);
+    double gx = 0, gy = 0;
+    EXPECT_TRUE(OpenTheSpellbookAt(p, key, &gx, &gy)) << key << " does not show in the spellbook";
+    p.gui_point(gx, gy);
+    p.s().step(3);
+    p.gui_click(gx, gy);
+    p.s().step(3);
+    p.press(knl::vk_tab);
+    p.s().step(30);
+    EXPECT_EQ(Count(p, key), before + 1) << "no " << key << " came out of the spellbook";
+    return Count(p, key) > before ? p.cards_of(key).back().id : -1;
+}
+
+TEST(VictoryRun, Chapter81ThroughTheNightToAGemForge)
+{
+    auto game = ChapterFrom("victory_run/chapter80");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 114);
+    ASSERT_EQ(Count(p, "cFireball"), 23);
+    ASSERT_EQ(Count(p, "cVoidHerald"), 1);
+    ASSERT_EQ(p.var(witch, "currentHP").real(), 10);
+
+    // ---- the gem forge's blueprint taken out of the spellbook (its row scrolled into view) and the
+    // forge built from four crystals, the night falling meanwhile: the first step toward an armory,
+    // whose shields give the witch the armour the south asks for ----
+    ASSERT_GE(ScrolledFromTheSpellbook(p, "cGemForgeBlueprint"), 0);
+    if (HasFatalFailure()) return;
+    Build(p, "cGemForgeBlueprint", {"cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cGemForge");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 115);
+    EXPECT_EQ(Count(p, "cGemForge"), 1);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10) << "the herald's blow taken by her armour";
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCouncilQuestGoldenWonder", "cMana", "cSpellPage", "cUmbralMana"}))
+        << "the hub's goods of day 115";
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter81");
 }
 
 } // namespace
