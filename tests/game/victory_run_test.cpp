@@ -208,8 +208,12 @@
 // stardrops by the left wall is given time to close up before it is carried to the hub. The
 // eightieth: five fireballs cast from the materials in store (twenty-three), a night falling
 // meanwhile, and a purchase of the hub's mana of day 114. The eighty-first: the gem forge's
-// blueprint taken out of the spellbook (its row scrolled into view with the wheel) and the forge
-// built from four crystals, the night falling meanwhile.
+// blueprint taken out of the spellbook (its row scrolled into view with the wheel), the forge
+// built from four crystals, the night falling meanwhile, and the fireballs piled up by sixes (the
+// crowded board has little room left). The eighty-second: two mana and two pages from the hub,
+// paid with the stardrops lying about, two fireballs cast (twenty-five), the night falling during
+// the second, and the village carried away from the left wall again (the trader that came in the
+// night carried off first).
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -5421,6 +5425,119 @@ TEST(VictoryRun, Chapter80ThroughTheNightToTwentyThreeFireballs)
     EndOfChapter(p, "victory_run/chapter80");
 }
 
+// The piles of the key's cards as the game groups them, by the top card their cards share, the
+// largest first, each from its bottom card up. A purchase that takes the price from the top of a
+// pile of stardrops may leave a card lying on a card of another pile as a pile of its own: it is
+// one here too.
+std::vector<std::vector<double>> PilesOf(Player& p, const std::string& key)
+{
+    std::map<double, std::vector<double>> by_top;
+    for (const Card& c : p.cards_of(key)) by_top[c.top].push_back(c.id);
+    std::vector<std::vector<double>> piles;
+    for (auto& [top, rest] : by_top) {
+        // From the card that lies on none of the others up, each the card below the next.
+        std::vector<double> ids;
+        double below = -4;
+        while (!rest.empty()) {
+            auto it = std::find_if(rest.begin(), rest.end(), [&](double c) {
+                const double b = p.var(c, "cardBelow").real();
+                return ids.empty() ? std::find(rest.begin(), rest.end(), b) == rest.end() : b == below;
+            });
+            if (it == rest.end()) it = rest.begin();
+            below = *it;
+            ids.push_back(*it);
+            rest.erase(it);
+        }
+        piles.push_back(ids);
+    }
+    std::stable_sort(piles.begin(), piles.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    return piles;
+}
+
+std::vector<std::vector<double>> StardropPiles(Player& p) { return PilesOf(p, "cStardrop"); }
+
+// The key's cards piled up, at most `per_pile` to a pile: the smallest pile the careful grip can
+// take by its bottom card is carried onto the largest pile that has room for it, until none can
+// be (the crowded board asks for room).
+void PileUp(Player& p, const std::string& key, int per_pile)
+{
+    SCOPED_TRACE("the " + key + " piled up");
+    std::set<double> refused;
+    for (int guard = 0; guard < 60; ++guard) {
+        const std::vector<std::vector<double>> piles = PilesOf(p, key);
+        int target = -1, source = -1;
+        for (int i = int(piles.size()) - 1; i >= 0 && source < 0; --i)
+            if (!refused.count(piles[i].front()) && p.grippable(piles[i].front())) source = i;
+        if (source < 0) return;
+        for (int i = 0; i < int(piles.size()) && target < 0; ++i)
+            if (i != source && int(piles[i].size() + piles[source].size()) <= per_pile) target = i;
+        if (target < 0) return;
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        if (!p.drop_onto(piles[source].front(), piles[target].back())) refused.insert(piles[source].front());
+        p.s().step(10);
+    }
+}
+
+// The largest pile of stardrops whose bottom card the careful grip can take, from its bottom card
+// up; empty when there is none.
+std::vector<double> LargestGrippablePile(Player& p)
+{
+    for (const std::vector<double>& pile : StardropPiles(p))
+        if (p.grippable(pile.front())) return pile;
+    return {};
+}
+
+// The offer of the key bought from the trade hub `times` over, each paid with the largest pile of
+// stardrops the careful grip can take, let go on the offer's slot, which takes the price from its
+// top. A pile short of the price is first topped up with smaller piles carried onto it (the
+// smallest first), or else with the spellbook's blueprints sold; a pile the careful grip misses
+// among the small piles a purchase leaves is tried again.
+void BuyFromTheHub(Player& p, const std::string& key, int times)
+{
+    SCOPED_TRACE("buying " + key + " at the trade hub");
+    for (int i = 0; i < times; ++i) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        double slot = -1;
+        for (const Card& c : p.cards_of("cTradeHubSlot"))
+            if (p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
+        ASSERT_GE(slot, 0) << "the hub does not offer " << key;
+        const int price = p.var(slot, "tradeSlotValue").to_int();
+        const int amount = p.var(slot, "tradeSlotAmount").to_int();
+        std::set<double> refused;
+        for (int guard = 0; guard < 20 && int(LargestGrippablePile(p).size()) < price; ++guard) {
+            const std::vector<double> target = LargestGrippablePile(p);
+            double source = -1;
+            const std::vector<std::vector<double>> piles = StardropPiles(p);
+            for (int k = int(piles.size()) - 1; k >= 0 && source < 0 && !target.empty(); --k)
+                if (piles[k].front() != target.front() && !refused.count(piles[k].front()) && p.grippable(piles[k].front()))
+                    source = piles[k].front();
+            if (source < 0) {
+                SellFromTheSpellbook(p, (price - int(target.size()) + 4) / 5, 60);
+                if (::testing::Test::HasFatalFailure()) return;
+                continue;
+            }
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            if (!p.drop_onto(source, target.back())) refused.insert(source);
+            p.s().step(10);
+        }
+        ASSERT_GE(int(LargestGrippablePile(p).size()), price) << Describe(p.cards());
+        const int stardrops = Count(p, "cStardrop"), goods = Count(p, key);
+        for (int attempt = 0; attempt < 3 && Count(p, key) == goods; ++attempt) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            const Card at = p.card(slot);
+            ASSERT_TRUE(p.into_view(at.x, at.y));
+            p.carry_to(LargestGrippablePile(p).at(0), at.x, at.y + 40);
+            p.until([&] { return Count(p, key) != goods; }, 90);
+        }
+        EXPECT_EQ(Count(p, "cStardrop"), stardrops - price) << Describe(p.cards());
+        ASSERT_EQ(Count(p, key), goods + amount) << Describe(p.cards());
+    }
+}
+
 // The spellbook opened and the row of the key scrolled into its window with the mouse wheel (the
 // book shows some nine rows at a time); the GUI point of the row's marker, where a click takes a
 // blueprint out.
@@ -5502,10 +5619,85 @@ TEST(VictoryRun, Chapter81ThroughTheNightToAGemForge)
         p.s().step(10);
     }
 
+    // ---- the fireballs, each lying on its own, piled up by sixes: the crowded board has little
+    // room left to put a card down ----
+    PileUp(p, "cFireball", 6);
+    if (HasFatalFailure()) return;
+    EXPECT_LE(PilesOf(p, "cFireball").size(), 6u) << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cFireball"), 23);
+
     VillageKeptWhole(p, village, 0);
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter81");
+}
+
+TEST(VictoryRun, Chapter82ThroughTheNightToTwentyFiveFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter81");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 115);
+    ASSERT_EQ(Count(p, "cFireball"), 23);
+    ASSERT_EQ(Count(p, "cMana"), 3);
+    ASSERT_EQ(Count(p, "cReagents"), 2);
+    ASSERT_EQ(Count(p, "cSpellPage"), 0);
+
+    // ---- two mana and two spell pages from the hub, paid with the stardrops lying about (the
+    // small piles carried onto the largest), and two fireballs cast from them and the reagents
+    // kept (twenty-five), the night falling during the second with the herald standing ----
+    BuyFromTheHub(p, "cMana", 1);
+    if (HasFatalFailure()) return;
+    BuyFromTheHub(p, "cSpellPage", 1);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 25);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 116);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+
+    // ---- the goods of day 116 hold mana, reagents and a void core, and the trader has come with
+    // mana and reagents too ----
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cMana", "cReagents", "cVoidCore"}))
+        << "the hub's goods of day 116";
+    std::vector<std::string> trader;
+    for (const Card& c : p.cards_of("cTraderSlot")) trader.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(trader.begin(), trader.end());
+    EXPECT_EQ(trader, (std::vector<std::string>{"cCapri", "cMana", "cReagents", "cVoidSalts"})) << "the trader's goods";
+
+    // ---- the village, pushed against the left wall meanwhile (its buildings off their slots),
+    // carried away from it again, the trader come beside it carried off to the right first ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const double trader_village = p.cards_of("cTrader").at(0).id;
+        const Card t = p.card(trader_village);
+        p.carry_to(trader_village, t.x + 600, t.y + 150);
+        p.s().step(60);
+        EXPECT_GT(p.card(trader_village).x, t.x + 400) << Describe(p.cards());
+    }
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const Card v = p.card(village);
+        p.carry_to(village, v.x + 400, v.y);
+        p.s().step(120);
+        EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
+    }
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter82");
 }
 
 } // namespace
