@@ -213,7 +213,8 @@
 // crowded board has little room left). The eighty-second: two mana and two pages from the hub,
 // paid with the stardrops lying about, two fireballs cast (twenty-five), the night falling during
 // the second, and the village carried away from the left wall again (the trader that came in the
-// night carried off first).
+// night carried off first). The eighty-third: the hub's reagents and mana bought twice each (four
+// reagents, five mana), and the new moon's night, its rift sold.
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -5698,6 +5699,47 @@ TEST(VictoryRun, Chapter82ThroughTheNightToTwentyFiveFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter82");
+}
+
+TEST(VictoryRun, Chapter83ThroughTheNewMoonToReagentsAndMana)
+{
+    auto game = ChapterFrom("victory_run/chapter82");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 116);
+    ASSERT_EQ(Count(p, "cFireball"), 25);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+    ASSERT_EQ(Count(p, "cReagents"), 0);
+
+    // ---- the hub's reagents and mana bought twice each (four reagents for heals and fireballs,
+    // five mana), the stardrops lying about spent first ----
+    for (const char* key : {"cReagents", "cReagents", "cMana", "cMana"}) {
+        BuyFromTheHub(p, key, 1);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cReagents"), 4);
+    EXPECT_EQ(Count(p, "cMana"), 5);
+    EXPECT_EQ(p.global("currentDay").real(), 116);
+
+    // ---- the new moon's night, the herald standing, and its rift sold before it opens; the goods
+    // of day 117 hold silversage for the heal ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cMana", "cSilversage", "cVoidCore"}))
+        << "the hub's goods of day 117";
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter83");
 }
 
 } // namespace
