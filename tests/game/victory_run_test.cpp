@@ -214,7 +214,10 @@
 // paid with the stardrops lying about, two fireballs cast (twenty-five), the night falling during
 // the second, and the village carried away from the left wall again (the trader that came in the
 // night carried off first). The eighty-third: the hub's reagents and mana bought twice each (four
-// reagents, five mana), and the new moon's night, its rift sold.
+// reagents, five mana), and the new moon's night, its rift sold. The eighty-fourth: the hub's
+// silversage bought four times (twelve: six heals' worth, a heal mending two hit points from two
+// silversage and reagents). The eighty-fifth: two spell pages and two fireballs cast
+// (twenty-seven).
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -5740,6 +5743,83 @@ TEST(VictoryRun, Chapter83ThroughTheNewMoonToReagentsAndMana)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter83");
+}
+
+TEST(VictoryRun, Chapter84ThroughTheNightToTwelveSilversage)
+{
+    auto game = ChapterFrom("victory_run/chapter83");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 117);
+    ASSERT_EQ(Count(p, "cReagents"), 4);
+    ASSERT_EQ(Count(p, "cSilversage"), 0);
+
+    // ---- the hub's silversage bought four times: twelve, six heals' worth (a heal asks for two
+    // and reagents, and mends two hit points) for the days the south strikes back ----
+    BuyFromTheHub(p, "cSilversage", 4);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSilversage"), 12);
+    EXPECT_EQ(p.global("currentDay").real(), 117);
+
+    // ---- the night, the herald standing; the goods of day 118 hold spell pages ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cSilversage", "cSpellPage", "cVoidSalts"}))
+        << "the hub's goods of day 118";
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter84");
+}
+
+TEST(VictoryRun, Chapter85ThroughTheNightToTwentySevenFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter84");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 118);
+    ASSERT_EQ(Count(p, "cFireball"), 25);
+    ASSERT_EQ(Count(p, "cMana"), 5);
+    ASSERT_EQ(Count(p, "cReagents"), 4);
+    ASSERT_EQ(Count(p, "cSilversage"), 12);
+
+    // ---- two spell pages from the hub and two fireballs cast from them, the mana and two of the
+    // reagents (twenty-seven); two reagents are kept for heals ----
+    BuyFromTheHub(p, "cSpellPage", 1);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 27);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+    EXPECT_EQ(Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 118);
+
+    // ---- the night, the herald standing; the goods of day 119 hold reagents and mana ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCouncilQuestGoldenWonder", "cCrystal", "cMana", "cReagents"}))
+        << "the hub's goods of day 119";
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter85");
 }
 
 } // namespace
