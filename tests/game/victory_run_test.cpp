@@ -217,7 +217,11 @@
 // reagents, five mana), and the new moon's night, its rift sold. The eighty-fourth: the hub's
 // silversage bought four times (twelve: six heals' worth, a heal mending two hit points from two
 // silversage and reagents). The eighty-fifth: two spell pages and two fireballs cast
-// (twenty-seven).
+// (twenty-seven). The eighty-sixth: the hub's reagents bought three times (eight), the herald
+// beaten by three fireballs and a blow of the witch's (she takes three, her armour one), a heal
+// cast (its blueprint taken out of the spellbook), and the night, after which the south opens:
+// four hives, each with an ogre in its slot, four beasts, the icicle, the void lord and his two
+// guards, twelve enemies that strike the witch once each a night.
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -5820,6 +5824,126 @@ TEST(VictoryRun, Chapter85ThroughTheNightToTwentySevenFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter85");
+}
+
+// The heal cast from its blueprint where it lies (taken out of the spellbook first when there is
+// none on the board): two silversage and reagents on it, then the witch, who mends two hit points
+// (no more than her whole); she is put apart from it after.
+void CastAHeal(Player& p)
+{
+    SCOPED_TRACE("a heal");
+    if (Count(p, "cHealBlueprint") == 0) {
+        ASSERT_GE(ScrolledFromTheSpellbook(p, "cHealBlueprint"), 0);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    const double heal = p.cards_of("cHealBlueprint").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const double hp = p.var(witch, "currentHP").real();
+    for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cSilversage", 2}, {"cReagents", 1}})
+        for (int guard = 0; guard < 4 && OnItsStack(p, key, heal) < n; ++guard) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            EXPECT_TRUE(p.carry_one_onto(key, heal)) << Describe(p.cards());
+        }
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.stack_onto(witch, heal)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.var(witch, "currentHP").real() > hp; }, 1000)) << "no heal\n" << Describe(p.cards());
+    p.s().step(30);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), std::min(hp + 2, p.var(witch, "hp").real()));
+    // The blueprint lies where the board is crowded: the witch is put down in the open to the right.
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, witch, 4600, 3000)) << Describe(p.cards());
+        p.s().step(10);
+    }
+}
+
+// The top card of the smallest pile of fireballs: taken, it comes away alone.
+double ATopFireball(Player& p)
+{
+    const std::vector<std::vector<double>> piles = PilesOf(p, "cFireball");
+    return piles.empty() ? -1 : piles.back().back();
+}
+
+TEST(VictoryRun, Chapter86ThroughTheNightToTheHeraldBeatenAndTheSouthOpen)
+{
+    auto game = ChapterFrom("victory_run/chapter85");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 119);
+    ASSERT_EQ(Count(p, "cFireball"), 27);
+    ASSERT_EQ(Count(p, "cReagents"), 2);
+    ASSERT_EQ(Count(p, "cSilversage"), 12);
+    ASSERT_EQ(Count(p, "cVoidHerald"), 1);
+
+    // ---- the hub's reagents bought three times: eight, for the heals and fireballs to come ----
+    BuyFromTheHub(p, "cReagents", 3);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cReagents"), 8);
+
+    // ---- the herald: three fireballs (four each of its twenty-one hit points gone), then one blow
+    // of the witch's twelve; it strikes back with four, her armour taking one ----
+    const double herald = p.cards_of("cVoidHerald").at(0).id;
+    UncoverTheEnemy(p, herald);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 3; ++i) {
+        Strike(p, ATopFireball(p), herald);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.var(herald, "currentHP").real(), 9);
+    EXPECT_EQ(Count(p, "cFireball"), 24);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(witch, herald)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(herald); }, 3000)) << "the herald stands\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_TRUE(p.global("voidHeraldDefeated").truthy());
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 7);
+    EXPECT_EQ(p.var(witch, "armor").real(), 0);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    // ---- a heal (the blueprint taken out of the spellbook): nine hit points ----
+    CastAHeal(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 9);
+    EXPECT_EQ(Count(p, "cSilversage"), 10);
+    EXPECT_EQ(Count(p, "cReagents"), 7);
+
+    // ---- the night holds no enemy, and the next morning the south opens: four hives, an ogre in
+    // each one's slot, four void beasts, the icicle, and the void lord with his two guards ----
+    ASSERT_TRUE(p.until([&] { return p.global("southExpansionsPerformed").real() == 1; }, 8000))
+        << "the herald's fall opens the south";
+    // The opening holds play while the camera shows the south.
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 2000)) << WhatHoldsPlay(p);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 120);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cVoidHive"), 4);
+    EXPECT_EQ(Count(p, "cVoidOgre"), 4);
+    EXPECT_EQ(Count(p, "cVoidBeast"), 4);
+    EXPECT_EQ(Count(p, "cVoidIcicle"), 1);
+    EXPECT_EQ(Count(p, "cVoidShieldling"), 2);
+    EXPECT_EQ(Count(p, "cVoidBoss"), 1);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cCrystal", "cGemShard", "cVoidCore"}))
+        << "the hub's goods of day 120";
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter86");
 }
 
 } // namespace
