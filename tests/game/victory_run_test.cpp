@@ -221,7 +221,10 @@
 // beaten by three fireballs and a blow of the witch's (she takes three, her armour one), a heal
 // cast (its blueprint taken out of the spellbook), and the night, after which the south opens:
 // four hives, each with an ogre in its slot, four beasts, the icicle, the void lord and his two
-// guards, twelve enemies that strike the witch once each a night.
+// guards, twelve enemies that strike the witch once each a night. The eighty-seventh: the icicle
+// burnt with two fireballs (a blow would freeze the witch), the four beasts and the lord's two
+// guards beaten by the witch, a blow each (a beast strikes back with two, a guard with one), three
+// heals cast between the fights, and the night, the lord and the four ogres striking.
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -5944,6 +5947,105 @@ TEST(VictoryRun, Chapter86ThroughTheNightToTheHeraldBeatenAndTheSouthOpen)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter86");
+}
+
+// The witch carried onto the enemy where it stands (uncovered first) and the fight waited out:
+// she strikes with twelve and it strikes back once, her armour first. Whether it is beaten.
+bool Fight(Player& p, double enemy)
+{
+    SCOPED_TRACE("a fight with " + p.card(enemy).key);
+    UncoverTheEnemy(p, enemy);
+    if (::testing::Test::HasFatalFailure()) return false;
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return false;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const Card e = p.card(enemy);
+    EXPECT_TRUE(p.into_view(e.x, e.y));
+    if (!p.drop_onto(witch, enemy)) {
+        ADD_FAILURE() << "the witch is not on the enemy\n" << Describe(p.cards());
+        return false;
+    }
+    if (!p.until([&] { return !p.exists(enemy); }, 2000)) {
+        ADD_FAILURE() << "the enemy stands\n" << Describe(p.cards());
+        return false;
+    }
+    p.s().step(30);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return false;
+        EXPECT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    return true;
+}
+
+// Fireballs from the tops of their piles thrown at the enemy until it is beaten or `n` are spent.
+void Burn(Player& p, double enemy, int n)
+{
+    for (int i = 0; i < n && p.exists(enemy); ++i) {
+        Strike(p, ATopFireball(p), enemy);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(VictoryRun, Chapter87ThroughTheSouthsFirstDayToTheBeastsAndGuardsBeaten)
+{
+    auto game = ChapterFrom("victory_run/chapter86");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 120);
+    ASSERT_EQ(Count(p, "cFireball"), 24);
+    ASSERT_EQ(hp(), 10);
+    ASSERT_EQ(Count(p, "cSilversage"), 10);
+    ASSERT_EQ(Count(p, "cReagents"), 7);
+
+    // ---- the icicle burnt with two fireballs (a blow of the witch's would freeze her) ----
+    Burn(p, p.cards_of("cVoidIcicle").at(0).id, 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidIcicle"), 0);
+    EXPECT_EQ(Count(p, "cFireball"), 22);
+
+    // ---- the four beasts beaten by the witch, a blow each (each strikes back with two, her armour
+    // taking one of the first), and the void lord's two guards (each strikes back with one); a heal
+    // whenever she is down to six hit points ----
+    int heals = 0;
+    for (const char* key : {"cVoidBeast", "cVoidBeast", "cVoidBeast", "cVoidBeast", "cVoidShieldling", "cVoidShieldling"}) {
+        ASSERT_TRUE(Fight(p, p.cards_of(key).at(0).id));
+        if (HasFatalFailure()) return;
+        if (hp() <= 6) {
+            CastAHeal(p);
+            if (HasFatalFailure()) return;
+            ++heals;
+        }
+    }
+    EXPECT_EQ(Count(p, "cVoidBeast") + Count(p, "cVoidShieldling"), 0);
+    EXPECT_EQ(heals, 3);
+    EXPECT_EQ(hp(), 7);
+    EXPECT_EQ(Count(p, "cSilversage"), 4);
+    EXPECT_EQ(Count(p, "cReagents"), 4);
+    EXPECT_EQ(p.global("currentDay").real(), 120);
+
+    // ---- the night: the void lord and the four ogres in the hives' slots strike, one blow each,
+    // the altars mending two first; her armour comes back in the morning ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 4);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cVoidOgre"), 4) << "a hive whose slot holds its ogre breeds nothing";
+    EXPECT_EQ(Count(p, "cVoidHive"), 4);
+    EXPECT_EQ(Count(p, "cVoidBoss"), 1);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cCrystal", "cMana", "cMoondrop"}))
+        << "the hub's goods of day 121";
+
+    VillageKeptWhole(p, village, 6);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter87");
 }
 
 } // namespace
