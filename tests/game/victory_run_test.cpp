@@ -224,7 +224,11 @@
 // guards, twelve enemies that strike the witch once each a night. The eighty-seventh: the icicle
 // burnt with two fireballs (a blow would freeze the witch), the four beasts and the lord's two
 // guards beaten by the witch, a blow each (a beast strikes back with two, a guard with one), three
-// heals cast between the fights, and the night, the lord and the four ogres striking.
+// heals cast between the fights, and the night, the lord and the four ogres striking. The
+// eighty-eighth: a heal, the void lord beaten by four fireballs and a blow (he strikes back with
+// three), a heal, and the night, the four ogres striking (a hive razed from its slot takes some
+// seven hundred frames, more than the day had left: a night falling meanwhile breeds the slot anew
+// and throws the witch out).
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -6046,6 +6050,61 @@ TEST(VictoryRun, Chapter87ThroughTheSouthsFirstDayToTheBeastsAndGuardsBeaten)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter87");
+}
+
+TEST(VictoryRun, Chapter88ThroughTheSouthsSecondDayToTheVoidLordBeaten)
+{
+    auto game = ChapterFrom("victory_run/chapter87");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 121);
+    ASSERT_EQ(hp(), 4);
+    ASSERT_EQ(Count(p, "cFireball"), 22);
+    ASSERT_EQ(Count(p, "cSilversage"), 4);
+    ASSERT_EQ(Count(p, "cReagents"), 4);
+
+    // ---- a heal, then the void lord, open to blows since his guards fell: four fireballs and the
+    // witch's blow (he strikes back with three, her armour taking one), and a heal ----
+    CastAHeal(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 6);
+    const double boss = p.cards_of("cVoidBoss").at(0).id;
+    Burn(p, boss, 4);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(boss, "currentHP").real(), 9);
+    ASSERT_TRUE(Fight(p, boss));
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidBoss"), 0);
+    EXPECT_EQ(hp(), 4);
+    CastAHeal(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 6);
+    EXPECT_EQ(Count(p, "cFireball"), 18);
+    EXPECT_EQ(Count(p, "cSilversage"), 0);
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+    EXPECT_EQ(p.global("currentDay").real(), 121);
+
+    // ---- the night, the four ogres in the hives' slots striking (a hive razed from its slot takes
+    // some seven hundred frames, more than the day had left: the night would have bred its slot
+    // anew and thrown the witch out) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 4);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cVoidOgre"), 4);
+    EXPECT_EQ(Count(p, "cVoidHive"), 4);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cMana", "cSilverLight", "cUmbralMana"}))
+        << "the hub's goods of day 122";
+
+    VillageKeptWhole(p, village, 6);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter88");
 }
 
 } // namespace
