@@ -228,7 +228,9 @@
 // eighty-eighth: a heal, the void lord beaten by four fireballs and a blow (he strikes back with
 // three), a heal, and the night, the four ogres striking (a hive razed from its slot takes some
 // seven hundred frames, more than the day had left: a night falling meanwhile breeds the slot anew
-// and throws the witch out).
+// and throws the witch out). The eighty-ninth: two hives razed, each one's ogre burnt with two
+// fireballs (the second while the witch razes the first from its slot), and the night, the two
+// ogres left striking.
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -6105,6 +6107,94 @@ TEST(VictoryRun, Chapter88ThroughTheSouthsSecondDayToTheVoidLordBeaten)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter88");
+}
+
+// The slot of a southern hive (-1 when there is none) and what stands in it (-1 when nothing).
+double HiveSlot(Player& p, double hive, double* held = nullptr)
+{
+    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+        const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (p.var(s, "originVillage").real() != hive) continue;
+        if (held) *held = p.var(s, "slottedBuildingID").real();
+        return s;
+    }
+    return -1;
+}
+
+// The witch carried into the hive's slot, its ogre beaten already: from there she strikes the hive
+// (which never strikes back) until it falls.
+void IntoTheHive(Player& p, double hive)
+{
+    SCOPED_TRACE("the witch into a hive's slot");
+    double held = -1;
+    const double slot = HiveSlot(p, hive, &held);
+    ASSERT_GE(slot, 0) << "the hive has no slot";
+    ASSERT_TRUE(p.until([&] { return p.var(slot, "slottedBuildingID").real() == -1; }, 60)) << "the slot holds its ogre";
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real()));
+    p.carry_to(witch, p.var(slot, "x").real(), p.var(slot, "y").real());
+    p.s().step(10);
+    ASSERT_EQ(p.var(witch, "buildingSlotID").real(), slot) << Describe(p.cards());
+}
+
+TEST(VictoryRun, Chapter89ThroughTheSouthsThirdDayToTwoHivesRazed)
+{
+    auto game = ChapterFrom("victory_run/chapter88");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 122);
+    ASSERT_EQ(hp(), 4);
+    ASSERT_EQ(Count(p, "cFireball"), 18);
+    ASSERT_EQ(Count(p, "cVoidHive"), 4);
+
+    // ---- two hives razed: each one's ogre burnt with two fireballs (the second while the witch
+    // razes the first), and the witch in the slot it leaves until the hive falls ----
+    const std::vector<Card> hives = p.cards_of("cVoidHive");
+    const double first = hives.at(0).id, second = hives.at(1).id;
+    double ogre1 = -1, ogre2 = -1;
+    HiveSlot(p, first, &ogre1);
+    HiveSlot(p, second, &ogre2);
+    ASSERT_TRUE(ogre1 != -1 && ogre2 != -1);
+    Burn(p, ogre1, 2);
+    if (HasFatalFailure()) return;
+    IntoTheHive(p, first);
+    if (HasFatalFailure()) return;
+    Burn(p, ogre2, 2);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return !p.exists(first); }, 2000)) << "the hive stands\n" << Describe(p.cards());
+    p.s().step(30);
+    IntoTheHive(p, second);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return !p.exists(second); }, 2000)) << "the hive stands\n" << Describe(p.cards());
+    p.s().step(30);
+    EXPECT_EQ(Count(p, "cVoidHive"), 2);
+    EXPECT_EQ(Count(p, "cRuinedFoundation"), 2) << "a razed hive leaves a ruined foundation";
+    EXPECT_EQ(Count(p, "cFireball"), 14);
+    EXPECT_EQ(hp(), 4) << "a hive never strikes back";
+    EXPECT_EQ(p.global("currentDay").real(), 122);
+
+    // ---- the night, the two ogres left striking, her armour (untouched by the day) taking one
+    // blow and the altars mending two ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 5);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cVoidOgre"), 2);
+    EXPECT_EQ(Count(p, "cVoidHive"), 2);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cMoondrop", "cReagents", "cSpellPage"}))
+        << "the hub's goods of day 123";
+
+    VillageKeptWhole(p, village, 5);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter89");
 }
 
 } // namespace
