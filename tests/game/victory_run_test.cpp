@@ -230,7 +230,8 @@
 // seven hundred frames, more than the day had left: a night falling meanwhile breeds the slot anew
 // and throws the witch out). The eighty-ninth: two hives razed, each one's ogre burnt with two
 // fireballs (the second while the witch razes the first from its slot), and the night, the two
-// ogres left striking.
+// ogres left striking. The ninetieth: the last two hives razed the same way, and the first night
+// with no hive in the south, which calls the void king and his two arms.
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -6195,6 +6196,68 @@ TEST(VictoryRun, Chapter89ThroughTheSouthsThirdDayToTwoHivesRazed)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter89");
+}
+
+TEST(VictoryRun, Chapter90ThroughTheSouthsFourthDayToTheLastHivesRazedAndTheVoidKing)
+{
+    auto game = ChapterFrom("victory_run/chapter89");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 123);
+    ASSERT_EQ(hp(), 5);
+    ASSERT_EQ(Count(p, "cFireball"), 14);
+    ASSERT_EQ(Count(p, "cVoidHive"), 2);
+
+    // ---- the last two hives razed as the two before ----
+    const std::vector<Card> hives = p.cards_of("cVoidHive");
+    const double first = hives.at(0).id, second = hives.at(1).id;
+    double ogre1 = -1, ogre2 = -1;
+    HiveSlot(p, first, &ogre1);
+    HiveSlot(p, second, &ogre2);
+    ASSERT_TRUE(ogre1 != -1 && ogre2 != -1);
+    Burn(p, ogre1, 2);
+    if (HasFatalFailure()) return;
+    IntoTheHive(p, first);
+    if (HasFatalFailure()) return;
+    Burn(p, ogre2, 2);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return !p.exists(first); }, 2000)) << "the hive stands\n" << Describe(p.cards());
+    p.s().step(30);
+    IntoTheHive(p, second);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return !p.exists(second); }, 2000)) << "the hive stands\n" << Describe(p.cards());
+    p.s().step(30);
+    EXPECT_EQ(Count(p, "cVoidHive") + Count(p, "cVoidOgre"), 0);
+    EXPECT_EQ(Count(p, "cFireball"), 10);
+    EXPECT_EQ(p.global("currentDay").real(), 123);
+
+    // ---- the first night with no hive in the south calls the void king and his two arms (the
+    // camera's visit to them holds play a while) ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cVoidKing2") == 1; }, 6000)) << "the void king did not come";
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 3000)) << WhatHoldsPlay(p);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 124);
+    EXPECT_EQ(p.global("southExpansionsPerformed").real(), 2);
+    EXPECT_EQ(Count(p, "cVoidKing1"), 1);
+    EXPECT_EQ(Count(p, "cVoidKing3"), 1);
+    const double king = p.cards_of("cVoidKing2").at(0).id;
+    EXPECT_FALSE(p.var(king, "stackable").truthy()) << "the king cannot be struck while an arm can";
+    EXPECT_EQ(p.count(object::oGameOver), 0);
+    EXPECT_EQ(hp(), 7) << "no enemy struck in the night; the altars mended two";
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cGemShard", "cSilversage", "cVoidSalts"}))
+        << "the hub's goods of day 124";
+
+    VillageKeptWhole(p, village, 3);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter90");
 }
 
 } // namespace
