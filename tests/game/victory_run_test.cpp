@@ -242,7 +242,12 @@
 // with two) and, come down in its slot, razes the hive in some seven hundred frames. So a day does
 // not hold both, and the nights and the void king's arms (22 and 25 hit points) and the king (20)
 // ask for more: more fireballs, or armour for the witch (shields from an armory built again from
-// the spellbook's blueprint), before the herald falls.
+// the spellbook's blueprint), before the herald falls. The route taken from the eighty-first
+// chapter on leans on the heal instead: two silversage and reagents mend two hit points, cheaper
+// for each hit point than a shield or a fireball, though only once she is hurt; so the beasts and
+// the lord's guards are beaten with blows, heals cast between the fights, and fireballs kept for
+// the icicle, the lord, the hives' ogres (a hive razed the same day breeds no new one) and the
+// king.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
