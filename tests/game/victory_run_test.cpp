@@ -207,7 +207,31 @@
 // seventy-ninth: the night, and five purchases of the hub's mana of day 113 (ten); the pile of
 // stardrops by the left wall is given time to close up before it is carried to the hub. The
 // eightieth: five fireballs cast from the materials in store (twenty-three), a night falling
-// meanwhile, and a purchase of the hub's mana of day 114.
+// meanwhile, and a purchase of the hub's mana of day 114. The eighty-first: the gem forge's
+// blueprint taken out of the spellbook (its row scrolled into view with the wheel), the forge
+// built from four crystals, the night falling meanwhile, and the fireballs piled up by sixes (the
+// crowded board has little room left). The eighty-second: two mana and two pages from the hub,
+// paid with the stardrops lying about, two fireballs cast (twenty-five), the night falling during
+// the second, and the village carried away from the left wall again (the trader that came in the
+// night carried off first). The eighty-third: the hub's reagents and mana bought twice each (four
+// reagents, five mana), and the new moon's night, its rift sold. The eighty-fourth: the hub's
+// silversage bought four times (twelve: six heals' worth, a heal mending two hit points from two
+// silversage and reagents). The eighty-fifth: two spell pages and two fireballs cast
+// (twenty-seven). The eighty-sixth: the hub's reagents bought three times (eight), the herald
+// beaten by three fireballs and a blow of the witch's (she takes three, her armour one), a heal
+// cast (its blueprint taken out of the spellbook), and the night, after which the south opens:
+// four hives, each with an ogre in its slot, four beasts, the icicle, the void lord and his two
+// guards, twelve enemies that strike the witch once each a night. The eighty-seventh: the icicle
+// burnt with two fireballs (a blow would freeze the witch), the four beasts and the lord's two
+// guards beaten by the witch, a blow each (a beast strikes back with two, a guard with one), three
+// heals cast between the fights, and the night, the lord and the four ogres striking. The
+// eighty-eighth: a heal, the void lord beaten by four fireballs and a blow (he strikes back with
+// three), a heal, and the night, the four ogres striking (a hive razed from its slot takes some
+// seven hundred frames, more than the day had left: a night falling meanwhile breeds the slot anew
+// and throws the witch out). The eighty-ninth: two hives razed, each one's ogre burnt with two
+// fireballs (the second while the witch razes the first from its slot), and the night, the two
+// ogres left striking. The ninetieth: the last two hives razed the same way, and the first night
+// with no hive in the south, which calls the void king and his two arms.
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -218,7 +242,12 @@
 // with two) and, come down in its slot, razes the hive in some seven hundred frames. So a day does
 // not hold both, and the nights and the void king's arms (22 and 25 hit points) and the king (20)
 // ask for more: more fireballs, or armour for the witch (shields from an armory built again from
-// the spellbook's blueprint), before the herald falls.
+// the spellbook's blueprint), before the herald falls. The route taken from the eighty-first
+// chapter on leans on the heal instead: two silversage and reagents mend two hit points, cheaper
+// for each hit point than a shield or a fireball, though only once she is hurt; so the beasts and
+// the lord's guards are beaten with blows, heals cast between the fights, and fireballs kept for
+// the icicle, the lord, the hives' ogres (a hive razed the same day breeds no new one) and the
+// king.
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -5234,6 +5263,8 @@ void SellFromTheSpellbook(Player& p, int n, int settle = 0, const std::string& k
     // Each carried to the Sell button as soon as the one before is gone: the stardrops are counted
     // once they have all come down.
     for (double id : made) {
+        // Blueprints that came down on one another go to the button together.
+        if (!p.exists(id)) continue;
         p.drag_to_gui(id, x, y);
         ASSERT_TRUE(p.until([&] { return !p.exists(id); }, 30)) << "not sold\n" << Describe(p.cards());
     }
@@ -5415,6 +5446,823 @@ TEST(VictoryRun, Chapter80ThroughTheNightToTwentyThreeFireballs)
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter80");
+}
+
+// The piles of the key's cards as the game groups them, by the top card their cards share, the
+// largest first, each from its bottom card up. A purchase that takes the price from the top of a
+// pile of stardrops may leave a card lying on a card of another pile as a pile of its own: it is
+// one here too.
+std::vector<std::vector<double>> PilesOf(Player& p, const std::string& key)
+{
+    std::map<double, std::vector<double>> by_top;
+    for (const Card& c : p.cards_of(key)) by_top[c.top].push_back(c.id);
+    std::vector<std::vector<double>> piles;
+    for (auto& [top, rest] : by_top) {
+        // From the card that lies on none of the others up, each the card below the next.
+        std::vector<double> ids;
+        double below = -4;
+        while (!rest.empty()) {
+            auto it = std::find_if(rest.begin(), rest.end(), [&](double c) {
+                const double b = p.var(c, "cardBelow").real();
+                return ids.empty() ? std::find(rest.begin(), rest.end(), b) == rest.end() : b == below;
+            });
+            if (it == rest.end()) it = rest.begin();
+            below = *it;
+            ids.push_back(*it);
+            rest.erase(it);
+        }
+        piles.push_back(ids);
+    }
+    std::stable_sort(piles.begin(), piles.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    return piles;
+}
+
+std::vector<std::vector<double>> StardropPiles(Player& p) { return PilesOf(p, "cStardrop"); }
+
+// The key's cards piled up, at most `per_pile` to a pile: the smallest pile the careful grip can
+// take by its bottom card is carried onto the largest pile that has room for it, until none can
+// be (the crowded board asks for room).
+void PileUp(Player& p, const std::string& key, int per_pile)
+{
+    SCOPED_TRACE("the " + key + " piled up");
+    std::set<double> refused;
+    for (int guard = 0; guard < 60; ++guard) {
+        const std::vector<std::vector<double>> piles = PilesOf(p, key);
+        int target = -1, source = -1;
+        for (int i = int(piles.size()) - 1; i >= 0 && source < 0; --i)
+            if (!refused.count(piles[i].front()) && p.grippable(piles[i].front())) source = i;
+        if (source < 0) return;
+        for (int i = 0; i < int(piles.size()) && target < 0; ++i)
+            if (i != source && int(piles[i].size() + piles[source].size()) <= per_pile) target = i;
+        if (target < 0) return;
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        if (!p.drop_onto(piles[source].front(), piles[target].back())) refused.insert(piles[source].front());
+        p.s().step(10);
+    }
+}
+
+// The largest pile of stardrops whose bottom card the careful grip can take, from its bottom card
+// up; empty when there is none.
+std::vector<double> LargestGrippablePile(Player& p)
+{
+    for (const std::vector<double>& pile : StardropPiles(p))
+        if (p.grippable(pile.front())) return pile;
+    return {};
+}
+
+// The offer of the key bought from the trade hub `times` over, each paid with the largest pile of
+// stardrops the careful grip can take, let go on the offer's slot, which takes the price from its
+// top. A pile short of the price is first topped up with smaller piles carried onto it (the
+// smallest first), or else with the spellbook's blueprints sold; a pile the careful grip misses
+// among the small piles a purchase leaves is tried again.
+void BuyFromTheHub(Player& p, const std::string& key, int times)
+{
+    SCOPED_TRACE("buying " + key + " at the trade hub");
+    for (int i = 0; i < times; ++i) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        double slot = -1;
+        for (const Card& c : p.cards_of("cTradeHubSlot"))
+            if (p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
+        ASSERT_GE(slot, 0) << "the hub does not offer " << key;
+        const int price = p.var(slot, "tradeSlotValue").to_int();
+        const int amount = p.var(slot, "tradeSlotAmount").to_int();
+        std::set<double> refused;
+        for (int guard = 0; guard < 20 && int(LargestGrippablePile(p).size()) < price; ++guard) {
+            const std::vector<double> target = LargestGrippablePile(p);
+            double source = -1;
+            const std::vector<std::vector<double>> piles = StardropPiles(p);
+            for (int k = int(piles.size()) - 1; k >= 0 && source < 0 && !target.empty(); --k)
+                if (piles[k].front() != target.front() && !refused.count(piles[k].front()) && p.grippable(piles[k].front()))
+                    source = piles[k].front();
+            if (source < 0) {
+                SellFromTheSpellbook(p, (price - int(target.size()) + 4) / 5, 60);
+                if (::testing::Test::HasFatalFailure()) return;
+                continue;
+            }
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            if (!p.drop_onto(source, target.back())) refused.insert(source);
+            p.s().step(10);
+        }
+        ASSERT_GE(int(LargestGrippablePile(p).size()), price) << Describe(p.cards());
+        const int stardrops = Count(p, "cStardrop"), goods = Count(p, key);
+        for (int attempt = 0; attempt < 3 && Count(p, key) == goods; ++attempt) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            const Card at = p.card(slot);
+            ASSERT_TRUE(p.into_view(at.x, at.y));
+            p.carry_to(LargestGrippablePile(p).at(0), at.x, at.y + 40);
+            p.until([&] { return Count(p, key) != goods; }, 90);
+        }
+        EXPECT_EQ(Count(p, "cStardrop"), stardrops - price) << Describe(p.cards());
+        ASSERT_EQ(Count(p, key), goods + amount) << Describe(p.cards());
+    }
+}
+
+// The spellbook opened and the row of the key scrolled into its window with the mouse wheel (the
+// book shows some nine rows at a time); the GUI point of the row's marker, where a click takes a
+// blueprint out.
+bool OpenTheSpellbookAt(Player& p, const std::string& key, double* gx, double* gy)
+{
+    p.press(knl::vk_tab);
+    if (!p.until([&] { return p.var("oSpellbook", "spellbookOpen").truthy() && p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal"); }, 120))
+        return false;
+    p.s().step(5);
+    const std::vector<std::string> rows = ListKeys(p, p.var("oSpellbook", "sortedBlueprintKeys"));
+    const auto it = std::find(rows.begin(), rows.end(), key);
+    if (it == rows.end()) return false;
+    const int i = int(it - rows.begin());
+    const auto row_y = [&] { return p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y") + p.num("oSpellbook", "rowSpacing") * i; };
+    const double top = p.num("oSpellbook", "scroller_y"), bottom = top + p.num("oSpellbook", "scroller_height");
+    *gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
+    for (int guard = 0; guard < 12 && (row_y() > bottom - 40 || row_y() < top + 20); ++guard) {
+        p.gui_point(*gx, (top + bottom) / 2);
+        p.s().step(1);
+        p.s().wheel(row_y() > bottom - 40 ? -1 : 1);
+        p.s().step(1);
+        p.until([&] { return std::abs(p.num("oSpellbook", "row1Y") - p.num("oSpellbook", "row1YTarget")) < 1; }, 60);
+    }
+    *gy = row_y();
+    return *gy <= bottom - 40 && *gy >= top + 20;
+}
+
+// A blueprint of a learned spell taken out of the spellbook, its row scrolled into view first; the
+// new card, or -1.
+double ScrolledFromTheSpellbook(Player& p, const std::string& key)
+{
+    SCOPED_TRACE("a " + key + " from the spellbook");
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return -1;
+    const int before = Count(p, key);
+    double gx = 0, gy = 0;
+    EXPECT_TRUE(OpenTheSpellbookAt(p, key, &gx, &gy)) << key << " does not show in the spellbook";
+    p.gui_point(gx, gy);
+    p.s().step(3);
+    p.gui_click(gx, gy);
+    p.s().step(3);
+    p.press(knl::vk_tab);
+    p.s().step(30);
+    EXPECT_EQ(Count(p, key), before + 1) << "no " << key << " came out of the spellbook";
+    return Count(p, key) > before ? p.cards_of(key).back().id : -1;
+}
+
+TEST(VictoryRun, Chapter81ThroughTheNightToAGemForge)
+{
+    auto game = ChapterFrom("victory_run/chapter80");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 114);
+    ASSERT_EQ(Count(p, "cFireball"), 23);
+    ASSERT_EQ(Count(p, "cVoidHerald"), 1);
+    ASSERT_EQ(p.var(witch, "currentHP").real(), 10);
+
+    // ---- the gem forge's blueprint taken out of the spellbook (its row scrolled into view) and the
+    // forge built from four crystals, the night falling meanwhile: the first step toward an armory,
+    // whose shields give the witch the armour the south asks for ----
+    ASSERT_GE(ScrolledFromTheSpellbook(p, "cGemForgeBlueprint"), 0);
+    if (HasFatalFailure()) return;
+    Build(p, "cGemForgeBlueprint", {"cCrystal", "cCrystal", "cCrystal", "cCrystal"}, "cGemForge");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 115);
+    EXPECT_EQ(Count(p, "cGemForge"), 1);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10) << "the herald's blow taken by her armour";
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCouncilQuestGoldenWonder", "cMana", "cSpellPage", "cUmbralMana"}))
+        << "the hub's goods of day 115";
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    // ---- the fireballs, each lying on its own, piled up by sixes: the crowded board has little
+    // room left to put a card down ----
+    PileUp(p, "cFireball", 6);
+    if (HasFatalFailure()) return;
+    EXPECT_LE(PilesOf(p, "cFireball").size(), 6u) << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cFireball"), 23);
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter81");
+}
+
+TEST(VictoryRun, Chapter82ThroughTheNightToTwentyFiveFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter81");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 115);
+    ASSERT_EQ(Count(p, "cFireball"), 23);
+    ASSERT_EQ(Count(p, "cMana"), 3);
+    ASSERT_EQ(Count(p, "cReagents"), 2);
+    ASSERT_EQ(Count(p, "cSpellPage"), 0);
+
+    // ---- two mana and two spell pages from the hub, paid with the stardrops lying about (the
+    // small piles carried onto the largest), and two fireballs cast from them and the reagents
+    // kept (twenty-five), the night falling during the second with the herald standing ----
+    BuyFromTheHub(p, "cMana", 1);
+    if (HasFatalFailure()) return;
+    BuyFromTheHub(p, "cSpellPage", 1);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 25);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(Count(p, "cReagents") + Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 116);
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+
+    // ---- the goods of day 116 hold mana, reagents and a void core, and the trader has come with
+    // mana and reagents too ----
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cMana", "cReagents", "cVoidCore"}))
+        << "the hub's goods of day 116";
+    std::vector<std::string> trader;
+    for (const Card& c : p.cards_of("cTraderSlot")) trader.push_back(p.var(c.id, "tradeSlotKey").text());
+    std::sort(trader.begin(), trader.end());
+    EXPECT_EQ(trader, (std::vector<std::string>{"cCapri", "cMana", "cReagents", "cVoidSalts"})) << "the trader's goods";
+
+    // ---- the village, pushed against the left wall meanwhile (its buildings off their slots),
+    // carried away from it again, the trader come beside it carried off to the right first ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const double trader_village = p.cards_of("cTrader").at(0).id;
+        const Card t = p.card(trader_village);
+        p.carry_to(trader_village, t.x + 600, t.y + 150);
+        p.s().step(60);
+        EXPECT_GT(p.card(trader_village).x, t.x + 400) << Describe(p.cards());
+    }
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const Card v = p.card(village);
+        p.carry_to(village, v.x + 400, v.y);
+        p.s().step(120);
+        EXPECT_TRUE(AllInTheirSlots(p, village)) << Describe(p.cards());
+    }
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter82");
+}
+
+TEST(VictoryRun, Chapter83ThroughTheNewMoonToReagentsAndMana)
+{
+    auto game = ChapterFrom("victory_run/chapter82");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 116);
+    ASSERT_EQ(Count(p, "cFireball"), 25);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+    ASSERT_EQ(Count(p, "cReagents"), 0);
+
+    // ---- the hub's reagents and mana bought twice each (four reagents for heals and fireballs,
+    // five mana), the stardrops lying about spent first ----
+    for (const char* key : {"cReagents", "cReagents", "cMana", "cMana"}) {
+        BuyFromTheHub(p, key, 1);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cReagents"), 4);
+    EXPECT_EQ(Count(p, "cMana"), 5);
+    EXPECT_EQ(p.global("currentDay").real(), 116);
+
+    // ---- the new moon's night, the herald standing, and its rift sold before it opens; the goods
+    // of day 117 hold silversage for the heal ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cMana", "cSilversage", "cVoidCore"}))
+        << "the hub's goods of day 117";
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter83");
+}
+
+TEST(VictoryRun, Chapter84ThroughTheNightToTwelveSilversage)
+{
+    auto game = ChapterFrom("victory_run/chapter83");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 117);
+    ASSERT_EQ(Count(p, "cReagents"), 4);
+    ASSERT_EQ(Count(p, "cSilversage"), 0);
+
+    // ---- the hub's silversage bought four times: twelve, six heals' worth (a heal asks for two
+    // and reagents, and mends two hit points) for the days the south strikes back ----
+    BuyFromTheHub(p, "cSilversage", 4);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSilversage"), 12);
+    EXPECT_EQ(p.global("currentDay").real(), 117);
+
+    // ---- the night, the herald standing; the goods of day 118 hold spell pages ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cSilversage", "cSpellPage", "cVoidSalts"}))
+        << "the hub's goods of day 118";
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter84");
+}
+
+TEST(VictoryRun, Chapter85ThroughTheNightToTwentySevenFireballs)
+{
+    auto game = ChapterFrom("victory_run/chapter84");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 118);
+    ASSERT_EQ(Count(p, "cFireball"), 25);
+    ASSERT_EQ(Count(p, "cMana"), 5);
+    ASSERT_EQ(Count(p, "cReagents"), 4);
+    ASSERT_EQ(Count(p, "cSilversage"), 12);
+
+    // ---- two spell pages from the hub and two fireballs cast from them, the mana and two of the
+    // reagents (twenty-seven); two reagents are kept for heals ----
+    BuyFromTheHub(p, "cSpellPage", 1);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GE(CastAFireball(p), 0);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(Count(p, "cFireball"), 27);
+    EXPECT_EQ(Count(p, "cMana"), 1);
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+    EXPECT_EQ(Count(p, "cSpellPage"), 0);
+    EXPECT_EQ(p.global("currentDay").real(), 118);
+
+    // ---- the night, the herald standing; the goods of day 119 hold reagents and mana ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidHerald"), 1);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCouncilQuestGoldenWonder", "cCrystal", "cMana", "cReagents"}))
+        << "the hub's goods of day 119";
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter85");
+}
+
+// The heal cast from its blueprint where it lies (taken out of the spellbook first when there is
+// none on the board): two silversage and reagents on it, then the witch, who mends two hit points
+// (no more than her whole); she is put apart from it after.
+void CastAHeal(Player& p)
+{
+    SCOPED_TRACE("a heal");
+    if (Count(p, "cHealBlueprint") == 0) {
+        ASSERT_GE(ScrolledFromTheSpellbook(p, "cHealBlueprint"), 0);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    const double heal = p.cards_of("cHealBlueprint").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const double hp = p.var(witch, "currentHP").real();
+    for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cSilversage", 2}, {"cReagents", 1}})
+        for (int guard = 0; guard < 4 && OnItsStack(p, key, heal) < n; ++guard) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return;
+            EXPECT_TRUE(p.carry_one_onto(key, heal)) << Describe(p.cards());
+        }
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(p.stack_onto(witch, heal)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return p.var(witch, "currentHP").real() > hp; }, 1000)) << "no heal\n" << Describe(p.cards());
+    p.s().step(30);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), std::min(hp + 2, p.var(witch, "hp").real()));
+    // The blueprint lies where the board is crowded: the witch is put down in the open to the right.
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(PutApartNear(p, witch, 4600, 3000)) << Describe(p.cards());
+        p.s().step(10);
+    }
+}
+
+// The top card of the smallest pile of fireballs: taken, it comes away alone.
+double ATopFireball(Player& p)
+{
+    const std::vector<std::vector<double>> piles = PilesOf(p, "cFireball");
+    return piles.empty() ? -1 : piles.back().back();
+}
+
+TEST(VictoryRun, Chapter86ThroughTheNightToTheHeraldBeatenAndTheSouthOpen)
+{
+    auto game = ChapterFrom("victory_run/chapter85");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_EQ(p.global("currentDay").real(), 119);
+    ASSERT_EQ(Count(p, "cFireball"), 27);
+    ASSERT_EQ(Count(p, "cReagents"), 2);
+    ASSERT_EQ(Count(p, "cSilversage"), 12);
+    ASSERT_EQ(Count(p, "cVoidHerald"), 1);
+
+    // ---- the hub's reagents bought three times: eight, for the heals and fireballs to come ----
+    BuyFromTheHub(p, "cReagents", 3);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cReagents"), 8);
+
+    // ---- the herald: three fireballs (four each of its twenty-one hit points gone), then one blow
+    // of the witch's twelve; it strikes back with four, her armour taking one ----
+    const double herald = p.cards_of("cVoidHerald").at(0).id;
+    UncoverTheEnemy(p, herald);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 3; ++i) {
+        Strike(p, ATopFireball(p), herald);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(p.var(herald, "currentHP").real(), 9);
+    EXPECT_EQ(Count(p, "cFireball"), 24);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.drop_onto(witch, herald)) << Describe(p.cards());
+    ASSERT_TRUE(p.until([&] { return !p.exists(herald); }, 3000)) << "the herald stands\n" << Describe(p.cards());
+    p.s().step(60);
+    EXPECT_TRUE(p.global("voidHeraldDefeated").truthy());
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 7);
+    EXPECT_EQ(p.var(witch, "armor").real(), 0);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+
+    // ---- a heal (the blueprint taken out of the spellbook): nine hit points ----
+    CastAHeal(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 9);
+    EXPECT_EQ(Count(p, "cSilversage"), 10);
+    EXPECT_EQ(Count(p, "cReagents"), 7);
+
+    // ---- the night holds no enemy, and the next morning the south opens: four hives, an ogre in
+    // each one's slot, four void beasts, the icicle, and the void lord with his two guards ----
+    ASSERT_TRUE(p.until([&] { return p.global("southExpansionsPerformed").real() == 1; }, 8000))
+        << "the herald's fall opens the south";
+    // The opening holds play while the camera shows the south.
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 2000)) << WhatHoldsPlay(p);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 120);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), 10);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cVoidHive"), 4);
+    EXPECT_EQ(Count(p, "cVoidOgre"), 4);
+    EXPECT_EQ(Count(p, "cVoidBeast"), 4);
+    EXPECT_EQ(Count(p, "cVoidIcicle"), 1);
+    EXPECT_EQ(Count(p, "cVoidShieldling"), 2);
+    EXPECT_EQ(Count(p, "cVoidBoss"), 1);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cCrystal", "cGemShard", "cVoidCore"}))
+        << "the hub's goods of day 120";
+
+    VillageKeptWhole(p, village, 0);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter86");
+}
+
+// The witch carried onto the enemy where it stands (uncovered first) and the fight waited out:
+// she strikes with twelve and it strikes back once, her armour first. Whether it is beaten.
+bool Fight(Player& p, double enemy)
+{
+    SCOPED_TRACE("a fight with " + p.card(enemy).key);
+    UncoverTheEnemy(p, enemy);
+    if (::testing::Test::HasFatalFailure()) return false;
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return false;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const Card e = p.card(enemy);
+    EXPECT_TRUE(p.into_view(e.x, e.y));
+    if (!p.drop_onto(witch, enemy)) {
+        ADD_FAILURE() << "the witch is not on the enemy\n" << Describe(p.cards());
+        return false;
+    }
+    if (!p.until([&] { return !p.exists(enemy); }, 2000)) {
+        ADD_FAILURE() << "the enemy stands\n" << Describe(p.cards());
+        return false;
+    }
+    p.s().step(30);
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return false;
+        EXPECT_TRUE(p.put_apart(witch)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    return true;
+}
+
+// Fireballs from the tops of their piles thrown at the enemy until it is beaten or `n` are spent.
+void Burn(Player& p, double enemy, int n)
+{
+    for (int i = 0; i < n && p.exists(enemy); ++i) {
+        Strike(p, ATopFireball(p), enemy);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(VictoryRun, Chapter87ThroughTheSouthsFirstDayToTheBeastsAndGuardsBeaten)
+{
+    auto game = ChapterFrom("victory_run/chapter86");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 120);
+    ASSERT_EQ(Count(p, "cFireball"), 24);
+    ASSERT_EQ(hp(), 10);
+    ASSERT_EQ(Count(p, "cSilversage"), 10);
+    ASSERT_EQ(Count(p, "cReagents"), 7);
+
+    // ---- the icicle burnt with two fireballs (a blow of the witch's would freeze her) ----
+    Burn(p, p.cards_of("cVoidIcicle").at(0).id, 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidIcicle"), 0);
+    EXPECT_EQ(Count(p, "cFireball"), 22);
+
+    // ---- the four beasts beaten by the witch, a blow each (each strikes back with two, her armour
+    // taking one of the first), and the void lord's two guards (each strikes back with one); a heal
+    // whenever she is down to six hit points ----
+    int heals = 0;
+    for (const char* key : {"cVoidBeast", "cVoidBeast", "cVoidBeast", "cVoidBeast", "cVoidShieldling", "cVoidShieldling"}) {
+        ASSERT_TRUE(Fight(p, p.cards_of(key).at(0).id));
+        if (HasFatalFailure()) return;
+        if (hp() <= 6) {
+            CastAHeal(p);
+            if (HasFatalFailure()) return;
+            ++heals;
+        }
+    }
+    EXPECT_EQ(Count(p, "cVoidBeast") + Count(p, "cVoidShieldling"), 0);
+    EXPECT_EQ(heals, 3);
+    EXPECT_EQ(hp(), 7);
+    EXPECT_EQ(Count(p, "cSilversage"), 4);
+    EXPECT_EQ(Count(p, "cReagents"), 4);
+    EXPECT_EQ(p.global("currentDay").real(), 120);
+
+    // ---- the night: the void lord and the four ogres in the hives' slots strike, one blow each,
+    // the altars mending two first; her armour comes back in the morning ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 4);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cVoidOgre"), 4) << "a hive whose slot holds its ogre breeds nothing";
+    EXPECT_EQ(Count(p, "cVoidHive"), 4);
+    EXPECT_EQ(Count(p, "cVoidBoss"), 1);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cCrystal", "cMana", "cMoondrop"}))
+        << "the hub's goods of day 121";
+
+    VillageKeptWhole(p, village, 6);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter87");
+}
+
+TEST(VictoryRun, Chapter88ThroughTheSouthsSecondDayToTheVoidLordBeaten)
+{
+    auto game = ChapterFrom("victory_run/chapter87");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 121);
+    ASSERT_EQ(hp(), 4);
+    ASSERT_EQ(Count(p, "cFireball"), 22);
+    ASSERT_EQ(Count(p, "cSilversage"), 4);
+    ASSERT_EQ(Count(p, "cReagents"), 4);
+
+    // ---- a heal, then the void lord, open to blows since his guards fell: four fireballs and the
+    // witch's blow (he strikes back with three, her armour taking one), and a heal ----
+    CastAHeal(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 6);
+    const double boss = p.cards_of("cVoidBoss").at(0).id;
+    Burn(p, boss, 4);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(boss, "currentHP").real(), 9);
+    ASSERT_TRUE(Fight(p, boss));
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cVoidBoss"), 0);
+    EXPECT_EQ(hp(), 4);
+    CastAHeal(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 6);
+    EXPECT_EQ(Count(p, "cFireball"), 18);
+    EXPECT_EQ(Count(p, "cSilversage"), 0);
+    EXPECT_EQ(Count(p, "cReagents"), 2);
+    EXPECT_EQ(p.global("currentDay").real(), 121);
+
+    // ---- the night, the four ogres in the hives' slots striking (a hive razed from its slot takes
+    // some seven hundred frames, more than the day had left: the night would have bred its slot
+    // anew and thrown the witch out) ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 4);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cVoidOgre"), 4);
+    EXPECT_EQ(Count(p, "cVoidHive"), 4);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cMana", "cSilverLight", "cUmbralMana"}))
+        << "the hub's goods of day 122";
+
+    VillageKeptWhole(p, village, 6);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter88");
+}
+
+// The slot of a southern hive (-1 when there is none) and what stands in it (-1 when nothing).
+double HiveSlot(Player& p, double hive, double* held = nullptr)
+{
+    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+        const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (p.var(s, "originVillage").real() != hive) continue;
+        if (held) *held = p.var(s, "slottedBuildingID").real();
+        return s;
+    }
+    return -1;
+}
+
+// The witch carried into the hive's slot, its ogre beaten already: from there she strikes the hive
+// (which never strikes back) until it falls.
+void IntoTheHive(Player& p, double hive)
+{
+    SCOPED_TRACE("the witch into a hive's slot");
+    double held = -1;
+    const double slot = HiveSlot(p, hive, &held);
+    ASSERT_GE(slot, 0) << "the hive has no slot";
+    ASSERT_TRUE(p.until([&] { return p.var(slot, "slottedBuildingID").real() == -1; }, 60)) << "the slot holds its ogre";
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    ASSERT_TRUE(p.into_view(p.var(slot, "x").real(), p.var(slot, "y").real()));
+    p.carry_to(witch, p.var(slot, "x").real(), p.var(slot, "y").real());
+    p.s().step(10);
+    ASSERT_EQ(p.var(witch, "buildingSlotID").real(), slot) << Describe(p.cards());
+}
+
+TEST(VictoryRun, Chapter89ThroughTheSouthsThirdDayToTwoHivesRazed)
+{
+    auto game = ChapterFrom("victory_run/chapter88");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 122);
+    ASSERT_EQ(hp(), 4);
+    ASSERT_EQ(Count(p, "cFireball"), 18);
+    ASSERT_EQ(Count(p, "cVoidHive"), 4);
+
+    // ---- two hives razed: each one's ogre burnt with two fireballs (the second while the witch
+    // razes the first), and the witch in the slot it leaves until the hive falls ----
+    const std::vector<Card> hives = p.cards_of("cVoidHive");
+    const double first = hives.at(0).id, second = hives.at(1).id;
+    double ogre1 = -1, ogre2 = -1;
+    HiveSlot(p, first, &ogre1);
+    HiveSlot(p, second, &ogre2);
+    ASSERT_TRUE(ogre1 != -1 && ogre2 != -1);
+    Burn(p, ogre1, 2);
+    if (HasFatalFailure()) return;
+    IntoTheHive(p, first);
+    if (HasFatalFailure()) return;
+    Burn(p, ogre2, 2);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return !p.exists(first); }, 2000)) << "the hive stands\n" << Describe(p.cards());
+    p.s().step(30);
+    IntoTheHive(p, second);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return !p.exists(second); }, 2000)) << "the hive stands\n" << Describe(p.cards());
+    p.s().step(30);
+    EXPECT_EQ(Count(p, "cVoidHive"), 2);
+    EXPECT_EQ(Count(p, "cRuinedFoundation"), 2) << "a razed hive leaves a ruined foundation";
+    EXPECT_EQ(Count(p, "cFireball"), 14);
+    EXPECT_EQ(hp(), 4) << "a hive never strikes back";
+    EXPECT_EQ(p.global("currentDay").real(), 122);
+
+    // ---- the night, the two ogres left striking, her armour (untouched by the day) taking one
+    // blow and the altars mending two ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 5);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(Count(p, "cVoidOgre"), 2);
+    EXPECT_EQ(Count(p, "cVoidHive"), 2);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCrystal", "cMoondrop", "cReagents", "cSpellPage"}))
+        << "the hub's goods of day 123";
+
+    VillageKeptWhole(p, village, 5);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter89");
+}
+
+TEST(VictoryRun, Chapter90ThroughTheSouthsFourthDayToTheLastHivesRazedAndTheVoidKing)
+{
+    auto game = ChapterFrom("victory_run/chapter89");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 123);
+    ASSERT_EQ(hp(), 5);
+    ASSERT_EQ(Count(p, "cFireball"), 14);
+    ASSERT_EQ(Count(p, "cVoidHive"), 2);
+
+    // ---- the last two hives razed as the two before ----
+    const std::vector<Card> hives = p.cards_of("cVoidHive");
+    const double first = hives.at(0).id, second = hives.at(1).id;
+    double ogre1 = -1, ogre2 = -1;
+    HiveSlot(p, first, &ogre1);
+    HiveSlot(p, second, &ogre2);
+    ASSERT_TRUE(ogre1 != -1 && ogre2 != -1);
+    Burn(p, ogre1, 2);
+    if (HasFatalFailure()) return;
+    IntoTheHive(p, first);
+    if (HasFatalFailure()) return;
+    Burn(p, ogre2, 2);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return !p.exists(first); }, 2000)) << "the hive stands\n" << Describe(p.cards());
+    p.s().step(30);
+    IntoTheHive(p, second);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return !p.exists(second); }, 2000)) << "the hive stands\n" << Describe(p.cards());
+    p.s().step(30);
+    EXPECT_EQ(Count(p, "cVoidHive") + Count(p, "cVoidOgre"), 0);
+    EXPECT_EQ(Count(p, "cFireball"), 10);
+    EXPECT_EQ(p.global("currentDay").real(), 123);
+
+    // ---- the first night with no hive in the south calls the void king and his two arms (the
+    // camera's visit to them holds play a while) ----
+    ASSERT_TRUE(p.until([&] { return Count(p, "cVoidKing2") == 1; }, 6000)) << "the void king did not come";
+    ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 3000)) << WhatHoldsPlay(p);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 124);
+    EXPECT_EQ(p.global("southExpansionsPerformed").real(), 2);
+    EXPECT_EQ(Count(p, "cVoidKing1"), 1);
+    EXPECT_EQ(Count(p, "cVoidKing3"), 1);
+    const double king = p.cards_of("cVoidKing2").at(0).id;
+    EXPECT_FALSE(p.var(king, "stackable").truthy()) << "the king cannot be struck while an arm can";
+    EXPECT_EQ(p.count(object::oGameOver), 0);
+    EXPECT_EQ(hp(), 7) << "no enemy struck in the night; the altars mended two";
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cGemShard", "cSilversage", "cVoidSalts"}))
+        << "the hub's goods of day 124";
+
+    VillageKeptWhole(p, village, 3);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter90");
 }
 
 } // namespace
