@@ -24,6 +24,7 @@ void QJAL_MixSources(ALCdevice_struct* device, void* destination, int32_t frames
 // through the buses or written, so the device block stays as its output handed it over. For a
 // test harness whose output nobody listens to; set while no device mixes.
 void QJAL_SetSilentMixForTest(bool silent);
+bool QJAL_SilentMixForTest();
 // Moves every playing source forward by the block (or by the frames it produced in the block
 // it started in), wrapping loops, moving through queued buffers and stopping sources whose
 // data ended; their ids then go to the ended callback.
