@@ -507,6 +507,7 @@ bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer, bool* builti
         return false;
     }
     if (!bind) return true;
+    GRTexture_BindOwedStages();
     dev->BindVertexBuffer(buffer);
     dev->BindInputLayout(layout);
     dev->BindProgram(shader->program);
@@ -520,6 +521,11 @@ bool BindForDraw(IDevice* dev, int32_t format, BufferHandle buffer, bool* builti
 void Batch_DrawBuiltin(int32_t type, int32_t count, uint32_t offset, int32_t format, BufferHandle buffer) {
     IDevice* dev = gfx::Graphics_Device();
     if (!dev) return;
+    // A draw from a buffer of its own (a frozen vertex buffer) is dropped as a batch's is.
+    if (g_batch.dropped) {
+        BindForDraw(dev, format, buffer, nullptr, false);
+        return;
+    }
     const int32_t stride = Batch_FormatStride(format);
     if (!BindForDraw(dev, format, buffer, nullptr, true)) return;
     dev->Draw(Topology(type), int(offset / uint32_t(std::max(1, stride))), count);
@@ -528,6 +534,10 @@ void Batch_DrawBuiltin(int32_t type, int32_t count, uint32_t offset, int32_t for
 void Batch_DrawQuads(int32_t quads, uint32_t offset, int32_t format, BufferHandle buffer) {
     IDevice* dev = gfx::Graphics_Device();
     if (!dev || !g_quad_indices) return;
+    if (g_batch.dropped) {
+        BindForDraw(dev, format, buffer, nullptr, false);
+        return;
+    }
     const int32_t stride = Batch_FormatStride(format);
     bool builtin = false;
     if (!BindForDraw(dev, format, buffer, &builtin, true)) return;

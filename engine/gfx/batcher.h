@@ -67,7 +67,9 @@ void Batch_SetMappedWrites(bool on);
 // harness that rasterises only some frames says so for the frames it drops): batches are
 // gathered as usual, in the batcher's own memory, and a flush sets the texture stage as before
 // but binds, uploads and draws nothing, leaving the cached states pending for the next draw
-// that is made. Off by default; an open batch keeps its vertices across a change.
+// that is made; a draw from a buffer of its own (Batch_DrawBuiltin, Batch_DrawQuads) is left
+// the same way. An image texture set on a stage meanwhile is made on the device only when a
+// draw that is made needs it. Off by default; an open batch keeps its vertices across a change.
 void Batch_SetDrawsDropped(bool on);
 bool Batch_DrawsDropped();
 void Batch_ReleaseAll();

@@ -462,23 +462,26 @@ void SetupD3DTexture(GRTexture* t, int32_t mode, const uint8_t* pixels, int32_t 
     }
 }
 
+bool GRTexture_DeviceCurrent(const GRTexture* t, int32_t mode) {
+    const GRTextureDevice* rec = t ? t->device : nullptr;
+    if (!rec || rec->generation != g_generation) return false;
+    if (mode == -1) return true;
+    const bool capable = (rec->state & k_dev_mip_capable) != 0;
+    const bool built = (rec->state & k_dev_mips_built) != 0;
+    if (mode == 1) return !(!built && capable);
+    if (mode == 0) return !built;
+    if (mode == 2) return !(((t->flags & k_tex_wants_mips) && !built) || (!(t->flags & k_tex_wants_mips) && built));
+    return true;
+}
+
 void GRTexture_EnsureDeviceTexture(GRTexture* t, bool resolve, int32_t mode, const uint8_t* pixels, int32_t width,
                                    int32_t height) {
     if (!t) return;
-    GRTextureDevice* rec = t->device;
-    bool remake = false;
-    if (rec && mode != -1) {
-        const bool capable = (rec->state & k_dev_mip_capable) != 0;
-        const bool built = (rec->state & k_dev_mips_built) != 0;
-        if (mode == 1) remake = !built && capable;
-        else if (mode == 0) remake = built;
-        else if (mode == 2) remake = ((t->flags & k_tex_wants_mips) && !built) || (!(t->flags & k_tex_wants_mips) && built);
-    }
-    if (remake || !rec || rec->generation != g_generation) {
+    if (!GRTexture_DeviceCurrent(t, mode)) {
         GRTexture_ReleaseDevice(t);
         SetupD3DTexture(t, mode, pixels, width, height);
     }
-    rec = t->device;
+    GRTextureDevice* rec = t->device;
     if (resolve && rec && (rec->state & k_dev_multisampled) && (rec->state & k_dev_resolve_pending)) {
         if (IDevice* dev = gfx::Graphics_Device()) dev->ResolveTexture(rec->texture);
         rec->state &= ~k_dev_resolve_pending;

@@ -120,6 +120,9 @@ uint64_t GRTexture_DecodeAheadBytes();
 void GRTexture_CreateWithData(GRTexture* texture, const uint8_t* pixels, int32_t width, int32_t height);
 void GRTexture_EnsureDeviceTexture(GRTexture* texture, bool resolve, int32_t mip_mode, const uint8_t* pixels,
                                    int32_t width, int32_t height);
+// Whether the texture's device record is made, under the current generation, as the mip mode
+// asks (-1 takes it as it is): GRTexture_EnsureDeviceTexture then makes nothing.
+bool GRTexture_DeviceCurrent(const GRTexture* texture, int32_t mip_mode);
 void SetupD3DTexture(GRTexture* texture, int32_t mip_mode, const uint8_t* pixels, int32_t width, int32_t height);
 void GRTexture_ReleaseDevice(GRTexture* texture);
 void GRTexture_Unload(GRTexture* texture);
@@ -158,6 +161,9 @@ GRTexture* RenderTarget_Get(int slot);  // colour 0..3 of the top entry; 4 is th
 
 void Graphics_SetTexture(int stage, GRTexture* texture);
 void GRTexture_BindStage(int stage, GRTexture* texture, bool forced);
+// Makes and binds the image textures set on stages while draws were dropped and not made then
+// (the batcher calls it before each draw it hands the device).
+void GRTexture_BindOwedStages();
 void Graphics_ResetStageTextures();
 GRTexture* GRTexture_StageTexture(int stage);
 int64_t Texture_SwapCount();

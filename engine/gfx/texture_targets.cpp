@@ -27,6 +27,12 @@ GRTexture* g_stage[8] = {};
 GRTexture* g_white = nullptr;
 GRTexture* g_frame = nullptr;
 int64_t g_swaps = 0;
+// Stages set to an image texture while draws were dropped (see Batch_SetDrawsDropped) whose
+// device texture was not made yet: the image is decoded and made, with the mip mode of the
+// stage when it was set, and bound by the first draw made (GRTexture_BindOwedStages). The
+// device keeps the stage's earlier binding meanwhile; no dropped draw reads it.
+uint32_t g_owed = 0;
+int32_t g_owed_mode[8] = {};
 
 void ClearFromTargets(GRTexture* t) {
     for (int i = 0; i <= g_top; ++i) {
@@ -214,6 +220,7 @@ void GRTexture_BindStage(int stage, GRTexture* t, bool forced) {
     }
     IDevice* dev = gfx::Graphics_Device();
     if (!dev) return;
+    g_owed &= ~(1u << stage);
     if (!t) {
         g_stage[stage] = nullptr;
         BindWhite(dev, stage);
@@ -221,8 +228,14 @@ void GRTexture_BindStage(int stage, GRTexture* t, bool forced) {
     }
     if (!g_stage[stage]) gfx::StateCache().MarkStageBound(stage);
     g_stage[stage] = t;
-    GRTexture_EnsureDeviceTexture(t, true, int32_t(gfx::RenderStates().GetSentSamplerState(stage, gfx::k_ss_mipenable)),
-                                  nullptr, 0, 0);
+    const int32_t mode = int32_t(gfx::RenderStates().GetSentSamplerState(stage, gfx::k_ss_mipenable));
+    if (t->blob && Batch_DrawsDropped() && !GRTexture_DeviceCurrent(t, mode)) {
+        g_owed |= 1u << stage;
+        g_owed_mode[stage] = mode;
+        ++g_swaps;
+        return;
+    }
+    GRTexture_EnsureDeviceTexture(t, true, mode, nullptr, 0, 0);
     if (!t->device || !t->device->texture) {
         g_stage[stage] = nullptr;
         BindWhite(dev, stage);
@@ -232,9 +245,30 @@ void GRTexture_BindStage(int stage, GRTexture* t, bool forced) {
     ++g_swaps;
 }
 
+void GRTexture_BindOwedStages() {
+    if (!g_owed) return;
+    IDevice* dev = gfx::Graphics_Device();
+    if (!dev) return;
+    for (int s = 0; s < 8; ++s) {
+        if (!(g_owed & (1u << s))) continue;
+        g_owed &= ~(1u << s);
+        GRTexture* t = g_stage[s];
+        if (!t) continue;
+        GRTexture_EnsureDeviceTexture(t, true, g_owed_mode[s], nullptr, 0, 0);
+        if (!t->device || !t->device->texture) {
+            g_stage[s] = nullptr;
+            BindWhite(dev, s);
+            --g_swaps;  // counted when the stage was set
+            continue;
+        }
+        dev->BindTexture(s, t->device->texture);
+    }
+}
+
 void Graphics_ResetStageTextures() {
     IDevice* dev = gfx::Graphics_Device();
     if (!dev) return;
+    g_owed = 0;
     for (int s = 0; s < 8; ++s) {
         g_stage[s] = nullptr;
         BindWhite(dev, s);
@@ -245,6 +279,7 @@ void Texture_FreeAll() {
     for (TargetEntry& e : g_targets) e = TargetEntry{};
     g_top = 0;
     for (GRTexture*& s : g_stage) s = nullptr;
+    g_owed = 0;
     g_white = g_frame = nullptr;
     while (GRTexture* t = GRTexture_ListHead()) GRTexture_Free(t);
 }

@@ -36,6 +36,12 @@ void F_String(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         text(result, String_FormatPlaceholders(format.c_str(), texts));
         return;
     }
+    // A string is its own text: the result shares it (with the variable id its record
+    // remembers) instead of copying it.
+    if (is_exactly(args[0], K::String) && args[0].str != nullptr) {
+        value_copy_construct(&result, &args[0]);
+        return;
+    }
     text(result, RValue_TextOf(&args[0]));
 }
 

@@ -332,7 +332,7 @@ namespace {
 void variable_global_exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     PAD(1);
-    int32_t id = Variable_IdForRead(QJGS(a, 0));
+    int32_t id = id_for_read(a, 0);
     bool exists = false;
     if (id >= 0 && g_GlobalObject) {
         RValue value;

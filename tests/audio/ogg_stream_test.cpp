@@ -23,6 +23,7 @@
 #include "engine/audio/layer/audio_voice.h"
 #include "engine/audio/layer/audio_voices.h"
 #include "engine/audio/library/qjal.h"
+#include "engine/audio/library/qjal_mix.h"
 #include "engine/audio/library/qjal_ogg_memory.h"
 #include "engine/audio/streaming/ogg_audio.h"
 #include "engine/audio/streaming/ogg_channel.h"
@@ -241,6 +242,89 @@ TEST_F(OggStreamTest, ALoopedStreamStaysInsideItsLoopRegionAfterTheFirstPass)
         previous = position;
     }
     EXPECT_TRUE(wrapped);
+}
+
+// While nothing mixed is heard a stream's halves are measured instead of decoded: frame by
+// frame the track position, the play state and the decode position are those of a heard run,
+// plain, looped, looped in a region and started part-way, and the decoder itself has not moved.
+// Heard again part-way, the decoder is moved up first: once the halves queued while silent
+// (which hold no samples) have played, the samples are the heard run's.
+TEST_F(OggStreamTest, ASilentMixMeasuresTheStreamAsAHeardOneDecodesIt)
+{
+    struct Case {
+        const char* name;
+        double seconds;
+        int channels;
+        bool loop;
+        double loop_start, loop_end, offset;
+    };
+    const Case cases[] = {
+        {"to its end", 0.7, 2, false, 0, 0, -1},
+        {"looped whole", 0.45, 1, true, 0, 0, -1},
+        {"looped in a region", 1.5, 2, true, 0.4, 0.9, -1},
+        {"started part-way", 1.0, 1, false, 0, 0, 0.3},
+        {"looped from before its region", 1.2, 1, true, 0.6, 1.0, 0.1},
+    };
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> sounds;
+    for (const Case& c : cases) sounds.push_back({102, read_all(ogg_file(440, c.seconds, 22050, c.channels))});
+    struct Seen {
+        float position;
+        bool playing;
+        int64_t decoded;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto busy_channel = [] {
+        for (int32_t s = 0; s < 64; ++s)
+            if (SOggChannel* channel = OggAudio().FindChannel(s); channel != nullptr && channel->busy) return channel;
+        return static_cast<SOggChannel*>(nullptr);
+    };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.name);
+        const int32_t sound = int32_t(n);
+        // silent: 0 heard, 1 silent throughout, 2 silent for the first 20 frames, then heard.
+        // Each run has the audio system to itself from its start, so the mix clock starts alike.
+        auto run = [&](int silent, std::vector<float>* tail) {
+            TearDown();
+            m_entries.clear();
+            SetUp();
+            Start(sounds);
+            if (c.loop_end > 0) Audio_SetLoopEnd(sound, c.loop_end);
+            if (c.loop_start > 0) Audio_SetLoopStart(sound, c.loop_start);
+            std::vector<Seen> seen;
+            QJAL_SetSilentMixForTest(silent != 0);
+            const int32_t handle = Play(sound, c.loop, c.offset);
+            bool measured = false;
+            for (int frame = 0; frame < 150; ++frame) {
+                if (silent == 2 && frame == 20) QJAL_SetSilentMixForTest(false);
+                const std::vector<float> mixed = Pump(800);
+                OggAudio().PumpForTest();
+                Audio_Tick();
+                if (frame >= 70 && tail != nullptr) tail->insert(tail->end(), mixed.begin(), mixed.end());
+                SOggChannel* channel = busy_channel();
+                seen.push_back({Audio_GetTrackPosition(handle), Audio_IsPlaying(handle),
+                                channel != nullptr ? channel->decode_position : -1});
+                if (silent == 1 && channel != nullptr && channel->decoder_behind) measured = true;
+            }
+            if (silent == 1) EXPECT_TRUE(measured) << "the silent run decoded its halves";
+            QJAL_SetSilentMixForTest(false);
+            return seen;
+        };
+        std::vector<float> heard_tail, resumed_tail;
+        const std::vector<Seen> heard = run(0, &heard_tail);
+        const std::vector<Seen> silent = run(1, nullptr);
+        const std::vector<Seen> resumed = run(2, &resumed_tail);
+        ASSERT_EQ(silent.size(), heard.size());
+        ASSERT_EQ(resumed.size(), heard.size());
+        for (size_t i = 0; i < heard.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(silent[i].position, heard[i].position);
+            EXPECT_EQ(silent[i].playing, heard[i].playing);
+            EXPECT_EQ(silent[i].decoded, heard[i].decoded);
+            EXPECT_TRUE(resumed[i] == heard[i]);
+        }
+        EXPECT_TRUE(resumed_tail == heard_tail) << "the samples heard after a silent stretch";
+    }
 }
 
 TEST_F(OggStreamTest, AStartPastTheEndReleasesTheChannelAndTheVoice)

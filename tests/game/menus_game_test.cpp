@@ -484,6 +484,21 @@ TEST(MenuHelpersInTheShippedGame, TextsFontsSpritesAndEasing)
     ASSERT_TRUE(s.set_global("currentLanguage", Value("english")).ok);
     EXPECT_EQ(Helper(s, "string_get", {Value("7")}).text(), "Seven");
     EXPECT_EQ(Helper(s, "string_get", {Value("7x")}).text(), "Wrong");
+    // Texts follow edits of the table made between lookups: a record's key changed in place,
+    // and a longer table.
+    ASSERT_TRUE(s.set_global("strings", Call(s, "json_parse", {Value(
+        R"([{"key":"a","english":"A"},{"key":"b","english":"B"}])")})).ok);
+    EXPECT_EQ(Helper(s, "string_get", {Value("b")}).text(), "B");
+    const Value table = s.global("strings").value;
+    Call(s, "variable_struct_set", {Call(s, "array_get", {table, Value(1)}), Value("key"), Value("c")});
+    EXPECT_EQ(Helper(s, "string_get", {Value("b")}).text(), "");
+    EXPECT_EQ(Helper(s, "string_get", {Value("c")}).text(), "B");
+    EXPECT_EQ(Helper(s, "string_get", {Value("a")}).text(), "A");
+    ASSERT_TRUE(s.set_global("strings", Call(s, "json_parse", {Value(
+        R"([{"key":"c","english":"C"},{"key":"b","english":"B"},{"key":"a","english":"Again"}])")})).ok);
+    EXPECT_EQ(Helper(s, "string_get", {Value("a")}).text(), "Again");
+    EXPECT_EQ(Helper(s, "string_get", {Value("c")}).text(), "C");
+    EXPECT_EQ(Helper(s, "string_get", {Value("b")}).text(), "B");
     ASSERT_TRUE(s.set_global("currentLanguage", Value("german")).ok);
     EXPECT_EQ(Helper(s, "set_font", {Value(font::fSmall)}).real(), font::fSmallALT);
     EXPECT_TRUE(Helper(s, "set_font", {Value(font::fSmallALT)}).is_undefined());

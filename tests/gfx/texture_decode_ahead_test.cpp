@@ -267,4 +267,44 @@ TEST_F(TextureDecodeAheadTest, JoiningLetsUnclaimedBlobDecodesGoBeforeTheBlobs)
     EXPECT_EQ(GRTexture_DecodeAheadBytes(), 0u);
 }
 
+// While draws are dropped, an image set on a stage is neither decoded nor made on the device;
+// the first draw made decodes it and binds it to the stage, also when that draw's own setting
+// of the stage found it set already. The dropped draw itself leaves no pixels.
+TEST_F(TextureDecodeAheadTest, AnImageSetWhileDrawsAreDroppedIsMadeByTheFirstDrawMade)
+{
+    struct Dropped {
+        Dropped() { Batch_SetDrawsDropped(true); }
+        ~Dropped() { Batch_SetDrawsDropped(false); }
+    };
+    constexpr uint32_t k_red = 0xFF0000FFu, k_black = 0xFF000000u;
+    const std::vector<uint8_t> red = Blob(1, 1, k_red);
+    GRTexture* t = Make(red);
+    {
+        Dropped dropped;
+        Quad24(t, 0, 0, 8, 8);
+        Batch_Flush();
+        EXPECT_EQ(GRTexture_StageTexture(0), t);
+        EXPECT_EQ(g_decodes, 0) << "an image was decoded for a dropped draw";
+        EXPECT_EQ(t->device, nullptr);
+    }
+    Quad24(t, 10, 0, 18, 8);
+    EXPECT_EQ(Pixel(14, 4), k_red);
+    EXPECT_EQ(g_decodes, 1);
+    ASSERT_NE(t->device, nullptr);
+    EXPECT_EQ(Pixel(4, 4), k_black);
+
+    // Made once, the texture is bound by dropped draws as by any other.
+    {
+        Dropped dropped;
+        Quad24(nullptr, 20, 0, 28, 8);
+        Quad24(t, 20, 0, 28, 8);
+        Batch_Flush();
+    }
+    Quad24(t, 30, 0, 38, 8);
+    EXPECT_EQ(Pixel(34, 4), k_red);
+    EXPECT_EQ(Pixel(24, 4), k_black);
+    EXPECT_EQ(g_decodes, 1);
+    GRTexture_Free(t);
+}
+
 }  // namespace

@@ -57,6 +57,8 @@ TEST_F(StringBuiltins, FormattingAndCharacters)
         {"string", {"x", 1}, "x"},
         {"string", {"{1}{10}", 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, "ten"}, "1ten"},
         {"string", {2.5}, "2.50"},
+        {"string", {"h\xC3\xA9llo"}, "h\xC3\xA9llo"},
+        {"string", {""}, ""},
         {"string_ext", {"{0}{0}", Val::Array({"ab"})}, "abab"},
         {"string_format", {3.14159, 5, 2}, "    3.14"},
         {"string_format", {7, 3, 0}, "  7"},

@@ -97,6 +97,7 @@ knl::Fn deal{"deal"};
 knl::Fn array_length{"array_length"};
 knl::Var rank{"rank"};
 knl::Var describe{"describe"};
+knl::Var purse{"purse"};
 
 TEST_F(GameScripts, SlotsResolveOnceAtStartUp)
 {
@@ -246,6 +247,18 @@ TEST_F(GameScripts, MembersOfEveryTarget)
     card[rank] = knl::Array({1, 2});
     card[rank][1] = 9;
     EXPECT_EQ(card[rank].get().at(1).real(), 9);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// GlobalExists answers as variable_global_exists does: no before the global is set, yes once
+// it is set, to a number or to undefined.
+TEST_F(GameScripts, GlobalExistsAnswersAsTheBuiltinDoes)
+{
+    EXPECT_FALSE(knl::GlobalExists(purse));
+    knl::global[purse] = 3;
+    EXPECT_TRUE(knl::GlobalExists(purse));
+    knl::global[purse] = Value();
+    EXPECT_TRUE(knl::GlobalExists(purse));
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -87,6 +87,7 @@ bool shares_mask(const QJALSource* s, const ALCdevice_struct* d) { return (s->ma
 }  // namespace
 
 void QJAL_SetSilentMixForTest(bool silent) { g_silent.store(silent, std::memory_order_relaxed); }
+bool QJAL_SilentMixForTest() { return g_silent.load(std::memory_order_relaxed); }
 
 void QJAL_SetSourcesEndedCallback(QJAL_SourcesEndedFn callback, void* user)
 {

@@ -22,8 +22,11 @@ void QJAL_MixSources(ALCdevice_struct* device, void* destination, int32_t frames
 // While set, a mix pass computes no samples: the sources' gains and the mix clock move on as in
 // a full pass (and the advance pass moves the sources as ever), but nothing is read, summed, run
 // through the buses or written, so the device block stays as its output handed it over. For a
-// test harness whose output nobody listens to; set while no device mixes.
+// test harness whose output nobody listens to; set while no device mixes. Ogg streams queue
+// buffers of the frames a decode would give without decoding them meanwhile (their samples are
+// stale if the mix is heard again before they are played).
 void QJAL_SetSilentMixForTest(bool silent);
+bool QJAL_SilentMixForTest();
 // Moves every playing source forward by the block (or by the frames it produced in the block
 // it started in), wrapping loops, moving through queued buffers and stopping sources whose
 // data ended; their ids then go to the ended callback.

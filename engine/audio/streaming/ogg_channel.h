@@ -90,6 +90,12 @@ public:
     // Sync-group tracks: decodes the next chunk into the current half and adds it into the
     // group's mix buffer; the bytes decoded (0 or less: the track has ended).
     int32_t MixInto(AudioSyncGroup& group, bool loop);
+    // FillBuffer's measure of the half it would decode, for a silent mix: the bytes, the
+    // position after them and the marks, as a decode gives them; false (nothing changed) when
+    // the half cannot be measured without decoding it.
+    bool MeasureHalf(bool looping, int32_t* written, int64_t* position, std::vector<StreamMark>* list);
+    // Moves the decoder to decode_position when measured halves left it behind.
+    void CatchUpDecoder();
 
     // Appends a message to the owner's (or the group's) error text; nothing without one.
     void AddError(const char* format, ...);
@@ -116,6 +122,10 @@ public:
     double pending_loop_start = 0.0;  // the voice's loop points when it was asked to play
     double pending_loop_end = 0.0;
     int64_t decode_position = 0;
+    // While the mix is silent (QJAL_SetSilentMixForTest) a stream's buffers are measured, not
+    // decoded: the decoder stays where it was and is moved to decode_position before it next
+    // reads.
+    bool decoder_behind = false;
     int64_t length = 0;
     int64_t loop_start = 0;
     int64_t loop_end = 0;

@@ -635,6 +635,19 @@ Member Target::operator[](const Var& var) const
 
 // ---- literals ----
 
+bool GlobalExists(const Var& var)
+{
+    const int32_t id = var.id();
+    if (id < 0 || g_GlobalObject == nullptr) return false;
+    RValue value;
+    value_from_undefined(&value);
+    const bool read = id < k_VariableIdBase ? BuiltinVar_Get(nullptr, id, k_NoArrayIndex, &value)
+                                            : Variable_GetFromObject(g_GlobalObject, id, k_NoArrayIndex, &value);
+    const bool exists = read && !value.Is(RValueKind::Unset);
+    free_value(&value);
+    return exists;
+}
+
 Value Struct(std::initializer_list<Field> fields)
 {
     RValue out;

@@ -623,6 +623,9 @@ struct Target {
 inline constexpr Target all{-3};
 inline constexpr Target noone{-4};
 inline constexpr Target global{-5};
+// variable_global_exists(name) for a declared name, without making the name's text: whether
+// the global variable is set (to anything, undefined included).
+bool GlobalExists(const Var& var);
 
 // ---- literals ----
 

@@ -23,7 +23,6 @@ Fn steam_update{"steam_update"};
 Fn steam_shutdown{"steam_shutdown"};
 Fn steam_activate_overlay_browser{"steam_activate_overlay_browser"};
 
-Fn variable_global_exists{"variable_global_exists"};
 Fn variable_struct_exists{"variable_struct_exists"};
 Fn variable_struct_set{"variable_struct_set"};
 Fn is_struct{"is_struct"};
@@ -48,8 +47,10 @@ void log_call(const std::string& call) { show_debug_message("store: " + call); }
 // missing or unreadable file counts as none set.
 Value achievements()
 {
-    if (variable_global_exists("storeAchievements").truthy() && is_struct(global[storeAchievements]).truthy())
-        return global[storeAchievements];
+    if (GlobalExists(storeAchievements)) {
+        Value held = global[storeAchievements];
+        if (is_struct(held).truthy()) return held;
+    }
     Value held = Struct({});
     if (file_exists(k_file).truthy()) {
         const Value buffer = buffer_load(k_file);
@@ -82,7 +83,10 @@ void write_achievements(const Value& held)
 // steam_get_achievement(id): whether the achievement has been set.
 KNL_SCRIPT(steam_get_achievement)
 {
-    return f.ret(variable_struct_exists(achievements(), string(f.arg(0))));
+    // The game asks after every achievement each frame: an id given as a string is looked up
+    // as it is, which string() would give back unchanged.
+    const Value& id = f.arg(0);
+    return f.ret(variable_struct_exists(achievements(), id.is_string() ? id : string(id)));
 }
 
 // steam_set_achievement(id): sets it and keeps it in the save area.
@@ -100,7 +104,7 @@ KNL_SCRIPT(steam_set_achievement)
 // steam_is_screenshot_requested(): true once for each request a test has made.
 KNL_SCRIPT(steam_is_screenshot_requested)
 {
-    if (!variable_global_exists("storeScreenshotRequested").truthy()) return f.ret(false);
+    if (!GlobalExists(storeScreenshotRequested)) return f.ret(false);
     const bool requested = global[storeScreenshotRequested].get().truthy();
     global[storeScreenshotRequested] = false;
     return f.ret(requested);

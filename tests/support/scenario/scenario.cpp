@@ -197,13 +197,16 @@ Scenario::Scenario(Options options) : m_options(std::move(options))
     g_current = this;
     App_Install();
     Launch_ResetProcessState();
-    // No texture page is decoded ahead of its first use: with drawing off most pages a run
-    // holds are never drawn, and one that is decodes at its first use as it would without
-    // workers, to the same pixels.
+    // No texture page is decoded ahead of its first use, neither the large ones at the data
+    // file's first reading nor the rest at its second: with drawing off most pages a run holds
+    // are never drawn, and one that is decodes at its first use as it would without workers,
+    // to the same pixels.
     {
         PageTextureServices services = TexturePage_TextureServices();
         m_previous_decode_ahead = services.decode_ahead;
+        m_previous_decode_blob_ahead = services.decode_blob_ahead;
         services.decode_ahead = nullptr;
+        services.decode_blob_ahead = nullptr;
         TexturePage_SetTextureServices(services);
     }
 
@@ -288,6 +291,7 @@ void Scenario::cleanup()
     {
         PageTextureServices services = TexturePage_TextureServices();
         services.decode_ahead = m_previous_decode_ahead;
+        services.decode_blob_ahead = m_previous_decode_blob_ahead;
         TexturePage_SetTextureServices(services);
     }
     App_SetHost(nullptr);

@@ -307,6 +307,7 @@ private:
     bool m_main_echo = true, m_debug_echo = true;
     void (*m_previous_exit_hook)(int) = nullptr;
     void (*m_previous_decode_ahead)(GRTexture*) = nullptr;
+    void (*m_previous_decode_blob_ahead)(const uint8_t*, uint32_t) = nullptr;
 
     bool m_started = false;
     bool m_in_pass = false;
