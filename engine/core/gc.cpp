@@ -30,7 +30,9 @@
 //   unmarked object may still be saved: every step of those phases queues the roots and
 //   drains the gray queue before its walk, and the barrier below marks what scripts store.
 //   Unlink cuts the last way a script can reach an unreachable object (its weak references;
-//   a weak reference made meanwhile to such an object marks it), and the sweep starts in the
+//   a weak reference made meanwhile to such an object marks it; while the walk runs, reading a
+//   weak reference to such an object cuts it off at once, since saving it would also save
+//   objects it refers to that the walk already cut off), and the sweep starts in the
 //   same step that finds the queue empty after the walk. From then on no script can reach a
 //   white object of the range, so freeing them over several steps is safe even though they
 //   may refer to one another.

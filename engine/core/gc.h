@@ -125,6 +125,11 @@ void GC_ProcessFreedLists();
 void GC_WaitForThread();
 void SlotRange_Include(GCGeneration* gen, int32_t slot);
 void GC_ForgetObject(QJObjectBase* obj);
+// While the unlink walk runs, an object that marking found unreachable is cut off from its weak
+// references (as the walk would cut it off) as soon as one of them is read, so that no script
+// reaches it again: the walk may already have cut off objects it refers to, which would then
+// live on behind weak references that read dead. Answers whether obj was cut off.
+bool GC_CutOffIfUnreachable(QJObjectBase* obj);
 // Takes an object out of the collector's pending work when native code destroys it.
 void GC_ObjectDestroyed(QJObjectBase* obj);
 // gc_enable / gc_collect / gc_target_frame_time / debug_event "MultithreadGC..."

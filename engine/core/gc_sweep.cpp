@@ -42,6 +42,17 @@ bool skip_marked_word(int32_t* i, int32_t end) {
     return true;
 }
 
+// What PreFree does to the weak references, done early: from here on no script can reach the
+// object again, so nothing can hold it once the sweep frees the objects it refers to.
+void detach_weak_refs(QJObjectBase* obj) {
+    for (uint32_t k = 0; k < obj->m_weak_ref_count; ++k) {
+        if (obj->m_weak_refs[k] != nullptr) obj->m_weak_refs[k]->m_target = nullptr;
+    }
+    KNL_FREE(obj->m_weak_refs);
+    obj->m_weak_refs = nullptr;
+    obj->m_weak_ref_count = 0;
+}
+
 }  // namespace
 
 void GC_BeginWalk() {
@@ -86,16 +97,18 @@ bool GC_UnlinkWalk(int32_t G, GCBudget* budget) {
         ++in.work_units;
         QJObjectBase* obj = t.objects[i];
         if (obj == nullptr || bit_set(in.bitmap, i) || obj->m_generation > G || obj->m_weak_ref_count == 0) continue;
-        // What PreFree does to the weak references, done early: from here on no script can
-        // reach the object again, so nothing can hold it once the sweep frees the objects it
-        // refers to.
-        for (uint32_t k = 0; k < obj->m_weak_ref_count; ++k) {
-            if (obj->m_weak_refs[k] != nullptr) obj->m_weak_refs[k]->m_target = nullptr;
-        }
-        KNL_FREE(obj->m_weak_refs);
-        obj->m_weak_refs = nullptr;
-        obj->m_weak_ref_count = 0;
+        detach_weak_refs(obj);
     }
+    return true;
+}
+
+bool GC_CutOffIfUnreachable(QJObjectBase* obj) {
+    GCState& gc = GC();
+    if (gc.state != 1 || gc.phase != GCPhase::Unlink || obj->m_weak_ref_count == 0) return false;
+    int32_t slot = obj->m_table_slot;
+    if (!GC_InRange(slot) || slot >= walk_end() || bit_set(GCI().bitmap, slot) || GC_MarkedNow(obj)) return false;
+    if (obj->m_generation > gc.collecting || (obj->m_flags & k_ObjQueued) != 0) return false;
+    detach_weak_refs(obj);
     return true;
 }
 

@@ -16,8 +16,9 @@ RValue* ref_getter(CInstance* self, CInstance*, RValue* result, int32_t argc, RV
     }
     auto* ref = reinterpret_cast<CWeakRef*>(self);
     free_value(result);
-    if (ref != nullptr && ref->m_target != nullptr) {
-        value_from_object(result, ref->m_target);
+    QJObjectBase* target = ref != nullptr ? ref->Target() : nullptr;
+    if (target != nullptr) {
+        value_from_object(result, target);
     } else {
         value_from_undefined(result);
     }
@@ -71,6 +72,11 @@ void CWeakRef::SetTarget(QJObjectBase* target) {
         }
     }
     m_target = target;
+}
+
+QJObjectBase* CWeakRef::Target() {
+    if (m_target != nullptr && GC_CutOffIfUnreachable(m_target)) return nullptr;
+    return m_target;
 }
 
 CWeakRef* WeakRef_Create(QJObjectBase* target) {

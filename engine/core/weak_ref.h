@@ -13,6 +13,9 @@ public:
     void PreFree() override;
     // Points at target (leaving the old target's list); does not join the new target's list.
     void SetTarget(QJObjectBase* target);
+    // The target as scripts see it: null once the collector has found it unreachable and is
+    // cutting unreachable objects off from their weak references.
+    QJObjectBase* Target();
 
     QJObjectBase* m_target;
 };

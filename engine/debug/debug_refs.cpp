@@ -168,7 +168,7 @@ bool resolve(const DBGRef* r, Element element, Member member)
     if (r->parent == nullptr) {
         int32_t index = r->array_index;
         if (r->key != nullptr) read_key(r->key, &index);
-        QJObjectBase* target = r->target != nullptr ? r->target->m_target : nullptr;
+        QJObjectBase* target = r->target != nullptr ? r->target->Target() : nullptr;
         return target != nullptr && member(target, r->variable_id, index);
     }
     RValue parent;

@@ -455,7 +455,7 @@ void F_WeakRefAlive(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
         RaiseError("incorrect number of arguments to weak_ref_alive");
         return;
     }
-    if (CWeakRef* ref = weak_ref_of(args[0])) boolean(result, ref->m_target != nullptr);
+    if (CWeakRef* ref = weak_ref_of(args[0])) boolean(result, ref->Target() != nullptr);
 }
 
 void F_WeakRefAnyAlive(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -487,7 +487,7 @@ void F_WeakRefAnyAlive(RValue& result, CInstance*, CInstance*, int argc, RValue*
     for (int64_t i = start; i < start + n; ++i) {
         CWeakRef* ref = weak_ref_of(array->m_items[i]);
         if (ref == nullptr) all_refs = false;
-        else if (ref->m_target != nullptr) any_alive = true;
+        else if (ref->Target() != nullptr) any_alive = true;
     }
     if (all_refs) boolean(result, any_alive);
 }

@@ -327,6 +327,63 @@ TEST_P(GCIncremental, WeakReferenceToGarbageSavesItOnlyBeforeTheSweep) {
     EXPECT_EQ(RValue_ArrayElementOrNull(Member(saved, "items"), 3)->Kind(), RValueKind::Object);
 }
 
+// Once the unlink walk has passed an unreachable object (its weak references read dead), no
+// script may reach, through a weak reference the walk has yet to clear, an unreachable object
+// that refers to it: that object would be saved with it, and the first one would live on
+// behind weak references that read dead (the text library deletes a label's vertex buffer
+// when its owner's reads dead, while the label is still drawn).
+TEST_P(GCIncremental, WeakReferenceReadDuringTheUnlinkWalkNeverSavesWhatTheWalkCutOff) {
+    int32_t next = 1;
+    QJObjectBase* root = Rooted(Made(&next));
+    QJObjectBase* first = Made(&next);
+    QJObjectBase* prev = root;
+    for (int i = 0; i < 300; ++i) {  // live groups with garbage between: the walk takes many steps
+        QJObjectBase* g = MakeGroup(&next);
+        SetObjectMember(prev, "chain", g);
+        prev = g;
+        Made(&next);
+    }
+    QJObjectBase* last = Made(&next);
+    // The holder is the one the walk reaches last; it alone refers to the other.
+    QJObjectBase* held = first->m_table_slot < last->m_table_slot ? first : last;
+    QJObjectBase* holder = held == first ? last : first;
+    ASSERT_GT(holder->m_table_slot - held->m_table_slot, 200);
+    SetObjectMember(holder, "held", held);
+    CWeakRef* to_held = WeakRef_Create(held);
+    CWeakRef* to_holder = WeakRef_Create(holder);
+    Rooted(to_held);
+    Rooted(to_holder);
+    int32_t held_id = static_cast<int32_t>(Member(held, "test_id")->real);
+    int32_t holder_id = static_cast<int32_t>(Member(holder, "test_id")->real);
+    SetObjectMember(root, "hold", holder);
+    Settle();
+    Drop(root, "hold");
+
+    GC().next_generation = 0;
+    bool read = false;
+    QJObjectBase* reached = nullptr;
+    do {
+        Step();
+        if (!read && GC().phase == GCPhase::Unlink && GCI().walk > held->m_table_slot) {
+            ASSERT_LE(GCI().walk, holder->m_table_slot) << "the walk should stop between the two";
+            ASSERT_EQ(to_held->m_target, nullptr);
+            reached = to_holder->Target();
+            if (reached != nullptr) SetObjectMember(root, "saved", reached);
+            read = true;
+        }
+    } while (GC().state == 1);
+    ASSERT_TRUE(read);
+    GC_WaitForThread();
+    std::set<int32_t> live = LiveIds();
+    // Marking found the holder unreachable: it reads dead from the walk on, and both go.
+    EXPECT_EQ(reached, nullptr);
+    EXPECT_FALSE(live.count(holder_id) != 0);
+    EXPECT_FALSE(live.count(held_id) != 0);
+    EXPECT_EQ(to_holder->Target(), nullptr);
+    // Whatever the read answered, an object that lives on is still its weak references' target.
+    if (live.count(held_id) != 0) EXPECT_EQ(to_held->Target(), held);
+}
+
 TEST_P(GCIncremental, RememberedSetScannedOverStepsKeepsWhatOldObjectsHold) {
 #if KILNARY_GC_STRESS
     // The stores below allocate, and there every allocation finishes marking, scan included.
