@@ -2,13 +2,11 @@
 // reset of a card's crafting state, and the file's initialiser. The card lists, the lookups and
 // the building checks of the same file live beside it (card_helpers_*.cpp).
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 #include "engine/core/console.h"
-#include "engine/core/ref_array.h"
 #include "engine/script/knl/knl.h"
 #include "game/scripts/cards/card_table.h"
+#include "game/scripts/utilities/first_record_index.h"
 
 using namespace knl;
 
@@ -180,53 +178,9 @@ namespace cards {
 
 namespace {
 
-// The first row of each key in the card table, so that a lookup (every draw of a chest or a
-// trade slot asks for its content's sprite) does not scan the table. The index belongs to one
-// table: it is rebuilt when `cardStats` holds another array or its length changes. A row found
-// through it is checked again against the key before it is returned, so a record whose key was
-// edited, or a row replaced in place, sends the lookup back to the scan (which rebuilds the
-// index). What the check cannot see is an earlier row edited in place to take a key a later row
-// already has; no script writes the card records after the table is built, so that does not
-// arise. A table whose rows are not all structs with a text key is never indexed: the scan
-// alone answers for it, with the language's own comparison.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
-struct RowRef {
-    int index;
-    const QJObjectBase* record;
-};
-
-struct KeyIndex {
-    const RefArray* table = nullptr;
-    int32_t length = -1;
-    bool usable = false;
-    std::unordered_map<std::string, RowRef, TextHash, std::equal_to<>> rows;
-
-    void rebuild(const Value& table_value)
-    {
-        table = table_value.raw().arr;
-        length = RefArray::Length(table);
-        usable = true;
-        rows.clear();
-        for (int i = 0; i < length; ++i) {
-            // A row is read only as far as the scan would read it: its key, when it has one.
-            const Value record = table_value.at(i);
-            const bool keyed = record.is_struct() && variable_instance_exists(record, "key").truthy();
-            const Value k = keyed ? Value(record[key]) : Value();
-            if (!k.is_string()) {
-                usable = false;
-                rows.clear();
-                return;
-            }
-            rows.try_emplace(RValue_GetTextOrEmpty(&k.raw()), RowRef{i, record.object()});
-        }
-    }
-};
-
-KeyIndex g_key_index;
+// The first row of each key in the card table: every draw of a chest or a trade slot asks for
+// its content's sprite, so a lookup does not scan the table.
+game::FirstRecordIndex g_key_index{"key"};
 
 Value scan_for(const Value& table, const Value& wanted)
 {
@@ -243,22 +197,7 @@ Value scan_for(const Value& table, const Value& wanted)
 Value card_record_of(const Value& wanted)
 {
     const Value table = global[cardStats];
-    if (!table.is_array() || !wanted.is_string()) return scan_for(table, wanted);
-    KeyIndex& index = g_key_index;
-    if (index.table != table.raw().arr || index.length != RefArray::Length(table.raw().arr) || !index.usable) {
-        // A table with a row that cannot be indexed stays on the scan until it changes.
-        if (index.table == table.raw().arr && index.length == RefArray::Length(table.raw().arr))
-            return scan_for(table, wanted);
-        index.rebuild(table);
-        if (!index.usable) return scan_for(table, wanted);
-    }
-    const auto found = index.rows.find(std::string_view(RValue_GetTextOrEmpty(&wanted.raw())));
-    if (found == index.rows.end()) return scan_for(table, wanted);
-    Value record = table.at(found->second.index);
-    if (record.object() == found->second.record && record[key] == wanted) return record;
-    // The row under the key changed since the index was built: answer by the scan and index
-    // the table as it stands now.
-    index.rebuild(table);
+    if (const int at = g_key_index.row_of(table, wanted); at >= 0) return table.at(at);
     return scan_for(table, wanted);
 }
 

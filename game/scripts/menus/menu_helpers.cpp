@@ -4,13 +4,12 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 #include "engine/core/qj_object.h"
 #include "engine/core/ref_array.h"
 #include "engine/script/knl/knl.h"
 #include "game/scripts/menus/menu_helpers.h"
+#include "game/scripts/utilities/first_record_index.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -76,74 +75,9 @@ Binding k_bindings[] = {MENU_HELPERS(MENU_HELPER_BINDING)};
 // left empty stays empty: there is no fallback to English.
 namespace {
 
-// The first record of each key in the text table, so that a text asked for (menus and the
-// heads-up display ask for several a frame) is not looked for over the whole table. The index
-// belongs to one table: it is rebuilt when `strings` holds another array or its length changes.
-// A record found through it is checked again against the key before it is used, so a record
-// whose key was edited, or a row replaced in place, sends the lookup back to the scan (which
-// rebuilds the index). What the check cannot see is an earlier record edited in place to take
-// a key a later record already has; no script writes the text records once the table is read.
-// A table whose rows are not all structs with a text key is never indexed, and a key the index
-// lacks is looked for by the scan, which answers for both with the language's own comparison.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
-struct TextRow {
-    int index;
-    const QJObjectBase* record;
-};
-
-struct TextIndex {
-    const RefArray* table = nullptr;
-    int32_t length = -1;
-    bool usable = false;
-    std::unordered_map<std::string, TextRow, TextHash, std::equal_to<>> rows;
-
-    void rebuild(const Value& table_value)
-    {
-        table = table_value.raw().arr;
-        length = RefArray::Length(table);
-        usable = true;
-        rows.clear();
-        for (int i = 0; i < length; ++i) {
-            const QJObjectBase* o = Value::View(table->m_items[i]).object();
-            const RValue* held = o != nullptr ? o->FindMemberById(key.id()) : nullptr;
-            if (o == nullptr || o->Kind() == ObjectKind::Instance || held == nullptr ||
-                !held->Is(RValueKind::String)) {
-                usable = false;
-                rows.clear();
-                return;
-            }
-            rows.try_emplace(RValue_GetTextOrEmpty(held), TextRow{i, o});
-        }
-    }
-};
-
-TextIndex g_text_index;
-
-// The index's record of the key, or null when the scan is to answer.
-const QJObjectBase* indexed_record(const Value& table, const Value& wanted, int* at)
-{
-    if (!table.is_array() || !wanted.is_string() || table.raw().arr == nullptr) return nullptr;
-    TextIndex& index = g_text_index;
-    const RefArray* rows = table.raw().arr;
-    if (index.table != rows || index.length != rows->m_length) index.rebuild(table);
-    if (!index.usable) return nullptr;
-    const auto found = index.rows.find(std::string_view(RValue_GetTextOrEmpty(&wanted.raw())));
-    if (found == index.rows.end()) return nullptr;
-    const int i = found->second.index;
-    const QJObjectBase* o = i < rows->m_length ? Value::View(rows->m_items[i]).object() : nullptr;
-    const RValue* held = o != nullptr ? o->FindMemberById(key.id()) : nullptr;
-    if (o != found->second.record || held == nullptr || !held->Is(RValueKind::String) ||
-        std::strcmp(RValue_GetTextOrEmpty(held), RValue_GetTextOrEmpty(&wanted.raw())) != 0) {
-        index.rebuild(table);
-        return nullptr;
-    }
-    *at = i;
-    return o;
-}
+// The first record of each key in the text table: menus and the heads-up display ask for
+// several texts a frame, so they are not looked for over the whole table.
+game::FirstRecordIndex g_text_index{"key"};
 
 } // namespace
 
@@ -151,7 +85,7 @@ KNL_SCRIPT(string_get)
 {
     const Value wanted = f.arg(0);
     const Value table = global[strings];
-    if (int at = -1; indexed_record(table, wanted, &at) != nullptr) {
+    if (const int at = g_text_index.row_of(table, wanted); at >= 0) {
         const Value record = table.at(at);
         const Value language = global[currentLanguage];
         if (language == "english") return f.ret(record[english]);
