@@ -79,6 +79,17 @@ namespace {
 // several texts a frame, so they are not looked for over the whole table.
 game::FirstRecordIndex g_text_index{"key"};
 
+// A text record's cell in the current language; "" for a language that is none of the four.
+Value in_current_language(const Value& record)
+{
+    const Value language = global[currentLanguage];
+    if (language == "english") return record[english];
+    if (language == "german") return record[german];
+    if (language == "polish") return record[polish];
+    if (language == "french") return record[french];
+    return Value("");
+}
+
 } // namespace
 
 KNL_SCRIPT(string_get)
@@ -87,12 +98,7 @@ KNL_SCRIPT(string_get)
     const Value table = global[strings];
     if (const int at = g_text_index.row_of(table, wanted); at >= 0) {
         const Value record = table.at(at);
-        const Value language = global[currentLanguage];
-        if (language == "english") return f.ret(record[english]);
-        if (language == "german") return f.ret(record[german]);
-        if (language == "polish") return f.ret(record[polish]);
-        if (language == "french") return f.ret(record[french]);
-        return f.ret(Value(""));
+        return f.ret(in_current_language(record));
     }
     // The table holds some fifteen hundred records and menus and the heads-up display ask for
     // several texts a frame, so a text key is compared with each record's key where it lies:
@@ -112,12 +118,7 @@ KNL_SCRIPT(string_get)
         }
         const Value record = table.at(i);
         if (record[key] != wanted) continue;
-        const Value language = global[currentLanguage];
-        if (language == "english") return f.ret(record[english]);
-        if (language == "german") return f.ret(record[german]);
-        if (language == "polish") return f.ret(record[polish]);
-        if (language == "french") return f.ret(record[french]);
-        return f.ret(Value(""));
+        return f.ret(in_current_language(record));
     }
     return f.ret(Value(""));
 }
