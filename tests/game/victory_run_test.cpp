@@ -6265,4 +6265,69 @@ TEST(VictoryRun, Chapter90ThroughTheSouthsFourthDayToTheLastHivesRazedAndTheVoid
     EndOfChapter(p, "victory_run/chapter90");
 }
 
+
+
+TEST(VictoryRun, Chapter91ThroughTheVoidKingsFirstNightToSixSilversageAndAHeal)
+{
+    auto game = ChapterFrom("victory_run/chapter90");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 124);
+    ASSERT_EQ(hp(), 7);
+    ASSERT_EQ(Count(p, "cFireball"), 10);
+    ASSERT_EQ(Count(p, "cReagents"), 2);
+    const double arm1 = p.cards_of("cVoidKing1").at(0).id, king = p.cards_of("cVoidKing2").at(0).id,
+                 arm3 = p.cards_of("cVoidKing3").at(0).id;
+
+    // ---- the stardrops' pile by the left wall lies so far south that, seen together with the hub,
+    // its bottom card is under the button bar: it is carried up first, where the hub is in reach ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const std::vector<double> pile = PilesOf(p, "cStardrop").front();
+        const Card b = p.card(pile.front());
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.free_spot(3400, 4300, &x, &y)) << Describe(p.cards());
+        ASSERT_TRUE(p.into_view(b.x, b.y));
+        p.carry_to(pile.front(), x, y);
+        p.s().step(30);
+    }
+
+    // ---- the hub's silversage bought twice (six) and a heal: nine hit points ----
+    BuyFromTheHub(p, "cSilversage", 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSilversage"), 6);
+    CastAHeal(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 9);
+    EXPECT_EQ(Count(p, "cSilversage"), 4);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 124);
+
+    // ---- the new moon's night, the king and both arms striking (the fireballs are kept: a beaten
+    // arm stands up again at nightfall while the king stands, so all three must fall in one day);
+    // its rift sold before it opens. The goods of day 125 hold reagents and spell pages ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 125);
+    EXPECT_EQ(hp(), 5);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(p.var(arm1, "currentHP").real() + p.var(king, "currentHP").real() + p.var(arm3, "currentHP").real(), 67);
+    EXPECT_EQ(Count(p, "cFireball"), 10);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cReagents", "cSpellPage", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 125";
+
+    VillageKeptWhole(p, village, 5);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter91");
+}
+
 } // namespace
