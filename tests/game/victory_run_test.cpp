@@ -231,7 +231,10 @@
 // and throws the witch out). The eighty-ninth: two hives razed, each one's ogre burnt with two
 // fireballs (the second while the witch razes the first from its slot), and the night, the two
 // ogres left striking. The ninetieth: the last two hives razed the same way, and the first night
-// with no hive in the south, which calls the void king and his two arms.
+// with no hive in the south, which calls the void king and his two arms. The ninety-first: the
+// stardrops' pile carried up from under the button bar, the hub's silversage and a heal, and the
+// king's first night, all three striking (a beaten arm stands up again at nightfall while the king
+// stands, so the ten fireballs are kept for a day that can beat all three).
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
