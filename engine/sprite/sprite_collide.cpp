@@ -80,6 +80,9 @@ struct Side {
         if (u < al || u >= ar || v < at || v >= ab) return false;
         return !mask || bit_at(sprite, mask, u, v);
     }
+    // The frame column and row of a sample, as map gives them to a side that is not turned.
+    float column(float sx) const { return (sx - x) / frame.xs + frame.ox; }
+    float row(float sy) const { return (sy - y) / frame.ys + frame.oy; }
     // Against a tile cell the rows are bounded only for a rotated sprite or one with a mask.
     bool accepts_against_tile(float sx, float sy) const
     {
@@ -89,6 +92,88 @@ struct Side {
         if ((frame.rotate || mask) && (v < at || v >= ab)) return false;
         return !mask || bit_at(sprite, mask, u, v);
     }
+};
+
+// The first k in [lo, hi) for which the test holds, hi when none does; the test must hold for
+// every k after the first that it holds for.
+template <class Test>
+int32_t first_from(int32_t lo, int32_t hi, Test test)
+{
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (test(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// The samples of a column, sy0 + k for k in [0, n), against two sides that are not turned and
+// whose rows grow downwards (a positive y scale). A sample's row then never decreases as k grows,
+// so the samples whose rows fall inside each side's box are found once by search (they are the
+// same in every column), over a mask the empty rows are walked in the mask rather than sample by
+// sample, and columns that fall on the frame columns of the one before answer as it did: on a
+// large scaled mask most of the overlap of the boxes may lie beside its solid part, and would
+// otherwise be sampled whole. Answers what sampling every row with Side::accepts answers.
+class ColumnSamples {
+public:
+    ColumnSamples(const Side& a, const Side& b, float sy0, int32_t n) : m_a(a), m_b(b), m_sy0(sy0), m_hi(n)
+    {
+        for (const Side* s : {&a, &b}) {
+            m_lo = first_from(m_lo, m_hi, [&](int32_t k) { return s->row(sample(k)) >= s->at; });
+            m_hi = first_from(m_lo, m_hi, [&](int32_t k) { return s->row(sample(k)) >= s->ab; });
+        }
+    }
+
+    // Whether the column at sx, inside both sides' boxes, holds a sample both accept.
+    bool meet(float sx)
+    {
+        const int32_t ca = int32_t(m_a.column(sx)), cb = int32_t(m_b.column(sx));
+        if (m_asked && ca == m_ca && cb == m_cb) return false;  // asked already: a meeting ends the test
+        m_asked = true, m_ca = ca, m_cb = cb;
+        for (int32_t k = m_lo; k < m_hi;) {
+            k = next_solid(m_a, ca, k);
+            if (k >= m_hi) return false;
+            const int32_t kb = next_solid(m_b, cb, k);
+            if (kb == k) return true;
+            k = kb;
+        }
+        return false;
+    }
+
+private:
+    float sample(int32_t k) const { return m_sy0 + float(k); }
+
+    // The first sample from k on (before m_hi, all inside the side's rows) whose mask bit in the
+    // frame column is set (CSprite::PointInMask, read along the column).
+    int32_t next_solid(const Side& s, int32_t column, int32_t k) const
+    {
+        if (!s.mask) return k;
+        const CSprite* sp = s.sprite;
+        if (column < 0 || column >= sp->width) return m_hi;
+        const size_t stride = size_t((sp->width + 7) / 8);
+        const uint8_t* bits = s.mask + size_t(column / 8);
+        const uint8_t bit = uint8_t(0x80u >> (column & 7));
+        const auto solid = [&](int32_t row) { return row >= 0 && row < sp->height && (bits[size_t(row) * stride] & bit); };
+        const int32_t last = std::min(int32_t(s.row(sample(m_hi - 1))), sp->height - 1);
+        while (k < m_hi) {
+            const int32_t t = int32_t(s.row(sample(k)));
+            if (solid(t)) return k;
+            int32_t next = std::max(t + 1, 0);
+            while (next <= last && !solid(next)) ++next;
+            if (next > last) return m_hi;
+            k = first_from(k + 1, m_hi, [&](int32_t j) { return int32_t(s.row(sample(j))) >= next; });
+        }
+        return m_hi;
+    }
+
+    const Side& m_a;
+    const Side& m_b;
+    float m_sy0;
+    int32_t m_lo = 0, m_hi;
+    bool m_asked = false;
+    int32_t m_ca = 0, m_cb = 0;
 };
 
 // A room point of a tile cell mapped into the tileset's mask through the cell's two quads, and
@@ -210,8 +295,20 @@ bool CSprite::CollideSprite(int32_t f1, const float* b1, float x1, float y1, flo
     const float sx0 = floor_fast(std::max(b1[0], b2[0])) + 0.5f, sx1 = ceil_fast(std::min(b1[2], b2[2]));
     const float sy0 = floor_fast(std::max(b1[1], b2[1])) + 0.5f, sy1 = ceil_fast(std::min(b1[3], b2[3]));
     const Side a(this, f1, x1, y1, xs1, ys1, a1), b(other, f2, x2, y2, xs2, ys2, a2);
+    // The columns' samples are searched when neither side is turned, both rows grow downwards,
+    // and every sample row is a whole number and a half that a float holds exactly (sy0 + k is
+    // then the row the loop below would reach by adding).
+    constexpr float k_exact = 4194304.0f;
+    const bool searched = !a.frame.rotate && !b.frame.rotate && a.frame.ys > 0.0f && b.frame.ys > 0.0f &&
+                          std::isfinite(a.y) && std::isfinite(b.y) &&
+                          std::fabs(sy0) < k_exact && std::fabs(sy1) < k_exact;
+    ColumnSamples rows(a, b, sy0, searched && sy1 > sy0 ? int32_t(std::ceil(sy1 - sy0)) : 0);
     for (float sx = sx0; sx < sx1; sx += 1.0f) {
         if (a.column_outside(sx) || b.column_outside(sx)) continue;
+        if (searched) {
+            if (rows.meet(sx)) return true;
+            continue;
+        }
         for (float sy = sy0; sy < sy1; sy += 1.0f)
             if (a.accepts(sx, sy) && b.accepts(sx, sy)) return true;
     }

@@ -231,7 +231,10 @@
 // and throws the witch out). The eighty-ninth: two hives razed, each one's ogre burnt with two
 // fireballs (the second while the witch razes the first from its slot), and the night, the two
 // ogres left striking. The ninetieth: the last two hives razed the same way, and the first night
-// with no hive in the south, which calls the void king and his two arms.
+// with no hive in the south, which calls the void king and his two arms. The ninety-first: the
+// stardrops' pile carried up from under the button bar, the hub's silversage and a heal, and the
+// king's first night, all three striking (a beaten arm stands up again at nightfall while the king
+// stands, so the ten fireballs are kept for a day that can beat all three).
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -6263,6 +6266,71 @@ TEST(VictoryRun, Chapter90ThroughTheSouthsFourthDayToTheLastHivesRazedAndTheVoid
     ReadyToPlay(p);
     if (HasFatalFailure()) return;
     EndOfChapter(p, "victory_run/chapter90");
+}
+
+
+
+TEST(VictoryRun, Chapter91ThroughTheVoidKingsFirstNightToSixSilversageAndAHeal)
+{
+    auto game = ChapterFrom("victory_run/chapter90");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 124);
+    ASSERT_EQ(hp(), 7);
+    ASSERT_EQ(Count(p, "cFireball"), 10);
+    ASSERT_EQ(Count(p, "cReagents"), 2);
+    const double arm1 = p.cards_of("cVoidKing1").at(0).id, king = p.cards_of("cVoidKing2").at(0).id,
+                 arm3 = p.cards_of("cVoidKing3").at(0).id;
+
+    // ---- the stardrops' pile by the left wall lies so far south that, seen together with the hub,
+    // its bottom card is under the button bar: it is carried up first, where the hub is in reach ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        const std::vector<double> pile = PilesOf(p, "cStardrop").front();
+        const Card b = p.card(pile.front());
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.free_spot(3400, 4300, &x, &y)) << Describe(p.cards());
+        ASSERT_TRUE(p.into_view(b.x, b.y));
+        p.carry_to(pile.front(), x, y);
+        p.s().step(30);
+    }
+
+    // ---- the hub's silversage bought twice (six) and a heal: nine hit points ----
+    BuyFromTheHub(p, "cSilversage", 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(p, "cSilversage"), 6);
+    CastAHeal(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 9);
+    EXPECT_EQ(Count(p, "cSilversage"), 4);
+    EXPECT_EQ(Count(p, "cReagents"), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 124);
+
+    // ---- the new moon's night, the king and both arms striking (the fireballs are kept: a beaten
+    // arm stands up again at nightfall while the king stands, so all three must fall in one day);
+    // its rift sold before it opens. The goods of day 125 hold reagents and spell pages ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    SellTheRift(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 125);
+    EXPECT_EQ(hp(), 5);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(p.var(arm1, "currentHP").real() + p.var(king, "currentHP").real() + p.var(arm3, "currentHP").real(), 67);
+    EXPECT_EQ(Count(p, "cFireball"), 10);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cCapri", "cReagents", "cSpellPage", "cWitchsMarkBlueprint"}))
+        << "the hub's goods of day 125";
+
+    VillageKeptWhole(p, village, 5);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter91");
 }
 
 } // namespace

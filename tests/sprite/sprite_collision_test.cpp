@@ -1,6 +1,8 @@
 // Precise collisions through the instance collision queries: a 16 x 16 sprite whose only solid
 // pixels are its first column, in the normal and the integer (compatibility) box modes, and the
 // sampling windows and mapping rules of the tests themselves.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "engine/core/instance.h"
@@ -27,7 +29,17 @@ protected:
         column.masks = {datapack::pack_mask(16, 16, [](int32_t x, int32_t) { return x == 0; })};
         datapack::SpriteSpec box = Spec("sprBox", 16, 16, {0});
         box.collision_kind = 1;  // precise, but without masks: the whole box counts
-        ASSERT_TRUE(m_file.build(entries, {column, box}));
+        // A flat cloud: an ellipse with holes in it, its origin at the centre, solid nowhere near
+        // the corners of its box.
+        datapack::SpriteSpec cloud = Spec("sprCloud", 32, 8, {0});
+        cloud.collision_kind = 1;
+        cloud.xorigin = 16;
+        cloud.yorigin = 4;
+        cloud.masks = {datapack::pack_mask(32, 8, [](int32_t x, int32_t y) {
+            const double dx = (x + 0.5 - 16) / 16, dy = (y + 0.5 - 4) / 4;
+            return dx * dx + dy * dy < 1 && (x * 7 + y * 3) % 5 != 0;
+        })};
+        ASSERT_TRUE(m_file.build(entries, {column, box, cloud}));
         ASSERT_TRUE(m_file.load());
     }
     void TearDown() override
@@ -176,6 +188,70 @@ TEST_F(SpriteCollisionTest, PointEdgesOfBothFamilies)
     // A horizontal compatibility line is the rectangle it spans.
     EXPECT_TRUE(s->CollideLineCompat(0, box, 0, 0, 1, 1, 0, 0, 7, 40, 7));
     EXPECT_FALSE(s->CollideLineCompat(0, box, 0, 0, 1, 1, 0, 5, 7, 40, 7));
+}
+
+// Every sample of the window taken one by one in the normal family: a sample (pixel centre) hits
+// a side when it maps inside the side's box (clamped to the frame for a precise sprite) and onto a
+// set bit of its mask, if it has one.
+bool EverySample(const CSprite* a, float xa, float ya, float xsa, float ysa, const CSprite* b, float xb, float yb,
+                 float xsb, float ysb, const float window[4])
+{
+    const auto hits = [](const CSprite* s, float x, float y, float xs, float ys, float sx, float sy) {
+        float l = s->bboxLeft, t = s->bboxTop, r = s->bboxRight + 1.0f, btm = s->bboxBottom + 1.0f;
+        if (s->collisionKind == 1) {
+            l = std::max(0.0f, l), t = std::max(0.0f, t);
+            r = std::min(float(s->width), r), btm = std::min(float(s->height), btm);
+        }
+        const float u = (sx - x) / xs + float(s->xOrigin), v = (sy - y) / ys + float(s->yOrigin);
+        if (u < l || u >= r || v < t || v >= btm) return false;
+        const uint8_t* mask = s->GetCollisionMask(0);
+        return !mask || s->PointInMask(int32_t(u), int32_t(v), mask);
+    };
+    for (float sx = std::floor(window[0]) + 0.5f; sx < std::ceil(window[2]); sx += 1.0f)
+        for (float sy = std::floor(window[1]) + 0.5f; sy < std::ceil(window[3]); sy += 1.0f)
+            if (hits(a, xa, ya, xsa, ysa, sx, sy) && hits(b, xb, yb, xsb, ysb, sx, sy)) return true;
+    return false;
+}
+
+// A large scaled cloud against a box sprite and against a small cloud, each moved along and
+// around its edge in fractional steps, at scales that magnify, shrink and mirror it: the precise
+// test answers what sampling every pixel of the overlap answers.
+TEST_F(SpriteCollisionTest, MaskAgainstMaskAnswersWhatEverySampleAnswers)
+{
+    CSprite* box = Sprite_AtIndex(1);
+    CSprite* cloud = Sprite_AtIndex(2);
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_NE(cloud->GetCollisionMask(0), nullptr);
+    const struct {
+        CSprite* other;
+        float xs, ys, oxs, oys;
+    } poses[] = {{box, 9.2f, 2.0f, 0.5f, 0.5f}, {box, 9.2f, 2.0f, 1.0f, 1.0f}, {cloud, 4.5f, 3.0f, 1.0f, 1.0f},
+                 {cloud, 0.7f, 0.4f, 0.3f, 0.6f}, {box, -3.0f, 2.0f, 1.0f, 1.0f}, {box, 3.0f, -2.0f, 0.5f, 1.0f}};
+    int hits = 0, misses = 0;
+    for (const auto& p : poses) {
+        const float half_w = 16.0f * std::fabs(p.xs), half_h = 4.0f * std::fabs(p.ys);
+        const float reach_w = 16.0f * std::fabs(p.oxs), reach_h = 16.0f * std::fabs(p.oys);
+        for (float dx = -half_w - reach_w; dx <= half_w + reach_w; dx += half_w / 7.3f)
+            for (float dy = -half_h - reach_h; dy <= half_h + reach_h; dy += half_h / 5.1f) {
+                const float cx = 1000.25f, cy = 2000.75f, ox = cx + dx, oy = cy + dy;
+                const float window[4] = {std::max(cx - half_w, ox - reach_w), std::max(cy - half_h, oy - reach_h),
+                                         std::min(cx + half_w, ox + reach_w), std::min(cy + half_h, oy + reach_h)};
+                if (window[0] >= window[2] || window[1] >= window[3]) continue;
+                const bool expected = EverySample(cloud, cx, cy, p.xs, p.ys, p.other, ox, oy, p.oxs, p.oys, window);
+                SCOPED_TRACE(testing::Message() << "cloud at scale " << p.xs << " x " << p.ys << ", other at (" << dx
+                                                << ", " << dy << ") scale " << p.oxs << " x " << p.oys);
+                EXPECT_EQ(cloud->CollideSprite(0, window, cx, cy, p.xs, p.ys, 0, p.other, 0, window, ox, oy, p.oxs,
+                                               p.oys, 0),
+                          expected);
+                EXPECT_EQ(p.other->CollideSprite(0, window, ox, oy, p.oxs, p.oys, 0, cloud, 0, window, cx, cy, p.xs,
+                                                 p.ys, 0),
+                          expected);
+                ++(expected ? hits : misses);
+            }
+    }
+    // The walk found both answers many times over, so the edge was crossed everywhere.
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(misses, 100);
 }
 
 }  // namespace
