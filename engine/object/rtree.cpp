@@ -191,20 +191,71 @@ void RTree::insert_at(const Entry& e, int32_t level)
     m_root = root;
 }
 
-// True when node split; the new sibling is then in *split_out.
+// True when node split; the new sibling is then in *split_out. The way down picks a branch at
+// each level above the entry's own; the way back up widens each branch taken by the entry, or,
+// below a node that split, gives the branch its child's cover and adds the new sibling beside it.
+// It is walked as a loop over the branches taken, bottom first, rather than by recursion: every
+// refile of a moved instance goes down the whole tree.
 bool RTree::insert_rec(const Entry& e, Node* node, Node** split_out, int32_t level)
 {
-    if (node->level > level) {
-        int32_t i = pick_branch(e.rect, node);
-        Node* other = nullptr;
-        if (!insert_rec(e, node->entries[i].child, &other, level)) {
-            node->entries[i].rect = combine(e.rect, node->entries[i].rect);
+    Node* path[k_MaxDepth];
+    int32_t taken[k_MaxDepth];
+    int32_t depth = 0;
+    while (node->level > level && depth < k_MaxDepth) {
+        const int32_t i = pick_branch(e.rect, node);
+        path[depth] = node;
+        taken[depth] = i;
+        ++depth;
+        node = node->entries[i].child;
+    }
+    if (node->level > level) return insert_deep(e, node, path, taken, depth, split_out, level);
+    Node* other = nullptr;
+    bool split = add_entry(e, node, &other);
+    while (depth > 0) {
+        --depth;
+        Node* const above = path[depth];
+        Entry& branch = above->entries[taken[depth]];
+        if (!split) {
+            // No node splits above one that did not: the rest of the way up only widens.
+            branch.rect = combine(e.rect, branch.rect);
+            while (depth > 0) {
+                --depth;
+                Entry& b = path[depth]->entries[taken[depth]];
+                b.rect = combine(e.rect, b.rect);
+            }
             return false;
         }
-        node->entries[i].rect = cover(node->entries[i].child);
-        return add_entry(Entry{cover(other), other, nullptr}, node, split_out);
+        branch.rect = cover(branch.child);
+        Node* next = nullptr;
+        split = add_entry(Entry{cover(other), other, nullptr}, above, &next);
+        other = next;
     }
-    return add_entry(e, node, split_out);
+    if (split) *split_out = other;
+    return split;
+}
+
+// The same, recursively, for a tree deeper than the loop's path holds (never met in practice: a
+// tree of k_MaxDepth levels holds at least 2 to the power of that many items).
+bool RTree::insert_deep(const Entry& e, Node* node, Node* const* path, const int32_t* taken, int32_t depth,
+                        Node** split_out, int32_t level)
+{
+    Node* other = nullptr;
+    bool split = insert_rec(e, node, &other, level);
+    while (depth > 0) {
+        --depth;
+        Node* const above = path[depth];
+        Entry& branch = above->entries[taken[depth]];
+        if (!split) {
+            branch.rect = combine(e.rect, branch.rect);
+            continue;
+        }
+        branch.rect = cover(branch.child);
+        Node* next = nullptr;
+        split = add_entry(Entry{cover(other), other, nullptr}, above, &next);
+        other = next;
+    }
+    if (split) *split_out = other;
+    return split;
 }
 
 bool RTree::add_entry(const Entry& e, Node* node, Node** split_out)

@@ -92,7 +92,17 @@ inline knl::Value global_value(const knl::Var& var)
     if (cell != nullptr && plain_cell(cell) && !cell->Is(RValueKind::Unset)) return knl::Value(*cell);
     return global_general(var);
 }
-// The same, for its truth.
+// The truth of a global flag as a read of global[var] gives it: a number or a bool the global
+// object holds is taken where it lies; anything else (an accessor, a variable never set) takes the
+// general read, with its errors.
+bool global_flag_general(const knl::Var& var);
+inline bool global_flag(const knl::Var& var)
+{
+    const RValue* cell = global_cell(var);
+    if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool))) return cell->real > 0.5;
+    return global_flag_general(var);
+}
+// The same, for the card's own variable.
 bool own_flag_general(const knl::Frame& f, const knl::Var& var);
 inline bool own_flag(const knl::Frame& f, const knl::Var& var)
 {

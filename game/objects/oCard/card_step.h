@@ -72,8 +72,8 @@ bool in_keys(const knl::Var& global_keys, const knl::Value& card_key);
 // byte for byte, any other by the general comparison); the walk is made here, as the stages ask
 // a key list or two of every card each frame.
 bool contains_key(const knl::Value& array, const knl::Value& card_key);
-// The truth of a global flag, read live.
-bool global_flag(const knl::Var& flag);
+// The truth of a global flag, read live. Inline, in card_cells.h: the rules read some twenty
+// flags for every card each frame.
 int length(const knl::Value& array);
 void play_pitched(const knl::Value& sound);
 // Whether a card's building slot (or -1) leaves it free to move: no slot, or the slot of a

@@ -187,15 +187,22 @@ struct Card {
 };
 
 // Two texts byte for byte; most keys share their first letter, so the second decides early.
-bool same_text(const char* a, const char* b)
+[[gnu::always_inline]] inline bool same_text(const char* a, const char* b)
 {
     if (a[0] != b[0]) return false;
     return a[0] == 0 || (a[1] == b[1] && std::strcmp(a + 1, b + 1) == 0);
 }
 
 // key == "text" and type == "text", as EqualsText compares, with the texts taken once a card.
-bool is_key(const Card& c, const char* k) { return c.key_text ? same_text(c.key_text, k) : EqualsText(c.key, k); }
-bool is_type(const Card& c, const char* t) { return c.type_text ? same_text(c.type_text, t) : EqualsText(c.type, t); }
+// The layers ask them some fifty times a card: they are made where they are asked.
+[[gnu::always_inline]] inline bool is_key(const Card& c, const char* k)
+{
+    return c.key_text ? same_text(c.key_text, k) : EqualsText(c.key, k);
+}
+[[gnu::always_inline]] inline bool is_type(const Card& c, const char* t)
+{
+    return c.type_text ? same_text(c.type_text, t) : EqualsText(c.type, t);
+}
 
 // array_contains(list, key) for a text key, compared as the built-in compares: a text element
 // byte for byte, any other element by the general comparison. The card's layers ask a dozen

@@ -342,11 +342,20 @@ bool contains_key(const Value& array, const Value& card_key)
     if (!card_key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr)
         return array_contains(array, card_key).truthy();
     const RValue& k = card_key.raw();
-    const char* text = RValue_GetTextOrEmpty(&k);
+    const char* text = k.str != nullptr && k.str->m_text != nullptr ? k.str->m_text : "";
+    // Keys mostly share their first letter and part at the second: a text element is passed
+    // over at the first of the two that differs before it is walked.
+    const char first = text[0];
+    const char second = first != 0 ? text[1] : 0;
+    const RValue* const items = a.arr->m_items;
     for (int32_t i = 0; i < a.arr->m_length; ++i) {
-        const RValue& item = a.arr->m_items[i];
+        const RValue& item = items[i];
         if (item.Is(RValueKind::String)) {
-            if (item.str == k.str || same_text(item.str != nullptr ? item.str->m_text : "", text)) return true;
+            if (item.str == k.str) return true;
+            const char* t = item.str != nullptr && item.str->m_text != nullptr ? item.str->m_text : "";
+            if (t[0] != first) continue;
+            if (first == 0) return true;
+            if (t[1] == second && same_text(t + 1, text + 1)) return true;
         } else if (RValue_Compare(&item, &k, MathEpsilon, 0) == 0) {
             return true;
         }
@@ -364,18 +373,6 @@ bool in_keys(const Var& global_keys, const Value& card_key)
         return contains_key(Value::View(*cell), card_key);
     }
     return contains_key(global[global_keys], card_key);
-}
-
-bool global_flag(const Var& flag)
-{
-    // A plain value the global object holds is read where it lies; anything else (an accessor,
-    // a variable never set) takes the general read, with its errors.
-    if (g_GlobalObject != nullptr) {
-        const RValue* cell = global_cell(flag);
-        if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool))) return cell->real > 0.5;
-        if (cell != nullptr && (cell->Is(RValueKind::Int32) || cell->Is(RValueKind::Int64))) return RValue_ToBool(cell);
-    }
-    return global[flag].get().truthy();
 }
 
 int length(const Value& array) { return array.is_array() ? array_length(array).to_int() : 0; }
