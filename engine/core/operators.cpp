@@ -3,6 +3,7 @@
 #include "engine/core/operators.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -629,7 +630,13 @@ int eq(const RValue* l, const RValue* r) { return RValue_Compare(l, r, MathEpsil
 int ord(const RValue* l, const RValue* r) { return RValue_Compare(l, r, MathEpsilon, k_CompareOrdering); }
 }  // namespace
 
-bool value_equals(const RValue* l, const RValue* r) { return eq(l, r) == 0; }
+bool value_equals(const RValue* l, const RValue* r) {
+    // Two strings (the scripts' usual question) are their bytes compared, as the comparison
+    // would compare them; one record is equal to itself.
+    if (l->Kind() == RValueKind::String && r->Kind() == RValueKind::String)
+        return l->str == r->str || std::strcmp(RValue_GetTextOrEmpty(l), RValue_GetTextOrEmpty(r)) == 0;
+    return eq(l, r) == 0;
+}
 bool value_equals_int(const RValue* l, int32_t i) {
     RValue r = number_value(i);
     return eq(l, &r) == 0;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/compare.h"
 #include "engine/core/qj_object.h"
@@ -103,13 +104,17 @@ inline int Ds_Compare(const RValue* a, const RValue* b) {
     return RValue_Compare(a, b, DsPrecision, k_CompareEquality);
 }
 // Ds_Compare(a, b) == 0, with plain numbers compared inline (as the comparison does: equal
-// within the tolerance; equal infinities equal; NaN equal to nothing).
+// within the tolerance; equal infinities equal; NaN equal to nothing) and plain strings by their
+// bytes (one record equal to itself).
 inline bool Ds_Equal(const RValue* a, const RValue* b) {
     constexpr uint32_t number = uint32_t(RValueKind::Number);
+    constexpr uint32_t string = uint32_t(RValueKind::String);
     if (a->kind == number && b->kind == number) {
         double d = a->real - b->real;
         return a->real == b->real || (d <= DsPrecision && -d <= DsPrecision);
     }
+    if (a->kind == string && b->kind == string)
+        return a->str == b->str || std::strcmp(RValue_GetTextOrEmpty(a), RValue_GetTextOrEmpty(b)) == 0;
     return Ds_Compare(a, b) == 0;
 }
 // Releases n values and leaves each the number 0.

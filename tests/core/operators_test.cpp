@@ -258,6 +258,18 @@ TEST_F(Operators, ComparisonForms) {
     g_messages.clear();
     EXPECT_FALSE(value_equals_int(&s, 10));
     EXPECT_TRUE(g_messages.empty()) << "equality mode reports nothing";
+    // Strings are equal by their bytes, whichever records hold them; a string against a
+    // number is parsed as before.
+    RValue same = str("abc"), longer = str("abcd"), one = str("1"), empty = str("");
+    RValue number_one = number(1);
+    EXPECT_TRUE(value_equals(&s, &s));
+    EXPECT_TRUE(value_equals(&s, &same));
+    EXPECT_FALSE(value_equals(&s, &longer));
+    EXPECT_FALSE(value_equals(&longer, &s));
+    EXPECT_FALSE(value_equals(&s, &empty));
+    EXPECT_TRUE(value_not_equals(&s, &longer));
+    EXPECT_TRUE(value_equals(&one, &number_one));
+    EXPECT_TRUE(value_equals(&number_one, &one));
 }
 
 // String += grows the left text where it lies only when the left value is its text's one
