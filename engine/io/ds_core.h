@@ -113,8 +113,12 @@ inline bool Ds_Equal(const RValue* a, const RValue* b) {
         double d = a->real - b->real;
         return a->real == b->real || (d <= DsPrecision && -d <= DsPrecision);
     }
-    if (a->kind == string && b->kind == string)
-        return a->str == b->str || std::strcmp(RValue_GetTextOrEmpty(a), RValue_GetTextOrEmpty(b)) == 0;
+    if (a->kind == string && b->kind == string) {
+        if (a->str == b->str) return true;
+        const char* ta = a->str != nullptr && a->str->m_text != nullptr ? a->str->m_text : "";
+        const char* tb = b->str != nullptr && b->str->m_text != nullptr ? b->str->m_text : "";
+        return std::strcmp(ta, tb) == 0;
+    }
     return Ds_Compare(a, b) == 0;
 }
 // Releases n values and leaves each the number 0.
