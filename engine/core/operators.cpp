@@ -3,6 +3,7 @@
 #include "engine/core/operators.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -629,7 +630,25 @@ int eq(const RValue* l, const RValue* r) { return RValue_Compare(l, r, MathEpsil
 int ord(const RValue* l, const RValue* r) { return RValue_Compare(l, r, MathEpsilon, k_CompareOrdering); }
 }  // namespace
 
-bool value_equals(const RValue* l, const RValue* r) { return eq(l, r) == 0; }
+namespace {
+const char* text_or_empty(const RValue* v) { return v->str != nullptr && v->str->m_text != nullptr ? v->str->m_text : ""; }
+}  // namespace
+
+bool value_equals(const RValue* l, const RValue* r) {
+    // The scripts' usual questions, answered here as the comparison answers them: two numbers
+    // are equal within the tolerance (equal infinities are equal, NaN is equal to nothing unless
+    // the tolerance is 0); two strings by their bytes, one record being equal to itself.
+    const RValueKind lk = l->Kind(), rk = r->Kind();
+    if (lk == RValueKind::Number && rk == RValueKind::Number) {
+        const double a = l->real, b = r->real;
+        double d = a - b;
+        if (std::isnan(d)) d = (std::isinf(a) && std::isinf(b)) ? 0.0 : 2.0 * MathEpsilon;
+        return std::fabs(d) <= MathEpsilon;
+    }
+    if (lk == RValueKind::String && rk == RValueKind::String)
+        return l->str == r->str || std::strcmp(text_or_empty(l), text_or_empty(r)) == 0;
+    return eq(l, r) == 0;
+}
 bool value_equals_int(const RValue* l, int32_t i) {
     RValue r = number_value(i);
     return eq(l, &r) == 0;

@@ -8,6 +8,7 @@
 #include "engine/draw/draw_vertex.h"
 #include "engine/draw/page_draw.h"
 #include "engine/draw/texture_page.h"
+#include "engine/gfx/batcher.h"
 
 struct GRTexture;
 
@@ -62,6 +63,12 @@ inline TexturePage* EntryPage(const TPE* entry)
     // An entry without a target size is drawn one pixel wide (and high) from then on.
     if (entry->targetWidth == 0) entry->targetWidth = 1;
     if (entry->targetHeight == 0) entry->targetHeight = 1;
+    // A quad nobody will see (the batcher drops its draws) takes its place in the batch, which
+    // is flushed, counted and hands its texture on as ever, without its corners worked out.
+    if (Batch_DrawsDropped()) [[unlikely]] {
+        Draw_AllocQuads(p->texture, 1);
+        return true;
+    }
     uint32_t colours[4];
     Draw_GetQuadColours(colour, alpha, colours);
     const float left = -(xorigin - float(entry->xoffset)) * xscale;

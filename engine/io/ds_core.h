@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/compare.h"
 #include "engine/core/qj_object.h"
@@ -103,12 +104,20 @@ inline int Ds_Compare(const RValue* a, const RValue* b) {
     return RValue_Compare(a, b, DsPrecision, k_CompareEquality);
 }
 // Ds_Compare(a, b) == 0, with plain numbers compared inline (as the comparison does: equal
-// within the tolerance; equal infinities equal; NaN equal to nothing).
+// within the tolerance; equal infinities equal; NaN equal to nothing) and plain strings by their
+// bytes (one record equal to itself).
 inline bool Ds_Equal(const RValue* a, const RValue* b) {
     constexpr uint32_t number = uint32_t(RValueKind::Number);
+    constexpr uint32_t string = uint32_t(RValueKind::String);
     if (a->kind == number && b->kind == number) {
         double d = a->real - b->real;
         return a->real == b->real || (d <= DsPrecision && -d <= DsPrecision);
+    }
+    if (a->kind == string && b->kind == string) {
+        if (a->str == b->str) return true;
+        const char* ta = a->str != nullptr && a->str->m_text != nullptr ? a->str->m_text : "";
+        const char* tb = b->str != nullptr && b->str->m_text != nullptr ? b->str->m_text : "";
+        return std::strcmp(ta, tb) == 0;
     }
     return Ds_Compare(a, b) == 0;
 }

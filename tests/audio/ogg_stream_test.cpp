@@ -25,6 +25,7 @@
 #include "engine/audio/library/qjal.h"
 #include "engine/audio/library/qjal_mix.h"
 #include "engine/audio/library/qjal_ogg_memory.h"
+#include "engine/audio/library/qjal_records.h"
 #include "engine/audio/streaming/ogg_audio.h"
 #include "engine/audio/streaming/ogg_channel.h"
 #include "engine/audio/streaming/ogg_decode.h"
@@ -180,6 +181,44 @@ TEST_F(OggStreamTest, DecodedOnLoadSoundsBecomeSixteenBitBuffersOfEveryFrame)
     bare.compressed_size = 1;
     EXPECT_EQ(DecompressOgg(&bare), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Decoding ogg bare ...\nError -132 opening ogg stream for bare\n");
+}
+
+TEST_F(OggStreamTest, ASilentMixGivesADecodedOnLoadSoundTheSilentBufferOfItsFrames)
+{
+    // The same bytes decoded while the mix is heard, and again while it is silent.
+    const std::vector<uint8_t> stereo = read_all(ogg_file(440, 0.5, 22050, 2));
+    const std::vector<uint8_t> mono = read_all(ogg_file(440, 0.5, 22050, 1));
+    Start({{103, stereo}, {103, mono}});
+    for (int32_t index : {0, 1}) {
+        SCOPED_TRACE(index);
+        const AudioSound* heard = Audio_GetSound(index);
+        ASSERT_GT(heard->buffer, 0);
+        AudioSound quiet;
+        quiet.name = "quiet";
+        quiet.compressed_data = heard->compressed_data;
+        quiet.compressed_size = heard->compressed_size;
+        QJAL_SetSilentMixForTest(true);
+        testing::internal::CaptureStdout();
+        const int32_t id = DecompressOgg(&quiet);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Decoding ogg quiet ...\n");
+        QJAL_SetSilentMixForTest(false);
+        ASSERT_GT(id, 0);
+        const QJALBuffer* decoded = QJAL_FindBuffer(QJAL_GetCurrentContext(), heard->buffer);
+        const QJALBuffer* measured = QJAL_FindBuffer(QJAL_GetCurrentContext(), id);
+        ASSERT_TRUE(decoded != nullptr && measured != nullptr);
+        EXPECT_EQ(measured->size, decoded->size);
+        EXPECT_EQ(measured->format, decoded->format);
+        EXPECT_EQ(measured->frequency, decoded->frequency);
+        EXPECT_EQ(measured->frame_count, 11025u);
+        EXPECT_EQ(measured->loop_end, decoded->loop_end);
+        const auto* d = static_cast<const int16_t*>(decoded->data);
+        const auto* m = static_cast<const int16_t*>(measured->data);
+        const size_t samples = size_t(decoded->size) / 2;
+        EXPECT_TRUE(std::any_of(d, d + samples, [](int16_t v) { return v != 0; })) << "the heard one holds the tone";
+        EXPECT_TRUE(std::all_of(m, m + samples, [](int16_t v) { return v == 0; })) << "the silent one holds silence";
+        QJAL_SetBufferOwnsData(id);
+        qjalDeleteBuffers(1, &id);
+    }
 }
 
 TEST_F(OggStreamTest, StreamInformationAndAnUnknownSampleCountMeasuringNothing)

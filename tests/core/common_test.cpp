@@ -42,6 +42,29 @@ TEST(Crc32, CoversZeroBytesInsideTheData) {
     EXPECT_EQ(Crc32_Update(with_zero, 1), Crc32_String("a"));
 }
 
+TEST(Crc32, EightBytesAtATimeGiveTheRegisterOfOneByteAtATime) {
+    // The register worked out bit by bit, against every length and start up to a few words, fed
+    // whole and in two pieces.
+    const auto reference = [](uint32_t reg, const uint8_t* p, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            reg ^= p[i];
+            for (int k = 0; k < 8; ++k) reg = (reg & 1u) != 0 ? 0xEDB88320u ^ (reg >> 1) : reg >> 1;
+        }
+        return reg;
+    };
+    uint8_t bytes[64];
+    for (int i = 0; i < 64; ++i) bytes[i] = uint8_t(i * 151 + 7);
+    for (int start = 0; start < 8; ++start) {
+        for (int32_t n = 0; n <= 40; ++n) {
+            SCOPED_TRACE(std::to_string(start) + " " + std::to_string(n));
+            const uint32_t whole = reference(0xFFFFFFFFu, bytes + start, n);
+            EXPECT_EQ(Crc32_Update(bytes + start, n), whole);
+            const int32_t half = n / 3;
+            EXPECT_EQ(Crc32_Continue(Crc32_Update(bytes + start, half), bytes + start + half, n - half), whole);
+        }
+    }
+}
+
 TEST(Random, SeedFillsWordsWithSixteenBitNumbers) {
     EXPECT_EQ(Random_Seed(0), 0u);
     RandomState st{};

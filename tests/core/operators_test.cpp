@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,41 @@ TEST_F(Operators, ComparisonForms) {
     g_messages.clear();
     EXPECT_FALSE(value_equals_int(&s, 10));
     EXPECT_TRUE(g_messages.empty()) << "equality mode reports nothing";
+    // Strings are equal by their bytes, whichever records hold them; a string against a
+    // number is parsed as before.
+    RValue same = str("abc"), longer = str("abcd"), one = str("1"), empty = str("");
+    RValue number_one = number(1);
+    EXPECT_TRUE(value_equals(&s, &s));
+    EXPECT_TRUE(value_equals(&s, &same));
+    EXPECT_FALSE(value_equals(&s, &longer));
+    EXPECT_FALSE(value_equals(&longer, &s));
+    EXPECT_FALSE(value_equals(&s, &empty));
+    EXPECT_TRUE(value_not_equals(&s, &longer));
+    EXPECT_TRUE(value_equals(&one, &number_one));
+    EXPECT_TRUE(value_equals(&number_one, &one));
+}
+
+// Equality of two numbers or two strings is answered without the general comparison: every
+// pair gets the comparison's answer, at the usual tolerance and at none.
+TEST_F(Operators, EqualityOfNumbersAndStringsIsTheComparisons) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    std::vector<RValue> values;
+    for (double d : {0.0, -0.0, 1.0, 1.000001, 1.0001, -1.0, inf, -inf, nan, 1e300, -1e300})
+        values.push_back(number(d));
+    for (const char* t : {"", "a", "ab", "abc", "1", "1.0"}) values.push_back(str(t));
+    values.push_back(values.back());
+    const double saved = MathEpsilon;
+    for (double epsilon : {saved, 0.0}) {
+        MathEpsilon = epsilon;
+        for (size_t i = 0; i < values.size(); ++i)
+            for (size_t j = 0; j < values.size(); ++j) {
+                SCOPED_TRACE(show(values[i]) + " == " + show(values[j]) + " at " + std::to_string(epsilon));
+                EXPECT_EQ(value_equals(&values[i], &values[j]),
+                          RValue_Compare(&values[i], &values[j], epsilon, k_CompareEquality) == 0);
+            }
+    }
+    MathEpsilon = saved;
+    EXPECT_TRUE(g_messages.empty());
 }
 
 // String += grows the left text where it lies only when the left value is its text's one

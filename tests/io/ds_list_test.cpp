@@ -85,6 +85,17 @@ TEST_F(DsList, OutOfRangeReadsAnswerUndefinedOrMinusOne)
     EXPECT_EQ(Call("ds_list_find_index", {l, "b"}).Num(), -1);
 }
 
+TEST_F(DsList, FindMatchesStringsByTheirBytesAndNumbersAgainstStrings)
+{
+    Val l = List({"ab", 3, "abc", "1", "abc"});
+    EXPECT_EQ(Call("ds_list_find_index", {l, "abc"}).Num(), 2) << "the first of two";
+    EXPECT_EQ(Call("ds_list_find_index", {l, "ab"}).Num(), 0);
+    EXPECT_EQ(Call("ds_list_find_index", {l, "a"}).Num(), -1);
+    EXPECT_EQ(Call("ds_list_find_index", {l, "abcd"}).Num(), -1);
+    EXPECT_EQ(Call("ds_list_find_index", {l, "3"}).Num(), 1) << "a string against a number is parsed";
+    EXPECT_EQ(Call("ds_list_find_index", {l, 1}).Num(), 3);
+}
+
 TEST_F(DsList, FindUsesTheToleranceWhichSetPrecisionChanges)
 {
     Val l = List({0, 1});

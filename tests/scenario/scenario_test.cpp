@@ -182,13 +182,15 @@ TEST(ScenarioAccess, GlobalsVariablesAndCallsByName)
         {"fail_loudly", {}, false, "boom"},
         {"no_such_script", {}, false, "no function or script called no_such_script"},
     };
-    for (const Call& c : calls) {
-        SCOPED_TRACE(c.name);
-        const scenario::Answer a = s.call(c.name, c.args);
-        EXPECT_EQ(a.ok, c.ok) << a.text();
-        if (c.ok) EXPECT_EQ(a.value.text(), c.text);
-        else EXPECT_NE(a.error.find(c.text), std::string::npos) << a.error;
-    }
+    // Twice over: the second time the names are known.
+    for (int round = 0; round < 2; ++round)
+        for (const Call& c : calls) {
+            SCOPED_TRACE(c.name + " in round " + std::to_string(round));
+            const scenario::Answer a = s.call(c.name, c.args);
+            EXPECT_EQ(a.ok, c.ok) << a.text();
+            if (c.ok) EXPECT_EQ(a.value.text(), c.text);
+            else EXPECT_NE(a.error.find(c.text), std::string::npos) << a.error;
+        }
     EXPECT_TRUE(s.running());
     EXPECT_EQ(s.step(2), 2);
 }

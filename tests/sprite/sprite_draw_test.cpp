@@ -138,6 +138,36 @@ TEST_F(SpriteDrawTest, InstanceFormsFloorOrTruncateTheImageIndex)
     EXPECT_EQ(Pixel(10, 0), k_red);   // trunc(-0.5) = 0: frame 0
 }
 
+// While the batcher drops its draws a sprite's quad still takes its place in the batch (the same
+// vertices and batches counted, a culled one none) and nothing reaches the window; drawn again,
+// the same draws put the frames where they belong.
+TEST_F(SpriteDrawTest, ADroppedDrawCountsItsQuadAndTheNextDrawnOneShowsIt)
+{
+    CSprite* s = StripSprite(2, 2);
+    ASSERT_NE(s, nullptr);
+    const auto draws = [&] {
+        s->Draw(2.0f, 20.0f, 10.0f, 2.0f, 2.0f, 0.0f, 0xFFFFFF, 1.0f);
+        s->Draw(1.0f, 44.0f, 30.0f, 2.0f, 2.0f, 90.0f, 0xFFFFFF, 1.0f);
+        s->Draw(0.0f, 400.0f, 10.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);  // culled
+    };
+    const auto batches = [&] {
+        Batch_Flush();
+        const int d0 = Batch_Stats().draws;
+        draws();
+        Batch_Flush();
+        return Batch_Stats().draws - d0;
+    };
+    Batch_SetDrawsDropped(true);
+    EXPECT_EQ(Vertices(draws), 8);
+    EXPECT_EQ(batches(), 1);
+    Batch_SetDrawsDropped(false);
+    EXPECT_EQ(Pixel(16, 6), k_black) << "a dropped draw reached the window";
+    EXPECT_EQ(Pixel(40, 26), k_black) << "a dropped draw reached the window";
+    EXPECT_EQ(Vertices(draws), 8);
+    EXPECT_EQ(batches(), 1);
+    ExpectProbes({{16, 6, k_blue}, {23, 13, k_blue}, {15, 6, k_black}, {40, 26, k_green}, {47, 33, k_green}});
+}
+
 TEST_F(SpriteDrawTest, CullingFollowsTheViewTheWorldScaleAndTheSwitch)
 {
     CSprite* s = StripSprite();

@@ -24,7 +24,8 @@ void QJAL_MixSources(ALCdevice_struct* device, void* destination, int32_t frames
 // through the buses or written, so the device block stays as its output handed it over. For a
 // test harness whose output nobody listens to; set while no device mixes. Ogg streams queue
 // buffers of the frames a decode would give without decoding them meanwhile (their samples are
-// stale if the mix is heard again before they are played).
+// stale if the mix is heard again before they are played), and a sound decoded on load gets a
+// silent buffer of the frames its stream counts.
 void QJAL_SetSilentMixForTest(bool silent);
 bool QJAL_SilentMixForTest();
 // Moves every playing source forward by the block (or by the frames it produced in the block

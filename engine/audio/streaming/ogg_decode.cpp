@@ -2,6 +2,7 @@
 // decoder's result codes.
 #include "engine/audio/streaming/ogg_decode.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "engine/audio/layer/audio_sound.h"
 #include "engine/audio/library/qjal.h"
 #include "engine/audio/library/qjal_hooks.h"
+#include "engine/audio/library/qjal_mix.h"
 #include "engine/audio/streaming/ogg_channel.h"
 
 namespace {
@@ -100,6 +102,12 @@ int32_t DecompressOgg(AudioSound* sound)
         return 0;
     }
     int32_t done = 0;
+    // Nothing mixed hears the samples: the buffer gets the frames the header counts, silent,
+    // and the sound plays, loops and ends as the decoded one would.
+    if (QJAL_SilentMixForTest() && size <= INT32_MAX) {
+        std::memset(block, 0, size_t(size));
+        done = int32_t(size);
+    }
     while (done < size) {
         int section = 0;
         long n = ov_read(&channel.decoder, reinterpret_cast<char*>(block + done), int(size - done), &section);

@@ -436,6 +436,7 @@ bool Scenario::begin_pass()
     // again once it is done, so the frames draw from the seed alone.
     Random_Seed(m_options.seed);
     m_in_pass = true;
+    m_function_ids.clear();
     try {
         try {
             Runner_BeginPass();
@@ -553,7 +554,9 @@ Answer Scenario::call(const std::string& name, const std::vector<knl::Value>& ar
 {
     if (!m_in_pass) return not_running();
     ++m_changes;
-    const int32_t id = knl::FunctionIdOf(name.c_str());
+    auto known = m_function_ids.find(name);
+    const int32_t id = known != m_function_ids.end() ? known->second : knl::FunctionIdOf(name.c_str());
+    if (id >= 0 && known == m_function_ids.end()) m_function_ids.emplace(name, id);
     if (id < 0) {
         Answer a;
         a.error = "no function or script called " + name;

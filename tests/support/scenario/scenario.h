@@ -315,6 +315,9 @@ private:
     int32_t m_exit_code = 0;
     int m_frame = 0;
     uint64_t m_changes = 0;
+    // The function ids call() found by name in this pass (the data file's scripts and the
+    // built-ins keep their ids while it runs).
+    std::map<std::string, int32_t, std::less<>> m_function_ids;
     std::string m_error;
     Image m_shot;
     int m_shot_frame = -1;
