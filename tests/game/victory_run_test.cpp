@@ -234,7 +234,17 @@
 // with no hive in the south, which calls the void king and his two arms. The ninety-first: the
 // stardrops' pile carried up from under the button bar, the hub's silversage and a heal, and the
 // king's first night, all three striking (a beaten arm stands up again at nightfall while the king
-// stands, so the ten fireballs are kept for a day that can beat all three).
+// stands, so the ten fireballs are kept for a day that can beat all three). The ninety-second: the
+// arms worn down without beating either (an arm that still stands keeps its wounds overnight): five
+// fireballs on the left arm (two of its hit points left) and one on the right, thrown between the
+// other moves, two more fireballs from the chaos witch's flameblood (a chaos skull and a mana each,
+// and a hit point of hers), two heals, the hub's reagents, three of the spellbook's blueprints taken
+// out for the morning, and the night of nine strikers (the king, both arms and the six beasts and
+// ogres the right arm has called): one hit point left, and the hub's goods of day 126 hold
+// silversage. The ninety-third and last: the blueprints sold for the hub's silversage (the first
+// heal cast while the second purchase is made), three heals, the left arm burnt down, the right arm
+// beaten by two blows of the witch's, and the king, open once both arms lie beaten, burnt by five
+// fireballs before nightfall: his fall, the victory screen, Continue, and the run's rewards.
 //
 // What the herald's fall asks for, as tried from the seventy-seventh chapter's board: three
 // fireballs and one blow of the witch's beat the herald (it strikes back with four, her armour
@@ -251,6 +261,21 @@
 // the lord's guards are beaten with blows, heals cast between the fights, and fireballs kept for
 // the icicle, the lord, the hives' ogres (a hive razed the same day breeds no new one) and the
 // king.
+//
+// What the void king asks for, as tried from the ninety-first chapter's board: each night every
+// enemy that stands strikes the witch once (a beaten arm does not), her armour taking the first
+// blow and the moon altars mending two first; each morning the right arm, while it stands, calls
+// three more beasts and ogres, and the left arm strikes back with three and one more for every
+// other enemy of the void on the board (eleven by then, more than the witch can take), so the left
+// arm falls to fireballs alone. A fireball strikes for four and spends itself; a blow of the
+// witch's strikes for twelve and takes the enemy's blow back (three from the right arm, five from
+// the king), and she is thrown off an enemy whose blow would leave her no hit points. A beaten arm
+// stands up again, whole, at nightfall while the king stands, so both arms and the king fall on
+// one day; an arm that still stands keeps its wounds. With nine strikers a night the witch wakes
+// at one or two hit points, and the night after, with twelve, no witch outlives: so the arms are
+// worn down on the first day and the king beaten on the second, the heals for the blows bought
+// with the hub's silversage of that morning (the hub's goods of a day follow the run's random
+// draws, which everything before the night moves).
 //
 // Scenario reads only decide the moves (which card lies where) and check each milestone;
 // nothing is created, counted or skipped by hand. Drawing is off between the frames compared.
@@ -6334,3 +6359,503 @@ TEST(VictoryRun, Chapter91ThroughTheVoidKingsFirstNightToSixSilversageAndAHeal)
 }
 
 } // namespace
+
+
+
+namespace {
+// The top of the smallest pile of fireballs lying on nothing else (one thrown a moment ago lies on
+// its enemy as a pile of its own); -1 when there is none.
+double AFreeFireball(Player& p)
+{
+    std::set<double> taken;
+    for (const Card& c : p.cards())
+        if (c.key != "cFireball") taken.insert(c.top);
+    double fireball = -1;
+    for (const std::vector<double>& pile : PilesOf(p, "cFireball"))
+        if (!taken.count(p.card(pile.front()).top)) fireball = pile.back();
+    return fireball;
+}
+
+// Between other moves: a fireball carried onto each enemy of the list that still has throws left
+// and has none on it now (the throw strikes while the next move is made).
+void KeepBurning(Player& p, std::vector<std::pair<double, int>>& targets)
+{
+    for (auto& [e, n] : targets) {
+        if (n <= 0 || !p.exists(e) || p.var(e, "currentHP").real() <= 0 || !p.var(e, "stackable").truthy()) continue;
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        bool busy = false;
+        for (const Card& c : p.cards_of("cFireball"))
+            if (c.top == p.card(e).top) busy = true;
+        if (busy) continue;
+        const double fireball = AFreeFireball(p);
+        ASSERT_GE(fireball, 0) << "out of fireballs\n" << Describe(p.cards());
+        const Card t = p.card(e);
+        EXPECT_TRUE(p.into_view(t.x, t.y));
+        p.carry_to(fireball, t.x, t.y);
+        p.s().step(2);
+        if (p.exists(fireball) && p.card(fireball).top == p.card(e).top) --n;
+    }
+}
+}
+
+namespace {
+// Fireballs thrown at several enemies at once: whenever one of them that can be struck and still
+// has throws left has no fireball on its stack, the top fireball of the smallest pile is carried
+// onto it.
+void BurnTogether(Player& p, std::vector<std::pair<double, int>> targets, int frames, int poll = 10)
+{
+    const int end = p.s().frame() + frames;
+    const auto open = [&](double e) { return p.exists(e) && p.var(e, "currentHP").real() > 0 && p.var(e, "stackable").truthy(); };
+    for (;;) {
+        // Until every throw is made and has struck.
+        bool left = false;
+        for (auto& [e, n] : targets) {
+            if (n > 0 && open(e)) left = true;
+            if (p.exists(e))
+                for (const Card& c : p.cards_of("cFireball"))
+                    if (c.top == p.card(e).top) left = true;
+        }
+        if (!left || p.s().frame() > end) return;
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        for (auto& [e, n] : targets) {
+            if (n <= 0 || !open(e)) continue;
+            const double top = p.card(e).top;
+            bool busy = false;
+            for (const Card& c : p.cards_of("cFireball")) if (c.top == top) busy = true;
+            if (busy) continue;
+            const double fireball = AFreeFireball(p);
+            ASSERT_GE(fireball, 0) << "out of fireballs\n" << Describe(p.cards());
+            const Card t = p.card(e);
+            p.into_view(t.x, t.y);  // near the south edge the camera may stop short of it
+            p.carry_to(fireball, t.x, t.y);
+            p.s().step(2);
+            if (p.exists(fireball) && p.card(fireball).top == p.card(e).top) --n;
+        }
+        p.s().step(poll);
+    }
+}
+}
+
+
+
+namespace {
+// The slotted extractor kept at work: when no crystal lies on it, three more are carried onto it
+// from the top of the largest pile of them that has three (a card taken from a pile brings the
+// cards lying on it along).
+void FeedTheExtractor(Player& p)
+{
+    const double extractor = p.cards_of("cManaExtractor").at(0).id;
+    if (OnItsStack(p, "cCrystal", extractor) > 0) return;
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const double target_top = p.card(extractor).top;
+    for (const std::vector<double>& pile : PilesOf(p, "cCrystal")) {
+        if (p.card(pile.front()).top == target_top || pile.size() < 3) continue;
+        const double take = pile[pile.size() - 3];
+        if (!p.grippable(take)) continue;
+        EXPECT_TRUE(p.stack_onto(take, extractor)) << Describe(p.cards());
+        p.s().step(5);
+        EXPECT_EQ(OnItsStack(p, "cCrystal", extractor), 3) << Describe(p.cards());
+        return;
+    }
+    ADD_FAILURE() << "no pile of three crystals\n" << Describe(p.cards());
+}
+
+// The stardrops of the spellbook's blueprints sold (`n` of them), each pile of them carried up
+// from by the left wall, where seen together with the hub its bottom card lies under the button
+// bar, to the open ground south of the village.
+void StardropsCarriedUp(Player& p, int n, const std::set<double>* kept = nullptr, int settle = 60)
+{
+    SCOPED_TRACE("stardrops carried up");
+    std::set<double> before;
+    if (kept) before = *kept;
+    else
+        for (const Card& c : p.cards_of("cStardrop")) before.insert(c.id);
+    // A few at a time: many at an opening come down on one another, out of the careful grip's reach.
+    for (int left = n; left > 0; left -= 5) {
+        const int k = std::min(left, 5);
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        std::set<double> blueprints;
+        for (const Card& c : p.cards_of("cAlchemistBlueprint")) blueprints.insert(c.id);
+        // The book may have been scrolled away from the alchemist's row since.
+        double gx = 0, gy = 0;
+        ASSERT_TRUE(OpenTheSpellbookAt(p, "cAlchemistBlueprint", &gx, &gy));
+        p.gui_point(gx, gy);
+        p.s().step(3);
+        for (int i = 0; i < k; ++i) {
+            p.gui_click(gx, gy);
+            p.s().step(2);
+        }
+        p.press(knl::vk_tab);
+        p.s().step(30);
+        const int stardrops = Count(p, "cStardrop");
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.bar_button("Sell", &x, &y));
+        int sold = 0;
+        for (const Card& c : p.cards_of("cAlchemistBlueprint")) {
+            if (blueprints.count(c.id) || !p.exists(c.id)) continue;
+            p.drag_to_gui(c.id, x, y);
+            ASSERT_TRUE(p.until([&] { return !p.exists(c.id); }, 30)) << "not sold\n" << Describe(p.cards());
+            ++sold;
+        }
+        ASSERT_TRUE(p.until([&] { return Count(p, "cStardrop") == stardrops + 5 * k; }, 60)) << Describe(p.cards());
+        p.s().step(settle);
+    }
+    for (int guard = 0; guard < 8; ++guard) {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return;
+        std::vector<double> pile;
+        for (const std::vector<double>& candidate : PilesOf(p, "cStardrop"))
+            if (!before.count(candidate.front()) && candidate.size() > pile.size()) pile = candidate;
+        if (pile.empty()) return;
+        const Card b = p.card(pile.front());
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.free_spot(3400, 4300, &x, &y)) << Describe(p.cards());
+        ASSERT_TRUE(p.into_view(b.x, b.y));
+        p.carry_to(pile.front(), x, y);
+        p.s().step(30);
+        for (double id : pile) before.insert(id);
+    }
+}
+}
+
+namespace {
+// The chaos witch's flameblood cast from its blueprint where it lies (taken out of the spellbook
+// first when there is none on the board): a chaos skull and a mana on it, then the witch, who makes
+// a fireball of them and burns herself for one hit point; she is put apart from it after. Answers
+// the new fireball, or -1.
+double CastAFlamebloodFireball(Player& p)
+{
+    SCOPED_TRACE("a flameblood fireball");
+    if (Count(p, "cFlamebloodBlueprint") == 0) {
+        const double made = ScrolledFromTheSpellbook(p, "cFlamebloodBlueprint");
+        if (made < 0 || ::testing::Test::HasFatalFailure()) return -1;
+        // It comes out where the board is crowded: it is put down in the open to the right.
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return -1;
+        EXPECT_TRUE(PutApartNear(p, made, 4600, 3200)) << Describe(p.cards());
+    }
+    // Counted by their ids: one thrown meanwhile may be spent as the new one comes.
+    std::set<double> before;
+    for (const Card& c : p.cards_of("cFireball")) before.insert(c.id);
+    const auto made = [&] {
+        for (const Card& c : p.cards_of("cFireball"))
+            if (!before.count(c.id)) return c.id;
+        return -1.0;
+    };
+    const double blueprint = p.cards_of("cFlamebloodBlueprint").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const double hp = p.var(witch, "currentHP").real();
+    for (const char* key : {"cChaosSkull", "cMana"})
+        for (int guard = 0; guard < 4 && OnItsStack(p, key, blueprint) < 1; ++guard) {
+            ReadyToPlay(p);
+            if (::testing::Test::HasFatalFailure()) return -1;
+            // A skull taken from the top of its pile comes away alone.
+            const std::vector<std::vector<double>> piles = PilesOf(p, key);
+            double one = -1;
+            for (const std::vector<double>& pile : piles)
+                if (p.card(pile.front()).top != p.card(blueprint).top && p.grippable(pile.back())) one = pile.back();
+            EXPECT_GE(one, 0) << Describe(p.cards());
+            if (one < 0) return -1;
+            EXPECT_TRUE(p.stack_onto(one, blueprint)) << Describe(p.cards());
+        }
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return -1;
+    EXPECT_TRUE(p.stack_onto(witch, blueprint)) << Describe(p.cards());
+    if (!p.until([&] { return made() >= 0; }, 600)) {
+        ADD_FAILURE() << "no fireball\n" << Describe(p.cards());
+        return -1;
+    }
+    p.s().step(30);
+    EXPECT_EQ(p.var(witch, "currentHP").real(), hp - 1) << "the flameblood burns the chaos witch for one";
+    const double fireball = made();
+    if (p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return -1;
+        EXPECT_TRUE(PutApartNear(p, witch, 4600, 3000)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    return fireball;
+}
+}
+
+TEST(VictoryRun, Chapter92ThroughTheNightToTheArmsWornDown)
+{
+    auto game = ChapterFrom("victory_run/chapter91");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double village = p.cards_of("cForestVillage").at(0).id;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 125);
+    ASSERT_EQ(hp(), 5);
+    ASSERT_EQ(Count(p, "cFireball"), 10);
+    ASSERT_EQ(Count(p, "cSilversage"), 4);
+    ASSERT_EQ(Count(p, "cReagents"), 1);
+    ASSERT_EQ(Count(p, "cMana"), 1);
+    const double arm1 = p.cards_of("cVoidKing1").at(0).id, king = p.cards_of("cVoidKing2").at(0).id,
+                 arm3 = p.cards_of("cVoidKing3").at(0).id;
+
+    // ---- the arms worn down, not beaten, between the other moves: five fireballs on the left (two
+    // of its twenty-two hit points left) and one on the right; the extractor kept at work ----
+    std::vector<std::pair<double, int>> burning = {{arm1, 5}, {arm3, 1}};
+    FeedTheExtractor(p);
+    if (HasFatalFailure()) return;
+    KeepBurning(p, burning);
+    if (HasFatalFailure()) return;
+
+    // ---- a fireball from the flameblood and the mana kept (a hit point of the witch's), a heal,
+    // the hub's reagents bought twice (for tomorrow's heals too), a second heal, and a second
+    // flameblood fireball from the extractor's mana: seven hit points for the night, twelve
+    // fireballs in all ----
+    ASSERT_GE(CastAFlamebloodFireball(p), 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 4);
+    KeepBurning(p, burning);
+    if (HasFatalFailure()) return;
+    CastAHeal(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 6);
+    KeepBurning(p, burning);
+    if (HasFatalFailure()) return;
+    StardropsCarriedUp(p, 5);
+    if (HasFatalFailure()) return;
+    KeepBurning(p, burning);
+    if (HasFatalFailure()) return;
+    BuyFromTheHub(p, "cReagents", 2);
+    if (HasFatalFailure()) return;
+    // Three of the alchemist's blueprints taken out of the spellbook while it is open to hand, to
+    // be sold tomorrow for the silversage.
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        double gx = 0, gy = 0;
+        ASSERT_TRUE(OpenTheSpellbookAt(p, "cAlchemistBlueprint", &gx, &gy));
+        p.gui_point(gx, gy);
+        p.s().step(3);
+        for (int i = 0; i < 3; ++i) {
+            p.gui_click(gx, gy);
+            p.s().step(2);
+        }
+        p.press(knl::vk_tab);
+        p.s().step(30);
+    }
+    KeepBurning(p, burning);
+    if (HasFatalFailure()) return;
+    CastAHeal(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 8);
+    KeepBurning(p, burning);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return Count(p, "cMana") >= 1; }, 600)) << "the extractor makes no mana";
+    ASSERT_GE(CastAFlamebloodFireball(p), 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hp(), 7);
+    BurnTogether(p, burning, 3000);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(arm1, "currentHP").real(), 2);
+    EXPECT_EQ(p.var(arm3, "currentHP").real(), 21);
+    EXPECT_EQ(Count(p, "cFireball"), 6);
+
+    // ---- the night of nine strikers, her armour taking one blow and the altars mending two: one
+    // hit point left; the arms keep their wounds, and the goods of day 126 hold silversage ----
+    LiveThroughANight(p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.global("currentDay").real(), 126);
+    EXPECT_EQ(hp(), 1);
+    EXPECT_EQ(p.var(witch, "armor").real(), 1);
+    EXPECT_EQ(p.var(arm1, "currentHP").real(), 2);
+    EXPECT_EQ(p.var(arm3, "currentHP").real(), 21);
+    EXPECT_EQ(p.var(king, "currentHP").real(), 20);
+
+    EXPECT_EQ(Count(p, "cReagents"), 3);
+    EXPECT_EQ(Count(p, "cAlchemistBlueprint"), 3);
+    EXPECT_EQ(HubOffer(p), (std::vector<std::string>{"cBone", "cCapri", "cCrystal", "cSilversage"}))
+        << "the hub's goods of day 126";
+
+    VillageKeptWhole(p, village, 9);
+    ReadyToPlay(p);
+    if (HasFatalFailure()) return;
+    EndOfChapter(p, "victory_run/chapter92");
+}
+
+namespace {
+// The witch carried onto the enemy where it stands (uncovered first): she strikes with twelve, it
+// strikes back, and she strikes again for as long as its blow would leave her standing, until it is
+// beaten or she is thrown off. With `put_apart` she is put apart from it after (a beaten arm stays
+// on the board). Whether it is beaten.
+bool StrikeItDown(Player& p, double enemy, bool put_apart = true)
+{
+    SCOPED_TRACE("the witch on " + p.card(enemy).key);
+    UncoverTheEnemy(p, enemy);
+    if (::testing::Test::HasFatalFailure()) return false;
+    ReadyToPlay(p);
+    if (::testing::Test::HasFatalFailure()) return false;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const Card e = p.card(enemy);
+    EXPECT_TRUE(p.into_view(e.x, e.y));
+    if (!p.drop_onto(witch, enemy)) {
+        ADD_FAILURE() << "the witch is not on the enemy\n" << Describe(p.cards());
+        return false;
+    }
+    const auto beaten = [&] { return !p.exists(enemy) || p.var(enemy, "currentHP").real() <= 0; };
+    p.until([&] { return beaten() || p.card(witch).top != p.card(enemy).top; }, 3000);
+    if (!put_apart) return beaten();
+    p.s().step(30);
+    if (p.exists(witch) && p.card(witch).state == "stacked") {
+        ReadyToPlay(p);
+        if (::testing::Test::HasFatalFailure()) return false;
+        EXPECT_TRUE(PutApartNear(p, witch, 4600, 3000)) << Describe(p.cards());
+        p.s().step(10);
+    }
+    return beaten();
+}
+}
+
+
+namespace {
+// The card brought into view and the pointer moved off the board (so that no tooltip opens), and
+// the frame against its reference.
+void Look(Player& p, double card, const std::string& name)
+{
+    // The king stands near the board's south edge, where the camera may stop short of centring it.
+    const Card c = p.card(card);
+    p.into_view(c.x, c.y);
+    p.gui_point(5, 5);
+    p.s().step(20);
+    p.looks_like(name);
+}
+}
+
+TEST(VictoryRun, Chapter93ToTheVoidKingsFallAndTheVictory)
+{
+    auto game = ChapterFrom("victory_run/chapter92");
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    ResumeUncovering(p);
+    if (HasFatalFailure()) return;
+    const double witch = p.cards_of("cWitch").at(0).id;
+    const auto hp = [&] { return p.var(witch, "currentHP").real(); };
+    ASSERT_EQ(p.global("currentDay").real(), 126);
+    ASSERT_EQ(hp(), 1);
+    ASSERT_EQ(Count(p, "cFireball"), 6);
+    ASSERT_EQ(Count(p, "cReagents"), 3);
+    const double arm1 = p.cards_of("cVoidKing1").at(0).id, king = p.cards_of("cVoidKing2").at(0).id,
+                 arm3 = p.cards_of("cVoidKing3").at(0).id;
+    // The left arm's last two hit points burnt while the rest is done.
+    std::vector<std::pair<double, int>> burning = {{arm1, 1}};
+    KeepBurning(p, burning);
+    if (HasFatalFailure()) return;
+
+    // ---- the three blueprints taken out yesterday sold, and four more from the spellbook, their
+    // stardrops carried up; the hub's silversage bought twice (six) ----
+    {
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        std::set<double> kept;
+        for (const Card& c : p.cards_of("cStardrop")) kept.insert(c.id);
+        const int stardrops = Count(p, "cStardrop");
+        double x = 0, y = 0;
+        ASSERT_TRUE(p.bar_button("Sell", &x, &y));
+        for (const Card& c : p.cards_of("cAlchemistBlueprint")) {
+            if (!p.exists(c.id)) continue;  // gone with one it lay under
+            p.drag_to_gui(c.id, x, y);
+            ASSERT_TRUE(p.until([&] { return !p.exists(c.id); }, 30)) << "not sold\n" << Describe(p.cards());
+        }
+        ASSERT_TRUE(p.until([&] { return Count(p, "cStardrop") == stardrops + 15; }, 60)) << Describe(p.cards());
+        StardropsCarriedUp(p, 4, &kept, 20);
+        if (HasFatalFailure()) return;
+    }
+    BuyFromTheHub(p, "cSilversage", 1);
+    if (HasFatalFailure()) return;
+
+    // ---- the first heal cast, and the second purchase made while it works ----
+    {
+        const double heal = p.cards_of("cHealBlueprint").at(0).id;
+        for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cSilversage", 2}, {"cReagents", 1}})
+            for (int guard = 0; guard < 4 && OnItsStack(p, key, heal) < n; ++guard) {
+                ReadyToPlay(p);
+                if (HasFatalFailure()) return;
+                EXPECT_TRUE(p.carry_one_onto(key, heal)) << Describe(p.cards());
+            }
+        ReadyToPlay(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.stack_onto(witch, heal)) << Describe(p.cards());
+        BuyFromTheHub(p, "cSilversage", 1);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.until([&] { return hp() == 3; }, 1000)) << "no heal\n" << Describe(p.cards());
+        p.s().step(30);
+        if (p.card(witch).state == "stacked") {
+            ReadyToPlay(p);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(PutApartNear(p, witch, 4600, 3000)) << Describe(p.cards());
+            p.s().step(10);
+        }
+    }
+    EXPECT_EQ(Count(p, "cSilversage"), 4);
+
+    // ---- two more heals: seven hit points ----
+    for (int i = 0; i < 2; ++i) {
+        KeepBurning(p, burning);
+        if (HasFatalFailure()) return;
+        CastAHeal(p);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(hp(), 7);
+    BurnTogether(p, burning, 1000);
+    if (HasFatalFailure()) return;
+    EXPECT_LE(p.var(arm1, "currentHP").real(), 0);
+
+    // ---- the right arm beaten by two blows ----
+    // The witch is left lying on it: the king's fireballs come first.
+    EXPECT_TRUE(StrikeItDown(p, arm3, false));
+    if (HasFatalFailure()) return;
+    for (double arm : {arm1, arm3}) {
+        ASSERT_TRUE(p.exists(arm)) << "a beaten arm stays on the board";
+        EXPECT_LE(p.var(arm, "currentHP").real(), 0);
+        EXPECT_FALSE(p.var(arm, "stackable").truthy());
+    }
+
+    // ---- the king, open once both arms lie beaten, burnt by five fireballs before nightfall ----
+    ASSERT_TRUE(p.until([&] { return p.var(king, "stackable").truthy(); }, 30)) << "the king opens once both arms fall";
+    Look(p, king, "victory_run_finale_kings");
+    EXPECT_EQ(p.var(king, "currentHP").real(), 20);
+    BurnTogether(p, {{king, 1}}, 1000, 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.var(king, "currentHP").real(), 16);
+    BurnTogether(p, {{king, 4}}, 3000, 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.count(object::oVoidKingDeath), 1) << "the king's fall";
+    EXPECT_EQ(p.global("voidKing2ID").real(), -1);
+    EXPECT_EQ(Count(p, "cVoidKing1") + Count(p, "cVoidKing2") + Count(p, "cVoidKing3"), 0) << "all three kings go";
+
+    // ---- the victory screen, and Continue ----
+    ASSERT_TRUE(p.until([&] { return p.count(object::oVictoryScreen) == 1; }, 3000)) << "no victory screen";
+    EXPECT_TRUE(p.global("playerPaused").truthy()) << "the victory screen holds play";
+    EXPECT_TRUE(p.global("achKing").truthy());
+    EXPECT_NE(p.var("oTextBox", "text").text().find("Victory!"), std::string::npos) << p.var("oTextBox", "text").text();
+    ASSERT_TRUE(p.until([&] { return p.var("oTextBox", "waitToInteract").real() == 0; }, 400));
+    p.looks_like("victory_run_finale_victory");
+    const int cores = Count(p, "cVoidCore"), lights = Count(p, "cSilverLight"), packs = Count(p, "cCardPackLighthouse");
+    p.press(knl::vk_left);
+    p.press(knl::vk_enter);
+    ASSERT_TRUE(p.until([&] { return p.count(object::oVictoryScreen) == 0; }, 120)) << "Continue did not close it";
+    p.s().step(120);
+    EXPECT_TRUE(p.global("voidKingDefeated").truthy());
+    EXPECT_FALSE(p.global("playerPaused").truthy()) << "play goes on after the victory";
+    // The rewards: a void core, two silver lights and the lighthouse's card pack (the chaos witch
+    // gets no familiar heal).
+    EXPECT_EQ(Count(p, "cVoidCore"), cores + 1) << Describe(p.cards());
+    EXPECT_EQ(Count(p, "cSilverLight"), lights + 2);
+    EXPECT_EQ(Count(p, "cCardPackLighthouse"), packs + 1);
+    EXPECT_EQ(Count(p, "cSuperFamiliarHealBlueprint"), 0);
+    EXPECT_EQ(Count(p, "cWitch"), 1);
+    EXPECT_EQ(p.global("currentDay").real(), 126);
+    ::testing::Test::RecordProperty("frames", p.s().frame());
+    ::testing::Test::RecordProperty("witch_hp", p.var(witch, "currentHP").to_int());
+}
