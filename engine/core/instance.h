@@ -103,13 +103,10 @@ public:
     void AddMotion(float direction, float speed);
     void FreeFromRoom();
 
-    // The fields a frame reads or writes for every instance come first, grouped by the passes
-    // that read them: what every event pass and the draw read (flags, object, sprite, image,
-    // position and the creation step an event pass compares) in the first 64 bytes, then the
-    // motion stage's (previous position, speeds, friction, gravity, path record, skeleton and
-    // object definition), then the box, the room links and the rest the passes look at. A
-    // frame walks thousands of instances several times, and each field apart costs a cache
-    // line per instance and walk. The rest follow.
+    // The fields a frame reads or writes for every instance (flags, image, position, motion,
+    // box, room links, the records the passes look at) come first and together: a frame walks
+    // thousands of instances several times, and each field apart costs a cache line per
+    // instance and walk. The rest follow.
     uint32_t m_inst_flags;
     int32_t m_id;
     int32_t m_object_index;
@@ -122,22 +119,22 @@ public:
     float m_image_alpha;
     uint32_t m_image_blend;
     float m_x, m_y;
-    int64_t m_creation_step;
     float m_xprevious, m_yprevious;
     float m_direction, m_speed, m_friction;
     float m_gravity_direction;
     float m_gravity, m_hspeed, m_vspeed;
     // Frames of animation accumulated since a skeleton was last posed.
     float m_frame_advance;
-    void* m_path_timeline;
-    void* m_skeleton;
-    void* m_object_def;
     // Bounding box left, top, right, bottom (whole pixels under the integer-box option).
     float m_bbox[4];
     // The current room's active or deactivated list.
     CInstance* m_room_next;
     CInstance* m_room_prev;
+    void* m_path_timeline;
+    void* m_skeleton;
+    void* m_object_def;
     void* m_physics;
+    int64_t m_creation_step;
     void* m_sequence_instance;
     float m_depth;
     int32_t m_layer_id;
