@@ -213,12 +213,15 @@ bool CollisionTree_HasMoved() { return g_lists_ready && g_moved.head.next != &g_
 
 void CollisionTree_UpdateInstance(CInstance* inst)
 {
-    ObjectDef* def = Instance_ObjectDef(inst);
+    // Every change of a position, sprite or transform comes here (twice a frame for an
+    // instance whose step sets x and y): the object is read once, where it lies, and an
+    // instance that is neither tracked nor filed nor checked returns at the first test.
+    const ObjectDef* def = static_cast<const ObjectDef*>(inst->m_object_def);
     if (def == nullptr) return;
     // An indexed instance is refreshed too, even when its object is no longer tracked (an
     // object first met in all-instances mode): otherwise its entry would go stale.
     if (tracked(inst, def) || (inst->m_inst_flags & k_IfInTree) != 0) push_front(g_moved, inst);
-    CollisionTree_QueueCheck(inst);
+    if ((def->m_flags & k_ObjCollides) != 0) push_front(g_check, inst);
 }
 
 void CollisionTree_QueueCheck(CInstance* inst)

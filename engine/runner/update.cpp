@@ -9,6 +9,7 @@
 #include "engine/core/instance.h"
 #include "engine/debug/profiler.h"
 #include "engine/object/instance_state.h"
+#include "engine/object/motion.h"
 #include "engine/runner/room.h"
 #include "engine/runner/room_services.h"
 
@@ -69,11 +70,23 @@ bool timed_stage(int32_t step, Fn fn, Args... args) {
     return stage(fn, args...);
 }
 
+// With the object subsystem's own motion steps, an instance that has no friction, gravity,
+// path record or speed and no skeleton is one they leave as it is: friction and gravity are
+// off, there is no path to advance, and the position it is set to is the one it has. Such an
+// instance (most of a frame's, as a rule) is passed over without the three calls.
+bool motion_leaves_alone(const UpdateHooks& u, const CInstance* inst) {
+    return inst->m_hspeed == 0.0f && inst->m_vspeed == 0.0f && inst->m_friction == 0.0f && inst->m_gravity == 0.0f &&
+           inst->m_path_timeline == nullptr && inst->m_skeleton == nullptr && inst->m_x == inst->m_x &&
+           inst->m_y == inst->m_y && u.apply_friction_gravity == Instance_ApplyFrictionAndGravity &&
+           u.advance_path == Instance_AdvancePath && u.set_position == Instance_SetPosition;
+}
+
 void motion_stage(CRoom* room) {
     UpdateHooks& u = Update_Hooks();
     int64_t s = g_EventPassCounter++;
     for (CInstance* inst : room->active.Snapshot()) {
         if (inst->m_inst_flags & (k_InstDeleted | k_InstDeactivated)) continue;
+        if (motion_leaves_alone(u, inst)) continue;
         if (u.apply_friction_gravity) u.apply_friction_gravity(inst);
         bool ended = u.advance_path ? u.advance_path(inst) : false;
         if (ended && inst->m_creation_step <= s && RoomHooks().try_perform_event)
