@@ -208,9 +208,10 @@ bool RTree::insert_rec(const Entry& e, Node* node, Node** split_out, int32_t lev
         ++depth;
         node = node->entries[i].child;
     }
-    if (node->level > level) return insert_deep(e, node, path, taken, depth, split_out, level);
+    // A tree deeper than the path holds (never met in practice: a tree of k_MaxDepth levels holds
+    // at least 2 to the power of that many items) goes on down by recursion.
     Node* other = nullptr;
-    bool split = add_entry(e, node, &other);
+    bool split = node->level > level ? insert_rec(e, node, &other, level) : add_entry(e, node, &other);
     while (depth > 0) {
         --depth;
         Node* const above = path[depth];
@@ -224,30 +225,6 @@ bool RTree::insert_rec(const Entry& e, Node* node, Node** split_out, int32_t lev
                 b.rect = combine(e.rect, b.rect);
             }
             return false;
-        }
-        branch.rect = cover(branch.child);
-        Node* next = nullptr;
-        split = add_entry(Entry{cover(other), other, nullptr}, above, &next);
-        other = next;
-    }
-    if (split) *split_out = other;
-    return split;
-}
-
-// The same, recursively, for a tree deeper than the loop's path holds (never met in practice: a
-// tree of k_MaxDepth levels holds at least 2 to the power of that many items).
-bool RTree::insert_deep(const Entry& e, Node* node, Node* const* path, const int32_t* taken, int32_t depth,
-                        Node** split_out, int32_t level)
-{
-    Node* other = nullptr;
-    bool split = insert_rec(e, node, &other, level);
-    while (depth > 0) {
-        --depth;
-        Node* const above = path[depth];
-        Entry& branch = above->entries[taken[depth]];
-        if (!split) {
-            branch.rect = combine(e.rect, branch.rect);
-            continue;
         }
         branch.rect = cover(branch.child);
         Node* next = nullptr;

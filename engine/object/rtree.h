@@ -137,8 +137,6 @@ private:
     }
     void free_node(Node* node);
     bool insert_rec(const Entry& e, Node* node, Node** split_out, int32_t level);
-    bool insert_deep(const Entry& e, Node* node, Node* const* path, const int32_t* taken, int32_t depth,
-                     Node** split_out, int32_t level);
     // The branches an insertion remembers on its way down before it goes on recursively.
     static constexpr int32_t k_MaxDepth = 32;
     void insert_at(const Entry& e, int32_t level);
