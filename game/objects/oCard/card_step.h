@@ -23,6 +23,10 @@ struct Run {
     bool crafting = false;
 };
 
+// approach(value, target, step): for three plain numbers the script's own arithmetic is made here
+// (the stages ease a few values of every card each frame); anything else calls the script.
+knl::Value approach_to(const knl::Value& value, const knl::Value& target, const knl::Value& step);
+
 // Per-frame upkeep the frame itself spells out.
 void lift_timers(knl::Frame& f, Run& run);
 void stack_spacing(knl::Frame& f, Run& run);

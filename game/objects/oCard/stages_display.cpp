@@ -29,7 +29,6 @@ Var wiggleAmount{"wiggleAmount"}, wiggleAmountMax{"wiggleAmountMax"}, wiggleSpee
 Var m_wrap{"wrap"}, m_transform{"transform"}, m_build{"build"};
 
 Fn folio{"folio"};
-Fn approach{"approach"};
 Fn wave{"wave"};
 Fn string{"string"};
 Fn string_width{"string_width"};
@@ -126,15 +125,15 @@ namespace card_step {
 void flip_and_wiggle(Frame& f, Run&)
 {
     if (card_step::own_flag(f, flipping)) {
-        if (f[image_angle] != 0) f[image_angle] = approach(f[image_angle], 0, 2);
-        if (f[image_yscale] > 0) f[image_yscale] = approach(f[image_yscale], 0, 0.2);
+        if (f[image_angle] != 0) f[image_angle] = card_step::approach_to(f[image_angle], 0, 2);
+        if (f[image_yscale] > 0) f[image_yscale] = card_step::approach_to(f[image_yscale], 0, 0.2);
         else f[flipping] = false;
     } else if (f[wiggleAmount] == 0) {
-        if (f[image_yscale] < 1) f[image_yscale] = approach(f[image_yscale], 1, 0.2);
-        if (f[image_angle] != 0) f[image_angle] = approach(f[image_angle], 0, 2);
+        if (f[image_yscale] < 1) f[image_yscale] = card_step::approach_to(f[image_yscale], 1, 0.2);
+        if (f[image_angle] != 0) f[image_angle] = card_step::approach_to(f[image_angle], 0, 2);
     } else {
         f[image_angle] = f[wiggleAmount] * wave(-f[wiggleAmountMax], f[wiggleAmountMax], f[wiggleSpeed], 0);
-        f[wiggleAmount] = approach(f[wiggleAmount], 0, f[wiggleSpeed] * 0.25);
+        f[wiggleAmount] = card_step::approach_to(f[wiggleAmount], 0, f[wiggleSpeed] * 0.25);
     }
 }
 

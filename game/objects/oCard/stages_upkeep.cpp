@@ -37,7 +37,23 @@ void lift_timers(Frame& f, Run&)
     if (f[doubleclickTimer] > 0) f[doubleclickTimer] -= 1;
 }
 
-void stack_spacing(Frame& f, Run&) { f[cardStackY] = approach(f[cardStackY], f[cardStackYTarget], k_stack_spacing_speed); }
+Value approach_to(const Value& value, const Value& target, const Value& step)
+{
+    if (!value.is_number() || !target.is_number() || !step.is_number()) return approach(value, target, step);
+    // The script's body, step for step.
+    Value v = value;
+    if (v < target) {
+        v += step;
+        return v > target ? target : v;
+    }
+    v -= step;
+    return v < target ? target : v;
+}
+
+void stack_spacing(Frame& f, Run&)
+{
+    f[cardStackY] = approach_to(f[cardStackY], f[cardStackYTarget], k_stack_spacing_speed);
+}
 
 // Runs every frame after the building-slot placement: only a card in a slot stays collapsed.
 void slot_collapse_upkeep(Frame& f, Run&)
@@ -52,6 +68,6 @@ void timer_bar_position(Frame& f, Run&)
     f[timerYEnd] = f[timerYDefault] - k_timer_bar_rise;
 }
 
-void scale_easing(Frame& f, Run&) { f[card_scale] = approach(f[card_scale], f[card_scale_base], k_scale_easing); }
+void scale_easing(Frame& f, Run&) { f[card_scale] = approach_to(f[card_scale], f[card_scale_base], k_scale_easing); }
 
 } // namespace card_step
