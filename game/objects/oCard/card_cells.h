@@ -81,6 +81,28 @@ inline knl::Value own(const knl::Frame& f, const knl::Var& var)
     if (cell != nullptr && plain_cell(cell)) return cell->Is(RValueKind::Unset) ? knl::Value() : knl::Value(*cell);
     return own_general(f, var);
 }
+// Whether two of the card's own variables are equal as own(f, a) == own(f, b) compares them:
+// two texts the card holds are compared where they lie, by their bytes, and two numbers within
+// the tolerance; anything else is read and compared the general way. The text caches compare
+// a few such pairs of every card each frame.
+inline bool own_same(const knl::Frame& f, const knl::Var& a, const knl::Var& b)
+{
+    const RValue* l = own_cell(f, a);
+    const RValue* r = own_cell(f, b);
+    if (l != nullptr && r != nullptr) {
+        if (l->Is(RValueKind::String) && r->Is(RValueKind::String)) {
+            if (l->str == r->str) return true;
+            const char* lt = l->str != nullptr && l->str->m_text != nullptr ? l->str->m_text : "";
+            const char* rt = r->str != nullptr && r->str->m_text != nullptr ? r->str->m_text : "";
+            while (*lt != 0 && *lt == *rt) ++lt, ++rt;
+            return *lt == *rt;
+        }
+        if (l->Is(RValueKind::Number) && r->Is(RValueKind::Number))
+            return knl::Value::View(*l) == knl::Value::View(*r);
+    }
+    return own(f, a) == own(f, b);
+}
+
 // A variable of the global object as a read of global[var] gives it: a plain value it holds is
 // taken from its cell, as that read takes it; anything else (a variable not set, an array, a
 // struct, an accessor) is read the general way, with its side effects and errors. The steps

@@ -49,7 +49,7 @@ Value head() { return Value("[") + set_font_string(knl_asset::font::fSmall) + "]
 
 void name_cache(Frame& f)
 {
-    if (!own_flag(f, folioCacheName) && own(f, customCardNamePrevious) == own(f, customCardName)) return;
+    if (!own_flag(f, folioCacheName) && card_step::own_same(f, customCardNamePrevious, customCardName)) return;
     f[folioCacheName] = false;
     f[customCardNamePrevious] = f[customCardName];
     draw_set_font(set_font(knl_asset::font::fSmall));
@@ -83,7 +83,7 @@ void value_cache(Frame& f)
 
 void hp_cache(Frame& f)
 {
-    if (!own_flag(f, folioCacheHP) && own(f, currentHPPrevious) == own(f, currentHP)) return;
+    if (!own_flag(f, folioCacheHP) && card_step::own_same(f, currentHPPrevious, currentHP)) return;
     f[folioCacheHP] = false;
     f[currentHPPrevious] = f[currentHP];
     const char* tag = (f[currentHP] <= 1 && f[hp] > 1) ? "[c_red]" : "[c_white]";
@@ -94,7 +94,7 @@ void hp_cache(Frame& f)
 void chest_cache(Frame& f)
 {
     const bool asked = own_flag(f, folioCacheChestCount) && own(f, storageChestContainsCount) > 0;
-    if (!asked && own(f, storageChestContainsCount) == own(f, storageChestContainsCountPrevious)) return;
+    if (!asked && card_step::own_same(f, storageChestContainsCount, storageChestContainsCountPrevious)) return;
     f[folioCacheChestCount] = false;
     f[storageChestContainsCountPrevious] = f[storageChestContainsCount];
     f[chestCountShadowString] = folio(head() + "[c_black]" + string(f[storageChestContainsCount]));
