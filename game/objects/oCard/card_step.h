@@ -23,8 +23,9 @@ struct Run {
     bool crafting = false;
 };
 
-// approach(value, target, step): for three plain numbers the script's own arithmetic is made here
-// (the stages ease a few values of every card each frame); anything else calls the script.
+// approach(value, target, step): for three plain numbers, while the call would run the game's
+// own script, the script's arithmetic is made here (the stages ease a few values of every card
+// each frame); anything else calls the script.
 knl::Value approach_to(const knl::Value& value, const knl::Value& target, const knl::Value& step);
 
 // Per-frame upkeep the frame itself spells out.
