@@ -20,7 +20,7 @@ inline const RValue* global_cell(const knl::Var& var);
 // The cell of a game variable the holder (an instance or a struct) holds itself, or null, looked
 // for first where the variable's slot hint points: objects made alike (every card) keep their
 // variables in the same slots, so the hint mostly finds it at once.
-inline RValue* cell_of(const QJObjectBase* holder, const knl::Var& var)
+[[gnu::always_inline]] inline RValue* cell_of(const QJObjectBase* holder, const knl::Var& var)
 {
     const CHashMap* map = holder->m_members;
     if (map == nullptr) return nullptr;
@@ -30,7 +30,7 @@ inline RValue* cell_of(const QJObjectBase* holder, const knl::Var& var)
     return knl::detail::find_member_and_hint(map, id, var.hint());
 }
 
-inline const RValue* global_cell(const knl::Var& var)
+[[gnu::always_inline]] inline const RValue* global_cell(const knl::Var& var)
 {
     QJObjectBase* const holder = g_GlobalObject;
     if (holder == nullptr) return nullptr;
@@ -42,7 +42,7 @@ inline const RValue* global_cell(const knl::Var& var)
     return cell_of(holder, var);
 }
 
-inline const RValue* own_cell(const knl::Frame& f, const knl::Var& var)
+[[gnu::always_inline]] inline const RValue* own_cell(const knl::Frame& f, const knl::Var& var)
 {
     const CInstance* self = f.self_instance();
     if (self == nullptr || var.id() < knl::Member::k_FirstVariableId) return nullptr;
@@ -65,7 +65,7 @@ inline bool text_is(const knl::Frame& f, const knl::Var& var, const char* text)
 }
 
 // Whether Member::get takes the cell as it lies (see plain_cell): no struct, accessor or array.
-inline bool plain_cell(const RValue* cell)
+[[gnu::always_inline]] inline bool plain_cell(const RValue* cell)
 {
     return !cell->Is(RValueKind::Object) && !cell->Is(RValueKind::Accessor) && !cell->Is(RValueKind::Array);
 }
@@ -118,7 +118,7 @@ inline knl::Value global_value(const knl::Var& var)
 // object holds is taken where it lies; anything else (an accessor, a variable never set) takes the
 // general read, with its errors.
 bool global_flag_general(const knl::Var& var);
-inline bool global_flag(const knl::Var& var)
+[[gnu::always_inline]] inline bool global_flag(const knl::Var& var)
 {
     const RValue* cell = global_cell(var);
     if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool))) return cell->real > 0.5;
@@ -126,7 +126,7 @@ inline bool global_flag(const knl::Var& var)
 }
 // The same, for the card's own variable.
 bool own_flag_general(const knl::Frame& f, const knl::Var& var);
-inline bool own_flag(const knl::Frame& f, const knl::Var& var)
+[[gnu::always_inline]] inline bool own_flag(const knl::Frame& f, const knl::Var& var)
 {
     const RValue* cell = own_cell(f, var);
     if (cell != nullptr && plain_cell(cell)) return !cell->Is(RValueKind::Unset) && knl::Value::View(*cell).truthy();
