@@ -53,8 +53,21 @@ bool is_void_king(Frame& f)
 {
     static const char* const keys[] = {"cVoidKing1",      "cVoidKing2",      "cVoidKing3",
                                        "cSuperVoidKing1", "cSuperVoidKing2", "cSuperVoidKing3"};
-    for (const char* k : keys)
-        if (is_key(f, k)) return true;
+    // A key the card holds as a plain text is found once and compared with each name where it
+    // lies; anything else is compared as is_key compares.
+    const RValue* cell = card_step::own_cell(f, key);
+    if (cell == nullptr || !cell->Is(RValueKind::String)) {
+        for (const char* k : keys)
+            if (is_key(f, k)) return true;
+        return false;
+    }
+    const char* const held = cell->str != nullptr ? cell->str->m_text : "";
+    for (const char* k : keys) {
+        const char* a = held;
+        const char* b = k;
+        while (*a != 0 && *a == *b) ++a, ++b;
+        if (*a == *b) return true;
+    }
     return false;
 }
 
