@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/conversion.h"
 #include "engine/core/instance.h"
 #include "engine/object/instance_commands.h"
 #include "engine/script/knl/knl.h"
@@ -18,15 +17,16 @@ namespace {
 
 Var depth{"depth"};
 
-// function(a, b) { return b.depth - a.depth; } over two cards' depths: the deepest card first.
-// The sort truncates the difference, so cards less than 1 apart in depth come in no fixed
-// order (the array sort's own merge keeps them as the walk found them).
-int deeper_first(double a, double b)
+// Whether the comparison function(a, b) { return b.depth - a.depth; } puts the card of depth b
+// strictly before the card of depth a: the sort truncates the difference a - b to a whole number
+// and takes it first when that is below zero, so cards less than 1 apart in depth come in no
+// fixed order (the array sort's own merge keeps them as the walk found them). The truncation
+// answers its smallest whole number for a difference out of its range (or not a number), which
+// is below zero as well: only a difference above -1 and below 2^31 keeps the order.
+bool comes_first(double b, double a)
 {
-    RValue difference;
-    value_from_real(&difference, b - a);
-    difference.flags = 0;
-    return RValue_ToInt32(&difference);
+    const double difference = a - b;
+    return !(difference > -1.0 && difference < 2147483648.0);
 }
 
 // The array sort's merge sort, step for step (the same halves, the right-hand card taken only
@@ -41,7 +41,7 @@ void merge_sort(std::vector<uint32_t>& items, std::vector<uint32_t>& scratch, si
     merge_sort(items, scratch, mid, hi, depths);
     size_t a = lo, b = mid, out = lo;
     while (a < mid && b < hi) {
-        if (deeper_first(depths[items[b]], depths[items[a]]) < 0) scratch[out++] = items[b++];
+        if (comes_first(depths[items[b]], depths[items[a]])) scratch[out++] = items[b++];
         else scratch[out++] = items[a++];
     }
     while (a < mid) scratch[out++] = items[a++];

@@ -20,7 +20,7 @@ inline const RValue* global_cell(const knl::Var& var);
 // The cell of a game variable the holder (an instance or a struct) holds itself, or null, looked
 // for first where the variable's slot hint points: objects made alike (every card) keep their
 // variables in the same slots, so the hint mostly finds it at once.
-inline RValue* cell_of(const QJObjectBase* holder, const knl::Var& var)
+[[gnu::always_inline]] inline RValue* cell_of(const QJObjectBase* holder, const knl::Var& var)
 {
     const CHashMap* map = holder->m_members;
     if (map == nullptr) return nullptr;
@@ -30,7 +30,7 @@ inline RValue* cell_of(const QJObjectBase* holder, const knl::Var& var)
     return knl::detail::find_member_and_hint(map, id, var.hint());
 }
 
-inline const RValue* global_cell(const knl::Var& var)
+[[gnu::always_inline]] inline const RValue* global_cell(const knl::Var& var)
 {
     QJObjectBase* const holder = g_GlobalObject;
     if (holder == nullptr) return nullptr;
@@ -42,7 +42,7 @@ inline const RValue* global_cell(const knl::Var& var)
     return cell_of(holder, var);
 }
 
-inline const RValue* own_cell(const knl::Frame& f, const knl::Var& var)
+[[gnu::always_inline]] inline const RValue* own_cell(const knl::Frame& f, const knl::Var& var)
 {
     const CInstance* self = f.self_instance();
     if (self == nullptr || var.id() < knl::Member::k_FirstVariableId) return nullptr;
@@ -65,7 +65,7 @@ inline bool text_is(const knl::Frame& f, const knl::Var& var, const char* text)
 }
 
 // Whether Member::get takes the cell as it lies (see plain_cell): no struct, accessor or array.
-inline bool plain_cell(const RValue* cell)
+[[gnu::always_inline]] inline bool plain_cell(const RValue* cell)
 {
     return !cell->Is(RValueKind::Object) && !cell->Is(RValueKind::Accessor) && !cell->Is(RValueKind::Array);
 }
@@ -81,6 +81,28 @@ inline knl::Value own(const knl::Frame& f, const knl::Var& var)
     if (cell != nullptr && plain_cell(cell)) return cell->Is(RValueKind::Unset) ? knl::Value() : knl::Value(*cell);
     return own_general(f, var);
 }
+// Whether two of the card's own variables are equal as own(f, a) == own(f, b) compares them:
+// two texts the card holds are compared where they lie, by their bytes, and two numbers within
+// the tolerance; anything else is read and compared the general way. The text caches compare
+// a few such pairs of every card each frame.
+inline bool own_same(const knl::Frame& f, const knl::Var& a, const knl::Var& b)
+{
+    const RValue* l = own_cell(f, a);
+    const RValue* r = own_cell(f, b);
+    if (l != nullptr && r != nullptr) {
+        if (l->Is(RValueKind::String) && r->Is(RValueKind::String)) {
+            if (l->str == r->str) return true;
+            const char* lt = l->str != nullptr && l->str->m_text != nullptr ? l->str->m_text : "";
+            const char* rt = r->str != nullptr && r->str->m_text != nullptr ? r->str->m_text : "";
+            while (*lt != 0 && *lt == *rt) ++lt, ++rt;
+            return *lt == *rt;
+        }
+        if (l->Is(RValueKind::Number) && r->Is(RValueKind::Number))
+            return knl::Value::View(*l) == knl::Value::View(*r);
+    }
+    return own(f, a) == own(f, b);
+}
+
 // A variable of the global object as a read of global[var] gives it: a plain value it holds is
 // taken from its cell, as that read takes it; anything else (a variable not set, an array, a
 // struct, an accessor) is read the general way, with its side effects and errors. The steps
@@ -96,7 +118,7 @@ inline knl::Value global_value(const knl::Var& var)
 // object holds is taken where it lies; anything else (an accessor, a variable never set) takes the
 // general read, with its errors.
 bool global_flag_general(const knl::Var& var);
-inline bool global_flag(const knl::Var& var)
+[[gnu::always_inline]] inline bool global_flag(const knl::Var& var)
 {
     const RValue* cell = global_cell(var);
     if (cell != nullptr && (cell->Is(RValueKind::Number) || cell->Is(RValueKind::Bool))) return cell->real > 0.5;
@@ -104,7 +126,7 @@ inline bool global_flag(const knl::Var& var)
 }
 // The same, for the card's own variable.
 bool own_flag_general(const knl::Frame& f, const knl::Var& var);
-inline bool own_flag(const knl::Frame& f, const knl::Var& var)
+[[gnu::always_inline]] inline bool own_flag(const knl::Frame& f, const knl::Var& var)
 {
     const RValue* cell = own_cell(f, var);
     if (cell != nullptr && plain_cell(cell)) return !cell->Is(RValueKind::Unset) && knl::Value::View(*cell).truthy();

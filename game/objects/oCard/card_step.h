@@ -23,6 +23,11 @@ struct Run {
     bool crafting = false;
 };
 
+// approach(value, target, step): for three plain numbers, while the call would run the game's
+// own script, the script's arithmetic is made here (the stages ease a few values of every card
+// each frame); anything else calls the script.
+knl::Value approach_to(const knl::Value& value, const knl::Value& target, const knl::Value& step);
+
 // Per-frame upkeep the frame itself spells out.
 void lift_timers(knl::Frame& f, Run& run);
 void stack_spacing(knl::Frame& f, Run& run);
@@ -75,6 +80,9 @@ bool contains_key(const knl::Value& array, const knl::Value& card_key);
 // The truth of a global flag, read live. Inline, in card_cells.h: the rules read some twenty
 // flags for every card each frame.
 int length(const knl::Value& array);
+// array[index] as a read of it gives it: a card's id or reference the array holds is copied where
+// it lies; anything else (and an index out of the array) is read the general way.
+knl::Value entry(const knl::Value& array, int index);
 void play_pitched(const knl::Value& sound);
 // Whether a card's building slot (or -1) leaves it free to move: no slot, or the slot of a
 // village that is not being dragged.

@@ -168,7 +168,7 @@ Value met_card_kept(const Value& at_x, const Value& at_y)
 Value first_entry(const Value& stack)
 {
     if (length(stack) == 0) return Value(noone.number);
-    return stack.at(0);
+    return card_step::entry(stack, 0);
 }
 
 
@@ -330,25 +330,19 @@ const RValue* own_text_cell(const Frame& f, const Var& var)
 
 bool text_is_general(const Frame& f, const Var& var, const char* text) { return EqualsText(f[var], text); }
 
-bool key_in(const Frame& f, const Var& global_keys)
+namespace {
+// Whether the array holds the key, a text, compared as array_contains compares (a text element
+// byte for byte, any other by the general comparison). Keys mostly share their first letter and
+// part at the second: a text element is passed over at the first of the two that differs
+// before it is walked.
+[[gnu::always_inline]] inline bool holds_key(const RefArray* array, const RValue& k)
 {
-    if (const RValue* cell = own_text_cell(f, key)) return in_keys(global_keys, Value::View(*cell));
-    return in_keys(global_keys, f[key]);
-}
-
-bool contains_key(const Value& array, const Value& card_key)
-{
-    const RValue& a = array.raw();
-    if (!card_key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr)
-        return array_contains(array, card_key).truthy();
-    const RValue& k = card_key.raw();
     const char* text = k.str != nullptr && k.str->m_text != nullptr ? k.str->m_text : "";
-    // Keys mostly share their first letter and part at the second: a text element is passed
-    // over at the first of the two that differs before it is walked.
     const char first = text[0];
     const char second = first != 0 ? text[1] : 0;
-    const RValue* const items = a.arr->m_items;
-    for (int32_t i = 0; i < a.arr->m_length; ++i) {
+    const RValue* const items = array->m_items;
+    const int32_t n = array->m_length;
+    for (int32_t i = 0; i < n; ++i) {
         const RValue& item = items[i];
         if (item.Is(RValueKind::String)) {
             if (item.str == k.str) return true;
@@ -363,19 +357,62 @@ bool contains_key(const Value& array, const Value& card_key)
     return false;
 }
 
+// The array a global holds, found where it lies, after the copy-on-write stamp a read of it by
+// name gives it; null for anything else (read by name then).
+[[gnu::always_inline]] inline const RValue* global_keys_cell(const Var& global_keys)
+{
+    const RValue* cell = global_keys.id() >= Member::k_FirstVariableId ? global_cell(global_keys) : nullptr;
+    if (cell == nullptr || !cell->Is(RValueKind::Array) || cell->arr == nullptr) return nullptr;
+    if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
+    return cell;
+}
+} // namespace
+
+bool key_in(const Frame& f, const Var& global_keys)
+{
+    // The card's key, a plain text, and a global array are both taken where they lie.
+    if (const RValue* cell = own_text_cell(f, key)) {
+        if (const RValue* keys = global_keys_cell(global_keys)) return holds_key(keys->arr, *cell);
+        return contains_key(global[global_keys], Value::View(*cell));
+    }
+    return in_keys(global_keys, f[key]);
+}
+
+bool contains_key(const Value& array, const Value& card_key)
+{
+    const RValue& a = array.raw();
+    if (!card_key.is_string() || !a.Is(RValueKind::Array) || a.arr == nullptr)
+        return array_contains(array, card_key).truthy();
+    return holds_key(a.arr, card_key.raw());
+}
+
 bool in_keys(const Var& global_keys, const Value& card_key)
 {
-    // An array the global object holds is searched where it lies, from the cell kept for the step,
-    // after the copy-on-write stamp a read of it by name gives it; anything else is read by name.
-    const RValue* cell = global_keys.id() >= Member::k_FirstVariableId ? global_cell(global_keys) : nullptr;
-    if (cell != nullptr && cell->Is(RValueKind::Array) && cell->arr != nullptr) {
-        if (cell->arr->m_owner == 0 && g_ArrayCopyOnWrite) cell->arr->m_owner = g_ArrayCurrentOwner;
-        return contains_key(Value::View(*cell), card_key);
+    // An array the global object holds is searched where it lies; anything else is read by name.
+    if (const RValue* keys = global_keys_cell(global_keys)) {
+        if (card_key.is_string()) return holds_key(keys->arr, card_key.raw());
+        return contains_key(Value::View(*keys), card_key);
     }
     return contains_key(global[global_keys], card_key);
 }
 
-int length(const Value& array) { return array.is_array() ? array_length(array).to_int() : 0; }
+// array_length answers the record's length for an array (0 without a record), counted here.
+int length(const Value& array)
+{
+    if (!array.is_array()) return 0;
+    const RValue& v = array.raw();
+    return v.arr != nullptr ? v.arr->m_length : 0;
+}
+
+Value entry(const Value& array, int index)
+{
+    const RValue& held = array.raw();
+    if (held.Is(RValueKind::Array) && held.arr != nullptr && index >= 0 && index < held.arr->m_length) {
+        const RValue& item = held.arr->m_items[index];
+        if (item.Is(RValueKind::Ref) || item.Is(RValueKind::Number)) return Value(item);
+    }
+    return array.at(index);
+}
 
 void play_pitched(const Value& sound) { audio_sound_pitch(sound_limiter(sound), random_range(0.9, 1.1)); }
 
@@ -507,8 +544,11 @@ void stack_wall_check(Frame& f)
         if (blocked) return;
     }
     for (int i = 0; i < n; ++i) {
-        const Value card = stack.at(i);
-        if (exists(card)) card[collidingWithWall] = false;
+        const Value card = card_step::entry(stack, i);
+        if (!exists(card)) continue;
+        // The card found once is written as a write through its id writes it.
+        if (CInstance* inst = live_card(card)) Member(inst, collidingWithWall.id(), collidingWithWall.hint()) = false;
+        else card[collidingWithWall] = false;
     }
 }
 

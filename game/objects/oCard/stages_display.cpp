@@ -29,7 +29,6 @@ Var wiggleAmount{"wiggleAmount"}, wiggleAmountMax{"wiggleAmountMax"}, wiggleSpee
 Var m_wrap{"wrap"}, m_transform{"transform"}, m_build{"build"};
 
 Fn folio{"folio"};
-Fn approach{"approach"};
 Fn wave{"wave"};
 Fn string{"string"};
 Fn string_width{"string_width"};
@@ -50,7 +49,7 @@ Value head() { return Value("[") + set_font_string(knl_asset::font::fSmall) + "]
 
 void name_cache(Frame& f)
 {
-    if (!own_flag(f, folioCacheName) && own(f, customCardNamePrevious) == own(f, customCardName)) return;
+    if (!own_flag(f, folioCacheName) && card_step::own_same(f, customCardNamePrevious, customCardName)) return;
     f[folioCacheName] = false;
     f[customCardNamePrevious] = f[customCardName];
     draw_set_font(set_font(knl_asset::font::fSmall));
@@ -84,7 +83,7 @@ void value_cache(Frame& f)
 
 void hp_cache(Frame& f)
 {
-    if (!own_flag(f, folioCacheHP) && own(f, currentHPPrevious) == own(f, currentHP)) return;
+    if (!own_flag(f, folioCacheHP) && card_step::own_same(f, currentHPPrevious, currentHP)) return;
     f[folioCacheHP] = false;
     f[currentHPPrevious] = f[currentHP];
     const char* tag = (f[currentHP] <= 1 && f[hp] > 1) ? "[c_red]" : "[c_white]";
@@ -95,7 +94,7 @@ void hp_cache(Frame& f)
 void chest_cache(Frame& f)
 {
     const bool asked = own_flag(f, folioCacheChestCount) && own(f, storageChestContainsCount) > 0;
-    if (!asked && own(f, storageChestContainsCount) == own(f, storageChestContainsCountPrevious)) return;
+    if (!asked && card_step::own_same(f, storageChestContainsCount, storageChestContainsCountPrevious)) return;
     f[folioCacheChestCount] = false;
     f[storageChestContainsCountPrevious] = f[storageChestContainsCount];
     f[chestCountShadowString] = folio(head() + "[c_black]" + string(f[storageChestContainsCount]));
@@ -126,15 +125,15 @@ namespace card_step {
 void flip_and_wiggle(Frame& f, Run&)
 {
     if (card_step::own_flag(f, flipping)) {
-        if (f[image_angle] != 0) f[image_angle] = approach(f[image_angle], 0, 2);
-        if (f[image_yscale] > 0) f[image_yscale] = approach(f[image_yscale], 0, 0.2);
+        if (f[image_angle] != 0) f[image_angle] = card_step::approach_to(f[image_angle], 0, 2);
+        if (f[image_yscale] > 0) f[image_yscale] = card_step::approach_to(f[image_yscale], 0, 0.2);
         else f[flipping] = false;
     } else if (f[wiggleAmount] == 0) {
-        if (f[image_yscale] < 1) f[image_yscale] = approach(f[image_yscale], 1, 0.2);
-        if (f[image_angle] != 0) f[image_angle] = approach(f[image_angle], 0, 2);
+        if (f[image_yscale] < 1) f[image_yscale] = card_step::approach_to(f[image_yscale], 1, 0.2);
+        if (f[image_angle] != 0) f[image_angle] = card_step::approach_to(f[image_angle], 0, 2);
     } else {
         f[image_angle] = f[wiggleAmount] * wave(-f[wiggleAmountMax], f[wiggleAmountMax], f[wiggleSpeed], 0);
-        f[wiggleAmount] = approach(f[wiggleAmount], 0, f[wiggleSpeed] * 0.25);
+        f[wiggleAmount] = card_step::approach_to(f[wiggleAmount], 0, f[wiggleSpeed] * 0.25);
     }
 }
 

@@ -185,7 +185,7 @@ void follow_below(Frame& f, Run&)
 
     const Value stack = f[cardsInStack];
     Value bottom = noone.number;
-    if (length(stack) > 0 && exists(stack.at(0))) bottom = stack.at(0);
+    if (length(stack) > 0 && exists(card_step::entry(stack, 0))) bottom = card_step::entry(stack, 0);
     const bool on_king = bottom != noone.number && in_keys(voidKingCards, bottom[key]);
 
     const Value at_x = f[x], at_y = f[y];

@@ -35,7 +35,7 @@ namespace object = knl_asset::object;
 constexpr int k_enemy_cycle_count = 2;
 constexpr int k_enemy_cycle_day = 19;
 
-bool flag(const Var& v) { return card_step::global_flag(v); }
+[[gnu::always_inline]] inline bool flag(const Var& v) { return card_step::global_flag(v); }
 
 // Names the step, opens its box at the card, and marks the tutorial shown.
 void open(const char* step, const Var& shown)

@@ -1,9 +1,14 @@
 // oCard, Step: the per-frame upkeep the step frame spells out itself: the lift and double-click
 // counters, the stack spacing easing, the collapse upkeep after the building-slot stage, the
 // timer bar's heights and the card's scale easing back after a hit.
+#include "engine/script/builtin_registry.h"
 #include "engine/script/knl/knl.h"
+#include "engine/script/script_table.h"
 #include "game/objects/oCard/card_step.h"
 #include "game/objects/oCard/card_cells.h"
+
+// The game's approach script (general_helpers.cpp).
+RValue& knl_Script_approach(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv);
 
 using namespace knl;
 
@@ -37,7 +42,35 @@ void lift_timers(Frame& f, Run&)
     if (f[doubleclickTimer] > 0) f[doubleclickTimer] -= 1;
 }
 
-void stack_spacing(Frame& f, Run&) { f[cardStackY] = approach(f[cardStackY], f[cardStackYTarget], k_stack_spacing_speed); }
+namespace {
+// Whether a call of approach runs the game's own compiled script, with nothing around it: not
+// bound to other code (as a test binds it), carrying no bytecode, and not timed by the profiler.
+bool approach_is_own()
+{
+    if (ProfilerActive) return false;
+    const CScript* script = Script_AtIndex(approach.id() - k_ScriptIdBase);
+    return script != nullptr && script->m_bytecode == nullptr && script->m_compiledFunction == &knl_Script_approach;
+}
+} // namespace
+
+Value approach_to(const Value& value, const Value& target, const Value& step)
+{
+    if (!value.is_number() || !target.is_number() || !step.is_number() || !approach_is_own())
+        return approach(value, target, step);
+    // The script's body, step for step.
+    Value v = value;
+    if (v < target) {
+        v += step;
+        return v > target ? target : v;
+    }
+    v -= step;
+    return v < target ? target : v;
+}
+
+void stack_spacing(Frame& f, Run&)
+{
+    f[cardStackY] = approach_to(f[cardStackY], f[cardStackYTarget], k_stack_spacing_speed);
+}
 
 // Runs every frame after the building-slot placement: only a card in a slot stays collapsed.
 void slot_collapse_upkeep(Frame& f, Run&)
@@ -52,6 +85,6 @@ void timer_bar_position(Frame& f, Run&)
     f[timerYEnd] = f[timerYDefault] - k_timer_bar_rise;
 }
 
-void scale_easing(Frame& f, Run&) { f[card_scale] = approach(f[card_scale], f[card_scale_base], k_scale_easing); }
+void scale_easing(Frame& f, Run&) { f[card_scale] = approach_to(f[card_scale], f[card_scale_base], k_scale_easing); }
 
 } // namespace card_step

@@ -8,7 +8,9 @@
 // called, or another card's step) is always seen. A stage that destroys the card does not end
 // the step: the card's variables stay readable and the remaining stages run; the last stage
 // frees its lists.
+#include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "engine/script/knl/knl.h"
 #include "game/objects/oCard/card_cells.h"
@@ -51,8 +53,21 @@ bool is_void_king(Frame& f)
 {
     static const char* const keys[] = {"cVoidKing1",      "cVoidKing2",      "cVoidKing3",
                                        "cSuperVoidKing1", "cSuperVoidKing2", "cSuperVoidKing3"};
-    for (const char* k : keys)
-        if (is_key(f, k)) return true;
+    // A key the card holds as a plain text is found once and compared with each name where it
+    // lies; anything else is compared as is_key compares.
+    const RValue* cell = card_step::own_cell(f, key);
+    if (cell == nullptr || !cell->Is(RValueKind::String)) {
+        for (const char* k : keys)
+            if (is_key(f, k)) return true;
+        return false;
+    }
+    const char* const held = cell->str != nullptr ? cell->str->m_text : "";
+    for (const char* k : keys) {
+        const char* a = held;
+        const char* b = k;
+        while (*a != 0 && *a == *b) ++a, ++b;
+        if (*a == *b) return true;
+    }
     return false;
 }
 
@@ -69,7 +84,7 @@ struct Stage {
 // Stage 8: the loaded-board restore; the step ends after it while the card is just loaded.
 constexpr int k_restore_stage = 8;
 
-const Stage k_stages[] = {
+constexpr Stage k_stages[] = {
     /* 1 */ {"language refresh", nullptr, card_step::language_refresh, nullptr},
     /* 2 */ {"village outline and haze",
              [](Frame& f, Run&) {
@@ -212,19 +227,38 @@ struct SteppingCard {
 
 bool card_step::stepping(double card_id) { return g_stepping == card_id; }
 
+namespace {
+
+// Runs stage number I + 1; false when the step ends after it. The table is walked at compile
+// time, so each guard, body and otherwise is called directly (and the small ones inlined)
+// rather than through the table's pointers.
+template <std::size_t I>
+[[gnu::always_inline]] inline bool run_stage(Frame& f, Run& run)
+{
+    constexpr Stage stage = k_stages[I];
+    bool passed = true;
+    if constexpr (stage.guard != nullptr) passed = stage.guard(f, run);
+    if (passed) {
+        if constexpr (stage.body != nullptr) stage.body(f, run);
+    } else {
+        if constexpr (stage.otherwise != nullptr) stage.otherwise(f, run);
+    }
+    if constexpr (I + 1 == k_restore_stage) return !passed;
+    return true;
+}
+
+template <std::size_t... I>
+void run_stages(Frame& f, Run& run, std::index_sequence<I...>)
+{
+    // In order, up to the first stage that ends the step.
+    (void)(run_stage<I>(f, run) && ...);
+}
+
+} // namespace
+
 KNL_EVENT(oCard, Step, 0)
 {
     const SteppingCard marker(f[id].get().real());
     Run run;
-    int number = 0;
-    for (const Stage& stage : k_stages) {
-        ++number;
-        const bool passed = stage.guard == nullptr || stage.guard(f, run);
-        if (passed) {
-            if (stage.body != nullptr) stage.body(f, run);
-        } else if (stage.otherwise != nullptr) {
-            stage.otherwise(f, run);
-        }
-        if (number == k_restore_stage && passed) return;
-    }
+    run_stages(f, run, std::make_index_sequence<std::size(k_stages)>());
 }
