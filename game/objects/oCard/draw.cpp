@@ -270,10 +270,11 @@ int key_number(const char* key_text)
 // Where each table's answers were last found among g_answers, by the table variable's id.
 size_t g_answers_at[64];
 
-// The answers kept for a table as it is now in this pass, or null outside a manager pass.
+// The answers kept for a table as it is now in this pass. Asked only for a card whose key was
+// numbered in this pass (which dropped what earlier passes kept): a card's draw runs within
+// one pass.
 TableAnswers* answers_for(int32_t list, const RefArray* array)
 {
-    if (!in_pass()) return nullptr;
     const int32_t length = array != nullptr ? array->m_length : -1;
     size_t& at = g_answers_at[uint32_t(list) % 64];
     if (at >= g_answers.size() || g_answers[at].list != list) {
