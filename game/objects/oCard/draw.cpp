@@ -270,10 +270,11 @@ int key_number(const char* key_text)
 // Where each table's answers were last found among g_answers, by the table variable's id.
 size_t g_answers_at[64];
 
-// The answers kept for a table as it is now in this pass, or null outside a manager pass.
+// The answers kept for a table as it is now in this pass. Asked only for a card whose key was
+// numbered in this pass (which dropped what earlier passes kept): a card's draw runs within
+// one pass.
 TableAnswers* answers_for(int32_t list, const RefArray* array)
 {
-    if (!in_pass()) return nullptr;
     const int32_t length = array != nullptr ? array->m_length : -1;
     size_t& at = g_answers_at[uint32_t(list) % 64];
     if (at >= g_answers.size() || g_answers[at].list != list) {
@@ -440,6 +441,23 @@ void set_draw_font(const Value& font)
     const int32_t current = Draw_GetFont();
     if (current >= 0 && font.is_number() && font.real() == double(current) && Font_Exists(current)) return;
     draw_set_font(font);
+}
+
+// The small font in the current language, as language_font answers it: within one pass of the
+// card draw manager it is asked once (no card's draw changes the language), outside one every
+// time.
+const Value& small_font()
+{
+    static Value kept;
+    static uint64_t kept_pass = 0;
+    static bool held = false;
+    const game::ViewReach* pass = game::drawing_reach();
+    if (pass == nullptr || !held || kept_pass != pass->pass) {
+        kept = game::language_font(knl_asset::font::fSmall);
+        held = pass != nullptr;
+        if (pass != nullptr) kept_pass = pass->pass;
+    }
+    return kept;
 }
 
 // A stored text element, drawn at a point.
@@ -632,6 +650,36 @@ void under_card(Frame& f, const Card& c)
 
 // ---- the face ----
 
+// What the face asks of the witch being played: whether she is the chaos, chef or phoenix
+// witch, and which card is hers. Within one pass of the card draw manager the globals are read
+// once (no card's draw changes them) while the card is an uncounted value, as an id is;
+// outside a pass, or for any other value, they are read every time.
+struct WitchFacts {
+    bool chaos = false, chef = false, phoenix = false;
+    Value card;
+};
+
+WitchFacts witch_facts()
+{
+    static WitchFacts kept;
+    static uint64_t kept_pass = 0;
+    static bool held = false;
+    const game::ViewReach* pass = game::drawing_reach();
+    if (pass != nullptr && held && kept_pass == pass->pass) return kept;
+    WitchFacts now;
+    const Value witch = global[currentWitch];
+    now.chaos = witch == "chaos";
+    now.chef = witch == "chef";
+    now.phoenix = witch == "phoenix";
+    now.card = global[witchCard];
+    held = pass != nullptr && !RValue_IsCounted(now.card.raw());
+    if (held) {
+        kept = now;
+        kept_pass = pass->pass;
+    }
+    return now;
+}
+
 void face(Frame& f, const Card& c)
 {
     const bool is_collapsed = c.collapsed;
@@ -639,17 +687,17 @@ void face(Frame& f, const Card& c)
         draw_sprite_ext(sprite::sCardCollapsedBacking, c.sub, c.x, c.yz(), c.xs * 1.07, c.ys * 1.07, c.angle, c.colour,
                         c.alpha);
 
-    const Value witch = global[currentWitch];
-    const bool chaos = witch == "chaos", chef = witch == "chef";
+    const WitchFacts witch = witch_facts();
+    const bool chaos = witch.chaos, chef = witch.chef;
     // The familiars take the chaos or chef witch's art (kept on the card); the witch card's own
     // art is chosen below for the drawing only.
     if ((chaos || chef) && is_type(c, "Witch") && !is_key(c, "cWitch"))
         f[sprite_] = character_specific_sprites(c.key, f[sprite_]);
     Value art = f[sprite_];
-    if (c.id == global[witchCard]) {
+    if (c.id == witch.card) {
         if (chaos) art = sprite::sWitchChaos;
         else if (chef) art = sprite::sWitchChef;
-        else if (witch == "phoenix") art = sprite::sWitchPhoenix;
+        else if (witch.phoenix) art = sprite::sWitchPhoenix;
     }
 
     if (in_global(c, chestCards) || in_global(c, specialChestCards) || is_key(c, "cTradeHubSlot") ||
@@ -740,7 +788,7 @@ void statistics(Frame& f, const Card& c)
         draw_sprite_ext(sprite::sFrozenOverlay, c.sub, c.x, c.yz(), c.xs, void_king ? c.ys * 1.8 : c.ys, c.angle,
                         c.blend, c.alpha);
     if (flat && !is_key(c, "cWitch") && !is_type(c, "Pack") && !void_king) {
-        set_draw_font(game::language_font(knl_asset::font::fSmall));
+        set_draw_font(small_font());
         if (!flag(f, folioCacheName)) draw_element(f[nameString], c.x, n);
     }
     const bool shows_stats = flat && (c.state_(f) != "stacked" || c.top_(f) == c.id || is_type(c, "Enemy")) &&

@@ -33,6 +33,7 @@ Var m_new_line{"__new_line"}, m_new_vertex_buffer{"__new_vertex_buffer"}, m_find
 Var m_reset_word_start{"__reset_word_start"}, m_clean_up{"__clean_up"}, m_flush{"__flush"}, m_submit{"__submit"};
 
 constexpr double k_msdf_shader = 1;
+constexpr double k_standard_shader = 2;
 
 KNL_METHOD(page_new_line)
 {
@@ -96,8 +97,30 @@ KNL_METHOD(page_flush)
 // The shader is set only when it changes between consecutive structs; linear filtering is
 // switched on around each distance-field struct alone and restored after it. Page runs it
 // for a page of the class without a frame of its own: the page only reads its own members.
+// The common page: every struct in its array a vertex-buffer struct of the class, drawn with
+// the standard shader. Nothing but the engine runs while they are submitted, so the array and
+// its structs are read where they lie, without a counted copy of each.
+bool submit_plain(const Value& self)
+{
+    const RValue* held = folio_draw::Own(self, vertex_buffer_array);
+    if (held == nullptr || !held->Is(RValueKind::Array) || held->arr == nullptr) return false;
+    const RefArray* items = held->arr;
+    for (int32_t i = 0; i < items->m_length; ++i) {
+        const RValue& s = items->m_items[i];
+        if (!s.Is(RValueKind::Object) || !folio_draw::VertexBufferByClass(Value::View(s))) return false;
+        const RValue* wanted = folio_draw::Own(Value::View(s), shader);
+        if (wanted == nullptr || !wanted->Is(RValueKind::Number) || wanted->real != k_standard_shader) return false;
+    }
+    const int32_t n = items->m_length;
+    if (n > 0) folio_shader::Set(Value(k_standard_shader));
+    for (int32_t i = 0; i < n; ++i) folio_draw::VertexBufferOfClass(Value::View(items->m_items[i]));
+    folio_shader::Reset();
+    return true;
+}
+
 void submit(const Value& self, const Value& element)
 {
+    if (submit_plain(self)) return;
     const RValue* held = folio_draw::Own(self, vertex_buffer_array);
     const Value structs = held != nullptr ? Value(*held) : Value(self[vertex_buffer_array]);
     const RefArray* items = structs.is_array() ? structs.raw().arr : nullptr;

@@ -102,6 +102,10 @@ void folio_draw::VertexBuffer(const Value& buffer)
     else buffer[m_submit]();
 }
 
+bool folio_draw::VertexBufferByClass(const Value& buffer) { return ClassMethod(buffer, g_statics, m_submit); }
+
+void folio_draw::VertexBufferOfClass(const Value& buffer) { submit(buffer); }
+
 KNL_CONSTRUCTOR(__folio_class_vertex_buffer)
 {
     if (f.statics_once()) {

@@ -34,6 +34,10 @@ bool ModelClassDraws(const knl::Value& model);
 void ModelByClass(const knl::Value& model, const knl::Value& x, const knl::Value& y, const knl::Value& element);
 void Page(const knl::Value& page, const knl::Value& element);
 void VertexBuffer(const knl::Value& buffer);
+// Whether VertexBuffer runs the class's own body for this struct, and that body run for a
+// struct it has answered true for.
+bool VertexBufferByClass(const knl::Value& buffer);
+void VertexBufferOfClass(const knl::Value& buffer);
 
 // The cell of a member the struct holds itself, read in place and not kept: null when the
 // struct holds no such member (or is not a struct). The library's structs of one class are made
