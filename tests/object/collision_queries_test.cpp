@@ -403,10 +403,21 @@ TEST_F(QueryTest, ARunOfPlacesAskedAtOnceIsAnsweredAsThePlaceTestAnswersIt)
         probe.Meets(cx, cy, &w, &n);
         const int got = probe.MeetsKept(places, k_places, wall, near);
         ASSERT_LT(got, k_places);
-        for (int i = 0; i < got; ++i) {
+        // Asked whether either is met, the second target is passed over where the first is met:
+        // such places are answered even where the second would need more than the boxes.
+        bool wall_either[k_places], near_either[k_places];
+        const int got_either = probe.MeetsKept(places, k_places, wall_either, near_either, true);
+        ASSERT_GE(got_either, got);
+        ASSERT_LT(got_either, k_places);
+        for (int i = 0; i < got_either; ++i) {
             SCOPED_TRACE(testing::Message() << "place " << i);
-            ASSERT_EQ(wall[i], Instance_PlaceMeeting(self, wallish, places[2 * i], places[2 * i + 1]));
-            ASSERT_EQ(near[i], Instance_PlaceMeeting(self, crowd_object, places[2 * i], places[2 * i + 1]));
+            const bool want_wall = Instance_PlaceMeeting(self, wallish, places[2 * i], places[2 * i + 1]);
+            const bool want_near = Instance_PlaceMeeting(self, crowd_object, places[2 * i], places[2 * i + 1]);
+            ASSERT_EQ(wall_either[i], want_wall);
+            ASSERT_EQ(near_either[i], want_wall ? false : want_near);
+            if (i >= got) continue;
+            ASSERT_EQ(wall[i], want_wall);
+            ASSERT_EQ(near[i], want_near);
             met_wall += wall[i] ? 1 : 0;
             met_crowd += near[i] ? 1 : 0;
         }
@@ -427,7 +438,7 @@ TEST_F(QueryTest, ARunOfPlacesAskedAtOnceIsAnsweredAsThePlaceTestAnswersIt)
 }
 
 // The boxes worked out for places an instance is not at are the boxes it gets when it is moved
-// there, turned, scaled and mirrored alike.
+// there, turned, scaled and mirrored alike, in float boxes and in whole-pixel boxes.
 TEST_F(QueryTest, BoxesWorkedOutElsewhereAreTheBoxesThere)
 {
     std::vector<CInstance*> all = random_world(61, 40);
@@ -437,7 +448,8 @@ TEST_F(QueryTest, BoxesWorkedOutElsewhereAreTheBoxesThere)
         if (i % 3 == 0) Instance_SetImageAngle(all[i], angle(rng));
         if (i % 2 == 0) Instance_SetImageXScale(all[i], scale(rng));
     }
-    for (int q = 0; q < 200; ++q) {
+    for (int q = 0; q < 400; ++q) {
+        Object_SetIntegerBoundingBoxes(q >= 200);
         CInstance* inst = all[size_t(q) % all.size()];
         const float places[4] = {pos(rng) + 0.37f, pos(rng), pos(rng), pos(rng) - 0.5f};
         float boxes[8];
@@ -464,6 +476,7 @@ TEST_F(QueryTest, BoxesWorkedOutElsewhereAreTheBoxesThere)
         inst->m_x = x, inst->m_y = y;
         Instance_ComputeBoundingBox(inst, false);
     }
+    Object_SetIntegerBoundingBoxes(false);
 }
 
 // The collision worked out from a box at a place the instance is not at is the collision of the
