@@ -284,9 +284,10 @@ bool Instance_BoxesAtKept(const CInstance* inst, const KeptBoxShape& kept, const
 void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
 {
     CodeProfileSection section(k_ProfileKindEngine, k_ProfComputeBoundingBox);
-    float old[4];
-    std::copy(inst->m_bbox, inst->m_bbox + 4, old);
+    // The four edges are copied one by one: a copy of the array is a library call. A moved card
+    // is boxed some two thousand times a board frame.
     float* bb = inst->m_bbox;
+    const float old[4] = {bb[0], bb[1], bb[2], bb[3]};
     SpriteShape s;
     bool collapsed = !Sprite_Shape(shape_sprite(inst), &s);
     if (collapsed) {

@@ -226,9 +226,10 @@ CInstance* shape_query(CInstance* self, const Shape& s, int32_t target, bool not
 // The caller moved to a trial position with its box recomputed; put back exactly on leaving.
 class TrialMove {
 public:
-    TrialMove(CInstance* inst, float x, float y) : m_inst(inst), m_x(inst->m_x), m_y(inst->m_y), m_flags(inst->m_inst_flags)
+    TrialMove(CInstance* inst, float x, float y)
+        : m_inst(inst), m_x(inst->m_x), m_y(inst->m_y), m_flags(inst->m_inst_flags),
+          m_box{inst->m_bbox[0], inst->m_bbox[1], inst->m_bbox[2], inst->m_bbox[3]}
     {
-        std::copy(inst->m_bbox, inst->m_bbox + 4, m_box);
         inst->m_x = x;
         inst->m_y = y;
         Instance_ComputeBoundingBox(inst, false);
@@ -238,7 +239,7 @@ public:
         constexpr uint32_t kept = k_IfBoxDirty | k_IfPrecise;
         m_inst->m_x = m_x;
         m_inst->m_y = m_y;
-        std::copy(m_box, m_box + 4, m_inst->m_bbox);
+        for (int i = 0; i < 4; ++i) m_inst->m_bbox[i] = m_box[i];
         m_inst->m_inst_flags = (m_inst->m_inst_flags & ~kept) | (m_flags & kept);
     }
 
