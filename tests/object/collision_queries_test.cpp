@@ -383,13 +383,14 @@ TEST_F(QueryTest, ARunOfPlacesAskedAtOnceIsAnsweredAsThePlaceTestAnswersIt)
     const int32_t crowd_object = 0, wallish = 1;
     Instance_PlaceMeeting(crowd[0], wallish, 0, 0);
     Instance_PlaceMeeting(crowd[0], crowd_object, 0, 0);
-    int answered = 0, met_wall = 0, met_crowd = 0;
+    int answered = 0, met_wall = 0, met_crowd = 0, longest = 0;
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         CInstance* self = crowd[size_t(rng() % crowd.size())];
         const float cx = self->m_x, cy = self->m_y;
         PlaceProbe probe(self, cx - 25, cy - 25, cx + 25, cy + 25, wallish, crowd_object);
-        constexpr int k_places = 12;
+        // More places than one run of boxes holds.
+        constexpr int k_places = 40;
         float places[2 * k_places];
         for (int i = 0; i < k_places; ++i) places[2 * i] = cx + step(rng), places[2 * i + 1] = cy + step(rng);
         // The last place lies beyond the rectangle.
@@ -427,6 +428,7 @@ TEST_F(QueryTest, ARunOfPlacesAskedAtOnceIsAnsweredAsThePlaceTestAnswersIt)
         ASSERT_EQ(self->m_x, cx);
         ASSERT_EQ(self->m_y, cy);
         answered += got;
+        longest = std::max(longest, got_either);
         // Once the caller has moved, the run is not answered until a place has been asked again.
         Instance_SetPosition(self, cx + 1, cy);
         ASSERT_EQ(probe.MeetsKept(places, k_places, wall, near), 0);
@@ -435,6 +437,8 @@ TEST_F(QueryTest, ARunOfPlacesAskedAtOnceIsAnsweredAsThePlaceTestAnswersIt)
     EXPECT_GT(answered, 150);
     EXPECT_GT(met_wall, 5);
     EXPECT_GT(met_crowd, 5);
+    // Some runs went past the first run of boxes.
+    EXPECT_GT(longest, 32);
 }
 
 // The boxes worked out for places an instance is not at are the boxes it gets when it is moved
