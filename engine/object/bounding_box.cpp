@@ -207,6 +207,29 @@ namespace {
 
 bool boxes_at(const CInstance* inst, const SpriteShape& s, bool collapsed, const float* places, int count, float* boxes)
 {
+    if (!collapsed && inst->m_image_angle == 0.0f && count > 1) {
+        // An unturned shape: the box_at sums with their place-free terms (each worked as box_at
+        // works it, in the same order) worked once for the run of places.
+        const float sx = inst->m_image_xscale, sy = inst->m_image_yscale;
+        const float left = (s.left - float(s.origin_x)) * sx, width = sx * (s.right - s.left + 1.0f);
+        const float top = (s.top - float(s.origin_y)) * sy, height = sy * (s.bottom - s.top + 1.0f);
+        const bool whole = g_integer_boxes;
+        for (int i = 0; i < count; ++i) {
+            float* bb = boxes + 4 * i;
+            bb[L] = left + places[2 * i];
+            bb[R] = bb[L] + width;
+            if (whole) bb[L] = round_even(bb[L]), bb[R] = round_even(bb[R]);
+            bb[T] = top + places[2 * i + 1];
+            bb[B] = bb[T] + height;
+            if (whole) bb[T] = round_even(bb[T]), bb[B] = round_even(bb[B]);
+            if (bb[L] > bb[R]) std::swap(bb[L], bb[R]);
+            if (bb[T] > bb[B]) std::swap(bb[T], bb[B]);
+            if (whole) bb[R] -= 1.0f, bb[B] -= 1.0f;
+            if (!std::isfinite(bb[L]) || !std::isfinite(bb[T]) || !std::isfinite(bb[R]) || !std::isfinite(bb[B]))
+                return false;
+        }
+        return true;
+    }
     for (int i = 0; i < count; ++i) {
         const float x = places[2 * i], y = places[2 * i + 1];
         float* bb = boxes + 4 * i;
@@ -261,9 +284,10 @@ bool Instance_BoxesAtKept(const CInstance* inst, const KeptBoxShape& kept, const
 void Instance_ComputeBoundingBox(CInstance* inst, bool update_tree)
 {
     CodeProfileSection section(k_ProfileKindEngine, k_ProfComputeBoundingBox);
-    float old[4];
-    std::copy(inst->m_bbox, inst->m_bbox + 4, old);
+    // The four edges are copied one by one: a copy of the array is a library call. A moved card
+    // is boxed some two thousand times a board frame.
     float* bb = inst->m_bbox;
+    const float old[4] = {bb[0], bb[1], bb[2], bb[3]};
     SpriteShape s;
     bool collapsed = !Sprite_Shape(shape_sprite(inst), &s);
     if (collapsed) {

@@ -226,9 +226,10 @@ CInstance* shape_query(CInstance* self, const Shape& s, int32_t target, bool not
 // The caller moved to a trial position with its box recomputed; put back exactly on leaving.
 class TrialMove {
 public:
-    TrialMove(CInstance* inst, float x, float y) : m_inst(inst), m_x(inst->m_x), m_y(inst->m_y), m_flags(inst->m_inst_flags)
+    TrialMove(CInstance* inst, float x, float y)
+        : m_inst(inst), m_x(inst->m_x), m_y(inst->m_y), m_flags(inst->m_inst_flags),
+          m_box{inst->m_bbox[0], inst->m_bbox[1], inst->m_bbox[2], inst->m_bbox[3]}
     {
-        std::copy(inst->m_bbox, inst->m_bbox + 4, m_box);
         inst->m_x = x;
         inst->m_y = y;
         Instance_ComputeBoundingBox(inst, false);
@@ -238,7 +239,7 @@ public:
         constexpr uint32_t kept = k_IfBoxDirty | k_IfPrecise;
         m_inst->m_x = m_x;
         m_inst->m_y = m_y;
-        std::copy(m_box, m_box + 4, m_inst->m_bbox);
+        for (int i = 0; i < 4; ++i) m_inst->m_bbox[i] = m_box[i];
         m_inst->m_inst_flags = (m_inst->m_inst_flags & ~kept) | (m_flags & kept);
     }
 
@@ -531,6 +532,33 @@ bool SweepProbe::keep()
     return true;
 }
 
+[[gnu::always_inline]] inline QuerySource SweepProbe::prepared(int i)
+{
+    // A target whose family is filed in the tree already, or searched through its lists, is
+    // decided as Collision_PrepareTree decides it, from the object kept, with nothing to do; a
+    // target it would file for the first time, or any other, is handed to it.
+    const int32_t target = m_targets[i];
+    const RTree* tree = CollisionTree_Get();
+    if (!m_kept || !m_usable || tree == nullptr || target < 0 || target >= 100000) return Collision_PrepareTree(target);
+    const ObjectDef* def = m_defs[i];
+    if (def == nullptr || def->m_family_instances.count == 0) return QuerySource::Nothing;
+    if (def->Managed() && Collision_RollbackActive()) return QuerySource::Lists;
+    if (def->m_family_instances.count < tree->RootLevel()) return QuerySource::Lists;
+    if ((def->m_flags & k_ObjTreeTracked) != 0 || CollisionTree_AllInstances()) return QuerySource::Tree;
+    return Collision_PrepareTree(target);
+}
+
+[[gnu::always_inline]] inline bool SweepProbe::skeleton_shape(int32_t sprite)
+{
+    // The pushes of a pile ask about cards of one sprite after another: the last answer is kept.
+    if (m_shape_known && sprite == m_shape_sprite) return m_shape_skeleton;
+    SpriteShape shape;
+    m_shape_known = true;
+    m_shape_sprite = sprite;
+    m_shape_skeleton = Sprite_Shape(sprite, &shape) && shape.collision_kind == 3 && Object_SpriteShapes() != nullptr;
+    return m_shape_skeleton;
+}
+
 bool SweepProbe::MayMeet(CInstance* self, float x1, float y1, float x2, float y2)
 {
     // The first steps of the general question, with the same effects: each target prepared
@@ -538,8 +566,8 @@ bool SweepProbe::MayMeet(CInstance* self, float x1, float y1, float x2, float y2
     if (!is_instance(self)) return true;
     if (Room_Current() == nullptr) return false;
     bool any = false, any_tree = false;
-    for (const int32_t target : m_targets) {
-        const QuerySource source = Collision_PrepareTree(target);
+    for (int i = 0; i < 2; ++i) {
+        const QuerySource source = prepared(i);
         any = any || source != QuerySource::Nothing;
         any_tree = any_tree || source == QuerySource::Tree;
     }
@@ -559,9 +587,7 @@ bool SweepProbe::MayMeet(CInstance* self, float x1, float y1, float x2, float y2
         same = def->m_family_instances.count == m_counts[i] && def->m_family_instances.head == m_ends[i][0] &&
                def->m_family_instances.tail == m_ends[i][1];
     }
-    SpriteShape shape;
-    if (same && Sprite_Shape(self->m_mask_index >= 0 ? self->m_mask_index : self->m_sprite_index, &shape) && shape.collision_kind == 3 && Object_SpriteShapes() != nullptr)
-        same = false;
+    if (same && skeleton_shape(self->m_mask_index >= 0 ? self->m_mask_index : self->m_sprite_index)) same = false;
     if (!same) {
         const int32_t targets[2] = {m_targets[0], m_targets[1]};
         return sweep_may_meet(self, x1, y1, x2, y2, targets, 2);
@@ -738,24 +764,50 @@ void PlaceProbe::Meets(float x, float y, bool* first, bool* second)
     if (!m_kept && m_usable && inside && Room_Current() != nullptr) keep_near();
 }
 
-int PlaceProbe::MeetsKept(const float* places, int count, bool* first, bool* second) const
+int PlaceProbe::MeetsKept(const float* places, int count, bool* first, bool* second, bool second_if_first_misses) const
 {
     // The way Meets answers a place asked before, inside the rectangle, with nothing changed
     // since: from the caller's box there and the kept instances, when those decide.
     const Side& a = m_sides[0];
     const Side& b = m_sides[1];
     if (!m_kept || !m_usable || !a.usable || !b.usable || !unchanged_since_asked()) return 0;
-    for (int i = 0; i < count; ++i) {
-        const float x = places[2 * i], y = places[2 * i + 1];
-        if (!(x >= m_rect[0] && x <= m_rect[2] && y >= m_rect[1] && y <= m_rect[3])) return i;
-        float box[4];
-        if (!Instance_BoxesAtKept(m_self, m_self_box, places + 2 * i, 1, box)) return i;
-        bool decided_a = false, decided_b = false;
-        const bool meets_a = side_meets_box(a, box, &decided_a);
-        const bool meets_b = decided_a && side_meets_box(b, box, &decided_b);
-        if (!decided_a || !decided_b) return i;
-        first[i] = meets_a;
-        second[i] = meets_b;
+    // The boxes of a run of places inside the rectangle are worked out together; a run with a box
+    // that would not be finite is worked out place by place, to stop where that one lies.
+    constexpr int k_run = 32;
+    float boxes[4 * k_run];
+    int i = 0;
+    while (i < count) {
+        int run = 0;
+        while (run < k_run && i + run < count) {
+            const float x = places[2 * (i + run)], y = places[2 * (i + run) + 1];
+            if (!(x >= m_rect[0] && x <= m_rect[2] && y >= m_rect[1] && y <= m_rect[3])) break;
+            ++run;
+        }
+        if (run == 0) return i;
+        if (!Instance_BoxesAtKept(m_self, m_self_box, places + 2 * i, run, boxes)) {
+            for (int j = 0; j < run; ++j)
+                if (!Instance_BoxesAtKept(m_self, m_self_box, places + 2 * (i + j), 1, boxes + 4 * j)) {
+                    run = j;
+                    break;
+                }
+        }
+        for (int j = 0; j < run; ++j, ++i) {
+            const float* box = boxes + 4 * j;
+            bool decided_a = false, decided_b = false;
+            const bool meets_a = side_meets_box(a, box, &decided_a);
+            if (!decided_a) return i;
+            first[i] = meets_a;
+            second[i] = false;
+            // The second target's answer, when the caller does not need it past a hit of the
+            // first, is left false; otherwise it is worked out and must be decided too.
+            if (meets_a && second_if_first_misses) continue;
+            const bool meets_b = side_meets_box(b, box, &decided_b);
+            if (!decided_b) return i;
+            second[i] = meets_b;
+        }
+        // A run stopped short of its length before the last place at a place outside the
+        // rectangle or with a box that is not finite, which Meets asks the general way.
+        if (i < count && run < k_run) return i;
     }
     return count;
 }

@@ -70,6 +70,15 @@ public:
 
 private:
     bool keep();
+    // Collision_PrepareTree(m_targets[i]), answered from the kept object where that changes
+    // nothing.
+    QuerySource prepared(int i);
+    // Whether the sprite's shape collides by skeleton (the sprite table does not change under
+    // a probe).
+    bool skeleton_shape(int32_t sprite);
+    bool m_shape_known = false;
+    bool m_shape_skeleton = false;
+    int32_t m_shape_sprite = -1;
     int32_t m_targets[2];
     bool m_kept = false;
     bool m_usable = false;
@@ -99,8 +108,10 @@ public:
     // Meets for places one after another (x then y for each), for as long as each is answered
     // from the kept instances' boxes alone with nothing changed since the last place asked:
     // Meets then answers from them too, and changes nothing. How many of the count places were
-    // answered so, with their answers in first[i] and second[i]; the rest are for Meets.
-    int MeetsKept(const float* places, int count, bool* first, bool* second) const;
+    // answered so, with their answers in first[i] and second[i]; the rest are for Meets. With
+    // second_if_first_misses, the second target is asked only where the first is not met, and
+    // second[i] is false where it is (a caller that asks whether either is met).
+    int MeetsKept(const float* places, int count, bool* first, bool* second, bool second_if_first_misses = false) const;
 
 private:
     struct Side {

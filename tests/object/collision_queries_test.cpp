@@ -383,13 +383,14 @@ TEST_F(QueryTest, ARunOfPlacesAskedAtOnceIsAnsweredAsThePlaceTestAnswersIt)
     const int32_t crowd_object = 0, wallish = 1;
     Instance_PlaceMeeting(crowd[0], wallish, 0, 0);
     Instance_PlaceMeeting(crowd[0], crowd_object, 0, 0);
-    int answered = 0, met_wall = 0, met_crowd = 0;
+    int answered = 0, met_wall = 0, met_crowd = 0, longest = 0;
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         CInstance* self = crowd[size_t(rng() % crowd.size())];
         const float cx = self->m_x, cy = self->m_y;
         PlaceProbe probe(self, cx - 25, cy - 25, cx + 25, cy + 25, wallish, crowd_object);
-        constexpr int k_places = 12;
+        // More places than one run of boxes holds.
+        constexpr int k_places = 40;
         float places[2 * k_places];
         for (int i = 0; i < k_places; ++i) places[2 * i] = cx + step(rng), places[2 * i + 1] = cy + step(rng);
         // The last place lies beyond the rectangle.
@@ -403,10 +404,21 @@ TEST_F(QueryTest, ARunOfPlacesAskedAtOnceIsAnsweredAsThePlaceTestAnswersIt)
         probe.Meets(cx, cy, &w, &n);
         const int got = probe.MeetsKept(places, k_places, wall, near);
         ASSERT_LT(got, k_places);
-        for (int i = 0; i < got; ++i) {
+        // Asked whether either is met, the second target is passed over where the first is met:
+        // such places are answered even where the second would need more than the boxes.
+        bool wall_either[k_places], near_either[k_places];
+        const int got_either = probe.MeetsKept(places, k_places, wall_either, near_either, true);
+        ASSERT_GE(got_either, got);
+        ASSERT_LT(got_either, k_places);
+        for (int i = 0; i < got_either; ++i) {
             SCOPED_TRACE(testing::Message() << "place " << i);
-            ASSERT_EQ(wall[i], Instance_PlaceMeeting(self, wallish, places[2 * i], places[2 * i + 1]));
-            ASSERT_EQ(near[i], Instance_PlaceMeeting(self, crowd_object, places[2 * i], places[2 * i + 1]));
+            const bool want_wall = Instance_PlaceMeeting(self, wallish, places[2 * i], places[2 * i + 1]);
+            const bool want_near = Instance_PlaceMeeting(self, crowd_object, places[2 * i], places[2 * i + 1]);
+            ASSERT_EQ(wall_either[i], want_wall);
+            ASSERT_EQ(near_either[i], want_wall ? false : want_near);
+            if (i >= got) continue;
+            ASSERT_EQ(wall[i], want_wall);
+            ASSERT_EQ(near[i], want_near);
             met_wall += wall[i] ? 1 : 0;
             met_crowd += near[i] ? 1 : 0;
         }
@@ -416,6 +428,7 @@ TEST_F(QueryTest, ARunOfPlacesAskedAtOnceIsAnsweredAsThePlaceTestAnswersIt)
         ASSERT_EQ(self->m_x, cx);
         ASSERT_EQ(self->m_y, cy);
         answered += got;
+        longest = std::max(longest, got_either);
         // Once the caller has moved, the run is not answered until a place has been asked again.
         Instance_SetPosition(self, cx + 1, cy);
         ASSERT_EQ(probe.MeetsKept(places, k_places, wall, near), 0);
@@ -424,10 +437,12 @@ TEST_F(QueryTest, ARunOfPlacesAskedAtOnceIsAnsweredAsThePlaceTestAnswersIt)
     EXPECT_GT(answered, 150);
     EXPECT_GT(met_wall, 5);
     EXPECT_GT(met_crowd, 5);
+    // Some runs went past the first run of boxes.
+    EXPECT_GT(longest, 32);
 }
 
 // The boxes worked out for places an instance is not at are the boxes it gets when it is moved
-// there, turned, scaled and mirrored alike.
+// there, turned, scaled and mirrored alike, in float boxes and in whole-pixel boxes.
 TEST_F(QueryTest, BoxesWorkedOutElsewhereAreTheBoxesThere)
 {
     std::vector<CInstance*> all = random_world(61, 40);
@@ -437,7 +452,8 @@ TEST_F(QueryTest, BoxesWorkedOutElsewhereAreTheBoxesThere)
         if (i % 3 == 0) Instance_SetImageAngle(all[i], angle(rng));
         if (i % 2 == 0) Instance_SetImageXScale(all[i], scale(rng));
     }
-    for (int q = 0; q < 200; ++q) {
+    for (int q = 0; q < 400; ++q) {
+        Object_SetIntegerBoundingBoxes(q >= 200);
         CInstance* inst = all[size_t(q) % all.size()];
         const float places[4] = {pos(rng) + 0.37f, pos(rng), pos(rng), pos(rng) - 0.5f};
         float boxes[8];
@@ -464,6 +480,7 @@ TEST_F(QueryTest, BoxesWorkedOutElsewhereAreTheBoxesThere)
         inst->m_x = x, inst->m_y = y;
         Instance_ComputeBoundingBox(inst, false);
     }
+    Object_SetIntegerBoundingBoxes(false);
 }
 
 // The collision worked out from a box at a place the instance is not at is the collision of the

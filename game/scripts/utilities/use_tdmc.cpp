@@ -158,7 +158,8 @@ public:
         while (k < count) {
             if (m_probe) {
                 bool wall[k_run], haze[k_run];
-                const int n = m_probe->MeetsKept(places + 2 * k, std::min(count - k, k_run), wall, haze);
+                // Haze is looked at only where no wall is met, as counts looks at it.
+                const int n = m_probe->MeetsKept(places + 2 * k, std::min(count - k, k_run), wall, haze, true);
                 for (int j = 0; j < n; ++j)
                     if (!counts(wall[j], haze[j])) return k + j;
                 k += n;
