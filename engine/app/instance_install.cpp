@@ -19,6 +19,7 @@
 #include "engine/runner/room_services.h"
 #include "engine/runner/update.h"
 #include "engine/script/builtin_vars_services.h"
+#include "engine/sprite/game_speed.h"
 #include "engine/sprite/sprite.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/sprite/sprite_table.h"
@@ -83,7 +84,7 @@ void update_image_index(CInstance* inst)
     } else if (s->playbackSpeedType == 1) {
         index += inst->m_image_speed * s->playbackSpeed;
     } else {
-        const float fps = float(GameSpeed_GetFPS());
+        const float fps = float(Game_Speed().GetFPS());
         if (fps != 0.0f) index += s->playbackSpeed / fps * inst->m_image_speed;
     }
     inst->m_image_index = index;

@@ -16,8 +16,17 @@ void GCObjectContainer::DeleteThis(int flag) {
 
 bool GCObjectContainer::Mark(uint32_t* bitmap, int32_t bit_count) {
     if (!QJObjectBase::Mark(bitmap, bit_count)) return false;
-    for (int32_t i = 0; i < m_set.m_capacity; ++i) {
-        if (m_set.m_entries[i].hash != 0) GC_QueueForScan(static_cast<QJObjectBase*>(m_set.m_entries[i].value), false);
+    // Queueing reads each object's flags, epoch and generation, most often to find an old
+    // object that the collection passes over: the set holds every instance, scattered over
+    // memory, and one wait for memory each would be most of the walk. The objects a few
+    // entries on are asked for ahead.
+    constexpr int32_t k_ahead = 8;
+    const PointerSet::Entry* entries = m_set.m_entries;
+    const int32_t capacity = m_set.m_capacity;
+    for (int32_t i = 0; i < capacity; ++i) {
+        if (i + k_ahead < capacity && entries[i + k_ahead].hash != 0)
+            __builtin_prefetch(&static_cast<const QJObjectBase*>(entries[i + k_ahead].value)->m_flags);
+        if (entries[i].hash != 0) GC_QueueForScan(static_cast<QJObjectBase*>(entries[i].value), false);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "engine/draw/draw_vertex.h"
 #include "engine/draw/page_draw.h"
 #include "engine/draw/texture_page.h"
+#include "engine/draw/texture_page_internal.h"
 #include "engine/gfx/batcher.h"
 
 struct GRTexture;
@@ -45,11 +46,21 @@ inline void EmitQuad(GRTexture* texture, const QuadPoint p[4], float u_min, floa
     }
     EmitQuad(texture, p, u0, v0, u1, v1, colours);
 }
-// An entry's page, or a lent fallback while it loads; null when there is none.
+// An entry's page, or a lent fallback while it loads; null when there is none. The usual
+// answer (a page in use that owns its texture, in no dynamic group) is found here without the
+// call: TexturePage_Get gives that same page at once, starting nothing.
 inline TexturePage* EntryPage(const TPE* entry)
 {
     if (!entry) return nullptr;
-    TexturePage* p = TexturePage_Get(entry->page, false, false, false, true);
+    const int32_t id = entry->page;
+    const std::vector<TexturePage*>& table = TexturePage_Table();
+    if (id >= 0 && size_t(id) < table.size()) {
+        TexturePage* p = table[size_t(id)];
+        if (p != nullptr && p->inUse && p->texture != nullptr && !p->borrowed &&
+            (p->group < 0 || !TexturePage_CurrentLoader().GroupIsDynamic(p->group)))
+            return p;
+    }
+    TexturePage* p = TexturePage_Get(id, false, false, false, true);
     return p && p->texture ? p : nullptr;
 }
 

@@ -12,12 +12,12 @@
 #include "engine/draw/texture_page_internal.h"
 #include "engine/draw/texture_page_services.h"
 
+// Empty before any code runs (no guard to test at each look-up).
+constinit std::vector<TextureGroup> g_TextureGroups;
+
 namespace {
 
-// Empty before any code runs (no guard to test at each look-up).
-constinit std::vector<TextureGroup> g_groups;
-
-std::vector<TextureGroup>& groups() { return g_groups; }
+std::vector<TextureGroup>& groups() { return g_TextureGroups; }
 
 // A list at an absolute offset: a count, then that many 32-bit ids. False when it does not
 // lie inside the file.
@@ -89,12 +89,6 @@ bool TextureGroup_Load(DataReader& payload)
 
 void TextureGroup_Clear() { groups().clear(); }
 int32_t TextureGroup_Count() { return int32_t(groups().size()); }
-
-TextureGroup* TextureGroup_At(int32_t index)
-{
-    std::vector<TextureGroup>& table = groups();
-    return index >= 0 && size_t(index) < table.size() ? &table[size_t(index)] : nullptr;
-}
 
 TextureGroup* TextureGroup_Find(const char* name, int32_t* index)
 {

@@ -28,7 +28,12 @@ struct TextureGroup {
 bool TextureGroup_Load(DataReader& payload);
 void TextureGroup_Clear();
 int32_t TextureGroup_Count();
-TextureGroup* TextureGroup_At(int32_t index);
+// Read inline: every drawn page in a group asks whether its group is dynamic.
+extern std::vector<TextureGroup> g_TextureGroups;
+inline TextureGroup* TextureGroup_At(int32_t index)
+{
+    return index >= 0 && size_t(index) < g_TextureGroups.size() ? &g_TextureGroups[size_t(index)] : nullptr;
+}
 // Case-insensitive; the first match. index (when given) is -1 without a match.
 TextureGroup* TextureGroup_Find(const char* name, int32_t* index = nullptr);
 // The first group whose page list holds the page id.

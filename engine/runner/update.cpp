@@ -42,8 +42,7 @@ bool stage(Fn fn, Args... args) {
     return pending();
 }
 
-void update_image_index(CInstance* inst) {
-    UpdateHooks& u = Update_Hooks();
+void update_image_index(const UpdateHooks& u, CInstance* inst) {
     if (u.update_image_index != nullptr) {
         u.update_image_index(inst);
         return;
@@ -61,6 +60,13 @@ void update_image_index(CInstance* inst) {
     }
     if (wrapped && RoomHooks().try_perform_event)
         RoomHooks().try_perform_event(inst, inst, k_other, k_other_animation_end);
+}
+
+// Whether the instance follows a path, as the hook answers. With the object subsystem's own
+// answer an instance without a path record (most of them) answers no without the call.
+bool follows_path(const UpdateHooks& u, CInstance* inst) {
+    if (u.follows_path == Instance_FollowsPath && inst->m_path_timeline == nullptr) return false;
+    return u.follows_path != nullptr && u.follows_path(inst);
 }
 
 // A stage timed as one of the profiler's engine steps.
@@ -113,9 +119,9 @@ void Run_Update() {
     for (CInstance* inst : room->active.Snapshot()) {
         inst->m_xprevious = inst->m_x;
         inst->m_yprevious = inst->m_y;
-        update_image_index(inst);
+        update_image_index(u, inst);
         timelines = timelines || (inst->m_inst_flags & k_InstTimelineRunning) != 0;
-        paths = paths || (u.follows_path != nullptr && u.follows_path(inst));
+        paths = paths || follows_path(u, inst);
     }
     if (h.update_layers) h.update_layers(room);
 

@@ -38,7 +38,9 @@ public:
 
 // The world variable access consults; null means there are no instances.
 void Variable_SetInstanceWorld(IInstanceWorld* world);
-IInstanceWorld* Variable_InstanceWorld();
+// Read inline: every event run asks whether a room is current.
+extern IInstanceWorld* g_VariableInstanceWorld;
+inline IInstanceWorld* Variable_InstanceWorld() { return g_VariableInstanceWorld; }
 
 // Not deleted, not deactivated, not scheduled for destruction.
 bool Instance_IsActive(const CInstance* inst);

@@ -26,11 +26,12 @@
 #include "engine/script/variable_names.h"
 #include "engine/script/with_iterator.h"
 
+IInstanceWorld* g_VariableInstanceWorld = nullptr;
+constinit ManagedWriteGuard g_ManagedWriteGuard;
+
 namespace {
 
-IInstanceWorld* g_world = nullptr;
 bool g_no_instance = false;
-ManagedWriteGuard g_guard;
 std::vector<uint8_t> g_global_flags;
 std::string g_working_directory;
 bool g_working_directory_done = false;
@@ -66,8 +67,8 @@ bool take_first_active(CInstance* inst, void* user)
 {
     auto* state = static_cast<FirstActive*>(user);
     if (!Instance_IsActive(inst)) return true;
-    if (state->object_index >= 0 && g_world &&
-        !g_world->object_is_or_inherits(inst->m_object_index, state->object_index))
+    if (state->object_index >= 0 && g_VariableInstanceWorld &&
+        !g_VariableInstanceWorld->object_is_or_inherits(inst->m_object_index, state->object_index))
         return true;
     state->found = inst;
     return false;
@@ -75,13 +76,13 @@ bool take_first_active(CInstance* inst, void* user)
 
 CInstance* first_active_of_object(int32_t object_index)
 {
-    if (g_world == nullptr) return nullptr;
+    if (g_VariableInstanceWorld == nullptr) return nullptr;
     FirstActive own{-1};
-    g_world->visit_object(object_index, take_first_active, &own);
+    g_VariableInstanceWorld->visit_object(object_index, take_first_active, &own);
     if (own.found) return own.found;
     for (int32_t list = 0; list < 2; ++list) {
         FirstActive creating{object_index};
-        g_world->visit_creating(list, take_first_active, &creating);
+        g_VariableInstanceWorld->visit_creating(list, take_first_active, &creating);
         if (creating.found) return creating.found;
     }
     return nullptr;
@@ -89,21 +90,21 @@ CInstance* first_active_of_object(int32_t object_index)
 
 CInstance* first_active_in_room()
 {
-    if (g_world == nullptr) return nullptr;
+    if (g_VariableInstanceWorld == nullptr) return nullptr;
     FirstActive any{-1};
-    g_world->visit_room(take_first_active, &any);
+    g_VariableInstanceWorld->visit_room(take_first_active, &any);
     return any.found;
 }
 
 CInstance* live_instance_by_id(int32_t id)
 {
-    CInstance* inst = g_world ? g_world->find_instance(id) : nullptr;
+    CInstance* inst = g_VariableInstanceWorld ? g_VariableInstanceWorld->find_instance(id) : nullptr;
     return inst != nullptr && Instance_IsAlive(inst) ? inst : nullptr;
 }
 
 const char* object_name_or(int32_t object_index, const char* fallback)
 {
-    const char* name = g_world ? g_world->object_name(object_index) : nullptr;
+    const char* name = g_VariableInstanceWorld ? g_VariableInstanceWorld->object_name(object_index) : nullptr;
     return name ? name : fallback;
 }
 
@@ -183,8 +184,8 @@ bool write_each(CInstance* inst, void* user)
 {
     auto* state = static_cast<WriteAll*>(user);
     if (!Instance_IsActive(inst)) return true;
-    if (state->object_index >= 0 && g_world &&
-        !g_world->object_is_or_inherits(inst->m_object_index, state->object_index))
+    if (state->object_index >= 0 && g_VariableInstanceWorld &&
+        !g_VariableInstanceWorld->object_is_or_inherits(inst->m_object_index, state->object_index))
         return true;
     ++state->matched;
     state->result = state->slot_only ? write_member_slot(inst, state->id, state->array_index, state->value)
@@ -196,8 +197,7 @@ bool write_each(CInstance* inst, void* user)
 
 // ---- the instance world ----
 
-void Variable_SetInstanceWorld(IInstanceWorld* world) { g_world = world; }
-IInstanceWorld* Variable_InstanceWorld() { return g_world; }
+void Variable_SetInstanceWorld(IInstanceWorld* world) { g_VariableInstanceWorld = world; }
 
 bool Instance_IsActive(const CInstance* inst)
 {
@@ -213,7 +213,6 @@ bool Instance_IsAlive(const CInstance* inst)
 
 bool Variable_NoInstanceFlag() { return g_no_instance; }
 void Variable_SetNoInstanceFlag(bool set) { g_no_instance = set; }
-ManagedWriteGuard& Variable_ManagedGuard() { return g_guard; }
 
 // ---- reading ----
 
@@ -304,7 +303,7 @@ bool Variable_GetFromIdChecked(int32_t target, int32_t id, int32_t array_index, 
         value_assign_undefined(out);
         return true;
     } else if (target == k_TargetAll) {
-        if (g_world == nullptr || !g_world->has_current_room()) return false;
+        if (g_VariableInstanceWorld == nullptr || !g_VariableInstanceWorld->has_current_room()) return false;
         if (CInstance* inst = first_active_in_room())
             return Variable_GetFromObject(inst, id, array_index, out, create, extra);
     }
@@ -395,11 +394,11 @@ const char* GetInstanceOrStructName(CInstance* self, CInstance* other, int32_t t
     case k_TargetNoone: break;
     default:
         if (target >= k_InstanceIdBase) {
-            CInstance* inst = g_world ? g_world->find_instance(target) : nullptr;
+            CInstance* inst = g_VariableInstanceWorld ? g_VariableInstanceWorld->find_instance(target) : nullptr;
             first = Instance_IsActive(inst) ? inst : nullptr;
         } else if (target >= 0) {
             FirstActive own{-1};
-            if (g_world) g_world->visit_object(target, take_first_active, &own);
+            if (g_VariableInstanceWorld) g_VariableInstanceWorld->visit_object(target, take_first_active, &own);
             first = own.found;
         }
         break;
@@ -430,15 +429,15 @@ bool Variable_SetOnObject(QJObjectBase* object, int32_t id, int32_t array_index,
 {
     if (object == nullptr) return false;
     CInstance* inst = as_instance(object);
-    if (inst && g_guard.mode && g_world && g_world->object_is_managed(inst->m_object_index)) {
+    if (inst && g_ManagedWriteGuard.mode && g_VariableInstanceWorld && g_VariableInstanceWorld->object_is_managed(inst->m_object_index)) {
         const char* object_name = object_name_or(inst->m_object_index, "<undefined>");
-        if (g_guard.read_only_depth > 0) {
+        if (g_ManagedWriteGuard.read_only_depth > 0) {
             RaiseError("Writing to variable '%s' in managed object '%s' which is read-only. %s",
-                       variable_name_text(-1, id), object_name, g_guard.reason);
+                       variable_name_text(-1, id), object_name, g_ManagedWriteGuard.reason);
             return true;
         }
         if (value->Is(RValueKind::Ref) && Ref_Type(value->v64) == k_RefInstance) {
-            CInstance* referenced = g_world->find_instance(Ref_Index(value->v64));
+            CInstance* referenced = g_VariableInstanceWorld->find_instance(Ref_Index(value->v64));
             if (referenced && (referenced->m_inst_flags & k_InstManaged) == 0) {
                 RaiseError("Writing reference to unmanaged object '%s' to variable '%s' in managed object '%s'.",
                            object_name_or(referenced->m_object_index, "<undefined>"),
@@ -477,14 +476,14 @@ bool Variable_SetOnObject(QJObjectBase* object, int32_t id, int32_t array_index,
 bool Variable_SetOnId(int32_t target, int32_t id, int32_t array_index, RValue* value)
 {
     if (target == k_TargetAll) {
-        if (g_world == nullptr || !g_world->has_current_room()) return false;
+        if (g_VariableInstanceWorld == nullptr || !g_VariableInstanceWorld->has_current_room()) return false;
         WriteAll state{-1, id, array_index, value, false};
-        g_world->visit_room(write_each, &state);
+        g_VariableInstanceWorld->visit_room(write_each, &state);
         if (state.matched == 0) RaiseError("Unable to find any instance for object index '%d'", k_TargetAll);
         return state.result;
     }
     if (target >= k_InstanceIdBase) {
-        CInstance* inst = g_world ? g_world->find_instance(target) : nullptr;
+        CInstance* inst = g_VariableInstanceWorld ? g_VariableInstanceWorld->find_instance(target) : nullptr;
         if (inst == nullptr) {
             RaiseError("Unable to find any instance for object index '%d'", target);
             return false;
@@ -495,10 +494,10 @@ bool Variable_SetOnId(int32_t target, int32_t id, int32_t array_index, RValue* v
     if (target >= 0) {
         WriteAll own{-1, id, array_index, value, false};
         WriteAll creating{target, id, array_index, value, false};
-        if (g_world) {
-            g_world->visit_object(target, write_each, &own);
-            g_world->visit_creating(0, write_each, &creating);
-            g_world->visit_creating(1, write_each, &creating);
+        if (g_VariableInstanceWorld) {
+            g_VariableInstanceWorld->visit_object(target, write_each, &own);
+            g_VariableInstanceWorld->visit_creating(0, write_each, &creating);
+            g_VariableInstanceWorld->visit_creating(1, write_each, &creating);
         }
         if (own.matched + creating.matched == 0) {
             RaiseError("Unable to find any instance for object index '%d' name '%s'", target,
@@ -530,9 +529,9 @@ void Variable_SetOnTargetOrId(const RValue& target, int32_t id, int32_t array_in
 bool Variable_SetSlotOnId(int32_t target, int32_t id, int32_t array_index, RValue* value)
 {
     if (target == k_TargetAll) {
-        if (g_world && g_world->has_current_room()) {
+        if (g_VariableInstanceWorld && g_VariableInstanceWorld->has_current_room()) {
             WriteAll state{-1, id, array_index, value, true};
-            g_world->visit_room(write_each, &state);
+            g_VariableInstanceWorld->visit_room(write_each, &state);
         }
         return true;
     }
@@ -541,11 +540,11 @@ bool Variable_SetSlotOnId(int32_t target, int32_t id, int32_t array_index, RValu
         if (CInstance* inst = live_instance_by_id(target)) write_member_slot(inst, id, array_index, value);
         return true;
     }
-    if (g_world) {
+    if (g_VariableInstanceWorld) {
         WriteAll own{-1, id, array_index, value, true};
         WriteAll creating{target, id, array_index, value, true};
-        g_world->visit_object(target, write_each, &own);
-        g_world->visit_creating(0, write_each, &creating);
+        g_VariableInstanceWorld->visit_object(target, write_each, &own);
+        g_VariableInstanceWorld->visit_creating(0, write_each, &creating);
     }
     return true;
 }

@@ -28,7 +28,9 @@ struct ManagedWriteGuard {
     int32_t read_only_depth = 0;
     const char* reason = "No error";
 };
-ManagedWriteGuard& Variable_ManagedGuard();
+// Read inline: every write a script makes into an instance asks whether the guard is on.
+extern ManagedWriteGuard g_ManagedWriteGuard;
+inline ManagedWriteGuard& Variable_ManagedGuard() { return g_ManagedWriteGuard; }
 
 // ---- reading ----
 // create: make a missing member a new empty array; extra: passed to GetIndexedValue.

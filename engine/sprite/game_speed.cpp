@@ -26,16 +26,4 @@ void GameSpeed::Tick()
     m_last_tick_time.exchange(next);
 }
 
-double GameSpeed::GetFPS() const
-{
-    const double fps = m_fps.load();
-    if (fps > 0.0) return fps;
-    const int64_t length = m_last_tick_length.load();
-    return length > 0 ? 1000000.0 / double(length) : 30.0;
-}
-
-GameSpeed& Game_Speed()
-{
-    static GameSpeed speed;
-    return speed;
-}
+constinit GameSpeed g_GameSpeed;

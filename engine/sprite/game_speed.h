@@ -10,7 +10,15 @@ public:
     void Init();
     void SetFPS(double fps);
     void Tick();
-    double GetFPS() const;
+    // The set speed, else the rate of the last tick (30 before the first); inline, as the image
+    // advance of every instance asks for it.
+    double GetFPS() const
+    {
+        const double fps = m_fps.load();
+        if (fps > 0.0) return fps;
+        const int64_t length = m_last_tick_length.load();
+        return length > 0 ? 1000000.0 / double(length) : 30.0;
+    }
 
     double fps() const { return m_fps.load(); }
     int64_t lastTickTime() const { return m_last_tick_time.load(); }
@@ -31,5 +39,6 @@ private:
     Clock m_clock = nullptr;
 };
 
-// The one global clock.
-GameSpeed& Game_Speed();
+// The one global clock (constant-initialised, so it is there before any other static).
+extern GameSpeed g_GameSpeed;
+inline GameSpeed& Game_Speed() { return g_GameSpeed; }

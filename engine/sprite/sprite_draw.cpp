@@ -80,7 +80,7 @@ float max_abs(float a, float b)
     return visible_general(x, y, z, radius);
 }
 
-bool culled(float x, float y, float radius)
+[[gnu::always_inline]] inline bool culled(float x, float y, float radius)
 {
     return !g_culling_off && !visible(x, y, Draw_GetDepth(), radius);
 }

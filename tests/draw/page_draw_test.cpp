@@ -1,5 +1,9 @@
 // Page and entry drawing on headless GL with point sampling: placement by origin, scale and
 // rotation, parts clipped to trimmed images, corner colours, free corners and tiling.
+#include <set>
+#include <vector>
+
+#include "engine/draw/texture_page_internal.h"
 #include "tests/draw/draw_fixture.h"
 
 using namespace draw_test;
@@ -107,6 +111,38 @@ TEST_F(PageDrawTest, EntriesSitInsideTheirFullImage) {
     EXPECT_TRUE(TPE_DrawSimple(&e, 0, 30));
     EXPECT_EQ(Pixel(1, 32), k_green);
     EXPECT_EQ(Pixel(0, 32), k_black);
+}
+
+// A loader that names dynamic groups and records the group loads a draw asks for.
+class GroupLoader : public TexturePageLoader {
+public:
+    std::set<int32_t> dynamic_groups;
+    std::vector<int32_t> group_requests;
+    bool GroupIsDynamic(int32_t g) const override { return dynamic_groups.count(g) != 0; }
+    void RequestGroup(int32_t g, bool) override { group_requests.push_back(g); }
+};
+
+// An entry whose page has its own texture is drawn at once, unless the page lies in a dynamic
+// group: that group's load is asked for first, at every draw, and the page is drawn as well.
+TEST_F(PageDrawTest, EntryDrawsAskForTheLoadOfADynamicGroupOnly) {
+    TexturePageLoader* installed = &TexturePage_CurrentLoader();
+    GroupLoader loader;
+    loader.dynamic_groups = {3};
+    TexturePage_SetLoader(&loader);
+    const int32_t page = QuarterPage();
+    TPE e = Green(page);
+    const struct { int32_t group; std::vector<int32_t> requests; int x; } cases[] = {
+        {-1, {}, 10}, {2, {}, 20}, {3, {3}, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "group " << c.group);
+        TexturePage_Lookup(page)->group = c.group;
+        loader.group_requests.clear();
+        EXPECT_TRUE(TPE_Draw(&e, 0, 0, float(c.x), 10, 1, 1, 0, 0xFFFFFF, 1));
+        EXPECT_EQ(loader.group_requests, c.requests);
+        EXPECT_EQ(Pixel(c.x + 1, 12), k_green);
+    }
+    TexturePage_Lookup(page)->group = -1;
+    TexturePage_SetLoader(installed);
 }
 
 TEST_F(PageDrawTest, EntryPartsAreClippedToTheTrimmedImage) {

@@ -315,8 +315,6 @@ bool reads_engine_state(int32_t id)
 }
 } // namespace
 
-// The guard is one engine-wide object: its address is taken once, at start.
-const bool* detail::g_managed_guard_mode = &Variable_ManagedGuard().mode;
 
 namespace {
 // The live instance a target value names by its id (a number or an instance reference of an

@@ -41,6 +41,7 @@
 #include "engine/script/compiled_function.h"
 #include "engine/script/knl/knl_constants.h"
 #include "engine/script/profile_sections.h"
+#include "engine/script/variable_access.h"
 
 class CInstance;
 class QJObjectBase;
@@ -988,16 +989,8 @@ inline Value Fn::call_argv(RValue** argv, int argc) const
     return result;
 }
 
-namespace detail {
 // The rollback guard's switch against writes into managed instances (read on every write).
-extern const bool* g_managed_guard_mode;
-} // namespace detail
-// Off until the pointer is set (before main), as the guard itself starts.
-inline bool managed_guard_on()
-{
-    const bool* mode = detail::g_managed_guard_mode;
-    return mode != nullptr && *mode;
-}
+inline bool managed_guard_on() { return Variable_ManagedGuard().mode; }
 
 KNL_HOT_INLINE RValue* Member::own_cell() const
 {
