@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/builtin_registry.h"
 #include "engine/script/knl/knl.h"
 #include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
@@ -427,6 +428,55 @@ TEST_F(UtilityRoom, ControllerMovedStraightOrThroughItsMemberEndsAlike)
         }
         if (c.open_check) EXPECT_EQ(var(cards[0], "x"), x + 12);
         x += 2 * k_apart;
+    }
+}
+
+// The walk past its free case works abs, sign, ceil, min and max of plain numbers itself only
+// while each name still runs the engine's own built-in: rebound to a function that answers 0,
+// the walk takes that answer. Three pixels towards a wall four pixels away, so that the walk
+// checks every pixel; the wall itself is never reached.
+TEST_F(UtilityRoom, ControllerWalkHonoursReboundMathsBuiltins)
+{
+    struct Case {
+        const char* name;  // the built-in rebound; null for none
+        double push;
+        double x;     // where the card ends, from where it started
+        double left;  // __iXSpdLeft afterwards
+    };
+    const Case cases[] = {
+        {nullptr, 3, 3, 0},
+        {nullptr, -3, -3, 0},
+        {"abs", 3, 0, 3},    // the walk sees nothing left to walk
+        {"sign", 3, 0, 0},   // every pixel a step of 0
+        {"ceil", 3, 1, 0},   // a step limit of 0: one pixel, then the rest is dropped
+        {"max", 3, 1, 0},    // approach from above lands on 0 at once
+        {"min", -3, -1, 0},  // and from below
+    };
+    const BuiltinFn answer_zero = [](RValue& result, CInstance*, CInstance*, int, RValue*) {
+        value_from_real(&result, 0);
+        result.flags = 0;
+    };
+    double at = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "none rebound");
+        const double card = place(object::oCard, at, 900);
+        place(object::oWall, at + (c.push > 0 ? 4 : -4), 900);
+        BuiltinFn own = nullptr;
+        if (c.name != nullptr) {
+            Builtin_GetEntry(Builtin_IndexOf(c.name), nullptr, &own, nullptr);
+            ASSERT_NE(own, nullptr);
+            ASSERT_GE(Builtin_Find(c.name, answer_zero), 0);
+        }
+        ASSERT_TRUE(s.set_var(card, "pushX", c.push).ok);
+        const int stepped = s.step();
+        if (own != nullptr) Builtin_Find(c.name, own);
+        ASSERT_EQ(stepped, 1);
+        EXPECT_EQ(var(card, "x"), at + c.x);
+        EXPECT_EQ(var(card, "y"), 900);
+        EXPECT_EQ(controller(card, "__iXSpdLeft").real(), c.left);
+        EXPECT_EQ(against(card, "hori").real(), 0);
+        ASSERT_TRUE(s.set_var(card, "pushX", Value()).ok);
+        at += 100;
     }
 }
 

@@ -11,9 +11,11 @@
 #include "engine/core/conversion.h"
 #include "engine/core/instance.h"
 #include "engine/object/collision_queries.h"
+#include "engine/script/builtin_registry.h"
 #include "engine/script/knl/knl.h"
 #include "engine/script/knl/knl_methods.h"
 #include "engine/script/maths.h"
+#include "engine/script/maths_group.h"
 #include "game/objects/oCard/card_cells.h"
 #include "game/scripts/utilities/use_tdmc.h"
 #include "knl_assets.h"
@@ -68,7 +70,68 @@ Fn max{"max"};
 Fn abs{"abs"};
 Fn ceil{"ceil"};
 Fn sign{"sign"};
+
+// The engine's own function of a maths built-in, as its table registers it (null if the table
+// has no such name).
+BuiltinFn engine_function(const char* name)
+{
+    const BuiltinTable table = MathGroup_MathsTable();
+    for (int32_t i = 0; i < table.count; ++i)
+        if (std::strcmp(table.rows[i].name, name) == 0) return table.rows[i].function;
+    return nullptr;
 }
+
+// Whether a call of fn runs the engine's own built-in (own), with nothing around it: the name
+// still resolves to a built-in (no script hides it), its entry has not been rebound to other
+// code, and the profiler is not timing built-in calls. Looked at on every call, so a rebinding
+// made in the middle of a step is honoured from the next call on.
+bool is_own(const Fn& fn, BuiltinFn own)
+{
+    if (ProfilerActive || own == nullptr) return false;
+    const int32_t id = fn.id();
+    if (id < 0 || id >= k_ScriptIdBase) return false;
+    const BuiltinFunction* entry = Builtin_Entry(id);
+    return entry != nullptr && entry->function == own;
+}
+
+// abs, sign, ceil, min and max of plain numbers, worked out in place as the built-ins work them
+// while each name still runs the engine's own built-in; anything else is called by name.
+Value abs_of(const Value& v)
+{
+    static const BuiltinFn own = engine_function("abs");
+    if (v.is_number() && is_own(abs, own)) return std::fabs(v.real());
+    return abs(v);
+}
+
+Value sign_of(const Value& v)
+{
+    static const BuiltinFn own = engine_function("sign");
+    if (v.is_number() && is_own(sign, own)) return Math_Sign(v.real());
+    return sign(v);
+}
+
+Value ceil_of(const Value& v)
+{
+    static const BuiltinFn own = engine_function("ceil");
+    if (v.is_number() && is_own(ceil, own)) return std::ceil(v.real());
+    return ceil(v);
+}
+
+// min and max of two answer the chosen argument itself; a tie keeps the first.
+Value min_of(const Value& a, const Value& b)
+{
+    static const BuiltinFn own = engine_function("min");
+    if (a.is_number() && b.is_number() && is_own(min, own)) return b.real() < a.real() ? b : a;
+    return min(a, b);
+}
+
+Value max_of(const Value& a, const Value& b)
+{
+    static const BuiltinFn own = engine_function("max");
+    if (a.is_number() && b.is_number() && is_own(max, own)) return b.real() > a.real() ? b : a;
+    return max(a, b);
+}
+} // namespace builtin
 
 const Value k_card = knl_asset::object::oCard;
 const Value k_wall = knl_asset::object::oWall;
@@ -218,8 +281,8 @@ private:
 KNL_METHOD(tdmc_approach)
 {
     Value value = f.arg(0), target = f.arg(1), step = f.arg(2);
-    if (value < target) return f.ret(builtin::min(value + step, target));
-    return f.ret(builtin::max(value - step, target));
+    if (value < target) return f.ret(builtin::min_of(value + step, target));
+    return f.ret(builtin::max_of(value - step, target));
 }
 
 // lerp(a, b, t): numbers go straight to the engine's own formula, anything else to the built-in.
@@ -597,6 +660,18 @@ void free_move(Frame& f, CInstance* self, const Value& x_start, const Value& y_s
     call_update_draw_pos(f, place);
 }
 
+// __iApproach(value, 0, 1) of the frame's controller: while the member still holds the
+// controller's own approach bound to the controller, and the profiler is not timing calls, its
+// body is worked here without the call.
+Value approach_zero(const Frame& f, const Value& value)
+{
+    QJObjectBase* controller = f.self().object();
+    if (ProfilerActive || controller == nullptr || !own_method(controller, __iApproach, tdmc_approach))
+        return f[__iApproach](value, 0, 1);
+    if (value < 0) return builtin::min_of(value + 1, 0);
+    return builtin::max_of(value - 1, 0);
+}
+
 // The movement step past its free case: the push-out, then the walk with every check made.
 void full_step(Frame& f, const Check& blocked)
 {
@@ -607,7 +682,7 @@ void full_step(Frame& f, const Check& blocked)
     f[__iXSpdLeft] += f.arg(0);
     f[__iYSpdLeft] += f.arg(1);
     Value blocked_x = 0, blocked_y = 0;
-    const Value limit = builtin::ceil(builtin::abs(f[__iXSpdLeft]) + builtin::abs(f[__iYSpdLeft])) * 10;
+    const Value limit = builtin::ceil_of(builtin::abs_of(f[__iXSpdLeft]) + builtin::abs_of(f[__iYSpdLeft])) * 10;
     Value steps = 0;
     Value owner = f[__iOwner];
     const bool collide = !Value(f[__iIgnoreCollision]).truthy();
@@ -624,10 +699,10 @@ void full_step(Frame& f, const Check& blocked)
             blocked.expect(at_x.real() - reach, at_y.real() - reach, at_x.real() + reach, at_y.real() + reach);
         }
     }
-    while (builtin::abs(f[__iXSpdLeft]) >= 1 || builtin::abs(f[__iYSpdLeft]) >= 1) {
-        if (builtin::abs(f[__iXSpdLeft]) >= 1) {
-            Value d = builtin::sign(f[__iXSpdLeft]);
-            f[__iXSpdLeft] = f[__iApproach](f[__iXSpdLeft], 0, 1);
+    while (builtin::abs_of(f[__iXSpdLeft]) >= 1 || builtin::abs_of(f[__iYSpdLeft]) >= 1) {
+        if (builtin::abs_of(f[__iXSpdLeft]) >= 1) {
+            Value d = builtin::sign_of(f[__iXSpdLeft]);
+            f[__iXSpdLeft] = approach_zero(f, f[__iXSpdLeft]);
             if (collide && blocked(owner[x] + d, owner[y])) {
                 blocked_x = d;
                 if (!blocked(owner[x] + d, owner[y] - 1)) f[__iYSpdLeft] -= 1;
@@ -638,9 +713,9 @@ void full_step(Frame& f, const Check& blocked)
                 blocked_x = 0;
             }
         }
-        if (builtin::abs(f[__iYSpdLeft]) >= 1) {
-            Value d = builtin::sign(f[__iYSpdLeft]);
-            f[__iYSpdLeft] = f[__iApproach](f[__iYSpdLeft], 0, 1);
+        if (builtin::abs_of(f[__iYSpdLeft]) >= 1) {
+            Value d = builtin::sign_of(f[__iYSpdLeft]);
+            f[__iYSpdLeft] = approach_zero(f, f[__iYSpdLeft]);
             if (collide && blocked(owner[x], owner[y] + d)) {
                 blocked_y = d;
                 if (!blocked(owner[x] - 1, owner[y] + d)) f[__iXSpdLeft] -= 1;
