@@ -75,6 +75,9 @@ KNL_METHOD(verb_tick)
     return f.ret(Value());
 }
 
+const MethodBody input::verb_clear_body = verb_clear;
+const MethodBody input::verb_tick_body = verb_tick;
+
 // function __input_class_verb() constructor
 KNL_CONSTRUCTOR(__input_class_verb)
 {
