@@ -298,4 +298,32 @@ TEST_F(InputVerbs, EveryGameVerbIsDeclaredByTheDefaults)
     EXPECT_EQ(ErrorOf(s, "input_check", {Value("jmup")}), "Input:\nVerb not recognised (jmup)\n ");
 }
 
+// The player's tick runs each verb state's own clear() and tick(): a state whose member holds
+// another method (here one with no effect on the state) gets that method, not the library's.
+TEST_F(InputVerbs, AVerbStateWhoseClearOrTickIsReplacedRunsTheReplacement)
+{
+    const Value state = Member(s, Member(s, At(s, Global(s, "__input_players"), 0), "verbs"), "jump");
+    ASSERT_TRUE(state.is_struct());
+    const Value no_effect = Global(s, "__input_get_time");
+    ASSERT_FALSE(no_effect.is_undefined());
+
+    // Without its clear the press of frame 100 is still set a frame later.
+    Call(s, "variable_struct_set", {state, Value("clear"), no_effect});
+    run_to(99);
+    s.key_down(k_z);
+    run_to(101);
+    EXPECT_TRUE(ask("input_check_pressed", {Value("jump")})) << "the replaced clear left the press set";
+
+    // Without its tick a new press is never seen, although the binding still reads the key.
+    s.key_up(k_z);
+    run_to(103);
+    Call(s, "variable_struct_set", {state, Value("tick"), no_effect});
+    Call(s, "variable_struct_remove", {state, Value("clear")});
+    s.key_down(k_z);
+    run_to(105);
+    EXPECT_FALSE(ask("input_check_pressed", {Value("jump")}));
+    EXPECT_FALSE(ask("input_check", {Value("jump")}));
+    EXPECT_EQ(Member(s, state, "value").real(), 1.0);
+}
+
 } // namespace

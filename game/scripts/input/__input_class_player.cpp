@@ -3,6 +3,14 @@
 // per-frame update, which reads the bindings of its current source into its verbs.
 #include "game/scripts/input/input_library.h"
 
+#include <string_view>
+
+#include "engine/core/hash_map.h"
+#include "engine/core/qj_object.h"
+#include "engine/core/ref_array.h"
+#include "engine/script/knl/knl_methods.h"
+#include "engine/script/variable_names.h"
+
 using namespace knl;
 using namespace input;
 
@@ -17,7 +25,71 @@ Var m_axis_threshold_set{"axis_threshold_set"};
 Var m_tick_verbs{"tick_verbs"};
 Var m_tick_source{"tick_source"};
 
-bool is_type(const Value& type, const char* name) { return type.is_string() && type.text() == name; }
+// A binding's type as text, read where it lies; empty for anything but a string.
+std::string_view type_text(const Value& type)
+{
+    if (!type.is_string() || type.raw().str == nullptr || type.raw().str->m_text == nullptr) return {};
+    return {type.raw().str->m_text, size_t(type.raw().str->Length())};
+}
+
+// The variable ids of a struct's members in the runtime's member order: the members
+// variable_struct_get_names lists, without making the array of their names. False when the
+// value is no struct (the caller then takes the general path).
+bool member_ids(const Value& holder, std::vector<int32_t>& ids)
+{
+    ids.clear();
+    const QJObjectBase* object = holder.object();
+    if (object == nullptr) return false;
+    const CHashMap* map = object->m_members;
+    if (map == nullptr) return true;
+    for (int32_t i = 0; i < map->m_capacity; ++i) {
+        const CHashMap::Entry& e = map->m_entries[i];
+        if (e.hash == 0) continue;
+        const char* name = Variable_GetName(0, e.key);
+        if (name == nullptr || (name[0] == '<' && name[1] == 'u')) continue;
+        ids.push_back(e.key);
+    }
+    return true;
+}
+
+// The cell a read of the member finds on the struct: its own, else its nearest prototype's.
+const RValue* lookup_cell(const QJObjectBase* object, int32_t id)
+{
+    for (const QJObjectBase* o = object; o != nullptr; o = o->m_prototype)
+        if (const RValue* cell = o->FindMemberById(id)) return cell;
+    return nullptr;
+}
+
+// variable_struct_get(holder, <the name of id>), read by the id.
+Value member_by_id(const Value& holder, int32_t id)
+{
+    const RValue* cell = lookup_cell(holder.object(), id);
+    if (cell == nullptr || cell->Is(RValueKind::Unset)) return Value();
+    return Value::View(*cell);
+}
+
+// target.member(args...) from the frame f: the body is called at once when the member still
+// holds the library's own method of that body (unbound, or bound to the target), as the
+// method call would call it; anything else goes through the general method call.
+void call_member(const Frame& f, const Value& target, const Var& member, MethodBody body, const Value* args, int argc)
+{
+    QJObjectBase* object = target.object();
+    const RValue* cell = object != nullptr ? lookup_cell(object, member.id()) : nullptr;
+    if (cell != nullptr && MethodNativeBody(Value::View(*cell)) == body) {
+        QJObjectBase* bound = MethodBoundObject(Value::View(*cell));
+        if (bound == nullptr || bound == object) {
+            RValue* argv[2] = {};
+            for (int i = 0; i < argc; ++i) argv[i] = const_cast<RValue*>(&args[i].raw());
+            RValue result;
+            value_from_undefined(&result);
+            result.flags = 0;
+            body(reinterpret_cast<CInstance*>(object), f.self_instance(), &result, argc, argv);
+            Value::Adopt(result);
+            return;
+        }
+    }
+    Value(target[member]).call_on(target, args, argc);
+}
 
 // The struct under a name of a struct, made empty there when the member is not a struct.
 Value struct_member(const Value& owner, const Value& name)
@@ -96,6 +168,10 @@ KNL_METHOD(player_any_input)
     return f.ret(Value(false));
 }
 
+// tick_verbs and tick_source, which tick calls at once while the player still holds them.
+static RValue* player_tick_verbs(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** argv);
+static RValue* player_tick_source(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** argv);
+
 // tick(): scan watchdog, clear the verbs, read the source, tick the verbs, cut the history,
 // move the cursor.
 KNL_METHOD(player_tick)
@@ -107,21 +183,28 @@ KNL_METHOD(player_tick)
     }
     f[m_rebind_this_frame] = false;
 
+    // Each verb state in the runtime's member order, read when its turn comes.
     const Value verbs = f[m_verbs];
-    const Value names = variable_struct_get_names(verbs);
-    const int count = array_length(names).to_int();
-    for (int i = 0; i < count; ++i) variable_struct_get(verbs, names.at(i))[m_clear]();
+    std::vector<int32_t> ids;
+    if (member_ids(verbs, ids)) {
+        for (int32_t id : ids) call_member(f, member_by_id(verbs, id), m_clear, verb_clear_body, nullptr, 0);
+    } else {
+        const Value names = variable_struct_get_names(verbs);
+        const int count = array_length(names).to_int();
+        for (int i = 0; i < count; ++i) variable_struct_get(verbs, names.at(i))[m_clear]();
+    }
 
     // A source outside the three names reads no bindings (it would index past the names).
     const Value source = f[m_source];
     const Value source_names = global[g_source_names];
     Value name;
     if (source >= Value(0) && source < array_length(source_names)) name = source_names.at(source.to_int());
-    f.self()[m_tick_source](name);
+    const Value self = f.self();
+    call_member(f, self, m_tick_source, player_tick_source, &name, 1);
 
     const bool history_do = f[m_history_do].get().truthy();
     const Value history = history_do ? f[m_history_array].get() : Value();
-    f.self()[m_tick_verbs](history);
+    call_member(f, self, m_tick_verbs, player_tick_verbs, &history, 1);
     if (history_do) array_delete(history, 0, array_length(history) - k_history_max_entries);
 
     const Value cursor = f[m_cursor];
@@ -135,11 +218,78 @@ KNL_METHOD(player_tick_verbs)
 {
     const Value history = f.arg(0);
     const Value verbs = f[m_verbs];
+    std::vector<int32_t> ids;
+    if (member_ids(verbs, ids)) {
+        for (int32_t id : ids) call_member(f, member_by_id(verbs, id), m_tick, verb_tick_body, &history, 1);
+        return f.ret(Value());
+    }
     const Value names = variable_struct_get_names(verbs);
     const int count = array_length(names).to_int();
     for (int i = 0; i < count; ++i) variable_struct_get(verbs, names.at(i))[m_tick](history);
     return f.ret(Value());
 }
+
+namespace {
+
+// One verb's reading for this frame from its bindings.
+struct VerbReading {
+    Value value = 0, raw = 0, analogue, raw_analogue, min_threshold, max_threshold;
+};
+
+// Folds one binding slot into the verb's reading (a slot holding no struct reads nothing).
+void read_binding(const Frame& f, const Value& gamepad, const Value& binding, VerbReading& r)
+{
+    if (!binding.is_struct()) return;
+    const Value type = binding[m_type];
+    const std::string_view kind = type_text(type);
+    bool active = false;
+    if (kind == "key") {
+        active = keyboard_check(binding[m_value]).truthy();
+    } else if (kind == "gamepad button") {
+        active = fn_input_gamepad_check(gamepad, binding[m_value]).truthy();
+    } else if (kind == "mouse button") {
+        active = fn_input_mouse_check(binding[m_value]).truthy();
+    } else if (kind == "mouse wheel up") {
+        active = mouse_wheel_up().truthy();
+    } else if (kind == "mouse wheel down") {
+        active = mouse_wheel_down().truthy();
+    } else if (kind == "gamepad axis") {
+        Value raw = fn_input_gamepad_value(gamepad, binding[m_value]);
+        const Value t = f.self()[m_axis_threshold_get](binding[m_value]);
+        if (Value(binding[m_axis_negative]).truthy()) raw = -raw;
+        const Value mini = t[m_mini], maxi = t[m_maxi];
+        const Value a = clamp((raw - mini) / (maxi - mini), 0, 1);
+        if (raw > r.raw) {
+            r.raw = raw;
+            r.raw_analogue = true;
+            r.min_threshold = mini;
+            r.max_threshold = maxi;
+        }
+        if (a > r.value) {
+            r.value = a;
+            r.analogue = true;
+        }
+    }
+    if (active) {
+        r.value = 1;
+        r.raw = 1;
+        r.analogue = false;
+        r.raw_analogue = false;
+    }
+}
+
+// Stores the reading in the verb's state.
+void store_reading(Value state, const VerbReading& r)
+{
+    state[m_value] = r.value;
+    state[m_raw] = r.raw;
+    if (!r.raw_analogue.is_undefined()) state[m_raw_analogue] = r.raw_analogue;
+    if (!r.analogue.is_undefined()) state[m_analogue] = r.analogue;
+    state[m_min_threshold] = r.min_threshold;
+    state[m_max_threshold] = r.max_threshold;
+}
+
+} // namespace
 
 // tick_source(source name): each bound verb's value, raw value, analogue flags and thresholds
 // for this frame, the largest reading over its alternate slots.
@@ -149,61 +299,23 @@ KNL_METHOD(player_tick_source)
     if (!source_verbs.is_struct()) return f.ret(Value());
     const Value gamepad = f[m_gamepad];
     const Value verbs = f[m_verbs];
-    const Value names = variable_struct_get_names(source_verbs);
-    const int count = array_length(names).to_int();
-    for (int v = 0; v < count; ++v) {
-        const Value verb = names.at(v);
-        Value value = 0, raw = 0, analogue, raw_analogue, min_threshold, max_threshold;
-        const Value alternates = variable_struct_get(source_verbs, verb);
-        const int slots = alternates.is_array() ? array_length(alternates).to_int() : 0;
+    std::vector<int32_t> ids;
+    member_ids(source_verbs, ids);
+    for (int32_t id : ids) {
+        VerbReading r;
+        // The slots are read where they lie; the length is read again at each slot, as a
+        // binding's reading may run code of the game's.
+        const Value alternates = member_by_id(source_verbs, id);
+        const int slots = alternates.is_array() ? alternates.raw().arr->m_length : 0;
         for (int i = 0; i < slots; ++i) {
-            const Value binding = alternates.at(i);
-            if (!binding.is_struct()) continue;
-            const Value type = binding[m_type];
-            bool active = false;
-            if (is_type(type, "key")) {
-                active = keyboard_check(binding[m_value]).truthy();
-            } else if (is_type(type, "gamepad button")) {
-                active = fn_input_gamepad_check(gamepad, binding[m_value]).truthy();
-            } else if (is_type(type, "mouse button")) {
-                active = fn_input_mouse_check(binding[m_value]).truthy();
-            } else if (is_type(type, "mouse wheel up")) {
-                active = mouse_wheel_up().truthy();
-            } else if (is_type(type, "mouse wheel down")) {
-                active = mouse_wheel_down().truthy();
-            } else if (is_type(type, "gamepad axis")) {
-                Value r = fn_input_gamepad_value(gamepad, binding[m_value]);
-                const Value t = f.self()[m_axis_threshold_get](binding[m_value]);
-                if (Value(binding[m_axis_negative]).truthy()) r = -r;
-                const Value mini = t[m_mini], maxi = t[m_maxi];
-                const Value a = clamp((r - mini) / (maxi - mini), 0, 1);
-                if (r > raw) {
-                    raw = r;
-                    raw_analogue = true;
-                    min_threshold = mini;
-                    max_threshold = maxi;
-                }
-                if (a > value) {
-                    value = a;
-                    analogue = true;
-                }
-            }
-            if (active) {
-                value = 1;
-                raw = 1;
-                analogue = false;
-                raw_analogue = false;
-            }
+            const RefArray* items = alternates.raw().arr;
+            if (i >= items->m_length) break;
+            read_binding(f, gamepad, Value(Value::View(items->m_items[i])), r);
         }
         // A verb only bindings read back as text name has no state; it is skipped.
-        Value state = variable_struct_get(verbs, verb);
+        const Value state = verbs.is_struct() ? member_by_id(verbs, id) : variable_struct_get(verbs, Variable_GetName(0, id));
         if (!state.is_struct()) continue;
-        state[m_value] = value;
-        state[m_raw] = raw;
-        if (!raw_analogue.is_undefined()) state[m_raw_analogue] = raw_analogue;
-        if (!analogue.is_undefined()) state[m_analogue] = analogue;
-        state[m_min_threshold] = min_threshold;
-        state[m_max_threshold] = max_threshold;
+        store_reading(state, r);
     }
     return f.ret(Value());
 }

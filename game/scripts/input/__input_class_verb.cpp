@@ -34,7 +34,9 @@ KNL_METHOD(verb_clear)
 KNL_METHOD(verb_tick)
 {
     const Value history = f.arg(0);
-    const Value now = input_get_time();
+    // The library's time (what __input_get_time answers), read here rather than called for
+    // every verb of every player each frame.
+    const Value now = global[g_frame].get();
     const Value name = f[m_name];
     if (!history.is_undefined() && f[m_previous_value].get() != f[m_value].get()) {
         const Value included = variable_struct_get(global[g_history_include], name);
@@ -74,6 +76,9 @@ KNL_METHOD(verb_tick)
     if (f[m_double_held].get().truthy()) f[m_double_held_time] = now;
     return f.ret(Value());
 }
+
+const MethodBody input::verb_clear_body = verb_clear;
+const MethodBody input::verb_tick_body = verb_tick;
 
 // function __input_class_verb() constructor
 KNL_CONSTRUCTOR(__input_class_verb)

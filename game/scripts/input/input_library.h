@@ -353,6 +353,11 @@ knl::Value KeyCode(const knl::Value& key);
 // slot holds no pad; outside tells the two apart.
 knl::Value GamepadSlot(const knl::Value& index, bool& outside);
 
+// The bodies of a verb state's clear() and tick(history) methods, which the player's tick calls
+// at once while a state's members still hold them.
+extern const knl::MethodBody verb_clear_body;
+extern const knl::MethodBody verb_tick_body;
+
 } // namespace input
 
 namespace input {
