@@ -146,13 +146,35 @@ Value clamp(const Value& x, double low, double high)
     return Math_Clamp(QJGR(const_cast<RValue*>(&x.raw()), 0), low, high);
 }
 
+// A variable of the card as the card holds it, read without a reference of its own: the card's
+// cell keeps a text alive while the draw runs, and the draw writes none of the variables read
+// so. A value the card does not hold as a plain cell (read the general way) is kept in owned.
+// Taking and dropping a reference to the card's key, type and state texts cost more than the
+// rest of the record's upkeep together.
+struct Borrowed {
+    Value owned;
+    RValue raw{};
+    [[gnu::always_inline]] void read(const Frame& f, const Var& var)
+    {
+        const RValue* cell = card_step::own_cell(f, var);
+        if (cell != nullptr && card_step::plain_cell(cell) && !cell->Is(RValueKind::Unset)) {
+            std::memcpy(&raw, cell, sizeof raw);
+            return;
+        }
+        owned = card_step::own(f, var);
+        std::memcpy(&raw, &owned.raw(), sizeof raw);
+    }
+    operator const Value&() const { return Value::View(raw); }
+};
+
 // The card as drawn this frame: its transform and the places every layer shares, and what the
 // layers ask about many times and drawing does not change: its key and type, its colour, its
 // unscaled image scales, its id and whether it is collapsed.
 struct Card {
     Value x, y, z, sub, xs, ys, angle, blend, alpha, scale;
     Value image_xs, image_ys;
-    Value key, type, colour, id;
+    Borrowed key, type;
+    Value colour, id;
     bool collapsed = false;
     // The key's and the type's texts while they are texts (the values above keep them alive).
     const char* key_text = nullptr;
@@ -167,11 +189,12 @@ struct Card {
     struct Kept {
         explicit Kept(Var& v) : var(v) {}
         Var& var;
-        std::optional<Value> value;
+        bool read = false;
+        Borrowed value;
         const Value& operator()(Frame& f)
         {
-            if (!value) value.emplace(card_step::own(f, var));
-            return *value;
+            if (!read) value.read(f, var), read = true;
+            return value;
         }
     };
     mutable Kept state_{state}, timer_{timer}, slot_{buildingSlotID}, top_{cardTop}, stackable_{stackable};
@@ -318,10 +341,10 @@ bool in_global(const Card& c, Var& list)
 Card read_card(Frame& f)
 {
     Card c;
-    c.key = card_step::own(f, key);
-    c.type = card_step::own(f, type);
-    if (c.key.is_string()) c.key_text = RValue_GetTextOrEmpty(&c.key.raw());
-    if (c.type.is_string()) c.type_text = RValue_GetTextOrEmpty(&c.type.raw());
+    c.key.read(f, key);
+    c.type.read(f, type);
+    if (c.key.raw.Is(RValueKind::String)) c.key_text = RValue_GetTextOrEmpty(&c.key.raw);
+    if (c.type.raw.Is(RValueKind::String)) c.type_text = RValue_GetTextOrEmpty(&c.type.raw);
     c.key_number = key_number(c.key_text);
     // The instance's own drawing fields are read straight from it, as the built-in variables
     // read them.

@@ -76,12 +76,13 @@ const CardRow k_late_rows[] = {
 };
 
 // The card's key and type as the rows compare them: read afresh at each row, where they lie
-// (nothing but an opened box's code could change them between rows).
+// (nothing but an opened box's code could change them between rows). The card is compared
+// before the row's flag is read: the flags are globals declared with the game's data, each read
+// a probe of the global object's crowded map, and most cards match no row.
 bool matches(Frame& f, const CardRow& row)
 {
-    if (flag(*row.shown)) return false;
-    if (row.key != nullptr) return card_step::text_is(f, key, row.key);
-    return card_step::text_is(f, type, row.type);
+    const bool card = row.key != nullptr ? card_step::text_is(f, key, row.key) : card_step::text_is(f, type, row.type);
+    return card && !flag(*row.shown);
 }
 
 void card_row(Frame& f, const CardRow& row)

@@ -62,6 +62,10 @@ Var ref{"ref"};
 Var text{"text"}, unique_id{"unique_id"}, cache_name{"cache_name"}, flushed{"flushed"};
 Var model_cache_name_dirty{"model_cache_name_dirty"}, model_cache_name{"model_cache_name"}, model{"model"};
 Var last_drawn{"last_drawn"}, freeze{"freeze"}, generation{"__generation"};
+// The same member read on a model rather than on an element: a variable's slot hint follows one
+// shape of member map, so the model's read keeps a hint of its own and neither read has to walk
+// the map each time because the other moved the hint.
+Var model_flushed{"flushed"};
 Var starting_font{"starting_font"}, starting_colour{"starting_colour"}, starting_halign{"starting_halign"};
 Var starting_valign{"starting_valign"}, wrap_max_width{"wrap_max_width"}, wrap_max_height{"wrap_max_height"};
 Var wrap_per_char{"wrap_per_char"}, wrap_no_pages{"wrap_no_pages"}, line_height_min{"line_height_min"};
@@ -435,7 +439,7 @@ Value element_model(const Frame& f, bool allow_create, bool* real)
     if (!dirty) {
         const RValue* kept = folio_draw::Own(f, model);
         Value held = kept != nullptr ? Value(*kept) : Value(f[model]);
-        if (held.is_struct() && !Truthy(held, flushed)) {
+        if (held.is_struct() && !Truthy(held, model_flushed)) {
             const Value made = Read(held, generation);
             if (made.is_number() && made.real() == double(folio_model_cache::Generation())) {
                 *real = true;
