@@ -16,6 +16,14 @@ void GCObjectContainer::DeleteThis(int flag) {
 
 bool GCObjectContainer::Mark(uint32_t* bitmap, int32_t bit_count) {
     if (!QJObjectBase::Mark(bitmap, bit_count)) return false;
+    // A collection of generation 0 leaves an older container's set alone: adding an entry
+    // younger than the container ran the write barrier, which put that entry in generation
+    // 0's remembered set, and the collection queues that set; an entry added as old as the
+    // container is promoted with it and never falls behind. The set holds every instance, and
+    // walking it would only read old entries to pass them over. (An older collection still
+    // walks it: the container stands in the remembered sets between its entries' generations
+    // and its own, in place of the entries younger than the collection.)
+    if (GC().max_gen_marked == 0 && m_generation > 0) return true;
     // Queueing reads each object's flags, epoch and generation, most often to find an old
     // object that the collection passes over: the set holds every instance, scattered over
     // memory, and one wait for memory each would be most of the walk. The objects a few

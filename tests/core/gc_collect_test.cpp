@@ -96,6 +96,43 @@ TEST_F(GCCollect, OldObjectStoringYoungOneKeepsItAlive) {
     GC_UnregisterObject(old);
 }
 
+// The global container holds every instance. A collection younger than the container leaves
+// its set alone and finds the entries it covers in the remembered sets instead: an entry added
+// younger than the container must live through collections of every generation while it
+// ages, and go once it has left the container; old entries stay.
+TEST_F(GCCollect, YoungEntriesOfAnOldContainerLiveThroughYoungCollections) {
+    GC_SetThreadOption(false);
+    CollectAll();
+    for (int i = 0; i < 3 && g_GlobalContainer->m_generation < 3; ++i) GC_Collect(4);
+    ASSERT_EQ(g_GlobalContainer->m_generation, 3);
+    GC_SetAllocGeneration(3);
+    std::vector<QJObjectBase*> old;
+    for (int i = 0; i < 50; ++i) {
+        old.push_back(NewStruct());
+        AddToGlobalContainer(old.back());
+    }
+    GC_SetAllocGeneration(0);
+    QJObjectBase* young = NewStruct();
+    QJObjectBase* child = NewStruct();
+    SetObjectMember(young, "child", child);
+    AddToGlobalContainer(young);
+    Watch wy(young), wc(child), wo(old.front());
+    // Generations 0..3 in turn: the collections of 2 and 3 promote the young entry to 2.
+    for (int32_t g : {0, 1, 0, 2, 0, 1, 3, 0, 1, 2}) {
+        GC_Collect(g);
+        ASSERT_TRUE(wy.Alive()) << "after a collection of " << g;
+        ASSERT_TRUE(wc.Alive()) << "after a collection of " << g;
+    }
+    EXPECT_EQ(young->m_generation, 2);
+    EXPECT_EQ(Member(young, "child")->obj, child);
+    GC_UnregisterObject(young);
+    CollectAll();
+    EXPECT_FALSE(wy.Alive());
+    EXPECT_FALSE(wc.Alive());
+    EXPECT_TRUE(wo.Alive());
+    for (QJObjectBase* obj : old) GC_UnregisterObject(obj);
+}
+
 TEST_F(GCCollect, StoreIntoScannedObjectDuringMarkingKeepsTheTarget) {
 #if KILNARY_GC_STRESS
     // The stress build finishes marking at every allocation, so no step is left half done.
