@@ -1,9 +1,9 @@
 -- The bunnymark of bench_bunnymark in LOVE 11: n bunnies (one 32 x 32 image) move, fall and
 -- bounce off the window's edges each frame and are drawn one by one. After 20 warm-up frames
--- it measures for at least 2 s and 10 frames, prints the sprites drawn per second and the
+-- it measures for at least 2 s (or the seconds given) and 10 frames, prints the sprites drawn per second and the
 -- main thread's CPU nanoseconds per sprite and milliseconds per frame, and quits. No frame wait.
 --
---     xvfb-run -a love bench/love/bunnymark 20000
+--     xvfb-run -a love bench/love/bunnymark 20000 [seconds to measure]
 
 local width, height, gravity = 800, 600, 0.5
 local warmup_frames, measure_seconds, measure_frames = 20, 2.0, 10
@@ -24,6 +24,7 @@ end
 
 function love.load(args)
   n = tonumber(args[1]) or n
+  measure_seconds = tonumber(args[2]) or measure_seconds
   local pixels = love.image.newImageData(32, 32)
   pixels:mapPixel(function() return 230 / 255, 200 / 255, 160 / 255, 1 end)
   image = love.graphics.newImage(pixels)
