@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gpu/gl33/gl33_context.h"
@@ -1353,6 +1354,11 @@ std::unique_ptr<IDevice> CreateGl33HeadlessDevice(std::string* error) {
 }
 
 void Gl33_PrepareWindowAttributes() {
+    // Mesa's drivers can run the GL calls of a context on a thread of their own: the window's
+    // vertex work and triangle set-up (the software rasterizer does both on the calling thread)
+    // then leave the game's thread, which keeps only its own frame. Asked for before the video
+    // subsystem loads the driver, unless the player's environment already says.
+    setenv("mesa_glthread", "true", 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
