@@ -343,6 +343,14 @@ public:
         GlBuffer* b = m_buffers.Get(h);
         if (!b || b->target != GL_ARRAY_BUFFER || size == 0 || offset > b->size || size > b->size - offset)
             return nullptr;
+        // A map waits for the commands before it. A driver that runs them on a thread of its
+        // own runs those it has not yet been handed on the caller's thread during that wait:
+        // a frame's earlier batches would be drawn there. Handed over first, they are drawn on
+        // the driver's thread while the caller waits.
+        if (m_drawn_since_map) {
+            glFlush();
+            m_drawn_since_map = false;
+        }
         glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
         return static_cast<uint8_t*>(glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size),
                                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
@@ -987,6 +995,7 @@ public:
         SettleForDraw();
         PayDepthClear(0);
         glDrawArrays(MapPrimitive(primitive), first, count);
+        m_drawn_since_map = true;
         TouchTargets();
     }
 
@@ -999,6 +1008,7 @@ public:
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->name);
         glDrawElementsBaseVertex(MapPrimitive(primitive), count, GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(intptr_t(first) * 2), base_vertex);
+        m_drawn_since_map = true;
         TouchTargets();
     }
 
@@ -1301,6 +1311,8 @@ private:
     TextureHandle m_in_window;     // the texture whose pixels the window's buffer holds
     bool m_window_bound = false;   // drawing goes into the window's buffer
     bool m_window_has_depth = false;
+    // A draw was issued since the last buffer map: the next map flushes first.
+    bool m_drawn_since_map = false;
     bool m_window_depth_known = false;  // the window's depth and stencil hold one clear
     float m_window_depth = 1;
     uint8_t m_window_stencil = 0;
