@@ -12,6 +12,7 @@
 
 QJObjectBase* g_InstancePrototype = nullptr;
 int64_t g_EventPassCounter = 0;
+bool g_InstanceMotionPossible = true;
 
 namespace {
 InstanceServices g_instance_services{};
@@ -80,6 +81,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t object_index)
       m_behaviour_short(2),
       m_behaviour_words{0, 0, 0, 0},
       m_rollback_destroy_frame(0) {
+    Instance_MotionMayStart();
     for (int32_t& alarm : m_alarms) alarm = -1;
     for (InstanceLink& link : m_links) link.Reset();
     if (g_instance_services.set_object_index != nullptr) g_instance_services.set_object_index(this, object_index);
@@ -186,6 +188,7 @@ void CInstance::AddMotion(float direction, float speed) {
     double radians = direction * (3.1415927f / 180.0f);
     m_hspeed += static_cast<float>(std::cos(radians) * speed);
     m_vspeed -= static_cast<float>(std::sin(radians) * speed);
+    Instance_MotionMayStart();
     if (g_instance_services.update_speed_direction != nullptr) g_instance_services.update_speed_direction(this);
 }
 

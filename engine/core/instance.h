@@ -169,6 +169,14 @@ extern QJObjectBase* g_InstancePrototype;
 // The engine's event-pass counter (creation step of new instances).
 extern int64_t g_EventPassCounter;
 
+// Whether an instance may have motion for the update's motion stage to apply: a speed,
+// friction, gravity, a path or timeline record, a skeleton or a position that is not a number.
+// Every change that can give an instance any of them raises it, as does every instance made or
+// put on a room's list; the motion stage lowers it after a pass over instances that had none,
+// and passes over every instance only while it is raised.
+extern bool g_InstanceMotionPossible;
+inline void Instance_MotionMayStart() { g_InstanceMotionPossible = true; }
+
 // The depth of self when it is an instance, else the drawing code's default depth.
 float Instance_DepthOrDefault(QJObjectBase* self);
 

@@ -198,6 +198,7 @@ CInstance* Instance_Deserialise(IBuffer* b, bool link)
     inst->m_gravity = r.motion[4];
     inst->m_hspeed = r.motion[5];
     inst->m_vspeed = r.motion[6];
+    Instance_MotionMayStart();
     inst->m_bbox[0] = r.box[0];
     inst->m_bbox[2] = r.box[1];
     inst->m_bbox[1] = r.box[2];

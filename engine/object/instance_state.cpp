@@ -74,7 +74,10 @@ PathRecord* Instance_PathRecord(CInstance* inst) { return static_cast<PathRecord
 
 PathRecord& Instance_EnsurePathRecord(CInstance* inst)
 {
-    if (inst->m_path_timeline == nullptr) inst->m_path_timeline = new PathRecord();
+    if (inst->m_path_timeline == nullptr) {
+        inst->m_path_timeline = new PathRecord();
+        Instance_MotionMayStart();
+    }
     return *static_cast<PathRecord*>(inst->m_path_timeline);
 }
 
@@ -87,6 +90,7 @@ void Instance_SetPosition(CInstance* inst, float x, float y)
     if (x == inst->m_x && y == inst->m_y && inst->m_skeleton == nullptr) return;
     inst->m_x = x;
     inst->m_y = y;
+    if (x != x || y != y) Instance_MotionMayStart();
     dirty(inst);
 }
 
@@ -186,6 +190,7 @@ void Instance_UpdateSpeedDirection(CInstance* inst)
     }
     inst->m_direction = std::fmod(snap(dir), 360.0f);
     inst->m_speed = snap(float(std::sqrt(double(h) * h + double(v) * v)));
+    Instance_MotionMayStart();
     dirty(inst);
 }
 
@@ -194,6 +199,7 @@ void Instance_UpdateHVSpeed(CInstance* inst)
     double r = double(inst->m_direction) * double(k_pi) / 180.0;
     inst->m_hspeed = snap(float(double(inst->m_speed) * std::cos(r)));
     inst->m_vspeed = snap(float(-double(inst->m_speed) * std::sin(r)));
+    Instance_MotionMayStart();
     dirty(inst);
 }
 
@@ -356,6 +362,7 @@ void Instance_CopyFrom(CInstance* inst, CInstance* src, bool link)
     inst->m_gravity = src->m_gravity;
     inst->m_hspeed = src->m_hspeed;
     inst->m_vspeed = src->m_vspeed;
+    Instance_MotionMayStart();
     if ((src->m_inst_flags & k_IfBoxDirty) != 0) {
         dirty(inst);
     } else {

@@ -45,6 +45,7 @@ void RoomHooks_Reset() {
 
 void RoomInstanceList::PushBack(CInstance* inst) {
     if (!m_members.insert(inst).second) return;
+    Instance_MotionMayStart();
     inst->m_room_prev = m_tail;
     inst->m_room_next = nullptr;
     if (m_tail != nullptr) m_tail->m_room_next = inst; else m_head = inst;
@@ -55,6 +56,7 @@ void RoomInstanceList::PushBack(CInstance* inst) {
 
 void RoomInstanceList::PushFront(CInstance* inst) {
     if (!m_members.insert(inst).second) return;
+    Instance_MotionMayStart();
     inst->m_room_prev = nullptr;
     inst->m_room_next = m_head;
     if (m_head != nullptr) m_head->m_room_prev = inst; else m_tail = inst;

@@ -262,6 +262,7 @@ void CRoom::DetachInstance(CInstance* inst, bool remove_el) {
     RemoveInstance(inst, false, remove_el, true);
     inst->m_object_def = object;
     inst->m_path_timeline = path_timeline;
+    Instance_MotionMayStart();
 }
 
 void CRoom::UnlinkInstance(CInstance* inst) {

@@ -87,12 +87,24 @@ bool motion_leaves_alone(const UpdateHooks& u, const CInstance* inst) {
            u.advance_path == Instance_AdvancePath && u.set_position == Instance_SetPosition;
 }
 
+// With the object subsystem's own motion steps, a frame in which no instance can have motion
+// (see g_InstanceMotionPossible) is passed over without a walk: at thousands of instances
+// the walk's reads alone take a good part of the frame. Any instance the walk finds with
+// motion (or on its way out, or deactivated in place) keeps the walks going.
 void motion_stage(CRoom* room) {
     UpdateHooks& u = Update_Hooks();
     int64_t s = g_EventPassCounter++;
+    const bool own_steps = u.apply_friction_gravity == Instance_ApplyFrictionAndGravity &&
+                           u.advance_path == Instance_AdvancePath && u.set_position == Instance_SetPosition;
+    if (own_steps && !g_InstanceMotionPossible) return;
+    g_InstanceMotionPossible = false;
     for (CInstance* inst : room->active.Snapshot()) {
-        if (inst->m_inst_flags & (k_InstDeleted | k_InstDeactivated)) continue;
+        if (inst->m_inst_flags & (k_InstDeleted | k_InstDeactivated)) {
+            Instance_MotionMayStart();
+            continue;
+        }
         if (motion_leaves_alone(u, inst)) continue;
+        Instance_MotionMayStart();
         if (u.apply_friction_gravity) u.apply_friction_gravity(inst);
         bool ended = u.advance_path ? u.advance_path(inst) : false;
         if (ended && inst->m_creation_step <= s && RoomHooks().try_perform_event)

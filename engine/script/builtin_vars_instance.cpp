@@ -57,6 +57,7 @@ bool set_field(CInstance* self, int32_t, RValue* value)
 {
     if (!is_instance(self)) return false;
     self->*Field = float(number_of(value));
+    if constexpr (Field == &CInstance::m_friction || Field == &CInstance::m_gravity) Instance_MotionMayStart();
     return true;
 }
 
@@ -70,6 +71,7 @@ bool set_coupled(CInstance* self, int32_t, RValue* value)
         (g_hooks.*Hook)(self, v);
     } else if (self->*Field != v) {
         self->*Field = v;
+        Instance_MotionMayStart();
         mark_moved(self);
     }
     return true;
@@ -83,6 +85,7 @@ bool set_x(CInstance* self, int32_t, RValue* value)
         g_hooks.set_position(self, x, self->m_y);
     } else if (x != self->m_x) {
         self->m_x = x;
+        if (x != x) Instance_MotionMayStart();
         mark_moved(self);
     }
     return true;
@@ -96,6 +99,7 @@ bool set_y(CInstance* self, int32_t, RValue* value)
         g_hooks.set_position(self, self->m_x, y);
     } else if (y != self->m_y) {
         self->m_y = y;
+        if (y != y) Instance_MotionMayStart();
         mark_moved(self);
     }
     return true;

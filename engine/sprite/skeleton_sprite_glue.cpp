@@ -171,7 +171,10 @@ CSkeletonInstance* Instance_GetSkeleton(CInstance* inst)
         delete st;
         st = nullptr;
     }
-    if (!st) inst->m_skeleton = st = new CSkeletonInstance(data);
+    if (!st) {
+        inst->m_skeleton = st = new CSkeletonInstance(data);
+        Instance_MotionMayStart();
+    }
     return st;
 }
 

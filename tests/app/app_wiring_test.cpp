@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "tests/app/app_fixture.h"
 #include "engine/core/errors.h"
@@ -202,6 +204,52 @@ TEST_F(AppWiringTest, FrictionAndGravityMoveInstancesEachStep)
     // Friction takes 0.5 off the speed before each move, stopping at 0; gravity adds 1 down.
     EXPECT_EQ(xs, (std::vector<double>{3.5, 6.5, 9, 11, 12.5, 13.5, 14, 14, 14, 14}));
     EXPECT_EQ(ys, (std::vector<double>{1, 3, 6, 10, 15, 21, 28, 36, 45, 55}));
+}
+
+// Frames in which no instance moves let the motion stage pass over the instances; motion
+// given after such frames, each way a game gives it, moves the instance from the next frame.
+TEST_F(AppWiringTest, MotionGivenAfterStillFramesMovesTheInstance)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CInstance*)> give;
+        double dx, dy;  // the move of the first frame after
+    };
+    const Case cases[] = {
+        {"hspeed", [](CInstance* self) { SetVar(self, "hspeed", 3); }, 3, 0},
+        {"vspeed", [](CInstance* self) { SetVar(self, "vspeed", -2); }, 0, -2},
+        {"speed", [](CInstance* self) { SetVar(self, "speed", 5); }, 5, 0},
+        {"gravity", [](CInstance* self) { SetVar(self, "gravity", 1); }, 0, 1},
+        {"motion_add", [](CInstance* self) { Call("motion_add", self, {Real(180), Real(4)}); }, -4, 0},
+        {"motion_set", [](CInstance* self) { Call("motion_set", self, {Real(270), Real(2)}); }, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureGame game;
+        Build(game,
+              FixtureManifest(60, k_BoxSprite,
+                       R"({"index": 0, "name": "oProbe", "events": [{"event": "Create"}, {"event": "Step", "number": 2}]})",
+                       R"({"object": "oProbe", "x": 20, "y": 20, "layer": "Instances"},
+                          {"object": "oProbe", "x": 40, "y": 40, "layer": "Instances"})"),
+              {{"knl_Object_oProbe_Create_0", Event(ProbeCreate)}, {"knl_Object_oProbe_Step_2", Event(ProbeStep)}});
+        CInstance* mover = nullptr;
+        TheProbe().create = [&](CInstance* self) {
+            if (mover == nullptr) mover = self;
+        };
+        std::vector<std::pair<double, double>> at;
+        int frames = 0;
+        TheProbe().step = [&](CInstance* self, int) {
+            if (self != mover) return;
+            at.emplace_back(VarReal(self, "x"), VarReal(self, "y"));
+            if (++frames == 4) c.give(self);
+            if (frames == 6) Game_RequestEnd();
+        };
+        ASSERT_EQ(game.Run(), 0);
+        ASSERT_EQ(at.size(), 6u);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(at[size_t(i)], std::make_pair(20.0, 20.0)) << "frame " << i;
+        EXPECT_DOUBLE_EQ(at[4].first, 20 + c.dx);
+        EXPECT_DOUBLE_EQ(at[4].second, 20 + c.dy);
+    }
 }
 
 // Two 8 x 8 sprites overlap on one layer; writing a smaller depth into the one underneath moves
