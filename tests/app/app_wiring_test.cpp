@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "tests/app/app_fixture.h"
@@ -172,15 +174,25 @@ TEST_F(AppWiringTest, ImageIndexWrapsOnceWithOneAnimationEnd)
     EXPECT_EQ(animation_ends, 1);
 }
 
+// A game of oProbe instances placed as `instances` says, with Create and End Step events.
+std::string MovingProbes(const char* instances)
+{
+    return FixtureManifest(60, k_BoxSprite,
+                           R"({"index": 0, "name": "oProbe", "events": [{"event": "Create"}, {"event": "Step", "number": 2}]})",
+                           instances);
+}
+
+std::map<std::string, KnlFunction> MovingProbeEvents()
+{
+    return {{"knl_Object_oProbe_Create_0", Event(ProbeCreate)}, {"knl_Object_oProbe_Step_2", Event(ProbeStep)}};
+}
+
 TEST_F(AppWiringTest, FrictionAndGravityMoveInstancesEachStep)
 {
     FixtureGame game;
-    Build(game,
-          FixtureManifest(60, k_BoxSprite,
-                   R"({"index": 0, "name": "oProbe", "events": [{"event": "Create"}, {"event": "Step", "number": 2}]})",
-                   R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"},
-                      {"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
-          {{"knl_Object_oProbe_Create_0", Event(ProbeCreate)}, {"knl_Object_oProbe_Step_2", Event(ProbeStep)}});
+    Build(game, MovingProbes(R"({"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"},
+                                {"object": "oProbe", "x": 0, "y": 0, "layer": "Instances"})"),
+          MovingProbeEvents());
     CInstance* slider = nullptr;
     CInstance* faller = nullptr;
     TheProbe().create = [&](CInstance* self) {
@@ -226,12 +238,9 @@ TEST_F(AppWiringTest, MotionGivenAfterStillFramesMovesTheInstance)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FixtureGame game;
-        Build(game,
-              FixtureManifest(60, k_BoxSprite,
-                       R"({"index": 0, "name": "oProbe", "events": [{"event": "Create"}, {"event": "Step", "number": 2}]})",
-                       R"({"object": "oProbe", "x": 20, "y": 20, "layer": "Instances"},
-                          {"object": "oProbe", "x": 40, "y": 40, "layer": "Instances"})"),
-              {{"knl_Object_oProbe_Create_0", Event(ProbeCreate)}, {"knl_Object_oProbe_Step_2", Event(ProbeStep)}});
+        Build(game, MovingProbes(R"({"object": "oProbe", "x": 20, "y": 20, "layer": "Instances"},
+                                    {"object": "oProbe", "x": 40, "y": 40, "layer": "Instances"})"),
+              MovingProbeEvents());
         CInstance* mover = nullptr;
         TheProbe().create = [&](CInstance* self) {
             if (mover == nullptr) mover = self;
