@@ -80,11 +80,15 @@ bool timed_stage(int32_t step, Fn fn, Args... args) {
 // path record or speed and no skeleton is one they leave as it is: friction and gravity are
 // off, there is no path to advance, and the position it is set to is the one it has. Such an
 // instance (most of a frame's, as a rule) is passed over without the three calls.
+bool own_motion_steps(const UpdateHooks& u) {
+    return u.apply_friction_gravity == Instance_ApplyFrictionAndGravity && u.advance_path == Instance_AdvancePath &&
+           u.set_position == Instance_SetPosition;
+}
+
 bool motion_leaves_alone(const UpdateHooks& u, const CInstance* inst) {
     return inst->m_hspeed == 0.0f && inst->m_vspeed == 0.0f && inst->m_friction == 0.0f && inst->m_gravity == 0.0f &&
            inst->m_path_timeline == nullptr && inst->m_skeleton == nullptr && inst->m_x == inst->m_x &&
-           inst->m_y == inst->m_y && u.apply_friction_gravity == Instance_ApplyFrictionAndGravity &&
-           u.advance_path == Instance_AdvancePath && u.set_position == Instance_SetPosition;
+           inst->m_y == inst->m_y && own_motion_steps(u);
 }
 
 // With the object subsystem's own motion steps, a frame in which no instance can have motion
@@ -94,9 +98,7 @@ bool motion_leaves_alone(const UpdateHooks& u, const CInstance* inst) {
 void motion_stage(CRoom* room) {
     UpdateHooks& u = Update_Hooks();
     int64_t s = g_EventPassCounter++;
-    const bool own_steps = u.apply_friction_gravity == Instance_ApplyFrictionAndGravity &&
-                           u.advance_path == Instance_AdvancePath && u.set_position == Instance_SetPosition;
-    if (own_steps && !g_InstanceMotionPossible) return;
+    if (own_motion_steps(u) && !g_InstanceMotionPossible) return;
     g_InstanceMotionPossible = false;
     for (CInstance* inst : room->active.Snapshot()) {
         if (inst->m_inst_flags & (k_InstDeleted | k_InstDeactivated)) {
