@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "engine/core/gc.h"
 #include "engine/core/object_services.h"
@@ -29,6 +31,71 @@ void unlink(InstanceLink& link) {
 
 InstanceServices& InstanceHooks() { return g_instance_services; }
 
+// ---- instance memory ----
+// A frame walks every instance several times, as a rule in the order they were made. Made
+// one after the other from blocks of their own, instances lie at one fixed stride on line
+// boundaries: the processor sees each walk coming and fetches ahead, and the fields a frame
+// reads share the fewest lines. A freed instance goes on a list the next one is taken from;
+// the blocks are kept for the next instances. Builds that leave allocation to the C++ runtime
+// (the sanitizer builds) give every instance its own block, so that misuse is caught.
+namespace {
+constexpr std::align_val_t k_instance_alignment{alignof(CInstance)};
+
+#ifndef KILNARY_SYSTEM_ALLOCATOR
+constexpr size_t k_instances_per_block = 64;
+
+struct InstanceBlocks {
+    std::mutex lock;
+    void* free = nullptr;
+    uint8_t* fresh = nullptr;
+    size_t fresh_left = 0;
+};
+
+// Never destroyed: instances may still be freed while statics are torn down.
+InstanceBlocks& instance_blocks() {
+    static InstanceBlocks* blocks = new InstanceBlocks;
+    return *blocks;
+}
+#endif
+}  // namespace
+
+void* CInstance::operator new(size_t size) {
+#ifndef KILNARY_SYSTEM_ALLOCATOR
+    if (size == sizeof(CInstance)) {
+        InstanceBlocks& b = instance_blocks();
+        std::lock_guard<std::mutex> guard(b.lock);
+        if (b.free != nullptr) {
+            void* p = b.free;
+            b.free = *static_cast<void**>(p);
+            return p;
+        }
+        if (b.fresh_left == 0) {
+            b.fresh = static_cast<uint8_t*>(::operator new(sizeof(CInstance) * k_instances_per_block, k_instance_alignment));
+            b.fresh_left = k_instances_per_block;
+        }
+        void* p = b.fresh;
+        b.fresh += sizeof(CInstance);
+        --b.fresh_left;
+        return p;
+    }
+#endif
+    return ::operator new(size, k_instance_alignment);
+}
+
+void CInstance::operator delete(void* p, size_t size) {
+    if (p == nullptr) return;
+#ifndef KILNARY_SYSTEM_ALLOCATOR
+    if (size == sizeof(CInstance)) {
+        InstanceBlocks& b = instance_blocks();
+        std::lock_guard<std::mutex> guard(b.lock);
+        *static_cast<void**>(p) = b.free;
+        b.free = p;
+        return;
+    }
+#endif
+    ::operator delete(p, size, k_instance_alignment);
+}
+
 CInstance::CInstance(float x, float y, int32_t id, int32_t object_index)
     : QJObjectBase(g_DefaultSlotCount, static_cast<uint32_t>(RValueKind::Unset)),
       m_inst_flags(k_InstInitialFlags),
@@ -46,6 +113,16 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t object_index)
       m_y(y),
       m_xprevious(x),
       m_yprevious(y),
+      m_frame_advance(0.0f),
+      m_room_next(nullptr),
+      m_room_prev(nullptr),
+      m_path_timeline(nullptr),
+      m_skeleton(nullptr),
+      m_object_def(nullptr),
+      m_sequence_instance(nullptr),
+      m_creation_step(g_EventPassCounter),
+      m_depth(0.0f),
+      m_layer_id(-1),
       m_direction(0.0f),
       m_speed(0.0f),
       m_friction(0.0f),
@@ -53,20 +130,10 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t object_index)
       m_gravity(0.0f),
       m_hspeed(0.0f),
       m_vspeed(0.0f),
-      m_frame_advance(0.0f),
       m_bbox{0, 0, 0, 0},
-      m_room_next(nullptr),
-      m_room_prev(nullptr),
-      m_path_timeline(nullptr),
-      m_skeleton(nullptr),
-      m_object_def(nullptr),
-      m_physics(nullptr),
-      m_creation_step(g_EventPassCounter),
-      m_sequence_instance(nullptr),
-      m_depth(0.0f),
-      m_layer_id(-1),
       m_mask_index(-1),
       m_collision_stamp(-1),
+      m_physics(nullptr),
       m_collision_skeleton(nullptr),
       m_xstart(x),
       m_ystart(y),

@@ -84,9 +84,14 @@ inline bool Instance_IsInstance(const CInstance* self)
 // The self (or other) as an instance, null when it is none.
 inline CInstance* Instance_OrNull(CInstance* self) { return Instance_IsInstance(self) ? self : nullptr; }
 
-class CInstance : public QJObjectBase {
+// Aligned on a cache line: see the field order below and the allocation in instance.cpp.
+class alignas(64) CInstance : public QJObjectBase {
 public:
     CInstance(float x, float y, int32_t id, int32_t object_index);
+    // Instances come from blocks of their own, one after the other at a fixed stride on line
+    // boundaries (see instance.cpp).
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
 
     void DeleteThis(int flag) override;
     bool Mark(uint32_t* bitmap, int32_t bit_count) override;
@@ -103,10 +108,11 @@ public:
     void AddMotion(float direction, float speed);
     void FreeFromRoom();
 
-    // The fields a frame reads or writes for every instance (flags, image, position, motion,
-    // box, room links, the records the passes look at) come first and together: a frame walks
-    // thousands of instances several times, and each field apart costs a cache line per
-    // instance and walk. The rest follow.
+    // The fields a frame reads or writes for every instance come first, in the two cache lines
+    // after the object's own (the instance is allocated on a line boundary): flags, image and
+    // position in the first; the room links and the records the passes look at in the second.
+    // A frame walks thousands of instances several times, and each line more costs a wait on
+    // memory per instance and walk. Motion and the box follow, then the rest.
     uint32_t m_inst_flags;
     int32_t m_id;
     int32_t m_object_index;
@@ -120,27 +126,27 @@ public:
     uint32_t m_image_blend;
     float m_x, m_y;
     float m_xprevious, m_yprevious;
-    float m_direction, m_speed, m_friction;
-    float m_gravity_direction;
-    float m_gravity, m_hspeed, m_vspeed;
     // Frames of animation accumulated since a skeleton was last posed.
     float m_frame_advance;
-    // Bounding box left, top, right, bottom (whole pixels under the integer-box option).
-    float m_bbox[4];
     // The current room's active or deactivated list.
     CInstance* m_room_next;
     CInstance* m_room_prev;
     void* m_path_timeline;
     void* m_skeleton;
     void* m_object_def;
-    void* m_physics;
-    int64_t m_creation_step;
     void* m_sequence_instance;
+    int64_t m_creation_step;
     float m_depth;
     int32_t m_layer_id;
+    float m_direction, m_speed, m_friction;
+    float m_gravity_direction;
+    float m_gravity, m_hspeed, m_vspeed;
+    // Bounding box left, top, right, bottom (whole pixels under the integer-box option).
+    float m_bbox[4];
     int32_t m_mask_index;
     // The number of the last collision pass that examined the instance (-1 none).
     int32_t m_collision_stamp;
+    void* m_physics;
 
     void* m_collision_skeleton;
     float m_xstart, m_ystart;

@@ -1,6 +1,9 @@
 // The instance record: defaults, alarms, the prototype and the image-index rescaling.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/gc.h"
 #include "engine/core/instance.h"
 #include "engine/core/script_ref.h"
@@ -15,6 +18,31 @@ protected:
         ObjectTest::TearDown();
     }
 };
+
+// Instances made one after another lie at one stride, each on a cache line of its own, so
+// that a frame's walks over them are fetched ahead; a freed instance's memory serves the next.
+TEST_F(InstanceRecord, InstancesLieOnLineBoundariesAndReuseFreedMemory) {
+    std::vector<CInstance*> made;
+    for (int i = 0; i < 200; ++i) made.push_back(new CInstance(float(i), 0.0f, 100000 + i, 0));
+    int strided = 0;
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(made[i]) % 64, 0u) << i;
+        EXPECT_FLOAT_EQ(made[i]->m_x, float(i));
+        if (i > 0 && reinterpret_cast<uintptr_t>(made[i]) - reinterpret_cast<uintptr_t>(made[i - 1]) == sizeof(CInstance))
+            ++strided;
+    }
+#ifndef KILNARY_SYSTEM_ALLOCATOR
+    // Runs of instances sit side by side (a new block now and then breaks a run).
+    EXPECT_GE(strided, 100);
+    CInstance* freed = made[57];
+    freed->DeleteThis(1);
+    made[57] = new CInstance(1.0f, 2.0f, 100500, 3);
+    EXPECT_EQ(made[57], freed);
+    EXPECT_EQ(made[57]->m_id, 100500);
+    EXPECT_FLOAT_EQ(made[57]->m_y, 2.0f);
+#endif
+    for (CInstance* inst : made) inst->DeleteThis(1);
+}
 
 TEST_F(InstanceRecord, NewInstanceHasItsDefaults) {
     CInstance* inst = new CInstance(3.5f, -2.0f, 100123, 7);
