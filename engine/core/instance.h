@@ -170,6 +170,20 @@ public:
     int64_t m_rollback_destroy_frame;
 };
 
+// A walk that only knows the instance it is at and the one before asks for the lines a frame
+// reads of the instance a few steps on, the last step repeated (instances made one after the
+// other lie at one stride): it then finds them in cache however well the processor's own
+// prediction fares, which at thousands of instances varies with where the walk's code happens
+// to lie. Nothing is read there, so a wrong guess costs the fetch and nothing more.
+inline void Instance_PrefetchAhead(const CInstance* inst, const CInstance* prev) {
+    constexpr uintptr_t k_steps = 4;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(inst);
+    const char* ahead = reinterpret_cast<const char*>(at + (at - reinterpret_cast<uintptr_t>(prev)) * k_steps);
+    __builtin_prefetch(ahead + 64);
+    __builtin_prefetch(ahead + 128);
+    __builtin_prefetch(ahead + 192);
+}
+
 // The shared "[[Instance]]" prototype (made with the first instance).
 extern QJObjectBase* g_InstancePrototype;
 // The engine's event-pass counter (creation step of new instances).

@@ -36,9 +36,12 @@ template <typename F> void walk_objects(int32_t t, int32_t s, int64_t stamp, F&&
     for (size_t i = 0; i < list->size(); ++i) {
         ObjectDef* def = ObjectDef_Find((*list)[i]);
         if (def == nullptr) continue;
+        const CInstance* prev = nullptr;
         for (InstanceList::Node* n = def->m_instances.head; n != nullptr;) {
             InstanceList::Node* next = n->next;
             CInstance* inst = n->inst;
+            Instance_PrefetchAhead(inst, prev);
+            prev = inst;
             if (!skipped(inst, stamp)) f(inst, def);
             n = next;
         }
