@@ -5,10 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "engine/core/gc.h"
-#include "engine/core/memory_pools.h"
 #include "engine/core/object_services.h"
 #include "engine/core/write_barrier.h"
 
@@ -33,23 +33,30 @@ InstanceServices& InstanceHooks() { return g_instance_services; }
 
 // ---- instance memory ----
 // A frame walks every instance several times, as a rule in the order they were made. Made
-// one after the other from a pool of their own, instances lie at one fixed stride on line
+// one after the other from blocks of their own, instances lie at one fixed stride on line
 // boundaries: the processor sees each walk coming and fetches ahead, and the fields a frame
-// reads share the fewest lines. A freed instance goes back to the pool for the next one.
-// Builds that leave allocation to the C++ runtime (the sanitizer builds) give every instance
-// its own block, so that misuse is caught.
+// reads share the fewest lines. A freed instance goes on a list the next one is taken from;
+// the blocks are kept for the next instances. (The memory manager's pools do not serve here:
+// those outside its checks enter its block ranges, which exist only once it has started, and
+// a checking pool searches all its blocks at every free.) Builds that leave allocation to the
+// C++ runtime (the sanitizer builds) give every instance its own block, so that misuse is caught.
 namespace {
 constexpr std::align_val_t k_instance_alignment{alignof(CInstance)};
 
 #ifndef KILNARY_SYSTEM_ALLOCATOR
-// Blocks of 64 instances; elements lie at multiples of their size, which are line boundaries.
-static_assert(sizeof(CInstance) % 64 == 0);
-using InstancePool = CBucket<sizeof(CInstance), 65 * sizeof(CInstance), false>;
+constexpr size_t k_instances_per_block = 64;
+
+struct InstanceBlocks {
+    std::mutex lock;
+    void* free = nullptr;
+    uint8_t* fresh = nullptr;
+    size_t fresh_left = 0;
+};
 
 // Never destroyed: instances may still be freed while statics are torn down.
-InstancePool& instance_pool() {
-    static InstancePool* pool = new InstancePool;
-    return *pool;
+InstanceBlocks& instance_blocks() {
+    static InstanceBlocks* blocks = new InstanceBlocks;
+    return *blocks;
 }
 #endif
 }  // namespace
@@ -57,8 +64,21 @@ InstancePool& instance_pool() {
 void* CInstance::operator new(size_t size) {
 #ifndef KILNARY_SYSTEM_ALLOCATOR
     if (size == sizeof(CInstance)) {
-        if (void* p = instance_pool().Alloc(false)) return p;
-        throw std::bad_alloc();
+        InstanceBlocks& b = instance_blocks();
+        std::lock_guard<std::mutex> guard(b.lock);
+        if (b.free != nullptr) {
+            void* p = b.free;
+            b.free = *static_cast<void**>(p);
+            return p;
+        }
+        if (b.fresh_left == 0) {
+            b.fresh = static_cast<uint8_t*>(::operator new(sizeof(CInstance) * k_instances_per_block, k_instance_alignment));
+            b.fresh_left = k_instances_per_block;
+        }
+        void* p = b.fresh;
+        b.fresh += sizeof(CInstance);
+        --b.fresh_left;
+        return p;
     }
 #endif
     return ::operator new(size, k_instance_alignment);
@@ -68,7 +88,10 @@ void CInstance::operator delete(void* p, size_t size) {
     if (p == nullptr) return;
 #ifndef KILNARY_SYSTEM_ALLOCATOR
     if (size == sizeof(CInstance)) {
-        instance_pool().Free(p);
+        InstanceBlocks& b = instance_blocks();
+        std::lock_guard<std::mutex> guard(b.lock);
+        *static_cast<void**>(p) = b.free;
+        b.free = p;
         return;
     }
 #endif

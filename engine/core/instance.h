@@ -88,7 +88,7 @@ inline CInstance* Instance_OrNull(CInstance* self) { return Instance_IsInstance(
 class alignas(64) CInstance : public QJObjectBase {
 public:
     CInstance(float x, float y, int32_t id, int32_t object_index);
-    // Instances come from a pool of their own, one after the other at a fixed stride on line
+    // Instances come from blocks of their own, one after the other at a fixed stride on line
     // boundaries (see instance.cpp).
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size);

@@ -19,7 +19,7 @@ protected:
     }
 };
 
-// Instances made one after another lie at one stride, each starting on a cache line, so
+// Instances made one after another lie at one stride, each on a cache line of its own, so
 // that a frame's walks over them are fetched ahead; a freed instance's memory serves the next.
 TEST_F(InstanceRecord, InstancesLieOnLineBoundariesAndReuseFreedMemory) {
     std::vector<CInstance*> made;
@@ -28,9 +28,8 @@ TEST_F(InstanceRecord, InstancesLieOnLineBoundariesAndReuseFreedMemory) {
     for (size_t i = 0; i < made.size(); ++i) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(made[i]) % 64, 0u) << i;
         EXPECT_FLOAT_EQ(made[i]->m_x, float(i));
-        if (i == 0) continue;
-        const uintptr_t a = reinterpret_cast<uintptr_t>(made[i - 1]), b = reinterpret_cast<uintptr_t>(made[i]);
-        if ((a > b ? a - b : b - a) == sizeof(CInstance)) ++strided;
+        if (i > 0 && reinterpret_cast<uintptr_t>(made[i]) - reinterpret_cast<uintptr_t>(made[i - 1]) == sizeof(CInstance))
+            ++strided;
     }
 #ifndef KILNARY_SYSTEM_ALLOCATOR
     // Runs of instances sit side by side (a new block now and then breaks a run).
