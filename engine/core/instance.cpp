@@ -37,8 +37,8 @@ InstanceServices& InstanceHooks() { return g_instance_services; }
 // boundaries: the processor sees each walk coming and fetches ahead, and the fields a frame
 // reads share the fewest lines. A freed instance goes on a list the next one is taken from;
 // the blocks are kept for the next instances. (The memory manager's pools do not serve here:
-// those outside its checks enter its block ranges, which exist only once it has started, and
-// a checking pool searches all its blocks at every free.) Builds that leave allocation to the
+// those outside its checks enter its block ranges, which are set up only with its own pools,
+// and a checking pool searches all its blocks at every free.) Builds that leave allocation to the
 // C++ runtime (the sanitizer builds) give every instance its own block, so that misuse is caught.
 namespace {
 constexpr std::align_val_t k_instance_alignment{alignof(CInstance)};
