@@ -190,7 +190,7 @@ TEST_F(Calls, MethodsOfAScriptShareItsStatics)
 }
 
 // A built-in that writes down, for every call, whether each of the 16 slots past its
-// arguments reads undefined, then scribbles numbers over every slot it may own (its arguments
+// arguments reads undefined, then writes numbers over every slot it may own (its arguments
 // and, for a fixed count, the slots up to that count), as built-ins that change their
 // arguments in place do. It can call itself again with two arguments before returning, and
 // throw.
