@@ -25,6 +25,7 @@ enum class Spot {
     Village,  // in a slot of a village made for it
     City,     // in the slot of the faerie city `owner`
     Sanctum,  // it is the sanctum card that the sanctum `owner` put in its own slot
+    Chest,    // it is the chest that the village `owner` put in its own slot
 };
 
 // What the player sees when the craft ends.
@@ -37,6 +38,7 @@ enum class Outcome {
     Hit,         // the city loses health
     Warmed,      // the city's friendship rises
     Bribed,      // the city is gone and leaves a moondrop
+    Stored,      // the cards went into the chest
 };
 
 struct Row {
@@ -123,6 +125,13 @@ std::vector<Row> lighthouse_rows()
         rows.push_back({component, Spot::Village, "", "cLighthouse" + p.name + "Assembler", p.material, false, component,
                         1800, Outcome::Made, component});
     }
+    // Each lighthouse village keeps a chest for its part in its slot; parts carried onto it go in.
+    for (const Part& p : parts)
+        rows.push_back({p.name + " chest", Spot::Chest, "cLighthouse" + p.name + "Village", "cLighthouse" + p.name + "Chest",
+                        times(3, "cLighthouse" + p.name + "Component"), false, "", 0, Outcome::Stored, ""});
+    // A full chest gives its part of the lighthouse.
+    rows.push_back({"Foundation chest filled", Spot::Chest, "cLighthouseFoundationVillage", "cLighthouseFoundationChest",
+                    times(100, "cLighthouseFoundationComponent"), false, "", 0, Outcome::Made, "cLighthouseFoundation"});
     rows.push_back({"moondrops", Spot::Village, "", "cLighthouseFilled",
                     {"cLighthouseFoundationComponent", "cLighthouseSpireComponent", "cLighthouseLampComponent",
                      "cLighthouseCoreComponent"},
@@ -209,6 +218,7 @@ private:
     void clear();
     Value base_in_place(const Row& r, Value* owner);
     bool outcome_holds(const Row& r, const Value& owner);
+    Value m_base;
 
     struct Before {
         int product = 0, cards = 0, stardrops = 0, moondrops = 0;
@@ -265,7 +275,8 @@ Value RecipesByHand::base_in_place(const Row& r, Value* owner)
         EXPECT_EQ(num(base, "buildingSlotID"), slots.front().real()) << "the card went into the city's slot";
         return base;
     }
-    case Spot::Sanctum: {
+    case Spot::Sanctum:
+    case Spot::Chest: {
         *owner = make(r.owner.c_str(), k_x, k_y - 250);
         game->step(3);
         for (const Value& slot : by_hand::SlotsOf(*this, *owner)) {
@@ -298,6 +309,8 @@ bool RecipesByHand::outcome_holds(const Row& r, const Value& owner)
         return num(owner, "friendship") > m_before.friendship;
     case Outcome::Bribed:
         return !exists(owner) && cards_of("cMoondrop") > m_before.moondrops;
+    case Outcome::Stored:
+        return true;
     }
     return false;
 }
@@ -308,15 +321,19 @@ void RecipesByHand::run(const Row& r)
     // Each row starts in the morning, so that no craft runs into the night.
     set_global("dayTimer", Value(0));
     Value owner(-1);
-    const Value base = base_in_place(r, &owner);
+    m_base = base_in_place(r, &owner);
+    m_before.product = r.product.empty() ? 0 : cards_of(r.product);
+    const Value base = m_base;
     if (base.real() == -1) return;
-    // Two rows of six, side by side, none covering another.
+    // Two rows of six, side by side, none covering another; each card is laid down just before
+    // it is carried.
     for (size_t i = 0; i < r.on.size(); ++i) {
         const std::string& key = r.on[i];
-        const Value card = make(key.c_str(), k_x + 400 + 170 * double(i % 6), k_y + 450 - 230 * double(i / 6));
+        const Value card = make(key.c_str(), k_x + 400 + 170 * double(i % 6), k_y + 450 - 230 * double((i / 6) % 2));
         game->step(1);
         by_hand::DragOnto(*this, card, base);
-        if (num(card, "cardTop") != num(base, "cardTop")) {
+        const bool stored = r.spot == Spot::Chest && !exists(card);
+        if (!stored && (!exists(card) || num(card, "cardTop") != num(base, "cardTop"))) {
             ADD_FAILURE() << key << " did not join the stack: " << describe(card) << "; the stack: " << describe(base);
             return;
         }
@@ -330,15 +347,6 @@ void RecipesByHand::run(const Row& r)
     }
     game->step(2);
 
-    // The stack found its recipe and started it by itself.
-    EXPECT_EQ(var(base, "recipeOutputKey"), Value(r.found));
-    if (!(num(base, "timer") > 0)) {
-        ADD_FAILURE() << "the craft did not start";
-        return;
-    }
-    EXPECT_GT(num(base, "timerStart"), 0);
-
-    m_before.product = r.product.empty() ? 0 : cards_of(r.product);
     m_before.cards = count(knl_asset::object::oCard);
     m_before.stardrops = cards_of("cStardrop");
     m_before.moondrops = cards_of("cMoondrop");
@@ -348,22 +356,54 @@ void RecipesByHand::run(const Row& r)
         m_before.hp = num(owner, "currentHP");
         m_before.friendship = num(owner, "friendship");
     }
-    const double speed = global("daySpeed").real();
-    const int limit = int(num(base, "timerStart") / speed) + 120;
+    int limit = 60;
+    if (!r.found.empty()) {
+        // The stack found its recipe and started it by itself.
+        EXPECT_EQ(var(base, "recipeOutputKey"), Value(r.found));
+        if (!(num(base, "timer") > 0)) {
+            ADD_FAILURE() << "the craft did not start";
+            return;
+        }
+        limit = int(num(base, "timerStart") / global("daySpeed").real()) + 120;
+    }
+    const double attack = r.outcome == Outcome::Hit && r.base != "cFlameOfWar" ? num(base, "attack") + num(base, "attackBonus") : 1;
     EXPECT_TRUE(by_hand::RunUntil(*this, [&] { return outcome_holds(r, owner); }, limit))
         << "nothing came of it in " << limit << " frames";
 
-    if (r.outcome == Outcome::Ingredient) {
+    switch (r.outcome) {
+    case Outcome::Made:
+        EXPECT_EQ(cards_of(r.product), m_before.product + 1) << "one " << r.product;
+        break;
+    case Outcome::Ingredient: {
         // The new card is one of the chef's ingredients.
         const Value last = Call(s(), "instance_find", {Value(knl_asset::object::oCard), Value(count(knl_asset::object::oCard) - 1)});
         const Value list = Call(s(), "variable_instance_get", {Value(knl_asset::object::oGame), Value("all_ingredients")});
         EXPECT_NE(Call(s(), "ds_list_find_index", {list, var(last, "key")}).real(), -1) << text(last, "key");
+        break;
     }
-    if (r.outcome == Outcome::Sold) {
+    case Outcome::Armor:
+        EXPECT_EQ(num(witch, "armor"), m_before.armor + 1);
+        break;
+    case Outcome::Attack:
+        EXPECT_EQ(num(witch, "attackBonus"), m_before.attack + 1);
+        break;
+    case Outcome::Sold:
         EXPECT_FALSE(exists(base)) << "the card sold is gone";
-    }
-    if (r.outcome == Outcome::Hit && r.base == "cFlameOfWar") {
-        EXPECT_EQ(num(owner, "currentHP"), m_before.hp - 1) << "a flame of war does 1";
+        break;
+    case Outcome::Hit:
+        EXPECT_EQ(num(owner, "currentHP"), m_before.hp - attack);
+        break;
+    case Outcome::Warmed:
+        EXPECT_NEAR(num(owner, "friendship"), m_before.friendship + 2 * num(base, "friendshipRate"), 1e-9);
+        break;
+    case Outcome::Bribed:
+        EXPECT_EQ(cards_of("cMoondrop"), m_before.moondrops + 1);
+        break;
+    case Outcome::Stored:
+        EXPECT_EQ(text(base, "storageChestContains"), r.on.front());
+        EXPECT_EQ(num(base, "storageChestContainsCount"), double(r.on.size()));
+        EXPECT_EQ(cards_of(r.on.front()), 0) << "every part went in";
+        break;
     }
 }
 
@@ -377,5 +417,29 @@ TEST_P(RecipesByHand, EveryRecipeIsMadeByThePlayersHands)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RecipesByHand, ::testing::Range(0, k_shards));
+
+// The finished lighthouse laid alone on the board works by itself until five frames after the
+// day's end; its craft never ends, for the night that comes first takes the lighthouse from the
+// board for its own event.
+using LighthouseAlone = RecipesByHand;
+
+TEST_F(LighthouseAlone, WorksUntilNightfallAndTheNightTakesIt)
+{
+    const double left = 400;
+    set_global("dayTimer", Value(global("dayTimerMax").real() - left));
+    const Value lighthouse = make("cLighthouse", k_x + 600, k_y - 250);
+    by_hand::Drag(*this, k_x + 600, k_y - 250, k_x, k_y);
+    EXPECT_NEAR(num(lighthouse, "x"), k_x, 30) << "put down where the hand let go";
+    EXPECT_EQ(var(lighthouse, "recipeOutputKey"), Value("cLighthouse"));
+    EXPECT_EQ(var(lighthouse, "recipeOutputType"), Value("standard"));
+    // Its time was what the day had left when it was laid down, and five frames.
+    const double speed = global("daySpeed").real();
+    EXPECT_NEAR(num(lighthouse, "timerStart"), left + 5, 4 * speed);
+    EXPECT_GT(num(lighthouse, "timer"), 0);
+    EXPECT_TRUE(by_hand::RunUntil(*this, [&] { return !exists(lighthouse); }, int(left / speed) + 600))
+        << "the night took the lighthouse";
+    EXPECT_EQ(count(knl_asset::object::oEndOfDay), 1) << "it is night";
+    EXPECT_EQ(cards_of("cLighthouse"), 0) << "no lighthouse was crafted";
+}
 
 }  // namespace
