@@ -95,21 +95,9 @@ std::string join(const std::vector<std::string>& lines)
 std::string with_cell(const std::string& csv, const std::string& key, size_t column, const std::string& value)
 {
     auto rows = content_check::ReadCsv(csv);
-    std::string out;
-    for (auto& row : rows) {
+    for (auto& row : rows)
         if (!row.empty() && row[0] == key) row[column] = value;
-        for (size_t i = 0; i < row.size(); ++i) {
-            std::string f = row[i];
-            if (f.find_first_of(",\"\r\n") != std::string::npos) {
-                std::string q = "\"";
-                for (char c : f) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-                f = q + "\"";
-            }
-            out += (i ? "," : "") + f;
-        }
-        out += "\n";
-    }
-    return out;
+    return content_check::WriteCsv(rows);
 }
 
 TEST(CardRules, TheShippedCardTableHoldsToTheRules)
