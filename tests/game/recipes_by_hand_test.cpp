@@ -202,10 +202,7 @@ public:
     {
         return text(c, "key") + " " + text(c, "state") + " at " + std::to_string(num(c, "x")) + "," +
                std::to_string(num(c, "y")) + " below " + std::to_string(num(c, "cardBelow")) + " top " +
-               std::to_string(num(c, "cardTop")) + " id " + std::to_string(c.real()) + " paused " +
-               std::to_string(global("playerPaused").truthy()) + " mouse " + global("mouseState").text() + " grabbed " +
-               std::to_string(global("grabbedCardID").real()) + " view " + std::to_string(board_room::ViewX(s())) + "," +
-               std::to_string(board_room::ViewY(s()));
+               std::to_string(num(c, "cardTop")) + " id " + std::to_string(c.real());
     }
 
     Value witch;
@@ -364,6 +361,8 @@ void RecipesByHand::run(const Row& r)
             ADD_FAILURE() << "the craft did not start";
             return;
         }
+        // At the row's own time: no village, familiar or witch here shortens it.
+        EXPECT_EQ(num(base, "timerStart"), r.time);
         limit = int(num(base, "timerStart") / global("daySpeed").real()) + 120;
     }
     const double attack = r.outcome == Outcome::Hit && r.base != "cFlameOfWar" ? num(base, "attack") + num(base, "attackBonus") : 1;
