@@ -744,6 +744,25 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text)
     return rows;
 }
 
+std::string WriteCsv(const std::vector<std::vector<std::string>>& rows)
+{
+    std::string out;
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            const std::string& f = row[i];
+            std::string field = f;
+            if (f.find_first_of(",\"\r\n") != std::string::npos) {
+                field = "\"";
+                for (char c : f) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+                field += "\"";
+            }
+            out += (i ? "," : "") + field;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
 int64_t ColourOfText(const std::string& text)
 {
     int64_t v = 0;

@@ -51,6 +51,10 @@ std::vector<std::string> Check(const Inputs& in);
 // for a quote). Each row keeps the fields it has.
 std::vector<std::vector<std::string>> ReadCsv(const std::string& text);
 
+// The rows written back as such a table: one line each, a field quoted where it holds a comma, a
+// quote or a line break.
+std::string WriteCsv(const std::vector<std::vector<std::string>>& rows);
+
 // The colour a "#RRGGBB" text gives when read digit by digit as the game reads it: a character
 // outside 0-9 and A-F (the leading # among them) turns the value so far into all ones; only the
 // low 24 bits count, and red ends in the low byte.

@@ -142,24 +142,6 @@ std::string join(const std::vector<std::string>& lines)
     return out;
 }
 
-std::string csv_field(const std::string& f)
-{
-    if (f.find_first_of(",\"\r\n") == std::string::npos) return f;
-    std::string out = "\"";
-    for (char c : f) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-std::string write_csv(const std::vector<std::vector<std::string>>& rows)
-{
-    std::string out;
-    for (const auto& row : rows) {
-        for (size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + csv_field(row[i]);
-        out += "\n";
-    }
-    return out;
-}
-
 // Changes the rows of a table with the given key in column 0.
 std::string edit_rows(const std::string& csv, const std::string& key,
                       const std::function<void(std::vector<std::vector<std::string>>&, size_t)>& edit)
@@ -170,7 +152,7 @@ std::string edit_rows(const std::string& csv, const std::string& key,
             edit(rows, r);
             break;
         }
-    return write_csv(rows);
+    return content_check::WriteCsv(rows);
 }
 
 std::string set_cell(const std::string& csv, const std::string& key, size_t column, const std::string& value)

@@ -333,11 +333,14 @@ TEST_F(RecipeMatching, RejectionRulesRefuseTheRecord)
     }
     set_global("currentWitch", Value("celestial"));
 
-    // A flame acts only on a card with nothing on it.
+    // A flame acts only on a card with nothing on it. (It is a resource: alone, only a slot
+    // makes the matcher look at it.)
     recipes(R"([{"key":"flame war","recipe":["cFlameOfWar"],"type":"standard","craftTime":600}])");
     const Value flame = make("cFlameOfWar");
+    slot_of(make("cFaerieCity0"), flame, true);
     EXPECT_EQ(check(flame), "flame war");
     const std::vector<Value> covered = stack({"cFlameOfWar", "cWitch"});
+    slot_of(make("cFaerieCity0"), covered[0], true);
     EXPECT_EQ(check(covered[0]), "-1");
 }
 

@@ -5,12 +5,14 @@
 // directly and run to its due frame.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game/objects/oCard/crafting.h"
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
+#include "tests/game/by_hand.h"
 #include "tests/game/crafting_fixture.h"
 
 namespace {
@@ -717,6 +719,25 @@ public:
         slot_of(w.city, x, 3000, w.card);
         return w;
     }
+    // A first city of the faerie, neutral and with its slot free (made while the run is
+    // peaceful, it calls no fighters into it), in the view where the pointer reaches that slot.
+    Value raided_city(double x, double friendship = 0.5)
+    {
+        const Value peaceful = global("peacefulMode");
+        set_global("peacefulMode", Value(true));
+        const Value city = make("cFaerieCity0", x, 2450);
+        game->step(2);
+        set(city, "friendship", Value(friendship));
+        game->step(2);
+        set_global("peacefulMode", peaceful);
+        EXPECT_EQ(num(by_hand::SlotsOf(*this, city).front(), "slottedBuildingID"), -1);
+        return city;
+    }
+    // Whether the city has fallen below the health.
+    std::function<bool()> struck_city(const Value& city, double hp)
+    {
+        return [this, city, hp] { return num(city, "currentHP") < hp; };
+    }
 };
 
 TEST_F(Cities, AMerchantInACitySlotFindsItsTradeAndCompletesIt)
@@ -735,37 +756,67 @@ TEST_F(Cities, AMerchantInACitySlotFindsItsTradeAndCompletesIt)
     EXPECT_NE(num(w.card, "buildingSlotID"), -1);
 }
 
+// The player's own road: a warrior and a flame of war carried into the slots of two cities by the
+// pointer, each raid started by the city row it finds and run at the fast speed to its end.
 TEST_F(Cities, AnAttackSoursTheCityAndCallsItsFightersOnce)
 {
     set_global("peacefulMode", Value(false));
-    const Worked w = worked("cFaerieCity0", 0.5, "cFamiliarWarrior", 3000);
-    set(w.card, "attack", Value(2));
+    set_global("tutorialPauseTimer", Value(false));
+    set_global("daySpeed", global("daySpeedFast"));
+    const double speed = global("daySpeed").real();
+    const Value city = raided_city(3400);
+    const Value warrior = make("cFamiliarWarrior", 4300, 3100);
+    set(warrior, "attack", Value(2));
+    game->step(1);
+    by_hand::DragInto(*this, warrior, by_hand::SlotsOf(*this, city).front());
     game->step(2);
-    const double hp = num(w.city, "currentHP");
+    ASSERT_EQ(num(warrior, "buildingSlotID"), by_hand::SlotsOf(*this, city).front().real());
+    ASSERT_EQ(var(warrior, "recipeOutputKey"), Value("cMoondrop")) << "the warrior's raid row, found by itself";
+    ASSERT_GT(num(warrior, "timer"), 0) << "and started";
+    const double hp = num(city, "currentHP");
     const size_t from = game->audio_log().size();
     const int fighters = cards_of("cFaerieFighter");
-    complete(w.card, "cMoondrop", "city", w.card);
-    EXPECT_NEAR(num(w.city, "friendship"), 0.04, 1e-9);
+    ASSERT_TRUE(by_hand::RunUntil(*this, struck_city(city, hp), int(num(warrior, "timerStart") / speed) + 60));
+    EXPECT_NEAR(num(city, "friendship"), 0.04, 1e-9);
     // The city's slot answers the call in the same frame with its fighters.
     const int called = cards_of("cFaerieFighter") - fighters;
     EXPECT_GT(called, 0);
-    EXPECT_EQ(num(w.city, "currentHP"), hp - 2);
+    EXPECT_EQ(num(city, "currentHP"), hp - 2);
     EXPECT_EQ(sounds_since(from, sound::sndHeavyHit), 1);
+    EXPECT_EQ(cards_of("cMoondrop"), 0) << "the raid row yields no moondrop";
     game->step(1);
-    EXPECT_EQ(text(w.city, "friendshipState"), "Hostile");
-    EXPECT_TRUE(exists(w.card)) << "a familiar working a city stays";
-    complete(w.card, "cMoondrop", "city", w.card);
-    EXPECT_EQ(num(w.city, "friendship"), 0);
-    EXPECT_FALSE(var(w.city, "citySpawnEnemy").truthy());
-    EXPECT_EQ(cards_of("cFaerieFighter") - fighters, called) << "no second call";
-
-    // A flame of war does exactly 1.
-    const Worked war = worked("cFaerieCity0", 0.5, "cFlameOfWar", 4500);
-    set(war.card, "attack", Value(9));
+    EXPECT_EQ(text(city, "friendshipState"), "Hostile");
+    ASSERT_TRUE(exists(warrior)) << "a familiar working a city stays";
+    // The fighters it called take the slot and put it out on the board. Carried into the slot of
+    // a city already hostile, it raids again: that city has no friendship left to lose and calls
+    // no fighters.
+    ASSERT_TRUE(by_hand::RunUntil(*this, [&] { return text(warrior, "state") == "placed"; }, 120));
+    const Value hostile = raided_city(4150, 0.1);
+    EXPECT_EQ(text(hostile, "friendshipState"), "Hostile");
+    const int before = cards_of("cFaerieFighter");
+    by_hand::DragInto(*this, warrior, by_hand::SlotsOf(*this, hostile).front());
     game->step(2);
-    const double war_hp = num(war.city, "currentHP");
-    complete(war.card, "cMoondrop", "city", Value(-1));
-    EXPECT_EQ(num(war.city, "currentHP"), war_hp - 1);
+    ASSERT_GT(num(warrior, "timer"), 0);
+    const double hostile_hp = num(hostile, "currentHP");
+    ASSERT_TRUE(by_hand::RunUntil(*this, struck_city(hostile, hostile_hp), int(num(warrior, "timerStart") / speed) + 60));
+    EXPECT_EQ(num(hostile, "currentHP"), hostile_hp - 2);
+    EXPECT_EQ(num(hostile, "friendship"), 0);
+    EXPECT_FALSE(var(hostile, "citySpawnEnemy").truthy());
+    game->step(2);
+    EXPECT_EQ(cards_of("cFaerieFighter"), before) << "no call";
+
+    // A flame of war does exactly 1, whatever its attack.
+    const Value other = raided_city(4750);
+    const Value flame = make("cFlameOfWar", 4300, 3150);
+    set(flame, "attack", Value(9));
+    game->step(1);
+    by_hand::DragInto(*this, flame, by_hand::SlotsOf(*this, other).front());
+    game->step(2);
+    ASSERT_EQ(var(flame, "recipeOutputKey"), Value("flame war"));
+    ASSERT_GT(num(flame, "timer"), 0);
+    const double war_hp = num(other, "currentHP");
+    ASSERT_TRUE(by_hand::RunUntil(*this, struck_city(other, war_hp), int(num(flame, "timerStart") / speed) + 60));
+    EXPECT_EQ(num(other, "currentHP"), war_hp - 1);
 }
 
 TEST_F(Cities, FriendlyActionsRaiseFriendshipByTheirTable)

@@ -13,6 +13,7 @@
 
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
+#include "tests/game/by_hand.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/crafting_fixture.h"
 
@@ -399,18 +400,43 @@ TEST_F(Crafting, ExtraCopiesComeFromCelestialLinksAndFriendlySoup)
     }
 }
 
-TEST_F(Crafting, EnemiesAndOtherCardsMoondropsMakeNoStandardOutputButTheFilledLighthouseDoes)
+// The lighthouse's moondrops as the player makes them: the filled lighthouse carried into a
+// village's slot and its four parts carried onto it; the stack starts its row by itself and, at
+// the fast speed, ends it with one moondrop, the parts used up and the lighthouse still at work.
+// (A card other than the filled lighthouse that ends a moondrop row, the warrior raiding a city,
+// makes none: the cities' combat tests.)
+TEST_F(Crafting, TheFilledLighthouseInAVillageSlotTurnsItsFourPartsIntoAMoondrop)
 {
-    const Value enemy = make("cVoidling", 2800, 2900);
-    const Value forest = make("cForest", 3400, 2900);
-    const Value lighthouse = make("cLighthouseFilled", 4000, 2900);
+    set_global("tutorialPauseTimer", Value(false));
+    set_global("daySpeed", global("daySpeedFast"));
+    const Value village = make("cForestVillage", 3600, 2450);
+    game->step(3);
+    const Value lighthouse = make("cLighthouseFilled", 4300, 2450);
+    game->step(1);
+    const std::vector<Value> slots = by_hand::SlotsOf(*this, village);
+    ASSERT_FALSE(slots.empty());
+    by_hand::DragInto(*this, lighthouse, slots.front());
+    ASSERT_EQ(num(lighthouse, "buildingSlotID"), slots.front().real());
+    std::vector<Value> parts;
+    double x = 4000;
+    for (const char* part : {"cLighthouseFoundationComponent", "cLighthouseSpireComponent", "cLighthouseLampComponent",
+                             "cLighthouseCoreComponent"}) {
+        parts.push_back(make(part, x, 3150));
+        x += 170;
+        game->step(1);
+        by_hand::DragOnto(*this, parts.back(), lighthouse);
+        ASSERT_EQ(num(parts.back(), "cardTop"), num(lighthouse, "cardTop")) << part << " joined the stack";
+    }
     game->step(2);
-    complete(enemy, "cBone", "enemy");
-    EXPECT_EQ(cards_of("cBone"), 0);
-    complete(forest, "cMoondrop", "standard");
-    EXPECT_EQ(cards_of("cMoondrop"), 0);
-    complete(lighthouse, "cMoondrop", "standard");
+    ASSERT_EQ(var(lighthouse, "recipeOutputKey"), Value("cMoondrop"));
+    EXPECT_EQ(var(lighthouse, "recipeOutputType"), Value("building"));
+    ASSERT_GT(num(lighthouse, "timer"), 0) << "the row started by itself";
+    const int limit = int(num(lighthouse, "timerStart") / global("daySpeed").real()) + 60;
+    ASSERT_TRUE(by_hand::RunUntil(*this, [&] { return cards_of("cMoondrop") > 0; }, limit));
     EXPECT_EQ(cards_of("cMoondrop"), 1);
+    for (const Value& part : parts) EXPECT_FALSE(exists(part)) << "the parts are used up";
+    EXPECT_TRUE(exists(lighthouse)) << "the lighthouse keeps itself";
+    EXPECT_EQ(num(lighthouse, "buildingSlotID"), slots.front().real());
 }
 
 TEST_F(Crafting, ARevivalWithoutACorpseMakesNothingAndSaysSo)
