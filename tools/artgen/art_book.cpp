@@ -9,6 +9,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "tools/artgen/lettering.h"
 #include "tools/artgen/parallel.h"
 #include "tools/artgen/recipe_json.h"
 
@@ -164,6 +165,60 @@ struct Context {
         return true;
     }
 
+    // A line of text ("text") in a font ("font", a file name, DejaVu Serif Bold by default), as
+    // large as fits "box" and centred in it, filled with the layer's paint; "outline" pixels of
+    // "outline_colour" around the letters and a drop "shadow" (alpha) beneath them.
+    bool lettering(json_object* op) const
+    {
+        std::vector<float> b = nums(op, "box");
+        if (b.empty()) b = {0.05f, 0.05f, 0.9f, 0.9f};
+        if (b.size() != 4) return fail("\"box\" is [x, y, width, height]");
+        const std::string text = str(op, "text");
+        if (text.empty()) return fail("\"text\" is missing");
+        const float outline = num(op, "outline", 0), shadow = num(op, "shadow", 0);
+        const float margin = std::ceil(outline);
+        LetteringMask mask;
+        std::string why;
+        if (!set_lettering(find_font_file(str(op, "font", "DejaVuSerif-Bold.ttf")), text, b[2] * w() - 2 * margin,
+                           b[3] * h() - 2 * margin, &mask, &why))
+            return fail(why);
+        const int32_t left = int32_t(std::lround((b[0] + b[2] * 0.5f) * w() - float(mask.width) * 0.5f));
+        const int32_t top = int32_t(std::lround((b[1] + b[3] * 0.5f) * h() - float(mask.height) * 0.5f));
+        Paint p;
+        if (!paint(op, float(left), float(top), float(left + mask.width), float(top + mask.height), &p)) return false;
+        // The outline: the letters grown by its width, the largest coverage within reach.
+        const int32_t reach = int32_t(margin);
+        auto grown = [&](int32_t x, int32_t y) {
+            float c = 0;
+            for (int32_t dy = -reach; dy <= reach; ++dy)
+                for (int32_t dx = -reach; dx <= reach; ++dx) {
+                    const float d = std::hypot(float(dx), float(dy));
+                    if (d > outline + 0.5f) continue;
+                    c = std::max(c, mask.at(x + dx, y + dy) * std::min(1.0f, outline + 0.5f - d));
+                }
+            return c;
+        };
+        Colour edge;
+        if (outline > 0 && !colour(str(op, "outline_colour", "$dark"), &edge)) return false;
+        const int32_t drop = shadow > 0 ? std::max(1, int32_t(std::lround(float(mask.height) * 0.05f))) : 0;
+        for (int32_t y = -reach; y < mask.height + reach + drop; ++y)
+            for (int32_t x = -reach; x < mask.width + reach + drop; ++x) {
+                const int32_t cx = left + x, cy = top + y;
+                if (cx < 0 || cy < 0 || cx >= canvas.width() || cy >= canvas.height()) continue;
+                if (drop > 0) {
+                    const float c = outline > 0 ? grown(x - drop, y - drop) : mask.at(x - drop, y - drop);
+                    if (c > 0) canvas.blend(cx, cy, Colour{0, 0, 0, shadow}, c);
+                }
+                if (outline > 0) {
+                    const float c = grown(x, y);
+                    if (c > 0) canvas.blend(cx, cy, edge, c);
+                }
+                const float c = mask.at(x, y);
+                if (c > 0) canvas.blend(cx, cy, p.at(float(cx) + 0.5f, float(cy) + 0.5f), c);
+            }
+        return true;
+    }
+
     bool layer(json_object* op) const
     {
         const std::vector<float> only = nums(op, "frames");
@@ -288,6 +343,7 @@ struct Context {
             draw_motif(canvas, motif, cx, cy, size, fill, detail, s, num(op, "outline", 0));
             return true;
         }
+        if (kind == "text") return lettering(op);
         if (kind == "face" || kind == "card") {
             // "card": the card this sprite shows, in its type's palette; "face": a face seeded by
             // the sprite's name in the rule's palette.
