@@ -8,6 +8,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/pinned_sprites.h"
 #include "game/scripts/menus/menu_screen.h"
 #include "knl_assets.h"
 
@@ -65,8 +66,8 @@ struct Witch {
 };
 // Sprites 607 to 614 are the selection's portraits and outlines by index.
 const Witch k_witches[4] = {
-    {"chaos", "ui_witch_chaos", "ui_witch_chaos_desc", 2, sprite::sSplashArtBlackSquare, sprite::sSelectChaosOutline},
-    {"celestial", "ui_witch_celestial", "ui_witch_celestial_desc", 0, sprite::sHUDEnemy, sprite::sHUDChaosSkull},
+    {"chaos", "ui_witch_chaos", "ui_witch_chaos_desc", 2, sprite::sSelectChaos, sprite::sSelectChaosOutline},
+    {"celestial", "ui_witch_celestial", "ui_witch_celestial_desc", 0, sprite::sSelectCelestial, sprite::sSelectCelestialOutline},
     {"chef", "ui_witch_culinary", "ui_witch_culinary_desc", 1, sprite::sSelectChef, sprite::sSelectChefOutline},
     {"phoenix", "ui_witch_phoenix", "ui_witch_phoenix_desc", 2, sprite::sSelectPhoenix, sprite::sSelectPhoenixOutline},
 };
@@ -459,4 +460,14 @@ KNL_EVENT(oCharacterSelect, Draw, 74)
 
     // 18: the cursor sound, once per move of the highlight.
     if (idle()) menus::AnnounceHighlight(f, any_highlighted, previous_menu_item);
+}
+
+std::vector<game::PinnedSpriteUse> game::WitchPortraitUses()
+{
+    std::vector<PinnedSpriteUse> out;
+    for (const Witch& w : k_witches) {
+        out.push_back({w.portrait, "portrait", std::string("the portrait of ") + w.name});
+        out.push_back({w.outline, "portrait", std::string("the outline of ") + w.name});
+    }
+    return out;
 }

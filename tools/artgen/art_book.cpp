@@ -64,6 +64,7 @@ struct Context {
     Canvas& canvas;
     std::string where;
     std::string* error;
+    int depth = 0;  // recipes drawn inside one another
 
     float w() const { return float(canvas.width()); }
     float h() const { return float(canvas.height()); }
@@ -361,6 +362,27 @@ struct Context {
             spec.number = trailing_number(spec.key);
             if (sprite.frames > 1) spec.key += "#" + std::to_string(frame);
             draw_card_face(canvas, spec);
+            return true;
+        }
+        if (kind == "recipe") {
+            // Another sprite's layers, in that rule's palette, drawn here: an outline shares the
+            // figure it rings instead of a copy of its layers.
+            const std::string of = str(op, "of");
+            const ArtRule* rule = book.rule_for(of);
+            if (!rule) return fail("no art recipe matches \"" + of + "\"");
+            if (depth >= 4) return fail("recipes drawn inside one another too deep at \"" + of + "\"");
+            Palette p;
+            if (!book.palette(rule->palette, &p)) return fail("no palette \"" + rule->palette + "\"");
+            const Context inner{book, sprite, frame, p, canvas, where + " in " + rule->pattern, error, depth + 1};
+            for (size_t i = 0; i < json_object_array_length(rule->layers); ++i)
+                if (!inner.layer(json_object_array_get_idx(rule->layers, i))) return false;
+            return true;
+        }
+        if (kind == "silhouette") {
+            // What is drawn so far becomes its shape grown by "grow" pixels, in one colour.
+            Colour c;
+            if (!colour(str(op, "colour", "$white"), &c)) return false;
+            canvas.silhouette(num(op, "grow", 0), c);
             return true;
         }
         return fail("unknown op \"" + kind + "\"");
