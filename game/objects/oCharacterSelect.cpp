@@ -101,7 +101,7 @@ int truth(const Value& v) { return v.truthy() ? 1 : 0; }
 Value font_tag(int f) { return Value("[") + set_font_string(f) + "]"; }
 
 // The layout anchors, from the GUI size and the sprites' sizes, every frame. The witches stand
-// on the band: their pictures end at its centre line, so the band covers their feet, and they
+// on the band: their pictures end on its upper part, above the name and description, and they
 // are drawn as tall as the room between the header and the band allows (at the chosen witch's
 // full scale), no wider than their column.
 struct Layout {
@@ -123,28 +123,32 @@ Layout layout(Frame& f)
     Layout l;
     l.band_y = origin_y + 0.3 * measure;
     l.button_row_y = origin_y + 0.45 * measure;
-    l.peaceful_x = 0.75 * width(sprite::sToggleButton);
     l.start_x = origin_x - offset;
     l.back_x = origin_x + offset;
+    // Peaceful mode and Advanced settings near the screen's sides, but on a narrow screen (5:4)
+    // moved out to keep a gap between them and Start and Back.
+    l.peaceful_x = std::min(0.75 * width(sprite::sToggleButton),
+                            l.start_x - 0.5 * width(sprite::sBackButton) - 12 - 0.5 * width(sprite::sToggleButton));
     l.advanced_x = display_get_gui_width().real() - l.peaceful_x;
     l.gui_height = display_get_gui_height().real();
     l.half_column = Value(f[witches_x_spacing]).real() * 0.5;
-    l.witch_foot_y = l.band_y;
+    // The witches stand on the band's upper edge, clear of the name and description on it.
+    l.witch_foot_y = l.band_y - 0.3 * height(sprite::sBurnBanner);
     // Below the header's banner, whose centre line lies at y 81.
     l.head_room = 81 + height(sprite::sMenuHeader) * 0.5 + 12;
     return l;
 }
 
 // A witch's picture at her place and scale (her portrait's fit times her scale), her feet on the
-// band's centre line whatever the picture's origin, grown by `margin` pixels on every side: the
-// outline and the glow stand out round the portrait by their margins.
+// band whatever the picture's origin, grown by `margin` pixels up and to either side: the outline
+// and the glow stand out round the portrait by their margins.
 void draw_witch_sprite(int spr, int portrait, double wx, const Layout& l, const Value& scale, const Value& colour,
                        double margin = 0)
 {
     const double portrait_h = height(portrait) * Value(scale).real() * l.fit(portrait);
     if (portrait_h <= 0 || height(spr) <= 0) return;
     const double s = (portrait_h + 2 * margin) / height(spr);
-    const double y = l.witch_foot_y + margin - (height(spr) - sprite_get_yoffset(spr).real()) * s;
+    const double y = l.witch_foot_y - (height(spr) - sprite_get_yoffset(spr).real()) * s;
     draw_sprite_ext(spr, 0, wx, y, s, s, 0, colour, 1);
 }
 
@@ -443,7 +447,7 @@ KNL_EVENT(oCharacterSelect, Draw, 74)
             const Witch& w = k_witches[item];
             const double portrait_h = height(w.portrait) * (Value(f[k_vars[item].scale]) + pulse).real() * l.fit(w.portrait);
             const double s = (portrait_h + 2 * k_glow_margin) / height(w.outline);
-            const double gy = l.witch_foot_y + k_glow_margin - (height(w.outline) - sprite_get_yoffset(w.outline).real()) * s;
+            const double gy = l.witch_foot_y - (height(w.outline) - sprite_get_yoffset(w.outline).real()) * s;
             liquid_shader(w.outline, f[k_vars[item].x], gy, s, s, Value(), Value());
         } else {
             button_frame[item - kPeaceful] = 1;
