@@ -199,13 +199,15 @@ KNL_EVENT(oAdvancedSettings, Draw, 64)
             text = string_get(i == k_reset ? "ui_reset_settings" : "ui_back");
         }
 
-        if (!gamepad && idle()) {
-            if (menus::PointerWithin(item_x, item_y, width(sprite::sMenuRowButton) * 0.5,
-                                     height(sprite::sMenuRowButton) * 0.5)) {
-                f[menuItemSelected] = i;
-                f[menuRowSelected] = 0;
-                hovered = true;
-            }
+        // A slider row reaches to the end of its plus icon, beyond the row button, so that a
+        // click on the plus steps the setting up as Right does.
+        const double right_edge = slider ? item_x + k_label_offset + width(sprite::sMinusIcon) + 2 * k_gap +
+                                               width(sprite::sVolumeFill) + width(sprite::sMenuOptionsPlus)
+                                         : -1e300;
+        if (!gamepad && idle() && menus::PointerSelects(f, sprite::sMenuRowButton, item_x, item_y, right_edge)) {
+            f[menuItemSelected] = i;
+            f[menuRowSelected] = 0;
+            hovered = true;
         }
 
         bool highlighted = false;

@@ -8,6 +8,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/pinned_sprites.h"
 #include "game/scripts/menus/menu_screen.h"
 #include "knl_assets.h"
 
@@ -28,7 +29,7 @@ Var promptedChoice{"promptedChoice"}, cursorSoundTrigger{"cursorSoundTrigger"}, 
 Var waitToInteract{"waitToInteract"}, waitToInteractSet{"waitToInteractSet"};
 Var keyLeft{"keyLeft"}, keyRight{"keyRight"}, keyUp{"keyUp"}, keyDown{"keyDown"};
 Var selectedWitch{"selectedWitch"}, witches_x_spacing{"witches_x_spacing"}, scaleSmall{"scaleSmall"};
-Var scaleTimer{"scaleTimer"}, scaleLength{"scaleLength"};
+Var scaleTimer{"scaleTimer"}, scaleLength{"scaleLength"}, pointerX{"pointerX"}, pointerY{"pointerY"};
 Var peacefulMode{"peacefulMode"}, currentSave{"currentSave"}, currentWitch{"currentWitch"};
 Var newSaveOpening{"newSaveOpening"}, target{"target"};
 Var x{"x"}, y{"y"}, room_speed{"room_speed"};
@@ -44,9 +45,9 @@ Var k_settings[] = {Var{"settingsDayLength"},        Var{"settingsMoondropRate"}
 Fn display_get_gui_width{"display_get_gui_width"}, display_get_gui_height{"display_get_gui_height"};
 Fn merge_color{"merge_color"}, clamp{"clamp"}, twerp{"twerp"}, wave{"wave"};
 Fn draw_sprite{"draw_sprite"}, draw_sprite_ext{"draw_sprite_ext"}, draw_sprite_stretched{"draw_sprite_stretched"};
-Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
+Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"}, sprite_get_yoffset{"sprite_get_yoffset"};
 Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
-Fn point_in_rectangle{"point_in_rectangle"};
+Fn point_in_rectangle{"point_in_rectangle"}, mouse_check_button_pressed{"mouse_check_button_pressed"};
 Fn input_check_pressed{"input_check_pressed"}, input_player_source_get{"input_player_source_get"};
 Fn instance_exists{"instance_exists"}, instance_create_layer{"instance_create_layer"};
 Fn instance_destroy{"instance_destroy"}, audio_play_sound{"audio_play_sound"};
@@ -65,8 +66,8 @@ struct Witch {
 };
 // Sprites 607 to 614 are the selection's portraits and outlines by index.
 const Witch k_witches[4] = {
-    {"chaos", "ui_witch_chaos", "ui_witch_chaos_desc", 2, sprite::sSplashArtBlackSquare, sprite::sSelectChaosOutline},
-    {"celestial", "ui_witch_celestial", "ui_witch_celestial_desc", 0, sprite::sHUDEnemy, sprite::sHUDChaosSkull},
+    {"chaos", "ui_witch_chaos", "ui_witch_chaos_desc", 2, sprite::sSelectChaos, sprite::sSelectChaosOutline},
+    {"celestial", "ui_witch_celestial", "ui_witch_celestial_desc", 0, sprite::sSelectCelestial, sprite::sSelectCelestialOutline},
     {"chef", "ui_witch_culinary", "ui_witch_culinary_desc", 1, sprite::sSelectChef, sprite::sSelectChefOutline},
     {"phoenix", "ui_witch_phoenix", "ui_witch_phoenix_desc", 2, sprite::sSelectPhoenix, sprite::sSelectPhoenixOutline},
 };
@@ -86,6 +87,10 @@ WitchVars k_vars[4] = {
      Var{"witch4Scale"}, Var{"witch4ScaleStart"}, Var{"witch4ScaleFinal"}},
 };
 
+// How far the chosen witch's outline and the highlighted witch's glow stand out round her
+// portrait, in GUI pixels.
+constexpr double k_outline_margin = 10, k_glow_margin = 16;
+
 enum Item { kWitch1 = 0, kWitch4 = 3, kPeaceful = 4, kStart = 5, kBack = 6, kAdvanced = 7 };
 constexpr int k_items = 8;
 
@@ -95,9 +100,20 @@ double height(int spr) { return sprite_get_height(spr).real(); }
 int truth(const Value& v) { return v.truthy() ? 1 : 0; }
 Value font_tag(int f) { return Value("[") + set_font_string(f) + "]"; }
 
-// The layout anchors, from the GUI size and the sprites' sizes, every frame.
+// The layout anchors, from the GUI size and the sprites' sizes, every frame. The witches stand
+// on the band: their pictures end on its upper part, above the name and description, and they
+// are drawn as tall as the room between the header and the band allows (at the chosen witch's
+// full scale), no wider than their column.
 struct Layout {
     double band_y, button_row_y, peaceful_x, start_x, back_x, advanced_x, gui_height, half_column;
+    double witch_foot_y, head_room;
+    // The scale at which a witch's portrait, at her full size, fills the room she has.
+    double fit(int portrait) const
+    {
+        const double h = height(portrait), w = width(portrait);
+        if (h <= 0 || w <= 0) return 0;
+        return std::max(0.0, std::min((witch_foot_y - head_room) / h, half_column * 2 * 0.96 / w));
+    }
 };
 Layout layout(Frame& f)
 {
@@ -107,13 +123,33 @@ Layout layout(Frame& f)
     Layout l;
     l.band_y = origin_y + 0.3 * measure;
     l.button_row_y = origin_y + 0.45 * measure;
-    l.peaceful_x = 0.75 * width(sprite::sToggleButton);
     l.start_x = origin_x - offset;
     l.back_x = origin_x + offset;
+    // Peaceful mode and Advanced settings near the screen's sides, but on a narrow screen (5:4)
+    // moved out to keep a gap between them and Start and Back.
+    l.peaceful_x = std::min(0.75 * width(sprite::sToggleButton),
+                            l.start_x - 0.5 * width(sprite::sBackButton) - 12 - 0.5 * width(sprite::sToggleButton));
     l.advanced_x = display_get_gui_width().real() - l.peaceful_x;
     l.gui_height = display_get_gui_height().real();
     l.half_column = Value(f[witches_x_spacing]).real() * 0.5;
+    // The witches stand on the band's upper edge, clear of the name and description on it.
+    l.witch_foot_y = l.band_y - 0.3 * height(sprite::sBurnBanner);
+    // Below the header's banner, whose centre line lies at y 81.
+    l.head_room = 81 + height(sprite::sMenuHeader) * 0.5 + 12;
     return l;
+}
+
+// A witch's picture at her place and scale (her portrait's fit times her scale), her feet on the
+// band whatever the picture's origin, grown by `margin` pixels up and to either side: the outline
+// and the glow stand out round the portrait by their margins.
+void draw_witch_sprite(int spr, int portrait, double wx, const Layout& l, const Value& scale, const Value& colour,
+                       double margin = 0)
+{
+    const double portrait_h = height(portrait) * Value(scale).real() * l.fit(portrait);
+    if (portrait_h <= 0 || height(spr) <= 0) return;
+    const double s = (portrait_h + 2 * margin) / height(spr);
+    const double y = l.witch_foot_y - (height(spr) - sprite_get_yoffset(spr).real()) * s;
+    draw_sprite_ext(spr, 0, wx, y, s, s, 0, colour, 1);
 }
 
 // Whether the point lies in item i's hit rectangle.
@@ -206,14 +242,14 @@ void back(Frame& f)
 void draw_witches(Frame& f, const Layout& l, const Value (&tint)[4])
 {
     for (int w = 0; w < 4; ++w)
-        draw_sprite_ext(k_witches[w].portrait, 0, f[k_vars[w].x], l.gui_height, f[k_vars[w].scale], f[k_vars[w].scale],
-                        0, tint[w], 1);
+        draw_witch_sprite(k_witches[w].portrait, k_witches[w].portrait, Value(f[k_vars[w].x]).real(), l,
+                          f[k_vars[w].scale], tint[w]);
     const int c = Value(f[selectedWitch]).to_int() - 1;
     if (c < 0 || c > 3) return;
-    draw_sprite_ext(k_witches[c].outline, 0, f[k_vars[c].x], l.gui_height, f[k_vars[c].scale], f[k_vars[c].scale], 0,
-                    -1, 1);
-    draw_sprite_ext(k_witches[c].portrait, 0, f[k_vars[c].x], l.gui_height, f[k_vars[c].scale], f[k_vars[c].scale], 0,
-                    tint[c], 1);
+    const Witch& w = k_witches[c];
+    const double cx = Value(f[k_vars[c].x]).real();
+    draw_witch_sprite(w.outline, w.portrait, cx, l, f[k_vars[c].scale], -1, k_outline_margin);
+    draw_witch_sprite(w.portrait, w.portrait, cx, l, f[k_vars[c].scale], tint[c]);
 }
 
 // D7 to D10: the panels, the chosen witch's texts and difficulty, and the buttons.
@@ -230,10 +266,13 @@ void draw_panels(Frame& f, const Layout& l, const int (&button_frame)[4], const 
     folio(font_tag(font::fMedium) + "[fa_center][fa_middle]" + string_get(w.name_key) + "\n" + font_tag(font::fSmall) +
           string_get(w.description_key))[draw](f[menuOriginX], l.band_y - 7);
 
-    const double difficulty_y = l.band_y + 0.4 * band_h;
+    // Low on the band, but never under the button row drawn after it.
+    const double difficulty_h = height(sprite::sDifficulty);
+    const double difficulty_y = std::min(l.band_y + 0.4 * band_h,
+                                         l.button_row_y - 0.5 * height(sprite::sBackButton) - 0.5 * difficulty_h - 4);
     draw_sprite(sprite::sDifficulty, w.difficulty, f[menuOriginX], difficulty_y);
     folio(Value("[fa_center][fa_middle]") + font_tag(font::fSmall) + "[scale, 0.9]" + string_get("ui_difficulty"))
-        [draw](f[menuOriginX], difficulty_y - 0.25 * height(sprite::sDifficulty));
+        [draw](f[menuOriginX], difficulty_y - 0.25 * difficulty_h);
 
     auto label = [&](int b, const char* key, double at) {
         folio(Value("[fa_center][fa_middle]") + font_tag(font::fSmall) + button_colour[b] + string_get(key))
@@ -293,6 +332,9 @@ KNL_EVENT(oCharacterSelect, Create, 0)
     }
     f[scaleTimer] = 0;
     f[scaleLength] = f[room_speed] / 4;
+    // Where the pointer was in the last frame: the screen opens under a pointer at rest.
+    f[pointerX] = device_mouse_x_to_gui(0);
+    f[pointerY] = device_mouse_y_to_gui(0);
     liquid_shader_create();
 }
 
@@ -337,12 +379,20 @@ KNL_EVENT(oCharacterSelect, Draw, 74)
     Value settings[6];
     for (int i = 0; i < 6; ++i) settings[i] = global[k_settings[i]];
 
-    // 12: the pointer; where rectangles overlap the later item wins.
+    // 12: the pointer; where rectangles overlap the later item wins. A pointer at rest takes the
+    // highlight only with a click: otherwise the keys could never move it off the item under a
+    // mouse the player has let go of. Moving the pointer takes it back at once.
+    const double px = device_mouse_x_to_gui(0).real(), py = device_mouse_y_to_gui(0).real();
+    const bool pointer_moved = !(f[pointerX] == px && f[pointerY] == py);
+    f[pointerX] = px;
+    f[pointerY] = py;
     if (input_player_source_get() != game::input_source::GAMEPAD && idle()) {
-        const double px = device_mouse_x_to_gui(0).real(), py = device_mouse_y_to_gui(0).real();
-        for (int i = 0; i < k_items; ++i) {
-            if (!hits(f, l, i, px, py)) continue;
-            f[menuItemSelected] = i;
+        const bool takes_highlight = pointer_moved || mouse_check_button_pressed(mb_left).truthy();
+        int under = -1;
+        for (int i = 0; i < k_items; ++i)
+            if (hits(f, l, i, px, py)) under = i;
+        if (under >= 0 && (takes_highlight || f[menuItemSelected] == under)) {
+            f[menuItemSelected] = under;
             hovered = true;
         }
     }
@@ -392,8 +442,13 @@ KNL_EVENT(oCharacterSelect, Draw, 74)
     if (any_highlighted && idle()) {
         const Value pulse = wave(-0.004, 0.004, 1, 0);
         if (item <= kWitch4) {
-            const Value scale = f[k_vars[item].scale] + pulse;
-            liquid_shader(k_witches[item].outline, f[k_vars[item].x], l.gui_height, scale, scale, Value(), Value());
+            // The glow is her outline through the liquid shader, standing where she stands and
+            // wider than the outline itself, so that it shows round her edges.
+            const Witch& w = k_witches[item];
+            const double portrait_h = height(w.portrait) * (Value(f[k_vars[item].scale]) + pulse).real() * l.fit(w.portrait);
+            const double s = (portrait_h + 2 * k_glow_margin) / height(w.outline);
+            const double gy = l.witch_foot_y - (height(w.outline) - sprite_get_yoffset(w.outline).real()) * s;
+            liquid_shader(w.outline, f[k_vars[item].x], gy, s, s, Value(), Value());
         } else {
             button_frame[item - kPeaceful] = 1;
             button_colour[item - kPeaceful] = "[c_black]";
@@ -409,4 +464,14 @@ KNL_EVENT(oCharacterSelect, Draw, 74)
 
     // 18: the cursor sound, once per move of the highlight.
     if (idle()) menus::AnnounceHighlight(f, any_highlighted, previous_menu_item);
+}
+
+std::vector<game::PinnedSpriteUse> game::WitchPortraitUses()
+{
+    std::vector<PinnedSpriteUse> out;
+    for (const Witch& w : k_witches) {
+        out.push_back({w.portrait, "portrait", std::string("the portrait of ") + w.name});
+        out.push_back({w.outline, "portrait", std::string("the outline of ") + w.name});
+    }
+    return out;
 }

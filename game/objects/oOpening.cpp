@@ -42,7 +42,8 @@ Fn shader_set_uniform_f{"shader_set_uniform_f"}, sprite_get_uvs{"sprite_get_uvs"
 Fn draw_sprite{"draw_sprite"}, draw_sprite_ext{"draw_sprite_ext"}, draw_sprite_stretched{"draw_sprite_stretched"};
 Fn draw_sprite_stretched_ext{"draw_sprite_stretched_ext"};
 Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
-Fn input_player_source_get{"input_player_source_get"};
+Fn input_player_source_get{"input_player_source_get"}, input_check_pressed{"input_check_pressed"};
+Fn mouse_check_button_pressed{"mouse_check_button_pressed"};
 Fn instance_destroy{"instance_destroy"}, audio_stop_sound{"audio_stop_sound"}, sound_limiter{"sound_limiter"};
 Fn string{"string"}, string_get{"string_get"}, set_font_string{"set_font_string"}, folio{"folio"};
 Fn array_length{"array_length"};
@@ -60,6 +61,8 @@ Var k_settings[6][2] = {
     {Var{"settingsFaerieCityFrequency"}, Var{"settingsFaerieCityFrequencyDefault"}},
     {Var{"settingsStartingSize"}, Var{"settingsStartingSizeDefault"}},
 };
+
+bool pressed(int64_t verb) { return input_check_pressed(verb).truthy(); }
 
 // The Begin button: play resumes, and the gameplay music takes over from the opening's.
 KNL_METHOD(opening_begin)
@@ -85,11 +88,14 @@ void frame_uvs(Frame& f, const Value& spr, const Value& handle)
 
 // The button cycle: one button, shown and usable once the wait is over, confirmed by the verb
 // without a click or by a click on it, with the cursor sound when the pointer comes onto it.
+// The button is the screen's only control, so it holds the focus whether or not the pointer is
+// on it: Enter, Space (the key that starts time on the board) and a gamepad's confirm press it,
+// and a player without a mouse is never stuck here. A click still counts only on the button.
 void button_cycle(Frame& f)
 {
     bool hovered = false, any_highlighted = false;
     const Value previous = f[lastMenuItem];
-    f[menuItemSelected] = -1;
+    f[menuItemSelected] = 0;
     const bool idle = f[waitToInteract] == 0;
     const int count = array_length(f[menuItem]).to_int();
     const double measure = sprite_get_height(sprite::sSaveBand).real();
@@ -113,7 +119,9 @@ void button_cycle(Frame& f)
             f[lastMenuItem] = f[menuItemSelected] + f[menuRowSelected];
             any_highlighted = true;
             highlighted = true;
-            if (f[menuRowSelected] == 0 && idle && menus::Activated(hovered)) Bind(Method(opening_begin), f.self())();
+            const bool space = pressed(game::verb::TIMER_TOGGLE) && !mouse_check_button_pressed(mb_left).truthy();
+            if (f[menuRowSelected] == 0 && idle && (menus::Activated(hovered) || space))
+                Bind(Method(opening_begin), f.self())();
         }
         if (idle) {
             if (highlighted) {
@@ -124,7 +132,8 @@ void button_cycle(Frame& f)
             folio(font_tag + "[fa_center][fa_middle]" + colour + label)[draw](bx, by);
         }
     }
-    if (f[waitToInteract] == 0) menus::AnnounceHighlight(f, any_highlighted, previous);
+    // The cursor sound greets the pointer coming onto the button; the focus it always has is no move.
+    if (f[waitToInteract] == 0) menus::AnnounceHighlight(f, any_highlighted && hovered, previous);
 }
 
 } // namespace

@@ -128,6 +128,10 @@ KNL_METHOD(options_ratio)
     return f.ret();
 }
 
+// Where a volume row's bar starts, right of the minus icon, and where its plus icon starts.
+Value volume_bar_x(const Value& row_x) { return row_x + k_label_gap + sprite_get_width(sprite::sMinusIcon) + k_bar_gap; }
+Value plus_x(const Value& row_x) { return volume_bar_x(row_x) + sprite_get_width(sprite::sVolumeFill) + k_bar_gap; }
+
 // A volume row, called with the row centre, the label gap and the bar gap: Left or a held click
 // left of the fill's end lowers it a step, Right or a click right of it raises it; one change at
 // most every sliderTimerSet steps.
@@ -372,7 +376,10 @@ KNL_EVENT(oOptions, Draw, 74)
         const Value action = Bind(Method(k_handlers[i]), f.self());
         bool selected = false;
 
-        if (menus::PointerSelects(f, sprite::sMenuRowButton, rx, ry)) {
+        // A volume row reaches to the end of its plus icon, which lies beyond the row button:
+        // a click on the plus raises the volume like Right does.
+        const double right_edge = volume_row ? plus_x(rx).real() + sprite_get_width(sprite::sMenuOptionsPlus).real() : -1e300;
+        if (menus::PointerSelects(f, sprite::sMenuRowButton, rx, ry, right_edge)) {
             f[menuItemSelected] = i;
             f[menuRowSelected] = 0;
             hovered = true;
@@ -404,11 +411,10 @@ KNL_EVENT(oOptions, Draw, 74)
         if (volume_row) {
             const Value level = i == 3 ? f[music] : f[sound_];
             const Value top = i == 3 ? f[musicMax] : f[soundMax];
-            const Value bar_x = rx + offset + sprite_get_width(sprite::sMinusIcon) + k_bar_gap;
+            const Value bar_x = volume_bar_x(rx);
             draw_sprite(sprite::sVolumeTrack, 0, bar_x, ry);
             draw_sprite_ext(sprite::sVolumeFill, 0, bar_x, ry, level / top, 1, 0, -1, f[image_alpha]);
-            folio(font_tag + "[fa_left][fa_middle][c_white]" + "[sMenuOptionsPlus]")[draw](
-                bar_x + sprite_get_width(sprite::sVolumeFill) + k_bar_gap, ry);
+            folio(font_tag + "[fa_left][fa_middle][c_white]" + "[sMenuOptionsPlus]")[draw](plus_x(rx), ry);
         }
     }
 

@@ -29,7 +29,7 @@ Var keyLeft{"keyLeft"}, keyRight{"keyRight"}, keyUp{"keyUp"}, keyDown{"keyDown"}
 Var currentSave{"currentSave"}, peacefulMode{"peacefulMode"}, target{"target"}, loadSave{"loadSave"};
 Var used{"used"}, found{"found"}, unreadable{"unreadable"}, currentDay{"currentDay"}, currentWitch{"currentWitch"};
 Var voidKingDefeated{"voidKingDefeated"}, timePlayedString{"timePlayedString"};
-Var x{"x"}, y{"y"}, draw{"draw"};
+Var x{"x"}, y{"y"}, draw{"draw"}, get_width{"get_width"};
 
 Fn display_get_gui_width{"display_get_gui_width"}, display_get_gui_height{"display_get_gui_height"};
 Fn merge_color{"merge_color"};
@@ -125,16 +125,19 @@ void slot_pass(Frame& f, FrameState& s, int i)
     const int slot = Value(f[currentPage] * 3 + Value(i + 1)).to_int();
     const Value font_markup = Value("[") + set_font_string(font::fMedium) + "]";
 
-    // P1, P2: the slot's texts and picture.
+    // P1, P2: the slot's texts and picture. The number sits in the frame's top-left corner and a
+    // used slot's day on the same line; both keep inside the frame whatever its size.
+    const double frame_w = width(sprite::sSaveSlotFrame), frame_h = height(sprite::sSaveSlotFrame);
+    const double top_line_y = cy - frame_h * 0.5 + 28;
     Value main_text = string_get("ui_new_game");
-    double main_y = cy - 150;
+    double main_y = cy - frame_h * 0.375;
     int witch_picture = -1;
     int delete_frame = 0;
     bool peaceful = false, victory = false;
     Value time_played = "";
     const bool slot_used = slot >= 1 && slot <= 9 && s.used[slot - 1];
     if (slot_used) {
-        main_y = cy - 228;
+        main_y = top_line_y;
         const Value summary = save_slot_read(file);
         if (Value(summary[unreadable]).truthy()) {
             main_text = string_get("ui_save_unreadable");
@@ -206,12 +209,18 @@ void slot_pass(Frame& f, FrameState& s, int i)
     draw_sprite(sprite::sSaveSlotFrame, i, cx, cy);
     if (victory) draw_sprite(sprite::sVictoryOverlay, i, cx, cy);
     folio(font_markup + "[" + set_font_string(font::fSmallMedium) + "][fa_center][fa_middle][c_white]" + string(slot))
-        [draw](cx - 179, cy - 226);
+        [draw](cx - frame_w * 0.5 + 26, top_line_y);
     folio(font_markup + "[fa_center][fa_middle][c_white]" + string(main_text))[draw](cx, main_y);
     if (witch_picture >= 0) draw_sprite(witch_picture, 0, cx, cy);
-    if (time_played != "")
-        folio(font_markup + "[fa_center][fa_middle][c_white][scale, 0.82]" + string_get("ui_save_time_played") + " " +
-              time_played)[draw](cx, bottom - 60);
+    if (time_played != "") {
+        // At 0.82 of the medium font, or smaller where the text would run past the frame's sides.
+        const Value line = string_get("ui_save_time_played") + " " + time_played;
+        const double room = frame_w - 24;
+        double scale = 0.82;
+        const double wide = Value(folio(font_markup + "[fa_center][fa_middle][c_white][scale, 0.82]" + line)[get_width]()).real();
+        if (wide > room) scale = 0.82 * room / wide;
+        folio(font_markup + "[fa_center][fa_middle][c_white][scale, " + string(scale) + "]" + line)[draw](cx, bottom - 60);
+    }
     if (peaceful)
         folio(Value("[") + set_font_string(font::fMediumish) + "][fa_center][fa_middle][c_white][scale, 0.7]" +
               string_get("ui_peaceful_mode"))[draw](cx + width(sprite::sSaveSlotFrame) * 0.27, bottom - 32);

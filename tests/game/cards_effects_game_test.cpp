@@ -12,6 +12,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/game/end_of_day_fixture.h"
 #include "tests/game/surface_pixels.h"
 
 namespace {
@@ -298,8 +299,15 @@ TEST_F(Drawn, AQuestCardDrawsItsIconBelowItRaisedWithItAndAtItsAlpha)
     EXPECT_EQ(Covered(nothing), 0);
 }
 
+// The compendium's page of the first council quest's Silver variant shows that quest's icon: the
+// sprite the data file names for it, at the index the rules give it, a quest icon's 48 pixels.
 TEST_F(Drawn, TheCompendiumDrawsTheIconAtTwiceItsScaleRightOfThePageCentre)
 {
+    const int icon = Call(s(), "asset_get_index", {Value("sQuestIconCouncil0")}).to_int();
+    EXPECT_EQ(icon, 562);
+    EXPECT_EQ(Call(s(), "sprite_get_width", {Value(icon)}), 48);
+    EXPECT_EQ(Call(s(), "sprite_get_height", {Value(icon)}), 48);
+
     const Value page = cards_fixture::MakeInstance(s(), object::oCompendium, 0, 0);
     set(page, "createKey", Value("cCouncilQuest0Silver"));
     set(page, "windowCenterX", Value(40));
@@ -309,11 +317,58 @@ TEST_F(Drawn, TheCompendiumDrawsTheIconAtTwiceItsScaleRightOfThePageCentre)
     const double iy = 60 - Call(s(), "sprite_get_height", {Value(sprite::sCardFrame)}).real() * 0.4 + 149;
     const Pixels drawn = DrawOnSurface(s(), 300, 300, "page.bin", [&] { as(page, "draw_quest_icons"); });
     const Pixels expected = DrawOnSurface(s(), 300, 300, "page_ref.bin", [&] {
-        Call(s(), "draw_sprite_ext", {Value(sprite::sCardVoidLantern1), Value(0), Value(140), Value(iy), Value(1),
-                                      Value(1.5), Value(0), Value(knl::c_white), Value(1)});
+        Call(s(), "draw_sprite_ext", {Value(icon), Value(0), Value(140), Value(iy), Value(1), Value(1.5), Value(0),
+                                      Value(knl::c_white), Value(1)});
     });
     EXPECT_GT(Covered(expected), 0);
     EXPECT_EQ(Differing(drawn, expected, 2), 0);
+}
+
+// The player's way to a quest: the day ends by its clock, the night's council gives the familiar
+// quest, and the card's own Draw event shows its icon under it, the icon the data file names for
+// that quest (a quest icon at the index the rules give it), not a card's art.
+TEST(QuestIcon, TheCouncilsQuestCardShowsItsQuestsIconOnTheBoard)
+{
+    board_room::Setup setup;
+    setup.pixels = true;
+    night_fixture::Night n = night_fixture::Board(setup);
+    ASSERT_TRUE(n);
+    Scenario& s = *n;
+    const int cards = night_fixture::Count(s, object::oCard);
+    night_fixture::Nightfall(s, 6);
+    night_fixture::Steps(s, 1600);
+    ASSERT_EQ(night_fixture::Count(s, object::oCard), cards + 1);
+    const Value quest = Call(s, "instance_find", {Value(object::oCard), Value(cards)});
+    ASSERT_EQ(night_fixture::V(s, quest, "key").text(), "cCouncilQuest3");
+
+    const int icon = Call(s, "asset_get_index", {Value("sQuestIconCouncil3")}).to_int();
+    EXPECT_EQ(icon, 564);
+    EXPECT_EQ(Call(s, "sprite_get_width", {Value(icon)}), 48);
+    // The card drawn where the surface shows it; only its place changes.
+    night_fixture::SetV(s, quest, "x", Value(100));
+    night_fixture::SetV(s, quest, "y", Value(60));
+    const double z = night_fixture::V(s, quest, "z").real();
+    const Pixels card = DrawOnSurface(s, 200, 200, "quest.bin", [&] {
+        ASSERT_TRUE(cards_fixture::CallAs(s, quest, "event_perform", {Value(knl::ev_draw), Value(0)}).ok);
+    });
+    const Pixels alone = DrawOnSurface(s, 200, 200, "quest_icon.bin", [&] {
+        Call(s, "draw_sprite_ext", {Value(icon), Value(0), Value(100), Value(60 + 74.5 - z), Value(1), Value(1), Value(0),
+                                    Value(knl::c_white), Value(1)});
+    });
+    // Where the icon is opaque, the card shows the icon's own pixels.
+    int core = 0, differing = 0;
+    for (int y = 0; y < alone.h; ++y)
+        for (int x = 0; x < alone.w; ++x) {
+            if ((alone(x, y) >> 24) != 0xFF) continue;
+            ++core;
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((card(x, y) >> shift) & 0xFF) - int((alone(x, y) >> shift) & 0xFF)) > 2) {
+                    ++differing;
+                    break;
+                }
+        }
+    EXPECT_GT(core, 1000) << "a 48-pixel disc";
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "tools/artgen/lettering.h"
 #include "tools/artgen/parallel.h"
 #include "tools/artgen/recipe_json.h"
 
@@ -63,6 +64,7 @@ struct Context {
     Canvas& canvas;
     std::string where;
     std::string* error;
+    int depth = 0;  // recipes drawn inside one another
 
     float w() const { return float(canvas.width()); }
     float h() const { return float(canvas.height()); }
@@ -161,6 +163,60 @@ struct Context {
         if (v.size() != 2) return fail(std::string("\"") + key + "\" is [x, y]");
         *x = v[0] * w();
         *y = v[1] * h();
+        return true;
+    }
+
+    // A line of text ("text") in a font ("font", a file name, DejaVu Serif Bold by default), as
+    // large as fits "box" and centred in it, filled with the layer's paint; "outline" pixels of
+    // "outline_colour" around the letters and a drop "shadow" (alpha) beneath them.
+    bool lettering(json_object* op) const
+    {
+        std::vector<float> b = nums(op, "box");
+        if (b.empty()) b = {0.05f, 0.05f, 0.9f, 0.9f};
+        if (b.size() != 4) return fail("\"box\" is [x, y, width, height]");
+        const std::string text = str(op, "text");
+        if (text.empty()) return fail("\"text\" is missing");
+        const float outline = num(op, "outline", 0), shadow = num(op, "shadow", 0);
+        const float margin = std::ceil(outline);
+        LetteringMask mask;
+        std::string why;
+        if (!set_lettering(find_font_file(str(op, "font", "DejaVuSerif-Bold.ttf")), text, b[2] * w() - 2 * margin,
+                           b[3] * h() - 2 * margin, &mask, &why))
+            return fail(why);
+        const int32_t left = int32_t(std::lround((b[0] + b[2] * 0.5f) * w() - float(mask.width) * 0.5f));
+        const int32_t top = int32_t(std::lround((b[1] + b[3] * 0.5f) * h() - float(mask.height) * 0.5f));
+        Paint p;
+        if (!paint(op, float(left), float(top), float(left + mask.width), float(top + mask.height), &p)) return false;
+        // The outline: the letters grown by its width, the largest coverage within reach.
+        const int32_t reach = int32_t(margin);
+        auto grown = [&](int32_t x, int32_t y) {
+            float c = 0;
+            for (int32_t dy = -reach; dy <= reach; ++dy)
+                for (int32_t dx = -reach; dx <= reach; ++dx) {
+                    const float d = std::hypot(float(dx), float(dy));
+                    if (d > outline + 0.5f) continue;
+                    c = std::max(c, mask.at(x + dx, y + dy) * std::min(1.0f, outline + 0.5f - d));
+                }
+            return c;
+        };
+        Colour edge;
+        if (outline > 0 && !colour(str(op, "outline_colour", "$dark"), &edge)) return false;
+        const int32_t drop = shadow > 0 ? std::max(1, int32_t(std::lround(float(mask.height) * 0.05f))) : 0;
+        for (int32_t y = -reach; y < mask.height + reach + drop; ++y)
+            for (int32_t x = -reach; x < mask.width + reach + drop; ++x) {
+                const int32_t cx = left + x, cy = top + y;
+                if (cx < 0 || cy < 0 || cx >= canvas.width() || cy >= canvas.height()) continue;
+                if (drop > 0) {
+                    const float c = outline > 0 ? grown(x - drop, y - drop) : mask.at(x - drop, y - drop);
+                    if (c > 0) canvas.blend(cx, cy, Colour{0, 0, 0, shadow}, c);
+                }
+                if (outline > 0) {
+                    const float c = grown(x, y);
+                    if (c > 0) canvas.blend(cx, cy, edge, c);
+                }
+                const float c = mask.at(x, y);
+                if (c > 0) canvas.blend(cx, cy, p.at(float(cx) + 0.5f, float(cy) + 0.5f), c);
+            }
         return true;
     }
 
@@ -288,6 +344,7 @@ struct Context {
             draw_motif(canvas, motif, cx, cy, size, fill, detail, s, num(op, "outline", 0));
             return true;
         }
+        if (kind == "text") return lettering(op);
         if (kind == "face" || kind == "card") {
             // "card": the card this sprite shows, in its type's palette; "face": a face seeded by
             // the sprite's name in the rule's palette.
@@ -305,6 +362,27 @@ struct Context {
             spec.number = trailing_number(spec.key);
             if (sprite.frames > 1) spec.key += "#" + std::to_string(frame);
             draw_card_face(canvas, spec);
+            return true;
+        }
+        if (kind == "recipe") {
+            // Another sprite's layers, in that rule's palette, drawn here: an outline shares the
+            // figure it rings instead of a copy of its layers.
+            const std::string of = str(op, "of");
+            const ArtRule* rule = book.rule_for(of);
+            if (!rule) return fail("no art recipe matches \"" + of + "\"");
+            if (depth >= 4) return fail("recipes drawn inside one another too deep at \"" + of + "\"");
+            Palette p;
+            if (!book.palette(rule->palette, &p)) return fail("no palette \"" + rule->palette + "\"");
+            const Context inner{book, sprite, frame, p, canvas, where + " in " + rule->pattern, error, depth + 1};
+            for (size_t i = 0; i < json_object_array_length(rule->layers); ++i)
+                if (!inner.layer(json_object_array_get_idx(rule->layers, i))) return false;
+            return true;
+        }
+        if (kind == "silhouette") {
+            // What is drawn so far becomes its shape grown by "grow" pixels, in one colour.
+            Colour c;
+            if (!colour(str(op, "colour", "$white"), &c)) return false;
+            canvas.silhouette(num(op, "grow", 0), c);
             return true;
         }
         return fail("unknown op \"" + kind + "\"");

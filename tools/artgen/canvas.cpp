@@ -167,6 +167,35 @@ void Canvas::grain(float amount, float scale, uint32_t seed)
         }
 }
 
+void Canvas::silhouette(float grow, const Colour& c)
+{
+    // The offsets within reach, each with the coverage its distance leaves (one pixel of
+    // antialiasing at the grown edge, as shapes have).
+    struct Reach {
+        int32_t dx, dy;
+        float cover;
+    };
+    std::vector<Reach> reach;
+    const int32_t r = int32_t(std::ceil(std::max(grow, 0.0f) + 0.5f));
+    for (int32_t dy = -r; dy <= r; ++dy)
+        for (int32_t dx = -r; dx <= r; ++dx) {
+            const float cover = clamp01(std::max(grow, 0.0f) + 0.5f - std::hypot(float(dx), float(dy)));
+            if (cover > 0) reach.push_back({dx, dy, cover});
+        }
+    std::vector<Colour> out(m_px.size());
+    for (int32_t y = 0; y < m_height; ++y)
+        for (int32_t x = 0; x < m_width; ++x) {
+            float a = 0;
+            for (const Reach& k : reach) {
+                const int32_t sx = x + k.dx, sy = y + k.dy;
+                if (sx < 0 || sy < 0 || sx >= m_width || sy >= m_height) continue;
+                a = std::max(a, at(sx, sy).a * k.cover);
+            }
+            out[size_t(y) * size_t(m_width) + size_t(x)] = {c.r, c.g, c.b, c.a * a};
+        }
+    m_px = std::move(out);
+}
+
 std::vector<uint8_t> Canvas::rgba8() const
 {
     std::vector<uint8_t> out(m_px.size() * 4);

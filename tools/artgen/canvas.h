@@ -58,6 +58,9 @@ public:
     void erase(float left, float top, float right, float bottom, const std::function<float(float, float)>& distance);
     // Pixels kept by alpha are lit or darkened by noise: each colour part times 1 + amount x (n - 0.5) x 2.
     void grain(float amount, float scale, uint32_t seed);
+    // Every pixel takes the colour `c` with the highest alpha found within `grow` pixels of it
+    // (times c's own alpha): the shape drawn so far, grown, in one colour.
+    void silhouette(float grow, const Colour& c);
     // RGBA8 rows from the top, rounded to nearest.
     std::vector<uint8_t> rgba8() const;
 

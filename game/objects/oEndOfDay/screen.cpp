@@ -2,6 +2,7 @@
 // step with its liquid layer, the burn banner behind the text, and the step's message set in
 // markup with its black shadow. These stages only draw and fade; the step machine decides.
 #include "game/objects/oEndOfDay/night.h"
+#include "game/pinned_sprites.h"
 
 using namespace knl;
 
@@ -46,27 +47,39 @@ bool backdrop_suppressed(Frame& f)
 }
 
 // A step's picture and the liquid layer drawn under it (-1 for none). The pictures stand at
-// fixed sprite indices of the data file, named there after the art they hold.
+// fixed sprite indices of the data file, each named there after the event it shows; "full" shows
+// the wonder moon instead on a night that brings a wonder quest.
 struct Picture {
     int picture;
     int liquid;
 };
+struct StepPicture {
+    const char* step;
+    int picture, wonder_picture, liquid;
+};
+const StepPicture k_step_pictures[] = {
+    {"sun", sprite::sEndOfDayEnemies, sprite::sEndOfDayEnemies, sprite::sEndOfDayEnemies},
+    {"enemies", sprite::sEndOfDayEnemies, sprite::sEndOfDayEnemies, sprite::sEndOfDayEnemies},
+    {"full", sprite::sEndOfDayFullMoon, sprite::sEndOfDayWonderMoon, sprite::sEndOfDayFullMoonLiquid},
+    {"new", sprite::sEndOfDayNewMoon, sprite::sEndOfDayNewMoon, sprite::sEndOfDayNewMoonLiquid},
+    {"ancient", sprite::sEndOfDayAncient, sprite::sEndOfDayAncient, sprite::sEndOfDayAncientLiquid},
+    {"revival", sprite::sEndOfDayRevival, sprite::sEndOfDayRevival, sprite::sEndOfDayRevival},
+    {"herald2", sprite::sEndOfDayHerald, sprite::sEndOfDayHerald, -1},
+    {"warlord", sprite::sEndOfDayWarlord, sprite::sEndOfDayWarlord, -1},
+    {"infection", sprite::sEndOfDayInfection, sprite::sEndOfDayInfection, -1},
+    {"message", sprite::sEndOfDayMessage, sprite::sEndOfDayMessage, sprite::sEndOfDayMessageLiquid},
+    {"judge", sprite::sEndOfDayJudge, sprite::sEndOfDayJudge, sprite::sEndOfDayJudgeLiquid},
+    {"trader", sprite::sEndOfDayTrader, sprite::sEndOfDayTrader, sprite::sEndOfDayTraderLiquid},
+    {"phoenix tamer", sprite::sEndOfDayPhoenixTamer, sprite::sEndOfDayPhoenixTamer, sprite::sEndOfDayPhoenixTamerLiquid},
+};
+// Any other step shows the council's picture, unless the night ends fast.
+constexpr int k_default_picture = sprite::sEndOfDayPicture;
+
 Picture picture_of(const Value& s, bool wonder)
 {
-    const int fallback = fast() ? -1 : sprite::sEndOfDayPicture;
-    if (s == "sun" || s == "enemies") return {sprite::sEndOfDayEnemies, sprite::sEndOfDayEnemies};
-    if (s == "full") return {wonder ? sprite::sHUDCrystal : sprite::sCardWitchsWheat, sprite::sHUDStardrop};
-    if (s == "new") return {sprite::sHUDMana, sprite::sHUDPotion};
-    if (s == "ancient") return {sprite::sCardThornsCrystal, sprite::sCardTradeConnections1};
-    if (s == "revival") return {sprite::sCardTrainingCamp, sprite::sCardTrainingCamp};
-    if (s == "herald2") return {sprite::sCardTrainingCampPhoenixBlueprint, -1};
-    if (s == "warlord") return {sprite::sCardUmbralMana, -1};
-    if (s == "infection") return {sprite::sCardTradeConnections2, -1};
-    if (s == "message") return {sprite::sCardTradeHubBlueprint, sprite::sCardTradeHubSlot};
-    if (s == "judge") return {sprite::sCardTradeConnections3, sprite::sCardTradeHub};
-    if (s == "trader") return {sprite::sCardTrainingCampBlueprint, sprite::sCardTrainingCampPhoenix};
-    if (s == "phoenix tamer") return {sprite::sCardTrader, sprite::sCardTraderSlot};
-    return {fallback, -1};
+    for (const StepPicture& row : k_step_pictures)
+        if (s == row.step) return {wonder ? row.wonder_picture : row.picture, row.liquid};
+    return {fast() ? -1 : k_default_picture, -1};
 }
 
 bool one_of(const Value& s, std::initializer_list<const char*> names)
@@ -224,3 +237,18 @@ void message(Frame& f)
 }
 
 } // namespace night
+
+std::vector<game::PinnedSpriteUse> game::NightPictureUses()
+{
+    using night::k_step_pictures;
+    std::vector<PinnedSpriteUse> out;
+    for (const auto& row : k_step_pictures) {
+        const std::string step = row.step;
+        out.push_back({row.picture, "night picture", "the picture of \"" + step + "\""});
+        if (row.wonder_picture != row.picture)
+            out.push_back({row.wonder_picture, "night picture", "the wonder-moon picture of \"" + step + "\""});
+        if (row.liquid != -1) out.push_back({row.liquid, "night picture", "the liquid layer of \"" + step + "\""});
+    }
+    out.push_back({night::k_default_picture, "night picture", "the council's picture"});
+    return out;
+}

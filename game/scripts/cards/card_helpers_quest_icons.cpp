@@ -1,6 +1,7 @@
 // Script file card_helpers, quest icons: the icon of a council quest card, drawn under the card on
 // the board and at twice the size on the compendium's card page.
 #include "engine/script/knl/knl.h"
+#include "game/pinned_sprites.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -25,17 +26,17 @@ struct IconRow {
     int32_t icon;
 };
 const IconRow k_icons[] = {
-    {"cCouncilQuest0", "cCouncilQuest0Silver", sprite::sCardVoidLantern1},
+    {"cCouncilQuest0", "cCouncilQuest0Silver", sprite::sQuestIconCouncil0},
     {"cCouncilQuest1", "cCouncilQuest1Silver", sprite::sQuestIconCouncil1},
-    {"cCouncilQuest2", nullptr, sprite::sCardVoidLantern2},
-    {"cCouncilQuest3", "cCouncilQuestSilverFamiliar", sprite::sCardVoidLantern3},
+    {"cCouncilQuest2", nullptr, sprite::sQuestIconCouncil2},
+    {"cCouncilQuest3", "cCouncilQuestSilverFamiliar", sprite::sQuestIconCouncil3},
     {"cCouncilQuest4", nullptr, sprite::sQuestIconCouncil4},
     {"cCouncilQuest5", "cCouncilQuest5Silver", sprite::sQuestIconCouncil5},
     {"cCouncilQuest6", nullptr, sprite::sQuestIconCouncil6},
     {"cCouncilQuest7", nullptr, sprite::sQuestIconCouncil7},
     {"cCouncilQuest8", nullptr, sprite::sQuestIconCouncil8},
     {"cCouncilQuest9", "cCouncilQuest9Silver", sprite::sQuestIconCouncil9},
-    {"cCouncilQuestGolden", "cCouncilQuestGoldenWonder", sprite::sCardVoidWorkshop},
+    {"cCouncilQuestGolden", "cCouncilQuestGoldenWonder", sprite::sQuestIconGolden},
 };
 
 } // namespace
@@ -76,4 +77,11 @@ KNL_SCRIPT(draw_quest_icons)
         draw_sprite_ext(icon, f[image_index], ix, iy, Value(f[image_xscale]) * scale, Value(f[image_yscale]) * scale,
                         f[image_angle], -1, f[image_alpha]);
     return f.ret();
+}
+
+std::vector<game::PinnedSpriteUse> game::QuestIconUses()
+{
+    std::vector<PinnedSpriteUse> out;
+    for (const IconRow& row : k_icons) out.push_back({row.icon, "quest icon", std::string("the icon of ") + row.first});
+    return out;
 }

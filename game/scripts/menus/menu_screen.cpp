@@ -1,6 +1,8 @@
 // The shared menu: set-up and frame of every menu screen (see menu_screen.h).
 #include "game/scripts/menus/menu_screen.h"
 
+#include <algorithm>
+
 #include "game/game_verbs.h"
 #include "knl_assets.h"
 
@@ -254,11 +256,14 @@ void Cycle(Frame& f, const Screen& screen)
     if (screen.after_items) screen.after_items(f);
 }
 
-bool PointerSelects(Frame& f, const Value& sprite, const Value& x, const Value& y)
+bool PointerSelects(Frame& f, const Value& sprite, const Value& x, const Value& y, double right_edge)
 {
     if (input_player_source_get() == game::input_source::GAMEPAD || f[waitToInteract] != 0) return false;
-    return PointerWithin(x.real(), y.real(), (sprite_get_width(sprite) * 0.5).real(),
-                         (sprite_get_height(sprite) * 0.5).real());
+    const double half_w = (sprite_get_width(sprite) * 0.5).real(), half_h = (sprite_get_height(sprite) * 0.5).real();
+    const double cx = x.real(), cy = y.real();
+    return point_in_rectangle(device_mouse_x_to_gui(0), device_mouse_y_to_gui(0), cx - half_w, cy - half_h,
+                              std::max(cx + half_w, right_edge), cy + half_h)
+        .truthy();
 }
 
 bool Activated(bool pointer_on_item)

@@ -96,8 +96,11 @@ void ReadDirections(knl::Frame& f, int count);
 
 // Whether the pointer selects the item drawn with the sprite centred at (x, y): never with the
 // gamepad as the player's source, only once input is accepted (waitToInteract 0), and only
-// inside the sprite's width and height around the centre.
-bool PointerSelects(knl::Frame& f, const knl::Value& sprite, const knl::Value& x, const knl::Value& y);
+// inside the sprite's width and height around the centre. A row that draws a control beyond the
+// sprite's right end (a slider and its plus icon) gives that control's right edge as right_edge,
+// and the row reaches that far.
+bool PointerSelects(knl::Frame& f, const knl::Value& sprite, const knl::Value& x, const knl::Value& y,
+                    double right_edge = -1e300);
 
 // Whether the selected item is activated in this frame: the interact verb without a click in
 // the same frame (the key, a gamepad), or a click with the pointer on the item.

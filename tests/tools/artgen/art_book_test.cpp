@@ -28,6 +28,9 @@ const char* const k_book = R"({
     {"match": "sSelect*Outline", "layers": [{"op": "fill", "colour": "#FFFF00"}]},
     {"match": "sSelect*", "layers": [{"op": "fill", "colour": "#00FFFF"}]},
     {"match": "sBad", "layers": [{"op": "fill", "colour": "red"}]},
+    {"match": "sRing", "layers": [{"op": "recipe", "of": "sBox"}, {"op": "silhouette", "grow": 2, "colour": "#FFFFFF"}]},
+    {"match": "sLoop", "layers": [{"op": "recipe", "of": "sLoop"}]},
+    {"match": "sLost", "layers": [{"op": "recipe", "of": "sNothing"}]},
     {"match": "sCard*", "layers": [{"op": "card"}]}
   ]
 })";
@@ -81,6 +84,34 @@ TEST(ArtBook, ShapesLandWhereTheirFractionsOfTheFramePutThem)
     const std::vector<uint8_t> w = render(b.book, sprite("sWindow", 20, 20));
     EXPECT_EQ(pixel(w, 20, 10, 10) & 0xFF, 0u);
     EXPECT_EQ(pixel(w, 20, 1, 1), 0x0000FFFFu);
+}
+
+TEST(ArtBook, AnOutlineDrawsAnotherRecipeAndGrowsItsShapeInOneColour)
+{
+    Book b;
+    // sBox's square covers pixels 5 to 14 of 20; grown by 2 it is whole white from 4 to 15 and
+    // half covered at 3 and 16, its antialiased edge.
+    const std::vector<uint8_t> px = render(b.book, sprite("sRing", 20, 20));
+    EXPECT_EQ(pixel(px, 20, 10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(px, 20, 4, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(px, 20, 15, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(px, 20, 16, 10), 0xFFFFFF80u);
+    EXPECT_EQ(pixel(px, 20, 1, 10) & 0xFF, 0u);
+    EXPECT_EQ(pixel(px, 20, 10, 18) & 0xFF, 0u);
+    // The grown corner is rounded: the diagonal beyond the square's corner stays clear.
+    EXPECT_EQ(pixel(px, 20, 3, 3) & 0xFF, 0u);
+
+    const struct {
+        const char* name;
+        const char* message;
+    } faults[] = {{"sLoop", "too deep"}, {"sLost", "no art recipe matches \"sNothing\""}};
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        Canvas c(1, 1);
+        std::string error;
+        EXPECT_FALSE(b.book.render(sprite(f.name, 8, 8), 0, &c, &error));
+        EXPECT_NE(error.find(f.message), std::string::npos) << error;
+    }
 }
 
 TEST(ArtBook, EachFrameDrawsItsOwnLayersAndPipsCountTheFrame)

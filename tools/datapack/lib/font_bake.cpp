@@ -10,9 +10,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
-#include <sys/stat.h>
 
 #include "engine/core/file_write.h"
+#include "tools/artgen/lettering.h"
 #include "tools/datapack/lib/image_encode.h"
 
 namespace datapack {
@@ -20,7 +20,6 @@ namespace datapack {
 namespace {
 
 constexpr int32_t k_gap = 2;  // transparent pixels between atlas images
-const char* const k_system_font_folder = "/usr/share/fonts/truetype/dejavu/";
 
 int32_t ceil26(FT_Pos v) { return int32_t((v + 63) >> 6); }
 
@@ -94,12 +93,7 @@ bool pack(std::vector<BakedGlyph>& glyphs, const std::vector<Image>& images, int
 
 }  // namespace
 
-std::string find_font_source(const std::string& name)
-{
-    struct stat st;
-    if (stat(name.c_str(), &st) == 0) return name;
-    return std::string(k_system_font_folder) + name;
-}
+std::string find_font_source(const std::string& name) { return artgen::find_font_file(name); }
 
 bool bake_font(const FontBakeOptions& o, BakedFont* out, std::string* error)
 {
