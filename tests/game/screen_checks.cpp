@@ -219,12 +219,37 @@ uint32_t drawn_colour(const DrawnText& t, const Glyph& g)
 
 double glyph_alpha(const DrawnText& t, const Glyph& g) { return t.alpha * double((g.colour >> 24) & 0xFF) / 255.0; }
 
-bool inside_any(const std::vector<const Glyph*>& glyphs, int x, int y)
+// The pixels every glyph box of the frame covers (grown by a pixel for the edges' blending): what
+// is left is what lies around the texts.
+std::vector<uint8_t> glyph_mask(const std::vector<DrawnText>& texts, int w, int h)
 {
-    for (const Glyph* g : glyphs)
-        if (x >= std::floor(g->x0) - 1 && x <= std::ceil(g->x1) + 1 && y >= std::floor(g->y0) - 1 &&
-            y <= std::ceil(g->y1) + 1)
-            return true;
+    std::vector<uint8_t> mask(size_t(w) * size_t(h), 0);
+    for (const DrawnText& t : texts) {
+        if (!t.on_window) continue;
+        for (const Glyph& g : t.glyphs) {
+            const int x0 = std::max(0, int(std::floor(g.x0)) - 1), x1 = std::min(w - 1, int(std::ceil(g.x1)) + 1);
+            const int y0 = std::max(0, int(std::floor(g.y0)) - 1), y1 = std::min(h - 1, int(std::ceil(g.y1)) + 1);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) mask[size_t(y) * size_t(w) + size_t(x)] = 1;
+        }
+    }
+    return mask;
+}
+
+// Whether a text drawn later lies over most of this one: a shadow or an outline drawn first, or a
+// text another covers. The one on top is the one read.
+bool covered_by_later(const std::vector<DrawnText>& texts, size_t i)
+{
+    const DrawnText& t = texts[i];
+    const double area = (t.right() - t.left()) * (t.bottom() - t.top());
+    if (area <= 0) return false;
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+        const DrawnText& o = texts[j];
+        if (!o.on_window || o.glyphs.empty()) continue;
+        const double w = std::min(t.right(), o.right()) - std::max(t.left(), o.left());
+        const double h = std::min(t.bottom(), o.bottom()) - std::max(t.top(), o.top());
+        if (w > 0 && h > 0 && w * h >= 0.5 * area) return true;
+    }
     return false;
 }
 
@@ -367,11 +392,9 @@ std::vector<Fault> CheckScreen(const std::string& screen, const scenario::Image&
           << " reaches outside the " << shot.width << "x" << shot.height << " window";
         faults.push_back({screen, "window", w.str()});
     }
-    std::vector<const Glyph*> every;
-    for (const DrawnText& t : texts)
-        if (t.on_window)
-            for (const Glyph& g : t.glyphs) every.push_back(&g);
-    for (const DrawnText& t : texts) {
+    const std::vector<uint8_t> mask = glyph_mask(texts, shot.width, shot.height);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const DrawnText& t = texts[i];
         if (!t.on_window || t.glyphs.empty()) continue;
         // A text off the window entirely (a card beyond the view) is not on this screen.
         if (t.right() < 0 || t.bottom() < 0 || t.left() > shot.width || t.top() > shot.height) continue;
@@ -393,6 +416,7 @@ std::vector<Fault> CheckScreen(const std::string& screen, const scenario::Image&
         }
 
         // The contrast of each colour the text is drawn in, against the pixels around its glyphs.
+        if (covered_by_later(texts, i)) continue;
         std::vector<std::pair<uint32_t, std::vector<const Glyph*>>> by_colour;
         double tallest = 0;
         for (const Glyph& g : t.glyphs) {
@@ -414,7 +438,7 @@ std::vector<Fault> CheckScreen(const std::string& screen, const scenario::Image&
             const int iy1 = std::min(shot.height - 1, int(std::ceil(y1)) + 3);
             for (int y = iy0; y <= iy1; ++y)
                 for (int x = ix0; x <= ix1; ++x) {
-                    if (inside_any(every, x, y)) continue;
+                    if (mask[size_t(y) * size_t(shot.width) + size_t(x)] != 0) continue;
                     const scenario::Rgba p = shot.at(x, y);
                     around.push_back(luminance(p.r, p.g, p.b));
                 }

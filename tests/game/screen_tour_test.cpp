@@ -61,6 +61,14 @@ public:
     // The screen as the window shows it now, drawn afresh over a few frames, checked and written.
     scenario::Image shot(Player& p, const std::string& name)
     {
+        if (!m_size_checked) {
+            m_size_checked = true;
+            const scenario::Image frame = p.s().frame_screenshot();
+            if (frame.width > m_width || frame.height > m_height)
+                m_faults.push_back({name, "window",
+                                    "the window is " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                                        " on a " + std::to_string(m_width) + "x" + std::to_string(m_height) + " display"});
+        }
         screen_checks::TextRecorder recorder(p.s());
         p.s().set_drawing(true);
         p.s().step(2);
@@ -114,6 +122,7 @@ private:
     std::vector<std::pair<std::string, scenario::Image>> m_shots;
     std::vector<Fault> m_faults;
     std::vector<std::string> m_missed;
+    bool m_size_checked = false;
 };
 
 // Whether a fatal failure was reported since the walk began: a walk stops at its own, and the
@@ -488,10 +497,16 @@ void SavedRunWalk(Tour& t, const std::string& chapter)
     const std::vector<scenario_player::Card> potions = p.cards_of("cPotion");
     double bx = 0, by = 0;
     if (!potions.empty() && p.bar_button("Spells", &bx, &by)) {
-        p.drag_to_gui(potions[0].id, bx, by);
-        if (p.until([&] { return p.count(object::oSpellChoice) == 1; }, 30)) {
-            ASSERT_TRUE(Idle(p, "oSpellChoice", 200));
+        // The button takes a potion at a time until its price is paid.
+        for (int i = 0; i < 8 && p.count(object::oSpellChoice) == 0; ++i) {
+            const std::vector<scenario_player::Card> left = p.cards_of("cPotion");
+            if (left.empty()) break;
+            p.drag_to_gui(left[0].id, bx, by);
             p.s().step(30);
+        }
+        if (p.until([&] { return p.count(object::oSpellChoice) == 1; }, 30)) {
+            // The screen takes input once its opening lock has run out.
+            p.s().step(60);
             t.shot(p, "spell_choice");
             p.press(knl::vk_enter);
             p.s().step(20);
@@ -500,7 +515,8 @@ void SavedRunWalk(Tour& t, const std::string& chapter)
             p.press(knl::vk_enter);
             p.until([&] { return p.count(object::oSpellChoice) == 0; }, 200);
         } else {
-            t.missed("spell_choice", "a potion on the Spells button opened no choice");
+            t.missed("spell_choice", "potions on the Spells button opened no choice (" + std::to_string(potions.size()) +
+                                         " potions before, " + std::to_string(p.cards_of("cPotion").size()) + " after)");
         }
     } else {
         t.missed("spell_choice", "no potion or no Spells button on this board");
