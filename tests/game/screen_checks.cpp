@@ -381,16 +381,33 @@ std::vector<Fault> CheckScreen(const std::string& screen, const scenario::Image&
                                const std::vector<DrawnText>& texts, const std::vector<DrawnSprite>& sprites)
 {
     std::vector<Fault> faults;
+    const double W = shot.width, H = shot.height;
+    std::vector<std::string> named;  // one fault for a sprite however often the frame draws it
     for (const DrawnSprite& d : sprites) {
         if (!d.on_window || d.target >= 0) continue;
-        const bool spans_x = d.x0 <= 0 && d.x1 >= shot.width, spans_y = d.y0 <= 0 && d.y1 >= shot.height;
-        const bool out_x = !spans_x && (d.x0 < -2 || d.x1 > shot.width + 2);
-        const bool out_y = !spans_y && (d.y0 < -2 || d.y1 > shot.height + 2);
-        if (!out_x && !out_y) continue;
+        if (std::find(named.begin(), named.end(), d.name) != named.end()) continue;
+        const bool inside_x = d.x0 >= -2 && d.x1 <= W + 2, inside_y = d.y0 >= -2 && d.y1 <= H + 2;
+        if (inside_x && inside_y) continue;
+        const bool seen = d.x1 > 0 && d.x0 < W && d.y1 > 0 && d.y0 < H;
+        if (seen) {
+            // A panel or backdrop (40% of the window along the way it crosses an edge) may bleed
+            // past it; anything smaller crossing an edge is cut off.
+            const bool bleeds_x = inside_x || d.x1 - d.x0 >= 0.4 * W;
+            const bool bleeds_y = inside_y || d.y1 - d.y0 >= 0.4 * H;
+            if (bleeds_x && bleeds_y) continue;
+        } else {
+            // Wholly outside: a panel slid away is not on screen, but a thing placed at a corner of
+            // the window and drawn away from it is.
+            const auto near = [](double a, double b) { return std::abs(a - b) <= 2; };
+            const bool at_corner = (near(d.x0, W) || near(d.x1, 0)) && (near(d.y0, H) || near(d.y1, 0) || d.y0 >= H - 2 || d.y1 <= 2);
+            if (!at_corner) continue;
+        }
         std::ostringstream w;
         w << d.name << " at " << int(d.x0) << "," << int(d.y0) << " " << int(d.x1 - d.x0) << "x" << int(d.y1 - d.y0)
-          << " reaches outside the " << shot.width << "x" << shot.height << " window";
+          << (seen ? " is cut off by the edge of the " : " lies wholly outside, at a corner of the ") << shot.width
+          << "x" << shot.height << " window";
         faults.push_back({screen, "window", w.str()});
+        named.push_back(d.name);
     }
     const std::vector<uint8_t> mask = glyph_mask(texts, shot.width, shot.height);
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -427,7 +444,10 @@ std::vector<Fault> CheckScreen(const std::string& screen, const scenario::Image&
             if (it == by_colour.end()) by_colour.push_back({c, {&g}});
             else it->second.push_back(&g);
         }
-        const double needed = tallest >= 18 ? 3.0 : 4.5;
+        // The font's size from its tallest glyph box: the text library's boxes are a line's
+        // height (about 1.55 times the size), draw_text's the glyph's own bitmap.
+        const double size = t.via == "folio" ? tallest / 1.55 : tallest;
+        const double needed = size >= 24 ? 3.0 : 4.5;
         for (const auto& [colour, glyphs] : by_colour) {
             double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
             for (const Glyph* g : glyphs)
@@ -443,6 +463,17 @@ std::vector<Fault> CheckScreen(const std::string& screen, const scenario::Image&
                     around.push_back(luminance(p.r, p.g, p.b));
                 }
             if (around.size() < 8) continue;  // nothing around it to measure against
+            // A text a later draw hides (a panel over it) shows none of its colour: not on screen.
+            int shown = 0, inside = 0;
+            for (const Glyph* g : glyphs)
+                for (int y = std::max(0, int(g->y0)); y < std::min(shot.height, int(std::ceil(g->y1))); ++y)
+                    for (int x = std::max(0, int(g->x0)); x < std::min(shot.width, int(std::ceil(g->x1))); ++x) {
+                        const scenario::Rgba p = shot.at(x, y);
+                        ++inside;
+                        shown += std::abs(p.r - int(colour & 0xFF)) <= 24 && std::abs(p.g - int((colour >> 8) & 0xFF)) <= 24 &&
+                                 std::abs(p.b - int((colour >> 16) & 0xFF)) <= 24;
+                    }
+            if (shown < 0.02 * inside) continue;
             std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
             const double behind = around[around.size() / 2];
             const double text_l = luminance(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);

@@ -75,7 +75,8 @@ struct Fault {
 // The checks of one screenshot and the texts drawn in its frame:
 // - "contrast": each text's colour against the median of the pixels around its glyphs (inside
 //   the text's box grown by 3 pixels, outside every glyph box of the frame) is at least 4.5:1,
-//   3:1 for large text (a glyph 18 pixels tall or more: a 24-pixel font);
+//   3:1 for large text (24 pixels and up, judged from the tallest glyph box); a text none of
+//   whose pixels show its colour is hidden by a later draw and is not measured;
 // - "box": a text wrapped to a box takes no more than the box;
 // - "window": a text or a sprite drawn on the GUI layer lies inside the window (a sprite that
 //   spans the whole window's width or height, a backdrop, may reach past it that way).
