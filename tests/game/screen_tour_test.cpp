@@ -8,6 +8,7 @@
 // 1920x1080; scripts/screen_tour.sh walks the other sizes (KILNARY_TOUR_SIZES="WxH ...").
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,14 @@ std::string TourDir()
 {
     const char* dir = std::getenv("KILNARY_TOUR_DIR");
     return dir != nullptr && *dir != 0 ? dir : "screen_tour";
+}
+
+// Each screenshot is written beside the contact sheet only when a folder is asked for (the
+// script asks; CI keeps the sheet and the list of faults).
+bool KeepEachShot()
+{
+    const char* dir = std::getenv("KILNARY_TOUR_DIR");
+    return dir != nullptr && *dir != 0;
 }
 
 // The game at one window size (the display's size: the window fits it), from the save area given.
@@ -113,7 +122,7 @@ private:
     {
         char number[16];
         std::snprintf(number, sizeof number, "%02d_", int(m_shots.size()) + 1);
-        screen_checks::WritePng(m_folder + "/" + number + name + ".png", image);
+        if (KeepEachShot()) screen_checks::WritePng(m_folder + "/" + number + name + ".png", image);
         m_shots.push_back({name, image});
     }
 
@@ -177,6 +186,16 @@ void TitleEntry(Player& p, const std::string& name)
     p.press(knl::vk_enter);
 }
 
+// Escape on the board. The pause menu keeps a picture of the board taken as it opens: the frames
+// are drawn while it is taken.
+void PauseTheGame(Player& p)
+{
+    p.s().set_drawing(true);
+    p.press(knl::vk_escape);
+    p.s().step(3);
+    p.s().set_drawing(false);
+}
+
 // A row of a menu object chosen with the arrow keys.
 void MenuRow(Player& p, const std::string& object, int row)
 {
@@ -186,13 +205,19 @@ void MenuRow(Player& p, const std::string& object, int row)
 
 // ---- the walks ----
 
-// Options from the menu shown now: each language, the controls with a key being rebound, the
-// credits; back to where it was opened.
-void OptionsScreens(Tour& t, Player& p, const std::string& where, const scenario::Image& under)
+// Options from the menu shown now and, with `every_page`, each language, the controls with a key
+// being rebound and the credits; back to where it was opened. (The pages are the same from the
+// title and from the pause menu: the second visit shows the screen over the board only.)
+void OptionsScreens(Tour& t, Player& p, const std::string& where, const scenario::Image& under, bool every_page)
 {
     const FatalSince fatal;
     ASSERT_TRUE(Idle(p, "oOptions"));
     t.overlay(p, where + "_options", under);
+    if (!every_page) {
+        p.press(knl::vk_escape);
+        p.until([&] { return p.count(object::oOptions) == 0; }, 60);
+        return;
+    }
     MenuRow(p, "oOptions", 0);
     for (int i = 0; i < 4; ++i) {
         p.press(knl::vk_enter);
@@ -252,7 +277,7 @@ void NewRunWalk(Tour& t)
 
     TitleEntry(p, "Options");
     if (fatal()) return;
-    OptionsScreens(t, p, "title", title);
+    OptionsScreens(t, p, "title", title, true);
     if (fatal()) return;
     ASSERT_TRUE(TitleReady(p));
 
@@ -348,24 +373,21 @@ void NewRunWalk(Tour& t)
     Park(p);
     p.s().step(30);
     const scenario::Image dealt = t.shot(p, "board_dealt");
-    p.press(knl::vk_escape);
+    PauseTheGame(p);
     ASSERT_TRUE(Idle(p, "oPause"));
     p.s().step(30);
     t.overlay(p, "pause", dealt);
     MenuRow(p, "oPause", 2);
     p.press(knl::vk_enter);
     if (p.until([&] { return p.count(object::oOptions) == 1; }, 20)) {
-        OptionsScreens(t, p, "pause", dealt);
+        OptionsScreens(t, p, "pause", dealt, false);
         if (fatal()) return;
     } else {
         t.missed("pause_options", "Options opened nothing");
     }
     // Leaving the credits and the options with Escape may leave the pause menu too: back into it.
     p.s().step(10);
-    if (!p.var("oPause", "paused").truthy()) {
-        p.press(knl::vk_escape);
-        p.s().step(30);
-    }
+    if (!p.var("oPause", "paused").truthy()) PauseTheGame(p);
     ASSERT_TRUE(Idle(p, "oPause"));
     MenuRow(p, "oPause", 1);
     p.press(knl::vk_enter);
