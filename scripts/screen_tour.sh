@@ -13,7 +13,7 @@ TARGETS="tests_game kilnary" BUILD_DIR="$dir" "$root/scripts/build.sh" >/dev/nul
 mkdir -p "$out"
 status=0
 KILNARY_SOURCE_DIR="$root" KILNARY_TOUR_DIR="$out" KILNARY_TOUR_SIZES="$sizes" \
-  "$dir/tests/tests_game" --gtest_filter='ScreenTour.AtTheSizesAsked' || status=$?
+  KILNARY_TOUR_LONG="${KILNARY_TOUR_LONG:-1}" "$dir/tests/tests_game" --gtest_filter='ScreenTour.AtTheSizesAsked' || status=$?
 for size in $sizes; do
   echo "$out/$size/contact_sheet.png ($(grep -c . "$out/$size/faults.txt" 2>/dev/null || echo 0) faults: $out/$size/faults.txt)"
 done
