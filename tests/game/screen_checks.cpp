@@ -382,7 +382,23 @@ std::vector<Fault> CheckScreen(const std::string& screen, const scenario::Image&
 {
     std::vector<Fault> faults;
     const double W = shot.width, H = shot.height;
-    std::vector<std::string> named;  // one fault for a sprite however often the frame draws it
+    // A backdrop: a sprite laid from the window's top-left corner over much of it (40%) must
+    // reach its other edges too.
+    std::vector<std::string> backdrops;
+    for (const DrawnSprite& d : sprites) {
+        if (!d.on_window || d.target >= 0 || d.x0 > 2 || d.y0 > 2) continue;
+        const double w = std::min(d.x1, W) - std::max(d.x0, 0.0), h = std::min(d.y1, H) - std::max(d.y0, 0.0);
+        if (w * h < 0.4 * W * H || (d.x1 >= W - 2 && d.y1 >= H - 2)) continue;
+        if (std::find(backdrops.begin(), backdrops.end(), d.name) != backdrops.end()) continue;
+        backdrops.push_back(d.name);
+        std::ostringstream out;
+        out << d.name << " is laid over " << int(w) << "x" << int(h) << " of the " << shot.width << "x" << shot.height
+            << " window";
+        faults.push_back({screen, "overlay", out.str()});
+    }
+    // Decorations that drift across the window (the title's rising sparks) cross its edges as they go.
+    static const char* const k_drifting[] = {"sSpark"};
+    std::vector<std::string> named(std::begin(k_drifting), std::end(k_drifting));  // one fault a sprite
     for (const DrawnSprite& d : sprites) {
         if (!d.on_window || d.target >= 0) continue;
         if (std::find(named.begin(), named.end(), d.name) != named.end()) continue;

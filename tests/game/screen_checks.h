@@ -85,6 +85,8 @@ struct Fault {
 std::vector<Fault> CheckScreen(const std::string& screen, const scenario::Image& shot,
                                const std::vector<DrawnText>& texts, const std::vector<DrawnSprite>& sprites);
 
+// (CheckScreen also says "overlay" of a backdrop sprite laid from the window's top-left corner
+// over 40% of it or more that stops short of its right or bottom edge.)
 // "overlay": an overlay opened over `before` covers the whole window in `after`: a window edge
 // strip (right or bottom, 2% of the window) that stays as it was over most of its pixels is a
 // part the overlay left uncovered; the fault says how far the overlay reaches.
