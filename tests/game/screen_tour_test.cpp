@@ -259,6 +259,47 @@ void OptionsScreens(Tour& t, Player& p, const std::string& where, const scenario
     }
 }
 
+// The compendium just asked for: its list, and a row under the pointer; closed with Escape.
+void CompendiumScreens(Tour& t, Player& p, const std::string& where, const scenario::Image& under)
+{
+    if (!p.until([&] { return p.count(object::oCompendium) == 1; }, 30)) {
+        t.missed(where + "_compendium", "Compendium opened nothing");
+        return;
+    }
+    p.s().step(40);
+    t.overlay(p, where + "_compendium", under);
+    p.gui_point(p.num("oCompendium", "x") + p.num("oCompendium", "spellNameX") + 40, p.num("oCompendium", "y") + 40);
+    p.s().step(30);
+    t.overlay(p, where + "_compendium_hover", under);
+    Park(p);
+    p.press(knl::vk_escape);
+    p.until([&] { return p.count(object::oCompendium) == 0; }, 60);
+}
+
+// The game started and its title waited out (its opening sequence over, its menu taking input),
+// the pointer out of the way. Drawing is off until a shot asks for it.
+void ToTheTitle(Player& p)
+{
+    p.s().set_drawing(false);
+    ASSERT_TRUE(TitleReady(p)) << p.log_text();
+    Park(p);
+}
+
+// Play on the title, and the save slots waited for until they take input.
+void ToTheSlots(Player& p)
+{
+    TitleEntry(p, "Play");
+    ASSERT_TRUE(p.until([&] { return p.count(object::oSaveSelect) == 1; }, 30)) << "Play opened no save slots";
+    ASSERT_TRUE(Idle(p, "oSaveSelect"));
+}
+
+// A used slot chosen: the board room once its transition is over.
+void IntoTheBoard(Player& p)
+{
+    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 300)) << "the slot did not load";
+    ASSERT_TRUE(p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400));
+}
+
 void NightScreens(Tour& t, Player& p, const std::string& prefix, int wait);
 
 // A fresh save area: the title, its options, the empty save slots, each witch, the advanced
@@ -270,9 +311,8 @@ void NewRunWalk(Tour& t)
     auto game = Start(t.width(), t.height(), {});
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    p.s().set_drawing(false);
-    ASSERT_TRUE(TitleReady(p)) << p.log_text();
-    Park(p);
+    ToTheTitle(p);
+    if (fatal()) return;
     const scenario::Image title = t.shot(p, "title");
 
     TitleEntry(p, "Options");
@@ -281,11 +321,10 @@ void NewRunWalk(Tour& t)
     if (fatal()) return;
     ASSERT_TRUE(TitleReady(p));
 
-    // Play, with the pointer, and the empty slots.
+    // Play, and the empty slots.
     Park(p);
-    TitleEntry(p, "Play");
-    ASSERT_TRUE(p.until([&] { return p.count(object::oSaveSelect) == 1; }, 30));
-    ASSERT_TRUE(Idle(p, "oSaveSelect"));
+    ToTheSlots(p);
+    if (fatal()) return;
     t.overlay(p, "save_select_empty", title);
     p.press(knl::vk_enter);
     ASSERT_TRUE(p.until([&] { return p.count(object::oCharacterSelect) == 1; }, 60)) << "the first slot opened nothing";
@@ -391,19 +430,7 @@ void NewRunWalk(Tour& t)
     ASSERT_TRUE(Idle(p, "oPause"));
     MenuRow(p, "oPause", 1);
     p.press(knl::vk_enter);
-    if (p.until([&] { return p.count(object::oCompendium) == 1; }, 20)) {
-        p.s().step(40);
-        t.overlay(p, "pause_compendium", dealt);
-        p.gui_point(p.num("oCompendium", "x") + p.num("oCompendium", "spellNameX") + 40,
-                    p.num("oCompendium", "y") + 40);
-        p.s().step(30);
-        t.overlay(p, "pause_compendium_hover", dealt);
-        Park(p);
-        p.press(knl::vk_escape);
-        p.until([&] { return p.count(object::oCompendium) == 0; }, 60);
-    } else {
-        t.missed("pause_compendium", "Compendium opened nothing");
-    }
+    CompendiumScreens(t, p, "pause", dealt);
     ASSERT_TRUE(Idle(p, "oPause"));
     MenuRow(p, "oPause", 0);
     p.press(knl::vk_enter);
@@ -447,30 +474,17 @@ void SavedRunWalk(Tour& t, const std::string& chapter)
     auto game = Start(t.width(), t.height(), scenario_player::CommittedFiles("victory_run/" + chapter));
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    p.s().set_drawing(false);
-    ASSERT_TRUE(TitleReady(p)) << p.log_text();
-    Park(p);
+    ToTheTitle(p);
+    if (fatal()) return;
     const scenario::Image title = t.shot(p, "title_returning");
 
     TitleEntry(p, "Compendium");
     if (fatal()) return;
-    if (p.until([&] { return p.count(object::oCompendium) == 1; }, 30)) {
-        p.s().step(40);
-        t.overlay(p, "title_compendium", title);
-        p.gui_point(p.num("oCompendium", "x") + p.num("oCompendium", "spellNameX") + 40, p.num("oCompendium", "y") + 40);
-        p.s().step(30);
-        t.overlay(p, "title_compendium_hover", title);
-        Park(p);
-        p.press(knl::vk_escape);
-        p.until([&] { return p.count(object::oCompendium) == 0; }, 60);
-    } else {
-        t.missed("title_compendium", "Compendium opened nothing");
-    }
+    CompendiumScreens(t, p, "title", title);
     ASSERT_TRUE(TitleReady(p));
 
-    TitleEntry(p, "Play");
-    ASSERT_TRUE(p.until([&] { return p.count(object::oSaveSelect) == 1; }, 30));
-    ASSERT_TRUE(Idle(p, "oSaveSelect"));
+    ToTheSlots(p);
+    if (fatal()) return;
     t.overlay(p, "save_select_used", title);
     p.press(knl::vk_down);
     p.press(knl::vk_enter);
@@ -488,8 +502,8 @@ void SavedRunWalk(Tour& t, const std::string& chapter)
     ASSERT_TRUE(p.call("file_exists", {Value("savedgame1.save")}).truthy()) << "the tour deleted its save";
     p.press(knl::vk_up);
     p.press(knl::vk_enter);
-    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 300)) << "the slot did not load";
-    ASSERT_TRUE(p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400));
+    IntoTheBoard(p);
+    if (fatal()) return;
     p.s().step(30);
     Park(p);
     const scenario::Image board = t.shot(p, "board_loaded");
@@ -557,15 +571,13 @@ void DefeatWalk(Tour& t)
     auto game = Start(t.width(), t.height(), scenario_player::CommittedFiles("victory_run/chapter92"));
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    p.s().set_drawing(false);
-    ASSERT_TRUE(TitleReady(p)) << p.log_text();
-    Park(p);
-    TitleEntry(p, "Play");
-    ASSERT_TRUE(p.until([&] { return p.count(object::oSaveSelect) == 1; }, 30));
-    ASSERT_TRUE(Idle(p, "oSaveSelect"));
+    ToTheTitle(p);
+    if (fatal()) return;
+    ToTheSlots(p);
+    if (fatal()) return;
     p.press(knl::vk_enter);
-    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 300)) << "the slot did not load";
-    ASSERT_TRUE(p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400));
+    IntoTheBoard(p);
+    if (fatal()) return;
     scenario_player::SpeedUpTheClock(p);
     Park(p);
     if (!p.until([&] { return p.count(object::oGameOver) == 1; }, 30000)) {
