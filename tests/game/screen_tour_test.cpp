@@ -600,7 +600,8 @@ void WalkAt(int width, int height)
     Tour t(width, height);
     NewRunWalk(t);
     SavedRunWalk(t, "chapter10");
-    if (std::getenv("KILNARY_TOUR_LONG") != nullptr) DefeatWalk(t);
+    const char* longer = std::getenv("KILNARY_TOUR_LONG");
+    if (longer != nullptr && *longer != 0 && std::string(longer) != "0") DefeatWalk(t);
     const std::vector<Fault>& faults = t.finish();
     std::ostringstream all;
     for (const Fault& f : faults) all << "  " << f.text() << "\n";
