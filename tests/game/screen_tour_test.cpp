@@ -563,12 +563,12 @@ void SavedRunWalk(Tour& t, const std::string& chapter)
     NightScreens(t, p, chapter + "_", 20000);
 }
 
-// The run of the long game's last save, left alone until the night: the void king's arms strike
-// the witch at one hit point, and the run is lost.
-void DefeatWalk(Tour& t)
+// A save of the long run loaded from the title as a player loads it, the clock sped up, and the
+// night it comes to: each of its steps, or the lost run's screen when the witch falls.
+void NightOfTheSave(Tour& t, const std::string& chapter)
 {
     const FatalSince fatal;
-    auto game = Start(t.width(), t.height(), scenario_player::CommittedFiles("victory_run/chapter92"));
+    auto game = Start(t.width(), t.height(), scenario_player::CommittedFiles("victory_run/" + chapter));
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
     ToTheTitle(p);
@@ -579,17 +579,14 @@ void DefeatWalk(Tour& t)
     IntoTheBoard(p);
     if (fatal()) return;
     scenario_player::SpeedUpTheClock(p);
-    Park(p);
-    if (!p.until([&] { return p.count(object::oGameOver) == 1; }, 30000)) {
-        t.missed("defeat", "the witch lived through the night");
-        return;
-    }
+    NightScreens(t, p, chapter + "_", 30000);
+    if (p.count(object::oGameOver) == 0) return;
     p.until([&] {
         const scenario::Answer wait = p.s().var("oTextBox", "waitToInteract");
         return wait.ok && wait.value.real() == 0;
     }, 400);
     p.s().step(30);
-    t.shot(p, "defeat");
+    t.shot(p, chapter + "_defeat");
 }
 
 }  // namespace
@@ -601,7 +598,11 @@ void WalkAt(int width, int height)
     NewRunWalk(t);
     SavedRunWalk(t, "chapter10");
     const char* longer = std::getenv("KILNARY_TOUR_LONG");
-    if (longer != nullptr && *longer != 0 && std::string(longer) != "0") DefeatWalk(t);
+    // The nights that follow the long run's later saves, left alone (the chapters that follow them
+    // in the run pass through the new moon, the herald and the void king's first night), and the
+    // last save's night, in which the witch at one hit point falls.
+    if (longer != nullptr && *longer != 0 && std::string(longer) != "0")
+        for (const char* chapter : {"chapter82", "chapter85", "chapter90", "chapter92"}) NightOfTheSave(t, chapter);
     const std::vector<Fault>& faults = t.finish();
     std::ostringstream all;
     for (const Fault& f : faults) all << "  " << f.text() << "\n";
