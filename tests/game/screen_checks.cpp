@@ -253,6 +253,14 @@ bool covered_by_later(const std::vector<DrawnText>& texts, size_t i)
     return false;
 }
 
+// Whether a text is on this screen: drawn to the window, with glyphs, and not wholly off it (a
+// card beyond the view).
+bool on_screen(const DrawnText& t, const scenario::Image& shot)
+{
+    if (!t.on_window || t.glyphs.empty()) return false;
+    return !(t.right() < 0 || t.bottom() < 0 || t.left() > shot.width || t.top() > shot.height);
+}
+
 // ---- a small pixel font for the contact sheet's names (3 x 5, upper case) ----
 
 struct PixelChar {
@@ -377,6 +385,67 @@ double Contrast(uint32_t a, uint32_t b)
                  luminance(b & 0xFF, (b >> 8) & 0xFF, (b >> 16) & 0xFF));
 }
 
+std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const std::vector<DrawnText>& texts)
+{
+    std::vector<ContrastReading> readings;
+    const std::vector<uint8_t> mask = glyph_mask(texts, shot.width, shot.height);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const DrawnText& t = texts[i];
+        if (!on_screen(t, shot) || covered_by_later(texts, i)) continue;
+        std::vector<std::pair<uint32_t, std::vector<const Glyph*>>> by_colour;
+        double tallest = 0;
+        for (const Glyph& g : t.glyphs) {
+            if (glyph_alpha(t, g) < 0.9) continue;  // fading in or out: measured once it stands
+            tallest = std::max(tallest, g.y1 - g.y0);
+            const uint32_t c = drawn_colour(t, g);
+            auto it = std::find_if(by_colour.begin(), by_colour.end(), [&](const auto& e) { return e.first == c; });
+            if (it == by_colour.end()) by_colour.push_back({c, {&g}});
+            else it->second.push_back(&g);
+        }
+        // The font's size from its tallest glyph box: the text library's boxes are a line's
+        // height (about 1.55 times the size), draw_text's the glyph's own bitmap.
+        const double size = t.via == "folio" ? tallest / 1.55 : tallest;
+        const double needed = size >= 24 ? 3.0 : 4.5;
+        for (const auto& [colour, glyphs] : by_colour) {
+            double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+            for (const Glyph* g : glyphs)
+                x0 = std::min(x0, g->x0), y0 = std::min(y0, g->y0), x1 = std::max(x1, g->x1), y1 = std::max(y1, g->y1);
+            std::vector<double> around;
+            const int ix0 = std::max(0, int(std::floor(x0)) - 3), iy0 = std::max(0, int(std::floor(y0)) - 3);
+            const int ix1 = std::min(shot.width - 1, int(std::ceil(x1)) + 3);
+            const int iy1 = std::min(shot.height - 1, int(std::ceil(y1)) + 3);
+            for (int y = iy0; y <= iy1; ++y)
+                for (int x = ix0; x <= ix1; ++x) {
+                    if (mask[size_t(y) * size_t(shot.width) + size_t(x)] != 0) continue;
+                    const scenario::Rgba p = shot.at(x, y);
+                    around.push_back(luminance(p.r, p.g, p.b));
+                }
+            if (around.size() < 8) continue;  // nothing around it to measure against
+            // A text a later draw hides (a panel over it) shows none of its colour: not on screen.
+            int shown = 0, inside = 0;
+            for (const Glyph* g : glyphs)
+                for (int y = std::max(0, int(g->y0)); y < std::min(shot.height, int(std::ceil(g->y1))); ++y)
+                    for (int x = std::max(0, int(g->x0)); x < std::min(shot.width, int(std::ceil(g->x1))); ++x) {
+                        const scenario::Rgba p = shot.at(x, y);
+                        ++inside;
+                        shown += std::abs(p.r - int(colour & 0xFF)) <= 24 && std::abs(p.g - int((colour >> 8) & 0xFF)) <= 24 &&
+                                 std::abs(p.b - int((colour >> 16) & 0xFF)) <= 24;
+                    }
+            if (shown < 0.02 * inside) continue;
+            std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
+            ContrastReading r;
+            r.text = i;
+            r.colour = colour & 0xFFFFFFu;
+            r.behind = around[around.size() / 2];
+            r.text_luminance = luminance(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+            r.measured = ratio(r.text_luminance, r.behind);
+            r.needed = needed;
+            readings.push_back(r);
+        }
+    }
+    return readings;
+}
+
 std::vector<Fault> CheckScreen(const std::string& screen, const scenario::Image& shot,
                                const std::vector<DrawnText>& texts, const std::vector<DrawnSprite>& sprites)
 {
@@ -425,12 +494,9 @@ std::vector<Fault> CheckScreen(const std::string& screen, const scenario::Image&
         faults.push_back({screen, "window", w.str()});
         named.push_back(d.name);
     }
-    const std::vector<uint8_t> mask = glyph_mask(texts, shot.width, shot.height);
     for (size_t i = 0; i < texts.size(); ++i) {
         const DrawnText& t = texts[i];
-        if (!t.on_window || t.glyphs.empty()) continue;
-        // A text off the window entirely (a card beyond the view) is not on this screen.
-        if (t.right() < 0 || t.bottom() < 0 || t.left() > shot.width || t.top() > shot.height) continue;
+        if (!on_screen(t, shot)) continue;
 
         if (t.target < 0 && (t.left() < -2 || t.top() < -2 || t.right() > shot.width + 2 || t.bottom() > shot.height + 2)) {
             std::ostringstream w;
@@ -447,61 +513,15 @@ std::vector<Fault> CheckScreen(const std::string& screen, const scenario::Image&
             w << name_of(t) << " is " << t.page_height << " tall in a box " << t.wrap_height << " tall";
             faults.push_back({screen, "box", w.str()});
         }
-
-        // The contrast of each colour the text is drawn in, against the pixels around its glyphs.
-        if (covered_by_later(texts, i)) continue;
-        std::vector<std::pair<uint32_t, std::vector<const Glyph*>>> by_colour;
-        double tallest = 0;
-        for (const Glyph& g : t.glyphs) {
-            if (glyph_alpha(t, g) < 0.9) continue;  // fading in or out: measured once it stands
-            tallest = std::max(tallest, g.y1 - g.y0);
-            const uint32_t c = drawn_colour(t, g);
-            auto it = std::find_if(by_colour.begin(), by_colour.end(), [&](const auto& e) { return e.first == c; });
-            if (it == by_colour.end()) by_colour.push_back({c, {&g}});
-            else it->second.push_back(&g);
-        }
-        // The font's size from its tallest glyph box: the text library's boxes are a line's
-        // height (about 1.55 times the size), draw_text's the glyph's own bitmap.
-        const double size = t.via == "folio" ? tallest / 1.55 : tallest;
-        const double needed = size >= 24 ? 3.0 : 4.5;
-        for (const auto& [colour, glyphs] : by_colour) {
-            double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
-            for (const Glyph* g : glyphs)
-                x0 = std::min(x0, g->x0), y0 = std::min(y0, g->y0), x1 = std::max(x1, g->x1), y1 = std::max(y1, g->y1);
-            std::vector<double> around;
-            const int ix0 = std::max(0, int(std::floor(x0)) - 3), iy0 = std::max(0, int(std::floor(y0)) - 3);
-            const int ix1 = std::min(shot.width - 1, int(std::ceil(x1)) + 3);
-            const int iy1 = std::min(shot.height - 1, int(std::ceil(y1)) + 3);
-            for (int y = iy0; y <= iy1; ++y)
-                for (int x = ix0; x <= ix1; ++x) {
-                    if (mask[size_t(y) * size_t(shot.width) + size_t(x)] != 0) continue;
-                    const scenario::Rgba p = shot.at(x, y);
-                    around.push_back(luminance(p.r, p.g, p.b));
-                }
-            if (around.size() < 8) continue;  // nothing around it to measure against
-            // A text a later draw hides (a panel over it) shows none of its colour: not on screen.
-            int shown = 0, inside = 0;
-            for (const Glyph* g : glyphs)
-                for (int y = std::max(0, int(g->y0)); y < std::min(shot.height, int(std::ceil(g->y1))); ++y)
-                    for (int x = std::max(0, int(g->x0)); x < std::min(shot.width, int(std::ceil(g->x1))); ++x) {
-                        const scenario::Rgba p = shot.at(x, y);
-                        ++inside;
-                        shown += std::abs(p.r - int(colour & 0xFF)) <= 24 && std::abs(p.g - int((colour >> 8) & 0xFF)) <= 24 &&
-                                 std::abs(p.b - int((colour >> 16) & 0xFF)) <= 24;
-                    }
-            if (shown < 0.02 * inside) continue;
-            std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
-            const double behind = around[around.size() / 2];
-            const double text_l = luminance(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-            const double measured = ratio(text_l, behind);
-            if (measured + 1e-9 < needed) {
-                std::ostringstream w;
-                w.precision(3);
-                w << name_of(t) << " in " << hex(colour) << " has contrast " << measured << ":1 against its background"
-                  << " (luminance " << behind << " vs " << text_l << "), needs " << needed << ":1";
-                faults.push_back({screen, "contrast", w.str()});
-            }
-        }
+    }
+    for (const ContrastReading& r : MeasureContrast(shot, texts)) {
+        if (r.measured + 1e-9 >= r.needed) continue;
+        std::ostringstream w;
+        w.precision(3);
+        w << name_of(texts[r.text]) << " in " << hex(r.colour) << " has contrast " << r.measured
+          << ":1 against its background (luminance " << r.behind << " vs " << r.text_luminance << "), needs " << r.needed
+          << ":1";
+        faults.push_back({screen, "contrast", w.str()});
     }
     return faults;
 }

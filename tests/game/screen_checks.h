@@ -4,6 +4,7 @@
 // overlay measured against the screen it was opened over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,6 +67,23 @@ private:
 // WCAG's contrast of two colours (0xBBGGRR or 0xAABBGGRR, alpha ignored): 1 to 21.
 double Contrast(uint32_t a, uint32_t b);
 
+// One colour of one text measured against the pixels around its glyphs (inside the text's box
+// grown by 3 pixels, outside every glyph box of the frame; their median luminance): what the
+// "contrast" check below reads.
+struct ContrastReading {
+    size_t text = 0;          // the index of the text in the list measured
+    uint32_t colour = 0;      // the glyphs' colour as drawn (0xBBGGRR)
+    double text_luminance = 0, behind = 0;
+    double measured = 1;      // the contrast of the two
+    double needed = 4.5;      // 4.5:1, or 3:1 for large text (24 pixels and up, from the tallest glyph box)
+};
+
+// Every colour of every text on the screen that shows in the shot, measured. Left out: texts
+// drawn elsewhere than the window or wholly outside it, a text a later text lies over (its
+// shadow), glyphs still fading (under 0.9 alpha), and a colour none of whose pixels show (a later
+// draw hides it).
+std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const std::vector<DrawnText>& texts);
+
 // A fault one check found on one screen: which check, which text or element, what was measured.
 struct Fault {
     std::string screen, check, what;
@@ -73,10 +91,7 @@ struct Fault {
 };
 
 // The checks of one screenshot and the texts drawn in its frame:
-// - "contrast": each text's colour against the median of the pixels around its glyphs (inside
-//   the text's box grown by 3 pixels, outside every glyph box of the frame) is at least 4.5:1,
-//   3:1 for large text (24 pixels and up, judged from the tallest glyph box); a text none of
-//   whose pixels show its colour is hidden by a later draw and is not measured;
+// - "contrast": each reading of MeasureContrast reaches the contrast it needs;
 // - "box": a text wrapped to a box takes no more than the box;
 // - "window": a text or a sprite drawn on the GUI layer lies inside the window (a sprite that
 //   spans the whole window's width or height, a backdrop, may reach past it that way).

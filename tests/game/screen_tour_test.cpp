@@ -18,15 +18,16 @@
 #include <vector>
 
 #include "knl_assets.h"
-#include "tests/game/cards_fixture.h"
 #include "tests/game/scenario_player.h"
 #include "tests/game/screen_checks.h"
+#include "tests/game/screen_walk.h"
 
 namespace {
 
 using knl::Value;
 using scenario_player::Player;
 using screen_checks::Fault;
+using namespace screen_walk;
 namespace object = knl_asset::object;
 namespace sprite = knl_asset::sprite;
 namespace room = knl_asset::room;
@@ -43,20 +44,6 @@ bool KeepEachShot()
 {
     const char* dir = std::getenv("KILNARY_TOUR_DIR");
     return dir != nullptr && *dir != 0;
-}
-
-// The game at one window size (the display's size: the window fits it), from the save area given.
-std::unique_ptr<scenario::Scenario> Start(int width, int height, const std::map<std::string, std::string>& data_home)
-{
-    scenario::Options o = cards_fixture::Game();
-    o.data_home_files = data_home;
-    o.pixels = true;
-    o.seed = 3;
-    o.display_width = width;
-    o.display_height = height;
-    o.collector_work_clock = true;
-    o.keep_audio_samples = false;
-    return std::make_unique<scenario::Scenario>(o);
 }
 
 // One walk at one size: shots taken, checked and kept for the contact sheet.
@@ -78,17 +65,11 @@ public:
                                     "the window is " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
                                         " on a " + std::to_string(m_width) + "x" + std::to_string(m_height) + " display"});
         }
-        screen_checks::TextRecorder recorder(p.s());
-        p.s().set_drawing(true);
-        p.s().step(2);
-        recorder.clear();
-        p.s().step(1);
-        scenario::Image image = p.s().frame_screenshot();
-        const std::vector<Fault> found = screen_checks::CheckScreen(name, image, recorder.texts(), recorder.sprites());
+        const screen_walk::Screen screen = screen_walk::Take(p);
+        const std::vector<Fault> found = screen_checks::CheckScreen(name, screen.image, screen.texts, screen.sprites);
         m_faults.insert(m_faults.end(), found.begin(), found.end());
-        keep(name, image);
-        p.s().set_drawing(false);
-        return image;
+        keep(name, screen.image);
+        return screen.image;
     }
 
     // The same for an overlay opened over `before`: it must cover the whole window.
@@ -150,58 +131,6 @@ private:
     static const ::testing::TestResult* result() { return ::testing::UnitTest::GetInstance()->current_test_info()->result(); }
     int m_start;
 };
-
-void Park(Player& p)
-{
-    p.gui_point(3, 3);
-    p.s().step(2);
-}
-
-bool TitleReady(Player& p)
-{
-    return p.until([&] {
-        const scenario::Answer black = p.s().var("oTitleScreen", "splashBlack");
-        return black.ok && !black.value.truthy() && p.var("oTitleScreen", "waitToInteract").real() == 0;
-    }, 900);
-}
-
-bool Idle(Player& p, const std::string& object, int limit = 120)
-{
-    return p.until([&] {
-        const scenario::Answer wait = p.s().var(object, "waitToInteract");
-        return wait.ok && wait.value.real() == 0;
-    }, limit);
-}
-
-// The title's entry of that name chosen with the arrow keys and Enter.
-void TitleEntry(Player& p, const std::string& name)
-{
-    const Value items = p.var("oTitleScreen", "menuItem");
-    int want = -1;
-    for (int i = 0; i < int(p.call("array_length", {items}).real()); ++i)
-        if (items.at(i).text() == name) want = i;
-    ASSERT_GE(want, 0) << "no " << name << " on the title";
-    for (int guard = 0; guard < 8 && p.var("oTitleScreen", "menuItemSelected").real() != want; ++guard)
-        p.press(knl::vk_down);
-    p.press(knl::vk_enter);
-}
-
-// Escape on the board. The pause menu keeps a picture of the board taken as it opens: the frames
-// are drawn while it is taken.
-void PauseTheGame(Player& p)
-{
-    p.s().set_drawing(true);
-    p.press(knl::vk_escape);
-    p.s().step(3);
-    p.s().set_drawing(false);
-}
-
-// A row of a menu object chosen with the arrow keys.
-void MenuRow(Player& p, const std::string& object, int row)
-{
-    for (int guard = 0; guard < 20 && p.var(object, "menuItemSelected").real() != row; ++guard) p.press(knl::vk_down);
-    ASSERT_EQ(p.var(object, "menuItemSelected").real(), row) << object;
-}
 
 // ---- the walks ----
 
@@ -274,30 +203,6 @@ void CompendiumScreens(Tour& t, Player& p, const std::string& where, const scena
     Park(p);
     p.press(knl::vk_escape);
     p.until([&] { return p.count(object::oCompendium) == 0; }, 60);
-}
-
-// The game started and its title waited out (its opening sequence over, its menu taking input),
-// the pointer out of the way. Drawing is off until a shot asks for it.
-void ToTheTitle(Player& p)
-{
-    p.s().set_drawing(false);
-    ASSERT_TRUE(TitleReady(p)) << p.log_text();
-    Park(p);
-}
-
-// Play on the title, and the save slots waited for until they take input.
-void ToTheSlots(Player& p)
-{
-    TitleEntry(p, "Play");
-    ASSERT_TRUE(p.until([&] { return p.count(object::oSaveSelect) == 1; }, 30)) << "Play opened no save slots";
-    ASSERT_TRUE(Idle(p, "oSaveSelect"));
-}
-
-// A used slot chosen: the board room once its transition is over.
-void IntoTheBoard(Player& p)
-{
-    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 300)) << "the slot did not load";
-    ASSERT_TRUE(p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400));
 }
 
 void NightScreens(Tour& t, Player& p, const std::string& prefix, int wait);
