@@ -12,6 +12,7 @@
 #include "engine/gfx/matrix_state.h"
 #include "engine/script/profile_sections.h"
 #include "engine/sprite/sprite.h"
+#include "engine/sprite/sprite_watch.h"
 #include "engine/sprite/skeleton_sprite.h"
 #include "engine/sprite/sprite_hooks.h"
 #include "engine/sprite/vector_sprite.h"
@@ -134,7 +135,30 @@ void draw_simple(CSprite* s, float subimg, int32_t f, float x, float y, int entr
     }
 }
 
+// Tells the watcher where the frame lands: the sprite's box about its origin, scaled, turned
+// (degrees, counter-clockwise on screen) and moved to (x, y).
+void watch(const CSprite* s, float ox, float oy, float x, float y, float xs, float ys, float angle)
+{
+    if (Sprite_Watch().drawn == nullptr) return;
+    const float a = radians(angle), c = std::cos(a), n = std::sin(a);
+    const float lx[4] = {-ox, float(s->width) - ox, float(s->width) - ox, -ox};
+    const float ly[4] = {-oy, -oy, float(s->height) - oy, float(s->height) - oy};
+    float wx[4], wy[4];
+    for (int i = 0; i < 4; ++i) {
+        const float px = lx[i] * xs, py = ly[i] * ys;
+        wx[i] = x + px * c + py * n;
+        wy[i] = y - px * n + py * c;
+    }
+    Sprite_Watch().drawn(s, wx, wy);
+}
+
 }  // namespace
+
+SpriteWatch& Sprite_Watch()
+{
+    static SpriteWatch w;
+    return w;
+}
 
 void Sprite_SetCullingOff(bool off) { g_culling_off = off; }
 bool Sprite_CullingOff() { return g_culling_off; }
@@ -157,6 +181,7 @@ void CSprite::Draw(float subimg, float x, float y, float xs, float ys, float ang
         const float r = max_abs(float(cullRadius) * xs, float(cullRadius) * ys);
         if (culled(x, y, r)) return;
     }
+    watch(this, float(xOrigin), float(yOrigin), x, y, xs, ys, angle);
     draw_full(this, subimg, f, x, y, xs, ys, angle, colour, alpha, 0, 0);
 }
 
@@ -201,6 +226,7 @@ void CSprite::DrawSimple(float subimg, float x, float y)
     if (frameCount <= 0 || (sequence && subimg < 0.0f)) return;
     const int32_t f = frame_of(this, subimg);
     if (spriteType != k_sprite_skeleton && culled(x, y, float(cullRadius))) return;
+    watch(this, float(xOrigin), float(yOrigin), x, y, 1.0f, 1.0f, 0.0f);
     draw_simple(this, subimg, f, x, y, 7, 6);
 }
 
@@ -225,6 +251,7 @@ void CSprite::DrawStretched(float subimg, float x, float y, float w, float h, ui
     if (w <= 0.0f || h <= 0.0f || width <= 0 || height <= 0) return;
     const int32_t f = frame_of(this, subimg);
     const float xs = w / float(width), ys = h / float(height);
+    watch(this, 0.0f, 0.0f, x, y, xs, ys, 0.0f);
     const SpriteAreaHooks& hooks = Sprite_AreaHooks();
     if (spriteType == k_sprite_vector) {
         if (hooks.vector_draw) hooks.vector_draw(this, f, 0.0f, 0.0f, x, y, xs, ys, 0.0f, colour, alpha);

@@ -7,6 +7,7 @@
 
 #include "engine/text/font.h"
 #include "engine/text/text_services.h"
+#include "engine/text/text_watch.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void Text_Shutdown()
 
 void Text_Draw(float x, float y, const char* text, int32_t sep, int32_t wrap)
 {
+    if (Text_Watch().text != nullptr) Text_Watch().text(text);
     CFontKN* font = Text_PrepareFont();
     TextLineList list;
     Text_SplitLines(text, wrap, list);
@@ -122,6 +124,7 @@ void Text_Draw(float x, float y, const char* text, int32_t sep, int32_t wrap)
 void Text_DrawColour(float x, float y, const char* text, int32_t sep, int32_t wrap, uint32_t c1, uint32_t c2,
                      uint32_t c3, uint32_t c4, float alpha)
 {
+    if (Text_Watch().text != nullptr) Text_Watch().text(text);
     CFontKN* font = Text_PrepareFont();
     TextLineList list;
     Text_SplitLines(text, wrap, list);
@@ -195,6 +198,7 @@ void draw_transformed(float x, float y, const char* text, int32_t sep, int32_t w
 void Text_DrawTransformed(float x, float y, const char* text, int32_t sep, int32_t wrap, float xscale, float yscale,
                           float angle)
 {
+    if (Text_Watch().text != nullptr) Text_Watch().text(text);
     const uint32_t colour = TextHost_GetColour();
     const float alpha = TextHost_GetAlpha();
     draw_transformed(x, y, text, sep, wrap, xscale, yscale, angle, false,
@@ -207,6 +211,7 @@ void Text_DrawTransformedColour(float x, float y, const char* text, int32_t sep,
                                 float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                                 float alpha)
 {
+    if (Text_Watch().text != nullptr) Text_Watch().text(text);
     draw_transformed(x, y, text, sep, wrap, xscale, yscale, angle, true,
                      [&](CFontKN* font, float lx, float ly, const uint32_t* line, float xs, float ys) {
                          font->DrawLineTransformedColour(lx, ly, line, xs, ys, angle, c1, c2, c3, c4, alpha);

@@ -8,6 +8,7 @@
 #include "engine/text/font.h"
 #include "engine/text/text_draw.h"
 #include "engine/text/text_services.h"
+#include "engine/text/text_watch.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ bool TextQuad_Add(int32_t page, const float xs[4], const float ys[4], float u0, 
 {
     TexturePage* p = TexturePage_Get(page);
     if (!p || !p->texture) return false;
+    if (Text_Watch().quad != nullptr) Text_Watch().quad(xs, ys, colours);
     auto* v = reinterpret_cast<Vertex24*>(Batch_AllocVerts(k_prim_triangle_list, p->texture, k_format_textured, 6));
     if (!v) return false;
     const float z = TextHost_GetDepth();

@@ -1,5 +1,6 @@
 // The text area's hooks into its neighbours and the stand-ins used where a hook is not set.
 #include "engine/text/text_services.h"
+#include "engine/text/text_watch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +60,12 @@ bool standin_load_font_file(const char* name, std::vector<uint8_t>* bytes)
 }  // namespace
 
 TextServices& Text_Services() { return g_services; }
+
+TextWatch& Text_Watch()
+{
+    static TextWatch watch;
+    return watch;
+}
 
 uint32_t TextHost_GetColour() { return g_services.get_colour ? g_services.get_colour() : g_colour; }
 

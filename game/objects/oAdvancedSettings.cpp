@@ -6,6 +6,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
 #include "game/scripts/menus/menu_screen.h"
+#include "game/text_colours.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -180,7 +181,7 @@ KNL_EVENT(oAdvancedSettings, Draw, 64)
     for (int i = 0; i < k_items; ++i) {
         const double item_x = Value(f[menuOriginX]).real();
         const double item_y = Value(f[menuOriginY]).real() - column_offset + k_spacing * i;
-        Value colour = "[#584C62]";
+        Value colour = game::k_menu_item_colour;
         Value prefix = "";
         bool slider = false;
         Value value = 0;

@@ -7,6 +7,7 @@
 #include "game/game_verbs.h"
 #include "game/scripts/folio/folio_escape.h"
 #include "game/scripts/menus/menu_screen.h"
+#include "game/text_colours.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -108,7 +109,7 @@ void browse(Frame& f, bool& row_selected)
     for (int i = 0; i < k_rows; ++i) {
         const Value rx = f[menuOriginX];
         const Value ry = f[menuOriginY] - Value(k_row_pitch * 0.5 * (k_rows - 1)) + Value(k_row_pitch * i);
-        Value colour = "[#584C62]";
+        Value colour = game::k_menu_item_colour;
         Value left, right = "", label, handler;
         if (i < 12) {
             label = string_get(k_verb_rows[i].label);

@@ -6,6 +6,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
 #include "game/scripts/menus/menu_screen.h"
+#include "game/text_colours.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -369,7 +370,7 @@ KNL_EVENT(oOptions, Draw, 74)
     for (int i = 0; i < k_rows; ++i) {
         const Value rx = f[menuOriginX];
         const Value ry = f[menuOriginY] - Value(k_row_pitch * 0.5 * (k_rows - 1)) + Value(k_row_pitch * i);
-        Value colour = "[#584C62]";
+        Value colour = game::k_menu_item_colour;
         Value left, right;
         row_texts(f, i, left, right);
         const bool volume_row = i == 3 || i == 4;

@@ -7,6 +7,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
 #include "game/scripts/menus/menu_screen.h"
+#include "game/text_colours.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -247,7 +248,7 @@ bool draw_buttons(Frame& f)
     const Value button_sprite = sprite::sMenuRowFrame;
     bool hovered = false, any_selected = false;
     for (int i = 0; i < count; ++i) {
-        Value colour = "[#584C62]";
+        Value colour = game::k_menu_item_colour;
         bool selected = false;
         const Button& button = k_buttons[i < 4 ? i : 3];
         const Value label = string_get(button.label_key);

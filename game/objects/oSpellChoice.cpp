@@ -64,7 +64,8 @@ Fn card_stats_get{"card_stats_get"}, card_name_get{"card_name_get"}, spell_choic
 Fn approach{"approach"}, wave{"wave"}, merge_color{"merge_color"}, folio{"folio"};
 Fn draw_set_alpha{"draw_set_alpha"}, draw_set_colour{"draw_set_colour"}, draw_rectangle{"draw_rectangle"};
 Fn draw_sprite_ext{"draw_sprite_ext"}, draw_sprite_stretched_ext{"draw_sprite_stretched_ext"};
-Fn draw_set_font{"draw_set_font"}, string_width{"string_width"};
+Fn draw_set_font{"draw_set_font"}, string_width{"string_width"}, string_height{"string_height"};
+Fn draw_roundrect_colour_ext{"draw_roundrect_colour_ext"};
 Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
 Fn input_check_pressed{"input_check_pressed"}, input_player_source_get{"input_player_source_get"};
 Fn mouse_check_button_pressed{"mouse_check_button_pressed"}, point_in_rectangle{"point_in_rectangle"};
@@ -75,6 +76,10 @@ constexpr int k_max_tries = 1000;
 constexpr double k_spacing = 400;
 constexpr int32_t k_overlay_colour = 0x62344E;
 constexpr int32_t k_familiar_colour = 0xB951ED;
+// The name plate: the panels' dark purple (#1C1622), nearly opaque, a little wider and taller
+// than the name.
+constexpr int32_t k_plate_colour = 0x22161C;
+constexpr double k_plate_alpha = 0.85, k_plate_margin_x = 14, k_plate_margin_y = 5;
 
 bool flag(Frame& f, const Var& v) { return Value(f[v]).truthy(); }
 bool listed(const Value& list, const Value& key) { return ds_list_find_index(list, key) != -1; }
@@ -192,9 +197,12 @@ void open_choice_prompt(Frame& f, const Value& name, const Value& key)
     const bool rite = in_array(global[riteCards], key);
     const bool reward = flag(f, wonder) || flag(f, chaosGateway) || flag(f, golden) || flag(f, phoenixTamerWonder);
     const Value verb = string_get(advancement || reward ? "ui_choice_receive" : "ui_choice_learn");
-    const char* colour = "[#0057FF]";
+    // The name's colour tells the kind of offer. The prompt's panel is dark, so the blue of a plain
+    // purchase and the raspberry of a chaos gateway are the light shades of those colours that
+    // read on it (5:1); the deep shades were lost against it.
+    const char* colour = "[#5D94FF]";
     if (flag(f, wonder) || flag(f, golden) || flag(f, phoenixTamerWonder)) colour = "[#FFAB00]";
-    if (flag(f, chaosGateway)) colour = "[#94005F]";
+    if (flag(f, chaosGateway)) colour = "[#FF5AA5]";
     if (advancement) colour = "[#ED51B9]";
     if (rite) colour = "[#10F0FF]";
     const Value question = markup_font(font::fSmall) + "[fa_center][fa_middle]" + verb + " " + colour + name + "[c_white]" + "?";
@@ -307,6 +315,18 @@ void highlight(Frame& f, Card& c, Pass& pass)
         open_choice_prompt(f, c.name, c.key);
 }
 
+// The plate under a candidate's white name, centred on (cx, cy) and a little larger than the name:
+// the name stands on whatever the board shows through the overlay and, for the highlighted card,
+// on its white glow, where white alone does not read. The plate is the dark of the menus' panels.
+void name_plate(const Value& name_width, const Value& name_height, const Value& cx, const Value& cy)
+{
+    const Value half_w = name_width * 0.5 + k_plate_margin_x, half_h = name_height * 0.5 + k_plate_margin_y;
+    draw_set_alpha(k_plate_alpha);
+    draw_roundrect_colour_ext(cx - half_w, cy - half_h, cx + half_w, cy + half_h, half_h, half_h, k_plate_colour,
+                              k_plate_colour, false);
+    draw_set_alpha(1);
+}
+
 void draw_card(Frame& f, Card& c)
 {
     if (c.highlighted && input_open(f)) {
@@ -337,6 +357,7 @@ void draw_card(Frame& f, Card& c)
     const Value label = folio(markup_font(font::fSmallMedium) + "[fa_center][fa_middle][c_white]" + string(c.name));
     const Value w = string_width(c.name);
     const Value scale = w > 260 ? Value(260) / w : Value(f[choiceScale]);
+    name_plate(w * scale, string_height(c.name) * scale, c.x, c.y - 146);
     label[transform](scale, scale, f[image_angle]);
     label[draw](c.x, c.y - 146);
 }

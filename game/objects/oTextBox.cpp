@@ -97,9 +97,23 @@ void start_transition(const Frame& f, const Value& room, bool new_run)
         With(transition, [&] { music[play_music](track); });
 }
 
-// One answer label: centred on its point in the small font, at the box's pop-in scale.
-void draw_label(const Frame& f, const Value& colour, const Value& label, const Value& at_x, const Value& row_y)
+// An answer's colour in two shades: the deep one under the white selection box, the light one on
+// the dimmed screen around it. One shade cannot serve both (a red that reads on white is lost on
+// the dark, and the other way round); each here reads 5:1 on its ground.
+struct Shades {
+    const char* on_box;
+    const char* on_dim;
+};
+constexpr Shades k_yes_shades{"[#03803E]", "[#05DB6A]"};
+constexpr Shades k_short_of_cost_shades{"[#6F6F6F]", "[#A3A3A3]"};
+constexpr Shades k_no_shades{"[#E00000]", "[#FF7373]"};
+constexpr Shades k_lone_answer_shades{"[c_black]", "[c_white]"};
+
+// One answer label: centred on its point in the small font, at the box's pop-in scale, in the
+// shade of its colour for the ground under it.
+void draw_label(const Frame& f, const Shades& shades, const Value& label, const Value& at_x, const Value& row_y)
 {
+    const char* colour = f[selectX] == at_x ? shades.on_box : shades.on_dim;
     const Value element = folio(Value("[fa_center][fa_middle][") + set_font_string(knl_asset::font::fSmall) + "]" +
                                 colour + label);
     element[m_transform](f[scale], f[scale], f[image_angle]);
@@ -187,21 +201,21 @@ KNL_EVENT(oTextBox, Draw, 64)
         draw_rectangle(f[selectX] - f[selectWidth] - 1, row_y - f[selectHeight], f[selectX] + f[selectWidth],
                        row_y + f[selectHeight], false);
         const bool short_of_cost = Value(f[purchase]) == true && f[currency] < f[cost];
-        Value yes_key = "prompt_yes", yes_colour = "[#05db6a]";
-        if (short_of_cost) yes_colour = "[c_gray]";
+        Value yes_key = "prompt_yes";
+        const Shades* yes_colour = short_of_cost ? &k_short_of_cost_shades : &k_yes_shades;
         if (game_over) yes_key = "prompt_restart";
         if (is_credits) {
             yes_key = "ui_back";
             if (victory) yes_key = "prompt_continue";
             if (entry) yes_key = "prompt_confirm";
-            yes_colour = "[c_black]";
+            yes_colour = &k_lone_answer_shades;
         }
-        draw_label(f, yes_colour, string_get(yes_key), f[yesX], row_y);
+        draw_label(f, *yes_colour, string_get(yes_key), f[yesX], row_y);
         if (!is_credits) {
             Value no_key = "prompt_no";
             if (entry) no_key = "prompt_cancel";
             if (game_over) no_key = "ui_exit";
-            draw_label(f, "[c_red]", string_get(no_key), f[noX], row_y);
+            draw_label(f, k_no_shades, string_get(no_key), f[noX], row_y);
         }
     }
 

@@ -8,6 +8,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
 #include "game/scripts/menus/menu_screen.h"
+#include "game/text_colours.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -159,8 +160,8 @@ void menu(Frame& f)
     const Value logo_height = sprite_get_height(sprite::sLogo);
     draw_sprite(sprite::sLogo, 0, f[menuOriginX], f[menuOriginY] - logo_height * 0.5);
 
-    folio(Value("[") + set_font_string(font::fSmall) + "][fa_right][fa_middle][#ED51B9]" + string_get("ui_version") + " " +
-          string(global[versionNumber]))[draw](w - 30, h - 30);
+    folio(Value("[") + set_font_string(font::fSmall) + "][fa_right][fa_middle]" + game::k_small_pink +
+          string_get("ui_version") + " " + string(global[versionNumber]))[draw](w - 30, h - 30);
 
     const int count = array_length(f[menuItem]).to_int();
     if (out(f[waitToInteract])) menus::ReadDirections(f, count);

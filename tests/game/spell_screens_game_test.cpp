@@ -349,9 +349,9 @@ TEST_F(SpellChoice, PromptNoThenYesLearnsTheSpellAndHandsItOver)
     for (int i = 0; i < Count(s(), object::oTextBox); ++i) {
         const Value box = Call(s(), "instance_find", {Value(object::oTextBox), Value(i)});
         const std::string text = Var(s(), box, "text").text();
-        if (text.find("[#0057FF]" + name + "[c_white]?") != std::string::npos) {
+        if (text.find("[#5D94FF]" + name + "[c_white]?") != std::string::npos) {
             asked = true;
-            EXPECT_NE(text.find(Call(s(), "string_get", {Value("ui_choice_learn")}).text() + " [#0057FF]"), std::string::npos);
+            EXPECT_NE(text.find(Call(s(), "string_get", {Value("ui_choice_learn")}).text() + " [#5D94FF]"), std::string::npos);
         }
     }
     EXPECT_TRUE(asked);

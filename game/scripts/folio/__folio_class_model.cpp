@@ -202,6 +202,7 @@ void draw_model(const Value& self, const Value& x, const Value& y, const Value& 
         gfx::Matrix_Multiply(&world, m, old.world);
         gfx::Matrix_SetWorld(world);
     }
+    if (folio_draw::PageWatch watch = folio_draw::GetPageWatch()) watch(page, element);
     folio_draw::Page(page, element);
     gfx::Matrix_RestoreWorld(old);
 }

@@ -38,3 +38,10 @@ Value folio_draw::CurrentTime()
     BuiltinVar_Get(nullptr, index, INT32_MIN, &out.raw());
     return out;
 }
+
+namespace {
+folio_draw::PageWatch g_page_watch = nullptr;
+} // namespace
+
+void folio_draw::SetPageWatch(PageWatch watch) { g_page_watch = watch; }
+folio_draw::PageWatch folio_draw::GetPageWatch() { return g_page_watch; }

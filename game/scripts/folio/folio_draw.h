@@ -9,6 +9,13 @@
 
 namespace folio_draw {
 
+// A watcher of every page of text drawn, told the page and its element just before the page's
+// vertex buffers are submitted, with the world matrix of the text's placement in force: test
+// support sets it to learn where each text's glyphs land. The game leaves it empty.
+using PageWatch = void (*)(const knl::Value& page, const knl::Value& element);
+void SetPageWatch(PageWatch watch);
+PageWatch GetPageWatch();
+
 // Runs a method body with the struct as self and the running frame's self as other, as a call
 // of the struct's method would, and drops the result.
 void RunOn(knl::MethodBody body, const knl::Value& self, RValue** argv, int argc);

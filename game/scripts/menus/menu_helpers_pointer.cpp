@@ -5,6 +5,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
 #include "game/markup_text.h"
+#include "game/text_colours.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -89,8 +90,8 @@ KNL_SCRIPT(draw_keyboard_binding)
     const Value name = input_binding_get_name(
         input_binding_get(f.arg(0), game::input_source::KEYBOARD_AND_MOUSE, Value(), Value()));
     const Value label = string(name);
-    const Value text = Value("[") + set_font_string(knl_asset::font::fSmall) + "][fa_center][fa_middle][#ED51B9]" +
-                       game::MarkupLiteral(label);
+    const Value text = Value("[") + set_font_string(knl_asset::font::fSmall) + "][fa_center][fa_middle]" +
+                       game::k_small_pink + game::MarkupLiteral(label);
     const Value element = folio(text);
     Value xscale = 1, yscale = 0.9;
     if (string_length(label) > 2) xscale = yscale = 0.8;

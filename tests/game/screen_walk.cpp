@@ -1,0 +1,111 @@
+// The player's way through the shipped game's screens (see screen_walk.h).
+#include "tests/game/screen_walk.h"
+
+#include <gtest/gtest.h>
+
+#include "knl_assets.h"
+#include "tests/game/cards_fixture.h"
+
+namespace screen_walk {
+
+using scenario_player::Player;
+namespace object = knl_asset::object;
+namespace room = knl_asset::room;
+
+std::unique_ptr<scenario::Scenario> Start(int width, int height, const std::map<std::string, std::string>& data_home)
+{
+    scenario::Options o = cards_fixture::Game();
+    o.data_home_files = data_home;
+    o.pixels = true;
+    o.seed = 3;
+    o.display_width = width;
+    o.display_height = height;
+    o.collector_work_clock = true;
+    o.keep_audio_samples = false;
+    return std::make_unique<scenario::Scenario>(o);
+}
+
+Screen Take(Player& p)
+{
+    screen_checks::TextRecorder recorder(p.s());
+    p.s().set_drawing(true);
+    p.s().step(2);
+    recorder.clear();
+    p.s().step(1);
+    Screen out;
+    out.image = p.s().frame_screenshot();
+    out.texts = recorder.texts();
+    out.sprites = recorder.sprites();
+    p.s().set_drawing(false);
+    return out;
+}
+
+void Park(Player& p)
+{
+    p.gui_point(3, 3);
+    p.s().step(2);
+}
+
+bool TitleReady(Player& p)
+{
+    return p.until([&] {
+        const scenario::Answer black = p.s().var("oTitleScreen", "splashBlack");
+        return black.ok && !black.value.truthy() && p.var("oTitleScreen", "waitToInteract").real() == 0;
+    }, 900);
+}
+
+bool Idle(Player& p, const std::string& object, int limit)
+{
+    return p.until([&] {
+        const scenario::Answer wait = p.s().var(object, "waitToInteract");
+        return wait.ok && wait.value.real() == 0;
+    }, limit);
+}
+
+void TitleEntry(Player& p, const std::string& name)
+{
+    const knl::Value items = p.var("oTitleScreen", "menuItem");
+    int want = -1;
+    for (int i = 0; i < int(p.call("array_length", {items}).real()); ++i)
+        if (items.at(i).text() == name) want = i;
+    ASSERT_GE(want, 0) << "no " << name << " on the title";
+    for (int guard = 0; guard < 8 && p.var("oTitleScreen", "menuItemSelected").real() != want; ++guard)
+        p.press(knl::vk_down);
+    p.press(knl::vk_enter);
+}
+
+void PauseTheGame(Player& p)
+{
+    p.s().set_drawing(true);
+    p.press(knl::vk_escape);
+    p.s().step(3);
+    p.s().set_drawing(false);
+}
+
+void MenuRow(Player& p, const std::string& object, int row)
+{
+    for (int guard = 0; guard < 20 && p.var(object, "menuItemSelected").real() != row; ++guard) p.press(knl::vk_down);
+    ASSERT_EQ(p.var(object, "menuItemSelected").real(), row) << object;
+}
+
+void ToTheTitle(Player& p)
+{
+    p.s().set_drawing(false);
+    ASSERT_TRUE(TitleReady(p)) << p.log_text();
+    Park(p);
+}
+
+void ToTheSlots(Player& p)
+{
+    TitleEntry(p, "Play");
+    ASSERT_TRUE(p.until([&] { return p.count(object::oSaveSelect) == 1; }, 30)) << "Play opened no save slots";
+    ASSERT_TRUE(Idle(p, "oSaveSelect"));
+}
+
+void IntoTheBoard(Player& p)
+{
+    ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 300)) << "the slot did not load";
+    ASSERT_TRUE(p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400));
+}
+
+}  // namespace screen_walk
