@@ -1,0 +1,109 @@
+// Card rules at their edges, played in kilnary's own game from boards a player saved: the slot is
+// loaded from the title, and the cards are carried with the pointer. The boards are made from the
+// recorded run to victory's save area of its fortieth chapter (every tutorial seen), with the
+// cards each test needs in place of that board's (see saved_board.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "knl_assets.h"
+#include "tests/game/saved_board.h"
+#include "tests/game/scenario_player.h"
+
+namespace {
+
+using knl::Value;
+using namespace scenario_player;
+using saved_board::SavedCard;
+namespace object = knl_asset::object;
+
+const char* const k_folder = "victory_run/chapter40";
+// Where that chapter's witch lies; the tests' cards lie around her.
+constexpr double k_witch_x = 3942, k_witch_y = 3094;
+
+std::string num(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+// The board with the witch and the cards given, loaded from the title at the start of a day.
+std::unique_ptr<scenario::Scenario> LoadedBoard(const std::vector<SavedCard>& cards,
+                                                std::map<std::string, std::string> state = {})
+{
+    state["dayTimer"] = "0";
+    auto game = Boot(105, saved_board::SaveAreaWith(k_folder, {"cWitch"}, cards, state));
+    game->set_drawing(false);
+    return game;
+}
+
+double Only(Player& p, const std::string& key)
+{
+    const std::vector<Card> cards = p.cards_of(key);
+    EXPECT_EQ(cards.size(), 1u) << key << "\n" << Describe(p.cards());
+    return cards.empty() ? -1 : cards[0].id;
+}
+
+// ---- a quest fulfilled in the frame its time runs out ----
+
+// The council's building quest beside an alchemist's blueprint and two crystals; the witch builds
+// the alchemist. Answers how much quest time was left in the frame before the alchemist came, and
+// whether a fate pack came with it.
+struct QuestEnd {
+    double time_left_before = -1;
+    bool quest_gone = false;
+    int fate_packs = 0;
+};
+
+QuestEnd BuildForTheQuest(double quest_time)
+{
+    QuestEnd end;
+    auto game = LoadedBoard({
+        {"cCouncilQuest4", k_witch_x - 400, k_witch_y, {{"questTimer", num(quest_time)}, {"questTimerStart", num(quest_time)}}},
+        {"cAlchemistBlueprint", k_witch_x + 350, k_witch_y, {}},
+        {"cCrystal", k_witch_x + 350, k_witch_y + 350, {}},
+        {"cCrystal", k_witch_x, k_witch_y + 350, {}},
+    });
+    EXPECT_TRUE(game->started()) << game->error();
+    if (!game->started()) return end;
+    Player p(*game);
+    LoadTheFirstSlot(p);
+    if (::testing::Test::HasFatalFailure()) return end;
+    const double quest = Only(p, "cCouncilQuest4"), blueprint = Only(p, "cAlchemistBlueprint");
+    for (const Card& c : p.cards_of("cCrystal")) EXPECT_TRUE(p.stack_onto(c.id, blueprint)) << Describe(p.cards());
+    EXPECT_TRUE(p.stack_onto(Only(p, "cWitch"), blueprint)) << Describe(p.cards());
+    double left = -1;
+    const bool built = p.until([&] {
+        if (p.count_of("cAlchemist") > 0) return true;
+        left = p.exists(quest) ? p.var(quest, "questTimer").real() : -1;
+        return false;
+    }, 3000);
+    EXPECT_TRUE(built) << "no alchemist\n" << Describe(p.cards());
+    end.time_left_before = left;
+    end.quest_gone = !p.exists(quest);
+    end.fate_packs = p.count_of("cCardPackFate");
+    return end;
+}
+
+TEST(QuestTime, AQuestFulfilledAsItsTimeRunsOutStillPays)
+{
+    // With time to spare the quest pays its fate pack when the building is made.
+    const QuestEnd spare = BuildForTheQuest(100000);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(spare.quest_gone);
+    EXPECT_EQ(spare.fate_packs, 1);
+    ASSERT_GT(spare.time_left_before, 0);
+    // The same play with the quest's time running out exactly then: the quest is at 0 in the
+    // frame before the building comes, and fails in the frame that fulfils it.
+    const QuestEnd last = BuildForTheQuest(100000 - spare.time_left_before);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(last.time_left_before, 0) << "the quest's time did not run out with the building";
+    EXPECT_TRUE(last.quest_gone);
+    EXPECT_EQ(last.fate_packs, 1) << "the quest fulfilled as its time ran out paid nothing";
+}
+
+} // namespace
