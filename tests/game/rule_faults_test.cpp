@@ -106,4 +106,36 @@ TEST(QuestTime, AQuestFulfilledAsItsTimeRunsOutStillPays)
     EXPECT_EQ(last.fate_packs, 1) << "the quest fulfilled as its time ran out paid nothing";
 }
 
+// ---- a card made leaping at the card it is put on ----
+
+// create_card given a card to put the new one on, with a leap: the new card is put on that card's
+// stack at once and leaps onto it. It comes down on the stack it joined, never on itself, and
+// stays there.
+TEST(LeapingCards, ACardLeapingAtItsOwnTargetLandsOnTheStackNotOnItself)
+{
+    auto game = LoadedBoard({{"cCrystal", k_witch_x + 350, k_witch_y, {}}});
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    const double below = Only(p, "cCrystal");
+    const Card target = p.card(below);
+    const scenario::Answer made =
+        game->call("create_card", {Value("cCrystal"), Value(target.x), Value(target.y - 300), Value(true), Value(true),
+                                   Value(true), Value(below), Value(false)});
+    ASSERT_TRUE(made.ok) << made.error;
+    double leaper = -1;
+    for (const Card& c : p.cards_of("cCrystal"))
+        if (c.id != below) leaper = c.id;
+    ASSERT_GE(leaper, 0);
+    ASSERT_TRUE(p.until([&] { return p.card(leaper).state != "jump"; }, 120)) << "the leap never came down";
+    game->step(120);
+    const Card landed = p.card(leaper);
+    EXPECT_EQ(landed.state, "stacked");
+    EXPECT_EQ(p.var(leaper, "cardBelow").real(), below) << "the leaper names itself as the card below";
+    EXPECT_EQ(landed.top, p.card(below).top) << "one stack";
+    EXPECT_NEAR(landed.y, target.y + 41, 2) << "the leaper lies on its card, not sliding away";
+    EXPECT_NEAR(landed.x, target.x, 2);
+}
+
 } // namespace
