@@ -138,4 +138,25 @@ TEST(LeapingCards, ACardLeapingAtItsOwnTargetLandsOnTheStackNotOnItself)
     EXPECT_NEAR(landed.x, target.x, 2);
 }
 
+// ---- an ancient empire that is new to the board ----
+
+// An ancient empire angered before the save (its friendship 0) is as angry after the load: its
+// anger is no news, so it does not call off the quests that lie on the board, as it did once
+// when it turned hostile.
+TEST(AncientEmpire, ALoadedAngryEmpireDoesNotCallOffItsQuestsAgain)
+{
+    auto game = LoadedBoard({{"cAncientEmpire", k_witch_x + 700, k_witch_y - 300, {{"friendship", "0"}}},
+                             {"cAncientQuest0", k_witch_x - 350, k_witch_y, {{"questTimer", "5000"}, {"questTimerStart", "5000"}}}},
+                            {{"previousAncientQuest", "2"}});
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    const double empire = Only(p, "cAncientEmpire");
+    game->step(30);
+    EXPECT_EQ(p.var(empire, "friendshipState").text(), "Hostile");
+    EXPECT_EQ(p.count_of("cAncientQuest0"), 1) << "the loaded empire called off its quest";
+    EXPECT_EQ(p.global("previousAncientQuest").real(), 2) << "the quests to come were called off";
+}
+
 } // namespace
