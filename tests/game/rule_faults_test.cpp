@@ -159,4 +159,43 @@ TEST(AncientEmpire, ALoadedAngryEmpireDoesNotCallOffItsQuestsAgain)
     EXPECT_EQ(p.global("previousAncientQuest").real(), 2) << "the quests to come were called off";
 }
 
+// ---- a trade slot that hands out a part of a card ----
+
+// A trade slot whose amount has a fractional part hands out its whole part: a player who pays for
+// two and a half mana gets two.
+TEST(TradeSlotAmounts, AFractionalAmountHandsOutItsWholePart)
+{
+    std::vector<SavedCard> cards = {{"cTradeHubSlot",
+                                     k_witch_x + 400,
+                                     k_witch_y,
+                                     {{"tradeSlotKey", "\"cMana\""}, {"tradeSlotAmount", "2.5"}, {"tradeSlotValue", "3"},
+                                      {"tradeSlotValueMultiplier", "1"}}}};
+    // A pile of three stardrops, saved as it lay.
+    for (int d = 0; d < 3; ++d)
+        cards.push_back({"cStardrop", k_witch_x - 300, k_witch_y + 400 + 41 * d,
+                         d == 0 ? std::map<std::string, std::string>{}
+                                : std::map<std::string, std::string>{{"state", "\"stacked\""},
+                                                                     {"depth", std::to_string(-d)},
+                                                                     {"savedCardBelowKey", "\"cStardrop\""}}});
+    auto game = LoadedBoard(cards);
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    double pile = -1;
+    for (const Card& c : p.cards_of("cStardrop"))
+        if (c.state == "placed") pile = c.id;
+    ASSERT_GE(pile, 0) << Describe(p.cards());
+    for (const Card& c : p.cards_of("cStardrop")) ASSERT_EQ(c.top, p.card(pile).top) << "one pile\n" << Describe(p.cards());
+    // The pile is taken by its bottom card and comes down a little below the slot, so that the
+    // pointer lets go on the slot.
+    const Card at = p.card(Only(p, "cTradeHubSlot"));
+    ASSERT_TRUE(p.into_view(at.x, at.y));
+    p.careful_grip();
+    p.carry_to(pile, at.x, at.y + 40);
+    game->step(60);
+    EXPECT_EQ(p.count_of("cStardrop"), 0) << "the price was paid\n" << Describe(p.cards());
+    EXPECT_EQ(p.count_of("cMana"), 2) << Describe(p.cards());
+}
+
 } // namespace
