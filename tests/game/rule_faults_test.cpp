@@ -198,4 +198,51 @@ TEST(TradeSlotAmounts, AFractionalAmountHandsOutItsWholePart)
     EXPECT_EQ(p.count_of("cMana"), 2) << Describe(p.cards());
 }
 
+// ---- a celestial link destroyed in its slot ----
+
+// A slot of the village with no building in it; -1 when there is none.
+double FreeSlot(Player& p, double village)
+{
+    for (int i = 0; i < p.count(object::oVillageSlot); ++i) {
+        const double s = p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (p.var(s, "originVillage").real() == village && p.var(s, "slottedBuildingID").real() == -1) return s;
+    }
+    return -1;
+}
+
+// A celestial link in a village slot is the village's link; banished from the slot (Shift and the
+// sell verb, with the banishment wonder's power), it is the village's link no more.
+TEST(CelestialLinkSlots, ALinkDestroyedInItsSlotLeavesTheVillageUnlinked)
+{
+    auto game = Boot(105, saved_board::SaveAreaWith(k_folder, {"cWitch"},
+                                                    {{"cForestVillage", k_witch_x + 500, k_witch_y - 200, {}},
+                                                     {"cCelestialLink", k_witch_x - 300, k_witch_y + 350, {}}},
+                                                    {{"dayTimer", "0"}, {"wonderBanishment", "true"}}));
+    ASSERT_TRUE(game->started()) << game->error();
+    game->set_drawing(false);
+    Player p(*game);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    const double village = Only(p, "cForestVillage"), link = Only(p, "cCelestialLink");
+    ASSERT_TRUE(p.until([&] { return FreeSlot(p, village) >= 0; }, 120)) << "the village has no slots";
+    const double slot = FreeSlot(p, village);
+    p.carry_to(link, p.var(slot, "x").real(), p.var(slot, "y").real());
+    game->step(30);
+    ASSERT_EQ(p.var(link, "buildingSlotID").real(), slot) << "the link is not in the slot";
+    EXPECT_EQ(p.var(village, "villageCelestialLinkID").real(), link);
+
+    const Card c = p.card(link);
+    p.board_point(c.x, c.y);
+    game->step(5);
+    game->key_down(knl::vk_shift);
+    game->step(2);
+    p.press(knl::vk_backspace);
+    game->key_up(knl::vk_shift);
+    game->step(5);
+    ASSERT_FALSE(p.exists(link)) << "the link was not banished";
+    EXPECT_EQ(p.var(village, "villageCelestialLinkID").real(), -1) << "the village still counts the banished link";
+    const Value links = p.var("oGame", "celestial_link_id_list");
+    EXPECT_EQ(p.call("ds_list_find_index", {links, Value(link)}).real(), -1);
+}
+
 } // namespace

@@ -268,8 +268,10 @@ void slot_placement(Frame& f, Run&)
     f[depth] = slot[depth] - 1;
     if (!truthy(f[collapsed])) f[z] = slot[z];
 
+    // A link destroyed earlier in its own step (banished, say) has let its village go in its
+    // Destroy event; the rest of the step must not make it the village's link again.
     if (card_step::text_is(f, key, "cCelestialLink") && village[key] != "cBottleVillage" &&
-        village[key] != "cTempleOfRites" && village[villageCelestialLinkID] == -1) {
+        village[key] != "cTempleOfRites" && village[villageCelestialLinkID] == -1 && exists(f[id])) {
         village[villageCelestialLinkID] = f[id];
         ds_list_add(k_game[celestial_link_id_list], f[id]);
     }
