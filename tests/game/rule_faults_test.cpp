@@ -245,4 +245,64 @@ TEST(CelestialLinkSlots, ALinkDestroyedInItsSlotLeavesTheVillageUnlinked)
     EXPECT_EQ(p.call("ds_list_find_index", {links, Value(link)}).real(), -1);
 }
 
+// ---- a tall pile against the board's bottom wall ----
+
+// Eight of the alchemist's blueprints taken out of the spellbook (they come down in one pile) and
+// sold at once at the Sell button: forty stardrops gather in a pile of thirty by the bottom wall,
+// and one of ten. A pile taller than the board below it is moved up from the wall like any pile
+// that reaches it: its cards lie one under the other and none in the wall (held there, frame
+// after frame, they made every frame take a fifth of a second).
+TEST(TallPiles, ThirtyStardropsFromASaleLieSpreadAboveTheBottomWall)
+{
+    auto game = Boot(105, CommittedFiles("victory_run/chapter75"));
+    ASSERT_TRUE(game->started()) << game->error();
+    game->set_drawing(false);
+    Player p(*game);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    for (int n = 0; n < 8; ++n) {
+        p.press(knl::vk_tab);
+        ASSERT_TRUE(p.until([&] {
+            return p.var("oSpellbook", "spellbookOpen").truthy() && p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal");
+        }, 120));
+        game->step(5);
+        // The alchemist's blueprint is the book's first row on this board.
+        ASSERT_EQ(p.call("ds_list_find_value", {p.var("oSpellbook", "sortedBlueprintKeys"), Value(0)}).text(),
+                  "cAlchemistBlueprint");
+        const double gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
+        const double gy = p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y");
+        p.gui_point(gx, gy);
+        game->step(3);
+        p.gui_click(gx, gy);
+        game->step(3);
+        p.press(knl::vk_tab);
+        game->step(30);
+    }
+    ASSERT_EQ(p.count_of("cAlchemistBlueprint"), 8);
+    double pile = -1;
+    for (const Card& c : p.cards_of("cAlchemistBlueprint"))
+        if (c.state == "placed") pile = c.id;
+    ASSERT_GE(pile, 0) << Describe(p.cards());
+    const int stardrops = p.count_of("cStardrop");
+    double bx = 0, by = 0;
+    ASSERT_TRUE(p.bar_button("Sell", &bx, &by));
+    p.careful_grip();
+    p.drag_to_gui(pile, bx, by);
+    game->step(120);
+    ASSERT_EQ(p.count_of("cAlchemistBlueprint"), 0) << "the pile was not sold\n" << Describe(p.cards());
+    ASSERT_GE(p.count_of("cStardrop"), stardrops + 30);
+    // The piles settle.
+    game->step(300);
+
+    for (const Card& c : p.cards_of("cStardrop")) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(p.call("collision_point", {Value(c.x), Value(c.y), Value(object::oWall), Value(true), Value(true)}).real(), -4)
+            << "a stardrop lies in a wall";
+        if (c.state != "stacked") continue;
+        // Each card shows its strip below the card it lies on, so that a press can take it.
+        const double below = p.var(c.id, "cardBelow").real();
+        EXPECT_GT(c.y - p.card(below).y, 0.5 * p.var(c.id, "cardStackY").real()) << "it lies on the card below it";
+    }
+}
+
 } // namespace
