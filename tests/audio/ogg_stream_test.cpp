@@ -394,6 +394,30 @@ TEST_F(OggStreamTest, AStreamThatEndsEndsItsVoice)
     EXPECT_LT(frames, 30);
 }
 
+// A stopped stream is muted at once and stopped on the second tick after; from the stop on it is
+// not playing, also once its stop has gone through and while the stream player lets it go.
+TEST_F(OggStreamTest, AStoppedStreamIsNotPlayingAgainAfterItsStop)
+{
+    Start({{102, read_all(ogg_file(440, 2.0, 22050, 1))}});
+    const int32_t handle = Play(0);
+    for (int frame = 0; frame < 10; ++frame) Frame();
+    ASSERT_TRUE(Audio_IsPlaying(handle));
+    Audio_Stop(handle);
+    // The audio layer's ticks run the stop through before the stream's worker has taken it (in
+    // the running game the worker is a thread of its own, and may be late).
+    for (int tick = 0; tick < 6; ++tick) {
+        SCOPED_TRACE(tick);
+        EXPECT_FALSE(Audio_IsPlaying(handle));
+        EXPECT_FALSE(Audio_IsPlaying(0)) << "no voice of the sound plays";
+        Audio_Tick();
+    }
+    for (int frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE(frame);
+        Frame();
+        EXPECT_FALSE(Audio_IsPlaying(handle));
+    }
+}
+
 TEST_F(OggStreamTest, AWorkerPrintsItsErrorsOnTheMainThreadWithItsIndex)
 {
     Start({{102, {'n', 'o', 't', ' ', 'o', 'g', 'g', ' ', 'd', 'a', 't', 'a'}}});

@@ -902,4 +902,57 @@ TEST(JudgeDraw, AStuckDrawEndsWithTheFirstQuestThatDiffers)
     EXPECT_EQ(g_draws, 3);
 }
 
+// ---- the hunt's bounded draw ----
+
+// A draw stuck on one index of the city list, and a roll that never lets a city on the board be
+// called again.
+Value g_hunt_index;
+Value stuck_index(const Value&) { return g_hunt_index; }
+Value high_roll() { return Value(99); }
+
+// After its hundred draws the hunt still keeps its rules: of the cities that are not one of the
+// last two, it calls one that is not on the board (and not the first faerie city late in the
+// day); only when none may be called does it take the first city that is not one of the last two.
+TEST_F(Upkeep, TheHuntsLastResortKeepsItsRules)
+{
+    const std::vector<std::string> cities = list(game_var("all_faerie_cities"));
+    ASSERT_GE(cities.size(), 5u);
+    const size_t last = cities.size() - 1;
+    set_global("cityPrevious", Value(cities[0]));
+    set_global("cityPreviousPrevious", Value(cities[1]));
+    // Every city but the last on the board; the draws keep landing on the third, which is there.
+    std::vector<Value> made;
+    for (size_t i = 2; i < last; ++i) made.push_back(make(cities[i].c_str(), 2600 + 300 * double(i), 2400));
+    g_hunt_index = Value(2);
+    const card_step::HuntDraws stuck{&stuck_index, &high_roll};
+    EXPECT_EQ(card_step::hunt_city(stuck).text(), cities[last]) << "the one city not on the board";
+    EXPECT_EQ(global("cityPrevious").text(), cities[last]);
+    EXPECT_EQ(global("cityPreviousPrevious").text(), cities[0]);
+
+    // The first faerie city is not called in the day's last quarter.
+    const auto first = std::find(cities.begin(), cities.end(), "cFaerieCity1");
+    if (first != cities.end() && size_t(first - cities.begin()) >= 2) {
+        for (const std::string& other : cities)
+            if (other != "cFaerieCity1" && Call(s(), "card_find", {Value(other)}).real() == -1)
+                made.push_back(make(other.c_str(), 2600, 2900));
+        for (const Value& c : made)
+            if (text(c, "key") == "cFaerieCity1") Call(s(), "instance_destroy", {c});
+        set_global("cityPrevious", Value(cities[0]));
+        set_global("cityPreviousPrevious", Value(cities[1]));
+        set_global("dayTimer", Value(global("dayTimerMax").real() * 0.8));
+        EXPECT_EQ(card_step::hunt_city(stuck).text(), cities[2]) << "late in the day: the first city not just called";
+        set_global("cityPrevious", Value(cities[0]));
+        set_global("cityPreviousPrevious", Value(cities[1]));
+        set_global("dayTimer", Value(0));
+        EXPECT_EQ(card_step::hunt_city(stuck).text(), "cFaerieCity1") << "earlier in the day it may be called";
+    }
+
+    // Every city on the board: the first that is not one of the last two.
+    set_global("cityPrevious", Value(cities[0]));
+    set_global("cityPreviousPrevious", Value(cities[1]));
+    for (const std::string& other : cities)
+        if (Call(s(), "card_find", {Value(other)}).real() == -1) make(other.c_str(), 2600, 3200);
+    EXPECT_EQ(card_step::hunt_city(stuck).text(), cities[2]);
+}
+
 } // namespace

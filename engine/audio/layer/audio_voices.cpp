@@ -308,14 +308,21 @@ void Audio_ResumeAll()
         if (voice->IsActive()) Audio_ResumeVoice(voice.get());
 }
 
+// A voice that is stopping, or whose stop has gone through, is not playing. A stopped stream stays
+// alive until its player lets it go, and its stop count has run back to 0 by then: its stopped
+// mark is what tells it from a stream that plays.
+namespace {
+bool playing_now(const AudioVoice* voice)
+{
+    return voice != nullptr && voice->soft_stop == 0 && !voice->stopped && Audio_IsVoicePlaying(voice);
+}
+}  // namespace
+
 bool Audio_IsPlaying(int32_t id)
 {
-    if (SoundId_IsVoice(id)) {
-        AudioVoice* voice = Audio_FindVoice(id);
-        return voice != nullptr && voice->soft_stop == 0 && Audio_IsVoicePlaying(voice);
-    }
+    if (SoundId_IsVoice(id)) return playing_now(Audio_FindVoice(id));
     for (auto& voice : Audio_State().voices)
-        if (voice->sound_id == uint32_t(id) && voice->soft_stop == 0 && Audio_IsVoicePlaying(voice.get())) return true;
+        if (voice->sound_id == uint32_t(id) && playing_now(voice.get())) return true;
     return false;
 }
 

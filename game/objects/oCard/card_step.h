@@ -180,6 +180,15 @@ void quest_cards(knl::Frame& f, Run& run);
 void quest_timer_clear(knl::Frame& f, Run& run);
 // A judgment quest key other than the previous one, from the draws given (at most 64 of them).
 knl::Value draw_judgment_quest(const knl::Value& previous, knl::Value (*draw)());
+// The draws of the Rite of the Hunt: an index of the city list (irandom of its last index) and a
+// percentage roll (random(100)).
+struct HuntDraws {
+    knl::Value (*index)(const knl::Value& top);
+    knl::Value (*percent)();
+};
+// The faerie city the Rite of the Hunt calls (its key, or -1), from the draws given; the globals
+// of the last two cities move on when one is taken.
+knl::Value hunt_city(const HuntDraws& draws);
 
 // Stage 28: a city's friendship band, its colour and health, and the ancient empire's turns.
 void city_friendship(knl::Frame& f, Run& run);

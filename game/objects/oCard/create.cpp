@@ -89,6 +89,7 @@ Var friendship{"friendship"}, friendshipMax{"friendshipMax"}, friendshipRate{"fr
 Var friendshipThresholdHostile{"friendshipThresholdHostile"};
 Var friendshipThresholdFriendly{"friendshipThresholdFriendly"};
 Var friendshipState{"friendshipState"}, friendshipStatePrevious{"friendshipStatePrevious"};
+Var friendshipBanded{"friendshipBanded"};
 Var citySpawnEnemy{"citySpawnEnemy"}, faerieBribeDestroy{"faerieBribeDestroy"};
 Var questTimer{"questTimer"}, questTimerStart{"questTimerStart"}, questFulfilled{"questFulfilled"};
 Var cardPackCards{"cardPackCards"}, cardPackCardsStart{"cardPackCardsStart"}, happiness{"happiness"};
@@ -331,6 +332,9 @@ KNL_EVENT(oCard, Create, 0)
     f[friendshipThresholdFriendly] = 0.8;
     f[friendshipState] = "Neutral";
     f[friendshipStatePrevious] = f[friendshipState];
+    // No band is known yet: the city's first step finds it from its friendship (see the city
+    // rules), whether the city is new or loaded.
+    f[friendshipBanded] = false;
     f[citySpawnEnemy] = false;
     f[faerieBribeDestroy] = false;
     f[questTimer] = 0;

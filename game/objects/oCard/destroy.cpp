@@ -22,6 +22,7 @@ Var stackCardIDs{"stackCardIDs"}, questFulfilled{"questFulfilled"};
 Var friendship{"friendship"}, citySpawnEnemy{"citySpawnEnemy"}, faerieBribeDestroy{"faerieBribeDestroy"};
 Var questTimer{"questTimer"}, frozen{"frozen"}, dsCleanup{"dsCleanup"};
 Var void_boss_id_list{"void_boss_id_list"}, infection_friendly_city_list{"infection_friendly_city_list"};
+Var villageCelestialLinkID{"villageCelestialLinkID"}, celestial_link_id_list{"celestial_link_id_list"};
 
 // Globals, read and written live.
 Var witchCard{"witchCard"}, attackSpellsList{"attackSpellsList"}, chestCards{"chestCards"};
@@ -205,6 +206,17 @@ void ancient_empire(Frame& f)
 }
 
 // 12. A sun altar leaving its slot takes itself out of the stack it holds together.
+// Every village that names the link as its own lets it go, and so does the game manager's list of
+// links in slots.
+void celestial_link_gone(const Value& link)
+{
+    With(Value(object::oCard), [&] {
+        Frame& v = *Frame::Current();
+        if (v[villageCelestialLinkID] == link) v[villageCelestialLinkID] = -1;
+    });
+    unlist(Value(object::oGame)[celestial_link_id_list], link);
+}
+
 void sun_altar(Frame& f)
 {
     if (!key_is(f, "cSunAltar") || f[buildingSlotID] == -1 || f[state] != "placed") return;
@@ -285,6 +297,9 @@ KNL_EVENT(oCard, Destroy, 0)
     const Value slot = f[buildingSlotID];
     if (slot != -1 && f[state] == "placed" && instance_exists(slot).truthy() && slot[slottedBuildingID] == f[id])
         slot[slottedBuildingID] = -1;
+    // A celestial link that goes from its slot is its village's link no more, or the village
+    // would go on counting a link that is gone.
+    if (key_is(f, "cCelestialLink")) celestial_link_gone(f[id]);
 
     first_explore(f);
     quests(f);

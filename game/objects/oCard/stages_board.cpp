@@ -46,6 +46,7 @@ Var voidKingCards{"voidKingCards"}, hazeWhitelist{"hazeWhitelist"};
 Fn instance_exists{"instance_exists"};
 Fn instance_place{"instance_place"};
 Fn place_meeting{"place_meeting"};
+Fn collision_rectangle{"collision_rectangle"};
 Fn distance_to_object{"distance_to_object"};
 Fn variable_instance_get{"variable_instance_get"};
 Fn point_direction{"point_direction"};
@@ -501,6 +502,18 @@ void push_apart(Frame& f, Run&)
 // Stage 10's guard: placed, and not in the slot of a village being dragged.
 bool placed_upkeep_guard(Frame& f, Run&) { return text_is(f, state, "placed") && slot_free(f[buildingSlotID]); }
 
+// Whether a wall crosses the column a stack covers below the card, down to its stack height. A
+// stack taller than the board below it reaches past the board's bottom wall, and the card put at
+// its test point lies beyond that wall and touches nothing: the stack's cards would follow one
+// another into the wall and be held on its edge, on top of one another, each frame. (The card's
+// own place is the loose-card push-back's to judge, not this.)
+bool column_meets_wall(Frame& f, const Value& height)
+{
+    if (!(height > 0)) return false;
+    return collision_rectangle(f[bbox_left], f[bbox_bottom], f[bbox_right], f[bbox_bottom] + height, k_wall, true,
+                               true) != noone.number;
+}
+
 // The stack wall check: the stack measured down from the card must not reach a wall, nor haze
 // unless it may stand there; a stack that does is pushed back by the top card's distance to the
 // playable space and a quarter of its height, each card by its own place in the room.
@@ -514,7 +527,7 @@ void stack_wall_check(Frame& f)
                                                : Value(n) * f[cardStackY] - margin;
     if (card_step::key_in(f, voidKingCards)) height = 0;
     const Value tx = f[x], ty = f[y] + height;
-    const bool hits = meets(tx, ty, k_wall) ||
+    const bool hits = meets(tx, ty, k_wall) || column_meets_wall(f, height) ||
                       (!card_step::own_flag(f, allWitchesInStack) && !card_step::key_in(f, hazeWhitelist) &&
                        meets(tx, ty, k_haze));
     if (hits) {

@@ -25,6 +25,7 @@ Var friendship{"friendship"}, friendshipRate{"friendshipRate"}, friendshipMax{"f
 Var friendshipThresholdHostile{"friendshipThresholdHostile"};
 Var friendshipThresholdFriendly{"friendshipThresholdFriendly"};
 Var friendshipState{"friendshipState"}, citySpawnEnemy{"citySpawnEnemy"}, hazeID{"hazeID"};
+Var friendshipBanded{"friendshipBanded"};
 Var faerieBribeDestroy{"faerieBribeDestroy"}, cardTop{"cardTop"}, cardBelow{"cardBelow"};
 // Of other objects.
 Var slottedBuildingID{"slottedBuildingID"}, startY{"startY"};
@@ -367,13 +368,21 @@ namespace card_step {
 
 // Stage 28: the city's friendship band, written every frame; neutral and friendly cities are kept
 // at full health.
+//
+// The empire's anger calls off its quests when it turns hostile. A city's band is not saved, and
+// every city starts out "Neutral" until its first step bands it: an empire loaded angry (or made
+// in the hostile band) would seem to turn hostile then, and call off the quests of a board that
+// had them with the empire already angry. So its first banding is no turn.
 void city_friendship(Frame& f, Run&)
 {
     const Value fr = f[friendship];
     const Value hostile_at = f[friendshipThresholdHostile];
     const Value friendly_above = f[friendshipThresholdFriendly];
+    const bool first_band = !card_step::own_flag(f, friendshipBanded);
+    f[friendshipBanded] = true;
     if (fr <= hostile_at) {
-        if (card_step::text_is(f, key, "cAncientEmpire") && !card_step::text_is(f, friendshipState, "Hostile"))
+        if (card_step::text_is(f, key, "cAncientEmpire") && !card_step::text_is(f, friendshipState, "Hostile") &&
+            !first_band)
             ancient_quests_end(f, true);
         f[friendshipState] = "Hostile";
         f[color] = k_hostile_red;

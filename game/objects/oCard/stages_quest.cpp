@@ -136,17 +136,19 @@ void quest_cards(Frame& f, Run&)
     const bool meal = is_key(f, "cFriendlySoup") || is_key(f, "cArchivistsPasta");
     const bool held = bottom != -1 && (bottom[recipeOutputType] == "quest" ||
                                        (meal && (f[buildingSlotID] == -1 || !card_step::text_is(f, state, "placed"))));
+    bool gone = false;
     if (!held) {
         if (f[questTimer] > 0) {
             f[questTimer] -= global[daySpeed];
         } else {
             card_step::leave_stack_and_go(f, bottom);
             if (card_step::key_in(f, judgmentQuestCards) && global[fatedJudgeID] != -1) freeze_a_village(f);
-            // A quest out of time is gone: it pays nothing even if it was fulfilled this frame.
-            return;
+            gone = true;
         }
     }
 
+    // A quest fulfilled in the very frame its time ran out was still fulfilled: it pays, though
+    // it has already gone.
     if (!card_step::text_is(f, type, "Quest") || !card_step::own_flag(f, questFulfilled)) return;
     const Value empire = global[ancientEmpireID];
     if ((is_key(f, "cAncientQuest1") || is_key(f, "cAncientQuest2")) && empire != -1) {
@@ -156,7 +158,7 @@ void quest_cards(Frame& f, Run&)
         create_card("cCardPackFate", f[x], f[y], true, Value(), Value(), Value(), Value());
     }
     sound_limiter(sound::sndQuestChime);
-    instance_destroy();
+    if (!gone) instance_destroy();
 }
 
 // Every card that is no quest and no meal keeps no quest time.

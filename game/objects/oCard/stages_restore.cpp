@@ -68,10 +68,30 @@ const Wonder k_wonders[] = {
 
 bool is_key(Frame& f, const char* k) { return card_step::text_is(f, key, k); }
 
+// Whether a card other than the one restoring already names c as the card it lies on.
+bool already_taken(Frame& f, const Value& c)
+{
+    const Value me = f[id];
+    bool taken = false;
+    With(k_card, [&]() -> bool {
+        if (f[id] == me || f[cardBelow] != c) return true;
+        taken = true;
+        return false;
+    });
+    return taken;
+}
+
 // A stacked card looks along its own top edge for the card it lay on: straight above it (less
 // than 5 off sideways), higher up, exactly one depth level behind it, stackable and of the saved
 // key. It then hands the top of its own upper part down to every card that still names the card
 // below as its top, so that a stack's cards agree on one top whichever of them restores first.
+//
+// Cards of one kind saved close together (two stacks side by side, or a card lying half over a
+// stack of its own kind) fit that description for more than one card, and the strip finds them
+// in no particular order. A card that took a card another card already lies on would fork the
+// board into two branches on one card, and the save after would write one branch under the
+// other; a card that took a farther card than its own would move its stack there. So of the
+// cards that fit, a card takes the nearest one that no other card names as its card below.
 void relink_stacked(Frame& f)
 {
     const Value half_w = card_step::sprite_size(f, false) * 0.5 * f[card_scale];
@@ -80,30 +100,36 @@ void relink_stacked(Frame& f)
     collision_rectangle_list(f[x] - half_w, top_edge, f[x] + half_w, top_edge + f[cardNameplateHeight], k_card, false,
                              true, list, false);
     const int n = ds_list_size(list).to_int();
+    Value below = noone.number;
+    double nearest = 0;
     for (int i = 0; i < n; ++i) {
         const Value c = ds_list_find_value(list, i);
         if (!(std::abs((c[x] - f[x]).real()) < k_relink_reach)) continue;
         if (!(c[y] < f[y]) || f[depth] != c[depth] - 1) continue;
         if (!c[stackable].get().truthy() || c[key] != f[savedCardBelowKey]) continue;
-
-        const Value below = c[id];
-        f[cardBelow] = below;
-        const Value my_top = f[cardTop];
-        Value my_slot = f[buildingSlotID];
-        With(k_card, [&] {
-            if (f[cardTop] != below) return;
-            f[cardTop] = my_top;
-            if (f[buildingSlotID] != -1) my_slot = f[buildingSlotID];
-        });
-        f[buildingSlotID] = my_slot;
-        if (my_slot != -1) {
-            With(k_card, [&] {
-                if (f[cardTop] == my_top) f[buildingSlotID] = my_slot;
-            });
-        }
-        break;
+        if (already_taken(f, c[id])) continue;
+        const double d = std::hypot((c[x] - f[x]).real(), (c[y] - f[y]).real());
+        if (below != noone.number && !(d < nearest)) continue;
+        below = c[id];
+        nearest = d;
     }
     ds_list_destroy(list);
+    if (below == noone.number) return;
+
+    f[cardBelow] = below;
+    const Value my_top = f[cardTop];
+    Value my_slot = f[buildingSlotID];
+    With(k_card, [&] {
+        if (f[cardTop] != below) return;
+        f[cardTop] = my_top;
+        if (f[buildingSlotID] != -1) my_slot = f[buildingSlotID];
+    });
+    f[buildingSlotID] = my_slot;
+    if (my_slot != -1) {
+        With(k_card, [&] {
+            if (f[cardTop] == my_top) f[buildingSlotID] = my_slot;
+        });
+    }
 }
 
 // A placed card sits down again in the village slot it lies on, if within 5 of it on each axis.

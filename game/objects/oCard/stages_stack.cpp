@@ -133,6 +133,41 @@ void own_stack(Frame& f, const Value& target)
     restack();
 }
 
+// Whether card c lies on `me`, straight or through the cards between them (the chain of the cards
+// each lies on reaches `me`); c == me counts. The walk stops on a chain that never ends.
+bool rests_on(const Value& c, const Value& me)
+{
+    Value at = c;
+    for (int guard = 0; guard < 256 && exists(at); ++guard) {
+        if (at == me) return true;
+        at = at[cardBelow];
+    }
+    return false;
+}
+
+// The card a leaper comes down on when it leaps at the target: the top of the target's stack. A
+// card made on a stack and set leaping at it at once is that stack's top already, and so may be
+// a card it carries: it comes down on the highest card from the target up that is neither itself
+// nor lying on it, so that it never lies on itself or on a card above it.
+Value landing_card(Frame& f, const Value& target)
+{
+    const Value me = f[id];
+    const Value top = target[cardTop];
+    if (!rests_on(top, me)) return top;
+    Value at = target;
+    for (int guard = 0; guard < 256; ++guard) {
+        Value next = noone.number;
+        With(k_card, [&]() -> bool {
+            if (f[cardBelow] != at || rests_on(f[id], me)) return true;
+            next = f[id];
+            return false;
+        });
+        if (next == noone.number) break;
+        at = next;
+    }
+    return at;
+}
+
 void land_on(Frame& f, const Value& target)
 {
     f[state] = "stacked";
@@ -144,7 +179,7 @@ void land_on(Frame& f, const Value& target)
         else own_stack(f, target);
         return;
     }
-    if (target != target[cardTop]) f[cardBelow] = target[cardTop];
+    if (target != target[cardTop]) f[cardBelow] = landing_card(f, target);
     const Value below = f[cardBelow];
     int count = 0;
     With(k_card, [&] {
@@ -233,8 +268,10 @@ void slot_placement(Frame& f, Run&)
     f[depth] = slot[depth] - 1;
     if (!truthy(f[collapsed])) f[z] = slot[z];
 
+    // A link destroyed earlier in its own step (banished, say) has let its village go in its
+    // Destroy event; the rest of the step must not make it the village's link again.
     if (card_step::text_is(f, key, "cCelestialLink") && village[key] != "cBottleVillage" &&
-        village[key] != "cTempleOfRites" && village[villageCelestialLinkID] == -1) {
+        village[key] != "cTempleOfRites" && village[villageCelestialLinkID] == -1 && exists(f[id])) {
         village[villageCelestialLinkID] = f[id];
         ds_list_add(k_game[celestial_link_id_list], f[id]);
     }

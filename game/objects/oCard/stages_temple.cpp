@@ -93,36 +93,53 @@ void take_city(const Value& city)
     global[cityPrevious] = city;
 }
 
+} // namespace
+
+namespace card_step {
+
 // A faerie city the hunt calls: drawn until one qualifies, bounded (see the function's end).
-Value hunt_city()
+Value hunt_city(const HuntDraws& draws)
 {
     const Value cities = Value(object::oGame)[all_faerie_cities];
     const Value size = ds_list_size(cities);
     const auto recent = [](const Value& k) { return k == global[cityPrevious] || k == global[cityPreviousPrevious]; };
+    // The first faerie city is called only before the day's last quarter.
+    const auto by_the_hour = [](const Value& k) {
+        return !(k == "cFaerieCity1") || global[dayTimer] < global[dayTimerMax] * 0.75;
+    };
+    const auto allowed = [&](const Value& k) { return card_find(k) == -1 && by_the_hour(k); };
     if (size > 0) {
         for (int draw = 0; draw < k_hunt_draws; ++draw) {
-            const Value k = ds_list_find_value(cities, irandom(size - 1));
-            const bool rare_again = random(100) < 5;
+            const Value k = ds_list_find_value(cities, draws.index(size - 1));
+            const bool rare_again = draws.percent() < 5;
             if (k == -1 || recent(k)) continue;
             if (!(card_find(k) == -1 || rare_again)) continue;
-            if (k == "cFaerieCity1" && !(global[dayTimer] < global[dayTimerMax] * 0.75)) continue;
+            if (!by_the_hour(k)) continue;
             take_city(k);
             return k;
         }
     }
-    // The draw above cannot end when fewer than three cities can qualify (the last two are never
-    // drawn again): the first city that is not one of the last two is taken, whatever stands on
-    // the board and whatever the hour, or none.
-    for (Value i = 0; i < size; ++i) {
-        const Value k = ds_list_find_value(cities, i);
-        if (k == -1 || recent(k)) continue;
-        show_debug_message(Value("oCard: the hunt found no city by its draws and takes ") + k);
-        take_city(k);
-        return k;
+    // The draws above are bounded, so they may miss a city that qualifies, or find none when none
+    // does. The first city the rules allow (not one of the last two, not on the board, and not
+    // the first faerie city late in the day) is taken then; when the rules allow none, the first
+    // city that is not one of the last two, whatever stands on the board and whatever the hour.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Value i = 0; i < size; ++i) {
+            const Value k = ds_list_find_value(cities, i);
+            if (k == -1 || recent(k)) continue;
+            if (pass == 0 && !allowed(k)) continue;
+            if (pass == 1) show_debug_message(Value("oCard: the hunt found no city it may call and takes ") + k);
+            take_city(k);
+            return k;
+        }
     }
     show_debug_message("oCard: the hunt found no city it may call");
     return Value(-1);
 }
+
+} // namespace card_step
+
+namespace {
 
 void rite_effect(Frame& f, const Value& rite_key)
 {
@@ -157,7 +174,8 @@ void rite_effect(Frame& f, const Value& rite_key)
         global[riteOfAbundanceActive] = true;
         f[templeActiveTimer] = global[dayTimerMax];
     } else if (rite_key == "cRiteOfTheHunt") {
-        const Value city = hunt_city();
+        const Value city = card_step::hunt_city(
+            {[](const Value& top) { return irandom(top); }, [] { return random(100); }});
         if (city != -1) create_card(city, f[x], f[y], true, false);
     } else if (rite_key == "cRiteOfTheNewMoon") {
         create_card("cSummonVoid", f[x], f[y], true);

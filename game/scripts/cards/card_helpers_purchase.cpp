@@ -125,8 +125,12 @@ void hand_over_from_slot(Frame& f)
 {
     const Value slot = f[key];
     if (slot == "cTradeHubSlot" || slot == "cIngredientStoreSlot" || slot == "cTraderSlot") {
+        // The slot hands out the whole part of its amount: a count of two and a half is two cards
+        // (counting up to the amount itself would make a third of the half).
         const Value amount = f[tradeSlotAmount];
-        for (Value i = 0; i < amount; ++i) create_card(f[tradeSlotKey], f[x], f[y], true);
+        int whole = 0;
+        while (Value(whole + 1) <= amount) ++whole;
+        for (int i = 0; i < whole; ++i) create_card(f[tradeSlotKey], f[x], f[y], true);
         if (f[tradeSlotKey] == "cCouncilQuestGoldenWonder") global[wonderQuestsGiven] += 1;
     }
     if (slot == "cChaosGatewaySlot") {

@@ -1,0 +1,68 @@
+// A loaded board is the saved board: every save area the recorded run to victory keeps (each
+// chapter's end, tests/game/victory_run/chapterN) is loaded from the title and saved again, and
+// the slot file must hold the same cards with the same records. The check is the one in
+// board_round_trip.h; here it runs over the run's boards, and over a small board of two stacks
+// saved at one place, which is where a restore that forks shows itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/game/board_round_trip.h"
+#include "tests/game/saved_board.h"
+
+namespace {
+
+using namespace board_round_trip;
+
+class VictoryRunBoards : public ::testing::TestWithParam<int> {};
+
+TEST_P(VictoryRunBoards, LoadAsTheyWereSaved)
+{
+    const std::string folder = "victory_run/chapter" + std::to_string(GetParam());
+    EXPECT_EQ(RoundTrip(folder), "") << "the board of " << folder << " changed in a load and a save";
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardRoundTrip, VictoryRunBoards, ::testing::Range(1, 93),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Chapter" + std::to_string(info.param); });
+
+// Stacks of one kind saved a hair apart: each stacked card finds a card below it that fits (straight
+// above, one depth behind, of the saved key) in every stack, yet takes only one that no other card
+// lies on, so every stack comes back as it was.
+TEST(BoardRoundTrip, StacksSavedSideBySideComeBackApart)
+{
+    using saved_board::SavedCard;
+    std::vector<SavedCard> cards;
+    for (int i = 0; i < 3; ++i) {
+        const double x = 3600 + i, y = 3000;
+        // Where each card lay before its last move is the same for all, so that two crystals of
+        // one place and depth are alike in every saved value.
+        cards.push_back({"cCrystal", x, y, {{"previousX", "3500"}, {"previousY", "2900"}}});
+        for (int d = 1; d <= 2; ++d)
+            cards.push_back({"cCrystal", x, y + 41 * d,
+                             {{"state", "\"stacked\""}, {"depth", std::to_string(-d)}, {"savedCardBelowKey", "\"cCrystal\""},
+                              {"previousX", "3500"}, {"previousY", "2900"}}});
+    }
+    const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
+    ASSERT_FALSE(area.empty());
+    EXPECT_EQ(RoundTrip(area), "");
+}
+
+// The comparison itself: the same cards in another order are the same board; a card moved or
+// relinked is named with what changed.
+TEST(BoardRoundTrip, NamesTheCardsThatChanged)
+{
+    const std::string a = R"([{"obj": "oGame"}, {"obj": "oCard", "x": 1, "y": 2, "key": "cCrystal", "savedCardBelowKey": -1},)"
+                          R"( {"obj": "oCard", "x": 1, "y": 32, "key": "cWitch", "savedCardBelowKey": "cCrystal"}])";
+    const std::string swapped = R"([{"obj": "oCard", "x": 1, "y": 32, "key": "cWitch", "savedCardBelowKey": "cCrystal"},)"
+                                R"( {"obj": "oCard", "x": 1, "y": 2, "key": "cCrystal", "savedCardBelowKey": -1}])";
+    EXPECT_EQ(BoardDifferences(a, swapped), "");
+    const std::string moved = R"([{"obj": "oCard", "x": 1, "y": 2, "key": "cCrystal", "savedCardBelowKey": -1},)"
+                              R"( {"obj": "oCard", "x": 1, "y": 92, "key": "cWitch", "savedCardBelowKey": -1}])";
+    const std::string d = BoardDifferences(a, moved);
+    EXPECT_NE(d.find("cWitch at 1,32"), std::string::npos) << d;
+    EXPECT_NE(d.find("y 32 -> 92"), std::string::npos) << d;
+    EXPECT_NE(d.find("savedCardBelowKey cCrystal -> -1"), std::string::npos) << d;
+    EXPECT_EQ(BoardDifferences(a, "not json"), "not a slot file");
+}
+
+} // namespace
