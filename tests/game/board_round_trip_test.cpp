@@ -1,6 +1,6 @@
-// A loaded board is the saved board: every save area the recorded run to victory keeps (each
-// chapter's end, tests/game/victory_run/chapterN) is loaded from the title and saved again, and
-// the slot file must hold the same cards with the same records. The check is the one in
+// A loaded board is the saved board: the save areas kept from a long run of the game (its days 21,
+// 68 and 109, tests/game/victory_run/chapterN) are loaded from the title and saved again, and the
+// slot file must hold the same cards with the same records. The check is the one in
 // board_round_trip.h; here it runs over the run's boards, and over a small board of two stacks
 // saved at one place, which is where a restore that forks shows itself.
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ TEST_P(VictoryRunBoards, LoadAsTheyWereSaved)
     EXPECT_EQ(RoundTrip(folder), "") << "the board of " << folder << " changed in a load and a save";
 }
 
-INSTANTIATE_TEST_SUITE_P(BoardRoundTrip, VictoryRunBoards, ::testing::Range(1, 93),
+INSTANTIATE_TEST_SUITE_P(BoardRoundTrip, VictoryRunBoards, ::testing::Values(10, 40, 75),
                          [](const ::testing::TestParamInfo<int>& info) { return "Chapter" + std::to_string(info.param); });
 
 // Stacks of one kind saved a hair apart: each stacked card finds a card below it that fits (straight

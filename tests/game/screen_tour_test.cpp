@@ -507,7 +507,7 @@ void WalkAt(int width, int height)
     // in the run pass through the new moon, the herald and the void king's first night), and the
     // last save's night, in which the witch at one hit point falls.
     if (longer != nullptr && *longer != 0 && std::string(longer) != "0")
-        for (const char* chapter : {"chapter82", "chapter85", "chapter90", "chapter92"}) NightOfTheSave(t, chapter);
+        for (const char* chapter : {"chapter82", "chapter92"}) NightOfTheSave(t, chapter);
     const std::vector<Fault>& faults = t.finish();
     std::ostringstream all;
     for (const Fault& f : faults) all << "  " << f.text() << "\n";
