@@ -445,4 +445,36 @@ TEST(BoardFaces, ABareCardReadsAsACrystal)
     EXPECT_NE(text.find(desc.substr(0, 20)), std::string::npos) << text;
 }
 
+// The spellbook opened with its key: pointing at a spell opens its tooltip once, with no fading
+// copy of it lying under it.
+TEST(BoardFaces, ASpellsTooltipInTheSpellbookIsDrawnOnce)
+{
+    auto game = BootAt(1920, 1080, CommittedFiles("victory_run/chapter59"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    LoadTheRun(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(p.until([&] { return p.count(object::oEndOfDay) == 0 && !p.global("playerPaused").truthy(); }, 9000));
+    p.gui_point(5, 5);
+    p.press(knl::vk_tab);
+    ASSERT_TRUE(p.until([&] {
+        return p.var("oSpellbook", "spellbookOpen").truthy() && p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal");
+    }, 120)) << "Tab did not open the spellbook";
+    p.s().step(20);
+    double gx = 0, gy = 0;
+    if (p.var("oSpellbook", "toggleCurrent").text() == "grid") {
+        // The first cell of the grid of three.
+        const double cell = p.sprite_w(sprite::sCompendiumCell) * 0.3 + 8;
+        gx = p.num("oSpellbook", "x") + p.num("oSpellbook", "spellIconX") - cell * 2.1 - 3;
+        gy = p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y") + 24;
+    } else {
+        gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
+        gy = p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y");
+    }
+    p.gui_point(gx, gy);
+    ASSERT_TRUE(p.until([&] { return p.count(object::oTextBox) > 0; }, 20)) << "no tooltip over the first spell";
+    p.s().step(2);
+    EXPECT_EQ(p.count(object::oTextBoxDestroy), 0) << "a fading copy of the tooltip lies under it";
+}
+
 } // namespace
