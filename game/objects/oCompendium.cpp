@@ -165,6 +165,11 @@ struct Row {
 struct Pass {
     bool close_hover = false;
     Value previous_item;
+    // The hovered card row, whose detail pane is drawn over the screen once the list is on it.
+    bool pane = false;
+    // Its tooltips were opened in this pass.
+    bool opened = false;
+    Row hovered;
 };
 
 // A number in the detail pane's badge markup.
@@ -214,9 +219,13 @@ void badge(Frame& f, int32_t spr, const Value& bx, const Value& by, bool scaled,
                     scaled ? Value(f[image_yscale]) : Value(1), f[image_angle], colour, f[image_alpha]);
 }
 
-// The hovered card large beside the list, drawn on the scroller surface with the rows.
+// The hovered card large beside the list. It is drawn on the screen itself, after the list: on
+// the scroller surface it would be cut off by the surface's edges (its centre lies below the list's
+// bottom on a short window).
 void detail_pane(Frame& f, const Row& r)
 {
+    // The card-record variables hold the last row of the pass by now: the hovered card's again.
+    card_stats_get(r.key);
     const Value dx = f[windowCenterX] + 100;
     const Value dy = f[windowCenterY] - sprite_get_height(sprite::sCardFrame) * 0.4;
     if (r.sprite != -1) badge(f, r.sprite.to_int(), dx, dy, false, f[image_blend]);
@@ -306,8 +315,12 @@ void row_step(Frame& f, Row& r, Pass& pass, const Value& frame_sprite)
         f[lastMenuItem] = Value(f[menuOptionSelected]);
         pass.close_hover = true;
         draw_sprite_ext(frame_sprite, 0, f[x] + f[selectX], row_y, 1.25, 1, 0, -1, 1);
-        if (!instance_exists(object::oTextBox).truthy()) open_tooltips(f, r);
-        detail_pane(f, r);
+        if (!instance_exists(object::oTextBox).truthy()) {
+            open_tooltips(f, r);
+            pass.opened = true;
+        }
+        pass.pane = true;
+        pass.hovered = r;
         if (ds_list_find_index(global[known_cards_seen], r.key) == -1) ds_list_add(global[known_cards_seen], r.key);
     }
 
@@ -434,10 +447,11 @@ void rows(Frame& f, Pass& pass)
     surface_reset_target();
 }
 
-// The drawn rows on screen, the scroll bar, the wheel and the thumb.
-void scroller(Frame& f)
+// The drawn rows on screen, the hovered card's pane, the scroll bar, the wheel and the thumb.
+void scroller(Frame& f, const Pass& pass)
 {
     draw_surface_stretched(f[scroller_surface], f[scroller_x], f[scroller_y], f[scroller_width], f[scroller_height]);
+    if (pass.pane) detail_pane(f, pass.hovered);
     const bool show = f[menuOption] > 8;
     if (!Value(f[can_scroll]).truthy()) return;
     const Value bar_x = f[x] + f[scrollbar_x];
@@ -580,7 +594,7 @@ KNL_EVENT(oCompendium, Draw, 64)
     // Closed by its prompt in this pass: no new scroller surface is made for a screen that has gone.
     if (!Value(f[closed]).truthy()) {
         rows(f, pass);
-        scroller(f);
+        scroller(f, pass);
     }
 
     if (out(f[waitToInteract]) &&
@@ -590,12 +604,15 @@ KNL_EVENT(oCompendium, Draw, 64)
     }
 
     // The hover sound once per change of the hovered item; nothing hovered closes the tooltips.
+    // A change closes the boxes of the item hovered before, never the ones this pass has just
+    // opened for the new one: closed, they would leave a fading copy under the boxes the next pass
+    // opens again, the same text twice.
     if (out(f[waitToInteract])) {
         if (pass.close_hover) {
             if (!Value(f[cursorSoundTrigger]).truthy() || pass.previous_item != f[lastMenuItem]) {
                 f[cursorSoundTrigger] = true;
                 sound_limiter(sound::sndHover);
-                menus::CloseTextBoxes();
+                if (!pass.opened) menus::CloseTextBoxes();
             }
         } else {
             f[cursorSoundTrigger] = false;

@@ -219,6 +219,8 @@ struct Pass {
     bool pointer_on_card = false;
     bool highlight_seen = false;
     Value previous_item;
+    // The highlighted card's details box was opened in this pass.
+    bool opened = false;
 };
 
 void title(Frame& f)
@@ -308,6 +310,7 @@ void highlight(Frame& f, Card& c, Pass& pass)
             desc = f[text];
         }
         text_box_text(desc, -1, c.flavour + waypoint_list(c.key));
+        pass.opened = true;
     }
     if (!input_open(f)) return;
     const bool clicked = mouse_check_button_pressed(mb_left).truthy();
@@ -435,7 +438,9 @@ void hover_sound(Frame& f, const Pass& pass)
     if (flag(f, cursorSoundTrigger) && pass.previous_item == f[lastMenuItem]) return;
     f[cursorSoundTrigger] = true;
     sound_limiter(sound::sndCursor);
-    menus::CloseTextBoxes();
+    // The box of the card highlighted before goes; the one this pass opened for the new card stays,
+    // or its fading copy would lie under the box the next pass opens again.
+    if (!pass.opened) menus::CloseTextBoxes();
 }
 
 } // namespace

@@ -173,6 +173,8 @@ struct Pass {
     bool any_hover = false;
     bool row_hover = false;
     Value previous_item;
+    // The hovered spell's tooltip was opened in this pass.
+    bool opened = false;
 };
 
 // The pointer may work a control: play runs, the camera is not panned, the thumb is not dragged.
@@ -301,6 +303,7 @@ void row_pointer(Frame& f, Row& r, Pass& pass)
                             string(card_name_get(r.key)) + " " + string_get("ui_cast_once");
         }
         text_box_text(r.tooltip, -1, r.flavour, Value(), Value(), Value(), Value());
+        pass.opened = true;
     }
 
     if (pass.row_hover && input_check_pressed(game::verb::INTERACT).truthy()) {
@@ -443,7 +446,9 @@ void slide(Frame& f, const Pass& pass)
         if (!flag(f, cursorSoundTrigger) || pass.previous_item != f[lastMenuItem]) {
             f[cursorSoundTrigger] = true;
             sound_limiter(sound::sndCursor);
-            menus::CloseTextBoxes();
+            // The boxes of the spell hovered before go; the one this pass opened for the new spell
+            // stays, or its fading copy would lie under the box the next pass opens again.
+            if (!pass.opened) menus::CloseTextBoxes();
         }
     } else {
         f[cursorSoundTrigger] = false;

@@ -155,7 +155,8 @@ TEST_F(Board, TheCardTakesItsRecordAndAppearsWithoutAJumpOrFlipsInWithOne)
     EXPECT_EQ(text(forest, "key"), "cVoidling");
     EXPECT_EQ(text(forest, "name"), "Voidling");
     EXPECT_EQ(text(forest, "type"), "Enemy");
-    EXPECT_EQ(number(forest, "value"), 2);
+    // An enemy shows its attack in the corner where a value would stand: it has no value.
+    EXPECT_EQ(number(forest, "value"), -1);
     EXPECT_EQ(number(forest, "hp"), 12);
     EXPECT_EQ(number(forest, "currentHP"), 12);
     EXPECT_EQ(number(forest, "attack"), 1);
