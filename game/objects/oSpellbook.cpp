@@ -5,6 +5,7 @@
 // with the learned spells and their names in step with the language.
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/objects/spellbook_pause.h"
 #include "game/scripts/menus/menu_screen.h"
 #include "knl_assets.h"
 
@@ -185,6 +186,16 @@ bool pointer_free(Frame& f)
 void show_button()
 {
     With(k_button, [] { (*Frame::Current())[onScreen] = true; });
+}
+
+// The panel (self) gone at once, without a slide or a sound, and the button back once spells are
+// known.
+void shut_at_once(Frame& f)
+{
+    f[spellbookOpen] = false;
+    f[xFinal] = Value(f[closedX]);
+    f[x] = Value(f[closedX]);
+    if (Value(global[tutorialFirstSpell]).truthy()) show_button();
 }
 
 void close_prompt(Frame& f, Pass& pass)
@@ -412,10 +423,7 @@ void scrolling(Frame& f)
 void slide(Frame& f, const Pass& pass)
 {
     if (Value(global[playerPaused]).truthy()) {
-        f[spellbookOpen] = false;
-        f[xFinal] = Value(f[closedX]);
-        f[x] = Value(f[closedX]);
-        if (Value(global[tutorialFirstSpell]).truthy()) show_button();
+        shut_at_once(f);
         return;
     }
     if (input_check_pressed(game::verb::SPELLBOOK).truthy() && Value(global[tutorialFirstSpell]).truthy()) {
@@ -567,6 +575,15 @@ KNL_EVENT(oSpellbook, Draw, 74)
     }
     slide(f, pass);
 }
+
+namespace game::spellbook {
+
+void ShutForPause()
+{
+    With(object::oSpellbook, [] { shut_at_once(*Frame::Current()); });
+}
+
+} // namespace game::spellbook
 
 // The panel's list and surface go with it when its room ends.
 KNL_EVENT(oSpellbook, CleanUp, 0)

@@ -520,6 +520,25 @@ TEST_F(Spellbook, TheVerbOpensAndClosesThePanelOnceSpellsAreIntroduced)
     EXPECT_TRUE(Var(s(), button(), "onScreen").truthy());
 }
 
+// Escape while the panel is open: the pause menu opens over a board without the panel, and after
+// Escape again play resumes with the panel shut where it hides and the button back, not with the
+// panel open as it was when the board was put to sleep.
+TEST_F(Spellbook, EscapeShutsAnOpenPanelForGood)
+{
+    open_panel();
+    Press(s(), "escape");
+    ASSERT_TRUE(s().var("oPause", "paused").value.truthy());
+    for (int i = 0; i < 60 && s().var("oPause", "waitToInteract").value.real() != 0; ++i) s().step(1);
+    ASSERT_EQ(s().var("oPause", "waitToInteract").value.real(), 0) << "the pause menu never took input";
+    Press(s(), "escape");
+    s().step(1);
+    ASSERT_FALSE(global("playerPaused").truthy()) << "play did not resume";
+    s().step(20);
+    EXPECT_FALSE(Var(s(), panel(), "spellbookOpen").truthy());
+    EXPECT_EQ(num("x"), num("closedX"));
+    EXPECT_TRUE(Var(s(), button(), "onScreen").truthy());
+}
+
 // Twelve learned spells stand in name order and stay after a change to German.
 TEST_F(Spellbook, RowsSortByNameAndSurviveAChangeOfLanguage)
 {
