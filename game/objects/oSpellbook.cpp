@@ -49,6 +49,7 @@ Var mouseState{"mouseState"}, spellbookToggleCurrent{"spellbookToggleCurrent"}, 
 Var tutorialFirstSpellbook{"tutorialFirstSpellbook"}, tutorialTextStep{"tutorialTextStep"}, riteCards{"riteCards"};
 Var currentLanguage{"currentLanguage"}, cardStats{"cardStats"}, v_key{"key"};
 Var name_en{"name"}, name_de{"nameDE"}, name_pl{"namePL"}, name_fr{"nameFR"};
+Var origin{"origin"}, prompt{"prompt"};
 
 Fn display_get_gui_height{"display_get_gui_height"}, sprite_get_width{"sprite_get_width"};
 Fn sprite_get_height{"sprite_get_height"}, instance_exists{"instance_exists"};
@@ -75,6 +76,7 @@ Fn input_player_source_get{"input_player_source_get"}, point_in_rectangle{"point
 Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
 Fn mouse_check_button{"mouse_check_button"}, mouse_check_button_pressed{"mouse_check_button_pressed"};
 Fn mouse_wheel_up{"mouse_wheel_up"}, mouse_wheel_down{"mouse_wheel_down"};
+Fn instance_destroy{"instance_destroy"};
 
 const Value k_game = object::oGame;
 const Value k_button = object::oSpellbookButton;
@@ -418,6 +420,16 @@ void scrolling(Frame& f)
     if (show) draw_rectangle_colour(bar_x, thumb_y, bar_right, thumb_bottom, thumb_colour, thumb_colour, thumb_colour, thumb_colour, false);
 }
 
+// The tooltips the panel (self) opened for its rows; a question it asked stays.
+void close_own_tooltips(Frame& f)
+{
+    const Value panel = f[id];
+    With(object::oTextBox, [&] {
+        Frame& box = *Frame::Current();
+        if (box[origin] == panel && !Value(box[prompt]).truthy()) instance_destroy();
+    });
+}
+
 // The slide, the spellbook verb, the first-open tutorial and the hover tick; a pause shuts the
 // panel at once.
 void slide(Frame& f, const Pass& pass)
@@ -454,6 +466,9 @@ void slide(Frame& f, const Pass& pass)
             menus::CloseTextBoxes();
         }
     } else {
+        // The pointer has left the control it rested on for a bare part of the panel: the
+        // tooltip of the row it left goes with it, as a board card's does.
+        if (flag(f, cursorSoundTrigger)) close_own_tooltips(f);
         f[cursorSoundTrigger] = false;
     }
 }

@@ -539,6 +539,31 @@ TEST_F(Spellbook, EscapeShutsAnOpenPanelForGood)
     EXPECT_TRUE(Var(s(), button(), "onScreen").truthy());
 }
 
+// A row's tooltip goes once the pointer leaves the row for a bare part of the panel.
+TEST_F(Spellbook, ARowsTooltipGoesWhenThePointerLeavesTheRow)
+{
+    learn(3);
+    const GuiMap m = Measure(s());
+    open_panel();
+    s().step(30);
+    const double marker_half = Call(s(), "sprite_get_width", {Value(knl_asset::sprite::sListRowMarker)}).real() * 0.5;
+    const auto panel_tooltips = [&] {
+        int n = 0;
+        for (int b = 0; b < Count(s(), object::oTextBox); ++b)
+            n += Var(s(), Call(s(), "instance_find", {Value(object::oTextBox), Value(b)}), "origin").real() == panel().real();
+        return n;
+    };
+    PointerAt(s(), m, num("x") + num("selectX") + marker_half - 8, num("scroller_y") + num("row1Y"));
+    s().step(3);
+    ASSERT_EQ(num("lastMenuItem"), 0);
+    ASSERT_EQ(panel_tooltips(), 1);
+    // The panel's top corner, above its title: on the panel, on none of its controls.
+    PointerAt(s(), m, num("x") + 20, 20);
+    s().step(3);
+    ASSERT_TRUE(Call(s(), "mouse_gui_col", {Value(object::oSpellbook)}).truthy());
+    EXPECT_EQ(panel_tooltips(), 0);
+}
+
 // Twelve learned spells stand in name order and stay after a change to German.
 TEST_F(Spellbook, RowsSortByNameAndSurviveAChangeOfLanguage)
 {
