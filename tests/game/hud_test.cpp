@@ -560,6 +560,56 @@ TEST(HudLook, TheBandAtMidDayMatchesTheReference)
     EXPECT_TRUE(c.ok) << c.message;
 }
 
+// ---- the labels against their boxes ----
+
+// The day label in every language fits the bar between its start and the speed button, in the
+// font the display draws it with and at the scale it draws it: the witching hour's label by
+// night, and by day a two-digit day's label before the seconds left (shown with the option on,
+// at their widest at the start of a long day). The box is read from the display's own anchors,
+// the button sprites and the seconds as drawn; a label too long for it is shrunk, never below
+// two thirds of its size.
+TEST(HudLabels, TheDayLabelFitsBeforeTheSecondsAndTheSpeedButtonInEveryLanguage)
+{
+    auto s = Running();
+    ASSERT_TRUE(s);
+    namespace font = knl_asset::font;
+    namespace spr = knl_asset::sprite;
+    const auto width = [&](int base, const std::string& text) {
+        Call(*s, "draw_set_font", {Call(*s, "set_font", {Value(base)})});
+        return Call(*s, "string_width", {Value(text)}).real();
+    };
+    SetG(*s, "dayTimerMax", Value(12600));
+    SetG(*s, "currentDay", Value(28));
+    for (const bool night : {false, true}) {
+        if (night) {
+            // The day runs out and the night begins.
+            SetG(*s, "dayTimer", Value(12600));
+            s->step(3);
+            ASSERT_EQ(Count(*s, object::oEndOfDay), 1);
+        }
+        for (const char* language : {"english", "german", "polish", "french"}) {
+            SCOPED_TRACE(std::string(language) + (night ? " night" : " day"));
+            SetG(*s, "currentLanguage", Value(language));
+            if (!night) SetG(*s, "dayTimer", Value(0));
+            s->step(2);
+            const double day_x = Hud(*s, "dayX"), button_x = Hud(*s, "timerButtonX");
+            double right = button_x;
+            for (int button : {spr::sHUDSpeedPlay, spr::sHUDSpeedFast, spr::sHUDSpeedPaused})
+                right = std::min(right, button_x - Call(*s, "sprite_get_xoffset", {Value(button)}).real());
+            const std::string label =
+                night ? Call(*s, "string_get", {Value("ui_witching_hour")}).text()
+                      : Call(*s, "string_get", {Value("ui_day")}).text() + " " + std::to_string(int(G(*s, "currentDay")));
+            if (!night) right = button_x - 20 - width(font::fMediumish, "210.0s") * 0.96;
+            const double scale = Hud(*s, "dayLabelScale");
+            const double drawn = width(font::fMedium, label) * scale;
+            EXPECT_LT(day_x + drawn, right) << "\"" << label << "\" is drawn " << drawn << " px wide at " << scale
+                                            << "; the bar gives it " << right - day_x;
+            EXPECT_LE(scale, 0.95);
+            EXPECT_GE(scale, 0.95 * 2 / 3) << label;
+        }
+    }
+}
+
 // ---- the text layout start-up ----
 
 // A glyph's height in a font's description file.
