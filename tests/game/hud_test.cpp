@@ -18,6 +18,7 @@
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/folio_fixture.h"
+#include "tests/game/scenario_player.h"
 
 namespace {
 
@@ -606,6 +607,42 @@ TEST(HudLabels, TheDayLabelFitsBeforeTheSecondsAndTheSpeedButtonInEveryLanguage)
                                             << "; the bar gives it " << right - day_x;
             EXPECT_LE(scale, 0.95);
             EXPECT_GE(scale, 0.95 * 2 / 3) << label;
+        }
+    }
+}
+
+// ---- the board under the display ----
+
+// The starting pack's cards all come down in sight, inside the window and none under the
+// display's panel: the pack is opened with the pointer as a player opens it, and the middle of
+// each card on the board is put into the window through the camera.
+TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplay)
+{
+    for (const int seed : {105, 7, 21}) {
+        SCOPED_TRACE(seed);
+        auto game = scenario_player::Boot(seed);
+        ASSERT_TRUE(game->started()) << game->error();
+        scenario_player::Player p(*game);
+        scenario_player::NewRunFromTheTitle(p, false);
+        if (testing::Test::HasFatalFailure()) return;
+        p.s().step(2);
+        const double ax = Hud(*game, "x"), ay = Hud(*game, "y");
+        const double panel_w = p.sprite_w(knl_asset::sprite::sHUDPanel), panel_h = p.sprite_h(knl_asset::sprite::sHUDPanel);
+        for (const scenario_player::Card& c : p.cards()) {
+            SCOPED_TRACE(c.key);
+            // The middle half of the card, where the player finds and takes it: the camera settles
+            // after the pack is used up, which may tuck an edge of a card under a panel.
+            const Value id(c.id);
+            const double hw = (VarOf(*game, id, "bbox_right") - VarOf(*game, id, "bbox_left")) * 0.25;
+            const double hh = (VarOf(*game, id, "bbox_bottom") - VarOf(*game, id, "bbox_top")) * 0.25;
+            const scenario::WindowPoint a = game->board_to_window(c.x - hw, c.y - hh);
+            const scenario::WindowPoint b = game->board_to_window(c.x + hw, c.y + hh);
+            ASSERT_TRUE(a.ok && b.ok);
+            const bool under = b.x >= ax - panel_w * 1.05 && a.x <= ax && b.y >= ay - panel_h * 0.9 && a.y <= ay;
+            EXPECT_FALSE(under) << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y
+                                << " in the window, under the display's panel";
+            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && b.x <= 1920 && b.y <= 1080)
+                << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y << ", out of the window";
         }
     }
 }
