@@ -327,12 +327,16 @@ TEST(HudDayBar, TheLabelAndTheSecondsFollowTheNight)
     EXPECT_TRUE(Drawn(*s, seconds));
     EXPECT_TRUE(Drawn(*s, label + day));
 
-    // The night under way: the witching hour, and no seconds.
+    // The night under way: the witching hour, and no seconds. The label is longer than the bar
+    // leaves it before the speed button, so it is drawn shrunk, at the scale the display keeps.
     SetG(*s, "dayTimer", G(*s, "dayTimerMax") - 5520);
     const Value night = cards_fixture::MakeInstance(*s, object::oEndOfDay);
     SetOn(*s, night, "step", Value("moon"));
     s->step(1);
-    EXPECT_TRUE(Drawn(*s, label + witching));
+    const double shrunk = Hud(*s, "dayLabelScale");
+    EXPECT_LT(shrunk, 0.95);
+    EXPECT_TRUE(Drawn(*s, "[fMedium][fa_left][fa_middle][scale, " + Call(*s, "string", {Value(shrunk)}).text() + "]" +
+                              witching));
     EXPECT_FALSE(Drawn(*s, "[fMediumish][fa_right][fa_middle][scale, 0.96]92.0s"));
     SetOn(*s, night, "step", Value("end"));
     s->step(1);
