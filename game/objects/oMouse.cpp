@@ -22,6 +22,7 @@ Var state{"state"}, stackGrabbed{"stackGrabbed"}, highlight{"highlight"};
 Var cardStackYTarget{"cardStackYTarget"}, cardStackYStart{"cardStackYStart"};
 Var paused{"paused"}, mouse_vector_x{"mouse_vector_x"}, mouse_vector_y{"mouse_vector_y"};
 Var leading{"leading"}, IN{"IN"}, room{"room"};
+Var prompt{"prompt"}, origin{"origin"}, object_index{"object_index"};
 
 Fn instance_exists{"instance_exists"};
 Fn instance_destroy{"instance_destroy"};
@@ -88,6 +89,22 @@ bool tooltip_closes(Frame& f)
     return hovered != f[hoverStackTopIDPrevious];
 }
 
+// Closes the tooltips the pointer opened for board cards (boxes whose opener is a card and that
+// ask nothing), and forgets the hovered stack so that it opens afresh when the pointer comes back.
+void close_card_tooltips(Frame& f)
+{
+    bool closed = false;
+    With(k_text_box, [&] {
+        Frame& box = *Frame::Current();
+        if (Value(box[prompt]).truthy()) return;
+        const Value opener = box[origin];
+        if (!instance_exists(opener).truthy() || opener[object_index] != k_card) return;
+        instance_destroy();
+        closed = true;
+    });
+    if (closed) f[hoverStackTopID] = -1;
+}
+
 } // namespace
 
 KNL_EVENT(oMouse, Create, 0)
@@ -133,10 +150,16 @@ KNL_EVENT(oMouse, Step, 0)
         f[grabbedCardIDStatePrevious] = held[state];
     }
 
-    // 4. Tooltips, neither opened nor closed over the panels, while panning or paused.
-    if (Value(global[playerPaused]).truthy() || mouse_gui_col(k_spellbook).truthy() ||
-        mouse_col_familiar_tracker().truthy() || mouse_col_hud().truthy() || global[mouseState] == "panning")
+    // 4. Tooltips, none opened over the panels, while panning or paused. A board card's tooltip
+    // closes once the pointer has gone onto a panel: the pointer has left the card, and the
+    // tooltip would otherwise stay for as long as the pointer rests there. The panels' own
+    // tooltips (the familiar tracker's, the spellbook's) are theirs to close.
+    if (Value(global[playerPaused]).truthy()) return;
+    if (mouse_gui_col(k_spellbook).truthy() || mouse_col_familiar_tracker().truthy() || mouse_col_hud().truthy()) {
+        close_card_tooltips(f);
         return;
+    }
+    if (global[mouseState] == "panning") return;
     const Value hovered = f[hoverStackTopID];
     if (hovered != -1 && !instance_exists(k_text_box).truthy()) {
         f[hoverStackTopIDPrevious] = hovered;

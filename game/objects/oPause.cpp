@@ -6,6 +6,7 @@
 #include "engine/script/calls.h"
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/objects/spellbook_pause.h"
 #include "game/scripts/menus/menu_screen.h"
 #include "game/text_colours.h"
 #include "knl_assets.h"
@@ -175,6 +176,9 @@ void freeze(Frame& f)
             f[z] = Value(f[liftAmount]);
         });
     }
+    // Whatever shuts on a pause must see it before it is put to sleep: the panel's own drawing
+    // would not run again until play resumes.
+    game::spellbook::ShutForPause();
     instance_deactivate_all(true);
     for (const int32_t exempt : k_exempt) instance_activate_object(exempt);
     f[paused_surface] = surface_create(surface_get_width(f[application_surface]), surface_get_height(f[application_surface]));

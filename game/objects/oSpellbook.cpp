@@ -5,6 +5,7 @@
 // with the learned spells and their names in step with the language.
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
+#include "game/objects/spellbook_pause.h"
 #include "game/scripts/menus/menu_screen.h"
 #include "knl_assets.h"
 
@@ -48,6 +49,7 @@ Var mouseState{"mouseState"}, spellbookToggleCurrent{"spellbookToggleCurrent"}, 
 Var tutorialFirstSpellbook{"tutorialFirstSpellbook"}, tutorialTextStep{"tutorialTextStep"}, riteCards{"riteCards"};
 Var currentLanguage{"currentLanguage"}, cardStats{"cardStats"}, v_key{"key"};
 Var name_en{"name"}, name_de{"nameDE"}, name_pl{"namePL"}, name_fr{"nameFR"};
+Var origin{"origin"}, prompt{"prompt"};
 
 Fn display_get_gui_height{"display_get_gui_height"}, sprite_get_width{"sprite_get_width"};
 Fn sprite_get_height{"sprite_get_height"}, instance_exists{"instance_exists"};
@@ -74,6 +76,7 @@ Fn input_player_source_get{"input_player_source_get"}, point_in_rectangle{"point
 Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
 Fn mouse_check_button{"mouse_check_button"}, mouse_check_button_pressed{"mouse_check_button_pressed"};
 Fn mouse_wheel_up{"mouse_wheel_up"}, mouse_wheel_down{"mouse_wheel_down"};
+Fn instance_destroy{"instance_destroy"};
 
 const Value k_game = object::oGame;
 const Value k_button = object::oSpellbookButton;
@@ -187,6 +190,16 @@ bool pointer_free(Frame& f)
 void show_button()
 {
     With(k_button, [] { (*Frame::Current())[onScreen] = true; });
+}
+
+// The panel (self) gone at once, without a slide or a sound, and the button back once spells are
+// known.
+void shut_at_once(Frame& f)
+{
+    f[spellbookOpen] = false;
+    f[xFinal] = Value(f[closedX]);
+    f[x] = Value(f[closedX]);
+    if (Value(global[tutorialFirstSpell]).truthy()) show_button();
 }
 
 void close_prompt(Frame& f, Pass& pass)
@@ -410,15 +423,22 @@ void scrolling(Frame& f)
     if (show) draw_rectangle_colour(bar_x, thumb_y, bar_right, thumb_bottom, thumb_colour, thumb_colour, thumb_colour, thumb_colour, false);
 }
 
+// The tooltips the panel (self) opened for its rows; a question it asked stays.
+void close_own_tooltips(Frame& f)
+{
+    const Value panel = f[id];
+    With(object::oTextBox, [&] {
+        Frame& box = *Frame::Current();
+        if (box[origin] == panel && !Value(box[prompt]).truthy()) instance_destroy();
+    });
+}
+
 // The slide, the spellbook verb, the first-open tutorial and the hover tick; a pause shuts the
 // panel at once.
 void slide(Frame& f, const Pass& pass)
 {
     if (Value(global[playerPaused]).truthy()) {
-        f[spellbookOpen] = false;
-        f[xFinal] = Value(f[closedX]);
-        f[x] = Value(f[closedX]);
-        if (Value(global[tutorialFirstSpell]).truthy()) show_button();
+        shut_at_once(f);
         return;
     }
     if (input_check_pressed(game::verb::SPELLBOOK).truthy() && Value(global[tutorialFirstSpell]).truthy()) {
@@ -451,6 +471,9 @@ void slide(Frame& f, const Pass& pass)
             if (!pass.opened) menus::CloseTextBoxes();
         }
     } else {
+        // The pointer has left the control it rested on for a bare part of the panel: the
+        // tooltip of the row it left goes with it, as a board card's does.
+        if (flag(f, cursorSoundTrigger)) close_own_tooltips(f);
         f[cursorSoundTrigger] = false;
     }
 }
@@ -572,6 +595,15 @@ KNL_EVENT(oSpellbook, Draw, 74)
     }
     slide(f, pass);
 }
+
+namespace game::spellbook {
+
+void ShutForPause()
+{
+    With(object::oSpellbook, [] { shut_at_once(*Frame::Current()); });
+}
+
+} // namespace game::spellbook
 
 // The panel's list and surface go with it when its room ends.
 KNL_EVENT(oSpellbook, CleanUp, 0)

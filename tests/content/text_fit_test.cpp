@@ -106,11 +106,9 @@ const std::vector<TextBox>& interface_boxes()
          {"board button", font::fMedium, 115, Fit::Scaled, 1, k_label_min_scale}},
         // The spellbook button's caption, shrunk to 135 pixels.
         {{"ui_spellbook"}, {"spellbook caption", font::fSmall, 135, Fit::Scaled, 1, k_label_min_scale}},
-        // The day label of the heads-up display, from 107 pixels left of the day bar's middle to
-        // its right end (150 pixels right of the middle), less a margin; the day's label leaves
-        // room for the day's number after it.
-        {{"ui_witching_hour"}, {"day label", font::fMedium, 250, Fit::Line, 0.95, 0}},
-        {{"ui_day"}, {"day label and number", font::fMedium, 200, Fit::Line, 0.95, 0}},
+        // The day label of the heads-up display ("ui_day" with the day's number, and
+        // "ui_witching_hour") is measured on the board, against the room the bar leaves it before
+        // the seconds and the speed button (HudLabels in tests/game/hud_test.cpp).
         // Headers of a tooltip: what a crafting stack is doing, in the medium font.
         {{"tooltip_exploring", "tooltip_fighting", "tooltip_mining", "tooltip_trading", "tooltip_relations",
           "tooltip_healing", "tooltip_growing", "tooltip_granting_haste", "tooltip_bribing", "tooltip_beginning_end",

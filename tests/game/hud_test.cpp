@@ -18,6 +18,7 @@
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/folio_fixture.h"
+#include "tests/game/scenario_player.h"
 
 namespace {
 
@@ -326,12 +327,16 @@ TEST(HudDayBar, TheLabelAndTheSecondsFollowTheNight)
     EXPECT_TRUE(Drawn(*s, seconds));
     EXPECT_TRUE(Drawn(*s, label + day));
 
-    // The night under way: the witching hour, and no seconds.
+    // The night under way: the witching hour, and no seconds. The label is longer than the bar
+    // leaves it before the speed button, so it is drawn shrunk, at the scale the display keeps.
     SetG(*s, "dayTimer", G(*s, "dayTimerMax") - 5520);
     const Value night = cards_fixture::MakeInstance(*s, object::oEndOfDay);
     SetOn(*s, night, "step", Value("moon"));
     s->step(1);
-    EXPECT_TRUE(Drawn(*s, label + witching));
+    const double shrunk = Hud(*s, "dayLabelScale");
+    EXPECT_LT(shrunk, 0.95);
+    EXPECT_TRUE(Drawn(*s, "[fMedium][fa_left][fa_middle][scale, " + Call(*s, "string", {Value(shrunk)}).text() + "]" +
+                              witching));
     EXPECT_FALSE(Drawn(*s, "[fMediumish][fa_right][fa_middle][scale, 0.96]92.0s"));
     SetOn(*s, night, "step", Value("end"));
     s->step(1);
@@ -558,6 +563,92 @@ TEST(HudLook, TheBandAtMidDayMatchesTheReference)
     const scenario::Comparison c =
         s->compare_image(band, std::string(root ? root : ".") + "/tests/golden/scenario/hud_band.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
+}
+
+// ---- the labels against their boxes ----
+
+// The day label in every language fits the bar between its start and the speed button, in the
+// font the display draws it with and at the scale it draws it: the witching hour's label by
+// night, and by day a two-digit day's label before the seconds left (shown with the option on,
+// at their widest at the start of a long day). The box is read from the display's own anchors,
+// the button sprites and the seconds as drawn; a label too long for it is shrunk, never below
+// two thirds of its size.
+TEST(HudLabels, TheDayLabelFitsBeforeTheSecondsAndTheSpeedButtonInEveryLanguage)
+{
+    auto s = Running();
+    ASSERT_TRUE(s);
+    namespace font = knl_asset::font;
+    namespace spr = knl_asset::sprite;
+    const auto width = [&](int base, const std::string& text) {
+        Call(*s, "draw_set_font", {Call(*s, "set_font", {Value(base)})});
+        return Call(*s, "string_width", {Value(text)}).real();
+    };
+    SetG(*s, "dayTimerMax", Value(12600));
+    SetG(*s, "currentDay", Value(28));
+    for (const bool night : {false, true}) {
+        if (night) {
+            // The day runs out and the night begins.
+            SetG(*s, "dayTimer", Value(12600));
+            s->step(3);
+            ASSERT_EQ(Count(*s, object::oEndOfDay), 1);
+        }
+        for (const char* language : {"english", "german", "polish", "french"}) {
+            SCOPED_TRACE(std::string(language) + (night ? " night" : " day"));
+            SetG(*s, "currentLanguage", Value(language));
+            if (!night) SetG(*s, "dayTimer", Value(0));
+            s->step(2);
+            const double day_x = Hud(*s, "dayX"), button_x = Hud(*s, "timerButtonX");
+            double right = button_x;
+            for (int button : {spr::sHUDSpeedPlay, spr::sHUDSpeedFast, spr::sHUDSpeedPaused})
+                right = std::min(right, button_x - Call(*s, "sprite_get_xoffset", {Value(button)}).real());
+            const std::string label =
+                night ? Call(*s, "string_get", {Value("ui_witching_hour")}).text()
+                      : Call(*s, "string_get", {Value("ui_day")}).text() + " " + std::to_string(int(G(*s, "currentDay")));
+            if (!night) right = button_x - 20 - width(font::fMediumish, "210.0s") * 0.96;
+            const double scale = Hud(*s, "dayLabelScale");
+            const double drawn = width(font::fMedium, label) * scale;
+            EXPECT_LT(day_x + drawn, right) << "\"" << label << "\" is drawn " << drawn << " px wide at " << scale
+                                            << "; the bar gives it " << right - day_x;
+            EXPECT_LE(scale, 0.95);
+            EXPECT_GE(scale, 0.95 * 2 / 3) << label;
+        }
+    }
+}
+
+// ---- the board under the display ----
+
+// The starting pack's cards all come down in sight, inside the window and none under the
+// display's panel: the pack is opened with the pointer as a player opens it, and the middle of
+// each card on the board is put into the window through the camera.
+TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplay)
+{
+    for (const int seed : {105, 7, 21}) {
+        SCOPED_TRACE(seed);
+        auto game = scenario_player::Boot(seed);
+        ASSERT_TRUE(game->started()) << game->error();
+        scenario_player::Player p(*game);
+        scenario_player::NewRunFromTheTitle(p, false);
+        if (testing::Test::HasFatalFailure()) return;
+        p.s().step(2);
+        const double ax = Hud(*game, "x"), ay = Hud(*game, "y");
+        const double panel_w = p.sprite_w(knl_asset::sprite::sHUDPanel), panel_h = p.sprite_h(knl_asset::sprite::sHUDPanel);
+        for (const scenario_player::Card& c : p.cards()) {
+            SCOPED_TRACE(c.key);
+            // The middle half of the card, where the player finds and takes it: the camera settles
+            // after the pack is used up, which may tuck an edge of a card under a panel.
+            const Value id(c.id);
+            const double hw = (VarOf(*game, id, "bbox_right") - VarOf(*game, id, "bbox_left")) * 0.25;
+            const double hh = (VarOf(*game, id, "bbox_bottom") - VarOf(*game, id, "bbox_top")) * 0.25;
+            const scenario::WindowPoint a = game->board_to_window(c.x - hw, c.y - hh);
+            const scenario::WindowPoint b = game->board_to_window(c.x + hw, c.y + hh);
+            ASSERT_TRUE(a.ok && b.ok);
+            const bool under = b.x >= ax - panel_w * 1.05 && a.x <= ax && b.y >= ay - panel_h * 0.9 && a.y <= ay;
+            EXPECT_FALSE(under) << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y
+                                << " in the window, under the display's panel";
+            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && b.x <= 1920 && b.y <= 1080)
+                << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y << ", out of the window";
+        }
+    }
 }
 
 // ---- the text layout start-up ----

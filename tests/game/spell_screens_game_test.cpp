@@ -520,6 +520,50 @@ TEST_F(Spellbook, TheVerbOpensAndClosesThePanelOnceSpellsAreIntroduced)
     EXPECT_TRUE(Var(s(), button(), "onScreen").truthy());
 }
 
+// Escape while the panel is open: the pause menu opens over a board without the panel, and after
+// Escape again play resumes with the panel shut where it hides and the button back, not with the
+// panel open as it was when the board was put to sleep.
+TEST_F(Spellbook, EscapeShutsAnOpenPanelForGood)
+{
+    open_panel();
+    Press(s(), "escape");
+    ASSERT_TRUE(s().var("oPause", "paused").value.truthy());
+    for (int i = 0; i < 60 && s().var("oPause", "waitToInteract").value.real() != 0; ++i) s().step(1);
+    ASSERT_EQ(s().var("oPause", "waitToInteract").value.real(), 0) << "the pause menu never took input";
+    Press(s(), "escape");
+    s().step(1);
+    ASSERT_FALSE(global("playerPaused").truthy()) << "play did not resume";
+    s().step(20);
+    EXPECT_FALSE(Var(s(), panel(), "spellbookOpen").truthy());
+    EXPECT_EQ(num("x"), num("closedX"));
+    EXPECT_TRUE(Var(s(), button(), "onScreen").truthy());
+}
+
+// A row's tooltip goes once the pointer leaves the row for a bare part of the panel.
+TEST_F(Spellbook, ARowsTooltipGoesWhenThePointerLeavesTheRow)
+{
+    learn(3);
+    const GuiMap m = Measure(s());
+    open_panel();
+    s().step(30);
+    const double marker_half = Call(s(), "sprite_get_width", {Value(knl_asset::sprite::sListRowMarker)}).real() * 0.5;
+    const auto panel_tooltips = [&] {
+        int n = 0;
+        for (int b = 0; b < Count(s(), object::oTextBox); ++b)
+            n += Var(s(), Call(s(), "instance_find", {Value(object::oTextBox), Value(b)}), "origin").real() == panel().real();
+        return n;
+    };
+    PointerAt(s(), m, num("x") + num("selectX") + marker_half - 8, num("scroller_y") + num("row1Y"));
+    s().step(3);
+    ASSERT_EQ(num("lastMenuItem"), 0);
+    ASSERT_EQ(panel_tooltips(), 1);
+    // The panel's top corner, above its title: on the panel, on none of its controls.
+    PointerAt(s(), m, num("x") + 20, 20);
+    s().step(3);
+    ASSERT_TRUE(Call(s(), "mouse_gui_col", {Value(object::oSpellbook)}).truthy());
+    EXPECT_EQ(panel_tooltips(), 0);
+}
+
 // Twelve learned spells stand in name order and stay after a change to German.
 TEST_F(Spellbook, RowsSortByNameAndSurviveAChangeOfLanguage)
 {

@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "game/game_verbs.h"
 #include "knl_assets.h"
@@ -456,8 +459,42 @@ TEST(TitleGame, HoverSoundOncePerChangeAndClosesTextBoxes)
     EXPECT_LE(scale, 1.3);
 }
 
-TEST(TitleGame, MoreLogsTheStoreAddressAndExitEndsTheGame)
+// The desktop's opener stood in for by a script that notes what it is asked to open, first on the
+// path while the object lives.
+class DesktopOpener {
+public:
+    DesktopOpener()
+    {
+        m_dir = std::filesystem::temp_directory_path() / ("kilnary-opener-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir);
+        const std::filesystem::path script = m_dir / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> \"" << (m_dir / "opened").string() << "\"\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        m_path = path ? path : "";
+        setenv("PATH", (m_dir.string() + ":" + m_path).c_str(), 1);
+    }
+    ~DesktopOpener()
+    {
+        setenv("PATH", m_path.c_str(), 1);
+        std::filesystem::remove_all(m_dir);
+    }
+    std::string opened() const
+    {
+        std::ifstream in(m_dir / "opened");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::filesystem::path m_dir;
+    std::string m_path;
+};
+
+// More opens the maker's page: there is no store overlay, so the page goes to the desktop's
+// browser.
+TEST(TitleGame, MoreOpensTheMakersPageInTheBrowserAndExitEndsTheGame)
 {
+    const DesktopOpener opener;
     Title t = StartTitle();
     PastOpening(t);
     Press(*t.s, knl::vk_up);  // More
@@ -467,6 +504,7 @@ TEST(TitleGame, MoreLogsTheStoreAddressAndExitEndsTheGame)
     for (size_t i = lines_before; i < t.s->log().size(); ++i)
         if (t.s->log()[i].find("steam_activate_overlay_browser(https://") != std::string::npos) ++more_lines;
     EXPECT_EQ(more_lines, 1);
+    EXPECT_EQ(opener.opened().rfind("https://", 0), 0u) << "the browser was asked to open: " << opener.opened();
     EXPECT_EQ(t.var("waitToInteract").real(), 4);  // re-armed to 5, counted once since
 
     t.s->step(6);

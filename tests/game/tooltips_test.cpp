@@ -395,4 +395,45 @@ TEST_F(Tooltips, PointingAtACardOnTheBoardOpensItsTooltip)
         EXPECT_EQ(s().log()[i].find("Folio:"), std::string::npos) << s().log()[i];
 }
 
+// A card's tooltip closes once the pointer leaves the card for a panel over the board, the
+// heads-up display or the open spellbook, as it does when the pointer leaves it for bare board.
+TEST_F(Tooltips, LeavingACardForAPanelClosesItsTooltip)
+{
+    for (const char* panel : {"hud", "spellbook"}) {
+        SCOPED_TRACE(panel);
+        const bool spellbook = std::string(panel) == "spellbook";
+        if (spellbook) {
+            set_global("tutorialFirstSpell", Value(true));
+            s().key_down(scenario::KeyCode("tab"));
+            s().step(1);
+            s().key_up(scenario::KeyCode("tab"));
+            s().step(20);
+            ASSERT_TRUE(s().var("oSpellbook", "spellbookOpen").value.truthy());
+        }
+        // A card in the middle of the window, clear of the panels: where the board lies under
+        // the pointer there.
+        s().mouse_move(960, 540);
+        s().step(2);
+        const Value c = card("cForest", s().var("oCamera", "mouse_vector_x").value.real(),
+                             s().var("oCamera", "mouse_vector_y").value.real());
+        s().step(2);
+        ASSERT_TRUE(s().mouse_move_board(var(c, "x").real(), var(c, "y").real()));
+        s().step(4);
+        ASSERT_EQ(count(object::oTextBox), 1) << "no tooltip over the card";
+        // Onto the display's panel beside the day bar, or the spellbook panel's top corner above
+        // its title (clear of its rows: a row hovered opens the panel's own tooltip).
+        if (spellbook) s().mouse_move(40, 20);
+        else s().mouse_move(1920 - 420, 1080 - 40);
+        s().step(3);
+        EXPECT_EQ(count(object::oTextBox), 0) << "the tooltip stayed after the pointer left the card";
+        // Back on the card, its tooltip opens again.
+        ASSERT_TRUE(s().mouse_move_board(var(c, "x").real(), var(c, "y").real()));
+        s().step(4);
+        EXPECT_EQ(count(object::oTextBox), 1);
+        Call(s(), "instance_destroy", {c});
+        s().mouse_move(900, 500);
+        s().step(3);
+    }
+}
+
 } // namespace

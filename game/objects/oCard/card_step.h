@@ -35,6 +35,10 @@ void slot_collapse_upkeep(knl::Frame& f, Run& run);
 void timer_bar_position(knl::Frame& f, Run& run);
 void scale_easing(knl::Frame& f, Run& run);
 
+// At the start of a leap onto bare board, the leap turned so that the card comes down in sight,
+// clear of the heads-up display's panels (stages_landing.cpp).
+void aim_clear_of_panels(knl::Frame& f);
+
 // Stages 9 to 12: the card among the others on the board.
 bool push_apart_guard(knl::Frame& f, Run& run);
 void push_apart(knl::Frame& f, Run& run);

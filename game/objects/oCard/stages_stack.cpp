@@ -289,6 +289,7 @@ void jump(Frame& f, Run&)
     if (!truthy(f[jumpDepthSet])) {
         f[depth] = k_jump_depth;
         f[jumpDepthSet] = true;
+        aim_clear_of_panels(f);
     }
     f[depth] = approach(f[depth], 0, k_jump_depth_ease);
     f[jumpPercent] += 1 / k_jump_frames;

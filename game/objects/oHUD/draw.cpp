@@ -21,7 +21,7 @@ Var HUDY{"HUDY"}, timerX{"timerX"}, dayX{"dayX"}, timerButtonX{"timerButtonX"}, 
 Var resourceCountersX{"resourceCountersX"}, resourceCountersY{"resourceCountersY"};
 Var portraitScale{"portraitScale"}, portraitScaleBase{"portraitScaleBase"};
 Var portraitBlend{"portraitBlend"}, portraitBlendBase{"portraitBlendBase"};
-Var scrollingSurface{"scrollingSurface"}, scrollX{"scrollX"};
+Var scrollingSurface{"scrollingSurface"}, scrollX{"scrollX"}, dayLabelScale{"dayLabelScale"};
 Var stardropsCount{"stardropsCount"}, crystalsCount{"crystalsCount"}, manaCount{"manaCount"};
 Var potionsCount{"potionsCount"}, familiarsCount{"familiarsCount"}, enemiesCount{"enemiesCount"};
 
@@ -50,6 +50,7 @@ Fn surface_reset_target{"surface_reset_target"}, surface_get_texture{"surface_ge
 Fn surface_free{"surface_free"};
 Fn string_width{"string_width"}, string_height{"string_height"}, string_format{"string_format"};
 Fn sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
+Fn sprite_get_xoffset{"sprite_get_xoffset"};
 Fn instance_exists{"instance_exists"}, instance_find{"instance_find"}, instance_create_layer{"instance_create_layer"};
 Fn point_in_rectangle{"point_in_rectangle"};
 Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"}, device_mouse_y_to_gui{"device_mouse_y_to_gui"};
@@ -108,8 +109,25 @@ bool jump_to(Frame& f, const Value& card)
 
 // ---- section 1: panel, moon, day bar, remaining time, day label, speed button ----
 
+// The width the day label may take from its start: up to the seconds left when they are shown
+// (right-aligned 20 pixels left of the speed button's centre), else up to the speed button, with
+// a little clear space before either.
+Value label_room(Frame& f, const Value& button, const Value& seconds_text)
+{
+    constexpr double gap = 4;
+    Value right = f[timerButtonX] - sprite_get_xoffset(button);
+    if (seconds_text.is_string()) {
+        draw_set_font(set_font(fnt::fMediumish));
+        right = f[timerButtonX] - 20 - string_width(seconds_text) * 0.96;
+        draw_set_font(set_font(fnt::fMedium));
+    }
+    return right - gap - f[dayX];
+}
+
 void day_bar(Frame& f)
 {
+    // The seconds left, when they are shown this frame: the day label ends short of them.
+    Value seconds_text;
     // Panel and moon.
     draw_sprite_ext(spr::sHUDPanel, f[image_index], f[x] - 50, f[y], -1, f[image_yscale], f[image_angle],
                     f[image_blend], f[image_alpha]);
@@ -156,24 +174,34 @@ void day_bar(Frame& f)
                  surface_get_texture(f[scrollingSurface]), h_of(k_bar_fill) * 0.5, 0, 20);
         if (held(optionsDayTimerSeconds) && !night_running()) {
             const Value seconds_left = (global[dayTimerMax] - global[dayTimer]) / 60;
+            seconds_text = string_format(seconds_left, -1, 1) + "s";
             folio(Value("[") + set_font_string(fnt::fMediumish) + "][fa_right][fa_middle][scale, 0.96]" +
-                  string_format(seconds_left, -1, 1) + "s")[draw](f[timerButtonX] - 20, f[HUDY]);
+                  seconds_text)[draw](f[timerButtonX] - 20, f[HUDY]);
         }
     }
     draw_sprite_ext(spr::sDayBarFrame, f[image_index], f[timerX], f[HUDY], f[image_xscale], squash, f[image_angle],
                     f[image_blend], f[image_alpha]);
 
-    // The day label, or the witching hour while the night runs.
-    Value label = string_get("ui_day") + " " + string(global[currentDay]);
-    if (night_running()) label = string_get("ui_witching_hour");
-    folio(Value("[") + set_font_string(fnt::fMedium) + "][fa_left][fa_middle][scale, 0.95]" + label)[draw](f[dayX],
-                                                                                                          f[HUDY]);
-    draw_set_colour(c_white);
-
-    // The speed button and the bar's click: 1, fast, paused, 1 again.
+    // The speed button's sprite: 1, fast or paused.
     Value button = spr::sHUDSpeedPlay;
     if (global[daySpeed] == global[daySpeedFast]) button = spr::sHUDSpeedFast;
     if (global[daySpeed] == 0) button = spr::sHUDSpeedPaused;
+
+    // The day label, or the witching hour while the night runs, at 0.95 unless that would run
+    // it into the seconds left or under the speed button: then it is shrunk to end short of
+    // them, as a long translation or a late day's number needs.
+    Value label = string_get("ui_day") + " " + string(global[currentDay]);
+    if (night_running()) label = string_get("ui_witching_hour");
+    draw_set_font(set_font(fnt::fMedium));
+    const Value label_w = string_width(label);
+    f[dayLabelScale] = 0.95;
+    const Value room = label_room(f, button, seconds_text);
+    if (label_w * 0.95 > room) f[dayLabelScale] = room / label_w;
+    folio(Value("[") + set_font_string(fnt::fMedium) + "][fa_left][fa_middle][scale, " + string(f[dayLabelScale]) +
+          "]" + label)[draw](f[dayX], f[HUDY]);
+    draw_set_colour(c_white);
+
+    // The speed button and the bar's click: 1, fast, paused, 1 again.
     if (held(tutorialPauseTimer)) return;
     draw_sprite(button, 0, f[timerButtonX], f[HUDY]);
     const Value frame_w = w_of(spr::sDayBarFrame), frame_h = h_of(spr::sDayBarFrame);
@@ -182,7 +210,8 @@ void day_bar(Frame& f)
              .truthy() ||
         held(playerPaused))
         return;
-    draw_rectangle(f[dayX], f[HUDY] + string_height("A") * 0.45, f[dayX] + string_width(label) * 0.9,
+    // The underline runs under the label as it is drawn (the draw font is the label's).
+    draw_rectangle(f[dayX], f[HUDY] + string_height("A") * 0.45, f[dayX] + label_w * f[dayLabelScale],
                    f[HUDY] + string_height("A") * 0.5, false);
     if (!interact_pressed()) return;
     if (global[daySpeed] == 1) {

@@ -1,8 +1,9 @@
 // Script file store_client: the store client the game talks to through its extension package.
 // There is no store on this platform, so the client is local: achievements are kept in the save
 // area ("store_achievements.json", one member per achievement set), a screenshot is requested
-// only when a test sets the global `storeScreenshotRequested`, and every call that asks the store
-// to do something is logged on the console as "store: NAME(ARGUMENTS)".
+// only when a test sets the global `storeScreenshotRequested`, a store page opens in the desktop's
+// browser, and every call that asks the store to do something is logged on the console as
+// "store: NAME(ARGUMENTS)".
 #include "engine/script/knl/knl.h"
 
 using namespace knl;
@@ -37,6 +38,7 @@ Fn string_byte_length{"string_byte_length"};
 Fn json_parse{"json_parse"};
 Fn json_stringify{"json_stringify"};
 Fn show_debug_message{"show_debug_message"};
+Fn url_open{"url_open"};
 Fn string{"string"};
 
 const char* const k_file = "store_achievements.json";
@@ -127,10 +129,13 @@ KNL_SCRIPT(steam_shutdown)
     return f.ret();
 }
 
-// steam_activate_overlay_browser(address): there is no overlay; the address is logged.
+// steam_activate_overlay_browser(address): there is no overlay to show the page in, so the page
+// opens in the desktop's browser, as the store does where its overlay is off; the address is
+// logged.
 KNL_SCRIPT(steam_activate_overlay_browser)
 {
     show_debug_message(Value("steam_activate_overlay_browser(") + string(f.arg(0)) + ")");
+    url_open(string(f.arg(0)));
     return f.ret();
 }
 
