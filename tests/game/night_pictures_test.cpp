@@ -104,8 +104,6 @@ TEST(NightPictures, EachEventShowsItsOwnPictureStandingOnTheBottomOfTheScreen)
             }
         EXPECT_GT(core, 20000) << "a picture seen, not an icon";
         EXPECT_LE(differing, core / 100);
-        if (const char* dir = std::getenv("KILNARY_NIGHT_SHOTS"))
-            s.compare_image(screen, std::string(dir) + "/" + c.picture + ".png");
 
         Call(s, "instance_destroy", {night});
         for (const char* hold : {"playerPaused", "devHideHUD"}) SetG(s, hold, Value(false));
