@@ -59,15 +59,6 @@ bool pair(json_object* o, const char* key, int32_t out[2])
     return true;
 }
 
-bool matches(const std::string& pattern, const std::string& name)
-{
-    const size_t star = pattern.find('*');
-    if (star == std::string::npos) return pattern == name;
-    const size_t tail = pattern.size() - star - 1;
-    return name.size() >= star + tail && name.compare(0, star, pattern, 0, star) == 0 &&
-           name.compare(name.size() - tail, tail, pattern, star + 1, tail) == 0;
-}
-
 std::string a_or_an(const std::string& role)
 {
     static const std::string vowels = "aeiouAEIOU";
@@ -163,7 +154,7 @@ bool drawn_as_card(const std::vector<json_object*>& books, const std::string& na
         json_object* rules = member(book, "sprites");
         for (size_t i = 0; rules && i < json_object_array_length(rules); ++i) {
             json_object* rule = json_object_array_get_idx(rules, i);
-            if (!matches(text(rule, "match"), name)) continue;
+            if (!artgen::glob_match(text(rule, "match"), name)) continue;
             json_object* layers = member(rule, "layers");
             for (size_t k = 0; layers && k < json_object_array_length(layers); ++k)
                 if (text(json_object_array_get_idx(layers, k), "op") == "card") return true;
@@ -219,7 +210,7 @@ std::vector<std::string> Check(const Inputs& in)
         std::vector<const Role*> claims;
         for (const Role& r : roles) {
             bool named = r.card_table && faces.count(s.name);
-            for (const std::string& p : r.patterns) named = named || matches(p, s.name);
+            for (const std::string& p : r.patterns) named = named || artgen::glob_match(p, s.name);
             if (named) claims.push_back(&r), ++claimed[&r];
         }
         const std::string what = "sprite " + std::to_string(s.index) + " (" + s.name + ")";

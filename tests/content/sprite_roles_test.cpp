@@ -99,6 +99,16 @@ std::string with_row(std::string manifest, int index, const std::string& row)
     return manifest;
 }
 
+// A manifest row as it stood before its sprite moved to a free index: the row back at `index` and
+// the moved one (from 787 on) gone.
+void put_back(std::string& manifest, int index, const std::string& row)
+{
+    const std::string name = row.substr(row.find("\"name\": "), row.find(", \"frames\"") - row.find("\"name\": "));
+    manifest = with_row(manifest, index, row);
+    const size_t moved = manifest.find(name, manifest.find("{\"index\": 787, "));
+    manifest = with_row(manifest, std::stoi(manifest.substr(manifest.rfind("\"index\": ", moved) + 9)), "");
+}
+
 TEST(SpriteRoles, EveryShippedSpriteHoldsTheOneRoleItIsUsedIn)
 {
     const Inputs& in = shipped();
@@ -116,17 +126,13 @@ TEST(SpriteRoles, EachFaultIsNamed)
     } cases[] = {
         {"the full moon's index holds the Witch's Wheat card again",
          [](Inputs& in) {
-             in.manifest_json = with_row(in.manifest_json, 596, R"({"index": 596, "name": "sCardWitchsWheat", "frames": [3], "origin": [64, 64]})");
-             const size_t moved = in.manifest_json.find("\"name\": \"sCardWitchsWheat\"", in.manifest_json.find("\"index\": 787"));
-             in.manifest_json = with_row(in.manifest_json, std::stoi(in.manifest_json.substr(in.manifest_json.rfind("\"index\": ", moved) + 9)), "");
+             put_back(in.manifest_json, 596, R"({"index": 596, "name": "sCardWitchsWheat", "frames": [3], "origin": [64, 64]})");
          },
          {"sprite 596 (sCardWitchsWheat) has two roles: a card face (its role in the manifest), a card face (the card table's cWitchsWheat), "
           "a night picture (pinned by the game's rules), a night picture (the picture of \"full\")"}},
         {"a witch's portrait index holds a counter icon again",
          [](Inputs& in) {
-             in.manifest_json = with_row(in.manifest_json, 607, R"({"index": 607, "name": "sHUDEnemy", "frames": [7], "origin": [16, 16]})");
-             const size_t moved = in.manifest_json.find("\"name\": \"sHUDEnemy\"", in.manifest_json.find("\"index\": 787"));
-             in.manifest_json = with_row(in.manifest_json, std::stoi(in.manifest_json.substr(in.manifest_json.rfind("\"index\": ", moved) + 9)), "");
+             put_back(in.manifest_json, 607, R"({"index": 607, "name": "sHUDEnemy", "frames": [7], "origin": [16, 16]})");
          },
          {"sprite 607 (sHUDEnemy) has two roles: a HUD icon (its role in the manifest), a portrait (pinned by the game's rules), "
           "a portrait (the portrait of celestial)"}},

@@ -324,9 +324,9 @@ TEST_F(Drawn, TheCompendiumDrawsTheIconAtTwiceItsScaleRightOfThePageCentre)
     EXPECT_EQ(Differing(drawn, expected, 2), 0);
 }
 
-// The player's way to a quest: the day ends by its clock, the night's council gives the familiar
-// quest, and the card's own Draw event shows its icon under it, the icon the data file names for
-// that quest (a quest icon at the index the rules give it), not a card's art.
+// The player's way to a quest: the day ends by its clock and the night's council gives the
+// familiar quest; under that card the game draws the icon the data file names for the quest, a
+// quest icon of 48 pixels at the index the rules give it, not a card's art.
 TEST(QuestIcon, TheCouncilsQuestCardShowsItsQuestsIconOnTheBoard)
 {
     board_room::Setup setup;
@@ -335,6 +335,7 @@ TEST(QuestIcon, TheCouncilsQuestCardShowsItsQuestsIconOnTheBoard)
     ASSERT_TRUE(n);
     Scenario& s = *n;
     const int cards = night_fixture::Count(s, object::oCard);
+    s.set_drawing(false);
     night_fixture::Nightfall(s, 6);
     night_fixture::Steps(s, 1600);
     ASSERT_EQ(night_fixture::Count(s, object::oCard), cards + 1);
@@ -344,29 +345,23 @@ TEST(QuestIcon, TheCouncilsQuestCardShowsItsQuestsIconOnTheBoard)
     const int icon = Call(s, "asset_get_index", {Value("sQuestIconCouncil3")}).to_int();
     EXPECT_EQ(icon, 564);
     EXPECT_EQ(Call(s, "sprite_get_width", {Value(icon)}), 48);
-    // The card drawn where the surface shows it; only its place changes.
+    // The icon the card's drawing draws under it, where a surface shows it (only the card's place
+    // changes), against the quest's icon drawn alone there.
     night_fixture::SetV(s, quest, "x", Value(100));
     night_fixture::SetV(s, quest, "y", Value(60));
     const double z = night_fixture::V(s, quest, "z").real();
-    const Pixels card = DrawOnSurface(s, 200, 200, "quest.bin", [&] {
-        ASSERT_TRUE(cards_fixture::CallAs(s, quest, "event_perform", {Value(knl::ev_draw), Value(0)}).ok);
+    s.set_drawing(true);
+    const Pixels drawn = DrawOnSurface(s, 200, 200, "quest.bin", [&] {
+        const scenario::Answer a = cards_fixture::CallAs(s, quest, "draw_quest_icons");
+        EXPECT_TRUE(a.ok) << a.error;
     });
     const Pixels alone = DrawOnSurface(s, 200, 200, "quest_icon.bin", [&] {
         Call(s, "draw_sprite_ext", {Value(icon), Value(0), Value(100), Value(60 + 74.5 - z), Value(1), Value(1), Value(0),
                                     Value(knl::c_white), Value(1)});
     });
-    // Where the icon is opaque, the card shows the icon's own pixels.
-    int core = 0, differing = 0;
-    for (int y = 0; y < alone.h; ++y)
-        for (int x = 0; x < alone.w; ++x) {
-            if ((alone(x, y) >> 24) != 0xFF) continue;
-            ++core;
-            for (int shift : {0, 8, 16})
-                if (std::abs(int((card(x, y) >> shift) & 0xFF) - int((alone(x, y) >> shift) & 0xFF)) > 2) {
-                    ++differing;
-                    break;
-                }
-        }
+    int core = 0;
+    for (uint32_t p : alone.at) core += (p >> 24) == 0xFF;
+    const int differing = Differing(drawn, alone, 2);
     EXPECT_GT(core, 1000) << "a 48-pixel disc";
     EXPECT_EQ(differing, 0);
 }

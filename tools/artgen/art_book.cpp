@@ -45,16 +45,6 @@ int trailing_number(const std::string& name)
     return std::atoi(name.c_str() + end);
 }
 
-// A name, or a name with one '*' standing for any run of characters ("sCard*", "sSelect*Outline").
-bool glob_match(const std::string& pattern, const std::string& name)
-{
-    const size_t star = pattern.find('*');
-    if (star == std::string::npos) return pattern == name;
-    const size_t tail = pattern.size() - star - 1;
-    return name.size() >= star + tail && name.compare(0, star, pattern, 0, star) == 0 &&
-           name.compare(name.size() - tail, tail, pattern, star + 1, tail) == 0;
-}
-
 // Everything one layer needs while it is drawn.
 struct Context {
     const ArtBook& book;
@@ -653,6 +643,15 @@ bool generate_art(const ArtBook& book, const std::vector<ArtSprite>& sprites, Ge
     }
     for (size_t k = 0; k < frames.size(); ++k) out->sprite_frames[sprites[frames[k].sprite].index].push_back(entry_of[k]);
     return true;
+}
+
+bool glob_match(const std::string& pattern, const std::string& name)
+{
+    const size_t star = pattern.find('*');
+    if (star == std::string::npos) return pattern == name;
+    const size_t tail = pattern.size() - star - 1;
+    return name.size() >= star + tail && name.compare(0, star, pattern, 0, star) == 0 &&
+           name.compare(name.size() - tail, tail, pattern, star + 1, tail) == 0;
 }
 
 std::vector<std::vector<std::string>> parse_csv(const std::string& text)

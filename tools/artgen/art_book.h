@@ -105,6 +105,10 @@ struct GeneratedArt {
 // depends on the book and the sprites alone.
 bool generate_art(const ArtBook& book, const std::vector<ArtSprite>& sprites, GeneratedArt* out, std::string* error);
 
+// Whether a name fits a pattern: a name, or a name with one '*' standing for any run of
+// characters ("sCard*", "sSelect*Outline").
+bool glob_match(const std::string& pattern, const std::string& name);
+
 // The rows of a CSV text (quoted fields may hold commas, doubled quotes and line breaks).
 std::vector<std::vector<std::string>> parse_csv(const std::string& text);
 

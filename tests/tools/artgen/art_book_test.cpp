@@ -100,18 +100,6 @@ TEST(ArtBook, AnOutlineDrawsAnotherRecipeAndGrowsItsShapeInOneColour)
     EXPECT_EQ(pixel(px, 20, 10, 18) & 0xFF, 0u);
     // The grown corner is rounded: the diagonal beyond the square's corner stays clear.
     EXPECT_EQ(pixel(px, 20, 3, 3) & 0xFF, 0u);
-
-    const struct {
-        const char* name;
-        const char* message;
-    } faults[] = {{"sLoop", "too deep"}, {"sLost", "no art recipe matches \"sNothing\""}};
-    for (const auto& f : faults) {
-        SCOPED_TRACE(f.name);
-        Canvas c(1, 1);
-        std::string error;
-        EXPECT_FALSE(b.book.render(sprite(f.name, 8, 8), 0, &c, &error));
-        EXPECT_NE(error.find(f.message), std::string::npos) << error;
-    }
 }
 
 TEST(ArtBook, EachFrameDrawsItsOwnLayersAndPipsCountTheFrame)
@@ -146,7 +134,9 @@ TEST(ArtBook, TheFirstMatchingRuleDrawsAndProblemsNameTheSprite)
         const char* message;
     } faults[] = {{"sNothing", "sprite sNothing: no art recipe matches it"},
                   {"sBad", "bad colour \"red\""},
-                  {"sCardLoose", "no card shows this sprite"}};
+                  {"sCardLoose", "no card shows this sprite"},
+                  {"sLoop", "too deep"},
+                  {"sLost", "no art recipe matches \"sNothing\""}};
     for (const auto& f : faults) {
         SCOPED_TRACE(f.name);
         Canvas c(1, 1);
