@@ -65,6 +65,40 @@ void ApplyStyle(bool bordered)
     w->SetClientRect(client);
 }
 
+// The size of the display the window opens on: the device's, else the primary display's.
+void DisplaySize(int32_t* width, int32_t* height)
+{
+    *width = gfx::Graphics_GetDisplayWidth();
+    *height = gfx::Graphics_GetDisplayHeight();
+    if ((*width > 0 && *height > 0) || !System()) return;
+    for (const platform::window::DisplayInfo& d : System()->Displays()) {
+        if (!d.primary) continue;
+        *width = d.bounds.width;
+        *height = d.bounds.height;
+    }
+}
+
+// A client size that fits on the display. Windows holds a top-level window to its largest
+// tracking size (about the screen), and a window larger than the display would put the game's
+// edges (its buttons, its menus) where the player cannot see or reach them. The size shrinks
+// with its shape kept, so the picture fills it without bars. The decorations may still reach
+// past the display's edges, as a full-size window's do on Windows: Window_Center keeps the client
+// area on the display first.
+void FitToDisplay(int32_t* width, int32_t* height)
+{
+    int32_t dw = 0, dh = 0;
+    DisplaySize(&dw, &dh);
+    if (dw <= 0 || dh <= 0 || (*width <= dw && *height <= dh)) return;
+    const double wide = double(*width) * double(dh), tall = double(*height) * double(dw);
+    if (wide >= tall) {
+        *height = std::clamp(int32_t(std::lround(double(*height) * dw / *width)), 1, dh);
+        *width = dw;
+    } else {
+        *width = std::clamp(int32_t(std::lround(double(*width) * dh / *height)), 1, dw);
+        *height = dh;
+    }
+}
+
 void ApplySizeLimits()
 {
     if (IWindow* w = Win()) w->SetSizeLimits(g.min_width, g.min_height, g.max_width, g.max_height);
@@ -117,12 +151,13 @@ void Window_SetSize(int32_t width, int32_t height)
     if (width <= 0 || height <= 0) return;
     g.requested_width = width;
     g.requested_height = height;
+    FitToDisplay(&width, &height);
+    IWindow* w = Win();
     gfx::WindowState* ws = GfxWindow();
     if (ws) {
         ws->pending_width = width;
         ws->pending_height = height;
     }
-    IWindow* w = Win();
     if (!w) {
         DebugConsole().Output("GetClientRect failed (%d)\n", 0);
         return;
@@ -155,19 +190,17 @@ void Window_Center()
 {
     IWindow* w = Win();
     if (!w || Window_GetFullscreen() || Wallpaper()) return;
-    int32_t dw = gfx::Graphics_GetDisplayWidth(), dh = gfx::Graphics_GetDisplayHeight();
-    if ((dw <= 0 || dh <= 0) && System()) {
-        for (const platform::window::DisplayInfo& d : System()->Displays()) {
-            if (!d.primary) continue;
-            dw = d.bounds.width;
-            dh = d.bounds.height;
-        }
-    }
+    int32_t dw = 0, dh = 0;
+    DisplaySize(&dw, &dh);
     const Rect outer = OuterRect(w);
     const FrameExtents f = w->Frame();
     Rect c = w->ClientRect();
     c.x = (dw - outer.width) / 2 + f.left;
     c.y = (dh - outer.height) / 2 + f.top;
+    // A window whose decorations do not fit beside its client area keeps the client area (the
+    // game's picture) on the display and lets the decorations reach past its edges.
+    if (c.width <= dw) c.x = std::clamp(c.x, 0, dw - c.width);
+    if (c.height <= dh) c.y = std::clamp(c.y, 0, dh - c.height);
     w->SetClientRect(c);
 }
 

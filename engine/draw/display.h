@@ -65,6 +65,8 @@ int32_t Window_GetClientHeight();
 int32_t Window_GetClientX();
 int32_t Window_GetClientY();
 void Window_SetPosition(int32_t x, int32_t y);
+// A client size larger than the display (less the window's decorations) shrinks to fit it, its
+// shape kept; the size asked for is still what Window_GetRequestedSize reports.
 void Window_SetSize(int32_t width, int32_t height);
 void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height);
 void Window_Center();

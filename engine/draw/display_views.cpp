@@ -117,6 +117,33 @@ bool AnyCandidate()
     return false;
 }
 
+// Through a perspective camera the inverse view-projection of a port point is a ray, not a
+// point: read as an orthographic camera is read (x and y of the point at depth 0, undivided), it
+// gives a point on the near plane scaled by the plane's distance, a few room units that hardly
+// move with the pointer. The room point under the pointer is where the ray meets the room's
+// plane z = 0, as the board's own pointer ray finds it; false when the ray runs along the plane
+// or the matrix gives no finite point.
+bool PerspectivePointToRoom(const float* m, float nx, float ny, int32_t* room_x, int32_t* room_y)
+{
+    double at[2][3];
+    for (int i = 0; i < 2; ++i) {
+        const double z = double(i);
+        const double w = double(m[3]) * nx + double(m[7]) * ny + double(m[11]) * z + double(m[15]);
+        if (w == 0.0) return false;
+        for (int c = 0; c < 3; ++c)
+            at[i][c] = (double(m[c]) * nx + double(m[4 + c]) * ny + double(m[8 + c]) * z + double(m[12 + c])) / w;
+    }
+    const double dz = at[1][2] - at[0][2];
+    if (dz == 0.0) return false;
+    const double t = -at[0][2] / dz;
+    const double x = at[0][0] + (at[1][0] - at[0][0]) * t;
+    const double y = at[0][1] + (at[1][1] - at[0][1]) * t;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    *room_x = Trunc(x + 0.5);
+    *room_y = Trunc(y + 0.5);
+    return true;
+}
+
 }  // namespace
 
 void Window_InitViewPorts()
@@ -189,6 +216,7 @@ bool Window_PointToRoom(int32_t view, int32_t x, int32_t y, int32_t* room_x, int
     const float nx = float(px) / p.port_w * 2.0f - 1.0f;
     const float ny = float(py) / p.port_h * 2.0f - 1.0f;
     const float* m = camera->GetInvViewProjMat().m;
+    if (camera->GetProjMat().m[11] != 0.0f && PerspectivePointToRoom(m, nx, ny, room_x, room_y)) return true;
     *room_x = Trunc(m[0] * nx + m[4] * ny + m[12] + 0.5f);
     *room_y = Trunc(m[1] * nx + m[5] * ny + m[13] + 0.5f);
     return true;

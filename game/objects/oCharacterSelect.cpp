@@ -455,9 +455,13 @@ KNL_EVENT(oCharacterSelect, Draw, 74)
         }
     }
 
-    // 16: the witches, the panels, the texts and the buttons (D5 to D10).
-    draw_witches(f, l, tint);
-    draw_panels(f, l, button_frame, button_colour, peaceful_choice);
+    // 16: the witches, the panels, the texts and the buttons (D5 to D10). Like the header they
+    // are left out while the advanced settings are open: that screen's overlay only dims them,
+    // and its own items would sit over the witch's name and the row of buttons.
+    if (!advanced_open) {
+        draw_witches(f, l, tint);
+        draw_panels(f, l, button_frame, button_colour, peaceful_choice);
+    }
 
     // 17: the back verbs.
     if (idle() && !went_back && (pressed(game::verb::BACK) || pressed(game::verb::PAUSE))) back(f);

@@ -122,6 +122,35 @@ TEST_F(DisplayTest, PointToRoomGoesThroughTheViewsCamera)
     EXPECT_EQ(py, 240);
 }
 
+// Through a perspective camera (a 3-D view of the room plane, as the card game's board and title
+// have) a window point is the room point where the pointer's ray meets the plane z = 0, and the
+// room point goes back to the pixel it came from.
+TEST_F(DisplayTest, PointToRoomThroughAPerspectiveCameraMeetsTheRoomPlane)
+{
+    const int32_t camera = CameraFn_CreateView(100, 200, 320, 240);
+    gfx::Matrix view, projection;
+    gfx::Matrix_BuildLookAt(&view, {260, 320, -500}, {260, 320, 0}, {0, 1, 0});
+    gfx::Matrix_BuildPerspectiveFov(&projection, 90.0f * gfx::k_deg_to_rad, 320.0f / 240.0f, 3, 30000);
+    ASSERT_TRUE(CameraFn_SetViewMat(camera, view));
+    ASSERT_TRUE(CameraFn_SetProjMat(camera, projection));
+    Window_SetViewPort(0, 0, 0, 640, 480, 100, 200, 320, 240, 0, 0, camera);
+    // At 500 from the plane a 90-degree view is 1000 high and 1333 wide there.
+    const struct {
+        int32_t x, y, rx, ry;
+    } cases[] = {{320, 240, 260, 320}, {0, 0, -407, -180}, {640, 480, 927, 820}, {480, 120, 593, 70}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        int32_t x = -1, y = -1;
+        ASSERT_TRUE(Window_PointToRoom(0, c.x, c.y, &x, &y));
+        EXPECT_NEAR(x, c.rx, 1);
+        EXPECT_NEAR(y, c.ry, 1);
+        int32_t px, py;
+        Window_RoomToPort(0, float(c.rx), float(c.ry), &px, &py);
+        EXPECT_NEAR(px, c.x, 1);
+        EXPECT_NEAR(py, c.y, 1);
+    }
+}
+
 TEST_F(DisplayTest, DestroyedCameraLeavesThePortRelativePoint)
 {
     const int32_t camera = CameraFn_CreateView(100, 200, 320, 240);

@@ -1,5 +1,7 @@
 // Window and display built-ins over the headless window: caption, colour, cursor and lock,
 // size and place, fullscreen and border, limits, timing settings, monitors.
+#include <algorithm>
+
 #include "engine/core/timing.h"
 #include "tests/draw/display_fixture.h"
 
@@ -98,6 +100,34 @@ TEST_F(DisplayTest, SizeAndPosition)
     Call("window_set_rectangle", {10, 20, 320, 200});
     EXPECT_EQ(m_window->ClientRect(), (Rect{10, 20, 320, 200}));
     EXPECT_EQ(gfx::Graphics_Pacing().display_reset_countdown, 1);
+}
+
+// A window never grows past the display (1920 x 1080 here): a larger size shrinks to fit with its
+// shape kept, and the size asked for is still the one reported as asked for.
+TEST_F(DisplayTest, ASizeLargerThanTheDisplayShrinksToFitIt)
+{
+    const struct {
+        int32_t w, h, fit_w, fit_h;
+    } cases[] = {{2560, 1440, 1920, 1080}, {3000, 1000, 1920, 640}, {1000, 2160, 500, 1080}, {1920, 1080, 1920, 1080}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        Call("window_set_size", {c.w, c.h});
+        EXPECT_EQ(m_window->ClientRect().width, c.fit_w);
+        EXPECT_EQ(m_window->ClientRect().height, c.fit_h);
+        int32_t w, h;
+        Window_GetRequestedSize(&w, &h);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        // Centred with its decorations, but never with the client area past the display.
+        Call("window_center");
+        const platform::window::FrameExtents f = m_window->Frame();
+        const int32_t x = (1920 - (c.fit_w + f.left + f.right)) / 2 + f.left;
+        const int32_t y = (1080 - (c.fit_h + f.top + f.bottom)) / 2 + f.top;
+        EXPECT_EQ(m_window->ClientRect().x, std::clamp(x, 0, 1920 - c.fit_w));
+        EXPECT_EQ(m_window->ClientRect().y, std::clamp(y, 0, 1080 - c.fit_h));
+        EXPECT_GE(m_window->ClientRect().y, 0);
+        EXPECT_LE(m_window->ClientRect().y + c.fit_h, 1080);
+    }
 }
 
 TEST_F(DisplayTest, FullscreenOnlyStoresSizeAndIgnoresPlacement)

@@ -62,9 +62,13 @@ TEST(BoardCameraSetUp, TheViewFollowsTheDisplayAndThenThePlayersRatio)
         EXPECT_EQ(Call(*s, "display_get_gui_width").real(), c.width);
         const Value camera = Call(*s, "view_get_camera", {Value(0)});
         EXPECT_EQ(Call(*s, "camera_get_view_width", {camera}).real(), c.width);
-        EXPECT_EQ(Call(*s, "window_get_width").real(), c.width);
-        // Alarm 0 has centred the window on the display a step after the set-up.
-        EXPECT_EQ(Call(*s, "window_get_x").real(), std::floor((c.display_w - c.width) / 2));
+        // The window is the view's size, shrunk with its shape kept where the display is smaller;
+        // Alarm 0 has centred it on the display a step after the set-up.
+        const double fit = std::min(1.0, std::min(c.display_w / c.width, c.display_h / 1080.0));
+        const double window_w = std::round(c.width * fit);
+        EXPECT_EQ(Call(*s, "window_get_width").real(), window_w);
+        EXPECT_EQ(Call(*s, "window_get_height").real(), std::round(1080 * fit));
+        EXPECT_EQ(Call(*s, "window_get_x").real(), std::floor((c.display_w - window_w) / 2));
         EXPECT_EQ(Camera(*s, "camFov"), 100);
         EXPECT_FALSE(s->var("oCamera", "devReadout").value.truthy());
     }
@@ -83,7 +87,7 @@ TEST(BoardCameraSetUp, RoomStartPlacesTheViewAndTheDistance)
         {"the board before the first booster", 1, false, false, -400, 4000 - 960, 6000 * 0.37},
         {"the board after it", 1, true, false, -500, 4000 - 960, 6000 * 0.37},
         {"a developer build", 1, false, true, -500, 4000 - 960, 6000 * 0.37},
-        {"the title room", 2, false, false, -700, 640 - 1920 * 0.125, 720 * 0.22},
+        {"the title room", 2, false, false, -700, 4000 - 1920 * 0.125, 6000 * 0.22},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,7 +133,12 @@ TEST(BoardCameraRay, ThePointerAtTheCentreOfThePictureFindsTheCentreOfTheView)
 
 TEST(BoardCameraRay, LetterboxingDoesNotMoveTheBoardPoint)
 {
-    auto s = board_room::Board(Movable());
+    // A display with room for a window taller than the picture (a window never outgrows its
+    // display), of the picture's own shape so the view stays 1920 x 1080.
+    board_room::Setup setup = Movable();
+    setup.display_width = 2560;
+    setup.display_height = 1440;
+    auto s = board_room::Board(setup);
     ASSERT_TRUE(s);
     const int points[][2] = {{300, 200}, {1500, 900}, {960, 100}};
     std::vector<std::pair<double, double>> before;

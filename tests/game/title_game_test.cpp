@@ -590,12 +590,13 @@ TEST(TitleGame, SparkleRespawnsBelowTheViewKeepingSpinAndPulse)
     EXPECT_LE(direction, 80);
 
     // One outside at a side is left alone.
+    const double view_y = board_room::ViewY(*t.s);
     t.s->set_var(s, "target_scale", Value(1));
     t.s->set_var(s, "x", Value(-2000));
-    t.s->set_var(s, "y", Value(300));
+    t.s->set_var(s, "y", Value(view_y + 300));
     t.s->step(1);
     EXPECT_EQ(t.s->var(s, "x").value.real(), -2000);
-    EXPECT_EQ(t.s->var(s, "y").value.real(), 300);
+    EXPECT_EQ(t.s->var(s, "y").value.real(), view_y + 300);
 }
 
 // ---- the music director on the board ----

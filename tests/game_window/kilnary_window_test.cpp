@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -186,8 +187,14 @@ public:
     }
     // The screen as the window shows it now, visible part only (see Grab), reduced; the step
     // records it with its click point.
+    // A step's click point is a GUI point; the window shows the GUI layer stretched over the
+    // rectangle the application surface is drawn in (smaller than the GUI when the display is).
     Step look(const std::string& name, double x, double y, int left, int top, int w, int h)
     {
+        const Value rect = m_s->call("application_get_position", {}).value;
+        const double gw = call("display_get_gui_width", {}), gh = call("display_get_gui_height", {});
+        x = rect.at(0).real() + x * (rect.at(2).real() - rect.at(0).real()) / gw;
+        y = rect.at(1).real() + y * (rect.at(3).real() - rect.at(1).real()) / gh;
         m_s->set_drawing(true);
         m_s->step(4);
         const scenario::Image frame = m_s->frame_screenshot();
@@ -256,7 +263,8 @@ TEST(KilnaryWindow, TheFirstMinuteFromTheTitleToTheBoardWithThePointer)
         h.s().step(2);
         window_w = int(h.call("window_get_width", {}));
         window_h = int(h.call("window_get_height", {}));
-        ASSERT_EQ(h.call("display_get_gui_width", {}), window_w) << "the window shows the GUI one to one";
+        ASSERT_LE(window_w, screen_w) << "the window fits the screen";
+        ASSERT_LE(window_h, screen_h) << "the window fits the screen";
         // The window is centred on the screen, as the game centres it.
         left = std::max(0, (window_w - screen_w + 1) / 2);
         top = std::max(0, (window_h - screen_h + 1) / 2);
@@ -344,6 +352,52 @@ TEST(KilnaryWindow, TheFirstMinuteFromTheTitleToTheBoardWithThePointer)
                           << distance(steps[i + 1]) << " away)";
     }
 #endif
+}
+
+// kilnary on screens of its own (each an X server of that size, started for the test with
+// xvfb-run), opened as a player opens it: once the game has sized its window (the debug console
+// says so) the window lies inside the screen, smaller than a screen too small for the game's
+// picture and never past its edges. Skipped without xvfb-run or xdotool.
+TEST(KilnaryWindow, TheWindowFitsEveryScreenItOpensOn)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    if (std::system("xdotool version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    struct Screen {
+        int w, h;
+    };
+    for (const Screen screen : {Screen{1280, 720}, Screen{1366, 768}}) {
+        const std::string size = std::to_string(screen.w) + "x" + std::to_string(screen.h);
+        SCOPED_TRACE(size);
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("kilnary_fit_" + std::to_string(::getpid()) + "_" + size);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "data");
+        const std::string debug = (dir / "debug.txt").string(), geometry = (dir / "geometry.txt").string();
+        // The game writes "Resizing window..." on its debug console when its camera sizes the
+        // window; the window is centred a step later. Then the window's place and size are read.
+        const std::string script =
+            "cd '" + std::string(KILNARY_GAME_DIR) + "' && XDG_DATA_HOME='" + (dir / "data").string() +
+            "' ./kilnary -debugoutput '" + debug + "' >/dev/null 2>&1 & pid=$!; "
+            "for i in $(seq 1 240); do sleep 0.5; grep -q 'Resizing window' '" + debug + "' 2>/dev/null && break; done; "
+            "sleep 3; xdotool search --classname kilnary getwindowgeometry --shell %@ > '" + geometry + "' 2>&1; "
+            "kill $pid; wait $pid";
+        const std::string script_file = (dir / "run.sh").string();
+        std::ofstream(script_file) << script << "\n";
+        const std::string command = "xvfb-run -a -s '-screen 0 " + size + "x24' sh '" + script_file + "' >/dev/null 2>&1";
+        std::system(command.c_str());
+        const std::string found = read_text(geometry);
+        const auto value = [&](const std::string& key) {
+            const size_t at = found.rfind(key + "=");
+            return at == std::string::npos ? -99999 : std::atoi(found.c_str() + at + key.size() + 1);
+        };
+        ASSERT_NE(value("WIDTH"), -99999) << "no window found:\n" << found << read_text(debug);
+        EXPECT_GE(value("X"), 0) << found;
+        EXPECT_GE(value("Y"), 0) << found;
+        EXPECT_LE(value("X") + value("WIDTH"), screen.w) << found;
+        EXPECT_LE(value("Y") + value("HEIGHT"), screen.h) << found;
+        EXPECT_GE(value("WIDTH"), screen.w - 2) << "the window as large as the screen allows:\n" << found;
+        std::filesystem::remove_all(dir);
+    }
 }
 
 } // namespace
