@@ -159,15 +159,21 @@ template <typename T> T* lasting()
     return new (storage) T();
 }
 
+// The first block range array, made once under the manager lock. Both the pools' setup and
+// a range inserted before any pool exists come here, so an insertion never writes into an
+// array of no capacity.
+void setup_ranges() {
+    if (g_ranges.load(std::memory_order_relaxed) != nullptr) return;
+    g_range_capacity = 16;
+    auto* ranges = static_cast<std::atomic<uintptr_t>*>(std::calloc(g_range_capacity * 2 + 1, sizeof(uintptr_t)));
+    if (ranges == nullptr) std::abort();
+    g_ranges.store(ranges, std::memory_order_release);
+}
+
 void setup_pools() {
     std::lock_guard<std::recursive_mutex> guard(manager_lock());
     if (g_pools_ready.load(std::memory_order_relaxed)) return;
-    if (g_ranges.load(std::memory_order_relaxed) == nullptr) {
-        g_range_capacity = 16;
-        auto* ranges = static_cast<std::atomic<uintptr_t>*>(std::calloc(g_range_capacity * 2 + 1, sizeof(uintptr_t)));
-        if (ranges == nullptr) std::abort();
-        g_ranges.store(ranges, std::memory_order_release);
-    }
+    setup_ranges();
     // The pools live for the whole process; placement into static storage keeps them off the
     // heap they manage. They are never destroyed: a value that a static object still holds
     // at exit is freed into them after every function-local static has gone.
@@ -375,6 +381,7 @@ int g_MemoryCorruptionFlag = 0;
 
 void BlockRanges_Insert(uintptr_t first, uintptr_t last) {
     std::lock_guard<std::recursive_mutex> guard(manager_lock());
+    setup_ranges();
     std::atomic<uintptr_t>* ranges = g_ranges.load(std::memory_order_relaxed);
     size_t count = g_range_count.load(std::memory_order_relaxed);
     if (count + 1 >= g_range_capacity) {

@@ -1,7 +1,10 @@
 // Temporary and cache directories.
 #include "engine/io/temp_directories.h"
 
+#include <dirent.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +40,33 @@ std::string env_directory(const char* variable)
     return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
 }
 
+// The folders "<name>.<pid>.XXXXXX" under base that a process of this user made and that
+// process no longer runs: a run that was killed or crashed never removed its own.
+void remove_stale(const std::string& base, const std::string& name)
+{
+    DIR* dir = ::opendir(base.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> stale;
+    const std::string prefix = name + ".";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entry_name = entry->d_name;
+        if (entry_name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = entry_name.substr(prefix.size());
+        const size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos || rest.size() - dot - 1 != 6) continue;
+        if (rest.find_first_not_of("0123456789") != dot) continue;
+        const long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == long(::getpid())) continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat info {};
+        const std::string path = with_slash(base) + entry_name;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+        stale.push_back(path);
+    }
+    ::closedir(dir);
+    for (const std::string& path : stale) Directory_DeleteTree(path);
+}
+
 }  // namespace
 
 void TempDirectory_Create(const std::string& project_name)
@@ -45,7 +75,9 @@ void TempDirectory_Create(const std::string& project_name)
     std::string base = env_directory("TMPDIR");
     if (base.empty()) base = "/tmp";
     const std::string name = usable_name(project_name) ? project_name : "Kilnary";
-    std::string pattern = with_slash(base) + name + ".XXXXXX";
+    remove_stale(base, name);
+    // The process id in the name tells a later run whether the folder's owner still runs.
+    std::string pattern = with_slash(base) + name + "." + std::to_string(::getpid()) + ".XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) {

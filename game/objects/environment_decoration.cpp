@@ -71,7 +71,7 @@ void create_swaying(Frame& f, double default_chance, double far_chance, double s
     f[image_index] = irandom(f[image_number] - 1);
     f[image_xscale] = choose(1, -1);
     const Value t = random_range(0.1, 0.5);
-    f[image_blend] = merge_colour(16777215, 1838364, t);
+    f[image_blend] = merge_colour(c_white, 1838364, t);
     f[xSkew] = 0;
     f[xSkewAmount] = sway_amount;
     f[skewLength] = irandom_range(5, 7);

@@ -44,6 +44,6 @@ KNL_EVENT(oAlert, Draw, 64)
     if (!(f[image_alpha] > 0)) return;
     const Value w = display_get_gui_width();
     const Value h = display_get_gui_height();
-    draw_sprite_stretched_ext(knl_asset::sprite::sAlertFlash, f[image_index], -10, -10, w + 20, h + 20, 16777215,
+    draw_sprite_stretched_ext(knl_asset::sprite::sAlertFlash, f[image_index], -10, -10, w + 20, h + 20, c_white,
                               f[image_alpha]);
 }

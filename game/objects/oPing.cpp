@@ -17,7 +17,6 @@ Fn instance_create_layer{"instance_create_layer"};
 
 const Value k_trail = knl_asset::object::oPingTrail;
 const Value k_slot_highlight = knl_asset::sprite::sVoidBossAura;
-constexpr double k_white = 16777215;
 // Red 216, green 57, blue 71, red in the low byte.
 constexpr double k_red = 4667864;
 } // namespace
@@ -38,7 +37,7 @@ KNL_EVENT(oPing, Create, 0)
 // last copy in the step it ends), growth, and a trail copy every sixteenth step.
 KNL_EVENT(oPing, Step, 0)
 {
-    if (f[image_blend] != k_white && f[sprite_index] == k_slot_highlight)
+    if (f[image_blend] != c_white && f[sprite_index] == k_slot_highlight)
         f[scaleRate] = f[scaleRateStart] * (1 + global[expansionsPerformed] * 0.1);
     if (f[image_alpha] > 0)
         f[image_alpha] -= f[fadeRate];

@@ -26,7 +26,7 @@ KNL_EVENT(oSmoke, Create, 0)
     f[rotateSpd] = choose(-2, 2);
     f[image_xscale] = random_range(2.2, 2.5);
     f[image_yscale] = f[image_xscale];
-    f[blend] = merge_color(16777215, 0, random_range(0.1, 0.6));
+    f[blend] = merge_color(c_white, 0, random_range(0.1, 0.6));
     f[image_blend] = f[blend];
     f[depth] = irandom_range(-1, -8);
 }

@@ -52,7 +52,6 @@ const Value k_outline_sprites[] = {sprite::sVillageOutline,  sprite::sVillageOut
 const Value k_temple_outline = sprite::sVillageOutlineTemple;
 // Light blue (red 33, green 182, blue 255), white, and a hostile city's red; red in the low byte.
 constexpr double k_blue = 16758305;
-constexpr double k_white = 16777215;
 constexpr double k_hostile = 4667864;
 // The out-back easing curve.
 constexpr int k_ease_out_back = 3;
@@ -182,8 +181,8 @@ KNL_EVENT(oVillageOutline, Draw, 0)
 
     f[image_blend] = k_blue;
     if (card[key] == "cFortuneTeller" || card[key] == "cPhoenixTamer" || card[key] == "cPhoenixTamerWonder")
-        f[image_blend] = k_white;
-    if (Value(f[city]).truthy()) f[image_blend] = card[friendshipState] == "Hostile" ? k_hostile : k_white;
+        f[image_blend] = c_white;
+    if (Value(f[city]).truthy()) f[image_blend] = card[friendshipState] == "Hostile" ? k_hostile : c_white;
 
     draw_sprite_ext(f[sprite_index], f[image_index], f[x], f[y] - f[z], f[scale], f[scale], f[image_angle],
                     f[image_blend], f[image_alpha]);

@@ -25,6 +25,7 @@
 #include "engine/script/calls.h"
 #include "engine/script/knl/knl.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -117,8 +118,7 @@ protected:
 
 TEST_F(AppCurvesTimers, TheDefaultDataFileHoldsTheHopAndShrinkCurves)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/content/manifest.json");
+    std::ifstream in(kilnary_test::SourceDir() + "/content/manifest.json");
     ASSERT_TRUE(in) << "content/manifest.json";
     std::stringstream text;
     text << in.rdbuf();

@@ -16,13 +16,13 @@
 #include "engine/script/builtin_registrars.h"
 #include "engine/script/builtin_registry.h"
 #include "engine/script/builtin_rows.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
 std::string source_path(const std::string& relative)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/" + relative;
+    return kilnary_test::SourceDir() + "/" + relative;
 }
 
 std::vector<std::string> read_lines(const std::string& path)

@@ -38,6 +38,7 @@
 #include "engine/runner/runner_hooks.h"
 #include "engine/script/builtins_misc.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -133,8 +134,7 @@ TEST_F(HookCensusTest, PendingRowsNameEmptyHooksOnly)
 // hook, a table's setter, or a setter that is no hook the app fills (with its reason).
 TEST_F(HookCensusTest, EveryHookSetterTheEngineDeclaresIsListed)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    ASSERT_NE(root, nullptr) << "ctest sets KILNARY_SOURCE_DIR";
+    const std::string root = kilnary_test::SourceDir();
     std::set<std::string> listed;
     for (const AppSingleHook& h : App_SingleHooks()) listed.insert(h.setter);
     for (const AppHookTable& t : App_HookTables())
@@ -142,7 +142,7 @@ TEST_F(HookCensusTest, EveryHookSetterTheEngineDeclaresIsListed)
     for (const AppNotAHook& n : App_NotHooks()) listed.insert(n.setter);
     const std::regex setter(R"(\b([A-Z][A-Za-z0-9]*_Set[A-Za-z0-9]*(Hook[A-Za-z0-9]*|Source|Sink))\s*\()");
     std::set<std::string> declared;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(root) + "/engine")) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/engine")) {
         if (entry.path().extension() != ".h") continue;
         std::ifstream in(entry.path());
         std::stringstream text;

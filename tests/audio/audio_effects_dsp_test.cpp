@@ -21,6 +21,7 @@
 #include "engine/audio/effects/reverb_effect.h"
 #include "engine/audio/effects/tremolo_effect.h"
 #include "tests/audio/audio_test_support.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -286,8 +287,7 @@ TEST_F(AudioEffectsDspTest, TremoloShapeTruncatesAndDeviceChangeRealigns)
 // The golden impulse responses come from an independent evaluation of the same formulas.
 TEST_F(AudioEffectsDspTest, BiquadImpulseResponsesMatchTheGolden)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/tests/golden/audio/biquad_impulse.txt");
+    std::ifstream in(kilnary_test::SourceDir() + "/tests/golden/audio/biquad_impulse.txt");
     ASSERT_TRUE(in.good());
     std::string line;
     int32_t rows = 0;

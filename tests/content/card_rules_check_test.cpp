@@ -14,6 +14,7 @@
 #include "tests/content/content_check.h"
 #include "tests/support/scenario/scenario.h"
 #include "tests/support/scenario/shipped_game.h"
+#include "tests/support/source_tree.h"
 
 namespace fs = std::filesystem;
 using card_rules_check::Recipe;
@@ -24,8 +25,7 @@ namespace {
 
 std::string card_table()
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    return scenario::ReadWholeFile(fs::path(root ? root : ".") / "content/card_stats.csv");
+    return scenario::ReadWholeFile(fs::path(kilnary_test::SourceDir()) / "content/card_stats.csv");
 }
 
 // recipeList, the chest lists and what each special chest holds when create_card makes it, read

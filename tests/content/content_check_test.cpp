@@ -16,6 +16,7 @@
 #include "tests/content/content_check.h"
 #include "tests/support/scenario/scenario.h"
 #include "tests/support/scenario/shipped_game.h"
+#include "tests/support/source_tree.h"
 
 namespace fs = std::filesystem;
 using content_check::Inputs;
@@ -26,8 +27,7 @@ std::string read_file(const fs::path& path) { return scenario::ReadWholeFile(pat
 
 fs::path source_dir()
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    return root ? fs::path(root) : fs::path(".");
+    return fs::path(kilnary_test::SourceDir());
 }
 
 // The files of the game's code whose literals are rows of the boot-time lists: their keys are

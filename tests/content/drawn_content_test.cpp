@@ -18,13 +18,13 @@
 #include "tools/datapack/lib/sprt_writer.h"
 #include "tools/datapack/lib/font_writer.h"
 #include "tools/datapack/lib/texture_page_writer.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
 std::string content_dir()
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/content/";
+    return kilnary_test::SourceDir() + "/content/";
 }
 
 struct Pin {

@@ -21,6 +21,7 @@
 #include "tests/content/content_check.h"
 #include "tests/support/scenario/scenario.h"
 #include "tests/support/scenario/shipped_game.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ namespace font = knl_asset::font;
 
 std::string content_file(const char* name)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    return scenario::ReadWholeFile(std::filesystem::path(root ? root : ".") / "content" / name);
+    return scenario::ReadWholeFile(std::filesystem::path(kilnary_test::SourceDir()) / "content" / name);
 }
 
 // A language as the game names it, and its columns in the two tables (the card table's name,

@@ -1,10 +1,14 @@
 // Memory manager: size classes, heap headers, reallocation, aligned blocks and counters.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -208,6 +212,16 @@ TEST(MemoryManager, BlockFromBeforeStartFreesThroughHeader) {
     g_PreStartBlock = nullptr;
     MemoryThreadCounters after = MemoryManager_ThreadCounters();
     EXPECT_EQ(after.bytes + 100, before.bytes);
+}
+
+// Block ranges registered before the pools exist go into a range table made for them: the
+// table was first made by the pools' setup, and an insertion before it wrote past an array of
+// no capacity (a fresh process, since this one's pools exist already).
+TEST(MemoryManager, RangesRegisteredBeforeThePoolsExistFitTheirTable) {
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --ranges-before-pools";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(MemoryManager, ForeignPointerGoesBackToTheCHeap) {

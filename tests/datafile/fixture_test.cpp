@@ -7,13 +7,13 @@
 
 #include "datafile_test_support.h"
 #include "engine/datafile/format/chunk_format.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
 std::string source_dir()
 {
-    const char* dir = std::getenv("KILNARY_SOURCE_DIR");
-    return dir ? dir : ".";
+    return kilnary_test::SourceDir();
 }
 
 class FixtureTest : public DataFileTest {

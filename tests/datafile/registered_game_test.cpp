@@ -13,6 +13,7 @@
 #include "engine/script/variable_names.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/manifest.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -55,11 +56,10 @@ knl::Var g_hp_slot{"hp"};
 
 std::vector<uint8_t> fixture_file(const char* game_name = nullptr)
 {
-    const char* dir = std::getenv("KILNARY_SOURCE_DIR");
     datapack::Manifest m;
     std::string error;
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(datapack::load_manifest(std::string(dir ? dir : ".") +
+    EXPECT_TRUE(datapack::load_manifest(kilnary_test::SourceDir() +
                                             "/tests/fixtures/datafile/fixture_manifest.json",
                                         m, &error))
         << error;

@@ -18,6 +18,7 @@
 #include "engine/draw/texture_page_services.h"
 #include "tests/gfx/backend_fixture.h"
 #include "tools/datapack/lib/image_encode.h"
+#include "tests/support/source_tree.h"
 
 namespace draw_test {
 
@@ -79,13 +80,8 @@ protected:
         return uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | uint32_t(px[3]) << 24;
     }
 
-    // The source tree comes from KILNARY_SOURCE_DIR (ctest sets it); __FILE__ is relative to
-    // the build directory, not to the directory the tests run in.
     static std::string GoldenPath(const std::string& name) {
-        if (const char* root = std::getenv("KILNARY_SOURCE_DIR")) return std::string(root) + "/tests/golden/draw/" + name;
-        std::string dir = __FILE__;
-        dir = dir.substr(0, dir.rfind('/'));
-        return dir + "/../golden/draw/" + name;
+        return kilnary_test::SourcePath("tests/golden/draw/" + name);
     }
     static std::vector<uint8_t> ReadFile(const std::string& path) {
         std::ifstream f(path, std::ios::binary);

@@ -12,6 +12,7 @@
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/environment_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -437,9 +438,8 @@ TEST(BoardLook, DecorationsHazeAndThePinkTintMatchTheReference)
     for (const char* u : {"Power", "Width", "Speed", "CurrentTime", "texture"}) EXPECT_GE(Var(*s, haze, u), 0) << u;
     s->step(90);
     EXPECT_NEAR(Var(*s, Call(*s, "instance_find", {Value(object::oPinkOverlay), Value(0)}), "image_alpha"), 0.2, 1e-6);
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
     const scenario::Comparison c =
-        s->compare(std::string(root ? root : ".") + "/tests/golden/scenario/board_dressed.png", 2, 40);
+        s->compare(kilnary_test::SourceDir() + "/tests/golden/scenario/board_dressed.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
 }
 

@@ -16,6 +16,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -316,9 +317,8 @@ TEST_F(Bar, ALabelWiderThan115IsDrawnAt115AndTheBarAtLevelTwoMatchesItsPicture)
     EXPECT_NEAR(wide_scale * wide, 115, 1e-9);
     EXPECT_EQ(drawn_scale("Sell").first, 1);
 
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
     const scenario::Comparison c =
-        s().compare_frame(std::string(root ? root : ".") + "/tests/golden/scenario/button_bar_level2.png", 2, 40);
+        s().compare_frame(kilnary_test::SourceDir() + "/tests/golden/scenario/button_bar_level2.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
 }
 
@@ -430,9 +430,8 @@ TEST_F(Tracker, AHoveredEntryShowsItsStatsCardOverTheStrip)
     s().mouse_move(entry_x(2), num(t, "entriesY"));
     s().step(3);
     ASSERT_EQ(num(t, "menuOptionSelected"), 2);
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
     const scenario::Comparison c =
-        s().compare_frame(std::string(root ? root : ".") + "/tests/golden/scenario/tracker_stats.png", 2, 40);
+        s().compare_frame(kilnary_test::SourceDir() + "/tests/golden/scenario/tracker_stats.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
 }
 

@@ -13,6 +13,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -342,9 +343,8 @@ TEST_F(CardDrawing, ABoardOfCardsMatchesTheReference)
     set(flipping, "flipping", Value(true));
     set(flash, "flashAlpha", Value(1));
     game->step(2);
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
     const scenario::Comparison c =
-        game->compare(std::string(root ? root : ".") + "/tests/golden/scenario/cards_on_board.png", 2, 40);
+        game->compare(kilnary_test::SourceDir() + "/tests/golden/scenario/cards_on_board.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
 }
 

@@ -11,6 +11,7 @@
 #include "knl_assets.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/end_of_day_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -134,8 +135,7 @@ TEST(NightFight, WithoutAnAltarTheWitchFallsAndTheRunIsLost)
 // the night goes on to its end.
 TEST(NightFight, ASpinOutOnACurveThatNeverFallsToZeroStillEnds)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    std::string m = scenario::ReadWholeFile(std::string(root ? root : ".") + "/content/manifest.json");
+    std::string m = scenario::ReadWholeFile(kilnary_test::SourceDir() + "/content/manifest.json");
     const std::string falling = "\"points\": [[0, 1], [0.25, 1.15], [1, 0]]";
     const size_t at = m.find(falling);
     ASSERT_NE(at, std::string::npos) << "the shrinking curve's points";
@@ -227,9 +227,8 @@ TEST(NightLook, TheEnemiesStepMatchesTheReference)
     SetV(s, night, "cardAngle", Value(75));
     s.step(48);
     EXPECT_EQ(V(s, night, "step").text(), "enemies");
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
     const scenario::Comparison c =
-        s.compare_frame(std::string(root ? root : ".") + "/tests/golden/scenario/night_enemies.png", 2, 400);
+        s.compare_frame(kilnary_test::SourceDir() + "/tests/golden/scenario/night_enemies.png", 2, 400);
     EXPECT_TRUE(c.ok) << c.message;
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "tests/game/folio_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -63,9 +64,8 @@ protected:
     }
     void expect_reference(const char* name)
     {
-        const char* root = std::getenv("KILNARY_SOURCE_DIR");
         const scenario::Comparison c =
-            s.compare(std::string(root ? root : ".") + "/tests/golden/scenario/" + name, 2, 0);
+            s.compare(kilnary_test::SourceDir() + "/tests/golden/scenario/" + name, 2, 0);
         EXPECT_TRUE(c.ok) << c.message;
     }
 };

@@ -9,6 +9,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "tests/game/folio_layout_support.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -276,9 +277,8 @@ TEST(FolioDrawing, ParagraphsDrawAlignedWrappedAndColoured)
     EXPECT_EQ(ink(111, 100, 320, 240, blue), 0) << "no ink past the wrap width";
     EXPECT_GT(ink(10, 130, 110, 240, blue), 20) << "the paragraph wraps onto further lines";
 
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
     const scenario::Comparison c =
-        s.compare(std::string(root ? root : ".") + "/tests/golden/scenario/folio_paragraphs.png", 2, 0);
+        s.compare(kilnary_test::SourceDir() + "/tests/golden/scenario/folio_paragraphs.png", 2, 0);
     EXPECT_TRUE(c.ok) << c.message;
     folio_fixture::DrawEvent() = nullptr;
 }

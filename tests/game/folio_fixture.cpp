@@ -13,6 +13,7 @@
 #include "game/scripts/folio/folio_element.h"
 #include "game/scripts/folio/folio_glyphs.h"
 #include "knl_functions.h"
+#include "tests/support/source_tree.h"
 
 // The library's start-up, run a second time by the fixture's own script.
 RValue& knl_GlobalScript___folio_init(CInstance* self, CInstance* other, RValue& result, int argc, RValue** argv);
@@ -358,8 +359,7 @@ const char* const k_global_scripts[] = {
 // One of the game's own shaders, as the content's manifest has it on one line.
 std::string game_shader(const char* name)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/content/manifest.json");
+    std::ifstream in(kilnary_test::SourceDir() + "/content/manifest.json");
     std::string line;
     while (std::getline(in, line)) {
         if (line.find(std::string("\"name\": \"") + name + "\"") == std::string::npos) continue;

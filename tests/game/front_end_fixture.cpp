@@ -9,6 +9,7 @@
 #include "tests/game/cards_fixture.h"
 #include "tests/game/front_end_test.h"
 #include "tests/support/scenario/shipped_game.h"
+#include "tests/support/source_tree.h"
 
 using knl::Value;
 
@@ -30,8 +31,7 @@ void record_load(CInstance*, CInstance*)
 // the test's process.
 scenario::Options with_load_alarm()
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    std::string m = scenario::ReadWholeFile(std::string(root ? root : ".") + "/content/manifest.json");
+    std::string m = scenario::ReadWholeFile(kilnary_test::SourceDir() + "/content/manifest.json");
     const size_t at = m.find("\"name\": \"oGame\"");
     EXPECT_NE(at, std::string::npos) << "no oGame in the manifest";
     const size_t line_end = m.find('\n', at);

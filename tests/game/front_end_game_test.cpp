@@ -9,6 +9,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/front_end_test.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -340,8 +341,7 @@ TEST(FrontEndLook, SlotPageWitchSelectionAndHalfDarkTransitionMatchTheirReferenc
     auto game = AtTitle(true);
     ASSERT_TRUE(game);
     Scenario& s = *game;
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    const std::string golden = std::string(root ? root : ".") + "/tests/golden/scenario/";
+    const std::string golden = kilnary_test::SourceDir() + "/tests/golden/scenario/";
     WriteSaveFile(s, "savedgame1.save", SlotText(12, "chaos", "Main", true, true, "3h 20m"));
     PointAt(s, 5, 5);
     OpenSlots(s);

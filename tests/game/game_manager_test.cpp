@@ -21,6 +21,7 @@
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/support/scenario/shipped_game.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -553,8 +554,7 @@ void blocker_destroy(CInstance*, CInstance*) { ++g_blocker_destroys; }
 
 std::optional<scenario::Options> counting_blocker_destroys()
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    std::string m = read_file(std::string(root ? root : ".") + "/content/manifest.json");
+    std::string m = read_file(kilnary_test::SourceDir() + "/content/manifest.json");
     const std::string blocker = "{\"index\": 7, \"name\": \"oBlocker\", \"visible\": false}";
     const size_t at = m.find(blocker);
     if (at == std::string::npos) {

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include "tests/support/source_tree.h"
 
 namespace golden_text {
 
 void Matches(const std::string& actual, const std::string& name)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    const std::string path = std::string(root ? root : ".") + "/tests/golden/scenario/" + name;
+    const std::string path = kilnary_test::SourceDir() + "/tests/golden/scenario/" + name;
     if (std::getenv("KILNARY_UPDATE_GOLDENS") != nullptr) {
         std::ofstream(path) << actual;
         return;

@@ -19,6 +19,7 @@
 #include "tests/game/cards_fixture.h"
 #include "tests/game/folio_fixture.h"
 #include "tests/game/scenario_player.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -559,9 +560,8 @@ TEST(HudLook, TheBandAtMidDayMatchesTheReference)
             const scenario::Rgba c = frame.at(frame.width - band.width + x, frame.height - band.height + y);
             band.rgba.insert(band.rgba.end(), {c.r, c.g, c.b, c.a});
         }
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
     const scenario::Comparison c =
-        s->compare_image(band, std::string(root ? root : ".") + "/tests/golden/scenario/hud_band.png", 2, 40);
+        s->compare_image(band, kilnary_test::SourceDir() + "/tests/golden/scenario/hud_band.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
 }
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "knl_functions.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
 std::string read_manifest()
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/content/manifest.json");
+    std::ifstream in(kilnary_test::SourceDir() + "/content/manifest.json");
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

@@ -12,6 +12,7 @@
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/surface_pixels.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -199,9 +200,8 @@ void ExpectLooksLike(Scenario& s, const std::string& name)
 {
     const scenario::Image frame = s.frame_screenshot();
     ASSERT_EQ(frame.width, 1920) << s.error();
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
     const scenario::Comparison c =
-        s.compare_image(Quarter(frame), std::string(root ? root : ".") + "/tests/golden/scenario/" + name + ".png", 2, 40);
+        s.compare_image(Quarter(frame), kilnary_test::SourceDir() + "/tests/golden/scenario/" + name + ".png", 2, 40);
     EXPECT_TRUE(c.ok) << name << ": " << c.message;
 }
 

@@ -18,6 +18,7 @@
 #include "tests/game/cards_fixture.h"
 #include "tests/game/surface_pixels.h"
 #include "tests/support/scenario/shipped_game.h"
+#include "tests/support/source_tree.h"
 
 namespace scenario_player {
 
@@ -732,9 +733,8 @@ void Player::looks_like(const std::string& name, int max_pixels)
     m_s.step(5);
     const scenario::Image frame = m_s.frame_screenshot();
     ASSERT_EQ(frame.width, 1920) << m_s.error();
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
     const scenario::Comparison c = m_s.compare_image(
-        surface_pixels::Quarter(frame), std::string(root ? root : ".") + "/tests/golden/scenario/" + name + ".png", 2,
+        surface_pixels::Quarter(frame), kilnary_test::SourceDir() + "/tests/golden/scenario/" + name + ".png", 2,
         max_pixels);
     m_s.set_drawing(false);
     EXPECT_TRUE(c.ok) << name << ": " << c.message;
@@ -871,8 +871,7 @@ std::map<std::string, std::string> files_under(const std::filesystem::path& root
 
 std::filesystem::path committed_root(const std::string& folder)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    return std::filesystem::path(root ? root : ".") / "tests/game" / folder;
+    return std::filesystem::path(kilnary_test::SourceDir()) / "tests/game" / folder;
 }
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -716,8 +717,7 @@ TEST_F(SpellChoice, ACircleFadesGrowsAndGoesWithItsCard)
 
 void ExpectFrameLooksLike(Scenario& s, const std::string& name)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    const scenario::Comparison c = s.compare_frame(std::string(root ? root : ".") + "/tests/golden/scenario/" + name + ".png", 2, 40);
+    const scenario::Comparison c = s.compare_frame(kilnary_test::SourceDir() + "/tests/golden/scenario/" + name + ".png", 2, 40);
     EXPECT_TRUE(c.ok) << name << ": " << c.message;
 }
 

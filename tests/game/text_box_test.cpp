@@ -13,6 +13,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -663,9 +664,8 @@ TEST(TextBoxLook, APromptWithFlavourLineAndDividerMatchesItsReference)
     const Value box = Call(*s, "instance_find", {Value(object::oTextBox), Value(0)});
     ASSERT_EQ(s->var(box.real(), "alpha").value.real(), 1);
     ASSERT_EQ(s->var(box.real(), "scale").value.real(), 1);
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
     const scenario::Comparison c =
-        s->compare_frame(std::string(root ? root : ".") + "/tests/golden/scenario/text_box_prompt.png", 2, 40);
+        s->compare_frame(kilnary_test::SourceDir() + "/tests/golden/scenario/text_box_prompt.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
 }
 

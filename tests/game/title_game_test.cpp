@@ -20,6 +20,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -436,9 +437,8 @@ TEST(TitleGame, TheMenuAfterTheOpeningMatchesItsReference)
     Title t = StartTitle(false, true);
     StepTo(t, 340);
     ASSERT_FALSE(t.var("splashBlack").truthy());
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
     const scenario::Comparison c =
-        t.s->compare_frame(std::string(root ? root : ".") + "/tests/golden/scenario/title_menu.png", 2, 40);
+        t.s->compare_frame(kilnary_test::SourceDir() + "/tests/golden/scenario/title_menu.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/scenario/scenario_manifests.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ protected:
 
     static std::string source(const std::string& relative)
     {
-        const char* root = std::getenv("KILNARY_SOURCE_DIR");
-        return std::string(root ? root : ".") + "/" + relative;
+        return kilnary_test::SourceDir() + "/" + relative;
     }
 
     fs::path m_dir;

@@ -15,6 +15,7 @@
 #include "tests/scenario/scenario_manifests.h"
 #include "tests/scenario/scenario_test_support.h"
 #include "tests/support/scenario/scenario.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -153,8 +154,7 @@ class ScenarioPixels : public ::testing::Test {
 protected:
     static std::string Reference()
     {
-        const char* root = std::getenv("KILNARY_SOURCE_DIR");
-        return std::string(root ? root : ".") + "/tests/golden/scenario/red_square.png";
+        return kilnary_test::SourceDir() + "/tests/golden/scenario/red_square.png";
     }
     void SetUp() override
     {

@@ -49,6 +49,21 @@ void run_rows(StringBuiltins* t, std::vector<Row>& rows)
     }
 }
 
+// A string whose text was null at creation is the empty text wherever a text is made of it:
+// alone, as a placeholder's value, inside an array, and beside an empty string.
+TEST_F(StringBuiltins, ATextNullAtCreationPrintsAsNothing)
+{
+    Val null_text;
+    RValue_SetConstString(&null_text.v, nullptr);
+    ASSERT_EQ(null_text.v.str->m_text, nullptr);
+    EXPECT_EQ(CallText("string", {null_text}), "");
+    EXPECT_EQ(CallText("string", {"[{0}]", null_text}), "[]");
+    EXPECT_EQ(CallText("string", {Val::Array({null_text, "a"})}), "[ \"\",\"a\" ]");
+    EXPECT_EQ(Call("string_length", {null_text}).Num(), 0);
+    const Val empty("");
+    EXPECT_EQ(RValue_Compare(&null_text.v, &empty.v, 0.0, k_CompareEquality), 0) << "equal to the empty text";
+}
+
 TEST_F(StringBuiltins, FormattingAndCharacters)
 {
     std::vector<Row> rows = {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "engine/skeleton/skel.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
 std::string fixture(const char* name)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/tests/fixtures/skeleton/" + name, std::ios::binary);
+    std::ifstream in(kilnary_test::SourceDir() + "/tests/fixtures/skeleton/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

@@ -17,13 +17,13 @@
 #include "engine/sprite/sprite_table.h"
 #include "tests/sprite/sprite_fixture.h"
 #include "tools/datapack/lib/skeleton_writer.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
 std::string fixture(const char* name)
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/tests/fixtures/skeleton/" + name, std::ios::binary);
+    std::ifstream in(kilnary_test::SourceDir() + "/tests/fixtures/skeleton/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

@@ -191,7 +191,7 @@ KNL_EVENT(oCard, Create, 0)
     f[desc] = "";
     f[flavor] = "";
     f[sprite] = -1;
-    f[color] = 16777215;
+    f[color] = c_white;
     f[value] = -1;
     f[hp] = -1;
     f[attack] = -1;

@@ -132,7 +132,6 @@ void draw_sprite_part_ext(const Value& spr, Real sub, Real left, Real top, Real 
 }
 
 const Value k_camera = object::oCamera;
-constexpr double k_white = 16777215;
 constexpr double k_black = 0;
 
 bool flag(const Value& v) { return v.truthy(); }
@@ -523,7 +522,7 @@ void bar_and_switch(Frame& f, const Card& c)
         const Value fx = c.x - full * 0.5 * c.scale + 0.5;
         Value amount = f[timerStart] - c.timer_(f), maximum = f[timerStart];
         Value overlay = sprite::sTimerBarOverlay;
-        Value fill = k_white;
+        Value fill = c_white;
         if (is_type(c, "City")) {
             amount = f[friendship];
             maximum = f[friendshipMax];
@@ -564,7 +563,7 @@ void bar_and_switch(Frame& f, const Card& c)
     const Value mx = k_camera[mouse_vector_x], my = k_camera[mouse_vector_y];
     if (point_in_rectangle(mx, my, c.x - w * 0.35, b - h * 0.45, c.x + w * 0.35, b + h * 0.45).truthy() &&
         !flag(global[playerPaused]) && !input_check(game::verb::CAMERA_PAN).truthy()) {
-        draw_sprite_ext(sprite::sSwitchHoverRing, 0, c.x, b, c.scale * 1.35, c.scale * 1.35, c.angle, k_white,
+        draw_sprite_ext(sprite::sSwitchHoverRing, 0, c.x, b, c.scale * 1.35, c.scale * 1.35, c.angle, c_white,
                         c.alpha);
         if (input_check_pressed(game::verb::INTERACT).truthy()) {
             f[productionToggled] = !flag(f, productionToggled);
@@ -726,7 +725,7 @@ void face(Frame& f, const Card& c)
     if (in_global(c, chestCards) || in_global(c, specialChestCards) || is_key(c, "cTradeHubSlot") ||
         is_key(c, "cIngredientStoreSlot") || is_key(c, "cTraderSlot")) {
         Value icon = sprite::sHeartSpark;
-        Value factor = 1.2, colour = k_white;
+        Value factor = 1.2, colour = c_white;
         if (f[storageChestContains] != "") {
             icon = card_sprite_get(f[storageChestContains]);
             factor = 0.5;
@@ -757,12 +756,12 @@ void face(Frame& f, const Card& c)
     const bool top = !is_collapsed && c.top_(f) == c.id;
     if (top && f[questTimer] > 0 && !is_key(c, "cAncientQuest0") && !is_key(c, "cAncientQuest1") &&
         !is_key(c, "cAncientQuest2") && !is_key(c, "cCouncilQuestGoldenWonder")) {
-        with_card(c, sprite::sQuestTimerFrame, k_white);
+        with_card(c, sprite::sQuestTimerFrame, c_white);
         const Value full = sprite_get_width(sprite::sTimerBar) - 8;
         const Value fx = c.x - full * 0.5 * c.scale;
         const Value q = c.y - f[sprite_height] * 0.5 * c.scale + f[cardNameplateHeight] + 5;
         const Value width = clamp(ratio(f[questTimer], f[questTimerStart]) * full, 0, 999);
-        draw_sprite_ext(sprite::sBarFill, 0, fx, q - c.z, width * c.scale, c.scale, c.angle, k_white, c.alpha);
+        draw_sprite_ext(sprite::sBarFill, 0, fx, q - c.z, width * c.scale, c.scale, c.angle, c_white, c.alpha);
         const Value seconds = Value(f[questTimer]) / 60;
         const Value text = folio(Value("[") + set_font_string(knl_asset::font::fSmall) + "][fa_center][fa_top][c_white]" +
                                  string_format(seconds, -1, 1) + "s");
@@ -875,9 +874,9 @@ void statistics(Frame& f, const Card& c)
             Value left = sprite::sCityIconSun, right = sprite::sCityIconMoon;
             for (const CityIcons& icons : k_city_icons)
                 if (is_key(c, icons.key)) left = icons.left, right = icons.right;
-            at(c, left, c.x - 51, c.y + 74.5 - c.z, k_white);
-            at(c, right, c.x + 12, c.y + 74.5 - c.z, k_white);
-            with_card(c, sprite::sCityBadge, k_white);
+            at(c, left, c.x - 51, c.y + 74.5 - c.z, c_white);
+            at(c, right, c.x + 12, c.y + 74.5 - c.z, c_white);
+            with_card(c, sprite::sCityBadge, c_white);
             if (!flag(f, folioCacheFaerieSellValue)) draw_element(f[faerieSellValueString], c.x + 50, c.y + 74.5 - c.z);
         }
         if (f[storageChestContainsCount] > 0) {
@@ -892,16 +891,16 @@ void statistics(Frame& f, const Card& c)
             !flag(c.stackable_(f))) {
             const Value crown = c.y + 74.5 + (void_king ? 80 : 0);
             draw_sprite_ext(sprite::sBossCrown, c.sub, c.x, crown - c.z, c.image_xs * 0.7, c.image_ys * 0.7,
-                            c.angle, k_white, c.alpha);
+                            c.angle, c_white, c.alpha);
         }
         if (is_key(c, "cTradeHubSlot") || is_key(c, "cIngredientStoreSlot") || is_key(c, "cTraderSlot")) {
             const Value icon = is_key(c, "cIngredientStoreSlot") ? Value(sprite::sIngredientSlotIcon)
                                                                   : Value(sprite::sTradeSlotIcon);
-            at(c, icon, c.x, c.yz() - 27, k_white);
+            at(c, icon, c.x, c.yz() - 27, c_white);
             draw_element(kept_number_text(f, k_trade_slot_text, f[tradeSlotValue], "[c_white]"), c.x, c.yz() - 27);
         }
         if (is_key(c, "cChaosGatewaySlot")) {
-            at(c, sprite::sGatewayCost, h + 50, r + 74.5, k_white);
+            at(c, sprite::sGatewayCost, h + 50, r + 74.5, c_white);
             draw_element(kept_number_text(f, k_gateway_cost_text, global[chaosGatewayCost], "[c_white]"), h + 50,
                          r + 74.5);
         }
@@ -911,7 +910,7 @@ void statistics(Frame& f, const Card& c)
             if (mood > 25) icon = sprite::sPhoenixMoodPlain;
             if (mood > 50) icon = sprite::sPhoenixMoodGood;
             if (mood > 85) icon = sprite::sPhoenixMoodGreat;
-            at(c, icon, a, r + 1, k_white);
+            at(c, icon, a, r + 1, c_white);
         }
     }
     if (f[flashAlpha] > 0) {

@@ -34,7 +34,6 @@ Fn wonder_owned_check{"wonder_owned_check"};
 namespace object = knl_asset::object;
 namespace sound = knl_asset::sound;
 
-constexpr double k_white = 16777215;
 // The spell a full phoenix tamer wonder chest offers costs this much.
 constexpr double k_wonder_spell_cost = 3;
 
@@ -89,7 +88,7 @@ void lighthouse_section(Frame& f, const char* section)
         if (card_step::exists(village)) {
             With(village, [&] {
                 const Value ping = ping_at(f[x], f[y]);
-                ping[image_blend] = k_white;
+                ping[image_blend] = c_white;
                 instance_destroy();
             });
         }
@@ -109,7 +108,7 @@ void open_full_chest(Frame& f, Run&)
         board_expansion(f);
         sound_limiter(sound::sndExpansion);
         const Value ping = ping_at(f[x], f[y]);
-        ping[image_blend] = k_white;
+        ping[image_blend] = c_white;
         ping[scaleRate] = ping[scaleRate] * 2;
         destroy_owning_village(f);
         instance_destroy();

@@ -33,7 +33,6 @@ namespace object = knl_asset::object;
 constexpr double k_outline_drop = 80;
 // The void's red haze (red 221, green 64, blue 74), and the ancient empire's white one, taller.
 constexpr double k_void_tint = 4866269;
-constexpr double k_white = 16777215;
 constexpr double k_empire_haze_height = 1.95;
 
 } // namespace
@@ -82,7 +81,7 @@ void village_outline(Frame& f, Run&)
     haze[image_blend] = k_void_tint;
     if (card_step::text_is(f, key, "cAncientEmpire")) {
         haze[image_yscale] = k_empire_haze_height;
-        haze[image_blend] = k_white;
+        haze[image_blend] = c_white;
         f[locked] = true;
         global[ancientEmpireID] = me;
     }

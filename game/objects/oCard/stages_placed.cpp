@@ -45,8 +45,6 @@ namespace object = knl_asset::object;
 namespace sound = knl_asset::sound;
 const Value k_card = object::oCard;
 
-constexpr double k_white = 16777215;
-
 using card_step::exists;
 using card_step::in_keys;
 using card_step::length;
@@ -114,7 +112,7 @@ Value watchtower_target()
         const Value enemy = ds_list_find_value(enemies, i);
         if (!exists(enemy)) continue;
         if (enemy[state] == "placed" && alone(enemy) && truthy(enemy[stackable]) && !truthy(enemy[frozen]) &&
-            (enemy[key] != "cAncientSentinel" || enemy[color] != k_white))
+            (enemy[key] != "cAncientSentinel" || enemy[color] != c_white))
             return enemy;
     }
     return Value(-1);

@@ -47,7 +47,6 @@ Fn show_debug_message{"show_debug_message"};
 namespace object = knl_asset::object;
 namespace sound = knl_asset::sound;
 
-constexpr double k_white = 16777215;
 // Courage is taken back down to 0 and never past this.
 constexpr double k_attack_bonus_cap = 998001;
 // The wealth rite's stardrops.
@@ -209,7 +208,7 @@ void perform(Frame& f, const Value& rite_card, const Value& familiar_card, const
     f[villageCollapsed] = true;
     sound_limiter(sound::sndRite);
     const Value ping = instance_create_layer(f[x], f[y], "Instances", object::oPing);
-    ping[image_blend] = k_white;
+    ping[image_blend] = c_white;
     leave_slot(f, rite_card, false, false);
     leave_slot(f, familiar_card, true, true);
     leave_slot(f, bone_card, true, false);

@@ -11,6 +11,7 @@
 
 #include "knl_assets.h"
 #include "knl_functions.h"
+#include "tests/support/source_tree.h"
 
 // The fixture's compiled functions, as the game would define them.
 RValue& knl_Script_find_recipe_for_stack(CInstance*, CInstance*, RValue& r, int, RValue**) { return r; }
@@ -64,8 +65,7 @@ TEST(GeneratedCode, FunctionRowsBindTheGamesFunctions)
 
 std::string source_dir()
 {
-    const char* dir = std::getenv("KILNARY_SOURCE_DIR");
-    return dir ? dir : ".";
+    return kilnary_test::SourceDir();
 }
 
 int run(const std::string& args, const std::string& stderr_file)

@@ -7,6 +7,7 @@
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/room_writer.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ using datapack::ManifestKind;
 
 std::string fixture_path()
 {
-    const char* dir = std::getenv("KILNARY_SOURCE_DIR");
-    return std::string(dir ? dir : ".") + "/tests/fixtures/datafile/fixture_manifest.json";
+    return kilnary_test::SourceDir() + "/tests/fixtures/datafile/fixture_manifest.json";
 }
 
 TEST(Manifest, GapsBecomeNamedPlaceholders)
