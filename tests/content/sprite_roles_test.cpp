@@ -12,6 +12,7 @@
 #include "game/pinned_sprites.h"
 #include "tests/content/sprite_roles.h"
 #include "tests/support/scenario/shipped_game.h"
+#include "tests/support/source_tree.h"
 #include "tools/datapack/lib/generated_content.h"
 #include "tools/datapack/lib/manifest.h"
 #include "tools/datapack/lib/texture_page_writer.h"
@@ -22,8 +23,7 @@ using sprite_roles::Inputs;
 
 std::string content_dir()
 {
-    const char* root = std::getenv("KILNARY_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/content/";
+    return kilnary_test::SourcePath("content/");
 }
 
 // The highest alpha of the two top corners of each sprite's first frame, as the recipes draw it.
