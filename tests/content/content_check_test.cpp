@@ -663,10 +663,20 @@ TEST(ContentGame, EachPlayersCursorFollowsTheMouse)
     const knl::Value players = s.global("__input_players").value;
     const knl::Value cursor = s.call("variable_struct_get", {s.call("array_get", {players, knl::Value(0.0)}).value,
                                                              knl::Value("cursor")}).value;
+    // The cursor sits on the room point under the pointer as the library read it at the start of
+    // this frame; the title camera moves on after that, so the room point under the still pointer
+    // is a different one by the time the frame ends.
     const double x = s.call("variable_struct_get", {cursor, knl::Value("x")}).value.real();
-    EXPECT_EQ(x, s.call("device_mouse_x", {knl::Value(0.0)}).value.real());
+    const double y = s.call("variable_struct_get", {cursor, knl::Value("y")}).value.real();
+    EXPECT_EQ(x, s.global("__input_mouse_x").value.real());
+    EXPECT_EQ(y, s.global("__input_mouse_y").value.real());
+    // A frame with the pointer held still: the library reads the new room point under it, and the
+    // cursor follows it there.
+    s.step(1);
+    EXPECT_EQ(s.call("variable_struct_get", {cursor, knl::Value("x")}).value.real(),
+              s.global("__input_mouse_x").value.real());
     EXPECT_EQ(s.call("variable_struct_get", {cursor, knl::Value("y")}).value.real(),
-              s.call("device_mouse_y", {knl::Value(0.0)}).value.real());
+              s.global("__input_mouse_y").value.real());
     // The title room's camera decides which room point the window pixel shows; the cursor has
     // left its starting place for it.
     EXPECT_NE(x, 0);

@@ -69,8 +69,9 @@ TEST(EnvironmentDrawManager, ARoomWithoutDecorationsIsGatheredAgainEachFrame)
     };
     EXPECT_EQ(listed(), 0);
     // The first decoration there is is gathered by the next draw, and drawn by it: in the title
-    // room it sways from its first drawn frame on.
-    const Value grass = MakeDecoration(*s, object::oEnvironmentGrass, 400, 600);
+    // room it sways from its first drawn frame on. It stands where the title camera looks.
+    const Centre centre = ViewCentre(*s);
+    const Value grass = MakeDecoration(*s, object::oEnvironmentGrass, centre.x, centre.y);
     s->step(1);
     EXPECT_EQ(listed(), 1);
     EXPECT_NE(s->var(grass.real(), "xSkew").value.real(), 0);
@@ -154,14 +155,17 @@ TEST(EnvironmentRemoval, InTheTitleRoomOnlyTheLeftFootCounts)
 {
     auto s = board_room::Board(HeldCamera(2));
     ASSERT_TRUE(s);
-    // A playable space of the test's own, covering x 0 to 100.
-    const Value space =
-        Call(*s, "instance_create_layer", {Value(0), Value(0), Value("Instances"), Value(object::oPlayableSpace)});
+    // A playable space of the test's own, 100 wide and ending at the centre of the title
+    // camera's view, where the decorations are drawn.
+    const Centre centre = ViewCentre(*s);
+    const double left_edge = centre.x - 100, top = centre.y - 360;
+    const Value space = Call(*s, "instance_create_layer",
+                             {Value(left_edge), Value(top), Value("Instances"), Value(object::oPlayableSpace)});
     s->set_var(space.real(), "image_xscale", Value(100));
     s->set_var(space.real(), "image_yscale", Value(720));
-    const Value right_only = MakeDecoration(*s, object::oEnvironmentRock2, 80, 400);
+    const Value right_only = MakeDecoration(*s, object::oEnvironmentRock2, left_edge + 80, top + 400);
     s->set_var(right_only.real(), "image_xscale", Value(-1));
-    const Value left = MakeDecoration(*s, object::oEnvironmentRock2, 120, 300);
+    const Value left = MakeDecoration(*s, object::oEnvironmentRock2, left_edge + 120, top + 300);
     s->set_var(left.real(), "image_xscale", Value(1));
     RebuildList(*s);
     s->step(8);
@@ -203,11 +207,14 @@ TEST(EnvironmentSway, EverythingSwaysInTheTitleRoomFollowingTheWind)
     title.room = 2;
     auto s = board_room::Board(title);
     ASSERT_TRUE(s);
+    // Six of each across the middle of the title camera's view.
+    const Centre centre = ViewCentre(*s);
     std::vector<Value> dressed;
     for (int object : {object::oEnvironmentGrass, object::oEnvironmentTree})
-        for (int i = 0; i < 6; ++i) dressed.push_back(MakeDecoration(*s, object, 100 + 150 * i, 600));
+        for (int i = 0; i < 6; ++i)
+            dressed.push_back(MakeDecoration(*s, object, centre.x - 375 + 150 * i, centre.y));
     const int placed = Call(*s, "instance_number", {Value(object::oEnvironmentGrass)}).to_int();
-    EXPECT_EQ(placed, 8);  // the title room's two and the test's six
+    EXPECT_EQ(placed, 10);  // the title room's four and the test's six
     for (const Value& d : dressed) {
         EXPECT_EQ(s->var(d.real(), "chance").value.real(), 100);
         EXPECT_TRUE(s->var(d.real(), "animate").value.truthy());

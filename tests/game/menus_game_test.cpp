@@ -799,6 +799,17 @@ TEST(InputSetUpInTheShippedGame, RebindingAKeyTakesTheNextKeyPlaysTheSoundAndWai
     Scenario s{cards_fixture::Game()};
     ASSERT_TRUE(s.started()) << s.error();
     s.step(1);
+    // The title camera eases in at the start, so the room point under the still pointer moves
+    // and the library counts the mouse as moving: a scan waits for all input to stop before it
+    // listens. The player rebinds once the title has settled.
+    int settled_in = 0;
+    for (double last = Call(s, "device_mouse_x", {Value(0)}).real(); settled_in < 600; ++settled_in) {
+        s.step(1);
+        const double now = Call(s, "device_mouse_x", {Value(0)}).real();
+        if (std::abs(now - last) <= 2 && !s.global("__input_mouse_moved").value.truthy()) break;
+        last = now;
+    }
+    ASSERT_LT(settled_in, 600) << "the title camera never settles";
     const Value screen = Call(s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oMapMarkerTopLeft)});
     const auto rebind = [&] {
         const scenario::Answer a = cards_fixture::CallAs(s, screen, "rebinding_keyboard", {Value(verb::SELL)});

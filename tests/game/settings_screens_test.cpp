@@ -3,6 +3,8 @@
 // library; settings, audio gains, options.ini and controls.json read back through the game.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,6 +244,17 @@ TEST(ControlsScreenGame, RebindingByTheScanSwapsACollisionAndResetRestoresTheSta
     const std::string sell = BindingName(*s, game::verb::SELL, 0);
     ASSERT_NE(zoom_in, "K");
     ASSERT_NE(sell, "K");
+    // The board camera eases in at the start, so the room point under the still pointer moves
+    // and the library counts the mouse as moving: a scan waits for all input to stop before it
+    // listens. The player rebinds once the board has settled.
+    int settled_in = 0;
+    for (double last = Call(*s, "device_mouse_x", {Value(0)}).real(); settled_in < 600; ++settled_in) {
+        s->step(1);
+        const double now = Call(*s, "device_mouse_x", {Value(0)}).real();
+        if (std::abs(now - last) <= 2 && !s->global("__input_mouse_moved").value.truthy()) break;
+        last = now;
+    }
+    ASSERT_LT(settled_in, 600) << "the board camera never settles";
     ASSERT_GT(OpenScreen(*s, object::oControls, "oControls"), 0);
 
     RebindToK(*s, 2);

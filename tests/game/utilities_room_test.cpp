@@ -72,9 +72,12 @@ TEST_F(UtilityRoom, ScreenRatioFitsViewWindowAndSurface)
 {
     struct Case {
         double ratio;
-        double width;  // the view, the interface, the window and the surface; all 1080 high
+        double width;  // the view, the interface and the surface; all 1080 high
+        // The window: the same size, or shrunk keeping its shape to fit the 1920 x 1080 display.
+        double window_width, window_height;
     };
-    const Case cases[] = {{3, 2520}, {1, 1920}, {2, 1728}, {4, 1080}, {0, 1920}};
+    const Case cases[] = {{3, 2520, 1920, 823}, {1, 1920, 1920, 1080}, {2, 1728, 1728, 1080},
+                          {4, 1080, 1080, 1080}, {0, 1920, 1920, 1080}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ratio " << c.ratio);
         call(s, "apply_screen_ratio", {c.ratio});
@@ -86,8 +89,8 @@ TEST_F(UtilityRoom, ScreenRatioFitsViewWindowAndSurface)
         EXPECT_EQ(number(s.call("camera_get_view_height", {view_camera()})), 1080);
         EXPECT_EQ(number(s.call("display_get_gui_width")), c.width);
         EXPECT_EQ(number(s.call("display_get_gui_height")), 1080);
-        EXPECT_EQ(number(s.call("window_get_width")), c.width);
-        EXPECT_EQ(number(s.call("window_get_height")), 1080);
+        EXPECT_EQ(number(s.call("window_get_width")), c.window_width);
+        EXPECT_EQ(number(s.call("window_get_height")), c.window_height);
         const Value surface = s.global("application_surface").value;
         EXPECT_EQ(number(s.call("surface_get_width", {surface})), c.width);
         EXPECT_EQ(number(s.call("surface_get_height", {surface})), 1080);
@@ -122,7 +125,9 @@ TEST_F(UtilityRoom, ScreenRatioUltrawideTestModeInDevelopmentBuildsOnly)
     EXPECT_EQ(var(camera(), "view_width"), 2580);
     EXPECT_EQ(var(camera(), "base_width"), 1920);
     EXPECT_EQ(number(s.call("display_get_gui_width")), 1920);
-    EXPECT_EQ(number(s.call("window_get_width")), 2580);
+    // The 2580 x 1080 window is wider than the 1920 x 1080 display and shrinks to fit it.
+    EXPECT_EQ(number(s.call("window_get_width")), 1920);
+    EXPECT_EQ(number(s.call("window_get_height")), 804);
     EXPECT_EQ(number(s.call("camera_get_view_width", {view_camera()})), 1920);
 }
 
