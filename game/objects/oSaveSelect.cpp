@@ -208,10 +208,11 @@ void slot_pass(Frame& f, FrameState& s, int i)
     // P7: the slot.
     draw_sprite(sprite::sSaveSlotFrame, i, cx, cy);
     if (victory) draw_sprite(sprite::sVictoryOverlay, i, cx, cy);
+    // The witch's picture lies under the slot's texts, which it would otherwise cover.
+    if (witch_picture >= 0) draw_sprite(witch_picture, 0, cx, cy);
     folio(font_markup + "[" + set_font_string(font::fSmallMedium) + "][fa_center][fa_middle][c_white]" + string(slot))
         [draw](cx - frame_w * 0.5 + 26, top_line_y);
     folio(font_markup + "[fa_center][fa_middle][c_white]" + string(main_text))[draw](cx, main_y);
-    if (witch_picture >= 0) draw_sprite(witch_picture, 0, cx, cy);
     if (time_played != "") {
         // At 0.82 of the medium font, or smaller where the text would run past the frame's sides.
         const Value line = string_get("ui_save_time_played") + " " + time_played;

@@ -418,11 +418,11 @@ TEST_F(Crafting, TheFilledLighthouseInAVillageSlotTurnsItsFourPartsIntoAMoondrop
     by_hand::DragInto(*this, lighthouse, slots.front());
     ASSERT_EQ(num(lighthouse, "buildingSlotID"), slots.front().real());
     std::vector<Value> parts;
-    double x = 4000;
+    // Each part is laid down in sight, in turn at one of two places clear of the village and the
+    // witch at the cards' full 300 by 400.
     for (const char* part : {"cLighthouseFoundationComponent", "cLighthouseSpireComponent", "cLighthouseLampComponent",
                              "cLighthouseCoreComponent"}) {
-        parts.push_back(make(part, x, 3150));
-        x += 170;
+        parts.push_back(parts.size() % 2 == 0 ? make(part, 4000, 3150) : make(part, 3200, 2700));
         game->step(1);
         by_hand::DragOnto(*this, parts.back(), lighthouse);
         ASSERT_EQ(num(parts.back(), "cardTop"), num(lighthouse, "cardTop")) << part << " joined the stack";

@@ -322,11 +322,12 @@ void RecipesByHand::run(const Row& r)
     m_before.product = r.product.empty() ? 0 : cards_of(r.product);
     const Value base = m_base;
     if (base.real() == -1) return;
-    // Two rows of six, side by side, none covering another; each card is laid down just before
-    // it is carried.
+    // Each card is laid down just before it is carried, in turn at one of two places in sight,
+    // clear at the cards' full 300 by 400 of the base, its stack, the witch and each other: one
+    // whose card stayed behind ends the row, so no card is laid on one left there.
     for (size_t i = 0; i < r.on.size(); ++i) {
         const std::string& key = r.on[i];
-        const Value card = make(key.c_str(), k_x + 400 + 170 * double(i % 6), k_y + 450 - 230 * double((i / 6) % 2));
+        const Value card = i % 2 == 0 ? make(key.c_str(), k_x + 400, k_y + 450) : make(key.c_str(), k_witch_x, k_y);
         game->step(1);
         by_hand::DragOnto(*this, card, base);
         const bool stored = r.spot == Spot::Chest && !exists(card);
