@@ -113,7 +113,15 @@ bool Player::until(const std::function<bool()>& condition, int limit)
     return condition();
 }
 
-void Player::gui_point(double x, double y) { m_s.mouse_move(int(x + 0.5), int(y + 0.5)); }
+// A GUI point is where the pointer stands in the window: the GUI layer is stretched over the
+// window, which may be smaller than the GUI where the display is.
+void Player::gui_point(double x, double y)
+{
+    const double gw = call("display_get_gui_width").real(), gh = call("display_get_gui_height").real();
+    const double ww = call("window_get_width").real(), wh = call("window_get_height").real();
+    const double sx = gw > 0 && ww > 0 ? ww / gw : 1, sy = gh > 0 && wh > 0 ? wh / gh : 1;
+    m_s.mouse_move(int(x * sx + 0.5), int(y * sy + 0.5));
+}
 
 void Player::gui_click(double x, double y)
 {
