@@ -564,7 +564,10 @@ bool Player::careful_carry_to_gui(double id, double gui_x, double gui_y)
         into_view(c.x, grip(*this, c).y);
         c = card(id);
         const Grip g = grip(*this, c);
-        const scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
+        scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
+    // In GUI units, as the target is.
+    from.x *= call("display_get_gui_width").real() / call("window_get_width").real();
+    from.y *= call("display_get_gui_height").real() / call("window_get_height").real();
         if (!from.ok) {
             ADD_FAILURE() << from.error;
             return false;
@@ -703,7 +706,10 @@ void Player::drag_to_gui(double id, double gui_x, double gui_y)
     into_view(c.x, grip(*this, c).y);
     c = card(id);
     const Grip g = grip(*this, c);
-    const scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
+    scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
+    // In GUI units, as the target is.
+    from.x *= call("display_get_gui_width").real() / call("window_get_width").real();
+    from.y *= call("display_get_gui_height").real() / call("window_get_height").real();
     ASSERT_TRUE(from.ok) << from.error;
     gui_point(from.x, from.y);
     m_s.step(1);
