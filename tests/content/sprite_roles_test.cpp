@@ -126,7 +126,7 @@ TEST(SpriteRoles, EachFaultIsNamed)
     } cases[] = {
         {"the full moon's index holds the Witch's Wheat card again",
          [](Inputs& in) {
-             put_back(in.manifest_json, 596, R"({"index": 596, "name": "sCardWitchsWheat", "frames": [3], "origin": [64, 64]})");
+             put_back(in.manifest_json, 596, R"({"index": 596, "name": "sCardWitchsWheat", "frames": [3], "origin": [128, 128], "width": 256, "height": 256})");
          },
          {"sprite 596 (sCardWitchsWheat) has two roles: a card face (its role in the manifest), a card face (the card table's cWitchsWheat), "
           "a night picture (pinned by the game's rules), a night picture (the picture of \"full\")"}},

@@ -74,6 +74,13 @@ double ContrastWithWhite(const Rgba& c) { return 1.05 / (Luminance(c) + 0.05); }
 
 std::string Describe(const Rgba& c) { return c.text(); }
 
+// The frame's pixel under a GUI point: the GUI layer is stretched over the window the frame shows.
+Rgba AtGui(Player& p, const Image& frame, double x, double y)
+{
+    const double gw = p.call("display_get_gui_width").real(), gh = p.call("display_get_gui_height").real();
+    return frame.at(int(x * frame.width / gw), int(y * frame.height / gh));
+}
+
 // The title waited out (its opening sequence over) and its entry at index i clicked.
 void ClickTitleEntry(Player& p, int i)
 {
@@ -168,7 +175,7 @@ TEST(BoardFaces, CompendiumTextsReadAgainstItsPanel)
             {"third row", x + 40, sy + row1 + 2 * spacing},
         };
         for (const Probe& probe : probes) {
-            const Rgba behind = frame.at(int(probe.px), int(probe.py));
+            const Rgba behind = AtGui(p, frame, probe.px, probe.py);
             EXPECT_GE(ContrastWithWhite(behind), 4.5) << probe.what << ": white text on " << Describe(behind);
         }
     }
@@ -215,7 +222,7 @@ TEST(BoardFaces, CompendiumShowsTheHoveredCardWhole)
                                 {"bottom edge", dx, dy + half_h - 8},
                                 {"right edge", dx + p.sprite_w(sprite::sCardFrame) * 0.5 - 6, dy}};
         for (const Probe& probe : probes) {
-            const Rgba was = before.at(int(probe.px), int(probe.py)), now = after.at(int(probe.px), int(probe.py));
+            const Rgba was = AtGui(p, before, probe.px, probe.py), now = AtGui(p, after, probe.px, probe.py);
             const int change = std::abs(was.r - now.r) + std::abs(was.g - now.g) + std::abs(was.b - now.b);
             EXPECT_GT(change, 60) << probe.what << " at " << probe.px << "," << probe.py << ": " << Describe(was)
                                   << " before the hover, " << Describe(now) << " with it";

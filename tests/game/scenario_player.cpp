@@ -113,7 +113,15 @@ bool Player::until(const std::function<bool()>& condition, int limit)
     return condition();
 }
 
-void Player::gui_point(double x, double y) { m_s.mouse_move(int(x + 0.5), int(y + 0.5)); }
+// A GUI point is where the pointer stands in the window: the GUI layer is stretched over the
+// window, which may be smaller than the GUI where the display is.
+void Player::gui_point(double x, double y)
+{
+    const double gw = call("display_get_gui_width").real(), gh = call("display_get_gui_height").real();
+    const double ww = call("window_get_width").real(), wh = call("window_get_height").real();
+    const double sx = gw > 0 && ww > 0 ? ww / gw : 1, sy = gh > 0 && wh > 0 ? wh / gh : 1;
+    m_s.mouse_move(int(x * sx + 0.5), int(y * sy + 0.5));
+}
 
 void Player::gui_click(double x, double y)
 {
@@ -556,7 +564,10 @@ bool Player::careful_carry_to_gui(double id, double gui_x, double gui_y)
         into_view(c.x, grip(*this, c).y);
         c = card(id);
         const Grip g = grip(*this, c);
-        const scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
+        scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
+    // In GUI units, as the target is.
+    from.x *= call("display_get_gui_width").real() / call("window_get_width").real();
+    from.y *= call("display_get_gui_height").real() / call("window_get_height").real();
         if (!from.ok) {
             ADD_FAILURE() << from.error;
             return false;
@@ -695,7 +706,10 @@ void Player::drag_to_gui(double id, double gui_x, double gui_y)
     into_view(c.x, grip(*this, c).y);
     c = card(id);
     const Grip g = grip(*this, c);
-    const scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
+    scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
+    // In GUI units, as the target is.
+    from.x *= call("display_get_gui_width").real() / call("window_get_width").real();
+    from.y *= call("display_get_gui_height").real() / call("window_get_height").real();
     ASSERT_TRUE(from.ok) << from.error;
     gui_point(from.x, from.y);
     m_s.step(1);
