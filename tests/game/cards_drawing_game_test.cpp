@@ -587,7 +587,7 @@ TEST_F(CardDrawing, TheBoardBorderSpansItsMarkersAsTheyMove)
     ASSERT_EQ(Call(*game, "instance_number", {Value(object::oBGBorder)}).to_int(), 1);
     EXPECT_EQ(board_room::Number(*game, "oBGBorder", "sprite_index"), knl_asset::sprite::sBGBorder);
     const auto at = [&](double bx, double by) {
-        const scenario::WindowPoint p = game->board_to_window(bx, by);
+        const scenario::WindowPoint p = game->board_to_surface(bx, by);
         EXPECT_TRUE(p.ok) << p.error;
         const scenario::Image shot = game->screenshot();
         EXPECT_TRUE(p.x >= 0 && p.x < shot.width && p.y >= 0 && p.y < shot.height) << bx << "," << by << " is out of view";

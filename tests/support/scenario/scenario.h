@@ -188,6 +188,10 @@ public:
     // for a perspective camera as for the flat one. Not ok (with the reason) when there is no
     // camera or the point lies behind the eye.
     WindowPoint board_to_window(double x, double y);
+    // The same room point in pixels of the application surface, as screenshot() and pixel()
+    // read it. The window may be smaller than the surface (a window larger than its display
+    // shrinks to fit it), so a window point is no place to read the picture at.
+    WindowPoint board_to_surface(double x, double y);
     // mouse_move to that point, rounded to whole pixels; false (error() says why) when there
     // is none.
     bool mouse_move_board(double x, double y);
@@ -267,6 +271,9 @@ public:
     static Scenario* Current();
 
 private:
+    // A room point on the plane z = 0 in view 0's normalised device coordinates, x right and y
+    // down, -1..1 across the picture.
+    WindowPoint board_to_device(double x, double y);
     class TestClock;
     bool prepare_game();
     bool bind_code(const std::vector<std::string>& names, const std::vector<bool>& placeholders);
