@@ -186,6 +186,10 @@ public:
         BoardCards::SetUp();
         set_global("optionsTutorials", Value(false));
         set_global("tutorialPauseTimer", Value(false));
+        // The player who builds these has long had a first village and its alchemist blueprint:
+        // a gift jumping out of the first village laid here would land at random, and could lie
+        // over the very stack the hand is building.
+        for (const char* had : {"tutorialFirstVillage", "alchemistSpellGiven"}) set_global(had, Value(true));
         // A calm board: the cities call no fighters.
         set_global("peacefulMode", Value(true));
         set_global("currentWitch", Value("celestial"));
