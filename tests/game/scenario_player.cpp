@@ -564,22 +564,13 @@ bool Player::careful_carry_to_gui(double id, double gui_x, double gui_y)
         into_view(c.x, grip(*this, c).y);
         c = card(id);
         const Grip g = grip(*this, c);
-        scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
-    // In GUI units, as the target is.
-    from.x *= call("display_get_gui_width").real() / call("window_get_width").real();
-    from.y *= call("display_get_gui_height").real() / call("window_get_height").real();
+        const scenario::WindowPoint from = board_in_gui(g.x, g.y);
         if (!from.ok) {
             ADD_FAILURE() << from.error;
             return false;
         }
         if (!take(id, g.x, g.y)) continue;
-        for (int i = 1; i <= 8; ++i) {
-            gui_point(from.x + (gui_x - from.x) * i / 8, from.y + (gui_y - from.y) * i / 8);
-            m_s.step(1);
-        }
-        m_s.step(3);
-        m_s.mouse_button(k_left, false);
-        m_s.step(2);
+        carry_held_to_gui(from, gui_x, gui_y);
         return true;
     }
     ADD_FAILURE() << "could not take " << id << "\n" << Describe(cards());
@@ -706,15 +697,27 @@ void Player::drag_to_gui(double id, double gui_x, double gui_y)
     into_view(c.x, grip(*this, c).y);
     c = card(id);
     const Grip g = grip(*this, c);
-    scenario::WindowPoint from = m_s.board_to_window(g.x, g.y);
-    // In GUI units, as the target is.
-    from.x *= call("display_get_gui_width").real() / call("window_get_width").real();
-    from.y *= call("display_get_gui_height").real() / call("window_get_height").real();
+    const scenario::WindowPoint from = board_in_gui(g.x, g.y);
     ASSERT_TRUE(from.ok) << from.error;
     gui_point(from.x, from.y);
     m_s.step(1);
     m_s.mouse_button(k_left, true);
     m_s.step(1);
+    carry_held_to_gui(from, gui_x, gui_y);
+}
+
+// The board point where the pointer shows it, in GUI units as the buttons' places are: the GUI
+// layer is stretched over the window, which may be smaller than it.
+scenario::WindowPoint Player::board_in_gui(double x, double y)
+{
+    scenario::WindowPoint p = m_s.board_to_window(x, y);
+    p.x *= call("display_get_gui_width").real() / call("window_get_width").real();
+    p.y *= call("display_get_gui_height").real() / call("window_get_height").real();
+    return p;
+}
+
+void Player::carry_held_to_gui(const scenario::WindowPoint& from, double gui_x, double gui_y)
+{
     for (int i = 1; i <= 8; ++i) {
         gui_point(from.x + (gui_x - from.x) * i / 8, from.y + (gui_y - from.y) * i / 8);
         m_s.step(1);
@@ -722,6 +725,15 @@ void Player::drag_to_gui(double id, double gui_x, double gui_y)
     m_s.step(3);
     m_s.mouse_button(k_left, false);
     m_s.step(2);
+}
+
+bool Player::carry_to_gui(double id, double gui_x, double gui_y)
+{
+    const bool careful = m_careful;
+    m_careful = true;
+    const bool taken = careful_carry_to_gui(id, gui_x, gui_y);
+    m_careful = careful;
+    return taken;
 }
 
 bool Player::bar_button(const std::string& text, double* x, double* y)

@@ -145,6 +145,10 @@ public:
     void carry_to(double id, double x, double y);
     // The card (and what lies on it) carried from the board onto a GUI point and let go there.
     void drag_to_gui(double id, double gui_x, double gui_y);
+    // The card (and what lies on it) taken by a point where a press gives this card and no card
+    // of another stack lying over it, carried onto a GUI point and let go there, whatever grip
+    // the player uses elsewhere; false when no press took it.
+    bool carry_to_gui(double id, double gui_x, double gui_y);
     // The centre of one of the button bar's buttons ("Sell", "Explore", "Spells"), in GUI
     // pixels, as it stands when a stack is carried over it.
     bool bar_button(const std::string& text, double* x, double* y);
@@ -164,6 +168,11 @@ private:
     // the GUI point; false when no try took it.
     bool careful_carry(double id, const std::function<std::pair<double, double>()>& where);
     bool careful_carry_to_gui(double id, double gui_x, double gui_y);
+    // The board point where the pointer shows it, in GUI units.
+    scenario::WindowPoint board_in_gui(double x, double y);
+    // The held stack carried from the GUI point `from` over a few frames and let go at the GUI
+    // point.
+    void carry_held_to_gui(const scenario::WindowPoint& from, double gui_x, double gui_y);
     // The press on the grip point; whether the game holds the card. A card held by mistake is
     // put down again out of the way first.
     bool take(double id, double gx, double gy);

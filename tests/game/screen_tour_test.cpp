@@ -434,33 +434,21 @@ void SavedRunWalk(Tour& t, const std::string& chapter)
         t.missed("spellbook", "Tab opened no spellbook");
     }
 
-    // The spell choice: a potion carried to the Spells button.
-    const std::vector<scenario_player::Card> potions = p.cards_of("cPotion");
-    double bx = 0, by = 0;
-    if (!potions.empty() && p.bar_button("Spells", &bx, &by)) {
-        // The button takes a potion at a time until its price is paid.
-        for (int i = 0; i < 8 && p.count(object::oSpellChoice) == 0; ++i) {
-            const std::vector<scenario_player::Card> left = p.cards_of("cPotion");
-            if (left.empty()) break;
-            p.drag_to_gui(left[0].id, bx, by);
-            p.s().step(30);
-        }
-        if (p.until([&] { return p.count(object::oSpellChoice) == 1; }, 30)) {
-            // The screen takes input once its opening lock has run out.
-            p.s().step(60);
-            t.shot(p, "spell_choice");
-            p.press(knl::vk_enter);
-            p.s().step(20);
-            t.shot(p, "spell_choice_prompt");
-            p.press(knl::vk_left);
-            p.press(knl::vk_enter);
-            p.until([&] { return p.count(object::oSpellChoice) == 0; }, 200);
-        } else {
-            t.missed("spell_choice", "potions on the Spells button opened no choice (" + std::to_string(potions.size()) +
-                                         " potions before, " + std::to_string(p.cards_of("cPotion").size()) + " after)");
-        }
+    // The spell choice: potions carried to the Spells button.
+    int dragged = 0;
+    std::string why;
+    if (BuyASpell(p, &dragged, &why)) {
+        // The screen takes input once its opening lock has run out.
+        p.s().step(60);
+        t.shot(p, "spell_choice");
+        p.press(knl::vk_enter);
+        p.s().step(20);
+        t.shot(p, "spell_choice_prompt");
+        p.press(knl::vk_left);
+        p.press(knl::vk_enter);
+        p.until([&] { return p.count(object::oSpellChoice) == 0; }, 200);
     } else {
-        t.missed("spell_choice", "no potion or no Spells button on this board");
+        t.missed("spell_choice", why);
     }
     (void)board;
 

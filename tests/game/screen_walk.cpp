@@ -9,6 +9,8 @@
 namespace screen_walk {
 
 using scenario_player::Player;
+// The left mouse button, as the harness numbers it.
+constexpr int k_left_button = 1;
 namespace object = knl_asset::object;
 namespace room = knl_asset::room;
 
@@ -106,6 +108,44 @@ void IntoTheBoard(Player& p)
 {
     ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 300)) << "the slot did not load";
     ASSERT_TRUE(p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400));
+}
+
+bool BuyASpell(Player& p, int* dragged, std::string* why)
+{
+    *dragged = 0;
+    double bx = 0, by = 0;
+    if (!p.bar_button("Spells", &bx, &by)) {
+        *why = "no Spells button";
+        return false;
+    }
+    const size_t before = p.cards_of("cPotion").size();
+    for (int i = 0; i < 8 && p.count(object::oSpellChoice) == 0; ++i) {
+        double potion = -1;
+        for (const scenario_player::Card& c : p.cards_of("cPotion"))
+            if (p.grippable(c.id)) {
+                potion = c.id;
+                break;
+            }
+        if (potion < 0) break;
+        const size_t left = p.cards_of("cPotion").size();
+        if (!p.carry_to_gui(potion, bx, by)) break;
+        p.s().step(30);
+        *dragged += int(left - p.cards_of("cPotion").size());
+    }
+    if (p.count(object::oSpellChoice) == 0 && !p.cards_of("cPotion").empty()) {
+        p.gui_point(bx, by);
+        p.s().step(2);
+        p.s().key_down(knl::vk_shift);
+        p.s().mouse_button(k_left_button, true);
+        p.s().step(1);
+        p.s().mouse_button(k_left_button, false);
+        p.s().key_up(knl::vk_shift);
+        p.s().step(1);
+    }
+    if (p.until([&] { return p.count(object::oSpellChoice) == 1; }, 30)) return true;
+    *why = "potions paid no spell (" + std::to_string(before) + " potions before, " + std::to_string(*dragged) +
+           " taken by the button from carried stacks, " + std::to_string(p.cards_of("cPotion").size()) + " left)";
+    return false;
 }
 
 }  // namespace screen_walk

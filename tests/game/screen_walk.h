@@ -54,4 +54,11 @@ void ToTheSlots(scenario_player::Player& p);
 // A used slot chosen: the board room once its transition is over.
 void IntoTheBoard(scenario_player::Player& p);
 
+// A spell bought the player's way, by potions, until the spell choice opens: each potion a press
+// takes carried to the button bar's Spells button; then, should the rest of the price lie only in
+// potions a press does not reach (one come down squarely on a building in its slot, where the
+// building answers every press), Shift and a click on the button, which pays from the board.
+// `dragged` counts the potions the carried stacks paid, `why` tells what was missing.
+bool BuyASpell(scenario_player::Player& p, int* dragged, std::string* why);
+
 }  // namespace screen_walk

@@ -148,16 +148,11 @@ TEST(TextContrast, TheRunsScreensReadWhereThePlayerMeetsThem)
     p.press(knl::vk_enter);
     ASSERT_TRUE(p.until([&] { return !p.global("playerPaused").truthy(); }, 60));
 
-    // Potions carried to the Spells button until its price is paid.
-    double bx = 0, by = 0;
-    ASSERT_TRUE(p.bar_button("Spells", &bx, &by));
-    for (int i = 0; i < 8 && p.count(object::oSpellChoice) == 0; ++i) {
-        const std::vector<scenario_player::Card> potions = p.cards_of("cPotion");
-        if (potions.empty()) break;
-        p.drag_to_gui(potions[0].id, bx, by);
-        p.s().step(30);
-    }
-    ASSERT_TRUE(p.until([&] { return p.count(object::oSpellChoice) == 1; }, 30)) << "no spell choice";
+    // A spell bought with potions, the carried ones taken by the Spells button.
+    int dragged = 0;
+    std::string why;
+    ASSERT_TRUE(BuyASpell(p, &dragged, &why)) << "no spell choice: " << why;
+    EXPECT_GT(dragged, 0) << "the Spells button took no carried potion";
     p.s().step(60);
     Look(p, "spell choice");
     p.press(knl::vk_enter);
