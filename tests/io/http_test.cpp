@@ -230,11 +230,17 @@ TEST_F(HttpTest, NineGetsInOneFrameStartEightAndTheNinthWhenOneEnds)
 TEST_F(HttpTest, EightStalledRequestsDoNotKeepANewOneWaiting)
 {
     std::atomic<bool> open{false};
+    // The server's held connections are let go however the test ends.
+    struct Release {
+        std::atomic<bool>& gate;
+        ~Release() { gate.store(true); }
+    };
     LocalServer server([&](const Received& r) {
         if (r.path == "/stall")
             while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return hello_handler(r);
     });
+    const Release release{open};
     for (int i = 0; i < 8; ++i) Num("http_get", {server.Url("/stall").c_str()});
     const double id = Num("http_get", {server.Url("/hello").c_str()});
     EXPECT_EQ(Http_WaitingRequests(), 1);
@@ -267,10 +273,15 @@ TEST_F(HttpTest, QuietWorkersAreBoundedInNumber)
     limits.http_quiet_hold_ms = 1;
     Limits_Set(limits);
     std::atomic<bool> open{false};
+    struct Release {
+        std::atomic<bool>& gate;
+        ~Release() { gate.store(true); }
+    };
     LocalServer server([&](const Received& r) {
         while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return hello_handler(r);
     });
+    const Release release{open};
     for (int i = 0; i < k_HttpMaxThreads + 10; ++i) Num("http_get", {server.Url("/hello").c_str()});
     for (int i = 0; i < 50; ++i) {
         Http_PollThreads();
