@@ -1,6 +1,7 @@
-// Save slots whose file is damaged, chosen on the title's save slots with the pointer in kilnary's
-// own game: a slot file cut short with a good backup beside it offers the backup's run, says so,
-// and loads it into the board; a slot with no run to continue says why when it is clicked.
+// Saved games a player did not write, loaded from the title's save slots with the pointer in
+// kilnary's own game: a slot file cut short with a good backup beside it offers the backup's run,
+// says so, and loads it into the board; a slot with no run to continue says why when it is
+// clicked; a card name far longer than the name entry allows is cut to its limit on load.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "knl_assets.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/scenario_player.h"
+#include "tests/support/peak_memory.h"
 #include "tools/datapack/lib/image_encode.h"
 
 namespace {
@@ -159,6 +161,45 @@ TEST(DamagedSlot, ASlotFileBesideTheGameIsReadOnce)
          at = log.find("savedgame1.save: not JSON", at + 1))
         ++reads;
     EXPECT_EQ(reads, 1) << log;
+}
+
+// A card renamed by hand in the save to a name of a megabyte: the load cuts it to the name
+// entry's limit, with a line, and the board draws it without the layout's cost of the whole.
+TEST(HostileSave, ACardNameLongerThanTheEntryAllowsIsCutOnLoad)
+{
+    std::map<std::string, std::string> files = scenario_player::CommittedFiles("victory_run/chapter10");
+    std::string& slot = files["Kilnary/savedgame1.save"];
+    const std::string unnamed = "\"customCardName\":\"\"";
+    const size_t card = slot.find(unnamed);
+    ASSERT_NE(card, std::string::npos);
+    slot.replace(card, unnamed.size(), "\"customCardName\":\"" + std::string(1 << 20, 'n') + "\"");
+    auto game = Boot(files);
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    WaitOutTheTitle(p);
+    if (HasFatalFailure()) return;
+    uint64_t growth = 0;
+    growth = peak_memory::GrowthDuring([&] {
+        scenario_player::ClickPlayAndTheFirstSlot(p);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.until([&] { return p.global("room").to_int() == room::Main; }, 300)) << p.log_text();
+        ASSERT_TRUE(p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400));
+        p.s().step(30);
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(Logged(p, "load_game: a card's name of 1048576 characters is cut to 1000")) << p.log_text();
+    int named = 0;
+    for (int i = 0; i < p.count(object::oCard); ++i) {
+        const double id = p.call("instance_find", {Value(object::oCard), Value(i)}).real();
+        const Value name = p.var(id, "customCardName");
+        if (!name.is_string() || name.text().empty()) continue;
+        ++named;
+        EXPECT_EQ(name.text(), std::string(1000, 'n'));
+    }
+    EXPECT_EQ(named, 1);
+    // Loading this board costs about 330 MB at its highest with or without the long name; the
+    // layout of the whole name alone would cost more than a gigabyte.
+    EXPECT_LT(growth, uint64_t(600) << 20) << "bytes more at the highest, from the click to the board";
 }
 
 }  // namespace
