@@ -28,7 +28,7 @@ Var pageMax{"pageMax"}, pageWheelTimer{"pageWheelTimer"}, pageWheelTimerSet{"pag
 Var keyLeft{"keyLeft"}, keyRight{"keyRight"}, keyUp{"keyUp"}, keyDown{"keyDown"}, v_roomID{"_roomID"};
 Var currentSave{"currentSave"}, peacefulMode{"peacefulMode"}, target{"target"}, loadSave{"loadSave"};
 Var used{"used"}, found{"found"}, unreadable{"unreadable"}, currentDay{"currentDay"}, currentWitch{"currentWitch"};
-Var noGame{"noGame"}, fromBackup{"fromBackup"};
+Var noGame{"noGame"}, fromBackup{"fromBackup"}, tooLarge{"tooLarge"};
 Var voidKingDefeated{"voidKingDefeated"}, timePlayedString{"timePlayedString"};
 Var x{"x"}, y{"y"}, draw{"draw"}, get_width{"get_width"};
 
@@ -86,7 +86,9 @@ void choose_used(Frame& f, const Value& file)
         audio_play_sound(sound::sndSelect, 0, false);
         menus::CloseTextBoxes();
         text_box_text(Value("[") + set_font_string(font::fSmall) + "][fa_center][fa_middle]" +
-                      string_get(Value(summary[noGame]).truthy() ? "ui_save_no_game" : "ui_save_damaged"));
+                      string_get(Value(summary[noGame]).truthy()     ? "ui_save_no_game"
+                                 : Value(summary[tooLarge]).truthy() ? "ui_save_too_large"
+                                                                     : "ui_save_damaged"));
         return;
     }
     audio_play_sound(sound::sndMenuOpen, 0, false);
@@ -224,7 +226,18 @@ void slot_pass(Frame& f, FrameState& s, int i)
     if (witch_picture >= 0) draw_sprite(witch_picture, 0, cx, cy);
     folio(font_markup + "[" + set_font_string(font::fSmallMedium) + "][fa_center][fa_middle][c_white]" + string(slot))
         [draw](cx - frame_w * 0.5 + 26, top_line_y);
-    folio(font_markup + "[fa_center][fa_middle][c_white]" + string(main_text))[draw](cx, main_y);
+    {
+        // The main text keeps clear of the slot number on its line: a long one ("Unreadable save")
+        // is drawn smaller rather than over the number.
+        const double room = frame_w - 2 * 44;
+        const double wide = Value(folio(font_markup + "[fa_center][fa_middle][c_white]" + string(main_text))[get_width]()).real();
+        const double scale = wide > room ? room / wide : 1.0;
+        if (scale < 1.0)
+            folio(font_markup + "[fa_center][fa_middle][c_white][scale, " + string(scale) + "]" + string(main_text))
+                [draw](cx, main_y);
+        else
+            folio(font_markup + "[fa_center][fa_middle][c_white]" + string(main_text))[draw](cx, main_y);
+    }
     if (time_played != "") {
         // At 0.82 of the medium font, or smaller where the text would run past the frame's sides.
         const Value line = string_get("ui_save_time_played") + " " + time_played;

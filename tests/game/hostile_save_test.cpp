@@ -202,4 +202,45 @@ TEST(HostileSave, ACardNameLongerThanTheEntryAllowsIsCutOnLoad)
     EXPECT_LT(growth, uint64_t(600) << 20) << "bytes more at the highest, from the click to the board";
 }
 
+// The slot file of chapter 10 with `count` more crystals, all at one point of the board.
+std::map<std::string, std::string> WithAPile(int count)
+{
+    std::map<std::string, std::string> files = scenario_player::CommittedFiles("victory_run/chapter10");
+    std::string& slot = files["Kilnary/savedgame1.save"];
+    const size_t from = slot.find("{\"x\":4248.0,\"y\":3390.0");
+    if (from == std::string::npos) return {};
+    const std::string record = slot.substr(from, slot.find('}', from) + 1 - from);
+    std::string pile;
+    for (int i = 0; i < count; ++i) pile += record + ",";
+    slot.insert(from, pile);
+    return files;
+}
+
+// A save of more cards than a run may hold (2,000; a long run holds about 200) is refused whole:
+// the slot says why when chosen, nothing is loaded, and the file stays as it was.
+TEST(HostileSave, ASaveOfTooManyCardsIsRefusedAndKept)
+{
+    auto files = WithAPile(2000);
+    ASSERT_FALSE(files.empty());
+    files.erase("Kilnary/savedgame1BACKUP.save");
+    const std::string written = files["Kilnary/savedgame1.save"];
+    auto game = Boot(files);
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    WaitOutTheTitle(p);
+    if (HasFatalFailure()) return;
+    scenario_player::ClickPlayAndTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    p.s().step(3);
+    Keep(p.s(), "too_many_cards");
+    EXPECT_EQ(p.count(object::oRoomTransition), 0);
+    ASSERT_EQ(p.count(object::oTextBox), 1) << "the click said nothing";
+    const std::string why = p.call("string_get", {Value("ui_save_too_large")}).text();
+    EXPECT_NE(p.var("oTextBox", "text").text().find(why), std::string::npos);
+    p.s().step(30);
+    EXPECT_EQ(p.global("room").to_int(), room::Title);
+    EXPECT_EQ(scenario_player::DataHomeFiles(p)["Kilnary/savedgame1.save"], written);
+    EXPECT_TRUE(Logged(p, "savedgame1.save: more cards than a run may hold")) << p.log_text();
+}
+
 }  // namespace

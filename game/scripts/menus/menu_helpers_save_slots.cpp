@@ -31,9 +31,11 @@ namespace {
 Var obj{"obj"}, currentDay{"currentDay"}, currentWitch{"currentWitch"}, peacefulMode{"peacefulMode"};
 Var voidKingDefeated{"voidKingDefeated"}, timePlayedString{"timePlayedString"}, roomID{"roomID"};
 Var used{"used"}, found{"found"}, unreadable{"unreadable"}, noGame{"noGame"}, fromBackup{"fromBackup"};
+Var tooLarge{"tooLarge"};
 
 Fn file_exists{"file_exists"}, file_delete{"file_delete"}, file_rename{"file_rename"};
 Fn buffer_load{"buffer_load"}, buffer_read{"buffer_read"}, buffer_delete{"buffer_delete"};
+Fn buffer_get_size{"buffer_get_size"};
 Fn json_parse{"json_parse"}, is_array{"is_array"}, is_struct{"is_struct"}, array_length{"array_length"};
 Fn variable_instance_exists{"variable_instance_exists"}, asset_get_index{"asset_get_index"};
 Fn room_exists{"room_exists"}, room_get_name{"room_get_name"}, show_debug_message{"show_debug_message"};
@@ -44,6 +46,7 @@ struct SlotRead {
     bool found = false;
     bool unreadable = false;
     bool no_game = false;      // read whole, but no game-state record in it
+    bool too_large = false;    // unreadable: past the size or the cards a run may have
     bool from_backup = false;  // the slot file was damaged and its backup gave the run
     double day = 0;
     std::optional<std::string> witch;
@@ -110,6 +113,12 @@ SlotRead parse_file(const Value& file)
 {
     const Value buffer = buffer_load(file);
     if (buffer == -1) return unusable(file, "cannot be loaded");
+    if (buffer_get_size(buffer).real() > double(game::k_slot_file_bytes_limit)) {
+        buffer_delete(buffer);
+        SlotRead r = unusable(file, "larger than a saved run may be");
+        r.too_large = true;
+        return r;
+    }
     const Value text = buffer_read(buffer, buffer_string);
     buffer_delete(buffer);
     Value records;
@@ -119,6 +128,11 @@ SlotRead parse_file(const Value& file)
         return unusable(file, "not JSON");
     }
     if (!is_array(records).truthy()) return unusable(file, "not a list of records");
+    if (game::slot_card_count(records) > game::k_saved_cards_limit) {
+        SlotRead r = unusable(file, "more cards than a run may hold");
+        r.too_large = true;
+        return r;
+    }
     SlotRead r;
     for (int i = array_length(records).to_int() - 1; i >= 0; --i) {
         const Value record = records.at(i);
@@ -183,9 +197,10 @@ KNL_SCRIPT(save_slot_file_name)
 }
 
 // function save_slot_read(file): the slot's summary {used, found, currentDay, currentWitch,
-// peacefulMode, voidKingDefeated, timePlayedString, unreadable, noGame, fromBackup}; currentDay
+// peacefulMode, voidKingDefeated, timePlayedString, unreadable, noGame, fromBackup, tooLarge}; currentDay
 // and currentWitch are undefined unless a game-state record gave them. noGame marks a file read
-// whole that holds no game-state record; fromBackup a run read from the backup.
+// whole that holds no game-state record; fromBackup a run read from the backup; tooLarge an
+// unreadable file past the size or the number of cards a saved run may have.
 KNL_SCRIPT(save_slot_read)
 {
     const std::optional<SlotRead> r = read_slot(f.arg(0));
@@ -198,11 +213,13 @@ KNL_SCRIPT(save_slot_read)
                                   {timePlayedString, ""},
                                   {unreadable, false},
                                   {noGame, false},
-                                  {fromBackup, false}});
+                                  {fromBackup, false},
+                                  {tooLarge, false}});
     if (!r) return f.ret(summary);
     summary[unreadable] = r->unreadable;
     summary[noGame] = r->no_game;
     summary[fromBackup] = r->from_backup;
+    summary[tooLarge] = r->too_large;
     if (!r->found) return f.ret(summary);
     summary[found] = true;
     summary[currentDay] = r->day;
