@@ -71,7 +71,10 @@ TEST(ErrorBoxOnADisplay, AStackOverflowBoxFitsTheScreenAndEscapeAborts)
 
     // Escape is the box's Abort: the game ends with the error's exit code.
     const std::string id = box.id;
-    if (const char* shot = std::getenv("KILNARY_ERROR_BOX_SHOT")) std::system(("import -window root " + std::string(shot)).c_str());
+    // For whoever looks at the box: the screen written where KILNARY_ERROR_BOX_SHOT names.
+    if (const char* shot = std::getenv("KILNARY_ERROR_BOX_SHOT")) {
+        EXPECT_EQ(std::system(("import -window root " + std::string(shot)).c_str()), 0);
+    }
     for (int i = 0; i < 20 && window_named("Code Error").w != 0; ++i) {
         xdotool("key --window " + id + " Escape");
         pause_ms(100);
