@@ -10,6 +10,11 @@
 
 namespace game {
 
+// The most characters a name the player gives a card may have: the name entry never holds more
+// (typing stops at 20, a paste is cut to what is left), and a name read from a saved game is cut
+// to it too, so a save edited by hand cannot give the card's label a text the layout chokes on.
+constexpr int k_player_name_limit = 1000;
+
 inline knl::Value MarkupLiteral(const knl::Value& text)
 {
     const std::string in = text.text();

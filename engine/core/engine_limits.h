@@ -11,6 +11,10 @@ struct EngineLimits {
     // second before it is given up (both milliseconds; a stall is measured in whole seconds).
     int64_t http_connect_ms = 30000;
     int64_t http_stall_ms = 60000;
+    // How long a transfer that has received nothing keeps its place among the eight requests
+    // that run at once (milliseconds): past it, a waiting request gets a worker beside it, so
+    // stalled servers cannot hold up a game's new requests for the whole stall time-out.
+    int64_t http_quiet_hold_ms = 1000;
     // The largest response body a request accepts (1 byte to 1 GiB).
     int64_t http_max_body = int64_t(256) << 20;
     // Network: the bytes one frame reads from one socket, and the data events of one socket

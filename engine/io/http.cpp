@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <system_error>
@@ -78,6 +79,8 @@ public:
     // The bounds in force when the request was made (read on the main thread).
     EngineLimits m_limits = Limits_Get();
     std::thread m_thread;
+    // When the transfer last received something (or started): the steady clock in ms.
+    std::atomic<int64_t> m_moved_ms{0};
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_stop{false};
 };
@@ -86,6 +89,12 @@ std::vector<HttpRequest*> g_table;   // running workers, in the order started
 std::deque<HttpRequest*> g_waiting;  // oldest first
 std::atomic<bool> g_stop_all{false};
 bool g_used = false;
+
+int64_t now_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Fills the request's headers map from raw header lines: every line holding ": " gives a key
 // and a value; the status line has none and is passed over.
@@ -114,6 +123,7 @@ public:
 
     bool Headers(int32_t status, const std::string& raw, int64_t length) override
     {
+        m_r.m_moved_ms.store(now_ms());
         m_r.m_http_status = status;
         parse_response_headers(m_r, raw);
         m_r.m_state.store(k_HttpReceiving);
@@ -126,6 +136,7 @@ public:
 
     bool Body(const uint8_t* bytes, size_t count) override
     {
+        m_r.m_moved_ms.store(now_ms());
         const int64_t have = m_r.m_received.load(std::memory_order_relaxed);
         const int64_t need = have + int64_t(count);
         if (need > m_limit) return Refuse(need);
@@ -211,6 +222,7 @@ int32_t waiting_state(HttpKind kind)
 bool start_worker(HttpRequest* r)
 {
     r->m_state.store(k_HttpCreated);
+    r->m_moved_ms.store(now_ms());
     try {
         r->m_thread = std::thread(run_worker, r);
     } catch (const std::system_error& e) {
@@ -222,11 +234,25 @@ bool start_worker(HttpRequest* r)
     return true;
 }
 
-// Starts the request now, or queues it when every worker is busy. Answers its id.
+// The workers that hold one of the eight places: running, and either moving or quiet for less
+// than the hold.
+int32_t holding_places()
+{
+    const int64_t now = now_ms();
+    int32_t n = 0;
+    for (const HttpRequest* r : g_table)
+        if (!r->m_ended.load(std::memory_order_acquire) && now - r->m_moved_ms.load() < r->m_limits.http_quiet_hold_ms)
+            ++n;
+    return n;
+}
+
+bool place_free() { return holding_places() < k_HttpMaxWorkers && int32_t(g_table.size()) < k_HttpMaxThreads; }
+
+// Starts the request now, or queues it when every place is taken. Answers its id.
 int32_t launch(HttpRequest* r)
 {
     const int32_t id = r->m_id;
-    if (int32_t(g_table.size()) >= k_HttpMaxWorkers) {
+    if (!g_waiting.empty() || !place_free()) {
         r->m_state.store(waiting_state(r->m_kind));
         g_waiting.push_back(r);
         return id;
@@ -322,12 +348,14 @@ void Http_PollThreads()
         // The last entry takes this place and is looked at in the next frame.
         g_table[i] = g_table.back();
         g_table.pop_back();
+        --i;
         r->m_state.store(k_HttpComplete);
-        while (int32_t(g_table.size()) < k_HttpMaxWorkers && !g_waiting.empty()) {
-            HttpRequest* next = g_waiting.front();
-            g_waiting.pop_front();
-            if (start_worker(next)) break;
-        }
+    }
+    // The places freed by ended workers and by quiet ones go to the oldest waiting requests.
+    while (!g_waiting.empty() && place_free()) {
+        HttpRequest* next = g_waiting.front();
+        g_waiting.pop_front();
+        start_worker(next);
     }
 }
 

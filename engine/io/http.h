@@ -1,6 +1,9 @@
 // HTTP requests. Each request runs on a worker thread of its own through the platform's HTTP
 // interface; at most eight workers run at once and later requests wait, oldest first, for the
-// frame after one ends. A request lives on the async request list, whose delivery asks its
+// frame after one ends. A worker whose transfer has received nothing for the quiet hold (one
+// second; engine_limits.h) gives up its place: the oldest waiting request then starts beside it,
+// up to k_HttpMaxThreads workers in all, so stalled servers never keep the game's new requests
+// waiting for the whole stall time-out. A request lives on the async request list, whose delivery asks its
 // process callback for the event (the async HTTP event, 62) once Http_PollThreads has seen
 // its worker end.
 //
@@ -16,6 +19,8 @@
 #include "engine/io/async_requests.h"
 
 constexpr int32_t k_HttpMaxWorkers = 8;
+// The most worker threads, quiet ones included.
+constexpr int32_t k_HttpMaxThreads = 64;
 constexpr int32_t k_HttpBlockSize = 0x20000;
 // The largest response body a request accepts unless the limit is changed.
 constexpr int64_t k_HttpDefaultBodyLimit = int64_t(256) << 20;

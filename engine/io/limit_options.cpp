@@ -40,6 +40,7 @@ void Limits_ReadOptions(const IniFile* ini)
     if (ini != nullptr) {
         read_key(*ini, "HttpConnectTimeout", &limits.http_connect_ms);
         read_key(*ini, "HttpStallTimeout", &limits.http_stall_ms);
+        read_key(*ini, "HttpQuietHold", &limits.http_quiet_hold_ms);
         read_key(*ini, "HttpMaxBody", &limits.http_max_body);
         read_key(*ini, "NetworkReadPerFrame", &limits.net_read_per_frame);
         read_key(*ini, "NetworkQueuedEvents", &limits.net_queued_events);

@@ -110,25 +110,28 @@ void F_StringByteLength(RValue& result, CInstance*, CInstance*, int argc, RValue
     number(result, double(std::strlen(QJGS(pad.args(), 0))));
 }
 
+// The readers of a few characters below read the text in place: the string may be very long, and
+// a copy of the whole would cost its size for a handful of characters. Their integer arguments
+// make no text, so the argument's own (or converted) text stays valid while they are read.
 void F_StringCharAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     ArgPad pad(argc, args, 2);
-    std::string s = QJGS(pad.args(), 0);
-    text(result, String_CharAt(s.c_str(), QJGI32(pad.args(), 1)));
+    const char* s = QJGS(pad.args(), 0);
+    text(result, String_CharAt(s, QJGI32(pad.args(), 1)));
 }
 
 void F_StringOrdAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     ArgPad pad(argc, args, 2);
-    std::string s = QJGS(pad.args(), 0);
-    number(result, String_OrdAt(s.c_str(), QJGI32(pad.args(), 1)));
+    const char* s = QJGS(pad.args(), 0);
+    number(result, String_OrdAt(s, QJGI32(pad.args(), 1)));
 }
 
 void F_StringByteAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     ArgPad pad(argc, args, 2);
-    std::string s = QJGS(pad.args(), 0);
-    number(result, String_ByteAt(s.c_str(), QJGI32(pad.args(), 1)));
+    const char* s = QJGS(pad.args(), 0);
+    number(result, String_ByteAt(s, QJGI32(pad.args(), 1)));
 }
 
 void F_StringSetByteAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -146,8 +149,8 @@ void F_StringSetByteAt(RValue& result, CInstance*, CInstance*, int argc, RValue*
 void F_StringCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     ArgPad pad(argc, args, 3);
-    std::string s = QJGS(pad.args(), 0);
-    text(result, String_Copy(s.c_str(), QJGI32(pad.args(), 1), QJGI32(pad.args(), 2)));
+    const char* s = QJGS(pad.args(), 0);
+    text(result, String_Copy(s, QJGI32(pad.args(), 1), QJGI32(pad.args(), 2)));
 }
 
 void F_StringDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args)

@@ -2,7 +2,10 @@
 // (the engine does not count the system's repeated key-downs as presses), the key commands with
 // their Shift and Control tables, the drawing of the text and caret, and the submission that
 // leaves the text in text_input_output. The text stays raw: whoever puts it into markup escapes it.
+#include <algorithm>
+
 #include "engine/script/knl/knl.h"
+#include "game/markup_text.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -47,9 +50,9 @@ Fn ETI_enter_script{"ETI_enter_script"};
 
 // The most characters typing adds; pasting and the repeat may go past it.
 constexpr int k_typing_limit = 20;
-// A paste is cut to this many characters, so that a huge clipboard cannot flood the card name
-// and the saved game with it.
-constexpr int k_paste_limit = 1000;
+// A paste is cut to what is left of the name's limit, so that a huge clipboard cannot flood the
+// card name and the saved game with it.
+constexpr int k_paste_limit = game::k_player_name_limit;
 
 constexpr int k_key_v = 86;
 
@@ -152,7 +155,8 @@ void word_right(const Frame& f)
 
 void paste(const Frame& f)
 {
-    f[clipboard_text] = string_copy(clipboard_get_text(), 1, k_paste_limit);
+    const int room = std::max(0, k_paste_limit - text_length(f).to_int());
+    f[clipboard_text] = string_copy(clipboard_get_text(), 1, room);
     f[input_text] = string_insert(f[clipboard_text], f[input_text], f[input_text_location] + 1);
     f[input_text_location] += string_length(f[clipboard_text]);
 }

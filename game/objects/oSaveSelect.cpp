@@ -28,6 +28,7 @@ Var pageMax{"pageMax"}, pageWheelTimer{"pageWheelTimer"}, pageWheelTimerSet{"pag
 Var keyLeft{"keyLeft"}, keyRight{"keyRight"}, keyUp{"keyUp"}, keyDown{"keyDown"}, v_roomID{"_roomID"};
 Var currentSave{"currentSave"}, peacefulMode{"peacefulMode"}, target{"target"}, loadSave{"loadSave"};
 Var used{"used"}, found{"found"}, unreadable{"unreadable"}, currentDay{"currentDay"}, currentWitch{"currentWitch"};
+Var noGame{"noGame"}, fromBackup{"fromBackup"}, tooLarge{"tooLarge"};
 Var voidKingDefeated{"voidKingDefeated"}, timePlayedString{"timePlayedString"};
 Var x{"x"}, y{"y"}, draw{"draw"}, get_width{"get_width"};
 
@@ -75,12 +76,21 @@ double back_x(Frame& f) { return Value(f[menuOriginX]).real(); }
 double back_y(Frame& f) { return (f[menuOriginY] + Value(band_height() * 0.45)).real(); }
 
 // A used slot chosen: its run is continued in the room it was saved in, through a room transition
-// that has the game manager load it. A file that gives no run to continue (no game-state record,
-// or one that cannot be read) is never loaded; such a slot can only be deleted.
+// that has the game manager load it (from the backup, when that is what the slot offers). A file
+// that gives no run to continue (no game-state record, or one that cannot be read) is never
+// loaded; a box says why, and such a slot can only be deleted.
 void choose_used(Frame& f, const Value& file)
 {
     const Value summary = save_slot_read(file);
-    if (!Value(summary[found]).truthy() || Value(summary[unreadable]).truthy()) return;
+    if (!Value(summary[found]).truthy() || Value(summary[unreadable]).truthy()) {
+        audio_play_sound(sound::sndSelect, 0, false);
+        menus::CloseTextBoxes();
+        text_box_text(Value("[") + set_font_string(font::fSmall) + "][fa_center][fa_middle]" +
+                      string_get(Value(summary[noGame]).truthy()     ? "ui_save_no_game"
+                                 : Value(summary[tooLarge]).truthy() ? "ui_save_too_large"
+                                                                     : "ui_save_damaged"));
+        return;
+    }
     audio_play_sound(sound::sndMenuOpen, 0, false);
     global[currentSave] = file;
     f[waitToInteract] = 500;
@@ -133,7 +143,7 @@ void slot_pass(Frame& f, FrameState& s, int i)
     double main_y = cy - frame_h * 0.375;
     int witch_picture = -1;
     int delete_frame = 0;
-    bool peaceful = false, victory = false;
+    bool peaceful = false, victory = false, restored = false;
     Value time_played = "";
     const bool slot_used = slot >= 1 && slot <= 9 && s.used[slot - 1];
     if (slot_used) {
@@ -141,6 +151,9 @@ void slot_pass(Frame& f, FrameState& s, int i)
         const Value summary = save_slot_read(file);
         if (Value(summary[unreadable]).truthy()) {
             main_text = string_get("ui_save_unreadable");
+        } else if (Value(summary[noGame]).truthy()) {
+            // Read whole, but with no run in it: not a slot for a new game, whatever it holds.
+            main_text = string_get("ui_save_empty");
         } else if (Value(summary[found]).truthy()) {
             main_text = string_get("ui_day") + " " + string(summary[currentDay]);
             const Value witch = summary[currentWitch];
@@ -151,6 +164,7 @@ void slot_pass(Frame& f, FrameState& s, int i)
             peaceful = Value(summary[peacefulMode]).truthy();
             victory = Value(summary[voidKingDefeated]).truthy();
             time_played = summary[timePlayedString];
+            restored = Value(summary[fromBackup]).truthy();
         }
     }
 
@@ -212,7 +226,18 @@ void slot_pass(Frame& f, FrameState& s, int i)
     if (witch_picture >= 0) draw_sprite(witch_picture, 0, cx, cy);
     folio(font_markup + "[" + set_font_string(font::fSmallMedium) + "][fa_center][fa_middle][c_white]" + string(slot))
         [draw](cx - frame_w * 0.5 + 26, top_line_y);
-    folio(font_markup + "[fa_center][fa_middle][c_white]" + string(main_text))[draw](cx, main_y);
+    {
+        // The main text keeps clear of the slot number on its line: a long one ("Unreadable save")
+        // is drawn smaller rather than over the number.
+        const double room = frame_w - 2 * 44;
+        const double wide = Value(folio(font_markup + "[fa_center][fa_middle][c_white]" + string(main_text))[get_width]()).real();
+        const double scale = wide > room ? room / wide : 1.0;
+        if (scale < 1.0)
+            folio(font_markup + "[fa_center][fa_middle][c_white][scale, " + string(scale) + "]" + string(main_text))
+                [draw](cx, main_y);
+        else
+            folio(font_markup + "[fa_center][fa_middle][c_white]" + string(main_text))[draw](cx, main_y);
+    }
     if (time_played != "") {
         // At 0.82 of the medium font, or smaller where the text would run past the frame's sides.
         const Value line = string_get("ui_save_time_played") + " " + time_played;
@@ -222,6 +247,10 @@ void slot_pass(Frame& f, FrameState& s, int i)
         if (wide > room) scale = 0.82 * room / wide;
         folio(font_markup + "[fa_center][fa_middle][c_white][scale, " + string(scale) + "]" + line)[draw](cx, bottom - 60);
     }
+    // Under the day: the run shown is the backup's, the slot file itself being damaged.
+    if (restored)
+        folio(Value("[") + set_font_string(font::fSmall) + "][fa_center][fa_middle][c_white]" +
+              string_get("ui_save_from_backup"))[draw](cx, top_line_y + 34);
     if (peaceful)
         folio(Value("[") + set_font_string(font::fMediumish) + "][fa_center][fa_middle][c_white][scale, 0.7]" +
               string_get("ui_peaceful_mode"))[draw](cx + width(sprite::sSaveSlotFrame) * 0.27, bottom - 32);

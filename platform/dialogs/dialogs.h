@@ -78,6 +78,14 @@ void SetDialogs(IDialogs* dialogs);
 // be null. True for Abort; Ignore counts only when allowed.
 bool ErrorDialog_Run(IDialogs& dialogs, const char* text, bool allow_ignore);
 
+// The part of an error text a box of max_lines lines of max_columns characters can show: each
+// line longer than the box is wrapped (at a character, never inside one), and when the wrapped
+// text is still too tall its middle (for a deep stack, the frames between the first and the
+// last) gives way to one line counting what was left out. Line ends come out as "\n" alone.
+// A limit of 0 or less leaves that direction as it is. The whole text still goes to the
+// clipboard with Copy; only what is shown is cut.
+std::string ErrorBox_FitText(const char* text, int max_lines, int max_columns);
+
 // The headless back end: messages and questions are written to stderr. Each dialog takes the
 // next line of the file named by KILNARY_DIALOG_ANSWERS (read again whenever the variable
 // names another file, or the file has been written since it was read): "ok", "cancel", "yes", "no", "text <the rest of the line>",

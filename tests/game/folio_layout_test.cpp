@@ -13,6 +13,7 @@
 #include "engine/io/buffer_table.h"
 #include "engine/script/knl/knl.h"
 #include "tests/game/folio_layout_support.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
@@ -212,6 +213,36 @@ TEST_F(FolioLayout, ATextCutInsideACharacterEndsAtItsTerminator)
     EXPECT_EQ(l.dump(), "0:ab");
     EXPECT_EQ(Member(s, l.model, "characters").real(), 2);
     EXPECT_EQ(lay("\xF0\x9F").dump(), "0:");
+}
+
+// A text past the library's limit (16,384 bytes) is laid out cut, with a console line: a 1-MB
+// text once cost 1.26 GB of layout. The cut never splits a character or leaves a tag open.
+TEST_F(FolioLayout, AnOverlongTextIsLaidOutCutWithALine)
+{
+    const std::string long_text(1 << 20, 'x');
+    const size_t before = s.log().size();
+    Laid l;
+    const uint64_t growth = peak_memory::GrowthDuring([&] { l = lay(long_text); });
+    EXPECT_EQ(Member(s, l.model, "characters").real(), 16384);
+    EXPECT_LT(growth, uint64_t(64) << 20) << "bytes more at the highest";
+    EXPECT_EQ(folio_lines_since(before), 1u);
+    const auto log = s.log();
+    EXPECT_NE(std::find(log.begin() + long(before), log.end(),
+                        "Folio: a text of 1048576 bytes is longer than the 16384 laid out; the rest is left out"),
+              log.end());
+    struct Case {
+        const char* what;
+        std::string text;
+        double characters;
+    } cases[] = {
+        {"a character across the cut", std::string(16383, 'a') + "\xC3\xA9tail", 16383},
+        {"a tag across the cut", std::string(16380, 'a') + "[wave]bbbb", 16380},
+        {"a literal bracket at the cut", std::string(16382, 'a') + "[[cc", 16383},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Member(s, lay(c.text).model, "characters").real(), c.characters);
+    }
 }
 
 TEST_F(FolioLayout, FixedLineHeightsPlaceGlyphsFromTheLineCentre)

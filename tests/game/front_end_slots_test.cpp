@@ -234,12 +234,13 @@ TEST(SaveSlotScreen, UsedEmptyAndDamagedSlots)
     s.step(30);
     EXPECT_EQ(DebugLines(s, "savedgame4.save: not JSON"), 0) << "page 1 is not shown yet";
 
-    // Slot 2 (no game state): Enter loads nothing and opens nothing.
+    // Slot 2 (no game state): Enter loads nothing and opens nothing but a box saying why.
     Press(s, knl::vk_right);
     ASSERT_EQ(Position(s), 1);
     Press(s, knl::vk_enter);
     EXPECT_EQ(Count(s, object::oRoomTransition), 0);
     EXPECT_EQ(Count(s, object::oCharacterSelect), 0);
+    EXPECT_EQ(Count(s, object::oTextBox), 1);
     EXPECT_EQ(Var(s, "oSaveSelect", "waitToInteract").real(), 0);
     DeleteHighlighted(s);
     EXPECT_TRUE(SaveFileExists(s, "savedgame2deleted.save"));
@@ -269,6 +270,7 @@ TEST(SaveSlotScreen, UsedEmptyAndDamagedSlots)
     Press(s, knl::vk_enter);
     EXPECT_EQ(Count(s, object::oRoomTransition), 0);
     EXPECT_EQ(Count(s, object::oCharacterSelect), 0);
+    EXPECT_EQ(Count(s, object::oTextBox), 1);
     DeleteHighlighted(s);
     EXPECT_TRUE(SaveFileExists(s, "savedgame4deleted.save"));
     Press(s, knl::vk_right);

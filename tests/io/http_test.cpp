@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/engine_limits.h"
 #include "engine/core/reference.h"
 #include "engine/io/async_requests.h"
 #include "engine/io/buffer_table.h"
@@ -107,6 +108,7 @@ protected:
         Http_Shutdown();
         Async_FreeAll();
         Http_SetBodyLimit(k_HttpDefaultBodyLimit);
+        Limits_Reset();
         platform::http::SetHttp(nullptr);
         FileTest::TearDown();
     }
@@ -176,6 +178,10 @@ TEST_F(HttpTest, AGetDeliversItsStatusResultAndResponseHeaders)
 
 TEST_F(HttpTest, NineGetsInOneFrameStartEightAndTheNinthWhenOneEnds)
 {
+    // Waiting workers keep their places for as long as this test runs.
+    EngineLimits limits = Limits_Get();
+    limits.http_quiet_hold_ms = 600000;
+    Limits_Set(limits);
     // The server holds every reply until the gate opens.
     std::atomic<bool> open{false};
     LocalServer server([&](const Received& r) {
@@ -216,6 +222,75 @@ TEST_F(HttpTest, NineGetsInOneFrameStartEightAndTheNinthWhenOneEnds)
     EXPECT_EQ(server.Requests().size(), 9u);
     EXPECT_EQ(Http_RunningWorkers(), 0);
     EXPECT_EQ(Http_WaitingRequests(), 0);
+}
+
+// Eight requests to a server that never answers hold their places only for the quiet hold: a new
+// request of the game then starts beside them and is answered while they still wait, long before
+// their stall time-out.
+TEST_F(HttpTest, EightStalledRequestsDoNotKeepANewOneWaiting)
+{
+    std::atomic<bool> open{false};
+    // The server's held connections are let go however the test ends.
+    struct Release {
+        std::atomic<bool>& gate;
+        ~Release() { gate.store(true); }
+    };
+    LocalServer server([&](const Received& r) {
+        if (r.path == "/stall")
+            while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return hello_handler(r);
+    });
+    const Release release{open};
+    for (int i = 0; i < 8; ++i) Num("http_get", {server.Url("/stall").c_str()});
+    const double id = Num("http_get", {server.Url("/hello").c_str()});
+    EXPECT_EQ(Http_WaitingRequests(), 1);
+    // Frames until the new request is answered, or ten seconds (the stalled ones would hold it
+    // for their sixty-second time-out).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<Seen> done;
+    while (done.empty() && std::chrono::steady_clock::now() < give_up) {
+        Http_PollThreads();
+        const size_t before = g_seen.size();
+        Async_DeliverRequests(record);
+        for (size_t i = before; i < g_seen.size(); ++i)
+            if (g_seen[i].status != 1) done.push_back(g_seen[i]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(done.size(), 1u) << "the new request waited behind the stalled ones";
+    EXPECT_EQ(done[0].id, id);
+    EXPECT_EQ(done[0].result_text, "hello");
+    EXPECT_EQ(Http_RunningWorkers(), 8);
+    open.store(true);
+    EXPECT_EQ(Frames(8).size(), 8u);
+    EXPECT_EQ(Http_RunningWorkers(), 0);
+}
+
+// However many stalled requests a game makes, the workers stay bounded: past the most threads
+// the rest wait.
+TEST_F(HttpTest, QuietWorkersAreBoundedInNumber)
+{
+    EngineLimits limits = Limits_Get();
+    limits.http_quiet_hold_ms = 1;
+    Limits_Set(limits);
+    std::atomic<bool> open{false};
+    struct Release {
+        std::atomic<bool>& gate;
+        ~Release() { gate.store(true); }
+    };
+    LocalServer server([&](const Received& r) {
+        while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return hello_handler(r);
+    });
+    const Release release{open};
+    for (int i = 0; i < k_HttpMaxThreads + 10; ++i) Num("http_get", {server.Url("/hello").c_str()});
+    for (int i = 0; i < 50; ++i) {
+        Http_PollThreads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(Http_RunningWorkers(), k_HttpMaxThreads);
+    EXPECT_EQ(Http_WaitingRequests(), 10);
+    open.store(true);
+    EXPECT_EQ(Frames(size_t(k_HttpMaxThreads + 10)).size(), size_t(k_HttpMaxThreads + 10));
 }
 
 TEST_F(HttpTest, UrlsThatAreNotHttpOrHttpsMakeNoRequest)

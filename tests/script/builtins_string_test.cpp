@@ -2,6 +2,7 @@
 // with negative positions, searching, trimming with and without sets, splitting and joining.
 #include "engine/script/string_utf8.h"
 #include "tests/script/builtins_fixture.h"
+#include "tests/support/peak_memory.h"
 
 using namespace builtintest;
 
@@ -109,6 +110,32 @@ TEST_F(StringBuiltins, FormattingAndCharacters)
     EXPECT_EQ(LastError(), "string_ext :: argument 0 is not a string");
     Call("string_ext", {"x", 5});
     EXPECT_EQ(LastError(), "string_ext :: argument 1 is not an array");
+}
+
+// Reading a few characters of a long text touches only those: no copy of the whole text is made
+// on the way (a 200-MiB text once cost 200 MiB more and a long frame for sixty characters).
+TEST_F(StringBuiltins, AFewCharactersOfALongTextCostNoCopyOfIt)
+{
+    constexpr uint64_t k_size = 64ull << 20;
+    Val big = Call("string_repeat", {"x", double(k_size)});
+    ASSERT_EQ(Call("string_byte_length", {big}).Num(), double(k_size));
+    struct Case {
+        const char* name;
+        std::vector<Val> args;
+        std::string expected;
+    } cases[] = {
+        {"string_copy", {big, 1, 60}, std::string(60, 'x')},
+        {"string_char_at", {big, 5}, "x"},
+        {"string_ord_at", {big, 5}, "120"},
+        {"string_byte_at", {big, 5}, "120"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string got;
+        const uint64_t growth = peak_memory::GrowthDuring([&] { got = CallText(c.name, c.args); });
+        EXPECT_EQ(got, c.expected);
+        EXPECT_LT(growth, k_size / 16) << "bytes more at the highest";
+    }
 }
 
 TEST_F(StringBuiltins, NumbersOfCharactersAndBytes)

@@ -13,6 +13,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/folio/folio_element.h"
+#include "game/scripts/folio/folio_escape.h"
 #include "game/scripts/folio/folio_model_cache.h"
 #include "game/scripts/folio/folio_shader.h"
 
@@ -181,10 +182,13 @@ void register_element(const Frame& f, bool check_collision)
 
 KNL_METHOD(element_overwrite)
 {
-    f[text] = f.arg(0);
+    bool cut = false;
+    int64_t size = 0;
+    f[text] = folio_markup::bounded(f.arg(0), &cut, &size);
     if (f.argc() > 1 && !f.arg(1).is_undefined()) f[unique_id] = f.arg(1);
     const Value name = f[text].get() + Value(":") + f[unique_id].get();
     if (name == f[cache_name].get()) return f.ret(f.self());
+    if (cut) folio_markup::report_cut(size);
     f[m_flush]();
     f[flushed] = false;
     f[model_cache_name_dirty] = true;

@@ -5,6 +5,7 @@
 
 #include "engine/script/knl/knl.h"
 #include "game/scripts/folio/folio_draw.h"
+#include "game/scripts/folio/folio_escape.h"
 
 using namespace knl;
 
@@ -37,7 +38,10 @@ KNL_SCRIPT(folio)
     // Texts are looked up here for every label of every frame: a string is its own text, and the
     // cache name is put together at once (the library runs on the main thread only).
     const auto as_text = [](const Value& v) { return v.is_string() ? v : to_string(v); };
-    const Value text = as_text(f.arg(0));
+    // A text past the library's limit is laid out cut, and cached under its cut form.
+    bool cut = false;
+    int64_t size = 0;
+    const Value text = folio_markup::bounded(as_text(f.arg(0)), &cut, &size);
     const Value id = f.argc() >= 2 ? as_text(f.arg(1)) : Value("default");
     static std::string name;
     name.clear();
@@ -53,6 +57,7 @@ KNL_SCRIPT(folio)
         const Value element = weak[ref];
         if (!folio_draw::Truthy(element, flushed)) return f.ret(element);
     }
+    if (cut) folio_markup::report_cut(size);
     return f.ret(New(folio_class_element, text, id));
 }
 

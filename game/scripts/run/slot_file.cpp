@@ -31,9 +31,14 @@ std::string parse(const Value& path, Value* records)
     if (!file_exists(path).truthy()) return "missing";
     const Value buffer = buffer_load(path);
     if (buffer == -1) return "cannot be read";
-    if (buffer_get_size(buffer) == 0) {
+    const int64_t size = int64_t(buffer_get_size(buffer).real());
+    if (size == 0) {
         buffer_delete(buffer);
         return "empty";
+    }
+    if (size > game::k_slot_file_bytes_limit) {
+        buffer_delete(buffer);
+        return "larger than " + std::to_string(game::k_slot_file_bytes_limit) + " bytes";
     }
     const Value text = buffer_read(buffer, buffer_string);
     buffer_delete(buffer);
@@ -61,6 +66,10 @@ std::string slot_problem(const Value& path, Value* records)
     if (!why.empty()) return why;
     const Value game = game::slot_game_record(*records);
     if (game.is_undefined()) return "no game-state record";
+    const int cards = game::slot_card_count(*records);
+    if (cards > game::k_saved_cards_limit)
+        return std::to_string(cards) + " cards, more than the " + std::to_string(game::k_saved_cards_limit) +
+               " a run may hold";
     for (int i = 0; i < game::k_game_record_required_count; ++i)
         if (!variable_instance_exists(game, game::k_game_record_required[i]).truthy())
             return std::string("the game-state record has no \"") + game::k_game_record_required[i] + "\"";
@@ -87,6 +96,18 @@ std::string save_backup_name(const std::string& path)
     if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
         return path.substr(0, path.size() - suffix.size()) + "BACKUP" + suffix;
     return path + "BACKUP";
+}
+
+int slot_card_count(const Value& records)
+{
+    const int n = array_length(records).to_int();
+    int cards = 0;
+    for (int i = 0; i < n; ++i) {
+        const Value record = records.at(i);
+        if (is_struct(record).truthy() && variable_instance_exists(record, "obj").truthy() && record[obj] == "oCard")
+            ++cards;
+    }
+    return cards;
 }
 
 Value slot_game_record(const Value& records)

@@ -11,6 +11,14 @@ namespace game {
 // "savedgame1BACKUP.save", "global.save" gives "globalBACKUP.save".
 std::string save_backup_name(const std::string& path);
 
+// The most cards a saved run may hold, and the largest slot file read at all: a long run holds a
+// couple of hundred cards in a few hundred kilobytes, and a board of thousands would make every
+// frame crawl. A file past either is refused whole (and kept as it is).
+constexpr int k_saved_cards_limit = 2000;
+constexpr int64_t k_slot_file_bytes_limit = int64_t(16) << 20;
+// The number of card records of a slot file's records.
+int slot_card_count(const knl::Value& records);
+
 // The keys a game-state record cannot be loaded without.
 extern const char* const k_game_record_required[];
 extern const int k_game_record_required_count;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/script/knl/knl.h"
+#include "game/markup_text.h"
 #include "game/scripts/cards/card_table.h"
 #include "game/scripts/run/slot_file.h"
 #include "game/scripts/save/saved_names.h"
@@ -36,12 +37,14 @@ Var v__x{"_x"}, v__y{"_y"}, camDistTarget{"camDistTarget"}, camDist{"camDist"};
 Var v_text{"text"}, costExploreCredit{"costExploreCredit"}, costBlueprintsCredit{"costBlueprintsCredit"};
 Var known_cards{"known_cards"}, known_cards_seen{"known_cards_seen"};
 Var name{"name"}, desc{"desc"}, flavor{"flavor"}, sprite{"sprite"}, color{"color"}, value{"value"}, hp{"hp"};
-Var attack{"attack"}, type{"type"}, stackable{"stackable"};
+Var attack{"attack"}, type{"type"}, stackable{"stackable"}, customCardName{"customCardName"};
 Var createName{"createName"}, createDesc{"createDesc"}, createFlavor{"createFlavor"}, createSprite{"createSprite"};
 Var createColor{"createColor"}, createValue{"createValue"}, createHp{"createHp"}, createAttack{"createAttack"};
 Var createType{"createType"}, createStackable{"createStackable"};
 
 Fn instance_destroy{"instance_destroy"};
+Fn string_length{"string_length"};
+Fn string_copy{"string_copy"};
 Fn instance_create_layer{"instance_create_layer"};
 Fn asset_get_index{"asset_get_index"};
 Fn object_exists{"object_exists"};
@@ -310,6 +313,12 @@ void apply_card(Frame& f, const Value& record)
     f[type] = f[createType];
     f[stackable] = f[createStackable];
     copy_keys(f, record, k_card_fields, false);
+    // The player's name for the card keeps to the name entry's limit.
+    if (Value(f[customCardName]).is_string() && string_length(f[customCardName]) > game::k_player_name_limit) {
+        show_debug_message("load_game: a card's name of " + string_length(f[customCardName]).text() +
+                           " characters is cut to " + std::to_string(game::k_player_name_limit));
+        f[customCardName] = string_copy(f[customCardName], 1, game::k_player_name_limit);
+    }
     f[justLoaded] = true;
     f[savedCardBelowKey] = record[savedCardBelowKey];
 }

@@ -5,9 +5,29 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace platform {
 
 namespace {
+
+// SDL's X11 box grows with its text and centres itself whatever its size: a deep stack made it
+// tens of thousands of pixels tall, placed far above the screen, with its buttons out of reach.
+// Its font draws a line in 23 pixels and a character in about 9; the box adds some 130 pixels
+// of frame and buttons. The text is cut to what the display holds, with room to spare for a
+// larger font; without a display size a small screen is assumed.
+std::string fit_to_display(const char* text)
+{
+    SDL_Rect bounds{0, 0, 1024, 600};
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) bounds = usable;
+    }
+    const int lines = (bounds.h - 180) / 26;
+    const int columns = (bounds.w - 80) / 10;
+    return ErrorBox_FitText(text, lines < 3 ? 3 : lines, columns < 20 ? 20 : columns);
+}
+
 class SdlDialogsImpl final : public IDialogs {
 public:
     MessageBoxButton ShowMessage(const char* title, const char* text) override {
@@ -16,8 +36,8 @@ public:
     }
     bool TryShowMessage(const char* title, const char* text) override {
         if (!Dialogs_HaveDisplay()) return false;
-        return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title ? title : "", text ? text : "",
-                                        nullptr) == 0;
+        const std::string shown = fit_to_display(text ? text : "");
+        return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title ? title : "", shown.c_str(), nullptr) == 0;
     }
     MessageBoxButton AskYesNo(const char* title, const char* text) override {
         const SDL_MessageBoxButtonData buttons[] = {
@@ -27,7 +47,8 @@ public:
         SDL_MessageBoxData data{};
         data.flags = SDL_MESSAGEBOX_INFORMATION;
         data.title = title ? title : "";
-        data.message = text ? text : "";
+        const std::string shown = fit_to_display(text ? text : "");
+        data.message = shown.c_str();
         data.numbuttons = 2;
         data.buttons = buttons;
         int pressed = 0;
@@ -45,7 +66,8 @@ public:
         SDL_MessageBoxData data{};
         data.flags = SDL_MESSAGEBOX_ERROR;
         data.title = "Code Error";
-        data.message = text != nullptr ? text : " ";
+        const std::string shown = fit_to_display(text != nullptr ? text : " ");
+        data.message = shown.c_str();
         data.numbuttons = count;
         data.buttons = buttons;
         int pressed = -1;

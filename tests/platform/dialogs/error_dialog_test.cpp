@@ -83,4 +83,49 @@ TEST(ErrorDialog, TheDefaultBoxAsksYesOrNo)
     EXPECT_TRUE(platform::ErrorDialog_Run(no, "x", false));
 }
 
+// What a box of a given size shows: a deep stack keeps its first and last lines with a count of
+// those between, long lines wrap at characters, and line ends come out as "\n".
+TEST(ErrorDialog, FittedTextKeepsTheEndsOfATallTextAndWrapsLongLines)
+{
+    std::string stack = "heading\r\n";
+    for (int i = 1; i <= 4096; ++i) stack += "frame " + std::to_string(i) + "\r\n";
+    stack += "last";
+    struct Case {
+        const char* name;
+        std::string text;
+        int lines, columns;
+        std::string shown;
+    } cases[] = {
+        {"fits already", "a\r\nb\nc", 10, 80, "a\nb\nc"},
+        {"empty", "", 10, 80, ""},
+        {"deep stack", stack, 10, 80,
+         "heading\nframe 1\nframe 2\nframe 3\nframe 4\nframe 5\n... 4,089 more lines (Copy puts the whole text on the "
+         "clipboard) ...\nframe 4095\nframe 4096\nlast"},
+        {"long line", std::string(25, 'x'), 10, 10, "xxxxxxxxxx\nxxxxxxxxxx\nxxxxx"},
+        {"characters kept whole", "\xC3\xA9\xC3\xA9\xC3\xA9", 10, 2, "\xC3\xA9\xC3\xA9\n\xC3\xA9"},
+        {"smallest box", "1\n2\n3\n4", 3, 0, "1\n... 2 more lines (Copy puts the whole text on the clipboard) ...\n4"},
+        {"no limits", stack.substr(0, 40), 0, 0, "heading\nframe 1\nframe 2\nframe 3\nfram"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::ErrorBox_FitText(c.text.c_str(), c.lines, c.columns), c.shown);
+    }
+    // A text of one huge line stays within the box too.
+    const std::string huge(10'000'000, 'y');
+    const std::string shown = platform::ErrorBox_FitText(huge.c_str(), 30, 100);
+    EXPECT_LE(shown.size(), 30u * 101u);
+    EXPECT_NE(shown.find("99,971 more lines"), std::string::npos);
+}
+
+// The box shows what fits, but Copy puts the whole text on the clipboard.
+TEST(ErrorDialog, CopyTakesTheWholeTextOfATallError)
+{
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "frame " + std::to_string(i) + "\n";
+    ScriptedDialogs dialogs({ErrorDialogButton::Copy, ErrorDialogButton::Abort});
+    EXPECT_TRUE(platform::ErrorDialog_Run(dialogs, text.c_str(), false));
+    ASSERT_EQ(dialogs.clipboard.size(), 1u);
+    EXPECT_EQ(dialogs.clipboard[0], text);
+}
+
 }  // namespace

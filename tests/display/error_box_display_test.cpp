@@ -1,0 +1,87 @@
+// The "Code Error" box on a display without a window manager (the tests run under xvfb-run):
+// an uncaught stack overflow in the overflow fixture game lists a stack thousands of frames
+// deep, yet the box must lie inside the screen, its buttons in reach, and Escape (Abort) ends
+// the game. Skipped without a display or xdotool.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "tests/app/game_process.h"
+
+namespace {
+
+using namespace game_process;
+
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string id;
+};
+
+// The place and size of the top-level window with this exact name, read through xwininfo's tree
+// of the root window ("0x... "Name": ()  WxH+X+Y  +X+Y"); w is 0 when there is none.
+Geometry window_named(const std::string& name)
+{
+    Geometry g;
+    FILE* pipe = ::popen("xwininfo -root -tree 2>/dev/null", "r");
+    if (pipe == nullptr) return g;
+    char line[1024];
+    const std::string key = "\"" + name + "\":";
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) {
+        const std::string text = line;
+        const size_t at = text.find(key);
+        if (at == std::string::npos) continue;
+        const size_t paren = text.find(')', at);
+        if (paren == std::string::npos) continue;
+        if (std::sscanf(text.c_str() + paren + 1, " %dx%d+%d+%d", &g.w, &g.h, &g.x, &g.y) != 4) {
+            g = Geometry{};
+        } else {
+            const size_t first = text.find_first_not_of(' ');
+            g.id = text.substr(first, text.find(' ', first) - first);
+        }
+        break;
+    }
+    ::pclose(pipe);
+    return g;
+}
+
+TEST(ErrorBoxOnADisplay, AStackOverflowBoxFitsTheScreenAndEscapeAborts)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run the tests under xvfb-run)";
+    if (std::system("xdotool version >/dev/null 2>&1") != 0 || std::system("xwininfo -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no xdotool or xwininfo";
+    std::istringstream screen(xdotool("getdisplaygeometry"));
+    int screen_w = 0, screen_h = 0;
+    screen >> screen_w >> screen_h;
+    ASSERT_GT(screen_w, 0);
+
+    GameProcess game(KILNARY_OVERFLOW_EXE, {}, true);
+    ASSERT_TRUE(wait_for(game, "diving")) << game.stdio() << game.out();
+    Geometry box;
+    for (int i = 0; i < 200 * k_sanitizer_slowdown && box.w == 0; ++i) {
+        box = window_named("Code Error");
+        if (box.w == 0) pause_ms(50);
+    }
+    ASSERT_GT(box.w, 0) << "no \"Code Error\" box\n" << game.stdio();
+    EXPECT_GE(box.x, 0);
+    EXPECT_GE(box.y, 0);
+    EXPECT_LE(box.x + box.w, screen_w) << box.w << "x" << box.h << "+" << box.x << "+" << box.y;
+    EXPECT_LE(box.y + box.h, screen_h) << box.w << "x" << box.h << "+" << box.x << "+" << box.y;
+
+    // Escape is the box's Abort: the game ends with the error's exit code.
+    const std::string id = box.id;
+    // For whoever looks at the box: the screen written where KILNARY_ERROR_BOX_SHOT names.
+    if (const char* shot = std::getenv("KILNARY_ERROR_BOX_SHOT")) {
+        EXPECT_EQ(std::system(("import -window root " + std::string(shot)).c_str()), 0);
+    }
+    for (int i = 0; i < 20 && window_named("Code Error").w != 0; ++i) {
+        xdotool("key --window " + id + " Escape");
+        pause_ms(100);
+    }
+    ASSERT_TRUE(game.wait()) << game.stdio();
+    EXPECT_EQ(game.exit_code(), 1) << game.stdio();
+    EXPECT_NE(game.out().find("Stack overflow detected - overflow_dive"), std::string::npos);
+}
+
+}  // namespace
