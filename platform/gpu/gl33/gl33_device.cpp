@@ -357,6 +357,13 @@ public:
                 return;
             }
         }
+        if (offset == 0 && size == b->size) {
+            // The whole buffer anew (a constant buffer each time its shader's settings change):
+            // given fresh storage, so that draws still pending keep the old one and nothing
+            // waits for them.
+            glBufferData(GL_COPY_WRITE_BUFFER, size, data, GL_DYNAMIC_DRAW);
+            return;
+        }
         glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data);
     }
     // Vertices are written into the driver's own storage, which a software rasterizer reads
