@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "engine/draw/colour.h"
+#include "engine/draw/shader_record.h"
 #include "engine/gfx/batcher.h"
+#include "engine/gfx/render_state.h"
 #include "engine/gfx/texture.h"
 
 namespace {
@@ -106,6 +108,25 @@ void Draw_MarkCornerIds(uint32_t c[4])
     c[1] = (c[1] | 0x1u) & ~0x10000u;
     c[2] = (c[2] | 0x10000u) & ~0x1u;
     c[3] |= 0x00010001u;
+}
+
+bool Draw_TransparentShowsNothing()
+{
+    using namespace gfx;
+    const RenderStateManager& rs = RenderStates();
+    if (Shader_GetPending() != nullptr || !rs.GetRenderState(k_rs_blendenable)) return false;
+    if (rs.GetRenderState(k_rs_stencilenable)) return false;
+    if (rs.GetRenderState(k_rs_ztestenable) && rs.GetRenderState(k_rs_zwriteenable)) return false;
+    // Source factors scale by the source alpha (the alpha channel reads a source colour factor
+    // as its alpha), destination factors keep the target (the source alpha being 0), and the
+    // equations add the two or take the source from the target.
+    const uint32_t src = rs.GetRenderState(k_rs_srcblend), dest = rs.GetRenderState(k_rs_destblend);
+    const uint32_t src_alpha = rs.GetRenderState(k_rs_srcblendalpha);
+    const uint32_t dest_alpha = rs.GetRenderState(k_rs_destblendalpha);
+    const auto keeps = [](uint32_t op) { return op == 0 || op == 1; };
+    return src == 5 && (dest == 6 || dest == 2) && (src_alpha == 5 || src_alpha == 3) &&
+           (dest_alpha == 6 || dest_alpha == 4 || dest_alpha == 2) && keeps(rs.GetRenderState(k_rs_blendop)) &&
+           keeps(rs.GetRenderState(k_rs_blendopalpha));
 }
 
 void Draw_GetQuadColours(uint32_t colour, float alpha, uint32_t out[4])

@@ -26,6 +26,11 @@ void Draw_GetQuadColours(uint32_t colour, float alpha, uint32_t out[4]);
 // Marks the corner number in the low bits of red (bit 0) and blue (bit 16) of four corners.
 void Draw_MarkCornerIds(uint32_t corners[4]);
 uint32_t Colour_FromRGBBytes(uint8_t r, uint8_t g, uint8_t b);
+// Whether a draw whose vertices are all fully transparent would leave the target unchanged:
+// the built-in shader (a script shader may colour a pixel as it likes), blending that scales the
+// source by its alpha and adds it to the target (normal or additive), and no depth or stencil
+// writes. Such a draw may be left out.
+bool Draw_TransparentShowsNothing();
 // Flushes the batch and clears the current target: colour, depth 1 and stencil 0.
 void Draw_Clear(uint32_t colour);
 void Draw_ClearAlpha(uint32_t colour, float alpha);

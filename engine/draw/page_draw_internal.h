@@ -20,6 +20,11 @@ namespace page_draw {
 inline void EmitQuad(GRTexture* texture, const QuadPoint p[4], float u_min, float v_min, float u_max, float v_max,
                      const uint32_t c[4])
 {
+    // A quad whose four corners are wholly transparent leaves the target as it was under the usual
+    // blending, yet the software rasteriser would still shade every pixel it covers (a faded-out
+    // overlay stretched over the window costs a whole screen of fragments): it is left out.
+    if (((c[0] | c[1] | c[2] | c[3]) >> 24) == 0 && Draw_TransparentShowsNothing()) [[unlikely]]
+        return;
     const float z = Draw_GetDepth();
     TexVertex* v = Draw_AllocQuads(texture, 1);
     Draw_SetVertex(v[0], p[0].x, p[0].y, z, c[0], u_min, v_min);

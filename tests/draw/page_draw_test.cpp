@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/draw/texture_page_internal.h"
+#include "engine/gfx/gpu_state.h"
+#include "engine/gfx/render_state.h"
 #include "tests/draw/draw_fixture.h"
 
 using namespace draw_test;
@@ -202,6 +204,49 @@ TEST_F(PageDrawTest, TiledEntriesCoverTheView) {
     EXPECT_FALSE(TPE_DrawTiled(&e, 0, 0, 1, 1, 0.00001f, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
     // Without tiling, or under a 3-D camera, the entry is drawn once: one quad of four vertices.
     EXPECT_EQ(Count([&] { TPE_DrawTiled(&e, 0, 0, 1, 1, 1, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1); }).first, 4);
+}
+
+// A wholly transparent quad is left out only where drawing it would change nothing: under
+// blending that scales the source by its alpha and adds it to (or takes it from) the target, with
+// no depth writes. Wherever a transparent source still counts (blending off, factors that read
+// the source colour, depth written) it is drawn, and the pixel shows it.
+TEST_F(PageDrawTest, TransparentQuadsAreLeftOutOnlyWhereTheyChangeNothing) {
+    using namespace gfx;
+    const int32_t page = MakePage(2, 2, {k_white, k_white, k_white, k_white});
+    constexpr uint32_t k_grey = 0xFF808080u;
+    const struct {
+        const char* name;
+        std::function<void()> set;
+        bool left_out;
+        uint32_t pixel;  // what the draw leaves at its corner, over grey
+    } cases[] = {
+        {"normal", [] { GpuState_SetBlendMode(0); }, true, k_grey},
+        {"additive", [] { GpuState_SetBlendMode(1); }, true, k_grey},
+        {"reverse subtract", [] { GpuState_SetBlendMode(0); GpuState_SetBlendEquation(3); }, true, k_grey},
+        // (zero, inverse source colour): white blackens the target whatever its alpha.
+        {"zero and inverse source colour", [] { GpuState_SetBlendMode(3); }, false, k_black},
+        {"blending off", [] { RenderStates().SetRenderState(k_rs_blendenable, 0); }, false, 0x00FFFFFFu},
+        {"source colour", [] { GpuState_SetBlendModeExt(3, 6); }, false, k_white},
+        {"depth written",
+         [] {
+             RenderStates().SetRenderState(k_rs_ztestenable, 1);
+             RenderStates().SetRenderState(k_rs_zwriteenable, 1);
+         },
+         false, k_grey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graphics_Clear(k_grey, 1.0f, 3);
+        RenderStates().PushState();
+        c.set();
+        const auto drawn = Count([&] { TexturePage_Draw(page, 0, 0, 0, 0, 4, 4, 0, 0xFFFFFF, 0); });
+        RenderStates().PopState(false);
+        EXPECT_EQ(drawn.first, c.left_out ? 0 : 4);
+        ExpectNear(Pixel(1, 1), c.pixel, 1, c.name);
+    }
+    // Any alpha at all is drawn.
+    Graphics_Clear(0xFF000000u, 1.0f, 3);
+    EXPECT_EQ(Count([&] { TexturePage_Draw(page, 0, 0, 0, 0, 4, 4, 0, 0xFFFFFF, 1.0f / 255); }).first, 4);
 }
 
 }  // namespace

@@ -60,6 +60,13 @@ struct GlBuffer {
     GLuint name = 0;
     GLenum target = 0;
     uint32_t size = 0;
+    // How far the buffer holds bytes written through it, and how far draws made since the last
+    // map that waited for the buffer may read it: a range at or past `drawn_end` is read by no
+    // pending draw, so it is written without waiting (the batcher's ring appends each batch past
+    // the one before, all through a frame).
+    uint32_t written_end = 0;
+    uint32_t drawn_end = 0;
+    uint32_t mapped_at = 0, mapped_size = 0;  // the range mapped now
 };
 struct GlProgram {
     GLuint name = 0;
@@ -326,6 +333,7 @@ public:
         b.target = kind == BufferKind::Vertex ? GL_ARRAY_BUFFER
                    : kind == BufferKind::Index ? GL_ELEMENT_ARRAY_BUFFER : GL_UNIFORM_BUFFER;
         b.size = size;
+        b.written_end = data ? size : 0;
         glGenBuffers(1, &b.name);
         glBindBuffer(GL_COPY_WRITE_BUFFER, b.name);
         glBufferData(GL_COPY_WRITE_BUFFER, size, data, GL_DYNAMIC_DRAW);
@@ -335,6 +343,27 @@ public:
         GlBuffer* b = m_buffers.Get(h);
         if (!b || offset > b->size || size > b->size - offset) return;
         glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
+        b->written_end = std::max(b->written_end, offset + size);
+        if (b->target == GL_ARRAY_BUFFER && offset >= b->drawn_end && size > 0) {
+            // No pending draw reads the range (draws read vertex buffers only through the one
+            // bound for them, which PrepareDraw marks): written through a map that does not wait
+            // for them (a plain update would, on a software rasterizer, finish every draw made
+            // from the buffer first).
+            void* p = glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size),
+                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+            if (p) {
+                std::memcpy(p, data, size);
+                glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+                return;
+            }
+        }
+        if (offset == 0 && size == b->size) {
+            // The whole buffer anew (a constant buffer each time its shader's settings change):
+            // given fresh storage, so that draws still pending keep the old one and nothing
+            // waits for them.
+            glBufferData(GL_COPY_WRITE_BUFFER, size, data, GL_DYNAMIC_DRAW);
+            return;
+        }
         glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data);
     }
     // Vertices are written into the driver's own storage, which a software rasterizer reads
@@ -343,24 +372,38 @@ public:
         GlBuffer* b = m_buffers.Get(h);
         if (!b || b->target != GL_ARRAY_BUFFER || size == 0 || offset > b->size || size > b->size - offset)
             return nullptr;
-        // A map waits for the commands before it. A driver that runs them on a thread of its
-        // own runs those it has not yet been handed on the caller's thread during that wait:
-        // a frame's earlier batches would be drawn there. Handed over first, they are drawn on
-        // the driver's thread while the caller waits.
-        if (m_drawn_since_map) {
-            glFlush();
-            m_drawn_since_map = false;
-        }
         glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
-        return static_cast<uint8_t*>(glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size),
-                                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
-                                                          GL_MAP_FLUSH_EXPLICIT_BIT));
+        GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
+        if (offset >= b->drawn_end) {
+            // No pending draw reads the range: the map need not wait for them. A software
+            // rasterizer would otherwise finish every draw made from the buffer before each
+            // batch, one whole pass over the target per batch.
+            access |= GL_MAP_UNSYNCHRONIZED_BIT;
+        } else {
+            // A map waits for the commands before it. A driver that runs them on a thread of its
+            // own runs those it has not yet been handed on the caller's thread during that wait:
+            // a frame's earlier batches would be drawn there. Handed over first, they are drawn on
+            // the driver's thread while the caller waits.
+            if (m_drawn_since_map) {
+                glFlush();
+                m_drawn_since_map = false;
+            }
+            // Once the map has waited, no draw made before it reads the buffer any more.
+            b->drawn_end = 0;
+        }
+        b->mapped_at = offset;
+        b->mapped_size = size;
+        return static_cast<uint8_t*>(glMapBufferRange(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), access));
     }
     void UnmapBuffer(BufferHandle h, uint32_t written) override {
         GlBuffer* b = m_buffers.Get(h);
         if (!b) return;
         glBindBuffer(GL_COPY_WRITE_BUFFER, b->name);
         if (written > 0) glFlushMappedBufferRange(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(written));
+        // The map dropped what the range held: when it reached the end of what was written, what
+        // is written now ends the buffer's contents.
+        if (b->mapped_at + b->mapped_size >= b->written_end) b->written_end = b->mapped_at + written;
+        else b->written_end = std::max(b->written_end, b->mapped_at + written);
         glUnmapBuffer(GL_COPY_WRITE_BUFFER);
     }
     void Release(BufferHandle h) override {
@@ -1028,8 +1071,10 @@ public:
     // program's own attributes); false when there is nothing to draw with.
     bool PrepareDraw() {
         const GlProgram* p = m_programs.Get(m_program);
-        const GlBuffer* vb = m_buffers.Get(m_vertex_buffer);
+        GlBuffer* vb = m_buffers.Get(m_vertex_buffer);
         if (!p || !vb) return false;
+        // The draw may read whatever the buffer holds.
+        vb->drawn_end = vb->written_end;
         UseProgram(p->name);
         if (m_layout_dirty) {
             glBindBuffer(GL_ARRAY_BUFFER, vb->name);

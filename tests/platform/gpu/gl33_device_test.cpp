@@ -234,6 +234,37 @@ TEST_F(Gl33DeviceTest, AWaitingCopyHoldsTheSourceAsItWasWhateverComesNext) {
     m_dev->Release(copy);
 }
 
+// Vertices written into mapped ranges as the batcher writes them: each batch appended past the
+// one before (no draw made yet reads it, so the map need not wait), then the buffer written
+// again from its start while draws from it are still pending, and a plain update appended after.
+// Every draw shows the vertices it was given.
+TEST_F(Gl33DeviceTest, MappedRangesAppendedAndRewrittenDrawTheirOwnVertices) {
+    ClearBlack();
+    const Px blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+    const uint32_t quad_bytes = 6 * sizeof(Vertex);
+    const auto write = [&](uint32_t at, const std::vector<Vertex>& v) {
+        uint8_t* p = m_dev->MapBuffer(m_vb, at, sizeof(Vertex) * 64 - at);
+        ASSERT_NE(p, nullptr);
+        std::memcpy(p, v.data(), quad_bytes);
+        m_dev->UnmapBuffer(m_vb, quad_bytes);
+    };
+    write(0, Quad(-0.9f, 0.9f, -0.5f, 0.5f, 0, k_red));
+    m_dev->Draw(Primitive::TriangleList, 0, 6);
+    write(quad_bytes, Quad(0.5f, 0.9f, 0.9f, 0.5f, 0, k_green));
+    m_dev->Draw(Primitive::TriangleList, 6, 6);
+    write(0, Quad(-0.2f, 0.9f, 0.2f, 0.5f, 0, blue));
+    m_dev->Draw(Primitive::TriangleList, 0, 6);
+    const std::vector<Vertex> bottom = Quad(-0.2f, -0.5f, 0.2f, -0.9f, 0, white);
+    m_dev->UpdateBuffer(m_vb, quad_bytes, bottom.data(), quad_bytes);
+    m_dev->Draw(Primitive::TriangleList, 6, 6);
+    const auto at = [&](float cx, float cy) { return Pixel(int((cx + 1) * 0.5f * k_w), int((1 - cy) * 0.5f * k_h)); };
+    EXPECT_EQ(at(-0.7f, 0.7f), k_red);
+    EXPECT_EQ(at(0.7f, 0.7f), k_green);
+    EXPECT_EQ(at(0.0f, 0.7f), blue);
+    EXPECT_EQ(at(0.0f, -0.7f), white);
+    EXPECT_EQ(at(0.0f, 0.0f), k_black);
+}
+
 TEST_F(Gl33DeviceTest, CullModesFollowClockwiseFrontFaces) {
     struct Case {
         CullMode cull;

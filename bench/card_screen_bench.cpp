@@ -1,0 +1,183 @@
+// The board as a player without a graphics card sees it: kilnary's data file and code started
+// through the real start-up by the scenario harness, drawn with OpenGL on Mesa's software
+// rasteriser into a 1920x1080 window's worth of pixels, and the run a long game saved (the
+// recorded run to victory's save area of its 92nd chapter, 175 cards on a late village with its
+// environment, heads-up display and clouds) loaded from the title with the pointer: Play, then
+// the used slot. Each iteration is one whole frame, waited for until the rasteriser has drawn
+// it, in wall-clock time (the rasteriser's threads do most of the work); `fps` is frames a
+// second. BM_TitleScreenFrame is the title standing still.
+//
+// Where the rasteriser's time goes: `fragments_per_pixel` counts every fragment the frame
+// shaded (an occlusion query around the frame, surfaces drawn off screen included) over the
+// window's pixels, the overdraw a frame pays for; `batches` and `batch_vertices` are the
+// batches (each change of texture, shader or state ends one) and vertices the frame drew.
+//
+// Run under Xvfb (xvfb-run -a -s "-screen 0 1920x1080x24"); `taskset -c 0,1` for two cores.
+#include <benchmark/benchmark.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/gfx/batcher.h"
+#include "engine/gfx/graphics_device.h"
+#include "knl_assets.h"
+#include "knl_functions.h"
+#include "tests/support/scenario/shipped_game.h"
+
+namespace {
+
+using knl::Value;
+namespace object = knl_asset::object;
+namespace sprite = knl_asset::sprite;
+namespace room = knl_asset::room;
+
+constexpr int k_width = 1920, k_height = 1080;
+
+// The save area kept under tests/game/<folder>/, as the harness writes it under XDG_DATA_HOME.
+std::map<std::string, std::string> save_area(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(KILNARY_SOURCE_DIR) / "tests/game" / folder;
+    std::map<std::string, std::string> out;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[e.path().lexically_relative(root).generic_string()] = scenario::ReadWholeFile(e.path());
+    return out;
+}
+
+std::unique_ptr<scenario::Scenario> boot(const std::map<std::string, std::string>& files)
+{
+    scenario::Options o = scenario::ShippedGame(KILNARY_DEFAULT_GAME_DIR, k_knl_game);
+    o.data_home_files = files;
+    o.pixels = true;
+    o.seed = 105;
+    o.collector_work_clock = true;
+    o.keep_audio_samples = false;
+    o.display_width = k_width;
+    o.display_height = k_height;
+    return std::make_unique<scenario::Scenario>(o);
+}
+
+double num(scenario::Scenario& s, const char* obj, const char* name) { return s.var(obj, name).value.real(); }
+double call_num(scenario::Scenario& s, const char* name, const std::vector<Value>& args = {})
+{
+    return s.call(name, args).value.real();
+}
+
+// A click at a GUI point: the window shows the GUI one to one at this size.
+void gui_click(scenario::Scenario& s, double x, double y)
+{
+    s.mouse_move(int(x + 0.5), int(y + 0.5));
+    s.step(1);
+    s.mouse_button(1, true);
+    s.step(1);
+    s.mouse_button(1, false);
+    s.step(1);
+}
+
+template <class F> bool until(scenario::Scenario& s, F done, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (done()) return true;
+        if (s.step(1) == 0) return false;
+    }
+    return done();
+}
+
+// The title once its splash has gone, the pointer resting in a corner; false when it did not come.
+bool to_the_title(scenario::Scenario& s, benchmark::State& state)
+{
+    if (!s.started()) {
+        state.SkipWithError(s.error().c_str());
+        return false;
+    }
+    s.set_drawing(false);
+    const bool ready = until(s, [&] {
+        const scenario::Answer black = s.var("oTitleScreen", "splashBlack");
+        return black.ok && !black.value.truthy();
+    }, 700);
+    s.mouse_move(5, 5);
+    s.step(3);
+    if (!ready) state.SkipWithError("the title did not come");
+    return ready;
+}
+
+// From the title to the board of the run in the first slot: Play and the used slot, clicked,
+// and the room transition waited out.
+bool load_the_first_slot(scenario::Scenario& s, benchmark::State& state)
+{
+    const double logo_h = call_num(s, "sprite_get_height", {Value(sprite::sLogo)});
+    gui_click(s, num(s, "oTitleScreen", "menuOriginX"), num(s, "oTitleScreen", "menuOriginY") + logo_h * 0.5);
+    s.step(6);
+    const double slot_spacing = call_num(s, "sprite_get_width", {Value(sprite::sSaveSlotFrame)}) + 25;
+    gui_click(s, num(s, "oSaveSelect", "menuOriginX") - slot_spacing, num(s, "oSaveSelect", "menuOriginY") - 60);
+    const bool loaded = until(s, [&] { return s.global("room").value.to_int() == room::Main; }, 300) &&
+                        until(s, [&] { return call_num(s, "instance_number", {Value(object::oRoomTransition)}) == 0; }, 400);
+    if (!loaded) {
+        state.SkipWithError("the slot did not load");
+        return false;
+    }
+    return true;
+}
+
+// A frame drawn whole: stepped, then waited for until the rasteriser is done with it.
+[[gnu::noinline]] void drawn_frame(scenario::Scenario& s)
+{
+    s.step(1);
+    if (platform::gpu::IDevice* device = gfx::Graphics_Device()) device->Finish();
+}
+
+// Frames of the screen the scenario stands on, with the counters of where their time goes.
+void measure(scenario::Scenario& s, benchmark::State& state)
+{
+    // The drawing comes back on, and the surfaces the game keeps are drawn again, before timing.
+    s.set_drawing(true);
+    for (int i = 0; i < 30; ++i) drawn_frame(s);
+    for (auto _ : state) drawn_frame(s);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+
+    // One more frame counted fragment by fragment.
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    drawn_frame(s);
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 fragments = 0;
+    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &fragments);
+    glDeleteQueries(1, &query);
+    state.counters["fragments_per_pixel"] = double(fragments) / (double(k_width) * k_height);
+    const BatchStats& batches = Batch_Stats();
+    state.counters["batches"] = batches.last_frame_draws;
+    state.counters["batch_vertices"] = batches.last_frame_vertices;
+}
+
+void BM_BoardScreenFrame(benchmark::State& state)
+{
+    auto s = boot(save_area("victory_run/chapter92"));
+    if (!to_the_title(*s, state) || !load_the_first_slot(*s, state)) return;
+    // The board settles and the loaded cards fall into place before the frames are timed.
+    s->step(60);
+    s->mouse_move(k_width / 2, k_height / 2);
+    measure(*s, state);
+    state.counters["cards"] = call_num(*s, "instance_number", {Value(object::oCard)});
+    // Whether the day clock ran (0 while it stands still, the paused board's dimmed edges shown).
+    state.counters["day_speed"] = s->global("daySpeed").value.real();
+    state.counters["paused"] = s->global("playerPaused").value.truthy();
+}
+BENCHMARK(BM_BoardScreenFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_TitleScreenFrame(benchmark::State& state)
+{
+    auto s = boot({});
+    if (!to_the_title(*s, state)) return;
+    measure(*s, state);
+}
+BENCHMARK(BM_TitleScreenFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
