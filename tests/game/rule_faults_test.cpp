@@ -247,10 +247,22 @@ TEST(CelestialLinkSlots, ALinkDestroyedInItsSlotLeavesTheVillageUnlinked)
 
 // ---- a tall pile against the board's bottom wall ----
 
-// The alchemist's blueprint taken out of the spellbook the given number of times, each with the
-// pointer from the book's first row (Tab opens and closes the book); they come down in one pile.
-void TakeAlchemistBlueprints(Player& p, int count)
+// The recorded run's day 109 (the alchemist's blueprint the spellbook's first row), booted without
+// drawing.
+std::unique_ptr<scenario::Scenario> BootDay109()
 {
+    auto game = Boot(105, CommittedFiles("victory_run/chapter75"));
+    if (game->started()) game->set_drawing(false);
+    return game;
+}
+
+// The run loaded from the title, then the alchemist's blueprint taken out of the spellbook the
+// given number of times, each with the pointer from the book's first row (Tab opens and closes the
+// book); they come down in one pile.
+void LoadAndTakeAlchemistBlueprints(Player& p, int count)
+{
+    LoadTheFirstSlot(p);
+    if (::testing::Test::HasFatalFailure()) return;
     scenario::Scenario& game = p.s();
     for (int n = 0; n < count; ++n) {
         p.press(knl::vk_tab);
@@ -279,13 +291,10 @@ void TakeAlchemistBlueprints(Player& p, int count)
 // after frame, they made every frame take a fifth of a second).
 TEST(TallPiles, ThirtyStardropsFromASaleLieSpreadAboveTheBottomWall)
 {
-    auto game = Boot(105, CommittedFiles("victory_run/chapter75"));
+    auto game = BootDay109();
     ASSERT_TRUE(game->started()) << game->error();
-    game->set_drawing(false);
     Player p(*game);
-    LoadTheFirstSlot(p);
-    if (HasFatalFailure()) return;
-    TakeAlchemistBlueprints(p, 8);
+    LoadAndTakeAlchemistBlueprints(p, 8);
     if (HasFatalFailure()) return;
     ASSERT_EQ(p.count_of("cAlchemistBlueprint"), 8);
     double pile = -1;
@@ -324,13 +333,10 @@ class SalesOfSixBlueprints : public ::testing::TestWithParam<bool> {};
 TEST_P(SalesOfSixBlueprints, LeaveEveryStardropWhereThePointerCanTakeIt)
 {
     const bool at_the_button = GetParam();
-    auto game = Boot(105, CommittedFiles("victory_run/chapter75"));
+    auto game = BootDay109();
     ASSERT_TRUE(game->started()) << game->error();
-    game->set_drawing(false);
     Player p(*game);
-    LoadTheFirstSlot(p);
-    if (HasFatalFailure()) return;
-    TakeAlchemistBlueprints(p, 6);
+    LoadAndTakeAlchemistBlueprints(p, 6);
     if (HasFatalFailure()) return;
     const std::vector<Card> blueprints = p.cards_of("cAlchemistBlueprint");
     ASSERT_EQ(blueprints.size(), 6u);
