@@ -138,7 +138,7 @@ bool CSprite::TakeSkeleton(CSkeletonSprite* data)
 bool CSprite::FindSkeletonSlots(CInstance* inst, float x, float y, int32_t list)
 {
     if (!inst || spriteType != k_sprite_skeleton || !skeleton) return false;
-    float frame = inst->m_image_index;
+    float frame = inst->GetImageIndex();
     CSkeletonInstance* st = Instance_GetSkeleton(inst);
     const float n = st ? st->GetTrackFrameCount(this, 0) : 0.0f;
     if (n > 0 && (frame < 0 || frame >= n)) frame = std::fmod(std::fmod(frame, n) + n, n);
@@ -236,7 +236,9 @@ CSkeletonInstance* colliding_state(CInstance* inst)
     return Instance_GetSkeleton(inst);
 }
 
-float frame_of(CInstance* inst) { return inst->m_image_index; }
+// The frame an instance is drawn at: its image index as the drawing reads it, rescaled first when
+// its skeleton's animation length has changed, so that it collides where it shows.
+float frame_of(CInstance* inst) { return inst->GetImageIndex(); }
 
 }  // namespace
 

@@ -509,4 +509,71 @@ TEST_F(AppSkeletonTest, FramesOfASkeletonSlowerThanTheGameAgree)
     EXPECT_NEAR(got["frame at 1.5"], 30, 1e-3);
 }
 
+
+// The hero's skeleton counted in game frames (speed type 1): its one-second walk is 60 frames at
+// 60 frames a second and 30 once the game runs at 30. An instance half way through the walk stays
+// half way through when the game slows: its image index is halved from 30 to 15, and so it is
+// drawn. Collisions are taken with the frame the drawing takes, not with the index before it was
+// rescaled (frame 30 of 30 wraps to the walk's start).
+std::string game_frames_manifest()
+{
+    return std::string(R"({"game": {"name": "gameframes", "window_width": 64, "window_height": 48, "speed": 60},
+  "textures": {"pages": [{"width": 64, "height": 32, "colour": [0, 0, 0, 0],
+               "rects": [[0, 0, 16, 32, [255, 0, 0, 255]], [16, 0, 16, 16, [0, 255, 0, 255]],
+                         [32, 0, 16, 16, [0, 0, 255, 255]]]}],
+               "entries": [[0, 0, 64, 32, 0, 0, 64, 32, 64, 32, 0]]},
+  "sprites": [{"index": 0, "name": "sprHero", "frames": [0], "speed": 1, "speed_type": 1, "collision_kind": 3,
+               "skeleton": {"json": )") +
+           k_skeleton_json + R"(, "atlas": )" + k_atlas_lines + R"(}}],
+  "objects": [{"index": 0, "name": "oHero", "sprite": 0, "events": [{"event": "Step", "number": 0}]}],
+  "rooms": [{"index": 0, "name": "rmFrames", "width": 64, "height": 48, "speed": 60, "colour": 0,
+             "instances": [{"object": "oHero", "x": 20, "y": 40, "layer": "Instances"}],
+             "layers": [{"name": "Instances", "type": "instances", "id": 7, "depth": 100},
+                        {"name": "Background", "type": "background", "depth": 1000, "colour": 4278190080}]}]})";
+}
+
+TEST_F(AppSkeletonTest, CollisionsTakeTheFrameTheDrawingTakes)
+{
+    FixtureGame game;
+    Build(game, game_frames_manifest(), {{"knl_Object_oHero_Step_0", Event(ProbeStep)}});
+    std::map<std::string, double> got;
+    std::map<std::string, uint32_t> px;
+    const auto hits = [](CInstance* self, double x) {
+        return ref_index(CallBuiltin(self, "collision_point", {x, 30, 0, Val::Bool(true), Val::Bool(false)})) ==
+                       VarReal(self, "id")
+                   ? 1.0
+                   : 0.0;
+    };
+    TheProbe().step = [&](CInstance* self, int frame) {
+        if (frame == 1) {
+            // Half way through the walk (frame 30 of 60): the body at 30, its hitbox 22 to 38.
+            SetVar(self, "image_speed", 0);
+            SetVar(self, "image_index", 30);
+            got["walk frame"] = VarReal(self, "image_index");
+            CallBuiltin(self, "game_set_speed", {30, 0});
+            // Still half way (frame 15 of 30). Frame 30 would be the start: the body at 20, its
+            // hitbox 12 to 28. (The instance's box is not made again until the frame ends, so
+            // only a point inside the box kept from the start is asked at once.)
+            got["at 15 at once"] = hits(self, 15);
+        } else if (frame == 2) {
+            px["35"] = AppSurfacePixel(35, 30);
+            px["15"] = AppSurfacePixel(15, 30);
+            got["slow frame"] = VarReal(self, "image_index");
+            got["at 35"] = hits(self, 35);
+            got["at 15"] = hits(self, 15);
+            Game_RequestEnd();
+        }
+    };
+    ASSERT_EQ(game.Run(), 0);
+    EXPECT_EQ(got["walk frame"], 30);
+    EXPECT_EQ(got["slow frame"], 15);
+    // What is drawn: the body at 30.
+    EXPECT_EQ(px["35"], 0xFF0000FFu);
+    EXPECT_EQ(px["15"], 0xFF000000u);
+    // What collides, at once and after the draw: the same.
+    EXPECT_EQ(got["at 15 at once"], 0);
+    EXPECT_EQ(got["at 35"], 1);
+    EXPECT_EQ(got["at 15"], 0);
+}
+
 }  // namespace

@@ -214,7 +214,7 @@ std::string BoardDifferences(const std::string& before, const std::string& after
     return out.str();
 }
 
-Trip LoadAndSaveAgain(Player& p)
+Trip LoadAndSaveAgain(Player& p, int settle)
 {
     Trip trip;
     const std::string slot = p.s().data_home() + "/Kilnary/savedgame1.save";
@@ -240,6 +240,7 @@ Trip LoadAndSaveAgain(Player& p)
     };
     EXPECT_TRUE(p.until(restored, 900)) << "the board was not restored";
     trip.frames = int(p.s().frame() - from);
+    p.s().step(settle);
     const Value held = p.global("playerPaused");
     EXPECT_TRUE(p.s().set_global("playerPaused", Value(false)).ok);
     const scenario::Answer saved = p.s().call("save_game", {});
@@ -256,15 +257,44 @@ std::string RoundTrip(const std::string& folder)
     return RoundTrip(files);
 }
 
-std::string RoundTrip(const std::map<std::string, std::string>& files)
+namespace {
+
+// The save area booted, its first slot loaded and saved again; the trip, or why there is none.
+Trip BootLoadAndSave(const std::map<std::string, std::string>& files, std::string* failure, int settle = 0)
 {
     auto game = scenario_player::Boot(105, files);
-    if (!game->started()) return "the game did not start: " + game->error();
+    if (!game->started()) {
+        *failure = "the game did not start: " + game->error();
+        return {};
+    }
     game->set_drawing(false);
     Player p(*game);
-    const Trip trip = LoadAndSaveAgain(p);
-    if (trip.after.empty()) return "no slot file after the save";
-    return BoardDifferences(trip.before, trip.after);
+    Trip trip = LoadAndSaveAgain(p, settle);
+    if (trip.after.empty()) *failure = "no slot file after the save";
+    return trip;
+}
+
+} // namespace
+
+std::string RoundTrip(const std::map<std::string, std::string>& files)
+{
+    std::string failure;
+    const Trip trip = BootLoadAndSave(files, &failure);
+    return failure.empty() ? BoardDifferences(trip.before, trip.after) : failure;
+}
+
+std::string RoundTripOfTheMendedBoard(const std::string& folder)
+{
+    std::map<std::string, std::string> files = scenario_player::CommittedFiles(folder);
+    if (files.empty()) return "no save area under tests/game/" + folder;
+    std::string failure;
+    // The first save comes once the mended stacks have settled (a card the mend left without a
+    // card below lies down on the board in its first step), as a player's save would.
+    const Trip first = BootLoadAndSave(files, &failure, 60);
+    if (!failure.empty()) return failure;
+    files["Kilnary/savedgame1.save"] = first.after;
+    files.erase("Kilnary/savedgame1BACKUP.save");
+    return RoundTrip(files);
 }
 
 } // namespace board_round_trip

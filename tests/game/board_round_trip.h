@@ -30,7 +30,8 @@ struct Trip {
     std::string before, after;
     int frames = 0;  // the frames from the slot's click to the restore
 };
-Trip LoadAndSaveAgain(scenario_player::Player& p);
+// With `settle` the save waits that many frames more after the restore.
+Trip LoadAndSaveAgain(scenario_player::Player& p, int settle = 0);
 
 // A save area (names as scenario_player::DataHomeFiles gives them) booted, its first slot loaded
 // and saved again (see LoadAndSaveAgain); the differences between the two slot files, or the
@@ -38,5 +39,8 @@ Trip LoadAndSaveAgain(scenario_player::Player& p);
 std::string RoundTrip(const std::map<std::string, std::string>& save_area);
 // The same for the save area kept under tests/game/<folder>/.
 std::string RoundTrip(const std::string& folder);
+// The same for a kept save area whose board the load mends (stacks saved with two cards on one
+// card): the board as the first load and save left it, loaded and saved once more.
+std::string RoundTripOfTheMendedBoard(const std::string& folder);
 
 } // namespace board_round_trip

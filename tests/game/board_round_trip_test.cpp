@@ -1,5 +1,5 @@
 // A loaded board is the saved board: the save areas kept from a long run of the game (its days 21,
-// 68 and 109, tests/game/victory_run/chapterN) are loaded from the title and saved again, and the
+// 68, 86 and 109, tests/game/victory_run/chapterN; days 116 and 126 once their load has mended them) are loaded from the title and saved again, and the
 // slot file must hold the same cards with the same records. The check is the one in
 // board_round_trip.h; here it runs over the run's boards, and over a small board of two stacks
 // saved at one place, which is where a restore that forks shows itself.
@@ -22,7 +22,20 @@ TEST_P(VictoryRunBoards, LoadAsTheyWereSaved)
     EXPECT_EQ(RoundTrip(folder), "") << "the board of " << folder << " changed in a load and a save";
 }
 
-INSTANTIATE_TEST_SUITE_P(BoardRoundTrip, VictoryRunBoards, ::testing::Values(10, 40, 75),
+INSTANTIATE_TEST_SUITE_P(BoardRoundTrip, VictoryRunBoards, ::testing::Values(10, 40, 59, 75),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Chapter" + std::to_string(info.param); });
+
+// The two last boards were saved before a load kept to one card per card below: the first load
+// mends their forked stacks, and from then on the board loads as it was saved.
+class MendedVictoryRunBoards : public ::testing::TestWithParam<int> {};
+
+TEST_P(MendedVictoryRunBoards, LoadAsTheyWereSavedOnceMended)
+{
+    const std::string folder = "victory_run/chapter" + std::to_string(GetParam());
+    EXPECT_EQ(RoundTripOfTheMendedBoard(folder), "") << "the mended board of " << folder << " changed in a load and a save";
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardRoundTrip, MendedVictoryRunBoards, ::testing::Values(82, 92),
                          [](const ::testing::TestParamInfo<int>& info) { return "Chapter" + std::to_string(info.param); });
 
 // Stacks of one kind saved a hair apart: each stacked card finds a card below it that fits (straight
@@ -41,6 +54,27 @@ TEST(BoardRoundTrip, StacksSavedSideBySideComeBackApart)
             cards.push_back({"cCrystal", x, y + 41 * d,
                              {{"state", "\"stacked\""}, {"depth", std::to_string(-d)}, {"savedCardBelowKey", "\"cCrystal\""},
                               {"previousX", "3500"}, {"previousY", "2900"}}});
+    }
+    const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
+    ASSERT_FALSE(area.empty());
+    EXPECT_EQ(RoundTrip(area), "");
+}
+
+// Two stacks of one kind saved almost on one another, the second a little higher up: the bottom of
+// the second lies nearer to the first stack's upper card than that card's own bottom does, yet each
+// upper card finds the card it lay on, one stack's spacing above it (the cards' earlier places tell
+// the two upper cards apart).
+TEST(BoardRoundTrip, StacksSavedNearlyOnOneAnotherKeepTheirCards)
+{
+    using saved_board::SavedCard;
+    std::vector<SavedCard> cards;
+    const double places[2][2] = {{3600, 3000}, {3602, 2993}};
+    for (int i = 0; i < 2; ++i) {
+        const std::string before = std::to_string(3000 + 100 * i);
+        cards.push_back({"cStardrop", places[i][0], places[i][1], {{"previousX", before}}});
+        cards.push_back({"cStardrop", places[i][0], places[i][1] + 41,
+                         {{"state", "\"stacked\""}, {"depth", "-1"}, {"savedCardBelowKey", "\"cStardrop\""},
+                          {"previousX", before}}});
     }
     const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
     ASSERT_FALSE(area.empty());

@@ -247,6 +247,43 @@ TEST(CelestialLinkSlots, ALinkDestroyedInItsSlotLeavesTheVillageUnlinked)
 
 // ---- a tall pile against the board's bottom wall ----
 
+// The recorded run's day 109 (the alchemist's blueprint the spellbook's first row), booted without
+// drawing.
+std::unique_ptr<scenario::Scenario> BootDay109()
+{
+    auto game = Boot(105, CommittedFiles("victory_run/chapter75"));
+    if (game->started()) game->set_drawing(false);
+    return game;
+}
+
+// The run loaded from the title, then the alchemist's blueprint taken out of the spellbook the
+// given number of times, each with the pointer from the book's first row (Tab opens and closes the
+// book); they come down in one pile.
+void LoadAndTakeAlchemistBlueprints(Player& p, int count)
+{
+    LoadTheFirstSlot(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    scenario::Scenario& game = p.s();
+    for (int n = 0; n < count; ++n) {
+        p.press(knl::vk_tab);
+        ASSERT_TRUE(p.until([&] {
+            return p.var("oSpellbook", "spellbookOpen").truthy() && p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal");
+        }, 120));
+        game.step(5);
+        // The alchemist's blueprint is the book's first row on this board.
+        ASSERT_EQ(p.call("ds_list_find_value", {p.var("oSpellbook", "sortedBlueprintKeys"), Value(0)}).text(),
+                  "cAlchemistBlueprint");
+        const double gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
+        const double gy = p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y");
+        p.gui_point(gx, gy);
+        game.step(3);
+        p.gui_click(gx, gy);
+        game.step(3);
+        p.press(knl::vk_tab);
+        game.step(30);
+    }
+}
+
 // Eight of the alchemist's blueprints taken out of the spellbook (they come down in one pile) and
 // sold at once at the Sell button: forty stardrops gather in a pile of thirty by the bottom wall,
 // and one of ten. A pile taller than the board below it is moved up from the wall like any pile
@@ -254,30 +291,11 @@ TEST(CelestialLinkSlots, ALinkDestroyedInItsSlotLeavesTheVillageUnlinked)
 // after frame, they made every frame take a fifth of a second).
 TEST(TallPiles, ThirtyStardropsFromASaleLieSpreadAboveTheBottomWall)
 {
-    auto game = Boot(105, CommittedFiles("victory_run/chapter75"));
+    auto game = BootDay109();
     ASSERT_TRUE(game->started()) << game->error();
-    game->set_drawing(false);
     Player p(*game);
-    LoadTheFirstSlot(p);
+    LoadAndTakeAlchemistBlueprints(p, 8);
     if (HasFatalFailure()) return;
-    for (int n = 0; n < 8; ++n) {
-        p.press(knl::vk_tab);
-        ASSERT_TRUE(p.until([&] {
-            return p.var("oSpellbook", "spellbookOpen").truthy() && p.num("oSpellbook", "x") == p.num("oSpellbook", "xFinal");
-        }, 120));
-        game->step(5);
-        // The alchemist's blueprint is the book's first row on this board.
-        ASSERT_EQ(p.call("ds_list_find_value", {p.var("oSpellbook", "sortedBlueprintKeys"), Value(0)}).text(),
-                  "cAlchemistBlueprint");
-        const double gx = p.num("oSpellbook", "scroller_x") + p.num("oSpellbook", "x") + p.num("oSpellbook", "selectX");
-        const double gy = p.num("oSpellbook", "scroller_y") + p.num("oSpellbook", "row1Y");
-        p.gui_point(gx, gy);
-        game->step(3);
-        p.gui_click(gx, gy);
-        game->step(3);
-        p.press(knl::vk_tab);
-        game->step(30);
-    }
     ASSERT_EQ(p.count_of("cAlchemistBlueprint"), 8);
     double pile = -1;
     for (const Card& c : p.cards_of("cAlchemistBlueprint"))
@@ -303,6 +321,93 @@ TEST(TallPiles, ThirtyStardropsFromASaleLieSpreadAboveTheBottomWall)
         const double below = p.var(c.id, "cardBelow").real();
         EXPECT_GT(c.y - p.card(below).y, 0.5 * p.var(c.id, "cardStackY").real()) << "it lies on the card below it";
     }
+}
+
+// Six of the alchemist's blueprints taken out of the spellbook (one pile) and sold at once, in
+// each of the game's two ways: the pile carried onto the Sell button, and the sell verb
+// (Backspace) with the pointer on the pile. Thirty stardrops come of it, one full pile. Every
+// card the sale leaves on the board can be taken by the pointer again, each stardrop by the part
+// that shows of it (cards held in a wall, on top of one another, could not be).
+class SalesOfSixBlueprints : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SalesOfSixBlueprints, LeaveEveryStardropWhereThePointerCanTakeIt)
+{
+    const bool at_the_button = GetParam();
+    auto game = BootDay109();
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    LoadAndTakeAlchemistBlueprints(p, 6);
+    if (HasFatalFailure()) return;
+    const std::vector<Card> blueprints = p.cards_of("cAlchemistBlueprint");
+    ASSERT_EQ(blueprints.size(), 6u);
+    for (const Card& c : blueprints) ASSERT_EQ(c.top, blueprints[0].top) << "one pile\n" << Describe(p.cards());
+    const int stardrops = p.count_of("cStardrop");
+    p.careful_grip();
+    if (at_the_button) {
+        double bx = 0, by = 0;
+        ASSERT_TRUE(p.bar_button("Sell", &bx, &by));
+        double pile = -1;
+        for (const Card& c : blueprints)
+            if (c.state == "placed") pile = c.id;
+        p.drag_to_gui(pile, bx, by);
+    } else {
+        Card top = p.card(blueprints[0].top);
+        ASSERT_TRUE(p.into_view(top.x, top.y));
+        top = p.card(top.id);
+        p.board_point(top.x, top.y);
+        game->step(5);
+        p.press(knl::vk_backspace);
+    }
+    game->step(120);
+    ASSERT_EQ(p.count_of("cAlchemistBlueprint"), 0) << "the pile was not sold\n" << Describe(p.cards());
+    ASSERT_GE(p.count_of("cStardrop"), stardrops + 30);
+    // The piles settle.
+    game->step(300);
+    for (const Card& c : p.cards_of("cStardrop")) EXPECT_TRUE(p.grippable(c.id)) << c.id << " cannot be taken\n" << Describe(p.cards());
+}
+
+INSTANTIATE_TEST_SUITE_P(TallPiles, SalesOfSixBlueprints, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "AtTheSellButton" : "WithTheSellVerb"; });
+
+// ---- a card drawn over another ----
+
+// A crystal lying over part of another crystal of another stack (both stacks locked, so that
+// nothing pushes them apart) is drawn over it; a press where both lie takes the crystal that shows
+// there, though the card under it comes first in the board's order.
+TEST(DrawnOver, APressTakesTheCardDrawnOnTop)
+{
+    // (The load makes the cards in the reverse of the file's order.)
+    auto game = LoadedBoard({
+        {"cCrystal", k_witch_x - 400, k_witch_y - 400, {{"locked", "true"}}},
+        {"cCrystal", k_witch_x - 400, k_witch_y - 359,
+         {{"state", "\"stacked\""}, {"depth", "-1"}, {"savedCardBelowKey", "\"cCrystal\""}}},
+        {"cCrystal", k_witch_x - 390, k_witch_y - 240, {{"locked", "true"}}},
+    });
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    double under = -1, over = -1;
+    for (const Card& c : p.cards_of("cCrystal")) {
+        if (c.state == "stacked") over = c.id;
+        else if (c.y > k_witch_y - 300) under = c.id;
+    }
+    ASSERT_GE(under, 0);
+    ASSERT_GE(over, 0);
+    ASSERT_LT(under, over) << "the card under comes first in the board's order";
+    const Card a = p.card(under), b = p.card(over);
+    // A point of the upper card that the other card lies under as well.
+    const double px = (a.x + b.x) * 0.5, py = (b.y + p.var(under, "bbox_top").real()) * 0.5 + 20;
+    ASSERT_EQ(p.call("collision_point", {Value(px), Value(py), Value(under), Value(true), Value(false)}).real(), under);
+    ASSERT_EQ(p.call("collision_point", {Value(px), Value(py), Value(over), Value(true), Value(false)}).real(), over);
+    ASSERT_TRUE(p.into_view(px, py));
+    p.board_point(px, py);
+    game->step(3);
+    game->mouse_button(1, true);
+    game->step(3);
+    EXPECT_EQ(p.global("grabbedCardID").real(), over) << "the press took the card under the one drawn there";
+    game->mouse_button(1, false);
+    game->step(5);
 }
 
 } // namespace

@@ -422,9 +422,20 @@ bool Player::grippable(double id)
 double Player::taken_at(double x, double y)
 {
     const int n = count(object::oCard);
+    // The cards whose masks hold the point; one lying on the board drawn over another there (its
+    // depth at least 1 lower) keeps the press from the card under it.
+    std::vector<std::pair<double, double>> here;  // id, depth
     for (int i = 0; i < n; ++i) {
         const double c = call("instance_find", {Value(object::oCard), Value(i)}).real();
         if (call("collision_point", {Value(x), Value(y), Value(c), Value(true), Value(false)}).real() != c) continue;
+        // A card in flight or carried covers nothing: it answers no press and passes it on.
+        const std::string state = var(c, "state").text();
+        here.push_back({c, state == "placed" || state == "stacked" ? var(c, "depth").real() : 1e9});
+    }
+    for (const auto& [c, depth] : here) {
+        bool covered = false;
+        for (const auto& other : here) covered = covered || (other.first != c && other.second <= depth - 1);
+        if (covered) continue;
         const std::string state = var(c, "state").text();
         const bool top = var(c, "cardTop").real() == c;
         double strip = 0;

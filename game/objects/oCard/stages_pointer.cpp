@@ -4,6 +4,8 @@
 // hovered card: the lock toggle, the pick-up (or, with Shift, the name entry of a village or a
 // familiar), the refusal of an enemy or a permanently locked card, a village's double click, and
 // the lock and pick-up of a card inside a stack.
+#include <vector>
+
 #include "engine/core/conversion.h"
 #include "engine/core/instance.h"
 #include "engine/core/reference.h"
@@ -253,16 +255,40 @@ bool pointer_on(const Value& at_x, const Value& at_y, const Value& card)
     return RValue_ToBool(&found);
 }
 
+// Whether another card is drawn over this one where the pointer is: a card whose mask holds the
+// point and whose depth is at least 1 lower (the draw manager draws it later; cards less than 1
+// apart in depth come in no fixed order, and are left to the order of the steps) and that lies on
+// the board, placed or stacked. The pointer
+// rests on what the player sees there: a pile lying over a building in a village slot answers the
+// press on its cards, not the building under it, whichever of the two steps first.
+bool drawn_over_at(Frame& f, const Value& at_x, const Value& at_y)
+{
+    CInstance* me = Instance_OrNull(f.self_instance());
+    if (me == nullptr || !at_x.is_number() || !at_y.is_number()) return false;
+    std::vector<CInstance*> under_pointer;
+    Command_InstancePosition(float(at_x.real()), float(at_y.real()), object::oCard, &under_pointer);
+    for (CInstance* other : under_pointer) {
+        if (other == me || !(other->m_depth <= me->m_depth - 1.0f)) continue;
+        // A card in flight (or carried) answers no press, and passes it on to what lies under it.
+        const Value st = card_step::read_of(other, Value::Ref(k_RefInstance, other->m_id), state);
+        if (st == "placed" || st == "stacked") return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace card_step {
 
-// The hover test, its parts in order, stopping at the first that fails. Without a familiar
+// The hover test, its parts in order, stopping at the first that fails; before them all, the
+// pointer must rest on this card where no other card is drawn over it. Without a familiar
 // tracker on the board, nobody drags its scrollbar and the pointer is not on it.
 bool hovered(Frame& f, Run&)
 {
-    if (!pointer_on(camera_read(mouse_vector_x), camera_read(mouse_vector_y), f[id])) return false;
+    const Value at_x = camera_read(mouse_vector_x), at_y = camera_read(mouse_vector_y);
+    if (!pointer_on(at_x, at_y, f[id])) return false;
     if (global[mouseState] != "neutral") return false;
+    if (drawn_over_at(f, at_x, at_y)) return false;
     if (Value(global[playerPaused]).truthy()) return false;
     if (mouse_gui_col(k_spellbook).truthy()) return false;
     if (exists(k_spellbook) && k_spellbook[scrollbar_dragging].get().truthy()) return false;

@@ -18,6 +18,7 @@ Var justLoaded{"justLoaded"}, justLoadedTimer{"justLoadedTimer"}, savedCardBelow
 Var cardBelow{"cardBelow"}, cardTop{"cardTop"}, buildingSlotID{"buildingSlotID"}, stackable{"stackable"};
 Var currentHP{"currentHP"}, card_scale{"card_scale"}, cardNameplateHeight{"cardNameplateHeight"};
 Var slottedBuildingID{"slottedBuildingID"};
+Var cardStackYStart{"cardStackYStart"}, cardStackYCollapsed{"cardStackYCollapsed"}, collapsed{"collapsed"};
 Var void_boss_id_list{"void_boss_id_list"};
 // Globals.
 Var voidShieldlingCount{"voidShieldlingCount"}, fortuneTellerExists{"fortuneTellerExists"};
@@ -91,9 +92,14 @@ bool already_taken(Frame& f, const Value& c)
 // in no particular order. A card that took a card another card already lies on would fork the
 // board into two branches on one card, and the save after would write one branch under the
 // other; a card that took a farther card than its own would move its stack there. So of the
-// cards that fit, a card takes the nearest one that no other card names as its card below.
+// cards that fit, a card takes the one nearest to where the card it lay on was saved (a stack's
+// spacing above it: a save writes each stacked card there) that no other card names as its card
+// below. Measured from the card itself instead, the bottom of a neighbouring stack saved a little
+// higher would look nearer than its own card, and the two stacks would swap their upper cards.
 void relink_stacked(Frame& f)
 {
+    Value spacing = f[cardStackYStart];
+    if (f[collapsed].get().truthy()) spacing -= f[cardStackYCollapsed];
     const Value half_w = card_step::sprite_size(f, false) * 0.5 * f[card_scale];
     const Value top_edge = f[y] - card_step::sprite_size(f, true) * 0.5 * f[card_scale];
     const Value list = ds_list_create();
@@ -108,7 +114,7 @@ void relink_stacked(Frame& f)
         if (!(c[y] < f[y]) || f[depth] != c[depth] - 1) continue;
         if (!c[stackable].get().truthy() || c[key] != f[savedCardBelowKey]) continue;
         if (already_taken(f, c[id])) continue;
-        const double d = std::hypot((c[x] - f[x]).real(), (c[y] - f[y]).real());
+        const double d = std::hypot((c[x] - f[x]).real(), (f[y] - c[y] - spacing).real());
         if (below != noone.number && !(d < nearest)) continue;
         below = c[id];
         nearest = d;
