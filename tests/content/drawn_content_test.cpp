@@ -116,11 +116,81 @@ TEST(DrawnContent, TheShippedGameHasEverySpriteAndSoundAsPinned)
         ASSERT_TRUE(book.has(a.name)) << "no recipe";
         EXPECT_NEAR(number("audio_sound_length", a.index), book.seconds(a.name), 0.002);
     }
-    // The battle loops from 7.013 s to 231.429 s, and the title theme is 32 beats at 124 a minute.
+    // The battle loops from 7.013 s to 231.429 s, and the title theme is whole bars at 124 a minute.
     const int battle = s.call("asset_get_index", {knl::Value("musBattle")}).value.to_int();
     const int title = s.call("asset_get_index", {knl::Value("musTitle")}).value.to_int();
     EXPECT_GT(number("audio_sound_length", battle), 231.429);
-    EXPECT_NEAR(number("audio_sound_length", title), 32 * 60.0 / 124, 0.002);
+    const double title_bars = number("audio_sound_length", title) / (4 * 60.0 / 124);
+    EXPECT_NEAR(title_bars, std::round(title_bars), 0.002);
+}
+
+// A song recipe of the shipped music: its tempo, intro, loop and sections.
+struct Song {
+    double seconds = 0, bpm = 0;
+    int intro = 0, bars = 0, sections = 0;
+    std::vector<double> loop;  // bar numbers, empty when the song does not loop
+    double bar() const { return 4 * 60.0 / bpm; }
+};
+
+Song song_of(const std::string& name)
+{
+    Song out;
+    json_object* doc = json_tokener_parse(scenario::ReadWholeFile(content_dir() + "sounds/music.json").c_str());
+    json_object *sounds = nullptr, *r = nullptr, *song = nullptr, *v = nullptr;
+    if (doc && json_object_object_get_ex(doc, "sounds", &sounds) && json_object_object_get_ex(sounds, name.c_str(), &r) &&
+        json_object_object_get_ex(r, "song", &song)) {
+        if (json_object_object_get_ex(r, "seconds", &v)) out.seconds = json_object_get_double(v);
+        if (json_object_object_get_ex(song, "bpm", &v)) out.bpm = json_object_get_double(v);
+        if (json_object_object_get_ex(song, "intro_bars", &v)) out.intro = json_object_get_int(v);
+        out.bars = out.intro;
+        if (json_object_object_get_ex(song, "sections", &v))
+            for (size_t i = 0; i < json_object_array_length(v); ++i) {
+                json_object* bars = nullptr;
+                if (json_object_object_get_ex(json_object_array_get_idx(v, i), "bars", &bars)) out.bars += json_object_get_int(bars);
+                ++out.sections;
+            }
+        if (json_object_object_get_ex(song, "loop_bars", &v))
+            for (size_t i = 0; i < json_object_array_length(v); ++i) out.loop.push_back(json_object_get_double(json_object_array_get_idx(v, i)));
+    }
+    if (doc) json_object_put(doc);
+    return out;
+}
+
+// The music is as long as the music director's uses imply, and long enough that an hour on the
+// board does not hear one phrase on repeat: the battle's loop points fall on its bar lines, the
+// title theme loops whole bars at the beat its sparkles follow, and each of the five gameplay
+// tracks (played once, then 30 to 90 s of silence) runs for minutes in several sections.
+TEST(DrawnContent, TheMusicLastsWhatItsLoopPointsAndRotationImply)
+{
+    const Song battle = song_of("musBattle");
+    ASSERT_GT(battle.bpm, 0);
+    EXPECT_NEAR(battle.intro * battle.bar(), 7.013, 0.001);
+    ASSERT_EQ(battle.loop.size(), 2u);
+    EXPECT_NEAR(battle.loop[0] * battle.bar(), 7.013, 0.001);
+    EXPECT_NEAR(battle.loop[1] * battle.bar(), 231.429, 0.001);
+    EXPECT_EQ(battle.loop[1], battle.bars) << "the loop ends where the last section does";
+    EXPECT_GE(battle.seconds, 231.429);
+    EXPECT_GE(battle.sections, 6);
+
+    const Song title = song_of("musTitle");
+    EXPECT_EQ(title.bpm, 124);
+    EXPECT_NEAR(title.seconds, title.bars * title.bar(), 1e-5) << "a whole number of bars, so the beat grid holds over the loop";
+    EXPECT_EQ(title.loop, (std::vector<double>{0, double(title.bars)}));
+    EXPECT_GE(title.seconds, 90);
+    EXPECT_GE(title.sections, 6);
+
+    double rotation = 0;
+    for (const char* name : {"musCuriousCoven", "musHeartfeltIncantation", "musCelestial", "musChef", "musChaos"}) {
+        SCOPED_TRACE(name);
+        const Song track = song_of(name);
+        EXPECT_TRUE(track.loop.empty()) << "a gameplay track plays once and ends";
+        EXPECT_GE(track.seconds, 150);
+        EXPECT_GE(track.sections, 6);
+        EXPECT_GE(track.seconds, track.bars * track.bar()) << "the last bar is heard to its end";
+        rotation += track.seconds;
+    }
+    // The five tracks with the longest silences between them fill well over a quarter of an hour.
+    EXPECT_GE(rotation + 5 * 90, 15 * 60);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/script/knl/knl.h"
@@ -488,9 +489,6 @@ TEST_F(TextBoxes, TutorialBoxesShowTheirStepOnceAtATime)
 
 namespace {
 
-// The purchase step's box plays its clip in the band under its text: a probe there shows the
-// clip's colour (the default game's clips are one colour each; the purchase clip's is
-// 229, 125, 68).
 // The board at 1920 x 1080 on pixels with tutorials on, play paused as the boxes are opened and
 // the pointer out of the way in a corner.
 std::unique_ptr<Scenario> PausedBoardOnPixels()
@@ -503,6 +501,7 @@ std::unique_ptr<Scenario> PausedBoardOnPixels()
     return s;
 }
 
+// The purchase step's box plays its clip in the band under its text.
 TEST(TutorialVideo, ThePurchaseBoxPlaysItsClipInItsBand)
 {
     auto s = PausedBoardOnPixels();
@@ -517,14 +516,15 @@ TEST(TutorialVideo, ThePurchaseBoxPlaysItsClipInItsBand)
     const double top = s->var(box.real(), "box_bottom").value.real() - 204 - 50;
     const scenario::Image frame = s->frame_screenshot();
     ASSERT_FALSE(frame.empty()) << s->error();
-    const scenario::Rgba probe = frame.at(int(left) + 32, int(top) + 18);
-    EXPECT_NEAR(probe.r, 229, 24) << probe.text();
-    EXPECT_NEAR(probe.g, 125, 24) << probe.text();
-    EXPECT_NEAR(probe.b, 68, 24) << probe.text();
-    // Below the clip, inside the band, the frame shows instead.
-    const scenario::Rgba below = frame.at(int(left) + 32, int(top) + 120);
-    EXPECT_GT(std::abs(int(below.r) - 229) + std::abs(int(below.g) - 125) + std::abs(int(below.b) - 68), 60)
-        << below.text();
+    // The clip fills the band: its board reaches the band's far corners, and half a second in, the
+    // Stardrop Coin it teaches to drag still lies at its place on the left (its pink frame).
+    const int right = int(left) + 355, bottom = int(top) + 199;
+    for (const auto& [x, y, r, g, b] : {std::tuple{right, int(top) + 4, 78, 66, 61}, std::tuple{right, bottom, 44, 36, 34},
+                                        std::tuple{int(left) + 58, int(top) + 100, 229, 140, 198}}) {
+        const scenario::Rgba p = frame.at(x, y);
+        SCOPED_TRACE(std::to_string(x - int(left)) + "," + std::to_string(y - int(top)));
+        EXPECT_LT(std::abs(p.r - r) + std::abs(p.g - g) + std::abs(p.b - b), 60) << p.text();
+    }
 }
 
 } // namespace

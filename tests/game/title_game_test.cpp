@@ -665,6 +665,49 @@ TEST(MusicDirector, RotationNeverRepeatsATrackRunning)
     EXPECT_EQ(MusicVar(*s, "play_next_count"), 1);
 }
 
+// Left alone on the board, the music director plays its first track to its end, keeps 30 to
+// 90 seconds of silence and then plays another of the five: nothing is set by hand, the tracks'
+// lengths are those of the shipped data file, and the mixer plays the first one for all of its
+// minutes.
+TEST(MusicDirector, TheRotationHandsOverToAnotherTrackWhenOneEnds)
+{
+    auto s = board_room::Board();
+    ASSERT_TRUE(s);
+    // The day stands still, as when the player pauses it, so no night interrupts the music.
+    s->set_global("playerPaused", Value(true));
+    const std::vector<int> five = {sound::musCuriousCoven, sound::musHeartfeltIncantation, sound::musCelestial,
+                                   sound::musChef, sound::musChaos};
+    const auto gameplay_plays = [&] {
+        std::vector<AudioCall> out;
+        for (const AudioCall& c : Calls(*s, "audio_play_sound"))
+            if (std::find(five.begin(), five.end(), std::stoi(c.arguments[0])) != five.end()) out.push_back(c);
+        return out;
+    };
+    s->step(62);
+    ASSERT_EQ(gameplay_plays().size(), 1u);
+    const AudioCall first = gameplay_plays()[0];
+    const int first_track = std::stoi(first.arguments[0]);
+    const double length = Call(*s, "audio_sound_length", {Value(first_track)}).real();
+    EXPECT_GE(length, 150) << "a gameplay track runs for minutes";
+    const Value voice(std::stod(first.result));
+
+    // Half-way through, the mixer is half-way through the track.
+    const int half = int(std::ceil(length) * 60 / 2);
+    s->step(half);
+    EXPECT_TRUE(Call(*s, "audio_is_playing", {voice}).truthy());
+    EXPECT_NEAR(Call(*s, "audio_sound_get_track_position", {voice}).real(), half / 60.0, 1.0);
+
+    const int ends = first.frame + int(std::ceil(length)) * 60;
+    while (gameplay_plays().size() < 2 && s->frame() < ends + 90 * 60 + 120) s->step(60);
+    const auto plays = gameplay_plays();
+    ASSERT_EQ(plays.size(), 2u) << "no second track within 90 s of the first one's end";
+    EXPECT_NE(std::stoi(plays[1].arguments[0]), first_track);
+    EXPECT_GE(plays[1].frame - ends, 30 * 60 - 1);
+    EXPECT_LE(plays[1].frame - ends, 90 * 60 + 1);
+    EXPECT_FALSE(Call(*s, "audio_is_playing", {voice}).truthy()) << "the first track has ended by itself";
+    EXPECT_TRUE(Calls(*s, "audio_stop_sound").empty()) << "nothing was cut short";
+}
+
 TEST(MusicDirector, DelayedStopEndsOnlyTheFadedInstance)
 {
     auto s = board_room::Board();

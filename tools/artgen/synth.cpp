@@ -138,127 +138,265 @@ double degree_note(int root, const std::vector<int>& steps, int degree)
     return root + 12 * octave + steps[size_t(degree - octave * n)];
 }
 
-bool render_song(json_object* song, double seconds, int rate, int channels, uint32_t seed_base, std::vector<double>& out,
-                 std::string* error)
+// What one bar of a song plays: its chord, key and scale, which parts sound and how loud, and
+// the generator its melody is drawn from.
+struct BarPlan {
+    double t0 = 0;
+    int degree = 0;
+    int root = 57;
+    const std::vector<int>* steps = nullptr;
+    double pad = 0, bass = 0, arp = 0, lead = 0, bell = 0, drums = 0;
+    bool in_intro = false;
+    bool bass_fifth = false;  // the bass's second note is the chord's fifth
+    bool fill = false;       // the last bar of a section: the drums roll into the next one
+    int arp_pattern = 0;
+    Rng melody{1};
+    uint64_t drum_seed = 0;  // the noise of the bar's drums
+};
+
+// The notes of one bar, appended to `notes`.
+void play_bar(BarPlan& p, double beat, double brightness, std::vector<Voice>& notes)
 {
-    const double bpm = num(song, "bpm", 100);
-    if (bpm < 20 || bpm > 300) {
+    const double bar = beat * 4, t0 = p.t0;
+    const std::vector<int>& steps = *p.steps;
+    const int degree = p.degree, root = p.root;
+    const int chord[3] = {degree, degree + 2, degree + 4};
+    if (p.pad > 0)
+        for (int k = 0; k < 3; ++k) {
+            Voice v;
+            v.wave = Wave::Soft;
+            v.hz0 = v.hz1 = midi_hz(degree_note(root, steps, chord[k]));
+            v.start = t0, v.length = bar + beat * 0.5;
+            v.gain = p.pad * 0.22, v.attack = beat * 0.8, v.release = beat * 0.9, v.lowpass = brightness * 0.6;
+            v.pan = (k - 1) * 0.4;
+            notes.push_back(v);
+        }
+    if (p.bass > 0 && !p.in_intro)
+        for (int q = 0; q < 4; q += 2) {
+            Voice v;
+            v.wave = Wave::Triangle;
+            v.hz0 = v.hz1 = midi_hz(degree_note(root - 24, steps, q == 2 && p.bass_fifth ? degree + 4 : degree));
+            v.start = t0 + q * beat, v.length = beat * 1.9;
+            v.gain = p.bass * 0.5, v.attack = 0.01, v.decay = beat * 1.5, v.release = 0.05;
+            notes.push_back(v);
+        }
+    if (p.arp > 0) {
+        static const int k_patterns[6][8] = {{0, 1, 2, 3, 2, 1, 0, 1}, {0, 2, 1, 3, 0, 2, 1, 3}, {3, 2, 1, 0, 1, 2, 3, 2},
+                                             {0, 1, 2, 1, 3, 1, 2, 1}, {0, 0, 2, 1, 3, 3, 2, 1}, {2, 1, 0, 1, 2, 3, 3, 1}};
+        const int* pattern = k_patterns[p.arp_pattern % 6];
+        for (int e = 0; e < 8; ++e) {
+            Voice v;
+            v.wave = Wave::Triangle;
+            const int idx = pattern[e];
+            v.hz0 = v.hz1 = midi_hz(degree_note(root + 12, steps, idx == 3 ? chord[0] + 7 : chord[idx]));
+            v.start = t0 + e * beat * 0.5, v.length = beat * 0.6;
+            v.gain = p.arp * 0.16, v.attack = 0.004, v.decay = beat * 0.25, v.release = 0.03, v.lowpass = brightness;
+            v.pan = e % 2 ? 0.35 : -0.35;
+            notes.push_back(v);
+        }
+    }
+    if ((p.lead > 0 || p.bell > 0) && !p.in_intro) {
+        Rng& pr = p.melody;
+        int walk = chord[int(pr.below(3))];
+        for (int q = 0; q < 4; ++q) {
+            const bool rest = pr.below(5) == 0;
+            const int len = pr.below(3) == 0 ? 2 : 1;
+            walk += pr.below(5) - 2;
+            walk = std::min(std::max(walk, degree - 2), degree + 7);
+            if (rest) continue;
+            Voice v;
+            v.wave = p.bell > 0 ? Wave::Sine : Wave::Triangle;
+            v.hz0 = v.hz1 = midi_hz(degree_note(root + 12, steps, walk));
+            v.start = t0 + q * beat, v.length = beat * len * 0.95;
+            v.gain = (p.bell > 0 ? p.bell : p.lead) * 0.25, v.attack = 0.01, v.decay = p.bell > 0 ? beat * 0.6 : 0;
+            v.release = beat * 0.3, v.vibrato_hz = 5, v.vibrato_cents = p.bell > 0 ? 0 : 12;
+            v.lowpass = brightness * 1.5;
+            notes.push_back(v);
+            if (p.bell > 0) {  // the bell's upper partial
+                v.hz0 = v.hz1 = v.hz0 * 2.76;
+                v.gain *= 0.3, v.decay = beat * 0.3;
+                notes.push_back(v);
+            }
+        }
+    }
+    if (p.drums > 0 && !p.in_intro)
+        for (int e = 0; e < 8; ++e) {
+            const double t = t0 + e * beat * 0.5;
+            if (e % 4 == 0) {  // kick
+                Voice v;
+                v.wave = Wave::Sine;
+                v.hz0 = 120, v.hz1 = 40, v.start = t, v.length = 0.22;
+                v.gain = p.drums * 0.9, v.attack = 0.002, v.decay = 0.09, v.release = 0.02;
+                notes.push_back(v);
+            }
+            if (e % 4 == 2 || (p.fill && e >= 5)) {  // snare: a noise burst over a short tone
+                Voice v;
+                v.wave = Wave::Noise, v.seed = p.drum_seed + uint64_t(e) * 2;
+                v.start = t, v.length = 0.18, v.gain = p.drums * 0.35, v.attack = 0.001, v.decay = 0.06, v.highpass = 900;
+                notes.push_back(v);
+                v.wave = Wave::Sine, v.hz0 = 190, v.hz1 = 160, v.gain = p.drums * 0.25, v.highpass = 0;
+                notes.push_back(v);
+            }
+            Voice hat;  // hats on every eighth
+            hat.wave = Wave::Noise, hat.seed = p.drum_seed + uint64_t(e) * 2 + 1;
+            hat.start = t, hat.length = 0.05, hat.gain = p.drums * (e % 2 ? 0.08 : 0.12), hat.attack = 0.001, hat.decay = 0.015;
+            hat.highpass = 5000, hat.pan = 0.3;
+            notes.push_back(hat);
+        }
+}
+
+struct SongSettings {
+    double bpm = 100, brightness = 1800;
+    int root = 57;
+    std::vector<int> steps;
+    std::vector<double> prog;
+    int intro = 0;
+    uint32_t seed = 1;
+    double pad = 0, bass = 0, arp = 0, lead = 0, bell = 0, drums = 0;
+};
+
+bool read_song(json_object* song, uint32_t seed_base, SongSettings* s, std::string* error)
+{
+    s->bpm = num(song, "bpm", 100);
+    if (s->bpm < 20 || s->bpm > 300) {
         if (error) *error = "song: bpm 20-300";
         return false;
     }
-    std::vector<int> steps;
-    if (!scale_of(str(song, "scale", "minor"), &steps)) {
+    if (!scale_of(str(song, "scale", "minor"), &s->steps)) {
         if (error) *error = "song: unknown scale";
         return false;
     }
-    std::vector<double> prog = nums(song, "progression");
-    if (prog.empty()) prog = {0, 5, 3, 4};
-    const int root = int(num(song, "root", 57));
-    const int intro = int(num(song, "intro_bars", 0));
-    const uint32_t seed = uint32_t(num(song, "seed", 1)) ^ seed_base;
+    s->prog = nums(song, "progression");
+    if (s->prog.empty()) s->prog = {0, 5, 3, 4};
+    s->root = int(num(song, "root", 57));
+    s->intro = int(num(song, "intro_bars", 0));
+    s->seed = uint32_t(num(song, "seed", 1)) ^ seed_base;
     json_object* parts = nullptr;
     json_object_object_get_ex(song, "parts", &parts);
-    const double beat = 60.0 / bpm, bar = beat * 4;
-    const int bars = int(std::ceil(seconds / bar)) + 1;
-    const double pad = num(parts, "pad", 0), bass = num(parts, "bass", 0), arp = num(parts, "arp", 0);
-    const double lead = num(parts, "lead", 0), bell = num(parts, "bell", 0), drums = num(parts, "drums", 0);
-    const double brightness = num(song, "brightness", 1800);
+    s->pad = num(parts, "pad", 0), s->bass = num(parts, "bass", 0), s->arp = num(parts, "arp", 0);
+    s->lead = num(parts, "lead", 0), s->bell = num(parts, "bell", 0), s->drums = num(parts, "drums", 0);
+    s->brightness = num(song, "brightness", 1800);
+    return true;
+}
 
-    // The melody of a phrase (four bars) is fixed by the phrase's place in a cycle of two, so
-    // the music repeats in whole phrases and a loop over whole phrases joins without a seam.
-    auto phrase_rng = [&](int b) { return Rng(uint64_t(seed) * 977 + uint64_t(((b - intro) / 4 + 1000) % 2)); };
+int chord_of(const std::vector<double>& prog, int bar)
+{
+    const int n = int(prog.size());
+    return int(prog[size_t((bar % n + n) % n)]);
+}
+
+// A song without sections: after the intro it repeats in cycles of eight bars, so a loop from
+// the end of the intro over a whole number of cycles joins without a seam.
+bool render_song(json_object* song, double seconds, int rate, int channels, uint32_t seed_base, std::vector<double>& out,
+                 std::string* error)
+{
+    SongSettings s;
+    if (!read_song(song, seed_base, &s, error)) return false;
+    const double beat = 60.0 / s.bpm, bar = beat * 4;
+    const int bars = int(std::ceil(seconds / bar)) + 1;
     std::vector<Voice> notes;
-    // Drum noise repeats with the eight-bar cycle too.
-    auto cycle_seed = [&](int b, int slot) { return uint64_t(seed) * 131 + uint64_t(((b - intro) % 8 + 8) % 8) * 64 + uint64_t(slot); };
     for (int b = 0; b < bars; ++b) {
-        const double t0 = b * bar;
-        const int degree = int(prog[size_t(((b - intro) % int(prog.size()) + int(prog.size())) % int(prog.size()))]);
-        const bool in_intro = b < intro;
-        const int chord[3] = {degree, degree + 2, degree + 4};
-        if (pad > 0)
-            for (int k = 0; k < 3; ++k) {
-                Voice v;
-                v.wave = Wave::Soft;
-                v.hz0 = v.hz1 = midi_hz(degree_note(root, steps, chord[k]));
-                v.start = t0, v.length = bar + beat * 0.5;
-                v.gain = pad * 0.22, v.attack = beat * 0.8, v.release = beat * 0.9, v.lowpass = brightness * 0.6;
-                v.pan = (k - 1) * 0.4;
-                notes.push_back(v);
-            }
-        if (bass > 0 && !in_intro)
-            for (int q = 0; q < 4; q += 2) {
-                Voice v;
-                v.wave = Wave::Triangle;
-                v.hz0 = v.hz1 = midi_hz(degree_note(root - 24, steps, q == 2 && (b % 2) ? degree + 4 : degree));
-                v.start = t0 + q * beat, v.length = beat * 1.9;
-                v.gain = bass * 0.5, v.attack = 0.01, v.decay = beat * 1.5, v.release = 0.05;
-                notes.push_back(v);
-            }
-        Rng pr = phrase_rng(b);
-        for (int skip = 0; skip < (b - intro) % 4 + 1; ++skip) pr.next();
-        if (arp > 0) {
-            static const int k_patterns[4][8] = {{0, 1, 2, 3, 2, 1, 0, 1}, {0, 2, 1, 3, 0, 2, 1, 3}, {3, 2, 1, 0, 1, 2, 3, 2}, {0, 1, 2, 1, 3, 1, 2, 1}};
-            const int* pattern = k_patterns[seed % 4];
-            for (int e = 0; e < 8; ++e) {
-                Voice v;
-                v.wave = Wave::Triangle;
-                const int idx = pattern[e];
-                v.hz0 = v.hz1 = midi_hz(degree_note(root + 12, steps, idx == 3 ? chord[0] + 7 : chord[idx]));
-                v.start = t0 + e * beat * 0.5, v.length = beat * 0.6;
-                v.gain = arp * 0.16, v.attack = 0.004, v.decay = beat * 0.25, v.release = 0.03, v.lowpass = brightness;
-                v.pan = e % 2 ? 0.35 : -0.35;
-                notes.push_back(v);
-            }
-        }
-        if ((lead > 0 || bell > 0) && !in_intro) {
-            int walk = chord[int(pr.below(3))];
-            for (int q = 0; q < 4; ++q) {
-                const bool rest = pr.below(5) == 0;
-                const int len = pr.below(3) == 0 ? 2 : 1;
-                walk += pr.below(5) - 2;
-                walk = std::min(std::max(walk, degree - 2), degree + 7);
-                if (rest) continue;
-                Voice v;
-                v.wave = bell > 0 ? Wave::Sine : Wave::Triangle;
-                v.hz0 = v.hz1 = midi_hz(degree_note(root + 12, steps, walk));
-                v.start = t0 + q * beat, v.length = beat * len * 0.95;
-                v.gain = (bell > 0 ? bell : lead) * 0.25, v.attack = 0.01, v.decay = bell > 0 ? beat * 0.6 : 0;
-                v.release = beat * 0.3, v.vibrato_hz = 5, v.vibrato_cents = bell > 0 ? 0 : 12;
-                v.lowpass = brightness * 1.5;
-                notes.push_back(v);
-                if (bell > 0) {  // the bell's upper partial
-                    v.hz0 = v.hz1 = v.hz0 * 2.76;
-                    v.gain *= 0.3, v.decay = beat * 0.3;
-                    notes.push_back(v);
-                }
-            }
-        }
-        if (drums > 0 && !in_intro)
-            for (int e = 0; e < 8; ++e) {
-                const double t = t0 + e * beat * 0.5;
-                if (e % 4 == 0) {  // kick
-                    Voice v;
-                    v.wave = Wave::Sine;
-                    v.hz0 = 120, v.hz1 = 40, v.start = t, v.length = 0.22;
-                    v.gain = drums * 0.9, v.attack = 0.002, v.decay = 0.09, v.release = 0.02;
-                    notes.push_back(v);
-                }
-                if (e % 4 == 2) {  // snare: a noise burst over a short tone
-                    Voice v;
-                    v.wave = Wave::Noise, v.seed = cycle_seed(b, e * 2);
-                    v.start = t, v.length = 0.18, v.gain = drums * 0.35, v.attack = 0.001, v.decay = 0.06, v.highpass = 900;
-                    notes.push_back(v);
-                    v.wave = Wave::Sine, v.hz0 = 190, v.hz1 = 160, v.gain = drums * 0.25, v.highpass = 0;
-                    notes.push_back(v);
-                }
-                Voice hat;  // hats on every eighth
-                hat.wave = Wave::Noise, hat.seed = cycle_seed(b, e * 2 + 1);
-                hat.start = t, hat.length = 0.05, hat.gain = drums * (e % 2 ? 0.08 : 0.12), hat.attack = 0.001, hat.decay = 0.015;
-                hat.highpass = 5000, hat.pan = 0.3;
-                notes.push_back(hat);
-            }
+        BarPlan p;
+        p.t0 = b * bar;
+        p.degree = chord_of(s.prog, b - s.intro);
+        p.root = s.root, p.steps = &s.steps;
+        p.pad = s.pad, p.bass = s.bass, p.arp = s.arp, p.lead = s.lead, p.bell = s.bell, p.drums = s.drums;
+        p.in_intro = b < s.intro;
+        p.arp_pattern = int(s.seed % 4);
+        p.bass_fifth = b % 2 != 0;
+        // The melody of a phrase (four bars) is fixed by the phrase's place in a cycle of two.
+        p.melody = Rng(uint64_t(s.seed) * 977 + uint64_t(((b - s.intro) / 4 + 1000) % 2));
+        for (int skip = 0; skip < (b - s.intro) % 4 + 1; ++skip) p.melody.next();
+        p.drum_seed = uint64_t(s.seed) * 131 + uint64_t(((b - s.intro) % 8 + 8) % 8) * 64;
+        play_bar(p, beat, s.brightness, notes);
     }
     for (const Voice& v : notes) render_voice(v, rate, channels, out);
+    return true;
+}
+
+// A song in sections: each section has its own bars, progression, key shift, scale, parts and
+// arpeggio, and its melody phrases open with the motif of the section it names (its own by
+// default) and answer with bars drawn for that place alone, so no phrase comes back unchanged.
+// With "loop_bars": [from, to] what rings past bar `to` is folded back onto bar `from`, and
+// intro notes end at `from`, so a player looping between those bars hears no seam.
+bool render_sections(json_object* song, json_object* sections, double seconds, int rate, int channels, uint32_t seed_base,
+                     std::vector<double>& out, std::string* error)
+{
+    SongSettings s;
+    if (!read_song(song, seed_base, &s, error)) return false;
+    const double beat = 60.0 / s.bpm, bar = beat * 4;
+    const size_t count = json_object_array_length(sections);
+    // Each section's scale is kept here, so the plans may point at it.
+    std::vector<std::vector<int>> scales(count + 1, s.steps);
+    std::vector<BarPlan> plans;
+    for (int b = 0; b < s.intro; ++b) {
+        BarPlan p;
+        p.t0 = b * bar, p.degree = chord_of(s.prog, b - s.intro), p.root = s.root, p.steps = &scales[count];
+        p.pad = s.pad, p.arp = s.arp, p.in_intro = true, p.arp_pattern = int(s.seed % 6);
+        plans.push_back(p);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        json_object* sec = json_object_array_get_idx(sections, i);
+        const int bars = int(num(sec, "bars", 8));
+        if (bars < 1 || bars > 512) {
+            if (error) *error = "song: section " + std::to_string(i) + ": bars 1-512";
+            return false;
+        }
+        if (!scale_of(str(sec, "scale", str(song, "scale", "minor")), &scales[i])) {
+            if (error) *error = "song: section " + std::to_string(i) + ": unknown scale";
+            return false;
+        }
+        std::vector<double> prog = nums(sec, "progression");
+        if (prog.empty()) prog = s.prog;
+        json_object* parts = nullptr;
+        json_object_object_get_ex(sec, "parts", &parts);
+        const int motif = int(num(sec, "motif", double(i)));
+        const int pattern = int(num(sec, "arp", double((s.seed + i * 5) % 6)));
+        for (int k = 0; k < bars; ++k) {
+            BarPlan p;
+            p.t0 = double(plans.size()) * bar;
+            p.degree = chord_of(prog, k);
+            p.root = s.root + int(num(sec, "shift", 0));
+            p.steps = &scales[i];
+            p.pad = num(parts, "pad", s.pad), p.bass = num(parts, "bass", s.bass), p.arp = num(parts, "arp", s.arp);
+            p.lead = num(parts, "lead", s.lead), p.bell = num(parts, "bell", s.bell), p.drums = num(parts, "drums", s.drums);
+            p.bass_fifth = k % 2 != 0;
+            p.fill = k == bars - 1;
+            p.arp_pattern = pattern;
+            // Bars 0 and 1 of a phrase state the motif; bars 2 and 3 answer it afresh.
+            const bool call = k % 4 < 2;
+            p.melody = call ? Rng(uint64_t(s.seed) * 977 + uint64_t(motif) * 7919 + uint64_t(k % 2))
+                            : Rng(uint64_t(s.seed) * 1237 + uint64_t(i) * 104729 + uint64_t(k) * 31 + 5);
+            p.drum_seed = uint64_t(s.seed) * 131 + uint64_t(plans.size()) * 64;
+            plans.push_back(p);
+        }
+    }
+    std::vector<Voice> notes;
+    for (BarPlan& p : plans) play_bar(p, beat, s.brightness, notes);
+
+    const size_t frames = out.size() / size_t(channels);
+    std::vector<double> loop = nums(song, "loop_bars");
+    if (loop.size() != 2) {
+        for (const Voice& v : notes) render_voice(v, rate, channels, out);
+        return true;
+    }
+    const size_t from = size_t(std::llround(loop[0] * bar * rate)), to = size_t(std::llround(loop[1] * bar * rate));
+    if (!(loop[0] >= 0 && loop[1] > loop[0] && to <= frames + size_t(rate))) {
+        if (error) *error = "song: loop_bars must lie within the song, the first before the second";
+        return false;
+    }
+    for (Voice& v : notes)
+        if (v.start < loop[0] * bar) {
+            v.length = std::min(v.length, loop[0] * bar - v.start);
+            v.release = std::min(v.release, v.length);
+        }
+    // Rendered with room for the last notes' tails, which then wrap round to the loop's start.
+    std::vector<double> wide((to + size_t(8 * rate)) * size_t(channels), 0.0);
+    for (const Voice& v : notes) render_voice(v, rate, channels, wide);
+    const size_t span = (to - from) * size_t(channels);
+    for (size_t i = to * size_t(channels); i < wide.size(); ++i) wide[from * size_t(channels) + (i - to * size_t(channels)) % span] += wide[i];
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = i < to * size_t(channels) ? wide[i] : wide[from * size_t(channels) + (i - to * size_t(channels)) % span];
     return true;
 }
 
@@ -327,7 +465,11 @@ bool SoundBook::render(const std::string& name, RenderedSound* out, std::string*
     const uint32_t seed = hash_text(name);
     if (is_song) {
         std::string why;
-        if (!render_song(song, seconds, out->rate, out->channels, seed, mix, &why)) return fail(why);
+        json_object* sections = nullptr;
+        const bool sectioned = json_object_object_get_ex(song, "sections", &sections) && json_object_is_type(sections, json_type_array);
+        if (sectioned ? !render_sections(song, sections, seconds, out->rate, out->channels, seed, mix, &why)
+                      : !render_song(song, seconds, out->rate, out->channels, seed, mix, &why))
+            return fail(why);
     }
     json_object* voices = nullptr;
     if (json_object_object_get_ex(r, "voices", &voices)) {

@@ -7,8 +7,9 @@
 // "hz": n or [from, to], "start", "length", "gain", "attack", "decay", "release", "lowpass",
 // "highpass", "vibrato": [hz, cents], "tremolo": [hz, depth], "pan", "repeat": {"count",
 // "every", "pitch"}}]}. A song recipe has "song": {"bpm", "root" (a MIDI note), "scale",
-// "progression" (scale degrees, one a bar), "intro_bars", "seed", "parts": {PART: gain}} with
-// the parts "pad", "bass", "arp", "lead", "bell", "drums".
+// "progression" (scale degrees, one a bar), "intro_bars", "seed", "parts": {PART: gain},
+// "sections": [{"bars", "progression", "shift", "scale", "parts", "motif", "arp"}], "loop_bars":
+// [from, to]} with the parts "pad", "bass", "arp", "lead", "bell", "drums".
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 // checker (so white and transparent art both show), colours rounded to 16 levels, no alpha.
 #include "tools/datapack/contact_sheet.h"
 
+#include <json-c/json.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -110,6 +112,45 @@ bool write_contact_sheet(const Manifest& manifest, const std::string& out_path, 
         return false;
     }
     return File_WriteWhole(out_path, png.data(), png.size(), error);
+}
+
+bool write_clip_sheets(const Manifest& manifest, const std::string& out_dir, std::string* error)
+{
+    TextureSet set;
+    if (!texture_set_from_manifest(manifest, &set, error)) return false;
+    if (!manifest_art(manifest, set.entries, error) && error && !error->empty()) return false;
+    artgen::ClipBook clips;
+    artgen::ClipSources sources;
+    if (!manifest_clips(manifest, &clips, &sources, error)) return false;
+    json_object* videos = nullptr;
+    if (!manifest.root || !json_object_object_get_ex(manifest.root.get(), "videos", &videos)) return true;
+    for (size_t i = 0; i < json_object_array_length(videos); ++i) {
+        json_object *v = json_object_array_get_idx(videos, i), *clip = nullptr, *n = nullptr;
+        if (!json_object_object_get_ex(v, "clip", &clip)) continue;
+        auto number = [&](const char* key, int32_t fallback) { return json_object_object_get_ex(v, key, &n) ? json_object_get_int(n) : fallback; };
+        const int32_t w = number("width", 64), h = number("height", 48), frames = number("frames", 30);
+        std::vector<std::vector<uint8_t>> pictures;
+        if (!clips.render(json_object_get_string(clip), w, h, frames, sources, &pictures, error)) return false;
+        constexpr int k_shown = 6, k_across = 3;
+        const int32_t sw = k_across * (w + 4), sh = (k_shown / k_across) * (h + 4);
+        std::vector<uint8_t> rgba(size_t(sw) * size_t(sh) * 4, 255);
+        for (int k = 0; k < k_shown; ++k) {
+            const std::vector<uint8_t>& p = pictures[size_t(k * frames / k_shown)];
+            const int32_t ox = (k % k_across) * (w + 4) + 2, oy = (k / k_across) * (h + 4) + 2;
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    std::copy_n(&p[(size_t(y) * size_t(w) + size_t(x)) * 3], 3, &rgba[(size_t(oy + y) * size_t(sw) + size_t(ox + x)) * 4]);
+        }
+        std::vector<uint8_t> png;
+        PngOptions options;
+        options.colour = PngColour::RGB;
+        if (!encode_png(rgba.data(), sw, sh, &png, options)) {
+            if (error) *error = "clip sheet: the image could not be encoded";
+            return false;
+        }
+        if (!File_WriteWhole(out_dir + "/" + json_object_get_string(clip) + ".png", png.data(), png.size(), error)) return false;
+    }
+    return true;
 }
 
 }  // namespace datapack

@@ -9,5 +9,8 @@ namespace datapack {
 struct Manifest;
 
 bool write_contact_sheet(const Manifest& manifest, const std::string& out_path, std::string* error);
+// One PNG a clip of the manifest's videos, CLIP.png in `out_dir`: six of its frames, evenly
+// spaced, in three columns, at the clip's own size, to look at what a clip shows.
+bool write_clip_sheets(const Manifest& manifest, const std::string& out_dir, std::string* error);
 
 }  // namespace datapack

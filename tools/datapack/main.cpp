@@ -23,6 +23,7 @@ static const char k_usage[] =
     "usage: datapack build MANIFEST.json OUTPUT.win\n"
     "       datapack gen-code MANIFEST.json OUTPUT_DIR\n"
     "       datapack contact-sheet MANIFEST.json OUTPUT.png\n"
+    "       datapack clip-sheets MANIFEST.json OUTPUT_DIR\n"
     "       datapack builtin-font OUTPUT.cpp\n"
     "       datapack ogg-tone HZ SECONDS RATE CHANNELS OUTPUT.ogg\n";
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string command = argv[1];
-    if (command != "build" && command != "gen-code" && command != "contact-sheet") {
+    if (command != "build" && command != "gen-code" && command != "contact-sheet" && command != "clip-sheets") {
         std::fputs(k_usage, stderr);
         return 2;
     }
@@ -72,6 +73,10 @@ int main(int argc, char** argv)
 
     if (command == "contact-sheet") {
         if (!datapack::write_contact_sheet(manifest, argv[3], &error)) return fail(error);
+        return 0;
+    }
+    if (command == "clip-sheets") {
+        if (!datapack::write_clip_sheets(manifest, argv[3], &error)) return fail(error);
         return 0;
     }
     if (command == "gen-code") {

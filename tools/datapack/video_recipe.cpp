@@ -1,8 +1,10 @@
 // Video recipes. Each entry of the manifest's "videos" list is
 //   {"file": "intro.webm", "width": 64, "height": 48, "frames": 30, "fps": 30,
-//    "codec": "vp8" | "vp9", "cues": true, "key_every": 10, "colours": [[r, g, b], ...]}
+//    "codec": "vp8" | "vp9", "cues": true, "key_every": 10, "bitrate": 400, "colours": [[r, g, b], ...],
+//    "clip": NAME}
 // with everything but "file" optional; the colours share the clip in equal runs of frames
-// (red throughout when none is given). The file is a relative path below the data file's folder
+// (red throughout when none is given), and a clip named from the art's clip recipes draws its
+// frames instead. The file is a relative path below the data file's folder
 // ("videos/intro.webm"); its folders are made as needed, and ".." or an absolute path is refused,
 // so a clip never lands outside the game.
 #include "tools/datapack/video_recipe.h"
@@ -14,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/datapack/lib/generated_content.h"
 #include "tools/datapack/lib/manifest.h"
 #ifdef KILNARY_DATAPACK_VIDEO
 #include "tools/webm/webm_clip.h"
@@ -57,6 +60,11 @@ bool write_videos(const Manifest& manifest, const std::string& data_file_path, s
         *error = "\"videos\" must be an array";
         return false;
     }
+#ifdef KILNARY_DATAPACK_VIDEO
+    artgen::ClipBook clips;
+    artgen::ClipSources sources;
+    if (!manifest_clips(manifest, &clips, &sources, error)) return false;
+#endif
     const size_t slash = data_file_path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string() : data_file_path.substr(0, slash + 1);
     for (size_t i = 0; i < json_object_array_length(videos); ++i) {
@@ -84,8 +92,15 @@ bool write_videos(const Manifest& manifest, const std::string& data_file_path, s
         };
         if (!number("width", &recipe.width, 2, 4096) || !number("height", &recipe.height, 2, 4096) ||
             !number("frames", &recipe.frames, 1, 100000) || !number("fps", &recipe.fps, 1, 240) ||
-            !number("key_every", &recipe.key_every, 1, 100000))
+            !number("key_every", &recipe.key_every, 1, 100000) || !number("bitrate", &recipe.bitrate, 10, 20000))
             return false;
+        if (json_object* clip = member(v, "clip")) {
+            std::string why;
+            if (!clips.render(json_object_get_string(clip), recipe.width, recipe.height, recipe.frames, sources, &recipe.pictures, &why)) {
+                *error = where + ": " + why;
+                return false;
+            }
+        }
         if (json_object* codec = member(v, "codec")) {
             const std::string c = json_object_get_string(codec);
             if (c != "vp8" && c != "vp9") {

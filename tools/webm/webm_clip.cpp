@@ -79,6 +79,31 @@ void fill_frame(vpx_image_t* img, const std::array<uint8_t, 3>& rgb)
     }
 }
 
+// A picture's pixels, RGB8, converted to the encoder's colour planes (chroma from each 2 x 2 block).
+void fill_picture(vpx_image_t* img, const std::vector<uint8_t>& rgb)
+{
+    const unsigned w = img->d_w, h = img->d_h;
+    auto luma = [](int r, int g, int b) { return uint8_t(16 + ((66 * r + 129 * g + 25 * b + 128) >> 8)); };
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            img->planes[0][y * unsigned(img->stride[0]) + x] = luma(p[0], p[1], p[2]);
+        }
+    for (unsigned y = 0; y < (h + 1) / 2; ++y)
+        for (unsigned x = 0; x < (w + 1) / 2; ++x) {
+            int r = 0, g = 0, b = 0, n = 0;
+            for (unsigned dy = 0; dy < 2; ++dy)
+                for (unsigned dx = 0; dx < 2; ++dx) {
+                    if (2 * y + dy >= h || 2 * x + dx >= w) continue;
+                    const uint8_t* p = &rgb[(size_t(2 * y + dy) * w + 2 * x + dx) * 3];
+                    r += p[0], g += p[1], b += p[2], ++n;
+                }
+            r /= n, g /= n, b /= n;
+            img->planes[1][y * unsigned(img->stride[1]) + x] = uint8_t(128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8));
+            img->planes[2][y * unsigned(img->stride[2]) + x] = uint8_t(128 + ((112 * r - 94 * g - 18 * b + 128) >> 8));
+        }
+}
+
 bool encode(const Recipe& r, std::vector<Packet>* packets, std::string* error)
 {
     vpx_codec_iface_t* iface = r.vp9 ? vpx_codec_vp9_cx() : vpx_codec_vp8_cx();
@@ -91,7 +116,7 @@ bool encode(const Recipe& r, std::vector<Packet>* packets, std::string* error)
     cfg.g_h = unsigned(r.height);
     cfg.g_timebase.num = 1;
     cfg.g_timebase.den = r.fps;
-    cfg.rc_target_bitrate = 400;
+    cfg.rc_target_bitrate = unsigned(r.bitrate);
     cfg.g_threads = 1;
     cfg.g_lag_in_frames = 0;
     cfg.kf_mode = VPX_KF_DISABLED;
@@ -117,7 +142,10 @@ bool encode(const Recipe& r, std::vector<Packet>* packets, std::string* error)
         }
     };
     for (int32_t n = 0; n < r.frames && ok; ++n) {
-        fill_frame(&img, r.colour ? r.colour(n) : std::array<uint8_t, 3>{255, 0, 0});
+        if (size_t(n) < r.pictures.size() && r.pictures[size_t(n)].size() == size_t(r.width) * size_t(r.height) * 3)
+            fill_picture(&img, r.pictures[size_t(n)]);
+        else
+            fill_frame(&img, r.colour ? r.colour(n) : std::array<uint8_t, 3>{255, 0, 0});
         const vpx_enc_frame_flags_t flags = (n % r.key_every) == 0 ? VPX_EFLAG_FORCE_KF : 0;
         ok = vpx_codec_encode(&codec, &img, n, 1, flags, VPX_DL_REALTIME) == VPX_CODEC_OK;
         drain();

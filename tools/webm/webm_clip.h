@@ -18,8 +18,11 @@ struct Recipe {
     bool vp9 = false;
     bool cues = true;
     int32_t key_every = 10;  // a key frame (and a new cluster) every this many frames
+    int32_t bitrate = 400;   // kilobits a second the encoder aims at
     // The colour (red, green, blue) of frame n; red throughout when not given.
     std::function<std::array<uint8_t, 3>(int32_t frame)> colour;
+    // Pictures in place of colours: frame n is pictures[n], RGB8 rows from the top, width x height.
+    std::vector<std::vector<uint8_t>> pictures;
 };
 
 // The file's bytes; empty (with *error) when the encoder fails.

@@ -112,6 +112,90 @@ TEST(Synth, ASongRepeatsInEightBarCyclesAfterItsIntro)
     EXPECT_EQ(again.samples, l.samples);
 }
 
+// A song in sections, at 120 a minute and 8000 Hz: a bar is 2 s, 16000 frames of two samples.
+const char* const k_sectioned = R"({"sounds": {
+  "looped": {"seconds": 36.0, "rate": 8000, "song": {"bpm": 120, "intro_bars": 2, "seed": 5, "loop_bars": [2, 18],
+             "parts": {"pad": 1, "bass": 1, "arp": 1, "lead": 1, "drums": 1}, "sections": [
+    {"bars": 8, "progression": [0, 5, 3, 4]},
+    {"bars": 4, "progression": [3, 4, 0, 0], "shift": 3},
+    {"bars": 4, "progression": [0, 5, 3, 4], "motif": 0, "parts": {"drums": 0}}]}},
+  "unlooped": {"seconds": 36.0, "rate": 8000, "song": {"bpm": 120, "intro_bars": 2, "seed": 5,
+             "parts": {"pad": 1, "bass": 1, "arp": 1, "lead": 1, "drums": 1}, "sections": [
+    {"bars": 8, "progression": [0, 5, 3, 4]},
+    {"bars": 4, "progression": [3, 4, 0, 0], "shift": 3},
+    {"bars": 4, "progression": [0, 5, 3, 4], "motif": 0, "parts": {"drums": 0}}]}},
+  "pads": {"seconds": 16.0, "rate": 8000, "song": {"bpm": 120, "seed": 2, "loop_bars": [0, 8], "parts": {"pad": 1},
+           "sections": [{"bars": 8, "progression": [0, 3, 4, 5]}]}},
+  "badloop": {"seconds": 8.0, "rate": 8000, "song": {"bpm": 120, "loop_bars": [2, 40], "parts": {"pad": 1}, "sections": [{"bars": 4}]}},
+  "badbars": {"seconds": 8.0, "rate": 8000, "song": {"bpm": 120, "parts": {"pad": 1}, "sections": [{"bars": 0}]}}
+}})";
+
+// Root mean square of the difference of two stretches of equal length.
+double rms_difference(const std::vector<int16_t>& s, size_t a, size_t b, size_t length)
+{
+    double sum = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const double d = double(s[a + i]) - double(s[b + i]);
+        sum += d * d;
+    }
+    return std::sqrt(sum / double(length));
+}
+
+TEST(Synth, ASongInSectionsRepeatsNoPhrase)
+{
+    artgen::SoundBook book;
+    std::string error;
+    ASSERT_TRUE(book.add_recipes(k_sectioned, "sections.json", &error)) << error;
+    artgen::RenderedSound song;
+    ASSERT_TRUE(book.render("unlooped", &song, &error)) << error;
+    const size_t bar = 32000;
+    ASSERT_EQ(song.samples.size(), 36 * 16000u);
+    // Every four-bar phrase after the intro differs from every other one by a good part of its
+    // own loudness, a reprise of the first section's motif included.
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = i + 1; j < 4; ++j) {
+            SCOPED_TRACE("phrases " + std::to_string(i) + " and " + std::to_string(j));
+            const size_t a = (2 + 4 * i) * bar, b = (2 + 4 * j) * bar;
+            EXPECT_GT(rms_difference(song.samples, a, b, 4 * bar), 0.3 * rms(song.samples, a, a + 4 * bar));
+        }
+    // After the last section the last notes die away within two bars.
+    EXPECT_GT(rms(song.samples, 17 * bar, 18 * bar), 500);
+    EXPECT_LT(rms(song.samples, 20 * bar, 21 * bar), 5);
+}
+
+TEST(Synth, ALoopedSongJoinsItsLoopEndToItsLoopStart)
+{
+    artgen::SoundBook book;
+    std::string error;
+    ASSERT_TRUE(book.add_recipes(k_sectioned, "sections.json", &error)) << error;
+    artgen::RenderedSound song;
+    ASSERT_TRUE(book.render("looped", &song, &error)) << error;
+    const size_t bar = 32000, from = 2 * bar, to = 18 * bar;
+    // Past the loop's end the song plays on as from its start.
+    for (size_t i = to; i < song.samples.size(); i += 997) ASSERT_EQ(song.samples[i], song.samples[from + (i - to)]) << i;
+    // A player jumping from the loop's end to its start hears no step: in each channel the jump
+    // is no larger than the steps between neighbouring samples just before it.
+    for (size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        int largest = 0;
+        for (size_t i = to - 400 + c; i < to; i += 2) largest = std::max(largest, std::abs(song.samples[i] - song.samples[i - 2]));
+        EXPECT_LE(std::abs(song.samples[from + c] - song.samples[to - 2 + c]), largest + 8);
+    }
+    // A sustained chord rings over the loop's end; after the jump it goes on as loud, although the
+    // first bar's own chord is only beginning to swell.
+    artgen::RenderedSound pads;
+    ASSERT_TRUE(book.render("pads", &pads, &error)) << error;
+    const double before = rms(pads.samples, 8 * bar - 160, 8 * bar), after = rms(pads.samples, 0, 160);
+    EXPECT_GT(before, 300);
+    EXPECT_NEAR(after, before, 0.25 * before);
+    for (const char* bad : {"badloop", "badbars"}) {
+        SCOPED_TRACE(bad);
+        artgen::RenderedSound r;
+        EXPECT_FALSE(book.render(bad, &r, &error));
+        EXPECT_NE(error.find(bad), std::string::npos) << error;
+    }
+}
+
 TEST(Synth, RecipeFaultsAreNamed)
 {
     Sounds s;

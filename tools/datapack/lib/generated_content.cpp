@@ -3,6 +3,7 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 
 #include "tools/artgen/parallel.h"
 #include "tools/artgen/recipe_json.h"
@@ -45,7 +46,70 @@ std::vector<int32_t> ints(json_object* o, const char* key)
     return out;
 }
 
+// The rows of the card table the art key names (none when it names none). False when the file
+// cannot be read.
+bool card_rows(const Manifest& manifest, std::vector<std::vector<std::string>>* rows, std::string* error)
+{
+    json_object* art = art_key(manifest);
+    json_object* v = nullptr;
+    if (!art || !json_object_object_get_ex(art, "cards", &v)) return true;
+    const std::string path = manifest.directory + json_object_get_string(v);
+    std::string text;
+    if (!artgen::read_text_file(path, &text)) {
+        if (error) *error = "art: cannot read " + path;
+        return false;
+    }
+    *rows = artgen::parse_csv(text);
+    return true;
+}
+
 }  // namespace
+
+bool manifest_clips(const Manifest& manifest, artgen::ClipBook* book, artgen::ClipSources* sources, std::string* error)
+{
+    json_object* art = art_key(manifest);
+    json_object* list = nullptr;
+    if (art && json_object_object_get_ex(art, "clips", &list))
+        for (const std::string& p : paths(list))
+            if (!book->add_recipe_file(manifest.directory + p, error)) return false;
+    // A card's colour from the table, or its type's base colour where the table gives none.
+    auto rows = std::make_shared<std::vector<std::vector<std::string>>>();
+    if (!card_rows(manifest, rows.get(), error)) return false;
+    auto palettes = std::make_shared<artgen::ArtBook>();
+    if (art && !manifest_art_book(manifest, palettes.get(), error)) return false;
+    sources->card = [rows, palettes](const std::string& key, artgen::ClipCard* out) {
+        for (size_t i = 1; i < rows->size(); ++i) {
+            const std::vector<std::string>& r = (*rows)[i];
+            if (r.size() < 10 || r[0] != key) continue;
+            out->name = r[1], out->sprite = r[4];
+            artgen::Palette p;
+            if (!artgen::parse_colour(r[5], &out->colour)) out->colour = palettes->palette(r[9], &p) ? p.base : artgen::Colour{0.5f, 0.4f, 0.6f, 1};
+            return true;
+        }
+        return false;
+    };
+    const Manifest* m = &manifest;
+    sources->sprite = [m](const std::string& name, int frame, artgen::ClipPicture* out) {
+        const artgen::GeneratedArt* made = made_art(*m);
+        if (!made) return false;
+        for (const ManifestAsset& a : m->list(ManifestKind::Sprite)) {
+            if (a.name != name) continue;
+            const auto frames = made->sprite_frames.find(a.index);
+            if (frames == made->sprite_frames.end() || frame < 0 || size_t(frame) >= frames->second.size()) return false;
+            const artgen::ArtEntry& e = made->entries.at(size_t(frames->second[size_t(frame)]));
+            const std::vector<uint8_t>& page = *m->generated->page_pixels.at(size_t(e.page));
+            const int32_t page_width = made->pages.at(size_t(e.page)).width;
+            out->width = e.width, out->height = e.height;
+            out->rgba.resize(size_t(e.width) * size_t(e.height) * 4);
+            for (int32_t y = 0; y < e.height; ++y)
+                std::copy_n(&page[(size_t(e.y + y) * size_t(page_width) + size_t(e.x)) * 4], size_t(e.width) * 4,
+                            &out->rgba[size_t(y) * size_t(e.width) * 4]);
+            return true;
+        }
+        return false;
+    };
+    return true;
+}
 
 bool manifest_art_book(const Manifest& manifest, artgen::ArtBook* book, std::string* error)
 {
@@ -66,19 +130,11 @@ std::vector<artgen::ArtSprite> manifest_art_sprites(const Manifest& manifest, co
     std::vector<artgen::ArtSprite> out;
     // The card table: which card shows which sprite, and its type.
     std::map<std::string, std::pair<std::string, std::string>> cards;
-    json_object* art = art_key(manifest);
+    std::vector<std::vector<std::string>> rows;
+    if (!card_rows(manifest, &rows, error)) return {};
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].size() > 9 && !rows[i][4].empty() && !cards.count(rows[i][4])) cards[rows[i][4]] = {rows[i][0], rows[i][9]};
     json_object* v = nullptr;
-    if (art && json_object_object_get_ex(art, "cards", &v)) {
-        const std::string path = manifest.directory + json_object_get_string(v);
-        std::string text;
-        if (!artgen::read_text_file(path, &text)) {
-            if (error) *error = "art: cannot read " + path;
-            return {};
-        }
-        const auto rows = artgen::parse_csv(text);
-        for (size_t i = 1; i < rows.size(); ++i)
-            if (rows[i].size() > 9 && !rows[i][4].empty() && !cards.count(rows[i][4])) cards[rows[i][4]] = {rows[i][0], rows[i][9]};
-    }
     for (const ManifestAsset& a : manifest.list(ManifestKind::Sprite)) {
         if (a.placeholder || !a.json) continue;
         if (json_object_object_get_ex(a.json, "vector", &v) || json_object_object_get_ex(a.json, "skeleton", &v)) continue;

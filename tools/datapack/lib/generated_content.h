@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/artgen/art_book.h"
+#include "tools/artgen/clip.h"
 #include "tools/artgen/synth.h"
 #include "tools/datapack/lib/sond_writer.h"
 
@@ -56,5 +57,8 @@ std::map<std::string, std::vector<uint8_t>>& manifest_encoded_sounds(const Manif
 std::vector<artgen::ArtSprite> manifest_art_sprites(const Manifest& manifest, const std::vector<TextureEntrySpec>& entries,
                                                     std::string* error);
 bool manifest_art_book(const Manifest& manifest, artgen::ArtBook* book, std::string* error);
+// The clip recipes of the manifest's "art": {"clips": [files]}, and what they draw from: the
+// generated art's sprite frames (once made) and the card table's names, pictures and colours.
+bool manifest_clips(const Manifest& manifest, artgen::ClipBook* book, artgen::ClipSources* sources, std::string* error);
 
 }  // namespace datapack

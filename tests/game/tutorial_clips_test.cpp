@@ -1,0 +1,159 @@
+// The tutorial boxes' clips in the game as it ships: a new run started from the title by the
+// pointer, the starting pack opened card by card, and the explore step's box that this brings up
+// watched for a whole loop of its clip. The clip fills the box's video band and shows what the
+// step teaches: the witch taken from her place and laid on the Explore card. Then every step
+// that has a clip, its box opened as the game's requesters open it, at both window sizes.
+// KILNARY_SHOT_DIR, when set, keeps the screenshots to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "knl_assets.h"
+#include "tests/game/board_room.h"
+#include "tests/game/cards_fixture.h"
+#include "tests/game/scenario_player.h"
+#include "tests/game/screen_checks.h"
+
+namespace {
+
+using knl::Value;
+using scenario::Rgba;
+using namespace scenario_player;
+namespace object = knl_asset::object;
+
+const char* ShotDir()
+{
+    const char* keep = std::getenv("KILNARY_SHOT_DIR");
+    return keep != nullptr && *keep != 0 ? keep : nullptr;
+}
+
+int Distance(const Rgba& a, int r, int g, int b) { return std::abs(a.r - r) + std::abs(a.g - g) + std::abs(a.b - b); }
+
+// Where the pixels of one colour lie within a rectangle of the frame: their count and mean x.
+struct Spot {
+    int count = 0;
+    double x = 0;
+};
+Spot Find(const scenario::Image& frame, int left, int top, int width, int height, int r, int g, int b)
+{
+    Spot s;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            if (Distance(frame.at(x, y), r, g, b) < 60) ++s.count, s.x += x;
+    if (s.count > 0) s.x /= s.count;
+    return s;
+}
+
+TEST(TutorialClips, TheExploreBoxShowsTheWitchLaidOnExplore)
+{
+    auto game = Boot(105);
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    NewRunFromTheTitle(p, false);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.count(object::oTextBoxTutorial), 1) << "opening the pack brought up no tutorial box";
+    EXPECT_EQ(p.var("oTextBoxTutorial", "videoFile").text(), "videos/tutorial_explore.webm");
+    ASSERT_TRUE(p.var("oTextBoxTutorial", "videoOpened").truthy());
+
+    // The band in window pixels: the GUI layer is stretched over the window.
+    const double gw = p.call("display_get_gui_width").real(), gh = p.call("display_get_gui_height").real();
+    const double band_x = p.num("oTextBoxTutorial", "x") - p.num("oTextBoxTutorial", "width") + p.num("oTextBoxTutorial", "textSpacing");
+    const double band_y = p.num("oTextBoxTutorial", "box_bottom") - 204 - p.num("oTextBoxTutorial", "textSpacing");
+    p.gui_point(5, 5);
+    p.s().set_drawing(true);
+    p.s().step(2);
+    std::vector<double> witch_x;
+    int explore_seen = 0;
+    const char* keep = ShotDir();
+    for (int shot = 0; shot < 16; ++shot) {
+        const scenario::Image frame = p.s().frame_screenshot();
+        ASSERT_FALSE(frame.empty()) << p.s().error();
+        const double sx = frame.width / gw, sy = frame.height / gh;
+        const int left = int(band_x * sx + 0.5), top = int(band_y * sy + 0.5);
+        const int width = int(360 * sx), height = int(204 * sy);
+        if (keep != nullptr && shot % 4 == 0)
+            screen_checks::WritePng(std::string(keep) + "/tutorial_explore_" + std::to_string(shot) + ".png", frame);
+        if (shot == 0) {
+            // The clip's board reaches every corner of the band.
+            SCOPED_TRACE("band corners");
+            EXPECT_LT(Distance(frame.at(left + 3, top + 3), 78, 66, 61), 40) << frame.at(left + 3, top + 3).text();
+            EXPECT_LT(Distance(frame.at(left + width - 4, top + 3), 78, 66, 61), 40) << frame.at(left + width - 4, top + 3).text();
+            EXPECT_LT(Distance(frame.at(left + width - 4, top + height - 4), 44, 36, 34), 40)
+                << frame.at(left + width - 4, top + height - 4).text();
+        }
+        // The witch's purple card and the Explore card's green-blue one.
+        const Spot witch = Find(frame, left, top, width, height, 185, 81, 237);
+        if (witch.count > 200) witch_x.push_back((witch.x - left) / sx);
+        if (Find(frame, left, top, width, height, 127, 176, 160).count > 100) ++explore_seen;
+        p.s().step(15);
+    }
+    // Over one loop of the clip the witch is seen at her place on the left and on Explore to the right.
+    ASSERT_FALSE(witch_x.empty()) << "the witch's card is never seen";
+    double leftmost = witch_x[0], rightmost = witch_x[0];
+    for (double x : witch_x) leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x);
+    EXPECT_LT(leftmost, 130);
+    EXPECT_GT(rightmost, 200);
+    EXPECT_GE(explore_seen, 12) << "the Explore card stays in view";
+}
+
+// Each step with a clip, its box opened by text_box_tutorial as its requester calls it, at
+// 1920 x 1080 and 1280 x 720: the clip's board reaches the band's far corners and its cards are
+// on it from its first frames.
+TEST(TutorialClips, EveryStepWithAClipFillsItsBandAtBothSizes)
+{
+    const std::vector<std::pair<const char*, const char*>> steps = {
+        {"explore", "tutorial_explore"}, {"purchase", "tutorial_purchase"}, {"spells", "tutorial_spells"},
+        {"enemies", "tutorial_enemies"}, {"spellbook", "tutorial_spellbook"}, {"spell purchase", "tutorial_alchemists"},
+        {"quests", "tutorial_quests"}, {"familiar cap", "tutorial_familiar_cap"}, {"moondrop", "tutorial_moondrop"},
+        {"first city", "tutorial_city1"}, {"second city", "tutorial_city2"}, {"autobuy", "tutorial_autobuy"},
+        {"collapse", "tutorial_village_collapse"}, {"toggle", "tutorial_toggle"}, {"magnets", "tutorial_magnets"},
+        {"enemy cycle", "tutorial_enemy_cycle"}, {"waypoint", "tutorial_waypoint"}};
+    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{1280, 720}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto s = board_room::Board({.display_width = w, .display_height = h, .pixels = true,
+                                    .globals = {{"optionsTutorials", Value(true)}, {"currentWitch", Value("celestial")}}});
+        ASSERT_NE(s, nullptr);
+        s->set_global("playerPaused", Value(true));
+        s->mouse_move(2, 2);
+        const Value asker = board_room::Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(object::oBlocker)});
+        const double gw = board_room::Call(*s, "display_get_gui_width").real(), gh = board_room::Call(*s, "display_get_gui_height").real();
+        for (const auto& [step, clip] : steps) {
+            SCOPED_TRACE(step);
+            // The box before is closed first, as the player closes it: its video closes at the
+            // end of that frame. (A request made between frames, as here, would otherwise find
+            // the old video still closing when the new box opens its own at the next Begin Step;
+            // the game's requesters run inside a frame, before the video player's update.)
+            board_room::Call(*s, "instance_destroy", {Value(object::oTextBoxTutorial)});
+            s->step(1);
+            s->set_global("tutorialTextStep", Value(step));
+            const scenario::Answer opened = cards_fixture::CallAs(*s, asker, "text_box_tutorial", {});
+            ASSERT_TRUE(opened.ok) << opened.error;
+            // The box has popped in and faded in, and its clip plays, within eight frames.
+            s->step(8);
+            const Value box = board_room::Call(*s, "instance_find", {Value(object::oTextBoxTutorial), Value(0)});
+            EXPECT_EQ(s->var(box.real(), "videoFile").value.text(), std::string("videos/") + clip + ".webm");
+            const double bx = s->var(box.real(), "x").value.real() - s->var(box.real(), "width").value.real() + 50;
+            const double by = s->var(box.real(), "box_bottom").value.real() - 204 - 50;
+            const scenario::Image frame = s->frame_screenshot();
+            ASSERT_FALSE(frame.empty()) << s->error();
+            if (ShotDir() != nullptr)
+                screen_checks::WritePng(std::string(ShotDir()) + "/" + clip + "_" + std::to_string(w) + ".png", frame);
+            const double sx = frame.width / gw, sy = frame.height / gh;
+            const int left = int(bx * sx + 0.5), top = int(by * sy + 0.5), width = int(360 * sx), height = int(204 * sy);
+            EXPECT_LT(Distance(frame.at(left + width - 3, top + 3), 78, 66, 61), 40) << frame.at(left + width - 3, top + 3).text();
+            EXPECT_LT(Distance(frame.at(left + width - 3, top + height - 3), 44, 36, 34), 40)
+                << frame.at(left + width - 3, top + height - 3).text();
+            // Cards and pictures: a good share of the band is far from the board's colours.
+            int drawn = 0;
+            for (int y = top; y < top + height; y += 2)
+                for (int x = left; x < left + width; x += 2)
+                    if (Distance(frame.at(x, y), 60, 50, 46) > 120) ++drawn;
+            EXPECT_GT(drawn, width * height / 4 / 20) << "little but the board shows";
+        }
+    }
+}
+
+}  // namespace
