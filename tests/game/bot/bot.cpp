@@ -337,7 +337,8 @@ std::vector<double> Bot::villages()
 {
     std::vector<double> out;
     for (const Card& c : m_p.cards())
-        if (c.type == "Village" && m_p.var(c.id, "villageSlots").real() > 0) out.push_back(c.id);
+        if (c.type == "Village" && c.key.find("Village") != std::string::npos && c.state == "placed")
+            out.push_back(c.id);
     return out;
 }
 
@@ -490,7 +491,7 @@ bool Bot::put_the_witch_to_work()
     // raised) is put apart, so she is free for the next job.
     if (m_p.card(w).state == "stacked") {
         if (m_witch_stacked_since == 0) m_witch_stacked_since = frame();
-        if (frame() - m_witch_stacked_since < 900 || resting("free the witch")) return false;
+        if (frame() - m_witch_stacked_since < 2400 || resting("free the witch")) return false;
         m_witch_stacked_since = 0;
         return move("free the witch", [&] { return m_p.put_apart(w); });
     }
@@ -603,6 +604,8 @@ bool Bot::slot_buildings()
     if (vs.empty()) return false;
     for (const Card& b : m_p.cards()) {
         if (b.type != "Building" || b.state != "placed" || b.top != b.id) continue;
+        // A trader's or a hub's goods stand in slots of their own.
+        if (b.key.find("Slot") != std::string::npos) continue;
         if (m_p.var(b.id, "buildingSlotID").real() != -1) continue;
         const std::string what = "slot " + std::to_string(b.id);
         if (resting(what)) continue;
@@ -618,11 +621,17 @@ bool Bot::slot_buildings()
                 });
             }
             if (slot < 0 && b.key == "cVillageUpgrade") {
-                // Make room: a slotted building other than an alchemist is laid aside.
+                // Make room: a slotted building is laid aside, one other than an alchemist if
+                // there is one; it goes back once the upgrade has made the new slot.
+                double aside = -1;
                 for (const Card& o : m_p.cards()) {
                     const Value sid = m_p.var(o.id, "buildingSlotID");
-                    if (o.type != "Building" || sid.real() == -1 || o.key == "cAlchemist") continue;
+                    if (o.type != "Building" || sid.real() == -1 || o.state != "placed") continue;
                     if (m_p.var(sid.real(), "originVillage").real() != v) continue;
+                    if (aside < 0 || o.key != "cAlchemist") aside = o.id;
+                }
+                if (aside >= 0 && !resting("aside " + std::to_string(aside))) {
+                    const Card o = m_p.card(aside);
                     move("aside " + std::to_string(o.id), [&] {
                         const Card vc = m_p.card(v);
                         double x = 0, y = 0;
@@ -631,7 +640,6 @@ bool Bot::slot_buildings()
                         s().step(30);
                         return m_p.var(o.id, "buildingSlotID").real() == -1;
                     });
-                    break;
                 }
                 slot = free_slot(v);
             }

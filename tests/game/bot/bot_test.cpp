@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(FixedSeeds, BotSurvives, ::testing::Values(SeedCase{11,
                          [](const auto& info) { return "Seed" + std::to_string(info.param.seed); });
 
 // One seed, played to its end: KILNARY_BOT_SEED, KILNARY_BOT_WITCH (0 or unset: by the seed),
-// KILNARY_BOT_DAYS (the last day, 130 unset) and KILNARY_BOT_OUT (where pictures and a broken
-// run's save go). Prints one line "bot: seed S witch W outcome O day D frames F cpu C".
+// KILNARY_BOT_DAYS (the last day, 130 unset), KILNARY_BOT_OUT (where pictures and a broken run's
+// save go) and KILNARY_BOT_TRIP_EVERY (days between save round trips, 1 unset). Prints one line "bot: seed S witch W outcome O day D frames F cpu C".
 TEST(BotSweep, OneSeed)
 {
     const char* seed = std::getenv("KILNARY_BOT_SEED");
@@ -59,6 +59,7 @@ TEST(BotSweep, OneSeed)
     if (const char* w = std::getenv("KILNARY_BOT_WITCH")) o.witch = std::atoi(w);
     if (const char* d = std::getenv("KILNARY_BOT_DAYS")) o.last_day = std::atoi(d);
     if (const char* out = std::getenv("KILNARY_BOT_OUT")) o.output_directory = out;
+    if (const char* trip = std::getenv("KILNARY_BOT_TRIP_EVERY")) o.round_trip_every = std::atoi(trip);
     o.picture_days = {1, 5, 10, 20, 40, 60, 80, 100, 120};
     const bot::Result r = bot::Play(o);
     std::printf("bot: seed %d witch %s outcome %s day %d frames %llu cpu %.1f moves %d failed %d note %s\n", o.seed,
@@ -68,4 +69,26 @@ TEST(BotSweep, OneSeed)
     EXPECT_NE(r.outcome, bot::Outcome::Stuck) << r.note;
 }
 
+} // namespace
+
+namespace {
+// The finale: the kept save of day 126, the void king and both arms standing, played on by the bot
+// from the title's load until the king falls and the victory screen shows, then closed.
+TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
+{
+    auto game = Boot(105, CommittedFiles("victory_run/chapter92"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentDay").real(), 126);
+    ASSERT_EQ(p.count_of("cVoidKing2"), 1) << "the king stands";
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = 128;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 30000);
+    EXPECT_EQ(bot::OutcomeName(r.outcome), std::string("victory")) << r.note << "\n" << Describe(p.cards());
+}
 } // namespace
