@@ -6,14 +6,16 @@
 # Usage: scripts/botsweep.sh SEED...
 # Env: JOBS (runs at once, default 4), DAYS (last day, default 130), OUT (output folder, default
 # build/botsweep), BUILD_DIR (default build/release), TRIP_EVERY (days between save round trips,
-# default 1), WITCH (1 to 4 for every seed; unset gives each witch a quarter of the seeds).
+# default 1), WITCH (1 to 4 for every seed; unset gives each witch a quarter of the seeds), EXE
+# (a tests_game binary to run as it is, unbuilt: a sweep keeps one binary while the tree changes).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 [ $# -gt 0 ] || { echo "usage: $0 SEED..." >&2; exit 2; }
 dir="${BUILD_DIR:-$root/build/release}"
 out="${OUT:-$root/build/botsweep}"
 jobs="${JOBS:-4}"
-TARGETS=tests_game BUILD_DIR="$dir" "$root/scripts/build.sh" >/dev/null
+exe="${EXE:-$dir/tests/tests_game}"
+[ -n "${EXE:-}" ] || TARGETS=tests_game BUILD_DIR="$dir" "$root/scripts/build.sh" >/dev/null
 mkdir -p "$out"
 
 run_one() {
@@ -21,12 +23,12 @@ run_one() {
   mkdir -p "$runs"
   KILNARY_BOT_SEED="$seed" KILNARY_BOT_DAYS="${DAYS:-130}" KILNARY_BOT_OUT="$runs" \
     KILNARY_BOT_TRIP_EVERY="${TRIP_EVERY:-1}" ${WITCH:+KILNARY_BOT_WITCH=$WITCH} KILNARY_SOURCE_DIR="$root" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$dir/tests/tests_game" --gtest_filter=BotSweep.OneSeed \
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$exe" --gtest_filter=BotSweep.OneSeed \
     >"$runs/log.txt" 2>&1 || true
   grep '^bot: seed' "$runs/log.txt" || echo "bot: seed $seed witch ? outcome crashed day 0 frames 0 cpu 0"
 }
 export -f run_one
-export out dir root DAYS TRIP_EVERY WITCH
+export out exe root DAYS TRIP_EVERY WITCH
 
 printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c 'run_one {}' >"$out/lines.txt"
 

@@ -271,7 +271,8 @@ bool Bot::move(const std::string& what, const std::function<bool()>& body)
     }
     ++m_r.moves;
     if (std::getenv("KILNARY_BOT_TRACE") != nullptr) {
-        std::printf("bot: frame %llu day %d %s: %s\n", static_cast<unsigned long long>(frame()), day(), what.c_str(),
+        std::printf("bot: frame %llu day %d witch %g: %s: %s\n", static_cast<unsigned long long>(frame()), day(),
+                    witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real(), what.c_str(),
                     ok && failures.size() == 0 ? "done" : "failed");
         for (int i = 0; i < failures.size() && i < 2; ++i)
             std::printf("    %s\n", failures.GetTestPartResult(i).message());
@@ -842,6 +843,11 @@ void Bot::daily_checks()
     }
     for (int pd : m_o.picture_days)
         if (pd == d) picture("day" + std::to_string(d));
+    // Where the run stands, for a sweep that is stopped before every run has ended.
+    if (!m_o.output_directory.empty())
+        std::ofstream(m_o.output_directory + "/progress.txt")
+            << "day " << d << " frames " << frame() << " witch_hp "
+            << (witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real()) << "\n";
 }
 
 Result Bot::run(uint64_t frame_limit)
