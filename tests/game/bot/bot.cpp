@@ -226,7 +226,14 @@ private:
     bool sell_rifts();
     bool fast_clock();
     bool defend();
+    bool strike();
     bool heal();
+    bool king_stands();
+    double hp_of(double id);
+    double counter_of(double enemy);
+    bool standing(const Card& c);
+    double bottom_of(double top);
+    bool buy_from_hub(const std::string& key);
     bool put_the_witch_to_work();
     bool prepare_village();
     bool assemble_blueprints();
@@ -235,7 +242,7 @@ private:
     bool tidy();
     bool buy_spell();
     bool buy_explore();
-    bool sell_spares();
+    bool sell_spares(bool for_a_purchase = false);
     bool choose_spell();
 
     bool sell(double id);
@@ -430,7 +437,10 @@ bool Bot::open_packs()
 // takes no click before the starting pack is open).
 bool Bot::fast_clock()
 {
-    if (m_p.global("daySpeed").real() == m_p.global("daySpeedFast").real() || resting("clock")) return false;
+    // While the void king stands the day is kept at its normal speed: his fall asks for many
+    // moves before nightfall.
+    if (king_stands() || m_p.global("daySpeed").real() == m_p.global("daySpeedFast").real() || resting("clock"))
+        return false;
     return move("clock", [&] { return speed_up(m_p); });
 }
 
@@ -441,44 +451,161 @@ bool Bot::sell_rifts()
     return false;
 }
 
-// Before the night: fireballs thrown at the enemies that stand, the weakest first, so that fewer
-// of them strike the witch.
+// Whether the void king stands on the board: his arms and he are fought in their own order, and
+// the board's stardrops go to the trade hub's heals rather than to spells.
+bool Bot::king_stands()
+{
+    for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
+        if (m_p.count_of(k) > 0) return true;
+    return false;
+}
+
+double Bot::hp_of(double id) { return m_p.var(id, "currentHP").real(); }
+
+// The blow an enemy strikes back with.
+double Bot::counter_of(double enemy)
+{
+    return m_p.var(enemy, "attack").real() + m_p.var(enemy, "attackBonus").real();
+}
+
+// An enemy that stands and may be fought (a beaten arm lies on the board, closed).
+bool Bot::standing(const Card& c)
+{
+    return c.type == "Enemy" && m_p.var(c.id, "stackable").truthy() && hp_of(c.id) > 0;
+}
+
+// Fireballs thrown: with the void king on the board at his left arm (its counter-strikes grow with
+// every enemy of the void and mark whoever strikes it) and then at the king once both arms lie
+// beaten, none at his brood; otherwise at the weakest enemy that stands, so that fewer of them
+// strike the witch at night.
 bool Bot::defend()
 {
     const std::vector<Card> fireballs = loose("cFireball");
     if (fireballs.empty()) return false;
     double target = -1, target_hp = 1e9;
-    for (const Card& c : m_p.cards()) {
-        if (c.type != "Enemy") continue;
-        if (!m_p.var(c.id, "stackable").truthy()) continue;
-        const double hp = m_p.var(c.id, "currentHP").real();
-        if (hp <= 0 || hp >= target_hp || resting("fire " + std::to_string(c.id))) continue;
+    const bool king = king_stands();
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& c : all) {
+        if (!standing(c) || resting("fire " + std::to_string(c.id))) continue;
+        if (king && c.key != "cVoidKing1" && c.key != "cVoidKing2") continue;
+        // Fireballs already thrown and still burning count for what they will strike (four each).
+        int burning = 0;
+        for (const Card& o : all) burning += o.top == c.top && o.key == "cFireball";
+        const double hp = hp_of(c.id) - 4 * burning;
+        if (hp <= 0 || hp >= target_hp) continue;
         target = c.id, target_hp = hp;
     }
     if (target < 0) return false;
     const double ball = fireballs[0].id;
     return move("fire " + std::to_string(target), [&] {
         m_p.drop_onto(ball, target);
-        s().step(120);
-        return !m_p.exists(ball);
+        s().step(10);
+        // On the enemy's stack it burns by itself (longer at the day's normal speed).
+        return !m_p.exists(ball) || m_p.card(ball).top == m_p.card(target).top;
     });
 }
 
+// The witch strikes an enemy herself when her blow beats it and she outlives its counter-strike
+// with two hit points to spare; with the void king on the board only his right arm, which two
+// blows beat.
+bool Bot::strike()
+{
+    const double w = witch();
+    if (w < 0 || !witch_free() || !daylight_left(200)) return false;
+    const double hp = hp_of(w), blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
+    const bool king = king_stands();
+    for (const Card& c : m_p.cards()) {
+        if (!standing(c) || resting("strike " + std::to_string(c.id))) continue;
+        const double counter = counter_of(c.id);
+        if (king ? c.key != "cVoidKing3" : hp_of(c.id) > blow) continue;
+        if (hp - counter < 2) continue;
+        const double enemy = c.id;
+        return move("strike " + std::to_string(enemy), [&] {
+            const double before = hp_of(enemy);
+            m_p.drop_onto(w, enemy);
+            m_p.until([&] { return !m_p.exists(enemy) || hp_of(enemy) < before || m_p.card(w).state == "placed"; }, 1500);
+            s().step(60);
+            if (m_p.exists(w) && m_p.card(w).state == "stacked") m_p.put_apart(w);
+            return !m_p.exists(enemy) || hp_of(enemy) < before;
+        });
+    }
+    return false;
+}
+
+// A heal cast when the witch is hurt (to two below her most, or to seven before the void king's
+// arms are fought): two silversage and reagents on the heal's blueprint, then the witch; what is
+// missing is bought at the trade hub first.
 bool Bot::heal()
 {
     const double w = witch();
     if (w < 0) return false;
-    const double hp = m_p.var(w, "currentHP").real(), most = m_p.var(w, "hp").real();
-    if (hp >= most - 1 || !witch_free()) return false;
+    const double hp = hp_of(w), most = m_p.var(w, "hp").real();
+    const bool king = king_stands();
+    if (hp >= most - 1 || (king && hp >= 9)) return false;
+    if (!witch_free() || !daylight_left(200)) return false;
     const std::vector<Card> heals = loose("cHealBlueprint");
-    if (heals.empty() || loose_count("cSilversage") < 2 || loose_count("cReagents") < 1) return false;
+    if (heals.empty()) return false;
+    for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cSilversage", 2}, {"cReagents", 1}})
+        if (loose_count(key) < n) return buy_from_hub(key);
     const double bp = heals[0].id;
     if (resting("heal")) return false;
     return move("heal", [&] {
         for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
             if (!m_p.carry_one_onto(k, bp)) return false;
         if (!m_p.stack_onto(w, bp)) return false;
-        return m_p.until([&] { return m_p.var(w, "currentHP").real() > hp; }, 1500);
+        const bool mended = m_p.until([&] { return hp_of(w) > hp; }, 1500);
+        s().step(30);
+        if (m_p.card(w).state == "stacked") m_p.put_apart(w);
+        return mended;
+    });
+}
+
+// The bottom card of a pile (what a press there takes, with the whole pile).
+double Bot::bottom_of(double top)
+{
+    for (const Card& c : m_p.cards())
+        if (c.top == top && c.state == "placed") return c.id;
+    return top;
+}
+
+// One step toward a purchase at the trade hub's slot that offers the key: a potion or a spare card
+// sold while the stardrops fall short of its price, the piles of stardrops carried together until
+// one holds the price, then that pile let go on the slot. Whether a move was made.
+bool Bot::buy_from_hub(const std::string& key)
+{
+    double slot = -1;
+    for (const Card& c : m_p.cards_of("cTradeHubSlot"))
+        if (m_p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
+    if (slot < 0 || !daylight_left(300)) return false;
+    const int price = m_p.var(slot, "tradeSlotValue").to_int();
+    if (m_p.count_of("cStardrop") < price) {
+        // A pile is sold whole by its bottom card.
+        for (const Card& c : loose("cPotion"))
+            if (!resting("sell " + std::to_string(c.id))) return sell(bottom_of(c.id));
+        return sell_spares(true);
+    }
+    std::vector<std::pair<int, double>> piles;  // size, top
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& top : loose("cStardrop")) {
+        int n = 0;
+        for (const Card& o : all) n += o.top == top.id;
+        piles.push_back({n, top.id});
+    }
+    std::sort(piles.rbegin(), piles.rend());
+    if (piles.empty()) return false;
+    if (piles[0].first < price && piles.size() > 1) {
+        const double from = bottom_of(piles.back().second), onto = piles[0].second;
+        const std::string what = "gather " + std::to_string(from);
+        if (resting(what)) return false;
+        return move(what, [&] { return m_p.drop_onto(from, onto); });
+    }
+    const std::string what = "buy " + key;
+    if (resting(what)) return false;
+    return move(what, [&] {
+        const int goods = m_p.count_of(key);
+        const Card at = m_p.card(slot);
+        m_p.carry_to(bottom_of(piles[0].second), at.x, at.y + 40);
+        return m_p.until([&] { return m_p.count_of(key) > goods; }, 120);
     });
 }
 
@@ -500,6 +627,8 @@ bool Bot::put_the_witch_to_work()
     if (!witch_free() || !daylight_left(200)) return false;
     std::vector<std::pair<double, std::string>> jobs;  // the stack's bottom card, and why
     const std::vector<Card> all = m_p.cards();
+    // With the void king on the board the witch is kept for the fight.
+    if (king_stands()) return false;
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
         for (const Card& c : loose(k)) jobs.push_back({c.id, "explore"});
     // A land with a beacon on it.
@@ -555,7 +684,7 @@ bool Bot::prepare_village()
 // loose on the board and the bot wants what it makes.
 bool Bot::assemble_blueprints()
 {
-    if (!daylight_left(300)) return false;
+    if (!daylight_left(300) || king_stands()) return false;
     const std::vector<Card> all = m_p.cards();
     std::vector<std::pair<int, const Recipe*>> order;
     for (const Recipe& r : m_t.recipes) {
@@ -737,7 +866,7 @@ bool Bot::buy_spell()
 {
     if (!daylight_left(300)) return false;
     const std::vector<Card> potions = loose("cPotion");
-    if (potions.empty() || resting("spells")) return false;
+    if (potions.empty() || resting("spells") || king_stands()) return false;
     return move("spells", [&] {
         carry_to_button(potions[0].id, "Spells");
         if (m_p.count(object::oSpellChoice) > 0) choose_spell();
@@ -770,11 +899,14 @@ bool Bot::buy_explore()
 
 // Stardrops for the next explore card: a card kept beyond what the bot holds back is sold, the
 // council's letters and lands no beacon waits for first.
-bool Bot::sell_spares()
+bool Bot::sell_spares(bool for_a_purchase)
 {
-    for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
-        if (m_p.count_of(k) > 0) return false;
-    if (m_p.count_of("cStardrop") >= 6 || !daylight_left(300)) return false;
+    if (!for_a_purchase) {
+        for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
+            if (m_p.count_of(k) > 0) return false;
+        if (m_p.count_of("cStardrop") >= 6) return false;
+    }
+    if (!daylight_left(300)) return false;
     std::map<std::string, int> have;
     std::map<std::string, std::string> type;
     for (const Card& c : m_p.cards()) ++have[c.key], type[c.key] = c.type;
@@ -903,7 +1035,7 @@ Result Bot::run(uint64_t frame_limit)
             ::testing::TestPartResultArray failures;
             ::testing::ScopedFakeTestPartResultReporter quiet(
                 ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-            const bool acted = open_packs() || fast_clock() || sell_rifts() || defend() || heal() || put_the_witch_to_work() ||
+            const bool acted = open_packs() || fast_clock() || sell_rifts() || heal() || defend() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);

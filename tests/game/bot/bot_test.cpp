@@ -72,6 +72,10 @@ TEST(BotSweep, OneSeed)
 } // namespace
 
 namespace {
+
+using namespace scenario_player;
+namespace object = knl_asset::object;
+
 // The finale: the kept save of day 126, the void king and both arms standing, played on by the bot
 // from the title's load until the king falls and the victory screen shows, then closed.
 TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
@@ -89,6 +93,23 @@ TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
     o.last_day = 128;
     o.round_trip_every = 0;
     const bot::Result r = bot::PlayOn(p, o, 30000);
-    EXPECT_EQ(bot::OutcomeName(r.outcome), std::string("victory")) << r.note << "\n" << Describe(p.cards());
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("victory")) << r.note << "\n" << Describe(p.cards());
+    EXPECT_EQ(r.day, 126) << "the king falls on the day the save was made";
+
+    // ---- the king's fall, the victory screen, and Continue ----
+    ASSERT_TRUE(p.until([&] { return p.count(object::oVictoryScreen) == 1; }, 3000)) << "no victory screen";
+    EXPECT_EQ(p.count_of("cVoidKing1") + p.count_of("cVoidKing2") + p.count_of("cVoidKing3"), 0) << "all three go";
+    EXPECT_TRUE(p.global("playerPaused").truthy()) << "the victory screen holds play";
+    EXPECT_TRUE(p.global("achKing").truthy());
+    EXPECT_NE(p.var("oTextBox", "text").text().find("Victory!"), std::string::npos) << p.var("oTextBox", "text").text();
+    ASSERT_TRUE(p.until([&] { return p.var("oTextBox", "waitToInteract").real() == 0; }, 400));
+    p.press(knl::vk_left);
+    p.press(knl::vk_enter);
+    ASSERT_TRUE(p.until([&] { return p.count(object::oVictoryScreen) == 0; }, 120)) << "Continue did not close it";
+    p.s().step(120);
+    EXPECT_TRUE(p.global("voidKingDefeated").truthy());
+    EXPECT_FALSE(p.global("playerPaused").truthy()) << "play goes on after the victory";
+    EXPECT_EQ(p.count_of("cWitch"), 1);
+    RecordProperty("frames", std::to_string(p.s().frame()));
 }
 } // namespace
