@@ -50,6 +50,14 @@ int WitchForSeed(int seed) { return ((seed % 4) + 4) % 4 + 1; }
 
 namespace {
 
+// While one lives, what the player's hands report as failing goes into `failures` instead of the
+// test's result: a bot's move that goes wrong is the bot's to judge, not a fault of the game.
+struct Quiet {
+    ::testing::TestPartResultArray failures;
+    ::testing::ScopedFakeTestPartResultReporter reporter{
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures};
+};
+
 // ---- the game's own tables, read once from its globals ----
 
 struct Recipe {
@@ -255,7 +263,7 @@ private:
         m_r.outcome = o;
         if (!note.empty()) m_r.note += (m_r.note.empty() ? "" : "; ") + note;
     }
-    bool ended = false;
+    bool ended = false;  // the run is over: its outcome is set
 
 public:
     std::string m_menu_failure;
@@ -269,13 +277,9 @@ bool Bot::daylight_left(double frames)
 
 bool Bot::move(const std::string& what, const std::function<bool()>& body)
 {
-    ::testing::TestPartResultArray failures;
-    bool ok = false;
-    {
-        ::testing::ScopedFakeTestPartResultReporter quiet(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        ok = body();
-    }
+    Quiet quiet;
+    const bool ok = body();
+    const ::testing::TestPartResultArray& failures = quiet.failures;
     ++m_r.moves;
     if (std::getenv("KILNARY_BOT_TRACE") != nullptr) {
         std::printf("bot: frame %llu day %d witch %g: %s: %s\n", static_cast<unsigned long long>(frame()), day(),
@@ -987,9 +991,7 @@ Result Bot::run(uint64_t frame_limit)
     const std::clock_t cpu0 = std::clock();
     const uint64_t start = frame();
     {
-        ::testing::TestPartResultArray failures;
-        ::testing::ScopedFakeTestPartResultReporter quiet(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        Quiet quiet;
         m_t = read_tables(m_p);
     }
     m_p.careful_grip();
@@ -1032,9 +1034,7 @@ Result Bot::run(uint64_t frame_limit)
             continue;
         }
         {
-            ::testing::TestPartResultArray failures;
-            ::testing::ScopedFakeTestPartResultReporter quiet(
-                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            Quiet quiet;
             const bool acted = open_packs() || fast_clock() || sell_rifts() || heal() || defend() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() ||
                                buy_spell() || buy_explore() || sell_spares();
@@ -1053,9 +1053,8 @@ Result Bot::run(uint64_t frame_limit)
 // opening's Begin, the starting pack opened, the clock sped up and the view drawn back.
 bool Bot::new_run_from_the_title(int witch)
 {
-    ::testing::TestPartResultArray failures;
-    ::testing::ScopedFakeTestPartResultReporter quiet(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    Quiet quiet;
+    const ::testing::TestPartResultArray& failures = quiet.failures;
     Player& p = m_p;
     std::string step = "the title";
     const auto done = [&](bool ok) {
