@@ -249,6 +249,8 @@ private:
     bool make_mana();
     bool tidy();
     bool buy_spell();
+    // Blueprints on the board that lie alone, their recipes' materials not all there.
+    int idle_blueprints();
     bool buy_explore();
     bool sell_spares(bool for_a_purchase = false);
     bool choose_spell();
@@ -866,11 +868,34 @@ bool Bot::choose_spell()
     });
 }
 
+int Bot::idle_blueprints()
+{
+    int idle = 0;
+    for (const Card& bp : m_p.cards()) {
+        if (bp.type != "Blueprint" || bp.state != "placed" || bp.top != bp.id) continue;
+        bool buildable = false;
+        for (const Recipe& r : m_t.recipes) {
+            if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != bp.key) continue;
+            std::map<std::string, int> need;
+            for (size_t i = 1; i < r.inputs.size(); ++i) ++need[r.inputs[i]];
+            bool have = true;
+            for (const auto& [k, n] : need)
+                if (m_p.count_of(k) < n) have = false;
+            buildable = buildable || have;
+        }
+        if (!buildable) ++idle;
+    }
+    return idle;
+}
+
 bool Bot::buy_spell()
 {
     if (!daylight_left(300)) return false;
     const std::vector<Card> potions = loose("cPotion");
     if (potions.empty() || resting("spells") || king_stands()) return false;
+    // Spells whose blueprints wait for materials buy nothing yet: with three of them idle the
+    // potions are sold instead, and the stardrops buy explore cards, whose finds are the materials.
+    if (idle_blueprints() >= 3) return false;
     return move("spells", [&] {
         carry_to_button(potions[0].id, "Spells");
         if (m_p.count(object::oSpellChoice) > 0) choose_spell();
@@ -921,8 +946,8 @@ bool Bot::sell_spares(bool for_a_purchase)
     for (const auto& [key, n] : have) {
         const bool letter = key.find("Letter") != std::string::npos;
         const bool land = type[key] == "Land" || m_t.lands.count(key);
-        const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cPotion" && key != "cBeacon" &&
-                           !letter && n > (settled ? reserve_of(key) : 0);
+        const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && !letter &&
+                           (key == "cPotion" ? idle_blueprints() >= 3 : n > (settled ? reserve_of(key) : 0));
         if (!(letter || (land && !beacon) || spare)) continue;
         for (const Card& c : loose(key)) {
             if (m_p.var(c.id, "value").real() <= 0 || resting("sell " + std::to_string(c.id))) continue;
