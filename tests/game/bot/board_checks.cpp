@@ -1,0 +1,138 @@
+// The board's invariants, read the way the bot reads the board: through instances and globals.
+#include "tests/game/bot/board_checks.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "knl_assets.h"
+#include "tests/game/board_round_trip.h"
+
+namespace bot {
+
+using knl::Value;
+using scenario_player::Player;
+namespace object = knl_asset::object;
+
+namespace {
+
+// The number a card's variable holds, or NaN when it holds no number (a timer that was never set
+// is no fault, so only numbers are judged).
+bool is_nan_number(const scenario::Answer& a) { return a.ok && a.value.is_number() && std::isnan(a.value.real()); }
+
+struct Link {
+    std::string key;
+    double below = -1;
+};
+
+// A card in a village slot follows the slot by whole steps of six tenths of the distance, rounded
+// down, so in play it comes to rest anywhere within a pixel and two thirds of the slot, while a
+// load seats it on the slot itself. A difference that is only such a move of x or y is no
+// difference of the board; every other line stands.
+std::string WithoutSlotSettling(const std::string& differences)
+{
+    std::istringstream in(differences);
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t with = line.find(" saved again with ");
+        bool settling = with != std::string::npos;
+        if (settling) {
+            std::istringstream changes(line.substr(with + 18));
+            std::string field, from, arrow, to;
+            while (changes >> field >> from >> arrow >> to) {
+                if ((field != "x" && field != "y") || arrow != "->" ||
+                    std::abs(std::atof(from.c_str()) - std::atof(to.c_str())) > 5.0 / 3.0)
+                    settling = false;
+            }
+        }
+        if (!settling) out << line << "\n";
+    }
+    return out.str();
+}
+
+} // namespace
+
+std::string BoardFaults(Player& p)
+{
+    std::ostringstream out;
+    scenario::Scenario& s = p.s();
+    const double room_w = p.global("room_width").real(), room_h = p.global("room_height").real();
+    const int n = p.count(object::oCard);
+    std::map<double, Link> links;
+    int shieldlings = 0;
+    for (int i = 0; i < n; ++i) {
+        const double id = p.call("instance_find", {Value(object::oCard), Value(i)}).real();
+        Link l;
+        l.key = p.var(id, "key").text();
+        const Value below = p.var(id, "cardBelow");
+        l.below = below.is_number() || below.is_ref() ? below.real() : -1;
+        links[id] = l;
+        if (l.key == "cVoidShieldling") ++shieldlings;
+        const double x = p.var(id, "x").real(), y = p.var(id, "y").real();
+        if (std::isnan(x) || std::isnan(y)) {
+            out << l.key << " #" << id << " stands at NaN (" << x << ", " << y << ")\n";
+        } else if (x < 0 || y < 0 || x > room_w || y > room_h) {
+            out << l.key << " #" << id << " lies outside the board at (" << x << ", " << y << "), room " << room_w
+                << " by " << room_h << "\n";
+        }
+        for (const char* timer : {"timer", "timerLength", "hasteTimer", "questTimer", "templeActiveTimer",
+                                  "templeCooldownTimer", "mysticWorkflowTimer", "voidKingPingTimer"})
+            if (is_nan_number(s.var(id, timer))) out << l.key << " #" << id << " has NaN in " << timer << "\n";
+    }
+    // Chains: following the cards below from any card ends on a card that lies on nothing, never
+    // comes back to a card already passed, and never meets a card that is gone.
+    std::map<double, std::vector<double>> above;
+    for (const auto& [id, l] : links) {
+        if (l.below < 0) continue;
+        if (l.below == id) {
+            out << l.key << " #" << id << " names itself as its card below\n";
+            continue;
+        }
+        above[l.below].push_back(id);
+        std::set<double> seen = {id};
+        double at = l.below;
+        while (at >= 0) {
+            auto it = links.find(at);
+            if (it == links.end()) {
+                out << l.key << " #" << id << " lies on #" << at << ", which is no card on the board\n";
+                break;
+            }
+            if (!seen.insert(at).second) {
+                out << l.key << " #" << id << " lies on a chain that comes back to #" << at << " ("
+                    << it->second.key << ")\n";
+                break;
+            }
+            at = it->second.below;
+        }
+    }
+    for (const auto& [below, ids] : above) {
+        if (ids.size() < 2) continue;
+        out << ids.size() << " cards lie on #" << below << " (" << (links.count(below) ? links[below].key : "?") << "):";
+        for (double id : ids) out << " " << links[id].key << " #" << id;
+        out << "\n";
+    }
+    const double counted = p.global("voidShieldlingCount").real();
+    if (counted != shieldlings)
+        out << "the void shieldlings' counter says " << counted << ", the board holds " << shieldlings << "\n";
+    return out.str();
+}
+
+std::string SaveLoadSaveFaults(Player& p)
+{
+    scenario_player::SaveAndQuit(p);
+    if (p.global("room").to_int() != knl_asset::room::Title) return "Save and Quit did not reach the title";
+    const board_round_trip::Trip trip = board_round_trip::LoadAndSaveAgain(p);
+    if (trip.before.empty()) return "Save and Quit left no slot file";
+    if (trip.after.empty()) return "the load did not save again";
+    const std::string diff = WithoutSlotSettling(board_round_trip::BoardDifferences(trip.before, trip.after));
+    // The run goes on from the loaded board once the transition lets go of play.
+    p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400);
+    p.until([&] { return !p.global("playerPaused").truthy(); }, 300);
+    return diff;
+}
+
+} // namespace bot

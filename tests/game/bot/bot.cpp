@@ -1,0 +1,1151 @@
+// The player bot: the menus from the title to a new run, then a loop that waits out the nights and
+// whatever holds play, checks the board each new day, and otherwise makes the first move its
+// priorities find on the board. A move is made with the player's hands (scenario_player::Player);
+// a move that goes wrong (a card no press takes, a drop that lands elsewhere) is noted, its target
+// rested for a while, and the bot decides again from the board as it now lies.
+#include "tests/game/bot/bot.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "knl_assets.h"
+#include "tests/game/bot/board_checks.h"
+#include "tests/game/surface_pixels.h"
+
+namespace bot {
+
+using knl::Value;
+using scenario_player::Card;
+using scenario_player::Describe;
+using scenario_player::Player;
+namespace object = knl_asset::object;
+namespace sprite = knl_asset::sprite;
+namespace room = knl_asset::room;
+
+const char* OutcomeName(Outcome o)
+{
+    switch (o) {
+    case Outcome::Victory: return "victory";
+    case Outcome::Defeat: return "defeat";
+    case Outcome::Stuck: return "stuck";
+    case Outcome::Survived: return "survived";
+    case Outcome::Broken: return "broken";
+    }
+    return "?";
+}
+
+int WitchForSeed(int seed) { return ((seed % 4) + 4) % 4 + 1; }
+
+namespace {
+
+// While one lives, what the player's hands report as failing goes into `failures` instead of the
+// test's result: a bot's move that goes wrong is the bot's to judge, not a fault of the game.
+struct Quiet {
+    ::testing::TestPartResultArray failures;
+    ::testing::ScopedFakeTestPartResultReporter reporter{
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures};
+};
+
+// ---- the game's own tables, read once from its globals ----
+
+struct Recipe {
+    std::string product, type;
+    std::vector<std::string> inputs;
+};
+
+struct Tables {
+    std::vector<Recipe> recipes;
+    std::map<std::string, std::vector<std::string>> prerequisites;
+    // The spells to choose first: the further a blueprint lies from the void king's road's end,
+    // the earlier it is wanted.
+    std::map<std::string, int> spell_rank;
+    // The lands a beacon founds a village on.
+    std::set<std::string> lands;
+};
+
+std::vector<std::string> keys_of_array(Player& p, const Value& array)
+{
+    std::vector<std::string> out;
+    if (!array.is_array()) return out;
+    const int n = p.call("array_length", {array}).to_int();
+    for (int i = 0; i < n; ++i) {
+        const Value v = p.call("array_get", {array, Value(i)});
+        if (v.is_string()) out.push_back(v.text());
+    }
+    return out;
+}
+
+Tables read_tables(Player& p)
+{
+    Tables t;
+    const Value recipes = p.global("recipeList");
+    const int n = p.call("array_length", {recipes}).to_int();
+    for (int i = 0; i < n; ++i) {
+        const Value r = p.call("array_get", {recipes, Value(i)});
+        Recipe rec;
+        rec.product = p.call("variable_struct_get", {r, Value("key")}).text();
+        rec.type = p.call("variable_struct_get", {r, Value("type")}).text();
+        rec.inputs = keys_of_array(p, p.call("variable_struct_get", {r, Value("recipe")}));
+        if (rec.type == "standard" && rec.inputs.size() == 2 && rec.inputs[1] == "cBeacon") t.lands.insert(rec.inputs[0]);
+        t.recipes.push_back(rec);
+    }
+    const Value prereqs = p.global("spellPrerequisites");
+    const int m = p.call("array_length", {prereqs}).to_int();
+    for (int i = 0; i < m; ++i) {
+        const Value r = p.call("array_get", {prereqs, Value(i)});
+        const std::string key = p.call("variable_struct_get", {r, Value("key")}).text();
+        t.prerequisites[key] = keys_of_array(p, p.call("variable_struct_get", {r, Value("required")}));
+    }
+    // The road: from the Ancient Waypoint's blueprint back through what each blueprint's recipe
+    // asks for (a building's or a spell card's own blueprint) and the spells each needs known
+    // first. Depth counts the steps back; a spell deeper on the road is bought first.
+    std::map<std::string, std::string> made_by;  // a product and the first card of its recipe
+    for (const Recipe& r : t.recipes)
+        if ((r.type == "blueprint" || r.type == "building") && !r.inputs.empty() && !made_by.count(r.product))
+            made_by[r.product] = r.inputs[0];
+    std::vector<std::pair<std::string, int>> todo = {{"cAncientWaypointBlueprint", 1}};
+    // What keeps the witch alive and the board earning is wanted as well, early.
+    for (const char* k : {"cFireballBlueprint", "cHealBlueprint"}) todo.push_back({k, 4});
+    for (size_t i = 0; i < todo.size(); ++i) {
+        const auto [key, depth] = todo[i];
+        if (t.spell_rank.count(key) && t.spell_rank[key] >= depth) continue;
+        t.spell_rank[key] = depth;
+        if (depth > 40) continue;
+        for (const std::string& req : t.prerequisites[key]) todo.push_back({req, depth + 1});
+        for (const Recipe& r : t.recipes) {
+            if (r.inputs.empty() || r.inputs[0] != key) continue;
+            for (size_t j = 1; j < r.inputs.size(); ++j) {
+                std::string bp = r.inputs[j];
+                // A material made by a building: the building's blueprint; by a blueprint: it.
+                for (int hops = 0; hops < 3 && made_by.count(bp); ++hops) {
+                    bp = made_by[bp];
+                    if (bp.find("Blueprint") != std::string::npos) break;
+                }
+                if (bp.find("Blueprint") != std::string::npos) todo.push_back({bp, depth + 1});
+            }
+        }
+    }
+    return t;
+}
+
+// ---- what the bot keeps and what it may sell ----
+
+int reserve_of(const std::string& key)
+{
+    static const std::map<std::string, int> k_reserve = {
+        {"cCrystal", 8},     {"cReagents", 3}, {"cSilversage", 4}, {"cMana", 6},     {"cMoondrop", 4},
+        {"cSpellPage", 3},   {"cGemShard", 4}, {"cCapriHorn", 4},  {"cGemHeart", 4}, {"cVoidCore", 2},
+        {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}};
+    auto it = k_reserve.find(key);
+    return it == k_reserve.end() ? 0 : it->second;
+}
+
+// How many of a product the bot wants standing at once before it builds no more.
+int wanted_of(const std::string& product)
+{
+    static const std::map<std::string, int> k_wanted = {
+        {"cAlchemist", 3}, {"cFirstWaypoint", 2}, {"cSecondWaypoint", 2}, {"cThirdWaypoint", 2},
+        {"cFireball", 8},  {"cHealBlueprint", 99}, {"cCrystalQuarry", 2}, {"cMoonAltar", 2}};
+    auto it = k_wanted.find(product);
+    return it == k_wanted.end() ? 1 : it->second;
+}
+
+// Blueprints the bot leaves unbuilt: they spend much for little on its road, or send the witch
+// where she cannot win.
+bool never_builds(const std::string& blueprint)
+{
+    static const std::set<std::string> k_never = {
+        "cFaerieBribeBlueprint", "cShackleBlueprint",   "cNexusVillageBlueprint", "cNexusInABox",
+        "cJukeboxBlueprint",     "cWatchtowerBlueprint", "cBurialBlueprint",      "cPathfindingBlueprint",
+        "cMagnetLandBlueprint",  "cMagnetIngredientBlueprint", "cMagnetFireballBlueprint"};
+    return k_never.count(blueprint) > 0;
+}
+
+// The day clock put to its fast speed with its own button on the heads-up display, clicked again
+// while the display does not yet take clicks (just after the opening or a load).
+bool speed_up(Player& p)
+{
+    const double fast = p.global("daySpeedFast").real();
+    for (int i = 0; i < 20 && p.global("daySpeed").real() != fast; ++i) {
+        p.gui_click(p.num("oHUD", "timerX"), p.num("oHUD", "HUDY"));
+        p.s().step(15);
+    }
+    return p.global("daySpeed").real() == fast;
+}
+
+// ---- the bot ----
+
+class Bot {
+public:
+    Bot(Player& p, const Options& o) : m_p(p), m_o(o) {}
+
+    Result run(uint64_t frame_limit);
+    bool new_run_from_the_title(int witch);
+
+private:
+    Player& m_p;
+    const Options& m_o;
+    Tables m_t;
+    Result m_r;
+    std::map<std::string, uint64_t> m_rest;  // a move's target, and the frame until which it rests
+    int m_checked_day = -1;
+    uint64_t m_day_began = 0;
+    int m_last_day_seen = -1;
+    uint64_t m_witch_stacked_since = 0;
+
+    scenario::Scenario& s() { return m_p.s(); }
+    uint64_t frame() { return s().frame(); }
+    int day() { return m_p.global("currentDay").to_int(); }
+    bool daylight_left(double frames);
+
+    // A move made under the bot's own reporter: whatever the player's hands report as failing is
+    // noted, the move's target rests, and the run goes on. Whether the move did what it meant.
+    bool move(const std::string& what, const std::function<bool()>& body);
+    bool resting(const std::string& what) { return m_rest.count(what) && m_rest[what] > frame(); }
+
+    // What lies on the board.
+    // The top cards of the piles that hold that key alone, lying still: what a press takes one
+    // card of at a time.
+    std::vector<Card> loose(const std::string& key);
+    // How many cards those piles hold together.
+    int loose_count(const std::string& key);
+    double witch();
+    bool witch_free();
+    double free_slot(double village);
+    // Whether a slot lies so near the board's left wall that a card put down in it is pushed out.
+    bool too_near_the_wall(double slot);
+    std::vector<double> villages();
+
+    // The moves, in the order they are tried.
+    bool handle_holds();
+    bool open_packs();
+    bool sell_rifts();
+    bool fast_clock();
+    bool defend();
+    bool strike();
+    bool heal();
+    bool king_stands();
+    double hp_of(double id);
+    double counter_of(double enemy);
+    bool standing(const Card& c);
+    double bottom_of(double top);
+    bool buy_from_hub(const std::string& key);
+    bool put_the_witch_to_work();
+    bool prepare_village();
+    bool assemble_blueprints();
+    bool slot_buildings();
+    bool make_mana();
+    bool tidy();
+    bool buy_spell();
+    // Blueprints on the board that lie alone, their recipes' materials not all there.
+    int idle_blueprints();
+    bool buy_explore();
+    bool sell_spares(bool for_a_purchase = false);
+    bool choose_spell();
+
+    bool sell(double id);
+    bool carry_to_button(double id, const std::string& button);
+
+    void daily_checks();
+    void picture(const std::string& name);
+    void end(Outcome o, const std::string& note)
+    {
+        m_r.outcome = o;
+        if (!note.empty()) m_r.note += (m_r.note.empty() ? "" : "; ") + note;
+    }
+    bool ended = false;  // the run is over: its outcome is set
+
+public:
+    std::string m_menu_failure;
+};
+
+bool Bot::daylight_left(double frames)
+{
+    const double left = m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real();
+    return left > frames * std::max(1.0, m_p.global("daySpeed").real());
+}
+
+bool Bot::move(const std::string& what, const std::function<bool()>& body)
+{
+    Quiet quiet;
+    const bool ok = body();
+    const ::testing::TestPartResultArray& failures = quiet.failures;
+    ++m_r.moves;
+    if (std::getenv("KILNARY_BOT_TRACE") != nullptr) {
+        std::printf("bot: frame %llu day %d witch %g: %s: %s\n", static_cast<unsigned long long>(frame()), day(),
+                    witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real(), what.c_str(),
+                    ok && failures.size() == 0 ? "done" : "failed");
+        for (int i = 0; i < failures.size() && i < 2; ++i)
+            std::printf("    %s\n", failures.GetTestPartResult(i).message());
+    }
+    if (!ok || failures.size() > 0) {
+        ++m_r.failed_moves;
+        m_rest[what] = frame() + 1200;
+        return false;
+    }
+    return true;
+}
+
+std::vector<Card> Bot::loose(const std::string& key)
+{
+    std::vector<Card> out;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& c : all) {
+        // The top card of a pile: a stack's cards all name the card on top of it as their top.
+        if (c.key != key || c.top != c.id || (c.state != "placed" && c.state != "stacked")) continue;
+        bool pure = true;
+        for (const Card& o : all)
+            if (o.top == c.top && (o.key != key || (o.state != "placed" && o.state != "stacked"))) pure = false;
+        if (pure) out.push_back(c);
+    }
+    return out;
+}
+
+int Bot::loose_count(const std::string& key)
+{
+    int n = 0;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& top : loose(key))
+        for (const Card& o : all)
+            if (o.top == top.id) ++n;
+    return n;
+}
+
+double Bot::witch()
+{
+    const std::vector<Card> w = m_p.cards_of("cWitch");
+    return w.empty() ? -1 : w[0].id;
+}
+
+bool Bot::witch_free()
+{
+    const double w = witch();
+    if (w < 0) return false;
+    const Card c = m_p.card(w);
+    if (c.state != "placed") return false;
+    for (const Card& o : m_p.cards())
+        if (o.id != w && o.top == c.top) return false;
+    return true;
+}
+
+bool Bot::too_near_the_wall(double slot)
+{
+    if (slot < 0) return false;
+    const double left = m_p.var("oPlayableSpace", "bbox_left").real();
+    return m_p.var(slot, "x").real() < left + 120;
+}
+
+std::vector<double> Bot::villages()
+{
+    std::vector<double> out;
+    for (const Card& c : m_p.cards())
+        if (c.type == "Village" && c.key.find("Village") != std::string::npos && c.state == "placed")
+            out.push_back(c.id);
+    return out;
+}
+
+double Bot::free_slot(double village)
+{
+    // The slot furthest from the board's left wall: a village founded near it may have slots that
+    // a card put down there is pushed out of.
+    const int n = m_p.count(object::oVillageSlot);
+    double best = -1, best_x = -1e9;
+    for (int i = 0; i < n; ++i) {
+        const double s = m_p.call("instance_find", {Value(object::oVillageSlot), Value(i)}).real();
+        if (m_p.var(s, "originVillage").real() != village || m_p.var(s, "slottedBuildingID").real() != -1) continue;
+        const double x = m_p.var(s, "x").real();
+        if (x > best_x) best = s, best_x = x;
+    }
+    return best;
+}
+
+bool Bot::carry_to_button(double id, const std::string& button)
+{
+    double x = 0, y = 0;
+    if (!m_p.bar_button(button, &x, &y)) return false;
+    m_p.drag_to_gui(id, x, y);
+    s().step(30);
+    return true;
+}
+
+bool Bot::sell(double id)
+{
+    return move("sell " + std::to_string(id), [&] {
+        carry_to_button(id, "Sell");
+        return !m_p.exists(id);
+    });
+}
+
+// ---- the holds: the night, the screens that pause play ----
+
+bool Bot::handle_holds()
+{
+    if (m_p.count(object::oEndOfDay) > 0) {
+        m_p.until([&] { return m_p.count(object::oEndOfDay) == 0 || m_p.count(object::oGameOver) > 0; }, 600);
+        return true;
+    }
+    if (m_p.count(object::oSpellChoice) > 0) return choose_spell();
+    if (!m_p.global("playerPaused").truthy()) return false;
+    // Most holds let go by themselves (a tutorial's pause, a room transition); a text box that asks
+    // for an answer is answered with the keys, as a player answers it.
+    if (m_p.until([&] { return !m_p.global("playerPaused").truthy(); }, 300)) return true;
+    if (m_p.count(object::oTextBox) > 0) {
+        m_p.press(knl::vk_enter);
+        s().step(30);
+        return true;
+    }
+    if (m_p.count(object::oPause) > 0) {
+        m_p.press(knl::vk_escape);
+        s().step(30);
+        return true;
+    }
+    s().step(60);
+    return true;
+}
+
+// ---- the moves ----
+
+bool Bot::open_packs()
+{
+    for (const Card& c : m_p.cards()) {
+        if (c.type != "Pack" || c.state != "placed" || resting("pack " + std::to_string(c.id))) continue;
+        const double id = c.id;
+        return move("pack " + std::to_string(id), [&] {
+            for (int i = 0; i < 10 && m_p.exists(id); ++i) {
+                const Card now = m_p.card(id);
+                // The view is moved to the pack when it lies near an edge; a pack the view cannot
+                // bring clear of the panels is clicked where it shows all the same.
+                m_p.into_view(now.x, now.y);
+                const Card here = m_p.card(id);
+                m_p.board_click(here.x, here.y);
+                s().step(20);
+            }
+            s().step(40);
+            return !m_p.exists(id);
+        });
+    }
+    return false;
+}
+
+// The clock at its fast speed (a loaded run starts at the normal one, and the heads-up display
+// takes no click before the starting pack is open).
+bool Bot::fast_clock()
+{
+    // While the void king stands the day is kept at its normal speed: his fall asks for many
+    // moves before nightfall.
+    if (king_stands() || m_p.global("daySpeed").real() == m_p.global("daySpeedFast").real() || resting("clock"))
+        return false;
+    return move("clock", [&] { return speed_up(m_p); });
+}
+
+bool Bot::sell_rifts()
+{
+    for (const Card& c : loose("cSummonVoid"))
+        if (!resting("sell " + std::to_string(c.id))) return sell(c.id);
+    return false;
+}
+
+// Whether the void king stands on the board: his arms and he are fought in their own order, and
+// the board's stardrops go to the trade hub's heals rather than to spells.
+bool Bot::king_stands()
+{
+    for (const char* k : {"cVoidKing1", "cVoidKing2", "cVoidKing3"})
+        if (m_p.count_of(k) > 0) return true;
+    return false;
+}
+
+double Bot::hp_of(double id) { return m_p.var(id, "currentHP").real(); }
+
+// The blow an enemy strikes back with.
+double Bot::counter_of(double enemy)
+{
+    return m_p.var(enemy, "attack").real() + m_p.var(enemy, "attackBonus").real();
+}
+
+// An enemy that stands and may be fought (a beaten arm lies on the board, closed).
+bool Bot::standing(const Card& c)
+{
+    return c.type == "Enemy" && m_p.var(c.id, "stackable").truthy() && hp_of(c.id) > 0;
+}
+
+// Fireballs thrown: with the void king on the board at his left arm (its counter-strikes grow with
+// every enemy of the void and mark whoever strikes it) and then at the king once both arms lie
+// beaten, none at his brood; otherwise at the weakest enemy that stands, so that fewer of them
+// strike the witch at night.
+bool Bot::defend()
+{
+    const std::vector<Card> fireballs = loose("cFireball");
+    if (fireballs.empty()) return false;
+    double target = -1, target_hp = 1e9;
+    const bool king = king_stands();
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& c : all) {
+        if (!standing(c) || resting("fire " + std::to_string(c.id))) continue;
+        if (king && c.key != "cVoidKing1" && c.key != "cVoidKing2") continue;
+        // Fireballs already thrown and still burning count for what they will strike (four each).
+        int burning = 0;
+        for (const Card& o : all) burning += o.top == c.top && o.key == "cFireball";
+        const double hp = hp_of(c.id) - 4 * burning;
+        if (hp <= 0 || hp >= target_hp) continue;
+        target = c.id, target_hp = hp;
+    }
+    if (target < 0) return false;
+    const double ball = fireballs[0].id;
+    return move("fire " + std::to_string(target), [&] {
+        m_p.drop_onto(ball, target);
+        s().step(10);
+        // On the enemy's stack it burns by itself (longer at the day's normal speed).
+        return !m_p.exists(ball) || m_p.card(ball).top == m_p.card(target).top;
+    });
+}
+
+// The witch strikes an enemy herself when her blow beats it and she outlives its counter-strike
+// with two hit points to spare; with the void king on the board only his right arm, which two
+// blows beat.
+bool Bot::strike()
+{
+    const double w = witch();
+    if (w < 0 || !witch_free() || !daylight_left(200)) return false;
+    const double hp = hp_of(w), blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
+    const bool king = king_stands();
+    for (const Card& c : m_p.cards()) {
+        if (!standing(c) || resting("strike " + std::to_string(c.id))) continue;
+        const double counter = counter_of(c.id);
+        if (king ? c.key != "cVoidKing3" : hp_of(c.id) > blow) continue;
+        if (hp - counter < 2) continue;
+        const double enemy = c.id;
+        return move("strike " + std::to_string(enemy), [&] {
+            const double before = hp_of(enemy);
+            m_p.drop_onto(w, enemy);
+            m_p.until([&] { return !m_p.exists(enemy) || hp_of(enemy) < before || m_p.card(w).state == "placed"; }, 1500);
+            s().step(60);
+            if (m_p.exists(w) && m_p.card(w).state == "stacked") m_p.put_apart(w);
+            return !m_p.exists(enemy) || hp_of(enemy) < before;
+        });
+    }
+    return false;
+}
+
+// A heal cast when the witch is hurt (to two below her most, or to seven before the void king's
+// arms are fought): two silversage and reagents on the heal's blueprint, then the witch; what is
+// missing is bought at the trade hub first.
+bool Bot::heal()
+{
+    const double w = witch();
+    if (w < 0) return false;
+    const double hp = hp_of(w), most = m_p.var(w, "hp").real();
+    const bool king = king_stands();
+    if (hp >= most - 1 || (king && hp >= 9)) return false;
+    if (!witch_free() || !daylight_left(200)) return false;
+    const std::vector<Card> heals = loose("cHealBlueprint");
+    if (heals.empty()) return false;
+    for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cSilversage", 2}, {"cReagents", 1}})
+        if (loose_count(key) < n) return buy_from_hub(key);
+    const double bp = heals[0].id;
+    if (resting("heal")) return false;
+    return move("heal", [&] {
+        for (const char* k : {"cSilversage", "cSilversage", "cReagents"})
+            if (!m_p.carry_one_onto(k, bp)) return false;
+        if (!m_p.stack_onto(w, bp)) return false;
+        const bool mended = m_p.until([&] { return hp_of(w) > hp; }, 1500);
+        s().step(30);
+        if (m_p.card(w).state == "stacked") m_p.put_apart(w);
+        return mended;
+    });
+}
+
+// The bottom card of a pile (what a press there takes, with the whole pile).
+double Bot::bottom_of(double top)
+{
+    for (const Card& c : m_p.cards())
+        if (c.top == top && c.state == "placed") return c.id;
+    return top;
+}
+
+// One step toward a purchase at the trade hub's slot that offers the key: a potion or a spare card
+// sold while the stardrops fall short of its price, the piles of stardrops carried together until
+// one holds the price, then that pile let go on the slot. Whether a move was made.
+bool Bot::buy_from_hub(const std::string& key)
+{
+    double slot = -1;
+    for (const Card& c : m_p.cards_of("cTradeHubSlot"))
+        if (m_p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
+    if (slot < 0 || !daylight_left(300)) return false;
+    const int price = m_p.var(slot, "tradeSlotValue").to_int();
+    if (m_p.count_of("cStardrop") < price) {
+        // A pile is sold whole by its bottom card.
+        for (const Card& c : loose("cPotion"))
+            if (!resting("sell " + std::to_string(c.id))) return sell(bottom_of(c.id));
+        return sell_spares(true);
+    }
+    std::vector<std::pair<int, double>> piles;  // size, top
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& top : loose("cStardrop")) {
+        int n = 0;
+        for (const Card& o : all) n += o.top == top.id;
+        piles.push_back({n, top.id});
+    }
+    std::sort(piles.rbegin(), piles.rend());
+    if (piles.empty()) return false;
+    if (piles[0].first < price && piles.size() > 1) {
+        const double from = bottom_of(piles.back().second), onto = piles[0].second;
+        const std::string what = "gather " + std::to_string(from);
+        if (resting(what)) return false;
+        return move(what, [&] { return m_p.drop_onto(from, onto); });
+    }
+    const std::string what = "buy " + key;
+    if (resting(what)) return false;
+    return move(what, [&] {
+        const int goods = m_p.count_of(key);
+        const Card at = m_p.card(slot);
+        m_p.carry_to(bottom_of(piles[0].second), at.x, at.y + 40);
+        return m_p.until([&] { return m_p.count_of(key) > goods; }, 120);
+    });
+}
+
+// The witch explores, founds a village, raises what a blueprint holds all the materials for, or
+// works a deposit or a library; she is put to work only while the day has room for it.
+bool Bot::put_the_witch_to_work()
+{
+    const double w = witch();
+    if (w < 0) return false;
+    // A witch left on a stack once its work is done (a blueprint stays when its building is
+    // raised) is put apart, so she is free for the next job.
+    if (m_p.card(w).state == "stacked") {
+        if (m_witch_stacked_since == 0) m_witch_stacked_since = frame();
+        if (frame() - m_witch_stacked_since < 2400 || resting("free the witch")) return false;
+        m_witch_stacked_since = 0;
+        return move("free the witch", [&] { return m_p.put_apart(w); });
+    }
+    m_witch_stacked_since = 0;
+    if (!witch_free() || !daylight_left(200)) return false;
+    std::vector<std::pair<double, std::string>> jobs;  // the stack's bottom card, and why
+    const std::vector<Card> all = m_p.cards();
+    // With the void king on the board the witch is kept for the fight.
+    if (king_stands()) return false;
+    for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
+        for (const Card& c : loose(k)) jobs.push_back({c.id, "explore"});
+    // A land with a beacon on it.
+    for (const Card& c : all)
+        if (c.key == "cBeacon" && c.state == "stacked") {
+            for (const Card& l : all)
+                if (l.top == c.top && m_t.lands.count(l.key)) jobs.push_back({l.id, "found a village"});
+        }
+    // A blueprint whose stack holds every material of a recipe of its own.
+    for (const Card& bp : all) {
+        if (bp.type != "Blueprint" || bp.state != "placed") continue;
+        std::multiset<std::string> on;
+        for (const Card& o : all)
+            if (o.top == bp.top && o.id != bp.id) on.insert(o.key);
+        if (on.empty()) continue;
+        for (const Recipe& r : m_t.recipes) {
+            if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != bp.key) continue;
+            const std::multiset<std::string> need(r.inputs.begin() + 1, r.inputs.end());
+            if (need == on) jobs.push_back({bp.id, "raise " + r.product});
+        }
+    }
+    for (const char* k : {"cCrystalDeposit", "cGemDeposit", "cAbandonedLibrary"})
+        for (const Card& c : loose(k)) jobs.push_back({c.id, "work " + std::string(k)});
+    for (const auto& [target, why] : jobs) {
+        const std::string what = "witch " + std::to_string(target);
+        if (resting(what)) continue;
+        return move(what, [&, target = target] {
+            if (!m_p.stack_onto(w, target)) return false;
+            // She stays until the work is done; the bot waits for her rather than crowd her.
+            m_p.until([&] { return m_p.card(w).state == "placed" || m_p.count(object::oEndOfDay) > 0; }, 4000);
+            s().step(30);
+            if (m_p.exists(w) && m_p.card(w).state == "stacked" && m_p.count(object::oEndOfDay) == 0) m_p.put_apart(w);
+            return true;
+        });
+    }
+    return false;
+}
+
+bool Bot::prepare_village()
+{
+    const std::vector<Card> beacons = loose("cBeacon");
+    if (beacons.empty()) return false;
+    for (const std::string& land : m_t.lands)
+        for (const Card& l : loose(land)) {
+            const std::string what = "beacon " + std::to_string(l.id);
+            if (resting(what)) continue;
+            return move(what, [&] { return m_p.stack_onto(beacons[0].id, l.id); });
+        }
+    return false;
+}
+
+// Materials carried onto a blueprint, one at a time, when everything its recipe asks for lies
+// loose on the board and the bot wants what it makes.
+bool Bot::assemble_blueprints()
+{
+    if (!daylight_left(300) || king_stands()) return false;
+    const std::vector<Card> all = m_p.cards();
+    std::vector<std::pair<int, const Recipe*>> order;
+    for (const Recipe& r : m_t.recipes) {
+        if (r.type != "blueprint" || r.inputs.size() < 2 || never_builds(r.inputs[0])) continue;
+        if (m_p.count_of(r.product) >= wanted_of(r.product)) continue;
+        // The heal is cast when the witch needs it, not stored.
+        if (r.inputs[0] == "cHealBlueprint") continue;
+        const int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
+        order.push_back({-rank, &r});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, rp] : order) {
+        const Recipe& r = *rp;
+        for (const Card& bp : all) {
+            if (bp.key != r.inputs[0] || bp.state != "placed") continue;
+            std::multiset<std::string> on;
+            for (const Card& o : all)
+                if (o.top == bp.top && o.id != bp.id) on.insert(o.key);
+            std::multiset<std::string> missing(r.inputs.begin() + 1, r.inputs.end());
+            bool fits = true;
+            for (const std::string& k : on) {
+                auto it = missing.find(k);
+                if (it == missing.end()) fits = false;
+                else missing.erase(it);
+            }
+            if (!fits || missing.empty()) continue;
+            std::map<std::string, int> need;
+            for (const std::string& k : missing) ++need[k];
+            bool have = true;
+            for (const auto& [k, n] : need)
+                if (loose_count(k) < n) have = false;
+            if (!have) continue;
+            const std::string what = "build " + std::to_string(bp.id);
+            if (resting(what)) continue;
+            const std::string first = *missing.begin();
+            return move(what, [&] { return m_p.carry_one_onto(first, bp.id); });
+        }
+    }
+    return false;
+}
+
+// A building lying loose goes into a free slot of a village; a village upgrade with no free slot
+// takes the slot of a building other than an alchemist, which goes back once the upgrade is used.
+bool Bot::slot_buildings()
+{
+    const std::vector<double> vs = villages();
+    if (vs.empty()) return false;
+    for (const Card& b : m_p.cards()) {
+        if (b.type != "Building" || b.state != "placed" || b.top != b.id) continue;
+        // A trader's or a hub's goods stand in slots of their own.
+        if (b.key.find("Slot") != std::string::npos) continue;
+        if (m_p.var(b.id, "buildingSlotID").real() != -1) continue;
+        const std::string what = "slot " + std::to_string(b.id);
+        if (resting(what)) continue;
+        for (double v : vs) {
+            double slot = free_slot(v);
+            if (slot >= 0 && too_near_the_wall(slot) && !resting("village " + std::to_string(v))) {
+                // The village is carried away from the wall, its buildings with it.
+                return move("village " + std::to_string(v), [&] {
+                    const Card vc = m_p.card(v);
+                    m_p.carry_to(v, vc.x + 400, vc.y);
+                    s().step(60);
+                    return !too_near_the_wall(free_slot(v));
+                });
+            }
+            if (slot < 0 && b.key == "cVillageUpgrade") {
+                // Make room: a slotted building is laid aside, one other than an alchemist if
+                // there is one; it goes back once the upgrade has made the new slot.
+                double aside = -1;
+                for (const Card& o : m_p.cards()) {
+                    const Value sid = m_p.var(o.id, "buildingSlotID");
+                    if (o.type != "Building" || sid.real() == -1 || o.state != "placed") continue;
+                    if (m_p.var(sid.real(), "originVillage").real() != v) continue;
+                    if (aside < 0 || o.key != "cAlchemist") aside = o.id;
+                }
+                if (aside >= 0 && !resting("aside " + std::to_string(aside))) {
+                    const Card o = m_p.card(aside);
+                    move("aside " + std::to_string(o.id), [&] {
+                        const Card vc = m_p.card(v);
+                        double x = 0, y = 0;
+                        if (!m_p.free_spot(vc.x + 700, vc.y - 500, &x, &y)) return false;
+                        m_p.carry_to(o.id, x, y);
+                        s().step(30);
+                        return m_p.var(o.id, "buildingSlotID").real() == -1;
+                    });
+                }
+                slot = free_slot(v);
+            }
+            if (slot < 0) continue;
+            return move(what, [&] {
+                m_p.carry_to(b.id, m_p.var(slot, "x").real(), m_p.var(slot, "y").real());
+                s().step(30);
+                // Whichever slot of the village it came down in.
+                if (m_p.var(b.id, "buildingSlotID").real() != -1) return true;
+                if (m_p.card(b.id).state == "stacked") m_p.put_apart(b.id);
+                return false;
+            });
+        }
+    }
+    return false;
+}
+
+// A building that came down on another building's stack (a drop that missed its slot) is put
+// apart: nothing is made on such a stack.
+bool Bot::tidy()
+{
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& c : all) {
+        if (c.type != "Building" || c.state != "stacked") continue;
+        const Card* bottom = nullptr;
+        for (const Card& o : all)
+            if (o.top == c.top && o.state == "placed") bottom = &o;
+        if (bottom == nullptr || bottom->type != "Building") continue;
+        const std::string what = "tidy " + std::to_string(c.id);
+        if (resting(what)) continue;
+        return move(what, [&] { return m_p.put_apart(c.id); });
+    }
+    return false;
+}
+
+bool Bot::make_mana()
+{
+    if (m_p.count_of("cMana") >= reserve_of("cMana")) return false;
+    for (const Card& e : m_p.cards_of("cManaExtractor")) {
+        if (m_p.var(e.id, "buildingSlotID").real() == -1) continue;
+        int on = 0;
+        bool other = false;
+        for (const Card& o : m_p.cards()) {
+            if (o.top != e.top || o.id == e.id) continue;
+            if (o.key == "cCrystal") ++on;
+            else other = true;
+        }
+        if (other || on >= 3 || loose_count("cCrystal") < 3 - on) continue;
+        const std::string what = "mana " + std::to_string(e.id);
+        if (resting(what)) continue;
+        return move(what, [&] { return m_p.carry_one_onto("cCrystal", e.id); });
+    }
+    return false;
+}
+
+bool Bot::choose_spell()
+{
+    return move("choose spell", [&] {
+        if (!m_p.until([&] {
+                const scenario::Answer list = s().var("oSpellChoice", "item_choices");
+                if (!list.ok) return false;
+                const scenario::Answer n = s().call("ds_list_size", {list.value});
+                return n.ok && n.value.real() > 0;
+            }, 120))
+            return false;
+        s().step(30);
+        const Value list = m_p.var("oSpellChoice", "item_choices");
+        const int n = m_p.call("ds_list_size", {list}).to_int();
+        int pick = 0, best = -1;
+        for (int i = 0; i < n; ++i) {
+            const std::string k = m_p.call("ds_list_find_value", {list, Value(i)}).text();
+            const int rank = m_t.spell_rank.count(k) ? m_t.spell_rank.at(k) : 0;
+            if (rank > best) best = rank, pick = i;
+        }
+        const double cx = m_p.num("oSpellChoice", "windowCenterX") - 400 * 0.5 * (n - 1) + 400 * pick;
+        const double cy = m_p.num("oSpellChoice", "windowCenterY") + 50;
+        m_p.gui_point(cx, cy);
+        s().step(3);
+        m_p.gui_click(cx, cy);
+        s().step(15);
+        m_p.press(knl::vk_left);
+        m_p.press(knl::vk_enter);
+        const bool closed = m_p.until([&] { return m_p.count(object::oSpellChoice) == 0; }, 400);
+        s().step(60);
+        if (!closed) {
+            m_p.press(knl::vk_escape);
+            s().step(30);
+        }
+        return closed;
+    });
+}
+
+int Bot::idle_blueprints()
+{
+    int idle = 0;
+    for (const Card& bp : m_p.cards()) {
+        if (bp.type != "Blueprint" || bp.state != "placed" || bp.top != bp.id) continue;
+        bool buildable = false;
+        for (const Recipe& r : m_t.recipes) {
+            if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != bp.key) continue;
+            std::map<std::string, int> need;
+            for (size_t i = 1; i < r.inputs.size(); ++i) ++need[r.inputs[i]];
+            bool have = true;
+            for (const auto& [k, n] : need)
+                if (m_p.count_of(k) < n) have = false;
+            buildable = buildable || have;
+        }
+        if (!buildable) ++idle;
+    }
+    return idle;
+}
+
+bool Bot::buy_spell()
+{
+    if (!daylight_left(300)) return false;
+    const std::vector<Card> potions = loose("cPotion");
+    if (potions.empty() || resting("spells") || king_stands()) return false;
+    // Spells whose blueprints wait for materials buy nothing yet: with three of them idle the
+    // potions are sold instead, and the stardrops buy explore cards, whose finds are the materials.
+    if (idle_blueprints() >= 3) return false;
+    return move("spells", [&] {
+        carry_to_button(potions[0].id, "Spells");
+        if (m_p.count(object::oSpellChoice) > 0) choose_spell();
+        return !m_p.exists(potions[0].id);
+    });
+}
+
+bool Bot::buy_explore()
+{
+    for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
+        if (m_p.count_of(k) > 0) return false;
+    if (!daylight_left(400) || m_p.count_of("cStardrop") < 3 || resting("explore")) return false;
+    return move("explore", [&] {
+        const int before = m_p.count_of("cStardrop");
+        for (int i = 0; i < 6; ++i) {
+            const std::vector<Card> coins = m_p.cards_of("cStardrop");
+            if (coins.empty()) break;
+            // The bottom of a pile carries the whole pile; the button takes its price from it.
+            const Card* bottom = &coins[0];
+            for (const Card& c : coins)
+                if (c.state == "placed") bottom = &c;
+            carry_to_button(bottom->id, "Explore");
+            s().step(30);
+            for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
+                if (m_p.count_of(k) > 0) return true;
+        }
+        return m_p.count_of("cStardrop") < before;
+    });
+}
+
+// Stardrops for the next explore card: a card kept beyond what the bot holds back is sold, the
+// council's letters and lands no beacon waits for first.
+bool Bot::sell_spares(bool for_a_purchase)
+{
+    if (!for_a_purchase) {
+        for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
+            if (m_p.count_of(k) > 0) return false;
+        if (m_p.count_of("cStardrop") >= 6) return false;
+    }
+    if (!daylight_left(300)) return false;
+    std::map<std::string, int> have;
+    std::map<std::string, std::string> type;
+    for (const Card& c : m_p.cards()) ++have[c.key], type[c.key] = c.type;
+    const bool beacon = have["cBeacon"] > 0;
+    // Before the first village the finds pay for the next explore card; afterwards the bot keeps
+    // what its buildings and spells ask for.
+    const bool settled = !villages().empty();
+    for (const auto& [key, n] : have) {
+        const bool letter = key.find("Letter") != std::string::npos;
+        const bool land = type[key] == "Land" || m_t.lands.count(key);
+        const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && !letter &&
+                           (key == "cPotion" ? idle_blueprints() >= 3 : n > (settled ? reserve_of(key) : 0));
+        if (!(letter || (land && !beacon) || spare)) continue;
+        for (const Card& c : loose(key)) {
+            if (m_p.var(c.id, "value").real() <= 0 || resting("sell " + std::to_string(c.id))) continue;
+            return sell(c.id);
+        }
+    }
+    return false;
+}
+
+// ---- the day's checks and pictures ----
+
+void Bot::picture(const std::string& name)
+{
+    if (m_o.output_directory.empty()) return;
+    s().set_drawing(true);
+    s().step(5);
+    const scenario::Image frame = surface_pixels::Quarter(s().frame_screenshot());
+    s().set_drawing(false);
+    std::filesystem::create_directories(m_o.output_directory);
+    std::ofstream out(m_o.output_directory + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << frame.width << " " << frame.height << "\n255\n";
+    for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4) out.write(reinterpret_cast<const char*>(&frame.rgba[i]), 3);
+}
+
+void Bot::daily_checks()
+{
+    const int d = day();
+    if (std::getenv("KILNARY_BOT_TRACE") != nullptr)
+        std::printf("bot: day %d, witch at %g hit points, board:\n%s", d,
+                    witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real(), Describe(m_p.cards()).c_str());
+    m_checked_day = d;
+    std::string faults = BoardFaults(m_p);
+    if (faults.empty() && m_o.round_trip_every > 0 && d % m_o.round_trip_every == 0) {
+        const std::string trip = SaveLoadSaveFaults(m_p);
+        if (!trip.empty()) faults = "save, load and save again differ:\n" + trip;
+        else m_p.zoom_out();
+    }
+    if (!faults.empty()) {
+        std::ostringstream note;
+        note << "day " << d << ", seed " << m_o.seed << ": " << faults;
+        if (!m_o.output_directory.empty()) {
+            // The board as it stood, saved by the game itself into the save area, and the area kept.
+            const std::string keep = m_o.output_directory + "/broken_day" + std::to_string(d);
+            std::filesystem::create_directories(keep);
+            for (const auto& [name, bytes] : scenario_player::DataHomeFiles(m_p)) {
+                std::filesystem::create_directories(std::filesystem::path(keep + "/" + name).parent_path());
+                std::ofstream(keep + "/" + name, std::ios::binary) << bytes;
+            }
+            note << " (save area kept in " << keep << ")";
+        }
+        end(Outcome::Broken, note.str());
+        ended = true;
+        return;
+    }
+    for (int pd : m_o.picture_days)
+        if (pd == d) picture("day" + std::to_string(d));
+    // Where the run stands, for a sweep that is stopped before every run has ended.
+    if (!m_o.output_directory.empty())
+        std::ofstream(m_o.output_directory + "/progress.txt")
+            << "day " << d << " frames " << frame() << " witch_hp "
+            << (witch() < 0 ? 0.0 : m_p.var(witch(), "currentHP").real()) << "\n";
+}
+
+Result Bot::run(uint64_t frame_limit)
+{
+    const std::clock_t cpu0 = std::clock();
+    const uint64_t start = frame();
+    {
+        Quiet quiet;
+        m_t = read_tables(m_p);
+    }
+    m_p.careful_grip();
+    m_p.lift_slotted_buildings();
+    m_p.measure_each_card();
+    m_p.uncover_buried_cards();
+    m_r.witch = m_p.global("currentWitch").text();
+    m_day_began = frame();
+    while (!ended) {
+        if (!s().running()) {
+            end(Outcome::Broken, "the game stopped: " + s().error());
+            break;
+        }
+        if (m_p.count(object::oVictoryScreen) > 0 || m_p.global("voidKingDefeated").truthy()) {
+            end(Outcome::Victory, "");
+            break;
+        }
+        if (m_p.count(object::oGameOver) > 0) {
+            end(Outcome::Defeat, "the witch fell");
+            break;
+        }
+        if (frame() - start > frame_limit) {
+            end(Outcome::Survived, "frame limit");
+            break;
+        }
+        const int d = day();
+        if (d != m_last_day_seen) m_last_day_seen = d, m_day_began = frame();
+        if (frame() - m_day_began > 60000) {
+            end(Outcome::Stuck, "no new day for 60000 frames");
+            break;
+        }
+        if (handle_holds()) continue;
+        if (d != m_checked_day) {
+            daily_checks();
+            if (ended) break;
+            if (d >= m_o.last_day) {
+                end(Outcome::Survived, "");
+                break;
+            }
+            continue;
+        }
+        {
+            Quiet quiet;
+            const bool acted = open_packs() || fast_clock() || sell_rifts() || heal() || defend() || strike() || put_the_witch_to_work() ||
+                               prepare_village() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() ||
+                               buy_spell() || buy_explore() || sell_spares();
+            if (!acted) s().step(120);
+        }
+    }
+    m_r.day = day();
+    m_r.frames = frame();
+    m_r.cpu_seconds = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    picture("last");
+    return m_r;
+}
+
+// From start-up to a new run: the title waited out, Play, the first slot, the witch clicked on the
+// selection screen (the default difficulty, the advanced settings left alone), Start, the
+// opening's Begin, the starting pack opened, the clock sped up and the view drawn back.
+bool Bot::new_run_from_the_title(int witch)
+{
+    Quiet quiet;
+    const ::testing::TestPartResultArray& failures = quiet.failures;
+    Player& p = m_p;
+    std::string step = "the title";
+    const auto done = [&](bool ok) {
+        for (int i = 0; i < failures.size(); ++i) m_menu_failure += failures.GetTestPartResult(i).message() + std::string("\n");
+        if (!ok) m_menu_failure = "stopped at " + step + "\n" + m_menu_failure;
+        return ok && failures.size() == 0;
+    };
+    p.s().set_drawing(false);
+    if (!p.until([&] {
+            const scenario::Answer black = p.s().var("oTitleScreen", "splashBlack");
+            return black.ok && !black.value.truthy();
+        }, 700))
+        return done(false);
+    p.gui_point(5, 5);
+    p.s().step(3);
+    step = "Play and the first slot";
+    scenario_player::ClickPlayAndTheFirstSlot(p);
+    if (p.count(object::oCharacterSelect) != 1) return done(false);
+    p.s().step(6);
+    step = "the witch";
+    const double band = p.sprite_h(sprite::sSaveBand);
+    const double origin_y = p.num("oCharacterSelect", "menuOriginY");
+    p.gui_click(p.num("oCharacterSelect", "witch_" + std::to_string(witch) + "_x"), (origin_y + 0.3 * band) * 0.5);
+    p.s().step(30);  // the row slides to its new places
+    if (p.var("oCharacterSelect", "selectedWitch").real() != witch) return done(false);
+    step = "Start";
+    p.gui_click(p.num("oCharacterSelect", "menuOriginX") - (0.5 * p.sprite_w(sprite::sBackButton) + 30),
+                origin_y + 0.45 * band);
+    if (!p.until([&] { return p.global("room").to_int() == room::Main; }, 300)) return done(false);
+    step = "the opening";
+    if (!p.until([&] { return p.count(object::oOpening) == 1 && p.count(object::oRoomTransition) == 0; }, 400))
+        return done(false);
+    if (!p.until([&] { return p.var("oOpening", "waitToInteract").real() == 0; }, 400)) return done(false);
+    step = "Begin";
+    p.gui_click(p.num("oOpening", "menuOriginX"), p.num("oOpening", "menuOriginY") + 0.45 * band);
+    if (!p.until([&] { return p.count(object::oOpening) == 0; }, 60)) return done(false);
+    p.s().step(30);
+    p.zoom_out();
+    return done(true);
+}
+
+} // namespace
+
+Result PlayOn(Player& p, const Options& options, uint64_t frame_limit)
+{
+    Bot b(p, options);
+    return b.run(frame_limit);
+}
+
+Result Play(const Options& options)
+{
+    Result r;
+    const int witch = options.witch > 0 ? options.witch : WitchForSeed(options.seed);
+    auto game = scenario_player::Boot(options.seed);
+    if (!game->started()) {
+        r.note = "the game did not start: " + game->error();
+        return r;
+    }
+    Player p(*game);
+    Bot b(p, options);
+    if (!b.new_run_from_the_title(witch)) {
+        r.note = "the menus did not lead to a new run with witch " + std::to_string(witch) + ": " + b.m_menu_failure;
+        r.frames = game->frame();
+        return r;
+    }
+    return b.run(UINT64_MAX / 2);
+}
+
+} // namespace bot

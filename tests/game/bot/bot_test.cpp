@@ -1,0 +1,115 @@
+// The player bot on the game as it ships: two fixed seeds played from the title for a fixed number
+// of days with the board's invariants checked every day, and the finale from a kept save, where
+// the void king falls to the bot and the victory screen shows. BotSweep.OneSeed plays the seed
+// and witch given in the environment to the end (scripts/botsweep.sh runs it many times).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "knl_assets.h"
+#include "tests/game/bot/board_checks.h"
+#include "tests/game/bot/bot.h"
+#include "tests/game/scenario_player.h"
+
+namespace {
+
+using namespace scenario_player;
+namespace object = knl_asset::object;
+
+// The days each fixed seed is played for in CI: as many as keep both runs and the finale within
+// five minutes on two cores.
+constexpr int k_ci_days = 8;
+
+struct SeedCase {
+    int seed;
+    int witch;
+};
+
+class BotSurvives : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(BotSurvives, TheFirstDaysWithEveryInvariantHolding)
+{
+    bot::Options o;
+    o.seed = GetParam().seed;
+    o.witch = GetParam().witch;
+    o.last_day = k_ci_days;
+    const bot::Result r = bot::Play(o);
+    RecordProperty("frames", std::to_string(r.frames));
+    RecordProperty("moves", std::to_string(r.moves));
+    EXPECT_EQ(bot::OutcomeName(r.outcome), std::string("survived")) << r.note;
+    EXPECT_GE(r.day, k_ci_days) << r.note;
+    // The bot acts: a run that made no move proves nothing about the board.
+    EXPECT_GT(r.moves, 10) << r.note;
+}
+
+// Two seeds, two witches: the chaos witch and the celestial one (the selection's default).
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, BotSurvives, ::testing::Values(SeedCase{11, 1}, SeedCase{22, 2}),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param.seed); });
+
+// One seed, played to its end: KILNARY_BOT_SEED, KILNARY_BOT_WITCH (0 or unset: by the seed),
+// KILNARY_BOT_DAYS (the last day, 130 unset), KILNARY_BOT_OUT (where pictures and a broken run's
+// save go) and KILNARY_BOT_TRIP_EVERY (days between save round trips, 1 unset). Prints one line "bot: seed S witch W outcome O day D frames F cpu C".
+TEST(BotSweep, OneSeed)
+{
+    const char* seed = std::getenv("KILNARY_BOT_SEED");
+    if (seed == nullptr) GTEST_SKIP() << "KILNARY_BOT_SEED is not set";
+    bot::Options o;
+    o.seed = std::atoi(seed);
+    if (const char* w = std::getenv("KILNARY_BOT_WITCH")) o.witch = std::atoi(w);
+    if (const char* d = std::getenv("KILNARY_BOT_DAYS")) o.last_day = std::atoi(d);
+    if (const char* out = std::getenv("KILNARY_BOT_OUT")) o.output_directory = out;
+    if (const char* trip = std::getenv("KILNARY_BOT_TRIP_EVERY")) o.round_trip_every = std::atoi(trip);
+    o.picture_days = {1, 5, 10, 20, 40, 60, 80, 100, 120};
+    const bot::Result r = bot::Play(o);
+    std::printf("bot: seed %d witch %s outcome %s day %d frames %llu cpu %.1f moves %d failed %d note %s\n", o.seed,
+                r.witch.c_str(), bot::OutcomeName(r.outcome), r.day, static_cast<unsigned long long>(r.frames),
+                r.cpu_seconds, r.moves, r.failed_moves, r.note.c_str());
+    EXPECT_NE(r.outcome, bot::Outcome::Broken) << r.note;
+    EXPECT_NE(r.outcome, bot::Outcome::Stuck) << r.note;
+}
+
+} // namespace
+
+namespace {
+
+using namespace scenario_player;
+namespace object = knl_asset::object;
+
+// The finale: the kept save of day 126, the void king and both arms standing, played on by the bot
+// from the title's load until the king falls and the victory screen shows, then closed.
+TEST(BotFinale, TheVoidKingFallsAndTheVictoryScreenShows)
+{
+    auto game = Boot(105, CommittedFiles("victory_run/chapter92"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    p.s().set_drawing(false);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(p.global("currentDay").real(), 126);
+    ASSERT_EQ(p.count_of("cVoidKing2"), 1) << "the king stands";
+    bot::Options o;
+    o.seed = 105;
+    o.last_day = 128;
+    o.round_trip_every = 0;
+    const bot::Result r = bot::PlayOn(p, o, 30000);
+    ASSERT_EQ(bot::OutcomeName(r.outcome), std::string("victory")) << r.note << "\n" << Describe(p.cards());
+    EXPECT_EQ(r.day, 126) << "the king falls on the day the save was made";
+
+    // ---- the king's fall, the victory screen, and Continue ----
+    ASSERT_TRUE(p.until([&] { return p.count(object::oVictoryScreen) == 1; }, 3000)) << "no victory screen";
+    EXPECT_EQ(p.count_of("cVoidKing1") + p.count_of("cVoidKing2") + p.count_of("cVoidKing3"), 0) << "all three go";
+    EXPECT_TRUE(p.global("playerPaused").truthy()) << "the victory screen holds play";
+    EXPECT_TRUE(p.global("achKing").truthy());
+    EXPECT_NE(p.var("oTextBox", "text").text().find("Victory!"), std::string::npos) << p.var("oTextBox", "text").text();
+    ASSERT_TRUE(p.until([&] { return p.var("oTextBox", "waitToInteract").real() == 0; }, 400));
+    p.press(knl::vk_left);
+    p.press(knl::vk_enter);
+    ASSERT_TRUE(p.until([&] { return p.count(object::oVictoryScreen) == 0; }, 120)) << "Continue did not close it";
+    p.s().step(120);
+    EXPECT_TRUE(p.global("voidKingDefeated").truthy());
+    EXPECT_FALSE(p.global("playerPaused").truthy()) << "play goes on after the victory";
+    EXPECT_EQ(p.count_of("cWitch"), 1);
+    RecordProperty("frames", std::to_string(p.s().frame()));
+}
+} // namespace
