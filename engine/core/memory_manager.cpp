@@ -2,10 +2,10 @@
 //
 // A general-heap block of n bytes takes n + 32 bytes from the C runtime heap; the caller gets
 // the address 32 bytes in. The header holds, by offset: 0: eight zero bytes, 8: the requested
-// size (low 32 bits), 12: 0xDEADC0DE, 16: 0xBAADB00B, 20: eight zero bytes, 28: unused. A
+// size (low 32 bits), 12: 0xDEADC0DE, 16: 0xBAADB00B, 20: twelve zero bytes. A
 // pointer p is ours when the words at p - 20 and p - 16 hold the two guards. An aligned block
 // that had to move carries 0x1234ABCD at p - 8 and (offset | 0x80000000) at p - 4, the offset
-// leading back to the block the header belongs to.
+// leading back to the block the header belongs to; the bytes it skipped hold zeros.
 //
 // The hot path takes no lock. Every thread keeps a small cache of free elements per size
 // class in front of the eight size-class pools: an allocation pops the calling thread's cache
@@ -320,7 +320,9 @@ void* heap_alloc(uint64_t size, bool clear) {
     write_u32(block + 8, static_cast<uint32_t>(size));
     write_u32(block + 12, k_guard_a);
     write_u32(block + 16, k_guard_b);
-    std::memset(block + 20, 0, 8);
+    // Bytes 20 to 31 are cleared, the unused word too: an aligned block moved 16 bytes up
+    // looks for guards at 28, where a block freed earlier may have left them.
+    std::memset(block + 20, 0, 12);
     count_heap_block(static_cast<int64_t>(size), 1);
     if (!t_growing_pool) {
         t_thread_bytes += static_cast<int64_t>(size);
@@ -593,6 +595,11 @@ void* MemoryManager_AllocAligned(uint64_t size, uint64_t alignment, const char* 
     uintptr_t aligned = (raw + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
     if (aligned != raw) {
         auto* p = reinterpret_cast<uint8_t*>(aligned);
+        // The heap hands out 16-byte aligned blocks, so a moved block lies at least 16 bytes
+        // up. The bytes it skips are cleared: a free checks for the guard words 20 and 16
+        // bytes in front of a pointer before it looks for the marker, and stale guards left
+        // there by an earlier block would send the free to a header that is not one.
+        std::memset(block, 0, static_cast<size_t>(aligned - raw) - 8);
         write_u32(p - 8, k_align_marker);
         write_u32(p - 4, static_cast<uint32_t>(aligned - raw) | 0x80000000u);
     }

@@ -393,3 +393,90 @@ TEST(MemoryManager, ByteBufferGrowsByHalf) {
     EXPECT_EQ(buf.data[14], 7);
     std::free(buf.data);
 }
+
+namespace {
+
+// Types laid out on cache lines, as the engine's instances are; a destructor that is not
+// trivial gives an array of them a count in front, which moves the pointer delete[] gets.
+template <size_t Size> struct alignas(64) CacheLined {
+    unsigned char bytes[Size];
+};
+template <size_t Size> struct alignas(64) CacheLinedWithEnd {
+    unsigned char bytes[Size];
+    ~CacheLinedWithEnd() { std::memset(bytes, 0xEE, Size); }
+};
+template <size_t Size> struct alignas(4096) PageLined {
+    unsigned char bytes[Size];
+};
+
+// Leaves the C heap's next blocks of a size full of the header's guard words, as blocks freed
+// earlier can leave them: every 16 bytes the first guard at offset 12 and the second at 0,
+// where a block moved up by 16, 32 or 48 bytes for its alignment looks for them in front of
+// itself. The C heap hands the most recently freed blocks of a size out first.
+void leave_guard_words_behind(size_t bytes) {
+    void* blocks[8];
+    for (void*& block : blocks) {
+        block = std::malloc(bytes);
+        auto* words = static_cast<uint8_t*>(block);
+        for (size_t at = 0; at + 16 <= bytes; at += 16) {
+            uint32_t a = 0xDEADC0DE, b = 0xBAADB00B;
+            std::memcpy(words + at, &b, 4);
+            std::memcpy(words + at + 12, &a, 4);
+        }
+    }
+    for (void* block : blocks) std::free(block);
+}
+
+// News and deletes one over-aligned object, an array of them and nothrow ones, filling each
+// to its last byte, each round over heap memory that earlier blocks left guard words in: a
+// delete that takes the aligned address for the start of a block aborts ("free(): invalid
+// pointer") or corrupts the heap, and the counters show a block not given back.
+template <typename T> void new_and_delete_aligned() {
+    MemoryThreadCounters before = MemoryManager_ThreadCounters();
+    for (int round = 0; round < 50; ++round) {
+        leave_guard_words_behind(sizeof(T) + alignof(T) - 1 + 32);
+        T* one = new T;
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(one) % alignof(T), 0u);
+        std::memset(one->bytes, 0x5A, sizeof(one->bytes));
+        T* quiet = new (std::nothrow) T;
+        ASSERT_NE(quiet, nullptr);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(quiet) % alignof(T), 0u);
+        std::memset(quiet->bytes, 0x5A, sizeof(quiet->bytes));
+        T* many = new T[3];
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(&many[i]) % alignof(T), 0u);
+            std::memset(many[i].bytes, 0x5A, sizeof(many[i].bytes));
+        }
+        T* quiet_many = new (std::nothrow) T[2];
+        ASSERT_NE(quiet_many, nullptr);
+        delete one;
+        delete quiet;
+        delete[] many;
+        delete[] quiet_many;
+    }
+    MemoryThreadCounters after = MemoryManager_ThreadCounters();
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.blocks, before.blocks);
+}
+
+}  // namespace
+
+// Over-aligned types newed and deleted through the global operators, from the pools (small
+// ones) and from the heap (large ones, whose aligned address lies inside the block). Run in a
+// child, since the fault is an abort.
+TEST(MemoryManager, OverAlignedTypesComeBackThroughTheirDelete) {
+    EXPECT_EXIT(
+        {
+            new_and_delete_aligned<CacheLined<64>>();
+            new_and_delete_aligned<CacheLined<192>>();
+            new_and_delete_aligned<CacheLined<576>>();
+            new_and_delete_aligned<CacheLined<608>>();
+            new_and_delete_aligned<CacheLinedWithEnd<64>>();
+            new_and_delete_aligned<CacheLinedWithEnd<640>>();
+            new_and_delete_aligned<CacheLinedWithEnd<20000>>();
+            new_and_delete_aligned<PageLined<100>>();
+            new_and_delete_aligned<PageLined<8192>>();
+            std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
