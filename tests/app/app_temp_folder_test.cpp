@@ -1,8 +1,8 @@
 // The game program's temporary folder when its run is ended from outside: kilnary runs the
 // default game in a process of its own with TMPDIR pointing at a folder of the test's, and once
-// its main loop runs and its temporary folder exists, it is interrupted, killed, loses its
-// terminal or faults (with the crash handler on). The process ends as the signal says, and the
-// folder is gone.
+// its main loop runs and its temporary folder exists, it is interrupted, killed or faults (with
+// the crash handler on). The process ends as the signal says, and the folder is gone. (SIGHUP
+// takes the same handler: the temporary folder's own tests end a run with each signal.)
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -63,7 +63,6 @@ TEST(AppTempFolder, TheGameProgramRemovesItsFolderWhenEndedFromOutside)
     const Case cases[] = {
         {"interrupted", SIGINT, {}, 128 + SIGINT},
         {"killed politely", SIGTERM, {}, 128 + SIGTERM},
-        {"its terminal closed", SIGHUP, {}, 128 + SIGHUP},
         {"a fault with the crash handler on", SIGSEGV, {"-minidump"}, 1},
     };
     const fs::path base = fs::temp_directory_path() / ("kilnary_temp_folder_" + std::to_string(::getpid()));
