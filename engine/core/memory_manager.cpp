@@ -345,8 +345,9 @@ void* alloc_or_report(uint64_t size, bool clear) {
 }
 
 // Resizes a heap block in the C runtime heap (moving it only when it cannot grow in place):
-// null when p is not a plain heap block (a pool element or an aligned block), when the new
-// size belongs to a pool, or when the heap has no room (p then stays valid).
+// null when p is not a plain heap block (an aligned block), when the new size belongs to a
+// pool, or when the heap has no room (p then stays valid). Never given a pool element: the
+// bytes in front of one are its neighbour's, which may hold anything, the guard words too.
 void* heap_resize(void* p, uint64_t old_size, uint64_t size, bool clear) {
     if (size > UINT64_MAX - k_header) return nullptr;
     if (g_started.load(std::memory_order_acquire) && (size <= 512 || size == 16384)) return nullptr;
@@ -361,10 +362,13 @@ void* heap_resize(void* p, uint64_t old_size, uint64_t size, bool clear) {
     return block + k_header;
 }
 
-// Old size of a block for reallocation; false when the manager did not make it.
-bool block_size(void* p, uint64_t* size) {
+// Old size of a block for reallocation, and whether it is a pool element; false when the
+// manager did not make it.
+bool block_size(void* p, uint64_t* size, bool* pooled) {
+    *pooled = false;
     if (CBucketBase* pool = find_bucket(p)) {
         *size = pool->ElementSize();
+        *pooled = true;
         return true;
     }
     uint64_t offset = 0;
@@ -634,7 +638,8 @@ void* resize_block(void* p, uint64_t size, const char* file, int line, bool clea
     if (p == nullptr) return MemoryManager_Alloc(size, file, line, clear);
     std::lock_guard<std::recursive_mutex> address(address_lock(p));
     uint64_t old_size = 0;
-    if (!block_size(p, &old_size)) {
+    bool pooled = false;
+    if (!block_size(p, &old_size, &pooled)) {
         DebugConsole().Output("Why are we reallocing a block that we didn't alloc?!\n");
         std::abort();
     }
@@ -645,7 +650,9 @@ void* resize_block(void* p, uint64_t size, const char* file, int line, bool clea
     }
     // A heap block that stays a heap block is resized where it lies when the C heap can
     // extend it; only the new tail is cleared, and only when asked.
-    if (void* resized = heap_resize(p, old_size, size, clear)) return resized;
+    if (!pooled) {
+        if (void* resized = heap_resize(p, old_size, size, clear)) return resized;
+    }
     // A pool element's old size is its class's size, which may exceed what was asked for:
     // its bytes past the request are copied as they are, so a cleared block is cleared first.
     void* fresh = MemoryManager_Alloc(size, file, line, clear);

@@ -480,3 +480,49 @@ TEST(MemoryManager, OverAlignedTypesComeBackThroughTheirDelete) {
         },
         testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// Grows pool elements of the size whose neighbour holds the heap's guard words just before
+// them, checking their bytes came along; exits with a code other than 0 on a wrong result.
+int grow_elements_after_guard_words(uint64_t element)
+{
+    int grown = 0;
+    std::vector<uint8_t*> taken;
+    for (int i = 0; i < 64; ++i) taken.push_back(static_cast<uint8_t*>(alloc(element)));
+    std::sort(taken.begin(), taken.end());
+    for (size_t i = 0; i + 1 < taken.size(); ++i) {
+        uint8_t* before = taken[i];
+        uint8_t* p = taken[i + 1];
+        if (before == nullptr || p != before + element) continue;
+        // The neighbour's own data: the guard words, where a header's would lie.
+        const uint32_t a = 0xDEADC0DE, b = 0xBAADB00B;
+        std::memcpy(p - 20, &a, 4);
+        std::memcpy(p - 16, &b, 4);
+        for (uint64_t k = 0; k < element; ++k) p[k] = uint8_t(k * 7);
+        // Both ways of growing: cleared past the old size, and not.
+        auto* q = static_cast<uint8_t*>(grown % 2 == 0 ? MemoryManager_Realloc(p, 3000, __FILE__, __LINE__)
+                                                       : MemoryManager_Grow(p, 3000, __FILE__, __LINE__));
+        if (q == nullptr || MemoryManager_BlockSize(q) != 3000) std::exit(2);
+        for (uint64_t k = 0; k < element; ++k)
+            if (q[k] != uint8_t(k * 7)) std::exit(3);
+        MemoryManager_Free(q);
+        taken[i + 1] = nullptr;
+        ++grown;
+    }
+    for (uint8_t* e : taken) MemoryManager_Free(e);
+    return grown;
+}
+
+}  // namespace
+
+// A pool element grown past the pools' sizes moves to the heap with its bytes, whatever the
+// element before it holds: the bytes just before an element belong to its neighbour (or are
+// left over from memory the pool block reused), and words there that read as a heap block's
+// guards sent the resize to the C heap's realloc with an address the heap never gave out (an
+// abort, or a heap quietly corrupted). Run in a child, since the fault is an abort.
+TEST(MemoryManager, APoolElementGrowsOutOfThePoolWhateverItsNeighbourHolds)
+{
+    EXPECT_EXIT(std::exit(grow_elements_after_guard_words(64) >= 2 && grow_elements_after_guard_words(256) >= 2 ? 0 : 4),
+                testing::ExitedWithCode(0), "");
+}
