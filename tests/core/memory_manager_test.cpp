@@ -26,6 +26,18 @@ uint32_t word_at(const void* p, int offset) {
 
 void* alloc(uint64_t n, bool clear = false) { return MemoryManager_Alloc(n, __FILE__, __LINE__, clear); }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool k_address_sanitizer = true;
+#else
+constexpr bool k_address_sanitizer = false;
+#endif
+#else
+constexpr bool k_address_sanitizer = false;
+#endif
+
 }  // namespace
 
 TEST(MemoryManager, ZeroBytesGivesNull) { EXPECT_EQ(alloc(0), nullptr); }
@@ -256,7 +268,10 @@ TEST(MemoryManager, FreshPoolBlockIsTouchedOnlyWhereTaken) {
     auto* first = static_cast<uint8_t*>(pool.Alloc(false));
     const long after = faults();
     ASSERT_NE(first, nullptr);
-    EXPECT_LT(after - before, 64) << "the block's pages were touched as it was made";
+    // Touching the whole block would fault its 512 pages. Under AddressSanitizer the heap marks
+    // a new block in its shadow memory, one byte for eight: 64 pages more for these 2 MiB.
+    const long shadow_pages = k_address_sanitizer ? 2097152 / 8 / 4096 : 0;
+    EXPECT_LT(after - before, 64 + shadow_pages) << "the block's pages were touched as it was made";
     const int32_t capacity = pool.FreeCount() + pool.UsedCount();
     EXPECT_EQ(capacity, 2097152 / 512 - 1);
 
