@@ -7,19 +7,27 @@
 # where NAME is startup or a reader target: jpeg, gif, ogg, json, ini, zip (seeded with files
 # the libraries' encoders make), png, qoi, datafile, seqn, vector, rollback_state, debugger,
 # net_unpack, net_ws_frames, net_ws_upgrade, net_udp_unwrap, net_ws_url.
-# Findings are written to build/fuzz/findings/<NAME>/.
+# The build goes to build/fuzz, or to FUZZ_BUILD_DIR when set; findings are written to
+# <build>/findings/<NAME>/. FUZZ_BUILD_ONLY=1 builds the target alone and stops (the test
+# command does so with one small target, so a change clang cannot compile is seen at once).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh" fuzz
 seconds="${1:-600}"; shift || true
 target="${FUZZ_TARGET:-startup}"
+build="${FUZZ_BUILD_DIR:-$root/build/fuzz}"
 extra_targets="datapack"
 case "$target" in
   jpeg|gif|json|ini|zip) extra_targets="datapack fuzz_make_reader_seeds" ;;
 esac
-CC=clang CXX=clang++ TARGETS="fuzz_$target $extra_targets" "$root/scripts/build.sh" fuzz -DKILNARY_FUZZ=ON \
-  -DKILNARY_SANITIZE=address -DKILNARY_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >&2
-build="$root/build/fuzz"
+# A finding's stack names files and lines, so a fuzzing build keeps its debug information;
+# the check build leaves it out, as the test command's own build does.
+debug_info=ON
+if [ "${FUZZ_BUILD_ONLY:-0}" = 1 ]; then extra_targets=""; debug_info=OFF; fi
+CC=clang CXX=clang++ BUILD_DIR="$build" TARGETS="fuzz_$target $extra_targets" "$root/scripts/build.sh" fuzz \
+  -DKILNARY_FUZZ=ON -DKILNARY_SANITIZE=address -DKILNARY_BUILD_BENCH=OFF -DKILNARY_DEBUG_INFO=$debug_info \
+  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >&2
+if [ "${FUZZ_BUILD_ONLY:-0}" = 1 ]; then exit 0; fi
 corpus="$build/corpus_$target"
 findings="$build/findings/$target"
 mkdir -p "$corpus" "$findings"

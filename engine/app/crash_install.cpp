@@ -1,12 +1,14 @@
 // Crash reports in the running game: the handler the restart loop installs for "-minidump"
 // (and "-fullminidump", "-headless"), its script stack, the report directory (the
-// "-minidumpdir" value, else the loaded game's save area), and debug_event("CrashNow").
+// "-minidumpdir" value, else the loaded game's save area), and debug_event("CrashNow"). The
+// run's temporary folder goes before the process ends.
 #include <unistd.h>
 
 #include <cstring>
 
 #include "engine/app/app_install.h"
 #include "engine/core/trace_frame.h"
+#include "engine/io/temp_directories.h"
 #include "engine/runner/launch.h"
 #include "engine/runner/runner_hooks.h"
 #include "engine/runner/save_area.h"
@@ -59,6 +61,7 @@ void install_handler(bool full_memory)
     config.directory = Launch_Options().minidump_dir;
     config.write_script_stack = write_script_stack;
     config.failing_function = failing_function;
+    config.before_exit = TempDirectory_RemoveFromSignal;
     platform::crash::Install(config);
 }
 

@@ -2,10 +2,10 @@
 //
 // A general-heap block of n bytes takes n + 32 bytes from the C runtime heap; the caller gets
 // the address 32 bytes in. The header holds, by offset: 0: eight zero bytes, 8: the requested
-// size (low 32 bits), 12: 0xDEADC0DE, 16: 0xBAADB00B, 20: eight zero bytes, 28: unused. A
+// size (low 32 bits), 12: 0xDEADC0DE, 16: 0xBAADB00B, 20: twelve zero bytes. A
 // pointer p is ours when the words at p - 20 and p - 16 hold the two guards. An aligned block
 // that had to move carries 0x1234ABCD at p - 8 and (offset | 0x80000000) at p - 4, the offset
-// leading back to the block the header belongs to.
+// leading back to the block the header belongs to; the bytes it skipped hold zeros.
 //
 // The hot path takes no lock. Every thread keeps a small cache of free elements per size
 // class in front of the eight size-class pools: an allocation pops the calling thread's cache
@@ -320,7 +320,9 @@ void* heap_alloc(uint64_t size, bool clear) {
     write_u32(block + 8, static_cast<uint32_t>(size));
     write_u32(block + 12, k_guard_a);
     write_u32(block + 16, k_guard_b);
-    std::memset(block + 20, 0, 8);
+    // Bytes 20 to 31 are cleared, the unused word too: an aligned block moved 16 bytes up
+    // looks for guards at 28, where a block freed earlier may have left them.
+    std::memset(block + 20, 0, 12);
     count_heap_block(static_cast<int64_t>(size), 1);
     if (!t_growing_pool) {
         t_thread_bytes += static_cast<int64_t>(size);
@@ -343,8 +345,9 @@ void* alloc_or_report(uint64_t size, bool clear) {
 }
 
 // Resizes a heap block in the C runtime heap (moving it only when it cannot grow in place):
-// null when p is not a plain heap block (a pool element or an aligned block), when the new
-// size belongs to a pool, or when the heap has no room (p then stays valid).
+// null when p is not a plain heap block (an aligned block), when the new size belongs to a
+// pool, or when the heap has no room (p then stays valid). Never given a pool element: the
+// bytes in front of one are its neighbour's, which may hold anything, the guard words too.
 void* heap_resize(void* p, uint64_t old_size, uint64_t size, bool clear) {
     if (size > UINT64_MAX - k_header) return nullptr;
     if (g_started.load(std::memory_order_acquire) && (size <= 512 || size == 16384)) return nullptr;
@@ -359,10 +362,13 @@ void* heap_resize(void* p, uint64_t old_size, uint64_t size, bool clear) {
     return block + k_header;
 }
 
-// Old size of a block for reallocation; false when the manager did not make it.
-bool block_size(void* p, uint64_t* size) {
+// Old size of a block for reallocation, and whether it is a pool element; false when the
+// manager did not make it.
+bool block_size(void* p, uint64_t* size, bool* pooled) {
+    *pooled = false;
     if (CBucketBase* pool = find_bucket(p)) {
         *size = pool->ElementSize();
+        *pooled = true;
         return true;
     }
     uint64_t offset = 0;
@@ -593,6 +599,11 @@ void* MemoryManager_AllocAligned(uint64_t size, uint64_t alignment, const char* 
     uintptr_t aligned = (raw + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
     if (aligned != raw) {
         auto* p = reinterpret_cast<uint8_t*>(aligned);
+        // The heap hands out 16-byte aligned blocks, so a moved block lies at least 16 bytes
+        // up. The bytes it skips are cleared: a free checks for the guard words 20 and 16
+        // bytes in front of a pointer before it looks for the marker, and stale guards left
+        // there by an earlier block would send the free to a header that is not one.
+        std::memset(block, 0, static_cast<size_t>(aligned - raw) - 8);
         write_u32(p - 8, k_align_marker);
         write_u32(p - 4, static_cast<uint32_t>(aligned - raw) | 0x80000000u);
     }
@@ -627,7 +638,8 @@ void* resize_block(void* p, uint64_t size, const char* file, int line, bool clea
     if (p == nullptr) return MemoryManager_Alloc(size, file, line, clear);
     std::lock_guard<std::recursive_mutex> address(address_lock(p));
     uint64_t old_size = 0;
-    if (!block_size(p, &old_size)) {
+    bool pooled = false;
+    if (!block_size(p, &old_size, &pooled)) {
         DebugConsole().Output("Why are we reallocing a block that we didn't alloc?!\n");
         std::abort();
     }
@@ -638,7 +650,9 @@ void* resize_block(void* p, uint64_t size, const char* file, int line, bool clea
     }
     // A heap block that stays a heap block is resized where it lies when the C heap can
     // extend it; only the new tail is cleared, and only when asked.
-    if (void* resized = heap_resize(p, old_size, size, clear)) return resized;
+    if (!pooled) {
+        if (void* resized = heap_resize(p, old_size, size, clear)) return resized;
+    }
     // A pool element's old size is its class's size, which may exceed what was asked for:
     // its bytes past the request are copied as they are, so a cleared block is cleared first.
     void* fresh = MemoryManager_Alloc(size, file, line, clear);

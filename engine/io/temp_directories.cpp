@@ -2,6 +2,8 @@
 #include "engine/io/temp_directories.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -67,6 +69,61 @@ void remove_stale(const std::string& base, const std::string& name)
     for (const std::string& path : stale) Directory_DeleteTree(path);
 }
 
+// The folder again, for its removal where nothing may be allocated (a signal handler, the
+// process's exit after its statics may be gone), with the process that made it: a child forked
+// from this process inherits both and must not remove its parent's folder.
+char g_owned_path[PATH_MAX];
+volatile sig_atomic_t g_owner = 0;
+
+// Removes everything inside the open directory fd with system calls only. A directory read
+// while its entries go may skip some, so it is read again until a pass removes nothing. The
+// depth is bounded to keep the stack small (a signal handler runs on a small stack of its own):
+// what lies deeper stays, and so does the folder above it.
+void remove_inside(int fd, int depth)
+{
+    if (depth > 16) return;
+    alignas(dirent64) char buffer[1024];
+    for (bool removed = true; removed;) {
+        removed = false;
+        if (::lseek(fd, 0, SEEK_SET) != 0) return;
+        ssize_t n;
+        while ((n = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+                if (::unlinkat(fd, name, 0) == 0) {
+                    removed = true;
+                    continue;
+                }
+                if (errno != EISDIR) continue;
+                const int inner = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (inner < 0) continue;
+                remove_inside(inner, depth + 1);
+                ::close(inner);
+                if (::unlinkat(fd, name, AT_REMOVEDIR) == 0) removed = true;
+            }
+        }
+    }
+}
+
+void remove_at_exit() { TempDirectory_RemoveFromSignal(); }
+
+// The signals that end a run from outside (an interrupt at the terminal, a polite kill, the
+// terminal closing): the folder goes, then the signal ends the process as it would have.
+constexpr int k_end_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void on_end_signal(int sig)
+{
+    const int saved = errno;
+    TempDirectory_RemoveFromSignal();
+    // The handler was reset to the default when it ran: the signal, delivered again once the
+    // handler returns, ends the process with the status its sender expects.
+    ::raise(sig);
+    errno = saved;
+}
+
 }  // namespace
 
 void TempDirectory_Create(const std::string& project_name)
@@ -91,15 +148,49 @@ void TempDirectory_Create(const std::string& project_name)
         return;
     }
     g_temp = with_slash(path);
+    if (path.size() < sizeof g_owned_path) {
+        std::memcpy(g_owned_path, path.c_str(), path.size() + 1);
+        g_owner = ::getpid();
+    }
+    // Whatever way the process leaves through exit() (a fatal error reported and the process
+    // ended, an error during shutdown itself), its folder goes with it.
+    static const bool at_exit = std::atexit(remove_at_exit) == 0;
+    (void)at_exit;
 }
 
 const std::string& TempDirectory_Get() { return g_temp; }
 
 void TempDirectory_Remove()
 {
+    g_owner = 0;
     if (g_temp.empty()) return;
     Directory_DeleteTree(g_temp.substr(0, g_temp.size() - 1));
     g_temp.clear();
+}
+
+void TempDirectory_RemoveFromSignal()
+{
+    if (g_owner == 0 || g_owner != ::getpid()) return;
+    g_owner = 0;
+    const int fd = ::open(g_owned_path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    remove_inside(fd, 0);
+    ::close(fd);
+    ::rmdir(g_owned_path);
+}
+
+void TempDirectory_RemoveOnEndSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = on_end_signal;
+    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int sig : k_end_signals) {
+        // A signal the process was started ignoring (a run under nohup) stays ignored.
+        struct sigaction current {};
+        if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &action, nullptr);
+    }
 }
 
 std::string CacheDirectory_Create(const std::string& project_name)

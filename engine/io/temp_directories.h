@@ -13,6 +13,13 @@ void TempDirectory_Create(const std::string& project_name);
 const std::string& TempDirectory_Get();
 // Shutdown: removes the directory and everything in it.
 void TempDirectory_Remove();
+// The same with system calls only, safe in a signal handler and at exit: removes the directory
+// this process made and has not removed yet (a forked child leaves its parent's alone). The
+// process's exit() calls it by itself.
+void TempDirectory_RemoveFromSignal();
+// Makes SIGINT, SIGTERM and SIGHUP remove the directory before they end the process as they
+// would have (a signal the process was started ignoring stays ignored). For a process's entry.
+void TempDirectory_RemoveOnEndSignals();
 // $XDG_CACHE_HOME (else ~/.cache) / "<project>/", made on first use; empty for an empty (or
 // unusable) project name or when it cannot be made.
 std::string CacheDirectory_Create(const std::string& project_name);

@@ -17,6 +17,7 @@
 #include "engine/core/object_services.h"
 #include "engine/core/timing.h"
 #include "engine/gfx/image/embedded_images.h"
+#include "engine/io/temp_directories.h"
 #include "engine/runner/at_files.h"
 #include "engine/runner/game_options.h"
 #include "engine/runner/launch.h"
@@ -194,6 +195,9 @@ int Runner_Main(int argc, char** argv) {
         return 0;
     }
     Runner_ReportUnknownArguments(args);
+    // A run ended from outside (an interrupt, a kill, its terminal closing) takes its
+    // temporary folder with it.
+    TempDirectory_RemoveOnEndSignals();
     g_main_thread_id = static_cast<uint64_t>(syscall(SYS_gettid));
     Console_EchoWhenTerminal();
     // Only a run that starts a game rearranges the working directory.

@@ -184,6 +184,7 @@ void write_report(int sig, const void* address) {
     put(1, " address=0x");
     put(1, where);
     put(1, "\n");
+    if (g_config.before_exit) g_config.before_exit();
     ::_exit(1);
 }
 

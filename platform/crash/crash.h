@@ -17,6 +17,9 @@ struct CrashConfig {
     void (*write_script_stack)(int fd) = nullptr;
     // The name of the compiled script that is running, or null; must not allocate.
     const char* (*failing_function)() = nullptr;
+    // Runs last, just before the process ends, with system calls only: what the process must
+    // not leave behind (its temporary folder).
+    void (*before_exit)() = nullptr;
 };
 
 // Installs the handlers (again: the new configuration replaces the old).

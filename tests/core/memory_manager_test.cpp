@@ -26,6 +26,18 @@ uint32_t word_at(const void* p, int offset) {
 
 void* alloc(uint64_t n, bool clear = false) { return MemoryManager_Alloc(n, __FILE__, __LINE__, clear); }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool k_address_sanitizer = true;
+#else
+constexpr bool k_address_sanitizer = false;
+#endif
+#else
+constexpr bool k_address_sanitizer = false;
+#endif
+
 }  // namespace
 
 TEST(MemoryManager, ZeroBytesGivesNull) { EXPECT_EQ(alloc(0), nullptr); }
@@ -256,7 +268,10 @@ TEST(MemoryManager, FreshPoolBlockIsTouchedOnlyWhereTaken) {
     auto* first = static_cast<uint8_t*>(pool.Alloc(false));
     const long after = faults();
     ASSERT_NE(first, nullptr);
-    EXPECT_LT(after - before, 64) << "the block's pages were touched as it was made";
+    // Touching the whole block would fault its 512 pages. Under AddressSanitizer the heap marks
+    // a new block in its shadow memory, one byte for eight: 64 pages more for these 2 MiB.
+    const long shadow_pages = k_address_sanitizer ? 2097152 / 8 / 4096 : 0;
+    EXPECT_LT(after - before, 64 + shadow_pages) << "the block's pages were touched as it was made";
     const int32_t capacity = pool.FreeCount() + pool.UsedCount();
     EXPECT_EQ(capacity, 2097152 / 512 - 1);
 
@@ -392,4 +407,137 @@ TEST(MemoryManager, ByteBufferGrowsByHalf) {
     EXPECT_EQ(buf.capacity, (15 + 100) * 3 / 2);
     EXPECT_EQ(buf.data[14], 7);
     std::free(buf.data);
+}
+
+namespace {
+
+// Types laid out on cache lines, as the engine's instances are; a destructor that is not
+// trivial gives an array of them a count in front, which moves the pointer delete[] gets.
+template <size_t Size> struct alignas(64) CacheLined {
+    unsigned char bytes[Size];
+};
+template <size_t Size> struct alignas(64) CacheLinedWithEnd {
+    unsigned char bytes[Size];
+    ~CacheLinedWithEnd() { std::memset(bytes, 0xEE, Size); }
+};
+template <size_t Size> struct alignas(4096) PageLined {
+    unsigned char bytes[Size];
+};
+
+// Leaves the C heap's next blocks of a size full of the header's guard words, as blocks freed
+// earlier can leave them: every 16 bytes the first guard at offset 12 and the second at 0,
+// where a block moved up by 16, 32 or 48 bytes for its alignment looks for them in front of
+// itself. The C heap hands the most recently freed blocks of a size out first.
+void leave_guard_words_behind(size_t bytes) {
+    void* blocks[8];
+    for (void*& block : blocks) {
+        block = std::malloc(bytes);
+        auto* words = static_cast<uint8_t*>(block);
+        for (size_t at = 0; at + 16 <= bytes; at += 16) {
+            uint32_t a = 0xDEADC0DE, b = 0xBAADB00B;
+            std::memcpy(words + at, &b, 4);
+            std::memcpy(words + at + 12, &a, 4);
+        }
+    }
+    for (void* block : blocks) std::free(block);
+}
+
+// News and deletes one over-aligned object, an array of them and nothrow ones, filling each
+// to its last byte, each round over heap memory that earlier blocks left guard words in: a
+// delete that takes the aligned address for the start of a block aborts ("free(): invalid
+// pointer") or corrupts the heap, and the counters show a block not given back.
+template <typename T> void new_and_delete_aligned() {
+    MemoryThreadCounters before = MemoryManager_ThreadCounters();
+    for (int round = 0; round < 50; ++round) {
+        leave_guard_words_behind(sizeof(T) + alignof(T) - 1 + 32);
+        T* one = new T;
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(one) % alignof(T), 0u);
+        std::memset(one->bytes, 0x5A, sizeof(one->bytes));
+        T* quiet = new (std::nothrow) T;
+        ASSERT_NE(quiet, nullptr);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(quiet) % alignof(T), 0u);
+        std::memset(quiet->bytes, 0x5A, sizeof(quiet->bytes));
+        T* many = new T[3];
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(&many[i]) % alignof(T), 0u);
+            std::memset(many[i].bytes, 0x5A, sizeof(many[i].bytes));
+        }
+        T* quiet_many = new (std::nothrow) T[2];
+        ASSERT_NE(quiet_many, nullptr);
+        delete one;
+        delete quiet;
+        delete[] many;
+        delete[] quiet_many;
+    }
+    MemoryThreadCounters after = MemoryManager_ThreadCounters();
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.blocks, before.blocks);
+}
+
+}  // namespace
+
+// Over-aligned types newed and deleted through the global operators, from the pools (small
+// ones) and from the heap (large ones, whose aligned address lies inside the block). Run in a
+// child, since the fault is an abort.
+TEST(MemoryManager, OverAlignedTypesComeBackThroughTheirDelete) {
+    EXPECT_EXIT(
+        {
+            new_and_delete_aligned<CacheLined<64>>();
+            new_and_delete_aligned<CacheLined<192>>();
+            new_and_delete_aligned<CacheLined<576>>();
+            new_and_delete_aligned<CacheLined<608>>();
+            new_and_delete_aligned<CacheLinedWithEnd<64>>();
+            new_and_delete_aligned<CacheLinedWithEnd<640>>();
+            new_and_delete_aligned<CacheLinedWithEnd<20000>>();
+            new_and_delete_aligned<PageLined<100>>();
+            new_and_delete_aligned<PageLined<8192>>();
+            std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Grows pool elements of the size whose neighbour holds the heap's guard words just before
+// them, checking their bytes came along; exits with a code other than 0 on a wrong result.
+int grow_elements_after_guard_words(uint64_t element)
+{
+    int grown = 0;
+    std::vector<uint8_t*> taken;
+    for (int i = 0; i < 64; ++i) taken.push_back(static_cast<uint8_t*>(alloc(element)));
+    std::sort(taken.begin(), taken.end());
+    for (size_t i = 0; i + 1 < taken.size(); ++i) {
+        uint8_t* before = taken[i];
+        uint8_t* p = taken[i + 1];
+        if (before == nullptr || p != before + element) continue;
+        // The neighbour's own data: the guard words, where a header's would lie.
+        const uint32_t a = 0xDEADC0DE, b = 0xBAADB00B;
+        std::memcpy(p - 20, &a, 4);
+        std::memcpy(p - 16, &b, 4);
+        for (uint64_t k = 0; k < element; ++k) p[k] = uint8_t(k * 7);
+        // Both ways of growing: cleared past the old size, and not.
+        auto* q = static_cast<uint8_t*>(grown % 2 == 0 ? MemoryManager_Realloc(p, 3000, __FILE__, __LINE__)
+                                                       : MemoryManager_Grow(p, 3000, __FILE__, __LINE__));
+        if (q == nullptr || MemoryManager_BlockSize(q) != 3000) std::exit(2);
+        for (uint64_t k = 0; k < element; ++k)
+            if (q[k] != uint8_t(k * 7)) std::exit(3);
+        MemoryManager_Free(q);
+        taken[i + 1] = nullptr;
+        ++grown;
+    }
+    for (uint8_t* e : taken) MemoryManager_Free(e);
+    return grown;
+}
+
+}  // namespace
+
+// A pool element grown past the pools' sizes moves to the heap with its bytes, whatever the
+// element before it holds: the bytes just before an element belong to its neighbour (or are
+// left over from memory the pool block reused), and words there that read as a heap block's
+// guards sent the resize to the C heap's realloc with an address the heap never gave out (an
+// abort, or a heap quietly corrupted). Run in a child, since the fault is an abort.
+TEST(MemoryManager, APoolElementGrowsOutOfThePoolWhateverItsNeighbourHolds)
+{
+    EXPECT_EXIT(std::exit(grow_elements_after_guard_words(64) >= 2 && grow_elements_after_guard_words(256) >= 2 ? 0 : 4),
+                testing::ExitedWithCode(0), "");
 }

@@ -1,13 +1,16 @@
 // The runner's temporary folder: made under TMPDIR with the process id in its name, removed by
 // its own run, and a folder left by a run that no longer exists (killed or crashed) removed at
-// the next start, while the folders of runs still going stay.
+// the next start, while the folders of runs still going stay. A run that ends through exit() or
+// by an interrupt, a kill or a closed terminal takes its folder with it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/io/temp_directories.h"
@@ -46,5 +49,85 @@ TEST(TempDirectory, StartRemovesTheFoldersOfDeadRunsOnlyAndItsOwnAtTheEnd)
 
     if (old_tmp) setenv("TMPDIR", saved.c_str(), 1);
     else unsetenv("TMPDIR");
+    fs::remove_all(base);
+}
+
+namespace {
+
+// How a child process that made a temporary folder ends.
+enum class Ending { Exit, Signal, IgnoredSignal, ForkedChildExits };
+
+struct EndingCase {
+    const char* what;
+    Ending ending;
+    int signal;
+    bool folder_stays;
+};
+
+// In a forked child: makes the folder with files two levels down, says where in base/made, and
+// ends as the case says. Never returns.
+[[noreturn]] void end_a_run(const fs::path& base, const EndingCase& c)
+{
+    setenv("TMPDIR", base.c_str(), 1);
+    if (c.ending == Ending::IgnoredSignal) ::signal(c.signal, SIG_IGN);
+    TempDirectory_Create("Proj");
+    const std::string made = TempDirectory_Get();
+    if (made.empty()) ::_exit(90);
+    std::error_code ec;
+    fs::create_directories(fs::path(made) / "a" / "b", ec);
+    for (const char* file : {"top.txt", "a/middle.txt", "a/b/deep.txt"}) std::ofstream(fs::path(made) / file) << "x";
+    std::ofstream(base / "made") << made;
+    switch (c.ending) {
+    case Ending::Exit: std::exit(3);
+    case Ending::Signal:
+    case Ending::IgnoredSignal:
+        TempDirectory_RemoveOnEndSignals();
+        ::raise(c.signal);
+        ::_exit(4);  // only an ignored signal gets here; _exit runs no exit handlers
+    case Ending::ForkedChildExits: {
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) std::exit(0);
+        int status = 0;
+        ::waitpid(grandchild, &status, 0);
+        ::_exit(fs::exists(made) ? 5 : 91);
+    }
+    }
+    ::_exit(92);
+}
+
+}  // namespace
+
+TEST(TempDirectory, ARunEndedByExitOrBySignalTakesItsFolderWithIt)
+{
+    const EndingCase cases[] = {
+        {"exit()", Ending::Exit, 0, false},
+        {"SIGTERM", Ending::Signal, SIGTERM, false},
+        {"SIGINT", Ending::Signal, SIGINT, false},
+        {"SIGHUP", Ending::Signal, SIGHUP, false},
+        {"SIGHUP ignored from the start", Ending::IgnoredSignal, SIGHUP, true},
+        {"a child forked from the run calls exit()", Ending::ForkedChildExits, 0, true},
+    };
+    const fs::path base = fs::temp_directory_path() / ("kilnary_tempends_" + std::to_string(::getpid()));
+    for (const EndingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(base);
+        fs::create_directories(base);
+        const pid_t child = ::fork();
+        if (child == 0) end_a_run(base, c);
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        switch (c.ending) {
+        case Ending::Exit: EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status; break;
+        case Ending::Signal: EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status; break;
+        case Ending::IgnoredSignal: EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status; break;
+        case Ending::ForkedChildExits: EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status; break;
+        }
+        std::ifstream in(base / "made");
+        std::string made;
+        std::getline(in, made);
+        ASSERT_FALSE(made.empty()) << "the child made no folder";
+        EXPECT_EQ(fs::exists(made), c.folder_stays) << made;
+    }
     fs::remove_all(base);
 }
