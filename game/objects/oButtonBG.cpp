@@ -123,17 +123,23 @@ KNL_EVENT(oButtons, Draw, 74)
     const Value t = f[text];
     const Value frame = f[image_index];
 
-    // Not Sell: the face sits on a small pile of cards that stays put while the face lifts.
+    // Not Sell: the face sits on a small pile of cards that stays put while the face lifts. The pile
+    // steps up and to the left behind the face, since a face at rest already reaches the window's
+    // bottom and a pile stepping down would be cut off by it.
     if (t != "Sell")
-        for (int i = 3; i >= 1; --i) draw_sprite(f[sprite], frame, f[x] - 5 * i, f[yDefault] + 5 * i);
+        for (int i = 3; i >= 1; --i) draw_sprite(f[sprite], frame, f[x] - 5 * i, f[yDefault] - 5 * i);
     if (f[highlight].get().truthy()) {
         const Value s = wave(1.12, 1.16, 1.2, 0);
-        // A glow around the button's face, the size of the face: the card's glow at full size
-        // below the button would reach past the window's left and bottom edges.
-        const Value face_y = f[y] - sprite_get_yoffset(f[sprite]) + sprite_get_height(f[sprite]) * 0.5;
-        const Value fit = sprite_get_height(f[sprite]) / sprite_get_height(spr::sCardGlow);
-        draw_sprite_ext(spr::sCardGlow, frame, f[x], face_y, s * fit, s * fit, f[image_angle], f[image_blend],
-                        f[image_alpha]);
+        // A glow around the button's face, about the size of the face and resting on its bottom:
+        // the card's glow at full size below the button would reach past the window's left and
+        // bottom edges.
+        const Value face_w = sprite_get_width(f[sprite]), face_h = sprite_get_height(f[sprite]);
+        const Value face_bottom = f[y] - sprite_get_yoffset(f[sprite]) + face_h;
+        const Value gx = face_w * 0.95 / sprite_get_width(spr::sCardGlow) * s;
+        const Value gy = face_h * 0.95 / sprite_get_height(spr::sCardGlow) * s;
+        const Value glow_h = sprite_get_height(spr::sCardGlow) * gy;
+        draw_sprite_ext(spr::sCardGlow, frame, f[x], face_bottom - glow_h * 0.5, gx, gy, f[image_angle],
+                        f[image_blend], f[image_alpha]);
     }
     draw_sprite(f[sprite], frame, f[x], f[y]);
 
