@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -420,15 +421,20 @@ TEST(BoardParticles, AHeartShowsInTheGuiPassAndNotInTheWorld)
 
 // The board dressed as it ships, late in the day, with a void nest's haze, against its reference
 // (regenerated with KILNARY_UPDATE_GOLDENS set). The haze shader's uniforms are all found.
-TEST(BoardLook, DecorationsHazeAndThePinkTintMatchTheReference)
+// The board at 1280 x 720, drawn, past the first booster: the camera may zoom out from there.
+std::unique_ptr<Scenario> BoardPastTheFirstBooster()
 {
     board_room::Setup setup;
     setup.pixels = true;
     setup.display_width = 1280;
     setup.display_height = 720;
-    // Past the first booster the camera may zoom out, which it does over the frames below.
     setup.globals = {{"tutorialFirstBooster", Value(true)}};
-    auto s = board_room::Board(setup);
+    return board_room::Board(setup);
+}
+
+TEST(BoardLook, DecorationsHazeAndThePinkTintMatchTheReference)
+{
+    auto s = BoardPastTheFirstBooster();
     ASSERT_TRUE(s);
     board_room::Set(*s, "oCamera", "camDistTarget", Value(-1100));
     ASSERT_TRUE(s->set_global("dayTimer", Value(0.9 * s->global("dayTimerMax").value.real())).ok);
@@ -444,20 +450,14 @@ TEST(BoardLook, DecorationsHazeAndThePinkTintMatchTheReference)
     EXPECT_TRUE(c.ok) << c.message;
 }
 
-
 // At dusk the evening tint lies over the whole board as one colour: the ground beyond the board's
 // edges never shows inside its frame, where the tint would turn it grey. The day is run at the
-// fast clock's key gives, the board seen zoomed out with the zoom key, and points just
+// speed the fast clock's key gives, the board seen zoomed out with the zoom key, and points just
 // inside each of the frame's four sides are read back: each shows the tinted board (redder than
 // green), as the middle of the board does, never the tinted ground (as green as red).
 TEST(BoardLook, AtDuskTheTintCoversTheBoardToItsFrame)
 {
-    board_room::Setup setup;
-    setup.pixels = true;
-    setup.display_width = 1280;
-    setup.display_height = 720;
-    setup.globals = {{"tutorialFirstBooster", Value(true)}};
-    auto s = board_room::Board(setup);
+    auto s = BoardPastTheFirstBooster();
     ASSERT_TRUE(s);
     // The first tutorial's hold on the clock let go, as the first pack opened lets it go.
     ASSERT_TRUE(s->set_global("tutorialPauseTimer", Value(false)).ok);
