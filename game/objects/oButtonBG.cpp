@@ -27,6 +27,7 @@ Var direction{"direction"}, sprite_index{"sprite_index"}, moveSpd{"moveSpd"}, im
 Var image_yscale{"image_yscale"}, transform{"transform"}, draw{"draw"};
 
 Fn display_get_gui_height{"display_get_gui_height"}, sprite_get_width{"sprite_get_width"};
+Fn sprite_get_height{"sprite_get_height"}, sprite_get_yoffset{"sprite_get_yoffset"};
 Fn draw_sprite{"draw_sprite"}, draw_sprite_ext{"draw_sprite_ext"}, draw_set_font{"draw_set_font"};
 Fn string_width{"string_width"}, instance_number{"instance_number"}, instance_find{"instance_find"};
 Fn instance_exists{"instance_exists"}, instance_create_layer{"instance_create_layer"};
@@ -122,12 +123,23 @@ KNL_EVENT(oButtons, Draw, 74)
     const Value t = f[text];
     const Value frame = f[image_index];
 
-    // Not Sell: the face sits on a small pile of cards that stays put while the face lifts.
+    // Not Sell: the face sits on a small pile of cards that stays put while the face lifts. The pile
+    // steps up and to the left behind the face, since a face at rest already reaches the window's
+    // bottom and a pile stepping down would be cut off by it.
     if (t != "Sell")
-        for (int i = 3; i >= 1; --i) draw_sprite(f[sprite], frame, f[x] - 5 * i, f[yDefault] + 5 * i);
+        for (int i = 3; i >= 1; --i) draw_sprite(f[sprite], frame, f[x] - 5 * i, f[yDefault] - 5 * i);
     if (f[highlight].get().truthy()) {
         const Value s = wave(1.12, 1.16, 1.2, 0);
-        draw_sprite_ext(spr::sCardGlow, frame, f[x], f[y] + 69, s, s, f[image_angle], f[image_blend], f[image_alpha]);
+        // A glow around the button's face, about the size of the face and resting on its bottom:
+        // the card's glow at full size below the button would reach past the window's left and
+        // bottom edges.
+        const Value face_w = sprite_get_width(f[sprite]), face_h = sprite_get_height(f[sprite]);
+        const Value face_bottom = f[y] - sprite_get_yoffset(f[sprite]) + face_h;
+        const Value gx = face_w * 0.95 / sprite_get_width(spr::sCardGlow) * s;
+        const Value gy = face_h * 0.95 / sprite_get_height(spr::sCardGlow) * s;
+        const Value glow_h = sprite_get_height(spr::sCardGlow) * gy;
+        draw_sprite_ext(spr::sCardGlow, frame, f[x], face_bottom - glow_h * 0.5, gx, gy, f[image_angle],
+                        f[image_blend], f[image_alpha]);
     }
     draw_sprite(f[sprite], frame, f[x], f[y]);
 
@@ -163,6 +175,8 @@ KNL_EVENT(oButtons, Draw, 74)
         int badge = spr::sExploreOverlay1;
         if (level == 2) badge = spr::sExploreOverlay2;
         else if (level == 3) badge = spr::sExploreOverlay3;
-        draw_sprite(badge, frame, f[x], f[y] - 155);
+        // The badge is the explore card's own overlay, drawn at the size a card rests at on the
+        // board; at full size it would reach past the window's bottom.
+        draw_sprite_ext(badge, frame, f[x], f[y] - 155, 0.5, 0.5, 0, c_white, 1);
     }
 }

@@ -367,9 +367,9 @@ void header(Frame& f, Pass& pass)
     shader_set_uniform_f(f[v_Value], 1 - f[burnAlpha]);
     shader_set_uniform_f(f[PosX], f[burnXStart]);
     shader_set_uniform_f(f[PosY], f[burnYStart]);
-    const Value panel_h = sprite_get_height(panel) < display_get_gui_height() ? sprite_get_height(panel)
-                                                                                : display_get_gui_height();
-    draw_sprite_stretched(panel, 0, 0, 0, sprite_get_width(panel), panel_h);
+    Value panel_w, panel_h;
+    menus::PanelSize(panel, &panel_w, &panel_h);
+    draw_sprite_stretched(panel, 0, 0, 0, panel_w, panel_h);
     shader_reset();
     f[burnAlpha] = clamp(f[burnAlpha] + f[burnAlphaRate], 0, 1);
     draw_set_alpha(f[burnAlpha]);

@@ -226,7 +226,8 @@ void draw_overlay(Frame& f)
                     f[image_yscale], f[image_angle], f[image_blend], corner_alpha);
 }
 
-// The panel burns in from the middle of its right edge; it is never drawn taller than the GUI.
+// The panel burns in from the middle of its right edge; it is never drawn taller than the GUI and
+// runs the GUI's whole width.
 void draw_panel(Frame& f)
 {
     const Value panel = sprite::sCompendiumPanel;
@@ -236,8 +237,9 @@ void draw_panel(Frame& f)
     shader_set_uniform_f(f[v_Value], 1 - f[burnAlpha]);
     shader_set_uniform_f(f[PosX], f[burnXStart]);
     shader_set_uniform_f(f[PosY], f[burnYStart]);
-    const Value height = clamp(sprite_get_height(panel), sprite_get_height(panel), display_get_gui_height());
-    draw_sprite_stretched(panel, 0, 0, 0, sprite_get_width(panel), height);
+    Value width, height;
+    menus::PanelSize(panel, &width, &height);
+    draw_sprite_stretched(panel, 0, 0, 0, width, height);
     shader_reset();
     f[burnAlpha] = clamp(f[burnAlpha] + f[burnAlphaRate], 0, 1);
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/environment_fixture.h"
+#include "tests/game/scenario_player.h"
 #include "tests/support/source_tree.h"
 
 namespace {
@@ -419,15 +421,20 @@ TEST(BoardParticles, AHeartShowsInTheGuiPassAndNotInTheWorld)
 
 // The board dressed as it ships, late in the day, with a void nest's haze, against its reference
 // (regenerated with KILNARY_UPDATE_GOLDENS set). The haze shader's uniforms are all found.
-TEST(BoardLook, DecorationsHazeAndThePinkTintMatchTheReference)
+// The board at 1280 x 720, drawn, past the first booster: the camera may zoom out from there.
+std::unique_ptr<Scenario> BoardPastTheFirstBooster()
 {
     board_room::Setup setup;
     setup.pixels = true;
     setup.display_width = 1280;
     setup.display_height = 720;
-    // Past the first booster the camera may zoom out, which it does over the frames below.
     setup.globals = {{"tutorialFirstBooster", Value(true)}};
-    auto s = board_room::Board(setup);
+    return board_room::Board(setup);
+}
+
+TEST(BoardLook, DecorationsHazeAndThePinkTintMatchTheReference)
+{
+    auto s = BoardPastTheFirstBooster();
     ASSERT_TRUE(s);
     board_room::Set(*s, "oCamera", "camDistTarget", Value(-1100));
     ASSERT_TRUE(s->set_global("dayTimer", Value(0.9 * s->global("dayTimerMax").value.real())).ok);
@@ -441,6 +448,45 @@ TEST(BoardLook, DecorationsHazeAndThePinkTintMatchTheReference)
     const scenario::Comparison c =
         s->compare(kilnary_test::SourceDir() + "/tests/golden/scenario/board_dressed.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
+}
+
+// At dusk the evening tint lies over the whole board as one colour: the ground beyond the board's
+// edges never shows inside its frame, where the tint would turn it grey. The day is run at the
+// speed the fast clock's key gives, the board seen zoomed out with the zoom key, and points just
+// inside each of the frame's four sides are read back: each shows the tinted board (redder than
+// green), as the middle of the board does, never the tinted ground (as green as red).
+TEST(BoardLook, AtDuskTheTintCoversTheBoardToItsFrame)
+{
+    auto s = BoardPastTheFirstBooster();
+    ASSERT_TRUE(s);
+    // The first tutorial's hold on the clock let go, as the first pack opened lets it go.
+    ASSERT_TRUE(s->set_global("tutorialPauseTimer", Value(false)).ok);
+    scenario_player::Player p(*s);
+    p.zoom_out();
+    p.press('2');  // the fast clock's key
+    s->set_drawing(false);
+    ASSERT_TRUE(p.until([&] { return p.global("dayTimer").real() > 0.85 * p.global("dayTimerMax").real(); }, 4000));
+    s->set_drawing(true);
+    s->step(2);
+    const scenario::Image frame = s->frame_screenshot();
+    ASSERT_FALSE(frame.empty()) << s->error();
+    const double left = p.num("oMapMarkerTopLeft", "x"), top = p.num("oMapMarkerTopLeft", "y");
+    const double right = p.num("oMapMarkerBottomRight", "x"), bottom = p.num("oMapMarkerBottomRight", "y");
+    const double mid_x = (left + right) / 2, mid_y = (top + bottom) / 2;
+    // 60 board units in from each side: past the frame's stroke and the tint's 25-unit margin.
+    const struct {
+        const char* side;
+        double x, y;
+    } probes[] = {{"left", left + 60, mid_y}, {"top", mid_x, top + 60}, {"right", right - 60, mid_y},
+                  {"bottom", left + 500, bottom - 60}, {"middle", mid_x + 300, mid_y + 300}};
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(probe.side);
+        const scenario::WindowPoint w = s->board_to_window(probe.x, probe.y);
+        ASSERT_TRUE(w.ok) << w.error;
+        ASSERT_TRUE(w.x >= 0 && w.y >= 0 && w.x < frame.width && w.y < frame.height) << w.x << ", " << w.y;
+        const scenario::Rgba c = frame.at(int(w.x), int(w.y));
+        EXPECT_GT(int(c.r), int(c.g) + 12) << c.text() << " at " << w.x << ", " << w.y;
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "knl_assets.h"
 #include "tests/game/cards_fixture.h"
 #include "tests/game/scenario_player.h"
+#include "tests/game/screen_walk.h"
 #include "tools/datapack/lib/image_encode.h"
 
 namespace {
@@ -482,6 +483,94 @@ TEST(BoardFaces, ASpellsTooltipInTheSpellbookIsDrawnOnce)
     ASSERT_TRUE(p.until([&] { return p.count(object::oTextBox) > 0; }, 20)) << "no tooltip over the first spell";
     p.s().step(2);
     EXPECT_EQ(p.count(object::oTextBoxDestroy), 0) << "a fading copy of the tooltip lies under it";
+}
+
+// The pause menu's panel and the compendium's (from the title and from the pause menu) run from the
+// window's top to its bottom at either window size: the panel is drawn as tall as the GUI, which is
+// 1080 high at every window size. The tenth chapter's save area brings the title's Compendium.
+TEST(BoardFaces, ThePausePanelAndTheCompendiumRunTheWindowsWholeHeight)
+{
+    for (const Size size : k_sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        auto game = screen_walk::Start(size.w, size.h, CommittedFiles("victory_run/chapter10"));
+        ASSERT_TRUE(game->started()) << game->error();
+        Player p(*game);
+        const auto panel_reaches = [&](const std::string& screen) {
+            const screen_walk::Screen shot = screen_walk::Take(p);
+            Keep(shot.image, screen + "_" + std::to_string(size.w));
+            int panels = 0;
+            for (const screen_checks::DrawnSprite& d : shot.sprites) {
+                if (d.name != "sCompendiumPanel") continue;
+                ++panels;
+                EXPECT_LE(d.y0, 0) << screen;
+                EXPECT_GE(d.y1, shot.image.height - 1) << screen << ": the panel stops short of the window's bottom";
+            }
+            EXPECT_GE(panels, 1) << screen << ": no panel drawn";
+        };
+        screen_walk::ToTheTitle(p);
+        screen_walk::TitleEntry(p, "Compendium");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(p.until([&] { return p.count(object::oCompendium) == 1; }, 30));
+        p.s().step(40);
+        panel_reaches("title_compendium");
+        p.press(knl::vk_escape);
+        ASSERT_TRUE(p.until([&] { return p.count(object::oCompendium) == 0; }, 60));
+        ASSERT_TRUE(screen_walk::TitleReady(p));
+        screen_walk::ToTheSlots(p);
+        if (HasFatalFailure()) return;
+        p.press(knl::vk_enter);
+        screen_walk::IntoTheBoard(p);
+        if (HasFatalFailure()) return;
+        screen_walk::PauseTheGame(p);
+        ASSERT_TRUE(screen_walk::Idle(p, "oPause"));
+        p.s().step(30);
+        panel_reaches("pause");
+        screen_walk::MenuRow(p, "oPause", 1);
+        p.press(knl::vk_enter);
+        ASSERT_TRUE(p.until([&] { return p.count(object::oCompendium) == 1; }, 30));
+        p.s().step(40);
+        panel_reaches("pause_compendium");
+    }
+}
+
+// A quest's countdown stands under the quest's name, on its own dark band, clear of the quest's icon
+// at the card's foot: the tenth chapter's save loaded from the title as a player loads it shows two
+// council quests, and each seconds text the board draws lies wholly above every quest icon it
+// shares a column with.
+TEST(BoardFaces, AQuestsSecondsStandClearOfItsIcon)
+{
+    auto game = screen_walk::Start(1920, 1080, CommittedFiles("victory_run/chapter10"));
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    screen_walk::ToTheTitle(p);
+    screen_walk::ToTheSlots(p);
+    if (HasFatalFailure()) return;
+    p.press(knl::vk_enter);
+    screen_walk::IntoTheBoard(p);
+    if (HasFatalFailure()) return;
+    p.s().step(30);
+    screen_walk::Park(p);
+    const screen_walk::Screen screen = screen_walk::Take(p);
+    Keep(screen.image, "quest_timers");
+    std::vector<const screen_checks::DrawnText*> timers;
+    for (const screen_checks::DrawnText& t : screen.texts)
+        if (t.text.find("[fa_center][fa_top][c_white]") != std::string::npos && t.text.back() == 's') timers.push_back(&t);
+    std::vector<const screen_checks::DrawnSprite*> icons;
+    for (const screen_checks::DrawnSprite& d : screen.sprites)
+        if (d.name.rfind("sQuestIcon", 0) == 0) icons.push_back(&d);
+    ASSERT_GE(timers.size(), 2u) << "the save's two council quests show no countdown";
+    ASSERT_GE(icons.size(), 2u);
+    for (const screen_checks::DrawnText* t : timers) {
+        SCOPED_TRACE(t->text);
+        int below = 0;
+        for (const screen_checks::DrawnSprite* icon : icons) {
+            if (icon->x1 <= t->left() || icon->x0 >= t->right()) continue;
+            ++below;
+            EXPECT_LT(t->bottom(), icon->y0) << "the seconds (" << t->top() << " to " << t->bottom()
+                                             << ") reach the icon (" << icon->y0 << " to " << icon->y1 << ")";
+        }
+        EXPECT_GE(below, 1) << "no quest icon under the countdown";
+    }
 }
 
 } // namespace

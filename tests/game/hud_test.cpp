@@ -359,8 +359,9 @@ TEST(HudDayBar, TheFullMoonGlowsExceptOnTheFourthDay)
         s->step(1);
         const scenario::Image frame = s->frame_screenshot();
         EXPECT_FALSE(frame.empty()) << s->error();
-        // The moon's middle, and a point of the glow outside the moon's disc.
-        return std::make_pair(frame.at(moon_x, hud_y), frame.at(moon_x, hud_y - 25));
+        // The moon's middle, and a point of the glow outside the moon's disc (radius 17.6); the
+        // glow stays inside the window's bottom, so it reaches little farther.
+        return std::make_pair(frame.at(moon_x, hud_y), frame.at(moon_x, hud_y - 21));
     };
     const auto [full_day3, glow_day3] = look(3);
     const auto [full_day4, glow_day4] = look(4);

@@ -584,8 +584,13 @@ std::vector<Fault> CheckOverlay(const std::string& screen, const scenario::Image
 
 bool WritePng(const std::string& path, const scenario::Image& image)
 {
+    // The window shows no alpha: the frame's alpha channel (what the blending left in the
+    // framebuffer) is dropped, so a viewer shows the screen as the player sees it rather than
+    // washed out over its own background.
+    std::vector<uint8_t> opaque(image.rgba.begin(), image.rgba.end());
+    for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
     std::vector<uint8_t> png;
-    if (!datapack::encode_png(image.rgba.data(), image.width, image.height, &png)) return false;
+    if (!datapack::encode_png(opaque.data(), image.width, image.height, &png)) return false;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     std::ofstream out(path, std::ios::binary);

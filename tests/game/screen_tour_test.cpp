@@ -503,9 +503,11 @@ void WalkAt(int width, int height)
     for (const std::string& m : t.missed_screens()) ADD_FAILURE() << "not reached: " << m;
 }
 
-// The sizes KILNARY_TOUR_SIZES names ("1280x720 1920x1080 ..."); nothing without it. The tour runs
-// from scripts/screen_tour.sh while the faults it still lists are being mended; it joins the
-// regular run at 1280x720 and 1920x1080 once it passes there.
+TEST(ScreenTour, At1280x720) { WalkAt(1280, 720); }
+TEST(ScreenTour, At1920x1080) { WalkAt(1920, 1080); }
+
+// The sizes KILNARY_TOUR_SIZES names ("1366x768 2560x1440 ..."); nothing without it:
+// scripts/screen_tour.sh walks the other sizes through it.
 TEST(ScreenTour, AtTheSizesAsked)
 {
     const char* sizes = std::getenv("KILNARY_TOUR_SIZES");

@@ -20,6 +20,7 @@
 #include "engine/text/text_draw.h"
 #include "game/game_verbs.h"
 #include "game/objects/oCard/card_cells.h"
+#include "game/objects/oCard/card_step.h"
 #include "game/scripts/folio/folio_draw.h"
 #include "game/scripts/menus/menu_helpers.h"
 #include "game/scripts/utilities/view_reach.h"
@@ -34,7 +35,7 @@ namespace sprite = knl_asset::sprite;
 
 Var x{"x"}, y{"y"}, id{"id"}, image_index{"image_index"}, image_xscale{"image_xscale"};
 Var image_yscale{"image_yscale"}, image_angle{"image_angle"}, image_blend{"image_blend"};
-Var image_alpha{"image_alpha"}, sprite_height{"sprite_height"}, current_time{"current_time"};
+Var image_alpha{"image_alpha"}, current_time{"current_time"};
 Var view_camera{"view_camera"}, view_width{"view_width"}, mouse_vector_x{"mouse_vector_x"};
 Var mouse_vector_y{"mouse_vector_y"};
 Var key{"key"}, type{"type"}, state{"state"}, z{"z"}, card_scale{"card_scale"}, color{"color"};
@@ -759,7 +760,10 @@ void face(Frame& f, const Card& c)
         with_card(c, sprite::sQuestTimerFrame, c_white);
         const Value full = sprite_get_width(sprite::sTimerBar) - 8;
         const Value fx = c.x - full * 0.5 * c.scale;
-        const Value q = c.y - f[sprite_height] * 0.5 * c.scale + f[cardNameplateHeight] + 5;
+        // The card carries no sprite of its own (its art is drawn here), so sprite_height reads 0
+        // and the bar would fall to the card's middle, its seconds under the quest's icon. The
+        // card is measured as the rules measure it, by its mask, so the bar lies under the name.
+        const Value q = c.y - card_step::sprite_size(f, true) * 0.5 * c.scale + f[cardNameplateHeight] + 5;
         const Value width = clamp(ratio(f[questTimer], f[questTimerStart]) * full, 0, 999);
         draw_sprite_ext(sprite::sBarFill, 0, fx, q - c.z, width * c.scale, c.scale, c.angle, c_white, c.alpha);
         const Value seconds = Value(f[questTimer]) / 60;

@@ -289,7 +289,11 @@ void witch_panel(Frame& f)
     if (!has_witch) return;
 
     // Hearts, full below the card's hit points, then the armour in the slot after the last.
-    const Value heart_step = w_of(spr::sHealthPip) * 1.1;
+    // A witch with many hit points closes the hearts up, so the row and the armour after it end
+    // inside the window.
+    Value heart_step = w_of(spr::sHealthPip) * 1.1;
+    const Value room_left = f[witchX] - f[heartsX] - w_of(spr::sHUDArmour);
+    if (heart_step * witch[hp] > room_left && witch[hp] > 0) heart_step = room_left / witch[hp];
     int hearts = 0;
     for (; Value(hearts) < witch[hp]; ++hearts) {
         const int sprite = Value(hearts) < witch[currentHP] ? spr::sHealthPip : spr::sHUDHeartEmpty;

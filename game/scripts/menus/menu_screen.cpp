@@ -280,6 +280,14 @@ void SelectionFeedback(Frame& f, bool any_selected, const Value& previous, int32
 
 const Screen& TemplateScreen() { return k_template; }
 
+void PanelSize(const Value& sprite, Value* width, Value* height)
+{
+    const Value gui_w = display_get_gui_width(), gui_h = display_get_gui_height();
+    const Value w = sprite_get_width(sprite), h = sprite_get_height(sprite);
+    *width = w < gui_w ? gui_w : w;
+    *height = h < gui_h ? h : gui_h;
+}
+
 Value TemplateItems() { return Array({"Choice1", "Choice2", "Choice3"}); }
 
 Value TemplateRows() { return Array({"Row1", "Row2"}); }

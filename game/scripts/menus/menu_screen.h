@@ -113,6 +113,11 @@ bool Activated(bool pointer_on_item);
 void SelectionFeedback(knl::Frame& f, bool any_selected, const knl::Value& previous, int32_t sound, double pop_low,
                        double pop_high);
 
+// The size a panel laid from the GUI's top-left corner is drawn at (the pause menu's and the
+// compendium's): never taller than the GUI, and as wide as the GUI when the GUI is wider than the
+// panel, so it covers the window at every size. The screens' layout keeps the panel's own size.
+void PanelSize(const knl::Value& sprite, knl::Value* width, knl::Value* height);
+
 // The placeholder menu of the template: its screen, items and rows.
 const Screen& TemplateScreen();
 knl::Value TemplateItems();
