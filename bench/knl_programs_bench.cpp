@@ -347,7 +347,6 @@ int main(int argc, char** argv)
     int code = 0;
     try {
         Runner_BeginPass();
-        knl::ResolveSlots();
         // The first frame finds the controller and turns the frame wait off.
         g_step_work = [] { display_set_timing_method(2); };
         Run_LoopTurn();
