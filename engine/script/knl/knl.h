@@ -308,7 +308,9 @@ public:
         }
         return *this;
     }
-    ~Value()
+    // Always inlined, on unwinding paths too: a call of the destructor takes the value's
+    // address, which keeps a loop's local in memory for the whole function.
+    [[gnu::always_inline]] ~Value()
     {
         if (RValue_IsCounted(m_v)) detail::release(m_v);
     }
@@ -470,7 +472,7 @@ public:
     {
         if (m_via != Via::Object) new (&m_target) Value(m.m_target);
     }
-    ~Member()
+    [[gnu::always_inline]] ~Member()
     {
         if (m_via != Via::Object) m_target.~Value();
     }
@@ -840,7 +842,9 @@ inline int64_t truncate_to_int64(double d)
 {
 #if defined(__x86_64__)
     int64_t t;
-    asm("cvttsd2si %1, %0" : "=r"(t) : "xm"(d));
+    // The number from a register: offered memory, the compiler stores a loop's counter to
+    // read it back here, which puts a store and its reload on the loop's critical path.
+    asm("cvttsd2si %1, %0" : "=r"(t) : "x"(d));
     return t;
 #else
     return d == d && __builtin_fabs(d) < 9.2e18 ? int64_t(d) : INT64_MIN;
