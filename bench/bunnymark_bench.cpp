@@ -139,7 +139,6 @@ void bunny_step(CInstance* self, CInstance* other)
 void mark_create(CInstance* self, CInstance* other)
 {
     EventFrame e("oMark_Create_0", self, other);
-    knl::ResolveSlots();
     display_set_timing_method(2);
     game_set_speed(100000, 0);
     for (int i = 0; i < g_run.bunnies; ++i) instance_create_depth(random(k_width - 32), random(k_height / 2), 0, 0);

@@ -43,19 +43,17 @@ knl::Fn array_length{"array_length"};
 knl::Fn variable_struct_set{"variable_struct_set"};
 knl::Fn variable_struct_get{"variable_struct_get"};
 knl::Fn string_length{"string_length"};
+knl::Fn string{"string"};
 knl::Fn display_set_timing_method{"display_set_timing_method"};
 knl::Fn add_two{"bench_add"};
 knl::Var total{"total"};
-knl::Var keys_var{"keys"};
 
 // Set by --n_scale: shrinks every program's n (the code before growth was amortised needs
 // a smaller n to finish).
 double g_scale = 1.0;
 
-// The room's controller instance (its first Step event finds it) and a result cell for
-// frames opened outside an event.
+// The room's controller instance (its first Step event finds it).
 CInstance* g_controller = nullptr;
-RValue g_scratch{};
 
 }  // namespace
 
@@ -120,12 +118,13 @@ KNL_SCRIPT(bench_calls)
     return f.ret(acc);
 }
 
-// (6) a struct used as a dictionary: n variable_struct_set with distinct keys, then n gets.
-// The keys are made once, beforehand, by the caller (keys is an array of n strings).
+// (6) a struct used as a dictionary: n keys made ("k0", "k1" ...), n variable_struct_set with
+// those keys, then n gets.
 KNL_SCRIPT(bench_dictionary)
 {
-    Value keys = f.arg(0);
-    Value n = array_length(keys);
+    Value n = f.arg(0);
+    Value keys = array_create(n);
+    for (Value i = 0; i < n; ++i) keys[i] = "k" + string(i);
     Value d = knl::Struct({});
     for (Value i = 0; i < n; ++i) variable_struct_set(d, keys[i], i);
     Value sum = 0;
@@ -225,23 +224,8 @@ void string_append_bm(benchmark::State& s) { run(s, [](int64_t n) { return strin
 template <Runner run>
 void calls_bm(benchmark::State& s) { run(s, [](int64_t n) { return calls(double(n)); }, triangle(scaled(s.range(0)))); }
 
-// The dictionary's keys are made once, beforehand, and kept in a variable of the controller
-// so that the collector sees them (the benchmark library calls each benchmark more than once:
-// the keys are not made again each time).
 template <Runner run>
-void dictionary_bm(benchmark::State& s)
-{
-    const int64_t n = scaled(s.range(0));
-    knl::Frame f("oBench_keys", g_controller, g_controller, g_scratch, 0, nullptr);
-    static int64_t made = -1;
-    if (made != n) {
-        made = n;
-        Value keys = array_create(Value(double(n)));
-        for (int64_t i = 0; i < n; ++i) keys[int(i)] = Value("k" + std::to_string(i));
-        f[keys_var] = keys;
-    }
-    run(s, [](int64_t) { return dictionary(knl::Frame::Current()->operator[](keys_var)); }, triangle(n));
-}
+void dictionary_bm(benchmark::State& s) { run(s, [](int64_t n) { return dictionary(double(n)); }, triangle(scaled(s.range(0)))); }
 
 // Every program once in process (BM_<Program>) and once in the runner (BM_Runner<Program>),
 // then the empty frame. With --iterations=N each runs exactly N iterations and no warm-up, so
@@ -347,7 +331,6 @@ int main(int argc, char** argv)
     int code = 0;
     try {
         Runner_BeginPass();
-        knl::ResolveSlots();
         // The first frame finds the controller and turns the frame wait off.
         g_step_work = [] { display_set_timing_method(2); };
         Run_LoopTurn();

@@ -55,10 +55,11 @@ local function calls(n)
   return acc
 end
 
--- (6) a table used as a dictionary: n sets with distinct keys, then n gets. The keys are
--- made once, beforehand.
-local function dictionary(keys)
-  local n = #keys
+-- (6) a table used as a dictionary: n keys made ("k0", "k1" ...), n sets with those keys,
+-- then n gets.
+local function dictionary(n)
+  local keys = {}
+  for i = 0, n - 1 do keys[i + 1] = "k" .. i end
   local d = {}
   for i = 0, n - 1 do d[keys[i + 1]] = i end
   local sum = 0
@@ -81,14 +82,9 @@ local programs = {
 for _, p in ipairs(programs) do
   local name, fn, n, expect = p[1], p[2], scaled(p[3]), p[4]
   if only == nil or only == name then
-    local input = n
-    if name == "BM_Dictionary" then
-      input = {}
-      for i = 0, n - 1 do input[i + 1] = "k" .. i end
-    end
     local runs, start = 0, os.clock()
     repeat
-      local result = fn(input)
+      local result = fn(n)
       if result ~= expect(n) then error(name .. ": wrong answer " .. tostring(result)) end
       runs = runs + 1
     until os.clock() - start >= 0.5

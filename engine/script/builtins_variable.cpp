@@ -612,9 +612,28 @@ bool struct_get_fast(RValue& result, int argc, RValue** argv)
     return true;
 }
 
+// The id of a text not yet taken as a name, for a plain write into a struct: looked up (made
+// when new) and remembered here, as the general path would, so that a dictionary's first write
+// of each key needs no general call. None for any other write, and for the names the general
+// path refuses with an error (empty, internal), which it then raises.
+int32_t id_for_plain_struct_write(const RValue& target, const RValue& name, const RValue& value)
+{
+    if (RValue_IsCounted(value) || !target.Is(RValueKind::Object) || target.obj == nullptr ||
+        target.obj->Kind() == ObjectKind::Instance || !name.Is(RValueKind::String) || name.str == nullptr)
+        return k_VariableIdNone;
+    const char* text = name.str->m_text;
+    if (text == nullptr || text[0] == '\0' || (text[0] == '@' && text[1] == '@')) return k_VariableIdNone;
+    const int32_t id = Variable_IdForWrite(text);
+    remember_id(name, id);
+    return id;
+}
+
 bool struct_set_fast(RValue&, int argc, RValue** argv)
 {
-    RValue* cell = argc == 3 ? plain_struct_cell_for_write(*argv[0], remembered_id(*argv[1]), *argv[2]) : nullptr;
+    if (argc != 3) return false;
+    int32_t id = remembered_id(*argv[1]);
+    if (id == k_VariableIdNone) id = id_for_plain_struct_write(*argv[0], *argv[1], *argv[2]);
+    RValue* cell = plain_struct_cell_for_write(*argv[0], id, *argv[2]);
     if (cell == nullptr) return false;
     RValue_StoreWords(cell, argv[2]);
     return true;

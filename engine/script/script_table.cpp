@@ -15,6 +15,7 @@
 #include "engine/script/builtin_registry.h"
 #include "engine/script/calls.h"
 #include "engine/script/code_entries.h"
+#include "engine/script/knl/knl.h"
 #include "engine/script/profile_sections.h"
 
 namespace {
@@ -128,6 +129,8 @@ bool Script_Prepare(ICompiledScripts& compiled)
         script->m_compiledFunction = function;
     }
     t.by_function.clear();
+    // The game code's script slots were resolved before the scripts had their functions.
+    knl::LinkScripts();
     for (int32_t code_index : t.global_scripts) {
         if (compiled.game_end_requested()) break;
         compiled.run_global_script(code_index);

@@ -175,7 +175,7 @@ TEST_F(FastPaths, ArrayLengthMatchesTheBuiltin)
     EXPECT_FALSE(CallFast("array_length", none, result));
 }
 
-TEST_F(FastPaths, StructGetAndSetTakeOnlyPlainMembersUnderARememberedKey)
+TEST_F(FastPaths, StructGetAndSetTakeOnlyPlainMembers)
 {
     Val key("fast_path_member");
     Val other_key("fast_path_other");
@@ -213,7 +213,12 @@ TEST_F(FastPaths, StructGetAndSetTakeOnlyPlainMembersUnderARememberedKey)
         {"set a new member", "variable_struct_set", empty, {key, 6}, true},
         {"set a string", "variable_struct_set", with_member(5), {key, "text"}, false},
         {"set a number over a string", "variable_struct_set", with_member("text"), {key, 6}, false},
-        {"set by a key never looked up", "variable_struct_set", empty, {Val("fast_path_member"), 6}, false},
+        // A set looks a new key up itself (a dictionary's first write of each key); the names
+        // the general path refuses with an error are left to it.
+        {"set by a key never looked up", "variable_struct_set", empty, {Val("fast_path_member"), 6}, true},
+        {"set by an empty key", "variable_struct_set", empty, {Val(""), 6}, false},
+        {"set by an internal name", "variable_struct_set", empty, {Val("@@fast_path_internal"), 6}, false},
+        {"set a string by a key never looked up", "variable_struct_set", empty, {Val("fast_path_member"), "text"}, false},
         {"set on an instance", "variable_struct_set", [] { return Val(100001); }, {key, 6}, false},
         {"set with a missing value", "variable_struct_set", with_member(5), {key}, false},
     };

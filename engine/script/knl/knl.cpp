@@ -172,6 +172,18 @@ const InstanceAccessors* instance_accessors(QJObjectBase* object, int32_t id)
 }
 } // namespace
 
+void Fn::link_script()
+{
+    CScript* script = m_id >= k_ScriptIdBase && m_id < k_ExtensionIdBase ? Script_AtIndex(m_id - k_ScriptIdBase) : nullptr;
+    m_script = script != nullptr ? script->m_compiledFunction : nullptr;
+    m_code = script != nullptr ? script->m_codeIndex & 0x7FFFFFFF : -1;
+}
+
+void LinkScripts()
+{
+    for (Fn* f = g_fns; f != nullptr; f = f->m_next) f->link_script();
+}
+
 int ResolveSlots()
 {
     for (Var* v = g_vars; v != nullptr; v = v->m_next) v->m_id = VariableIdOf(v->m_name);
@@ -191,9 +203,7 @@ int ResolveSlots()
     for (Fn* f = g_fns; f != nullptr; f = f->m_next) {
         int32_t id = FunctionIdOf(f->m_name);
         f->m_id = id < 0 ? Fn::k_NoFunction : id;
-        CScript* script = id >= k_ScriptIdBase && id < k_ExtensionIdBase ? Script_AtIndex(id - k_ScriptIdBase) : nullptr;
-        f->m_script = script != nullptr ? script->m_compiledFunction : nullptr;
-        f->m_code = script != nullptr ? script->m_codeIndex & 0x7FFFFFFF : -1;
+        f->link_script();
         if (id < 0 && reported.insert(f->m_name).second) {
             DebugConsole().Output("knl: no function called %s\n", f->m_name);
             ++missing;

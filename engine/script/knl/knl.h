@@ -189,13 +189,19 @@ public:
     inline Value call_argv(RValue** argv, int argc) const;
     // An unbound method value calling this function (the script's `method(undefined, f)`).
     Value method() const;
+    // The compiled function a call goes straight to (this names a script with compiled code,
+    // and the scripts are bound), or null: the call then goes through the function table.
+    KnlScriptFn compiled_script() const { return m_script; }
 
     // The id of a slot that start-up resolved to nothing (-1 is a slot not resolved yet).
     static constexpr int32_t k_NoFunction = -2;
 
 private:
     friend int ResolveSlots();
+    friend void LinkScripts();
     void unresolved() const;
+    // Takes the compiled function of the script this names, when it names one.
+    void link_script();
     // A call whose arguments are made values first (the ones that are not values already).
     template <class... A>
     Value call_over_copies(const A&... args) const;
@@ -224,6 +230,11 @@ private:
 // every pass, when it resolves the compiled game's own slots: after the game data's chunks
 // are read, so scripts, built-ins and variable names are all known.
 int ResolveSlots();
+// Points every Fn naming a script at the script's compiled function. Slots are resolved while
+// the data file is read, before the scripts are bound to their compiled functions; binding
+// calls this, so that a script call goes straight to its function rather than through the
+// function table.
+void LinkScripts();
 
 // Names learnt while the game runs (a test harness reading a name from its script), resolved
 // as slots are: a function's id (scripts first, under their plain or "knl_Script_" name, then
@@ -297,7 +308,9 @@ public:
         }
         return *this;
     }
-    ~Value()
+    // Always inlined, on unwinding paths too: a call of the destructor takes the value's
+    // address, which keeps a loop's local in memory for the whole function.
+    [[gnu::always_inline]] ~Value()
     {
         if (RValue_IsCounted(m_v)) detail::release(m_v);
     }
@@ -459,7 +472,7 @@ public:
     {
         if (m_via != Via::Object) new (&m_target) Value(m.m_target);
     }
-    ~Member()
+    [[gnu::always_inline]] ~Member()
     {
         if (m_via != Via::Object) m_target.~Value();
     }
@@ -829,7 +842,9 @@ inline int64_t truncate_to_int64(double d)
 {
 #if defined(__x86_64__)
     int64_t t;
-    asm("cvttsd2si %1, %0" : "=r"(t) : "xm"(d));
+    // The number from a register: offered memory, the compiler stores a loop's counter to
+    // read it back here, which puts a store and its reload on the loop's critical path.
+    asm("cvttsd2si %1, %0" : "=r"(t) : "x"(d));
     return t;
 #else
     return d == d && __builtin_fabs(d) < 9.2e18 ? int64_t(d) : INT64_MIN;
