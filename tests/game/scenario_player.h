@@ -68,6 +68,9 @@ public:
     // played, and their save areas kept, without it.
     void uncover_buried_cards() { m_uncover = true; }
     bool uncovers_buried_cards() const { return m_uncover; }
+    // The card uncovered now when another stack lies squarely over it, by putting that stack
+    // apart (a building in its slot is never moved); whether a press can take the card now.
+    bool uncover(double id);
     // The card a press at the board point takes, as the game picks it: the first card in its
     // order whose mask holds the point and that answers a press there (the top of a stack
     // anywhere on it, a covered card by its exposed strip); -1 when none.
@@ -178,9 +181,6 @@ private:
     bool take(double id, double gx, double gy);
     // How far the cards lying on the card reach below it (0 unless each card is measured).
     double reach_below(const Card& c);
-    // The card uncovered when another stack lies squarely over it (see uncover_buried_cards);
-    // whether a press can take it now.
-    bool uncover(double id);
     // A building taken by mistake and let go again, carried back into its slot when it did not
     // come down there.
     void back_into_slot(double building, double slot);

@@ -126,6 +126,14 @@ bool BuyASpell(Player& p, int* dragged, std::string* why)
                 potion = c.id;
                 break;
             }
+        // A potion buried under another stack is dug out first, as a player moves the cards
+        // drawn over it aside.
+        if (potion < 0)
+            for (const scenario_player::Card& c : p.cards_of("cPotion"))
+                if (p.uncover(c.id)) {
+                    potion = c.id;
+                    break;
+                }
         if (potion < 0) break;
         const size_t left = p.cards_of("cPotion").size();
         if (!p.carry_to_gui(potion, bx, by)) break;
