@@ -24,7 +24,7 @@ report_times() {
   local costs="$root/build/release/Testing/Temporary/CTestCostData.txt"
   if [ -f "$costs" ]; then
     echo "  slowest tests:"
-    awk '$1 == "---" { exit } NF == 3 { printf "    %8.1f s  %s\n", $3, $1 }' "$costs" | sort -rn | head -10
+    awk '$1 == "---" { exit } NF == 3 { printf "    %8.1f s  %s\n", $3, $1 }' "$costs" | sort -rn | sed -n 1,10p || true
   fi
   exit "$code"
 }
