@@ -170,9 +170,35 @@ inline std::filesystem::path build_game(const std::filesystem::path& dir, const 
     return std::system(build.c_str()) == 0 ? data : std::filesystem::path();
 }
 
-// A loopback port nobody listens on right now.
+// A loopback port nobody listens on right now, for the game to listen on. It is taken below the
+// kernel's range for outgoing connections: a port from that range can be handed to another
+// test's client socket between this check and the game's own bind, which then fails, and the
+// game never listens (this was seen with every test of a run sharing the machine).
+inline bool port_is_free(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return bound;
+}
+
 inline int free_port()
 {
+    // Each process starts from its own place in the range, so tests run side by side rarely try
+    // the same ports.
+    constexpr int k_first = 20000, k_count = 12000;
+    static int next = int(::getpid() * 7919 % k_count);
+    for (int tries = 0; tries < k_count; ++tries) {
+        const int port = k_first + next;
+        next = (next + 1) % k_count;
+        if (port_is_free(port)) return port;
+    }
+    // Every port there in use: let the kernel choose one.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
