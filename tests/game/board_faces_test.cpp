@@ -38,15 +38,7 @@ namespace room = knl_asset::room;
 // kilnary's game on a display of the given size, with the save area given.
 std::unique_ptr<scenario::Scenario> BootAt(int width, int height, const std::map<std::string, std::string>& files)
 {
-    scenario::Options o = cards_fixture::Game();
-    o.data_home_files = files;
-    o.pixels = true;
-    o.seed = 105;
-    o.collector_work_clock = true;
-    o.keep_audio_samples = false;
-    o.display_width = width;
-    o.display_height = height;
-    return std::make_unique<scenario::Scenario>(o);
+    return screen_walk::Start(width, height, files, 105);
 }
 
 void Keep(const Image& frame, const std::string& name)

@@ -14,12 +14,13 @@ constexpr int k_left_button = 1;
 namespace object = knl_asset::object;
 namespace room = knl_asset::room;
 
-std::unique_ptr<scenario::Scenario> Start(int width, int height, const std::map<std::string, std::string>& data_home)
+std::unique_ptr<scenario::Scenario> Start(int width, int height, const std::map<std::string, std::string>& data_home,
+                                           int seed)
 {
     scenario::Options o = cards_fixture::Game();
     o.data_home_files = data_home;
     o.pixels = true;
-    o.seed = 3;
+    o.seed = seed;
     o.display_width = width;
     o.display_height = height;
     o.collector_work_clock = true;

@@ -15,7 +15,8 @@
 namespace screen_walk {
 
 // The game at one window size (the display's size: the window fits it), from the save area given.
-std::unique_ptr<scenario::Scenario> Start(int width, int height, const std::map<std::string, std::string>& data_home);
+std::unique_ptr<scenario::Scenario> Start(int width, int height, const std::map<std::string, std::string>& data_home,
+                                           int seed = 3);
 
 // The screen as the window shows it now, drawn afresh over a few frames: the frame and what it drew.
 struct Screen {
