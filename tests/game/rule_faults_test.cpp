@@ -4,6 +4,7 @@
 // cards each test needs in place of that board's (see saved_board.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -409,5 +410,64 @@ TEST(DrawnOver, APressTakesTheCardDrawnOnTop)
     game->mouse_button(1, false);
     game->step(5);
 }
+
+// ---- a witch laid between a quest and a crystal ----
+
+// A player drops the witch beside a council quest and a crystal beside the witch: both land on the
+// quest's stack, the witch between the quest and the crystal, where only the strip along her top
+// shows. That strip is her name band with her name written on it, for the witch whose picture is
+// a whole card (the chaos witch of the saved run) as for the witch drawn with her card-table face
+// (the celestial witch, whose strip the quest's face showed through), so she does not seem to
+// vanish.
+class WitchBetweenCards : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WitchBetweenCards, ShowsHerNameInTheStripThatShows)
+{
+    const std::string witch_name = GetParam();
+    auto game = LoadedBoard({{"cCouncilQuest3", k_witch_x - 400, k_witch_y, {{"questTimer", "20000"}, {"questTimerStart", "20000"}}},
+                             {"cCrystal", k_witch_x + 400, k_witch_y, {}}},
+                            {{"currentWitch", "\"" + witch_name + "\""}});
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    const double quest = Only(p, "cCouncilQuest3"), witch = Only(p, "cWitch"), crystal = Only(p, "cCrystal");
+    // Each let go beside the card before it, half over it.
+    const Card q = p.card(quest);
+    p.carry_to(witch, q.x + 60, q.y + 30);
+    game->step(20);
+    p.carry_to(crystal, q.x - 50, q.y + 90);
+    game->step(60);
+    ASSERT_EQ(p.var(witch, "cardBelow").real(), quest) << Describe(p.cards());
+    ASSERT_EQ(p.var(crystal, "cardBelow").real(), witch) << Describe(p.cards());
+
+    ASSERT_TRUE(p.into_view(q.x, q.y));
+    game->set_drawing(true);
+    game->step(3);
+    const scenario::Image shot = game->screenshot();
+    // The strip: from the witch's top edge down to the crystal's, a little inside both, across the
+    // middle of the card (clear of the corners), in the picture's pixels.
+    const Card w = p.card(witch), c = p.card(crystal);
+    const double half_w = (p.var(witch, "bbox_right").real() - p.var(witch, "bbox_left").real()) * 0.5;
+    const double half_h = (p.var(witch, "bbox_bottom").real() - p.var(witch, "bbox_top").real()) * 0.5;
+    const scenario::WindowPoint from = game->board_to_surface(w.x - half_w * 0.7, w.y - half_h + 3);
+    const scenario::WindowPoint to = game->board_to_surface(w.x + half_w * 0.7, c.y - half_h - 3);
+    ASSERT_TRUE(from.ok && to.ok) << from.error << to.error;
+    // The name band takes the witch's own colour; her name is written on it in white.
+    int pixels = 0, band = 0, lettering = 0;
+    for (int y = int(from.y); y <= int(to.y); ++y)
+        for (int x = int(from.x); x <= int(to.x); ++x) {
+            const scenario::Rgba px = shot.at(x, y);
+            ++pixels;
+            if (px.b > px.g + 60 && px.r > px.g + 40) ++band;
+            if (std::min({px.r, px.g, px.b}) > 190) ++lettering;
+        }
+    ASSERT_GT(pixels, 100) << "the strip does not show";
+    EXPECT_GT(band, pixels / 2) << "the witch's strip is not her name band";
+    EXPECT_GT(lettering, 10) << "the witch's strip names nobody";
+}
+
+INSTANTIATE_TEST_SUITE_P(RuleFaults, WitchBetweenCards, ::testing::Values("chaos", "celestial"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

@@ -703,6 +703,20 @@ WitchFacts witch_facts()
     return now;
 }
 
+// Whether a witch card draws the name band and her name as other cards do. The chaos, chef and
+// phoenix witch cards are drawn with a picture of a whole card and draw no band over it; a witch
+// card drawn with her card-table face (the celestial witch's, or a witch card that is not the
+// player's) has a face like any card's, no bigger than its art, and takes the band round it.
+// And a witch lying under another card of her stack shows only the strip along her top, which
+// must say whose it is whatever her picture: without it a witch laid between a quest and a
+// crystal showed an empty strip, or one the quest's face showed through, and seemed gone.
+bool witch_named(Frame& f, const Card& c)
+{
+    const WitchFacts witch = witch_facts();
+    const bool whole_card = c.id == witch.card && (witch.chaos || witch.chef || witch.phoenix);
+    return !whole_card || c.top_(f) != c.id;
+}
+
 void face(Frame& f, const Card& c)
 {
     const bool is_collapsed = c.collapsed;
@@ -777,8 +791,8 @@ void face(Frame& f, const Card& c)
         if (is_key(c, "cExplore2")) with_card(c, sprite::sExploreOverlay2);
         if (is_key(c, "cExplore3")) with_card(c, sprite::sExploreOverlay3);
     }
-    if (!is_key(c, "cWitch") && !is_type(c, "Pack") && !is_void_king(c) && !is_key(c, "cVoidWarning") &&
-        !is_key(c, "cVoidWarningRed"))
+    if ((!is_key(c, "cWitch") || witch_named(f, c)) && !is_type(c, "Pack") && !is_void_king(c) &&
+        !is_key(c, "cVoidWarning") && !is_key(c, "cVoidWarningRed"))
         with_card(c, sprite::sCardFrame, c.colour);
 }
 
@@ -813,7 +827,7 @@ void statistics(Frame& f, const Card& c)
     if (flag(f, frozen))
         draw_sprite_ext(sprite::sFrozenOverlay, c.sub, c.x, c.yz(), c.xs, void_king ? c.ys * 1.8 : c.ys, c.angle,
                         c.blend, c.alpha);
-    if (flat && !is_key(c, "cWitch") && !is_type(c, "Pack") && !void_king) {
+    if (flat && (!is_key(c, "cWitch") || witch_named(f, c)) && !is_type(c, "Pack") && !void_king) {
         set_draw_font(small_font());
         if (!flag(f, folioCacheName)) draw_element(f[nameString], c.x, n);
     }
