@@ -20,6 +20,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/game/scenario_player.h"
 #include "tests/support/source_tree.h"
 
 namespace {
@@ -844,6 +845,46 @@ TEST(MusicDirector, AReturnToTheBoardWithinSixtyFramesLeavesItWithoutAmbience)
     s->step(240);
     EXPECT_EQ(Calls(*s, "audio_play_sound_ext").size(), 1u);
     EXPECT_FALSE(Call(*s, "audio_is_playing", {Value(sound::ambBoard)}).truthy());
+}
+
+// A player who saves and quits to the title and loads the run again finds the board's ambience
+// playing again: leaving the board fades it and stops it a second later, and a stopped sound is
+// not playing, so the return to the board starts it anew. (A stopped stream once answered that
+// it still played while the stream player let it go, and the board came back silent.)
+TEST(MusicDirector, TheAmbienceComesBackAfterSaveAndQuitAndALoad)
+{
+    auto game = scenario_player::Boot(105, scenario_player::CommittedFiles("victory_run/chapter10"));
+    ASSERT_TRUE(game->started()) << game->error();
+    game->set_drawing(false);
+    scenario_player::Player p(*game);
+    scenario_player::LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    game->step(30);
+    const Value first = game->var("oMusic", "ambience_sound_id").value;
+    ASSERT_TRUE(Call(*game, "audio_is_playing", {first}).truthy()) << "no ambience on the loaded board";
+
+    scenario_player::SaveAndQuit(p);
+    if (HasFatalFailure()) return;
+    // From the frame after its stop on, the ambience is not playing, frame after frame.
+    const std::string voice = std::to_string(int(first.real()));
+    int after_stop = 0;
+    for (int frame = 0; frame < 240 && after_stop < 60; ++frame) {
+        game->step(1);
+        if (Calls(*game, "audio_stop_sound", voice).empty()) continue;
+        SCOPED_TRACE(after_stop);
+        EXPECT_FALSE(Call(*game, "audio_is_playing", {first}).truthy()) << "the stopped ambience still plays";
+        EXPECT_FALSE(Call(*game, "audio_is_playing", {Value(sound::ambBoard)}).truthy());
+        ++after_stop;
+    }
+    ASSERT_EQ(Calls(*game, "audio_stop_sound", voice).size(), 1u) << "the ambience was not stopped on leaving the board";
+
+    scenario_player::LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+    game->step(30);
+    EXPECT_EQ(Calls(*game, "audio_play_sound_ext").size(), 2u) << "the ambience was not started again";
+    const Value second = game->var("oMusic", "ambience_sound_id").value;
+    EXPECT_NE(second.real(), first.real());
+    EXPECT_TRUE(Call(*game, "audio_is_playing", {second}).truthy()) << "the board came back without its ambience";
 }
 
 } // namespace
