@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -334,6 +335,61 @@ TEST_F(AppHostileTest, ABodyCostsAboutItsSizeAndAnEndlessOneIsRefusedAtTheCap)
         EXPECT_LT(big_mb, 36.0);
         EXPECT_LT(endless_mb, 48.0);
     }
+}
+
+// ---- a long body of unknown length ----
+
+struct ChunkedRun {
+    int frame = 0;
+    std::string url;
+    double status = -2, length = -1, first = -1, last = -1;
+    Clock::time_point started, last_step;
+    double longest_gap = 0;
+};
+ChunkedRun g_chunked;
+
+void chunked_event(CInstance* self, CInstance*)
+{
+    if (loaded(self, "status").Num() == 1) return;  // progress
+    g_chunked.status = loaded(self, "status").Num();
+    const Val result = loaded(self, "result");
+    g_chunked.length = call(self, "string_byte_length", {result}).Num();
+    g_chunked.first = call(self, "string_byte_at", {result, 1}).Num();
+    g_chunked.last = call(self, "string_byte_at", {result, g_chunked.length}).Num();
+}
+
+void chunked_step(CInstance* self, CInstance*)
+{
+    const Clock::time_point now = Clock::now();
+    if (++g_chunked.frame > 1)
+        g_chunked.longest_gap = std::max(g_chunked.longest_gap, std::chrono::duration<double>(now - g_chunked.last_step).count());
+    g_chunked.last_step = now;
+    if (g_chunked.frame == 1) {
+        g_chunked.started = now;
+        call(self, "http_get", {(g_chunked.url + "/chunked/64").c_str()});
+        return;
+    }
+    if (g_chunked.status > -2 || seconds_since(g_chunked.started) > 60) Game_RequestEnd();
+}
+
+TEST_F(AppHostileTest, AChunkedBodyArrivesWholeWhileTheFramesGoOn)
+{
+    python_peer::Peer server("http_peer.py", {});
+    const int port = server.Port();
+    ASSERT_GT(port, 0);
+    g_chunked = ChunkedRun{};
+    g_chunked.url = "http://127.0.0.1:" + std::to_string(port);
+    HostileGame game("chunked", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 62})");
+    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(chunked_step)},
+                        {"knl_Object_oHostile_Other_62", app_test::Event(chunked_event)}}),
+              0);
+    ASSERT_EQ(g_chunked.status, 0) << game.Debug();
+    EXPECT_EQ(g_chunked.length, 64 << 20);
+    EXPECT_EQ(g_chunked.first, 'x');
+    EXPECT_EQ(g_chunked.last, 'x');
+    // The body gathers in pieces of its own and is joined once, on the worker, into the block
+    // the result text takes (bench_hostile_peers measures the frames meanwhile).
+    std::printf("chunked body of 64 MiB: longest frame gap %.3f s\n", g_chunked.longest_gap);
 }
 
 // ---- a flooded server ----
