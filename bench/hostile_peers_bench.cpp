@@ -8,8 +8,9 @@
 // as the result text) and how many frames took more than 100 ms.
 // BM_ThousandPeers: a game server takes 1,000 clients that connect at once, finish the handshake
 // and each leave a partial packet of 200 KiB of an announced 1 MiB; reports the longest frame
-// while they connect, how long until all were connected, the resident memory they cost at the
-// peak and once they all sit waiting, and what is left when they have gone.
+// while they connect, how long until all were connected, how many the server kept, the memory
+// they cost (resident, and what the C heap handed out) at the peak, once they all sit waiting,
+// and when they have gone, and the most the network's bound on partial packets counted.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -25,6 +26,7 @@
 
 #include "engine/app/app.h"
 #include "engine/core/memory_manager.h"
+#include "engine/net/network.h"
 #include "engine/datafile/compiled_game_info.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
@@ -60,6 +62,16 @@ long resident_bytes()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// The memory the game has in use, in bytes (what the C heap handed out, less what the memory
+// manager's pools keep free for reuse): resident memory alone would hide what the game takes
+// from memory it freed before.
+long heap_in_use()
+{
+    uint64_t used = 0, pooled_free = 0, peak = 0;
+    Memory_GetUsage(&used, &pooled_free, &peak);
+    return long(used);
 }
 
 // The gaps between frames, measured at each Step.
@@ -103,6 +115,8 @@ struct Run {
     double all_connected_s = -1;
     bool ready = false;
     long rss_start = 0, rss_peak = 0, rss_waiting = 0, rss_after = 0;
+    long heap_start = 0, heap_peak = 0, heap_waiting = 0, heap_after = 0;
+    int64_t held_peak = 0;
     int open_when_ready = 0;
     Clock::time_point closing;
 };
@@ -118,6 +132,7 @@ KNL_EVENT(oPeerBench, Step, 0)
     if (r.pace.frames == 0) {
         r.started = Clock::now();
         r.rss_start = resident_bytes();
+        r.heap_start = heap_in_use();
         if (r.kind == Run::Kind::Download) {
             http_get((r.url + "/chunked/200").c_str());
         } else {
@@ -138,6 +153,8 @@ KNL_EVENT(oPeerBench, Step, 0)
     const double elapsed = seconds(Clock::now() - r.started);
     if (r.kind == Run::Kind::Peers) {
         r.rss_peak = std::max(r.rss_peak, resident_bytes());
+        r.heap_peak = std::max(r.heap_peak, heap_in_use());
+        r.held_peak = std::max(r.held_peak, Network_HeldBytes());
         if (!r.ready) {
             const std::string line = r.peers->Line(0);
             if (line.rfind("ready ", 0) == 0) {
@@ -148,10 +165,12 @@ KNL_EVENT(oPeerBench, Step, 0)
         } else if (r.rss_waiting == 0 && seconds(Clock::now() - r.closing) > 1) {
             // A second after the last part came: what the waiting peers hold; then they go.
             r.rss_waiting = resident_bytes();
+            r.heap_waiting = heap_in_use();
             r.peers.reset();
             r.closing = Clock::now();
         } else if (r.rss_waiting != 0 && seconds(Clock::now() - r.closing) > 1) {
             r.rss_after = resident_bytes();
+            r.heap_after = heap_in_use();
             r.done = true;
         }
     }
@@ -265,6 +284,10 @@ void BM_ThousandPeers(benchmark::State& state)
         state.counters["rss_peak_MiB"] = double(g_run.rss_peak - g_run.rss_start) / mib;
         state.counters["rss_waiting_MiB"] = double(g_run.rss_waiting - g_run.rss_start) / mib;
         state.counters["rss_after_MiB"] = double(g_run.rss_after - g_run.rss_start) / mib;
+        state.counters["heap_peak_MiB"] = double(g_run.heap_peak - g_run.heap_start) / mib;
+        state.counters["heap_waiting_MiB"] = double(g_run.heap_waiting - g_run.heap_start) / mib;
+        state.counters["heap_after_MiB"] = double(g_run.heap_after - g_run.heap_start) / mib;
+        state.counters["held_peak_MiB"] = double(g_run.held_peak) / mib;
     }
 }
 BENCHMARK(BM_ThousandPeers)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,8 @@
 #include "engine/core/value_text.h"
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_variables.h"
+#include "engine/core/memory_manager.h"
+#include "engine/net/network.h"
 #include "engine/script/knl/knl.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/game_process.h"
@@ -544,6 +546,121 @@ TEST_F(AppHostileTest, APeerWhosePartialPacketWouldPassTheBoundIsDropped)
     EXPECT_EQ(greedy, "closed");
     ASSERT_FALSE(g_partial.data.empty()) << debug;
     EXPECT_EQ(g_partial.data.front(), "4");  // "END0"
+}
+
+// ---- a thousand peers at once ----
+
+// The memory the game has in use, in bytes (what the C heap handed out, less what the memory
+// manager's pools keep free for reuse): resident memory alone would hide what the game takes
+// from memory it freed before.
+long heap_in_use()
+{
+    uint64_t used = 0, pooled_free = 0, peak = 0;
+    Memory_GetUsage(&used, &pooled_free, &peak);
+    return long(used);
+}
+
+struct CrowdRun {
+    int frame = 0;
+    int port = 0;
+    std::unique_ptr<python_peer::Peer> crowd, honest;
+    Clock::time_point started, ready_at, closed_at, gone_at;
+    int connected = 0, disconnected = 0, open_when_ready = -1;
+    int closed = 0;  // the crowd's connections the game has closed
+    double all_connected_s = -1;
+    long heap_start = 0, heap_peak = 0, heap_waiting = 0, heap_after = 0;
+    int64_t held_waiting = 0;
+    bool honest_heard = false;
+};
+CrowdRun g_crowd;
+
+void crowd_step(CInstance* self, CInstance*)
+{
+    CrowdRun& c = g_crowd;
+    const Clock::time_point now = Clock::now();
+    if (++c.frame == 1) {
+        c.started = now;
+        c.heap_start = heap_in_use();
+        call(self, "network_create_server", {0, c.port, 1014});
+        // Each peer leaves 200 KiB of a packet announced as 1 MiB: 195 MiB in all, three times
+        // what the game lets all peers hold.
+        c.crowd = std::make_unique<python_peer::Peer>(
+            "many_peers.py", std::vector<std::string>{std::to_string(c.port), "1000", "1048576", "204800"});
+        return;
+    }
+    c.heap_peak = std::max(c.heap_peak, heap_in_use());
+    for (std::string line = c.crowd ? c.crowd->Line(0) : ""; !line.empty(); line = c.crowd->Line(0)) {
+        if (line.rfind("ready ", 0) == 0) {
+            c.open_when_ready = std::stoi(line.substr(6));
+            c.ready_at = now;
+        }
+        if (line.rfind("closed ", 0) == 0 && std::stoi(line.substr(7)) != c.closed) {
+            c.closed = std::stoi(line.substr(7));
+            c.closed_at = now;
+        }
+    }
+    if (c.open_when_ready < 0) {
+        // The crowd is still connecting and sending.
+    } else if (c.honest == nullptr && seconds_since(c.ready_at) > 1 && seconds_since(c.closed_at) > 1) {
+        // The game has read what the peers left (none has been closed for a second): the memory
+        // it holds; then one more peer comes.
+        c.heap_waiting = heap_in_use();
+        c.held_waiting = Network_HeldBytes();
+        c.honest = std::make_unique<python_peer::Peer>("flood_client.py", std::vector<std::string>{std::to_string(c.port), "0"});
+    } else if (c.honest_heard && c.crowd != nullptr) {
+        c.crowd.reset();
+        c.gone_at = now;
+    } else if (c.crowd == nullptr && c.honest_heard && seconds_since(c.gone_at) > 1) {
+        c.heap_after = heap_in_use();
+        Game_RequestEnd();
+    }
+    if (seconds_since(c.started) > 60) Game_RequestEnd();
+}
+
+void crowd_event(CInstance* self, CInstance*)
+{
+    const double type = loaded(self, "type").Num();
+    if (type == 1 && ++g_crowd.connected == 1000) g_crowd.all_connected_s = seconds_since(g_crowd.started);
+    if (type == 2) ++g_crowd.disconnected;
+    if (type == 3 && loaded(self, "size").Num() == 4) g_crowd.honest_heard = true;  // "END0"
+}
+
+TEST_F(AppHostileTest, AThousandPeersConnectAtOnceAndTheirPartialPacketsStayWithinTheBound)
+{
+    g_crowd.crowd.reset();
+    g_crowd.honest.reset();
+    g_crowd = CrowdRun{};
+    g_crowd.port = testnet::FreePort();
+    HostileGame game("crowd", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 68})");
+    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(crowd_step)},
+                        {"knl_Object_oHostile_Other_68", app_test::Event(crowd_event)}}),
+              0);
+    g_crowd.crowd.reset();
+    g_crowd.honest.reset();
+    const CrowdRun& c = g_crowd;
+    const std::string debug = game.Debug();
+    const double mib = 1 << 20;
+    std::printf("crowd: %d connected, all 1000 after %.2f s, %d kept; the C heap handed out %.1f MiB more at the peak, %.1f MiB "
+                "while they waited (the bound counted %.1f MiB), %.1f MiB once they had gone\n",
+                c.connected, c.all_connected_s, 1000 - c.closed, double(c.heap_peak - c.heap_start) / mib,
+                double(c.heap_waiting - c.heap_start) / mib, double(c.held_waiting) / mib,
+                double(c.heap_after - c.heap_start) / mib);
+    // Every peer was taken in and finished its handshake, though all came at once.
+    EXPECT_GE(c.all_connected_s, 0) << debug.substr(debug.size() > 3000 ? debug.size() - 3000 : 0);
+    ASSERT_GE(c.open_when_ready, 0) << "the peers never got ready";
+    // The peers whose partial packets would pass the bound were dropped, saying so; the others
+    // stayed, and a peer coming later was still heard.
+    EXPECT_GT(c.closed, 0);
+    EXPECT_LT(c.closed, 1000);
+    EXPECT_EQ(game_process::count_of(debug, "; dropping the peer"), c.closed) << debug.substr(0, 3000);
+    EXPECT_TRUE(c.honest_heard);
+    EXPECT_LE(c.held_waiting, int64_t(64) << 20);
+    if (!k_asan) {
+        // The bound is the memory their buffers take (each peer's socket costs a few KiB besides),
+        // and what the peers held goes with them.
+        EXPECT_LT(double(c.heap_peak - c.heap_start) / mib, 64.0 + 24.0);
+        EXPECT_LT(double(c.heap_after - c.heap_start) / mib, 16.0);
+    }
 }
 
 // ---- endless recursion ----

@@ -6,10 +6,9 @@ many_peers.py PORT COUNT ANNOUNCED SENT
     server's greeting with the connection handshake, then sends on each the header of a packet
     of ANNOUNCED bytes and SENT bytes of it. Prints "ready N" once every connection has sent its
     part or been closed (N: how many are still open), then "closed N" each time more of them
-    have been closed by the server, and ends when it reads a line on its standard input (or
-    after ten minutes), closing the rest.
+    have been closed by the server (N: how many in all). It holds the rest open until it is
+    killed, or for ten minutes.
 """
-import os
 import selectors
 import socket
 import struct
@@ -81,17 +80,12 @@ def main():
         p = Peer(port, part)
         peers.append(p)
         selector.register(p.sock, selectors.EVENT_READ | selectors.EVENT_WRITE, p)
-    selector.register(sys.stdin, selectors.EVENT_READ, None)
     said_ready = False
     closed_said = -1
     end = time.monotonic() + 600
     while time.monotonic() < end:
         for key, events in selector.select(0.2):
             p = key.data
-            if p is None:
-                for q in peers:
-                    q.sock.close()
-                return 0
             if events & selectors.EVENT_READ:
                 p.readable()
             if p.step != "closed" and events & selectors.EVENT_WRITE:
