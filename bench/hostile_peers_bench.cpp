@@ -26,11 +26,12 @@
 
 #include "engine/app/app.h"
 #include "engine/core/memory_manager.h"
-#include "engine/net/network.h"
 #include "engine/datafile/compiled_game_info.h"
+#include "engine/net/network.h"
 #include "engine/object/room_commands.h"
 #include "engine/runner/entry.h"
 #include "engine/script/knl/knl.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/python_peer.h"
 #include "tools/datapack/lib/chunk_writers.h"
 #include "tools/datapack/lib/manifest.h"
@@ -38,6 +39,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using process_memory::heap_in_use;
+using process_memory::resident_bytes;
 using knl::Fn;
 using knl::Value;
 using knl::Var;
@@ -56,23 +59,7 @@ Var async_load{"async_load"};
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-long resident_bytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
 
-// The memory the game has in use, in bytes (what the C heap handed out, less what the memory
-// manager's pools keep free for reuse): resident memory alone would hide what the game takes
-// from memory it freed before.
-long heap_in_use()
-{
-    uint64_t used = 0, pooled_free = 0, peak = 0;
-    Memory_GetUsage(&used, &pooled_free, &peak);
-    return long(used);
-}
 
 // The gaps between frames, measured at each Step.
 struct FramePace {

@@ -31,6 +31,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/game_process.h"
 #include "tests/support/free_port.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/python_peer.h"
 
 namespace {
@@ -39,6 +40,8 @@ namespace fs = std::filesystem;
 using app_test::CallBuiltin;
 using builtintest::Val;
 using Clock = std::chrono::steady_clock;
+using process_memory::heap_in_use;
+using process_memory::resident_bytes;
 
 Val call(CInstance* self, const char* name, std::vector<Val> args = {}) { return CallBuiltin(self, name, std::move(args)); }
 
@@ -50,15 +53,6 @@ Val loaded(CInstance* self, const char* key)
     Val map;
     BuiltinVar_Get(self, BuiltinVar_Find("async_load"), -1, &map.v);
     return call(self, "ds_map_find_value", {map, key});
-}
-
-// The resident memory of this process in bytes.
-long resident_bytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 // The most resident memory this process has had since the last peak_restart, in bytes (0 when
@@ -137,6 +131,31 @@ protected:
 
 // ---- HTTP ----
 
+// A game of one object whose Step and async HTTP events are given, with an HTTP peer of its own
+// (http_peer.py) whose address is known before the game runs.
+class HttpPeerGame {
+public:
+    explicit HttpPeerGame(const std::string& folder, const std::string& limits = "")
+        : m_port(m_server.Port()),
+          m_game(folder, R"({"event": "Step", "number": 0}, {"event": "Other", "number": 62})", limits)
+    {
+    }
+    int Port() const { return m_port; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int Run(void (*step)(CInstance*, CInstance*), void (*event)(CInstance*, CInstance*))
+    {
+        return m_game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(step)},
+                           {"knl_Object_oHostile_Other_62", app_test::Event(event)}});
+    }
+    std::string Debug() const { return m_game.Debug(); }
+
+private:
+    python_peer::Peer m_server{"http_peer.py", {}};
+    int m_port;
+    HostileGame m_game;
+};
+
+
 struct HttpSeen {
     double id = -1, status = -2, http_status = -1;
     std::string result;
@@ -194,15 +213,11 @@ void cut_step(CInstance* self, CInstance*)
 
 TEST_F(AppHostileTest, ADownloadCutShortFailsAndLeavesTheOldFileAsItWas)
 {
-    python_peer::Peer server("http_peer.py", {});
-    const int port = server.Port();
-    ASSERT_GT(port, 0);
+    HttpPeerGame game("cut");
+    ASSERT_GT(game.Port(), 0);
     g_http = HttpRun{};
-    g_http.url = "http://127.0.0.1:" + std::to_string(port);
-    HostileGame game("cut", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 62})");
-    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(cut_step)},
-                        {"knl_Object_oHostile_Other_62", app_test::Event(http_event)}}),
-              0);
+    g_http.url = game.Url();
+    ASSERT_EQ(game.Run(cut_step, http_event), 0);
     ASSERT_EQ(g_http.seen.size(), 2u) << game.Debug();
     // The server announced 100 bytes and sent 10: both requests failed.
     const HttpSeen& file = g_http.seen[g_http.file_id];
@@ -234,16 +249,11 @@ void stall_step(CInstance* self, CInstance*)
 
 TEST_F(AppHostileTest, StalledRequestsEndAtTheStallTimeOutAndFreeTheirWorkers)
 {
-    python_peer::Peer server("http_peer.py", {});
-    const int port = server.Port();
-    ASSERT_GT(port, 0);
+    HttpPeerGame game("stall", "HttpStallTimeout=1000\nHttpConnectTimeout=2000\n");
+    ASSERT_GT(game.Port(), 0);
     g_http = HttpRun{};
-    g_http.url = "http://127.0.0.1:" + std::to_string(port);
-    HostileGame game("stall", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 62})",
-                     "HttpStallTimeout=1000\nHttpConnectTimeout=2000\n");
-    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(stall_step)},
-                        {"knl_Object_oHostile_Other_62", app_test::Event(http_event)}}),
-              0);
+    g_http.url = game.Url();
+    ASSERT_EQ(game.Run(stall_step, http_event), 0);
     ASSERT_EQ(g_http.seen.size(), 9u) << game.Debug();
     for (double id : g_http.stalled_ids) {
         SCOPED_TRACE(id);
@@ -312,17 +322,12 @@ void body_step(CInstance* self, CInstance*)
 
 TEST_F(AppHostileTest, ABodyCostsAboutItsSizeAndAnEndlessOneIsRefusedAtTheCap)
 {
-    python_peer::Peer server("http_peer.py", {});
-    const int port = server.Port();
-    ASSERT_GT(port, 0);
-    g_body = BodyRun{};
-    g_body.url = "http://127.0.0.1:" + std::to_string(port);
     // A cap of 32 MiB: the 24 MiB body is under it, the endless chunked one passes it.
-    HostileGame game("body", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 62})",
-                     "HttpMaxBody=33554432\n");
-    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(body_step)},
-                        {"knl_Object_oHostile_Other_62", app_test::Event(body_event)}}),
-              0);
+    HttpPeerGame game("body", "HttpMaxBody=33554432\n");
+    ASSERT_GT(game.Port(), 0);
+    g_body = BodyRun{};
+    g_body.url = game.Url();
+    ASSERT_EQ(game.Run(body_step, body_event), 0);
     ASSERT_EQ(g_body.status.size(), 2u) << game.Debug();
     EXPECT_EQ(g_body.status[g_body.big_id], 0);
     EXPECT_EQ(g_body.big_length, 24 << 20);
@@ -376,15 +381,11 @@ void chunked_step(CInstance* self, CInstance*)
 
 TEST_F(AppHostileTest, AChunkedBodyArrivesWholeWhileTheFramesGoOn)
 {
-    python_peer::Peer server("http_peer.py", {});
-    const int port = server.Port();
-    ASSERT_GT(port, 0);
+    HttpPeerGame game("chunked");
+    ASSERT_GT(game.Port(), 0);
     g_chunked = ChunkedRun{};
-    g_chunked.url = "http://127.0.0.1:" + std::to_string(port);
-    HostileGame game("chunked", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 62})");
-    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(chunked_step)},
-                        {"knl_Object_oHostile_Other_62", app_test::Event(chunked_event)}}),
-              0);
+    g_chunked.url = game.Url();
+    ASSERT_EQ(game.Run(chunked_step, chunked_event), 0);
     ASSERT_EQ(g_chunked.status, 0) << game.Debug();
     EXPECT_EQ(g_chunked.length, 64 << 20);
     EXPECT_EQ(g_chunked.first, 'x');
@@ -549,16 +550,6 @@ TEST_F(AppHostileTest, APeerWhosePartialPacketWouldPassTheBoundIsDropped)
 }
 
 // ---- a thousand peers at once ----
-
-// The memory the game has in use, in bytes (what the C heap handed out, less what the memory
-// manager's pools keep free for reuse): resident memory alone would hide what the game takes
-// from memory it freed before.
-long heap_in_use()
-{
-    uint64_t used = 0, pooled_free = 0, peak = 0;
-    Memory_GetUsage(&used, &pooled_free, &peak);
-    return long(used);
-}
 
 struct CrowdRun {
     int frame = 0;
