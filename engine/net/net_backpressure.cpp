@@ -61,15 +61,25 @@ void Network_RefreshFrameLimits()
     g_frame_read_left = g_frame_limits.read_per_frame_total;
 }
 
+// A debugger's connection, and a server's client still in its start (the handshake's answer or
+// the upgrade request, a few bytes each), read outside the frame's total: a connect that a
+// script waits for inside its frame must finish however much the frame has read already.
+bool outside_frame_total(const qjSocket* socket)
+{
+    return socket->m_debugger || (socket->m_owner != nullptr && (socket->m_state == k_SocketStateAnswerAwaited ||
+                                                                 socket->m_state == k_SocketStateUpgradeAwaited));
+}
+
 int64_t Network_FrameReadLeft(const qjSocket* socket)
 {
-    if (socket->m_debugger) return Network_FrameLimits().read_per_frame;
+    if (!g_frame_limits_read) Network_RefreshFrameLimits();
+    if (outside_frame_total(socket)) return Network_FrameLimits().read_per_frame;
     return g_frame_read_left > 0 ? g_frame_read_left : 0;
 }
 
 void Network_NoteFrameRead(const qjSocket* socket, int64_t bytes)
 {
-    if (!socket->m_debugger) g_frame_read_left -= bytes;
+    if (!outside_frame_total(socket)) g_frame_read_left -= bytes;
 }
 
 NetworkReadBuffer::NetworkReadBuffer() : m_shared(!t_read_buffer_busy)

@@ -253,6 +253,7 @@ void qjServer::ProcessStream()
         FlushDropped();
         return;
     }
+    bool spent = false;
     for (qjSocket* s : ready) {
         if (m_set == nullptr) break;
         if (s == m_listen) {
@@ -264,10 +265,12 @@ void qjServer::ProcessStream()
         for (int32_t i = 0; i < m_set->Count() && listed < 0; ++i)
             if (m_set->Get(i) == s) listed = i;
         if (listed < 0) continue;
-        if (!s->m_debugger && Network_FrameReadLeft(s) <= 0) {
-            // The frame's reading is spent: this client is the first of the next pass.
-            m_read_from = listed;
-            break;
+        if (Network_FrameReadLeft(s) <= 0) {
+            // The frame's reading is spent: the first client left is the first of the next pass
+            // (clients still in their start are read all the same).
+            if (!spent) m_read_from = listed;
+            spent = true;
+            continue;
         }
         if (!s->ReadStream(this)) ClientGone(s);
     }
