@@ -4,6 +4,7 @@
 // recurses without end, and archives with more entries than the game accepts. The bounds come
 // from the engine's options.ini beside each game, as a player's would.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -618,6 +619,15 @@ void crowd_event(CInstance* self, CInstance*)
 
 TEST_F(AppHostileTest, AThousandPeersConnectAtOnceAndTheirPartialPacketsStayWithinTheBound)
 {
+    // A thousand sockets on each side: more than the usual soft limit of open files allows.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 4096 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min<rlim_t>(4096, files.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 1200) GTEST_SKIP() << "this system lets a process open only " << files.rlim_cur << " files";
     g_crowd.crowd.reset();
     g_crowd.honest.reset();
     g_crowd = CrowdRun{};

@@ -9,6 +9,7 @@ many_peers.py PORT COUNT ANNOUNCED SENT
     have been closed by the server (N: how many in all). It holds the rest open until it is
     killed, or for ten minutes.
 """
+import resource
 import selectors
 import socket
 import struct
@@ -73,6 +74,11 @@ class Peer:
 
 def main():
     port, count, announced, sent = (int(a) for a in sys.argv[1:5])
+    # One open file per connection, more than the usual soft limit allows.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft < count + 64 and (hard == resource.RLIM_INFINITY or hard > soft):
+        wanted = count + 64 if hard == resource.RLIM_INFINITY else min(count + 64, hard)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (wanted, hard))
     part = struct.pack("<III", TAG, 12, announced) + b"p" * sent
     selector = selectors.DefaultSelector()
     peers = []
