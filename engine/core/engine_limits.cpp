@@ -32,6 +32,7 @@ EngineLimits Limits_Clamp(const EngineLimits& in)
     out.http_quiet_hold_ms = std::clamp<int64_t>(in.http_quiet_hold_ms, 1, k_day_ms);
     out.http_max_body = std::clamp<int64_t>(in.http_max_body, 1, k_gib);
     out.net_read_per_frame = std::clamp<int64_t>(in.net_read_per_frame, k_kib, 64 * k_kib * k_kib);
+    out.net_read_per_frame_total = std::clamp<int64_t>(in.net_read_per_frame_total, k_kib, k_gib);
     out.net_queued_events = std::clamp<int32_t>(in.net_queued_events, 1, 1000000);
     out.net_held_bytes = std::clamp<int64_t>(in.net_held_bytes, k_kib, 4 * k_gib);
     out.zip_entry_bytes = std::clamp<int64_t>(in.zip_entry_bytes, k_kib, 4 * k_gib);

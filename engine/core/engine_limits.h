@@ -21,8 +21,11 @@ struct EngineLimits {
     // that may wait undelivered; past either, the data stays in the system's buffers.
     int64_t net_read_per_frame = 256 * 1024;
     int32_t net_queued_events = 512;
-    // The bytes every socket's partial packets may hold together; the peer that would pass it
-    // is dropped.
+    // The bytes one frame reads from all sockets together (a debugger's connection aside): past
+    // it, the sockets not read yet wait for the next frame, which starts with them.
+    int64_t net_read_per_frame_total = int64_t(4) << 20;
+    // The bytes every socket's partial packets may hold together (the memory their buffers
+    // take); the peer that would pass it is dropped.
     int64_t net_held_bytes = int64_t(64) << 20;
     // Zip unpacking: the most one entry and one archive may unpack to, and the most entries an
     // archive may have.
@@ -38,6 +41,6 @@ void Limits_Set(const EngineLimits& limits);
 // Back to the defaults above.
 void Limits_Reset();
 // The bounds with each value cut into its range: time-outs 1 ms to 1 day, the HTTP body 1 byte
-// to 1 GiB, the per-frame read 1 KiB to 64 MiB, queued events 1 to 1,000,000, held bytes and
+// to 1 GiB, the per-frame read 1 KiB to 64 MiB (of all sockets 1 KiB to 1 GiB), queued events 1 to 1,000,000, held bytes and
 // zip sizes 1 KiB to 4 GiB, zip entries 1 to 10,000,000.
 EngineLimits Limits_Clamp(const EngineLimits& limits);

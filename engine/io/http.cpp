@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <sys/mman.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -25,6 +26,71 @@
 namespace {
 
 enum class HttpKind { Get, Post, Full };
+
+// A body of unknown length, past the request's data block, as it arrives: pieces mapped from
+// the system by the worker, each from 1 MiB up to 16 MiB (an eighth of what came before), and
+// never moved. Growing one block instead would make the C heap copy it whole now and then
+// while holding the lock of the heap it came from, which is the main thread's (the data block
+// is made there), and every allocation of the game's frame would wait for that copy. The
+// pieces are joined once, at the end, on the worker: each is unmapped as soon as it is copied,
+// so the join needs little more than the body's own size.
+class BodyPieces {
+public:
+    BodyPieces() = default;
+    ~BodyPieces() { Clear(); }
+    BodyPieces(const BodyPieces&) = delete;
+    BodyPieces& operator=(const BodyPieces&) = delete;
+
+    // False when the system has no memory for another piece (nothing is appended then).
+    bool Append(const uint8_t* bytes, size_t count)
+    {
+        while (count > 0) {
+            if (m_pieces.empty() || m_pieces.back().used == m_pieces.back().size) {
+                constexpr size_t k_mib = size_t(1) << 20;
+                const size_t size = std::clamp(size_t(m_size) / 8, k_mib, 16 * k_mib);
+                void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (map == MAP_FAILED) return false;
+                m_pieces.push_back(Piece{static_cast<uint8_t*>(map), size, 0});
+            }
+            Piece& last = m_pieces.back();
+            const size_t n = std::min(count, last.size - last.used);
+            std::memcpy(last.bytes + last.used, bytes, n);
+            last.used += n;
+            m_size += int64_t(n);
+            bytes += n;
+            count -= n;
+        }
+        return true;
+    }
+    bool Empty() const { return m_size == 0; }
+    int64_t Size() const { return m_size; }
+    // Copies every byte to out, in order, and lets each piece go once copied.
+    void MoveInto(uint8_t* out)
+    {
+        for (Piece& piece : m_pieces) {
+            std::memcpy(out, piece.bytes, piece.used);
+            out += piece.used;
+            ::munmap(piece.bytes, piece.size);
+        }
+        m_pieces.clear();
+        m_size = 0;
+    }
+    void Clear()
+    {
+        for (Piece& piece : m_pieces) ::munmap(piece.bytes, piece.size);
+        m_pieces.clear();
+        m_size = 0;
+    }
+
+private:
+    struct Piece {
+        uint8_t* bytes;
+        size_t size;
+        size_t used;
+    };
+    std::vector<Piece> m_pieces;
+    int64_t m_size = 0;
+};
 
 class HttpRequest final : public HTTP_REQ_CONTEXT {
 public:
@@ -43,18 +109,12 @@ public:
         }
     }
 
-    // Grows the data block to hold at least need bytes: to need when the server announced it,
-    // else by half at a time; never past limit + 1. The block is resized where it lies when the
-    // heap can (a large block is remapped, not copied), so a body never needs its old and new
-    // block at once. False when the memory is not there.
-    bool Reserve(int64_t need, bool announced, int64_t limit)
+    // Grows the data block to an announced length (need bytes, never past limit + 1): once, on
+    // the worker, before the body comes. False when the memory is not there.
+    bool Reserve(int64_t need, int64_t limit)
     {
         if (need <= m_capacity) return true;
-        int64_t size = m_capacity > 0 ? m_capacity : k_HttpBlockSize;
-        if (announced) size = need;
-        else
-            while (size < need) size += size / 2;
-        size = std::min(size, limit + 1);
+        const int64_t size = std::min(need, limit + 1);
         void* block = nullptr;
         try {
             block = MemoryManager_Grow(m_data, uint64_t(size), __FILE__, __LINE__);
@@ -69,6 +129,35 @@ public:
         return true;
     }
 
+    // Joins the bytes that went past the data block into one new block of the whole body and a
+    // byte more, made and filled here on the worker; each piece is unmapped once copied. False
+    // when the memory is not there (the body is then dropped).
+    bool JoinOverflow()
+    {
+        if (m_overflow.Empty()) return true;
+        const int64_t in_block = m_received.load() - m_overflow.Size();
+        const int64_t total = in_block + m_overflow.Size();
+        void* block = nullptr;
+        try {
+            block = MemoryManager_Alloc(uint64_t(total) + 1, __FILE__, __LINE__, false);
+        } catch (...) {
+            block = nullptr;
+        }
+        if (block == nullptr) {
+            m_overflow.Clear();
+            m_received.store(0);
+            return false;
+        }
+        auto* joined = static_cast<uint8_t*>(block);
+        if (in_block > 0) std::memcpy(joined, m_data, size_t(in_block));
+        m_overflow.MoveInto(joined + in_block);
+        joined[total] = 0;
+        MemoryManager_Free(m_data);
+        m_data = joined;
+        m_capacity = int32_t(total + 1);
+        return true;
+    }
+
     HttpKind m_kind;
     std::string m_method;
     std::string m_header_text;
@@ -76,6 +165,11 @@ public:
     bool m_has_body = false;
     bool m_no_cookies = false;
     std::string m_error;
+    // The body past the data block, while it arrives (worker only).
+    BodyPieces m_overflow;
+    // Where the body's text ends (its first zero byte, else its length): found by the worker
+    // once the body is whole, so the frame that hands a long body to the game does not scan it.
+    int64_t m_text_length = -1;
     // The bounds in force when the request was made (read on the main thread).
     EngineLimits m_limits = Limits_Get();
     std::thread m_thread;
@@ -130,7 +224,7 @@ public:
         if (length < 0) return true;
         m_r.m_content_length.store(int32_t(std::min<int64_t>(length, INT32_MAX)));
         if (length > m_limit) return Refuse(length);
-        if (!m_r.Reserve(length + 1, true, m_limit)) return OutOfMemory(length + 1);
+        if (!m_r.Reserve(length + 1, m_limit)) return OutOfMemory(length + 1);
         return true;
     }
 
@@ -140,8 +234,11 @@ public:
         const int64_t have = m_r.m_received.load(std::memory_order_relaxed);
         const int64_t need = have + int64_t(count);
         if (need > m_limit) return Refuse(need);
-        if (!m_r.Reserve(need, false, m_limit)) return OutOfMemory(need);
-        std::memcpy(m_r.m_data + have, bytes, count);
+        // The data block takes what fits (all of an announced body); the rest goes to pieces.
+        const int64_t in_block = have - m_r.m_overflow.Size();
+        const size_t fits = m_r.m_overflow.Empty() ? size_t(std::clamp<int64_t>(m_r.m_capacity - in_block, 0, int64_t(count))) : 0;
+        if (fits > 0) std::memcpy(m_r.m_data + in_block, bytes, fits);
+        if (fits < count && !m_r.m_overflow.Append(bytes + fits, count - fits)) return OutOfMemory(need);
         m_r.m_received.store(int32_t(need));
         return true;
     }
@@ -156,6 +253,7 @@ private:
     bool Refuse(int64_t size)
     {
         refused = true;
+        m_r.m_overflow.Clear();
         message = "InternetReadFile: the response of " + std::to_string(size) + " bytes or more is larger than " +
                   std::to_string(m_limit) + " bytes";
         m_r.m_received.store(0);
@@ -165,6 +263,7 @@ private:
     bool OutOfMemory(int64_t size)
     {
         refused = true;
+        m_r.m_overflow.Clear();
         message = "InternetReadFile: no memory for a response of " + std::to_string(size) + " bytes";
         m_r.m_received.store(0);
         return false;
@@ -204,8 +303,15 @@ void run_worker(HttpRequest* r)
     q.stall_timeout_ms = r->m_limits.http_stall_ms;
     BlockReceiver receiver(*r, q.max_body);
     const platform::http::Outcome out = platform::http::Http().Perform(q, receiver);
+    const int64_t body = r->m_received.load();
+    if (!receiver.refused && !r->JoinOverflow()) {
+        receiver.refused = true;
+        receiver.message = "InternetReadFile: no memory for a response of " + std::to_string(body) + " bytes";
+    }
     if (receiver.refused) r->m_error = receiver.message;
     else if (!out.ok) r->m_error = out.operation + ": " + out.message;
+    if (!receiver.refused && r->m_data != nullptr)
+        r->m_text_length = int64_t(StrNLen(reinterpret_cast<const char*>(r->m_data), size_t(r->m_received.load())));
     r->m_ended.store(true, std::memory_order_release);
 }
 
@@ -400,7 +506,10 @@ bool Http_TakeBodyText(HTTP_REQ_CONTEXT* request, RValue* out)
 {
     const int32_t n = request->m_data != nullptr ? request->m_received.load() : 0;
     if (n <= 0) return false;
-    const size_t length = StrNLen(reinterpret_cast<const char*>(request->m_data), size_t(n));
+    const auto* r = dynamic_cast<const HttpRequest*>(request);
+    const size_t length = r != nullptr && r->m_text_length >= 0 && r->m_text_length <= n
+                              ? size_t(r->m_text_length)
+                              : StrNLen(reinterpret_cast<const char*>(request->m_data), size_t(n));
     // The block shrinks to the text (a large one where it lies; a small one moves into a pool
     // element), and the string takes it over.
     void* block = MemoryManager_Grow(request->m_data, uint64_t(length) + 1, __FILE__, __LINE__);

@@ -8,9 +8,11 @@
 // its worker end.
 //
 // The response body goes into the request's data block (m_data, m_capacity, m_received of
-// the base record): 128 KiB to start, grown to an announced length, else by half while it
-// arrives, never past the body limit. A response larger than the limit is refused: the block
-// is emptied, so its event says "status" -1.
+// the base record): 128 KiB to start, grown once to an announced length, never past the body
+// limit. Bytes past the block (a body of unknown length) gather in pieces of their own on the
+// worker and are joined with the block into one when the transfer ends, so nothing the main
+// thread's allocations wait for is held while a large body grows. A response larger than the
+// limit is refused: the block is emptied, so its event says "status" -1.
 #pragma once
 
 #include <cstdint>

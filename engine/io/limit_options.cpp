@@ -43,6 +43,7 @@ void Limits_ReadOptions(const IniFile* ini)
         read_key(*ini, "HttpQuietHold", &limits.http_quiet_hold_ms);
         read_key(*ini, "HttpMaxBody", &limits.http_max_body);
         read_key(*ini, "NetworkReadPerFrame", &limits.net_read_per_frame);
+        read_key(*ini, "NetworkReadPerFrameTotal", &limits.net_read_per_frame_total);
         read_key(*ini, "NetworkQueuedEvents", &limits.net_queued_events);
         read_key(*ini, "NetworkHeldBytes", &limits.net_held_bytes);
         read_key(*ini, "ZipMaxEntryBytes", &limits.zip_entry_bytes);

@@ -1,6 +1,7 @@
-// Backpressure of the network service: the data events each socket has waiting, the bytes all
-// sockets keep as partial packets, and the one console line a socket says when its data has to
-// wait in the system's buffers.
+// Backpressure of the network service: the data events each socket has waiting, the bytes one
+// frame reads from all sockets, the memory all sockets keep for partial packets, the one read
+// buffer the sockets of a thread share, and the one console line a socket says when its data
+// has to wait in the system's buffers.
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -21,18 +22,21 @@ std::unordered_map<uint64_t, int32_t> g_queued;
 int64_t g_held_total = 0;  // under SocketMutex
 NetworkFrameLimits g_frame_limits{};
 bool g_frame_limits_read = false;
+int64_t g_frame_read_left = 0;  // under SocketMutex
 
-// The bytes a socket keeps between reads: its partial packet, its partial WebSocket frames and
-// the fragments of a message being assembled.
+// The memory a socket keeps between reads: the buffers of its partial packet, of its partial
+// WebSocket frames and of the fragments of a message being assembled, as large as they have
+// grown (a buffer takes what it has grown to, not what it holds now).
 int64_t kept_bytes(const qjSocket* s)
 {
-    return s->m_rest_length + s->m_frame_rest_length + (s->m_message_open ? s->m_message_length : 0);
+    return int64_t(s->m_rest.capacity() + s->m_frame_rest.capacity() + s->m_message.capacity());
 }
 
-// Gives back the memory of buffers that held a large partial packet once they hold nothing.
+// Gives back the memory of a buffer that holds nothing, so that a thousand idle peers keep
+// next to nothing; a small one stays for the next partial packet.
 void shrink_idle(qjSocket* s)
 {
-    constexpr size_t k_keep = 64 * 1024;
+    constexpr size_t k_keep = 4096;
     if (s->m_rest_length == 0 && s->m_rest.capacity() > k_keep) std::vector<uint8_t>().swap(s->m_rest);
     if (s->m_frame_rest_length == 0 && s->m_frame_rest.capacity() > k_keep) std::vector<uint8_t>().swap(s->m_frame_rest);
     if (!s->m_message_open && s->m_message.capacity() > k_keep) std::vector<uint8_t>().swap(s->m_message);
@@ -41,8 +45,12 @@ void shrink_idle(qjSocket* s)
 NetworkFrameLimits read_limits()
 {
     const EngineLimits l = Limits_Get();
-    return NetworkFrameLimits{l.net_read_per_frame, l.net_queued_events, l.net_held_bytes};
+    return NetworkFrameLimits{l.net_read_per_frame, l.net_queued_events, l.net_held_bytes, l.net_read_per_frame_total};
 }
+
+// The read buffer of this thread's sockets; busy while a read works from it.
+thread_local std::vector<uint8_t> t_read_buffer;
+thread_local bool t_read_buffer_busy = false;
 
 }  // namespace
 
@@ -50,7 +58,41 @@ void Network_RefreshFrameLimits()
 {
     g_frame_limits = read_limits();
     g_frame_limits_read = true;
+    g_frame_read_left = g_frame_limits.read_per_frame_total;
 }
+
+// A debugger's connection, and a server's client still in its start (the handshake's answer or
+// the upgrade request, a few bytes each), read outside the frame's total: a connect that a
+// script waits for inside its frame must finish however much the frame has read already.
+bool outside_frame_total(const qjSocket* socket)
+{
+    return socket->m_debugger || (socket->m_owner != nullptr && (socket->m_state == k_SocketStateAnswerAwaited ||
+                                                                 socket->m_state == k_SocketStateUpgradeAwaited));
+}
+
+int64_t Network_FrameReadLeft(const qjSocket* socket)
+{
+    if (!g_frame_limits_read) Network_RefreshFrameLimits();
+    if (outside_frame_total(socket)) return Network_FrameLimits().read_per_frame;
+    return g_frame_read_left > 0 ? g_frame_read_left : 0;
+}
+
+void Network_NoteFrameRead(const qjSocket* socket, int64_t bytes)
+{
+    if (!outside_frame_total(socket)) g_frame_read_left -= bytes;
+}
+
+NetworkReadBuffer::NetworkReadBuffer() : m_shared(!t_read_buffer_busy)
+{
+    if (m_shared) t_read_buffer_busy = true;
+}
+
+NetworkReadBuffer::~NetworkReadBuffer()
+{
+    if (m_shared) t_read_buffer_busy = false;
+}
+
+std::vector<uint8_t>& NetworkReadBuffer::Bytes() { return m_shared ? t_read_buffer : m_own; }
 
 const NetworkFrameLimits& Network_FrameLimits()
 {
@@ -96,6 +138,7 @@ void Network_NoteHeldBack(qjSocket* socket)
 bool Network_AccountHeld(qjSocket* socket)
 {
     SocketLock lock;
+    shrink_idle(socket);
     const int64_t now = kept_bytes(socket);
     const int64_t grown = now - socket->m_held;
     if (grown > 0 && g_held_total + grown > Network_FrameLimits().held_bytes) {
@@ -105,7 +148,6 @@ bool Network_AccountHeld(qjSocket* socket)
     }
     g_held_total += grown;
     socket->m_held = now;
-    shrink_idle(socket);
     return true;
 }
 

@@ -261,27 +261,34 @@ bool qjSocket::ReadStream(qjServer* server)
         Network_NoteHeldBack(this);
         return true;
     }
-    // At most the per-frame bound is read, less what the rest already holds back.
+    // At most the per-frame bound is read, less what the rest already holds back, and no more
+    // than what this frame has left for all sockets: the bytes it leaves wait in the system's
+    // buffers for the next frame.
     const int64_t held_back = backlog ? m_rest_length + m_frame_rest_length : 0;
     const int64_t budget = std::max<int64_t>(0, Network_FrameLimits().read_per_frame - held_back);
+    const int64_t take = std::min({waiting, budget, Network_FrameReadLeft(this)});
+    // The bytes are read into the buffer every socket of this thread shares (what must stay
+    // between reads is copied into the socket's rest), so a thousand peers cost one buffer.
+    NetworkReadBuffer scratch;
+    std::vector<uint8_t>& buffer = scratch.Bytes();
     int64_t used = 0;
-    const int64_t take = std::min(waiting, budget);
     for (;;) {
         if (used >= take) break;
         const int64_t now_waiting = BytesAvailable();
         if (now_waiting <= 0) break;
         const int64_t wanted = std::min(now_waiting, take - used);
-        const int64_t room_bytes = int64_t(m_receive.size()) - used;
-        if (wanted > room_bytes) m_receive.resize(size_t(used + wanted + 16384));
-        const int64_t r = Read(m_receive.data() + used, wanted);
+        if (used + wanted > int64_t(buffer.size())) buffer.resize(size_t(used + wanted));
+        const int64_t r = Read(buffer.data() + used, wanted);
         if (r <= 0) break;
         used += r;
     }
-    if (waiting > take) Network_NoteHeldBack(this);
-    if (used == 0 && !backlog) return false;
+    Network_NoteFrameRead(this, used);
+    if (waiting > budget) Network_NoteHeldBack(this);
+    // Nothing read although bytes wait: a closed peer, unless the frame had nothing left to read.
+    if (used == 0 && !backlog) return take == 0;
     m_backlog = false;
 
-    const uint8_t* start = m_receive.data();
+    const uint8_t* start = buffer.data();
     const uint8_t* end = start + used;
     if (m_owner != nullptr && m_state == k_SocketStateUpgradeAwaited) {
         // The upgrade request is collected up to its blank line, within a bounded size.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class qjSocket;
 class qjServer;
@@ -66,17 +67,40 @@ bool Network_TimedOut(int64_t start_micros);
 // bound of bytes from one socket, and a socket whose data events wait undelivered up to the
 // queued-events bound is not read at all until the game has taken some; either way the rest
 // stays in the system's buffers (TCP then slows the peer down), with one line on the debug
-// console per socket. Partial packets kept between reads count against one bound for all
-// sockets together; the peer whose partial packet would pass it is dropped. The bounds are
-// those of engine/core/engine_limits.h, read once per frame.
+// console per socket. All sockets together read at most the frame's total bound (a debugger's
+// connection aside); the ones left over wait, and a server reads them first in the next frame.
+// Every socket of a thread reads into one shared buffer, and the buffers of partial packets
+// kept between reads count, as large as they have grown, against one bound for all sockets
+// together; the peer whose partial packet would pass it is dropped, and a buffer that holds
+// nothing any more is given back. The bounds are those of engine/core/engine_limits.h, read
+// once per frame.
 struct NetworkFrameLimits {
     int64_t read_per_frame;
     int32_t queued_events;
     int64_t held_bytes;
+    int64_t read_per_frame_total;
 };
 // The bounds of this frame (Network_Process takes them at its start); both under SocketMutex.
 const NetworkFrameLimits& Network_FrameLimits();
 void Network_RefreshFrameLimits();
+// The bytes the socket may still read in this frame towards the total bound (all of its own
+// bound for a debugger's connection), and the bytes it read; under SocketMutex.
+int64_t Network_FrameReadLeft(const qjSocket* socket);
+void Network_NoteFrameRead(const qjSocket* socket, int64_t bytes);
+// The read buffer of the calling thread's sockets, for one read and the unpacking of what it
+// read; a read nested inside another (a callback that reads again) gets a buffer of its own.
+class NetworkReadBuffer {
+public:
+    NetworkReadBuffer();
+    ~NetworkReadBuffer();
+    NetworkReadBuffer(const NetworkReadBuffer&) = delete;
+    NetworkReadBuffer& operator=(const NetworkReadBuffer&) = delete;
+    std::vector<uint8_t>& Bytes();
+
+private:
+    bool m_shared;
+    std::vector<uint8_t> m_own;
+};
 // A data event of the socket with this serial was queued; one was delivered (or dropped).
 void Network_NoteQueued(uint64_t serial);
 void Network_NoteDelivered(uint64_t serial);
@@ -86,13 +110,13 @@ int32_t Network_EventRoom(const qjSocket* socket);
 int32_t Network_QueuedEvents(const qjSocket* socket);
 // Says once per socket that its data waits in the system's buffers.
 void Network_NoteHeldBack(qjSocket* socket);
-// Counts the socket's kept partial packets (and its assembling message) in the total after a
-// read; false when the total would pass its bound: the caller drops the peer. Released (and
-// the kept bytes' memory given back) when the socket keeps nothing.
+// Counts the buffers of the socket's kept partial packets (and of its assembling message) in
+// the total after a read, once those that hold nothing have been given back; false when the
+// total would pass its bound: the caller drops the peer.
 bool Network_AccountHeld(qjSocket* socket);
 // Takes the socket's bytes out of the total (it is closed or freed).
 void Network_ReleaseHeld(qjSocket* socket);
-// The bytes all sockets' partial packets hold now.
+// The bytes the buffers of all sockets' partial packets take now.
 int64_t Network_HeldBytes();
 
 // ---- the per-frame service and the engine's end ----

@@ -106,7 +106,10 @@ int qjServer::Start(int32_t kind, int32_t port, int32_t maximum, bool debugger)
         return r < 0 ? r : -1;
     }
     if (SocketKind_IsStream(kind)) {
-        r = m_listen->Listen(5);
+        // Room in the system's queue for as many connections as the table has slots: with a
+        // short queue, a crowd connecting at once is turned away by the system and each peer
+        // tries again only seconds later.
+        r = m_listen->Listen(k_SocketTableSize);
         if (r != 0) {
             ConsolePrintf("cannot listen on selected port");
             delete m_listen;
@@ -236,34 +239,65 @@ void qjServer::ProcessStream()
     const int r = m_set->Select(0);
     if (r < 0) PrintWinsockError(ps::Sockets().LastError());
     // The set changes as clients come and go: work on a copy of who was ready. A client with
-    // whole packets held back from an earlier frame is served too, readable or not.
+    // whole packets held back from an earlier frame is served too, readable or not. The pass
+    // starts where the last one ran out of the frame's read bound, so that every client gets
+    // its turn however many send at once.
     std::vector<qjSocket*> ready;
-    for (int32_t i = 0; i < m_set->Count(); ++i) {
+    const int32_t count = m_set->Count();
+    if (m_read_from >= count) m_read_from = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t i = (m_read_from + k) % count;
         if (m_set->IsReady(i) || m_set->Get(i)->m_backlog) ready.push_back(m_set->Get(i));
     }
     if (ready.empty()) {
         FlushDropped();
         return;
     }
+    bool spent = false;
     for (qjSocket* s : ready) {
         if (m_set == nullptr) break;
         if (s == m_listen) {
-            AcceptOne();
+            AcceptPending();
             continue;
         }
         // A client dropped earlier in this pass is no longer listed.
-        bool listed = false;
-        for (int32_t i = 0; i < m_set->Count() && !listed; ++i) listed = m_set->Get(i) == s;
-        if (!listed) continue;
+        int32_t listed = -1;
+        for (int32_t i = 0; i < m_set->Count() && listed < 0; ++i)
+            if (m_set->Get(i) == s) listed = i;
+        if (listed < 0) continue;
+        if (Network_FrameReadLeft(s) <= 0) {
+            // The frame's reading is spent: the first client left is the first of the next pass
+            // (clients still in their start are read all the same).
+            if (!spent) m_read_from = listed;
+            spent = true;
+            continue;
+        }
         if (!s->ReadStream(this)) ClientGone(s);
     }
     FlushDropped();
 }
 
-void qjServer::AcceptOne()
+void qjServer::AcceptPending()
+{
+    // Connections that arrive together wait in the system's queue (as long as the table has
+    // slots, see Start) and are taken a bounded number per pass, so that a crowd connecting at
+    // once costs each frame little and no connection waits for the system to try it again.
+    for (int32_t i = 0; i < k_ServerAcceptsPerPass && m_listen != nullptr; ++i) {
+        if (i > 0) {
+            // Only while another connection waits: an accept never blocks the frame.
+            ps::PollEntry entry;
+            entry.handle = m_listen->m_handle;
+            entry.want_read = true;
+            if (ps::Sockets().Poll(&entry, 1, 0) <= 0 || !entry.readable) break;
+        }
+        if (!AcceptOne()) break;
+    }
+}
+
+bool qjServer::AcceptOne()
 {
     const ps::Handle h = m_listen->Accept();
-    if (h == ps::k_invalid_handle) return;
+    if (h == ps::k_invalid_handle) return false;
     qjSocket* client = new qjSocket(h, m_kind, true);
     client->m_owner = this;
     client->m_raw = m_raw;
@@ -278,7 +312,7 @@ void qjServer::AcceptOne()
     };
     if (m_client_count >= m_max_clients) {
         refuse();
-        return;
+        return true;
     }
     int32_t slot = -1;
     if (m_listen->m_debugger) {
@@ -287,7 +321,7 @@ void qjServer::AcceptOne()
         slot = SocketTable_Alloc();
         if (slot < 0) {
             refuse();
-            return;
+            return true;
         }
         SocketTable()[slot].server_client = true;
         SocketTable()[slot].socket = client;
@@ -312,6 +346,7 @@ void qjServer::AcceptOne()
         Network_QueueConnectionEvent(m_id, client->m_id, client->m_port, client->m_other_port,
                                      client->m_address_text.c_str(), true);
     }
+    return true;
 }
 
 void qjServer::ClientGone(qjSocket* client)

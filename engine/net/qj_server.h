@@ -10,6 +10,9 @@
 
 class qjSocket;
 
+// The most connections one pass of a server takes.
+constexpr int32_t k_ServerAcceptsPerPass = 32;
+
 // What the debugger link does with a debugger-mode server's client: its packets (the whole
 // packet with its 16-byte header), the end of its handshake and its going. Null entries drop the
 // packets and note nothing.
@@ -70,10 +73,15 @@ public:
     // The address a debugger-mode server listens on: this machine only unless set otherwise.
     uint8_t m_debug_host[4] = {127, 0, 0, 1};
     std::vector<qjSocket*> m_dropped;
+    // The set index the next pass starts reading from (see ProcessStream).
+    int32_t m_read_from = 0;
 
 private:
     void ProcessStream();
-    void AcceptOne();
+    // Takes up to k_ServerAcceptsPerPass waiting connections.
+    void AcceptPending();
+    // Takes one waiting connection (accepted or refused): false when none waited.
+    bool AcceptOne();
     void ClientGone(qjSocket* client);
     void UpgradeWebSocket(qjSocket* client, const uint8_t* request, int64_t length);
 };

@@ -134,7 +134,8 @@ int qjSocket::Listen(int backlog)
 ps::Handle qjSocket::Accept()
 {
     const ps::Handle h = sys().Accept(m_handle, &m_peer_address);
-    if (h == ps::k_invalid_handle) PrintWinsockError(sys().LastError());
+    // A listening socket that has no connection waiting says so; that is no error.
+    if (h == ps::k_invalid_handle && sys().LastError() != ps::k_err_would_block) PrintWinsockError(sys().LastError());
     return h;
 }
 

@@ -4,10 +4,12 @@
 // recurses without end, and archives with more entries than the game accepts. The bounds come
 // from the engine's options.ini beside each game, as a player's would.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +26,13 @@
 #include "engine/core/value_text.h"
 #include "engine/object/room_commands.h"
 #include "engine/script/builtin_variables.h"
+#include "engine/core/memory_manager.h"
+#include "engine/net/network.h"
 #include "engine/script/knl/knl.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/game_process.h"
 #include "tests/support/free_port.h"
+#include "tests/support/process_memory.h"
 #include "tests/support/python_peer.h"
 
 namespace {
@@ -36,6 +41,8 @@ namespace fs = std::filesystem;
 using app_test::CallBuiltin;
 using builtintest::Val;
 using Clock = std::chrono::steady_clock;
+using process_memory::heap_in_use;
+using process_memory::resident_bytes;
 
 Val call(CInstance* self, const char* name, std::vector<Val> args = {}) { return CallBuiltin(self, name, std::move(args)); }
 
@@ -47,15 +54,6 @@ Val loaded(CInstance* self, const char* key)
     Val map;
     BuiltinVar_Get(self, BuiltinVar_Find("async_load"), -1, &map.v);
     return call(self, "ds_map_find_value", {map, key});
-}
-
-// The resident memory of this process in bytes.
-long resident_bytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 // The most resident memory this process has had since the last peak_restart, in bytes (0 when
@@ -134,6 +132,31 @@ protected:
 
 // ---- HTTP ----
 
+// A game of one object whose Step and async HTTP events are given, with an HTTP peer of its own
+// (http_peer.py) whose address is known before the game runs.
+class HttpPeerGame {
+public:
+    explicit HttpPeerGame(const std::string& folder, const std::string& limits = "")
+        : m_port(m_server.Port()),
+          m_game(folder, R"({"event": "Step", "number": 0}, {"event": "Other", "number": 62})", limits)
+    {
+    }
+    int Port() const { return m_port; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int Run(void (*step)(CInstance*, CInstance*), void (*event)(CInstance*, CInstance*))
+    {
+        return m_game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(step)},
+                           {"knl_Object_oHostile_Other_62", app_test::Event(event)}});
+    }
+    std::string Debug() const { return m_game.Debug(); }
+
+private:
+    python_peer::Peer m_server{"http_peer.py", {}};
+    int m_port;
+    HostileGame m_game;
+};
+
+
 struct HttpSeen {
     double id = -1, status = -2, http_status = -1;
     std::string result;
@@ -191,15 +214,11 @@ void cut_step(CInstance* self, CInstance*)
 
 TEST_F(AppHostileTest, ADownloadCutShortFailsAndLeavesTheOldFileAsItWas)
 {
-    python_peer::Peer server("http_peer.py", {});
-    const int port = server.Port();
-    ASSERT_GT(port, 0);
+    HttpPeerGame game("cut");
+    ASSERT_GT(game.Port(), 0);
     g_http = HttpRun{};
-    g_http.url = "http://127.0.0.1:" + std::to_string(port);
-    HostileGame game("cut", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 62})");
-    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(cut_step)},
-                        {"knl_Object_oHostile_Other_62", app_test::Event(http_event)}}),
-              0);
+    g_http.url = game.Url();
+    ASSERT_EQ(game.Run(cut_step, http_event), 0);
     ASSERT_EQ(g_http.seen.size(), 2u) << game.Debug();
     // The server announced 100 bytes and sent 10: both requests failed.
     const HttpSeen& file = g_http.seen[g_http.file_id];
@@ -231,16 +250,11 @@ void stall_step(CInstance* self, CInstance*)
 
 TEST_F(AppHostileTest, StalledRequestsEndAtTheStallTimeOutAndFreeTheirWorkers)
 {
-    python_peer::Peer server("http_peer.py", {});
-    const int port = server.Port();
-    ASSERT_GT(port, 0);
+    HttpPeerGame game("stall", "HttpStallTimeout=1000\nHttpConnectTimeout=2000\n");
+    ASSERT_GT(game.Port(), 0);
     g_http = HttpRun{};
-    g_http.url = "http://127.0.0.1:" + std::to_string(port);
-    HostileGame game("stall", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 62})",
-                     "HttpStallTimeout=1000\nHttpConnectTimeout=2000\n");
-    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(stall_step)},
-                        {"knl_Object_oHostile_Other_62", app_test::Event(http_event)}}),
-              0);
+    g_http.url = game.Url();
+    ASSERT_EQ(game.Run(stall_step, http_event), 0);
     ASSERT_EQ(g_http.seen.size(), 9u) << game.Debug();
     for (double id : g_http.stalled_ids) {
         SCOPED_TRACE(id);
@@ -309,17 +323,12 @@ void body_step(CInstance* self, CInstance*)
 
 TEST_F(AppHostileTest, ABodyCostsAboutItsSizeAndAnEndlessOneIsRefusedAtTheCap)
 {
-    python_peer::Peer server("http_peer.py", {});
-    const int port = server.Port();
-    ASSERT_GT(port, 0);
-    g_body = BodyRun{};
-    g_body.url = "http://127.0.0.1:" + std::to_string(port);
     // A cap of 32 MiB: the 24 MiB body is under it, the endless chunked one passes it.
-    HostileGame game("body", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 62})",
-                     "HttpMaxBody=33554432\n");
-    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(body_step)},
-                        {"knl_Object_oHostile_Other_62", app_test::Event(body_event)}}),
-              0);
+    HttpPeerGame game("body", "HttpMaxBody=33554432\n");
+    ASSERT_GT(game.Port(), 0);
+    g_body = BodyRun{};
+    g_body.url = game.Url();
+    ASSERT_EQ(game.Run(body_step, body_event), 0);
     ASSERT_EQ(g_body.status.size(), 2u) << game.Debug();
     EXPECT_EQ(g_body.status[g_body.big_id], 0);
     EXPECT_EQ(g_body.big_length, 24 << 20);
@@ -334,6 +343,57 @@ TEST_F(AppHostileTest, ABodyCostsAboutItsSizeAndAnEndlessOneIsRefusedAtTheCap)
         EXPECT_LT(big_mb, 36.0);
         EXPECT_LT(endless_mb, 48.0);
     }
+}
+
+// ---- a long body of unknown length ----
+
+struct ChunkedRun {
+    int frame = 0;
+    std::string url;
+    double status = -2, length = -1, first = -1, last = -1;
+    Clock::time_point started, last_step;
+    double longest_gap = 0;
+};
+ChunkedRun g_chunked;
+
+void chunked_event(CInstance* self, CInstance*)
+{
+    if (loaded(self, "status").Num() == 1) return;  // progress
+    g_chunked.status = loaded(self, "status").Num();
+    const Val result = loaded(self, "result");
+    g_chunked.length = call(self, "string_byte_length", {result}).Num();
+    g_chunked.first = call(self, "string_byte_at", {result, 1}).Num();
+    g_chunked.last = call(self, "string_byte_at", {result, g_chunked.length}).Num();
+}
+
+void chunked_step(CInstance* self, CInstance*)
+{
+    const Clock::time_point now = Clock::now();
+    if (++g_chunked.frame > 1)
+        g_chunked.longest_gap = std::max(g_chunked.longest_gap, std::chrono::duration<double>(now - g_chunked.last_step).count());
+    g_chunked.last_step = now;
+    if (g_chunked.frame == 1) {
+        g_chunked.started = now;
+        call(self, "http_get", {(g_chunked.url + "/chunked/64").c_str()});
+        return;
+    }
+    if (g_chunked.status > -2 || seconds_since(g_chunked.started) > 60) Game_RequestEnd();
+}
+
+TEST_F(AppHostileTest, AChunkedBodyArrivesWholeWhileTheFramesGoOn)
+{
+    HttpPeerGame game("chunked");
+    ASSERT_GT(game.Port(), 0);
+    g_chunked = ChunkedRun{};
+    g_chunked.url = game.Url();
+    ASSERT_EQ(game.Run(chunked_step, chunked_event), 0);
+    ASSERT_EQ(g_chunked.status, 0) << game.Debug();
+    EXPECT_EQ(g_chunked.length, 64 << 20);
+    EXPECT_EQ(g_chunked.first, 'x');
+    EXPECT_EQ(g_chunked.last, 'x');
+    // The body gathers in pieces of its own and is joined once, on the worker, into the block
+    // the result text takes (bench_hostile_peers measures the frames meanwhile).
+    std::printf("chunked body of 64 MiB: longest frame gap %.3f s\n", g_chunked.longest_gap);
 }
 
 // ---- a flooded server ----
@@ -488,6 +548,120 @@ TEST_F(AppHostileTest, APeerWhosePartialPacketWouldPassTheBoundIsDropped)
     EXPECT_EQ(greedy, "closed");
     ASSERT_FALSE(g_partial.data.empty()) << debug;
     EXPECT_EQ(g_partial.data.front(), "4");  // "END0"
+}
+
+// ---- a thousand peers at once ----
+
+struct CrowdRun {
+    int frame = 0;
+    int port = 0;
+    std::unique_ptr<python_peer::Peer> crowd, honest;
+    Clock::time_point started, ready_at, closed_at, gone_at;
+    int connected = 0, disconnected = 0, open_when_ready = -1;
+    int closed = 0;  // the crowd's connections the game has closed
+    double all_connected_s = -1;
+    long heap_start = 0, heap_peak = 0, heap_waiting = 0, heap_after = 0;
+    int64_t held_waiting = 0;
+    bool honest_heard = false;
+};
+CrowdRun g_crowd;
+
+void crowd_step(CInstance* self, CInstance*)
+{
+    CrowdRun& c = g_crowd;
+    const Clock::time_point now = Clock::now();
+    if (++c.frame == 1) {
+        c.started = now;
+        c.heap_start = heap_in_use();
+        call(self, "network_create_server", {0, c.port, 1014});
+        // Each peer leaves 200 KiB of a packet announced as 1 MiB: 195 MiB in all, three times
+        // what the game lets all peers hold.
+        c.crowd = std::make_unique<python_peer::Peer>(
+            "many_peers.py", std::vector<std::string>{std::to_string(c.port), "1000", "1048576", "204800"});
+        return;
+    }
+    c.heap_peak = std::max(c.heap_peak, heap_in_use());
+    for (std::string line = c.crowd ? c.crowd->Line(0) : ""; !line.empty(); line = c.crowd->Line(0)) {
+        if (line.rfind("ready ", 0) == 0) {
+            c.open_when_ready = std::stoi(line.substr(6));
+            c.ready_at = now;
+        }
+        if (line.rfind("closed ", 0) == 0 && std::stoi(line.substr(7)) != c.closed) {
+            c.closed = std::stoi(line.substr(7));
+            c.closed_at = now;
+        }
+    }
+    if (c.open_when_ready < 0) {
+        // The crowd is still connecting and sending.
+    } else if (c.honest == nullptr && seconds_since(c.ready_at) > 1 && seconds_since(c.closed_at) > 1) {
+        // The game has read what the peers left (none has been closed for a second): the memory
+        // it holds; then one more peer comes.
+        c.heap_waiting = heap_in_use();
+        c.held_waiting = Network_HeldBytes();
+        c.honest = std::make_unique<python_peer::Peer>("flood_client.py", std::vector<std::string>{std::to_string(c.port), "0"});
+    } else if (c.honest_heard && c.crowd != nullptr) {
+        c.crowd.reset();
+        c.gone_at = now;
+    } else if (c.crowd == nullptr && c.honest_heard && seconds_since(c.gone_at) > 1) {
+        c.heap_after = heap_in_use();
+        Game_RequestEnd();
+    }
+    if (seconds_since(c.started) > 60) Game_RequestEnd();
+}
+
+void crowd_event(CInstance* self, CInstance*)
+{
+    const double type = loaded(self, "type").Num();
+    if (type == 1 && ++g_crowd.connected == 1000) g_crowd.all_connected_s = seconds_since(g_crowd.started);
+    if (type == 2) ++g_crowd.disconnected;
+    if (type == 3 && loaded(self, "size").Num() == 4) g_crowd.honest_heard = true;  // "END0"
+}
+
+TEST_F(AppHostileTest, AThousandPeersConnectAtOnceAndTheirPartialPacketsStayWithinTheBound)
+{
+    // A thousand sockets on each side: more than the usual soft limit of open files allows.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 4096 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min<rlim_t>(4096, files.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 1200) GTEST_SKIP() << "this system lets a process open only " << files.rlim_cur << " files";
+    g_crowd.crowd.reset();
+    g_crowd.honest.reset();
+    g_crowd = CrowdRun{};
+    g_crowd.port = testnet::FreePort();
+    HostileGame game("crowd", R"({"event": "Step", "number": 0}, {"event": "Other", "number": 68})");
+    ASSERT_EQ(game.Run({{"knl_Object_oHostile_Step_0", app_test::Event(crowd_step)},
+                        {"knl_Object_oHostile_Other_68", app_test::Event(crowd_event)}}),
+              0);
+    g_crowd.crowd.reset();
+    g_crowd.honest.reset();
+    const CrowdRun& c = g_crowd;
+    const std::string debug = game.Debug();
+    const double mib = 1 << 20;
+    std::printf("crowd: %d connected, all 1000 after %.2f s, %d kept; the C heap handed out %.1f MiB more at the peak, %.1f MiB "
+                "while they waited (the bound counted %.1f MiB), %.1f MiB once they had gone\n",
+                c.connected, c.all_connected_s, 1000 - c.closed, double(c.heap_peak - c.heap_start) / mib,
+                double(c.heap_waiting - c.heap_start) / mib, double(c.held_waiting) / mib,
+                double(c.heap_after - c.heap_start) / mib);
+    // Every peer was taken in and finished its handshake, though all came at once.
+    EXPECT_GE(c.all_connected_s, 0) << debug.substr(debug.size() > 3000 ? debug.size() - 3000 : 0);
+    ASSERT_GE(c.open_when_ready, 0) << "the peers never got ready";
+    // The peers whose partial packets would pass the bound were dropped, saying so; the others
+    // stayed, and a peer coming later was still heard.
+    EXPECT_GT(c.closed, 0);
+    EXPECT_LT(c.closed, 1000);
+    EXPECT_EQ(game_process::count_of(debug, "; dropping the peer"), c.closed) << debug.substr(0, 3000);
+    EXPECT_TRUE(c.honest_heard);
+    EXPECT_LE(c.held_waiting, int64_t(64) << 20);
+    if (!k_asan) {
+        // The bound is the memory their buffers take (each peer's socket costs a few KiB besides),
+        // and what the peers held goes with them.
+        EXPECT_LT(double(c.heap_peak - c.heap_start) / mib, 64.0 + 24.0);
+        EXPECT_LT(double(c.heap_after - c.heap_start) / mib, 16.0);
+    }
 }
 
 // ---- endless recursion ----

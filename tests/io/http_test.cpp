@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/engine_limits.h"
+#include "engine/core/memory_manager.h"
 #include "engine/core/reference.h"
 #include "engine/io/async_requests.h"
 #include "engine/io/buffer_table.h"
@@ -458,15 +459,19 @@ TEST_F(HttpTest, ALargeBodyBecomesTheResultTextWithoutBeingCopied)
     free_value(&text);
 }
 
-TEST_F(HttpTest, TheDataBlockGrowsByHalvesWithoutALengthAndToTheLengthWithOne)
+TEST_F(HttpTest, TheDataBlockEndsAsTheBodyAndAByteWithOrWithoutALength)
 {
-    const std::string body(300 * 1024, 'b');
+    // Past the first block, a body without a length gathers in pieces joined at the end.
+    std::string body(300 * 1024, 'b');
+    for (size_t i = 0; i < body.size(); i += 4096) body[i] = char('a' + (i / 4096) % 26);
     LocalServer server([&](const Received& r) { return Response(200, body, {}, r.path == "/with"); });
     static std::map<std::string, int32_t> capacity;
+    static std::map<std::string, std::string> bytes;
     capacity.clear();
+    bytes.clear();
     const auto note = [](HTTP_REQ_CONTEXT* r, void*, int32_t*) -> int32_t {
         capacity[r->m_url] = r->m_capacity;
-        EXPECT_EQ(r->m_received.load(), 300 * 1024);
+        bytes[r->m_url].assign(reinterpret_cast<const char*>(r->m_data), size_t(r->m_received.load()));
         return 0;
     };
     Http_Get(server.Url("/without").c_str(), note, nullptr, nullptr);
@@ -477,8 +482,50 @@ TEST_F(HttpTest, TheDataBlockGrowsByHalvesWithoutALengthAndToTheLengthWithOne)
         Async_DeliverRequests(record);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(capacity[server.Url("/without")], 432 * 1024);  // 128, 192, 288, 432 KiB
-    EXPECT_EQ(capacity[server.Url("/with")], 300 * 1024 + 1);
+    for (const char* path : {"/without", "/with"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(capacity[server.Url(path)], 300 * 1024 + 1);
+        EXPECT_TRUE(bytes[server.Url(path)] == body);
+    }
+}
+
+// A back end that answers every request with a body of unknown length in pieces of 1 MiB, and
+// notes how much the memory manager's blocks grew while they arrived.
+class PiecesHttp final : public platform::http::IHttp {
+public:
+    explicit PiecesHttp(int pieces) : m_pieces(pieces) {}
+    bool Open(std::string*) override { return true; }
+    platform::http::Outcome Perform(const platform::http::Request&, platform::http::Receiver& receiver) override
+    {
+        receiver.Headers(200, "HTTP/1.1 200 OK\r\n", -1);
+        const std::string piece(1 << 20, 'p');
+        const uint64_t before = MemoryManager_Counters().current_bytes;
+        for (int i = 0; i < m_pieces; ++i) receiver.Body(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+        grown.store(int64_t(MemoryManager_Counters().current_bytes) - int64_t(before));
+        return {};
+    }
+    const char* Name() const override { return "pieces"; }
+    std::atomic<int64_t> grown{0};
+
+private:
+    int m_pieces;
+};
+
+TEST_F(HttpTest, ABodyWithoutALengthDoesNotGrowAManagerBlockWhileItArrives)
+{
+    // A growing block is copied by the C heap whenever it cannot grow where it lies, under the
+    // lock of the heap it came from: the main thread's, whose every allocation then waits. So
+    // the body gathers outside the manager's blocks and becomes one block only at its end.
+    PiecesHttp pieces(48);
+    platform::http::SetHttp(&pieces);
+    const double id = Num("http_get", {"http://pieces.invalid/"});
+    const std::vector<Seen> done = Frames(1);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].id, id);
+    EXPECT_EQ(done[0].status, 0);
+    EXPECT_EQ(done[0].result_text.size(), size_t(48) << 20);
+    EXPECT_EQ(done[0].result_text.find_first_not_of('p'), std::string::npos);
+    EXPECT_LT(pieces.grown.load(), int64_t(1) << 20);
 }
 
 TEST_F(HttpTest, AnEmptyBufferBodyReceivesTheReplyAtItsPosition)

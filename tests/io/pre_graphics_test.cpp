@@ -108,7 +108,7 @@ TEST(LimitOptions, KeysSetTheBoundsAndBadValuesKeepTheDefaults)
     io_test::Capture capture;
     IniFile ini;
     ini.LoadFromText("[Limits]\nHttpConnectTimeout=1500\nHttpStallTimeout=2000\nHttpMaxBody=99999999999\n"
-                     "NetworkReadPerFrame=4096\nNetworkQueuedEvents=lots\nNetworkHeldBytes=-5\n"
+                     "NetworkReadPerFrame=4096\nNetworkReadPerFrameTotal=1\nNetworkQueuedEvents=lots\nNetworkHeldBytes=-5\n"
                      "ZipMaxEntries=10\n[Windows]\nZipMaxEntryBytes=7\n");
     Limits_ReadOptions(&ini);
     const EngineLimits l = Limits_Get();
@@ -117,6 +117,7 @@ TEST(LimitOptions, KeysSetTheBoundsAndBadValuesKeepTheDefaults)
     EXPECT_EQ(l.http_stall_ms, 2000);
     EXPECT_EQ(l.http_max_body, int64_t(1) << 30);  // cut to 1 GiB
     EXPECT_EQ(l.net_read_per_frame, 4096);
+    EXPECT_EQ(l.net_read_per_frame_total, 1024);  // cut to 1 KiB
     EXPECT_EQ(l.net_queued_events, defaults.net_queued_events);
     EXPECT_EQ(l.net_held_bytes, defaults.net_held_bytes);
     EXPECT_EQ(l.zip_entries, 10);

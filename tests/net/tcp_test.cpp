@@ -3,7 +3,11 @@
 // hand-made peer (a plain socket driven by the test) where the test must send exact bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
+#include <vector>
 
 #include "engine/core/engine_limits.h"
 #include "engine/net/net_handshake.h"
@@ -218,6 +222,61 @@ TEST_F(TcpTest, ARawServerReadsAtMostTheFrameBoundAndLosesNothing)
     EXPECT_EQ(got, sent);
     for (const auto& e : OfType(3)) EXPECT_LE(e.bytes.size(), 1024u);
     EXPECT_GE(OfType(3).size(), 5u);
+}
+
+TEST_F(TcpTest, OneFrameReadsAtMostItsTotalFromAllClientsAndTheNextStartsWithTheOnesLeft)
+{
+    // 4 KiB a frame for every socket together, and as much for one: each frame reads one client.
+    EngineLimits limits;
+    limits.net_read_per_frame = 4096;
+    limits.net_read_per_frame_total = 4096;
+    Limits_Set(limits);
+    port = nettest::FreePort();
+    server = Num("network_create_server_raw", {0, port, 4});
+    ASSERT_GE(server, 0);
+    std::vector<double> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(Num("network_create_socket", {0}));
+        ASSERT_EQ(Num("network_connect_raw", {clients.back(), "127.0.0.1", port}), 0);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return OfType(1).size() == 3; }));
+    std::vector<std::vector<uint8_t>> sent(3, std::vector<uint8_t>(20000));
+    for (int c = 0; c < 3; ++c) {
+        for (size_t i = 0; i < sent[c].size(); ++i) sent[c][i] = uint8_t(i * 7 + c * 85);
+        EXPECT_EQ(Num("network_send_raw", {clients[size_t(c)], Buffer(sent[c]), 20000}), 20000);
+    }
+    std::vector<std::set<double>> readers;  // the clients read in each frame that read any
+    size_t seen = 0, total = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto data = OfType(3);
+        size_t frame_bytes = 0;
+        std::set<double> ids;
+        for (size_t i = seen; i < data.size(); ++i) {
+            frame_bytes += data[i].bytes.size();
+            ids.insert(data[i].id);
+        }
+        EXPECT_LE(frame_bytes, 4096u);
+        if (!ids.empty()) readers.push_back(ids);
+        seen = data.size();
+        total += frame_bytes;
+        return total >= 60000;
+    }));
+    // Every byte came, each client's in order; the first three frames read three clients in turn.
+    std::map<double, std::vector<uint8_t>> got;
+    for (const auto& e : OfType(3)) got[e.id].insert(got[e.id].end(), e.bytes.begin(), e.bytes.end());
+    ASSERT_EQ(got.size(), 3u);
+    std::vector<std::vector<uint8_t>> streams;
+    for (const auto& [id, bytes] : got) streams.push_back(bytes);
+    std::sort(streams.begin(), streams.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_TRUE(streams == sent);
+    ASSERT_GE(readers.size(), 3u);
+    std::set<double> first_three;
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(readers[size_t(f)].size(), 1u) << f;
+        first_three.insert(readers[size_t(f)].begin(), readers[size_t(f)].end());
+    }
+    EXPECT_EQ(first_three.size(), 3u);
 }
 
 // A peer driven by hand over the POSIX back end.

@@ -7,6 +7,7 @@ first line of stdout) until it is killed.
   /good/<n>    answers 200 with the body "fresh body <n>"
   /big/<n>     answers 200 with a body of n MiB of "x", its length announced
   /endless/<n> answers 200 with a chunked body of zero bytes that never ends
+  /chunked/<n> answers 200 with a chunked body of n MiB of "x" (no length announced)
 """
 import socket
 import sys
@@ -28,8 +29,8 @@ def serve(conn):
     if kind == "silent":
         held.append(conn)
         return
-    if kind in ("big", "endless"):
-        mib = b"x" * (1 << 20) if kind == "big" else bytes(1 << 20)
+    if kind in ("big", "endless", "chunked"):
+        mib = bytes(1 << 20) if kind == "endless" else b"x" * (1 << 20)
         try:
             if kind == "big":
                 count = int(path.rsplit("/", 1)[-1])
@@ -39,8 +40,11 @@ def serve(conn):
             else:
                 conn.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n")
                 chunk = b"%x\r\n" % len(mib) + mib + b"\r\n"
-                while True:
+                count = int(path.rsplit("/", 1)[-1]) if kind == "chunked" else -1
+                while count != 0:
                     conn.sendall(chunk)
+                    count -= 1
+                conn.sendall(b"0\r\n\r\n")
         except OSError:
             pass
         conn.close()
