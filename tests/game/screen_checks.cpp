@@ -385,6 +385,15 @@ double Contrast(uint32_t a, uint32_t b)
                  luminance(b & 0xFF, (b >> 8) & 0xFF, (b >> 16) & 0xFF));
 }
 
+namespace {
+// Whether a pixel is of the colour (0xAABBGGRR) give or take a little.
+bool near_colour(const scenario::Rgba& p, uint32_t colour)
+{
+    return std::abs(p.r - int(colour & 0xFF)) <= 24 && std::abs(p.g - int((colour >> 8) & 0xFF)) <= 24 &&
+           std::abs(p.b - int((colour >> 16) & 0xFF)) <= 24;
+}
+}  // namespace
+
 std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const std::vector<DrawnText>& texts)
 {
     std::vector<ContrastReading> readings;
@@ -411,6 +420,7 @@ std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const 
             for (const Glyph* g : glyphs)
                 x0 = std::min(x0, g->x0), y0 = std::min(y0, g->y0), x1 = std::max(x1, g->x1), y1 = std::max(y1, g->y1);
             std::vector<double> around;
+            int around_of_its_colour = 0;
             const int ix0 = std::max(0, int(std::floor(x0)) - 3), iy0 = std::max(0, int(std::floor(y0)) - 3);
             const int ix1 = std::min(shot.width - 1, int(std::ceil(x1)) + 3);
             const int iy1 = std::min(shot.height - 1, int(std::ceil(y1)) + 3);
@@ -419,6 +429,7 @@ std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const 
                     if (mask[size_t(y) * size_t(shot.width) + size_t(x)] != 0) continue;
                     const scenario::Rgba p = shot.at(x, y);
                     around.push_back(luminance(p.r, p.g, p.b));
+                    around_of_its_colour += near_colour(p, colour);
                 }
             if (around.size() < 8) continue;  // nothing around it to measure against
             // A text a later draw hides (a panel over it) shows none of its colour: not on screen.
@@ -428,10 +439,12 @@ std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const 
                     for (int x = std::max(0, int(g->x0)); x < std::min(shot.width, int(std::ceil(g->x1))); ++x) {
                         const scenario::Rgba p = shot.at(x, y);
                         ++inside;
-                        shown += std::abs(p.r - int(colour & 0xFF)) <= 24 && std::abs(p.g - int((colour >> 8) & 0xFF)) <= 24 &&
-                                 std::abs(p.b - int((colour >> 16) & 0xFF)) <= 24;
+                        shown += near_colour(p, colour);
                     }
             if (shown < 0.02 * inside) continue;
+            // A board text under something of its own colour on the GUI (a card's countdown under
+            // a prompt's white answer marker) leaves one flat patch: none of it is on screen.
+            if (t.target >= 0 && shown == inside && around_of_its_colour == int(around.size())) continue;
             std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
             ContrastReading r;
             r.text = i;
