@@ -652,6 +652,38 @@ TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplay)
     }
 }
 
+// The tutorial box that opens once the starting pack's last card is out teaches to lay the witch
+// on Explore: neither card, nor any other the pack dealt, lies under it where the player finds
+// and takes it (the middle half of the card), at 1920 x 1080 where the GUI is the window.
+TEST(HudBoard, TheStartingPacksCardsLandClearOfTheFirstTutorialBox)
+{
+    for (const int seed : {105, 7, 21}) {
+        SCOPED_TRACE(seed);
+        auto game = scenario_player::Boot(seed);
+        ASSERT_TRUE(game->started()) << game->error();
+        scenario_player::Player p(*game);
+        scenario_player::NewRunFromTheTitle(p, false);
+        if (testing::Test::HasFatalFailure()) return;
+        p.s().step(2);
+        ASSERT_EQ(p.count(knl_asset::object::oTextBoxTutorial), 1) << "the dealt pack brought no tutorial box";
+        const double bx = p.num("oTextBoxTutorial", "x"), half = p.num("oTextBoxTutorial", "width");
+        const double top = p.num("oTextBoxTutorial", "y") - p.num("oTextBoxTutorial", "textSpacing");
+        const double bottom = p.num("oTextBoxTutorial", "box_bottom");
+        for (const scenario_player::Card& c : p.cards()) {
+            SCOPED_TRACE(c.key);
+            const Value id(c.id);
+            const double hw = (VarOf(*game, id, "bbox_right") - VarOf(*game, id, "bbox_left")) * 0.25;
+            const double hh = (VarOf(*game, id, "bbox_bottom") - VarOf(*game, id, "bbox_top")) * 0.25;
+            const scenario::WindowPoint a = game->board_to_window(c.x - hw, c.y - hh);
+            const scenario::WindowPoint b = game->board_to_window(c.x + hw, c.y + hh);
+            ASSERT_TRUE(a.ok && b.ok);
+            const bool under = b.x >= bx - half && a.x <= bx + half && b.y >= top && a.y <= bottom;
+            EXPECT_FALSE(under) << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y
+                                << " in the window, under the tutorial box";
+        }
+    }
+}
+
 // ---- the text layout start-up ----
 
 // A glyph's height in a font's description file.
