@@ -26,11 +26,7 @@ Screen LoadedBoard(int width, int height)
     auto game = Start(width, height, scenario_player::CommittedFiles("victory_run/chapter10"));
     EXPECT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ToTheTitle(p);
-    ToTheSlots(p);
-    p.press(knl::vk_enter);
-    IntoTheBoard(p);
-    p.s().step(30);
+    ContinueTheFirstSlot(p);
     Park(p);
     return Take(p);
 }

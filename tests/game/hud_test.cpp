@@ -618,6 +618,19 @@ TEST(HudLabels, TheDayLabelFitsBeforeTheSecondsAndTheSpeedButtonInEveryLanguage)
 
 // ---- the board under the display ----
 
+// The middle half of a card (half its mask's width and height about its centre) in the window:
+// its top-left corner and its bottom-right one.
+bool MiddleHalfInTheWindow(Scenario& game, const scenario_player::Card& c, scenario::WindowPoint* a,
+                           scenario::WindowPoint* b)
+{
+    const Value id(c.id);
+    const double hw = (VarOf(game, id, "bbox_right") - VarOf(game, id, "bbox_left")) * 0.25;
+    const double hh = (VarOf(game, id, "bbox_bottom") - VarOf(game, id, "bbox_top")) * 0.25;
+    *a = game.board_to_window(c.x - hw, c.y - hh);
+    *b = game.board_to_window(c.x + hw, c.y + hh);
+    return a->ok && b->ok;
+}
+
 // The starting pack's cards all come down in sight, inside the window and none under the
 // display's panel: the pack is opened with the pointer as a player opens it, and the middle of
 // each card on the board is put into the window through the camera.
@@ -637,12 +650,8 @@ TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplay)
             SCOPED_TRACE(c.key);
             // The middle half of the card, where the player finds and takes it: the camera settles
             // after the pack is used up, which may tuck an edge of a card under a panel.
-            const Value id(c.id);
-            const double hw = (VarOf(*game, id, "bbox_right") - VarOf(*game, id, "bbox_left")) * 0.25;
-            const double hh = (VarOf(*game, id, "bbox_bottom") - VarOf(*game, id, "bbox_top")) * 0.25;
-            const scenario::WindowPoint a = game->board_to_window(c.x - hw, c.y - hh);
-            const scenario::WindowPoint b = game->board_to_window(c.x + hw, c.y + hh);
-            ASSERT_TRUE(a.ok && b.ok);
+            scenario::WindowPoint a, b;
+            ASSERT_TRUE(MiddleHalfInTheWindow(*game, c, &a, &b));
             const bool under = b.x >= ax - panel_w * 1.05 && a.x <= ax && b.y >= ay - panel_h * 0.9 && a.y <= ay;
             EXPECT_FALSE(under) << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y
                                 << " in the window, under the display's panel";
@@ -671,12 +680,8 @@ TEST(HudBoard, TheStartingPacksCardsLandClearOfTheFirstTutorialBox)
         const double bottom = p.num("oTextBoxTutorial", "box_bottom");
         for (const scenario_player::Card& c : p.cards()) {
             SCOPED_TRACE(c.key);
-            const Value id(c.id);
-            const double hw = (VarOf(*game, id, "bbox_right") - VarOf(*game, id, "bbox_left")) * 0.25;
-            const double hh = (VarOf(*game, id, "bbox_bottom") - VarOf(*game, id, "bbox_top")) * 0.25;
-            const scenario::WindowPoint a = game->board_to_window(c.x - hw, c.y - hh);
-            const scenario::WindowPoint b = game->board_to_window(c.x + hw, c.y + hh);
-            ASSERT_TRUE(a.ok && b.ok);
+            scenario::WindowPoint a, b;
+            ASSERT_TRUE(MiddleHalfInTheWindow(*game, c, &a, &b));
             const bool under = b.x >= bx - half && a.x <= bx + half && b.y >= top && a.y <= bottom;
             EXPECT_FALSE(under) << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y
                                 << " in the window, under the tutorial box";

@@ -420,7 +420,6 @@ std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const 
             for (const Glyph* g : glyphs)
                 x0 = std::min(x0, g->x0), y0 = std::min(y0, g->y0), x1 = std::max(x1, g->x1), y1 = std::max(y1, g->y1);
             std::vector<double> around;
-            int around_of_its_colour = 0;
             const int ix0 = std::max(0, int(std::floor(x0)) - 3), iy0 = std::max(0, int(std::floor(y0)) - 3);
             const int ix1 = std::min(shot.width - 1, int(std::ceil(x1)) + 3);
             const int iy1 = std::min(shot.height - 1, int(std::ceil(y1)) + 3);
@@ -429,7 +428,6 @@ std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const 
                     if (mask[size_t(y) * size_t(shot.width) + size_t(x)] != 0) continue;
                     const scenario::Rgba p = shot.at(x, y);
                     around.push_back(luminance(p.r, p.g, p.b));
-                    around_of_its_colour += near_colour(p, colour);
                 }
             if (around.size() < 8) continue;  // nothing around it to measure against
             // A text a later draw hides (a panel over it) shows none of its colour: not on screen.
@@ -443,8 +441,9 @@ std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const 
                     }
             if (shown < 0.02 * inside) continue;
             // A board text under something of its own colour on the GUI (a card's countdown under
-            // a prompt's white answer marker) leaves one flat patch: none of it is on screen.
-            if (t.target >= 0 && shown == inside && around_of_its_colour == int(around.size())) continue;
+            // a prompt's white answer marker): every pixel of its glyph boxes, the gaps between and
+            // around its letters too, is of its colour, so none of the letters shows.
+            if (t.target >= 0 && shown == inside) continue;
             std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
             ContrastReading r;
             r.text = i;

@@ -26,11 +26,8 @@ TEST(SpellPurchase, PotionsCarriedToTheSpellsButtonOpenTheChoiceAtEitherWindowSi
         auto game = Start(width, height, scenario_player::CommittedFiles("victory_run/chapter10"));
         ASSERT_TRUE(game->started()) << game->error();
         Player p(*game);
-        ToTheTitle(p);
-        ToTheSlots(p);
-        p.press(knl::vk_enter);
-        IntoTheBoard(p);
-        p.s().step(30);
+        ContinueTheFirstSlot(p);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(p.call("window_get_width").real(), width);
         ASSERT_EQ(p.call("display_get_gui_height").real(), 1080);
         ASSERT_EQ(p.count(object::oSpellChoice), 0);
@@ -72,11 +69,8 @@ TEST(SpellPurchase, TheChoiceShowsOnlyItsCardsTooltipAndTheTutorialBoxWaits)
     auto game = Start(1280, 720, scenario_player::CommittedFiles("victory_run/chapter10"));
     ASSERT_TRUE(game->started()) << game->error();
     Player p(*game);
-    ToTheTitle(p);
-    ToTheSlots(p);
-    p.press(knl::vk_enter);
-    IntoTheBoard(p);
-    p.s().step(30);
+    ContinueTheFirstSlot(p);
+    if (HasFatalFailure()) return;
     // The spellbook opened with its key, a row pointed at and the list scrolled, and closed: its
     // tutorial box stays.
     p.press(knl::vk_tab);
