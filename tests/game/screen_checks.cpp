@@ -441,9 +441,11 @@ std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const 
                     }
             if (shown < 0.02 * inside) continue;
             // A board text under something of its own colour on the GUI (a card's countdown under
-            // a prompt's white answer marker): every pixel of its glyph boxes, the gaps between and
-            // around its letters too, is of its colour, so none of the letters shows.
-            if (t.target >= 0 && shown == inside) continue;
+            // a prompt's white answer marker): letters cover well under half of their glyph boxes,
+            // so when nearly every pixel of those boxes is of the text's colour, the gaps between
+            // and around the letters too, something of that colour lies over it and none of the
+            // letters shows.
+            if (t.target >= 0 && shown >= 0.9 * inside) continue;
             std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
             ContrastReading r;
             r.text = i;
