@@ -618,23 +618,12 @@ TEST(HudLabels, TheDayLabelFitsBeforeTheSecondsAndTheSpeedButtonInEveryLanguage)
 
 // ---- the board under the display ----
 
-// The middle half of a card (half its mask's width and height about its centre) in the window:
-// its top-left corner and its bottom-right one.
-bool MiddleHalfInTheWindow(Scenario& game, const scenario_player::Card& c, scenario::WindowPoint* a,
-                           scenario::WindowPoint* b)
-{
-    const Value id(c.id);
-    const double hw = (VarOf(game, id, "bbox_right") - VarOf(game, id, "bbox_left")) * 0.25;
-    const double hh = (VarOf(game, id, "bbox_bottom") - VarOf(game, id, "bbox_top")) * 0.25;
-    *a = game.board_to_window(c.x - hw, c.y - hh);
-    *b = game.board_to_window(c.x + hw, c.y + hh);
-    return a->ok && b->ok;
-}
-
-// The starting pack's cards all come down in sight, inside the window and none under the
-// display's panel: the pack is opened with the pointer as a player opens it, and the middle of
-// each card on the board is put into the window through the camera.
-TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplay)
+// The starting pack's cards all come down in sight, inside the window, none under the display's
+// panel and none under the tutorial box that opens once the pack's last card is out (it teaches
+// to lay the witch on Explore): the pack is opened with the pointer as a player opens it, and the
+// middle of each card on the board is put into the window through the camera, at 1920 x 1080
+// where the GUI is the window.
+TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplayAndTheFirstTutorialBox)
 {
     for (const int seed : {105, 7, 21}) {
         SCOPED_TRACE(seed);
@@ -646,45 +635,26 @@ TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplay)
         p.s().step(2);
         const double ax = Hud(*game, "x"), ay = Hud(*game, "y");
         const double panel_w = p.sprite_w(knl_asset::sprite::sHUDPanel), panel_h = p.sprite_h(knl_asset::sprite::sHUDPanel);
-        for (const scenario_player::Card& c : p.cards()) {
-            SCOPED_TRACE(c.key);
-            // The middle half of the card, where the player finds and takes it: the camera settles
-            // after the pack is used up, which may tuck an edge of a card under a panel.
-            scenario::WindowPoint a, b;
-            ASSERT_TRUE(MiddleHalfInTheWindow(*game, c, &a, &b));
-            const bool under = b.x >= ax - panel_w * 1.05 && a.x <= ax && b.y >= ay - panel_h * 0.9 && a.y <= ay;
-            EXPECT_FALSE(under) << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y
-                                << " in the window, under the display's panel";
-            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && b.x <= 1920 && b.y <= 1080)
-                << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y << ", out of the window";
-        }
-    }
-}
-
-// The tutorial box that opens once the starting pack's last card is out teaches to lay the witch
-// on Explore: neither card, nor any other the pack dealt, lies under it where the player finds
-// and takes it (the middle half of the card), at 1920 x 1080 where the GUI is the window.
-TEST(HudBoard, TheStartingPacksCardsLandClearOfTheFirstTutorialBox)
-{
-    for (const int seed : {105, 7, 21}) {
-        SCOPED_TRACE(seed);
-        auto game = scenario_player::Boot(seed);
-        ASSERT_TRUE(game->started()) << game->error();
-        scenario_player::Player p(*game);
-        scenario_player::NewRunFromTheTitle(p, false);
-        if (testing::Test::HasFatalFailure()) return;
-        p.s().step(2);
         ASSERT_EQ(p.count(knl_asset::object::oTextBoxTutorial), 1) << "the dealt pack brought no tutorial box";
         const double bx = p.num("oTextBoxTutorial", "x"), half = p.num("oTextBoxTutorial", "width");
         const double top = p.num("oTextBoxTutorial", "y") - p.num("oTextBoxTutorial", "textSpacing");
         const double bottom = p.num("oTextBoxTutorial", "box_bottom");
         for (const scenario_player::Card& c : p.cards()) {
             SCOPED_TRACE(c.key);
-            scenario::WindowPoint a, b;
-            ASSERT_TRUE(MiddleHalfInTheWindow(*game, c, &a, &b));
-            const bool under = b.x >= bx - half && a.x <= bx + half && b.y >= top && a.y <= bottom;
-            EXPECT_FALSE(under) << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y
-                                << " in the window, under the tutorial box";
+            // The middle half of the card, where the player finds and takes it: the camera settles
+            // after the pack is used up, which may tuck an edge of a card under a panel.
+            const Value id(c.id);
+            const double hw = (VarOf(*game, id, "bbox_right") - VarOf(*game, id, "bbox_left")) * 0.25;
+            const double hh = (VarOf(*game, id, "bbox_bottom") - VarOf(*game, id, "bbox_top")) * 0.25;
+            const scenario::WindowPoint a = game->board_to_window(c.x - hw, c.y - hh);
+            const scenario::WindowPoint b = game->board_to_window(c.x + hw, c.y + hh);
+            ASSERT_TRUE(a.ok && b.ok);
+            const std::string where = "the card lies at " + std::to_string(a.x) + "," + std::to_string(a.y) + " to " +
+                                      std::to_string(b.x) + "," + std::to_string(b.y) + " in the window";
+            EXPECT_FALSE(b.x >= ax - panel_w * 1.05 && a.x <= ax && b.y >= ay - panel_h * 0.9 && a.y <= ay)
+                << where << ", under the display's panel";
+            EXPECT_FALSE(b.x >= bx - half && a.x <= bx + half && b.y >= top && a.y <= bottom) << where << ", under the tutorial box";
+            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && b.x <= 1920 && b.y <= 1080) << where << ", out of it";
         }
     }
 }
