@@ -326,6 +326,11 @@ void CSprite::DrawPart(float subimg, float left, float top, float w, float h, fl
         RaiseError("%s", k_nine_slice_refusal);
         return;
     }
+    // The watcher learns where the part lands: its own box, scaled from (x, y).
+    if (Sprite_Watch().drawn != nullptr) {
+        const float wx[4] = {x, x + w * xs, x + w * xs, x}, wy[4] = {y, y, y + h * ys, y + h * ys};
+        Sprite_Watch().drawn(this, wx, wy);
+    }
     if (frameTPEs) {
         if (!TPE_DrawPart(entry(this, f), left, top, w, h, x, y, xs, ys, 0.0f, colour, alpha)) report(this, 12);
     } else if (!TexturePage_DrawPart(page(this, f), left, top, w, h, x, y, xs, ys, 0.0f, colour, alpha)) {

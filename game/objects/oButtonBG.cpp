@@ -4,6 +4,7 @@
 // and its price pulse advances once a frame; the buttons' own pass of the GUI stage draws
 // nothing.
 #include "engine/script/knl/knl.h"
+#include "game/scripts/menus/menu_screen.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -34,7 +35,7 @@ Fn instance_exists{"instance_exists"}, instance_create_layer{"instance_create_la
 Fn array_push{"array_push"}, array_foreach{"array_foreach"}, random_range{"random_range"}, floor{"floor"};
 Fn clamp{"clamp"}, string{"string"}, event_perform{"event_perform"};
 Fn string_get{"string_get"}, set_font{"set_font"}, set_font_string{"set_font_string"}, folio{"folio"};
-Fn approach{"approach"}, wave{"wave"};
+Fn approach{"approach"}, wave{"wave"}, draw_get_alpha{"draw_get_alpha"};
 
 const Value k_buttons = object::oButtons;
 // The widest a label is drawn, in GUI pixels.
@@ -107,7 +108,8 @@ KNL_EVENT(oButtonBG, Step, 0)
 
 KNL_EVENT(oButtonBG, Draw, 74)
 {
-    draw_sprite(spr::sHUDPanel, f[image_index], f[x], f[y]);
+    // The bar's background is laid to run off the window's left edge; it is drawn from that edge.
+    menus::DrawPanelWithinGui(spr::sHUDPanel, f[image_index], f[x], f[y], 1, 1, c_white, draw_get_alpha());
     Value buttons = Array({});
     Value i = 0;
     while (i < instance_number(k_buttons)) {
@@ -143,7 +145,7 @@ KNL_EVENT(oButtons, Draw, 74)
     }
     draw_sprite(f[sprite], frame, f[x], f[y]);
 
-    // The label, never wider than 115 pixels.
+    // The label, never wider than 115 pixels: the face's band is wide enough for that.
     draw_set_font(set_font(fnt::fMedium));
     Value label = "";
     if (t == "Sell") label = string_get("ui_button_sell");
@@ -156,8 +158,10 @@ KNL_EVENT(oButtons, Draw, 74)
     element[draw](f[x], f[y] - f[textY]);
 
     if (t == "Sell") return;
+    // The price tag sits on the band's upper corner, clear of the label's letters: 18 pixels
+    // above the label's middle its lower part lay over the label's last letters.
     const Value cx = f[x] + sprite_get_width(spr::sButtonSell) * 0.38;
-    const Value cy = f[y] - f[textY] - 18;
+    const Value cy = f[y] - f[textY] - 26;
     Value amount;
     int icon = 0;
     price(f, amount, icon);

@@ -17,7 +17,7 @@ Var menuOptionSelected{"menuOptionSelected"}, waitToInteract{"waitToInteract"};
 Var cursorSoundTrigger{"cursorSoundTrigger"}, lastMenuItem{"lastMenuItem"}, selectWidth{"selectWidth"};
 Var selectHeight{"selectHeight"}, selectX{"selectX"}, realign{"realign"}, selectRealign{"selectRealign"};
 Var textInput{"textInput"}, keyLeft{"keyLeft"}, keyRight{"keyRight"}, credits{"credits"}, origin{"origin"};
-Var bottomY{"bottomY"}, wrap{"wrap"}, width{"width"}, textSpacing{"textSpacing"}, box_bottom{"box_bottom"};
+Var bottomY{"bottomY"}, wrap{"wrap"}, width{"width"}, textSpacing{"textSpacing"}, frameBottom{"frameBottom"};
 Var scale{"scale"}, currency{"currency"}, cost{"cost"}, promptAnswer{"promptAnswer"}, prompting{"prompting"};
 Var target{"target"}, play_music{"play_music"}, m_transform{"transform"}, m_draw{"draw"};
 Var playerPaused{"playerPaused"}, text_input_output{"text_input_output"};
@@ -190,7 +190,9 @@ KNL_EVENT(oTextBox, Draw, 64)
     if (!(Value(f[prompt]) == true)) return;
     global[playerPaused] = true;
     if (f[waitToInteract] > 0) f[waitToInteract] -= 1;
-    const Value row_y = f[box_bottom] + 30;
+    // The answers sit under the frame, below its flavour line when it has one (the drawing's
+    // frame bottom; the text's own bottom edge would put them over that line).
+    const Value row_y = f[frameBottom] + 30;
     const bool game_over = opener_is(f, object::oGameOver);
     const bool victory = opener_is(f, object::oVictoryScreen);
     const Value previous = f[lastMenuItem];

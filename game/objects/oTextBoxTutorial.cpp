@@ -13,6 +13,7 @@ Fn text_box_destroy{"text_box_destroy"};
 Fn audio_play_sound{"audio_play_sound"};
 Fn video_open{"video_open"};
 Fn video_close{"video_close"};
+Fn instance_exists{"instance_exists"};
 } // namespace
 
 KNL_EVENT(oTextBoxTutorial, Create, 0)
@@ -34,9 +35,13 @@ KNL_EVENT(oTextBoxTutorial, Step, 1)
 
 KNL_EVENT(oTextBoxTutorial, Step, 0) { f[destroyTimer] -= 1; }
 
+// While the spell choice takes the window, a tutorial box open on the board waits unseen: drawn,
+// it would lie over the choice's title and its middle card, and under the choice's prompt. It
+// shows again, as it was, once the choice is made.
 KNL_EVENT(oTextBoxTutorial, Draw, 64)
 {
     f[depth] = -f[y] - f[y] - f[y] - f[y];
+    if (instance_exists(knl_asset::object::oSpellChoice).truthy()) return;
     text_box_draw();
 }
 

@@ -618,10 +618,12 @@ TEST(HudLabels, TheDayLabelFitsBeforeTheSecondsAndTheSpeedButtonInEveryLanguage)
 
 // ---- the board under the display ----
 
-// The starting pack's cards all come down in sight, inside the window and none under the
-// display's panel: the pack is opened with the pointer as a player opens it, and the middle of
-// each card on the board is put into the window through the camera.
-TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplay)
+// The starting pack's cards all come down in sight, inside the window, none under the display's
+// panel and none under the tutorial box that opens once the pack's last card is out (it teaches
+// to lay the witch on Explore): the pack is opened with the pointer as a player opens it, and the
+// middle of each card on the board is put into the window through the camera, at 1920 x 1080
+// where the GUI is the window.
+TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplayAndTheFirstTutorialBox)
 {
     for (const int seed : {105, 7, 21}) {
         SCOPED_TRACE(seed);
@@ -633,6 +635,10 @@ TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplay)
         p.s().step(2);
         const double ax = Hud(*game, "x"), ay = Hud(*game, "y");
         const double panel_w = p.sprite_w(knl_asset::sprite::sHUDPanel), panel_h = p.sprite_h(knl_asset::sprite::sHUDPanel);
+        ASSERT_EQ(p.count(knl_asset::object::oTextBoxTutorial), 1) << "the dealt pack brought no tutorial box";
+        const double bx = p.num("oTextBoxTutorial", "x"), half = p.num("oTextBoxTutorial", "width");
+        const double top = p.num("oTextBoxTutorial", "y") - p.num("oTextBoxTutorial", "textSpacing");
+        const double bottom = p.num("oTextBoxTutorial", "box_bottom");
         for (const scenario_player::Card& c : p.cards()) {
             SCOPED_TRACE(c.key);
             // The middle half of the card, where the player finds and takes it: the camera settles
@@ -643,11 +649,12 @@ TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplay)
             const scenario::WindowPoint a = game->board_to_window(c.x - hw, c.y - hh);
             const scenario::WindowPoint b = game->board_to_window(c.x + hw, c.y + hh);
             ASSERT_TRUE(a.ok && b.ok);
-            const bool under = b.x >= ax - panel_w * 1.05 && a.x <= ax && b.y >= ay - panel_h * 0.9 && a.y <= ay;
-            EXPECT_FALSE(under) << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y
-                                << " in the window, under the display's panel";
-            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && b.x <= 1920 && b.y <= 1080)
-                << "the card lies at " << a.x << "," << a.y << " to " << b.x << "," << b.y << ", out of the window";
+            const std::string where = "the card lies at " + std::to_string(a.x) + "," + std::to_string(a.y) + " to " +
+                                      std::to_string(b.x) + "," + std::to_string(b.y) + " in the window";
+            EXPECT_FALSE(b.x >= ax - panel_w * 1.05 && a.x <= ax && b.y >= ay - panel_h * 0.9 && a.y <= ay)
+                << where << ", under the display's panel";
+            EXPECT_FALSE(b.x >= bx - half && a.x <= bx + half && b.y >= top && a.y <= bottom) << where << ", under the tutorial box";
+            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && b.x <= 1920 && b.y <= 1080) << where << ", out of it";
         }
     }
 }

@@ -385,6 +385,15 @@ double Contrast(uint32_t a, uint32_t b)
                  luminance(b & 0xFF, (b >> 8) & 0xFF, (b >> 16) & 0xFF));
 }
 
+namespace {
+// Whether a pixel is of the colour (0xAABBGGRR) give or take a little.
+bool near_colour(const scenario::Rgba& p, uint32_t colour)
+{
+    return std::abs(p.r - int(colour & 0xFF)) <= 24 && std::abs(p.g - int((colour >> 8) & 0xFF)) <= 24 &&
+           std::abs(p.b - int((colour >> 16) & 0xFF)) <= 24;
+}
+}  // namespace
+
 std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const std::vector<DrawnText>& texts)
 {
     std::vector<ContrastReading> readings;
@@ -428,10 +437,15 @@ std::vector<ContrastReading> MeasureContrast(const scenario::Image& shot, const 
                     for (int x = std::max(0, int(g->x0)); x < std::min(shot.width, int(std::ceil(g->x1))); ++x) {
                         const scenario::Rgba p = shot.at(x, y);
                         ++inside;
-                        shown += std::abs(p.r - int(colour & 0xFF)) <= 24 && std::abs(p.g - int((colour >> 8) & 0xFF)) <= 24 &&
-                                 std::abs(p.b - int((colour >> 16) & 0xFF)) <= 24;
+                        shown += near_colour(p, colour);
                     }
             if (shown < 0.02 * inside) continue;
+            // A board text under something of its own colour on the GUI (a card's countdown under
+            // a prompt's white answer marker): letters cover well under half of their glyph boxes,
+            // so when nearly every pixel of those boxes is of the text's colour, the gaps between
+            // and around the letters too, something of that colour lies over it and none of the
+            // letters shows.
+            if (t.target >= 0 && shown >= 0.9 * inside) continue;
             std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
             ContrastReading r;
             r.text = i;

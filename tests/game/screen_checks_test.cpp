@@ -98,6 +98,19 @@ TEST(ScreenChecks, AShadowUnderItsTextAndAHiddenTextAreNotMeasured)
     scenario::Image seen = Filled(200, 100, 40, 40, 40);
     EXPECT_EQ(Checks(screen_checks::CheckScreen("seen", seen, {Text(seen, 40, 40, 0x505050)}, {})),
               std::vector<std::string>{"contrast"});
+
+    // A white board text (drawn onto the application surface) under a white answer marker of the
+    // GUI leaves one flat white patch: not on screen. The same white text drawn on the GUI over
+    // white is a fault: that is white on white.
+    for (const bool on_board : {true, false}) {
+        SCOPED_TRACE(on_board ? "on the board" : "on the GUI");
+        scenario::Image marked = Filled(200, 100, 40, 40, 40);
+        DrawnText countdown = Text(marked, 40, 40, 0xFFFFFF);
+        countdown.target = on_board ? 3 : -1;
+        Paint(marked, 30, 30, 100, 70, 255, 255, 255);
+        EXPECT_EQ(Checks(screen_checks::CheckScreen("marker", marked, {countdown}, {})),
+                  on_board ? std::vector<std::string>{} : std::vector<std::string>{"contrast"});
+    }
 }
 
 TEST(ScreenChecks, TextsLeavingTheirBoxOrTheWindow)

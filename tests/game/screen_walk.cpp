@@ -111,6 +111,15 @@ void IntoTheBoard(Player& p)
     ASSERT_TRUE(p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400));
 }
 
+void ContinueTheFirstSlot(Player& p)
+{
+    ToTheTitle(p);
+    ToTheSlots(p);
+    p.press(knl::vk_enter);
+    IntoTheBoard(p);
+    p.s().step(30);
+}
+
 bool BuyASpell(Player& p, int* dragged, std::string* why)
 {
     *dragged = 0;

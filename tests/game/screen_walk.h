@@ -55,6 +55,10 @@ void ToTheSlots(scenario_player::Player& p);
 // A used slot chosen: the board room once its transition is over.
 void IntoTheBoard(scenario_player::Player& p);
 
+// The first save slot continued from the title with the keys: the board once its transition is
+// over and thirty frames more.
+void ContinueTheFirstSlot(scenario_player::Player& p);
+
 // A spell bought the player's way, by potions, until the spell choice opens: each potion a press
 // takes carried to the button bar's Spells button; then, should the rest of the price lie only in
 // potions a press does not reach (one come down squarely on a building in its slot, where the

@@ -103,6 +103,9 @@ TEST(TeachingTexts, TheOpeningTutorialsNameWhoExploresAndWhoFoundsAVillage)
     NewRunFromTheTitle(p, false);
     if (HasFatalFailure()) return;
     p.s().set_drawing(false);
+    // Each card taken by a point where the game gives that card: a coin put down beside the witch
+    // may lie over the point a plain grip would press her by.
+    p.careful_grip();
 
     // The box the last card of the starting pack opened.
     const std::string shown = NewestText(p.s(), object::oTextBoxTutorial);
@@ -131,7 +134,7 @@ TEST(TeachingTexts, TheOpeningTutorialsNameWhoExploresAndWhoFoundsAVillage)
     p.s().step(90);
     EXPECT_FALSE(Crafting(p, explore)) << Describe(p.cards());
     ASSERT_TRUE(TakeOff(p, coin, explore));
-    ASSERT_TRUE(p.drop_onto(witch, explore));
+    ASSERT_TRUE(p.drop_onto(witch, explore)) << Describe(p.cards());
     EXPECT_TRUE(p.until([&] { return Crafting(p, explore); }, 90)) << "the witch does not explore";
     // Taken off again, she is free for the Beacon.
     ASSERT_TRUE(TakeOff(p, witch, explore));

@@ -14,6 +14,7 @@
 #include "knl_assets.h"
 #include "tests/game/board_room.h"
 #include "tests/game/cards_fixture.h"
+#include "tests/game/screen_checks.h"
 #include "tests/support/source_tree.h"
 
 namespace {
@@ -645,20 +646,18 @@ TEST(TextEntryCaret, DrawnAfterTheTextAndBlinkingEvery27Frames)
 
 namespace {
 
-// A prompt with a body of several lines, so the divider runs under its header, and a flavour line,
-// once its pop-in and fade-in are over, against its reference (regenerated with
-// KILNARY_UPDATE_GOLDENS set): the dimmed board, the frame and its shadow, the divider, the body,
-// the flavour line, the marker on No and both answers.
-TEST(TextBoxLook, APromptWithFlavourLineAndDividerMatchesItsReference)
+// A prompt the game asks (the save slots' delete question, of two lines, built as that screen
+// builds it), once its pop-in and fade-in are over, against its reference (regenerated with
+// KILNARY_UPDATE_GOLDENS set): the dimmed board, the frame and its shadow, the question inside the
+// frame, the marker on No and both answers under the frame.
+TEST(TextBoxLook, TheDeleteQuestionMatchesItsReference)
 {
     auto s = PausedBoardOnPixels();
     ASSERT_NE(s, nullptr);
     const Value opener = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(k_opener)});
-    const scenario::Answer opened = cards_fixture::CallAs(
-        *s, opener, "text_box_text",
-        {Value("[fSmall][fa_center][fa_middle]Trade the wandering merchant three crystals for a sealed letter? "
-               "The letter opens at dawn, and nobody may read it before the witch has seen it."),
-         Value(true), Value("Merchants keep their word until sunset.")});
+    const std::string question = "[fSmall][fa_center][fa_middle]" + Call(*s, "string_get", {Value("ui_save_slot_delete")}).text() +
+                                 " 1?\n" + Call(*s, "string_get", {Value("ui_save_slot_delete_1")}).text();
+    const scenario::Answer opened = cards_fixture::CallAs(*s, opener, "text_box_text", {Value(question), Value(true)});
     ASSERT_TRUE(opened.ok) << opened.error;
     s->step(12);
     const Value box = Call(*s, "instance_find", {Value(object::oTextBox), Value(0)});
@@ -667,6 +666,61 @@ TEST(TextBoxLook, APromptWithFlavourLineAndDividerMatchesItsReference)
     const scenario::Comparison c =
         s->compare_frame(kilnary_test::SourceDir() + "/tests/golden/scenario/text_box_prompt.png", 2, 40);
     EXPECT_TRUE(c.ok) << c.message;
+}
+
+// Any prompt is held by its box: a question of six lines centred on the box's anchor and a
+// flavour line of two lie inside the frame, clear of its border, no divider runs through the
+// question, and the answers lie under the frame, over none of the text, inside the window.
+TEST(TextBoxLook, APromptOfManyLinesWithAFlavourLineLiesInsideItsFrameAboveItsAnswers)
+{
+    auto s = PausedBoardOnPixels();
+    ASSERT_NE(s, nullptr);
+    const Value opener = Call(*s, "instance_create_depth", {Value(0), Value(0), Value(0), Value(k_opener)});
+    const scenario::Answer opened = cards_fixture::CallAs(
+        *s, opener, "text_box_text",
+        {Value("[fSmall][fa_center][fa_middle]Trade the wandering merchant three crystals for a sealed letter? "
+               "The letter opens at dawn, and nobody may read it before the witch has seen it, not even the merchant."),
+         Value(true), Value("Merchants keep their word until sunset, and a little after it.")});
+    ASSERT_TRUE(opened.ok) << opened.error;
+    s->step(12);
+    screen_checks::TextRecorder recorder(*s);
+    s->step(1);
+    const std::vector<screen_checks::DrawnText> texts = recorder.texts();
+    const std::vector<screen_checks::DrawnSprite> sprites = recorder.sprites();
+    if (const char* keep = std::getenv("KILNARY_SHOT_DIR"); keep != nullptr && *keep != 0)
+        screen_checks::WritePng(std::string(keep) + "/long_prompt.png", s->frame_screenshot());
+    const auto text_with = [&](const std::string& words) -> const screen_checks::DrawnText* {
+        for (const screen_checks::DrawnText& t : texts)
+            if (t.text.find(words) != std::string::npos && !t.glyphs.empty()) return &t;
+        return nullptr;
+    };
+    const screen_checks::DrawnText* question = text_with("wandering merchant");
+    const screen_checks::DrawnText* flavour = text_with("keep their word");
+    const screen_checks::DrawnText* yes = text_with("Yes");
+    const screen_checks::DrawnText* no = text_with("No");
+    ASSERT_TRUE(question != nullptr && flavour != nullptr && yes != nullptr && no != nullptr);
+    ASSERT_GE(question->bottom() - question->top(), 5 * 25) << "the question is not of many lines";
+    // The frame: the last of the frame sprite's two draws (the first is its shadow).
+    const screen_checks::DrawnSprite* frame = nullptr;
+    for (const screen_checks::DrawnSprite& d : sprites) {
+        if (d.name == "sTextBoxFrame") frame = &d;
+        EXPECT_NE(d.name, "sTextBoxDivider") << "a divider runs through the question";
+    }
+    ASSERT_NE(frame, nullptr);
+    constexpr double border = 10;
+    for (const screen_checks::DrawnText* t : {question, flavour}) {
+        SCOPED_TRACE(t->text);
+        EXPECT_GE(t->top(), frame->y0 + border);
+        EXPECT_LE(t->bottom(), frame->y1 - border);
+        EXPECT_GE(t->left(), frame->x0 + border);
+        EXPECT_LE(t->right(), frame->x1 - border);
+    }
+    EXPECT_LE(question->bottom(), flavour->top()) << "the flavour line runs into the question";
+    for (const screen_checks::DrawnText* answer : {yes, no}) {
+        SCOPED_TRACE(answer->text);
+        EXPECT_GT(answer->top(), frame->y1) << "an answer lies over the frame";
+        EXPECT_LT(answer->bottom(), 1080);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tests/game/cards_fixture.h"
 #include "tests/game/scenario_player.h"
 #include "tests/game/screen_checks.h"
+#include "tests/game/screen_walk.h"
 
 namespace {
 
@@ -154,6 +156,46 @@ TEST(TutorialClips, EveryStepWithAClipFillsItsBandAtBothSizes)
             EXPECT_GT(drawn, width * height / 4 / 20) << "little but the board shows";
         }
     }
+}
+
+// The first quest's box as a player meets it: a save of the long run whose player has not seen
+// the quests' lesson yet (its tutorial flag unset, the board holding council quests), loaded from
+// the title with the keys. The box opens with the quests' clip, and its band shows that clip's
+// board to its far corners, with the quest card's gold on it: no flat square of one colour.
+TEST(TutorialClips, TheFirstQuestsBoxPlaysItsClipWhenALoadedBoardHoldsAQuest)
+{
+    std::map<std::string, std::string> files = CommittedFiles("victory_run/chapter10");
+    int unset = 0;
+    for (auto& [name, body] : files) {
+        const std::string seen = "\"tutorialFirstQuest\":true";
+        for (size_t at = body.find(seen); at != std::string::npos; at = body.find(seen, at), ++unset)
+            body.replace(at, seen.size(), "\"tutorialFirstQuest\":false");
+    }
+    ASSERT_GT(unset, 0) << "the save keeps no quests' tutorial flag";
+    auto game = screen_walk::Start(1280, 720, files, 105);
+    ASSERT_TRUE(game->started()) << game->error();
+    Player p(*game);
+    screen_walk::ToTheTitle(p);
+    screen_walk::ToTheSlots(p);
+    p.press(knl::vk_enter);
+    screen_walk::IntoTheBoard(p);
+    ASSERT_TRUE(p.until([&] { return p.count(object::oTextBoxTutorial) == 1; }, 60)) << "no tutorial box came";
+    EXPECT_EQ(p.var("oTextBoxTutorial", "videoFile").text(), "videos/tutorial_quests.webm");
+    p.s().set_drawing(true);
+    p.s().step(20);
+    const scenario::Image frame = p.s().frame_screenshot();
+    ASSERT_FALSE(frame.empty()) << p.s().error();
+    if (ShotDir() != nullptr) screen_checks::WritePng(std::string(ShotDir()) + "/first_quest_box.png", frame);
+    const double gw = p.call("display_get_gui_width").real(), gh = p.call("display_get_gui_height").real();
+    const double sx = frame.width / gw, sy = frame.height / gh;
+    const double bx = p.num("oTextBoxTutorial", "x") - p.num("oTextBoxTutorial", "width") + 50;
+    const double by = p.num("oTextBoxTutorial", "box_bottom") - 204 - 50;
+    const int left = int(bx * sx + 0.5), top = int(by * sy + 0.5), width = int(360 * sx), height = int(204 * sy);
+    EXPECT_LT(Distance(frame.at(left + width - 3, top + 3), 78, 66, 61), 40) << frame.at(left + width - 3, top + 3).text();
+    EXPECT_LT(Distance(frame.at(left + width - 3, top + height - 3), 44, 36, 34), 40)
+        << frame.at(left + width - 3, top + height - 3).text();
+    // The quest card's gold (the clip's Ancient Quest) somewhere in the band.
+    EXPECT_GT(Find(frame, left, top, width, height, 226, 168, 48).count, 50) << "no quest card in the clip";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/script/knl/knl.h"
 #include "game/game_verbs.h"
 #include "game/objects/oHUD/hud.h"
+#include "game/scripts/menus/menu_screen.h"
 #include "knl_assets.h"
 
 using namespace knl;
@@ -129,8 +130,10 @@ void day_bar(Frame& f)
     // The seconds left, when they are shown this frame: the day label ends short of them.
     Value seconds_text;
     // Panel and moon.
-    draw_sprite_ext(spr::sHUDPanel, f[image_index], f[x] - 50, f[y], -1, f[image_yscale], f[image_angle],
-                    f[image_blend], f[image_alpha]);
+    // The panel is laid to run off the window's right edge (under the witch's portrait); it is
+    // drawn up to that edge.
+    menus::DrawPanelWithinGui(spr::sHUDPanel, f[image_index], f[x] - 50, f[y], -1, f[image_yscale], f[image_blend],
+                              f[image_alpha]);
     const Value back_w = w_of(k_bar_back);
     const Value phase = global[lunarPhase] % 8;
     const Value moon_x = f[timerX] - back_w * 0.5 - 31;

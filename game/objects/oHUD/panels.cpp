@@ -15,10 +15,17 @@ namespace sprite = knl_asset::sprite;
 
 Var x{"x"}, y{"y"}, visible{"visible"}, onScreen{"onScreen"}, textY{"textY"}, spellbookOpen{"spellbookOpen"};
 Var surfaceX1{"surfaceX1"}, surfaceX2{"surfaceX2"}, surfaceY2{"surfaceY2"};
-Var familiarTrackerList{"familiarTrackerList"};
+Var familiarTrackerList{"familiarTrackerList"}, width{"width"}, textSpacing{"textSpacing"}, box_bottom{"box_bottom"};
+Var tutorialFirstBooster{"tutorialFirstBooster"}, optionsTutorials{"optionsTutorials"};
 
-Fn instance_exists{"instance_exists"}, sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
+// Where the first tutorial box opens once the starting pack's last card is out (the lesson of the
+// witch laid on Explore): centred at the GUI's top, as wide as a tutorial box (its wrap of 360
+// and its margins of 50) and as tall as that lesson's two lines and clip make it.
+constexpr double k_first_box_half_width = 230, k_first_box_bottom_below_anchor = 370;
+
+Fn instance_exists{"instance_exists"}, instance_find{"instance_find"}, sprite_get_width{"sprite_get_width"}, sprite_get_height{"sprite_get_height"};
 Fn ds_exists{"ds_exists"}, ds_list_size{"ds_list_size"};
+Fn display_get_gui_width{"display_get_gui_width"}, display_get_gui_height{"display_get_gui_height"};
 
 struct Rect {
     double left, top, right, bottom;
@@ -73,6 +80,21 @@ bool PanelsCover(double left, double top, double right, double bottom)
     if (instance_exists(book).truthy() && Value(book[spellbookOpen]).truthy()) {
         const double px = Value(book[x]).real(), py = Value(book[y]).real();
         if (meets(r, {px, py, px + w_of(sprite::sSpellbookPanel), py + h_of(sprite::sSpellbookPanel)})) return true;
+    }
+    // A tutorial box over the board, and, while the starting pack deals, the place where the
+    // first one will open: a card that came down there would lie under the lesson that names it.
+    const Value tutorial = object::oTextBoxTutorial;
+    if (instance_exists(tutorial).truthy()) {
+        const Value box = instance_find(tutorial, 0);
+        const double bx = Value(box[x]).real(), half = Value(box[width]).real(), bottom = Value(box[box_bottom]).real();
+        const double top = Value(box[y]).real() - Value(box[textSpacing]).real();
+        if (bottom > top && meets(r, {bx - half, top, bx + half, bottom})) return true;
+    }
+    if (GlobalExists(tutorialFirstBooster) && !global[tutorialFirstBooster].get().truthy() &&
+        GlobalExists(optionsTutorials) && global[optionsTutorials].get().truthy()) {
+        const double cx = display_get_gui_width().real() * 0.5, anchor = display_get_gui_height().real() * 0.06;
+        if (meets(r, {cx - k_first_box_half_width, 0, cx + k_first_box_half_width, anchor + k_first_box_bottom_below_anchor}))
+            return true;
     }
     return false;
 }

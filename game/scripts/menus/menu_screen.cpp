@@ -2,6 +2,7 @@
 #include "game/scripts/menus/menu_screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/game_verbs.h"
 #include "knl_assets.h"
@@ -35,6 +36,9 @@ Fn draw_rectangle{"draw_rectangle"};
 Fn draw_sprite_ext{"draw_sprite_ext"};
 Fn sprite_get_width{"sprite_get_width"};
 Fn sprite_get_height{"sprite_get_height"};
+Fn sprite_get_xoffset{"sprite_get_xoffset"};
+Fn sprite_get_yoffset{"sprite_get_yoffset"};
+Fn draw_sprite_part_ext{"draw_sprite_part_ext"};
 Fn device_mouse_x_to_gui{"device_mouse_x_to_gui"};
 Fn device_mouse_y_to_gui{"device_mouse_y_to_gui"};
 Fn point_in_rectangle{"point_in_rectangle"};
@@ -100,6 +104,21 @@ void CloseTextBoxes()
 {
     if (!instance_exists(k_text_box).truthy()) return;
     With(k_text_box, [] { instance_destroy(); });
+}
+
+void DrawPanelWithinGui(int32_t sprite, const Value& frame, const Value& x, const Value& y, double xscale,
+                        const Value& yscale, const Value& blend, const Value& alpha)
+{
+    const double w = sprite_get_width(sprite).real(), h = sprite_get_height(sprite).real();
+    const double xo = sprite_get_xoffset(sprite).real(), yo = sprite_get_yoffset(sprite).real();
+    const double gui_w = display_get_gui_width().real(), px = x.real();
+    // The frame's column c lands at px + xscale * (c - xo): the columns from first to last do
+    // inside the window.
+    const double first = std::max(0.0, std::floor(xscale > 0 ? xo - px : px + xo - gui_w));
+    const double last = std::min(w, std::ceil(xscale > 0 ? gui_w - px + xo : px + xo));
+    if (last <= first) return;
+    draw_sprite_part_ext(sprite, frame, first, 0, last - first, h, px + xscale * (first - xo), y - yo * yscale, xscale,
+                         yscale, blend, alpha);
 }
 
 void DrawOverlay(Frame& f)

@@ -74,6 +74,12 @@ void CloseTextBoxes();
 // by 0.04 a frame from the middle of its right edge), on the calling instance.
 void SetUpPanelBurn(knl::Frame& f);
 
+// A panel docked at a window edge, drawn at (x, y) unrotated with a horizontal scale of 1 or -1
+// (mirrored for the right edge): only the columns of its frame that land inside the GUI's width,
+// so that a panel laid to run off the window's edge is drawn up to that edge and no further.
+void DrawPanelWithinGui(int32_t sprite, const knl::Value& frame, const knl::Value& x, const knl::Value& y, double xscale,
+                        const knl::Value& yscale, const knl::Value& blend, const knl::Value& alpha);
+
 // The overlay step every menu screen runs: the overlay's alpha moves towards its target and the
 // overlay is drawn over the whole room; the draw colour stays the overlay's.
 void DrawOverlay(knl::Frame& f);

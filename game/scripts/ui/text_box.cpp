@@ -72,6 +72,10 @@ KNL_SCRIPT(text_box_create)
     f[wrap] = 360;
     const Value kind = f[object_index];
     if (kind == k_text_box) {
+        // One box shows at a time where boxes open: the fading copy a closed box left (its text
+        // stays whole while its frame fades) would lie over the new box's text, as the button
+        // bar's tooltip over the spell choice's first card, so a new box ends every fading copy.
+        if (instance_exists(k_fading_copy).truthy()) With(k_fading_copy, [] { instance_destroy(); });
         f[x] = display_get_gui_width() - 221;
         f[y] = display_get_gui_height() * 0.06;
         if (!Value(f[prompt]).truthy()) f[wrap] = 300;

@@ -23,7 +23,8 @@ Var timer{"timer"}, questTimer{"questTimer"}, hasteTimer{"hasteTimer"};
 Var templeActiveTimer{"templeActiveTimer"}, templeCooldownTimer{"templeCooldownTimer"}, happiness{"happiness"};
 Var phoenix_monuments{"phoenix_monuments"}, phoenix_threat{"phoenix_threat"}, phoenix_enemies{"phoenix_enemies"};
 Var m_wrap{"wrap"}, m_line_height{"line_height"}, m_transform{"transform"}, m_get_bbox{"get_bbox"};
-Var m_get_height{"get_height"}, m_draw{"draw"}, m_bottom{"bottom"};
+Var m_get_height{"get_height"}, m_draw{"draw"}, m_bottom{"bottom"}, m_top{"top"};
+Var prompt{"prompt"}, frameBottom{"frameBottom"};
 
 Fn folio{"folio"};
 Fn string{"string"};
@@ -59,6 +60,8 @@ constexpr int k_video_band = 204;
 // The colour of the frame's tint and of the divider (red low, blue high).
 constexpr int k_frame_base = 6435918;
 constexpr int k_divider_colour = 4991549;
+// The room kept between a text's box (its margins included) and the frame's top edge.
+constexpr double k_room_above_text = 22;
 
 // An element laid out as every box's body and flavour line are: wrapped at the box's width, lines
 // at least 25 px high, at the box's pop-in scale.
@@ -147,9 +150,17 @@ KNL_SCRIPT(text_box_draw)
     const Value bounds = element[m_get_bbox](bx, f[bottomY], 5, 3, 5, 3);
     f[box_bottom] = bounds[m_bottom] + f[textSpacing] * 1.2;
     if (tutorial && Value(f[videoFile]) != "") f[box_bottom] = f[box_bottom] + (k_video_band + f[textSpacing]);
-    const Value top = f[y] - f[textSpacing];
+    // The frame's top edge lies a text spacing above the box's anchor; a text centred on its
+    // anchor (a prompt's question) of more lines than two would reach above that, over the
+    // frame's border and out of it, so the frame grows upward to keep the room above the text
+    // that a question of two lines has.
+    Value top = f[y] - f[textSpacing];
+    const Value text_top = bounds[m_top] - k_room_above_text;
+    if (text_top < top) top = text_top;
     Value height = f[box_bottom] - top;
     if (has_flavour) height += flavour_element[m_get_height]();
+    // The frame's bottom edge, under which a prompt lays its answers: below the flavour line too.
+    f[frameBottom] = top + height;
 
     Value frame_sprite = sprite::sTextBoxFrame;
     draw_set_alpha(f[alpha] * 0.3);
@@ -192,10 +203,11 @@ KNL_SCRIPT(text_box_draw)
     Value offset = 0;
     const Value opener = f[origin];
     const bool plain_screen = is_instance_of(opener, object::oGameOver) || is_instance_of(opener, object::oSaveSelect);
+    // A prompt's text is one question with no header, so no divider runs under a first line of it.
     if (element[m_get_height]() > header && !tutorial && !plain_screen && !Value(f[credits]).truthy() &&
-        !Value(f[leftAligned]).truthy()) {
+        !Value(f[leftAligned]).truthy() && !Value(f[prompt]).truthy()) {
         draw_set_colour(k_divider_colour);
-        const Value divider_top = f[y] - f[textSpacing] * 0.8 + header;
+        const Value divider_top = top + f[textSpacing] * 0.2 + header;
         draw_sprite_stretched(sprite::sTextBoxDivider, 0, f[x] - f[width] + 34, divider_top, f[width] * 2 - 68,
                               f[box_bottom] - 34 - divider_top);
     } else {
@@ -206,7 +218,8 @@ KNL_SCRIPT(text_box_draw)
 
     const Value tx = Value(f[leftAligned]).truthy() ? bx - 150 : bx;
     element[m_draw](tx, f[bottomY] + offset);
-    if (has_flavour) flavour_element[m_draw](bx, f[y] + height - 79);
+    // The flavour line's bottom 29 pixels above the frame's bottom edge.
+    if (has_flavour) flavour_element[m_draw](bx, top + f[textSpacing] + height - 79);
 
     if (tutorial && f[destroyTimer] < 0) {
         const Value mark = folio(Value("[") + set_font_string(knl_asset::font::fSmall) + "][fa_center][fa_middle]x");
