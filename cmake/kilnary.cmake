@@ -21,6 +21,30 @@ function(kilnary_library target dir)
   endif()
 endfunction()
 
+# A test body (a *_test.cpp file) is calls into the optimised libraries and their assertions,
+# yet at the build's -O2 the bodies took half of the whole build's time, most of it spent
+# optimising code that runs once, and much of the rest parsing GoogleTest and the standard
+# headers again for every file. In the optimised configurations the bodies of a test program
+# are compiled at -Og with those headers precompiled once per program: each body builds in
+# about two fifths of the time. The program's other files (fixtures, pixel checks, the player
+# bot) keep the build's level and skip the precompiled headers, whose options must match.
+set(KILNARY_TEST_PCH <gtest/gtest.h> <algorithm> <cmath> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <set> <sstream> <string> <vector>)
+function(kilnary_test_bodies_build_lean target)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  if(NOT config MATCHES "^(RELWITHDEBINFO|RELEASE)$")
+    return()
+  endif()
+  string(REGEX MATCH "-O[0-3s]" level "${CMAKE_CXX_FLAGS_${config}}")
+  set(helpers ${ARGN})
+  list(FILTER helpers EXCLUDE REGEX "_test\\.cpp$")
+  target_compile_options(${target} PRIVATE -Og)
+  target_precompile_headers(${target} PRIVATE ${KILNARY_TEST_PCH})
+  if(helpers)
+    set_source_files_properties(${helpers} PROPERTIES COMPILE_OPTIONS "${level}" SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # kilnary_test(<area> [LIBS <targets...>] [DIR <dir>] [RESOURCE_LOCK <name>])
 # One GoogleTest executable per area, from tests/<area>/*.cpp, labelled with the area. With
 # RESOURCE_LOCK its tests never run at the same time as other tests holding the same lock.
@@ -36,6 +60,7 @@ function(kilnary_test area)
   endif()
   string(REPLACE "/" "_" name "${area}")
   add_executable(tests_${name} ${srcs})
+  kilnary_test_bodies_build_lean(tests_${name} ${srcs})
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(EXISTS "${ARG_DIR}/main.cpp")
     target_link_libraries(tests_${name} PRIVATE ${ARG_LIBS} kilnary_test_support GTest::gtest GTest::gmock)

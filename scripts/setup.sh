@@ -10,6 +10,8 @@ packages=(
   libjson-c-dev libzip-dev libcurl4-openssl-dev libssl-dev libogg-dev libvorbisidec-dev libvorbis-dev libimgui-dev libbox2d-dev libvpx-dev libwebm-dev
   libsdl2-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri mesa-utils-bin
   libx11-dev xvfb xauth xdotool fonts-dejavu-core fonts-dejavu-extra
+  x11-utils  # xwininfo: the display tests find the windows the game opens
+  xfonts-base  # SDL's X11 message boxes (the "Code Error" box) draw with the X server's core fonts
   python3  # runs the peers the network and HTTP tests talk to (tests/support/peers/)
 )
 

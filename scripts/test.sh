@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine as needed, builds everything and runs every test.
+# Env: JOBS, compile jobs at once (default one per core); TEST_JOBS, tests at once (default two
+# per core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -43,9 +45,11 @@ cd "$root/build/release"
 # Under a virtual X display, so the tests that open real windows run instead of skipping. The
 # tests that type and click into a game's window run afterwards, alone, so no other test's load
 # or window takes their keys.
+# Twice as many tests run at once as there are cores: many of them wait much of their time on a
+# game process, a peer or the display, and on two cores the run took a quarter less this way.
 display_tests='^(InputOnADisplay|WindowOnADisplay|KilnaryWindow)\.'
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 -E "$display_tests"
+  ctest --output-on-failure -j "${TEST_JOBS:-$((2 * $(nproc)))}" --timeout 600 -E "$display_tests"
 end_stage "tests"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure --timeout 600 -R "$display_tests"

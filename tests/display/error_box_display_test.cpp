@@ -4,6 +4,7 @@
 // the game. Skipped without a display or xdotool.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -58,8 +59,12 @@ TEST(ErrorBoxOnADisplay, AStackOverflowBoxFitsTheScreenAndEscapeAborts)
 
     GameProcess game(KILNARY_OVERFLOW_EXE, {}, true);
     ASSERT_TRUE(wait_for(game, "diving")) << game.stdio() << game.out();
+    // The box comes after the game has walked thousands of frames deep and formatted them all,
+    // which on two busy cores has taken longer than ten seconds: wait by the clock, not by a
+    // count of tries, whose own cost grows with the load.
     Geometry box;
-    for (int i = 0; i < 200 * k_sanitizer_slowdown && box.w == 0; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 * k_sanitizer_slowdown);
+    while (box.w == 0 && std::chrono::steady_clock::now() < deadline) {
         box = window_named("Code Error");
         if (box.w == 0) pause_ms(50);
     }
