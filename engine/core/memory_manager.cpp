@@ -266,14 +266,32 @@ void pool_free(CBucketBase* pool, void* p) {
 
 // The registered pool whose block holds p, or null. Takes no lock: the search runs again
 // when an insertion into the table ran meanwhile.
+//
+// Each thread remembers the last few blocks its searches found. Pool blocks are never given
+// back and the table only grows, so a block found once holds the same addresses and the same
+// pool for good, and a pointer inside one needs no search: a string's frees (its record, then
+// its text) and a structure's go to a few blocks of two or three sizes in turn, and the binary
+// search was most of what a free cost.
+struct FoundBlock {
+    uintptr_t first, last;
+    CBucketBase* pool;
+};
+constexpr unsigned k_found_blocks = 4;
+thread_local FoundBlock t_found[k_found_blocks];
+thread_local unsigned t_found_next;
+
 CBucketBase* find_bucket(const void* p) {
     uintptr_t v = reinterpret_cast<uintptr_t>(p);
+    // An entry not yet filled is {0, 0, null}: only a null pointer lies in it, and null is
+    // what the search would answer for it.
+    for (const FoundBlock& found : t_found)
+        if (v >= found.first && v <= found.last) return found.pool;
     for (;;) {
         uint64_t sequence = g_range_sequence.load(std::memory_order_acquire);
         if ((sequence & 1) != 0) continue;
         size_t count = g_range_count.load(std::memory_order_acquire);
         std::atomic<uintptr_t>* ranges = g_ranges.load(std::memory_order_acquire);
-        uintptr_t block_start = 0;
+        uintptr_t block_start = 0, block_last = 0;
         if (count != 0 && ranges != nullptr) {
             // Lower bound of v among the 2 x count sorted addresses.
             size_t lo = 0, hi = 2 * count;
@@ -282,14 +300,19 @@ CBucketBase* find_bucket(const void* p) {
                 if (ranges[mid].load(std::memory_order_relaxed) < v) lo = mid + 1;
                 else hi = mid;
             }
-            if (lo < 2 * count && (lo & 1) != 0) block_start = ranges[lo - 1].load(std::memory_order_relaxed);
+            if (lo < 2 * count && (lo & 1) != 0) {
+                block_start = ranges[lo - 1].load(std::memory_order_relaxed);
+                block_last = ranges[lo].load(std::memory_order_relaxed);
+            }
         }
         std::atomic_thread_fence(std::memory_order_acquire);
         if (g_range_sequence.load(std::memory_order_relaxed) != sequence) continue;
         if (block_start == 0) return nullptr;
         // The pool is read from the block's header, at the start of its range.
         auto* block = reinterpret_cast<void* const*>(block_start);
-        return static_cast<CBucketBase*>(block[1]);
+        auto* pool = static_cast<CBucketBase*>(block[1]);
+        t_found[t_found_next++ % k_found_blocks] = FoundBlock{block_start, block_last, pool};
+        return pool;
     }
 }
 

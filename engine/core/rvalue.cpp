@@ -80,6 +80,17 @@ void RValue_InitString(RValue* v, const char* text) {
     v->kind = static_cast<uint32_t>(RValueKind::String);
 }
 
+void RValue_InitStringJoin(RValue* v, const char* a, int32_t na, const char* b, int32_t nb) {
+    RefString* record = new_string_record();
+    record->InitWithCapacity(na + nb);
+    if (record->m_text != nullptr) {
+        std::memcpy(record->m_text, a, static_cast<size_t>(na));
+        std::memcpy(record->m_text + na, b, static_cast<size_t>(nb));
+    }
+    v->str = record;
+    v->kind = static_cast<uint32_t>(RValueKind::String);
+}
+
 void RValue_InitStringAdopt(RValue* v, char* text, int32_t length) {
     RefString* record = new_string_record();
     record->m_text = text;

@@ -149,6 +149,9 @@ inline void value_from_asset_ref(RValue* v, int64_t code) {
 }
 // A string value holding a new owned copy of text (count 1).
 void RValue_InitString(RValue* v, const char* text);
+// A string value holding a new owned text of a's first na bytes then b's first nb (count 1):
+// a literal joined to a string needs no string of its own for the literal.
+void RValue_InitStringJoin(RValue* v, const char* a, int32_t na, const char* b, int32_t nb);
 // A string value that takes over text (count 1): a manager block (MemoryManager_Alloc) of at
 // least length + 1 bytes whose byte at length is 0. Large texts made elsewhere (an HTTP body)
 // become strings without another copy.

@@ -253,6 +253,31 @@ TEST(MemoryManager, PoolReusesFreedElements) {
     MemoryManager_Free(b);
 }
 
+// Frees and sizes find a pointer's pool from the few blocks the thread remembers, or by the
+// search when its block is not among them: with more size classes in turn than blocks
+// remembered, every pointer still reports its own class's size, and each free goes back to its
+// own pool, whose next element of that size is the one freed.
+TEST(MemoryManager, EveryPointerFindsItsOwnPoolWhicheverBlocksWereLastFound) {
+    const uint64_t sizes[] = {8, 16, 32, 64, 128, 256, 512, 16384};
+    for (int round = 0; round < 3; ++round) {
+        std::vector<void*> taken;
+        for (uint64_t size : sizes) taken.push_back(alloc(size));
+        for (size_t i = 0; i < taken.size(); ++i) {
+            SCOPED_TRACE(sizes[i]);
+            EXPECT_EQ(MemoryManager_BlockSize(taken[i]), sizes[i]);
+        }
+        // Freed from the last class to the first and taken again in the same order: each size
+        // gets back the element it gave.
+        for (size_t i = taken.size(); i-- > 0;) MemoryManager_Free(taken[i]);
+        for (size_t i = 0; i < taken.size(); ++i) {
+            SCOPED_TRACE(sizes[i]);
+            void* again = alloc(sizes[i]);
+            EXPECT_EQ(again, taken[i]);
+            MemoryManager_Free(again);
+        }
+    }
+}
+
 // A new block is handed out from its highest element down as elements are taken, one at a
 // time or in batches, a freed element coming back first; its other pages are never touched,
 // so a thread taking a few elements of a fresh two-megabyte block takes a few page faults,

@@ -228,6 +228,43 @@ TEST_F(GameScripts, OperatorsFollowTheLanguage)
     EXPECT_EQ(s.text(), "2");
 }
 
+// A string literal beside a value ("k" + s, s + "x") gives what the runtime's addition gives
+// with the literal as a string of its own: the same kind, flags and text for strings (a literal
+// record and flags on the left included), and the same error for a number or undefined. A
+// literal 0 is no text: v + 0 still adds a number.
+TEST_F(GameScripts, ALiteralBesideAValueAddsAsTheRuntimeAdds)
+{
+    RValue literal_record{};
+    RValue_SetConstString(&literal_record, "lit");
+    RValue flagged{};
+    RValue_InitString(&flagged, "flagged");
+    flagged.flags = 7;
+    const std::vector<Value> values = {Value("ab"), Value(""), Value(literal_record), Value(flagged), Value(3),
+                                       Value()};
+    free_value(&literal_record);
+    free_value(&flagged);
+    for (const Value& v : values) {
+        SCOPED_TRACE("kind " + std::to_string(v.raw().kind) + " text " + RValue_TextOf(&v.raw()));
+        for (bool literal_first : {true, false}) {
+            RValue k{};
+            RValue_InitString(&k, "k");
+            RValue expected{};
+            Errors().clear();
+            value_add(&expected, literal_first ? &k : &v.raw(), literal_first ? &v.raw() : &k);
+            const std::vector<std::string> expected_errors = Errors();
+            Errors().clear();
+            const Value got = literal_first ? "k" + v : v + "k";
+            EXPECT_EQ(Errors(), expected_errors);
+            EXPECT_EQ(got.raw().kind, expected.kind);
+            EXPECT_EQ(got.raw().flags, expected.flags);
+            if (expected.Is(RValueKind::String)) EXPECT_EQ(got.text(), RValue_TextOf(&expected));
+            free_value(&expected);
+            free_value(&k);
+        }
+    }
+    EXPECT_EQ((Value(5) + 0).real(), 5);
+}
+
 TEST_F(GameScripts, MembersOfEveryTarget)
 {
     CInstance* a = world.Add(100001, 0);

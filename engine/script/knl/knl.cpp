@@ -301,6 +301,24 @@ Value binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), RValue l
     return Value::Adopt(out);
 }
 
+Value join_literal(const char* literal, const Value& text, bool literal_first)
+{
+    const RValue& cell = text.raw();
+    const size_t n = std::strlen(literal);
+    // Texts near the string size limit take the general addition, which reports it.
+    if (cell.Is(RValueKind::String) && cell.str != nullptr && cell.str->m_text != nullptr && n < 0x10000 &&
+        cell.str->Length() < 0x7FFE0000) {
+        RValue out;
+        const RefString& own = *cell.str;
+        if (literal_first) RValue_InitStringJoin(&out, literal, int32_t(n), own.m_text, own.Length());
+        else RValue_InitStringJoin(&out, own.m_text, own.Length(), literal, int32_t(n));
+        // The general addition's result carries the flags of its left operand.
+        out.flags = literal_first ? 0 : cell.flags;
+        return Value::Adopt(out);
+    }
+    return literal_first ? Value(literal) + text : text + Value(literal);
+}
+
 bool EqualsText(const Value& v, const char* text)
 {
     if (v.is_string()) return std::strcmp(RValue_GetTextOrEmpty(&v.raw()), text) == 0;

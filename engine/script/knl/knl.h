@@ -900,6 +900,20 @@ inline Value operator+(const Value& l, const Value& r)
     if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(l.raw().real + r.raw().real, l.raw());
     return binary_slow(value_add, l.raw(), r.raw());
 }
+// "k" + s and s + "x": a string literal beside a string makes the joined text at once, without
+// first making a string of the literal. Only arrays of characters take these (a literal 0 is
+// no text); when the value is no string the pair adds as two values do, with the same error.
+Value join_literal(const char* literal, const Value& text, bool literal_first);
+template <size_t N>
+Value operator+(const char (&l)[N], const Value& r)
+{
+    return join_literal(l, r, true);
+}
+template <size_t N>
+Value operator+(const Value& l, const char (&r)[N])
+{
+    return join_literal(r, l, false);
+}
 inline Value operator-(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(l.raw().real - r.raw().real, l.raw());
