@@ -42,11 +42,13 @@ end_stage "clang fuzz target (fuzz_qoi)"
 cd "$root/build/release"
 # Under a virtual X display, so the tests that open real windows run instead of skipping. The
 # tests that type and click into a game's window run afterwards, alone, so no other test's load
-# or window takes their keys.
+# or window takes their keys. The server is kept from resetting itself whenever its last client
+# leaves: while it resets it turns new connections away (about one in ten when tests come and
+# go), and a test that has just started then finds no display.
 display_tests='^(InputOnADisplay|WindowOnADisplay|KilnaryWindow)\.'
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 -E "$display_tests"
 end_stage "tests"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --output-on-failure --timeout 600 -R "$display_tests"
 end_stage "display tests, alone"
