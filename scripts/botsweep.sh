@@ -23,7 +23,7 @@ run_one() {
   mkdir -p "$runs"
   env KILNARY_BOT_SEED="$seed" KILNARY_BOT_DAYS="${DAYS:-130}" KILNARY_BOT_OUT="$runs" \
     KILNARY_BOT_TRIP_EVERY="${TRIP_EVERY:-1}" KILNARY_BOT_WITCH="${WITCH:-0}" KILNARY_SOURCE_DIR="$root" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$exe" --gtest_filter=BotSweep.OneSeed \
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$exe" --gtest_filter=BotSweep.OneSeed \
     >"$runs/log.txt" 2>&1 || true
   grep '^bot: seed' "$runs/log.txt" || echo "bot: seed $seed witch ? outcome crashed day 0 frames 0 cpu 0"
 }

@@ -44,13 +44,15 @@ end_stage "clang fuzz target (fuzz_qoi)"
 cd "$root/build/release"
 # Under a virtual X display, so the tests that open real windows run instead of skipping. The
 # tests that type and click into a game's window run afterwards, alone, so no other test's load
-# or window takes their keys.
+# or window takes their keys. The server is kept from resetting itself whenever its last client
+# leaves: while it resets it turns new connections away (about one in ten when tests come and
+# go), and a test that has just started then finds no display.
 # Twice as many tests run at once as there are cores: many of them wait much of their time on a
 # game process, a peer or the display, and on two cores the run took a quarter less this way.
 display_tests='^(InputOnADisplay|WindowOnADisplay|KilnaryWindow)\.'
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --output-on-failure -j "${TEST_JOBS:-$((2 * $(nproc)))}" --timeout 600 -E "$display_tests"
 end_stage "tests"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --output-on-failure --timeout 600 -R "$display_tests"
 end_stage "display tests, alone"

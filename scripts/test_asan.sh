@@ -19,11 +19,12 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
 # As the check build's tests run: on a virtual display, the tests that type and click into a
 # game's window afterwards and alone (on a whole run: a filtered one runs what it names).
-# Sanitized code runs a few times slower, hence the time-out.
-display_tests='^(InputOnADisplay|WindowOnADisplay)\.'
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# Sanitized code runs a few times slower, hence the time-out. As there, the display server
+# does not reset when its last client leaves (it would turn new connections away meanwhile).
+display_tests='^(InputOnADisplay|WindowOnADisplay|KilnaryWindow)\.'
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 1800 -E "$display_tests" "$@"
 if [ $# -eq 0 ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --output-on-failure --timeout 1800 -R "$display_tests"
 fi

@@ -577,8 +577,8 @@ enum class PlainKind : uint8_t { Object, Array, String, Number, True, False, Nul
 
 struct PlainNode {
     PlainKind kind;
-    std::string_view key;   // a member's name
-    std::string_view text;  // a string's text
+    std::string_view key{};   // a member's name
+    std::string_view text{};  // a string's text
     double number = 0;
     int32_t first = -1, last = -1, next = -1;
 };

@@ -345,7 +345,7 @@ TEST_F(OggStreamTest, ASilentMixMeasuresTheStreamAsAHeardOneDecodesIt)
                                 channel != nullptr ? channel->decode_position : -1});
                 if (silent == 1 && channel != nullptr && channel->decoder_behind) measured = true;
             }
-            if (silent == 1) EXPECT_TRUE(measured) << "the silent run decoded its halves";
+            if (silent == 1) { EXPECT_TRUE(measured) << "the silent run decoded its halves"; }
             QJAL_SetSilentMixForTest(false);
             return seen;
         };

@@ -381,7 +381,7 @@ TEST_P(GCIncremental, WeakReferenceReadDuringTheUnlinkWalkNeverSavesWhatTheWalkC
     EXPECT_FALSE(live.count(held_id) != 0);
     EXPECT_EQ(to_holder->Target(), nullptr);
     // Whatever the read answered, an object that lives on is still its weak references' target.
-    if (live.count(held_id) != 0) EXPECT_EQ(to_held->Target(), held);
+    if (live.count(held_id) != 0) { EXPECT_EQ(to_held->Target(), held); }
 }
 
 TEST_P(GCIncremental, RememberedSetScannedOverStepsKeepsWhatOldObjectsHold) {

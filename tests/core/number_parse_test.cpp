@@ -38,7 +38,7 @@ TEST_F(NumberParse, ParseNumberStringTable) {
         SCOPED_TRACE(c.text);
         double d = -99;
         EXPECT_EQ(ParseNumberString(c.text, &d), c.ok);
-        if (c.ok) EXPECT_EQ(d, c.value);
+        if (c.ok) { EXPECT_EQ(d, c.value); }
     }
     double d = 0;
     EXPECT_TRUE(ParseNumberString("nan", &d));

@@ -277,7 +277,7 @@ TEST(BoardCameraControl, DraggingPansAgainstThePointer)
         s->mouse_button(c.button, true);
         s->step(1);
         const double x = ViewX(*s), y = ViewY(*s);
-        if (std::string(c.state) == "grabbing") ASSERT_TRUE(s->set_global("mouseState", Value(c.state)).ok);
+        if (std::string(c.state) == "grabbing") { ASSERT_TRUE(s->set_global("mouseState", Value(c.state)).ok); }
         s->mouse_move(590, 500);
         s->step(1);
         EXPECT_NEAR(ViewX(*s) - x, c.moved, 1e-3);

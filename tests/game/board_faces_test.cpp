@@ -362,7 +362,7 @@ TEST(BoardFaces, ACardShowsItsValueOrItsAttackNeverBoth)
         const bool shows_value = value != -1 && value != 0, shows_attack = attack > 0;
         fighters += shows_attack;
         EXPECT_FALSE(shows_value && shows_attack) << c.key << ": value " << value << " and attack " << attack;
-        if (c.type == "City") EXPECT_FALSE(shows_value || shows_attack) << c.key;
+        if (c.type == "City") { EXPECT_FALSE(shows_value || shows_attack) << c.key; }
     }
     EXPECT_GT(fighters, 0) << "no card with an attack on the board:\n" << Describe(p.cards());
     // Every kind of the card table as the game read it.
@@ -374,7 +374,7 @@ TEST(BoardFaces, ACardShowsItsValueOrItsAttackNeverBoth)
         const double value = field("value").real(), attack = field("attack").real();
         EXPECT_FALSE(value != -1 && value != 0 && attack > 0)
             << field("key").text() << ": value " << value << " and attack " << attack;
-        if (field("type").text() == "City") EXPECT_FALSE(value > 0 || attack > 0) << field("key").text();
+        if (field("type").text() == "City") { EXPECT_FALSE(value > 0 || attack > 0) << field("key").text(); }
     }
 }
 

@@ -95,11 +95,11 @@ TEST(BoardPointer, TakingUpACardPausesTheDayWhenThePlayerAsks)
         ASSERT_TRUE(s->set_global("tutorialPauseTimer", Value(c.tutorial_timer)).ok);
         ASSERT_TRUE(s->set_global("playerPaused", Value(c.paused)).ok);
         ASSERT_TRUE(s->set_global("daySpeed", Value(3)).ok);
-        if (c.holding) ASSERT_TRUE(s->set_global("grabbedCardID", card).ok);
+        if (c.holding) { ASSERT_TRUE(s->set_global("grabbedCardID", card).ok); }
         s->mouse_button(k_left, true);
         s->step(1);
         EXPECT_EQ(s->global("daySpeed").value.real(), c.day_speed);
-        if (c.day_speed == 0) EXPECT_EQ(Pointer(*s, "rememberedDaySpeed"), 3);
+        if (c.day_speed == 0) { EXPECT_EQ(Pointer(*s, "rememberedDaySpeed"), 3); }
     }
 }
 

@@ -21,16 +21,16 @@ struct Setup {
     int32_t display_height = 1080;
     bool pixels = false;
     // Globals set before game_init runs and the board room starts (options, switches).
-    std::vector<std::pair<std::string, knl::Value>> globals;
+    std::vector<std::pair<std::string, knl::Value>> globals{};
     // The room to go to: Main (1) or the title room (2).
     int room = 1;
     // Functions of the test's own that replace the game's of the same name (a step held still).
-    std::vector<CompiledFunctionRow> rows;
+    std::vector<CompiledFunctionRow> rows{};
     // Included files of the test's own that replace the shipped ones (a text table).
-    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> files{};
     // When set, the default game built in the test's process from this manifest text (the
     // content's, changed by the test) in place of kilnary's data file.
-    std::string manifest_text;
+    std::string manifest_text{};
 };
 
 // The game in the board room after its first frame there (Create, Room Start, one step and one

@@ -251,7 +251,7 @@ TEST_F(CardObject, APlacementTableOfNewCards)
                                  .real() != -4;
         destroy(probe);
         EXPECT_EQ(on_wall, c.on_wall);
-        if (c.on_wall) EXPECT_EQ(dist_to_space, 0);
+        if (c.on_wall) { EXPECT_EQ(dist_to_space, 0); }
 
         const Value made = card(c.x, c.y);
         double ex = c.x, ey = c.y;

@@ -584,7 +584,7 @@ TEST_F(Board, FindClosestWithOverlapTakesTheNearestCardMeetingTheCallerAndTheFir
         int chosen = -1;
         for (size_t i = 0; i < placed.size(); ++i)
             if (found.value.real() == placed[i].real()) chosen = int(i);
-        if (chosen < 0) EXPECT_EQ(found.value.real(), -1);
+        if (chosen < 0) { EXPECT_EQ(found.value.real(), -1); }
         EXPECT_EQ(chosen, r.chosen);
     }
 }

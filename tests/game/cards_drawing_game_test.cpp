@@ -102,8 +102,9 @@ TEST_F(CardDrawing, OnlyCardsWithinTheRadiusAreDrawnAndTheirFlashFadesByAFifth)
     board_room::Set(*game, "oCamera", "camDistTarget", Value(-60));
     if (std::abs(board_room::Number(*game, "oCamera", "camDistTarget")) < 70) {
         game->step(1);
-        if (std::abs(board_room::Number(*game, "oCamera", "camDistTarget")) < 70)
+        if (std::abs(board_room::Number(*game, "oCamera", "camDistTarget")) < 70) {
             EXPECT_EQ(num(near, "flashAlpha"), 1);
+        }
     }
 }
 
@@ -518,8 +519,9 @@ TEST_F(CardDrawing, ANameIsFittedToTheCard)
         EXPECT_EQ(element, this->element("[fSmall][fa_center][fa_middle][c_white]" + c.name));
         EXPECT_NEAR(Call(*game, "variable_struct_get", {element, Value("xscale")}).real(), c.scale, 1e-9);
         EXPECT_NEAR(Call(*game, "variable_struct_get", {element, Value("yscale")}).real(), c.scale, 1e-9);
-        if (c.wrap > 0)
+        if (c.wrap > 0) {
             EXPECT_NEAR(Call(*game, "variable_struct_get", {element, Value("wrap_max_width")}).real(), c.wrap, 1e-9);
+        }
     }
 }
 

@@ -283,7 +283,7 @@ TEST_F(Combat, ABeatenEnemyLeavesItsLootAndRemainsByKind)
         EXPECT_FALSE(exists(foe));
         EXPECT_EQ(cards_of("cVoidSalts") + cards_of("cBone") - before, c.salts_and_bones);
         EXPECT_EQ(cards_of("cVoidSmallSlime") - slimes, c.small_slimes);
-        if (c.prisoner) EXPECT_EQ(cards_of(c.prisoner) - prisoners, 1);
+        if (c.prisoner) { EXPECT_EQ(cards_of(c.prisoner) - prisoners, 1); }
         x += 500;
     }
     EXPECT_EQ(cards_of("cHealBlueprint"), 0);
@@ -324,8 +324,8 @@ TEST_F(Combat, AHazeOrAShackleWithholdsTheRewardsButBossesAlwaysGiveThem)
         game->step(1);
         complete(foe, c.loot, "enemy", acting);
         EXPECT_FALSE(exists(foe));
-        if (c.gives) EXPECT_EQ(cards_of(c.gives) - given, c.given);
-        if (c.withheld) EXPECT_EQ(cards_of(c.withheld) - withheld, 0);
+        if (c.gives) { EXPECT_EQ(cards_of(c.gives) - given, c.given); }
+        if (c.withheld) { EXPECT_EQ(cards_of(c.withheld) - withheld, 0); }
         x += 700;
     }
     EXPECT_EQ(cards_of("cShackledFaerie"), 1) << "the shackle's prisoner";
@@ -642,7 +642,7 @@ TEST_F(Combat, ASpentActingCardLeavesTheBoard)
         }
         game->step(1);
         complete(holder, c.output, c.kind, acting);
-        if (c.acting) EXPECT_EQ(exists(acting), !c.acting_gone);
+        if (c.acting) { EXPECT_EQ(exists(acting), !c.acting_gone); }
         EXPECT_EQ(exists(holder), !c.holder_gone);
         if (c.witch_card) set_global("witchCard", Value(-4));
         x += 600;

@@ -176,7 +176,7 @@ TEST(CompendiumScreenGame, ThumbDragFollowsThePointerWhenTheTrackHasNoRoom)
         ASSERT_TRUE(AwaitInput(c));
         const double height = c.var("scrollbar_height").real(), button = c.var("scrollbar_button_height").real();
         const double max_scroll = c.var("max_scroll_distance").real();
-        if (k.squeezed) ASSERT_TRUE(c.s->set_var(c.id.real(), "scrollbar_button_height", Value(height)).ok);
+        if (k.squeezed) { ASSERT_TRUE(c.s->set_var(c.id.real(), "scrollbar_button_height", Value(height)).ok); }
         const double range = k.squeezed ? 0 : height - button;
         const double ratio = (!k.squeezed && height - max_scroll < 80) ? max_scroll / range : 1;
 

@@ -147,7 +147,7 @@ TEST(EnvironmentRemoval, TheLeftFootAtOnceTheRightFootOnAWholeTenMilliseconds)
             const bool want_gone = c.removal == Case::AtOnce || (c.removal == Case::OnTen && ten_seen);
             EXPECT_EQ(gone, want_gone) << "frame " << frame << " at " << now << " ms";
         }
-        if (c.removal == Case::OnTen) EXPECT_TRUE(ten_seen) << "no whole ten milliseconds in eight frames";
+        if (c.removal == Case::OnTen) { EXPECT_TRUE(ten_seen) << "no whole ten milliseconds in eight frames"; }
     }
 }
 
@@ -193,7 +193,7 @@ TEST(EnvironmentSway, TheChanceFallsWithDistanceFromTheBoard)
         SCOPED_TRACE(testing::Message() << "object " << c.object << " at " << c.distance << " px");
         const Value d = MakeDecoration(*s, c.object, 5400 + c.half_width + c.distance, 3000);
         EXPECT_EQ(s->var(d.real(), "chance").value.real(), c.chance);
-        if (c.chance == 0) EXPECT_FALSE(s->var(d.real(), "animate").value.truthy());
+        if (c.chance == 0) { EXPECT_FALSE(s->var(d.real(), "animate").value.truthy()); }
         EXPECT_EQ(s->var(d.real(), "depth").value.real(), -3000);
         EXPECT_EQ(s->var(d.real(), "xSkew").value.real(), 0);
         const double period = s->var(d.real(), "skewLength").value.real();

@@ -266,7 +266,7 @@ TEST(FolioFonts, QuickReadingGivesWhatDecodingGives)
         Call(s, "ds_map_destroy", {probe});
         ASSERT_TRUE(s.call("folio_font_add", {Value(quick)}).ok);
         ASSERT_TRUE(s.call("folio_font_add", {Value(decoded)}).ok);
-        if (i == 1) EXPECT_TRUE(Member(s, font_of(s, quick.c_str()), "glyphs_map") == probe);
+        if (i == 1) { EXPECT_TRUE(Member(s, font_of(s, quick.c_str()), "glyphs_map") == probe); }
         const Value a = font_of(s, quick.c_str()), b = font_of(s, decoded.c_str());
         EXPECT_TRUE(Member(s, a, "glyph_min") == Member(s, b, "glyph_min"));
         EXPECT_TRUE(Member(s, a, "glyph_max") == Member(s, b, "glyph_max"));

@@ -165,7 +165,7 @@ TEST(InputSetUpInTheShippedGame, DefaultsFileAndVerbsAfterStartUp)
         SCOPED_TRACE("verb " + std::to_string(d.verb));
         int alt = 0;
         for (int key : d.keys) EXPECT_EQ(SlotValue(s, d.verb, alt++), key);
-        if (d.mouse_button != knl::mb_none) EXPECT_EQ(SlotValue(s, d.verb, alt), d.mouse_button);
+        if (d.mouse_button != knl::mb_none) { EXPECT_EQ(SlotValue(s, d.verb, alt), d.mouse_button); }
     }
     EXPECT_EQ(Call(s, "input_player_source_get").real(), k_keyboard_and_mouse);
     EXPECT_EQ(Call(s, "input_player_gamepad_get").real(), 4);

@@ -283,7 +283,7 @@ TEST_F(RecipeLists, OnlyTheWitchesRowsNameAWitch)
         SCOPED_TRACE(row);
         const Prerequisite& p = list[row - 1];
         EXPECT_EQ(p.has_witch, expected.count(row) == 1);
-        if (p.has_witch) EXPECT_EQ(p.witch, expected[row]);
+        if (p.has_witch) { EXPECT_EQ(p.witch, expected[row]); }
         if (row <= 84 && !p.has_witch) ++without;
     }
     EXPECT_EQ(without, 59);
@@ -298,7 +298,7 @@ TEST_F(RecipeLists, EveryRowHasArraysOfItsOwn)
     std::set<const void*> arrays;
     for (const Recipe& r : list) EXPECT_TRUE(arrays.insert(r.recipe_array).second) << r.key;
     for (const Prerequisite& p : prereqs)
-        if (!p.noone) EXPECT_TRUE(arrays.insert(p.required_array).second) << p.key;
+        if (!p.noone) { EXPECT_TRUE(arrays.insert(p.required_array).second) << p.key; }
     EXPECT_EQ(arrays.count(nullptr), 0u);
 
     // Rows 77 to 84 all require the temple of rites: a push onto one reaches no other.

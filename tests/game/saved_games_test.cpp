@@ -772,7 +772,7 @@ TEST_F(SavedGames, TheDeveloperKeysWorkOnlyInADeveloperBuildAndAltF4QuitsInEvery
         press({knl::vk_shift, knl::vk_control}, k_t);
         EXPECT_EQ(global("devPauseDayTimer").truthy(), dev) << "Shift+T";
         EXPECT_EQ(global("devHideTooltips").truthy(), dev) << "Ctrl+T";
-        if (dev) EXPECT_LE(global("dayTimer").real(), 2);
+        if (dev) { EXPECT_LE(global("dayTimer").real(), 2); }
         press({knl::vk_control}, k_b);
         EXPECT_EQ(Call(s(), "ds_list_size", {var(manager(), "known_blueprints")}).real() == 0, dev) << "Ctrl+B";
         press({}, k_f9);

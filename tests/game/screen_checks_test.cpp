@@ -76,7 +76,7 @@ TEST(ScreenChecks, ContrastIsMeasuredAgainstWhatLiesAroundTheGlyphs)
         const std::vector<DrawnText> texts = {Text(shot, 40, 40, c.text)};
         const std::vector<Fault> faults = screen_checks::CheckScreen("s", shot, texts, {});
         EXPECT_EQ(!faults.empty(), c.fault) << (faults.empty() ? "" : faults[0].text());
-        if (!faults.empty()) EXPECT_EQ(faults[0].check, "contrast");
+        if (!faults.empty()) { EXPECT_EQ(faults[0].check, "contrast"); }
     }
     EXPECT_NEAR(screen_checks::Contrast(0xFFFFFF, 0x000000), 21.0, 1e-9);
     EXPECT_NEAR(screen_checks::Contrast(0x777777, 0x777777), 1.0, 1e-9);

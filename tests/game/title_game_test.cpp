@@ -534,8 +534,9 @@ TEST(TitleGame, BeatPulseRunsEveryTwoBeatsAndSparklesPeakOnIt)
             ++run;
             if (!before) starts.push_back(t.n());
             // The sparkle swells on the beat's frame: its target scale plus 0.045.
-            if (!before)
+            if (!before) {
                 EXPECT_NEAR(t.s->var(sparkle.real(), "image_xscale").value.real(), target - 0.0015 + 0.045, 1e-6);
+            }
         } else if (before) {
             EXPECT_GE(run, 1);
             EXPECT_LE(run, 2);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,20 @@ Spot Find(const scenario::Image& frame, int left, int top, int width, int height
     return s;
 }
 
+// Steps frames one at a time until the video player plays (its first picture decoded and
+// shown), or the seconds pass; whether it plays.
+bool PlayingWithin(scenario::Scenario& s, int seconds)
+{
+    constexpr double k_playing = 2;  // video_get_status while a clip plays
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const scenario::Answer status = s.call("video_get_status");
+        if (status.ok && status.value.real() == k_playing) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        s.step(1);
+    }
+}
+
 TEST(TutorialClips, TheExploreBoxShowsTheWitchLaidOnExplore)
 {
     auto game = Boot(105);
@@ -67,6 +82,7 @@ TEST(TutorialClips, TheExploreBoxShowsTheWitchLaidOnExplore)
     p.gui_point(5, 5);
     p.s().set_drawing(true);
     p.s().step(2);
+    ASSERT_TRUE(PlayingWithin(p.s(), 10)) << "the clip never started";
     std::vector<double> witch_x;
     int explore_seen = 0;
     const char* keep = ShotDir();
@@ -133,8 +149,12 @@ TEST(TutorialClips, EveryStepWithAClipFillsItsBandAtBothSizes)
             s->set_global("tutorialTextStep", Value(step));
             const scenario::Answer opened = cards_fixture::CallAs(*s, asker, "text_box_tutorial", {});
             ASSERT_TRUE(opened.ok) << opened.error;
-            // The box has popped in and faded in, and its clip plays, within eight frames.
+            // The box has popped in and faded in within eight frames. Its clip is decoded on a
+            // thread of its own, in real time, while these frames run as fast as the machine
+            // allows: on a busy machine the first picture can come later than eight frames, so
+            // the frames go on (for at most ten seconds) until the player plays.
             s->step(8);
+            ASSERT_TRUE(PlayingWithin(*s, 10)) << "the clip never started";
             const Value box = board_room::Call(*s, "instance_find", {Value(object::oTextBoxTutorial), Value(0)});
             EXPECT_EQ(s->var(box.real(), "videoFile").value.text(), std::string("videos/") + clip + ".webm");
             const double bx = s->var(box.real(), "x").value.real() - s->var(box.real(), "width").value.real() + 50;
@@ -183,6 +203,7 @@ TEST(TutorialClips, TheFirstQuestsBoxPlaysItsClipWhenALoadedBoardHoldsAQuest)
     EXPECT_EQ(p.var("oTextBoxTutorial", "videoFile").text(), "videos/tutorial_quests.webm");
     p.s().set_drawing(true);
     p.s().step(20);
+    ASSERT_TRUE(PlayingWithin(p.s(), 10)) << "the clip never started";
     const scenario::Image frame = p.s().frame_screenshot();
     ASSERT_FALSE(frame.empty()) << p.s().error();
     if (ShotDir() != nullptr) screen_checks::WritePng(std::string(ShotDir()) + "/first_quest_box.png", frame);

@@ -431,7 +431,7 @@ TEST_F(UtilityRoom, ControllerMovedStraightOrThroughItsMemberEndsAlike)
             EXPECT_EQ(var(cards[0], "x"), x + 2);
             EXPECT_EQ(against(cards[0], "hori").real(), 1);
         }
-        if (c.open_check) EXPECT_EQ(var(cards[0], "x"), x + 12);
+        if (c.open_check) { EXPECT_EQ(var(cards[0], "x"), x + 12); }
         x += 2 * k_apart;
     }
 }

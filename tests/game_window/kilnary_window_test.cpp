@@ -99,9 +99,21 @@ int NoteXError(Display*, XErrorEvent*)
     return 0;
 }
 
+// A connection to the display. An X server that resets itself when its last client leaves (as
+// Xvfb does unless told not to) turns connections away while it resets, and other tests' clients
+// come and go on a shared display: a refused connection is tried again for two and a half seconds.
+Display* OpenDisplay()
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) return display;
+        game_process::pause_ms(10 << attempt);
+    }
+    return nullptr;
+}
+
 bool GrabWindow(const std::string& window_id, int window_w, int window_h, Grab* out)
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenDisplay();
     if (display == nullptr) return false;
     const auto old_handler = XSetErrorHandler(NoteXError);
     g_x_error = false;
@@ -146,7 +158,7 @@ bool GrabWindow(const std::string& window_id, int window_w, int window_h, Grab* 
 // The screen's size.
 bool ScreenSize(int* w, int* h)
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenDisplay();
     if (display == nullptr) return false;
     *w = DisplayWidth(display, DefaultScreen(display));
     *h = DisplayHeight(display, DefaultScreen(display));

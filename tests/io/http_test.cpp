@@ -139,6 +139,15 @@ protected:
     }
 };
 
+// Opens a gate a test's server holds its replies behind, however the test ends: a failed
+// assertion returns before the test opens it, and the server's threads, still waiting, would
+// keep the server's end (and the test) from ever returning. Made after the server, so it opens
+// the gate before the server ends.
+struct OpenAtTheEnd {
+    std::atomic<bool>& gate;
+    ~OpenAtTheEnd() { gate.store(true); }
+};
+
 std::string hello_handler(const Received& r)
 {
     if (r.path == "/hello") return Response(200, "hello", {"Content-Type: text/plain", "X-Twice: one", "X-Twice: two"});
@@ -189,6 +198,7 @@ TEST_F(HttpTest, NineGetsInOneFrameStartEightAndTheNinthWhenOneEnds)
         while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return hello_handler(r);
     });
+    const OpenAtTheEnd release{open};
     std::vector<double> ids;
     for (int i = 0; i < 9; ++i) ids.push_back(Num("http_get", {server.Url("/hello").c_str()}));
     for (int i = 1; i < 9; ++i) EXPECT_EQ(ids[size_t(i)], ids[0] + i);
@@ -231,17 +241,12 @@ TEST_F(HttpTest, NineGetsInOneFrameStartEightAndTheNinthWhenOneEnds)
 TEST_F(HttpTest, EightStalledRequestsDoNotKeepANewOneWaiting)
 {
     std::atomic<bool> open{false};
-    // The server's held connections are let go however the test ends.
-    struct Release {
-        std::atomic<bool>& gate;
-        ~Release() { gate.store(true); }
-    };
     LocalServer server([&](const Received& r) {
         if (r.path == "/stall")
             while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return hello_handler(r);
     });
-    const Release release{open};
+    const OpenAtTheEnd release{open};
     for (int i = 0; i < 8; ++i) Num("http_get", {server.Url("/stall").c_str()});
     const double id = Num("http_get", {server.Url("/hello").c_str()});
     EXPECT_EQ(Http_WaitingRequests(), 1);
@@ -274,15 +279,11 @@ TEST_F(HttpTest, QuietWorkersAreBoundedInNumber)
     limits.http_quiet_hold_ms = 1;
     Limits_Set(limits);
     std::atomic<bool> open{false};
-    struct Release {
-        std::atomic<bool>& gate;
-        ~Release() { gate.store(true); }
-    };
     LocalServer server([&](const Received& r) {
         while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return hello_handler(r);
     });
-    const Release release{open};
+    const OpenAtTheEnd release{open};
     for (int i = 0; i < k_HttpMaxThreads + 10; ++i) Num("http_get", {server.Url("/hello").c_str()});
     for (int i = 0; i < 50; ++i) {
         Http_PollThreads();

@@ -288,7 +288,7 @@ TEST_F(QueryTest, SmallTargetsAnswerYesOrNoAsTheTreeDoes)
         ASSERT_EQ(Instance_PlaceEmpty(self, x, y, wallish), !want);
         CInstance* first = Instance_InstancePlace(self, x, y, wallish, nullptr);
         ASSERT_EQ(first != nullptr, want);
-        if (first != nullptr) ASSERT_NE(std::find(family.begin(), family.end(), first), family.end());
+        if (first != nullptr) { ASSERT_NE(std::find(family.begin(), family.end(), first), family.end()); }
         for (int k = 0; k < 4; ++k) ASSERT_EQ(self->m_bbox[k], box_before[k]);
         // A sweep from here to 20 pixels on: the small family alone and beside the crowd.
         bool may = false;
@@ -522,7 +522,7 @@ TEST_F(QueryTest, ABoxWorkedOutElsewhereCollidesAsTheInstancePlacedThere)
         SCOPED_TRACE(testing::Message() << "query " << q);
         const bool plain = a->m_sprite_index != 1 && a->m_sprite_index != 2 && b->m_sprite_index != 1 &&
                            b->m_sprite_index != 2;
-        if (plain) ASSERT_TRUE(decided);
+        if (plain) { ASSERT_TRUE(decided); }
         if (!decided) continue;
         ASSERT_EQ(got, want);
         ++decided_count;

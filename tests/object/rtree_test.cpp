@@ -157,7 +157,7 @@ TEST(RTree, RemovalByTheFiledRectangleLeavesTheSameTree)
         }
         std::shuffle(boxes.begin(), boxes.end(), rng);
         for (const Box& b : boxes) {
-            if (by_filed.RootLevel() > 0) EXPECT_FALSE(by_filed.RemoveFiled(RTreeRect{400, 400, 401, 401}, b.who));
+            if (by_filed.RootLevel() > 0) { EXPECT_FALSE(by_filed.RemoveFiled(RTreeRect{400, 400, 401, 401}, b.who)); }
             ASSERT_TRUE(by_overlap.Remove(b.rect, b.who));
             ASSERT_TRUE(by_filed.RemoveFiled(b.rect, b.who));
             ASSERT_TRUE(same_shape(by_overlap.Root(), by_filed.Root()));

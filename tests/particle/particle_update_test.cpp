@@ -201,9 +201,9 @@ TEST_F(ParticleTest, RegionShapesKeepTheirParticlesInside)
                 ASSERT_LE(u, 1);
                 ASSERT_GE(v, 0);
                 ASSERT_LE(v, 1);
-                if (shape == 1) ASSERT_LE((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f), 0.2501f);
-                if (shape == 2) ASSERT_LE(std::fabs(u - 0.5f) + std::fabs(v - 0.5f), 0.5001f);
-                if (shape == 3) ASSERT_NEAR(u, v, 1e-4) << "the line runs corner to corner";
+                if (shape == 1) { ASSERT_LE((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f), 0.2501f); }
+                if (shape == 2) { ASSERT_LE(std::fabs(u - 0.5f) + std::fabs(v - 0.5f), 0.5001f); }
+                if (shape == 3) { ASSERT_NEAR(u, v, 1e-4) << "the line runs corner to corner"; }
             }
         }
     }

@@ -113,7 +113,7 @@ TEST_F(ScenarioAudioStream, AStreamRisesFrameByFrameAndEndsOnceAfterItsLength)
     for (size_t i = 1; i < positions.size(); ++i) {
         SCOPED_TRACE(i + 1);
         EXPECT_GT(positions[i], positions[i - 1]);
-        if (i + 1 < positions.size()) EXPECT_NEAR(positions[i] - positions[i - 1], 1.0 / 60, 0.004);
+        if (i + 1 < positions.size()) { EXPECT_NEAR(positions[i] - positions[i - 1], 1.0 / 60, 0.004); }
     }
     EXPECT_NEAR(positions[89], 1.5, 0.05);  // frame 90: half way
     EXPECT_NEAR(positions.back(), 3.0, 0.001);

@@ -92,7 +92,7 @@ TEST_F(MiscTest, ARememberedKeyWritesOverEveryKindOfMember)
         Val got = Call("variable_struct_get", {s, key});
         EXPECT_EQ(got.v.Kind(), row.value.v.Kind());
         EXPECT_EQ(got.Text(), row.value.Text());
-        if (row.value.v.Is(RValueKind::Array)) EXPECT_EQ(got.v.arr, list.v.arr);
+        if (row.value.v.Is(RValueKind::Array)) { EXPECT_EQ(got.v.arr, list.v.arr); }
     }
     EXPECT_EQ(record->m_count, held) << "the member's copies of the string were let go";
     EXPECT_DOUBLE_EQ(Call("struct_names_count", {s}).Num(), 1);

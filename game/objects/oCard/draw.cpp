@@ -133,7 +133,6 @@ void draw_sprite_part_ext(const Value& spr, Real sub, Real left, Real top, Real 
 }
 
 const Value k_camera = object::oCamera;
-constexpr double k_black = 0;
 
 bool flag(const Value& v) { return v.truthy(); }
 // flag(f[var]) for a variable of the card's own, its cell looked at inline (card_cells.h): the
@@ -510,7 +509,7 @@ void bar_and_switch(Frame& f, const Card& c)
         if (c.collapsed) f[timerY] = f[timerY] + 74;
         const Value ty = f[timerY];
         if (!c.collapsed)
-            draw_sprite_ext(sprite::sTimerBar, c.sub, c.x, ty + lift, c.xs, c.ys, c.angle, k_black, 0.3);
+            draw_sprite_ext(sprite::sTimerBar, c.sub, c.x, ty + lift, c.xs, c.ys, c.angle, c_black, 0.3);
 
         const Value on = flag(f, productionToggled) ? 1 : 0;
         Value bar = sprite::sTimerBar;
@@ -580,7 +579,7 @@ void bar_and_switch(Frame& f, const Card& c)
             }
         }
     }
-    draw_sprite_ext(sprite::sProductionSwitch, 0, c.x, b + 6, c.xs, c.ys, c.angle, k_black, 0.3);
+    draw_sprite_ext(sprite::sProductionSwitch, 0, c.x, b + 6, c.xs, c.ys, c.angle, c_black, 0.3);
     draw_sprite_ext(sprite::sProductionSwitch, flag(f, productionToggled) ? 1 : 0, c.x, b, c.xs, c.ys, c.angle,
                     c.blend, c.alpha);
 }
@@ -629,7 +628,7 @@ void under_card(Frame& f, const Card& c)
         draw_sprite_ext(sprite::sCardShadow, c.sub, c.x + shift, c.y + lift, c.image_xs * 0.99 * c.scale, c.ys,
                         c.angle, c.blend, c.alpha);
     if (flag(f, locked) && !flag(f, permaLocked))
-        draw_sprite_ext(sprite::sSlotHighlight, c.sub, c.x, c.yz(), c.xs * 0.7, c.ys * 0.76, c.angle, k_black, c.alpha);
+        draw_sprite_ext(sprite::sSlotHighlight, c.sub, c.x, c.yz(), c.xs * 0.7, c.ys * 0.76, c.angle, c_black, c.alpha);
     if (glow_condition(f, c, flat)) {
         const Value p = pulse(1.05, 1.08);
         const Value colour = is_key(c, "cTempleOfRites") ? Value(16773136) : Value(c.colour);
@@ -665,7 +664,7 @@ void under_card(Frame& f, const Card& c)
     if ((is_type(c, "Village") || is_type(c, "City")) && !is_key(c, "cTempleOfRites")) {
         const Value pips = Value(f[villageSlots]) - 1;
         draw_sprite_ext(sprite::sVillageSlotPips, pips, c.x, c.y + lift, c.image_xs, c.image_ys, c.angle,
-                        k_black, 0.3);
+                        c_black, 0.3);
         draw_sprite_ext(sprite::sVillageSlotPips, pips, c.x, c.yz(), c.image_xs, c.image_ys, c.angle,
                         c.colour, c.alpha);
     }
@@ -744,7 +743,7 @@ void face(Frame& f, const Card& c)
         if (f[storageChestContains] != "") {
             icon = card_sprite_get(f[storageChestContains]);
             factor = 0.5;
-            if (f[storageChestContainsCount] == 0) colour = 8421504;
+            if (f[storageChestContainsCount] == 0) colour = c_gray;
         }
         if (f[tradeSlotKey] != -1) {
             icon = card_sprite_get(f[tradeSlotKey]);

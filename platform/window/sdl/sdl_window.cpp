@@ -4,10 +4,13 @@
 #include <SDL2/SDL.h>
 
 #include <locale.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +110,46 @@ private:
     bool m_was_empty = false;  // the variable was set, to nothing
 };
 
+// An X server can close a connection it has just accepted (Xvfb does while it resets after its
+// last client left), and libxcb writes to its socket with no guard against a closed peer: the
+// write raises SIGPIPE, whose default ends the whole process before libX11 can report the lost
+// connection and SDL can fall back or the start be tried again. While the video starts, the
+// starting thread holds SIGPIPE blocked, and a SIGPIPE raised meanwhile (a write's is sent to the
+// thread that wrote) is taken off it before the old mask comes back. The process's own handling
+// of the signal is left as it was.
+class BrokenPipeScope {
+public:
+    BrokenPipeScope() {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        // One already pending is not ours to take.
+        m_was_pending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        m_blocked = pthread_sigmask(SIG_BLOCK, &pipe, &m_old_mask) == 0;
+    }
+    ~BrokenPipeScope() {
+        if (!m_blocked) return;
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        if (!m_was_pending && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{0, 0};
+            while (sigtimedwait(&pipe, nullptr, &now) == -1 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old_mask, nullptr);
+    }
+    BrokenPipeScope(const BrokenPipeScope&) = delete;
+    BrokenPipeScope& operator=(const BrokenPipeScope&) = delete;
+
+private:
+    sigset_t m_old_mask{};
+    bool m_blocked = false;
+    bool m_was_pending = false;
+};
+
 // Starts of the video subsystem tried while DISPLAY is set (waiting 10, 20, 40 ms between).
 constexpr int k_video_start_attempts = 4;
 
@@ -135,7 +178,11 @@ bool start_video(std::string* error) {
     const char* driver = nullptr;
     bool invisible = false;
     for (int attempt = 0;; ++attempt) {
-        const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        bool started = false;
+        {
+            BrokenPipeScope broken_pipe;
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
         driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
         invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
         const bool displayed = started && !invisible;

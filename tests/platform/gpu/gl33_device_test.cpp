@@ -436,7 +436,7 @@ TEST_F(Gl33DeviceTest, OffersOnlySampleCountsTheDriverGivesExactly) {
             EXPECT_EQ(given, n) << "an offered count is the count drawn with";
             any = true;
         }
-        if (given != n) EXPECT_FALSE(offered);
+        if (given != n) { EXPECT_FALSE(offered); }
     }
     EXPECT_EQ(any, most >= 2) << "a device that multisamples offers at least its own counts";
     EXPECT_FALSE(m_dev->SupportsSamples(TextureFormat::Bc1, 4)) << "compressed formats are no render targets";

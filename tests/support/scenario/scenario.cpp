@@ -2,6 +2,7 @@
 #include "tests/support/scenario/scenario.h"
 
 #include <json-c/json.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -311,6 +312,11 @@ void Scenario::cleanup()
     fs::remove_all(m_root, ec);
     Launch_ResetProcessState();
     g_current = nullptr;
+    // A test program runs hundreds of games one after another in one process. Each game's data
+    // file, textures and tables pass through the heap; the heap keeps the pages it freed, and the
+    // next game's blocks do not fit the holes the last one left, so a whole program's run grew
+    // by about ten megabytes a game to several gigabytes. The free pages go back when a game ends.
+    malloc_trim(0);
 }
 
 bool Scenario::prepare_game()

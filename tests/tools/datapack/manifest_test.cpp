@@ -137,7 +137,7 @@ TEST(Manifest, ARoomsOwnCodeIsItsCodeKeyOrItsOneCreationCode)
         ASSERT_TRUE(datapack::rooms_from_manifest(m, &rooms, &error)) << error;
         ASSERT_EQ(rooms.size(), 1u);
         EXPECT_EQ(rooms[0].creation_code, c.function ? m.function_row(c.function) : -1);
-        if (c.function) EXPECT_GE(rooms[0].creation_code, 0);
+        if (c.function) { EXPECT_GE(rooms[0].creation_code, 0); }
     }
 }
 

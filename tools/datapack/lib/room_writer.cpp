@@ -100,7 +100,7 @@ namespace {
 struct RoomReader {
     const Manifest& manifest;
     std::string* error;
-    std::map<std::string, int32_t> objects;
+    std::map<std::string, int32_t> objects{};
 
     bool fail(const std::string& message) {
         if (error) *error = message;
@@ -262,7 +262,7 @@ struct RoomReader {
     }
 
     // Instances name their layer ("layer": a layer name); the layer list takes their ids.
-    std::vector<std::pair<int32_t, std::string>> instance_layers;
+    std::vector<std::pair<int32_t, std::string>> instance_layers{};
 
     bool sprite(const std::string& where, json_object* j, int32_t* index) {
         json_object* v = get(j, "sprite");
@@ -382,7 +382,7 @@ struct RoomReader {
 
 bool rooms_from_manifest(const Manifest& manifest, std::vector<RoomSpec>* out, std::string* error)
 {
-    RoomReader reader{manifest, error, {}};
+    RoomReader reader{manifest, error};
     for (const ManifestAsset& o : manifest.list(ManifestKind::Object))
         if (!o.placeholder) reader.objects[o.name] = o.index;
     int32_t next_id = int32_t(std::min<uint32_t>(manifest.general.instance_id_counter, INT32_MAX));
