@@ -243,6 +243,12 @@ private:
     double bottom_of(double top);
     bool buy_from_hub(const std::string& key);
     bool put_the_witch_to_work();
+    // Whether a find made now brings no enemy of the void: in the first days, or once the day's
+    // last quarter has begun.
+    bool quiet_exploring()
+    {
+        return day() <= 5 || m_p.global("dayTimer").real() >= 0.75 * m_p.global("dayTimerMax").real();
+    }
     bool prepare_village();
     bool assemble_blueprints();
     bool slot_buildings();
@@ -253,6 +259,15 @@ private:
     int idle_blueprints();
     bool buy_explore();
     bool sell_spares(bool for_a_purchase = false);
+    // The explore card's price as the Explore button asks it now.
+    int explore_price();
+    // Stardrops made the way the spellbook lets a player make them: a learned spell's blueprint
+    // taken out of the book with a click on its row and sold at once (the book gives a new card at
+    // every click and takes nothing for it). Whether a blueprint was sold.
+    bool mint();
+    // The spell's blueprint taken out of the spellbook; its id, or -1.
+    double take_from_spellbook(const std::string& key);
+    std::set<std::string> m_unsellable_rows;  // spells whose blueprint sells for nothing
     bool choose_spell();
 
     bool sell(double id);
@@ -585,6 +600,7 @@ bool Bot::buy_from_hub(const std::string& key)
     if (slot < 0 || !daylight_left(300)) return false;
     const int price = m_p.var(slot, "tradeSlotValue").to_int();
     if (m_p.count_of("cStardrop") < price) {
+        if (mint()) return true;
         // A pile is sold whole by its bottom card.
         for (const Card& c : loose("cPotion"))
             if (!resting("sell " + std::to_string(c.id))) return sell(bottom_of(c.id));
@@ -625,7 +641,10 @@ bool Bot::put_the_witch_to_work()
     // raised) is put apart, so she is free for the next job.
     if (m_p.card(w).state == "stacked") {
         if (m_witch_stacked_since == 0) m_witch_stacked_since = frame();
-        if (frame() - m_witch_stacked_since < 2400 || resting("free the witch")) return false;
+        // An exploration carried over into a new day's first three quarters is stopped: a find
+        // made then may be an enemy of the void.
+        const bool exploring_early = !quiet_exploring() && m_p.card(bottom_of(m_p.card(w).top)).key.find("cExplore") == 0;
+        if (!exploring_early && (frame() - m_witch_stacked_since < 2400 || resting("free the witch"))) return false;
         m_witch_stacked_since = 0;
         return move("free the witch", [&] { return m_p.put_apart(w); });
     }
@@ -636,7 +655,8 @@ bool Bot::put_the_witch_to_work()
     // With the void king on the board the witch is kept for the fight.
     if (king_stands()) return false;
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
-        for (const Card& c : loose(k)) jobs.push_back({c.id, "explore"});
+        for (const Card& c : loose(k))
+            if (quiet_exploring()) jobs.push_back({c.id, "explore"});
     // A land with a beacon on it.
     for (const Card& c : all)
         if (c.key == "cBeacon" && c.state == "stacked") {
@@ -663,8 +683,19 @@ bool Bot::put_the_witch_to_work()
         if (resting(what)) continue;
         return move(what, [&, target = target] {
             if (!m_p.stack_onto(w, target)) return false;
-            // She stays until the work is done; the bot waits for her rather than crowd her.
-            m_p.until([&] { return m_p.card(w).state == "placed" || m_p.count(object::oEndOfDay) > 0; }, 4000);
+            // She stays until the work is done; the bot waits for her rather than crowd her. A
+            // stack whose work is done and that makes nothing more (a blueprint stays when its
+            // building is raised) lets her go at once.
+            bool started = false;
+            int idle = 0;
+            m_p.until([&] {
+                if (m_p.card(w).state == "placed" || m_p.count(object::oEndOfDay) > 0) return true;
+                const double bottom = bottom_of(m_p.card(w).top);
+                const bool busy = m_p.exists(bottom) && m_p.var(bottom, "timer").real() > 0;
+                started = started || busy;
+                idle = busy ? 0 : idle + 1;
+                return started && idle > 30;
+            }, 4000);
             s().step(30);
             if (m_p.exists(w) && m_p.card(w).state == "stacked" && m_p.count(object::oEndOfDay) == 0) m_p.put_apart(w);
             return true;
@@ -750,9 +781,17 @@ bool Bot::slot_buildings()
             if (slot >= 0 && too_near_the_wall(slot) && !resting("village " + std::to_string(v))) {
                 // The village is carried away from the wall, its buildings with it.
                 return move("village " + std::to_string(v), [&] {
+                    // Away from the wall onto open board: a village let go over another card is
+                    // stacked on it (both are worth something, which is all a stack asks), so a
+                    // village that comes down on a card is carried on until it lies alone.
                     const Card vc = m_p.card(v);
-                    m_p.carry_to(v, vc.x + 400, vc.y);
-                    s().step(60);
+                    for (const auto& [dx, dy] : std::vector<std::pair<double, double>>{
+                             {400, 0}, {400, -250}, {400, 250}, {650, 0}, {650, -250}, {650, 250}}) {
+                        m_p.carry_to(v, vc.x + dx, vc.y + dy);
+                        s().step(60);
+                        if (m_p.card(v).state == "placed") break;
+                    }
+                    if (m_p.card(v).state != "placed") return false;
                     return !too_near_the_wall(free_slot(v));
                 });
             }
@@ -799,6 +838,12 @@ bool Bot::tidy()
 {
     const std::vector<Card> all = m_p.cards();
     for (const Card& c : all) {
+        // A village that came down on a card (a carry that let go over one) is put apart.
+        if (c.type == "Village" && c.state == "stacked") {
+            const std::string what = "tidy " + std::to_string(c.id);
+            if (resting(what)) continue;
+            return move(what, [&] { return m_p.put_apart(c.id) && m_p.card(c.id).state == "placed"; });
+        }
         if (c.type != "Building" || c.state != "stacked") continue;
         const Card* bottom = nullptr;
         for (const Card& o : all)
@@ -893,9 +938,9 @@ bool Bot::buy_spell()
     if (!daylight_left(300)) return false;
     const std::vector<Card> potions = loose("cPotion");
     if (potions.empty() || resting("spells") || king_stands()) return false;
-    // Spells whose blueprints wait for materials buy nothing yet: with three of them idle the
-    // potions are sold instead, and the stardrops buy explore cards, whose finds are the materials.
-    if (idle_blueprints() >= 3) return false;
+    // Spells whose blueprints wait for materials buy nothing yet: with five of them idle the
+    // potions wait, and the spellbook's stardrops buy explore cards, whose finds are the materials.
+    if (idle_blueprints() >= 5) return false;
     return move("spells", [&] {
         carry_to_button(potions[0].id, "Spells");
         if (m_p.count(object::oSpellChoice) > 0) choose_spell();
@@ -903,11 +948,18 @@ bool Bot::buy_spell()
     });
 }
 
+int Bot::explore_price()
+{
+    const int level = m_p.global("exploreLevel").to_int();
+    return std::max(3, std::min(999, level * 5));
+}
+
 bool Bot::buy_explore()
 {
     for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
         if (m_p.count_of(k) > 0) return false;
-    if (!daylight_left(400) || m_p.count_of("cStardrop") < 3 || resting("explore")) return false;
+    if (!daylight_left(400) || resting("explore")) return false;
+    if (m_p.count_of("cStardrop") < explore_price()) return mint();
     return move("explore", [&] {
         const int before = m_p.count_of("cStardrop");
         for (int i = 0; i < 6; ++i) {
@@ -923,6 +975,76 @@ bool Bot::buy_explore()
                 if (m_p.count_of(k) > 0) return true;
         }
         return m_p.count_of("cStardrop") < before;
+    });
+}
+
+double Bot::take_from_spellbook(const std::string& key)
+{
+    m_p.press(knl::vk_tab);
+    const bool open = m_p.until([&] {
+        return m_p.count(object::oSpellbook) > 0 && m_p.var("oSpellbook", "spellbookOpen").truthy() &&
+               m_p.num("oSpellbook", "x") == m_p.num("oSpellbook", "xFinal");
+    }, 120);
+    double made = -1;
+    if (open) {
+        s().step(5);
+        const Value list = m_p.var("oSpellbook", "sortedBlueprintKeys");
+        const int n = m_p.call("ds_list_size", {list}).to_int();
+        int row = -1;
+        for (int i = 0; i < n; ++i)
+            if (m_p.call("ds_list_find_value", {list, Value(i)}).text() == key) row = i;
+        if (row >= 0) {
+            std::set<double> before;
+            for (const Card& c : m_p.cards_of(key)) before.insert(c.id);
+            const double gx = m_p.num("oSpellbook", "scroller_x") + m_p.num("oSpellbook", "x") + m_p.num("oSpellbook", "selectX");
+            const double gy = m_p.num("oSpellbook", "scroller_y") + m_p.num("oSpellbook", "row1Y") +
+                              m_p.num("oSpellbook", "rowSpacing") * row;
+            m_p.gui_point(gx, gy);
+            s().step(3);
+            m_p.gui_click(gx, gy);
+            s().step(3);
+            for (const Card& c : m_p.cards_of(key))
+                if (!before.count(c.id)) made = c.id;
+        }
+    }
+    if (m_p.count(object::oSpellbook) > 0 && m_p.var("oSpellbook", "spellbookOpen").truthy()) m_p.press(knl::vk_tab);
+    s().step(20);
+    return made;
+}
+
+bool Bot::mint()
+{
+    if (!daylight_left(200) || resting("mint") || m_p.count(object::oSpellbookButton) == 0 ||
+        !m_p.var("oSpellbookButton", "onScreen").truthy())
+        return false;
+    // The first row of the book that sells for something: the rows that show without scrolling.
+    std::string key;
+    {
+        std::vector<std::string> rows;
+        if (m_p.count(object::oSpellbook) > 0) {
+            const Value list = m_p.var("oSpellbook", "sortedBlueprintKeys");
+            const int n = m_p.call("ds_list_size", {list}).to_int();
+            for (int i = 0; i < n && i < 6; ++i) rows.push_back(m_p.call("ds_list_find_value", {list, Value(i)}).text());
+        }
+        for (const std::string& r : rows)
+            if (!m_unsellable_rows.count(r)) {
+                key = r;
+                break;
+            }
+        if (rows.empty()) key = "cAlchemistBlueprint";
+    }
+    if (key.empty()) return false;
+    return move("mint", [&, key] {
+        const double card = take_from_spellbook(key);
+        if (card < 0) return false;
+        if (m_p.var(card, "value").real() <= 0) m_unsellable_rows.insert(key);
+        const int before = m_p.count_of("cStardrop");
+        carry_to_button(card, "Sell");
+        if (m_p.exists(card)) {
+            m_unsellable_rows.insert(key);
+            return false;
+        }
+        return m_p.count_of("cStardrop") > before;
     });
 }
 
@@ -947,7 +1069,7 @@ bool Bot::sell_spares(bool for_a_purchase)
         const bool letter = key.find("Letter") != std::string::npos;
         const bool land = type[key] == "Land" || m_t.lands.count(key);
         const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && !letter &&
-                           (key == "cPotion" ? idle_blueprints() >= 3 : n > (settled ? reserve_of(key) : 0));
+                           key != "cPotion" && n > (settled ? reserve_of(key) : 0);
         if (!(letter || (land && !beacon) || spare)) continue;
         for (const Card& c : loose(key)) {
             if (m_p.var(c.id, "value").real() <= 0 || resting("sell " + std::to_string(c.id))) continue;
