@@ -116,8 +116,13 @@ Tables read_tables(Player& p)
         if ((r.type == "blueprint" || r.type == "building") && !r.inputs.empty() && !made_by.count(r.product))
             made_by[r.product] = r.inputs[0];
     std::vector<std::pair<std::string, int>> todo = {{"cAncientWaypointBlueprint", 1}};
-    // What keeps the witch alive and the board earning is wanted as well, early.
-    for (const char* k : {"cFireballBlueprint", "cHealBlueprint"}) todo.push_back({k, 4});
+    // What keeps the witch alive and turns the spellbook's stardrops into anything is wanted
+    // before the road: the fireball against the enemies of the void, and the trade hub (built
+    // from a gem heart, which the gem forge makes), which sells the fireball's and the heal's
+    // materials for stardrops.
+    for (const char* k : {"cFireballBlueprint", "cManaExtractorBlueprint", "cFirstWaypointBlueprint", "cTradeHubBlueprint",
+                          "cGemForgeBlueprint"})
+        todo.push_back({k, 60});
     for (size_t i = 0; i < todo.size(); ++i) {
         const auto [key, depth] = todo[i];
         if (t.spell_rank.count(key) && t.spell_rank[key] >= depth) continue;
@@ -242,6 +247,9 @@ private:
     bool standing(const Card& c);
     double bottom_of(double top);
     bool buy_from_hub(const std::string& key);
+    // What the trade hub or a visiting trader offers bought with stardrops when the bot's road
+    // asks for it: a fireball's materials, a gem heart's shards, the trade hub's moondrop.
+    bool buy_goods();
     bool put_the_witch_to_work();
     // Whether a find made now brings no enemy of the void: in the first days, or once the day's
     // last quarter has begun.
@@ -267,7 +275,17 @@ private:
     bool mint();
     // The spell's blueprint taken out of the spellbook; its id, or -1.
     double take_from_spellbook(const std::string& key);
-    std::set<std::string> m_unsellable_rows;  // spells whose blueprint sells for nothing
+    std::set<std::string> m_unsellable_rows;
+    // Whether the spellbook holds the spell.
+    bool in_the_spellbook(const std::string& key)
+    {
+        if (m_p.count(object::oSpellbook) == 0) return false;
+        const Value list = m_p.var("oSpellbook", "sortedBlueprintKeys");
+        const int n = m_p.call("ds_list_size", {list}).to_int();
+        for (int i = 0; i < n; ++i)
+            if (m_p.call("ds_list_find_value", {list, Value(i)}).text() == key) return true;
+        return false;
+    }  // spells whose blueprint sells for nothing
     bool choose_spell();
 
     bool sell(double id);
@@ -538,8 +556,13 @@ bool Bot::strike()
     for (const Card& c : m_p.cards()) {
         if (!standing(c) || resting("strike " + std::to_string(c.id))) continue;
         const double counter = counter_of(c.id);
-        if (king ? c.key != "cVoidKing3" : hp_of(c.id) > blow) continue;
-        if (hp - counter < 2) continue;
+        if (king && c.key != "cVoidKing3") continue;
+        // The blows it takes to beat the enemy, and what its counter-strikes cost her past her
+        // armour: she fights only when she outlives them all with two hit points to spare (the
+        // first enemy beaten brings the heal).
+        const double blows = king ? 1 : std::ceil(hp_of(c.id) / std::max(1.0, blow));
+        const double cost = std::max(0.0, blows * counter - m_p.var(w, "armor").real());
+        if (hp - cost < 2 || hp - counter < 2) continue;
         const double enemy = c.id;
         return move("strike " + std::to_string(enemy), [&] {
             const double before = hp_of(enemy);
@@ -565,7 +588,11 @@ bool Bot::heal()
     if (hp >= most - 1 || (king && hp >= 9)) return false;
     if (!witch_free() || !daylight_left(200)) return false;
     const std::vector<Card> heals = loose("cHealBlueprint");
-    if (heals.empty()) return false;
+    if (heals.empty()) {
+        // A known heal whose blueprint is not on the board is taken out of the spellbook.
+        if (!in_the_spellbook("cHealBlueprint") || resting("heal from the book")) return false;
+        return move("heal from the book", [&] { return take_from_spellbook("cHealBlueprint") >= 0; });
+    }
     for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cSilversage", 2}, {"cReagents", 1}})
         if (loose_count(key) < n) return buy_from_hub(key);
     const double bp = heals[0].id;
@@ -595,8 +622,9 @@ double Bot::bottom_of(double top)
 bool Bot::buy_from_hub(const std::string& key)
 {
     double slot = -1;
-    for (const Card& c : m_p.cards_of("cTradeHubSlot"))
-        if (m_p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
+    for (const char* kind : {"cTradeHubSlot", "cTraderSlot"})
+        for (const Card& c : m_p.cards_of(kind))
+            if (m_p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
     if (slot < 0 || !daylight_left(300)) return false;
     const int price = m_p.var(slot, "tradeSlotValue").to_int();
     if (m_p.count_of("cStardrop") < price) {
@@ -629,6 +657,27 @@ bool Bot::buy_from_hub(const std::string& key)
         m_p.carry_to(bottom_of(piles[0].second), at.x, at.y + 40);
         return m_p.until([&] { return m_p.count_of(key) > goods; }, 120);
     });
+}
+
+bool Bot::buy_goods()
+{
+    if (!daylight_left(400) || resting("goods")) return false;
+    std::vector<std::pair<std::string, int>> want;  // a key, and how many the bot wants loose
+    if (m_p.count_of("cFireballBlueprint") > 0 && m_p.count_of("cFireball") < wanted_of("cFireball"))
+        want.insert(want.end(), {{"cMana", 2}, {"cReagents", 1}, {"cSpellPage", 1}});
+    if (m_p.count_of("cGemForge") + m_p.count_of("cGemForgeBlueprint") > 0 && m_p.count_of("cGemHeart") < 2)
+        want.push_back({"cGemShard", 3});
+    if (m_p.count_of("cTradeHubBlueprint") > 0 && m_p.count_of("cTradeHub") == 0) want.push_back({"cMoondrop", 1});
+    if (m_p.count_of("cMoonAltarBlueprint") > 0) want.push_back({"cVoidCore", 1});
+    if (in_the_spellbook("cHealBlueprint")) want.insert(want.end(), {{"cSilversage", 2}, {"cReagents", 1}});
+    for (const auto& [key, n] : want) {
+        if (loose_count(key) >= n) continue;
+        bool offered = false;
+        for (const char* kind : {"cTradeHubSlot", "cTraderSlot"})
+            for (const Card& c : m_p.cards_of(kind)) offered = offered || m_p.var(c.id, "tradeSlotKey").text() == key;
+        if (offered && !resting("buy " + key)) return buy_from_hub(key);
+    }
+    return false;
 }
 
 // The witch explores, founds a village, raises what a blueprint holds all the materials for, or
@@ -681,15 +730,21 @@ bool Bot::put_the_witch_to_work()
     for (const auto& [target, why] : jobs) {
         const std::string what = "witch " + std::to_string(target);
         if (resting(what)) continue;
-        return move(what, [&, target = target] {
+        return move(what, [&, target = target, why = why] {
             if (!m_p.stack_onto(w, target)) return false;
             // She stays until the work is done; the bot waits for her rather than crowd her. A
             // stack whose work is done and that makes nothing more (a blueprint stays when its
             // building is raised) lets her go at once.
             bool started = false;
             int idle = 0;
+            const bool exploring = why == "explore";
             m_p.until([&] {
                 if (m_p.card(w).state == "placed" || m_p.count(object::oEndOfDay) > 0) return true;
+                // An exploration is broken off just before nightfall: carried over into the next
+                // morning, its next find could be an enemy of the void.
+                if (exploring && day() > 5 &&
+                    m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real() < 300)
+                    return true;
                 const double bottom = bottom_of(m_p.card(w).top);
                 const bool busy = m_p.exists(bottom) && m_p.var(bottom, "timer").real() > 0;
                 started = started || busy;
@@ -725,8 +780,11 @@ bool Bot::assemble_blueprints()
     const std::vector<Card> all = m_p.cards();
     std::vector<std::pair<int, const Recipe*>> order;
     for (const Recipe& r : m_t.recipes) {
-        if (r.type != "blueprint" || r.inputs.size() < 2 || never_builds(r.inputs[0])) continue;
-        if (m_p.count_of(r.product) >= wanted_of(r.product)) continue;
+        // The council's requests are answered like a blueprint is built: what they ask for is
+        // carried onto them (they need no worker).
+        const bool quest = r.type == "quest" && r.inputs[0].find("Quest") != std::string::npos;
+        if ((r.type != "blueprint" && !quest) || r.inputs.size() < 2 || never_builds(r.inputs[0])) continue;
+        if (!quest && m_p.count_of(r.product) >= wanted_of(r.product)) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
         const int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
@@ -750,9 +808,13 @@ bool Bot::assemble_blueprints()
             if (!fits || missing.empty()) continue;
             std::map<std::string, int> need;
             for (const std::string& k : missing) ++need[k];
-            bool have = true;
-            for (const auto& [k, n] : need)
+            bool have = true, coins_only = true;
+            for (const auto& [k, n] : need) {
                 if (loose_count(k) < n) have = false;
+                coins_only = coins_only && k == "cStardrop";
+            }
+            // Stardrops asked for are made from the spellbook.
+            if (!have && coins_only && mint()) return true;
             if (!have) continue;
             const std::string what = "build " + std::to_string(bp.id);
             if (resting(what)) continue;
@@ -856,22 +918,38 @@ bool Bot::tidy()
     return false;
 }
 
+// A slotted building is given what its own recipe asks for when all of it lies loose: crystals
+// to the mana extractor, shards to the gem forge, a silversage to the herbalist, and so on, while
+// the board holds fewer of the product than the bot keeps.
 bool Bot::make_mana()
 {
-    if (m_p.count_of("cMana") >= reserve_of("cMana")) return false;
-    for (const Card& e : m_p.cards_of("cManaExtractor")) {
-        if (m_p.var(e.id, "buildingSlotID").real() == -1) continue;
-        int on = 0;
-        bool other = false;
-        for (const Card& o : m_p.cards()) {
-            if (o.top != e.top || o.id == e.id) continue;
-            if (o.key == "cCrystal") ++on;
-            else other = true;
+    const std::vector<Card> all = m_p.cards();
+    for (const Recipe& r : m_t.recipes) {
+        if (r.type != "building" || r.inputs.size() < 2) continue;
+        const int keep = std::max(2, reserve_of(r.product));
+        if (m_p.count_of(r.product) >= keep) continue;
+        for (const Card& e : all) {
+            if (e.key != r.inputs[0] || m_p.var(e.id, "buildingSlotID").real() == -1) continue;
+            std::multiset<std::string> missing(r.inputs.begin() + 1, r.inputs.end());
+            bool other = false;
+            for (const Card& o : all) {
+                if (o.top != e.top || o.id == e.id) continue;
+                auto it = missing.find(o.key);
+                if (it == missing.end()) other = true;
+                else missing.erase(it);
+            }
+            if (other || missing.empty()) continue;
+            std::map<std::string, int> need;
+            for (const std::string& k : missing) ++need[k];
+            bool have = true;
+            for (const auto& [k, n] : need)
+                if (loose_count(k) < n) have = false;
+            if (!have) continue;
+            const std::string what = "feed " + std::to_string(e.id);
+            if (resting(what)) continue;
+            const std::string first = *missing.begin();
+            return move(what, [&] { return m_p.carry_one_onto(first, e.id); });
         }
-        if (other || on >= 3 || loose_count("cCrystal") < 3 - on) continue;
-        const std::string what = "mana " + std::to_string(e.id);
-        if (resting(what)) continue;
-        return move(what, [&] { return m_p.carry_one_onto("cCrystal", e.id); });
     }
     return false;
 }
@@ -892,7 +970,9 @@ bool Bot::choose_spell()
         int pick = 0, best = -1;
         for (int i = 0; i < n; ++i) {
             const std::string k = m_p.call("ds_list_find_value", {list, Value(i)}).text();
-            const int rank = m_t.spell_rank.count(k) ? m_t.spell_rank.at(k) : 0;
+            int rank = m_t.spell_rank.count(k) ? m_t.spell_rank.at(k) : 0;
+            // What keeps the witch alive against an enemy of the void comes before the road.
+            if (k == "cFireballBlueprint" || k == "cHealBlueprint") rank = 1000;
             if (rank > best) best = rank, pick = i;
         }
         const double cx = m_p.num("oSpellChoice", "windowCenterX") - 400 * 0.5 * (n - 1) + 400 * pick;
@@ -1183,7 +1263,7 @@ Result Bot::run(uint64_t frame_limit)
         {
             Quiet quiet;
             const bool acted = open_packs() || fast_clock() || sell_rifts() || heal() || defend() || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() ||
+                               prepare_village() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }
