@@ -241,6 +241,11 @@ private:
     bool defend();
     bool strike();
     bool heal();
+    // The familiars lying alone that can strike, and the damage they can deal an enemy before
+    // its counter-strikes would fell them.
+    std::vector<Card> familiars();
+    double familiar_blows(double enemy);
+    bool familiar_strike();
     bool king_stands();
     double hp_of(double id);
     double counter_of(double enemy);
@@ -263,8 +268,6 @@ private:
     bool make_mana();
     bool tidy();
     bool buy_spell();
-    // Blueprints on the board that lie alone, their recipes' materials not all there.
-    int idle_blueprints();
     bool buy_explore();
     bool sell_spares(bool for_a_purchase = false);
     // The explore card's price as the Explore button asks it now.
@@ -560,9 +563,15 @@ bool Bot::strike()
         // The blows it takes to beat the enemy, and what its counter-strikes cost her past her
         // armour: she fights only when she outlives them all with two hit points to spare (the
         // first enemy beaten brings the heal).
-        const double blows = king ? 1 : std::ceil(hp_of(c.id) / std::max(1.0, blow));
+        const double blows = king ? 1 : std::ceil(std::max(0.0, hp_of(c.id) - familiar_blows(c.id)) / std::max(1.0, blow));
         const double cost = std::max(0.0, blows * counter - m_p.var(w, "armor").real());
-        if (hp - cost < 2 || hp - counter < 2) continue;
+        // The last enemy standing may be fought down to her last hit point, since no blow comes
+        // at night once it has fallen; the whole fight must fit in the day's light, or the night
+        // strikes her in the middle of it.
+        int enemies = 0;
+        for (const Card& o : m_p.cards()) enemies += standing(o);
+        const double spare = enemies == 1 && !king ? 1 : 2;
+        if (hp - cost < spare || hp - counter < 1 || !daylight_left(200 * blows)) continue;
         const double enemy = c.id;
         return move("strike " + std::to_string(enemy), [&] {
             const double before = hp_of(enemy);
@@ -571,6 +580,55 @@ bool Bot::strike()
             s().step(60);
             if (m_p.exists(w) && m_p.card(w).state == "stacked") m_p.put_apart(w);
             return !m_p.exists(enemy) || hp_of(enemy) < before;
+        });
+    }
+    return false;
+}
+
+std::vector<Card> Bot::familiars()
+{
+    std::vector<Card> out;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& c : all) {
+        if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed") continue;
+        bool alone = true;
+        for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
+        if (alone && m_p.var(c.id, "attack").real() + m_p.var(c.id, "attackBonus").real() > 0) out.push_back(c);
+    }
+    return out;
+}
+
+double Bot::familiar_blows(double enemy)
+{
+    const double counter = std::max(1.0, counter_of(enemy));
+    double total = 0;
+    for (const Card& f : familiars()) {
+        const double blows = std::floor((hp_of(f.id) - 1) / counter);
+        total += std::max(0.0, blows) * (m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real());
+    }
+    return total;
+}
+
+// A familiar strikes the weakest enemy that stands while it outlives the counter-strike: its
+// blows cost the witch nothing.
+bool Bot::familiar_strike()
+{
+    if (!daylight_left(200) || king_stands()) return false;
+    double target = -1, target_hp = 1e9;
+    for (const Card& c : m_p.cards())
+        if (standing(c) && hp_of(c.id) < target_hp) target = c.id, target_hp = hp_of(c.id);
+    if (target < 0) return false;
+    for (const Card& f : familiars()) {
+        if (hp_of(f.id) - counter_of(target) < 1) continue;
+        const std::string what = "familiar " + std::to_string(f.id);
+        if (resting(what)) continue;
+        return move(what, [&, fid = f.id] {
+            const double before = hp_of(target);
+            m_p.drop_onto(fid, target);
+            m_p.until([&] { return !m_p.exists(target) || hp_of(target) < before || m_p.card(fid).state == "placed"; }, 1500);
+            s().step(60);
+            if (m_p.exists(fid) && m_p.card(fid).state == "stacked") m_p.put_apart(fid);
+            return !m_p.exists(target) || hp_of(target) < before;
         });
     }
     return false;
@@ -993,34 +1051,13 @@ bool Bot::choose_spell()
     });
 }
 
-int Bot::idle_blueprints()
-{
-    int idle = 0;
-    for (const Card& bp : m_p.cards()) {
-        if (bp.type != "Blueprint" || bp.state != "placed" || bp.top != bp.id) continue;
-        bool buildable = false;
-        for (const Recipe& r : m_t.recipes) {
-            if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != bp.key) continue;
-            std::map<std::string, int> need;
-            for (size_t i = 1; i < r.inputs.size(); ++i) ++need[r.inputs[i]];
-            bool have = true;
-            for (const auto& [k, n] : need)
-                if (m_p.count_of(k) < n) have = false;
-            buildable = buildable || have;
-        }
-        if (!buildable) ++idle;
-    }
-    return idle;
-}
-
 bool Bot::buy_spell()
 {
     if (!daylight_left(300)) return false;
     const std::vector<Card> potions = loose("cPotion");
     if (potions.empty() || resting("spells") || king_stands()) return false;
-    // Spells whose blueprints wait for materials buy nothing yet: with five of them idle the
-    // potions wait, and the spellbook's stardrops buy explore cards, whose finds are the materials.
-    if (idle_blueprints() >= 5) return false;
+    // Every potion goes to spells: the fireball lies nine spells down its road of prerequisites,
+    // and a blueprint the bot does not build is worth its stardrops at the Sell button.
     return move("spells", [&] {
         carry_to_button(potions[0].id, "Spells");
         if (m_p.count(object::oSpellChoice) > 0) choose_spell();
@@ -1262,7 +1299,7 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = open_packs() || fast_clock() || sell_rifts() || heal() || defend() || strike() || put_the_witch_to_work() ||
+            const bool acted = open_packs() || fast_clock() || sell_rifts() || heal() || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
                                prepare_village() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
