@@ -152,7 +152,8 @@ int reserve_of(const std::string& key)
     static const std::map<std::string, int> k_reserve = {
         {"cCrystal", 8},     {"cReagents", 3}, {"cSilversage", 4}, {"cMana", 6},     {"cMoondrop", 4},
         {"cSpellPage", 3},   {"cGemShard", 4}, {"cCapriHorn", 4},  {"cGemHeart", 4}, {"cVoidCore", 2},
-        {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}};
+        {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}, {"cSword", 99},
+        {"cShield", 99}};
     auto it = k_reserve.find(key);
     return it == k_reserve.end() ? 0 : it->second;
 }
@@ -258,10 +259,7 @@ private:
     bool put_the_witch_to_work();
     // Whether a find made now brings no enemy of the void: in the first days, or once the day's
     // last quarter has begun.
-    bool quiet_exploring()
-    {
-        return day() <= 5 || m_p.global("dayTimer").real() >= 0.75 * m_p.global("dayTimerMax").real();
-    }
+    bool quiet_exploring();
     bool prepare_village();
     bool assemble_blueprints();
     bool slot_buildings();
@@ -750,7 +748,8 @@ bool Bot::put_the_witch_to_work()
         if (m_witch_stacked_since == 0) m_witch_stacked_since = frame();
         // An exploration carried over into a new day's first three quarters is stopped: a find
         // made then may be an enemy of the void.
-        const bool exploring_early = !quiet_exploring() && m_p.card(bottom_of(m_p.card(w).top)).key.find("cExplore") == 0;
+        const bool exploring_early = m_p.global("tutorialExploreStep").to_int() > 14 && !quiet_exploring() &&
+                                     m_p.card(bottom_of(m_p.card(w).top)).key.find("cExplore") == 0;
         if (!exploring_early && (frame() - m_witch_stacked_since < 2400 || resting("free the witch"))) return false;
         m_witch_stacked_since = 0;
         return move("free the witch", [&] { return m_p.put_apart(w); });
@@ -761,6 +760,11 @@ bool Bot::put_the_witch_to_work()
     const std::vector<Card> all = m_p.cards();
     // With the void king on the board the witch is kept for the fight.
     if (king_stands()) return false;
+    // A sword or a shield lying loose is taken up first: a point of attack or of armour.
+    for (const char* k : {"cSword", "cShield"})
+        for (const Card& c : loose(k))
+            if (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real())
+                jobs.push_back({c.id, "arm"});
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
         for (const Card& c : loose(k))
             if (quiet_exploring()) jobs.push_back({c.id, "explore"});
@@ -800,8 +804,8 @@ bool Bot::put_the_witch_to_work()
                 if (m_p.card(w).state == "placed" || m_p.count(object::oEndOfDay) > 0) return true;
                 // An exploration is broken off just before nightfall: carried over into the next
                 // morning, its next find could be an enemy of the void.
-                if (exploring && day() > 5 &&
-                    m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real() < 300)
+                if (exploring && m_p.global("tutorialExploreStep").to_int() > 14 &&
+                    (!quiet_exploring() || m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real() < 300))
                     return true;
                 const double bottom = bottom_of(m_p.card(w).top);
                 const bool busy = m_p.exists(bottom) && m_p.var(bottom, "timer").real() > 0;
@@ -815,6 +819,28 @@ bool Bot::put_the_witch_to_work()
         });
     }
     return false;
+}
+
+// The game's first fourteen finds are always the same harmless ones, and the fifteenth is a
+// voidling; from then on a find made before the day's last quarter may be an enemy of the void.
+// The fifteenth is made at a day's start with the witch whole and able, with her familiars and
+// her armour, to beat the voidling before night (twelve hit points, one blow back for each of
+// hers); a witch who cannot makes it anyway once the tenth day has come.
+bool Bot::quiet_exploring()
+{
+    const int found = m_p.global("tutorialExploreStep").to_int();
+    if (found < 14) return true;
+    const double timer = m_p.global("dayTimer").real(), most = m_p.global("dayTimerMax").real();
+    if (found > 14) return timer >= 0.75 * most;
+    const double w = witch();
+    if (w < 0) return false;
+    const double hp = hp_of(w);
+    if (hp < m_p.var(w, "hp").real() || timer > 0.1 * most) return false;
+    double familiar = 0;
+    for (const Card& f : familiars())
+        familiar += std::max(0.0, hp_of(f.id) - 1) * (m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real());
+    const double blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
+    return (hp - 1 + m_p.var(w, "armor").real()) * blow + familiar >= 12 || day() >= 10;
 }
 
 bool Bot::prepare_village()
