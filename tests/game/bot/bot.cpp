@@ -247,6 +247,9 @@ private:
     std::vector<Card> familiars();
     double familiar_blows(double enemy);
     bool familiar_strike();
+    // One blow: the acting card (the witch or a familiar) dropped on the enemy until it strikes,
+    // then put apart; whether the enemy was struck.
+    bool strike_once(double acting, double enemy);
     bool king_stands();
     double hp_of(double id);
     double counter_of(double enemy);
@@ -571,16 +574,19 @@ bool Bot::strike()
         const double spare = enemies == 1 && !king ? 1 : 2;
         if (hp - cost < spare || hp - counter < 1 || !daylight_left(200 * blows)) continue;
         const double enemy = c.id;
-        return move("strike " + std::to_string(enemy), [&] {
-            const double before = hp_of(enemy);
-            m_p.drop_onto(w, enemy);
-            m_p.until([&] { return !m_p.exists(enemy) || hp_of(enemy) < before || m_p.card(w).state == "placed"; }, 1500);
-            s().step(60);
-            if (m_p.exists(w) && m_p.card(w).state == "stacked") m_p.put_apart(w);
-            return !m_p.exists(enemy) || hp_of(enemy) < before;
-        });
+        return move("strike " + std::to_string(enemy), [&] { return strike_once(w, enemy); });
     }
     return false;
+}
+
+bool Bot::strike_once(double acting, double enemy)
+{
+    const double before = hp_of(enemy);
+    m_p.drop_onto(acting, enemy);
+    m_p.until([&] { return !m_p.exists(enemy) || hp_of(enemy) < before || m_p.card(acting).state == "placed"; }, 1500);
+    s().step(60);
+    if (m_p.exists(acting) && m_p.card(acting).state == "stacked") m_p.put_apart(acting);
+    return !m_p.exists(enemy) || hp_of(enemy) < before;
 }
 
 std::vector<Card> Bot::familiars()
@@ -620,14 +626,7 @@ bool Bot::familiar_strike()
         if (hp_of(f.id) - counter_of(target) < 1) continue;
         const std::string what = "familiar " + std::to_string(f.id);
         if (resting(what)) continue;
-        return move(what, [&, fid = f.id] {
-            const double before = hp_of(target);
-            m_p.drop_onto(fid, target);
-            m_p.until([&] { return !m_p.exists(target) || hp_of(target) < before || m_p.card(fid).state == "placed"; }, 1500);
-            s().step(60);
-            if (m_p.exists(fid) && m_p.card(fid).state == "stacked") m_p.put_apart(fid);
-            return !m_p.exists(target) || hp_of(target) < before;
-        });
+        return move(what, [&, fid = f.id] { return strike_once(fid, target); });
     }
     return false;
 }
