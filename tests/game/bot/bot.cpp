@@ -263,6 +263,17 @@ private:
     // Whether a find made now brings no enemy of the void: in the first days, or once the day's
     // last quarter has begun.
     bool quiet_exploring();
+    // Whether an exploration under way is to be broken off: the voidling's find when it was not
+    // begun with the witch ready, a later find before the day's last quarter or just before
+    // nightfall (carried over into the morning it could bring an enemy).
+    bool must_stop_exploring()
+    {
+        const int found = m_p.global("tutorialExploreStep").to_int();
+        if (found < 14) return false;
+        if (found == 14) return !m_voidling_awaited;
+        return !quiet_exploring() || m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real() < 300;
+    }
+    bool m_voidling_awaited = false;
     bool prepare_village();
     bool assemble_blueprints();
     bool slot_buildings();
@@ -747,8 +758,7 @@ bool Bot::put_the_witch_to_work()
         if (m_witch_stacked_since == 0) m_witch_stacked_since = frame();
         // An exploration carried over into a new day's first three quarters is stopped: a find
         // made then may be an enemy of the void.
-        const bool exploring_early = m_p.global("tutorialExploreStep").to_int() > 14 && !quiet_exploring() &&
-                                     m_p.card(bottom_of(m_p.card(w).top)).key.find("cExplore") == 0;
+        const bool exploring_early = must_stop_exploring() && m_p.card(bottom_of(m_p.card(w).top)).key.find("cExplore") == 0;
         if (!exploring_early && (frame() - m_witch_stacked_since < 2400 || resting("free the witch"))) return false;
         m_witch_stacked_since = 0;
         return move("free the witch", [&] { return m_p.put_apart(w); });
@@ -791,6 +801,8 @@ bool Bot::put_the_witch_to_work()
     for (const auto& [target, why] : jobs) {
         const std::string what = "witch " + std::to_string(target);
         if (resting(what)) continue;
+        // The voidling's find is let come once it was begun with the witch ready for it.
+        m_voidling_awaited = why == "explore" && m_p.global("tutorialExploreStep").to_int() == 14;
         return move(what, [&, target = target, why = why] {
             if (!m_p.stack_onto(w, target)) return false;
             // She stays until the work is done; the bot waits for her rather than crowd her. A
@@ -803,9 +815,7 @@ bool Bot::put_the_witch_to_work()
                 if (m_p.card(w).state == "placed" || m_p.count(object::oEndOfDay) > 0) return true;
                 // An exploration is broken off just before nightfall: carried over into the next
                 // morning, its next find could be an enemy of the void.
-                if (exploring && m_p.global("tutorialExploreStep").to_int() > 14 &&
-                    (!quiet_exploring() || m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real() < 300))
-                    return true;
+                if (exploring && must_stop_exploring()) return true;
                 const double bottom = bottom_of(m_p.card(w).top);
                 const bool busy = m_p.exists(bottom) && m_p.var(bottom, "timer").real() > 0;
                 started = started || busy;
