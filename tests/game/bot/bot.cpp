@@ -583,7 +583,7 @@ bool Bot::strike()
         int enemies = 0;
         for (const Card& o : m_p.cards()) enemies += standing(o);
         const double spare = enemies == 1 && !king ? 1 : 2;
-        if (hp - cost < spare || hp - counter < 1 || !daylight_left(200 * blows)) continue;
+        if (hp - cost < spare || hp - counter < 1 || !daylight_left(180 * blows)) continue;
         const double enemy = c.id;
         return move("strike " + std::to_string(enemy), [&] { return strike_once(w, enemy); });
     }
@@ -834,7 +834,7 @@ bool Bot::put_the_witch_to_work()
 // voidling; from then on a find made before the day's last quarter may be an enemy of the void.
 // The fifteenth is made at a day's start with the witch whole and able, with her familiars and
 // her armour, to beat the voidling before night (twelve hit points, one blow back for each of
-// hers); a witch who cannot makes it anyway once the tenth day has come.
+// hers); a witch who cannot makes it anyway once the fourteenth day has come, at any hour.
 bool Bot::quiet_exploring()
 {
     const int found = m_p.global("tutorialExploreStep").to_int();
@@ -844,12 +844,14 @@ bool Bot::quiet_exploring()
     const double w = witch();
     if (w < 0) return false;
     const double hp = hp_of(w);
-    if (hp < m_p.var(w, "hp").real() || timer > 0.1 * most) return false;
+    if (day() >= 14) return true;
+    // The morning's first moves (the day's checks among them) take a tenth of the day or more.
+    if (hp < m_p.var(w, "hp").real() || timer > 0.15 * most) return false;
     double familiar = 0;
     for (const Card& f : familiars())
         familiar += std::max(0.0, hp_of(f.id) - 1) * (m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real());
     const double blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
-    return (hp - 1 + m_p.var(w, "armor").real()) * blow + familiar >= 12 || day() >= 10;
+    return (hp - 1 + m_p.var(w, "armor").real()) * blow + familiar >= 12;
 }
 
 bool Bot::prepare_village()
