@@ -294,12 +294,18 @@ private:
     // Whether the spellbook holds the spell.
     bool in_the_spellbook(const std::string& key)
     {
-        if (m_p.count(object::oSpellbook) == 0) return false;
+        const std::vector<std::string> rows = spellbook_rows();
+        return std::find(rows.begin(), rows.end(), key) != rows.end();
+    }
+    // The spellbook's rows from the top, in the order it shows them.
+    std::vector<std::string> spellbook_rows()
+    {
+        std::vector<std::string> rows;
+        if (m_p.count(object::oSpellbook) == 0) return rows;
         const Value list = m_p.var("oSpellbook", "sortedBlueprintKeys");
         const int n = m_p.call("ds_list_size", {list}).to_int();
-        for (int i = 0; i < n; ++i)
-            if (m_p.call("ds_list_find_value", {list, Value(i)}).text() == key) return true;
-        return false;
+        for (int i = 0; i < n; ++i) rows.push_back(m_p.call("ds_list_find_value", {list, Value(i)}).text());
+        return rows;
     }  // spells whose blueprint sells for nothing
     bool choose_spell();
 
@@ -1142,11 +1148,9 @@ double Bot::take_from_spellbook(const std::string& key)
     double made = -1;
     if (open) {
         s().step(5);
-        const Value list = m_p.var("oSpellbook", "sortedBlueprintKeys");
-        const int n = m_p.call("ds_list_size", {list}).to_int();
-        int row = -1;
-        for (int i = 0; i < n; ++i)
-            if (m_p.call("ds_list_find_value", {list, Value(i)}).text() == key) row = i;
+        const std::vector<std::string> rows = spellbook_rows();
+        const auto at = std::find(rows.begin(), rows.end(), key);
+        const int row = at == rows.end() ? -1 : int(at - rows.begin());
         if (row >= 0) {
             std::set<double> before;
             for (const Card& c : m_p.cards_of(key)) before.insert(c.id);
@@ -1174,12 +1178,8 @@ bool Bot::mint()
     // The first row of the book that sells for something: the rows that show without scrolling.
     std::string key;
     {
-        std::vector<std::string> rows;
-        if (m_p.count(object::oSpellbook) > 0) {
-            const Value list = m_p.var("oSpellbook", "sortedBlueprintKeys");
-            const int n = m_p.call("ds_list_size", {list}).to_int();
-            for (int i = 0; i < n && i < 6; ++i) rows.push_back(m_p.call("ds_list_find_value", {list, Value(i)}).text());
-        }
+        std::vector<std::string> rows = spellbook_rows();
+        if (rows.size() > 6) rows.resize(6);
         for (const std::string& r : rows)
             if (!m_unsellable_rows.count(r)) {
                 key = r;
