@@ -36,11 +36,11 @@ printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c 'run_one {}' >"$out/lines.txt
 {
   printf '| seed | witch | outcome | day | frames | CPU s |\n|---|---|---|---|---|---|\n'
   sort -t' ' -k3,3n "$out/lines.txt" | awk '{
-    for (i = 1; i <= NF; ++i) v[$i] = $(i + 1)
+    split("", v); for (i = 1; i <= NF; ++i) if (!($i in v)) v[$i] = $(i + 1)
     printf "| %s | %s | %s | %s | %s | %s |\n", v["seed"], v["witch"], v["outcome"], v["day"], v["frames"], v["cpu"]
   }'
   runs=$(wc -l <"$out/lines.txt")
-  awk '{ for (i = 1; i <= NF; ++i) v[$i] = $(i + 1); if (v["outcome"] == "victory") print v["day"] }' \
+  awk '{ split("", v); for (i = 1; i <= NF; ++i) if (!($i in v)) v[$i] = $(i + 1); if (v["outcome"] == "victory") print v["day"] }' \
     "$out/lines.txt" | sort -n | awk -v n="$runs" '{ d[++w] = $1 }
     END {
       printf "\n%d runs, %d victories (%.0f%%)", n, w, n ? 100 * w / n : 0

@@ -123,6 +123,10 @@ std::string BoardFaults(Player& p)
 
 std::string SaveLoadSaveFaults(Player& p)
 {
+    // A building just slotted (or whose village was just pushed) glides onto its slot for a few
+    // frames; saved mid-glide it would be seated on the slot by the load, which is where it was
+    // going. The board is let come to rest first.
+    p.s().step(20);
     scenario_player::SaveAndQuit(p);
     if (p.global("room").to_int() != knl_asset::room::Title) return "Save and Quit did not reach the title";
     const board_round_trip::Trip trip = board_round_trip::LoadAndSaveAgain(p);

@@ -116,8 +116,13 @@ Tables read_tables(Player& p)
         if ((r.type == "blueprint" || r.type == "building") && !r.inputs.empty() && !made_by.count(r.product))
             made_by[r.product] = r.inputs[0];
     std::vector<std::pair<std::string, int>> todo = {{"cAncientWaypointBlueprint", 1}};
-    // What keeps the witch alive and the board earning is wanted as well, early.
-    for (const char* k : {"cFireballBlueprint", "cHealBlueprint"}) todo.push_back({k, 4});
+    // What keeps the witch alive and turns the spellbook's stardrops into anything is wanted
+    // before the road: the fireball against the enemies of the void, and the trade hub (built
+    // from a gem heart, which the gem forge makes), which sells the fireball's and the heal's
+    // materials for stardrops.
+    for (const char* k : {"cFireballBlueprint", "cManaExtractorBlueprint", "cFirstWaypointBlueprint", "cTradeHubBlueprint",
+                          "cGemForgeBlueprint"})
+        todo.push_back({k, 60});
     for (size_t i = 0; i < todo.size(); ++i) {
         const auto [key, depth] = todo[i];
         if (t.spell_rank.count(key) && t.spell_rank[key] >= depth) continue;
@@ -147,7 +152,8 @@ int reserve_of(const std::string& key)
     static const std::map<std::string, int> k_reserve = {
         {"cCrystal", 8},     {"cReagents", 3}, {"cSilversage", 4}, {"cMana", 6},     {"cMoondrop", 4},
         {"cSpellPage", 3},   {"cGemShard", 4}, {"cCapriHorn", 4},  {"cGemHeart", 4}, {"cVoidCore", 2},
-        {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}};
+        {"cVoidSalts", 6},   {"cUmbralMana", 2}, {"cBone", 2},     {"cFrostCrystal", 2}, {"cSword", 99},
+        {"cShield", 99}};
     auto it = k_reserve.find(key);
     return it == k_reserve.end() ? 0 : it->second;
 }
@@ -236,23 +242,71 @@ private:
     bool defend();
     bool strike();
     bool heal();
+    // The familiars lying alone that can strike, and the damage they can deal an enemy before
+    // its counter-strikes would fell them.
+    std::vector<Card> familiars();
+    double familiar_blows(double enemy);
+    bool familiar_strike();
+    // One blow: the acting card (the witch or a familiar) dropped on the enemy until it strikes,
+    // then put apart; whether the enemy was struck.
+    bool strike_once(double acting, double enemy);
     bool king_stands();
     double hp_of(double id);
     double counter_of(double enemy);
     bool standing(const Card& c);
     double bottom_of(double top);
     bool buy_from_hub(const std::string& key);
+    // What the trade hub or a visiting trader offers bought with stardrops when the bot's road
+    // asks for it: a fireball's materials, a gem heart's shards, the trade hub's moondrop.
+    bool buy_goods();
     bool put_the_witch_to_work();
+    // Whether a find made now brings no enemy of the void: in the first days, or once the day's
+    // last quarter has begun.
+    bool quiet_exploring();
+    // Whether an exploration under way is to be broken off: the voidling's find when it was not
+    // begun with the witch ready, a later find before the day's last quarter or just before
+    // nightfall (carried over into the morning it could bring an enemy).
+    bool must_stop_exploring()
+    {
+        const int found = m_p.global("tutorialExploreStep").to_int();
+        if (found < 14) return false;
+        if (found == 14) return !m_voidling_awaited;
+        return !quiet_exploring() || m_p.global("dayTimerMax").real() - m_p.global("dayTimer").real() < 300;
+    }
+    bool m_voidling_awaited = false;
     bool prepare_village();
     bool assemble_blueprints();
     bool slot_buildings();
     bool make_mana();
     bool tidy();
     bool buy_spell();
-    // Blueprints on the board that lie alone, their recipes' materials not all there.
-    int idle_blueprints();
     bool buy_explore();
     bool sell_spares(bool for_a_purchase = false);
+    // The explore card's price as the Explore button asks it now.
+    int explore_price();
+    // Stardrops made the way the spellbook lets a player make them: a learned spell's blueprint
+    // taken out of the book with a click on its row and sold at once (the book gives a new card at
+    // every click and takes nothing for it). Whether a blueprint was sold.
+    bool mint();
+    // The spell's blueprint taken out of the spellbook; its id, or -1.
+    double take_from_spellbook(const std::string& key);
+    std::set<std::string> m_unsellable_rows;
+    // Whether the spellbook holds the spell.
+    bool in_the_spellbook(const std::string& key)
+    {
+        const std::vector<std::string> rows = spellbook_rows();
+        return std::find(rows.begin(), rows.end(), key) != rows.end();
+    }
+    // The spellbook's rows from the top, in the order it shows them.
+    std::vector<std::string> spellbook_rows()
+    {
+        std::vector<std::string> rows;
+        if (m_p.count(object::oSpellbook) == 0) return rows;
+        const Value list = m_p.var("oSpellbook", "sortedBlueprintKeys");
+        const int n = m_p.call("ds_list_size", {list}).to_int();
+        for (int i = 0; i < n; ++i) rows.push_back(m_p.call("ds_list_find_value", {list, Value(i)}).text());
+        return rows;
+    }  // spells whose blueprint sells for nothing
     bool choose_spell();
 
     bool sell(double id);
@@ -523,17 +577,73 @@ bool Bot::strike()
     for (const Card& c : m_p.cards()) {
         if (!standing(c) || resting("strike " + std::to_string(c.id))) continue;
         const double counter = counter_of(c.id);
-        if (king ? c.key != "cVoidKing3" : hp_of(c.id) > blow) continue;
-        if (hp - counter < 2) continue;
+        if (king && c.key != "cVoidKing3") continue;
+        // The blows it takes to beat the enemy, and what its counter-strikes cost her past her
+        // armour: she fights only when she outlives them all with two hit points to spare (the
+        // first enemy beaten brings the heal).
+        const double blows = king ? 1 : std::ceil(std::max(0.0, hp_of(c.id) - familiar_blows(c.id)) / std::max(1.0, blow));
+        const double cost = std::max(0.0, blows * counter - m_p.var(w, "armor").real());
+        // The last enemy standing may be fought down to her last hit point, since no blow comes
+        // at night once it has fallen; the whole fight must fit in the day's light, or the night
+        // strikes her in the middle of it.
+        int enemies = 0;
+        for (const Card& o : m_p.cards()) enemies += standing(o);
+        const double spare = enemies == 1 && !king ? 1 : 2;
+        if (hp - cost < spare || hp - counter < 1 || !daylight_left(180 * blows)) continue;
         const double enemy = c.id;
-        return move("strike " + std::to_string(enemy), [&] {
-            const double before = hp_of(enemy);
-            m_p.drop_onto(w, enemy);
-            m_p.until([&] { return !m_p.exists(enemy) || hp_of(enemy) < before || m_p.card(w).state == "placed"; }, 1500);
-            s().step(60);
-            if (m_p.exists(w) && m_p.card(w).state == "stacked") m_p.put_apart(w);
-            return !m_p.exists(enemy) || hp_of(enemy) < before;
-        });
+        return move("strike " + std::to_string(enemy), [&] { return strike_once(w, enemy); });
+    }
+    return false;
+}
+
+bool Bot::strike_once(double acting, double enemy)
+{
+    const double before = hp_of(enemy);
+    m_p.drop_onto(acting, enemy);
+    m_p.until([&] { return !m_p.exists(enemy) || hp_of(enemy) < before || m_p.card(acting).state == "placed"; }, 1500);
+    s().step(60);
+    if (m_p.exists(acting) && m_p.card(acting).state == "stacked") m_p.put_apart(acting);
+    return !m_p.exists(enemy) || hp_of(enemy) < before;
+}
+
+std::vector<Card> Bot::familiars()
+{
+    std::vector<Card> out;
+    const std::vector<Card> all = m_p.cards();
+    for (const Card& c : all) {
+        if (c.type != "Witch" || c.key.find("cFamiliar") != 0 || c.state != "placed") continue;
+        bool alone = true;
+        for (const Card& o : all) alone = alone && (o.id == c.id || o.top != c.top);
+        if (alone && m_p.var(c.id, "attack").real() + m_p.var(c.id, "attackBonus").real() > 0) out.push_back(c);
+    }
+    return out;
+}
+
+double Bot::familiar_blows(double enemy)
+{
+    const double counter = std::max(1.0, counter_of(enemy));
+    double total = 0;
+    for (const Card& f : familiars()) {
+        const double blows = std::floor((hp_of(f.id) - 1) / counter);
+        total += std::max(0.0, blows) * (m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real());
+    }
+    return total;
+}
+
+// A familiar strikes the weakest enemy that stands while it outlives the counter-strike: its
+// blows cost the witch nothing.
+bool Bot::familiar_strike()
+{
+    if (!daylight_left(200) || king_stands()) return false;
+    double target = -1, target_hp = 1e9;
+    for (const Card& c : m_p.cards())
+        if (standing(c) && hp_of(c.id) < target_hp) target = c.id, target_hp = hp_of(c.id);
+    if (target < 0) return false;
+    for (const Card& f : familiars()) {
+        if (hp_of(f.id) - counter_of(target) < 1) continue;
+        const std::string what = "familiar " + std::to_string(f.id);
+        if (resting(what)) continue;
+        return move(what, [&, fid = f.id] { return strike_once(fid, target); });
     }
     return false;
 }
@@ -550,7 +660,11 @@ bool Bot::heal()
     if (hp >= most - 1 || (king && hp >= 9)) return false;
     if (!witch_free() || !daylight_left(200)) return false;
     const std::vector<Card> heals = loose("cHealBlueprint");
-    if (heals.empty()) return false;
+    if (heals.empty()) {
+        // A known heal whose blueprint is not on the board is taken out of the spellbook.
+        if (!in_the_spellbook("cHealBlueprint") || resting("heal from the book")) return false;
+        return move("heal from the book", [&] { return take_from_spellbook("cHealBlueprint") >= 0; });
+    }
     for (const auto& [key, n] : std::vector<std::pair<std::string, int>>{{"cSilversage", 2}, {"cReagents", 1}})
         if (loose_count(key) < n) return buy_from_hub(key);
     const double bp = heals[0].id;
@@ -580,11 +694,13 @@ double Bot::bottom_of(double top)
 bool Bot::buy_from_hub(const std::string& key)
 {
     double slot = -1;
-    for (const Card& c : m_p.cards_of("cTradeHubSlot"))
-        if (m_p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
+    for (const char* kind : {"cTradeHubSlot", "cTraderSlot"})
+        for (const Card& c : m_p.cards_of(kind))
+            if (m_p.var(c.id, "tradeSlotKey").text() == key) slot = c.id;
     if (slot < 0 || !daylight_left(300)) return false;
     const int price = m_p.var(slot, "tradeSlotValue").to_int();
     if (m_p.count_of("cStardrop") < price) {
+        if (mint()) return true;
         // A pile is sold whole by its bottom card.
         for (const Card& c : loose("cPotion"))
             if (!resting("sell " + std::to_string(c.id))) return sell(bottom_of(c.id));
@@ -615,6 +731,27 @@ bool Bot::buy_from_hub(const std::string& key)
     });
 }
 
+bool Bot::buy_goods()
+{
+    if (!daylight_left(400) || resting("goods")) return false;
+    std::vector<std::pair<std::string, int>> want;  // a key, and how many the bot wants loose
+    if (m_p.count_of("cFireballBlueprint") > 0 && m_p.count_of("cFireball") < wanted_of("cFireball"))
+        want.insert(want.end(), {{"cMana", 2}, {"cReagents", 1}, {"cSpellPage", 1}});
+    if (m_p.count_of("cGemForge") + m_p.count_of("cGemForgeBlueprint") > 0 && m_p.count_of("cGemHeart") < 2)
+        want.push_back({"cGemShard", 3});
+    if (m_p.count_of("cTradeHubBlueprint") > 0 && m_p.count_of("cTradeHub") == 0) want.push_back({"cMoondrop", 1});
+    if (m_p.count_of("cMoonAltarBlueprint") > 0) want.push_back({"cVoidCore", 1});
+    if (in_the_spellbook("cHealBlueprint")) want.insert(want.end(), {{"cSilversage", 2}, {"cReagents", 1}});
+    for (const auto& [key, n] : want) {
+        if (loose_count(key) >= n) continue;
+        bool offered = false;
+        for (const char* kind : {"cTradeHubSlot", "cTraderSlot"})
+            for (const Card& c : m_p.cards_of(kind)) offered = offered || m_p.var(c.id, "tradeSlotKey").text() == key;
+        if (offered && !resting("buy " + key)) return buy_from_hub(key);
+    }
+    return false;
+}
+
 // The witch explores, founds a village, raises what a blueprint holds all the materials for, or
 // works a deposit or a library; she is put to work only while the day has room for it.
 bool Bot::put_the_witch_to_work()
@@ -625,7 +762,10 @@ bool Bot::put_the_witch_to_work()
     // raised) is put apart, so she is free for the next job.
     if (m_p.card(w).state == "stacked") {
         if (m_witch_stacked_since == 0) m_witch_stacked_since = frame();
-        if (frame() - m_witch_stacked_since < 2400 || resting("free the witch")) return false;
+        // An exploration carried over into a new day's first three quarters is stopped: a find
+        // made then may be an enemy of the void.
+        const bool exploring_early = must_stop_exploring() && m_p.card(bottom_of(m_p.card(w).top)).key.find("cExplore") == 0;
+        if (!exploring_early && (frame() - m_witch_stacked_since < 2400 || resting("free the witch"))) return false;
         m_witch_stacked_since = 0;
         return move("free the witch", [&] { return m_p.put_apart(w); });
     }
@@ -635,8 +775,14 @@ bool Bot::put_the_witch_to_work()
     const std::vector<Card> all = m_p.cards();
     // With the void king on the board the witch is kept for the fight.
     if (king_stands()) return false;
+    // A sword or a shield lying loose is taken up first: a point of attack or of armour.
+    for (const char* k : {"cSword", "cShield"})
+        for (const Card& c : loose(k))
+            if (std::string(k) == "cSword" || m_p.var(w, "armor").real() < m_p.var(w, "armorCap").real())
+                jobs.push_back({c.id, "arm"});
     for (const char* k : {"cExplore3", "cExplore2", "cExplore1", "cExplore"})
-        for (const Card& c : loose(k)) jobs.push_back({c.id, "explore"});
+        for (const Card& c : loose(k))
+            if (quiet_exploring()) jobs.push_back({c.id, "explore"});
     // A land with a beacon on it.
     for (const Card& c : all)
         if (c.key == "cBeacon" && c.state == "stacked") {
@@ -661,16 +807,57 @@ bool Bot::put_the_witch_to_work()
     for (const auto& [target, why] : jobs) {
         const std::string what = "witch " + std::to_string(target);
         if (resting(what)) continue;
-        return move(what, [&, target = target] {
+        // The voidling's find is let come once it was begun with the witch ready for it.
+        m_voidling_awaited = why == "explore" && m_p.global("tutorialExploreStep").to_int() == 14;
+        return move(what, [&, target = target, why = why] {
             if (!m_p.stack_onto(w, target)) return false;
-            // She stays until the work is done; the bot waits for her rather than crowd her.
-            m_p.until([&] { return m_p.card(w).state == "placed" || m_p.count(object::oEndOfDay) > 0; }, 4000);
+            // She stays until the work is done; the bot waits for her rather than crowd her. A
+            // stack whose work is done and that makes nothing more (a blueprint stays when its
+            // building is raised) lets her go at once.
+            bool started = false;
+            int idle = 0;
+            const bool exploring = why == "explore";
+            m_p.until([&] {
+                if (m_p.card(w).state == "placed" || m_p.count(object::oEndOfDay) > 0) return true;
+                // An exploration is broken off just before nightfall: carried over into the next
+                // morning, its next find could be an enemy of the void.
+                if (exploring && must_stop_exploring()) return true;
+                const double bottom = bottom_of(m_p.card(w).top);
+                const bool busy = m_p.exists(bottom) && m_p.var(bottom, "timer").real() > 0;
+                started = started || busy;
+                idle = busy ? 0 : idle + 1;
+                return started && idle > 30;
+            }, 4000);
             s().step(30);
             if (m_p.exists(w) && m_p.card(w).state == "stacked" && m_p.count(object::oEndOfDay) == 0) m_p.put_apart(w);
             return true;
         });
     }
     return false;
+}
+
+// The game's first fourteen finds are always the same harmless ones, and the fifteenth is a
+// voidling; from then on a find made before the day's last quarter may be an enemy of the void.
+// The fifteenth is made at a day's start with the witch whole and able, with her familiars and
+// her armour, to beat the voidling before night (twelve hit points, one blow back for each of
+// hers); a witch who cannot makes it anyway once the fourteenth day has come, at any hour.
+bool Bot::quiet_exploring()
+{
+    const int found = m_p.global("tutorialExploreStep").to_int();
+    if (found < 14) return true;
+    const double timer = m_p.global("dayTimer").real(), most = m_p.global("dayTimerMax").real();
+    if (found > 14) return timer >= 0.75 * most;
+    const double w = witch();
+    if (w < 0) return false;
+    const double hp = hp_of(w);
+    if (day() >= 14) return true;
+    // The morning's first moves (the day's checks among them) take a tenth of the day or more.
+    if (hp < m_p.var(w, "hp").real() || timer > 0.15 * most) return false;
+    double familiar = 0;
+    for (const Card& f : familiars())
+        familiar += std::max(0.0, hp_of(f.id) - 1) * (m_p.var(f.id, "attack").real() + m_p.var(f.id, "attackBonus").real());
+    const double blow = m_p.var(w, "attack").real() + m_p.var(w, "attackBonus").real();
+    return (hp - 1 + m_p.var(w, "armor").real()) * blow + familiar >= 12;
 }
 
 bool Bot::prepare_village()
@@ -694,8 +881,11 @@ bool Bot::assemble_blueprints()
     const std::vector<Card> all = m_p.cards();
     std::vector<std::pair<int, const Recipe*>> order;
     for (const Recipe& r : m_t.recipes) {
-        if (r.type != "blueprint" || r.inputs.size() < 2 || never_builds(r.inputs[0])) continue;
-        if (m_p.count_of(r.product) >= wanted_of(r.product)) continue;
+        // The council's requests are answered like a blueprint is built: what they ask for is
+        // carried onto them (they need no worker).
+        const bool quest = r.type == "quest" && r.inputs[0].find("Quest") != std::string::npos;
+        if ((r.type != "blueprint" && !quest) || r.inputs.size() < 2 || never_builds(r.inputs[0])) continue;
+        if (!quest && m_p.count_of(r.product) >= wanted_of(r.product)) continue;
         // The heal is cast when the witch needs it, not stored.
         if (r.inputs[0] == "cHealBlueprint") continue;
         const int rank = m_t.spell_rank.count(r.inputs[0]) ? m_t.spell_rank.at(r.inputs[0]) : 0;
@@ -719,9 +909,13 @@ bool Bot::assemble_blueprints()
             if (!fits || missing.empty()) continue;
             std::map<std::string, int> need;
             for (const std::string& k : missing) ++need[k];
-            bool have = true;
-            for (const auto& [k, n] : need)
+            bool have = true, coins_only = true;
+            for (const auto& [k, n] : need) {
                 if (loose_count(k) < n) have = false;
+                coins_only = coins_only && k == "cStardrop";
+            }
+            // Stardrops asked for are made from the spellbook.
+            if (!have && coins_only && mint()) return true;
             if (!have) continue;
             const std::string what = "build " + std::to_string(bp.id);
             if (resting(what)) continue;
@@ -750,9 +944,17 @@ bool Bot::slot_buildings()
             if (slot >= 0 && too_near_the_wall(slot) && !resting("village " + std::to_string(v))) {
                 // The village is carried away from the wall, its buildings with it.
                 return move("village " + std::to_string(v), [&] {
+                    // Away from the wall onto open board: a village let go over another card is
+                    // stacked on it (both are worth something, which is all a stack asks), so a
+                    // village that comes down on a card is carried on until it lies alone.
                     const Card vc = m_p.card(v);
-                    m_p.carry_to(v, vc.x + 400, vc.y);
-                    s().step(60);
+                    for (const auto& [dx, dy] : std::vector<std::pair<double, double>>{
+                             {400, 0}, {400, -250}, {400, 250}, {650, 0}, {650, -250}, {650, 250}}) {
+                        m_p.carry_to(v, vc.x + dx, vc.y + dy);
+                        s().step(60);
+                        if (m_p.card(v).state == "placed") break;
+                    }
+                    if (m_p.card(v).state != "placed") return false;
                     return !too_near_the_wall(free_slot(v));
                 });
             }
@@ -799,6 +1001,12 @@ bool Bot::tidy()
 {
     const std::vector<Card> all = m_p.cards();
     for (const Card& c : all) {
+        // A village that came down on a card (a carry that let go over one) is put apart.
+        if (c.type == "Village" && c.state == "stacked") {
+            const std::string what = "tidy " + std::to_string(c.id);
+            if (resting(what)) continue;
+            return move(what, [&] { return m_p.put_apart(c.id) && m_p.card(c.id).state == "placed"; });
+        }
         if (c.type != "Building" || c.state != "stacked") continue;
         const Card* bottom = nullptr;
         for (const Card& o : all)
@@ -811,22 +1019,38 @@ bool Bot::tidy()
     return false;
 }
 
+// A slotted building is given what its own recipe asks for when all of it lies loose: crystals
+// to the mana extractor, shards to the gem forge, a silversage to the herbalist, and so on, while
+// the board holds fewer of the product than the bot keeps.
 bool Bot::make_mana()
 {
-    if (m_p.count_of("cMana") >= reserve_of("cMana")) return false;
-    for (const Card& e : m_p.cards_of("cManaExtractor")) {
-        if (m_p.var(e.id, "buildingSlotID").real() == -1) continue;
-        int on = 0;
-        bool other = false;
-        for (const Card& o : m_p.cards()) {
-            if (o.top != e.top || o.id == e.id) continue;
-            if (o.key == "cCrystal") ++on;
-            else other = true;
+    const std::vector<Card> all = m_p.cards();
+    for (const Recipe& r : m_t.recipes) {
+        if (r.type != "building" || r.inputs.size() < 2) continue;
+        const int keep = std::max(2, reserve_of(r.product));
+        if (m_p.count_of(r.product) >= keep) continue;
+        for (const Card& e : all) {
+            if (e.key != r.inputs[0] || m_p.var(e.id, "buildingSlotID").real() == -1) continue;
+            std::multiset<std::string> missing(r.inputs.begin() + 1, r.inputs.end());
+            bool other = false;
+            for (const Card& o : all) {
+                if (o.top != e.top || o.id == e.id) continue;
+                auto it = missing.find(o.key);
+                if (it == missing.end()) other = true;
+                else missing.erase(it);
+            }
+            if (other || missing.empty()) continue;
+            std::map<std::string, int> need;
+            for (const std::string& k : missing) ++need[k];
+            bool have = true;
+            for (const auto& [k, n] : need)
+                if (loose_count(k) < n) have = false;
+            if (!have) continue;
+            const std::string what = "feed " + std::to_string(e.id);
+            if (resting(what)) continue;
+            const std::string first = *missing.begin();
+            return move(what, [&] { return m_p.carry_one_onto(first, e.id); });
         }
-        if (other || on >= 3 || loose_count("cCrystal") < 3 - on) continue;
-        const std::string what = "mana " + std::to_string(e.id);
-        if (resting(what)) continue;
-        return move(what, [&] { return m_p.carry_one_onto("cCrystal", e.id); });
     }
     return false;
 }
@@ -847,7 +1071,9 @@ bool Bot::choose_spell()
         int pick = 0, best = -1;
         for (int i = 0; i < n; ++i) {
             const std::string k = m_p.call("ds_list_find_value", {list, Value(i)}).text();
-            const int rank = m_t.spell_rank.count(k) ? m_t.spell_rank.at(k) : 0;
+            int rank = m_t.spell_rank.count(k) ? m_t.spell_rank.at(k) : 0;
+            // What keeps the witch alive against an enemy of the void comes before the road.
+            if (k == "cFireballBlueprint" || k == "cHealBlueprint") rank = 1000;
             if (rank > best) best = rank, pick = i;
         }
         const double cx = m_p.num("oSpellChoice", "windowCenterX") - 400 * 0.5 * (n - 1) + 400 * pick;
@@ -868,34 +1094,13 @@ bool Bot::choose_spell()
     });
 }
 
-int Bot::idle_blueprints()
-{
-    int idle = 0;
-    for (const Card& bp : m_p.cards()) {
-        if (bp.type != "Blueprint" || bp.state != "placed" || bp.top != bp.id) continue;
-        bool buildable = false;
-        for (const Recipe& r : m_t.recipes) {
-            if (r.type != "blueprint" || r.inputs.empty() || r.inputs[0] != bp.key) continue;
-            std::map<std::string, int> need;
-            for (size_t i = 1; i < r.inputs.size(); ++i) ++need[r.inputs[i]];
-            bool have = true;
-            for (const auto& [k, n] : need)
-                if (m_p.count_of(k) < n) have = false;
-            buildable = buildable || have;
-        }
-        if (!buildable) ++idle;
-    }
-    return idle;
-}
-
 bool Bot::buy_spell()
 {
     if (!daylight_left(300)) return false;
     const std::vector<Card> potions = loose("cPotion");
     if (potions.empty() || resting("spells") || king_stands()) return false;
-    // Spells whose blueprints wait for materials buy nothing yet: with three of them idle the
-    // potions are sold instead, and the stardrops buy explore cards, whose finds are the materials.
-    if (idle_blueprints() >= 3) return false;
+    // Every potion goes to spells: the fireball lies nine spells down its road of prerequisites,
+    // and a blueprint the bot does not build is worth its stardrops at the Sell button.
     return move("spells", [&] {
         carry_to_button(potions[0].id, "Spells");
         if (m_p.count(object::oSpellChoice) > 0) choose_spell();
@@ -903,11 +1108,18 @@ bool Bot::buy_spell()
     });
 }
 
+int Bot::explore_price()
+{
+    const int level = m_p.global("exploreLevel").to_int();
+    return std::max(3, std::min(999, level * 5));
+}
+
 bool Bot::buy_explore()
 {
     for (const char* k : {"cExplore", "cExplore1", "cExplore2", "cExplore3"})
         if (m_p.count_of(k) > 0) return false;
-    if (!daylight_left(400) || m_p.count_of("cStardrop") < 3 || resting("explore")) return false;
+    if (!daylight_left(400) || resting("explore")) return false;
+    if (m_p.count_of("cStardrop") < explore_price()) return mint();
     return move("explore", [&] {
         const int before = m_p.count_of("cStardrop");
         for (int i = 0; i < 6; ++i) {
@@ -923,6 +1135,70 @@ bool Bot::buy_explore()
                 if (m_p.count_of(k) > 0) return true;
         }
         return m_p.count_of("cStardrop") < before;
+    });
+}
+
+double Bot::take_from_spellbook(const std::string& key)
+{
+    m_p.press(knl::vk_tab);
+    const bool open = m_p.until([&] {
+        return m_p.count(object::oSpellbook) > 0 && m_p.var("oSpellbook", "spellbookOpen").truthy() &&
+               m_p.num("oSpellbook", "x") == m_p.num("oSpellbook", "xFinal");
+    }, 120);
+    double made = -1;
+    if (open) {
+        s().step(5);
+        const std::vector<std::string> rows = spellbook_rows();
+        const auto at = std::find(rows.begin(), rows.end(), key);
+        const int row = at == rows.end() ? -1 : int(at - rows.begin());
+        if (row >= 0) {
+            std::set<double> before;
+            for (const Card& c : m_p.cards_of(key)) before.insert(c.id);
+            const double gx = m_p.num("oSpellbook", "scroller_x") + m_p.num("oSpellbook", "x") + m_p.num("oSpellbook", "selectX");
+            const double gy = m_p.num("oSpellbook", "scroller_y") + m_p.num("oSpellbook", "row1Y") +
+                              m_p.num("oSpellbook", "rowSpacing") * row;
+            m_p.gui_point(gx, gy);
+            s().step(3);
+            m_p.gui_click(gx, gy);
+            s().step(3);
+            for (const Card& c : m_p.cards_of(key))
+                if (!before.count(c.id)) made = c.id;
+        }
+    }
+    if (m_p.count(object::oSpellbook) > 0 && m_p.var("oSpellbook", "spellbookOpen").truthy()) m_p.press(knl::vk_tab);
+    s().step(20);
+    return made;
+}
+
+bool Bot::mint()
+{
+    if (!daylight_left(200) || resting("mint") || m_p.count(object::oSpellbookButton) == 0 ||
+        !m_p.var("oSpellbookButton", "onScreen").truthy())
+        return false;
+    // The first row of the book that sells for something: the rows that show without scrolling.
+    std::string key;
+    {
+        std::vector<std::string> rows = spellbook_rows();
+        if (rows.size() > 6) rows.resize(6);
+        for (const std::string& r : rows)
+            if (!m_unsellable_rows.count(r)) {
+                key = r;
+                break;
+            }
+        if (rows.empty()) key = "cAlchemistBlueprint";
+    }
+    if (key.empty()) return false;
+    return move("mint", [&, key] {
+        const double card = take_from_spellbook(key);
+        if (card < 0) return false;
+        if (m_p.var(card, "value").real() <= 0) m_unsellable_rows.insert(key);
+        const int before = m_p.count_of("cStardrop");
+        carry_to_button(card, "Sell");
+        if (m_p.exists(card)) {
+            m_unsellable_rows.insert(key);
+            return false;
+        }
+        return m_p.count_of("cStardrop") > before;
     });
 }
 
@@ -947,7 +1223,7 @@ bool Bot::sell_spares(bool for_a_purchase)
         const bool letter = key.find("Letter") != std::string::npos;
         const bool land = type[key] == "Land" || m_t.lands.count(key);
         const bool spare = type[key] == "Resource" && key != "cStardrop" && key != "cBeacon" && !letter &&
-                           (key == "cPotion" ? idle_blueprints() >= 3 : n > (settled ? reserve_of(key) : 0));
+                           key != "cPotion" && n > (settled ? reserve_of(key) : 0);
         if (!(letter || (land && !beacon) || spare)) continue;
         for (const Card& c : loose(key)) {
             if (m_p.var(c.id, "value").real() <= 0 || resting("sell " + std::to_string(c.id))) continue;
@@ -1060,8 +1336,8 @@ Result Bot::run(uint64_t frame_limit)
         }
         {
             Quiet quiet;
-            const bool acted = open_packs() || fast_clock() || sell_rifts() || heal() || defend() || strike() || put_the_witch_to_work() ||
-                               prepare_village() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() ||
+            const bool acted = open_packs() || fast_clock() || sell_rifts() || heal() || defend() || familiar_strike() || strike() || put_the_witch_to_work() ||
+                               prepare_village() || tidy() || slot_buildings() || make_mana() || assemble_blueprints() || buy_goods() ||
                                buy_spell() || buy_explore() || sell_spares();
             if (!acted) s().step(120);
         }
