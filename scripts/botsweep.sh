@@ -15,6 +15,7 @@ dir="${BUILD_DIR:-$root/build/release}"
 out="${OUT:-$root/build/botsweep}"
 jobs="${JOBS:-4}"
 exe="${EXE:-$dir/tests/tests_game}"
+"$root/scripts/setup.sh" bot
 [ -n "${EXE:-}" ] || TARGETS=tests_game BUILD_DIR="$dir" "$root/scripts/build.sh" >/dev/null
 mkdir -p "$out"
 

@@ -21,6 +21,11 @@ if [ "${1:-}" = "bench" ]; then
   packages+=(lua5.4 love)
 fi
 
+# "scripts/setup.sh bot" adds what the bot sweep draws its contact sheet with (scripts/botsweep.sh).
+if [ "${1:-}" = "bot" ]; then
+  packages+=(imagemagick)
+fi
+
 # "scripts/setup.sh fuzz" adds what the libFuzzer targets need (scripts/fuzz.sh).
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
