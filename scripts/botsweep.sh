@@ -57,7 +57,7 @@ if command -v montage >/dev/null; then
   for s in "$@"; do
     shots=$(ls "$out/seed$s"/day*.ppm "$out/seed$s"/last.ppm 2>/dev/null | sort -V || true)
     [ -n "$shots" ] || continue
-    montage -label "seed $s %t" $shots -tile x1 -geometry 240x135+2+2 "$out/row$s.png" 2>/dev/null &&
+    montage -font DejaVu-Sans -label "seed $s %t" $shots -tile x1 -geometry 240x135+2+2 "$out/row$s.png" 2>/dev/null &&
       rows+=("$out/row$s.png")
   done
   if [ ${#rows[@]} -gt 0 ]; then
