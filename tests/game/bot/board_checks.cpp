@@ -28,32 +28,6 @@ struct Link {
     double below = -1;
 };
 
-// A card in a village slot follows the slot by whole steps of six tenths of the distance, rounded
-// down, so in play it comes to rest anywhere within a pixel and two thirds of the slot, while a
-// load seats it on the slot itself. A difference that is only such a move of x or y is no
-// difference of the board; every other line stands.
-std::string WithoutSlotSettling(const std::string& differences)
-{
-    std::istringstream in(differences);
-    std::ostringstream out;
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t with = line.find(" saved again with ");
-        bool settling = with != std::string::npos;
-        if (settling) {
-            std::istringstream changes(line.substr(with + 18));
-            std::string field, from, arrow, to;
-            while (changes >> field >> from >> arrow >> to) {
-                if ((field != "x" && field != "y") || arrow != "->" ||
-                    std::abs(std::atof(from.c_str()) - std::atof(to.c_str())) > 5.0 / 3.0)
-                    settling = false;
-            }
-        }
-        if (!settling) out << line << "\n";
-    }
-    return out.str();
-}
-
 } // namespace
 
 std::string BoardFaults(Player& p)
@@ -132,7 +106,7 @@ std::string SaveLoadSaveFaults(Player& p)
     const board_round_trip::Trip trip = board_round_trip::LoadAndSaveAgain(p);
     if (trip.before.empty()) return "Save and Quit left no slot file";
     if (trip.after.empty()) return "the load did not save again";
-    const std::string diff = WithoutSlotSettling(board_round_trip::BoardDifferences(trip.before, trip.after));
+    const std::string diff = board_round_trip::BoardDifferences(trip.before, trip.after);
     // The run goes on from the loaded board once the transition lets go of play.
     p.until([&] { return p.count(object::oRoomTransition) == 0; }, 400);
     p.until([&] { return !p.global("playerPaused").truthy(); }, 300);
