@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include <vpx/vp8dx.h>
@@ -18,6 +19,10 @@ namespace {
 
 // Frames decoded ahead of the clock.
 constexpr size_t k_frames_ahead = 3;
+// The longest an update waits for the decoder. A frame takes a few milliseconds to decode even on
+// a loaded machine; only a decoder stuck on its file waits this long, and the frame on show is
+// then kept rather than the game stopping.
+constexpr auto k_wait_limit = std::chrono::seconds(2);
 
 bool is_url(const std::string& path)
 {
@@ -114,6 +119,7 @@ void VpxPlayer::restart_at(int64_t frame, int64_t time)
         m_restart = true;
         m_restart_frame = frame;
         m_restart_time = time;
+        m_next_frame = size_t(frame);
     }
     m_wake.notify_all();
     m_prerolling = true;
@@ -128,6 +134,8 @@ void VpxPlayer::decode_loop()
     int64_t show_from = 0;
     uint32_t generation = 0;
     std::vector<uint8_t> bytes;
+    std::vector<Decoded> decoded;
+    const size_t count = m_index.frames.size();
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -141,28 +149,62 @@ void VpxPlayer::decode_loop()
                 show_from = m_restart_time;
                 generation = m_generation;
             }
-            if (next >= m_index.frames.size()) {
+            if (next >= count) {
                 m_decoded_all = true;
+                m_delivered.notify_all();
                 continue;
             }
         }
         const ClipFrame& f = m_index.frames[next++];
+        // Frames before a seek's time are decoded (the later ones build on them) but not shown,
+        // save the one whose time covers the seek's: the last before the next frame's.
+        const bool shown = f.time >= show_from || next >= count || m_index.frames[next].time > show_from;
+        decoded.clear();
         bytes.resize(f.size);
-        if (f.size == 0 || pread(m_fd, bytes.data(), f.size, off_t(f.offset)) != ssize_t(f.size)) continue;
-        // A frame the decoder refuses is passed over; the next key frame recovers.
-        if (vpx_codec_decode(&m_decoder->codec, bytes.data(), unsigned(f.size), nullptr, 0) != VPX_CODEC_OK) continue;
-        vpx_codec_iter_t iter = nullptr;
-        while (const vpx_image_t* img = vpx_codec_get_frame(&m_decoder->codec, &iter)) {
-            // Frames before a seek's time are decoded (the later ones build on them) but not shown.
-            if (f.time < show_from) continue;
-            Decoded d;
-            d.time = f.time;
-            if (!image_to_rgba(*img, &d.pixels)) continue;
-            d.width = int32_t(img->d_w);
-            d.height = int32_t(img->d_h);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (generation == m_generation && !m_restart) m_queue.push_back(std::move(d));
+        // A frame that cannot be read or that the decoder refuses is passed over; the next key
+        // frame recovers.
+        if (f.size != 0 && pread(m_fd, bytes.data(), f.size, off_t(f.offset)) == ssize_t(f.size) &&
+            vpx_codec_decode(&m_decoder->codec, bytes.data(), unsigned(f.size), nullptr, 0) == VPX_CODEC_OK) {
+            vpx_codec_iter_t iter = nullptr;
+            while (const vpx_image_t* img = vpx_codec_get_frame(&m_decoder->codec, &iter)) {
+                Decoded d;
+                d.time = f.time;
+                if (!shown || !image_to_rgba(*img, &d.pixels)) continue;
+                d.width = int32_t(img->d_w);
+                d.height = int32_t(img->d_h);
+                decoded.push_back(std::move(d));
+            }
         }
+        // The frame is handed over and counted at once, with the end of the clip when it is the
+        // last, so an update waiting for it sees the whole of what it brought in one step.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (generation != m_generation || m_restart) continue;
+        for (Decoded& d : decoded) m_queue.push_back(std::move(d));
+        m_next_frame = next;
+        if (next >= count) m_decoded_all = true;
+        m_delivered.notify_all();
+    }
+}
+
+bool VpxPlayer::take_due_frames(std::unique_lock<std::mutex>& lock, int64_t position)
+{
+    const auto deadline = std::chrono::steady_clock::now() + k_wait_limit;
+    const size_t count = m_index.frames.size();
+    for (;;) {
+        bool popped = false;
+        while (!m_queue.empty() && (m_queue.front().time <= position || m_frame.empty())) {
+            Decoded& d = m_queue.front();
+            m_frame.swap(d.pixels);
+            m_frame_width = d.width;
+            m_frame_height = d.height;
+            m_queue.pop_front();
+            popped = true;
+        }
+        if (popped) m_wake.notify_all();
+        // Every frame due has been dealt with once the decoder's next one lies past position.
+        if (!m_restart && (m_decoded_all || m_next_frame >= count || m_index.frames[m_next_frame].time > position))
+            return true;
+        if (m_delivered.wait_until(lock, deadline) == std::cv_status::timeout) return false;
     }
 }
 
@@ -279,10 +321,13 @@ void VpxPlayer::Update(std::vector<PlayerEvent>* events)
     int32_t s = State();
     if (s == k_StateOpened || s == k_StatePlaying || s == k_StatePaused) {
         if (m_prerolling) {
+            // The first frame is waited for here, so playback starts in this very update
+            // however long the decoder takes to bring it.
             bool ready = false;
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                ready = !m_restart && (!m_queue.empty() || m_decoded_all);
+                std::unique_lock<std::mutex> lock(m_mutex);
+                ready = m_delivered.wait_for(lock, k_wait_limit,
+                                             [&] { return !m_restart && (!m_queue.empty() || m_decoded_all); });
             }
             if (ready) {
                 m_prerolling = false;
@@ -301,17 +346,8 @@ void VpxPlayer::Update(std::vector<PlayerEvent>* events)
             const int64_t position = Position();
             bool ended = false;
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                bool popped = false;
-                while (!m_queue.empty() && (m_queue.front().time <= position || m_frame.empty())) {
-                    Decoded& d = m_queue.front();
-                    m_frame.swap(d.pixels);
-                    m_frame_width = d.width;
-                    m_frame_height = d.height;
-                    m_queue.pop_front();
-                    popped = true;
-                }
-                if (popped) m_wake.notify_all();
+                std::unique_lock<std::mutex> lock(m_mutex);
+                take_due_frames(lock, position);
                 ended = m_decoded_all && m_queue.empty() && position >= m_index.duration;
             }
             if (ended && s == k_StatePlaying) {

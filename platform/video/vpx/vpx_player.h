@@ -1,8 +1,10 @@
 // The video player over libwebm and libvpx: WebM files with VP8 or VP9 video. A decoder thread
 // reads and decodes frames a few ahead of the presentation clock and converts them to RGBA; the
-// main thread's update shows each frame when the clock reaches its time. The clock stands still
-// while paused and while the first frame after an open, a seek or a loop is still being decoded.
-// Seeking needs the file's cue points. Audio tracks are not played: the volume reads 1.
+// main thread's update shows the frame whose time the clock has reached. The picture depends on
+// the clock alone, never on how fast the machine decodes: an update whose frame is not decoded
+// yet waits for it, and playback after an open, a seek or a loop starts in the update that
+// first sees it, from its first frame. The clock stands still while paused. Seeking needs the
+// file's cue points. Audio tracks are not played: the volume reads 1.
 #pragma once
 
 #include <atomic>
@@ -55,6 +57,10 @@ private:
     void restart_at(int64_t frame, int64_t time);
     void stop_thread();
     void decode_loop();
+    // Shows the newest frame due at position, waiting (under lock) until the decoder has dealt
+    // with every frame due or has nothing more to give; false when it has not within the wait
+    // limit, the newest frame it brought staying on show.
+    bool take_due_frames(std::unique_lock<std::mutex>& lock, int64_t position);
     int64_t now_ticks() const { return m_now() * 10; }
 
     Clock m_now;
@@ -83,7 +89,12 @@ private:
     // Shared with the decoder thread under m_mutex (the "VIDEOMutex" lock).
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    // The decoder's word to an update waiting for a frame: one more frame dealt with.
+    std::condition_variable m_delivered;
     std::deque<Decoded> m_queue;
+    // The index of the next frame the decoder deals with in this generation (decoded and queued,
+    // or passed over): every frame before it is in the queue or was never to be shown.
+    size_t m_next_frame = 0;
     uint32_t m_generation = 0;
     bool m_restart = false;
     int64_t m_restart_frame = 0, m_restart_time = 0;

@@ -3,6 +3,7 @@
 // them, pause, seeking with and without cue points, looping, and files it refuses.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,66 @@ TEST_F(VpxPlayerTest, FramesFollowTheClockAndStopWhilePaused)
     EXPECT_EQ(m_player.Position(), 6000000);
     ExpectNear(Pixel(10, 10), {0, 0, 255});
     EXPECT_EQ(m_events, (std::vector<PlayerEvent>{PlayerEvent::Started, PlayerEvent::Started}));
+}
+
+// Frame n's red is 8 n, so a pixel tells which frame is on show.
+std::array<uint8_t, 3> numbered(int32_t frame) { return {uint8_t(frame * 8), 64, 128}; }
+
+// The frame a test reads off the picture: its red over 8.
+int32_t FrameShown(std::array<uint8_t, 4> pixel) { return (pixel[0] + 4) / 8; }
+
+// One update per tick of the clock and no real time between them, as a loaded machine may
+// leave the decoder: playback starts in the update after the open, and each update shows the
+// frame whose time the clock has reached, through the end and a loop back to the start.
+TEST_F(VpxPlayerTest, EachUpdateShowsTheFrameItsClockSaysHoweverSlowTheDecoder)
+{
+    webm_clip::Recipe r;
+    r.colour = numbered;
+    const std::string path = Clip("numbered.webm", r);
+    std::string reason;
+    ASSERT_TRUE(m_player.Open(path, &reason)) << reason;
+    m_player.SetLooping(true);
+    m_player.Update(&m_events);
+    ASSERT_EQ(m_player.State(), k_StatePlaying);
+    EXPECT_EQ(FrameShown(Pixel(8, 8)), 0);
+    int64_t start = g_now;
+    int loops = 0;
+    for (int tick = 1; tick <= 75; ++tick) {
+        g_now += 16667;
+        m_player.Update(&m_events);
+        const int64_t position = (g_now - start) * 10;
+        SCOPED_TRACE(testing::Message() << "tick " << tick << ", " << position / 10000 << " ms");
+        if (position >= 10000000) {
+            // The end: the clip starts again from the next update's time, its last frame kept till then.
+            EXPECT_EQ(FrameShown(Pixel(8, 8)), 29);
+            start = g_now + 16667;
+            ++loops;
+            continue;
+        }
+        EXPECT_EQ(m_player.Position(), position);
+        EXPECT_EQ(FrameShown(Pixel(8, 8)), int32_t(position * 30 / 10000000));
+    }
+    EXPECT_EQ(loops, 1);
+    EXPECT_EQ(m_events, (std::vector<PlayerEvent>{PlayerEvent::Started, PlayerEvent::Started}));
+}
+
+// A seek between two frames shows the one whose time covers the seek's, in the next update.
+TEST_F(VpxPlayerTest, ASeekShowsTheFrameThatCoversItsTime)
+{
+    webm_clip::Recipe r;
+    r.colour = numbered;
+    const std::string path = Clip("numbered_seek.webm", r);
+    std::string reason;
+    ASSERT_TRUE(m_player.Open(path, &reason)) << reason;
+    m_player.Update(&m_events);
+    int32_t code = 0;
+    ASSERT_EQ(m_player.Seek(4900000, &code), SeekResult::Done);  // frame 14 runs from 466.7 ms to 500 ms
+    m_player.Update(&m_events);
+    EXPECT_EQ(m_player.Position(), 4900000);
+    EXPECT_EQ(FrameShown(Pixel(8, 8)), 14);
+    g_now += 10000;
+    m_player.Update(&m_events);
+    EXPECT_EQ(FrameShown(Pixel(8, 8)), 15);
 }
 
 TEST_F(VpxPlayerTest, SeeksByCuePointsAndOnlyWithThem)
