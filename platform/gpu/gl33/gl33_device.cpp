@@ -108,9 +108,6 @@ public:
         if (m_scratch_fbo) glDeleteFramebuffers(1, &m_scratch_fbo);
         if (m_mrt_fbo) glDeleteFramebuffers(1, &m_mrt_fbo);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
-        if (m_copy_vao) glDeleteVertexArrays(1, &m_copy_vao);
-        if (m_copy_sampler) glDeleteSamplers(1, &m_copy_sampler);
-        if (m_copy_program) glDeleteProgram(m_copy_program);
     }
 
     bool Init(std::string* error) {
@@ -681,7 +678,6 @@ public:
         ForgetPending(h, *to);
         const GlTexture* from = m_textures.Get(source);
         if (!from) return;
-        if (DrawCopy(*from, *to)) return;
         // A same-size blit without scaling or flipping is a plain copy on every driver.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, from->ReadFbo());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to->fbo);
@@ -692,80 +688,6 @@ public:
         RestoreTarget();
         ApplyBlend();
         ApplyRasterizer();
-    }
-    // Copies one single-sampled texture whole onto another of its size by drawing it there,
-    // point-sampled, texel for pixel. A software rasterizer makes a blit on the calling thread
-    // once every draw before it that touches either texture is done (a wait for the rest of
-    // the frame drawn so far, then the copy); a draw joins the others on its threads, and the
-    // plain sampling with nothing blended is its fast copy. False when the copy cannot be
-    // drawn (the program did not build), and a blit is made instead.
-    bool DrawCopy(const GlTexture& from, const GlTexture& to) {
-        if (m_copy_program == 0 && !m_copy_failed) MakeCopyProgram();
-        if (m_copy_program == 0 || !to.fbo) return false;
-        glBindFramebuffer(GL_FRAMEBUFFER, to.fbo);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_CULL_FACE);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glViewport(0, 0, to.desc.width, to.desc.height);
-        // A copy may be made in the middle of a draw, its program already current.
-        const GLuint program = m_used_program;
-        UseProgram(m_copy_program);
-        // The first row of the texture goes to the first row of the target whichever way the
-        // clip origin runs (it is the window's, bottom-up, while the window is drawn in).
-        const bool top_first = m_clip_control != nullptr && !m_window_bound;
-        glUniform1f(m_copy_rows, top_first ? -1.0f : 1.0f);
-        glBindTexture(GL_TEXTURE_2D, from.name);
-        glBindSampler(0, m_copy_sampler);
-        glBindVertexArray(m_copy_vao);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-        glBindVertexArray(m_vao);
-        UseProgram(program);
-        glBindSampler(0, m_stage_samplers[0]);
-        RebindStage0();
-        RestoreTarget();
-        ApplyViewport();
-        ApplyBlend();
-        ApplyDepthStencil();
-        ApplyRasterizer();
-        return true;
-    }
-    void MakeCopyProgram() {
-        m_copy_failed = true;
-        // Two triangles over the whole target, their corners from the vertex number alone.
-        static const char* const vertex =
-            "#version 330 core\n"
-            "uniform float rows;\n"
-            "out vec2 uv;\n"
-            "const vec2 corners[6] = vec2[6](vec2(-1, -1), vec2(1, -1), vec2(1, 1), vec2(-1, -1), vec2(1, 1), vec2(-1, 1));\n"
-            "void main() {\n"
-            "    vec2 p = corners[gl_VertexID];\n"
-            "    uv = vec2(0.5 + 0.5 * p.x, 0.5 + 0.5 * rows * p.y);\n"
-            "    gl_Position = vec4(p, 0.0, 1.0);\n"
-            "}\n";
-        static const char* const pixel =
-            "#version 330 core\n"
-            "uniform sampler2D source;\n"
-            "in vec2 uv;\n"
-            "out vec4 colour;\n"
-            "void main() { colour = texture(source, uv); }\n";
-        std::string error;
-        const GLuint p = LinkProgram(vertex, pixel, {}, &error);
-        if (!p) return;
-        m_copy_program = p;
-        UseProgram(p);
-        glUniform1i(glGetUniformLocation(p, "source"), 0);
-        m_copy_rows = glGetUniformLocation(p, "rows");
-        glGenVertexArrays(1, &m_copy_vao);
-        glGenSamplers(1, &m_copy_sampler);
-        glSamplerParameteri(m_copy_sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glSamplerParameteri(m_copy_sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glSamplerParameteri(m_copy_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(m_copy_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        m_copy_failed = false;
     }
     // Makes every copy that waits for source, before source's pixels change or go.
     void SettleCopiesOf(TextureHandle source) {
@@ -1449,10 +1371,6 @@ private:
     TextureHandle m_targets[5];  // colour 0..3 and the depth texture now bound
     uint64_t m_writes = 0;       // the last texture version given out
     GLuint m_bound_fbo = 0;
-    // The program, vertex array and sampler of DrawCopy, made at the first copy.
-    GLuint m_copy_program = 0, m_copy_vao = 0, m_copy_sampler = 0;
-    GLint m_copy_rows = -1;
-    bool m_copy_failed = false;
     InputLayoutHandle m_layout;
     ProgramHandle m_program;
     GLuint m_used_program = 0;  // the program glUseProgram last made current
