@@ -243,6 +243,10 @@ TEST(Villages, SlotsDrawTheirHighlightAndTheCollapsedMarker)
     auto game = board_room::Board(setup);
     ASSERT_TRUE(game);
     Scenario& s = *game;
+    // A player who has had a village: the first one brings an Alchemist blueprint and the
+    // spellbook's lesson, and the blueprint, leaping clear of that lesson's box, came down on the
+    // slot whose pixels are read.
+    for (const char* had : {"tutorialFirstVillage", "alchemistSpellGiven"}) ASSERT_TRUE(s.set_global(had, Value(true)).ok);
     const Village v = MakeVillage(s, "cForestVillage", 1, 4000, 2700);
     s.step(20);
     const Value slot = Slots(s, v.card).at(1);
