@@ -230,18 +230,20 @@ bool card_step::stepping(double card_id) { return g_stepping == card_id; }
 namespace {
 
 // Runs stage number I + 1; false when the step ends after it. The table is walked at compile
-// time, so each guard, body and otherwise is called directly (and the small ones inlined)
-// rather than through the table's pointers.
+// time, so each guard, body and otherwise is a constant the compiler calls directly (and the
+// small ones inlined) rather than through the table's pointers. The tests of a missing one are
+// plain ifs on those constants: a sanitizer build does not take a function's address as a
+// constant expression, and the optimiser drops the branch all the same.
 template <std::size_t I>
 [[gnu::always_inline]] inline bool run_stage(Frame& f, Run& run)
 {
     constexpr Stage stage = k_stages[I];
     bool passed = true;
-    if constexpr (stage.guard != nullptr) passed = stage.guard(f, run);
+    if (stage.guard != nullptr) passed = stage.guard(f, run);
     if (passed) {
-        if constexpr (stage.body != nullptr) stage.body(f, run);
+        if (stage.body != nullptr) stage.body(f, run);
     } else {
-        if constexpr (stage.otherwise != nullptr) stage.otherwise(f, run);
+        if (stage.otherwise != nullptr) stage.otherwise(f, run);
     }
     if constexpr (I + 1 == k_restore_stage) return !passed;
     return true;
