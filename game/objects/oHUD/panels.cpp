@@ -54,9 +54,11 @@ bool PanelsCover(double left, double top, double right, double bottom)
         const double ax = Value(hud[x]).real(), ay = Value(hud[y]).real();
         if (meets(r, {ax - panel_w * 1.05, ay - panel_h * 0.9, ax, ay})) return true;
     }
-    // The button bar's backdrop, the same panel drawn from its bottom-left corner.
+    // The button bar's backdrop, the same panel drawn from its bottom-left corner, hidden or not:
+    // it stays hidden until the first explore card is used up and then comes up over whatever
+    // lies there (the starting pack's cards, and the witch laid on the explore card among them).
     const Value bar = object::oButtonBG;
-    if (instance_exists(bar).truthy() && shown(bar)) {
+    if (instance_exists(bar).truthy()) {
         const double bx = Value(bar[x]).real(), by = Value(bar[y]).real();
         if (meets(r, {bx, by - panel_h, bx + panel_w, by})) return true;
     }
