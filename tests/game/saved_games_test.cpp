@@ -307,8 +307,12 @@ TEST_F(SavedGames, AProcessKilledMidSaveLeavesTheSlotAsItWasAndLoadable)
     set(nth(object::oCard, 0), "customCardName", Value(std::string(size_t(24) << 20, 'a')));
     set_global("currentDay", Value(3));
     MidWriteKill outcome = MidWriteKill::Missed;
-    for (int attempt = 0; attempt < 5 && outcome == MidWriteKill::Missed; ++attempt)
+    for (int attempt = 0; attempt < 5 && outcome == MidWriteKill::Missed; ++attempt) {
+        // A missed try has written the new save whole: the next one starts again from the
+        // file that was there, which is what the kill must leave.
+        if (attempt > 0) write_file(target, previous);
         outcome = KillChildMidWrite(target, [&] { game->call("save_game"); }, 20000);
+    }
     if (outcome == MidWriteKill::TimedOut && read_file(target) == previous)
         GTEST_SKIP() << "the forked game wrote nothing in time";
     EXPECT_EQ(outcome, MidWriteKill::Killed);
