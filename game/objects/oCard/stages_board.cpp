@@ -467,6 +467,11 @@ void push_apart(Frame& f, Run&)
     } else {
         const Value village = of_other(origin);
         if (village == me) return;
+        // A village laid on a card makes that card's stack its own: its outline hangs below the
+        // village and so under the cards it lies on. Pushed away from it, the stack would carry
+        // the village and its outline along and be pushed again every frame, sliding across the
+        // board until a wall held it, and driving every card in its way into the wall with it.
+        if (exists(village) && variable_instance_get(village, "cardTop") == own(f, cardTop)) return;
         if (exists(village) && variable_instance_get(village, "state") == "grabbed") return;
         const Value slot = f[buildingSlotID];
         if (card_step::text_is(f, type, "Building") && slot != -1) return;
