@@ -5,7 +5,9 @@
 // saved at one place, which is where a restore that forks shows itself.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/game/board_round_trip.h"
 #include "tests/game/saved_board.h"
@@ -100,3 +102,56 @@ TEST(BoardRoundTrip, NamesTheCardsThatChanged)
 }
 
 } // namespace
+
+
+// A Forest Village laid with the pointer on an Alchemist, beside another Alchemist, on a board
+// loaded from the title: the village's outline hangs below it, under the Alchemist it lies on.
+// The stack stays where the player put it (it had pushed itself away from its own outline every
+// frame and slid on until a wall held it, shoving the other building into the wall with it), and
+// once the player has saved and quit, the board loads as it was saved, card by card.
+TEST(BoardRoundTrip, AVillageLaidOnABuildingStaysWhereItIsPutAndLoadsThere)
+{
+    using saved_board::SavedCard;
+    const std::vector<SavedCard> cards = {
+        {"cAlchemist", 3900, 3300, {}},
+        {"cAlchemist", 4400, 3300, {}},
+        {"cForestVillage", 3650, 3000, {}},
+    };
+    const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
+    ASSERT_FALSE(area.empty());
+    auto game = scenario_player::Boot(105, area);
+    ASSERT_TRUE(game->started()) << game->error();
+    game->set_drawing(false);
+    scenario_player::Player p(*game);
+    scenario_player::LoadTheFirstSlot(p);
+    if (HasFatalFailure()) return;
+
+    scenario_player::Card village, building, other;
+    for (const scenario_player::Card& c : p.cards()) {
+        if (c.key == "cForestVillage") village = c;
+        if (c.key == "cAlchemist") (c.x < 4000 ? building : other) = c;
+    }
+    ASSERT_NE(village.id, 0);
+    ASSERT_NE(building.id, 0);
+    ASSERT_NE(other.id, 0);
+    ASSERT_TRUE(p.into_view(3800, 3200));
+    p.drag_card(village.id, building.id);
+    ASSERT_EQ(p.card(village.id).state, "stacked") << scenario_player::Describe(p.cards());
+    ASSERT_EQ(p.var(village.id, "cardBelow").real(), building.id);
+    const scenario_player::Card laid = p.card(building.id);
+    p.s().step(300);
+    for (const double id : {building.id, other.id}) {
+        const scenario_player::Card now = p.card(id);
+        const scenario_player::Card& was = id == building.id ? laid : other;
+        EXPECT_LT(std::hypot(now.x - was.x, now.y - was.y), 2) << now.key << " #" << id << " moved from (" << was.x << ", "
+                                                               << was.y << ") to (" << now.x << ", " << now.y << ")";
+    }
+    EXPECT_EQ(p.var(village.id, "cardBelow").real(), building.id) << "the village stays on its building";
+
+    scenario_player::SaveAndQuit(p);
+    if (HasFatalFailure()) return;
+    const Trip trip = LoadAndSaveAgain(p);
+    ASSERT_FALSE(trip.before.empty());
+    ASSERT_FALSE(trip.after.empty());
+    EXPECT_EQ(BoardDifferences(trip.before, trip.after), "");
+}
