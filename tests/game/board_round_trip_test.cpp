@@ -83,6 +83,25 @@ TEST(BoardRoundTrip, StacksSavedNearlyOnOneAnotherKeepTheirCards)
     EXPECT_EQ(RoundTrip(area), "");
 }
 
+// Two buildings, one with a village stacked on it, pressed against the board's bottom-right wall
+// where the load's own push-back left them on a run of the player bot: the stack's lower card
+// reaches onto the wall, its centre does not. The restore judges each card by its own place, so
+// a stack whose lower card only touches the wall comes back where it was saved.
+TEST(BoardRoundTrip, CardsRestingAgainstTheWallStayThere)
+{
+    using saved_board::SavedCard;
+    const std::vector<SavedCard> cards = {
+        {"cAlchemist", 5068, 3644, {{"depth", "-1"}}},
+        {"cAlchemist", 5233, 3654, {{"depth", "-1"}, {"collidingWithWall", "true"}}},
+        {"cForestVillage", 5233, 3695,
+         {{"state", "\"stacked\""}, {"depth", "-2"}, {"savedCardBelowKey", "\"cAlchemist\""},
+          {"collidingWithWall", "true"}}},
+    };
+    const auto area = saved_board::SaveAreaWith("victory_run/chapter40", {"cWitch"}, cards);
+    ASSERT_FALSE(area.empty());
+    EXPECT_EQ(RoundTrip(area), "");
+}
+
 // The comparison itself: the same cards in another order are the same board; a card moved or
 // relinked is named with what changed.
 TEST(BoardRoundTrip, NamesTheCardsThatChanged)
