@@ -29,6 +29,7 @@ Var cardStackYStart{"cardStackYStart"}, cardStackYCollapsed{"cardStackYCollapsed
 Var savedCardBelowKey{"savedCardBelowKey"}, camDistTarget{"camDistTarget"}, v_text{"text"};
 Var costExploreCredit{"costExploreCredit"}, costBlueprintsCredit{"costBlueprintsCredit"};
 Var v__x{"_x"}, v__y{"_y"}, card_scale{"card_scale"};
+Var origin{"origin"}, originVillage{"originVillage"};
 
 Fn instance_exists{"instance_exists"};
 Fn object_get_name{"object_get_name"};
@@ -110,10 +111,37 @@ const saves::Names k_card_fields = {
 Value object_name(const Frame& f) { return object_get_name(f[object_index]); }
 
 // Where a card is saved: its own place and depth, the place its stack gives it when it is
-// stacked on a card that exists, or its building slot's place when it lies in one.
+// stacked on a card that exists, or its building slot's place, as the load will set the slot,
+// when it lies in one.
 struct Place {
     Value x, y, depth;
 };
+Place saved_place(Frame& f);
+
+// How far below its village card an outline hangs (it goes there in its own step).
+constexpr double k_outline_below_village = 80;
+// Set while a village's own place is worked out for its slots, so that a village lying on a
+// building in one of its own slots does not send the question round again.
+bool g_placing_village = false;
+
+// Where a building slot stands once the board is loaded: beside its outline as now, with the
+// outline hung below its village's saved place. In a frame in which the village moved after its
+// outline's step (a stack still settling), the slot stands where the village was a moment ago;
+// a building saved there would be seated on the loaded slot, a little off the saved place.
+void loaded_slot_place(Frame& f, const Value& slot, Value* sx, Value* sy)
+{
+    *sx = slot[v_x];
+    *sy = slot[v_y];
+    const Value outline = slot[origin], village = slot[originVillage];
+    if (g_placing_village || !instance_exists(outline).truthy() || !instance_exists(village).truthy()) return;
+    Place at;
+    g_placing_village = true;
+    With(village, [&] { at = saved_place(f); });
+    g_placing_village = false;
+    *sx = *sx + (at.x - outline[v_x]);
+    *sy = *sy + (at.y + k_outline_below_village - outline[v_y]);
+}
+
 Place saved_place(Frame& f)
 {
     Place p{f[v_x], f[v_y], f[v_depth]};
@@ -140,20 +168,14 @@ Place saved_place(Frame& f)
         if (d < 0) d = -d;
         Value bx = base[v_x], by = base[v_y];
         const Value slot = base[buildingSlotID];
-        if (slot != -1 && instance_exists(slot).truthy()) {
-            bx = slot[v_x];
-            by = slot[v_y];
-        }
+        if (slot != -1 && instance_exists(slot).truthy()) loaded_slot_place(f, slot, &bx, &by);
         p.x = bx;
         Value offset = f[cardStackYStart];
         if (f[collapsed].get().truthy()) offset -= f[cardStackYCollapsed];
         p.y = by + offset * d;
     }
     const Value slot = f[buildingSlotID];
-    if (f[v_state] == "placed" && slot != -1 && instance_exists(slot).truthy()) {
-        p.x = slot[v_x];
-        p.y = slot[v_y];
-    }
+    if (f[v_state] == "placed" && slot != -1 && instance_exists(slot).truthy()) loaded_slot_place(f, slot, &p.x, &p.y);
     return p;
 }
 
