@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "bench/card_bench_board.h"
@@ -29,6 +30,15 @@ constexpr int k_frames = 120;
 [[gnu::noipa]] int first_frame(scenario::Scenario& s) { return s.step(1); }
 [[gnu::noipa]] int later_frame(scenario::Scenario& s) { return s.step(1); }
 
+// The thread's CPU time: on a busy machine a frame's wall time also counts the time slices other
+// processes took, which this leaves out.
+double thread_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 void BM_CardPileFrame(benchmark::State& state)
 {
     auto s = std::make_unique<scenario::Scenario>(scenario::ShippedGame(KILNARY_DEFAULT_GAME_DIR, k_knl_game));
@@ -37,18 +47,21 @@ void BM_CardPileFrame(benchmark::State& state)
     for (int i = 0; i < k_pile; ++i) card_bench::make_card(*s, i % 2 ? "cForest" : "cMountain", 3600, 2800);
     // What making the cards left for the collector is taken up before the pile's first frame.
     card_bench::call(*s, "gc_collect");
-    double first = -1, slowest = 0, later = 0;
+    double first = -1, slowest = 0, later = 0, later_cpu = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = thread_seconds();
         const int stepped = first < 0 ? first_frame(*s) : later_frame(*s);
         benchmark::DoNotOptimize(stepped);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu_seconds = thread_seconds() - cpu_start;
         // The pile's first frame also runs every new card's first step; the push-apart is what
         // the frames after it cost.
         if (first < 0) first = seconds;
         else {
             slowest = std::max(slowest, seconds);
             later += seconds;
+            later_cpu += cpu_seconds;
         }
         state.SetIterationTime(seconds);
     }
@@ -56,7 +69,10 @@ void BM_CardPileFrame(benchmark::State& state)
     state.counters["slowest_later_frame_ms"] = slowest * 1000;
     // The mean of the frames after the first: the steady cost of the pile, which the first frame's
     // hundreds of milliseconds would otherwise hide in the mean of all of them.
-    if (state.iterations() > 1) state.counters["later_frame_mean_ms"] = later * 1000 / double(state.iterations() - 1);
+    if (state.iterations() > 1) {
+        state.counters["later_frame_mean_ms"] = later * 1000 / double(state.iterations() - 1);
+        state.counters["later_frame_cpu_mean_ms"] = later_cpu * 1000 / double(state.iterations() - 1);
+    }
     state.counters["cards"] = card_bench::call(*s, "instance_number", {Value(object::oCard)}).real();
 }
 BENCHMARK(BM_CardPileFrame)->UseManualTime()->Iterations(k_frames)->Unit(benchmark::kMillisecond);
