@@ -173,6 +173,43 @@ bool family_any(const float* box, int32_t target, bool (*test)(CInstance*, void*
     return false;
 }
 
+// What a tree search over box would answer, worked out from the target's instance list
+// (family_answers must hold), when that list can tell: the instances that pass test are counted,
+// up to two. None: the search meets nothing. One: the search meets that one and no other, whatever
+// the tree's order, so it is both the first instance met and the whole list of hits. Two or more:
+// which comes first is the tree's to say, and false is answered (the caller searches the tree).
+// A walk over a handful of walls or blockers costs the same wherever they lie, where a search of
+// the tree meets every card whose box overlaps the query's: on a pile of cards, every card.
+bool family_decides(const float* box, int32_t target, bool (*test)(CInstance*, void*), void* context,
+                    CInstance** only)
+{
+    const RTreeRect query = RTreeRect_FromBox(box);
+    CInstance* hit = nullptr;
+    for (InstanceList::Node* n = ObjectDef_Find(target)->m_family_instances.head; n != nullptr; n = n->next) {
+        CInstance* inst = n->inst;
+        if (!alive(inst) || (inst->m_inst_flags & k_IfInTree) == 0) continue;
+        if (!RTreeRect_FromBox(inst->m_bbox).Overlaps(query)) continue;
+        if (!test(inst, context)) continue;
+        if (hit != nullptr) return false;
+        hit = inst;
+    }
+    *only = hit;
+    return true;
+}
+
+// tree_query for a box search of one target, answered from the target's own list where
+// family_decides can, else through the tree.
+CInstance* box_query(const float* box, int32_t target, bool (*test)(CInstance*, void*), void* context,
+                     std::vector<CInstance*>* out)
+{
+    CInstance* only = nullptr;
+    if (!family_answers(target) || !family_decides(box, target, test, context, &only))
+        return tree_query(box, nullptr, target, test, context, out);
+    if (out == nullptr) return only;
+    if (only != nullptr) out->push_back(only);
+    return nullptr;
+}
+
 struct Shape {
     QueryShape kind;
     float x1, y1, x2, y2;
@@ -208,7 +245,8 @@ CInstance* shape_query(CInstance* self, const Shape& s, int32_t target, bool not
             return inst != x->left_out && shape_hit(inst, *x->s);
         };
         const float box[4] = {s.x1, s.y1, s.x2, s.y2};
-        return tree_query(box, s.kind == QueryShape::Line ? box : nullptr, target, test, &ctx, out);
+        if (s.kind == QueryShape::Line) return tree_query(box, box, target, test, &ctx, out);
+        return box_query(box, target, test, &ctx, out);
     }
     CInstance* found = nullptr;
     walk_lists(target, [&](CInstance* inst) {
@@ -269,7 +307,7 @@ CInstance* place_query(CInstance* self, float x, float y, int32_t target, std::v
         const float box[4] = {self->m_bbox[0], self->m_bbox[1], self->m_bbox[2], self->m_bbox[3]};
         if (any_only && out == nullptr && family_answers(target))
             return family_any(box, target, test, self) ? self : nullptr;
-        return tree_query(box, nullptr, target, test, self, out);
+        return box_query(box, target, test, self, out);
     }
     CInstance* found = nullptr;
     walk_lists(target, [&](CInstance* inst) {

@@ -2,6 +2,7 @@
 // worlds; self and id targets, distances, snapping; the built-ins' target dispatch (arrays,
 // references, tilemaps), handle messages and the _list forms with their ordering.
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -306,6 +307,96 @@ TEST_F(QueryTest, SmallTargetsAnswerYesOrNoAsTheTreeDoes)
     }
     EXPECT_GT(met, 10);
     EXPECT_GT(missed, 10);
+}
+
+// The instances of the small family a search of the tree over box meets and test passes, in the
+// order the tree meets them: what a query that searches the tree answers (its first, or its list).
+template <class Test>
+std::vector<CInstance*> family_in_tree_order(const float* box, const std::vector<CInstance*>& family, Test test)
+{
+    struct Walk {
+        const std::vector<CInstance*>* family;
+        Test* test;
+        std::vector<CInstance*> hits;
+    } walk{&family, &test, {}};
+    const RTreeRect r = RTreeRect_FromBox(box);
+    const float lo[2] = {r.min_x, r.min_y}, hi[2] = {r.max_x, r.max_y};
+    CollisionTree_Get()->Search(lo, hi, [](CInstance* inst, void* c) {
+        auto* w = static_cast<Walk*>(c);
+        const bool member = std::find(w->family->begin(), w->family->end(), inst) != w->family->end();
+        if (member && (inst->m_inst_flags & k_IfSkipMask) == 0 && (*w->test)(inst)) w->hits.push_back(inst);
+        return true;
+    }, &walk);
+    return walk.hits;
+}
+
+// Where a small family lies among many others, collision_rectangle and instance_place (the
+// queries that search the tree; points and ellipses walk the lists) answer the first instance
+// the tree meets, and their list forms every hit in the tree's order, whether
+// they meet none of the family, one member or several overlapping members (where the tree's
+// order decides which comes first).
+TEST_F(QueryTest, SmallTargetsAnswerTheFirstInstanceTheTreeMeets)
+{
+    std::mt19937 rng(43);
+    std::uniform_real_distribution<float> pos(0.0f, 300.0f), size(1.0f, 120.0f);
+    std::vector<CInstance*> crowd, family;
+    crowd_and_family(rng, &crowd, &family);
+    const int32_t wallish = 1;
+    Instance_PlaceMeeting(crowd[0], wallish, 0, 0);
+    int seen[3] = {0, 0, 0};  // queries that met no member, one, several
+    for (int q = 0; q < 400; ++q) {
+        SCOPED_TRACE(testing::Message() << "query " << q);
+        if (q % 7 == 0) Instance_SetPosition(family[size_t(q / 7) % family.size()], pos(rng), pos(rng));
+        if (q % 3 == 0) Instance_SetPosition(crowd[size_t(rng() % crowd.size())], pos(rng), pos(rng));
+        const float x1 = pos(rng), y1 = pos(rng), x2 = x1 + size(rng), y2 = y1 + size(rng);
+        const bool prec = q % 2 == 0;
+        struct Case {
+            const char* name;
+            std::function<CInstance*(std::vector<CInstance*>*)> query;
+            float box[4];
+            std::function<bool(CInstance*)> test;
+        };
+        CInstance* self = crowd[size_t(q) % crowd.size()];
+        const float px = pos(rng), py = pos(rng);
+        // instance_place's box is the caller's at the trial place; its test the instance test there.
+        float place_box[4];
+        {
+            const float ox = self->m_x, oy = self->m_y;
+            self->m_x = px, self->m_y = py;
+            Instance_ComputeBoundingBox(self, false);
+            std::copy(self->m_bbox, self->m_bbox + 4, place_box);
+            self->m_x = ox, self->m_y = oy;
+            Instance_ComputeBoundingBox(self, false);
+        }
+        const Case cases[] = {
+            {"rectangle", [&](auto* out) { return Command_CollisionRectangle(nullptr, x1, y1, x2, y2, wallish, prec, false, out); },
+             {x1, y1, x2, y2}, [&](CInstance* w) { return Instance_CollisionRectangle(w, x1, y1, x2, y2, prec); }},
+            {"place", [&](auto* out) { return Instance_InstancePlace(self, px, py, wallish, out); },
+             {place_box[0], place_box[1], place_box[2], place_box[3]}, [&](CInstance* w) {
+                 const float ox = self->m_x, oy = self->m_y;
+                 self->m_x = px, self->m_y = py;
+                 Instance_ComputeBoundingBox(self, false);
+                 const bool hit = Instance_InstancesCollide(self, w, true);
+                 self->m_x = ox, self->m_y = oy;
+                 Instance_ComputeBoundingBox(self, false);
+                 return hit;
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            CInstance* first = c.query(nullptr);
+            std::vector<CInstance*> listed;
+            EXPECT_EQ(c.query(&listed), nullptr);
+            // The queries flushed the moved instances: the tree is as they searched it.
+            const std::vector<CInstance*> want = family_in_tree_order(c.box, family, c.test);
+            ASSERT_EQ(first, want.empty() ? nullptr : want.front());
+            ASSERT_EQ(listed, want);
+            ++seen[std::min<size_t>(want.size(), 2)];
+        }
+    }
+    EXPECT_GT(seen[0], 50);
+    EXPECT_GT(seen[1], 50);
+    EXPECT_GT(seen[2], 5);
 }
 
 // A probe kept over a rectangle answers, at places inside it and outside, what the place test

@@ -244,6 +244,9 @@ public:
         m_probe.emplace(m_self, float(x1), float(y1), float(x2), float(y2), knl_asset::object::oWall,
                         knl_asset::object::oHaze);
     }
+    // The default check at a place given as two plain numbers, as operator() asks it (the place
+    // tests take single precision); only for the default check (default_self not null).
+    bool at_numbers(double at_x, double at_y) const { return m_card && at(float(at_x), float(at_y)); }
     // The instance the default check runs as, or null for any other check.
     CInstance* default_self() const { return m_self; }
     // With the default check: whether its instance is a card (any other never collides).
@@ -672,6 +675,86 @@ Value approach_zero(const Frame& f, const Value& value)
     return builtin::max_of(value - 1, 0);
 }
 
+// What the full step does once its walk ends: the corner slips queued for a unit held against a
+// wall, the blocked units marked, the drawing place brought along.
+void end_step(Frame& f, Value& wall, const Value& blocked_x, const Value& blocked_y)
+{
+    if (wall[hori] != 0 && wall[vert] == 0)
+        f[__iYSpdLeft] += f[__iCornerSlipVert](wall[hori]) * f[__iCornerSlipSpeedFactor];
+    if (wall[vert] != 0 && wall[hori] == 0)
+        f[__iXSpdLeft] += f[__iCornerSlipHori](wall[vert]) * f[__iCornerSlipSpeedFactor];
+    if (blocked_x != 0 || blocked_y != 0) {
+        wall[hori] = blocked_x;
+        wall[vert] = blocked_y;
+    }
+    call_update_draw_pos(f);
+}
+
+// The walk of the full step, in plain doubles, for a card with the default check whose
+// remainders, step limit and place are plain numbers while abs, sign, min and max still run the
+// engine's own built-ins: every place is asked of the check, and the owner is placed at every
+// pixel, at the same moments and with the same numbers as the walk written with values (the
+// arithmetic is walk_free's, which works the language's comparisons on numbers), so the tree
+// files the card anew at the same moments. Nothing but the check looks at anything between the
+// pixels, and the default check reads only the card's own flags and the walls and haze: the
+// remainders, the blocked units and the wall marks are kept here and left where the walk with
+// values leaves them, once it ends.
+struct TypedWalk {
+    double x_left, y_left, at_x, at_y, limit;
+    double blocked_x = 0, blocked_y = 0, wall_hori = 0, wall_vert = 0;
+};
+
+bool maths_are_own()
+{
+    static const BuiltinFn abs_own = builtin::engine_function("abs");
+    static const BuiltinFn sign_own = builtin::engine_function("sign");
+    static const BuiltinFn min_own = builtin::engine_function("min");
+    static const BuiltinFn max_own = builtin::engine_function("max");
+    return builtin::is_own(builtin::abs, abs_own) && builtin::is_own(builtin::sign, sign_own) &&
+           builtin::is_own(builtin::min, min_own) && builtin::is_own(builtin::max, max_own);
+}
+
+void walk_typed(TypedWalk& w, const Check& blocked, CInstance* self)
+{
+    double steps = 0;
+    while (at_least_one(w.x_left) || at_least_one(w.y_left)) {
+        if (at_least_one(w.x_left)) {
+            const double d = sign_of(w.x_left);
+            w.x_left = approach_zero(w.x_left);
+            if (blocked.at_numbers(w.at_x + d, w.at_y)) {
+                w.blocked_x = d;
+                if (!blocked.at_numbers(w.at_x + d, w.at_y - 1)) w.y_left -= 1;
+                else if (!blocked.at_numbers(w.at_x + d, w.at_y + 1)) w.y_left += 1;
+                else w.wall_hori = d;
+            } else {
+                w.at_x = double(float(w.at_x + d));
+                Member(self, x.id()) = w.at_x;
+                w.blocked_x = 0;
+            }
+        }
+        if (at_least_one(w.y_left)) {
+            const double d = sign_of(w.y_left);
+            w.y_left = approach_zero(w.y_left);
+            if (blocked.at_numbers(w.at_x, w.at_y + d)) {
+                w.blocked_y = d;
+                if (!blocked.at_numbers(w.at_x - 1, w.at_y + d)) w.x_left -= 1;
+                else if (!blocked.at_numbers(w.at_x + 1, w.at_y + d)) w.x_left += 1;
+                else w.wall_vert = d;
+            } else {
+                w.at_y = double(float(w.at_y + d));
+                Member(self, y.id()) = w.at_y;
+                w.blocked_y = 0;
+            }
+        }
+        steps += 1;
+        if (steps - w.limit > MathEpsilon) {
+            w.x_left = 0;
+            w.y_left = 0;
+            break;
+        }
+    }
+}
+
 // The movement step past its free case: the push-out, then the walk with every check made.
 void full_step(Frame& f, const Check& blocked)
 {
@@ -697,6 +780,21 @@ void full_step(Frame& f, const Check& blocked)
         if (at_x.is_number() && at_y.is_number()) {
             const double reach = limit.real() + 2;
             blocked.expect(at_x.real() - reach, at_y.real() - reach, at_x.real() + reach, at_y.real() + reach);
+            const Value x_left = f[__iXSpdLeft], y_left = f[__iYSpdLeft];
+            if (x_left.is_number() && y_left.is_number() && std::isfinite(x_left.real()) &&
+                std::isfinite(y_left.real()) && std::isfinite(limit.real()) && std::isfinite(at_x.real()) &&
+                std::isfinite(at_y.real()) && maths_are_own()) {
+                TypedWalk w{x_left.real(), y_left.real(), at_x.real(), at_y.real(), limit.real()};
+                walk_typed(w, blocked, self);
+                f[__iXSpdLeft] = w.x_left;
+                f[__iYSpdLeft] = w.y_left;
+                if (w.wall_hori != 0) wall[hori] = w.wall_hori;
+                if (w.wall_vert != 0) wall[vert] = w.wall_vert;
+                blocked_x = w.blocked_x;
+                blocked_y = w.blocked_y;
+                end_step(f, wall, blocked_x, blocked_y);
+                return;
+            }
         }
     }
     while (builtin::abs_of(f[__iXSpdLeft]) >= 1 || builtin::abs_of(f[__iYSpdLeft]) >= 1) {
@@ -733,15 +831,7 @@ void full_step(Frame& f, const Check& blocked)
             break;
         }
     }
-    if (wall[hori] != 0 && wall[vert] == 0)
-        f[__iYSpdLeft] += f[__iCornerSlipVert](wall[hori]) * f[__iCornerSlipSpeedFactor];
-    if (wall[vert] != 0 && wall[hori] == 0)
-        f[__iXSpdLeft] += f[__iCornerSlipHori](wall[vert]) * f[__iCornerSlipSpeedFactor];
-    if (blocked_x != 0 || blocked_y != 0) {
-        wall[hori] = blocked_x;
-        wall[vert] = blocked_y;
-    }
-    call_update_draw_pos(f);
+    end_step(f, wall, blocked_x, blocked_y);
 }
 
 KNL_METHOD(tdmc_x_spd_y_spd)
