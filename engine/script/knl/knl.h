@@ -982,9 +982,16 @@ inline bool operator>=(const Value& l, const Value& r)
 inline Value::Value(const Element& e) : Value(e.get()) {}
 
 inline Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv)
-    : m_self(self), m_other(other), m_result(result), m_argc(argc < 0 || argv == nullptr ? 0 : argc), m_argv(argv),
-      m_previous(detail::g_current_frame)
+    : m_self(self), m_other(other), m_result(result), m_argc(argc < 0 || argv == nullptr ? 0 : argc), m_argv(argv)
 {
+    // The caller's frame is taken into a register of its own. Left to itself, the compiler
+    // loads it straight into a vector register beside argv and stores the two as one 16-byte
+    // word; the body's first read of argv, 8 bytes of that word, then cannot be forwarded
+    // from the store and waits for it to reach the cache, on every call (a script called in
+    // a loop ran about a fifth slower).
+    Frame* previous = detail::g_current_frame;
+    asm("" : "+r"(previous));
+    m_previous = previous;
     push_trace_frame(&m_trace, name, -1);
     detail::g_current_frame = this;
 }
