@@ -1016,8 +1016,7 @@ inline Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue*
     // The caller's frame is taken into a register of its own. Left to itself, the compiler
     // loads it straight into a vector register beside argv and stores the two as one 16-byte
     // word; the body's first read of argv, 8 bytes of that word, then cannot be forwarded
-    // from the store and waits for it to reach the cache, on every call (a script called in
-    // a loop ran about a fifth slower).
+    // from the store and waits for it to reach the cache, on every call.
     Frame* previous = detail::g_current_frame;
     asm("" : "+r"(previous));
     m_previous = previous;
