@@ -461,7 +461,7 @@ TEST_F(GameScripts, InstanceOfFollowsTheConstructorChain)
 // table of operands: numbers within, at and just outside the comparison epsilon, infinities
 // and NaN (left to the runtime), the edges of the integer range an index is truncated into,
 // and kinds that never take the inline path. Arithmetic keeps the left operand's flags, as
-// the runtime does.
+// the runtime does, and a number comes back bit for bit (-0, NaN).
 TEST(GameScriptValues, InlineNumberPathsMatchTheRuntime)
 {
     auto number = [](double d, uint32_t flags = 0) {
@@ -508,20 +508,41 @@ TEST(GameScriptValues, InlineNumberPathsMatchTheRuntime)
                 EXPECT_EQ(std::memcmp(&got.raw().v64, &expected.v64, 8), 0) << got.real() << " " << expected.real;
                 free_value(&expected);
             }
-            Value sum = a;
-            sum += c;
-            RValue runtime_sum = l;
-            value_add_assign(&runtime_sum, &r);
-            EXPECT_EQ(std::memcmp(&sum.raw().v64, &runtime_sum.v64, 8), 0);
-            EXPECT_EQ(sum.raw().kind, runtime_sum.kind);
+            struct CompoundOp {
+                void (*inline_form)(Value&, const Value&);
+                RValue* (*runtime)(RValue*, const RValue*);
+            };
+            const CompoundOp compounds[] = {{[](Value& x, const Value& y) { x += y; }, value_add_assign},
+                                            {[](Value& x, const Value& y) { x -= y; }, value_sub_assign},
+                                            {[](Value& x, const Value& y) { x *= y; }, value_mul_assign}};
+            for (const CompoundOp& op : compounds) {
+                Value got = a;
+                op.inline_form(got, c);
+                RValue expected = l;
+                op.runtime(&expected, &r);
+                EXPECT_EQ(std::memcmp(&got.raw().v64, &expected.v64, 8), 0) << got.real() << " " << expected.real;
+                EXPECT_EQ(got.raw().kind, expected.kind);
+                EXPECT_EQ(got.raw().flags, expected.flags);
+            }
         }
-        Value up(l);
-        ++up;
-        RValue runtime_up = l;
-        value_increment(&runtime_up);
-        EXPECT_EQ(std::memcmp(&up.raw().v64, &runtime_up.v64, 8), 0);
-        EXPECT_EQ(up.raw().kind, runtime_up.kind);
+        for (bool up : {true, false}) {
+            Value got(l);
+            RValue expected = l;
+            if (up) {
+                ++got;
+                value_increment(&expected);
+            } else {
+                --got;
+                value_decrement(&expected);
+            }
+            EXPECT_EQ(std::memcmp(&got.raw().v64, &expected.v64, 8), 0);
+            EXPECT_EQ(got.raw().kind, expected.kind);
+        }
         EXPECT_EQ(Value(l).to_int(), RValue_ToInt32(&l));
+        if (l.kind == uint32_t(RValueKind::Number)) {
+            const double read = Value(l).real();
+            EXPECT_EQ(std::memcmp(&l.v64, &read, 8), 0);
+        }
     }
 }
 

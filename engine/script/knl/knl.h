@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <new>
@@ -271,6 +272,32 @@ bool less_equal(RValue l, RValue r);
 bool greater(RValue l, RValue r);
 bool greater_equal(RValue l, RValue r);
 inline bool is_number_cell(const RValue& v) { return (v.kind & k_RValueKindMask) == 0; }
+// A number's payload read and written as the integer word it lies in, moved to and from a
+// vector register by one instruction each way (never through memory). The compiler splits a
+// local value into its words: read and written as a double, a loop's counter or sum is a
+// vector register, which every call loses and unwinding cannot keep, so the value lives on
+// the stack and each turn of the loop waits for it to come back from memory. As an integer
+// word it lives in a register that calls and unwinding keep.
+[[gnu::always_inline]] inline double number_of(const RValue& v)
+{
+#if defined(__x86_64__)
+    double d;
+    asm("movq %1, %0" : "=x"(d) : "r"(v.v64));
+    return d;
+#else
+    return std::bit_cast<double>(v.v64);
+#endif
+}
+[[gnu::always_inline]] inline void set_number(RValue& v, double d)
+{
+#if defined(__x86_64__)
+    int64_t bits;
+    asm("movq %1, %0" : "=r"(bits) : "x"(d));
+    v.v64 = bits;
+#else
+    v.v64 = std::bit_cast<int64_t>(d);
+#endif
+}
 } // namespace detail
 
 class Value {
@@ -347,7 +374,7 @@ public:
     {
         return m_v.Is(RValueKind::Number) || m_v.Is(RValueKind::Bool) ? m_v.real > 0.5 : detail::truthy(m_v);
     }
-    double real() const { return detail::is_number_cell(m_v) ? m_v.real : detail::real(m_v); }
+    double real() const { return detail::is_number_cell(m_v) ? detail::number_of(m_v) : detail::real(m_v); }
     int32_t to_int() const;
     std::string text() const;
     explicit operator bool() const { return truthy(); }
@@ -828,8 +855,10 @@ inline bool both_numbers(const RValue& l, const RValue& r) { return ((l.kind | r
 inline bool is_number(const RValue& v) { return (v.kind & k_RValueKindMask) == 0; }
 inline Value number_like(double d, const RValue& left)
 {
-    Value out(d);
+    Value out;
+    set_number(out.raw(), d);
     out.raw().flags = left.flags;
+    out.raw().kind = uint32_t(RValueKind::Number);
     return out;
 }
 } // namespace detail
@@ -856,7 +885,7 @@ inline int32_t Value::to_int() const
 {
     // Inside +-2^31 the truncation is the runtime's; the rest (the edge below, NaN) is left to it.
     if (detail::is_number(m_v)) {
-        const int64_t t = detail::truncate_to_int64(m_v.real);
+        const int64_t t = detail::truncate_to_int64(detail::number_of(m_v));
         if (uint64_t(t) + 0x7FFFFFFFu < 0xFFFFFFFFu) return int32_t(t);
     }
     return detail::to_int(m_v);
@@ -864,31 +893,31 @@ inline int32_t Value::to_int() const
 
 inline Value& Value::operator+=(const Value& r)
 {
-    if (detail::both_numbers(m_v, r.m_v)) m_v.real += r.m_v.real;
+    if (detail::both_numbers(m_v, r.m_v)) detail::set_number(m_v, detail::number_of(m_v) + detail::number_of(r.m_v));
     else m_v = detail::add_assign(m_v, r.m_v);
     return *this;
 }
 inline Value& Value::operator-=(const Value& r)
 {
-    if (detail::both_numbers(m_v, r.m_v)) m_v.real -= r.m_v.real;
+    if (detail::both_numbers(m_v, r.m_v)) detail::set_number(m_v, detail::number_of(m_v) - detail::number_of(r.m_v));
     else m_v = detail::sub_assign(m_v, r.m_v);
     return *this;
 }
 inline Value& Value::operator*=(const Value& r)
 {
-    if (detail::both_numbers(m_v, r.m_v)) m_v.real *= r.m_v.real;
+    if (detail::both_numbers(m_v, r.m_v)) detail::set_number(m_v, detail::number_of(m_v) * detail::number_of(r.m_v));
     else m_v = detail::mul_assign(m_v, r.m_v);
     return *this;
 }
 inline Value& Value::operator++()
 {
-    if (detail::is_number(m_v)) m_v.real += 1.0;
+    if (detail::is_number(m_v)) detail::set_number(m_v, detail::number_of(m_v) + 1.0);
     else m_v = detail::increment(m_v);
     return *this;
 }
 inline Value& Value::operator--()
 {
-    if (detail::is_number(m_v)) m_v.real -= 1.0;
+    if (detail::is_number(m_v)) detail::set_number(m_v, detail::number_of(m_v) - 1.0);
     else m_v = detail::decrement(m_v);
     return *this;
 }
@@ -897,7 +926,7 @@ Value binary_slow(RValue* (*op)(RValue*, const RValue*, const RValue*), RValue l
 
 inline Value operator+(const Value& l, const Value& r)
 {
-    if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(l.raw().real + r.raw().real, l.raw());
+    if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(detail::number_of(l.raw()) + detail::number_of(r.raw()), l.raw());
     return binary_slow(value_add, l.raw(), r.raw());
 }
 // "k" + s and s + "x": a string literal beside a string makes the joined text at once, without
@@ -916,12 +945,12 @@ Value operator+(const Value& l, const char (&r)[N])
 }
 inline Value operator-(const Value& l, const Value& r)
 {
-    if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(l.raw().real - r.raw().real, l.raw());
+    if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(detail::number_of(l.raw()) - detail::number_of(r.raw()), l.raw());
     return binary_slow(value_sub, l.raw(), r.raw());
 }
 inline Value operator*(const Value& l, const Value& r)
 {
-    if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(l.raw().real * r.raw().real, l.raw());
+    if (detail::both_numbers(l.raw(), r.raw())) return detail::number_like(detail::number_of(l.raw()) * detail::number_of(r.raw()), l.raw());
     return binary_slow(value_mul, l.raw(), r.raw());
 }
 
@@ -931,7 +960,7 @@ inline Value operator%(const Value& l, const Value& r) { return binary_slow(valu
 inline bool operator==(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
-        double d = l.raw().real - r.raw().real;
+        double d = detail::number_of(l.raw()) - detail::number_of(r.raw());
         if (d == d) return d <= MathEpsilon && d >= -MathEpsilon;
     }
     return detail::equals(l.raw(), r.raw());
@@ -943,7 +972,7 @@ inline bool operator!=(const Value& l, const Value& r) { return !(l == r); }
 inline bool operator<(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
-        double d = l.raw().real - r.raw().real;
+        double d = detail::number_of(l.raw()) - detail::number_of(r.raw());
         // d < -epsilon, written so that epsilon need not be negated each time: a sum of two
         // doubles rounds to a value of the same sign, and to 0 only when it is exactly 0.
         if (d + MathEpsilon < 0.0) return true;
@@ -954,7 +983,7 @@ inline bool operator<(const Value& l, const Value& r)
 inline bool operator<=(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
-        double d = l.raw().real - r.raw().real;
+        double d = detail::number_of(l.raw()) - detail::number_of(r.raw());
         if (d <= MathEpsilon) return true;
         if (d == d) return false;
     }
@@ -963,7 +992,7 @@ inline bool operator<=(const Value& l, const Value& r)
 inline bool operator>(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
-        double d = l.raw().real - r.raw().real;
+        double d = detail::number_of(l.raw()) - detail::number_of(r.raw());
         if (d > MathEpsilon) return true;
         if (d == d) return false;
     }
@@ -972,7 +1001,7 @@ inline bool operator>(const Value& l, const Value& r)
 inline bool operator>=(const Value& l, const Value& r)
 {
     if (detail::both_numbers(l.raw(), r.raw())) {
-        double d = l.raw().real - r.raw().real;
+        double d = detail::number_of(l.raw()) - detail::number_of(r.raw());
         if (d + MathEpsilon >= 0.0) return true;
         if (d == d) return false;
     }
@@ -982,9 +1011,15 @@ inline bool operator>=(const Value& l, const Value& r)
 inline Value::Value(const Element& e) : Value(e.get()) {}
 
 inline Frame::Frame(const char* name, CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv)
-    : m_self(self), m_other(other), m_result(result), m_argc(argc < 0 || argv == nullptr ? 0 : argc), m_argv(argv),
-      m_previous(detail::g_current_frame)
+    : m_self(self), m_other(other), m_result(result), m_argc(argc < 0 || argv == nullptr ? 0 : argc), m_argv(argv)
 {
+    // The caller's frame is taken into a register of its own. Left to itself, the compiler
+    // loads it straight into a vector register beside argv and stores the two as one 16-byte
+    // word; the body's first read of argv, 8 bytes of that word, then cannot be forwarded
+    // from the store and waits for it to reach the cache, on every call.
+    Frame* previous = detail::g_current_frame;
+    asm("" : "+r"(previous));
+    m_previous = previous;
     push_trace_frame(&m_trace, name, -1);
     detail::g_current_frame = this;
 }
@@ -1124,7 +1159,7 @@ KNL_HOT_INLINE Value Element::get() const
 KNL_HOT_INLINE Value& Value::operator+=(const Element& e)
 {
     if (RValue* cell; e.in_place(cell) && detail::both_numbers(m_v, *cell)) {
-        m_v.real += cell->real;
+        detail::set_number(m_v, detail::number_of(m_v) + cell->real);
         return *this;
     }
     return *this += Value(e);
