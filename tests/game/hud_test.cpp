@@ -630,13 +630,20 @@ TEST(HudBoard, TheStartingPacksCardsLandClearOfTheDisplayAndTheFirstTutorialBox)
     const struct Size {
         int width, height;
     } sizes[] = {{1920, 1080}, {1280, 1024}, {1280, 720}, {2560, 1080}};
+    // The chaos witch's pack of four at two seeds (the second laid the Beacon on the Stardrop Coin
+    // at 5:4), and the phoenix witch's, which brings her egg too.
+    const struct Run {
+        int witch, seed;
+    } runs[] = {{1, 105}, {1, 21}, {4, 105}};
     for (const Size& size : sizes)
-        for (const int seed : {105, 7, 21}) {
-            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " seed " + std::to_string(seed));
+        for (const Run& run : runs) {
+            const int seed = run.seed;
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " seed " + std::to_string(seed) +
+                         " witch " + std::to_string(run.witch));
             auto game = screen_walk::Start(size.width, size.height, {}, seed);
             ASSERT_TRUE(game->started()) << game->error();
             scenario_player::Player p(*game);
-            scenario_player::NewRunFromTheTitle(p, false);
+            scenario_player::NewRunFromTheTitle(p, false, run.witch);
             if (testing::Test::HasFatalFailure()) return;
             // The cards have come to rest (their leaps, and the push apart of any two that came
             // down together) when the deal's last frames have run.

@@ -205,8 +205,9 @@ void ClickPlayAndTheFirstSlot(Player& p);
 // From start-up to a new run on the first slot with the first witch: the title (waited out),
 // Play, the first slot, the first witch, Start, the opening's Begin, the starting pack opened
 // card by card, and the day clock sped up with its own button (as a player in a hurry does).
-// With compare_frames the title and the new board are compared with their references.
-void NewRunFromTheTitle(Player& p, bool compare_frames);
+// With compare_frames the title and the new board are compared with their references. `witch`
+// is the witch chosen, 1 to 4 from the left (the first is the chaos witch).
+void NewRunFromTheTitle(Player& p, bool compare_frames, int witch = 1);
 
 // The day clock sped up with its own button on the heads-up display (as a player in a hurry
 // does after a load, too: a loaded run starts at the normal speed).
